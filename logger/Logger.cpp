@@ -1,0 +1,189 @@
+#include "logger/Logger.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <mutex>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+constexpr std::size_t kPathChars = 260;  // including the terminator
+
+struct Day {
+    int year = 0, month = 0, day = 0;
+    bool operator==(const Day&) const = default;
+};
+
+Day DayOf(const platform::LocalTime& t) { return Day{t.year, t.month, t.day}; }
+
+// All state of the library, under one lock. The early test of a write reads the
+// two flags without the lock and repeats it under the lock.
+class LoggerState {
+public:
+    ~LoggerState()
+    {
+        std::lock_guard lock(m_mutex);
+        CloseFile();
+        m_console = false;
+    }
+
+    void UseConsole(bool on)
+    {
+        std::lock_guard lock(m_mutex);
+        m_console = on;
+    }
+
+    void UseFile(bool on, const wchar_t* baseDir)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_fd < 0 && baseDir) {
+            m_baseDir = baseDir;
+            if (m_baseDir.size() > kPathChars - 1)
+                m_baseDir.resize(kPathChars - 1);
+        }
+        if (on && m_fd < 0)
+            OpenFile();
+        else if (!on)
+            CloseFile();
+    }
+
+    void Write(bool toFile, bool newline, const wchar_t* format, va_list args)
+    {
+        if (!m_console.load() && !m_fileOpen.load())
+            return;
+        std::lock_guard lock(m_mutex);
+        if (!m_console.load() && !m_fileOpen.load())
+            return;
+
+        const std::wstring text = platform::VFormatW(format, args);
+        if (m_line.capacity() < text.size() + 32)
+            m_line.reserve(text.size() + 32);
+        m_line.clear();
+
+        const platform::LocalTime now = platform::GetLocalTime();
+        if (m_atLineStart)
+            m_line = platform::FormatW(L"[%02d:%02d:%02d]: ", now.hour, now.minute, now.second);
+        m_line += text;
+        if (newline)
+            m_line += L'\n';
+        m_atLineStart = newline;
+
+        const std::string utf8 = platform::ToUtf8(m_line);
+        if (m_console.load())
+            WriteAll(STDERR_FILENO, utf8);
+        if (toFile && m_fd >= 0) {
+            RollOver(now);
+            if (m_fd >= 0)
+                WriteAll(m_fd, WithCrLf(utf8));
+        }
+    }
+
+private:
+    std::wstring LogFolder() const { return platform::FormatW(L"%s/%s", m_baseDir.c_str(), L"log"); }
+
+    void OpenFile()
+    {
+        m_openedOn = DayOf(platform::GetLocalTime());
+        const std::string folder = platform::ToUtf8(LogFolder());
+        ::mkdir(folder.c_str(), 0755);  // an existing folder or a failure is ignored
+        const std::string path = folder + "/logger.log";
+        m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        m_fileOpen = m_fd >= 0;
+    }
+
+    void CloseFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        m_fileOpen = false;
+    }
+
+    // The rolled file takes the date of the first line of the new day. A rolled file
+    // that already exists is left alone and writing goes on in logger.log.
+    void RollOver(const platform::LocalTime& now)
+    {
+        if (DayOf(now) == m_openedOn)
+            return;
+        CloseFile();
+        const std::wstring live = LogFolder() + L"/logger.log";
+        const std::wstring rolled = platform::FormatW(L"%s/%s/%04d%02d%02d.log", m_baseDir.c_str(), L"log",
+                                                      now.year, now.month, now.day);
+        ::renameat2(AT_FDCWD, platform::ToUtf8(live).c_str(), AT_FDCWD, platform::ToUtf8(rolled).c_str(), RENAME_NOREPLACE);
+        OpenFile();
+    }
+
+    static std::string WithCrLf(const std::string& text)
+    {
+        std::string out;
+        out.reserve(text.size() + 2);
+        for (char c : text) {
+            if (c == '\n')
+                out.push_back('\r');
+            out.push_back(c);
+        }
+        return out;
+    }
+
+    static void WriteAll(int fd, const std::string& bytes)
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::atomic<bool> m_console{false};
+    std::atomic<bool> m_fileOpen{false};
+    int m_fd = -1;
+    std::wstring m_baseDir;
+    Day m_openedOn;
+    std::wstring m_line;
+    bool m_atLineStart = true;
+};
+
+LoggerState g_logger;
+
+}  // namespace
+
+extern "C" {
+
+void Logger_UseConsole(BOOL on, short width, short height)
+{
+    (void)width;
+    (void)height;
+    g_logger.UseConsole(on != FALSE);
+}
+
+void Logger_UseFile(BOOL on, const wchar_t* baseDir) { g_logger.UseFile(on != FALSE, baseDir); }
+
+void Logger_Write(BOOL toFile, const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    g_logger.Write(toFile != FALSE, false, format, args);
+    va_end(args);
+}
+
+void Logger_Writeln(BOOL toFile, const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    g_logger.Write(toFile != FALSE, true, format, args);
+    va_end(args);
+}
+
+}

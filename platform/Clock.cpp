@@ -1,0 +1,48 @@
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <ctime>
+
+namespace platform {
+namespace {
+
+std::atomic<std::int64_t> g_offsetMs{0};
+
+}  // namespace
+
+std::chrono::system_clock::time_point Now()
+{
+    return std::chrono::system_clock::now() + std::chrono::milliseconds(g_offsetMs.load());
+}
+
+LocalTime GetLocalTime()
+{
+    const auto now = Now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    return LocalTime{static_cast<WORD>(tm.tm_year + 1900), static_cast<WORD>(tm.tm_mon + 1),
+                     static_cast<WORD>(tm.tm_wday), static_cast<WORD>(tm.tm_mday),
+                     static_cast<WORD>(tm.tm_hour), static_cast<WORD>(tm.tm_min),
+                     static_cast<WORD>(tm.tm_sec), static_cast<WORD>(ms < 0 ? ms + 1000 : ms)};
+}
+
+void SetClockOffset(std::chrono::milliseconds offset) { g_offsetMs.store(offset.count()); }
+
+void SetLocalClock(const LocalTime& when)
+{
+    std::tm tm{};
+    tm.tm_year = when.year - 1900;
+    tm.tm_mon = when.month - 1;
+    tm.tm_mday = when.day;
+    tm.tm_hour = when.hour;
+    tm.tm_min = when.minute;
+    tm.tm_sec = when.second;
+    tm.tm_isdst = -1;
+    const auto target = std::chrono::system_clock::from_time_t(std::mktime(&tm)) + std::chrono::milliseconds(when.milliseconds);
+    const auto offset = std::chrono::ceil<std::chrono::milliseconds>(target - std::chrono::system_clock::now());
+    SetClockOffset(offset);
+}
+
+}  // namespace platform

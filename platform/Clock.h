@@ -1,0 +1,31 @@
+#pragma once
+// Local wall-clock time for the whole process. Tests move it with SetClockOffset
+// (every module shares this one clock), so code under test never changes for it.
+#include <chrono>
+#include <cstdint>
+
+#include "platform/WinTypes.h"
+
+namespace platform {
+
+// The fields of SYSTEMTIME.
+struct LocalTime {
+    WORD year;
+    WORD month;      // 1..12
+    WORD dayOfWeek;  // 0 = Sunday
+    WORD day;        // 1..31
+    WORD hour;
+    WORD minute;
+    WORD second;
+    WORD milliseconds;
+};
+
+SUITE_EXPORT LocalTime GetLocalTime();
+// The current time as a system clock value, with the offset applied.
+SUITE_EXPORT std::chrono::system_clock::time_point Now();
+// Moves the process clock by `offset` from the real time (zero restores it).
+SUITE_EXPORT void SetClockOffset(std::chrono::milliseconds offset);
+// Moves the process clock so that local time reads `when` now.
+SUITE_EXPORT void SetLocalClock(const LocalTime& when);
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+// INI profile files with the behaviour of the Windows profile functions: sections and
+// keys compared without regard to case, blanks around keys and values trimmed, a
+// value in matching quotes unquoted, defaults for what is missing, UTF-8 files
+// (a UTF-8 or UTF-16LE byte-order mark is understood when reading). Writing creates
+// the file and the section, keeps every other line, and replaces the file atomically.
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+namespace platform {
+
+// Copies the value (or `defaultValue`) into `buffer` of `size` characters and returns
+// the number of characters copied; size - 1 when the value was cut. With a null
+// `section` it lists the section names, with a null `key` the section's key names,
+// each ended by a NUL with one more NUL at the end (size - 2 when cut).
+SUITE_EXPORT DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
+                                            wchar_t* buffer, DWORD size, const wchar_t* file);
+// The value read as an integer: blanks skipped, an optional sign, decimal digits (or
+// a 0x, 0o or 0b prefix) up to the first other character; no digits give 0. A
+// missing key or an empty value gives `defaultValue`.
+SUITE_EXPORT UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue, const wchar_t* file);
+// Sets the value; a null `value` deletes the key, a null `key` the whole section.
+SUITE_EXPORT BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
+                                             const wchar_t* file);
+
+// Convenience forms for code inside a module.
+SUITE_EXPORT std::wstring ReadProfileString(const std::wstring& file, const std::wstring& section,
+                                            const std::wstring& key, const std::wstring& defaultValue = L"");
+SUITE_EXPORT std::vector<std::wstring> ReadProfileSections(const std::wstring& file);
+SUITE_EXPORT std::vector<std::wstring> ReadProfileKeys(const std::wstring& file, const std::wstring& section);
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+#include "platform/SpecialFolders.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/TextCodec.h"
+
+namespace platform {
+namespace {
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string Home()
+{
+    std::string home = Env("HOME");
+    return home.empty() ? std::string("/tmp") : home;
+}
+
+std::string StripSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string ExecutableFolder()
+{
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+bool WritableFolder(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec) && access(path.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+std::string SpecialFolder(Folder which)
+{
+    switch (which) {
+    case Folder::LocalAppData: {
+        if (auto v = Env("VARSK_LOCAL_APPDATA"); !v.empty()) return StripSlash(v);
+        if (auto v = Env("XDG_DATA_HOME"); !v.empty()) return StripSlash(v);
+        return Home() + "/.local/share";
+    }
+    case Folder::Documents: {
+        if (auto v = Env("VARSK_DOCUMENTS"); !v.empty()) return StripSlash(v);
+        return Home() + "/Documents";
+    }
+    case Folder::CommonAppData: {
+        if (auto v = Env("VARSK_COMMON_APPDATA"); !v.empty()) return StripSlash(v);
+        if (WritableFolder("/var/lib/varsk")) return "/var/lib/varsk";
+        return SpecialFolder(Folder::LocalAppData);
+    }
+    case Folder::Program:
+        return ProgramFolder();
+    case Folder::Temp: {
+        if (auto v = Env("VARSK_TEMP"); !v.empty()) return StripSlash(v);
+        if (auto v = Env("TMPDIR"); !v.empty()) return StripSlash(v);
+        return "/tmp";
+    }
+    }
+    return {};
+}
+
+std::wstring SpecialFolderW(Folder which) { return FromUtf8(SpecialFolder(which)); }
+
+std::string ProgramFolder()
+{
+    if (auto v = Env("VARSK_PROGRAM_DIR"); !v.empty()) return StripSlash(v);
+    return ExecutableFolder();
+}
+
+}  // namespace platform
