@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -11,6 +11,17 @@
 #include "platform/testing/TestFolder.h"
 
 namespace {
+
+// "[hh:mm:ss]: " followed by `rest`.
+bool IsLine(const std::string& line, const std::string& rest)
+{
+    if (line.size() != 12 + rest.size() || line[0] != '[' || line[3] != ':' || line[6] != ':' || line.compare(9, 3, "]: ") != 0)
+        return false;
+    for (int i : {1, 2, 4, 5, 7, 8})
+        if (!std::isdigit(static_cast<unsigned char>(line[i])))
+            return false;
+    return line.compare(12, std::string::npos, rest) == 0;
+}
 
 using UseConsoleFn = void (*)(int, short, short);
 using UseFileFn = void (*)(int, const wchar_t*);
@@ -81,7 +92,7 @@ TEST_F(LoggerTest, ConsoleIsStandardErrorAndNothingHappensWithoutOutputs)
     ::testing::internal::CaptureStderr();
     writeln(0, L"to console %d", 42);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(std::regex_match(err, std::regex(R"(\[\d\d:\d\d:\d\d\]: to console 42\n)"))) << err;
+    EXPECT_TRUE(IsLine(err, "to console 42\n")) << err;
 }
 
 TEST_F(LoggerTest, BaseFolderChangesOnlyWhileNoFileIsOpen)
@@ -135,15 +146,17 @@ TEST_F(LoggerTest, ConcurrentWritersLeaveWholeLines)
     useFile(0, nullptr);
 
     const std::string text = LogText(dir);
-    const std::regex line(R"(\[\d\d:\d\d:\d\d\]: thread [0-7] line \d{5} payload)");
     std::vector<int> perThread(kThreads, 0);
     std::size_t start = 0, count = 0;
     while (start < text.size()) {
         const auto end = text.find("\r\n", start);
         ASSERT_NE(end, std::string::npos);
         const std::string l = text.substr(start, end - start);
-        ASSERT_TRUE(std::regex_match(l, line)) << l;
-        ++perThread[l[19] - '0'];
+        ASSERT_GE(l.size(), 20u) << l;
+        const int thread = l[19] - '0';
+        ASSERT_TRUE(thread >= 0 && thread < kThreads) << l;
+        ASSERT_TRUE(IsLine(l, "thread " + std::to_string(thread) + " line " + l.substr(26, 5) + " payload")) << l;
+        ++perThread[thread];
         ++count;
         start = end + 2;
     }
