@@ -1,0 +1,633 @@
+#include "kits/ftpclient/FtpClient.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <random>
+
+#include "platform/TextCodec.h"
+
+namespace kits {
+namespace {
+
+using Segments = std::vector<std::string>;
+
+constexpr std::size_t kMaxListingBytes = 64u << 20;  // a listing beyond this is refused
+constexpr int kMaxTreeDepth = 64;
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+long CeilSeconds(std::chrono::milliseconds ms) { return static_cast<long>(std::max<long long>(1, (ms.count() + 999) / 1000)); }
+
+bool HasControlCharacter(std::string_view text)
+{
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+std::string AbsolutePath(const Segments& segments)
+{
+    std::string path;
+    for (const std::string& s : segments)
+        path += "/" + s;
+    return path.empty() ? std::string("/") : path;
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// A file descriptor closed on scope exit.
+class FileHandle {
+public:
+    explicit FileHandle(int fd = -1) : m_fd(fd) {}
+    ~FileHandle() { Close(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int Get() const { return m_fd; }
+    int Close()
+    {
+        const int rc = m_fd >= 0 ? ::close(m_fd) : 0;
+        m_fd = -1;
+        return rc;
+    }
+
+private:
+    int m_fd;
+};
+
+struct FileSink {
+    int fd = -1;
+    int error = 0;
+};
+
+struct FileSource {
+    int fd = -1;
+    int error = 0;
+};
+
+struct TextSink {
+    std::string text;
+    bool tooLong = false;
+};
+
+}  // namespace
+
+class FtpClient::Impl {
+public:
+    Impl() { InitCurlOnce(); }
+    ~Impl() { Close(); }
+
+    bool passive = true;
+    std::chrono::milliseconds connectTimeout{15000};
+    std::chrono::milliseconds replyTimeout{60000};
+    std::chrono::milliseconds stallTimeout{60000};
+    std::wstring lastError;
+    Segments cwd;
+
+    bool Connect(std::wstring_view host, int port, std::wstring_view user, std::wstring_view password)
+    {
+        Close();
+        if (port < 1 || port > 65535)
+            return Fail("invalid port " + std::to_string(port));
+        if (!SetBaseUrl(platform::ToUtf8(host), port))
+            return Fail("invalid host name");
+        m_user = platform::ToUtf8(user);
+        m_password = platform::ToUtf8(password);
+        if (HasControlCharacter(m_user) || HasControlCharacter(m_password)) {
+            Close();
+            return Fail("invalid user name or password");
+        }
+        m_curl = curl_easy_init();
+        if (!m_curl) {
+            Close();
+            return Fail("cannot create a transfer handle");
+        }
+        Prepare(m_baseUrl);
+        curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+        if (!Perform("log on")) {
+            Close();
+            return false;
+        }
+        cwd.clear();
+        char* entry = nullptr;
+        if (curl_easy_getinfo(m_curl, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && entry[0] == '/') {
+            if (auto segments = Resolve(platform::FromUtf8(entry)))
+                cwd = *segments;
+        }
+        m_connected = true;
+        return true;
+    }
+
+    void Close()
+    {
+        if (m_curl)
+            curl_easy_cleanup(m_curl);  // sends QUIT on a live connection
+        m_curl = nullptr;
+        m_connected = false;
+        std::fill(m_password.begin(), m_password.end(), '\0');
+        m_password.clear();
+        cwd.clear();
+    }
+
+    bool IsConnected()
+    {
+        if (!m_connected || !m_curl)
+            return false;
+        curl_socket_t sock = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &sock) != CURLE_OK || sock == CURL_SOCKET_BAD)
+            return true;  // dropped by the client after a failed command: the next call logs on again
+        pollfd p{sock, POLLIN | POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) <= 0)
+            return true;
+        char byte = 0;
+        // A closed socket, or an unasked reply (a server says 421 before it hangs up).
+        if ((p.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL)) ||
+            ::recv(sock, &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0) {
+            Close();
+            lastError = L"the server closed the connection";
+            return false;
+        }
+        return true;
+    }
+
+    // Resolves a path against the current folder into absolute segments.
+    std::optional<Segments> Resolve(std::wstring_view path)
+    {
+        Segments segments;
+        if (path.empty() || path.front() != L'/')
+            segments = cwd;
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            std::size_t end = path.find(L'/', start);
+            if (end == std::wstring_view::npos)
+                end = path.size();
+            const std::wstring_view piece = path.substr(start, end - start);
+            start = end + 1;
+            if (piece.empty() || piece == L".")
+                continue;
+            if (piece == L"..") {
+                if (!segments.empty())
+                    segments.pop_back();
+                continue;
+            }
+            std::string utf8 = platform::ToUtf8(piece);
+            if (HasControlCharacter(utf8)) {
+                Fail("invalid character in the path");
+                return std::nullopt;
+            }
+            segments.push_back(std::move(utf8));
+        }
+        return segments;
+    }
+
+    // Runs FTP commands on the connection (each a command word and an absolute path)
+    // and succeeds when the last one was accepted.
+    bool Command(const std::vector<std::pair<std::string, std::string>>& commands)
+    {
+        if (!RequireConnection())
+            return false;
+        curl_slist* list = nullptr;
+        for (const auto& [word, argument] : commands)
+            list = curl_slist_append(list, ("*" + word + " " + argument).c_str());  // '*': go on after a refusal
+        Prepare(m_baseUrl);
+        curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_QUOTE, list);
+        const std::string& last = commands.back().first;
+        bool ok = Perform(last.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
+        curl_slist_free_all(list);
+        if (!ok)
+            return false;
+        const std::string sent = last + " " + commands.back().second;
+        const std::string reply = ReplyTo(sent);
+        if (reply.empty() || reply[0] != '2')
+            return Fail(sent + ": " + (reply.empty() ? std::string("no reply") : reply));
+        return true;
+    }
+
+    std::optional<std::vector<FtpEntry>> List(const Segments& folder)
+    {
+        if (!RequireConnection())
+            return std::nullopt;
+        TextSink sink;
+        Prepare(FolderUrl(folder));
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteText);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
+        if (!Perform("LIST")) {
+            if (sink.tooLong)
+                Fail("the listing is too long");
+            return std::nullopt;
+        }
+        std::vector<FtpEntry> entries;
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        std::size_t start = 0;
+        while (start < sink.text.size()) {
+            std::size_t end = sink.text.find('\n', start);
+            if (end == std::string::npos)
+                end = sink.text.size();
+            FtpEntry entry;
+            if (ParseFtpListLine(std::string_view(sink.text).substr(start, end - start), now, entry))
+                entries.push_back(std::move(entry));
+            start = end + 1;
+        }
+        return entries;
+    }
+
+    bool DeleteTree(const Segments& folder, int depth)
+    {
+        if (depth > kMaxTreeDepth)
+            return Fail("the folder tree is too deep");
+        const auto entries = List(folder);
+        if (!entries)
+            return false;
+        for (const FtpEntry& entry : *entries) {
+            Segments child = folder;
+            child.push_back(platform::ToUtf8(entry.name));
+            if (HasControlCharacter(child.back()))
+                return Fail("invalid character in a listed name");
+            const bool ok = entry.isFolder
+                                ? DeleteTree(child, depth + 1) && Command({{"RMD", AbsolutePath(child)}})
+                                : Command({{"DELE", AbsolutePath(child)}});
+            if (!ok)
+                return false;
+        }
+        return true;
+    }
+
+    bool GetFile(const Segments& remote, const std::string& local, const FtpProgress& progress)
+    {
+        if (!RequireConnection())
+            return false;
+        std::string temp;
+        FileHandle file(CreateTemporaryBeside(local, temp));
+        if (file.Get() < 0)
+            return Fail("cannot create " + local + ": " + ErrnoText(errno));
+        FileSink sink{file.Get(), 0};
+        Prepare(FileUrl(remote));
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteFile);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
+        SetProgress(progress);
+        bool ok = Perform("RETR");
+        if (!ok && sink.error)
+            Fail("cannot write " + local + ": " + ErrnoText(sink.error));
+        if (ok && (::fsync(file.Get()) != 0 || file.Close() != 0))
+            ok = Fail("cannot write " + local + ": " + ErrnoText(errno));
+        if (ok && ::rename(temp.c_str(), local.c_str()) != 0)
+            ok = Fail("cannot replace " + local + ": " + ErrnoText(errno));
+        if (!ok)
+            ::unlink(temp.c_str());
+        return ok;
+    }
+
+    bool PutFile(const std::string& local, const Segments& remote, const FtpProgress& progress)
+    {
+        if (!RequireConnection())
+            return false;
+        FileHandle file(::open(local.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st{};
+        if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0)
+            return Fail("cannot open " + local + ": " + ErrnoText(errno));
+        if (!S_ISREG(st.st_mode))
+            return Fail("not a file: " + local);
+        FileSource source{file.Get(), 0};
+        Prepare(FileUrl(remote));
+        curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+        curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
+        curl_easy_setopt(m_curl, CURLOPT_READDATA, &source);
+        SetProgress(progress);
+        const bool ok = Perform("STOR");
+        if (!ok && source.error)
+            Fail("cannot read " + local + ": " + ErrnoText(source.error));
+        return ok;
+    }
+
+    bool Fail(const std::string& text)
+    {
+        lastError = platform::FromUtf8(text);
+        return false;
+    }
+
+private:
+    bool RequireConnection() { return m_connected && m_curl ? true : Fail("not connected"); }
+
+    bool SetBaseUrl(const std::string& host, int port)
+    {
+        if (host.empty() || HasControlCharacter(host))
+            return false;
+        CURLU* url = curl_url();
+        if (!url)
+            return false;
+        const bool literal6 = host.find(':') != std::string::npos && host.front() != '[';
+        const std::string hostPart = literal6 ? "[" + host + "]" : host;
+        char* text = nullptr;
+        const bool ok = curl_url_set(url, CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
+                        curl_url_set(url, CURLUPART_HOST, hostPart.c_str(), 0) == CURLUE_OK &&
+                        curl_url_set(url, CURLUPART_PORT, std::to_string(port).c_str(), 0) == CURLUE_OK &&
+                        curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK;
+        if (ok) {
+            m_baseUrl = text;
+            if (m_baseUrl.empty() || m_baseUrl.back() != '/')
+                m_baseUrl += '/';
+        }
+        curl_free(text);
+        curl_url_cleanup(url);
+        return ok;
+    }
+
+    // "%2F" makes the path absolute: the client never changes folder on the
+    // server, it names every file and folder from the root.
+    std::string EscapedPath(const Segments& segments) const
+    {
+        std::string path = "%2F";
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            char* escaped = curl_easy_escape(m_curl, segments[i].data(), static_cast<int>(segments[i].size()));
+            path += (i ? "/" : "") + std::string(escaped ? escaped : "");
+            curl_free(escaped);
+        }
+        return path;
+    }
+    std::string FileUrl(const Segments& file) const { return m_baseUrl + EscapedPath(file); }
+    std::string FolderUrl(const Segments& folder) const { return m_baseUrl + EscapedPath(folder) + "/"; }
+
+    // Every call starts from the same settings; the connection stays.
+    void Prepare(const std::string& url)
+    {
+        curl_easy_reset(m_curl);
+        curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_USERNAME, m_user.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_PASSWORD, m_password.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+        curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
+        curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, CeilSeconds(replyTimeout));
+        curl_easy_setopt(m_curl, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(replyTimeout.count()));
+        curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, CeilSeconds(stallTimeout));
+        curl_easy_setopt(m_curl, CURLOPT_FTPPORT, passive ? nullptr : "-");
+        curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
+        // The dialogue is kept to match replies to commands; it is never written out.
+        curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &Impl::OnDialogue);
+        curl_easy_setopt(m_curl, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::Discard);
+    }
+
+    void SetProgress(const FtpProgress& progress)
+    {
+        if (!progress)
+            return;
+        curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+        curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, &progress);
+    }
+
+    bool Perform(const char* what)
+    {
+        m_errorBuffer[0] = '\0';
+        m_dialogue.clear();
+        const CURLcode rc = curl_easy_perform(m_curl);
+        if (rc == CURLE_OK)
+            return true;
+        std::string text = m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(rc);
+        if (const std::string reply = LastReply(); !reply.empty())
+            text += " (" + reply + ")";
+        Fail(std::string(what) + ": " + text);
+        // The connection could not be opened again, or the server refused the account.
+        if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_LOGIN_DENIED)
+            m_connected = false;
+        return false;
+    }
+
+    std::string ReplyTo(const std::string& command) const
+    {
+        for (auto it = m_dialogue.rbegin(); it != m_dialogue.rend(); ++it)
+            if (it->first == command)
+                return it->second;
+        return {};
+    }
+    std::string LastReply() const { return m_dialogue.empty() ? std::string() : m_dialogue.back().second; }
+
+    static int OnDialogue(CURL*, curl_infotype type, char* data, size_t size, void* self)
+    {
+        auto* impl = static_cast<Impl*>(self);
+        std::string_view text(data, size);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.remove_suffix(1);
+        if (type == CURLINFO_HEADER_OUT) {
+            // Only the command word of a log-on line is kept.
+            const bool secret = text.size() >= 4 && (text.substr(0, 4) == "PASS" || text.substr(0, 4) == "USER");
+            impl->m_dialogue.emplace_back(secret ? std::string(text.substr(0, 4)) : std::string(text), std::string());
+        } else if (type == CURLINFO_HEADER_IN && text.size() >= 4 && text[3] == ' ') {
+            // The last line of a reply ("250 ..."); it answers the latest command.
+            if (impl->m_dialogue.empty() || !impl->m_dialogue.back().second.empty())
+                impl->m_dialogue.emplace_back(std::string(), std::string());
+            impl->m_dialogue.back().second = std::string(text);
+        }
+        return 0;
+    }
+
+    static int OnProgress(void* data, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
+    {
+        const auto& progress = *static_cast<const FtpProgress*>(data);
+        const bool upload = ulTotal > 0 || ulNow > 0;
+        return progress(upload ? ulNow : dlNow, upload ? ulTotal : dlTotal) ? 0 : 1;
+    }
+
+    static size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+    static size_t WriteText(char* data, size_t size, size_t count, void* sinkPtr)
+    {
+        auto* sink = static_cast<TextSink*>(sinkPtr);
+        const size_t bytes = size * count;
+        if (sink->text.size() + bytes > kMaxListingBytes) {
+            sink->tooLong = true;
+            return 0;
+        }
+        sink->text.append(data, bytes);
+        return bytes;
+    }
+
+    static size_t WriteFile(char* data, size_t size, size_t count, void* sinkPtr)
+    {
+        auto* sink = static_cast<FileSink*>(sinkPtr);
+        const size_t bytes = size * count;
+        size_t done = 0;
+        while (done < bytes) {
+            const ssize_t n = ::write(sink->fd, data + done, bytes - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                sink->error = n < 0 ? errno : ENOSPC;
+                return 0;
+            }
+            done += static_cast<size_t>(n);
+        }
+        return bytes;
+    }
+
+    static size_t ReadFile(char* data, size_t size, size_t count, void* sourcePtr)
+    {
+        auto* source = static_cast<FileSource*>(sourcePtr);
+        for (;;) {
+            const ssize_t n = ::read(source->fd, data, size * count);
+            if (n >= 0)
+                return static_cast<size_t>(n);
+            if (errno != EINTR) {
+                source->error = errno;
+                return CURL_READFUNC_ABORT;
+            }
+        }
+    }
+
+    // A new file beside `target` with a name no one else uses.
+    static int CreateTemporaryBeside(const std::string& target, std::string& temp)
+    {
+        static thread_local std::mt19937_64 random{std::random_device{}()};
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            char suffix[24];
+            std::snprintf(suffix, sizeof suffix, ".part%012llx",
+                          static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFULL));
+            temp = target + suffix;
+            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+        }
+        return -1;
+    }
+
+    CURL* m_curl = nullptr;
+    bool m_connected = false;
+    std::string m_baseUrl;
+    std::string m_user;
+    std::string m_password;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    std::vector<std::pair<std::string, std::string>> m_dialogue;  // command sent, final reply line
+};
+
+FtpClient::FtpClient() : m_impl(std::make_unique<Impl>()) {}
+FtpClient::~FtpClient() = default;
+
+void FtpClient::SetPassive(bool passive) { m_impl->passive = passive; }
+bool FtpClient::Passive() const { return m_impl->passive; }
+
+void FtpClient::SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds reply,
+                            std::chrono::milliseconds stalled)
+{
+    m_impl->connectTimeout = connect;
+    m_impl->replyTimeout = reply;
+    m_impl->stallTimeout = stalled;
+}
+
+bool FtpClient::Connect(std::wstring_view host, int port, std::wstring_view user, std::wstring_view password)
+{
+    return m_impl->Connect(host, port, user, password);
+}
+
+void FtpClient::Disconnect() { m_impl->Close(); }
+bool FtpClient::IsConnected() { return m_impl->IsConnected(); }
+
+std::wstring FtpClient::RemoteDir() const { return platform::FromUtf8(AbsolutePath(m_impl->cwd)); }
+
+bool FtpClient::ChangeRemoteDir(std::wstring_view path)
+{
+    const auto target = m_impl->Resolve(path);
+    if (!target || !m_impl->Command({{"CWD", AbsolutePath(*target)}}))
+        return false;
+    m_impl->cwd = *target;
+    return true;
+}
+
+bool FtpClient::CreateRemoteDir(std::wstring_view path)
+{
+    const auto target = m_impl->Resolve(path);
+    if (!target)
+        return false;
+    if (target->empty())
+        return m_impl->Fail("the root folder exists already");
+    return m_impl->Command({{"MKD", AbsolutePath(*target)}});
+}
+
+bool FtpClient::RemoveRemoteDir(std::wstring_view path)
+{
+    const auto target = m_impl->Resolve(path);
+    if (!target)
+        return false;
+    if (target->empty())
+        return m_impl->Fail("the root folder cannot be removed");
+    return m_impl->Command({{"RMD", AbsolutePath(*target)}});
+}
+
+bool FtpClient::DeleteTree(std::wstring_view path)
+{
+    const auto target = m_impl->Resolve(path);
+    return target && m_impl->DeleteTree(*target, 0);
+}
+
+std::optional<std::vector<FtpEntry>> FtpClient::List(std::wstring_view path)
+{
+    const auto target = m_impl->Resolve(path);
+    if (!target)
+        return std::nullopt;
+    return m_impl->List(*target);
+}
+
+bool FtpClient::GetFile(std::wstring_view remotePath, const std::wstring& localPath, const FtpProgress& progress)
+{
+    const auto remote = m_impl->Resolve(remotePath);
+    if (!remote)
+        return false;
+    if (remote->empty())
+        return m_impl->Fail("not a file path");
+    return m_impl->GetFile(*remote, platform::ToUtf8(localPath), progress);
+}
+
+bool FtpClient::PutFile(const std::wstring& localPath, std::wstring_view remotePath, const FtpProgress& progress)
+{
+    const auto remote = m_impl->Resolve(remotePath);
+    if (!remote)
+        return false;
+    if (remote->empty())
+        return m_impl->Fail("not a file path");
+    return m_impl->PutFile(platform::ToUtf8(localPath), *remote, progress);
+}
+
+bool FtpClient::DeleteRemoteFile(std::wstring_view path)
+{
+    const auto target = m_impl->Resolve(path);
+    if (!target)
+        return false;
+    if (target->empty())
+        return m_impl->Fail("not a file path");
+    return m_impl->Command({{"DELE", AbsolutePath(*target)}});
+}
+
+bool FtpClient::RenameRemoteFile(std::wstring_view from, std::wstring_view to)
+{
+    const auto source = m_impl->Resolve(from);
+    const auto target = source ? m_impl->Resolve(to) : std::nullopt;
+    if (!source || !target)
+        return false;
+    if (source->empty() || target->empty())
+        return m_impl->Fail("the root folder cannot be renamed");
+    return m_impl->Command({{"RNFR", AbsolutePath(*source)}, {"RNTO", AbsolutePath(*target)}});
+}
+
+const std::wstring& FtpClient::LastError() const { return m_impl->lastError; }
+
+}  // namespace kits

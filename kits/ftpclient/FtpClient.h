@@ -1,0 +1,101 @@
+#pragma once
+// The suite's one FTP client, over libcurl. Every module that speaks FTP uses it.
+//
+// A client holds one logged-on control connection. Remote paths are UTF-8 on the
+// wire and given here as wide text: a path that starts with '/' is taken from the
+// server root, any other from the client's current remote folder (RemoteDir). Empty
+// and "." segments are skipped and ".." goes up one level, so the client always
+// knows the absolute path it works on and sends absolute paths to the server; a
+// path with a control character is refused. Local paths are the caller's.
+//
+// A client is used by one thread at a time. Every call blocks until the server has
+// answered (or a time-out passed) and reports failure by its result; LastError
+// then says why, and never contains the password.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+namespace kits {
+
+// One entry of a remote folder listing.
+struct FtpEntry {
+    std::wstring name;
+    std::wstring attributes;    // the listing's permission column, such as "drwxr-xr-x"
+    bool isFolder = false;      // attributes start with 'd'; links and files are not folders
+    std::int64_t size = 0;      // bytes
+    std::int64_t modified = 0;  // seconds since 1970, the listed time read as UTC; 0 when unknown
+};
+
+// Called while a file moves: bytes done and the total (0 while unknown). Returning
+// false stops the transfer, which then fails.
+using FtpProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
+
+class SUITE_EXPORT FtpClient {
+public:
+    FtpClient();
+    virtual ~FtpClient();
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    // Data connections: passive (the default) or active, where the server connects
+    // back to the address of this side of the control connection. Takes effect from
+    // the next transfer on.
+    void SetPassive(bool passive);
+    bool Passive() const;
+    // Limits for opening the control connection, for waiting on any one server reply
+    // (and on the server's connection in active mode), and for a transfer that moves
+    // no byte at all. Defaults: 15 s, 60 s, 60 s.
+    void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds reply,
+                     std::chrono::milliseconds stalled);
+
+    // Opens the control connection and logs on. A connected client is disconnected
+    // first. The current remote folder becomes the folder the server logged on in.
+    bool Connect(std::wstring_view host, int port, std::wstring_view user, std::wstring_view password);
+    // Logs off and closes the connection; nothing happens when not connected.
+    void Disconnect();
+    // True while logged on and the server has not closed the control connection.
+    bool IsConnected();
+
+    // The current remote folder, an absolute path ("/" for the root).
+    std::wstring RemoteDir() const;
+    // Enters the folder when the server accepts it; otherwise the current folder stays.
+    bool ChangeRemoteDir(std::wstring_view path);
+    bool CreateRemoteDir(std::wstring_view path);
+    // Removes an empty folder.
+    bool RemoveRemoteDir(std::wstring_view path);
+    // Removes every file and sub-folder inside the folder (the folder itself stays).
+    // Links are removed, not followed. Stops at the first failure.
+    bool DeleteTree(std::wstring_view path = L".");
+    // Lists the folder. Lines the client cannot read, "." and ".." are left out.
+    std::optional<std::vector<FtpEntry>> List(std::wstring_view path = L".");
+
+    // Fetches a remote file byte for byte. The local file is written under a
+    // temporary name beside it and renamed into place once complete, so a failed
+    // download leaves no partial file and an existing local file unchanged.
+    bool GetFile(std::wstring_view remotePath, const std::wstring& localPath, const FtpProgress& progress = {});
+    // Stores a local file byte for byte, replacing a remote file of that name.
+    bool PutFile(const std::wstring& localPath, std::wstring_view remotePath, const FtpProgress& progress = {});
+    bool DeleteRemoteFile(std::wstring_view path);
+    bool RenameRemoteFile(std::wstring_view from, std::wstring_view to);
+
+    // Why the last failed call failed (the server's reply or the transfer error).
+    const std::wstring& LastError() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Reads one line of a LIST reply in the Unix form ("drwxr-xr-x 2 user group 4096
+// Dec 13 14:02 name"). `now` (seconds since 1970) places dates listed without a
+// year. False for lines of another form and for the entries "." and "..".
+SUITE_EXPORT bool ParseFtpListLine(std::string_view line, std::int64_t now, FtpEntry& entry);
+
+}  // namespace kits

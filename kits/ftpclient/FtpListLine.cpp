@@ -1,0 +1,156 @@
+// Reading the Unix form of a LIST reply line.
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kits/ftpclient/FtpClient.h"
+#include "platform/TextCodec.h"
+
+namespace kits {
+namespace {
+
+struct Token {
+    std::string_view text;
+    std::size_t end;  // offset just past the token in the line
+};
+
+std::vector<Token> Tokens(std::string_view line, std::size_t maxCount)
+{
+    std::vector<Token> tokens;
+    std::size_t i = 0;
+    while (i < line.size() && tokens.size() < maxCount) {
+        while (i < line.size() && line[i] == ' ')
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ')
+            ++i;
+        if (i > start)
+            tokens.push_back({line.substr(start, i - start), i});
+    }
+    return tokens;
+}
+
+bool ParseNumber(std::string_view text, std::int64_t& value)
+{
+    if (text.empty() || text.size() > 18)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+int MonthOf(std::string_view text)
+{
+    static constexpr std::array<const char*, 12> kMonths = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                            "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (text.size() != 3)
+        return 0;
+    for (std::size_t m = 0; m < kMonths.size(); ++m) {
+        bool same = true;
+        for (std::size_t k = 0; k < 3; ++k)
+            same = same && std::tolower(static_cast<unsigned char>(text[k])) == kMonths[m][k];
+        if (same)
+            return static_cast<int>(m) + 1;
+    }
+    return 0;
+}
+
+bool LooksLikeMode(std::string_view text)
+{
+    if (text.size() < 10 || std::string_view("-dlbcpsD").find(text[0]) == std::string_view::npos)
+        return false;
+    for (std::size_t i = 1; i < 10; ++i)
+        if (std::string_view("rwxsStTlL-").find(text[i]) == std::string_view::npos)
+            return false;
+    return true;
+}
+
+std::optional<std::int64_t> SecondsOf(int year, int month, int day, int hour, int minute)
+{
+    using namespace std::chrono;
+    const year_month_day date{std::chrono::year{year} / month / day};
+    if (!date.ok())
+        return std::nullopt;
+    return sys_days{date}.time_since_epoch().count() * 86400LL + hour * 3600LL + minute * 60LL;
+}
+
+// "Dec 13 14:02" (this year, or last year when that would lie ahead) or "Dec 13  2024".
+bool ParseDate(std::string_view mon, std::string_view dayText, std::string_view timeOrYear, std::int64_t now,
+               std::int64_t& seconds)
+{
+    const int month = MonthOf(mon);
+    std::int64_t day = 0;
+    if (!month || !ParseNumber(dayText, day) || day < 1 || day > 31)
+        return false;
+    std::optional<std::int64_t> result;
+    const std::size_t colon = timeOrYear.find(':');
+    if (colon == std::string_view::npos) {
+        std::int64_t year = 0;
+        if (timeOrYear.size() != 4 || !ParseNumber(timeOrYear, year) || year < 1970)
+            return false;
+        result = SecondsOf(static_cast<int>(year), month, static_cast<int>(day), 0, 0);
+    } else {
+        std::int64_t hour = 0, minute = 0;
+        if (!ParseNumber(timeOrYear.substr(0, colon), hour) || !ParseNumber(timeOrYear.substr(colon + 1), minute) ||
+            hour > 23 || minute > 59)
+            return false;
+        using namespace std::chrono;
+        const int thisYear =
+            static_cast<int>(year_month_day{floor<days>(sys_seconds{std::chrono::seconds{now}})}.year());
+        const auto at = [&](int year) {
+            return SecondsOf(year, month, static_cast<int>(day), static_cast<int>(hour), static_cast<int>(minute));
+        };
+        result = at(thisYear);
+        if (!result || *result > now + 86400)
+            result = at(thisYear - 1);  // also Feb 29 listed in the year after a leap year
+    }
+    if (!result)
+        return false;
+    seconds = *result;
+    return true;
+}
+
+}  // namespace
+
+bool ParseFtpListLine(std::string_view line, std::int64_t now, FtpEntry& entry)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
+    // mode, links, owner, [group], size, month, day, time or year; the name follows.
+    const std::vector<Token> tokens = Tokens(line, 9);
+    if (tokens.size() < 8 || !LooksLikeMode(tokens[0].text))
+        return false;
+    for (std::size_t m = 4; m + 2 < tokens.size() && m <= 5; ++m) {
+        std::int64_t size = 0, modified = 0;
+        if (!ParseNumber(tokens[m - 1].text, size) ||
+            !ParseDate(tokens[m].text, tokens[m + 1].text, tokens[m + 2].text, now, modified))
+            continue;
+        const std::size_t nameStart = tokens[m + 2].end + 1;
+        if (nameStart >= line.size())
+            return false;
+        std::string_view name = line.substr(nameStart);
+        const char kind = tokens[0].text[0];
+        if (kind == 'l') {
+            if (const std::size_t arrow = name.find(" -> "); arrow != std::string_view::npos)
+                name = name.substr(0, arrow);
+        }
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
+            return false;
+        entry.name = platform::FromUtf8(name);
+        entry.attributes = platform::FromUtf8(tokens[0].text);
+        entry.isFolder = kind == 'd';
+        entry.size = size;
+        entry.modified = modified;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace kits

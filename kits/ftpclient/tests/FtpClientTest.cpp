@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "kits/ftpclient/FtpClient.h"
+#include "platform/TextCodec.h"
+#include "platform/testing/FtpServer.h"
+#include "platform/testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Bytes(std::size_t count)
+{
+    std::string bytes(count, '\0');
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
+    return bytes;
+}
+
+std::wstring W(const fs::path& path) { return platform::FromUtf8(path.string()); }
+
+std::vector<std::string> FilesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FtpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Running()) << server.Error();
+        client.SetTimeouts(std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(5));
+    }
+    void Connect() { ASSERT_TRUE(client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW())) << platform::ToUtf8(client.LastError()); }
+    std::string Error() const { return platform::ToUtf8(client.LastError()); }
+
+    FtpServer server;
+    TestFolder local;
+    kits::FtpClient client;
+};
+
+TEST_F(FtpClientTest, LogOnFailuresAreReportedWithoutThePassword)
+{
+    EXPECT_FALSE(client.Connect(server.HostW(), server.Port(), server.UserW(), L"wrong secret"));
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_NE(Error().find("530"), std::string::npos) << Error();
+    EXPECT_EQ(Error().find("wrong secret"), std::string::npos) << Error();
+
+    FtpServer other;  // started and stopped: its port is free and refuses connections
+    const int closedPort = other.Port();
+    other.Stop();
+    EXPECT_FALSE(client.Connect(server.HostW(), closedPort, server.UserW(), server.PasswordW()));
+    EXPECT_FALSE(Error().empty());
+
+    for (int port : {0, -1, 70000})
+        EXPECT_FALSE(client.Connect(server.HostW(), port, server.UserW(), server.PasswordW())) << port;
+    EXPECT_FALSE(client.Connect(L"", server.Port(), server.UserW(), server.PasswordW()));
+    EXPECT_FALSE(client.Connect(L"127.0.0.1/x", server.Port(), server.UserW(), server.PasswordW()));
+    EXPECT_FALSE(client.IsConnected());
+
+    // Nothing works before a log-on.
+    EXPECT_FALSE(client.ChangeRemoteDir(L"/"));
+    EXPECT_EQ(Error(), "not connected");
+    EXPECT_FALSE(client.List());
+}
+
+// Everything a module does with a file server, in passive and in active mode.
+class FtpClientModeTest : public FtpClientTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FtpClientModeTest, FoldersAndFilesMakeTheRoundTrip)
+{
+    client.SetPassive(GetParam());
+    EXPECT_EQ(client.Passive(), GetParam());
+    Connect();
+    EXPECT_TRUE(client.IsConnected());
+    EXPECT_EQ(client.RemoteDir(), L"/");
+
+    const std::string data = Bytes(300 * 1024 + 7);
+    TestFolder::Write(local / "source.bin", data);
+    EXPECT_TRUE(client.CreateRemoteDir(L"/수업 자료"));
+    EXPECT_TRUE(client.CreateRemoteDir(L"/수업 자료/week #1"));
+    EXPECT_TRUE(client.ChangeRemoteDir(L"수업 자료"));
+    EXPECT_EQ(client.RemoteDir(), L"/수업 자료");
+    ASSERT_TRUE(client.PutFile(W(local / "source.bin"), L"week #1/page 1%.bin")) << Error();
+    EXPECT_EQ(TestFolder::Read(server.Root() / "수업 자료" / "week #1" / "page 1%.bin"), data);
+
+    const auto entries = client.List(L"/수업 자료/week #1");
+    ASSERT_TRUE(entries) << Error();
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ((*entries)[0].name, L"page 1%.bin");
+    EXPECT_EQ((*entries)[0].size, static_cast<std::int64_t>(data.size()));
+    EXPECT_FALSE((*entries)[0].isFolder);
+    const auto top = client.List(L"/");
+    ASSERT_TRUE(top);
+    ASSERT_EQ(top->size(), 1u);
+    EXPECT_TRUE((*top)[0].isFolder);
+    EXPECT_EQ((*top)[0].attributes.substr(0, 1), L"d");
+
+    ASSERT_TRUE(client.GetFile(L"week #1/page 1%.bin", W(local / "copy.bin"))) << Error();
+    EXPECT_EQ(TestFolder::Read(local / "copy.bin"), data);
+
+    EXPECT_TRUE(client.RenameRemoteFile(L"week #1/page 1%.bin", L"/수업 자료/moved.bin")) << Error();
+    EXPECT_TRUE(fs::exists(server.Root() / "수업 자료" / "moved.bin"));
+    EXPECT_TRUE(client.DeleteRemoteFile(L"moved.bin")) << Error();
+    EXPECT_FALSE(fs::exists(server.Root() / "수업 자료" / "moved.bin"));
+    EXPECT_TRUE(client.RemoveRemoteDir(L"week #1")) << Error();
+    EXPECT_FALSE(fs::exists(server.Root() / "수업 자료" / "week #1"));
+
+    // A file that is put again is replaced.
+    TestFolder::Write(local / "small.txt", "second");
+    EXPECT_TRUE(client.PutFile(W(local / "small.txt"), L"/수업 자료/x.txt"));
+    EXPECT_TRUE(client.PutFile(W(local / "small.txt"), L"/수업 자료/x.txt"));
+    EXPECT_EQ(TestFolder::Read(server.Root() / "수업 자료" / "x.txt"), "second");
+
+    client.Disconnect();
+    EXPECT_FALSE(client.IsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FtpClientModeTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Passive" : "Active"; });
+
+TEST_F(FtpClientTest, PathsResolveFromTheCurrentFolderAndRefuseControlCharacters)
+{
+    fs::create_directories(server.Root() / "a" / "b");
+    TestFolder::Write(server.Root() / "a" / "b" / "f.txt", "f");
+    TestFolder::Write(server.Root() / "keep.txt", "keep");
+    Connect();
+
+    EXPECT_TRUE(client.ChangeRemoteDir(L"a//b/./"));
+    EXPECT_EQ(client.RemoteDir(), L"/a/b");
+    EXPECT_TRUE(client.ChangeRemoteDir(L".."));
+    EXPECT_EQ(client.RemoteDir(), L"/a");
+    EXPECT_TRUE(client.ChangeRemoteDir(L"../../.."));  // never above the root
+    EXPECT_EQ(client.RemoteDir(), L"/");
+
+    EXPECT_FALSE(client.ChangeRemoteDir(L"/a/missing"));
+    EXPECT_NE(Error().find("550"), std::string::npos) << Error();
+    EXPECT_EQ(client.RemoteDir(), L"/");
+    EXPECT_FALSE(client.ChangeRemoteDir(L"a/b/f.txt"));  // a file is no folder
+
+    // A line break inside a name would smuggle in a second command.
+    for (const std::wstring& bad : {std::wstring(L"x\r\nDELE /keep.txt"), std::wstring(L"x\nDELE /keep.txt"),
+                                    std::wstring(L"x\0y", 3)}) {
+        EXPECT_FALSE(client.CreateRemoteDir(bad));
+        EXPECT_FALSE(client.ChangeRemoteDir(bad));
+        EXPECT_FALSE(client.DeleteRemoteFile(bad));
+    }
+    EXPECT_NE(Error().find("invalid character"), std::string::npos) << Error();
+    EXPECT_EQ(TestFolder::Read(server.Root() / "keep.txt"), "keep");
+
+    // The root is no file and cannot be removed, created or renamed.
+    EXPECT_FALSE(client.RemoveRemoteDir(L"/"));
+    EXPECT_FALSE(client.RemoveRemoteDir(L"a/.."));
+    EXPECT_FALSE(client.CreateRemoteDir(L"/"));
+    EXPECT_FALSE(client.DeleteRemoteFile(L"/"));
+    EXPECT_FALSE(client.RenameRemoteFile(L"/", L"/x"));
+    EXPECT_FALSE(client.GetFile(L"/", W(local / "root")));
+    EXPECT_TRUE(fs::exists(server.Root() / "a" / "b" / "f.txt"));
+
+    // Refused commands leave the connection usable.
+    EXPECT_FALSE(client.CreateRemoteDir(L"a"));
+    EXPECT_FALSE(client.RenameRemoteFile(L"nothing", L"else"));
+    EXPECT_TRUE(client.IsConnected());
+    EXPECT_TRUE(client.GetFile(L"/a/b/f.txt", W(local / "f.txt"))) << Error();
+}
+
+TEST_F(FtpClientTest, FailedDownloadsLeaveLocalFilesAlone)
+{
+    TestFolder::Write(server.Root() / "big.bin", Bytes(512 * 1024));
+    TestFolder::Write(local / "old.txt", "old contents");
+    Connect();
+
+    // A missing remote file: the existing local file keeps its contents, no new file appears.
+    EXPECT_FALSE(client.GetFile(L"/missing.txt", W(local / "old.txt")));
+    EXPECT_NE(Error().find("550"), std::string::npos) << Error();
+    EXPECT_FALSE(client.GetFile(L"/missing.txt", W(local / "new.txt")));
+    EXPECT_EQ(FilesIn(local.Path()), std::vector<std::string>{"old.txt"});
+    EXPECT_EQ(TestFolder::Read(local / "old.txt"), "old contents");
+
+    // A local folder that does not exist, or that cannot hold files.
+    EXPECT_FALSE(client.GetFile(L"/big.bin", W(local / "no-such-folder" / "x.bin")));
+    EXPECT_NE(Error().find("cannot create"), std::string::npos) << Error();
+    EXPECT_FALSE(client.GetFile(L"/big.bin", L"/proc/self/x.bin"));
+
+    // A full disk: writing stops after 64 KiB.
+    struct sigaction ignore{}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool fetched = client.GetFile(L"/big.bin", W(local / "old.txt"));
+    setrlimit(RLIMIT_FSIZE, &old);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(fetched);
+    EXPECT_NE(Error().find("cannot write"), std::string::npos) << Error();
+    EXPECT_EQ(FilesIn(local.Path()), std::vector<std::string>{"old.txt"});
+    EXPECT_EQ(TestFolder::Read(local / "old.txt"), "old contents");
+
+    // After all that the connection still works and replaces the file whole.
+    EXPECT_TRUE(client.GetFile(L"/big.bin", W(local / "old.txt"))) << Error();
+    EXPECT_EQ(TestFolder::Read(local / "old.txt"), Bytes(512 * 1024));
+}
+
+TEST_F(FtpClientTest, FailedUploadsAreReported)
+{
+    Connect();
+    TestFolder::Write(local / "f.txt", "x");
+    EXPECT_FALSE(client.PutFile(W(local / "absent.txt"), L"/f.txt"));
+    EXPECT_NE(Error().find("cannot open"), std::string::npos) << Error();
+    EXPECT_FALSE(client.PutFile(W(local.Path()), L"/f.txt"));
+    EXPECT_NE(Error().find("not a file"), std::string::npos) << Error();
+    EXPECT_FALSE(client.PutFile(W(local / "f.txt"), L"/no/such/folder/f.txt"));
+    EXPECT_FALSE(client.PutFile(W(local / "f.txt"), L"/"));
+    EXPECT_TRUE(FilesIn(server.Root()).empty());
+    EXPECT_TRUE(client.PutFile(W(local / "f.txt"), L"/f.txt")) << Error();
+}
+
+TEST_F(FtpClientTest, ProgressReportsTheTotalAndCanStopATransfer)
+{
+    const std::string data = Bytes(2 * 1024 * 1024);
+    TestFolder::Write(server.Root() / "video.bin", data);
+    Connect();
+
+    std::int64_t lastDone = 0, lastTotal = 0;
+    ASSERT_TRUE(client.GetFile(L"/video.bin", W(local / "video.bin"), [&](std::int64_t done, std::int64_t total) {
+        lastDone = std::max(lastDone, done);
+        lastTotal = std::max(lastTotal, total);
+        return true;
+    })) << Error();
+    EXPECT_EQ(lastDone, static_cast<std::int64_t>(data.size()));
+    EXPECT_EQ(lastTotal, static_cast<std::int64_t>(data.size()));
+
+    lastDone = lastTotal = 0;
+    ASSERT_TRUE(client.PutFile(W(local / "video.bin"), L"/up.bin", [&](std::int64_t done, std::int64_t total) {
+        lastDone = std::max(lastDone, done);
+        lastTotal = std::max(lastTotal, total);
+        return true;
+    })) << Error();
+    EXPECT_EQ(lastDone, static_cast<std::int64_t>(data.size()));
+    EXPECT_EQ(lastTotal, static_cast<std::int64_t>(data.size()));
+
+    EXPECT_FALSE(client.GetFile(L"/video.bin", W(local / "stopped.bin"),
+                                [](std::int64_t done, std::int64_t) { return done == 0; }));
+    EXPECT_FALSE(fs::exists(local / "stopped.bin"));
+    EXPECT_EQ(FilesIn(local.Path()), std::vector<std::string>{"video.bin"});
+    // The stopped transfer cost the connection; the client logs on again by itself.
+    EXPECT_TRUE(client.IsConnected());
+    EXPECT_TRUE(client.GetFile(L"/video.bin", W(local / "again.bin"))) << Error();
+}
+
+TEST_F(FtpClientTest, DeleteTreeEmptiesAFolderWithoutFollowingLinks)
+{
+    const fs::path top = server.Root() / "exam";
+    fs::create_directories(top / "p1" / "deep" / "deeper");
+    fs::create_directories(top / "p2");
+    fs::create_directories(server.Root() / "elsewhere");
+    TestFolder::Write(top / "a.jpg", "a");
+    TestFolder::Write(top / "p1" / "b.jpg", "b");
+    TestFolder::Write(top / "p1" / "deep" / "deeper" / "c name.jpg", "c");
+    TestFolder::Write(server.Root() / "elsewhere" / "kept.txt", "kept");
+    fs::create_directory_symlink(server.Root() / "elsewhere", top / "link");
+    Connect();
+
+    EXPECT_TRUE(client.ChangeRemoteDir(L"/exam"));
+    EXPECT_TRUE(client.DeleteTree()) << Error();
+    EXPECT_TRUE(fs::is_directory(top));
+    EXPECT_TRUE(fs::is_empty(top));
+    EXPECT_EQ(TestFolder::Read(server.Root() / "elsewhere" / "kept.txt"), "kept");
+    EXPECT_TRUE(client.RemoveRemoteDir(L"/exam"));
+    EXPECT_FALSE(fs::exists(top));
+
+    EXPECT_FALSE(client.DeleteTree(L"/missing"));
+}
+
+TEST_F(FtpClientTest, AConnectionTheServerDroppedIsNotConnected)
+{
+    Connect();
+    EXPECT_TRUE(client.IsConnected());
+    server.Stop();
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_FALSE(client.ChangeRemoteDir(L"/"));
+    EXPECT_EQ(Error(), "not connected");
+    client.Disconnect();  // harmless after the drop
+}
+
+TEST(FtpClientIdleTest, AnIdleConnectionClosedByTheServerIsNotConnected)
+{
+    FtpServer::Options options;
+    options.idleTimeoutSeconds = 1;
+    FtpServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    kits::FtpClient client;
+    ASSERT_TRUE(client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client.IsConnected() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(client.IsConnected());
+}
+
+}  // namespace
