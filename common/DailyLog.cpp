@@ -1,0 +1,72 @@
+#include "common/DailyLog.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+std::string Utf16LeBytes(std::u16string_view text)
+{
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::wstring FormatDailyLogText(const wchar_t* format, va_list args)
+{
+    std::wstring text = platform::VFormatW(format ? format : L"", args);
+    if (text.size() > DAILY_LOG_TEXT_LEN - 1)
+        text.resize(DAILY_LOG_TEXT_LEN - 1);
+    return text;
+}
+
+bool AppendDailyLogLine(const std::wstring& logFolder, std::wstring_view text)
+{
+    if (logFolder.empty())
+        return false;
+    const platform::LocalTime now = platform::GetLocalTime();
+    const std::string folder = platform::ToUtf8(platform::FormatW(L"%s/%04d", logFolder.c_str(), now.year));
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string file = folder + platform::ToUtf8(platform::FormatW(L"/%02d%02d.log", now.month, now.day));
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const std::wstring line = platform::FormatW(L"[%04d-%02d-%02d %02d:%02d:%02d] %s\r\n", now.year, now.month,
+                                                now.day, now.hour, now.minute, now.second,
+                                                std::wstring(text).c_str());
+    std::u16string units = u"\xFEFF";
+    units += platform::ToUtf16(line);
+    // The lock makes writers take turns; it is released when the file is closed.
+    const bool ok = ::flock(fd, LOCK_EX) == 0 && WriteAll(fd, Utf16LeBytes(units));
+    ::close(fd);
+    return ok;
+}

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <filesystem>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "common/DailyLog.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "platform/TextCodec.h"
+#include "platform/testing/TestFolder.h"
+
+namespace {
+
+void At(int y, int mo, int d, int h, int mi, int s)
+{
+    platform::SetLocalClock({static_cast<WORD>(y), static_cast<WORD>(mo), 0, static_cast<WORD>(d),
+                             static_cast<WORD>(h), static_cast<WORD>(mi), static_cast<WORD>(s), 0});
+}
+
+// The file's lines as text, each still carrying its byte-order mark.
+std::wstring Decode(const std::string& bytes)
+{
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                              (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    return platform::FromUtf16(units);
+}
+
+std::wstring Format(const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::wstring text = FormatDailyLogText(format, args);
+    va_end(args);
+    return text;
+}
+
+class DailyLogTest : public ::testing::Test {
+protected:
+    void TearDown() override { platform::SetClockOffset(std::chrono::milliseconds(0)); }
+    std::wstring Folder() const { return platform::FromUtf8((dir.Path() / "Log").string()); }
+    TestFolder dir;
+};
+
+TEST_F(DailyLogTest, EachLineIsUtf16LeBehindItsOwnByteOrderMark)
+{
+    At(2026, 3, 9, 8, 5, 7);
+    ASSERT_TRUE(AppendDailyLogLine(Folder(), L"파일 업로드 => 서버파일 : a/b.jpg"));
+    At(2026, 3, 9, 23, 59, 59);
+    ASSERT_TRUE(AppendDailyLogLine(Folder(), L"second"));
+    const std::string bytes = TestFolder::Read(dir.Path() / "Log" / "2026" / "0309.log");
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE[\0", 4));
+    EXPECT_EQ(Decode(bytes), L"\xFEFF[2026-03-09 08:05:07] 파일 업로드 => 서버파일 : a/b.jpg\r\n"
+                             L"\xFEFF[2026-03-09 23:59:59] second\r\n");
+}
+
+TEST_F(DailyLogTest, ANewDayStartsAFileAndANewYearAFolder)
+{
+    At(2025, 12, 31, 23, 59, 59);
+    AppendDailyLogLine(Folder(), L"old year");
+    At(2026, 1, 1, 0, 0, 0);
+    AppendDailyLogLine(Folder(), L"new year");
+    At(2026, 1, 2, 0, 0, 1);
+    AppendDailyLogLine(Folder(), L"next day");
+    EXPECT_EQ(Decode(TestFolder::Read(dir.Path() / "Log" / "2025" / "1231.log")),
+              L"\xFEFF[2025-12-31 23:59:59] old year\r\n");
+    EXPECT_EQ(Decode(TestFolder::Read(dir.Path() / "Log" / "2026" / "0101.log")),
+              L"\xFEFF[2026-01-01 00:00:00] new year\r\n");
+    EXPECT_EQ(Decode(TestFolder::Read(dir.Path() / "Log" / "2026" / "0102.log")),
+              L"\xFEFF[2026-01-02 00:00:01] next day\r\n");
+}
+
+TEST_F(DailyLogTest, AFolderThatCannotBeMadeLosesTheLine)
+{
+    TestFolder::Write(dir / "file", "x");
+    EXPECT_FALSE(AppendDailyLogLine(platform::FromUtf8((dir / "file").string()), L"lost"));
+    EXPECT_FALSE(AppendDailyLogLine(L"", L"lost"));
+    EXPECT_EQ(TestFolder::Read(dir / "file"), "x");
+}
+
+TEST_F(DailyLogTest, TextsAreFormattedAndCutToTheBuffer)
+{
+    EXPECT_EQ(Format(L"%s => %d : %S", L"폴더", 1, "narrow"), L"폴더 => 1 : narrow");
+    const std::wstring longText(50000, L'x');
+    EXPECT_EQ(Format(L"%s", longText.c_str()).size(), DAILY_LOG_TEXT_LEN - 1);
+}
+
+TEST_F(DailyLogTest, WritersOnManyThreadsLoseNoLine)
+{
+    At(2026, 6, 1, 12, 0, 0);
+    constexpr int kThreads = 8, kLines = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kLines; ++i)
+                AppendDailyLogLine(Folder(), platform::FormatW(L"thread %d line %d %s", t, i, std::wstring(100, L'.').c_str()));
+        });
+    for (auto& th : threads)
+        th.join();
+    const std::wstring text = Decode(TestFolder::Read(dir.Path() / "Log" / "2026" / "0601.log"));
+    std::set<std::pair<int, int>> seen;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find(L"\r\n", start);
+        ASSERT_NE(end, std::wstring::npos);
+        const std::wstring line = text.substr(start, end - start);
+        int t = -1, i = -1, second = -1;
+        ASSERT_EQ(std::swscanf(line.c_str(), L"\xFEFF[2026-06-01 12:00:%d] thread %d line %d ", &second, &t, &i), 3)
+            << platform::ToUtf8(line);
+        EXPECT_EQ(line.substr(line.size() - 101), L" " + std::wstring(100, L'.'));
+        EXPECT_TRUE(seen.emplace(t, i).second) << t << " " << i;
+        start = end + 2;
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
+}
+
+}  // namespace
