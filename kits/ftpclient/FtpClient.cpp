@@ -51,6 +51,14 @@ std::string AbsolutePath(const Segments& segments)
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+// A file path ends in a name: not in '/', ".", ".." or nothing.
+bool EndsInName(std::wstring_view path)
+{
+    const std::size_t slash = path.rfind(L'/');
+    const std::wstring_view last = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+    return !last.empty() && last != L"." && last != L"..";
+}
+
 // A file descriptor closed on scope exit.
 class FileHandle {
 public:
@@ -592,7 +600,7 @@ bool FtpClient::GetFile(std::wstring_view remotePath, const std::wstring& localP
     const auto remote = m_impl->Resolve(remotePath);
     if (!remote)
         return false;
-    if (remote->empty())
+    if (!EndsInName(remotePath))
         return m_impl->Fail("not a file path");
     return m_impl->GetFile(*remote, platform::ToUtf8(localPath), progress);
 }
@@ -602,7 +610,7 @@ bool FtpClient::PutFile(const std::wstring& localPath, std::wstring_view remoteP
     const auto remote = m_impl->Resolve(remotePath);
     if (!remote)
         return false;
-    if (remote->empty())
+    if (!EndsInName(remotePath))
         return m_impl->Fail("not a file path");
     return m_impl->PutFile(platform::ToUtf8(localPath), *remote, progress);
 }
@@ -612,7 +620,7 @@ bool FtpClient::DeleteRemoteFile(std::wstring_view path)
     const auto target = m_impl->Resolve(path);
     if (!target)
         return false;
-    if (target->empty())
+    if (!EndsInName(path))
         return m_impl->Fail("not a file path");
     return m_impl->Command({{"DELE", AbsolutePath(*target)}});
 }

@@ -35,6 +35,7 @@ public:
         std::string password = "p@ss word%?";
         std::string perm = "elradfmwMT";  // pyftpdlib's permission letters: everything
         int idleTimeoutSeconds = 300;     // an idle control connection is closed after this
+        std::string dataMode = "any";     // "passive" or "active": the other kind is refused
     };
 
     FtpServer() : FtpServer(Options()) {}
@@ -87,7 +88,8 @@ private:
         const std::string python = "/usr/bin/python3";
         std::vector<std::string> args = {python, script, "--user", m_options.user, "--password", m_options.password,
                                          "--root", m_root.Path().string(), "--perm", m_options.perm,
-                                         "--idle-timeout", std::to_string(m_options.idleTimeoutSeconds)};
+                                         "--idle-timeout", std::to_string(m_options.idleTimeoutSeconds),
+                                         "--data-mode", m_options.dataMode};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());

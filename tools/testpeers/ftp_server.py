@@ -27,6 +27,8 @@ def main():
     parser.add_argument("--perm", default="elradfmwMT")
     parser.add_argument("--idle-timeout", type=int, default=300,
                         help="seconds before an idle control connection is closed")
+    parser.add_argument("--data-mode", choices=("any", "passive", "active"), default="any",
+                        help="the data connections the server accepts")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -41,6 +43,14 @@ def main():
     Handler.auth_failed_timeout = 0  # answer a wrong password at once, not after 3 s
     Handler.timeout = args.idle_timeout
     Handler.banner = "test peer ready"
+    if args.data_mode != "any":
+        refused = ("PORT", "EPRT") if args.data_mode == "passive" else ("PASV", "EPSV")
+
+        def refuse(self, line):
+            self.respond("502 Only %s data connections are allowed." % args.data_mode)
+
+        for command in refused:
+            setattr(Handler, "ftp_" + command, refuse)
 
     server = FTPServer((args.host, args.port), Handler)
     port = server.socket.getsockname()[1]

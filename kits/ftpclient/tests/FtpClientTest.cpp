@@ -35,6 +35,7 @@ std::vector<std::string> FilesIn(const fs::path& folder)
 
 class FtpClientTest : public ::testing::Test {
 protected:
+    explicit FtpClientTest(FtpServer::Options options = {}) : server(std::move(options)) {}
     void SetUp() override
     {
         ASSERT_TRUE(server.Running()) << server.Error();
@@ -73,11 +74,24 @@ TEST_F(FtpClientTest, LogOnFailuresAreReportedWithoutThePassword)
     EXPECT_FALSE(client.List());
 }
 
-// Everything a module does with a file server, in passive and in active mode.
-class FtpClientModeTest : public FtpClientTest, public ::testing::WithParamInterface<bool> {};
+// Everything a module does with a file server, in passive and in active mode; the
+// server refuses the other kind of data connection.
+class FtpClientModeTest : public FtpClientTest, public ::testing::WithParamInterface<bool> {
+protected:
+    FtpClientModeTest() : FtpClientTest(OnlyMode(GetParam())) {}
+    static FtpServer::Options OnlyMode(bool passive)
+    {
+        FtpServer::Options options;
+        options.dataMode = passive ? "passive" : "active";
+        return options;
+    }
+};
 
 TEST_P(FtpClientModeTest, FoldersAndFilesMakeTheRoundTrip)
 {
+    client.SetPassive(!GetParam());
+    Connect();
+    EXPECT_FALSE(client.List(L"/"));  // the data connection the server refuses
     client.SetPassive(GetParam());
     EXPECT_EQ(client.Passive(), GetParam());
     Connect();
@@ -164,6 +178,12 @@ TEST_F(FtpClientTest, PathsResolveFromTheCurrentFolderAndRefuseControlCharacters
     EXPECT_FALSE(client.DeleteRemoteFile(L"/"));
     EXPECT_FALSE(client.RenameRemoteFile(L"/", L"/x"));
     EXPECT_FALSE(client.GetFile(L"/", W(local / "root")));
+    for (const wchar_t* folder : {L"/a/b/", L"/a/b/.", L"/a/b/..", L"a/b/f.txt/.."}) {
+        EXPECT_FALSE(client.GetFile(folder, W(local / "x"))) << folder;
+        EXPECT_FALSE(client.PutFile(W(server.Root() / "keep.txt"), folder)) << folder;
+        EXPECT_FALSE(client.DeleteRemoteFile(folder)) << folder;
+        EXPECT_EQ(Error(), "not a file path");
+    }
     EXPECT_TRUE(fs::exists(server.Root() / "a" / "b" / "f.txt"));
 
     // Refused commands leave the connection usable.
