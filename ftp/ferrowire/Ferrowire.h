@@ -1,0 +1,26 @@
+#pragma once
+// The FTP wrapper: single files to and from an FTP server. A connection handle comes
+// from Ferrowire_Connect and is freed by Ferrowire_Disconnect; a handle is used by one
+// thread at a time. Server paths are walked from the server root one folder at a time
+// ('\' counts as '/'); an upload creates the missing folders on its way. Every
+// operation writes a console line through Logger and a line to the library's daily
+// log in the documents folder ("VarskFTP/Log/<year>/<mmdd>.log" unless
+// Ferrowire_Init names another sub-folder). Results: 1 success, 0 failure.
+#include "platform/WinTypes.h"
+
+// Names the documents sub-folder of the daily log; null names none.
+SUITE_EXPORT void Ferrowire_Init(const wchar_t* logFolderName);
+// Logs on; the connection then makes active data connections. Null on failure.
+// The last argument is not used.
+SUITE_EXPORT void* Ferrowire_Connect(const wchar_t* host, int port, const wchar_t* user, const wchar_t* password,
+                                     int reserved);
+// Logs off and frees the handle; a null handle does nothing.
+SUITE_EXPORT void Ferrowire_Disconnect(void* handle);
+SUITE_EXPORT int Ferrowire_Download(void* handle, const wchar_t* serverPath, const wchar_t* localPath);
+SUITE_EXPORT int Ferrowire_Upload(void* handle, const wchar_t* localPath, const wchar_t* serverPath);
+// 1 when every folder of the path exists (missing ones are created) and could be entered.
+SUITE_EXPORT int Ferrowire_CreateFolder(void* handle, const wchar_t* serverFolder);
+// Removes the folder with everything in it. The server root is never removed.
+SUITE_EXPORT int Ferrowire_DeleteFolder(void* handle, const wchar_t* serverFolder);
+// Has no effect.
+SUITE_EXPORT void Ferrowire_Release();
