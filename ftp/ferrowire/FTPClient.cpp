@@ -150,6 +150,27 @@ int CFTPClient::DeleteFolder(const std::wstring& path)
     return 1;
 }
 
+namespace {
+
+struct TransferTexts {
+    const wchar_t* start;
+    const wchar_t* success;
+    const wchar_t* failure;
+    const wchar_t* consoleSuccess;
+    const wchar_t* consoleFailure;
+};
+
+constexpr TransferTexts kDownload = {
+    L"파일 다운로드 => 서버파일 : %s, 로컬파일 : %s", L"파일 다운로드 성공 => : %s, 로컬파일 : %s",
+    L"파일 다운로드 실패 => : %s, 로컬파일 : %s", L"CFTPClient::Download() => SUCCESS => SOURCE : %s, LOCALFILE : %s",
+    L"CFTPClient::Download() => FAILED => SOURCE : %s, LOCALFILE : %s"};
+constexpr TransferTexts kUpload = {
+    L"파일 업로드 => 서버파일 : %s, 로컬파일 : %s", L"파일 업로드 성공 => 서버파일 : %s, 로컬파일 : %s",
+    L"파일 업로드 실패 => 서버파일 : %s, 로컬파일 : %s", L"CFTPClient::Upload() => SUCCESS => SOURCE : %s, LOCALFILE : %s",
+    L"CFTPClient::Upload() => FAILED => SOURCE : %s, LOCALFILE : %s"};
+
+}  // namespace
+
 int CFTPClient::Download(const std::wstring& serverPath, const std::wstring& localPath)
 {
     return Transfer(serverPath, localPath, false);
@@ -164,28 +185,16 @@ int CFTPClient::Transfer(const std::wstring& serverPath, const std::wstring& loc
 {
     if (!IsConnected())
         return 0;
+    const TransferTexts& t = upload ? kUpload : kDownload;
     const std::wstring server = Normalised(serverPath);
     const wchar_t* local = localPath.c_str();
-    WriteLog(upload ? L"파일 업로드 => 서버파일 : %s, 로컬파일 : %s" : L"파일 다운로드 => 서버파일 : %s, 로컬파일 : %s",
-             server.c_str(), local);
+    WriteLog(t.start, server.c_str(), local);
     const std::wstring folder = FolderOf(server);
     if (!(upload ? CreateFolder(folder) : ChangeFolder(folder)))
         return 0;
     const std::wstring name = FileNameOf(server);
-    if (upload ? PutFile(localPath, name) : GetFile(name, localPath)) {
-        WriteLog(upload ? L"파일 업로드 성공 => 서버파일 : %s, 로컬파일 : %s" : L"파일 다운로드 성공 => : %s, 로컬파일 : %s",
-                 server.c_str(), local);
-        platform::LogWriteln(FALSE,
-                             upload ? L"CFTPClient::Upload() => SUCCESS => SOURCE : %s, LOCALFILE : %s"
-                                    : L"CFTPClient::Download() => SUCCESS => SOURCE : %s, LOCALFILE : %s",
-                             name.c_str(), local);
-        return 1;
-    }
-    WriteLog(upload ? L"파일 업로드 실패 => 서버파일 : %s, 로컬파일 : %s" : L"파일 다운로드 실패 => : %s, 로컬파일 : %s",
-             server.c_str(), local);
-    platform::LogWriteln(FALSE,
-                         upload ? L"CFTPClient::Upload() => FAILED => SOURCE : %s, LOCALFILE : %s"
-                                : L"CFTPClient::Download() => FAILED => SOURCE : %s, LOCALFILE : %s",
-                         name.c_str(), local);
-    return 0;
+    const int result = (upload ? PutFile(localPath, name) : GetFile(name, localPath)) ? 1 : 0;
+    WriteLog(result ? t.success : t.failure, server.c_str(), local);
+    platform::LogWriteln(FALSE, result ? t.consoleSuccess : t.consoleFailure, name.c_str(), local);
+    return result;
 }

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +6,7 @@
 #include "ftp/ferrowire/Ferrowire.h"
 #include "platform/Clock.h"
 #include "platform/TextCodec.h"
+#include "platform/testing/FileSizeLimit.h"
 #include "platform/testing/FtpServer.h"
 #include "platform/testing/TestFolder.h"
 
@@ -291,18 +290,10 @@ TEST_F(FerrowireTest, BadInputFailsWithALogLine)
     // A local folder that cannot take the file, and one that runs full.
     EXPECT_EQ(Ferrowire_Download(h, L"a/big.bin", L"/proc/self/big.bin"), 0);
     EXPECT_EQ(Ferrowire_Download(h, L"a/big.bin", W(local / "no folder" / "big.bin").c_str()), 0);
-    struct sigaction ignore{}, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 16 * 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const int fetched = Ferrowire_Download(h, L"a/big.bin", W(local / "big.bin").c_str());
-    setrlimit(RLIMIT_FSIZE, &old);
-    sigaction(SIGXFSZ, &previous, nullptr);
-    EXPECT_EQ(fetched, 0);
+    {
+        FileSizeLimit full(16 * 1024);
+        EXPECT_EQ(Ferrowire_Download(h, L"a/big.bin", W(local / "big.bin").c_str()), 0);
+    }
     EXPECT_TRUE(fs::is_empty(local.Path()));
 
     // A local file that is not there.

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "kits/ftpclient/FtpClient.h"
 #include "platform/TextCodec.h"
+#include "platform/testing/FileSizeLimit.h"
 #include "platform/testing/FtpServer.h"
 #include "platform/testing/TestFolder.h"
 
@@ -212,18 +211,10 @@ TEST_F(FtpClientTest, FailedDownloadsLeaveLocalFilesAlone)
     EXPECT_FALSE(client.GetFile(L"/big.bin", L"/proc/self/x.bin"));
 
     // A full disk: writing stops after 64 KiB.
-    struct sigaction ignore{}, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool fetched = client.GetFile(L"/big.bin", W(local / "old.txt"));
-    setrlimit(RLIMIT_FSIZE, &old);
-    sigaction(SIGXFSZ, &previous, nullptr);
-    EXPECT_FALSE(fetched);
+    {
+        FileSizeLimit full(64 * 1024);
+        EXPECT_FALSE(client.GetFile(L"/big.bin", W(local / "old.txt")));
+    }
     EXPECT_NE(Error().find("cannot write"), std::string::npos) << Error();
     EXPECT_EQ(FilesIn(local.Path()), std::vector<std::string>{"old.txt"});
     EXPECT_EQ(TestFolder::Read(local / "old.txt"), "old contents");
@@ -253,23 +244,24 @@ TEST_F(FtpClientTest, ProgressReportsTheTotalAndCanStopATransfer)
     TestFolder::Write(server.Root() / "video.bin", data);
     Connect();
 
-    std::int64_t lastDone = 0, lastTotal = 0;
-    ASSERT_TRUE(client.GetFile(L"/video.bin", W(local / "video.bin"), [&](std::int64_t done, std::int64_t total) {
-        lastDone = std::max(lastDone, done);
-        lastTotal = std::max(lastTotal, total);
-        return true;
-    })) << Error();
-    EXPECT_EQ(lastDone, static_cast<std::int64_t>(data.size()));
-    EXPECT_EQ(lastTotal, static_cast<std::int64_t>(data.size()));
-
-    lastDone = lastTotal = 0;
-    ASSERT_TRUE(client.PutFile(W(local / "video.bin"), L"/up.bin", [&](std::int64_t done, std::int64_t total) {
-        lastDone = std::max(lastDone, done);
-        lastTotal = std::max(lastTotal, total);
-        return true;
-    })) << Error();
-    EXPECT_EQ(lastDone, static_cast<std::int64_t>(data.size()));
-    EXPECT_EQ(lastTotal, static_cast<std::int64_t>(data.size()));
+    // The largest values reported, for each direction.
+    struct Seen {
+        std::int64_t done = 0, total = 0;
+        kits::FtpProgress Recorder()
+        {
+            return [this](std::int64_t d, std::int64_t t) {
+                done = std::max(done, d);
+                total = std::max(total, t);
+                return true;
+            };
+        }
+    } down, up;
+    ASSERT_TRUE(client.GetFile(L"/video.bin", W(local / "video.bin"), down.Recorder())) << Error();
+    ASSERT_TRUE(client.PutFile(W(local / "video.bin"), L"/up.bin", up.Recorder())) << Error();
+    for (const Seen& seen : {down, up}) {
+        EXPECT_EQ(seen.done, static_cast<std::int64_t>(data.size()));
+        EXPECT_EQ(seen.total, static_cast<std::int64_t>(data.size()));
+    }
 
     EXPECT_FALSE(client.GetFile(L"/video.bin", W(local / "stopped.bin"),
                                 [](std::int64_t done, std::int64_t) { return done == 0; }));
