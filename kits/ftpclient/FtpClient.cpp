@@ -281,6 +281,8 @@ public:
     {
         if (!RequireConnection())
             return false;
+        if (local.empty())
+            return Fail("no local file named");
         std::string temp;
         FileHandle file(CreateTemporaryBeside(local, temp));
         if (file.Get() < 0)
@@ -306,6 +308,8 @@ public:
     {
         if (!RequireConnection())
             return false;
+        if (local.empty())
+            return Fail("no local file named");
         FileHandle file(::open(local.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat st{};
         if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0)

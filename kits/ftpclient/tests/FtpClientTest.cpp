@@ -209,6 +209,8 @@ TEST_F(FtpClientTest, FailedDownloadsLeaveLocalFilesAlone)
     EXPECT_FALSE(client.GetFile(L"/big.bin", W(local / "no-such-folder" / "x.bin")));
     EXPECT_NE(Error().find("cannot create"), std::string::npos) << Error();
     EXPECT_FALSE(client.GetFile(L"/big.bin", L"/proc/self/x.bin"));
+    EXPECT_FALSE(client.GetFile(L"/big.bin", L""));
+    EXPECT_EQ(Error(), "no local file named");
 
     // A full disk: writing stops after 64 KiB.
     {
@@ -230,6 +232,7 @@ TEST_F(FtpClientTest, FailedUploadsAreReported)
     TestFolder::Write(local / "f.txt", "x");
     EXPECT_FALSE(client.PutFile(W(local / "absent.txt"), L"/f.txt"));
     EXPECT_NE(Error().find("cannot open"), std::string::npos) << Error();
+    EXPECT_FALSE(client.PutFile(L"", L"/f.txt"));
     EXPECT_FALSE(client.PutFile(W(local.Path()), L"/f.txt"));
     EXPECT_NE(Error().find("not a file"), std::string::npos) << Error();
     EXPECT_FALSE(client.PutFile(W(local / "f.txt"), L"/no/such/folder/f.txt"));
