@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/NextField.h"
+
+namespace {
+
+using V = std::vector<std::wstring>;
+
+V Fields(const wchar_t* text, const wchar_t* delimiters = L"\x01\x02")
+{
+    V fields;
+    const wchar_t* cursor = text;
+    bool atEnd = false;
+    while (const wchar_t* field = NextField(cursor, delimiters, atEnd)) {
+        fields.emplace_back(field);
+        if (fields.size() > 100)
+            break;  // a tokenizer that never ends fails below instead of hanging
+    }
+    return fields;
+}
+
+TEST(NextField, KeepsEmptyFields)
+{
+    struct Case { const wchar_t* text; V expected; } cases[] = {
+        {L"a\x01\x01" L"b", V{L"a", L"", L"b"}},
+        {L"a\x01", V{L"a", L""}},
+        {L"", V{L""}},
+        {L"\x01", V{L"", L""}},
+        {L"a\x01" L"b\x02" L"c", V{L"a", L"b", L"c"}},
+        {L"abc", V{L"abc"}},
+        {L"가나\x01\x02", V{L"가나", L"", L""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Fields(c.text), c.expected);
+    EXPECT_EQ(Fields(L"1,,3", L","), (V{L"1", L"", L"3"}));
+}
+
+TEST(NextField, NullTextOrEndGivesNull)
+{
+    const wchar_t* cursor = nullptr;
+    bool atEnd = false;
+    EXPECT_EQ(NextField(cursor, L",", atEnd), nullptr);
+
+    const wchar_t* text = L"x,y";
+    cursor = text;
+    atEnd = true;
+    EXPECT_EQ(NextField(cursor, L",", atEnd), nullptr);
+    EXPECT_EQ(cursor, text);
+}
+
+TEST(NextField, MovesTheCursorPastTheDelimiter)
+{
+    const wchar_t* text = L"ab,cd";
+    const wchar_t* cursor = text;
+    bool atEnd = false;
+    EXPECT_STREQ(NextField(cursor, L",", atEnd), L"ab");
+    EXPECT_EQ(cursor, text + 3);
+    EXPECT_FALSE(atEnd);
+    EXPECT_STREQ(NextField(cursor, L",", atEnd), L"cd");
+    EXPECT_TRUE(atEnd);
+}
+
+}  // namespace
