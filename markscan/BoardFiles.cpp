@@ -1,0 +1,41 @@
+#include "markscan/BoardFiles.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
+
+namespace markscan {
+
+std::wstring GetBoardFilesFolder()
+{
+    const std::wstring base = platform::SpecialFolderW(platform::Folder::LocalAppData);
+    if (base.empty())
+        return {};
+    const std::wstring folder = base + L"/MARKSCAN/BoardFiles";
+    std::error_code ec;
+    std::filesystem::create_directories(FsPath(folder), ec);
+    if (ec || !std::filesystem::is_directory(FsPath(folder), ec))
+        return {};
+    return folder;
+}
+
+std::optional<std::wstring> LocalFileName(std::wstring_view serverPath)
+{
+    const std::size_t slash = serverPath.find_last_of(L"/\\");
+    const std::wstring_view name = slash == std::wstring_view::npos ? serverPath : serverPath.substr(slash + 1);
+    if (name.empty() || name == L"." || name == L"..")
+        return std::nullopt;
+    return std::wstring(name);
+}
+
+std::filesystem::path FsPath(std::wstring_view path) { return std::filesystem::path(platform::ToUtf8(path)); }
+
+std::wstring FileExtension(std::wstring_view fileName)
+{
+    const std::size_t dot = fileName.rfind(L'.');
+    return dot == std::wstring_view::npos ? std::wstring() : std::wstring(fileName.substr(dot + 1));
+}
+
+}  // namespace markscan

@@ -1,0 +1,90 @@
+// The parts of the estimate manager that talk to the classroom database.
+#include "markscan/EstimateMngr.h"
+#include "markscan/ServerHandler.h"
+
+namespace {
+
+// Longest member id and name the library takes.
+constexpr std::size_t kMaxMemberIdChars = 63;
+constexpr std::size_t kMaxMemberNameChars = 127;
+
+}  // namespace
+
+BOOL CEstimateMngr::LoadEstimate(std::wstring_view memberId, std::wstring_view memberName, int academyId,
+                                 int estimateId, int task, int mode)
+{
+    if (memberId.size() > kMaxMemberIdChars || memberName.size() > kMaxMemberNameChars)
+        return FALSE;
+    m_state.m_memberId = memberId;
+    m_state.m_memberName = memberName;
+    m_state.m_academyId = academyId;
+    m_state.m_estimateId = estimateId;
+    m_state.m_task = task;
+    m_state.m_estimateMode = mode;
+    m_state.m_info = {};
+    m_state.m_questions.clear();
+    m_state.m_allResults.clear();
+
+    const CServerHandler server(m_state);
+    const auto info = server.GetEstimateInfo(estimateId);
+    if (!info || !SetEstimateInfo(*info))
+        return FALSE;
+    const auto details = server.GetEstimateDetailInfo(estimateId);
+    if (!details)
+        return FALSE;
+    SetEstimateDetailInfo(*details);
+    const auto results = m_state.Schema() == EstimateSchema::Brand
+                             ? server.GetEstimateMemberResultAllOstra(m_state.m_questions, memberId)
+                             : server.GetEstimateMemberResultInfo(estimateId, memberId);
+    if (!results)
+        return FALSE;
+    SetEstimateMemberResultInfo(*results);
+    return TRUE;
+}
+
+int CEstimateMngr::LoadSubmittedFiles(int task)
+{
+    m_state.m_submittedFiles.clear();
+    const auto reply = CServerHandler(m_state).GetEstimateMemberImageList(m_state.m_estimateId, task,
+                                                                          m_state.m_memberId);
+    if (!reply)
+        return -1;
+    GetSubmittedContentFileList(*reply);
+    return static_cast<int>(m_state.m_submittedFiles.size());
+}
+
+BOOL CEstimateMngr::InsertEstimateMemberResult(int estimateId, int questionKey, std::wstring_view answer,
+                                               int academyId, float score, std::wstring_view taskText,
+                                               std::wstring_view memberName, std::wstring_view result,
+                                               std::wstring_view memberId)
+{
+    const CServerHandler server(m_state);
+    return server.Execute(server.Sql().InsertMemberResult(estimateId, questionKey, answer, academyId, score, taskText,
+                                                          memberName, result, memberId));
+}
+
+BOOL CEstimateMngr::DeleteEstimateMemberResult(int key, std::wstring_view memberId)
+{
+    const CServerHandler server(m_state);
+    return server.Execute(server.Sql().DeleteMemberResult(key, memberId));
+}
+
+BOOL CEstimateMngr::UpdateEstimateMemberGradeValue(std::wstring_view grade, std::wstring_view memberId,
+                                                   int estimateId, int questionKey, int task)
+{
+    const CServerHandler server(m_state);
+    return server.Execute(server.Sql().UpdateMemberGrade(grade, estimateId, questionKey, task, memberId));
+}
+
+BOOL CEstimateMngr::InsertEstimateMemberImage(std::wstring_view memberId, int task, std::wstring_view serverPath,
+                                              int estimateId)
+{
+    const CServerHandler server(m_state);
+    return server.Execute(server.Sql().InsertMemberImage(estimateId, serverPath, task, memberId));
+}
+
+BOOL CEstimateMngr::DeleteEstimateMemberImage(int estimateId, int task, std::wstring_view memberId)
+{
+    const CServerHandler server(m_state);
+    return server.Execute(server.Sql().DeleteMemberImage(estimateId, task, memberId));
+}

@@ -1,0 +1,174 @@
+#include "markscan/EstimateMngr.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "ftp/ferrowire/Ferrowire.h"
+#include "common/PktParser.h"
+#include "markscan/BoardFiles.h"
+#include "markscan/EstimateReply.h"
+#include "markscan/FtpAccount.h"
+#include "platform/Format.h"
+
+namespace {
+
+bool IsBlankText(std::wstring_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](wchar_t ch) { return ch == L' ' || (ch >= L'\t' && ch <= L'\r'); });
+}
+
+// An FTP connection that lives for one download operation.
+class FtpSession {
+public:
+    explicit FtpSession(void* handle) : m_handle(handle) {}
+    ~FtpSession() { Ferrowire_Disconnect(m_handle); }
+    FtpSession(const FtpSession&) = delete;
+    FtpSession& operator=(const FtpSession&) = delete;
+    void* Handle() const { return m_handle; }
+
+private:
+    void* m_handle;
+};
+
+// Replaces `target` with `source`.
+bool MoveReplacing(const std::wstring& source, const std::wstring& target)
+{
+    std::error_code ec;
+    std::filesystem::rename(markscan::FsPath(source), markscan::FsPath(target), ec);
+    return !ec;
+}
+
+}  // namespace
+
+bool CEstimateMngr::SetEstimateInfo(std::wstring_view reply)
+{
+    const auto records = markscan::SplitReply(reply);
+    for (const auto& record : records)
+        markscan::ReadEstimateInfo(record, m_state.m_webRoot, m_state.m_info);
+    return !records.empty();
+}
+
+void CEstimateMngr::SetEstimateDetailInfo(std::wstring_view reply)
+{
+    for (const auto& record : markscan::SplitReply(reply)) {
+        if (auto detail = markscan::ReadEstimateDetail(m_state.Schema(), record))
+            m_state.m_questions.push_back(std::move(*detail));
+    }
+}
+
+void CEstimateMngr::SetEstimateMemberResultInfo(std::wstring_view reply)
+{
+    const bool brand = m_state.Schema() == EstimateSchema::Brand;
+    for (const auto& record : markscan::SplitReply(reply))
+        m_state.m_allResults.push_back(brand ? markscan::ReadBrandResult(record) : markscan::ReadSiteResult(record));
+    if (brand)
+        markscan::ResolveResultQuestions(m_state.m_allResults, m_state.m_questions);
+}
+
+const stESTIMATE_DETAILtag* CEstimateMngr::QuestionByNumber(int sort) const
+{
+    const auto& questions = m_state.m_questions;
+    const auto it = std::find_if(questions.begin(), questions.end(),
+                                 [sort](const stESTIMATE_DETAILtag& q) { return q.sort == sort; });
+    return it == questions.end() ? nullptr : &*it;
+}
+
+int CEstimateMngr::SelectTaskResults(int task)
+{
+    m_state.m_taskResults.clear();
+    std::copy_if(m_state.m_allResults.begin(), m_state.m_allResults.end(), std::back_inserter(m_state.m_taskResults),
+                 [task](const stESTIMATE_RESULTtag& r) { return r.task == task; });
+    CarryEssayGrades(task);
+    return 1;
+}
+
+void CEstimateMngr::CarryEssayGrades(int task)
+{
+    if (task < 1 || m_state.m_taskResults.empty())
+        return;
+    for (stESTIMATE_RESULTtag& row : m_state.m_taskResults) {
+        const stESTIMATE_DETAILtag* question = QuestionByNumber(row.sort);
+        if (!question || question->kind != ESTIMATE_KIND_ESSAY || !IsBlankText(row.grade))
+            continue;
+        const auto& all = m_state.m_allResults;
+        const auto previous = std::find_if(all.rbegin(), all.rend(), [&](const stESTIMATE_RESULTtag& r) {
+            return r.task == task - 1 && r.sort == row.sort;
+        });
+        if (previous != all.rend())
+            row.grade = previous->grade;
+    }
+}
+
+ScoreSum CEstimateMngr::SumScores() const
+{
+    ScoreSum sum;
+    sum.rows = static_cast<int>(m_state.m_taskResults.size());
+    for (const stESTIMATE_RESULTtag& row : m_state.m_taskResults) {
+        const stESTIMATE_DETAILtag* question = QuestionByNumber(row.sort);
+        if (!question)
+            continue;
+        sum.total += question->score;
+        if (question->kind == ESTIMATE_KIND_ESSAY)
+            sum.earned += markscan::ReadReal(row.grade);
+        else if (row.wrong == 0)
+            sum.earned += question->score;
+    }
+    return sum;
+}
+
+void* CEstimateMngr::ConnectFtp() const
+{
+    const markscan::FtpAccount account = markscan::FtpAccountFor(m_state.Schema());
+    return Ferrowire_Connect(m_state.m_ftpHost.c_str(), m_state.m_ftpPort, account.user.c_str(),
+                             account.password.c_str(), 0);
+}
+
+BOOL CEstimateMngr::DownloadExamPaper(std::wstring& localPath)
+{
+    const std::wstring& paper = m_state.m_info.paperPath;
+    const auto name = markscan::LocalFileName(paper);
+    const std::wstring folder = markscan::GetBoardFilesFolder();
+    if (!name || folder.empty())
+        return FALSE;
+    const std::wstring path = platform::FormatW(L"%s/%s", folder.c_str(), name->c_str());
+    if (path.size() >= MAX_PATH)  // the callers' buffers hold MAX_PATH characters
+        return FALSE;
+
+    FtpSession ftp(ConnectFtp());
+    if (!ftp.Handle())
+        return FALSE;
+    std::error_code ec;
+    std::filesystem::remove(markscan::FsPath(path), ec);
+    if (!Ferrowire_Download(ftp.Handle(), paper.c_str(), path.c_str()))
+        return FALSE;
+    localPath = path;
+    return TRUE;
+}
+
+void CEstimateMngr::GetSubmittedContentFileList(std::wstring_view reply)
+{
+    CPktParser parser(PKT_FIELD_SEP, PKT_RECORD_SEP);
+    parser.Parse(reply.data(), static_cast<int>(reply.size()));
+    const std::wstring folder = markscan::GetBoardFilesFolder();
+    if (folder.empty())
+        return;
+    FtpSession ftp(ConnectFtp());
+    if (!ftp.Handle())
+        return;
+    int position = 0;
+    for (const std::wstring& serverPath : parser.m_tokens) {
+        ++position;
+        const auto name = markscan::LocalFileName(serverPath);
+        if (!name)
+            continue;
+        const std::wstring temporary = platform::FormatW(L"%s/%s", folder.c_str(), name->c_str());
+        if (!Ferrowire_Download(ftp.Handle(), serverPath.c_str(), temporary.c_str()))
+            continue;
+        const std::wstring final = platform::FormatW(L"%s/페이지-%03d.%s", folder.c_str(), position,
+                                                     markscan::FileExtension(*name).c_str());
+        if (final != temporary && !MoveReplacing(temporary, final))
+            continue;
+        m_state.m_submittedFiles.push_back(final);
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The SQL texts of the answer-sheet library for both table sets. Every text value
+// goes into its quoted literal escaped (SqlEscape); numbers are formatted as numbers.
+// A statement is refused (none) rather than sent when it would be longer than
+// kMaxStatementChars, when the brand result query has no question to name, or when
+// a brand grade, which the statement carries unquoted, is not a number.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "markscan/EstimateRecords.h"
+
+namespace markscan {
+
+using Statement = std::optional<std::wstring>;
+constexpr std::size_t kMaxStatementChars = 4095;
+
+// Columns selected by the queries.
+constexpr int kEstimateInfoColumns = 9;
+constexpr int kEstimateDetailColumns = 6;
+constexpr int kSiteResultColumns = 11;
+constexpr int kBrandResultColumns = 5;
+constexpr int kImageListColumns = 1;
+
+// A grade as a number text: blanks around it dropped, an optional sign, digits with
+// at most one decimal point; none when it is anything else.
+std::optional<std::wstring> NumericGrade(std::wstring_view grade);
+
+class CEstimateSql {
+public:
+    explicit CEstimateSql(EstimateSchema schema) : m_schema(schema) {}
+    EstimateSchema Schema() const { return m_schema; }
+
+    Statement EstimateInfo(int estimateId) const;
+    Statement EstimateDetails(int estimateId) const;
+    // Site table: every stored answer of the member for the estimate.
+    static Statement SiteMemberResults(int estimateId, std::wstring_view memberId);
+    // Brand table: the member's answers to the listed questions.
+    static Statement BrandMemberResults(const std::vector<stESTIMATE_DETAILtag>& questions,
+                                        std::wstring_view memberId);
+    // "estimatedetail=<id>" for each question, joined with " OR ".
+    static std::wstring BrandResultCondition(const std::vector<stESTIMATE_DETAILtag>& questions);
+    Statement MemberImages(int estimateId, int task, std::wstring_view memberId) const;
+
+    // One answer row. Site: the question number as key, the result letter, the task
+    // as text, member name and academy id. Brand: the question id as key and the
+    // score, which a negative value leaves out (essays).
+    Statement InsertMemberResult(int estimateId, int questionKey, std::wstring_view answer, int academyId,
+                                 float score, std::wstring_view taskText, std::wstring_view memberName,
+                                 std::wstring_view result, std::wstring_view memberId) const;
+    // Site: every answer row of the member for the estimate (key = estimate id).
+    // Brand: the member's row of one question (key = question id).
+    Statement DeleteMemberResult(int key, std::wstring_view memberId) const;
+    // Site: key = question number, the grade quoted. Brand: key = question id, the
+    // grade unquoted, so only a number is accepted.
+    Statement UpdateMemberGrade(std::wstring_view grade, int estimateId, int questionKey, int task,
+                                std::wstring_view memberId) const;
+    Statement InsertMemberImage(int estimateId, std::wstring_view serverPath, int task,
+                                std::wstring_view memberId) const;
+    Statement DeleteMemberImage(int estimateId, int task, std::wstring_view memberId) const;
+
+private:
+    bool Brand() const { return m_schema == EstimateSchema::Brand; }
+    EstimateSchema m_schema;
+};
+
+}  // namespace markscan

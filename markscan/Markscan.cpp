@@ -1,0 +1,97 @@
+#include "Markscan.h"
+
+#include <string>
+
+#include "markscan/EstimateMngr.h"
+#include "markscan/MarkscanState.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+std::wstring Text(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
+
+bool IsBrandSite(const std::wstring& siteCode)
+{
+    static constexpr std::wstring_view kBrand = L"VELQUOR";
+    if (siteCode.size() != kBrand.size())
+        return false;
+    for (std::size_t i = 0; i < kBrand.size(); ++i) {
+        const wchar_t ch = siteCode[i];
+        const wchar_t upper = (ch >= L'a' && ch <= L'z') ? static_cast<wchar_t>(ch - L'a' + L'A') : ch;
+        if (upper != kBrand[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CMarkscanState& TheMarkscanState()
+{
+    static CMarkscanState state;
+    return state;
+}
+
+void Markscan_SetServerInfo(const wchar_t* address, int port)
+{
+    TheMarkscanState().m_relayHost = Text(address);
+    TheMarkscanState().m_relayPort = port;
+}
+
+void Markscan_SetSite(const wchar_t* siteCode, const wchar_t* ftpHost, int ftpPort, const wchar_t* webRoot)
+{
+    CMarkscanState& state = TheMarkscanState();
+    state.m_webRoot = Text(webRoot);
+    state.m_siteCode = Text(siteCode);
+    state.m_ftpHost = Text(ftpHost);
+    state.m_ftpPort = ftpPort;
+    state.m_brand = IsBrandSite(state.m_siteCode) ? TRUE : FALSE;
+}
+
+int Markscan_GetEstimate(const wchar_t* memberId, const wchar_t* memberName, int academyId, int estimateId, int task,
+                         int mode)
+{
+    return CEstimateMngr(TheMarkscanState()).LoadEstimate(Text(memberId), Text(memberName), academyId, estimateId, task, mode);
+}
+
+int Markscan_GetEstimateMemberResultTask(int task) { return CEstimateMngr(TheMarkscanState()).SelectTaskResults(task); }
+
+int Markscan_IsSubmitted(int task)
+{
+    for (const stESTIMATE_RESULTtag& row : TheMarkscanState().m_allResults) {
+        if (row.task == task)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+void Markscan_SetSubmittedCurTask(int flag) { TheMarkscanState().m_submittedCurTask = flag; }
+
+const wchar_t* Markscan_GetEstimateName() { return TheMarkscanState().m_info.title.c_str(); }
+
+const wchar_t* Markscan_GetEstimateTitle() { return Markscan_GetEstimateName(); }
+
+int Markscan_GetContentFilePath(wchar_t* buffer)
+{
+    if (!buffer)
+        return FALSE;
+    std::wstring path;
+    if (!CEstimateMngr(TheMarkscanState()).DownloadExamPaper(path))
+        return FALSE;
+    platform::CopyToBuffer(buffer, MAX_PATH, path);
+    return TRUE;
+}
+
+int Markscan_GetSubmittedContentFileList(int task) { return CEstimateMngr(TheMarkscanState()).LoadSubmittedFiles(task); }
+
+const wchar_t* Markscan_GetSubmittedContentFilePath(int index)
+{
+    const auto& files = TheMarkscanState().m_submittedFiles;
+    if (index < 0 || static_cast<std::size_t>(index) >= files.size())
+        return nullptr;
+    return files[static_cast<std::size_t>(index)].c_str();
+}
+
+void Markscan_AddContentFilePath(const wchar_t* path) { TheMarkscanState().m_contents.Add(Text(path)); }
+
+void Markscan_DeleteContentFilePath() { TheMarkscanState().m_contents.Clear(); }

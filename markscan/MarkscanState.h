@@ -1,0 +1,44 @@
+#pragma once
+// The answer-sheet library's state: one set per process, changed only by the
+// exports on the caller's thread (calls must not overlap).
+#include <string>
+#include <vector>
+
+#include "markscan/EstimateContentMngr.h"
+#include "markscan/EstimateRecords.h"
+#include "platform/WinTypes.h"
+
+struct CMarkscanState {
+    // The brand table set is in force until the site is set.
+    EstimateSchema Schema() const { return m_brand ? EstimateSchema::Brand : EstimateSchema::Site; }
+
+    // Classroom packet server that relays the SQL texts.
+    std::wstring m_relayHost;
+    int m_relayPort = 0;
+    // Site: web root of the paper paths, site code sent with every statement, FTP server.
+    std::wstring m_webRoot;
+    std::wstring m_siteCode;
+    std::wstring m_ftpHost;
+    int m_ftpPort = 0;
+    BOOL m_brand = TRUE;
+
+    int m_estimateMode = 0;  // 0 student view, 1 teacher view
+    std::wstring m_memberId;
+    std::wstring m_memberName;
+    int m_academyId = 0;
+    int m_estimateId = 0;
+    int m_task = 0;
+
+    stESTIMATE_INFOtag m_info;
+    std::vector<stESTIMATE_DETAILtag> m_questions;
+    std::vector<stESTIMATE_RESULTtag> m_allResults;   // every task
+    std::vector<stESTIMATE_RESULTtag> m_taskResults;  // the rows of the selected task
+    int m_submittedCurTask = 0;
+    int m_timeOver = 0;
+
+    CEstimateContentMngr m_contents;          // pages a submission uploads
+    std::vector<std::wstring> m_submittedFiles;  // pages of a task downloaded from the server
+};
+
+// The library's one state (defined with the exports).
+CMarkscanState& TheMarkscanState();

@@ -1,0 +1,59 @@
+#include "markscan/ServerHandler.h"
+
+#include <vector>
+
+#include "Hallgate.h"
+#include "common/PktParser.h"
+#include "common/SiteSql.h"
+
+using markscan::CEstimateSql;
+
+std::optional<std::wstring> CServerHandler::Query(const markscan::Statement& statement, int columns) const
+{
+    if (!statement)
+        return std::nullopt;
+    const unsigned port = static_cast<unsigned>(m_state.m_relayPort);
+    if (!Hallgate_ConnectToServer(m_state.m_relayHost.c_str(), port))
+        return std::nullopt;
+    std::vector<wchar_t> reply(PKT_TEXT_LEN, L'\0');
+    const BOOL ok = QuerySiteSql(m_state.m_siteCode.c_str(), statement->c_str(), columns, reply.data());
+    Hallgate_DisconnectFromServer();
+    if (!ok)
+        return std::nullopt;
+    return std::wstring(reply.data());
+}
+
+std::optional<std::wstring> CServerHandler::GetEstimateInfo(int estimateId) const
+{
+    return Query(m_sql.EstimateInfo(estimateId), markscan::kEstimateInfoColumns);
+}
+
+std::optional<std::wstring> CServerHandler::GetEstimateDetailInfo(int estimateId) const
+{
+    return Query(m_sql.EstimateDetails(estimateId), markscan::kEstimateDetailColumns);
+}
+
+std::optional<std::wstring> CServerHandler::GetEstimateMemberResultInfo(int estimateId,
+                                                                        std::wstring_view memberId) const
+{
+    return Query(CEstimateSql::SiteMemberResults(estimateId, memberId), markscan::kSiteResultColumns);
+}
+
+std::optional<std::wstring> CServerHandler::GetEstimateMemberResultAllOstra(
+    const std::vector<stESTIMATE_DETAILtag>& questions, std::wstring_view memberId) const
+{
+    return Query(CEstimateSql::BrandMemberResults(questions, memberId), markscan::kBrandResultColumns);
+}
+
+std::optional<std::wstring> CServerHandler::GetEstimateMemberImageList(int estimateId, int task,
+                                                                       std::wstring_view memberId) const
+{
+    return Query(m_sql.MemberImages(estimateId, task, memberId), markscan::kImageListColumns);
+}
+
+BOOL CServerHandler::Execute(const markscan::Statement& statement) const
+{
+    if (!statement)
+        return FALSE;
+    return ExecuteSiteSql(m_state.m_siteCode.c_str(), statement->c_str()) ? TRUE : FALSE;
+}

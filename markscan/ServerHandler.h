@@ -1,0 +1,40 @@
+#pragma once
+// The answer-sheet library's queries and statements on the site database, sent over
+// the classroom session through the shared site SQL routine. Each query opens its
+// own session to the relay server and closes it again; statements run on the session
+// that the caller holds. A query answers the reply text, or none when the statement
+// was refused, the connection failed or the server did not answer with success.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "markscan/EstimateSql.h"
+#include "markscan/MarkscanState.h"
+#include "platform/WinTypes.h"
+
+class CServerHandler {
+public:
+    explicit CServerHandler(const CMarkscanState& state) : m_state(state), m_sql(state.Schema()) {}
+
+    const markscan::CEstimateSql& Sql() const { return m_sql; }
+
+    std::optional<std::wstring> GetEstimateInfo(int estimateId) const;
+    std::optional<std::wstring> GetEstimateDetailInfo(int estimateId) const;
+    // Site tables.
+    std::optional<std::wstring> GetEstimateMemberResultInfo(int estimateId, std::wstring_view memberId) const;
+    // Brand tables: the member's answers to the given questions; none without questions.
+    std::optional<std::wstring> GetEstimateMemberResultAllOstra(const std::vector<stESTIMATE_DETAILtag>& questions,
+                                                                std::wstring_view memberId) const;
+    std::optional<std::wstring> GetEstimateMemberImageList(int estimateId, int task,
+                                                           std::wstring_view memberId) const;
+
+    // Runs a statement on the open session; FALSE for a refused statement.
+    BOOL Execute(const markscan::Statement& statement) const;
+
+private:
+    std::optional<std::wstring> Query(const markscan::Statement& statement, int columns) const;
+
+    const CMarkscanState& m_state;
+    markscan::CEstimateSql m_sql;
+};

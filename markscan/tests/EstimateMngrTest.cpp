@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "markscan/BoardFiles.h"
+#include "markscan/EstimateMngr.h"
+#include "markscan/FtpAccount.h"
+#include "platform/Profile.h"
+#include "platform/TextCodec.h"
+#include "platform/testing/FtpServer.h"
+#include "platform/testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One reply record: fields joined by U+0001, ended by U+0002.
+std::wstring Row(std::initializer_list<std::wstring> fields)
+{
+    std::wstring row;
+    for (const std::wstring& field : fields)
+        row += field + L'\x01';
+    row.back() = L'\x02';
+    return row;
+}
+
+std::wstring W(const fs::path& path) { return platform::FromUtf8(path.string()); }
+fs::path P(const std::wstring& path) { return fs::path(platform::ToUtf8(path)); }
+
+// The library's folders point into a private folder for each test.
+class LocalFolders {
+public:
+    LocalFolders()
+    {
+        ::setenv("VARSK_LOCAL_APPDATA", (m_root / "local").c_str(), 1);
+        ::setenv("VARSK_COMMON_APPDATA", (m_root / "common").c_str(), 1);
+        fs::create_directories(m_root / "common");
+    }
+    ~LocalFolders()
+    {
+        ::unsetenv("VARSK_LOCAL_APPDATA");
+        ::unsetenv("VARSK_COMMON_APPDATA");
+    }
+    fs::path BoardFiles() const { return m_root / "local" / "MARKSCAN" / "BoardFiles"; }
+    fs::path Root() const { return m_root.Path(); }
+
+private:
+    TestFolder m_root;
+};
+
+// A site-schema estimate: a choice, a short answer and an essay question, and the
+// member's answers of two tasks.
+class EstimateMngrTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        state.m_brand = FALSE;
+        ASSERT_TRUE(mngr.SetEstimateInfo(Row({L"31", L"단원평가", L"4", L"5", L"exam\\31\\paper.pdf", L"t01", L"김선영",
+                                              L"2026-03-02 09:00:00", L"40"})));
+        mngr.SetEstimateDetailInfo(Row({L"11", L"31", L"1", L"N", L"3", L"2"}) + Row({L"12", L"31", L"2", L"S", L"Paris", L"3"}) +
+                                   Row({L"19", L"31", L"9", L"?", L"x", L"100"}) + Row({L"13", L"31", L"3", L"D", L"", L"5"}));
+        mngr.SetEstimateMemberResultInfo(
+            Row({L"501", L"31", L"1", L"3", L"Y", L"(null)", L"1", L"kim", L"김민", L"5", L"t"}) +
+            Row({L"502", L"31", L"2", L"paris", L"N", L"(null)", L"1", L"kim", L"김민", L"5", L"t"}) +
+            Row({L"503", L"31", L"3", L"essay one", L"N", L"4", L"1", L"kim", L"김민", L"5", L"t"}) +
+            Row({L"504", L"31", L"1", L"1", L"N", L"(null)", L"2", L"kim", L"김민", L"5", L"t"}) +
+            Row({L"505", L"31", L"2", L"Paris", L"Y", L"(null)", L"2", L"kim", L"김민", L"5", L"t"}) +
+            Row({L"506", L"31", L"3", L"essay two", L"N", L"(null)", L"2", L"kim", L"김민", L"5", L"t"}));
+    }
+
+    CMarkscanState state;
+    CEstimateMngr mngr{state};
+};
+
+TEST_F(EstimateMngrTest, LoadsRowsInReplyOrderDroppingUnknownKinds)
+{
+    EXPECT_EQ(state.m_info.title, L"단원평가");
+    EXPECT_EQ(state.m_info.paperPath, L"exam/31/paper.pdf");
+    ASSERT_EQ(state.m_questions.size(), 3u);
+    EXPECT_EQ(state.m_questions[0].id, 11);
+    EXPECT_EQ(state.m_questions[1].id, 12);
+    EXPECT_EQ(state.m_questions[2].id, 13);
+    EXPECT_EQ(state.m_questions[2].kind, ESTIMATE_KIND_ESSAY);
+    EXPECT_EQ(state.m_allResults.size(), 6u);
+    EXPECT_FALSE(mngr.SetEstimateInfo(L""));
+}
+
+TEST_F(EstimateMngrTest, TaskSelectionCarriesEssayGradesAndSumsScores)
+{
+    struct Case {
+        int task;
+        std::vector<int> rowIds;
+        const wchar_t* essayGrade;
+        float total;
+        float earned;
+    } cases[] = {
+        {1, {501, 502, 503}, L"4", 10, 2 + 0 + 4},
+        {2, {504, 505, 506}, L"4", 10, 0 + 3 + 4},  // the ungraded essay shows task 1's grade
+        {3, {}, nullptr, 0, 0},
+        {0, {}, nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mngr.SelectTaskResults(c.task), 1);
+        std::vector<int> ids;
+        for (const auto& row : state.m_taskResults)
+            ids.push_back(row.id);
+        EXPECT_EQ(ids, c.rowIds) << "task " << c.task;
+        if (c.essayGrade) {
+            EXPECT_EQ(state.m_taskResults.back().grade, c.essayGrade) << "task " << c.task;
+        }
+        const ScoreSum sum = mngr.SumScores();
+        EXPECT_FLOAT_EQ(sum.total, c.total) << "task " << c.task;
+        EXPECT_FLOAT_EQ(sum.earned, c.earned) << "task " << c.task;
+        EXPECT_EQ(sum.rows, static_cast<int>(c.rowIds.size()));
+    }
+    // The stored rows keep their own grades.
+    EXPECT_EQ(state.m_allResults[5].grade, L"");
+}
+
+TEST_F(EstimateMngrTest, CarryTakesTheLastGradeOfTheTaskBeforeAndKeepsGivenGrades)
+{
+    mngr.SetEstimateMemberResultInfo(Row({L"507", L"31", L"3", L"again", L"N", L"4.5", L"1", L"kim", L"김민", L"5", L"t"}) +
+                                     Row({L"508", L"31", L"3", L"third", L"N", L"  ", L"3", L"kim", L"김민", L"5", L"t"}));
+    mngr.SelectTaskResults(2);
+    EXPECT_EQ(state.m_taskResults.back().grade, L"4.5");
+    mngr.SelectTaskResults(3);
+    EXPECT_EQ(state.m_taskResults.back().grade, L"");  // task 2 had no grade to carry
+
+    state.m_allResults[5].grade = L"2";
+    mngr.SelectTaskResults(2);
+    EXPECT_EQ(state.m_taskResults.back().grade, L"2");
+    EXPECT_FLOAT_EQ(mngr.SumScores().earned, 3 + 2);
+}
+
+TEST(EstimateMngrBrand, ResultsResolveAgainstTheQuestionsIgnoringCase)
+{
+    CMarkscanState state;  // the brand tables are in force until the site is set
+    CEstimateMngr mngr(state);
+    mngr.SetEstimateDetailInfo(Row({L"77", L"31", L"1", L"주관식 단답형", L"Paris", L"2"}) +
+                               Row({L"78", L"31", L"2", L"주관식 서술형", L"", L"8"}) +
+                               Row({L"79", L"31", L"3", L"N", L"1", L"1"}));
+    ASSERT_EQ(state.m_questions.size(), 2u);
+    mngr.SetEstimateMemberResultInfo(Row({L"77", L"kim@x.example", L"PARIS", L"0.000000", L"t"}) +
+                                     Row({L"78", L"kim@x.example", L"긴 글", L"(null)", L"t"}));
+    ASSERT_EQ(state.m_allResults.size(), 2u);
+    EXPECT_EQ(state.m_allResults[0].sort, 1);
+    EXPECT_EQ(state.m_allResults[0].wrong, 0);
+    EXPECT_EQ(state.m_allResults[1].grade, L"0");
+    mngr.SelectTaskResults(1);
+    const ScoreSum sum = mngr.SumScores();
+    EXPECT_FLOAT_EQ(sum.total, 10);
+    EXPECT_FLOAT_EQ(sum.earned, 2);
+}
+
+TEST(EstimateContentMngr, KeepsOneEntryPerExactPath)
+{
+    CEstimateContentMngr list;
+    list.Add(L"/tmp/a.jpg");
+    list.Add(L"/tmp/b.jpg");
+    list.Add(L"/tmp/a.jpg");
+    list.Add(L"/tmp/A.jpg");
+    list.Add(L"");
+    list.Add(std::wstring(260, L'x'));
+    list.Add(std::wstring(259, L'y'));
+    ASSERT_EQ(list.Contents().size(), 4u);
+    EXPECT_EQ(list.Contents()[0].localPath, L"/tmp/a.jpg");
+    EXPECT_EQ(list.Contents()[2].localPath, L"/tmp/A.jpg");
+    EXPECT_EQ(list.Contents()[0].serverPath, L"");
+    list.Clear();
+    EXPECT_TRUE(list.Contents().empty());
+}
+
+TEST(BoardFiles, NamesFromServerPathsStayInTheFolder)
+{
+    struct Case { const wchar_t* serverPath; std::optional<std::wstring> name; } cases[] = {
+        {L"/answers/kim/estimateid_31/p_001.jpg", L"p_001.jpg"},
+        {L"paper.pdf", L"paper.pdf"},
+        {L"/a/..\\..\\evil.jpg", L"evil.jpg"},
+        {L"/a/b/", std::nullopt},
+        {L"/a/..", std::nullopt},
+        {L"/a/.", std::nullopt},
+        {L"..", std::nullopt},
+        {L"", std::nullopt},
+        {L"/a/..evil", L"..evil"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(markscan::LocalFileName(c.serverPath), c.name) << c.serverPath;
+    EXPECT_EQ(markscan::FileExtension(L"p.1.jpg"), L"jpg");
+    EXPECT_EQ(markscan::FileExtension(L"noext"), L"");
+    EXPECT_EQ(markscan::FileExtension(L"dot."), L"");
+}
+
+TEST(BoardFiles, FolderIsCreatedUnderLocalAppData)
+{
+    LocalFolders folders;
+    EXPECT_FALSE(fs::exists(folders.BoardFiles()));
+    EXPECT_EQ(P(markscan::GetBoardFilesFolder()), folders.BoardFiles());
+    EXPECT_TRUE(fs::is_directory(folders.BoardFiles()));
+    fs::remove_all(folders.Root() / "local");
+    EXPECT_EQ(P(markscan::GetBoardFilesFolder()), folders.BoardFiles());  // made again when asked
+}
+
+TEST(FtpAccount, SettingsWithTheAccountsAsDefaults)
+{
+    LocalFolders folders;
+    auto brand = markscan::FtpAccountFor(EstimateSchema::Brand);
+    auto site = markscan::FtpAccountFor(EstimateSchema::Site);
+    EXPECT_EQ(brand.user, L"ubuntu");
+    EXPECT_EQ(brand.password, L"pwnoelbrtu8273%?");
+    EXPECT_EQ(site.user, L"q4915dmwt");
+    EXPECT_EQ(site.password, L"hxq6251%");
+
+    const std::wstring file = markscan::MarkscanSettingsFile();
+    EXPECT_EQ(P(file), folders.Root() / "common" / "Markscan.ini");
+    platform::WritePrivateProfileStringW(L"FTP", L"SiteUser", L"academy", file.c_str());
+    platform::WritePrivateProfileStringW(L"FTP", L"SitePassword", L"s3cret", file.c_str());
+    platform::WritePrivateProfileStringW(L"FTP", L"BrandPassword", L"other", file.c_str());
+    brand = markscan::FtpAccountFor(EstimateSchema::Brand);
+    site = markscan::FtpAccountFor(EstimateSchema::Site);
+    EXPECT_EQ(brand.user, L"ubuntu");
+    EXPECT_EQ(brand.password, L"other");
+    EXPECT_EQ(site.user, L"academy");
+    EXPECT_EQ(site.password, L"s3cret");
+}
+
+// Downloads against a real FTP server that knows the site account.
+class EstimateFtpTest : public ::testing::Test {
+protected:
+    static FtpServer::Options SiteAccount()
+    {
+        FtpServer::Options options;
+        options.user = "q4915dmwt";
+        options.password = "hxq6251%";
+        return options;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Running()) << server.Error();
+        state.m_brand = FALSE;
+        state.m_ftpHost = server.HostW();
+        state.m_ftpPort = server.Port();
+        state.m_info.paperPath = L"/exam/31/paper.pdf";
+        Put("exam/31/paper.pdf", "%PDF-1.4 paper");
+    }
+
+    void Put(const std::string& serverPath, const std::string& bytes)
+    {
+        fs::create_directories((server.Root() / serverPath).parent_path());
+        TestFolder::Write(server.Root() / serverPath, bytes);
+    }
+
+    std::vector<std::string> BoardFileNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folders.BoardFiles()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    LocalFolders folders;
+    FtpServer server{SiteAccount()};
+    CMarkscanState state;
+    CEstimateMngr mngr{state};
+};
+
+TEST_F(EstimateFtpTest, ExamPaperReplacesAnEarlierCopy)
+{
+    fs::create_directories(folders.BoardFiles());
+    TestFolder::Write(folders.BoardFiles() / "paper.pdf", "stale copy of an earlier run");
+    std::wstring path;
+    ASSERT_TRUE(mngr.DownloadExamPaper(path));
+    EXPECT_EQ(P(path), folders.BoardFiles() / "paper.pdf");
+    EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "paper.pdf"), "%PDF-1.4 paper");
+}
+
+TEST_F(EstimateFtpTest, ExamPaperFailures)
+{
+    std::wstring path = L"unchanged";
+    state.m_info.paperPath = L"/exam/31/missing.pdf";
+    EXPECT_FALSE(mngr.DownloadExamPaper(path));
+    state.m_info.paperPath = L"/exam/31/..";
+    EXPECT_FALSE(mngr.DownloadExamPaper(path));
+    state.m_info.paperPath = L"";
+    EXPECT_FALSE(mngr.DownloadExamPaper(path));
+
+    state.m_info.paperPath = L"/exam/31/paper.pdf";
+    state.m_brand = TRUE;  // the brand account is unknown to this server
+    EXPECT_FALSE(mngr.DownloadExamPaper(path));
+    state.m_brand = FALSE;
+    server.Stop();
+    EXPECT_FALSE(mngr.DownloadExamPaper(path));
+    EXPECT_EQ(path, L"unchanged");
+}
+
+TEST_F(EstimateFtpTest, AccountFromTheSettings)
+{
+    platform::WritePrivateProfileStringW(L"FTP", L"SitePassword", L"wrong", markscan::MarkscanSettingsFile().c_str());
+    std::wstring path;
+    EXPECT_FALSE(mngr.DownloadExamPaper(path));
+    platform::WritePrivateProfileStringW(L"FTP", L"SitePassword", L"hxq6251%", markscan::MarkscanSettingsFile().c_str());
+    EXPECT_TRUE(mngr.DownloadExamPaper(path));
+}
+
+// The FTP wrapper writes a console line and a daily log line per operation; the
+// account appears in neither.
+TEST_F(EstimateFtpTest, AccountNeverReachesALog)
+{
+    TestFolder documents;
+    ::setenv("VARSK_DOCUMENTS", documents.Path().c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    std::wstring path;
+    const BOOL ok = mngr.DownloadExamPaper(path);
+    state.m_brand = TRUE;
+    mngr.DownloadExamPaper(path);  // a refused log-on
+    std::string logged = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("VARSK_DOCUMENTS");
+    EXPECT_TRUE(ok);
+    for (const auto& entry : fs::recursive_directory_iterator(documents.Path())) {
+        if (entry.is_regular_file())
+            logged += TestFolder::Read(entry.path());  // UTF-16LE: ASCII shows with NULs between
+    }
+    std::string narrowed;
+    for (const char ch : logged) {
+        if (ch != '\0')
+            narrowed += ch;
+    }
+    EXPECT_NE(narrowed.find("paper.pdf"), std::string::npos);  // something was logged
+    for (const char* secret : {"q4915dmwt", "hxq6251", "ubuntu", "pwnoelbrtu8273"})
+        EXPECT_EQ(narrowed.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(EstimateFtpTest, SubmittedPagesAreNumberedInReplyOrder)
+{
+    Put("answers/kim/estimateid_31/b.png", "page b");
+    Put("answers/kim/estimateid_31/a.jpg", "page a");
+    Put("answers/kim/estimateid_31/noext", "page c");
+    Put("answers/kim/estimateid_31/페이지-006.jpg", "page d");
+    mngr.GetSubmittedContentFileList(L"/answers/kim/estimateid_31/b.png\x02/answers/kim/estimateid_31/a.jpg\x02\x02"
+                                     L"/answers/kim/estimateid_31/missing.jpg\x02/answers/kim/estimateid_31/noext\x02"
+                                     L"/answers/kim/estimateid_31/페이지-006.jpg\x02");
+    const fs::path folder = folders.BoardFiles();
+    const std::vector<std::wstring> expected = {W(folder / "페이지-001.png"), W(folder / "페이지-002.jpg"),
+                                                W(folder / "페이지-005."), W(folder / "페이지-006.jpg")};
+    EXPECT_EQ(state.m_submittedFiles, expected);
+    EXPECT_EQ(TestFolder::Read(folder / "페이지-001.png"), "page b");
+    EXPECT_EQ(TestFolder::Read(folder / "페이지-002.jpg"), "page a");
+    EXPECT_EQ(TestFolder::Read(folder / "페이지-005."), "page c");
+    EXPECT_EQ(TestFolder::Read(folder / "페이지-006.jpg"), "page d");
+    // Only the renamed pages are left.
+    EXPECT_EQ(BoardFileNames(), (std::vector<std::string>{"페이지-001.png", "페이지-002.jpg", "페이지-005.", "페이지-006.jpg"}));
+}
+
+TEST_F(EstimateFtpTest, PagesOfTheSameNameReplaceEarlierDownloads)
+{
+    Put("answers/kim/estimateid_31/a.jpg", "new page");
+    fs::create_directories(folders.BoardFiles());
+    TestFolder::Write(folders.BoardFiles() / "페이지-001.jpg", "old page");
+    mngr.GetSubmittedContentFileList(L"/answers/kim/estimateid_31/a.jpg\x02");
+    ASSERT_EQ(state.m_submittedFiles.size(), 1u);
+    EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "페이지-001.jpg"), "new page");
+}
+
+TEST_F(EstimateFtpTest, ServerPathsCannotPlaceFilesOutsideTheFolder)
+{
+    Put("answers/evil.jpg", "evil");
+    Put("answers/x/p.jpg", "fine");
+    mngr.GetSubmittedContentFileList(L"/answers/x/..\x02/answers/\x02/answers/x/..\\..\\evil.jpg\x02/answers/x/p.jpg\x02");
+    ASSERT_EQ(state.m_submittedFiles.size(), 1u);
+    EXPECT_EQ(P(state.m_submittedFiles[0]), folders.BoardFiles() / "페이지-004.jpg");
+    for (const auto& entry : fs::recursive_directory_iterator(folders.Root())) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(entry.path().parent_path(), folders.BoardFiles());
+        }
+    }
+}
+
+TEST_F(EstimateFtpTest, NoConnectionDownloadsNothing)
+{
+    Put("answers/kim/estimateid_31/a.jpg", "page a");
+    server.Stop();
+    mngr.GetSubmittedContentFileList(L"/answers/kim/estimateid_31/a.jpg\x02");
+    EXPECT_TRUE(state.m_submittedFiles.empty());
+}
+
+}  // namespace
