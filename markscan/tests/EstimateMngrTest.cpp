@@ -9,6 +9,7 @@
 #include "markscan/BoardFiles.h"
 #include "markscan/EstimateMngr.h"
 #include "markscan/FtpAccount.h"
+#include "markscan/tests/LocalFolders.h"
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
 #include "platform/testing/FtpServer.h"
@@ -30,27 +31,6 @@ std::wstring Row(std::initializer_list<std::wstring> fields)
 
 std::wstring W(const fs::path& path) { return platform::FromUtf8(path.string()); }
 fs::path P(const std::wstring& path) { return fs::path(platform::ToUtf8(path)); }
-
-// The library's folders point into a private folder for each test.
-class LocalFolders {
-public:
-    LocalFolders()
-    {
-        ::setenv("VARSK_LOCAL_APPDATA", (m_root / "local").c_str(), 1);
-        ::setenv("VARSK_COMMON_APPDATA", (m_root / "common").c_str(), 1);
-        fs::create_directories(m_root / "common");
-    }
-    ~LocalFolders()
-    {
-        ::unsetenv("VARSK_LOCAL_APPDATA");
-        ::unsetenv("VARSK_COMMON_APPDATA");
-    }
-    fs::path BoardFiles() const { return m_root / "local" / "MARKSCAN" / "BoardFiles"; }
-    fs::path Root() const { return m_root.Path(); }
-
-private:
-    TestFolder m_root;
-};
 
 // A site-schema estimate: a choice, a short answer and an essay question, and the
 // member's answers of two tasks.
@@ -311,17 +291,14 @@ TEST_F(EstimateFtpTest, AccountFromTheSettings)
 // account appears in neither.
 TEST_F(EstimateFtpTest, AccountNeverReachesALog)
 {
-    TestFolder documents;
-    ::setenv("VARSK_DOCUMENTS", documents.Path().c_str(), 1);
     ::testing::internal::CaptureStderr();
     std::wstring path;
     const BOOL ok = mngr.DownloadExamPaper(path);
     state.m_brand = TRUE;
     mngr.DownloadExamPaper(path);  // a refused log-on
     std::string logged = ::testing::internal::GetCapturedStderr();
-    ::unsetenv("VARSK_DOCUMENTS");
     EXPECT_TRUE(ok);
-    for (const auto& entry : fs::recursive_directory_iterator(documents.Path())) {
+    for (const auto& entry : fs::recursive_directory_iterator(folders.Root() / "documents")) {
         if (entry.is_regular_file())
             logged += TestFolder::Read(entry.path());  // UTF-16LE: ASCII shows with NULs between
     }
@@ -373,7 +350,7 @@ TEST_F(EstimateFtpTest, ServerPathsCannotPlaceFilesOutsideTheFolder)
     mngr.GetSubmittedContentFileList(L"/answers/x/..\x02/answers/\x02/answers/x/..\\..\\evil.jpg\x02/answers/x/p.jpg\x02");
     ASSERT_EQ(state.m_submittedFiles.size(), 1u);
     EXPECT_EQ(P(state.m_submittedFiles[0]), folders.BoardFiles() / "페이지-004.jpg");
-    for (const auto& entry : fs::recursive_directory_iterator(folders.Root())) {
+    for (const auto& entry : fs::recursive_directory_iterator(folders.Root() / "local")) {
         if (entry.is_regular_file()) {
             EXPECT_EQ(entry.path().parent_path(), folders.BoardFiles());
         }
