@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/testing/FtpServer.h"
 #include "platform/testing/TestFolder.h"
 
 namespace demo {
@@ -30,6 +31,15 @@ inline const std::string kSitePages = "home/q4915dmwt/tomcat/webapps/ROOT/upload
 inline const std::string kBrandPaper = "home/ubuntu/tomcat/webapps/velquor/upload/quiz/501/paper.pdf";
 inline const std::string kBrandPages =
     "home/ubuntu/tomcat/webapps/velquor/upload/quiz/501/minjun@hanbit.example/estimateid_501/";
+
+// The test FTP server logs on with the site account the library uses by default.
+inline FtpServer::Options FtpOptions()
+{
+    FtpServer::Options options;
+    options.user = "q4915dmwt";
+    options.password = "hxq6251%";
+    return options;
+}
 
 // Writes the papers and submitted pages under the FTP server's root folder.
 inline void PutFiles(const std::filesystem::path& ftpRoot)

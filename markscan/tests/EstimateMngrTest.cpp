@@ -9,6 +9,7 @@
 #include "markscan/BoardFiles.h"
 #include "markscan/EstimateMngr.h"
 #include "markscan/FtpAccount.h"
+#include "markscan/tests/DemoEstimates.h"
 #include "markscan/tests/LocalFolders.h"
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
@@ -210,14 +211,6 @@ TEST(FtpAccount, SettingsWithTheAccountsAsDefaults)
 // Downloads against a real FTP server that knows the site account.
 class EstimateFtpTest : public ::testing::Test {
 protected:
-    static FtpServer::Options SiteAccount()
-    {
-        FtpServer::Options options;
-        options.user = "q4915dmwt";
-        options.password = "hxq6251%";
-        return options;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(server.Running()) << server.Error();
@@ -244,7 +237,7 @@ protected:
     }
 
     LocalFolders folders;
-    FtpServer server{SiteAccount()};
+    FtpServer server{demo::FtpOptions()};
     CMarkscanState state;
     CEstimateMngr mngr{state};
 };

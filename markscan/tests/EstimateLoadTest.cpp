@@ -1,0 +1,311 @@
+// The estimate manager against the classroom test server (MariaDB with the demo
+// estimates) and a real FTP server holding the demo papers and pages.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Hallgate.h"
+#include "markscan/EstimateMngr.h"
+#include "markscan/FtpAccount.h"
+#include "markscan/ServerHandler.h"
+#include "markscan/tests/DemoEstimates.h"
+#include "markscan/tests/LocalFolders.h"
+#include "platform/Profile.h"
+#include "platform/TextCodec.h"
+#include "platform/testing/ClassroomServer.h"
+#include "platform/testing/FtpServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A loopback port that nothing listens on.
+int ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+std::vector<std::wstring> Names(const std::vector<std::wstring>& paths)
+{
+    std::vector<std::wstring> names;
+    for (const std::wstring& path : paths)
+        names.push_back(path.substr(path.rfind(L'/') + 1));
+    return names;
+}
+
+class EstimateLoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_ftp = std::make_unique<FtpServer>(demo::FtpOptions()); }
+    static void TearDownTestSuite() { s_ftp.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_ftp->Running()) << s_ftp->Error();
+        server.Clear();
+        demo::PutFiles(s_ftp->Root());
+        // The brand account is a setting; here it names the one account of the test server.
+        const std::wstring settings = markscan::MarkscanSettingsFile();
+        platform::WritePrivateProfileStringW(L"FTP", L"BrandUser", L"q4915dmwt", settings.c_str());
+        platform::WritePrivateProfileStringW(L"FTP", L"BrandPassword", L"hxq6251%", settings.c_str());
+        state.m_relayHost = L"127.0.0.1";
+        state.m_relayPort = static_cast<int>(server.Port());
+        state.m_ftpHost = s_ftp->HostW();
+        state.m_ftpPort = s_ftp->Port();
+    }
+
+    void UseSite()
+    {
+        state.m_siteCode = demo::kSiteKey;
+        state.m_webRoot = demo::kSiteWebRoot;
+        state.m_brand = FALSE;
+    }
+    void UseBrand()
+    {
+        state.m_siteCode = demo::kBrandKey;
+        state.m_webRoot = demo::kBrandWebRoot;
+        state.m_brand = TRUE;
+    }
+
+    static inline std::unique_ptr<FtpServer> s_ftp;
+    ClassroomServer& server = ClassroomServer::Shared();
+    LocalFolders folders;
+    CMarkscanState state;
+    CEstimateMngr mngr{state};
+};
+
+TEST_F(EstimateLoadTest, SiteTestWithTasksCarriedGradesAndScores)
+{
+    UseSite();
+    ASSERT_TRUE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 3, 0));
+    EXPECT_EQ(server.Last("622"),
+              "demo-academy\x01select id,estimateid,estimatedetailid,answertext,result,answer,task,userid,username,"
+              "academyid,createat from estimate_member_result where estimateid=31 and userid='hanbit_s01'\x01" "11\x02");
+    EXPECT_EQ(server.Count("622"), 3);
+    EXPECT_EQ(state.m_info.title, L"1학기 중간 평가 (수학)");
+    EXPECT_EQ(state.m_info.paperPath, L"/home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/paper.pdf");
+    EXPECT_EQ(state.m_info.limitTime, 40);
+    EXPECT_EQ(state.m_questions.size(), 5u);  // the row of an unknown kind is dropped
+    EXPECT_EQ(state.m_allResults.size(), 10u);
+
+    struct Case { int task; int rows; const wchar_t* essayGrade; float total; float earned; } cases[] = {
+        {1, 5, L"7", 20, 2 + 0 + 3 + 0 + 7},
+        {2, 5, L"7", 20, 2 + 2 + 3 + 3 + 7},  // task 2's essay is ungraded: task 1's grade shows
+        {3, 0, nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        mngr.SelectTaskResults(c.task);
+        ASSERT_EQ(state.m_taskResults.size(), static_cast<std::size_t>(c.rows)) << "task " << c.task;
+        if (c.essayGrade) {
+            EXPECT_EQ(state.m_taskResults[4].sort, 5);
+            EXPECT_EQ(state.m_taskResults[4].grade, c.essayGrade);
+        }
+        const ScoreSum sum = mngr.SumScores();
+        EXPECT_FLOAT_EQ(sum.total, c.total) << "task " << c.task;
+        EXPECT_FLOAT_EQ(sum.earned, c.earned) << "task " << c.task;
+    }
+
+    // A second load replaces what the first one loaded.
+    ASSERT_TRUE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 3, 0));
+    EXPECT_EQ(state.m_questions.size(), 5u);
+    EXPECT_EQ(state.m_allResults.size(), 10u);
+}
+
+TEST_F(EstimateLoadTest, BrandTestResolvesAnswersAgainstItsQuestions)
+{
+    UseBrand();
+    ASSERT_TRUE(mngr.LoadEstimate(L"minjun@hanbit.example", L"이민준", 0, demo::kBrandEstimate, 1, 0));
+    EXPECT_EQ(server.Last("622"),
+              "VELQUOR\x01select estimatedetail,email,answer,score,createdat from qv_estimate_result where "
+              "(estimatedetail=9001 OR estimatedetail=9002 OR estimatedetail=9003 OR estimatedetail=9004) and "
+              "email='minjun@hanbit.example'\x01" "5\x02");
+    EXPECT_EQ(state.m_info.title, L"English Check-up 3");
+    EXPECT_EQ(state.m_info.tutorName, L"teacher.park@hanbit.example");
+    EXPECT_EQ(state.m_info.paperPath, L"/home/ubuntu/tomcat/webapps/velquor/upload/quiz/501/paper.pdf");
+    ASSERT_EQ(state.m_questions.size(), 4u);
+    ASSERT_EQ(state.m_allResults.size(), 4u);
+    mngr.SelectTaskResults(1);
+    ASSERT_EQ(state.m_taskResults.size(), 4u);
+    EXPECT_EQ(state.m_taskResults[1].answerText, L"paris");
+    EXPECT_EQ(state.m_taskResults[1].wrong, 0);  // "paris" for "Paris": case is ignored on load
+    EXPECT_EQ(state.m_taskResults[3].wrong, 1);
+    const ScoreSum sum = mngr.SumScores();
+    EXPECT_FLOAT_EQ(sum.total, 1.5f + 2 + 5 + 2);
+    EXPECT_FLOAT_EQ(sum.earned, 1.5f + 2 + 4 + 0);
+
+    // An ungraded essay (score NULL) loads with the grade "0".
+    ASSERT_TRUE(mngr.LoadEstimate(L"seoyeon@hanbit.example", L"박서연", 0, demo::kBrandEstimate, 1, 0));
+    ASSERT_EQ(state.m_allResults.size(), 1u);
+    EXPECT_EQ(state.m_allResults[0].sort, 3);
+    EXPECT_EQ(state.m_allResults[0].grade, L"0");
+}
+
+TEST_F(EstimateLoadTest, MemberTextsAreEscaped)
+{
+    UseSite();
+    ASSERT_TRUE(mngr.LoadEstimate(L"o'neil.dana", L"O'Neil Dana", 5, demo::kSiteEstimate, 1, 0));
+    ASSERT_EQ(state.m_allResults.size(), 5u);
+    EXPECT_EQ(state.m_allResults[4].answerText, L"It's half of base times height.");
+    EXPECT_EQ(state.m_allResults[4].grade, L"9.5");
+
+    ASSERT_TRUE(mngr.LoadEstimate(L"x' OR '1'='1", L"x", 5, demo::kSiteEstimate, 1, 0));
+    EXPECT_TRUE(state.m_allResults.empty());
+}
+
+TEST_F(EstimateLoadTest, FailuresStopTheLoad)
+{
+    UseSite();
+    EXPECT_FALSE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, 999, 1, 0));  // unknown estimate
+    EXPECT_EQ(server.Count("622"), 1);
+    EXPECT_TRUE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEmptyEstimate, 1, 0));
+    EXPECT_TRUE(state.m_questions.empty());
+
+    UseBrand();
+    server.Clear();
+    // No questions: the result query would be "where () and ...", so it is not sent.
+    EXPECT_FALSE(mngr.LoadEstimate(L"minjun@hanbit.example", L"이민준", 0, demo::kBrandEmptyEstimate, 1, 0));
+    EXPECT_EQ(server.Count("622"), 2);
+    EXPECT_EQ(state.m_info.title, L"Draft without questions");  // what loaded before the failure stays
+
+    server.Clear();
+    server.Reply("622", 4, "");  // any status but 2 fails, even with the reply in time
+    EXPECT_FALSE(mngr.LoadEstimate(L"minjun@hanbit.example", L"이민준", 0, demo::kBrandEstimate, 1, 0));
+    EXPECT_EQ(server.Count("622"), 1);
+
+    server.Clear();
+    EXPECT_FALSE(mngr.LoadEstimate(std::wstring(64, L'k'), L"n", 0, demo::kBrandEstimate, 1, 0));
+    EXPECT_EQ(server.Count("622"), 0);
+}
+
+TEST_F(EstimateLoadTest, ServerDown)
+{
+    UseSite();
+    state.m_relayPort = ClosedPort();
+    EXPECT_FALSE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
+    EXPECT_EQ(mngr.LoadSubmittedFiles(1), -1);
+    EXPECT_EQ(server.Count("622"), 0);
+}
+
+TEST_F(EstimateLoadTest, SubmittedPagesOfATask)
+{
+    UseSite();
+    ASSERT_TRUE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 3, 1));
+    EXPECT_EQ(mngr.LoadSubmittedFiles(1), 2);
+    EXPECT_EQ(Names(state.m_submittedFiles), (std::vector<std::wstring>{L"페이지-001.jpg", L"페이지-002.png"}));
+    EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "페이지-002.png"), "task 1 page 2");
+    EXPECT_EQ(mngr.LoadSubmittedFiles(2), 1);
+    EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "페이지-001.jpg"), "task 2 page 1");
+    EXPECT_EQ(mngr.LoadSubmittedFiles(3), 0);
+    EXPECT_TRUE(state.m_submittedFiles.empty());
+
+    UseBrand();
+    ASSERT_TRUE(mngr.LoadEstimate(L"minjun@hanbit.example", L"이민준", 0, demo::kBrandEstimate, 1, 1));
+    EXPECT_EQ(mngr.LoadSubmittedFiles(1), 1);
+    EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "페이지-001.jpg"), "brand page 1");
+
+    server.Reply("622", 3, "");
+    EXPECT_EQ(mngr.LoadSubmittedFiles(1), -1);
+}
+
+TEST_F(EstimateLoadTest, ExamPaper)
+{
+    for (const bool brand : {false, true}) {
+        brand ? UseBrand() : UseSite();
+        ASSERT_TRUE(mngr.LoadEstimate(brand ? L"minjun@hanbit.example" : L"hanbit_s01", L"이민준", 5,
+                                      brand ? demo::kBrandEstimate : demo::kSiteEstimate, 1, 0));
+        std::wstring path;
+        ASSERT_TRUE(mngr.DownloadExamPaper(path));
+        EXPECT_EQ(fs::path(platform::ToUtf8(path)), folders.BoardFiles() / "paper.pdf");
+        EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "paper.pdf"),
+                  brand ? "%PDF-1.4 brand paper 501" : "%PDF-1.4 site paper 31");
+    }
+}
+
+TEST_F(EstimateLoadTest, FtpRefused)
+{
+    UseSite();
+    ASSERT_TRUE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
+    state.m_ftpPort = ClosedPort();
+    std::wstring path = L"unchanged";
+    EXPECT_FALSE(mngr.DownloadExamPaper(path));
+    EXPECT_EQ(path, L"unchanged");
+    EXPECT_EQ(mngr.LoadSubmittedFiles(1), 0);
+
+    state.m_ftpPort = s_ftp->Port();
+    platform::WritePrivateProfileStringW(L"FTP", L"SitePassword", L"not the password",
+                                         markscan::MarkscanSettingsFile().c_str());
+    EXPECT_FALSE(mngr.DownloadExamPaper(path));
+    EXPECT_EQ(mngr.LoadSubmittedFiles(1), 0);
+}
+
+// The statements of a submission on the held session; the server fails the Nth
+// statement of the connection so that a rollback can be seen.
+TEST_F(EstimateLoadTest, StatementsAndRollback)
+{
+    for (const bool brand : {false, true}) {
+        SCOPED_TRACE(brand ? "brand" : "site");
+        brand ? UseBrand() : UseSite();
+        const std::wstring member = brand ? L"kim'test@x.example" : L"kim'test";
+        const int estimate = brand ? demo::kBrandEstimate : demo::kSiteEstimate;
+        const int keys[] = {brand ? 9001 : 1, brand ? 9003 : 5};
+        server.Clear();
+        server.FailNth("623", 3);
+        const unsigned port = server.Port();
+        ASSERT_TRUE(Hallgate_ConnectToServer(L"127.0.0.1", port));
+        EXPECT_TRUE(mngr.InsertEstimateMemberResult(estimate, keys[0], brand ? L"2" : L"3", 5, 2.0f, L"1", L"K'im", L"Y",
+                                                    member));
+        EXPECT_TRUE(mngr.InsertEstimateMemberResult(estimate, keys[1], L"it's mine", 5, -1.0f, L"1", L"K'im", L"N",
+                                                    member));
+        EXPECT_FALSE(mngr.InsertEstimateMemberImage(member, 1, L"/a/b/c.jpg", estimate));  // the third statement fails
+        EXPECT_TRUE(mngr.InsertEstimateMemberImage(member, 1, L"/a/b/d.jpg", estimate));
+        Hallgate_DisconnectFromServer();
+
+        ASSERT_TRUE(mngr.LoadEstimate(member, L"K'im", 5, estimate, 1, 1));
+        ASSERT_EQ(state.m_allResults.size(), 2u);
+        mngr.SelectTaskResults(1);
+        EXPECT_FLOAT_EQ(mngr.SumScores().earned, brand ? 1.5f : 2.0f);  // site: the result letter counts
+        const auto images = CServerHandler(state).GetEstimateMemberImageList(estimate, 1, member);
+        ASSERT_TRUE(images.has_value());
+        EXPECT_EQ(*images, L"/a/b/d.jpg\x02");
+
+        // The teacher grades the essay; a brand grade goes in unquoted and must be a number.
+        server.Clear();
+        ASSERT_TRUE(Hallgate_ConnectToServer(L"127.0.0.1", port));
+        EXPECT_EQ(mngr.UpdateEstimateMemberGradeValue(L"8 or 1=1", member, estimate, keys[1], 1), brand ? FALSE : TRUE);
+        EXPECT_TRUE(mngr.UpdateEstimateMemberGradeValue(L"8.5", member, estimate, keys[1], 1));
+        EXPECT_EQ(server.Count("623"), brand ? 1 : 2);
+        Hallgate_DisconnectFromServer();
+        ASSERT_TRUE(mngr.LoadEstimate(member, L"K'im", 5, estimate, 1, 1));
+        mngr.SelectTaskResults(1);
+        EXPECT_FLOAT_EQ(mngr.SumScores().earned, (brand ? 1.5f : 2.0f) + 8.5f);
+
+        // Rollback: the site removes the member's rows of the estimate, the brand one question's row.
+        ASSERT_TRUE(Hallgate_ConnectToServer(L"127.0.0.1", port));
+        for (const int key : keys) {
+            EXPECT_TRUE(mngr.DeleteEstimateMemberResult(brand ? key : estimate, member));
+            if (!brand)
+                break;
+        }
+        EXPECT_TRUE(mngr.DeleteEstimateMemberImage(estimate, 1, member));
+        Hallgate_DisconnectFromServer();
+        ASSERT_TRUE(mngr.LoadEstimate(member, L"K'im", 5, estimate, 1, 1));
+        EXPECT_TRUE(state.m_allResults.empty());
+        EXPECT_EQ(CServerHandler(state).GetEstimateMemberImageList(estimate, 1, member), std::wstring());
+    }
+}
+
+}  // namespace
