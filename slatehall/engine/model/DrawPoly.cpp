@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QPolygon>
 #include <algorithm>
 #include <cstdint>
 
@@ -12,18 +11,7 @@
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/GdiPainting.h"
 #include "slatehall/engine/model/ShapeGeometry.h"
-
-namespace {
-
-QPolygon ToPolygon(std::span<const POINT> points)
-{
-    QPolygon out(static_cast<int>(points.size()));
-    for (std::size_t i = 0; i < points.size(); ++i)
-        out.setPoint(static_cast<int>(i), points[i].x, points[i].y);
-    return out;
-}
-
-}  // namespace
+#include "slatehall/engine/model/StrokeMask.h"
 
 CDrawPoly::CDrawPoly(const stDRAW_DATA& data) : CDrawObj(data) { TakeStrokeFrom(data.type); }
 
@@ -51,6 +39,13 @@ void CDrawPoly::FreePoints()
     m_points.reset();
     m_count = 0;
     m_capacity = 0;
+    ++m_geometryVersion;
+    m_mask.Clear();
+}
+
+StrokeMaskCache::Key CDrawPoly::MaskKey() const
+{
+    return {static_cast<std::int64_t>(m_geometryVersion), m_count, m_pen.lopnWidth.x, m_stroke, m_penOn, 0, 0, 0};
 }
 
 void CDrawPoly::AddPoint(POINT point)
@@ -63,6 +58,7 @@ void CDrawPoly::AddPoint(POINT point)
         m_capacity = capacity;
     }
     m_points[m_count++] = point;
+    ++m_geometryVersion;
 }
 
 BOOL CDrawPoly::GetLastPoint(POINT& point) const
@@ -97,19 +93,38 @@ void CDrawPoly::Offset(int dx, int dy)
         m_points[i].x += dx;
         m_points[i].y += dy;
     }
+    ++m_geometryVersion;
     CDrawObj::Offset(dx, dy);
 }
 
+namespace {
+
+std::vector<QPointF> ToPointsF(std::span<const POINT> points)
+{
+    std::vector<QPointF> out;
+    out.reserve(points.size());
+    for (const POINT& p : points)
+        out.emplace_back(p.x, p.y);
+    return out;
+}
+
+// The line of a GDI pen through the points: every pixel whose centre lies within half
+// the pen's width, with round ends and joins.
+StrokeMask GdiLine(std::span<const POINT> points, int penWidth, const QRect& clip)
+{
+    StrokeMask::Style style;
+    style.width = penWidth;
+    style.antialias = false;
+    return StrokeMask(ToPointsF(points), style, clip);
+}
+
+}  // namespace
+
 void CDrawPoly::DrawEraserPath(QPainter& dc) const
 {
-    if (m_stroke != STROKE_ERASER || m_count == 0)
+    if (m_stroke != STROKE_ERASER || m_count == 0 || !m_penOn)
         return;
-    dc.save();
-    dc.setRenderHint(QPainter::Antialiasing, false);
-    dc.setPen(GdiPen(m_pen, m_penOn));
-    dc.setBrush(Qt::NoBrush);
-    dc.drawPolyline(ToPolygon(GetPoints()));
-    dc.restore();
+    GdiLine(GetPoints(), m_pen.lopnWidth.x, PaintableArea(dc)).Paint(dc, ToQColor(m_pen.lopnColor));
 }
 
 void CDrawPoly::Draw(QPainter& dc, const IDrawCanvas* canvas)
@@ -122,13 +137,11 @@ void CDrawPoly::Draw(QPainter& dc, const IDrawCanvas* canvas)
         return;
     if (m_stroke == STROKE_HIGHLIGHTER) {
         // The stroke darkens what lies under it: the pen colour AND the surface.
-        dc.save();
-        dc.setRenderHint(QPainter::Antialiasing, false);
-        dc.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-        dc.setPen(GdiPen(m_pen, m_penOn));
-        dc.setBrush(Qt::NoBrush);
-        dc.drawPolyline(ToPolygon(GetPoints()));
-        dc.restore();
+        if (m_penOn) {
+            const QRect area = PaintableArea(dc);
+            m_mask.Get(MaskKey(), area, [&] { return GdiLine(GetPoints(), m_pen.lopnWidth.x, area); })
+                .PaintAnd(dc, ToQColor(m_pen.lopnColor));
+        }
         return;
     }
     if (m_stroke != STROKE_ERASER || !canvas)
@@ -137,31 +150,46 @@ void CDrawPoly::Draw(QPainter& dc, const IDrawCanvas* canvas)
     const QImage* page = canvas->GetPageImage();
     if (!layer || !page)
         return;
-    const QRect clip =
-        NormalizedRect(m_rect).intersected(layer->rect()).intersected(page->rect());
+    const QRect clip = NormalizedRect(m_rect).intersected(layer->rect()).intersected(page->rect());
     if (clip.isEmpty())
         return;
-    // A copy of the page layer with the path in the key colour; where the key shows,
-    // the page image takes its place.
-    QImage snapshot = layer->copy(clip).convertToFormat(QImage::Format_RGB32);
-    {
-        QPainter p(&snapshot);
-        p.translate(-clip.topLeft());
-        DrawEraserPath(p);
-    }
-    const QImage pageClip = page->copy(clip).convertToFormat(QImage::Format_RGB32);
-    const QRgb key = qRgb(GetRValue(kTransparentKey), GetGValue(kTransparentKey), GetBValue(kTransparentKey));
-    for (int y = 0; y < snapshot.height(); ++y) {
-        auto* out = reinterpret_cast<QRgb*>(snapshot.scanLine(y));
-        const auto* under = reinterpret_cast<const QRgb*>(pageClip.constScanLine(y));
-        for (int x = 0; x < snapshot.width(); ++x) {
-            if ((out[x] & 0x00FFFFFF) == (key & 0x00FFFFFF))
-                out[x] = under[x];
+    // The page layer with the path in the key colour; wherever the key shows, the page
+    // image takes its place.
+    const std::span<const POINT> pathPoints = m_penOn ? GetPoints() : std::span<const POINT>();
+    const StrokeMask& path =
+        m_mask.Get(MaskKey(), clip, [&] { return GdiLine(pathPoints, m_pen.lopnWidth.x, clip); });
+    const bool keyedPath = m_pen.lopnColor == kTransparentKey;
+    const QRgb pathColor = ToQColor(m_pen.lopnColor).rgb();
+    const QRgb key = ToQColor(kTransparentKey).rgb() & 0x00FFFFFF;
+    const QImage pageRgb = page->format() == QImage::Format_RGB32 ? *page : page->convertToFormat(QImage::Format_RGB32);
+    // Where the key shows on the page layer, or along the path, the page image comes back.
+    auto compose = [&](QImage& surface, QPoint origin) {
+        auto surfaceLine = [&](int y) { return reinterpret_cast<QRgb*>(surface.scanLine(y - origin.y())); };
+        auto pageLine = [&](int y) { return reinterpret_cast<const QRgb*>(pageRgb.constScanLine(y)); };
+        for (int y = clip.top(); y <= clip.bottom(); ++y) {
+            QRgb* out = surfaceLine(y);
+            const QRgb* under = pageLine(y);
+            for (int x = clip.left(); x <= clip.right(); ++x) {
+                if ((out[x - origin.x()] & 0x00FFFFFF) == key)
+                    out[x - origin.x()] = under[x];
+            }
         }
+        path.ForEachCovered(clip, [&](int x, int y, unsigned a) {
+            if (a >= 128)  // a path in another colour than the key is simply drawn
+                surfaceLine(y)[x - origin.x()] = keyedPath ? pageLine(y)[x] : pathColor;
+        });
+    };
+    // Drawn onto the page layer itself (a page rebuild), the layer is changed in place.
+    QImage* direct = dc.device() == static_cast<const QPaintDevice*>(layer) ? DirectDrawTarget(dc) : nullptr;
+    if (direct && direct->format() == QImage::Format_RGB32) {
+        compose(*direct, QPoint(0, 0));
+        return;
     }
+    QImage composed = layer->copy(clip).convertToFormat(QImage::Format_RGB32);
+    compose(composed, clip.topLeft());
     dc.save();
     dc.setCompositionMode(QPainter::CompositionMode_Source);
-    dc.drawImage(clip.topLeft(), snapshot);
+    dc.drawImage(clip.topLeft(), composed);
     dc.restore();
 }
 
@@ -169,14 +197,14 @@ void CDrawPoly::DrawGraphics(QPainter& dc)
 {
     if (m_count == 0 || (m_stroke != STROKE_PEN && m_stroke != STROKE_POLYGON))
         return;
-    dc.save();
-    dc.setRenderHint(QPainter::Antialiasing, true);
-    dc.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    dc.setPen(QPen(ToQColor(m_pen.lopnColor), m_pen.lopnWidth.x, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    dc.setBrush(Qt::NoBrush);
-    if (m_stroke == STROKE_POLYGON)
-        dc.drawPolygon(ToPolygon(GetPoints()));
-    else
-        dc.drawPath(CardinalSplinePath(GetPoints()));
-    dc.restore();
+    const QRect area = PaintableArea(dc);
+    const StrokeMask& mask = m_mask.Get(MaskKey(), area, [&] {
+        StrokeMask::Style style;
+        style.width = m_pen.lopnWidth.x;
+        style.closed = m_stroke == STROKE_POLYGON;
+        const std::vector<QPointF> line =
+            m_stroke == STROKE_POLYGON ? ToPointsF(GetPoints()) : FlattenCardinalSpline(GetPoints());
+        return StrokeMask(line, style, area);
+    });
+    mask.Paint(dc, ToQColor(m_pen.lopnColor));
 }

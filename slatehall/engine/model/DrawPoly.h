@@ -5,6 +5,7 @@
 #include <span>
 
 #include "slatehall/engine/model/DrawObj.h"
+#include "slatehall/engine/model/StrokeMask.h"
 
 enum : int {
     STROKE_POLYGON = 0,
@@ -44,9 +45,12 @@ public:
 
 private:
     void TakeStrokeFrom(int drawType);
+    StrokeMaskCache::Key MaskKey() const;
 
     int m_stroke = STROKE_POLYGON;
     int m_count = 0;
     int m_capacity = 0;
     std::unique_ptr<POINT[]> m_points;
+    std::uint64_t m_geometryVersion = 0;  // changes whenever a point does
+    StrokeMaskCache m_mask;
 };

@@ -2,7 +2,8 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QPolygon>
+#include <QPolygonF>
+#include <vector>
 
 #include "slatehall/engine/model/ColorKey.h"
 #include "slatehall/engine/model/DrawCanvas.h"
@@ -10,6 +11,7 @@
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/GdiPainting.h"
 #include "slatehall/engine/model/ShapeGeometry.h"
+#include "slatehall/engine/model/StrokeMask.h"
 
 int ShapeOfDrawType(int drawType, bool* forcedBrush)
 {
@@ -104,128 +106,159 @@ void CDrawRect::Draw(QPainter& dc, const IDrawCanvas* canvas)
 
 namespace {
 
-QPolygon Polygon(std::initializer_list<QPoint> points) { return QPolygon(QList<QPoint>(points)); }
+std::vector<QPointF> Points(std::initializer_list<QPointF> points) { return std::vector<QPointF>(points); }
 
 template <std::size_t N>
-QPolygon Polygon(const POINT (&points)[N])
+std::vector<QPointF> Points(const POINT (&points)[N])
 {
-    QPolygon out;
-    out.reserve(static_cast<int>(N));
+    std::vector<QPointF> out;
+    out.reserve(N);
     for (const POINT& p : points)
-        out << QPoint(p.x, p.y);
+        out.emplace_back(p.x, p.y);
     return out;
 }
+
+QPolygonF Polygon(const std::vector<QPointF>& points) { return QPolygonF(QList<QPointF>(points.begin(), points.end())); }
 
 }  // namespace
 
 void CDrawRect::DrawGraphics(QPainter& dc)
 {
     const QColor lineColor = ToQColor(m_pen.lopnColor);
+    const QColor fillColor = ToQColor(m_brush.lbColor);
     const double width = m_pen.lopnWidth.x;
-    QPen pen(lineColor, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    const QBrush fill(ToQColor(m_brush.lbColor));
+    const QRect area = PaintableArea(dc);
 
     const int L = m_rect.left, T = m_rect.top, R = m_rect.right, B = m_rect.bottom;
     const QRect n = NormalizedRect(m_rect);
     const int l = n.left(), t = n.top(), r = l + n.width(), b = t + n.height();
 
-    dc.save();
-    dc.setRenderHint(QPainter::Antialiasing, true);
-
-    auto outline = [&](auto&& draw) {
-        dc.setPen(pen);
-        dc.setBrush(Qt::NoBrush);
-        draw();
+    // Outlines: round ends and joins, anti-aliased; kept until the shape changes.
+    const StrokeMaskCache::Key key{L, T, R, B, m_shape, m_pen.lopnWidth.x, 0, 0};
+    auto outlineOf = [&](const std::vector<std::vector<QPointF>>& lines, const StrokeMask::Style& style) {
+        m_outline
+            .Get(key, area,
+                 [&] {
+                     std::vector<std::span<const QPointF>> spans(lines.begin(), lines.end());
+                     return StrokeMask(spans, style, area);
+                 })
+            .Paint(dc, lineColor);
     };
-    auto solid = [&](auto&& draw) {
+    auto outline = [&](const std::vector<QPointF>& points, bool closed) {
+        StrokeMask::Style style;
+        style.width = width;
+        style.closed = closed;
+        outlineOf({points}, style);
+    };
+    auto fill = [&](const std::vector<QPointF>& points) {
+        dc.save();
+        dc.setRenderHint(QPainter::Antialiasing, true);
         dc.setPen(Qt::NoPen);
-        dc.setBrush(fill);
-        draw();
+        dc.setBrush(fillColor);
+        dc.drawPolygon(Polygon(points), Qt::OddEvenFill);
+        dc.restore();
     };
-    auto polygon = [&](const QPolygon& poly, bool filled) {
+    auto polygon = [&](const std::vector<QPointF>& points, bool filled) {
         if (filled)
-            solid([&] { dc.drawPolygon(poly, Qt::OddEvenFill); });
+            fill(points);
         else
-            outline([&] { dc.drawPolygon(poly); });
+            outline(points, true);
     };
-    auto arrowLine = [&](QPointF from, QPointF tip) {
-        dc.setPen(QPen(lineColor, width, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-        dc.setBrush(Qt::NoBrush);
-        dc.drawLine(from, ArrowLineEnd(from, tip, width));
+    // Lines with flat ends, each with an arrow head at its tip.
+    auto arrowLines = [&](std::initializer_list<std::pair<QPointF, QPointF>> arrows) {
+        StrokeMask::Style style;
+        style.width = width;
+        style.roundStart = false;
+        style.roundEnd = false;
+        std::vector<std::vector<QPointF>> lines;
+        for (const auto& [from, tip] : arrows)
+            lines.push_back({from, ArrowLineEnd(from, tip, width)});
+        outlineOf(lines, style);
+        dc.save();
+        dc.setRenderHint(QPainter::Antialiasing, true);
         dc.setPen(Qt::NoPen);
         dc.setBrush(lineColor);
-        dc.drawPath(ArrowHeadPath(from, tip, width));
+        for (const auto& [from, tip] : arrows)
+            dc.drawPath(ArrowHeadPath(from, tip, width));
+        dc.restore();
     };
+    const std::vector<QPointF> box = Points({QPointF(l, t), QPointF(r, t), QPointF(r, b), QPointF(l, b)});
 
     switch (m_shape) {
     case SHAPE_RECTANGLE:
-        outline([&] { dc.drawRect(QRectF(l, t, r - l, b - t)); });
+        outline(box, true);
         break;
     case SHAPE_FILLED_RECTANGLE:
-        solid([&] { dc.drawRect(QRectF(l, t, r - l, b - t)); });
+        fill(box);
         break;
     case SHAPE_ELLIPSE:
-        outline([&] { dc.drawEllipse(QRectF(l, t, r - l, b - t)); });
+        outline(EllipsePoints(QRectF(l, t, r - l, b - t)), true);
         break;
     case SHAPE_FILLED_ELLIPSE:
-        solid([&] { dc.drawEllipse(QRectF(l, t, r - l, b - t)); });
+        dc.save();
+        dc.setRenderHint(QPainter::Antialiasing, true);
+        dc.setPen(Qt::NoPen);
+        dc.setBrush(fillColor);
+        dc.drawEllipse(QRectF(l, t, r - l, b - t));
+        dc.restore();
         break;
     case SHAPE_LINE:
-        outline([&] { dc.drawLine(QPointF(L, T), QPointF(R, B)); });
+        outline(Points({QPointF(L, T), QPointF(R, B)}), false);
         break;
     case SHAPE_DASHED_LINE: {
         // GDI+'s "dash" is three widths of line and one of gap, with flat dash ends.
+        dc.save();
+        dc.setRenderHint(QPainter::Antialiasing, true);
         QPen dashed(lineColor, width, Qt::CustomDashLine, Qt::FlatCap, Qt::RoundJoin);
         dashed.setDashPattern({3.0, 1.0});
         dc.setPen(dashed);
         dc.drawLine(QPointF(L, T), QPointF(R, B));
+        dc.restore();
         break;
     }
     case SHAPE_TRIANGLE:
     case SHAPE_FILLED_TRIANGLE:
-        polygon(Polygon({QPoint(L + (R - L) / 2, B), QPoint(L, T), QPoint(R, T)}), m_shape == SHAPE_FILLED_TRIANGLE);
+        polygon(Points({QPointF(L + (R - L) / 2, B), QPointF(L, T), QPointF(R, T)}), m_shape == SHAPE_FILLED_TRIANGLE);
         break;
     case SHAPE_RIGHT_TRIANGLE:
     case SHAPE_FILLED_RIGHT_TRIANGLE:
-        polygon(Polygon({QPoint(R, B), QPoint(R, T), QPoint(L, T)}), m_shape == SHAPE_FILLED_RIGHT_TRIANGLE);
+        polygon(Points({QPointF(R, B), QPointF(R, T), QPointF(L, T)}), m_shape == SHAPE_FILLED_RIGHT_TRIANGLE);
         break;
     case SHAPE_PENTAGON:
     case SHAPE_FILLED_PENTAGON: {
-        const RECT box = PolygonBox(m_rect);
+        const RECT square = PolygonBox(m_rect);
         POINT points[5];
-        CalcPentagonPoints(points, box.left, box.top, box.right - box.left, box.bottom - box.top);
-        polygon(Polygon(points), m_shape == SHAPE_FILLED_PENTAGON);
+        CalcPentagonPoints(points, square.left, square.top, square.right - square.left, square.bottom - square.top);
+        polygon(Points(points), m_shape == SHAPE_FILLED_PENTAGON);
         break;
     }
     case SHAPE_HEXAGON:
     case SHAPE_FILLED_HEXAGON: {
-        const RECT box = PolygonBox(m_rect);
+        const RECT square = PolygonBox(m_rect);
         POINT points[6];
-        CalcHexagonPoints(points, box.left, box.top, box.right - box.left, box.bottom - box.top);
-        polygon(Polygon(points), m_shape == SHAPE_FILLED_HEXAGON);
+        CalcHexagonPoints(points, square.left, square.top, square.right - square.left, square.bottom - square.top);
+        polygon(Points(points), m_shape == SHAPE_FILLED_HEXAGON);
         break;
     }
     case SHAPE_DIAMOND:
     case SHAPE_FILLED_DIAMOND: {
         const int mx = L + (R - L) / 2;
         const int my = T + (B - T) / 2;
-        polygon(Polygon({QPoint(mx, T), QPoint(L, my), QPoint(mx, B), QPoint(R, my)}),
+        polygon(Points({QPointF(mx, T), QPointF(L, my), QPointF(mx, B), QPointF(R, my)}),
                 m_shape == SHAPE_FILLED_DIAMOND);
         break;
     }
     case SHAPE_ARROW_LINE:
         // The head sits at the first corner, where the drag ended.
-        arrowLine(QPointF(R, B), QPointF(L, T));
+        arrowLines({{QPointF(R, B), QPointF(L, T)}});
         break;
     case SHAPE_AXES: {
         const int mx = l + (r - l) / 2;
         const int my = t + (b - t) / 2;
-        arrowLine(QPointF(l, my), QPointF(r, my));
-        arrowLine(QPointF(mx, b), QPointF(mx, t));
+        arrowLines({{QPointF(l, my), QPointF(r, my)}, {QPointF(mx, b), QPointF(mx, t)}});
         break;
     }
     default:
         break;
     }
-    dc.restore();
 }

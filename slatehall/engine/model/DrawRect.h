@@ -2,6 +2,7 @@
 // CDrawRect: every rectangle-based shape (lines, rectangles, ellipses, polygons,
 // arrows, axes) and the area eraser, drawn from its dragged rectangle.
 #include "slatehall/engine/model/DrawObj.h"
+#include "slatehall/engine/model/StrokeMask.h"
 
 enum : int {
     SHAPE_RECTANGLE = 0,
@@ -43,6 +44,7 @@ private:
 
     int m_shape = SHAPE_RECTANGLE;
     POINT m_roundness{16, 16};
+    StrokeMaskCache m_outline;
 };
 
 // The shape of a draw type and whether that shape forces its brush on; -1 for none.

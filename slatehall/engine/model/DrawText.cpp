@@ -58,20 +58,40 @@ CDrawText::CDrawText(const stDRAW_DATA& data) : CDrawObj(data), m_font(data.font
 
 void CDrawText::Draw(QPainter& dc, const IDrawCanvas*)
 {
+    // The font and the text never change, so neither does the measured size.
     const QFont font = FontFromLogFont(m_font);
     const QString text = ToQString(m_text);
-    const QRect measured =
-        QFontMetrics(font).boundingRect(QRect(m_rect.left, m_rect.top, 0, 0), kTextFlags, text);
-    const RECT size{m_rect.left, m_rect.top, m_rect.left + measured.width(), m_rect.top + measured.height()};
+    if (!m_measured.isValid())
+        m_measured = QFontMetrics(font).boundingRect(QRect(0, 0, 0, 0), kTextFlags, text).size();
+    const RECT size{m_rect.left, m_rect.top, m_rect.left + m_measured.width(), m_rect.top + m_measured.height()};
     if (!(size == m_rect)) {
         m_rect = size;
         RecomputeBounds();
     }
+    if (m_measured.isEmpty())
+        return;
+    const QRect target(m_rect.left, m_rect.top, m_measured.width(), m_measured.height());
+    auto drawText = [&](QPainter& p, const QRect& where) {
+        p.setFont(font);
+        p.setPen(ToQColor(m_pen.lopnColor));
+        p.setBrush(Qt::NoBrush);
+        p.drawText(where, kTextFlags, text);
+    };
+    if (!dc.transform().isIdentity()) {
+        dc.save();
+        drawText(dc, target);
+        dc.restore();
+        return;
+    }
+    if (m_rendered.isNull() || m_renderedColor != m_pen.lopnColor) {
+        m_rendered = QImage(m_measured, QImage::Format_ARGB32_Premultiplied);
+        m_rendered.fill(Qt::transparent);
+        QPainter p(&m_rendered);
+        drawText(p, QRect(QPoint(0, 0), m_measured));
+        m_renderedColor = m_pen.lopnColor;
+    }
     dc.save();
-    dc.setFont(font);
-    dc.setPen(ToQColor(m_pen.lopnColor));
-    dc.setBrush(Qt::NoBrush);
-    dc.drawText(QRect(m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top),
-                kTextFlags, text);
+    dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    dc.drawImage(target.topLeft(), m_rendered);
     dc.restore();
 }

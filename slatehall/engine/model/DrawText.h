@@ -2,6 +2,8 @@
 // CDrawText: typed text in the object's pen colour; its rectangle follows from its
 // font and text at every drawing.
 #include <QFont>
+#include <QImage>
+#include <QSize>
 #include <string>
 
 #include "slatehall/engine/model/DrawObj.h"
@@ -18,6 +20,10 @@ public:
 private:
     LOGFONTW m_font;
     std::wstring m_text;
+    // The text as drawn for an untransformed surface, kept while the colour stays.
+    QImage m_rendered;
+    COLORREF m_renderedColor = 0;
+    QSize m_measured;
 };
 
 // The painting font of a font description.

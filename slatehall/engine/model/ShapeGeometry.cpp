@@ -58,29 +58,78 @@ RECT PolygonBox(const RECT& dragged)
     return {left, top, left + side, top + side};
 }
 
-QPainterPath CardinalSplinePath(std::span<const POINT> points)
+namespace {
+
+// Calls segment(p1, c1, c2, p2) for every cubic piece of the spline through the points.
+template <typename Segment>
+void ForEachSplinePiece(std::span<const POINT> points, Segment segment)
 {
-    QPainterPath path;
-    if (points.empty())
-        return path;
+    const auto n = static_cast<std::ptrdiff_t>(points.size());
     auto at = [&](std::ptrdiff_t i) {
-        i = std::clamp<std::ptrdiff_t>(i, 0, static_cast<std::ptrdiff_t>(points.size()) - 1);
+        i = std::clamp<std::ptrdiff_t>(i, 0, n - 1);
         return QPointF(points[i].x, points[i].y);
     };
-    path.moveTo(at(0));
-    if (points.size() == 1) {
-        path.lineTo(at(0));
-        return path;
-    }
-    const auto n = static_cast<std::ptrdiff_t>(points.size());
     for (std::ptrdiff_t i = 0; i + 1 < n; ++i) {
         const QPointF p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
         // The end points use their neighbour as the missing outer point.
         const QPointF c1 = i == 0 ? p1 + (p2 - p1) * kCurveTension : p1 + (p2 - p0) * kCurveTension;
         const QPointF c2 = i + 2 >= n ? p2 + (p1 - p2) * kCurveTension : p2 - (p3 - p1) * kCurveTension;
-        path.cubicTo(c1, c2, p2);
+        segment(p1, c1, c2, p2);
     }
+}
+
+double Distance(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
+
+}  // namespace
+
+QPainterPath CardinalSplinePath(std::span<const POINT> points)
+{
+    QPainterPath path;
+    if (points.empty())
+        return path;
+    path.moveTo(points[0].x, points[0].y);
+    if (points.size() == 1) {
+        path.lineTo(points[0].x, points[0].y);
+        return path;
+    }
+    ForEachSplinePiece(points, [&](QPointF, QPointF c1, QPointF c2, QPointF p2) { path.cubicTo(c1, c2, p2); });
     return path;
+}
+
+std::vector<QPointF> FlattenCardinalSpline(std::span<const POINT> points)
+{
+    std::vector<QPointF> out;
+    if (points.empty())
+        return out;
+    out.reserve(points.size() * 3);
+    out.emplace_back(points[0].x, points[0].y);
+    ForEachSplinePiece(points, [&](QPointF p1, QPointF c1, QPointF c2, QPointF p2) {
+        // Pieces of about six units along the control polygon: closer than a pixel to the curve.
+        const double span = Distance(p1, c1) + Distance(c1, c2) + Distance(c2, p2);
+        const int steps = std::clamp(static_cast<int>(std::ceil(span / 6.0)), 1, 256);
+        for (int k = 1; k <= steps; ++k) {
+            const double t = static_cast<double>(k) / steps;
+            const double s = 1.0 - t;
+            out.push_back(p1 * (s * s * s) + c1 * (3 * s * s * t) + c2 * (3 * s * t * t) + p2 * (t * t * t));
+        }
+    });
+    return out;
+}
+
+std::vector<QPointF> EllipsePoints(const QRectF& box)
+{
+    const double a = box.width() / 2.0;
+    const double b = box.height() / 2.0;
+    const QPointF centre = box.center();
+    const double perimeter = kPi * (3 * (a + b) - std::sqrt(std::max(0.0, (3 * a + b) * (a + 3 * b))));
+    const int steps = std::clamp(static_cast<int>(std::ceil(perimeter / 6.0)), 12, 4096);
+    std::vector<QPointF> out;
+    out.reserve(steps);
+    for (int k = 0; k < steps; ++k) {
+        const double angle = 2.0 * kPi * k / steps;
+        out.emplace_back(centre.x() + a * std::cos(angle), centre.y() + b * std::sin(angle));
+    }
+    return out;
 }
 
 QPainterPath ArrowHeadPath(QPointF from, QPointF tip, double width)

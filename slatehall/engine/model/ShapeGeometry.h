@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <span>
+#include <vector>
 
 #include "platform/WinGdi.h"
 
@@ -21,6 +22,10 @@ RECT PolygonBox(const RECT& dragged);
 
 // A cardinal spline with the default tension through the points, as cubic Béziers.
 QPainterPath CardinalSplinePath(std::span<const POINT> points);
+// The same spline as a polyline of short pieces.
+std::vector<QPointF> FlattenCardinalSpline(std::span<const POINT> points);
+// The outline of the ellipse inside `box` as a closed polyline (first point not repeated).
+std::vector<QPointF> EllipsePoints(const QRectF& box);
 
 // An arrow-anchor head for a pen `width` wide whose tip is `tip` and that points
 // away from `from`: a filled triangle twice the width long.
