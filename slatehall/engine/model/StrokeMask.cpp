@@ -297,15 +297,17 @@ void StrokeMask::AddSegment(QPointF a, QPointF b, bool roundA, bool roundB)
             const double t = dx * g.ux + dy * g.uy;
             const double cross = dx * g.uy - dy * g.ux;
             unsigned value;
-            if (t < 0.0) {
-                value = roundA ? fromDistance2(dx * dx + dy * dy)
-                               : std::min(fromDistance2(cross * cross), pastEnd(-t));
-            } else if (t > g.length) {
+            if (t < 0.0 && roundA) {
+                value = fromDistance2(dx * dx + dy * dy);
+            } else if (t > g.length && roundB) {
                 const double dxB = x - b.x();
-                value = roundB ? fromDistance2(dxB * dxB + dyB * dyB)
-                               : std::min(fromDistance2(cross * cross), pastEnd(t - g.length));
+                value = fromDistance2(dxB * dxB + dyB * dyB);
             } else {
                 value = fromDistance2(cross * cross);
+                if (!roundA)
+                    value = std::min(value, pastEnd(-t));
+                if (!roundB)
+                    value = std::min(value, pastEnd(t - g.length));
             }
             if (value > cell)
                 cell = static_cast<std::uint8_t>(value);

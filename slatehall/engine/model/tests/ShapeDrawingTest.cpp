@@ -218,4 +218,34 @@ TEST(ShapeDrawingTest, FactoryMakesTheClassOfEachType)
     }
 }
 
+TEST(ShapeDrawingTest, RedrawingFollowsTheShapesRectAndWidth)
+{
+    auto shape = CreateDrawObject(Record(DRAW_RECTANGLE, {20, 20, 80, 80}, kRed, 9));
+    auto drawn = [&] {
+        TestCanvas canvas(200, 100);
+        QPainter dc(&canvas.pageLayer);
+        shape->Draw(dc, &canvas);
+        dc.end();
+        return canvas.pageLayer;
+    };
+    EXPECT_TRUE(PixelNear(drawn(), 20, 50, kRed));
+    EXPECT_TRUE(PixelNear(drawn(), 24, 50, kRed));  // 9 wide
+
+    shape->MoveFirstCorner({150, 20});
+    QImage image = drawn();
+    EXPECT_TRUE(PixelNear(image, 150, 50, kRed));
+    EXPECT_TRUE(PixelNear(image, 20, 50, kWhite));
+
+    shape->SetOutlineOff(TRUE);
+    shape->SetOutlineOff(FALSE);  // width 1 now
+    image = drawn();
+    EXPECT_TRUE(PixelNear(image, 150, 50, kRed, 90));
+    EXPECT_TRUE(PixelNear(image, 153, 50, kWhite));
+
+    shape->Offset(-100, 0);
+    image = drawn();
+    EXPECT_TRUE(PixelNear(image, 50, 50, kRed, 90));
+    EXPECT_TRUE(PixelNear(image, 150, 50, kWhite));
+}
+
 }  // namespace

@@ -161,4 +161,87 @@ TEST(StrokeTest, EraserPathIsDrawnOnlyForEraserStrokes)
     EXPECT_EQ(PixelAt(surface, 50, 45), kTransparentKey);
 }
 
+// A stroke is drawn again after it changed: new points and moves show.
+TEST(StrokeTest, RedrawingFollowsNewPointsAndMoves)
+{
+    CDrawPoly stroke(Record(DRAW_PEN, {0, 0, 0, 0}, kRed, 5));
+    Fill(stroke, {{20, 50}, {60, 50}});
+    auto drawn = [&] {
+        TestCanvas canvas(200, 100);
+        QPainter dc(&canvas.pageLayer);
+        stroke.Draw(dc, &canvas);
+        dc.end();
+        return canvas.pageLayer;
+    };
+    EXPECT_TRUE(PixelNear(drawn(), 40, 50, kRed));
+    EXPECT_TRUE(PixelNear(drawn(), 100, 50, kWhite));
+
+    stroke.AddPoint({120, 50});
+    EXPECT_TRUE(PixelNear(drawn(), 100, 50, kRed));
+
+    stroke.Offset(0, 30);
+    const QImage moved = drawn();
+    EXPECT_TRUE(PixelNear(moved, 100, 80, kRed));
+    EXPECT_TRUE(PixelNear(moved, 100, 50, kWhite));
+
+    // New settings with the same number of points again: the new points are drawn.
+    stroke.SetDrawSettings(Record(DRAW_PEN, {0, 0, 0, 0}, kBlue, 5));
+    Fill(stroke, {{20, 10}, {60, 10}, {120, 10}});
+    const QImage again = drawn();
+    EXPECT_TRUE(PixelNear(again, 100, 10, kBlue));
+    EXPECT_TRUE(PixelNear(again, 100, 80, kWhite));
+}
+
+TEST(StrokeTest, EraserGivesTheSameResultOnThePageLayerAndOnAnotherSurface)
+{
+    TestCanvas canvas(200, 100, kBlue);
+    {
+        QPainter ink(&canvas.pageLayer);
+        ink.fillRect(0, 0, 200, 100, Qt::red);
+        ink.fillRect(150, 5, 10, 10, QColor(255, 0, 255));  // a key-coloured spot in the stroke's area
+    }
+    CDrawPoly eraser(Record(DRAW_ERASER_PEN, {0, 0, 0, 0}, kTransparentKey, 20));
+    Fill(eraser, {{20, 50}, {180, 50}});
+
+    // Onto another surface (a window), from the page layer's content.
+    QImage window = BlankImage(200, 100, kGreen);
+    {
+        QPainter dc(&window);
+        eraser.Draw(dc, &canvas);
+    }
+    // Onto the page layer itself.
+    {
+        QPainter dc(&canvas.pageLayer);
+        eraser.Draw(dc, &canvas);
+    }
+    const QRect clip = QRect(QPoint(10, 40), QPoint(189, 59));  // the stroke's rect, grown by 10
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            if (clip.contains(x, y))
+                ASSERT_EQ(PixelAt(window, x, y), PixelAt(canvas.pageLayer, x, y)) << x << ", " << y;
+            else
+                ASSERT_EQ(PixelAt(window, x, y), kGreen) << x << ", " << y;
+        }
+    EXPECT_EQ(PixelAt(canvas.pageLayer, 100, 50), kBlue);
+    EXPECT_EQ(PixelAt(canvas.pageLayer, 10, 41), kRed);  // in the rect, off the rounded start
+    EXPECT_EQ(PixelAt(canvas.pageLayer, 155, 10), 0xFF00FFu);  // outside the stroke's rect: kept
+}
+
+TEST(StrokeTest, KeyColouredPixelsInsideTheEraserRectShowThePage)
+{
+    TestCanvas canvas(100, 100, kBlue);
+    {
+        QPainter ink(&canvas.pageLayer);
+        ink.fillRect(0, 0, 100, 100, Qt::red);
+        ink.fillRect(60, 20, 5, 5, QColor(255, 0, 255));
+    }
+    CDrawPoly eraser(Record(DRAW_ERASER_PEN, {0, 0, 0, 0}, kTransparentKey, 4));
+    Fill(eraser, {{10, 10}, {90, 90}});  // rect (0, 0)-(100, 100) covers the spot
+    QPainter dc(&canvas.pageLayer);
+    eraser.Draw(dc, &canvas);
+    dc.end();
+    EXPECT_EQ(PixelAt(canvas.pageLayer, 62, 22), kBlue);
+    EXPECT_EQ(PixelAt(canvas.pageLayer, 80, 20), kRed);
+}
+
 }  // namespace

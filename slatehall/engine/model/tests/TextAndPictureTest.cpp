@@ -58,6 +58,36 @@ TEST(TextObjectTest, TextFromAPointGrowsToItsMeasuredSizeAtFirstDrawing)
     EXPECT_FALSE(AnyPixelNear(canvas.pageLayer, {0, r.bottom + 2, 300, 100}, kRed));
 }
 
+TEST(TextObjectTest, RedrawingFollowsTheColourAndThePlace)
+{
+    CDrawText text(TextRecord(L"Board", {10, 10, 10, 10}, kRed));
+    auto drawn = [&](const QTransform& zoom = QTransform()) {
+        TestCanvas canvas(300, 100);
+        QPainter dc(&canvas.pageLayer);
+        dc.setTransform(zoom);
+        text.Draw(dc, &canvas);
+        dc.end();
+        return canvas.pageLayer;
+    };
+    QImage image = drawn();
+    const RECT first = text.GetRect();
+    EXPECT_TRUE(AnyPixelNear(image, first, kRed));
+
+    text.SetLineColor(kBlue);
+    text.Offset(100, 40);
+    image = drawn();
+    EXPECT_TRUE(AnyPixelNear(image, text.GetRect(), kBlue));
+    EXPECT_FALSE(AnyPixelNear(image, text.GetRect(), kRed));
+    EXPECT_FALSE(AnyPixelNear(image, first, kBlue));
+    EXPECT_EQ(text.GetRect().right - text.GetRect().left, first.right - first.left);
+
+    // Through a zoom the text is drawn at the zoomed place.
+    image = drawn(QTransform::fromScale(0.5, 0.5));
+    const RECT& r = text.GetRect();
+    EXPECT_TRUE(AnyPixelNear(image, {r.left / 2, r.top / 2, r.right / 2 + 1, r.bottom / 2 + 1}, kBlue));
+    EXPECT_FALSE(AnyPixelNear(image, {r.right / 2 + 2, 0, 300, 100}, kBlue));
+}
+
 TEST(TextObjectTest, TwoLinesMeasureAsHighAsTwoLinesAndAsWideAsTheLonger)
 {
     const LOGFONTW font = Font(20);
