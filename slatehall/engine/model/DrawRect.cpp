@@ -225,19 +225,21 @@ void CDrawRect::DrawGraphics(QPainter& dc)
         polygon(Points({QPointF(R, B), QPointF(R, T), QPointF(L, T)}), m_shape == SHAPE_FILLED_RIGHT_TRIANGLE);
         break;
     case SHAPE_PENTAGON:
-    case SHAPE_FILLED_PENTAGON: {
-        const RECT square = PolygonBox(m_rect);
-        POINT points[5];
-        CalcPentagonPoints(points, square.left, square.top, square.right - square.left, square.bottom - square.top);
-        polygon(Points(points), m_shape == SHAPE_FILLED_PENTAGON);
-        break;
-    }
+    case SHAPE_FILLED_PENTAGON:
     case SHAPE_HEXAGON:
     case SHAPE_FILLED_HEXAGON: {
         const RECT square = PolygonBox(m_rect);
+        const int side = square.right - square.left;
         POINT points[6];
-        CalcHexagonPoints(points, square.left, square.top, square.right - square.left, square.bottom - square.top);
-        polygon(Points(points), m_shape == SHAPE_FILLED_HEXAGON);
+        const bool pentagon = m_shape == SHAPE_PENTAGON || m_shape == SHAPE_FILLED_PENTAGON;
+        if (pentagon)
+            CalcPentagonPoints(points, square.left, square.top, side, side);
+        else
+            CalcHexagonPoints(points, square.left, square.top, side, side);
+        std::vector<QPointF> vertices = Points(points);
+        if (pentagon)
+            vertices.pop_back();
+        polygon(vertices, m_shape == SHAPE_FILLED_PENTAGON || m_shape == SHAPE_FILLED_HEXAGON);
         break;
     }
     case SHAPE_DIAMOND:

@@ -336,13 +336,34 @@ void StrokeMask::ForEachRow(QImage* target, RowFn rowFn) const
     }
 }
 
-void StrokeMask::Paint(QPainter& dc, QColor color) const
+template <typename RowFn, typename PixelFn>
+void StrokeMask::PaintWith(QPainter& dc, QPainter::CompositionMode mode, QImage::Format format, QRgb background,
+                           RowFn rowFn, PixelFn pixelFn) const
 {
     if (IsEmpty())
         return;
-    const QRgb rgb = color.rgb() | 0xFF000000u;
     if (QImage* target = DirectDrawTarget(dc)) {
-        ForEachRow(target, [&](QRgb* line, const std::uint8_t* coverage, int count) {
+        ForEachRow(target, rowFn);
+        return;
+    }
+    // Any other surface (a transform, a clip, another device): the line as an image.
+    QImage image(m_bounds.size(), format);
+    image.fill(background);
+    ForEachCovered(m_bounds, [&](int x, int y, unsigned a) {
+        image.setPixel(x - m_bounds.left(), y - m_bounds.top(), pixelFn(background, a));
+    });
+    dc.save();
+    dc.setCompositionMode(mode);
+    dc.drawImage(m_bounds.topLeft(), image);
+    dc.restore();
+}
+
+void StrokeMask::Paint(QPainter& dc, QColor color) const
+{
+    const QRgb rgb = color.rgb() | 0xFF000000u;
+    PaintWith(
+        dc, QPainter::CompositionMode_SourceOver, QImage::Format_ARGB32_Premultiplied, 0,
+        [&](QRgb* line, const std::uint8_t* coverage, int count) {
             for (int i = 0; i < count; ++i) {
                 const unsigned a = coverage[i];
                 if (a == 255)
@@ -350,43 +371,21 @@ void StrokeMask::Paint(QPainter& dc, QColor color) const
                 else if (a)
                     line[i] = BlendOver(line[i], rgb, a);
             }
-        });
-        return;
-    }
-    QImage image(m_bounds.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(0);
-    ForEachCovered(m_bounds, [&](int x, int y, unsigned a) {
-        image.setPixel(x - m_bounds.left(), y - m_bounds.top(), BlendOver(0, rgb, a));
-    });
-    dc.save();
-    dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    dc.drawImage(m_bounds.topLeft(), image);
-    dc.restore();
+        },
+        [&](QRgb under, unsigned a) { return BlendOver(under, rgb, a); });
 }
 
 void StrokeMask::PaintAnd(QPainter& dc, QColor color) const
 {
-    if (IsEmpty())
-        return;
+    // White leaves the surface as it is under AND; the line's pixels carry the colour.
     const QRgb rgb = color.rgb() | 0xFF000000u;
-    if (QImage* target = DirectDrawTarget(dc)) {
-        ForEachRow(target, [&](QRgb* line, const std::uint8_t* coverage, int count) {
+    PaintWith(
+        dc, QPainter::RasterOp_SourceAndDestination, QImage::Format_RGB32, 0xFFFFFFFFu,
+        [&](QRgb* line, const std::uint8_t* coverage, int count) {
             for (int i = 0; i < count; ++i) {
                 if (coverage[i] >= 128)
                     line[i] &= rgb;
             }
-        });
-        return;
-    }
-    // White leaves the surface as it is under AND; the line's pixels carry the colour.
-    QImage image(m_bounds.size(), QImage::Format_RGB32);
-    image.fill(0xFFFFFFFFu);
-    ForEachCovered(m_bounds, [&](int x, int y, unsigned a) {
-        if (a >= 128)
-            image.setPixel(x - m_bounds.left(), y - m_bounds.top(), rgb);
-    });
-    dc.save();
-    dc.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-    dc.drawImage(m_bounds.topLeft(), image);
-    dc.restore();
+        },
+        [&](QRgb under, unsigned a) { return a >= 128 ? rgb : under; });
 }

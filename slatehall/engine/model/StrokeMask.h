@@ -5,6 +5,8 @@
 // general path stroker is many times slower on the board's self-overlapping strokes.
 // Pixel (x, y) is centred on the point (x, y), as in GDI and GDI+.
 #include <QColor>
+#include <QImage>
+#include <QPainter>
 #include <QPointF>
 #include <QRect>
 #include <cstdint>
@@ -14,8 +16,6 @@
 #include <span>
 #include <vector>
 
-class QImage;
-class QPainter;
 
 class StrokeMask {
 public:
@@ -52,6 +52,11 @@ private:
     // Calls rowFn(pixels, coverage, count) for the covered part of every row on the image.
     template <typename RowFn>
     void ForEachRow(QImage* target, RowFn rowFn) const;
+    // Paints with rowFn straight onto an image surface, or else through an image of the
+    // line whose pixels pixelFn(background, coverage) gives, drawn with `mode`.
+    template <typename RowFn, typename PixelFn>
+    void PaintWith(QPainter& dc, QPainter::CompositionMode mode, QImage::Format format, QRgb background, RowFn rowFn,
+                   PixelFn pixelFn) const;
 
     double m_radius = 0.5;
     bool m_antialias = true;

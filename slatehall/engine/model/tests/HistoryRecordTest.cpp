@@ -148,9 +148,7 @@ TEST(HistoryRecordTest, FocusFrameIsADottedFrameInTheLineColour)
         data.targetNumber = 9;
         CDrawFocusRect focus(data);
         EXPECT_EQ(focus.GetTargetNumber(), 9);
-        QPainter dc(&canvas.pageLayer);
-        focus.Draw(dc, &canvas);
-        dc.end();
+        DrawOnLayer(canvas, focus);
         EXPECT_EQ(focus.GetPen().lopnStyle, PS_DOT);
         EXPECT_EQ(focus.GetPen().lopnWidth.x, 1);
         int coloured = 0, gaps = 0;

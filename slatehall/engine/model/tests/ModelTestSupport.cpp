@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "slatehall/engine/model/DrawObj.h"
+
 namespace {
 
 // Text measuring and drawing needs the GUI application (offscreen platform in tests).
@@ -38,6 +40,12 @@ QImage BlankImage(int width, int height, COLORREF color)
 TestCanvas::TestCanvas(int width, int height, COLORREF pageColor)
     : pageImage(BlankImage(width, height, pageColor)), pageLayer(pageImage.copy())
 {
+}
+
+void DrawOnLayer(TestCanvas& canvas, CDrawObj& obj)
+{
+    QPainter dc(&canvas.pageLayer);
+    obj.Draw(dc, &canvas);
 }
 
 COLORREF PixelAt(const QImage& image, int x, int y) { return PixelToColorRef(image.pixel(x, y)); }

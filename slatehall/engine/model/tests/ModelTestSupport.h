@@ -32,6 +32,10 @@ COLORREF PixelAt(const QImage& image, int x, int y);
 // True when every channel of the pixel is within `tolerance` of the colour.
 bool PixelNear(const QImage& image, int x, int y, COLORREF color, int tolerance = 40);
 
+class CDrawObj;
+// Draws the object onto the canvas's page layer, as the canvas does.
+void DrawOnLayer(TestCanvas& canvas, CDrawObj& obj);
+
 // A drawing record of `type` over (l, t, r, b) with the given pen.
 stDRAW_DATA Record(int type, RECT rect, COLORREF line = kBlack, int width = 3, COLORREF fill = kBlack);
 

@@ -64,10 +64,7 @@ TEST(ShapeDrawingTest, ShapesCoverTheirDesignedPixels)
         TestCanvas canvas(200, 200);
         auto obj = CreateDrawObject(Record(c.type, c.rect, kRed, c.width, kBlue));
         ASSERT_NE(obj, nullptr) << c.name;
-        {
-            QPainter dc(&canvas.pageLayer);
-            obj->Draw(dc, &canvas);
-        }
+        DrawOnLayer(canvas, *obj);
         for (const Sample& s : c.samples)
             EXPECT_TRUE(PixelNear(canvas.pageLayer, s.x, s.y, s.color))
                 << c.name << ": pixel (" << s.x << ", " << s.y << ") is " << std::hex << PixelAt(canvas.pageLayer, s.x, s.y)
@@ -93,9 +90,7 @@ TEST(ShapeDrawingTest, PentagonDraggedUpwardSitsInTheSquareBelowItsStart)
 
     TestCanvas canvas(300, 300);
     auto obj = CreateDrawObject(Record(DRAW_PENTAGON, stored, kRed, 3));
-    QPainter dc(&canvas.pageLayer);
-    obj->Draw(dc, &canvas);
-    dc.end();
+    DrawOnLayer(canvas, *obj);
     EXPECT_TRUE(PixelNear(canvas.pageLayer, 130, 141, kRed));  // top vertex
     EXPECT_TRUE(PixelNear(canvas.pageLayer, 130, 170, kWhite));
     EXPECT_TRUE(PixelNear(canvas.pageLayer, 130, 100, kWhite));  // nothing above the box
@@ -116,9 +111,7 @@ TEST(ShapeDrawingTest, HexagonDraggedLeftKeepsItsBoxAtTheRightHandEnd)
 
     TestCanvas canvas(220, 120);
     auto obj = CreateDrawObject(Record(DRAW_FILLED_HEXAGON, stored, kRed, 3, kBlue));
-    QPainter dc(&canvas.pageLayer);
-    obj->Draw(dc, &canvas);
-    dc.end();
+    DrawOnLayer(canvas, *obj);
     EXPECT_TRUE(PixelNear(canvas.pageLayer, 175, 75, kBlue));
     EXPECT_TRUE(PixelNear(canvas.pageLayer, 60, 75, kWhite));
 }
@@ -128,9 +121,7 @@ TEST(ShapeDrawingTest, ArrowHeadSitsWhereTheDragEnded)
     // Dragged from (10, 10) to (150, 150): the head is at (150, 150).
     TestCanvas canvas(200, 200);
     auto arrow = CreateDrawObject(Record(DRAW_ARROW_LINE, {150, 150, 10, 10}, kRed, 5));
-    QPainter dc(&canvas.pageLayer);
-    arrow->Draw(dc, &canvas);
-    dc.end();
+    DrawOnLayer(canvas, *arrow);
     // Near its base the head is wider than the line: 9 units back from the tip and
     // 4 units aside is inside the head, while the same place at the tail is not.
     EXPECT_TRUE(PixelNear(canvas.pageLayer, 146, 140, kRed, 60));
@@ -146,9 +137,7 @@ TEST(ShapeDrawingTest, AxesHaveTheirHeadsAtTheRightAndAtTheTop)
 {
     TestCanvas canvas(200, 200);
     auto axes = CreateDrawObject(Record(DRAW_AXES, {180, 180, 20, 20}, kRed, 5));
-    QPainter dc(&canvas.pageLayer);
-    axes->Draw(dc, &canvas);
-    dc.end();
+    DrawOnLayer(canvas, *axes);
     // Heads at the right end (180, 100) and the top end (100, 20) only.
     EXPECT_TRUE(PixelNear(canvas.pageLayer, 171, 104, kRed, 60));
     EXPECT_TRUE(PixelNear(canvas.pageLayer, 29, 104, kWhite, 60));
@@ -160,9 +149,7 @@ TEST(ShapeDrawingTest, DashedLineLeavesGaps)
 {
     TestCanvas canvas(200, 100);
     auto obj = CreateDrawObject(Record(DRAW_DASHED_LINE, {190, 50, 10, 50}, kRed, 4));
-    QPainter dc(&canvas.pageLayer);
-    obj->Draw(dc, &canvas);
-    dc.end();
+    DrawOnLayer(canvas, *obj);
     int red = 0, white = 0;
     for (int x = 12; x < 188; ++x) {
         if (PixelNear(canvas.pageLayer, x, 50, kRed))
@@ -181,9 +168,7 @@ TEST(ShapeDrawingTest, AreaEraserRestoresThePageImageInEitherDragDirection)
         canvas.pageLayer.fill(Qt::red);  // ink all over the page
         stDRAW_DATA data = Record(DRAW_ERASER_AREA, stored, kBlack, 1, kTransparentKey);
         auto eraser = CreateDrawObject(data);
-        QPainter dc(&canvas.pageLayer);
-        eraser->Draw(dc, &canvas);
-        dc.end();
+        DrawOnLayer(canvas, *eraser);
         EXPECT_EQ(PixelAt(canvas.pageLayer, 40, 30), kBlue) << Describe(stored);
         EXPECT_EQ(PixelAt(canvas.pageLayer, 119, 89), kBlue) << Describe(stored);
         EXPECT_EQ(PixelAt(canvas.pageLayer, 80, 60), kBlue) << Describe(stored);
@@ -223,9 +208,7 @@ TEST(ShapeDrawingTest, RedrawingFollowsTheShapesRectAndWidth)
     auto shape = CreateDrawObject(Record(DRAW_RECTANGLE, {20, 20, 80, 80}, kRed, 9));
     auto drawn = [&] {
         TestCanvas canvas(200, 100);
-        QPainter dc(&canvas.pageLayer);
-        shape->Draw(dc, &canvas);
-        dc.end();
+        DrawOnLayer(canvas, *shape);
         return canvas.pageLayer;
     };
     EXPECT_TRUE(PixelNear(drawn(), 20, 50, kRed));

@@ -69,9 +69,7 @@ TEST(StrokeTest, PenStrokePassesThroughItsPoints)
     TestCanvas canvas(200, 200);
     CDrawPoly stroke(Record(DRAW_PEN, {0, 0, 0, 0}, kRed, 5));
     Fill(stroke, {{20, 100}, {60, 40}, {100, 100}, {140, 160}, {180, 100}});
-    QPainter dc(&canvas.pageLayer);
-    stroke.Draw(dc, &canvas);
-    dc.end();
+    DrawOnLayer(canvas, stroke);
     for (POINT p : stroke.GetPoints())
         EXPECT_TRUE(PixelNear(canvas.pageLayer, p.x, p.y, kRed)) << p.x << ", " << p.y;
     EXPECT_TRUE(PixelNear(canvas.pageLayer, 100, 40, kWhite));
@@ -83,9 +81,7 @@ TEST(StrokeTest, PolygonStrokeIsClosed)
     TestCanvas canvas(200, 200);
     CDrawPoly polygon(Record(DRAW_POLYGON, {0, 0, 0, 0}, kBlue, 3));
     Fill(polygon, {{20, 20}, {180, 20}, {180, 180}});
-    QPainter dc(&canvas.pageLayer);
-    polygon.Draw(dc, &canvas);
-    dc.end();
+    DrawOnLayer(canvas, polygon);
     EXPECT_TRUE(PixelNear(canvas.pageLayer, 100, 100, kBlue));  // the closing edge
     EXPECT_TRUE(PixelNear(canvas.pageLayer, 60, 140, kWhite));
 }
@@ -101,9 +97,7 @@ TEST(StrokeTest, HighlighterAndsItsColourWithThePage)
     const COLORREF yellow = RGB(255, 255, 0);
     CDrawPoly stroke(Record(DRAW_HIGHLIGHTER, {0, 0, 0, 0}, yellow, 12));
     Fill(stroke, {{10, 20}, {290, 20}});
-    QPainter dc(&canvas.pageLayer);
-    stroke.Draw(dc, &canvas);
-    dc.end();
+    DrawOnLayer(canvas, stroke);
     EXPECT_EQ(PixelAt(canvas.pageLayer, 50, 20), yellow);      // white paper takes the colour
     EXPECT_EQ(PixelAt(canvas.pageLayer, 150, 20), kBlack);     // black stays black
     EXPECT_EQ(PixelAt(canvas.pageLayer, 250, 20), kRed);       // red AND yellow
@@ -124,9 +118,7 @@ TEST(StrokeTest, EraserStrokeLetsThePageImageShowAlongItsPath)
     CDrawPoly eraser(data);
     Fill(eraser, {{20, 50}, {180, 50}});
     EXPECT_EQ(eraser.GetStroke(), STROKE_ERASER);
-    QPainter dc(&canvas.pageLayer);
-    eraser.Draw(dc, &canvas);
-    dc.end();
+    DrawOnLayer(canvas, eraser);
     EXPECT_EQ(PixelAt(canvas.pageLayer, 100, 50), kBlue);
     EXPECT_EQ(PixelAt(canvas.pageLayer, 100, 42), kBlue);  // within the 20-unit width
     EXPECT_EQ(PixelAt(canvas.pageLayer, 100, 30), kRed);
@@ -168,9 +160,7 @@ TEST(StrokeTest, RedrawingFollowsNewPointsAndMoves)
     Fill(stroke, {{20, 50}, {60, 50}});
     auto drawn = [&] {
         TestCanvas canvas(200, 100);
-        QPainter dc(&canvas.pageLayer);
-        stroke.Draw(dc, &canvas);
-        dc.end();
+        DrawOnLayer(canvas, stroke);
         return canvas.pageLayer;
     };
     EXPECT_TRUE(PixelNear(drawn(), 40, 50, kRed));
@@ -210,10 +200,7 @@ TEST(StrokeTest, EraserGivesTheSameResultOnThePageLayerAndOnAnotherSurface)
         eraser.Draw(dc, &canvas);
     }
     // Onto the page layer itself.
-    {
-        QPainter dc(&canvas.pageLayer);
-        eraser.Draw(dc, &canvas);
-    }
+    DrawOnLayer(canvas, eraser);
     const QRect clip = QRect(QPoint(10, 40), QPoint(189, 59));  // the stroke's rect, grown by 10
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x) {
@@ -237,9 +224,7 @@ TEST(StrokeTest, KeyColouredPixelsInsideTheEraserRectShowThePage)
     }
     CDrawPoly eraser(Record(DRAW_ERASER_PEN, {0, 0, 0, 0}, kTransparentKey, 4));
     Fill(eraser, {{10, 10}, {90, 90}});  // rect (0, 0)-(100, 100) covers the spot
-    QPainter dc(&canvas.pageLayer);
-    eraser.Draw(dc, &canvas);
-    dc.end();
+    DrawOnLayer(canvas, eraser);
     EXPECT_EQ(PixelAt(canvas.pageLayer, 62, 22), kBlue);
     EXPECT_EQ(PixelAt(canvas.pageLayer, 80, 20), kRed);
 }

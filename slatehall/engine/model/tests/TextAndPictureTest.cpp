@@ -43,9 +43,7 @@ TEST(TextObjectTest, TextFromAPointGrowsToItsMeasuredSizeAtFirstDrawing)
     TestCanvas canvas(300, 100);
     CDrawText text(TextRecord(L"Hello board", {10, 10, 10, 10}, kRed));
     EXPECT_EQ(text.GetBounds(), (RECT{8, 8, 12, 12}));
-    QPainter dc(&canvas.pageLayer);
-    text.Draw(dc, &canvas);
-    dc.end();
+    DrawOnLayer(canvas, text);
     const RECT& r = text.GetRect();
     EXPECT_EQ(r.left, 10);
     EXPECT_EQ(r.top, 10);
@@ -148,9 +146,7 @@ TEST(PictureObjectTest, CheckStampIsDrawnAboveLeftOfWhereItIsHitTested)
     EXPECT_EQ(check.GetBounds(), (RECT{100, 100, 120, 124}));
 
     TestCanvas canvas(200, 200);
-    QPainter dc(&canvas.pageLayer);
-    check.Draw(dc, &canvas);
-    dc.end();
+    DrawOnLayer(canvas, check);
     // Drawn over (91, 82)-(111, 106): the black square's centre is at (101, 94).
     EXPECT_EQ(PixelAt(canvas.pageLayer, 101, 94), kBlack);
     EXPECT_EQ(PixelAt(canvas.pageLayer, 96, 88), kBlack);
@@ -167,9 +163,7 @@ TEST(PictureObjectTest, MarkStampIsDrawnAtItsRectWithoutItsMagenta)
     CDrawMark mark(data);
     EXPECT_EQ(mark.GetRect(), (RECT{30, 40, 70, 80}));
     TestCanvas canvas(100, 100, kGreen);
-    QPainter dc(&canvas.pageLayer);
-    mark.Draw(dc, &canvas);
-    dc.end();
+    DrawOnLayer(canvas, mark);
     EXPECT_EQ(PixelAt(canvas.pageLayer, 50, 60), kBlack);
     EXPECT_EQ(PixelAt(canvas.pageLayer, 32, 42), kGreen);
 }
@@ -207,9 +201,7 @@ TEST(PictureObjectTest, UnreadablePictureLeavesAPointSizedObjectThatDrawsNothing
     EXPECT_EQ(mark.GetRect(), (RECT{50, 50, 50, 50}));
     EXPECT_EQ(mark.GetBounds(), (RECT{48, 48, 52, 52}));
     TestCanvas canvas(100, 100);
-    QPainter dc(&canvas.pageLayer);
-    mark.Draw(dc, &canvas);
-    dc.end();
+    DrawOnLayer(canvas, mark);
     EXPECT_EQ(canvas.pageLayer, canvas.pageImage);
 
     // A file that goes missing after placing: nothing drawn, the object stays put.
