@@ -130,6 +130,23 @@ QPen Stroke(const QColor& colour, qreal width)
     return pen;
 }
 
+QPainterPath Triangle(QPointF top, QPointF right, QPointF left)
+{
+    QPainterPath path;
+    path.moveTo(top);
+    path.lineTo(right);
+    path.lineTo(left);
+    path.closeSubpath();
+    return path;
+}
+
+// An X of two strokes within `box`.
+void Cross(QPainter& p, const QRectF& box)
+{
+    p.drawLine(box.topLeft(), box.bottomRight());
+    p.drawLine(box.topRight(), box.bottomLeft());
+}
+
 // A glyph of text, centred in `box`, filled with `colour`.
 void CentredText(QPainter& p, const QRectF& box, const QString& text, int pixelSize, const QColor& colour,
                  QFont::Weight weight = QFont::Bold)
@@ -212,20 +229,14 @@ void SymbolIcons()
     p.setBrush(kDanger);
     p.drawEllipse(disc);
     p.setPen(Stroke(Qt::white, 3.2));
-    p.drawLine(QPointF(11, 11), QPointF(21, 21));
-    p.drawLine(QPointF(21, 11), QPointF(11, 21));
+    Cross(p, QRectF(11, 11, 10, 10));
     p.end();
     Save(image, "icon/symbol_stop.png");
 
     Canvas(32, p, image);
-    QPainterPath triangle;
-    triangle.moveTo(16, 3);
-    triangle.lineTo(30, 28);
-    triangle.lineTo(2, 28);
-    triangle.closeSubpath();
     p.setPen(Stroke(kWarning, 3));
     p.setBrush(kWarning);
-    p.drawPath(triangle);
+    p.drawPath(Triangle({16, 3}, {30, 28}, {2, 28}));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(58, 42, 0));
     p.drawRoundedRect(QRectF(14.4, 10, 3.2, 10), 1.6, 1.6);
@@ -274,9 +285,7 @@ void Buttons()
     SaveStrip("button/client/client_close.png", 16, 16, [](QPainter& p, const QRectF& f, int state) {
         GhostBack(p, f, state, true);
         p.setPen(Stroke(GhostInk(state, true), 1.6));
-        const QPointF o = f.topLeft();
-        p.drawLine(o + QPointF(4.5, 4.5), o + QPointF(11.5, 11.5));
-        p.drawLine(o + QPointF(11.5, 4.5), o + QPointF(4.5, 11.5));
+        Cross(p, QRectF(f.left() + 4.5, f.top() + 4.5, 7, 7));
     });
     SaveStrip("button/client/client_max.png", 16, 16, [](QPainter& p, const QRectF& f, int state) {
         GhostBack(p, f, state);
@@ -343,8 +352,7 @@ void LiveContent()
             p.drawEllipse(QPointF(24, 24), 11, 11);
         } else {
             p.setPen(Stroke(ink, 4.5));
-            p.drawLine(QPointF(15, 15), QPointF(33, 33));
-            p.drawLine(QPointF(33, 15), QPointF(15, 33));
+            Cross(p, QRectF(15, 15, 18, 18));
         }
         p.end();
         Save(image, name);
@@ -364,21 +372,15 @@ void LiveContent()
     Save(image, "livecontent/right_big.png");
 
     Canvas(160, p, image);
-    QPainterPath triangle;
-    triangle.moveTo(80, 18);
-    triangle.lineTo(146, 136);
-    triangle.lineTo(14, 136);
-    triangle.closeSubpath();
     p.setPen(Stroke(marker, 12));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(triangle);
+    p.drawPath(Triangle({80, 18}, {146, 136}, {14, 136}));
     p.end();
     Save(image, "livecontent/tri.png");
 
     Canvas(160, p, image);
     p.setPen(Stroke(marker, 14));
-    p.drawLine(QPointF(30, 30), QPointF(130, 130));
-    p.drawLine(QPointF(130, 30), QPointF(30, 130));
+    Cross(p, QRectF(30, 30, 100, 100));
     p.end();
     Save(image, "livecontent/wrong_big.png");
 }

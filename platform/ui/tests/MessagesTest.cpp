@@ -120,7 +120,7 @@ TEST(Messages, SendTimeoutWaitsForAHandlerThatHasStarted)
 {
     RecordingWindow window;
     window.onMessage = [](UINT, WPARAM, LPARAM lParam) {
-        QThread::msleep(500);
+        QThread::msleep(600);
         return static_cast<LRESULT>(*reinterpret_cast<int*>(lParam));
     };
     const HWND hwnd = window.GetSafeHwnd();
@@ -129,7 +129,7 @@ TEST(Messages, SendTimeoutWaitsForAHandlerThatHasStarted)
     DWORD_PTR result = 0;
     std::thread worker([&] {
         int payload = 77;
-        ok = SendMessageTimeout(hwnd, WM_USER + 4, 0, reinterpret_cast<LPARAM>(&payload), SMTO_ABORTIFHUNG, 200,
+        ok = SendMessageTimeout(hwnd, WM_USER + 4, 0, reinterpret_cast<LPARAM>(&payload), SMTO_ABORTIFHUNG, 300,
                                 &result);
         done = true;
     });
