@@ -1,34 +1,12 @@
 #pragma once
 // The GDI value records that appear in the suite's interfaces and board packets:
-// rectangles, points, pen, brush and font descriptions. Layouts stay as designed
+// pen, brush and font descriptions (rectangles, points and sizes are in Rect.h). Layouts stay as designed
 // (LOGFONTW is 92 bytes with a UTF-16 face name), so a record can be written to
 // a packet field by field with its designed size.
 #include <cstdint>
 
+#include "platform/Rect.h"
 #include "platform/WinTypes.h"
-
-struct POINT {
-    LONG x;
-    LONG y;
-};
-
-struct SIZE {
-    LONG cx;
-    LONG cy;
-};
-
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-
-constexpr bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
-constexpr bool operator==(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 // Pen styles.
 constexpr UINT PS_SOLID = 0;
