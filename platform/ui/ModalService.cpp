@@ -1,0 +1,229 @@
+#include "platform/ui/ModalService.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QThread>
+
+#include <cstdio>
+#include <mutex>
+#include <optional>
+
+#include "platform/TextCodec.h"
+
+namespace platform {
+namespace {
+
+std::mutex g_mutex;
+ModalAnswerer g_answerer;
+
+ModalAnswerer CurrentAnswerer()
+{
+    std::lock_guard lock(g_mutex);
+    return g_answerer;
+}
+
+QString ToQString(std::wstring_view text) { return QString::fromStdWString(std::wstring(text)); }
+
+const char* KindName(ModalRequest::Kind kind)
+{
+    switch (kind) {
+    case ModalRequest::Kind::Dialog: return "dialog";
+    case ModalRequest::Kind::MessageBox: return "message box";
+    case ModalRequest::Kind::OpenFile: return "open-file prompt";
+    case ModalRequest::Kind::SaveFile: return "save-file prompt";
+    }
+    return "request";
+}
+
+// True when nobody can be asked: no application, a platform without a display, or a
+// call off the GUI thread.
+bool NobodyToAsk()
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
+        return true;
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+// Asks the answerer (or gives the cancel answer when nobody can be asked). `ended`
+// receives the dialog's own result when the dialog ends during the call.
+std::optional<int> AskInstead(ModalRequest& request, std::optional<int>& ended)
+{
+    ModalAnswerer answerer = CurrentAnswerer();
+    if (!answerer) {
+        if (!NobodyToAsk())
+            return std::nullopt;  // a person answers
+        const int answer = CancelAnswer(request);
+        std::fprintf(stderr, "modal %s answered %d without an answerer: %s\n", KindName(request.kind), answer,
+                     ToUtf8(request.text.empty() ? request.caption : request.text).c_str());
+        return answer;
+    }
+    QDialog* dialog = request.dialog;
+    QMetaObject::Connection watch;
+    if (dialog) {
+        watch = QObject::connect(dialog, &QDialog::finished, dialog, [&ended](int result) { ended = result; });
+        dialog->show();
+    }
+    const int answer = answerer(request);
+    if (dialog)
+        QObject::disconnect(watch);
+    return answer;
+}
+
+int MessageBoxResult(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Retry: return IDRETRY;
+    case QMessageBox::Abort: return IDABORT;
+    case QMessageBox::Ignore: return IDIGNORE;
+    default: return 0;
+    }
+}
+
+// "Name (*.a)|*.a|Other|*.b;*.c||" -> {"Name (*.a)", "Other (*.b *.c)"}
+QStringList FiltersFromDesigned(const std::wstring& designed)
+{
+    QStringList filters;
+    const QStringList parts = ToQString(designed).split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString name = parts[i].trimmed();
+        const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')).trimmed();
+        if (name.isEmpty() || patterns.isEmpty())
+            break;
+        filters << (name.contains(QLatin1Char('(')) ? name : QStringLiteral("%1 (%2)").arg(name, patterns));
+    }
+    return filters;
+}
+
+}  // namespace
+
+void SetModalAnswerer(ModalAnswerer answerer)
+{
+    std::lock_guard lock(g_mutex);
+    g_answerer = std::move(answerer);
+}
+
+ScopedModalAnswerer::ScopedModalAnswerer(ModalAnswerer answerer)
+{
+    std::lock_guard lock(g_mutex);
+    m_previous = std::exchange(g_answerer, std::move(answerer));
+}
+
+ScopedModalAnswerer::~ScopedModalAnswerer()
+{
+    std::lock_guard lock(g_mutex);
+    g_answerer = std::move(m_previous);
+}
+
+int CancelAnswer(const ModalRequest& request)
+{
+    if (request.kind != ModalRequest::Kind::MessageBox)
+        return IDCANCEL;
+    switch (request.style & MB_TYPEMASK) {
+    case MB_OK: return IDOK;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDCANCEL;
+    }
+}
+
+int RunModal(QDialog& dialog, ModalRequest request)
+{
+    request.dialog = &dialog;
+    std::optional<int> ended;
+    const std::optional<int> answer = AskInstead(request, ended);
+    if (!answer)
+        return dialog.exec();
+    if (ended)
+        return *ended;
+    dialog.done(*answer);
+    return *answer;
+}
+
+int MessageBox(QWidget* parent, std::wstring_view text, std::wstring_view caption, UINT style)
+{
+    QMessageBox box(parent);
+    box.setText(ToQString(text));
+    box.setWindowTitle(ToQString(caption));
+    switch (style & MB_ICONMASK) {
+    case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    QList<QMessageBox::StandardButton> buttons;
+    switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = {QMessageBox::Ok, QMessageBox::Cancel}; break;
+    case MB_ABORTRETRYIGNORE: buttons = {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}; break;
+    case MB_YESNOCANCEL: buttons = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
+    case MB_YESNO: buttons = {QMessageBox::Yes, QMessageBox::No}; break;
+    case MB_RETRYCANCEL: buttons = {QMessageBox::Retry, QMessageBox::Cancel}; break;
+    default: buttons = {QMessageBox::Ok}; break;
+    }
+    for (const auto button : buttons)
+        box.addButton(button);
+    box.setDefaultButton(buttons.value((style & MB_DEFBUTTON2) ? 1 : 0, buttons.front()));
+
+    ModalRequest request;
+    request.kind = ModalRequest::Kind::MessageBox;
+    request.dialog = &box;
+    request.text = std::wstring(text);
+    request.caption = std::wstring(caption);
+    request.style = style;
+    std::optional<int> ended;
+    const auto clicked = [&box] {
+        return box.clickedButton() ? MessageBoxResult(box.standardButton(box.clickedButton())) : 0;
+    };
+    const std::optional<int> answer = AskInstead(request, ended);
+    if (!answer) {
+        box.exec();
+        return clicked() ? clicked() : CancelAnswer(request);
+    }
+    if (ended && clicked())
+        return clicked();
+    box.hide();
+    return *answer;
+}
+
+BOOL PromptFileName(QWidget* parent, ModalRequest& request)
+{
+    const bool open = request.kind == ModalRequest::Kind::OpenFile;
+    request.dialog = nullptr;
+    std::optional<int> ended;
+    const std::optional<int> answer = AskInstead(request, ended);
+    if (answer) {
+        if (*answer != IDOK || request.fileName.empty())
+            return FALSE;
+        const QFileInfo chosen(ToQString(request.fileName));
+        if (chosen.suffix().isEmpty() && !request.defaultExt.empty())
+            request.fileName += L"." + request.defaultExt;
+        return TRUE;
+    }
+
+    QFileDialog dialog(parent, ToQString(request.caption), ToQString(request.fileName));
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (const QStringList filters = FiltersFromDesigned(request.filter); !filters.isEmpty())
+        dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(ToQString(request.defaultExt));
+    if (!(request.flags & OFN_OVERWRITEPROMPT))
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (request.flags & OFN_HIDEREADONLY)
+        dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return FALSE;
+    request.fileName = dialog.selectedFiles().front().toStdWString();
+    return TRUE;
+}
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+#pragma once
+// The one way the suite runs modal dialogs, message boxes and file prompts, so that a
+// test answers them instead of a person.
+//
+// By default each request is shown and a person answers. A test sets an answerer:
+//
+//   platform::ScopedModalAnswerer answer([](platform::ModalRequest& r) {
+//       return r.kind == platform::ModalRequest::Kind::MessageBox ? IDYES : IDCANCEL;
+//   });
+//
+// The answerer is called where the dialog would wait for a person. A dialog or
+// message box is shown (not modal) while it runs, so the answerer may look at it,
+// grab it, or drive it (press a key, click a button); when the dialog ends during the
+// call its own result counts, otherwise the answerer's value ends it. Without an
+// answerer, on a platform without a display (offscreen, minimal) or off the GUI
+// thread, every request gets its cancel answer (below) and a line on stderr: nothing
+// ever waits for a person who is not there.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/WinTypes.h"
+
+class QDialog;
+class QWidget;
+
+// Results.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// Message box styles: the button set in the low four bits, the icon in the next four.
+constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_OKCANCEL = 0x1;
+constexpr UINT MB_ABORTRETRYIGNORE = 0x2;
+constexpr UINT MB_YESNOCANCEL = 0x3;
+constexpr UINT MB_YESNO = 0x4;
+constexpr UINT MB_RETRYCANCEL = 0x5;
+constexpr UINT MB_TYPEMASK = 0xF;
+constexpr UINT MB_ICONSTOP = 0x10;
+constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_ICONWARNING = 0x30;
+constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr UINT MB_ICONMASK = 0xF0;
+constexpr UINT MB_DEFBUTTON2 = 0x100;
+constexpr UINT MB_HELP = 0x4000;
+constexpr UINT MB_TOPMOST = 0x40000;
+
+// File prompt flags.
+constexpr DWORD OFN_OVERWRITEPROMPT = 0x2;
+constexpr DWORD OFN_HIDEREADONLY = 0x4;
+constexpr DWORD OFN_PATHMUSTEXIST = 0x800;
+constexpr DWORD OFN_FILEMUSTEXIST = 0x1000;
+
+namespace platform {
+
+struct ModalRequest {
+    enum class Kind { Dialog, MessageBox, OpenFile, SaveFile };
+
+    Kind kind = Kind::Dialog;
+    QDialog* dialog = nullptr;  // the dialog being run; null for file prompts
+    std::wstring text;          // message box: the message
+    std::wstring caption;       // message box: caption; file prompt: title
+    UINT style = 0;             // message box: MB_* style
+    std::wstring filter;        // file prompt: designed form "Name (*.a)|*.a|All (*.*)|*.*||"
+    std::wstring defaultExt;    // file prompt: added to a name without an extension
+    std::wstring fileName;      // file prompt: in the suggested path, out the chosen one
+    DWORD flags = 0;            // file prompt: OFN_* flags
+};
+
+using ModalAnswerer = std::function<int(ModalRequest& request)>;
+
+// Process-wide; an empty answerer restores asking a person.
+SUITE_EXPORT void SetModalAnswerer(ModalAnswerer answerer);
+
+class SUITE_EXPORT ScopedModalAnswerer {
+public:
+    explicit ScopedModalAnswerer(ModalAnswerer answerer);
+    ~ScopedModalAnswerer();
+    ScopedModalAnswerer(const ScopedModalAnswerer&) = delete;
+    ScopedModalAnswerer& operator=(const ScopedModalAnswerer&) = delete;
+
+private:
+    ModalAnswerer m_previous;
+};
+
+// The answer that closing a request without choosing gives: IDCANCEL for dialogs, file
+// prompts and boxes with a Cancel button, IDNO for MB_YESNO, IDABORT for
+// MB_ABORTRETRYIGNORE, IDOK for MB_OK.
+SUITE_EXPORT int CancelAnswer(const ModalRequest& request);
+
+// Runs `dialog` modally and returns its result (the value it ended with). The request
+// tells an answerer what is asked (kind, text, style); its dialog field is set here.
+SUITE_EXPORT int RunModal(QDialog& dialog, ModalRequest request = {});
+
+// The standard message box: the MB_* button set, icon and second default button; the
+// result is IDOK, IDCANCEL, IDYES, IDNO, IDRETRY, IDABORT or IDIGNORE.
+SUITE_EXPORT int MessageBox(QWidget* parent, std::wstring_view text, std::wstring_view caption, UINT style);
+
+// The standard open or save prompt (request.kind OpenFile or SaveFile). TRUE when a
+// file was chosen; its full path is then in request.fileName.
+SUITE_EXPORT BOOL PromptFileName(QWidget* parent, ModalRequest& request);
+
+}  // namespace platform

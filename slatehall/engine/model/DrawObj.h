@@ -1,0 +1,109 @@
+#pragma once
+// CDrawObj: the base of every drawing object on a board page: its place, its pen and
+// brush, its identity (owner and number) and its links in the page's undo history.
+#include <string>
+#include <unordered_set>
+
+#include "platform/WinGdi.h"
+#include "platform/WinTypes.h"
+
+class QPainter;
+class IDrawCanvas;
+struct stDRAW_DATA;
+
+class CDrawObj {
+public:
+    // Only the texts, the rect and the bounds are meaningful; the stroke tools use it
+    // for their working segment, which takes its settings from SetDrawSettings.
+    CDrawObj();
+    // A drawing object of the record's type with the record's settings; it resets
+    // the module's object counter to the tick count.
+    explicit CDrawObj(const stDRAW_DATA& data);
+    // A plain shape over `rect`: solid black 1-unit outline, filled with 0xC0C0C0.
+    explicit CDrawObj(const RECT& rect);
+    virtual ~CDrawObj();
+
+    CDrawObj(const CDrawObj&) = delete;
+    CDrawObj& operator=(const CDrawObj&) = delete;
+
+    virtual void SetDrawSettings(const stDRAW_DATA& data);
+    virtual void SetLineColor(COLORREF color);
+    virtual void SetFillColor(COLORREF color);
+    virtual COLORREF GetLineColor() const;
+    virtual COLORREF GetFillColor() const;
+    virtual BOOL IsHollow() const;
+    virtual BOOL IsOutlineOff() const;
+    virtual BOOL SetHollow(BOOL hollow);
+    virtual BOOL SetOutlineOff(BOOL off);
+    // GDI-style drawing; the canvas passes itself so that erasers reach the page image.
+    virtual void Draw(QPainter& dc, const IDrawCanvas* canvas);
+    // Anti-aliased drawing of the kinds that the design draws with GDI+.
+    virtual void DrawGraphics(QPainter& dc);
+    virtual void BeginDrawing();
+    virtual void EndDrawing();
+    virtual BOOL IsDrawing() const;
+    virtual void Offset(int dx, int dy);
+    virtual void SetRect(const RECT& rect);  // bounds are left as they are
+    virtual void SetVisible(BOOL visible);
+
+    // Objects that the page has just deleted: a history record aimed at one of
+    // them lets go of it, so it never touches freed memory.
+    virtual void ForgetTargets(const std::unordered_set<const CDrawObj*>& gone);
+
+    // With an owner text, or a number other than -1, identity := the given values;
+    // otherwise the current user and the next object number.
+    void AssignOwner(const wchar_t* owner, int number);
+    void NormalizeBounds(LONG left, LONG top, LONG right, LONG bottom);
+    void MoveFirstCorner(POINT point);
+
+    const RECT& GetRect() const { return m_rect; }
+    const RECT& GetBounds() const { return m_bounds; }
+    int GetKind() const { return m_kind; }
+    BOOL IsVisible() const { return m_visible; }
+    BOOL IsErased() const { return m_erased; }
+    void SetErased(BOOL erased) { m_erased = erased; }
+    const std::wstring& GetOwner() const { return m_owner; }
+    int GetNumber() const { return m_number; }
+    const std::wstring& GetTargetOwner() const { return m_targetOwner; }
+    int GetTargetNumber() const { return m_targetNumber; }
+    CDrawObj* GetPrevious() const { return m_previous; }
+    CDrawObj* GetNext() const { return m_next; }
+    void SetPrevious(CDrawObj* previous) { m_previous = previous; }
+    void SetNext(CDrawObj* next) { m_next = next; }
+    BOOL IsPenOn() const { return m_penOn; }
+    BOOL IsBrushOn() const { return m_brushOn; }
+    const LOGPEN& GetPen() const { return m_pen; }
+    const LOGBRUSH& GetBrush() const { return m_brush; }
+
+    // True when the point lies inside the bounds (left and top inclusive, right and
+    // bottom exclusive).
+    bool BoundsContain(LONG x, LONG y) const;
+
+protected:
+    void RecomputeBounds() { NormalizeBounds(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom); }
+
+    // Not normalised: for a dragged shape (left, top) is where the drag ended.
+    RECT m_rect{0, 0, 0, 0};
+    BOOL m_drawing = FALSE;
+    BOOL m_visible = TRUE;
+    std::wstring m_owner;
+    int m_number = 0;
+    CDrawObj* m_previous = nullptr;
+    CDrawObj* m_next = nullptr;
+    BOOL m_erased = FALSE;
+    RECT m_bounds{0, 0, 0, 0};
+    std::wstring m_targetOwner;
+    int m_targetNumber = 0;
+    BOOL m_penOn = FALSE;
+    LOGPEN m_pen{PS_SOLID, {0, 0}, 0};
+    BOOL m_brushOn = FALSE;
+    LOGBRUSH m_brush{BS_SOLID, 0, 0};
+    int m_kind = 0;
+};
+
+// The author of new objects: the board's user id.
+void SetCurrentOwnerId(const std::wstring& ownerId);
+const std::wstring& GetCurrentOwnerId();
+// The module-wide object counter (set to the tick count by every construction from
+// a record; the next assigned number is counter + 1).
+DWORD GetObjectCounter();

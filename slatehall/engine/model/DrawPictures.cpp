@@ -1,0 +1,86 @@
+#include "slatehall/engine/model/DrawPictures.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QString>
+
+#include "slatehall/engine/model/ColorKey.h"
+#include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/model/GdiPainting.h"
+
+namespace {
+
+QString ToQString(const std::wstring& text)
+{
+    return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+CDrawPicture::CDrawPicture(const stDRAW_DATA& data) : CDrawObj(data), m_imagePath(data.imagePath)
+{
+    QSize size;
+    if (!m_imagePath.empty()) {
+        QImageReader reader(ToQString(m_imagePath));
+        size = reader.size();
+        if (!size.isValid())  // formats that give their size only by decoding
+            size = reader.read().size();
+    }
+    const int w = size.isValid() ? size.width() : 0;
+    const int h = size.isValid() ? size.height() : 0;
+    m_rect = {m_rect.left, m_rect.top, m_rect.left + w, m_rect.top + h};
+    RecomputeBounds();
+}
+
+QImage CDrawPicture::LoadAndPlace()
+{
+    if (m_imagePath.empty())
+        return {};
+    QImage picture(ToQString(m_imagePath));
+    if (!picture.isNull())
+        m_rect = {m_rect.left, m_rect.top, m_rect.left + picture.width(), m_rect.top + picture.height()};
+    return picture;
+}
+
+void CDrawScrCap::Draw(QPainter& dc, const IDrawCanvas*)
+{
+    const QImage picture = LoadAndPlace();
+    if (picture.isNull())
+        return;
+    dc.save();
+    dc.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    dc.drawImage(QRect(m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top), picture);
+    dc.restore();
+}
+
+namespace {
+
+void DrawStampAt(QPainter& dc, const QImage& picture, int x, int y)
+{
+    // The picture is put on an opaque black bitmap first, as a screen-compatible
+    // bitmap would hold it, then copied without its magenta pixels.
+    QImage bitmap(picture.size(), QImage::Format_RGB32);
+    bitmap.fill(Qt::black);
+    {
+        QPainter p(&bitmap);
+        p.drawImage(0, 0, picture);
+    }
+    CopyKeyed(dc, QPoint(x, y), bitmap, kTransparentKey);
+}
+
+}  // namespace
+
+void CDrawMark::Draw(QPainter& dc, const IDrawCanvas*)
+{
+    const QImage picture = LoadAndPlace();
+    if (!picture.isNull())
+        DrawStampAt(dc, picture, m_rect.left, m_rect.top);
+}
+
+void CDrawCheck::Draw(QPainter& dc, const IDrawCanvas*)
+{
+    const QImage picture = LoadAndPlace();
+    if (!picture.isNull())
+        DrawStampAt(dc, picture, m_rect.left - 9, m_rect.top - 18);
+}

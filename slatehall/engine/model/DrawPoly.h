@@ -1,0 +1,56 @@
+#pragma once
+// CDrawPoly: free-hand strokes (pen, highlighter, eraser stroke) and closed polygons,
+// held as a growing array of points.
+#include <memory>
+#include <span>
+
+#include "slatehall/engine/model/DrawObj.h"
+#include "slatehall/engine/model/StrokeMask.h"
+
+enum : int {
+    STROKE_POLYGON = 0,
+    STROKE_PEN = 1,
+    STROKE_HIGHLIGHTER = 2,
+    STROKE_ERASER = 3,
+};
+
+class CDrawPoly : public CDrawObj {
+public:
+    static constexpr int kGrowth = 1000;  // points added to the array when it is full
+
+    CDrawPoly() = default;  // an empty working segment; settings come from SetDrawSettings
+    explicit CDrawPoly(const stDRAW_DATA& data);
+    ~CDrawPoly() override;
+
+    void SetDrawSettings(const stDRAW_DATA& data) override;
+    // Pen and polygon strokes go to DrawGraphics; highlighter and eraser strokes are
+    // drawn here (the eraser only when a canvas is given).
+    void Draw(QPainter& dc, const IDrawCanvas* canvas) override;
+    void DrawGraphics(QPainter& dc) override;
+    void Offset(int dx, int dy) override;
+
+    void AddPoint(POINT point);
+    BOOL GetLastPoint(POINT& point) const;
+    // rect := the points' bounding box grown by 10 on every side; 1 when it changed.
+    int RecalcBounds();
+    // The eraser's path in its own pen (magenta, 20 wide), for STROKE_ERASER only.
+    void DrawEraserPath(QPainter& dc) const;
+    // Frees the point array (count and capacity 0).
+    void FreePoints();
+
+    int GetStroke() const { return m_stroke; }
+    int GetPointCount() const { return m_count; }
+    int GetCapacity() const { return m_capacity; }
+    std::span<const POINT> GetPoints() const { return {m_points.get(), static_cast<std::size_t>(m_count)}; }
+
+private:
+    void TakeStrokeFrom(int drawType);
+    StrokeMaskCache::Key MaskKey() const;
+
+    int m_stroke = STROKE_POLYGON;
+    int m_count = 0;
+    int m_capacity = 0;
+    std::unique_ptr<POINT[]> m_points;
+    std::uint64_t m_geometryVersion = 0;  // changes whenever a point does
+    StrokeMaskCache m_mask;
+};

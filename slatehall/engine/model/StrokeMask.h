@@ -1,0 +1,121 @@
+#pragma once
+// The coverage of a thick polyline with round joins, computed from each pixel's
+// distance to the line, and painted in one piece. Pen strokes, shape outlines and
+// the two GDI strokes (highlighter, eraser path) go through it: the painting engine's
+// general path stroker is many times slower on the board's self-overlapping strokes.
+// Pixel (x, y) is centred on the point (x, y), as in GDI and GDI+.
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QRect>
+#include <cstdint>
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+#include <vector>
+
+
+class StrokeMask {
+public:
+    struct Style {
+        double width = 1.0;      // a width under 1 draws one pixel wide
+        bool antialias = true;   // false: a pixel is in when its centre lies within half the width
+        bool closed = false;     // joins the last point back to the first
+        bool roundStart = true;  // false: the line ends flat at its first point
+        bool roundEnd = true;    // false: the line ends flat at its last point
+    };
+
+    // Only the part inside `clip` (device pixels of the surface) is computed.
+    StrokeMask(std::span<const QPointF> points, const Style& style, const QRect& clip);
+    // Several lines of one style in one mask.
+    StrokeMask(std::span<const std::span<const QPointF>> lines, const Style& style, const QRect& clip);
+
+    bool IsEmpty() const { return m_bounds.isEmpty(); }
+    const QRect& Bounds() const { return m_bounds; }
+    // Coverage 0 to 255 of a pixel; 0 outside the bounds.
+    std::uint8_t At(int x, int y) const;
+
+    // Blends the colour over the surface by the coverage.
+    void Paint(QPainter& dc, QColor color) const;
+    // Ands the colour into the surface wherever the line lies (GDI's mask-pen mix).
+    void PaintAnd(QPainter& dc, QColor color) const;
+
+    // Calls perPixel(x, y, coverage) for every covered pixel inside `area`.
+    template <typename PerPixel>
+    void ForEachCovered(const QRect& area, PerPixel perPixel) const;
+
+private:
+    void AddSegment(QPointF a, QPointF b, bool roundA, bool roundB);
+    void Compact();
+    // Calls rowFn(pixels, coverage, count) for the covered part of every row on the image.
+    template <typename RowFn>
+    void ForEachRow(QImage* target, RowFn rowFn) const;
+    // Paints with rowFn straight onto an image surface, or else through an image of the
+    // line whose pixels pixelFn(background, coverage) gives, drawn with `mode`.
+    template <typename RowFn, typename PixelFn>
+    void PaintWith(QPainter& dc, QPainter::CompositionMode mode, QImage::Format format, QRgb background, RowFn rowFn,
+                   PixelFn pixelFn) const;
+
+    double m_radius = 0.5;
+    bool m_antialias = true;
+    struct Span {
+        int from;            // first covered column
+        int to;              // last covered column; empty when to < from
+        std::size_t offset;  // where the row's coverage starts in m_coverage
+    };
+    QRect m_bounds;
+    // While the mask is built: rows of m_bounds.width(). Then: each row's span only.
+    std::vector<std::uint8_t> m_coverage;
+    std::vector<Span> m_spans;
+    std::vector<std::uint8_t> m_fringe;    // anti-aliased edge coverage by squared distance
+};
+
+template <typename PerPixel>
+void StrokeMask::ForEachCovered(const QRect& area, PerPixel perPixel) const
+{
+    const QRect visible = m_bounds.intersected(area);
+    for (int y = visible.top(); y <= visible.bottom(); ++y) {
+        const Span& span = m_spans[static_cast<std::size_t>(y - m_bounds.top())];
+        const int from = std::max(span.from, visible.left());
+        const int to = std::min(span.to, visible.right());
+        const std::uint8_t* coverage = m_coverage.data() + span.offset;
+        for (int x = from; x <= to; ++x) {
+            if (const unsigned a = coverage[x - span.from])
+                perPixel(x, y, a);
+        }
+    }
+}
+
+// A mask kept with its drawing object for as long as the line's geometry and the
+// surface stay the same, so that redrawing a page only paints.
+class StrokeMaskCache {
+public:
+    using Key = std::array<std::int64_t, 8>;
+
+    template <typename Build>
+    const StrokeMask& Get(const Key& key, const QRect& clip, Build build)
+    {
+        if (!m_mask || key != m_key || clip != m_clip) {
+            m_mask.reset();
+            m_mask.emplace(build());
+            m_key = key;
+            m_clip = clip;
+        }
+        return *m_mask;
+    }
+    void Clear() { m_mask.reset(); }
+
+private:
+    std::optional<StrokeMask> m_mask;
+    Key m_key{};
+    QRect m_clip;
+};
+
+// The painter's surface as a 32-bit image that can be written directly (no transform,
+// no clipping, so a page pixel is an image pixel); null otherwise.
+QImage* DirectDrawTarget(QPainter& dc);
+
+// The surface area a painter can reach, in its own coordinates.
+QRect PaintableArea(const QPainter& dc);

@@ -1,0 +1,147 @@
+// Stroke masks: coverage by distance, ends, clipping, and painting on any surface.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "ModelTestSupport.h"
+#include "slatehall/engine/model/StrokeMask.h"
+
+namespace {
+
+const QRect kPage(0, 0, 200, 100);
+
+StrokeMask Line(QPointF a, QPointF b, double width, bool antialias, bool round = true)
+{
+    StrokeMask::Style style;
+    style.width = width;
+    style.antialias = antialias;
+    style.roundStart = round;
+    style.roundEnd = round;
+    const QPointF points[] = {a, b};
+    return StrokeMask(points, style, kPage);
+}
+
+TEST(StrokeMaskTest, CoverageFollowsTheDistanceFromTheLine)
+{
+    struct Case {
+        const char* what;
+        bool antialias;
+        bool round;
+        int x, y;
+        int low, high;  // expected coverage range
+    };
+    const Case cases[] = {
+        {"on the line", true, true, 30, 20, 255, 255},
+        {"inside the width", true, true, 30, 22, 255, 255},
+        {"half a unit past the edge centre", true, true, 30, 23, 100, 155},
+        {"outside", true, true, 30, 24, 0, 0},
+        {"round start", true, true, 8, 20, 255, 255},
+        {"beyond the round start", true, true, 5, 20, 0, 0},
+        {"flat start, on its edge", true, false, 10, 20, 100, 155},
+        {"flat start, before it", true, false, 9, 20, 0, 0},
+        {"flat end, on its edge", true, false, 50, 20, 100, 155},
+        {"aliased, at half the width", false, true, 30, 23, 255, 255},
+        {"aliased, beyond", false, true, 30, 24, 0, 0},
+        {"aliased, round start", false, true, 7, 20, 255, 255},
+    };
+    for (const Case& c : cases) {
+        const StrokeMask mask = Line({10, 20}, {50, 20}, 6, c.antialias, c.round);
+        const int coverage = mask.At(c.x, c.y);
+        EXPECT_GE(coverage, c.low) << c.what;
+        EXPECT_LE(coverage, c.high) << c.what;
+    }
+}
+
+TEST(StrokeMaskTest, DiagonalLineIsAsWideAsAStraightOne)
+{
+    const StrokeMask mask = Line({10, 10}, {90, 90}, 10, false);
+    // Perpendicular to the line: (50, 50) + k * (1, -1) / sqrt(2); inside up to 5 units.
+    EXPECT_EQ(mask.At(53, 47), 255);  // 4.2 units away
+    EXPECT_EQ(mask.At(54, 46), 0);    // 5.7 units away
+    EXPECT_EQ(mask.At(50, 50), 255);
+}
+
+TEST(StrokeMaskTest, ClosedLinesAndSeveralLinesInOneMask)
+{
+    StrokeMask::Style style;
+    style.width = 3;
+    style.closed = true;
+    const QPointF triangle[] = {{20, 20}, {80, 20}, {80, 80}};
+    const StrokeMask closed(triangle, style, kPage);
+    EXPECT_EQ(closed.At(50, 50), 255);  // on the closing edge
+    EXPECT_EQ(closed.At(60, 40), 0);
+
+    style.closed = false;
+    const QPointF first[] = {{10, 10}, {40, 10}};
+    const QPointF second[] = {{10, 60}, {40, 60}};
+    const std::span<const QPointF> lines[] = {first, second};
+    const StrokeMask both(lines, style, kPage);
+    EXPECT_EQ(both.At(25, 10), 255);
+    EXPECT_EQ(both.At(25, 60), 255);
+    EXPECT_EQ(both.At(25, 35), 0);
+}
+
+TEST(StrokeMaskTest, OnlyThePartInsideTheSurfaceIsKept)
+{
+    // A line from far outside: no huge allocation, and the visible part is right.
+    const StrokeMask crossing = Line({-2'000'000'000.0, 50}, {2'000'000'000.0, 50}, 4, true);
+    EXPECT_FALSE(crossing.IsEmpty());
+    EXPECT_TRUE(kPage.contains(crossing.Bounds()));
+    EXPECT_EQ(crossing.At(100, 50), 255);
+
+    EXPECT_TRUE(Line({5000, 5000}, {6000, 6000}, 4, true).IsEmpty());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(Line({nan, 1}, {5, 5}, 4, true).IsEmpty());
+    EXPECT_TRUE(StrokeMask(std::span<const QPointF>(), {}, kPage).IsEmpty());
+}
+
+TEST(StrokeMaskTest, PaintingThroughATransformMatchesPaintingDirectly)
+{
+    const StrokeMask mask = Line({10, 20}, {50, 20}, 6, true);
+
+    QImage direct = BlankImage(200, 100);
+    {
+        QPainter dc(&direct);
+        mask.Paint(dc, Qt::red);
+    }
+    QImage clipped = BlankImage(200, 100);
+    {
+        QPainter dc(&clipped);
+        dc.setClipRect(0, 0, 200, 100);  // clipping takes the general path
+        mask.Paint(dc, Qt::red);
+    }
+    for (int y = 14; y < 27; ++y)
+        for (int x = 2; x < 60; ++x)
+            ASSERT_TRUE(PixelNear(direct, x, y, PixelAt(clipped, x, y), 2)) << x << ", " << y;
+
+    QImage zoomed = BlankImage(200, 100);
+    {
+        QPainter dc(&zoomed);
+        dc.scale(2, 2);
+        mask.Paint(dc, Qt::red);
+    }
+    EXPECT_EQ(PixelAt(zoomed, 60, 41), kRed);   // (30, 20) at twice the size
+    EXPECT_EQ(PixelAt(zoomed, 30, 20), kWhite);
+}
+
+TEST(StrokeMaskTest, AndPaintingIsTheSameOnEveryPath)
+{
+    const StrokeMask mask = Line({10, 20}, {50, 20}, 6, false);
+    QImage direct = BlankImage(200, 100, RGB(0, 200, 255));
+    QImage clipped = direct.copy();
+    {
+        QPainter dc(&direct);
+        mask.PaintAnd(dc, QColor(255, 255, 0));
+    }
+    {
+        QPainter dc(&clipped);
+        dc.setClipRect(0, 0, 200, 100);
+        mask.PaintAnd(dc, QColor(255, 255, 0));
+    }
+    EXPECT_EQ(direct, clipped);
+    EXPECT_EQ(PixelAt(direct, 30, 20), RGB(0, 200, 0));
+    EXPECT_EQ(PixelAt(direct, 30, 30), RGB(0, 200, 255));
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+#include "uikit/SkinTables.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+
+#include <memory>
+#include <vector>
+
+#include "platform/SpecialFolders.h"
+#include "uikit/Language.h"
+
+namespace {
+
+constexpr std::size_t kFaceLength = 31;
+
+struct SkinState {
+    SkinTableSet tables;
+    std::vector<std::unique_ptr<QImage>> pictures;  // by slot
+    std::vector<SkinImage> loaded;                   // the list, then icon and cursor
+    std::vector<SkinFont> fonts;
+    std::wstring face;
+    std::vector<SkinLayoutItem> layout;
+    bool layoutFilled = false;
+};
+
+SkinState& State()
+{
+    // Kept to the end of the process: fonts and pictures may be read during exit.
+    static SkinState* state = new SkinState;
+    return *state;
+}
+
+std::size_t IconSlot() { return State().tables.images.size(); }
+std::size_t CursorSlot() { return State().tables.images.size() + 1; }
+
+// Reads a skin picture. With a background colour, transparent pixels lie over it;
+// without one they stay transparent.
+std::unique_ptr<QImage> ReadPicture(const SkinImageEntry& entry)
+{
+    if (!entry.path || !*entry.path)
+        return nullptr;
+    const QString path =
+        QString::fromStdString(platform::ProgramFolder()) + QString::fromWCharArray(entry.path);
+    QImage image(path);
+    if (image.isNull())
+        return nullptr;
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (entry.colour != kSkinNoColour) {
+        QImage opaque(image.size(), QImage::Format_RGB32);
+        opaque.fill(QColor(GetRValue(entry.colour), GetGValue(entry.colour), GetBValue(entry.colour)));
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = opaque;
+    }
+    return std::make_unique<QImage>(std::move(image));
+}
+
+void FillSlot(std::size_t slot, const SkinImageEntry& entry, int frames, COLORREF colour)
+{
+    SkinState& state = State();
+    if (slot >= state.loaded.size())
+        return;
+    if (auto picture = ReadPicture(entry)) {
+        state.pictures[slot] = std::move(picture);
+        state.loaded[slot] = SkinImage{frames, colour, state.pictures[slot].get()};
+    }
+}
+
+int MulDiv(int number, int numerator, int denominator)
+{
+    const long long product = static_cast<long long>(number) * numerator;
+    const long long half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+}
+
+int ScreenDpiY()
+{
+    if (QGuiApplication::instance()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            return static_cast<int>(screen->logicalDotsPerInchY());
+    }
+    return 96;
+}
+
+}  // namespace
+
+void InitSkinTables(const SkinTableSet& tables)
+{
+    SkinState& state = State();
+    state.tables = tables;
+    state.pictures.clear();
+    state.pictures.resize(tables.images.size() + 2);
+    state.loaded.assign(tables.images.size() + 2, SkinImage{});
+    state.fonts.assign(tables.fonts.size(), SkinFont{});
+    state.layout.clear();
+    state.layoutFilled = false;
+}
+
+void InitSkinResources()
+{
+    LoadSkinBitmaps();
+    LoadSkinIcon();
+    LoadSkinCursor();
+    State().face = LangText(200).substr(0, kFaceLength);
+}
+
+void LoadSkinBitmaps()
+{
+    const auto& images = State().tables.images;
+    for (std::size_t slot = 0; slot < images.size(); ++slot)
+        FillSlot(slot, images[slot], images[slot].frames, images[slot].colour);
+}
+
+void LoadSkinIcon() { FillSlot(IconSlot(), State().tables.icon, 1, kSkinNoColour); }
+
+void LoadSkinCursor()
+{
+    const SkinImageEntry& cursor = State().tables.cursor;
+    FillSlot(CursorSlot(), cursor, cursor.frames, cursor.colour);
+}
+
+void FreeSkinResources()
+{
+    SkinState& state = State();
+    for (auto& slot : state.loaded)
+        slot.bitmap = nullptr;
+    for (auto& picture : state.pictures)
+        picture.reset();
+    for (auto& font : state.fonts)
+        font.font.reset();
+}
+
+const SkinImage& GetSkinImage(int slot)
+{
+    static const SkinImage empty;
+    const auto& loaded = State().loaded;
+    return slot >= 0 && static_cast<std::size_t>(slot) < loaded.size() ? loaded[static_cast<std::size_t>(slot)] : empty;
+}
+
+QIcon GetSkinIcon()
+{
+    const SkinImage& icon = GetSkinImage(static_cast<int>(IconSlot()));
+    return icon.bitmap ? QIcon(QPixmap::fromImage(*icon.bitmap)) : QIcon();
+}
+
+std::optional<QCursor> GetSkinCursor()
+{
+    const SkinImage& cursor = GetSkinImage(static_cast<int>(CursorSlot()));
+    if (!cursor.bitmap)
+        return std::nullopt;
+    return QCursor(QPixmap::fromImage(*cursor.bitmap));
+}
+
+void CreateSkinFont(const std::wstring& face, SkinFont& record)
+{
+    QFont font;
+    if (!face.empty())
+        font.setFamily(QString::fromStdWString(face.substr(0, kFaceLength)));
+    font.setPixelSize(std::max(1, MulDiv(record.pointSize, ScreenDpiY(), 72)));
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(record.weight, 1, 1000)));
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    record.font = font;
+}
+
+SkinFont& GetSkinFont(int index)
+{
+    SkinState& state = State();
+    if (index < 0 || static_cast<std::size_t>(index) >= state.fonts.size()) {
+        static SkinFont none;
+        none = SkinFont{};
+        return none;
+    }
+    SkinFont& record = state.fonts[static_cast<std::size_t>(index)];
+    if (!record.font) {
+        const SkinFontSpec& spec = state.tables.fonts[static_cast<std::size_t>(index)];
+        record = SkinFont{0, spec.pointSize, spec.weight, 0, std::nullopt};
+        CreateSkinFont(state.face, record);
+    }
+    return record;
+}
+
+const std::wstring& GetSkinFontFace() { return State().face; }
+
+const SkinLayoutItem& GetSkinLayout(int id)
+{
+    static const SkinLayoutItem empty;
+    SkinState& state = State();
+    if (!state.layoutFilled) {
+        state.layoutFilled = true;
+        state.layout.clear();
+        for (const SkinLayoutRow& row : state.tables.layout) {
+            if (row.id < kFirstLayoutId)
+                continue;
+            const auto index = static_cast<std::size_t>(row.id - kFirstLayoutId);
+            if (state.layout.size() <= index)
+                state.layout.resize(index + 1);
+            SkinLayoutItem& item = state.layout[index];
+            item.id = row.id;
+            item.x = row.x;
+            item.y = row.y;
+            item.cx = row.cx;
+            item.cy = row.cy;
+            item.anchorLeft = row.anchors[0];
+            item.anchorTop = row.anchors[1];
+            item.anchorRight = row.anchors[2];
+            item.anchorBottom = row.anchors[3];
+            item.offsetLeft = row.offsets[0];
+            item.offsetTop = row.offsets[1];
+            item.offsetRight = row.offsets[2];
+            item.offsetBottom = row.offsets[3];
+            if (row.image >= 0) {
+                const SkinImage& image = GetSkinImage(row.image);
+                item.frames = image.frames;
+                item.colour = image.colour;
+                item.bitmap = image.bitmap;
+            }
+            item.captionColour = row.captionColour;
+            item.captionColour2 = row.captionColour2;
+        }
+    }
+    const int index = id - kFirstLayoutId;
+    if (index < 0 || static_cast<std::size_t>(index) >= state.layout.size())
+        return empty;
+    return state.layout[static_cast<std::size_t>(index)];
+}
+
+void CalcAnchoredRect(const RECT& bounds, const RECT& offsets, RECT& out, const RECT& anchors)
+{
+    const auto horizontal = [&](int anchor, int offset) {
+        switch (anchor) {
+        case 1: return bounds.left + offset;
+        case 3: return bounds.left + bounds.right - offset;
+        case 5: return bounds.left + (bounds.right - bounds.left) / 2 + offset;
+        default: return offset;
+        }
+    };
+    const auto vertical = [&](int anchor, int offset) {
+        switch (anchor) {
+        case 2: return bounds.top + offset;
+        case 4: return bounds.top + bounds.bottom - offset;
+        case 5: return bounds.top + (bounds.bottom - bounds.top) / 2 + offset;
+        default: return offset;
+        }
+    };
+    out.left = horizontal(anchors.left, offsets.left);
+    out.top = vertical(anchors.top, offsets.top);
+    out.right = horizontal(anchors.right, offsets.right);
+    out.bottom = vertical(anchors.bottom, offsets.bottom);
+}
+
+RECT CalcAnchoredRect(const RECT& bounds, const SkinLayoutItem& item)
+{
+    RECT out;
+    CalcAnchoredRect(bounds, item.Offsets(), out, item.Anchors());
+    return out;
+}
+
+void ChangeSkinLanguage(LANGID requested)
+{
+    SkinState& state = State();
+    for (auto& font : state.fonts)
+        font.font.reset();
+    SelectUILanguage(requested, UILanguageId());
+    state.face = LangText(200).substr(0, kFaceLength);
+}

@@ -1,0 +1,405 @@
+// Draws the suite's skin pictures: one flat, light look with a blue accent for every
+// picture the skin tables name. Run at build time: skingen PROGRAM_FOLDER writes
+// PROGRAM_FOLDER/skins/... with the file names the tables use.
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// The palette.
+const QColor kAccent(59, 115, 217);
+const QColor kAccentHover(79, 134, 234);
+const QColor kAccentPressed(44, 93, 184);
+const QColor kAccentDisabled(175, 195, 232);
+const QColor kDanger(224, 72, 72);
+const QColor kDangerPressed(197, 58, 58);
+const QColor kSuccess(31, 158, 137);
+const QColor kWarning(240, 160, 32);
+const QColor kGlyph(90, 100, 120);
+const QColor kGlyphDark(45, 55, 72);
+const QColor kGlyphDisabled(197, 203, 213);
+const QColor kBorder(200, 207, 219);
+const QColor kFrameBorder(185, 195, 211);
+const QColor kSeparator(227, 231, 238);
+const QColor kBody(244, 245, 247);
+const QColor kHoverFill(238, 244, 255);
+const QColor kHoverBorder(143, 176, 236);
+const QColor kPressedFill(220, 231, 251);
+const QColor kDisabledFill(243, 244, 246);
+const QColor kDisabledBorder(226, 229, 234);
+const QColor kGhostHover(228, 233, 242);
+const QColor kGhostPressed(203, 212, 227);
+const QColor kOff(200, 206, 216);
+
+QString g_root;
+int g_written = 0;
+bool g_failed = false;
+
+void Save(const QImage& image, const QString& relative)
+{
+    const QString path = g_root + "/skins/" + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (image.save(path, "PNG")) {
+        ++g_written;
+    } else {
+        std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(path));
+        g_failed = true;
+    }
+}
+
+QImage Blank(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// A strip of four frames: normal, hover, pressed, disabled.
+using FramePainter = std::function<void(QPainter&, const QRectF& frame, int state)>;
+
+void SaveStrip(const QString& relative, int frameWidth, int height, const FramePainter& paint)
+{
+    QImage strip = Blank(frameWidth * 4, height);
+    QPainter painter(&strip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int state = 0; state < 4; ++state)
+        paint(painter, QRectF(state * frameWidth, 0, frameWidth, height), state);
+    painter.end();
+    Save(strip, relative);
+}
+
+// A rounded, filled and outlined button face.
+void Face(QPainter& p, const QRectF& frame, qreal radius, const QColor& fill, const QColor& border)
+{
+    const QRectF r = frame.adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(r, radius, radius);
+}
+
+void NeutralButton(QPainter& p, const QRectF& frame, int state)
+{
+    static const QColor fills[] = {Qt::white, kHoverFill, kPressedFill, kDisabledFill};
+    static const QColor borders[] = {kBorder, kHoverBorder, kAccent, kDisabledBorder};
+    Face(p, frame, 4, fills[state], borders[state]);
+    if (state == 0) {  // a hairline of depth under the resting face
+        p.setPen(QPen(QColor(181, 190, 204), 1));
+        p.drawLine(QPointF(frame.left() + 4, frame.bottom() - 0.5), QPointF(frame.right() - 4, frame.bottom() - 0.5));
+    }
+}
+
+void AccentButton(QPainter& p, const QRectF& frame, int state)
+{
+    static const QColor fills[] = {kAccent, kAccentHover, kAccentPressed, kAccentDisabled};
+    Face(p, frame, 4, fills[state], fills[state]);
+}
+
+// A small glyph button of the title band: the glyph on a ghost background that shows
+// on hover and press.
+void GhostBack(QPainter& p, const QRectF& frame, int state, bool danger = false)
+{
+    if (state == 1 || state == 2) {
+        const QColor back = danger ? (state == 1 ? kDanger : kDangerPressed) : (state == 1 ? kGhostHover : kGhostPressed);
+        p.setPen(Qt::NoPen);
+        p.setBrush(back);
+        p.drawRoundedRect(frame.adjusted(0, 0, 0, 0), 3, 3);
+    }
+}
+
+QColor GhostInk(int state, bool danger = false)
+{
+    if (state == 3)
+        return kGlyphDisabled;
+    if (danger && (state == 1 || state == 2))
+        return Qt::white;
+    return state == 0 ? kGlyph : kGlyphDark;
+}
+
+QPen Stroke(const QColor& colour, qreal width)
+{
+    QPen pen(colour, width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+QPainterPath Triangle(QPointF top, QPointF right, QPointF left)
+{
+    QPainterPath path;
+    path.moveTo(top);
+    path.lineTo(right);
+    path.lineTo(left);
+    path.closeSubpath();
+    return path;
+}
+
+// An X of two strokes within `box`.
+void Cross(QPainter& p, const QRectF& box)
+{
+    p.drawLine(box.topLeft(), box.bottomRight());
+    p.drawLine(box.topRight(), box.bottomLeft());
+}
+
+// A glyph of text, centred in `box`, filled with `colour`.
+void CentredText(QPainter& p, const QRectF& box, const QString& text, int pixelSize, const QColor& colour,
+                 QFont::Weight weight = QFont::Bold)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    const QRectF bounds = path.boundingRect();
+    path.translate(box.center() - bounds.center());
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(path);
+}
+
+// Dialog backgrounds: 400 x 167, drawn for the nine-grid columns 0-25-350-400 and
+// rows 0-34-113-167 (a 34-pixel title band). Every row and column that is tiled is
+// uniform along its tiling direction.
+void DialogBackground(const QString& relative, const QColor& band, const QColor& body, bool accentStripe)
+{
+    constexpr int kWidth = 400;
+    constexpr int kHeight = 167;
+    constexpr int kBand = 34;
+    QImage image = Blank(kWidth, kHeight);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0.5, 0.5, kWidth - 1, kHeight - 1), 3, 3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(body);
+    p.drawPath(outline);
+    p.save();
+    p.setClipPath(outline);
+    p.fillRect(QRectF(0, 0, kWidth, kBand), band);
+    if (accentStripe)
+        p.fillRect(QRectF(0, 0, kWidth, 3), kAccent);
+    p.fillRect(QRectF(0, kBand - 1, kWidth, 1), kSeparator);
+    p.restore();
+    p.setPen(QPen(kFrameBorder, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(outline);
+    p.end();
+    Save(image, relative);
+}
+
+void Canvas(int size, QPainter& p, QImage& image)
+{
+    image = Blank(size, size);
+    p.begin(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+}
+
+void SymbolIcons()
+{
+    QImage image;
+    QPainter p;
+    const QRectF disc(1, 1, 30, 30);
+
+    Canvas(32, p, image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAccent);
+    p.drawEllipse(disc);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(16, 9.5), 2.3, 2.3);
+    p.drawRoundedRect(QRectF(14.2, 13.5, 3.6, 11), 1.8, 1.8);
+    p.end();
+    Save(image, "icon/symbol_information.png");
+
+    Canvas(32, p, image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kSuccess);
+    p.drawEllipse(disc);
+    CentredText(p, disc.translated(0, 0.5), QStringLiteral("?"), 21, Qt::white);
+    p.end();
+    Save(image, "icon/symbol_question.png");
+
+    Canvas(32, p, image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kDanger);
+    p.drawEllipse(disc);
+    p.setPen(Stroke(Qt::white, 3.2));
+    Cross(p, QRectF(11, 11, 10, 10));
+    p.end();
+    Save(image, "icon/symbol_stop.png");
+
+    Canvas(32, p, image);
+    p.setPen(Stroke(kWarning, 3));
+    p.setBrush(kWarning);
+    p.drawPath(Triangle({16, 3}, {30, 28}, {2, 28}));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(58, 42, 0));
+    p.drawRoundedRect(QRectF(14.4, 10, 3.2, 10), 1.6, 1.6);
+    p.drawEllipse(QPointF(16, 24), 1.9, 1.9);
+    p.end();
+    Save(image, "icon/symbol_warning.png");
+
+    // The module icon: a board on a stand with a pen stroke.
+    Canvas(32, p, image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAccent);
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
+    p.setPen(Stroke(Qt::white, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(7, 8, 18, 12), 1.5, 1.5);
+    p.drawLine(QPointF(16, 20), QPointF(16, 24));
+    p.drawLine(QPointF(11, 25), QPointF(21, 25));
+    p.setPen(Stroke(QColor(255, 209, 102), 2));
+    p.drawLine(QPointF(10.5, 16.5), QPointF(14, 12.5));
+    p.drawLine(QPointF(14, 12.5), QPointF(17, 15));
+    p.drawLine(QPointF(17, 15), QPointF(21.5, 11));
+    p.end();
+    Save(image, "icon/symbol_img_data.png");
+}
+
+void Buttons()
+{
+    SaveStrip("button/basic/basic_button.png", 94, 27, NeutralButton);
+    SaveStrip("button/basic/basic_button_small.png", 78, 23, NeutralButton);
+    SaveStrip("button/basic/basic_button_smaller.png", 60, 22, NeutralButton);
+    SaveStrip("button/basic/basic_button_large.png", 120, 32, NeutralButton);
+    SaveStrip("button/basic/basic_blue_button.png", 94, 27, AccentButton);
+    SaveStrip("button/tool/tool_page.png", 24, 20, [](QPainter& p, const QRectF& f, int state) {
+        static const QColor fills[] = {Qt::white, kHoverFill, kAccent, kDisabledFill};
+        static const QColor borders[] = {kBorder, kHoverBorder, kAccent, kDisabledBorder};
+        Face(p, f, 3, fills[state], borders[state]);
+    });
+    SaveStrip("button/basic/basic_msg_help.png", 16, 16, [](QPainter& p, const QRectF& f, int state) {
+        GhostBack(p, f, state);
+        const QColor ink = GhostInk(state);
+        p.setPen(QPen(ink, 1.3));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(f.adjusted(2.5, 2.5, -2.5, -2.5));
+        CentredText(p, f.adjusted(0, 0.5, 0, 0.5), QStringLiteral("?"), 9, ink);
+    });
+    SaveStrip("button/client/client_close.png", 16, 16, [](QPainter& p, const QRectF& f, int state) {
+        GhostBack(p, f, state, true);
+        p.setPen(Stroke(GhostInk(state, true), 1.6));
+        Cross(p, QRectF(f.left() + 4.5, f.top() + 4.5, 7, 7));
+    });
+    SaveStrip("button/client/client_max.png", 16, 16, [](QPainter& p, const QRectF& f, int state) {
+        GhostBack(p, f, state);
+        p.setPen(Stroke(GhostInk(state), 1.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(f.left() + 4, f.top() + 4, 8, 8), 1, 1);
+        p.drawLine(QPointF(f.left() + 4, f.top() + 5), QPointF(f.left() + 12, f.top() + 5));
+    });
+    SaveStrip("button/client/client_min.png", 16, 16, [](QPainter& p, const QRectF& f, int state) {
+        GhostBack(p, f, state);
+        p.setPen(Stroke(GhostInk(state), 1.6));
+        p.drawLine(QPointF(f.left() + 4.5, f.top() + 8), QPointF(f.left() + 11.5, f.top() + 8));
+    });
+    SaveStrip("button/client/client_icon.png", 16, 16, [](QPainter& p, const QRectF& f, int state) {
+        GhostBack(p, f, state);
+        p.setPen(Stroke(GhostInk(state), 1.6));
+        p.drawLine(QPointF(f.left() + 4.5, f.top() + 11.5), QPointF(f.left() + 11.5, f.top() + 11.5));
+    });
+}
+
+void LiveContent()
+{
+    QImage image;
+    QPainter p;
+
+    // Live content badge: a broadcast sign.
+    Canvas(64, p, image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAccent);
+    p.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(32, 32), 5, 5);
+    p.setPen(Stroke(Qt::white, 3.5));
+    p.setBrush(Qt::NoBrush);
+    for (const qreal r : {12.0, 20.0}) {
+        const QRectF arc(32 - r, 32 - r, 2 * r, 2 * r);
+        p.drawArc(arc, -40 * 16, 80 * 16);
+        p.drawArc(arc, 140 * 16, 80 * 16);
+    }
+    p.end();
+    Save(image, "livecontent/lc.png");
+
+    // Multiple-choice numbers.
+    for (const int number : {1, 2}) {
+        Canvas(40, p, image);
+        p.setPen(QPen(kAccent, 2.5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(2.5, 2.5, 35, 35));
+        CentredText(p, QRectF(0, 0, 40, 40), QString::number(number), 20, kAccent);
+        p.end();
+        Save(image, QStringLiteral("livecontent/mc_%1_1.png").arg(number));
+    }
+
+    // O and X answer buttons, chosen and not.
+    const auto answer = [&](bool o, bool on, const QString& name) {
+        Canvas(48, p, image);
+        p.setPen(on ? Qt::NoPen : QPen(kOff, 2));
+        p.setBrush(on ? (o ? kAccent : kDanger) : QColor(Qt::white));
+        p.drawEllipse(QRectF(2, 2, 44, 44));
+        const QColor ink = on ? QColor(Qt::white) : kOff;
+        p.setBrush(Qt::NoBrush);
+        if (o) {
+            p.setPen(QPen(ink, 4.5));
+            p.drawEllipse(QPointF(24, 24), 11, 11);
+        } else {
+            p.setPen(Stroke(ink, 4.5));
+            Cross(p, QRectF(15, 15, 18, 18));
+        }
+        p.end();
+        Save(image, name);
+    };
+    answer(true, true, "livecontent/ox_o_on.png");
+    answer(true, false, "livecontent/ox_o_off.png");
+    answer(false, true, "livecontent/ox_x_on.png");
+    answer(false, false, "livecontent/ox_x_off.png");
+
+    // Marking: right, partly right, wrong, in the red of a marking pen.
+    const QColor marker(229, 72, 77);
+    Canvas(160, p, image);
+    p.setPen(QPen(marker, 12));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(14, 14, 132, 132));
+    p.end();
+    Save(image, "livecontent/right_big.png");
+
+    Canvas(160, p, image);
+    p.setPen(Stroke(marker, 12));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(Triangle({80, 18}, {146, 136}, {14, 136}));
+    p.end();
+    Save(image, "livecontent/tri.png");
+
+    Canvas(160, p, image);
+    p.setPen(Stroke(marker, 14));
+    Cross(p, QRectF(30, 30, 100, 100));
+    p.end();
+    Save(image, "livecontent/wrong_big.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: skingen PROGRAM_FOLDER\n");
+        return 2;
+    }
+    g_root = QString::fromLocal8Bit(argv[1]);
+    DialogBackground("background/common_box_bg.png", Qt::white, kBody, false);
+    DialogBackground("background/common_popup_bg.png", QColor(238, 243, 251), Qt::white, true);
+    Buttons();
+    SymbolIcons();
+    LiveContent();
+    std::printf("skingen: %d pictures in %s/skins\n", g_written, qPrintable(g_root));
+    return g_failed ? 1 : 0;
+}
