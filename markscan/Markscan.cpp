@@ -48,6 +48,12 @@ void Markscan_SetSite(const wchar_t* siteCode, const wchar_t* ftpHost, int ftpPo
     state.m_brand = IsBrandSite(state.m_siteCode) ? TRUE : FALSE;
 }
 
+void Markscan_SetEstimateMode(HWND notifyWindow, int mode)
+{
+    TheMarkscanState().m_notifyWindow = notifyWindow;
+    TheMarkscanState().m_estimateMode = mode;
+}
+
 int Markscan_GetEstimate(const wchar_t* memberId, const wchar_t* memberName, int academyId, int estimateId, int task,
                          int mode)
 {

@@ -7,6 +7,7 @@
 // Expected order: Markscan_SetServerInfo and Markscan_SetSite once, then
 // Markscan_GetEstimate, then the other calls as the host needs them.
 #include "platform/WinTypes.h"
+#include "platform/ui/WindowHandle.h"
 
 // The classroom packet server that relays the SQL texts; a null address is empty.
 SUITE_EXPORT void Markscan_SetServerInfo(const wchar_t* address, int port);
@@ -15,6 +16,9 @@ SUITE_EXPORT void Markscan_SetServerInfo(const wchar_t* address, int port);
 // the web root that precedes the exam paper's server path.
 SUITE_EXPORT void Markscan_SetSite(const wchar_t* siteCode, const wchar_t* ftpHost, int ftpPort,
                                    const wchar_t* webRoot);
+// The window that the answer window notifies when the member submits, and the view
+// (0 student, 1 teacher).
+SUITE_EXPORT void Markscan_SetEstimateMode(HWND notifyWindow, int mode);
 // Stores the member and the estimate (mode: 0 student view, 1 teacher view) and loads
 // the estimate, its questions and the member's stored answers of every task. TRUE
 // when all three loads succeed. Member ids over 63 and names over 127 characters are

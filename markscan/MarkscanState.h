@@ -7,6 +7,7 @@
 #include "markscan/EstimateContentMngr.h"
 #include "markscan/EstimateRecords.h"
 #include "platform/WinTypes.h"
+#include "platform/ui/WindowHandle.h"
 
 struct CMarkscanState {
     // The brand table set is in force until the site is set.
@@ -22,6 +23,7 @@ struct CMarkscanState {
     int m_ftpPort = 0;
     BOOL m_brand = TRUE;
 
+    HWND m_notifyWindow;     // receives the submit notification of the answer window
     int m_estimateMode = 0;  // 0 student view, 1 teacher view
     std::wstring m_memberId;
     std::wstring m_memberName;

@@ -203,7 +203,9 @@ TEST_F(EstimateLoadTest, ServerDown)
 TEST_F(EstimateLoadTest, SubmittedPagesOfATask)
 {
     UseSite();
+    state.m_estimateMode = 0;
     ASSERT_TRUE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 3, 1));
+    EXPECT_EQ(state.m_estimateMode, 1);  // the load's mode decides the view
     EXPECT_EQ(mngr.LoadSubmittedFiles(1), 2);
     EXPECT_EQ(Names(state.m_submittedFiles), (std::vector<std::wstring>{L"페이지-001.jpg", L"페이지-002.png"}));
     EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "페이지-002.png"), "task 1 page 2");
