@@ -8,7 +8,9 @@ namespace tidewire {
 
 class CPktBuffData {
 public:
-    static constexpr int kNodeBytes = 38600;
+    // One block: up to a maximum frame of the frame layer (8-byte header and 38600
+    // payload bytes).
+    static constexpr int kNodeBytes = 38608;
 
     CPktBuffData();
     ~CPktBuffData();

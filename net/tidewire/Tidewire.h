@@ -35,7 +35,7 @@ SUITE_EXPORT void* Tidewire_Connect(int netType, const char* host, int port, CTi
 // Must not be called from the sink's callbacks.
 SUITE_EXPORT void Tidewire_Disconnect(void* handle);
 SUITE_EXPORT int Tidewire_IsConnected(void* handle);
-// Queues one block of 1 to 38600 bytes. With a positive `queueLimit` the block is
+// Queues one block of 1 to 38608 bytes (a maximum frame of the frame layer). With a positive `queueLimit` the block is
 // dropped (still returning 1) when more than that many blocks wait. 1 while
 // connected, 0 otherwise (also for a block of no or too many bytes).
 SUITE_EXPORT int Tidewire_SendPacket(void* handle, const char* data, int length, int queueLimit);

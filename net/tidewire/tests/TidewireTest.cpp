@@ -51,7 +51,7 @@ TEST(TidewireTcp, ExchangesBlocksBothWaysInOrder)
     ASSERT_TRUE(peer.Accept());
     EXPECT_EQ(Tidewire_IsConnected(c.handle), 1);
 
-    const std::string sent[] = {"abc", std::string(1, '\0'), NumberedBlock(7, kBlock), "tail"};
+    const std::string sent[] = {"abc", std::string(1, '\0'), NumberedBlock(7, 38608), "tail"};
     std::string expected;
     for (const auto& block : sent) {
         EXPECT_EQ(Tidewire_SendPacket(c.handle, block.data(), static_cast<int>(block.size()), 0), 1);
@@ -60,8 +60,8 @@ TEST(TidewireTcp, ExchangesBlocksBothWaysInOrder)
     EXPECT_EQ(peer.Read(expected.size()), expected);
 
     // Blocks the transport cannot carry are refused, not cut.
-    const std::string tooLong(kBlock + 1, 'x');
-    EXPECT_EQ(Tidewire_SendPacket(c.handle, tooLong.data(), kBlock + 1, 0), 0);
+    const std::string tooLong(38609, 'x');
+    EXPECT_EQ(Tidewire_SendPacket(c.handle, tooLong.data(), 38609, 0), 0);
     EXPECT_EQ(Tidewire_SendPacket(c.handle, "x", 0, 0), 0);
     EXPECT_EQ(Tidewire_SendPacket(c.handle, nullptr, 5, 0), 0);
     EXPECT_EQ(Tidewire_SendPacket(nullptr, "x", 1, 0), 0);
