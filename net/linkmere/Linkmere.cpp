@@ -9,10 +9,6 @@
 
 using linkmere::CSessionClient;
 
-CLinkmere_transport::CLinkmere_transport() = default;
-CLinkmere_transport::CLinkmere_transport(const CLinkmere_transport&) = default;
-CLinkmere_transport& CLinkmere_transport::operator=(const CLinkmere_transport&) = default;
-
 namespace {
 
 constexpr int kNoEncryption = -1;

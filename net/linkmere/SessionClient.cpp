@@ -7,6 +7,10 @@
 
 #include "kits/cipherwell/Cipherwell.h"
 
+CLinkmere_transport::CLinkmere_transport() = default;
+CLinkmere_transport::CLinkmere_transport(const CLinkmere_transport&) = default;
+CLinkmere_transport& CLinkmere_transport::operator=(const CLinkmere_transport&) = default;
+
 namespace linkmere {
 namespace {
 
@@ -95,13 +99,13 @@ void CSessionClient::SendControlFrame(std::uint32_t magic, int value)
 void CSessionClient::OnReceive(const wchar_t* host, int port, const char* data, int length)
 {
     m_verifier.Append(data, length);
-    while (const auto frame = m_verifier.GetPacket())
+    while (const auto frame = m_verifier.Next())
         Dispatch(*frame, host, port);
 }
 
 void CSessionClient::Dispatch(const CPacketVerifier::Frame& frame, const wchar_t* host, int port)
 {
-    char* payload = frame.payload;
+    char* payload = frame.body;
     int length = frame.length;
     if (m_decrypt && length > 0) {
         length = Cipherwell_DecryptData(m_decrypt, AsBytes(payload), length, AsBytes(m_decrypted.data()), 0);
@@ -111,7 +115,7 @@ void CSessionClient::Dispatch(const CPacketVerifier::Frame& frame, const wchar_t
         payload[length] = 0;
         payload[length + 1] = 0;
     }
-    switch (frame.magic) {
+    switch (ReadMagic(frame.header)) {
     case PKT_HEADER_RCOP:
         if (length > 0)
             m_sink->OnRCOPID(ControlValue(payload));
