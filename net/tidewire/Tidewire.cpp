@@ -4,10 +4,8 @@
 #include <mutex>
 #include <string>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-
 #include "net/tidewire/NetConnection.h"
+#include "platform/HostLookup.h"
 #include "platform/ModuleLog.h"
 
 using tidewire::CNetConnection;
@@ -31,18 +29,6 @@ std::string CaFile()
 {
     std::lock_guard lock(g_caFileLock);
     return g_caFile;
-}
-
-// The first IPv4 address of a host name in dotted form, or the text itself.
-std::string ResolveIPv4(const std::string& host)
-{
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::resolver resolver(io);
-    boost::system::error_code error;
-    const auto results = resolver.resolve(boost::asio::ip::tcp::v4(), host, "", error);
-    if (error || results.empty())
-        return host;
-    return results.begin()->endpoint().address().to_string();
 }
 
 CNetConnection* Connection(void* handle)
@@ -74,7 +60,7 @@ void* Tidewire_Connect(int netType, const char* host, int port, CTidewire_transp
         return nullptr;
     std::lock_guard lock(g_moduleLock);
     auto connection = std::make_unique<CNetConnection>(netType, CaFile());
-    if (!connection->Open(ResolveIPv4(requestedHost), requestedHost, port, sink))
+    if (!connection->Open(platform::FirstIPv4Address(requestedHost), requestedHost, port, sink))
         return nullptr;
     return connection.release();
 }
