@@ -2,6 +2,7 @@
 // socket, both talking to one echo server on 127.0.0.1: round-trip time of one frame,
 // and frames per second for batches of 200 (below the transport's 500-block limit).
 #include <benchmark/benchmark.h>
+#include <sys/socket.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -50,6 +51,8 @@ public:
     }
     ~EchoServer()
     {
+        // Closing alone does not wake a blocking accept; shutting the socket down does.
+        ::shutdown(m_acceptor.native_handle(), SHUT_RDWR);
         boost::system::error_code ignored;
         m_acceptor.close(ignored);
         m_thread.join();
