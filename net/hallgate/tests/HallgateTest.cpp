@@ -179,19 +179,22 @@ TEST_F(HallgateTest, NotificationTexts)
 TEST_F(HallgateTest, RequestWithoutWaiting)
 {
     ASSERT_TRUE(Connect());
-    server.Delay("177", 200);
-    const Result r = Send(CMD_SERVER_TIME, L"", 0);
+    server.Reply("620", 2, "late");
+    server.Delay("620", 200);
+    const Result r = Send(CMD_SQL_QUERY, L"q", 0);
     EXPECT_EQ(r.ok, 1);
     EXPECT_EQ(r.command, 0);
     EXPECT_EQ(r.sub, 0);
     EXPECT_EQ(r.chars, 0);
     EXPECT_EQ(r.Text(), L"");
     // The late reply to it does not answer the next request of the same command.
-    server.Reply("177", 2, "2001\x01" "1\x01" "1\x01" "1\x01" "1\x01" "1\x02");
+    ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("620") == 1; }, 1s));
+    server.Clear();
+    server.Reply("620", 2, "fresh");
     std::this_thread::sleep_for(300ms);
-    const Result next = Send(CMD_SERVER_TIME, L"");
+    const Result next = Send(CMD_SQL_QUERY, L"q");
     EXPECT_EQ(next.ok, 1);
-    EXPECT_EQ(next.Text(), L"2001\x01" L"1\x01" L"1\x01" L"1\x01" L"1\x01" L"1\x02");
+    EXPECT_EQ(next.Text(), L"fresh");
 }
 
 TEST_F(HallgateTest, TimeOutLeavesOutputsUntouched)
