@@ -1,4 +1,4 @@
-#include "CmdPkt.h"
+#include "net/hallgate/CmdPkt.h"
 
 #include <cstring>
 

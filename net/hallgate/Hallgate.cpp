@@ -1,7 +1,7 @@
-#include "Hallgate.h"
+#include "net/hallgate/Hallgate.h"
 
-#include "Linkmere.h"
-#include "SessionClient.h"
+#include "net/linkmere/Linkmere.h"
+#include "net/hallgate/SessionClient.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "SessionClient.h"
+#include "net/hallgate/SessionClient.h"
 
 #include <algorithm>
 #include <chrono>

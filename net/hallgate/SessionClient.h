@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "CmdPkt.h"
-#include "Hallgate.h"
-#include "Linkmere.h"
+#include "net/hallgate/CmdPkt.h"
+#include "net/hallgate/Hallgate.h"
+#include "net/linkmere/Linkmere.h"
 #include "common/PktParser.h"
 #include "platform/Sync.h"
 

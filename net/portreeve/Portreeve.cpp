@@ -1,4 +1,4 @@
-#include "Portreeve.h"
+#include "net/portreeve/Portreeve.h"
 
 #include <cwchar>
 #include <climits>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Hallgate.h"
-#include "Statements.h"
+#include "net/hallgate/Hallgate.h"
+#include "net/portreeve/Statements.h"
 #include "common/PktParser.h"
 #include "common/SiteSql.h"
 #include "platform/Format.h"

@@ -1,4 +1,4 @@
-#include "Statements.h"
+#include "net/portreeve/Statements.h"
 
 #include "common/PktParser.h"
 #include "common/SqlText.h"

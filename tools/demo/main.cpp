@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Portreeve.h"
+#include "net/portreeve/Portreeve.h"
 #include "common/PktParser.h"
 #include "platform/Module.h"
 #include "platform/TextCodec.h"

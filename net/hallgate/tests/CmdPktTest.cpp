@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CmdPkt.h"
+#include "net/hallgate/CmdPkt.h"
 
 using namespace hallgate;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "CmdPkt.h"
+#include "net/hallgate/CmdPkt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "Hallgate.h"
+#include "net/hallgate/Hallgate.h"
 #include "common/PktParser.h"
 #include "platform/testing/ClassroomServer.h"
 
@@ -111,7 +111,7 @@ TEST_F(HallgateTest, RequestAndReply)
     EXPECT_EQ(query.ok, 1);
     EXPECT_EQ(query.command, CMD_SQL_QUERY);
     EXPECT_EQ(query.Text(), L"김선영\x01Grace\x02");
-    EXPECT_EQ(query.chars, 9);
+    EXPECT_EQ(query.chars, 10);
     EXPECT_EQ(server.Last("620"), "select 이름\x01" "2\x02");
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Hallgate.h"
-#include "Portreeve.h"
-#include "Statements.h"
+#include "net/hallgate/Hallgate.h"
+#include "net/portreeve/Portreeve.h"
+#include "net/portreeve/Statements.h"
 #include "common/PktParser.h"
 #include "platform/TextCodec.h"
 #include "platform/testing/ClassroomServer.h"

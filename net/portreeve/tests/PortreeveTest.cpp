@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Hallgate.h"
-#include "Portreeve.h"
-#include "Statements.h"
+#include "net/hallgate/Hallgate.h"
+#include "net/portreeve/Portreeve.h"
+#include "net/portreeve/Statements.h"
 #include "common/PktParser.h"
 #include "common/SiteSql.h"
 #include "platform/testing/ClassroomServer.h"
@@ -77,7 +77,7 @@ TEST_F(PortreeveTest, UserTableQueries)
     Buffer tutors;
     ASSERT_EQ(Portreeve_GetTutorList(L"hanbit", tutors.data(), PKT_TEXT_LEN), 1);
     EXPECT_EQ(tutors.Text(), L"hanbit\x01" L"0\x01" L"0\x01" L"1\x01KR\x01math\x01김선영\x01" L"1\x01hanbit_t01\x02"
-                             L"hanbit\x01" L"0\x01" L"0\x01" L"1\x01KR\x01english\x01Grace Park\x01" L"2\x01hanbit_t02\x02");
+                             L"hanbit\x01" L"0\x01" L"0\x01" L"1\x01KR\x01" L"english\x01Grace Park\x01" L"2\x01hanbit_t02\x02");
 
     Buffer students;
     ASSERT_EQ(Portreeve_GetStudentList(L"hanbit", 7, 9, students.data(), PKT_TEXT_LEN), 1);

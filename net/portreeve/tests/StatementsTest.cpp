@@ -1,7 +1,7 @@
 // Every statement of the gate, letter for letter, with plain and with hostile values.
 #include <gtest/gtest.h>
 
-#include "../Statements.h"
+#include "net/portreeve/Statements.h"
 #include "common/SiteSql.h"
 #include "common/SqlText.h"
 
