@@ -2,6 +2,7 @@
 // lists of the client shell, run through the server gate against a classroom server
 // (by default the test server that scripts/run starts), with what came back.
 //   suite_demo HOST PORT
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s HOST PORT\n", argv[0]);
         return 2;
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keeps our lines in order with the log lines
     const std::wstring host = platform::FromUtf8(argv[1]);
     const int port = std::atoi(argv[2]);
 
@@ -61,6 +63,12 @@ int main(int argc, char** argv)
     const std::vector<const char*> userColumns = {"school", "grade", "class", "istutor", "contry",
                                                   "category", "name", "num", "id"};
     int failures = 0;
+    // Like the client shell, every query gets a zeroed buffer: the rows are read
+    // by parsing the whole buffer.
+    auto zeroed = [&] {
+        std::fill(reply.begin(), reply.end(), L'\0');
+        return reply.data();
+    };
     auto run = [&](const char* title, int ok, const std::vector<const char*>& names) {
         PrintRows(title, ok, reply, names);
         failures += ok ? 0 : 1;
@@ -72,22 +80,22 @@ int main(int argc, char** argv)
                 now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
     failures += timeOk ? 0 : 1;
 
-    run("login hanbit_t01", Portreeve_GetUserInfo(L"hanbit_t01", L"tutor-pass", reply.data(), PKT_TEXT_LEN),
+    run("login hanbit_t01", Portreeve_GetUserInfo(L"hanbit_t01", L"tutor-pass", zeroed(), PKT_TEXT_LEN),
         userColumns);
-    run("login with a wrong password", Portreeve_GetUserInfo(L"hanbit_t01", L"wrong", reply.data(), PKT_TEXT_LEN),
+    run("login with a wrong password", Portreeve_GetUserInfo(L"hanbit_t01", L"wrong", zeroed(), PKT_TEXT_LEN),
         userColumns);
-    run("tutors of hanbit", Portreeve_GetTutorList(L"hanbit", reply.data(), PKT_TEXT_LEN), userColumns);
-    run("students of hanbit", Portreeve_GetStudentList(L"hanbit", 0, 0, reply.data(), PKT_TEXT_LEN), userColumns);
+    run("tutors of hanbit", Portreeve_GetTutorList(L"hanbit", zeroed(), PKT_TEXT_LEN), userColumns);
+    run("students of hanbit", Portreeve_GetStudentList(L"hanbit", 0, 0, zeroed(), PKT_TEXT_LEN), userColumns);
     run("QV login minjun@hanbit.example",
-        Portreeve_GetQVUserInfo(L"minjun@hanbit.example", L"minjun-pass", reply.data(), 1),
+        Portreeve_GetQVUserInfo(L"minjun@hanbit.example", L"minjun-pass", zeroed(), 1),
         {"email", "name", "status", "sequence", "admin"});
     run("QV login office@hanbit.example (administrator)",
-        Portreeve_GetQVUserInfo(L"office@hanbit.example", L"", reply.data(), 0),
+        Portreeve_GetQVUserInfo(L"office@hanbit.example", L"", zeroed(), 0),
         {"email", "name", "status", "admin", "admin"});
-    run("QV users named like 'Park'", Portreeve_GetQVUserList(L"Park", reply.data()), {"email", "name"});
-    run("teachers of minjun@hanbit.example", Portreeve_GetQVRTeacherList(L"minjun@hanbit.example", reply.data()),
+    run("QV users named like 'Park'", Portreeve_GetQVUserList(L"Park", zeroed()), {"email", "name"});
+    run("teachers of minjun@hanbit.example", Portreeve_GetQVRTeacherList(L"minjun@hanbit.example", zeroed()),
         {"id", "name"});
-    run("question categories of demo-academy", Portreeve_GetQuestionCategoryList(kSiteKey, reply.data()),
+    run("question categories of demo-academy", Portreeve_GetQuestionCategoryList(kSiteKey, zeroed()),
         {"id", "name", "depth", "parent", "gubun", "sort"});
     std::printf("\n%s\n", failures == 0 ? "done" : "done, with failures");
     return failures == 0 ? 0 : 1;
