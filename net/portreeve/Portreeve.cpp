@@ -126,16 +126,22 @@ void CopyRows(wchar_t* out, int outChars, std::wstring_view rows)
     out[rows.size()] = L'\0';
 }
 
+// One request in a session of its own to the main server.
+bool MainRequest(WORD command, const std::wstring& request, Reply& reply)
+{
+    if (request.empty())
+        return false;
+    Session session(MainServer());
+    return session && Send(command, request, reply);
+}
+
 // A query on the main server; the reply rows go to `out`.
 int MainQuery(WORD command, const std::wstring& request, wchar_t* out, int outChars)
 {
-    if (request.empty() || !out || outChars <= 0)
-        return 0;
-    Session session(MainServer());
-    if (!session)
+    if (!out || outChars <= 0)
         return 0;
     Reply reply;
-    if (!Send(command, request, reply))
+    if (!MainRequest(command, request, reply))
         return 0;
     CopyRows(out, outChars, reply.View());
     return 1;
@@ -303,16 +309,8 @@ int Portreeve_AddQuestionAnswer(const wchar_t* videoPath, const wchar_t* regId, 
 {
     const Statement statement =
         AddQuestionAnswerStatement(Arg(videoPath), Arg(regId), Arg(regName), questionSequence, Arg(room));
-    if (!statement)
-        return 0;
-    const std::wstring request = ExecuteRequest(*statement);
-    if (request.empty())
-        return 0;
-    Session session(MainServer());
-    if (!session)
-        return 0;
     Reply reply;
-    return Send(CMD_SQL_EXECUTE, request, reply) ? 1 : 0;
+    return statement && MainRequest(CMD_SQL_EXECUTE, ExecuteRequest(*statement), reply) ? 1 : 0;
 }
 
 int Portreeve_GetSiteQuestionInfo(const wchar_t* siteKey, int id, wchar_t* out)
