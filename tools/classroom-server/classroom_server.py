@@ -111,6 +111,7 @@ class MariaDB:
         self.datadir = os.path.join(root, "mariadb")
         self.pidfile = os.path.join(root, "mariadb.pid")
         self.errlog = os.path.join(root, "mariadb.err")
+        self.tmpdir = os.path.join(root, "tmp")  # own temporary tables: servers may run side by side
         self.socket = os.path.join(root, "mariadb.sock")
         self.sockdir = None
         if len(self.socket) > 100:  # beyond what a unix socket address holds
@@ -130,12 +131,13 @@ class MariaDB:
         return found
 
     def start(self):
-        os.makedirs(self.root, exist_ok=True)
+        os.makedirs(self.tmpdir, exist_ok=True)
         if not os.path.isdir(os.path.join(self.datadir, "mysql")):
             shutil.rmtree(self.datadir, ignore_errors=True)
             result = subprocess.run(
                 [self._tool("mariadb-install-db"), "--no-defaults", "--datadir=" + self.datadir,
-                 "--auth-root-authentication-method=normal", "--skip-test-db", "--user=" + self.user],
+                 "--auth-root-authentication-method=normal", "--skip-test-db", "--user=" + self.user,
+                 "--tmpdir=" + self.tmpdir],
                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             if result.returncode != 0:
                 raise RuntimeError("mariadb-install-db failed:\n" + result.stdout)
@@ -143,7 +145,7 @@ class MariaDB:
             os.unlink(self.socket)
         self.process = subprocess.Popen(
             [self._tool("mariadbd"), "--no-defaults", "--datadir=" + self.datadir,
-             "--socket=" + self.socket, "--skip-networking", "--user=" + self.user,
+             "--socket=" + self.socket, "--skip-networking", "--user=" + self.user, "--tmpdir=" + self.tmpdir,
              "--pid-file=" + self.pidfile, "--log-error=" + self.errlog,
              "--innodb-flush-log-at-trx-commit=2", "--skip-log-bin"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
