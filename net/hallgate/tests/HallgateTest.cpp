@@ -350,3 +350,21 @@ TEST_F(HallgateTest, DropAndReconnect)
         Hallgate_DisconnectFromServer();
     }
 }
+
+TEST_F(HallgateTest, ReconnectReturnsToTheFirstEndpoint)
+{
+    // This server is the first one the process connected to.
+    ASSERT_TRUE(Connect());
+    Hallgate_DisconnectFromServer();
+
+    ClassroomServer other;
+    other.SetSessionId(5151);
+    const unsigned otherPort = other.Port();
+    ASSERT_EQ(Hallgate_ConnectToServer(L"localhost", otherPort), 1);
+    ASSERT_EQ(other.DropClients(), 1);
+    ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("RCON") == 1; }, 5s));
+    EXPECT_EQ(server.Last("RCON"), "5151");
+    EXPECT_EQ(other.Count("RCON"), 0);
+    EXPECT_TRUE(ClassroomServer::WaitFor([] { return Send(CMD_KEEP_ALIVE, nullptr, 1, 500).ok == 1; }, 3s));
+    EXPECT_EQ(server.Count("97"), 1);
+}
