@@ -1,8 +1,5 @@
 #include "net/tidewire/SessionClient.h"
 
-#include <boost/asio/buffer.hpp>
-#include <boost/asio/write.hpp>
-
 namespace tidewire {
 
 CSessionClient::CSessionClient(boost::asio::io_context& io, CTidewire_transport* sink)
@@ -28,16 +25,12 @@ void CSessionClient::OnConnected()
 
 void CSessionClient::AsyncWrite(const char* data, int length)
 {
-    boost::asio::async_write(m_socket, boost::asio::buffer(data, static_cast<std::size_t>(length)),
-                             [this](const boost::system::error_code& error, std::size_t) { HandleWrite(error); });
+    WriteAll(m_socket, data, length);
 }
 
 void CSessionClient::AsyncRead()
 {
-    m_socket.async_read_some(boost::asio::buffer(m_readBuffer),
-                             [this](const boost::system::error_code& error, std::size_t bytes) {
-                                 HandleReceive(error, bytes);
-                             });
+    ReadSome(m_socket);
 }
 
 void CSessionClient::Close()

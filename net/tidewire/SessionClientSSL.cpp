@@ -3,9 +3,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
-#include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/address.hpp>
-#include <boost/asio/write.hpp>
 
 namespace tidewire {
 
@@ -59,16 +57,12 @@ void CSessionClientSSL::OnHandshake()
 
 void CSessionClientSSL::AsyncWrite(const char* data, int length)
 {
-    boost::asio::async_write(m_stream, boost::asio::buffer(data, static_cast<std::size_t>(length)),
-                             [this](const boost::system::error_code& error, std::size_t) { HandleWrite(error); });
+    WriteAll(m_stream, data, length);
 }
 
 void CSessionClientSSL::AsyncRead()
 {
-    m_stream.async_read_some(boost::asio::buffer(m_readBuffer),
-                             [this](const boost::system::error_code& error, std::size_t bytes) {
-                                 HandleReceive(error, bytes);
-                             });
+    ReadSome(m_stream);
 }
 
 void CSessionClientSSL::Close()

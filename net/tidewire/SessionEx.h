@@ -9,8 +9,10 @@
 #include <string>
 #include <thread>
 
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/system/error_code.hpp>
 
 #include "net/tidewire/PktBuffData.h"
@@ -65,6 +67,21 @@ protected:
     void MarkConnected(bool socketOpen);
     void ConnectFailed();
     void HandleWrite(const boost::system::error_code& error);
+    // Writing and reading on a TCP socket or a TLS stream.
+    template <typename Stream>
+    void WriteAll(Stream& stream, const char* data, int length)
+    {
+        boost::asio::async_write(stream, boost::asio::buffer(data, static_cast<std::size_t>(length)),
+                                 [this](const boost::system::error_code& error, std::size_t) { HandleWrite(error); });
+    }
+    template <typename Stream>
+    void ReadSome(Stream& stream)
+    {
+        stream.async_read_some(boost::asio::buffer(m_readBuffer),
+                               [this](const boost::system::error_code& error, std::size_t bytes) {
+                                   HandleReceive(error, bytes);
+                               });
+    }
     void HandleReceive(const boost::system::error_code& error, std::size_t bytes);
     // Starts writing the oldest queued block; I/O thread only.
     void StartNextWrite();

@@ -281,7 +281,7 @@ TEST(TidewireUdp, DispatchDropsABacklogOfMoreThan500Blocks)
     // so that the kernel's datagram buffer does not overflow before they are read).
     for (std::uint32_t i = 0; i < 600; ++i) {
         peer.ReplyToLast(NumberedBlock(i, 8));
-        if (i % 10 == 9)
+        if (i % 2 == 1)
             std::this_thread::sleep_for(Ms(1));
     }
     std::this_thread::sleep_for(Ms(300));
