@@ -1,44 +1,102 @@
-// What ./scripts/run shows until the main program exists: the logging library loaded
-// by name, writing to the console and to its log file, and a server reply taken
-// apart by the reply tokenizer.
+// What ./scripts/run shows until the main program exists: the login and the user
+// lists of the client shell, run through the server gate against a classroom server
+// (by default the test server that scripts/run starts), with what came back.
+//   suite_demo HOST PORT
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "net/portreeve/Portreeve.h"
 #include "common/PktParser.h"
 #include "platform/Module.h"
-#include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
-int main()
+namespace {
+
+constexpr const wchar_t* kSiteKey = L"demo-academy";
+
+std::string Utf8(const wchar_t* text) { return platform::ToUtf8(text ? text : L""); }
+
+// Prints the reply rows of a query, `columns` fields per row under their names.
+void PrintRows(const char* title, int ok, const std::vector<wchar_t>& reply, const std::vector<const char*>& names)
 {
-    auto logger = platform::Module::Load("Logger");
-    if (!logger) {
-        std::fprintf(stderr, "Logger not found beside the program\n");
-        return 1;
+    std::printf("\n%s: %s\n", title, ok ? "ok" : "FAILED");
+    if (!ok)
+        return;
+    CPktParser fields(PKT_FIELD_SEP, PKT_RECORD_SEP);
+    fields.Parse(reply.data(), PKT_TEXT_LEN);
+    const std::size_t columns = names.size();
+    if (fields.m_tokens.empty())
+        std::printf("  (no rows)\n");
+    for (std::size_t row = 0; row + columns <= fields.m_tokens.size(); row += columns) {
+        std::printf(" ");
+        for (std::size_t c = 0; c < columns; ++c)
+            std::printf(" %s=%s", names[c], Utf8(fields.GetAt(static_cast<int>(row + c))).c_str());
+        std::printf("\n");
     }
-    using UseConsoleFn = void (*)(int, short, short);
-    using UseFileFn = void (*)(int, const wchar_t*);
-    using WritelnFn = void (*)(int, const wchar_t*, ...);
-    const auto useConsole = logger->ResolveAs<UseConsoleFn>("Logger_UseConsole");
-    const auto useFile = logger->ResolveAs<UseFileFn>("Logger_UseFile");
-    const auto writeln = logger->ResolveAs<WritelnFn>("Logger_Writeln");
-    std::printf("loaded %s\n", logger->Path().c_str());
-    std::fflush(stdout);
+}
 
-    const std::string base = platform::SpecialFolder(platform::Folder::LocalAppData) + "/varsk-demo";
-    std::filesystem::create_directories(base);
-    useConsole(1, 150, 4000);
-    useFile(1, platform::FromUtf8(base).c_str());
-    writeln(1, L"CDemo::main => %s", L"logger started");
+}  // namespace
 
-    const std::wstring reply = L"kim01\x01김민수\x01student\x02lee02\x01이영희\x01tutor\x02";
-    CPktParser parser(PKT_FIELD_SEP, PKT_RECORD_SEP);
-    parser.Parse(reply.c_str(), static_cast<int>(reply.size()));
-    for (std::size_t i = 0; i + 2 < parser.m_tokens.size(); i += 3)
-        writeln(1, L"CDemo::main => user %s, name %s, kind %s", parser.GetAt(static_cast<int>(i)),
-                parser.GetAt(static_cast<int>(i + 1)), parser.GetAt(static_cast<int>(i + 2)));
-    useFile(0, nullptr);
-    std::printf("log file: %s/log/logger.log\n", base.c_str());
-    return 0;
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s HOST PORT\n", argv[0]);
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keeps our lines in order with the log lines
+    const std::wstring host = platform::FromUtf8(argv[1]);
+    const int port = std::atoi(argv[2]);
+
+    // The session library logs its connects through Logger, on the console.
+    if (auto logger = platform::Module::Load("Logger")) {
+        using UseConsoleFn = void (*)(int, short, short);
+        if (const auto useConsole = logger->ResolveAs<UseConsoleFn>("Logger_UseConsole"))
+            useConsole(1, 150, 4000);
+    }
+
+    Portreeve_SetServerInfo(host.c_str(), port, L"VELQUOR");
+    Portreeve_SetSiteServerInfo(host.c_str(), port, L"VELQUOR");
+    std::vector<wchar_t> reply(PKT_TEXT_LEN);
+    const std::vector<const char*> userColumns = {"school", "grade", "class", "istutor", "contry",
+                                                  "category", "name", "num", "id"};
+    int failures = 0;
+    // Like the client shell, every query gets a zeroed buffer: the rows are read
+    // by parsing the whole buffer.
+    auto zeroed = [&] {
+        std::fill(reply.begin(), reply.end(), L'\0');
+        return reply.data();
+    };
+    auto run = [&](const char* title, int ok, const std::vector<const char*>& names) {
+        PrintRows(title, ok, reply, names);
+        failures += ok ? 0 : 1;
+    };
+
+    SYSTEMTIME now{};
+    const int timeOk = Portreeve_GetServerTime(now);
+    std::printf("\nserver time: %s %04u-%02u-%02u %02u:%02u:%02u\n", timeOk ? "ok" : "FAILED (local time)", now.wYear,
+                now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    failures += timeOk ? 0 : 1;
+
+    run("login hanbit_t01", Portreeve_GetUserInfo(L"hanbit_t01", L"tutor-pass", zeroed(), PKT_TEXT_LEN),
+        userColumns);
+    run("login with a wrong password", Portreeve_GetUserInfo(L"hanbit_t01", L"wrong", zeroed(), PKT_TEXT_LEN),
+        userColumns);
+    run("tutors of hanbit", Portreeve_GetTutorList(L"hanbit", zeroed(), PKT_TEXT_LEN), userColumns);
+    run("students of hanbit", Portreeve_GetStudentList(L"hanbit", 0, 0, zeroed(), PKT_TEXT_LEN), userColumns);
+    run("QV login minjun@hanbit.example",
+        Portreeve_GetQVUserInfo(L"minjun@hanbit.example", L"minjun-pass", zeroed(), 1),
+        {"email", "name", "status", "sequence", "admin"});
+    run("QV login office@hanbit.example (administrator)",
+        Portreeve_GetQVUserInfo(L"office@hanbit.example", L"", zeroed(), 0),
+        {"email", "name", "status", "admin", "admin"});
+    run("QV users named like 'Park'", Portreeve_GetQVUserList(L"Park", zeroed()), {"email", "name"});
+    run("teachers of minjun@hanbit.example", Portreeve_GetQVRTeacherList(L"minjun@hanbit.example", zeroed()),
+        {"id", "name"});
+    run("question categories of demo-academy", Portreeve_GetQuestionCategoryList(kSiteKey, zeroed()),
+        {"id", "name", "depth", "parent", "gubun", "sort"});
+    std::printf("\n%s\n", failures == 0 ? "done" : "done, with failures");
+    return failures == 0 ? 0 : 1;
 }

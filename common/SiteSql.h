@@ -1,0 +1,21 @@
+#pragma once
+// SQL on a site database through the classroom session that is open at the moment
+// (Hallgate): command 622 for a query, 623 for a statement that returns no rows.
+// Callers build the SQL text themselves and escape text values with SqlEscape.
+#include <string>
+#include <string_view>
+
+#include "platform/WinTypes.h"
+
+constexpr int SITE_SQL_TIMEOUT_MS = 20000;
+
+// Runs a query; TRUE when the server answered with status 2, and then `out`
+// (PKT_TEXT_LEN characters) holds the reply rows. FALSE leaves `out` untouched.
+BOOL QuerySiteSql(const wchar_t* siteKey, const wchar_t* sql, int columns, wchar_t* out);
+// Runs a statement; TRUE when the server answered with status 2.
+BOOL ExecuteSiteSql(const wchar_t* siteKey, const wchar_t* sql);
+
+// The request texts of the two commands: site key, U+0001, SQL, [U+0001, column
+// count,] U+0002. Empty when the text would not fit into one session packet.
+std::wstring SiteQueryRequest(std::wstring_view siteKey, std::wstring_view sql, int columns);
+std::wstring SiteExecuteRequest(std::wstring_view siteKey, std::wstring_view sql);

@@ -1,0 +1,36 @@
+#pragma once
+// The session command packet: command, sub, reserved and text length (16-bit
+// little-endian each), then at most kMaxText bytes of UTF-8 text without a
+// terminating zero.
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "platform/WinTypes.h"
+
+namespace hallgate {
+
+constexpr std::size_t kHeaderSize = 8;
+constexpr std::size_t kMaxText = 38400;
+constexpr std::size_t kMaxPacket = kHeaderSize + kMaxText;
+
+struct CmdPktView {
+    WORD command;
+    WORD sub;
+    std::string_view text;  // the text bytes as received
+};
+
+// Writes one packet into `buffer` (kMaxPacket bytes); returns its size, or nothing
+// when the UTF-8 form of `text` is longer than kMaxText.
+std::optional<std::size_t> WriteCmdPkt(char* buffer, WORD command, WORD sub, std::wstring_view text);
+
+// Reads a received packet: nothing when it is shorter than the header or its length
+// field exceeds the bytes received or kMaxText. Bytes behind the text are ignored.
+std::optional<CmdPktView> ReadCmdPkt(const char* data, std::size_t size);
+
+// Decodes UTF-8 up to its first zero byte into `out` (capacity characters with the
+// terminator; capacity > 0). Malformed sequences become U+FFFD; a character that
+// does not fit ends the text. Returns the characters written.
+std::size_t DecodeUtf8(std::string_view bytes, wchar_t* out, std::size_t capacity);
+
+}  // namespace hallgate

@@ -1,0 +1,90 @@
+#pragma once
+// The process's one classroom session over a Linkmere connection.
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "net/hallgate/CmdPkt.h"
+#include "net/hallgate/Hallgate.h"
+#include "net/linkmere/Linkmere.h"
+#include "common/PktParser.h"
+#include "platform/Sync.h"
+
+class CSessionClient final : public CLinkmere_transport {
+public:
+    CSessionClient();
+    ~CSessionClient();
+    CSessionClient(const CSessionClient&) = delete;
+    CSessionClient& operator=(const CSessionClient&) = delete;
+
+    int ConnectTo(const wchar_t* host, unsigned port);
+    void Disconnect();
+    int Request(WORD command, WORD sub, const wchar_t* text, WORD& replyCommand, WORD& replySub, wchar_t* replyText,
+                int& replyChars, bool wait, int timeoutMs);
+    int IsConnected();
+    void SetCallback(HallgateCallbackFunc callback) { m_callback.store(callback); }
+
+    // Set by Hallgate_SetUseAutoReconnect and by every session-id answer.
+    static std::atomic<int> s_autoReconnect;
+
+    void OnPacket(const wchar_t* host, int port, const char* data, int length) override;
+    void OnRCOPID(DWORD sessionId) override;
+    void OnRCON(DWORD sessionId) override;
+    void OnDCON() override;
+    void OnClose() override;
+
+private:
+    bool Open(const std::string& host, unsigned port);
+    void CloseLink();
+    void DropLink();
+    void StartKeepAlive();
+    void StopKeepAlive();
+    void KeepAliveLoop(platform::Event* stop);
+    void ReconnectLoop();
+    bool Reconnect();
+    void ReportLost();
+    void Touch() { m_lastActivity.store(platform::GetTickCount()); }
+
+    // Serialises requests (the keep-alive included).
+    std::mutex m_requestMutex;
+    // Serialises connect, disconnect and reconnect against each other.
+    std::mutex m_connectMutex;
+    // Guards the link handle while it is used or replaced.
+    std::mutex m_linkMutex;
+    void* m_link = nullptr;
+
+    // The awaited reply: written by the dispatch thread, read by the requester.
+    std::mutex m_replyMutex;
+    WORD m_pendingCommand = 0;
+    bool m_replyWanted = false;
+    bool m_replyArrived = false;
+    platform::Event m_replyEvent{true, false};
+    platform::Event m_sessionIdEvent{true, false};
+    std::atomic<DWORD> m_sessionId{0};
+
+    std::atomic<bool> m_reconnectAllowed{false};
+    std::atomic<bool> m_reconnecting{false};
+    std::atomic<bool> m_closing{false};
+    std::atomic<DWORD> m_lastActivity{0};
+    std::atomic<HallgateCallbackFunc> m_callback{nullptr};
+
+    std::string m_firstHost;
+    unsigned m_firstPort = 0;
+
+    std::thread m_keepAlive;
+    std::unique_ptr<platform::Event> m_keepAliveStop;
+
+    // Reconnect threads run detached; the destructor waits for them.
+    std::mutex m_reconnectMutex;
+    int m_reconnectThreads = 0;
+    platform::Event m_reconnectIdle{true, true};
+
+    std::array<char, hallgate::kMaxPacket> m_request{};
+    std::array<char, hallgate::kMaxPacket> m_reply{};
+    std::size_t m_replySize = 0;
+    std::mutex m_notifyMutex;
+    std::array<wchar_t, PKT_TEXT_LEN> m_notifyText{};
+};

@@ -1,0 +1,370 @@
+// The classroom session against the classroom test server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/hallgate/Hallgate.h"
+#include "common/PktParser.h"
+#include "platform/testing/ClassroomServer.h"
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Notice {
+    WORD command;
+    WORD sub;
+    std::wstring text;
+    int chars;
+};
+
+std::mutex g_noticesMutex;
+std::vector<Notice> g_notices;
+
+void RecordNotice(WORD command, WORD sub, const wchar_t* text, int chars)
+{
+    std::lock_guard lock(g_noticesMutex);
+    g_notices.push_back({command, sub, text ? text : L"(null)", chars});
+}
+
+std::vector<Notice> Notices()
+{
+    std::lock_guard lock(g_noticesMutex);
+    return g_notices;
+}
+
+bool Noticed(WORD command)
+{
+    for (const Notice& n : Notices())
+        if (n.command == command)
+            return true;
+    return false;
+}
+
+struct Result {
+    int ok = -1;
+    WORD command = 1234;
+    WORD sub = 1234;
+    std::vector<wchar_t> text = std::vector<wchar_t>(PKT_TEXT_LEN + 1, L'#');
+    int chars = -1;
+    std::wstring Text() const { return std::wstring(text.data()); }
+};
+
+Result Send(WORD command, const wchar_t* text, int wait = 1, int timeoutMs = 3000)
+{
+    Result r;
+    r.ok = QUOServer_SendPacket(command, CMD_SUB_REQUEST, text, 0, r.command, r.sub, r.text.data(), r.chars, wait,
+                                timeoutMs);
+    return r;
+}
+
+class HallgateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.Clear();
+        {
+            std::lock_guard lock(g_noticesMutex);
+            g_notices.clear();
+        }
+        Hallgate_SetCallbackFunc(reinterpret_cast<void*>(&RecordNotice));
+    }
+    void TearDown() override
+    {
+        Hallgate_DisconnectFromServer();
+        Hallgate_SetUseAutoReconnect(0);
+    }
+    bool Connect()
+    {
+        const unsigned port = server.Port();
+        return Hallgate_ConnectToServer(L"127.0.0.1", port) == 1;
+    }
+
+    ClassroomServer& server = ClassroomServer::Shared();
+};
+
+}  // namespace
+
+TEST_F(HallgateTest, RequestAndReply)
+{
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(Hallgate_IsConnected(), 1);
+
+    // A null text goes out as a packet with no text.
+    const Result keepAlive = Send(CMD_KEEP_ALIVE, nullptr);
+    EXPECT_EQ(keepAlive.ok, 1);
+    EXPECT_EQ(keepAlive.command, CMD_KEEP_ALIVE);
+    EXPECT_EQ(keepAlive.sub, CMD_SUB_SUCCESS);
+    EXPECT_EQ(keepAlive.chars, 0);
+    EXPECT_EQ(keepAlive.Text(), L"");
+    EXPECT_EQ(server.Count("97"), 1);
+    EXPECT_EQ(server.Last("97"), "");
+
+    // Text travels as UTF-8 both ways.
+    server.Reply("620", 2, "김선영\x01" "Grace\x02");
+    const Result query = Send(CMD_SQL_QUERY, L"select 이름\x01" L"2\x02");
+    EXPECT_EQ(query.ok, 1);
+    EXPECT_EQ(query.command, CMD_SQL_QUERY);
+    EXPECT_EQ(query.Text(), L"김선영\x01Grace\x02");
+    EXPECT_EQ(query.chars, 10);
+    EXPECT_EQ(server.Last("620"), "select 이름\x01" "2\x02");
+}
+
+TEST_F(HallgateTest, ReplyOfAnotherCommandDoesNotEndTheWait)
+{
+    ASSERT_TRUE(Connect());
+    server.SendBefore("177", 178, 2, "not yours");
+    server.SendBefore("177", CMD_SERVER_TIME + 443, 2, "nor this");
+    server.Delay("177", 300);
+    const Result r = Send(CMD_SERVER_TIME, L"");
+    EXPECT_EQ(r.ok, 1);
+    EXPECT_EQ(r.command, CMD_SERVER_TIME);
+    CPktParser fields(PKT_FIELD_SEP, PKT_RECORD_SEP);
+    fields.Parse(r.text.data(), r.chars);
+    EXPECT_EQ(fields.m_tokens.size(), 6u) << std::string(r.Text().begin(), r.Text().end());
+}
+
+TEST_F(HallgateTest, NotificationNeverCompletesARequest)
+{
+    ASSERT_TRUE(Connect());
+    // The server answers command 85 with command 85: a notification, handed to the
+    // callback and never taken as the reply the request waits for.
+    server.SendBefore("85", 85, 2, "공지");
+    const auto start = Clock::now();
+    const Result r = Send(85, L"", 1, 800);
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_GE(Clock::now() - start, 790ms);
+    EXPECT_EQ(r.command, 1234);
+    EXPECT_EQ(r.sub, 1234);
+    EXPECT_EQ(r.chars, -1);
+    EXPECT_EQ(r.text[0], L'#');
+    ASSERT_TRUE(ClassroomServer::WaitFor([] { return Notices().size() >= 2; }, 2s));
+    const auto notices = Notices();
+    EXPECT_EQ(notices[0].command, 85);
+    EXPECT_EQ(notices[0].text, L"공지");
+    EXPECT_EQ(notices[0].chars, 2);
+}
+
+TEST_F(HallgateTest, NotificationTexts)
+{
+    ASSERT_TRUE(Connect());
+    const std::string longest(38398, 'a');
+    const std::string tooLong(38399, 'a');
+    ASSERT_EQ(server.Push(242, 1, "hello"), 1);
+    ASSERT_EQ(server.Push(3, 1, ""), 1);
+    ASSERT_EQ(server.Push(6024, 1, longest), 1);
+    ASSERT_EQ(server.Push(1006, 1, tooLong), 1);
+    ASSERT_EQ(server.Push(4000, 1, "not a notification"), 1);
+    ASSERT_TRUE(ClassroomServer::WaitFor([] { return Notices().size() >= 4; }, 2s));
+    std::this_thread::sleep_for(100ms);
+    const auto notices = Notices();
+    ASSERT_EQ(notices.size(), 4u);
+    EXPECT_EQ(notices[0].command, 242);
+    EXPECT_EQ(notices[0].sub, 1);
+    EXPECT_EQ(notices[0].text, L"hello");
+    EXPECT_EQ(notices[0].chars, 5);
+    EXPECT_EQ(notices[1].text, L"");
+    EXPECT_EQ(notices[1].chars, 0);
+    EXPECT_EQ(notices[2].chars, 38398);
+    EXPECT_EQ(notices[3].command, 1006);
+    EXPECT_EQ(notices[3].text, L"");
+    EXPECT_EQ(notices[3].chars, 0);
+}
+
+TEST_F(HallgateTest, RequestWithoutWaiting)
+{
+    ASSERT_TRUE(Connect());
+    server.Reply("620", 2, "late");
+    server.Delay("620", 200);
+    const Result r = Send(CMD_SQL_QUERY, L"q", 0);
+    EXPECT_EQ(r.ok, 1);
+    EXPECT_EQ(r.command, 0);
+    EXPECT_EQ(r.sub, 0);
+    EXPECT_EQ(r.chars, 0);
+    EXPECT_EQ(r.Text(), L"");
+    // The late reply to it does not answer the next request of the same command.
+    ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("620") == 1; }, 1s));
+    server.Clear();
+    server.Reply("620", 2, "fresh");
+    std::this_thread::sleep_for(300ms);
+    const Result next = Send(CMD_SQL_QUERY, L"q");
+    EXPECT_EQ(next.ok, 1);
+    EXPECT_EQ(next.Text(), L"fresh");
+}
+
+TEST_F(HallgateTest, TimeOutLeavesOutputsUntouched)
+{
+    ASSERT_TRUE(Connect());
+    server.Refuse("620");
+    const auto start = Clock::now();
+    const Result r = Send(CMD_SQL_QUERY, L"select 1\x01" L"1\x01" L"3\x01x\x02", 1, 700);
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_GE(took, 690ms);
+    EXPECT_LT(took, 2s);
+    EXPECT_EQ(r.command, 1234);
+    EXPECT_EQ(r.chars, -1);
+    EXPECT_EQ(r.text[0], L'#');
+    // The session stays usable.
+    EXPECT_EQ(Send(CMD_KEEP_ALIVE, nullptr).ok, 1);
+}
+
+TEST_F(HallgateTest, LongestReplyFitsTheBufferWithItsTerminator)
+{
+    ASSERT_TRUE(Connect());
+    server.Reply("620", 2, std::string(38400, 'r'));
+    const Result r = Send(CMD_SQL_QUERY, L"q");
+    EXPECT_EQ(r.ok, 1);
+    EXPECT_EQ(r.chars, PKT_TEXT_LEN - 1);
+    EXPECT_EQ(r.text[PKT_TEXT_LEN - 1], L'\0');
+    EXPECT_EQ(r.text[PKT_TEXT_LEN], L'#');
+}
+
+TEST_F(HallgateTest, RequestTooLongForOnePacketIsRefused)
+{
+    ASSERT_TRUE(Connect());
+    const std::wstring text(12801, L'한');  // 38403 bytes of UTF-8
+    EXPECT_EQ(Send(CMD_SQL_QUERY, text.c_str()).ok, 0);
+    EXPECT_EQ(server.Count("620"), 0);
+}
+
+TEST_F(HallgateTest, RequestsWaitForEachOther)
+{
+    ASSERT_TRUE(Connect());
+    server.Delay("177", 400);
+    Result slow;
+    std::thread first([&] { slow = Send(CMD_SERVER_TIME, L"", 1, 3000); });
+    std::this_thread::sleep_for(100ms);
+    const Result fast = Send(CMD_KEEP_ALIVE, nullptr, 1, 3000);
+    first.join();
+    EXPECT_EQ(slow.ok, 1);
+    EXPECT_EQ(slow.command, CMD_SERVER_TIME);
+    EXPECT_EQ(fast.ok, 1);
+    EXPECT_EQ(fast.command, CMD_KEEP_ALIVE);
+}
+
+TEST_F(HallgateTest, NotConnectedFailsAtOnce)
+{
+    EXPECT_EQ(Hallgate_IsConnected(), 0);
+    EXPECT_EQ(Send(CMD_KEEP_ALIVE, nullptr).ok, 0);
+    const unsigned closed = 1;
+    EXPECT_EQ(Hallgate_ConnectToServer(L"127.0.0.1", closed), 0);
+    const unsigned badPort = 70000;
+    EXPECT_EQ(Hallgate_ConnectToServer(L"127.0.0.1", badPort), 0);
+    const unsigned port = server.Port();
+    EXPECT_EQ(Hallgate_ConnectToServer(std::wstring(64, L'h').c_str(), port), 0);
+    EXPECT_EQ(Hallgate_ConnectToServer(nullptr, port), 0);
+}
+
+TEST_F(HallgateTest, ConnectingAgainKeepsTheConnection)
+{
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(server.Clients(), 1);
+    EXPECT_EQ(server.Count("RCOP"), 2);
+    EXPECT_EQ(server.Last("RCOP"), "0");
+}
+
+TEST_F(HallgateTest, UnansweredSessionIdFailsTheConnect)
+{
+    server.Refuse("RCOP");
+    const auto start = Clock::now();
+    EXPECT_FALSE(Connect());
+    EXPECT_GE(Clock::now() - start, 5s);
+    EXPECT_EQ(Hallgate_IsConnected(), 0);
+    EXPECT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("DCON") == 1; }, 1s));
+    EXPECT_TRUE(ClassroomServer::WaitFor([&] { return server.Clients() == 0; }, 2s));
+}
+
+TEST_F(HallgateTest, ExplicitDisconnectReportsNothing)
+{
+    ASSERT_TRUE(Connect());
+    Hallgate_DisconnectFromServer();
+    EXPECT_EQ(Hallgate_IsConnected(), 0);
+    EXPECT_EQ(server.Count("DCON"), 1);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(HallgateTest, KeepAliveAfterTenIdleSeconds)
+{
+    ASSERT_TRUE(Connect());
+    const auto start = Clock::now();
+    ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("97") >= 1; }, 14s));
+    const auto first = Clock::now() - start;
+    EXPECT_GE(first, 10s);
+    EXPECT_LT(first, 13s);
+    // Answered, it counts as activity: the next one only after another idle spell.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(server.Count("97"), 1);
+}
+
+TEST_F(HallgateTest, DropAndReconnect)
+{
+    const struct {
+        const char* name;
+        unsigned sessionId;
+        bool clearAutoReconnect;  // after the session-id answer switched it on
+        bool notify85;
+        bool reconnects;
+    } table[] = {
+        {"session id 0, no notification", 0, false, false, false},
+        {"switch off, no notification", 4242, true, false, false},
+        {"switch off, notification 85", 4242, true, true, true},
+        {"session id switches it on", 4343, false, false, true},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        server.SetSessionId(row.sessionId);
+        ASSERT_TRUE(Connect());
+        if (row.clearAutoReconnect)
+            Hallgate_SetUseAutoReconnect(0);
+        if (row.notify85) {
+            server.Push(85, 1, "");
+            ASSERT_TRUE(ClassroomServer::WaitFor([] { return Noticed(85); }, 2s));
+        }
+        server.Delay("RCON", 300);
+        ASSERT_EQ(server.DropClients(), 1);
+        if (!row.reconnects) {
+            ASSERT_TRUE(ClassroomServer::WaitFor([] { return Noticed(CMD_CONNECTION_LOST); }, 2s));
+            EXPECT_EQ(server.Count("RCON"), 0);
+            EXPECT_EQ(Hallgate_IsConnected(), 0);
+            continue;
+        }
+        // While the reconnect is under way requests are refused without waiting.
+        std::this_thread::sleep_for(100ms);
+        const auto start = Clock::now();
+        EXPECT_EQ(Send(CMD_KEEP_ALIVE, nullptr).ok, 0);
+        EXPECT_LT(Clock::now() - start, 100ms);
+
+        ASSERT_TRUE(ClassroomServer::WaitFor([&] { return Send(CMD_KEEP_ALIVE, nullptr, 1, 500).ok == 1; }, 5s));
+        EXPECT_EQ(server.Count("RCON"), 1);
+        EXPECT_EQ(server.Last("RCON"), std::to_string(row.sessionId));
+        EXPECT_FALSE(Noticed(CMD_CONNECTION_LOST));
+        Hallgate_DisconnectFromServer();
+    }
+}
+
+TEST_F(HallgateTest, ReconnectReturnsToTheFirstEndpoint)
+{
+    // This server is the first one the process connected to.
+    ASSERT_TRUE(Connect());
+    Hallgate_DisconnectFromServer();
+
+    ClassroomServer other;
+    other.SetSessionId(5151);
+    const unsigned otherPort = other.Port();
+    ASSERT_EQ(Hallgate_ConnectToServer(L"localhost", otherPort), 1);
+    ASSERT_EQ(other.DropClients(), 1);
+    ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("RCON") == 1; }, 5s));
+    EXPECT_EQ(server.Last("RCON"), "5151");
+    EXPECT_EQ(other.Count("RCON"), 0);
+    EXPECT_TRUE(ClassroomServer::WaitFor([] { return Send(CMD_KEEP_ALIVE, nullptr, 1, 500).ok == 1; }, 3s));
+    EXPECT_EQ(server.Count("97"), 1);
+}

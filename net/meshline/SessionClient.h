@@ -1,0 +1,61 @@
+#pragma once
+// CSessionClient: one Meshline connection's TCP session. Socket work runs on the I/O
+// thread; callers queue frames and post.
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "net/meshline/Meshline.h"
+#include "net/meshline/PktBuffData.h"
+#include "platform/FrameReassembler.h"
+
+namespace meshline {
+
+constexpr int kMaxPayload = 38610;  // received
+constexpr int kMaxSendPayload = CPktBuffData::kNodeBytes - 8;
+using CPacketVerifier = platform::FrameReassembler<38620, kMaxPayload, kMaxPayload>;
+
+class CSessionClient {
+public:
+    CSessionClient(boost::asio::io_context& io, CMeshline_transport* sink);
+    ~CSessionClient();
+    CSessionClient(const CSessionClient&) = delete;
+    CSessionClient& operator=(const CSessionClient&) = delete;
+
+    // Connects to the dotted address, waiting at most 15000 ms. True when connected.
+    bool Connect(const std::string& address, int port);
+    int Send(int frameMode, const char* data, int length);
+    bool IsConnected() const { return m_connected; }
+    // Closes the socket without reporting and waits for the I/O thread.
+    void Disconnect();
+
+private:
+    void HandleConnect(const boost::system::error_code& error);
+    void StartRead();
+    void HandleRead(const boost::system::error_code& error, std::size_t bytes);
+    void StartWriteLocked();
+    void HandleWrite(const boost::system::error_code& error);
+    void LinkFailed();
+
+    boost::asio::io_context& m_io;
+    CMeshline_transport* const m_sink;
+    boost::asio::ip::tcp::socket m_socket;
+    std::thread m_ioThread;
+    std::atomic<bool> m_connecting{false};
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_closed{false};
+    std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_lossReported{false};
+    bool m_writeIdle = true;  // under m_sendLock
+    std::mutex m_sendLock;
+    CPktBuffData m_sendRing;
+    std::array<char, kMaxPayload> m_readBuffer{};
+    CPacketVerifier m_verifier;
+};
+
+}  // namespace meshline

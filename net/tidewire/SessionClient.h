@@ -1,0 +1,26 @@
+#pragma once
+// The plain TCP session.
+#include <boost/asio/ip/tcp.hpp>
+
+#include "net/tidewire/SessionEx.h"
+
+namespace tidewire {
+
+class CSessionClient final : public ISessionEx {
+public:
+    CSessionClient(boost::asio::io_context& io, CTidewire_transport* sink);
+    ~CSessionClient() override;
+
+    int Connect(const std::string& host, const std::string& requestedHost, int port) override;
+    void AsyncWrite(const char* data, int length) override;
+    void AsyncRead() override;
+    void Close() override;
+    void OnConnected() override;
+    void OnHandshake() override {}
+    void SetRemote(const std::string&, int) override {}
+
+private:
+    boost::asio::ip::tcp::socket m_socket;
+};
+
+}  // namespace tidewire

@@ -1,0 +1,115 @@
+#pragma once
+// ISessionEx: one connection's session. The base class holds what every kind shares:
+// the state flags, the send and receive queues, the I/O thread that runs the
+// connection's I/O context, and the dispatch thread that hands received blocks up.
+// Every socket operation runs on the I/O thread; callers only queue and post.
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "net/tidewire/PktBuffData.h"
+#include "net/tidewire/Tidewire.h"
+#include "platform/Sync.h"
+
+namespace tidewire {
+
+class ISessionEx {
+public:
+    static constexpr int kReadBytes = 37600;
+    static constexpr int kMaxQueuedBlocks = 500;
+    static constexpr int kConnectWaitMs = 15000;
+
+    ISessionEx(boost::asio::io_context& io, CTidewire_transport* sink);
+    virtual ~ISessionEx();
+    ISessionEx(const ISessionEx&) = delete;
+    ISessionEx& operator=(const ISessionEx&) = delete;
+
+    // The designed operations, in their slot order. `host` is the dotted address to
+    // use; `requestedHost` is the name the caller asked for.
+    virtual int Connect(const std::string& host, const std::string& requestedHost, int port) = 0;
+    virtual void AsyncWrite(const char* data, int length) = 0;
+    virtual void AsyncRead() = 0;
+    virtual void Close() = 0;
+    virtual void OnConnected() = 0;
+    virtual void OnHandshake() = 0;
+    virtual void SetRemote(const std::string& host, int port) = 0;
+
+    void SetConnecting() { m_connecting = true; }
+    void ClearClosing() { m_closing = false; }
+    bool IsConnected() const { return m_connected; }
+    // Queues a block (see Tidewire_SendPacket); 1 while connected.
+    int Send(const char* data, int length, int queueLimit);
+    // Closes the socket and ends the I/O thread without reporting the loss.
+    void Disconnect();
+    // Closes the socket on the I/O thread and waits for that thread to end.
+    void CloseAndJoin();
+    // Waits for the I/O thread to end (after the I/O context was stopped).
+    void JoinIoThread();
+    // Stops the dispatch thread; no upcall runs after this returns.
+    void StopDispatch();
+
+protected:
+    // Runs the I/O context on the I/O thread.
+    void StartIoThread();
+    // TCP connect of `socket` to the dotted address: starts the connect and the I/O
+    // thread, then waits up to 15000 ms for OnConnected (and for TLS the handshake)
+    // to make the session usable. 1 when connected.
+    int ConnectStream(boost::asio::ip::tcp::socket& socket, const std::string& host, int port);
+    // The connect (or handshake) finished: usable from now on.
+    void MarkConnected(bool socketOpen);
+    void ConnectFailed();
+    void HandleWrite(const boost::system::error_code& error);
+    // Writing and reading on a TCP socket or a TLS stream.
+    template <typename Stream>
+    void WriteAll(Stream& stream, const char* data, int length)
+    {
+        boost::asio::async_write(stream, boost::asio::buffer(data, static_cast<std::size_t>(length)),
+                                 [this](const boost::system::error_code& error, std::size_t) { HandleWrite(error); });
+    }
+    template <typename Stream>
+    void ReadSome(Stream& stream)
+    {
+        stream.async_read_some(boost::asio::buffer(m_readBuffer),
+                               [this](const boost::system::error_code& error, std::size_t bytes) {
+                                   HandleReceive(error, bytes);
+                               });
+    }
+    void HandleReceive(const boost::system::error_code& error, std::size_t bytes);
+    // Starts writing the oldest queued block; I/O thread only.
+    void StartNextWrite();
+
+    boost::asio::io_context& m_io;
+    std::array<char, kReadBytes> m_readBuffer{};
+
+private:
+    void DispatchLoop();
+    void LinkLost();
+    void ClearQueues();
+    bool OnIoThread() const;
+
+    CTidewire_transport* const m_sink;
+    std::atomic<bool> m_connecting{false};
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_sending{false};
+    CPktBuffData m_sendQueue;
+    CPktBuffData m_receiveQueue;
+    std::array<char, CPktBuffData::kNodeBytes> m_staging{};
+    std::array<char, CPktBuffData::kNodeBytes> m_dispatchBuffer{};
+    std::thread m_ioThread;
+    std::thread m_dispatchThread;
+    platform::Event m_stopDispatch{true, false};
+    std::mutex m_sessionLock;
+    std::mutex m_sendLock;
+    std::mutex m_receiveLock;
+};
+
+}  // namespace tidewire

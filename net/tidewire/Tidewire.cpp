@@ -1,0 +1,105 @@
+#include "net/tidewire/Tidewire.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "net/tidewire/NetConnection.h"
+#include "platform/HostLookup.h"
+#include "platform/ModuleLog.h"
+
+using tidewire::CNetConnection;
+
+CTidewire_transport::CTidewire_transport() = default;
+CTidewire_transport::CTidewire_transport(const CTidewire_transport&) = default;
+CTidewire_transport& CTidewire_transport::operator=(const CTidewire_transport&) = default;
+
+namespace {
+
+constexpr std::size_t kMaxHostChars = 63;
+
+// Every export but Tidewire_Init and Tidewire_Release runs under this lock, a
+// connect with its wait included.
+std::mutex g_moduleLock;
+
+std::mutex g_caFileLock;
+std::string g_caFile;
+
+std::string CaFile()
+{
+    std::lock_guard lock(g_caFileLock);
+    return g_caFile;
+}
+
+CNetConnection* Connection(void* handle)
+{
+    return static_cast<CNetConnection*>(handle);
+}
+
+struct ModuleLifetime {
+    ModuleLifetime() { platform::LogWriteln(FALSE, L"Tidewire DLL load"); }
+    ~ModuleLifetime() { platform::LogWriteln(FALSE, L"Tidewire DLL unload"); }
+};
+const ModuleLifetime g_lifetime;
+
+}  // namespace
+
+int Tidewire_Init(const char* caFile)
+{
+    std::lock_guard lock(g_caFileLock);
+    g_caFile = caFile ? caFile : "";
+    return 1;
+}
+
+void* Tidewire_Connect(int netType, const char* host, int port, CTidewire_transport* sink)
+{
+    if (!host || !sink)
+        return nullptr;
+    const std::string requestedHost(host);
+    if (requestedHost.empty() || requestedHost.size() > kMaxHostChars)
+        return nullptr;
+    std::lock_guard lock(g_moduleLock);
+    auto connection = std::make_unique<CNetConnection>(netType, CaFile());
+    if (!connection->Open(platform::FirstIPv4Address(requestedHost), requestedHost, port, sink))
+        return nullptr;
+    return connection.release();
+}
+
+void Tidewire_Disconnect(void* handle)
+{
+    if (!handle)
+        return;
+    std::lock_guard lock(g_moduleLock);
+    delete Connection(handle);
+}
+
+int Tidewire_IsConnected(void* handle)
+{
+    if (!handle)
+        return 0;
+    std::lock_guard lock(g_moduleLock);
+    const auto* session = Connection(handle)->Session();
+    return session && session->IsConnected() ? 1 : 0;
+}
+
+int Tidewire_SendPacket(void* handle, const char* data, int length, int queueLimit)
+{
+    if (!handle)
+        return 0;
+    std::lock_guard lock(g_moduleLock);
+    auto* session = Connection(handle)->Session();
+    return session ? session->Send(data, length, queueLimit) : 0;
+}
+
+void Tidewire_SetRemoteNet(void* handle, const char* host, int port)
+{
+    if (!handle || !host)
+        return;
+    std::lock_guard lock(g_moduleLock);
+    if (auto* session = Connection(handle)->Session())
+        session->SetRemote(host, port);
+}
+
+void Tidewire_Release()
+{
+}

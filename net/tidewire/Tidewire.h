@@ -1,0 +1,44 @@
+#pragma once
+// The byte transport: one TCP, TLS or UDP connection per handle. Outgoing blocks are
+// queued and written one after another; received bytes are handed to the caller's
+// CTidewire_transport on a dispatch thread of the connection.
+#include "platform/WinTypes.h"
+
+// What the upper layer derives from to receive a connection's events.
+class SUITE_EXPORT CTidewire_transport {
+public:
+    CTidewire_transport();
+    CTidewire_transport(const CTidewire_transport& other);
+    CTidewire_transport& operator=(const CTidewire_transport& other);
+
+    // One received block, on the connection's dispatch thread. The host text is
+    // always "127.0.0.1" and the port 0.
+    virtual void OnReceive(const wchar_t* host, int port, const char* data, int length) = 0;
+    // A read failed because the peer refused the connection (I/O thread).
+    virtual void OnConnectRefused() = 0;
+    // The connection was lost (I/O thread); reported once, never after Tidewire_Disconnect.
+    virtual void OnClose() = 0;
+
+protected:
+    ~CTidewire_transport() = default;
+};
+
+// Stores the CA file of trusted certificates (null or empty clears it). While one is
+// set, TCP connections are made over TLS and the server must present a certificate
+// that chains to it and names the host that was asked for. Always 1.
+SUITE_EXPORT int Tidewire_Init(const char* caFile);
+// Opens a connection. Net type 1 is UDP: a socket bound to `port` on every local
+// address. Any other net type connects to host:port over TCP (TLS while a CA file is
+// set), waiting at most 15000 ms. Null on failure.
+SUITE_EXPORT void* Tidewire_Connect(int netType, const char* host, int port, CTidewire_transport* sink);
+// Closes the connection, stops its threads and frees the handle; reports nothing.
+// Must not be called from the sink's callbacks.
+SUITE_EXPORT void Tidewire_Disconnect(void* handle);
+SUITE_EXPORT int Tidewire_IsConnected(void* handle);
+// Queues one block of 1 to 38608 bytes (a maximum frame of the frame layer). With a positive `queueLimit` the block is
+// dropped (still returning 1) when more than that many blocks wait. 1 while
+// connected, 0 otherwise (also for a block of no or too many bytes).
+SUITE_EXPORT int Tidewire_SendPacket(void* handle, const char* data, int length, int queueLimit);
+// The UDP destination, a numeric IPv4 address and a port; no effect on TCP and TLS.
+SUITE_EXPORT void Tidewire_SetRemoteNet(void* handle, const char* host, int port);
+SUITE_EXPORT void Tidewire_Release();

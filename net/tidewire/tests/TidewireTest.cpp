@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <boost/asio/ip/udp.hpp>
+
+#include "net/tidewire/Tidewire.h"
+#include "net/tidewire/tests/RecordingSink.h"
+#include "platform/testing/LoopbackPeer.h"
+
+namespace {
+
+using Ms = std::chrono::milliseconds;
+constexpr int kBlock = 38600;
+
+// A block of `size` bytes that carries its number in the first four bytes.
+std::string NumberedBlock(std::uint32_t number, std::size_t size)
+{
+    std::string block(size, static_cast<char>('a' + number % 26));
+    std::memcpy(block.data(), &number, sizeof number);
+    return block;
+}
+std::uint32_t BlockNumber(const std::string& bytes, std::size_t offset = 0)
+{
+    std::uint32_t number = 0;
+    std::memcpy(&number, bytes.data() + offset, sizeof number);
+    return number;
+}
+
+struct Connection {
+    void* handle = nullptr;
+    ~Connection() { Tidewire_Disconnect(handle); }
+};
+
+TEST(TidewireTcp, ExchangesBlocksBothWaysInOrder)
+{
+    LoopbackPeer peer;
+    RecordingSink sink;
+    Connection c{Tidewire_Connect(0, "localhost", peer.Port(), &sink)};
+    ASSERT_NE(c.handle, nullptr);
+    ASSERT_TRUE(peer.Accept());
+    EXPECT_EQ(Tidewire_IsConnected(c.handle), 1);
+
+    const std::string sent[] = {"abc", std::string(1, '\0'), NumberedBlock(7, 38608), "tail"};
+    std::string expected;
+    for (const auto& block : sent) {
+        EXPECT_EQ(Tidewire_SendPacket(c.handle, block.data(), static_cast<int>(block.size()), 0), 1);
+        expected += block;
+    }
+    EXPECT_EQ(peer.Read(expected.size()), expected);
+
+    // Blocks the transport cannot carry are refused, not cut.
+    const std::string tooLong(38609, 'x');
+    EXPECT_EQ(Tidewire_SendPacket(c.handle, tooLong.data(), 38609, 0), 0);
+    EXPECT_EQ(Tidewire_SendPacket(c.handle, "x", 0, 0), 0);
+    EXPECT_EQ(Tidewire_SendPacket(c.handle, nullptr, 5, 0), 0);
+    EXPECT_EQ(Tidewire_SendPacket(nullptr, "x", 1, 0), 0);
+
+    std::string incoming;
+    for (std::uint32_t i = 0; i < 20; ++i)
+        incoming += NumberedBlock(i, 10000);
+    peer.Write(incoming);
+    ASSERT_TRUE(sink.WaitForBytes(incoming.size()));
+    EXPECT_EQ(sink.Bytes(), incoming);
+    EXPECT_TRUE(sink.HostsOk());
+
+    Tidewire_Disconnect(c.handle);
+    c.handle = nullptr;
+    EXPECT_TRUE(peer.SeesEndOfStream());
+    std::this_thread::sleep_for(Ms(100));
+    EXPECT_EQ(sink.Closed(), 0);
+}
+
+TEST(TidewireTcp, FailedConnectsReturnNull)
+{
+    LoopbackPeer closed;
+    const int refusedPort = closed.Port();
+    closed.StopListening();
+    RecordingSink sink;
+    const struct {
+        const char* name;
+        const char* host;
+        int port;
+        CTidewire_transport* sink;
+    } cases[] = {
+        {"refused", "127.0.0.1", refusedPort, &sink},
+        {"unresolvable name", "no-such-host.invalid", 80, &sink},
+        {"bad address", "999.1.1.1", 80, &sink},
+        {"empty host", "", 80, &sink},
+        {"host over 63 characters", "a123456789012345678901234567890123456789012345678901234567890123", 80, &sink},
+        {"port out of range", "127.0.0.1", 70000, &sink},
+        {"no sink", "127.0.0.1", refusedPort, nullptr},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Tidewire_Connect(0, t.host, t.port, t.sink), nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, Ms(3000));
+    }
+    EXPECT_EQ(Tidewire_Connect(0, nullptr, 80, &sink), nullptr);
+    EXPECT_EQ(sink.Closed(), 0);
+    EXPECT_EQ(Tidewire_IsConnected(nullptr), 0);
+    Tidewire_Disconnect(nullptr);
+}
+
+TEST(TidewireTcp, LostLinkIsReportedOnceAndDisconnectAfterItReportsNothing)
+{
+    LoopbackPeer peer;
+    RecordingSink sink;
+    Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
+    ASSERT_NE(c.handle, nullptr);
+    ASSERT_TRUE(peer.Accept());
+    peer.Close();
+
+    ASSERT_TRUE(sink.WaitForClose());
+    EXPECT_EQ(Tidewire_IsConnected(c.handle), 0);
+    EXPECT_EQ(Tidewire_SendPacket(c.handle, "x", 1, 0), 0);
+    std::this_thread::sleep_for(Ms(100));
+    Tidewire_Disconnect(c.handle);
+    c.handle = nullptr;
+    EXPECT_EQ(sink.Closed(), 1);
+}
+
+// Bytes the client has written into the kernel: its unsent or unacknowledged send
+// queue plus what waits unread at the peer.
+class KernelBytes {
+public:
+    KernelBytes(LoopbackPeer& peer) : m_peerFd(peer.Socket().native_handle())
+    {
+        const int clientPort = peer.Socket().remote_endpoint().port();
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            const int fd = std::stoi(entry.path().filename().string());
+            sockaddr_in address{};
+            socklen_t length = sizeof address;
+            if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+                address.sin_family == AF_INET && ntohs(address.sin_port) == clientPort)
+                m_clientFd = fd;
+        }
+    }
+    bool Found() const { return m_clientFd >= 0; }
+    long Now() const
+    {
+        int unsent = 0;
+        int unread = 0;
+        ioctl(m_clientFd, SIOCOUTQ, &unsent);
+        ioctl(m_peerFd, FIONREAD, &unread);
+        return static_cast<long>(unsent) + unread;
+    }
+    // Waits until the count reaches `target` or stops moving; returns the count.
+    long Settle(long target) const
+    {
+        long last = Now();
+        for (auto quiet = Ms(0); quiet < Ms(150);) {
+            std::this_thread::sleep_for(Ms(1));
+            const long now = Now();
+            if (now >= target)
+                return now;
+            quiet = now == last ? quiet + Ms(1) : Ms(0);
+            last = now;
+        }
+        return last;
+    }
+
+private:
+    int m_peerFd;
+    int m_clientFd = -1;
+};
+
+TEST(TidewireTcp, QueueLimitDropsNewBlocksWhileAWriteIsStalled)
+{
+    const struct {
+        int limit;
+        int kept;  // of 10 blocks sent while the write is stalled
+    } cases[] = {{0, 10}, {-1, 10}, {1, 2}, {3, 4}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE("queue limit " + std::to_string(t.limit));
+        LoopbackPeer peer(4096);
+        RecordingSink sink;
+        Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
+        ASSERT_NE(c.handle, nullptr);
+        ASSERT_TRUE(peer.Accept());
+        const KernelBytes kernel(peer);
+        ASSERT_TRUE(kernel.Found());
+
+        // The peer reads nothing: send one block at a time until the kernel takes no
+        // more. The last block is then being written and nothing waits in the queue.
+        std::uint32_t sent = 0;
+        for (;;) {
+            ASSERT_LT(sent, 2000u) << "the write never stalled";
+            const std::string block = NumberedBlock(sent, kBlock);
+            ASSERT_EQ(Tidewire_SendPacket(c.handle, block.data(), kBlock, 0), 1);
+            ++sent;
+            if (kernel.Settle(long(sent) * kBlock) < long(sent) * kBlock)
+                break;
+        }
+        for (std::uint32_t i = 0; i < 10; ++i) {
+            const std::string block = NumberedBlock(sent + i, kBlock);
+            EXPECT_EQ(Tidewire_SendPacket(c.handle, block.data(), kBlock, t.limit), 1);
+        }
+
+        const std::string received = peer.ReadUntilIdle(Ms(300), Ms(20000));
+        ASSERT_EQ(received.size() % kBlock, 0u);
+        const std::size_t blocks = received.size() / kBlock;
+        EXPECT_EQ(blocks, sent + t.kept);
+        for (std::size_t i = 0; i < blocks; ++i)
+            ASSERT_EQ(BlockNumber(received, i * kBlock), i);
+    }
+}
+
+// UDP peer on 127.0.0.1 with bounded waits.
+class UdpPeer {
+public:
+    UdpPeer() : m_socket(m_io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0}) {}
+    int Port() const { return m_socket.local_endpoint().port(); }
+    std::string Receive(Ms timeout = Ms(2000))
+    {
+        if (!LoopbackPeer::WaitReadable(m_socket.native_handle(), timeout))
+            return "<nothing>";
+        char buffer[65536];
+        const std::size_t n = m_socket.receive_from(boost::asio::buffer(buffer), m_last);
+        return std::string(buffer, n);
+    }
+    void ReplyToLast(const std::string& bytes) { m_socket.send_to(boost::asio::buffer(bytes), m_last); }
+
+private:
+    boost::asio::io_context m_io;
+    boost::asio::ip::udp::socket m_socket;
+    boost::asio::ip::udp::endpoint m_last;
+};
+
+TEST(TidewireUdp, SendsOnlyAfterSetRemoteNetAndReceivesFromThePeer)
+{
+    UdpPeer peer;
+    RecordingSink sink;
+    Connection c{Tidewire_Connect(1, "anything", 0, &sink)};
+    ASSERT_NE(c.handle, nullptr);
+    EXPECT_EQ(Tidewire_IsConnected(c.handle), 1);
+
+    EXPECT_EQ(Tidewire_SendPacket(c.handle, "early", 5, 0), 1);
+    std::this_thread::sleep_for(Ms(50));
+    EXPECT_EQ(Tidewire_IsConnected(c.handle), 1);
+
+    Tidewire_SetRemoteNet(c.handle, "127.0.0.1", peer.Port());
+    EXPECT_EQ(Tidewire_SendPacket(c.handle, "one", 3, 0), 1);
+    EXPECT_EQ(peer.Receive(), "one");
+
+    peer.ReplyToLast("pong");
+    ASSERT_TRUE(sink.WaitForBlocks(1));
+    EXPECT_EQ(sink.Blocks()[0], "pong");
+
+    // A destination that is not a numeric address leaves the last one in place.
+    Tidewire_SetRemoteNet(c.handle, "localhost", 9);
+    EXPECT_EQ(Tidewire_SendPacket(c.handle, "two", 3, 0), 1);
+    EXPECT_EQ(peer.Receive(), "two");
+    EXPECT_EQ(sink.Closed(), 0);
+}
+
+TEST(TidewireUdp, DispatchDropsABacklogOfMoreThan500Blocks)
+{
+    UdpPeer peer;
+    RecordingSink sink;
+    platform::Event gate(true, false);
+    sink.HoldDeliveriesAt(&gate);
+    Connection c{Tidewire_Connect(1, "127.0.0.1", 0, &sink)};
+    ASSERT_NE(c.handle, nullptr);
+    Tidewire_SetRemoteNet(c.handle, "127.0.0.1", peer.Port());
+    ASSERT_EQ(Tidewire_SendPacket(c.handle, "hello", 5, 0), 1);
+    ASSERT_EQ(peer.Receive(), "hello");
+
+    // The first delivery waits at the gate while 600 blocks pile up behind it (paced,
+    // so that the kernel's datagram buffer does not overflow before they are read).
+    for (std::uint32_t i = 0; i < 600; ++i) {
+        peer.ReplyToLast(NumberedBlock(i, 8));
+        if (i % 2 == 1)
+            std::this_thread::sleep_for(Ms(1));
+    }
+    std::this_thread::sleep_for(Ms(300));
+    gate.Set();
+    std::this_thread::sleep_for(Ms(300));
+
+    const auto delivered = sink.Blocks();
+    ASSERT_GE(delivered.size(), 1u);
+    ASSERT_LE(delivered.size(), 20u);
+    for (std::size_t i = 0; i < delivered.size(); ++i)
+        EXPECT_EQ(BlockNumber(delivered[i]), i);
+
+    // Blocks arriving after the backlog was dropped are delivered again.
+    peer.ReplyToLast(NumberedBlock(1000, 8));
+    ASSERT_TRUE(sink.WaitForBlocks(delivered.size() + 1));
+    EXPECT_EQ(BlockNumber(sink.Blocks().back()), 1000u);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+#pragma once
+// Starts the classroom test server (tools/classroom-server, copied into the program
+// folder by the build) on free loopback ports with a private MariaDB, and talks to
+// its control port. The server process, and its database with it, ends when this
+// object is destroyed or when the process that started it dies.
+//
+//   auto& server = ClassroomServer::Shared();   // one per test program
+//   server.Clear();                             // in SetUp: no rules, counters at 0
+//   Hallgate_ConnectToServer(L"127.0.0.1", port = server.Port());
+//
+// The server's script folder is found beside the running program
+// ("classroom-server/") unless CLASSROOM_SERVER_DIR names another one.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class ClassroomServer {
+public:
+    ClassroomServer()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "classroom-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            throw std::runtime_error("ClassroomServer: no temporary folder");
+        m_folder = tmpl;
+        Start();
+    }
+    ~ClassroomServer()
+    {
+        if (m_control >= 0)
+            close(m_control);
+        Stop();
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+    ClassroomServer(const ClassroomServer&) = delete;
+    ClassroomServer& operator=(const ClassroomServer&) = delete;
+
+    // The server of this test program, started on first use.
+    static ClassroomServer& Shared()
+    {
+        static ClassroomServer server;
+        return server;
+    }
+
+    unsigned Port() const { return m_port; }
+    unsigned ControlPort() const { return m_controlPort; }
+    const std::filesystem::path& Folder() const { return m_folder; }
+
+    // One control command; returns the reply line without "OK " (throws on "ERR").
+    std::string Control(const std::string& line)
+    {
+        std::lock_guard lock(m_controlMutex);
+        const std::string request = line + "\n";
+        if (send(m_control, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            throw std::runtime_error("ClassroomServer: control port closed");
+        std::string reply;
+        char ch = 0;
+        while (true) {
+            const ssize_t n = recv(m_control, &ch, 1, 0);
+            if (n <= 0)
+                throw std::runtime_error("ClassroomServer: control port closed");
+            if (ch == '\n')
+                break;
+            reply += ch;
+        }
+        if (reply.rfind("OK", 0) != 0)
+            throw std::runtime_error("ClassroomServer: " + line + " -> " + reply);
+        return reply.size() > 3 ? reply.substr(3) : std::string();
+    }
+
+    void Clear() { Control("clear"); }
+    void SetSessionId(unsigned id) { Control("sessionid " + std::to_string(id)); }
+    void Delay(const std::string& key, int ms) { Control("rule " + key + " delay " + std::to_string(ms)); }
+    void Refuse(const std::string& key) { Control("rule " + key + " refuse"); }
+    void Reply(const std::string& key, int sub, std::string_view text)
+    {
+        Control("rule " + key + " reply " + std::to_string(sub) + " " + Hex(text));
+    }
+    void SendBefore(const std::string& key, int command, int sub, std::string_view text)
+    {
+        Control("rule " + key + " before " + std::to_string(command) + " " + std::to_string(sub) + " " + Hex(text));
+    }
+    // Sends a packet to every connected client; returns how many got it.
+    int Push(int command, int sub, std::string_view text)
+    {
+        return std::stoi(Control("push " + std::to_string(command) + " " + std::to_string(sub) + " " + Hex(text)));
+    }
+    int DropClients() { return std::stoi(Control("drop")); }
+    int Clients() { return std::stoi(Control("clients")); }
+    int Count(const std::string& key) { return std::stoi(Control("count " + key)); }
+    // The text (UTF-8 bytes) of the last packet or control frame received with `key`.
+    std::string Last(const std::string& key) { return Unhex(Control("last " + key)); }
+
+    // Polls `condition` every 20 ms until it holds or `timeout` passes.
+    template <typename Condition>
+    static bool WaitFor(Condition condition, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    static std::string Hex(std::string_view bytes)
+    {
+        if (bytes.empty())
+            return "-";
+        static const char digits[] = "0123456789abcdef";
+        std::string out;
+        for (const unsigned char c : bytes) {
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+        return out;
+    }
+    static std::string Unhex(const std::string& hex)
+    {
+        std::string out;
+        if (hex == "-")
+            return out;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return out;
+    }
+
+private:
+    static std::filesystem::path ScriptFolder()
+    {
+        if (const char* dir = std::getenv("CLASSROOM_SERVER_DIR"))
+            return dir;
+        return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "classroom-server";
+    }
+
+    void Start()
+    {
+        const std::string script = (ScriptFolder() / "classroom_server.py").string();
+        if (!std::filesystem::exists(script))
+            throw std::runtime_error("ClassroomServer: " + script + " not found");
+        const std::string logPath = (m_folder / "server.log").string();
+        const std::string dataArg = (m_folder / "data").string();
+        std::vector<std::string> args = {"/usr/bin/python3", script, "--data", dataArg};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("ClassroomServer: pipe failed");
+        const pid_t parent = getpid();
+        m_pid = fork();
+        if (m_pid < 0)
+            throw std::runtime_error("ClassroomServer: fork failed");
+        if (m_pid == 0) {
+            // Only async-signal-safe calls between fork and exec.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(127);
+            const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out[1], 1);
+            if (log >= 0)
+                dup2(log, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        const std::string ready = ReadReadyLine(out[0], std::chrono::seconds(60));
+        close(out[0]);
+        if (std::sscanf(ready.c_str(), "READY port=%u control=%u", &m_port, &m_controlPort) != 2) {
+            Stop();
+            throw std::runtime_error("ClassroomServer did not start:\n" + TestLog());
+        }
+        m_control = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(m_controlPort));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(m_control, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            Stop();
+            throw std::runtime_error("ClassroomServer: control port unreachable");
+        }
+    }
+
+    static std::string ReadReadyLine(int fd, std::chrono::milliseconds timeout)
+    {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (line.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            char buf[256];
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            line.append(buf, static_cast<std::size_t>(n));
+        }
+        return line;
+    }
+
+    std::string TestLog() const
+    {
+        std::ifstream in(m_folder / "server.log");
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        for (int i = 0; i < 300; ++i) {  // up to 30 s for the database to shut down
+            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = 0;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+
+    std::filesystem::path m_folder;
+    pid_t m_pid = 0;
+    unsigned m_port = 0;
+    unsigned m_controlPort = 0;
+    int m_control = -1;
+    std::mutex m_controlMutex;
+};
