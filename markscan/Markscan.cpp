@@ -1,4 +1,4 @@
-#include "Markscan.h"
+#include "markscan/Markscan.h"
 
 #include <string>
 

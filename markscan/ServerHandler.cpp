@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Hallgate.h"
+#include "net/hallgate/Hallgate.h"
 #include "common/PktParser.h"
 #include "common/SiteSql.h"
 

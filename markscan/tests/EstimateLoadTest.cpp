@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Hallgate.h"
+#include "net/hallgate/Hallgate.h"
 #include "markscan/EstimateMngr.h"
 #include "markscan/FtpAccount.h"
 #include "markscan/ServerHandler.h"
@@ -74,6 +74,22 @@ protected:
         state.m_webRoot = demo::kSiteWebRoot;
         state.m_brand = FALSE;
     }
+    // What LoadSubmittedFiles needs of a load.
+    void SetMember(const std::wstring& member, int estimate)
+    {
+        state.m_memberId = member;
+        state.m_estimateId = estimate;
+    }
+    // The member's stored answers read again, with the questions of the last load.
+    void ReloadResults()
+    {
+        const CServerHandler handler(state);
+        const auto reply = state.m_brand ? handler.GetEstimateMemberResultAllOstra(state.m_questions, state.m_memberId)
+                                         : handler.GetEstimateMemberResultInfo(state.m_estimateId, state.m_memberId);
+        ASSERT_TRUE(reply.has_value());
+        state.m_allResults.clear();
+        mngr.SetEstimateMemberResultInfo(*reply);
+    }
     void UseBrand()
     {
         state.m_siteCode = demo::kBrandKey;
@@ -91,7 +107,8 @@ protected:
 TEST_F(EstimateLoadTest, SiteTestWithTasksCarriedGradesAndScores)
 {
     UseSite();
-    ASSERT_TRUE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 3, 0));
+    ASSERT_TRUE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 3, 1));
+    EXPECT_EQ(state.m_estimateMode, 1);  // the load's mode decides the view
     EXPECT_EQ(server.Last("622"),
               "demo-academy\x01select id,estimateid,estimatedetailid,answertext,result,answer,task,userid,username,"
               "academyid,createat from estimate_member_result where estimateid=31 and userid='hanbit_s01'\x01" "11\x02");
@@ -162,7 +179,8 @@ TEST_F(EstimateLoadTest, MemberTextsAreEscaped)
     EXPECT_EQ(state.m_allResults[4].answerText, L"It's half of base times height.");
     EXPECT_EQ(state.m_allResults[4].grade, L"9.5");
 
-    ASSERT_TRUE(mngr.LoadEstimate(L"x' OR '1'='1", L"x", 5, demo::kSiteEstimate, 1, 0));
+    state.m_memberId = L"x' OR '1'='1";
+    ReloadResults();
     EXPECT_TRUE(state.m_allResults.empty());
 }
 
@@ -203,9 +221,7 @@ TEST_F(EstimateLoadTest, ServerDown)
 TEST_F(EstimateLoadTest, SubmittedPagesOfATask)
 {
     UseSite();
-    state.m_estimateMode = 0;
-    ASSERT_TRUE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 3, 1));
-    EXPECT_EQ(state.m_estimateMode, 1);  // the load's mode decides the view
+    SetMember(L"hanbit_s01", demo::kSiteEstimate);
     EXPECT_EQ(mngr.LoadSubmittedFiles(1), 2);
     EXPECT_EQ(Names(state.m_submittedFiles), (std::vector<std::wstring>{L"페이지-001.jpg", L"페이지-002.png"}));
     EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "페이지-002.png"), "task 1 page 2");
@@ -215,7 +231,7 @@ TEST_F(EstimateLoadTest, SubmittedPagesOfATask)
     EXPECT_TRUE(state.m_submittedFiles.empty());
 
     UseBrand();
-    ASSERT_TRUE(mngr.LoadEstimate(L"minjun@hanbit.example", L"이민준", 0, demo::kBrandEstimate, 1, 1));
+    SetMember(L"minjun@hanbit.example", demo::kBrandEstimate);
     EXPECT_EQ(mngr.LoadSubmittedFiles(1), 1);
     EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "페이지-001.jpg"), "brand page 1");
 
@@ -227,8 +243,8 @@ TEST_F(EstimateLoadTest, ExamPaper)
 {
     for (const bool brand : {false, true}) {
         brand ? UseBrand() : UseSite();
-        ASSERT_TRUE(mngr.LoadEstimate(brand ? L"minjun@hanbit.example" : L"hanbit_s01", L"이민준", 5,
-                                      brand ? demo::kBrandEstimate : demo::kSiteEstimate, 1, 0));
+        const auto info = CServerHandler(state).GetEstimateInfo(brand ? demo::kBrandEstimate : demo::kSiteEstimate);
+        ASSERT_TRUE(info && mngr.SetEstimateInfo(*info));
         std::wstring path;
         ASSERT_TRUE(mngr.DownloadExamPaper(path));
         EXPECT_EQ(fs::path(platform::ToUtf8(path)), folders.BoardFiles() / "paper.pdf");
@@ -240,7 +256,8 @@ TEST_F(EstimateLoadTest, ExamPaper)
 TEST_F(EstimateLoadTest, FtpRefused)
 {
     UseSite();
-    ASSERT_TRUE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
+    SetMember(L"hanbit_s01", demo::kSiteEstimate);
+    state.m_info.paperPath = platform::FromUtf8("/" + demo::kSitePaper);
     state.m_ftpPort = ClosedPort();
     std::wstring path = L"unchanged";
     EXPECT_FALSE(mngr.DownloadExamPaper(path));
@@ -278,6 +295,7 @@ TEST_F(EstimateLoadTest, StatementsAndRollback)
 
         ASSERT_TRUE(mngr.LoadEstimate(member, L"K'im", 5, estimate, 1, 1));
         ASSERT_EQ(state.m_allResults.size(), 2u);
+        EXPECT_EQ(state.m_allResults[1].answerText, L"it's mine");
         mngr.SelectTaskResults(1);
         EXPECT_FLOAT_EQ(mngr.SumScores().earned, brand ? 1.5f : 2.0f);  // site: the result letter counts
         const auto images = CServerHandler(state).GetEstimateMemberImageList(estimate, 1, member);
@@ -291,7 +309,7 @@ TEST_F(EstimateLoadTest, StatementsAndRollback)
         EXPECT_TRUE(mngr.UpdateEstimateMemberGradeValue(L"8.5", member, estimate, keys[1], 1));
         EXPECT_EQ(server.Count("623"), brand ? 1 : 2);
         Hallgate_DisconnectFromServer();
-        ASSERT_TRUE(mngr.LoadEstimate(member, L"K'im", 5, estimate, 1, 1));
+        ReloadResults();
         mngr.SelectTaskResults(1);
         EXPECT_FLOAT_EQ(mngr.SumScores().earned, (brand ? 1.5f : 2.0f) + 8.5f);
 
@@ -304,7 +322,7 @@ TEST_F(EstimateLoadTest, StatementsAndRollback)
         }
         EXPECT_TRUE(mngr.DeleteEstimateMemberImage(estimate, 1, member));
         Hallgate_DisconnectFromServer();
-        ASSERT_TRUE(mngr.LoadEstimate(member, L"K'im", 5, estimate, 1, 1));
+        ReloadResults();
         EXPECT_TRUE(state.m_allResults.empty());
         EXPECT_EQ(CServerHandler(state).GetEstimateMemberImageList(estimate, 1, member), std::wstring());
     }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Markscan.h"
+#include "markscan/Markscan.h"
 #include "markscan/tests/DemoEstimates.h"
 #include "markscan/tests/LocalFolders.h"
 #include "platform/TextCodec.h"

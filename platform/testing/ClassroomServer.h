@@ -92,6 +92,8 @@ public:
     void SetSessionId(unsigned id) { Control("sessionid " + std::to_string(id)); }
     void Delay(const std::string& key, int ms) { Control("rule " + key + " delay " + std::to_string(ms)); }
     void Refuse(const std::string& key) { Control("rule " + key + " refuse"); }
+    // Answers the nth packet with `key` of each connection with status 3, without running it.
+    void FailNth(const std::string& key, int n) { Control("rule " + key + " fail " + std::to_string(n)); }
     void Reply(const std::string& key, int sub, std::string_view text)
     {
         Control("rule " + key + " reply " + std::to_string(sub) + " " + Hex(text));

@@ -4,12 +4,14 @@
 Speaks the classroom packet protocol on a loopback TCP port: 8-byte frames
 ("YOLM" data frames, "RCOP"/"RCON"/"DCON" control frames), session command
 packets inside the data frames, and the SQL commands 620-623 run on a private
-MariaDB server with a main and a site database full of demo data. It also
-answers the keep-alive (97) and the server time (177).
+MariaDB server with a main and a site database full of demo data (demo.sql, then
+the other .sql files of this folder in name order). The site commands 622/623
+reach the site database with a partner's site key and the main database with the
+brand's own key. It also answers the keep-alive (97) and the server time (177).
 
 A second loopback port takes line commands that let tests steer the server:
-push a notification, drop every connection, delay, refuse or replace a reply,
-fix the session id, and read what the clients sent. See CONTROL_HELP.
+push a notification, drop every connection, delay, refuse, fail or replace a
+reply, fix the session id, and read what the clients sent. See CONTROL_HELP.
 
 On start it prints one line "READY port=<p> control=<c>" on stdout; SIGTERM or
 SIGINT stops it together with its MariaDB server.
@@ -60,6 +62,8 @@ KIND_USER_TABLE = "5"
 
 MAIN_DB = "classroom_main"
 SITE_DB = "classroom_site"
+# The brand's own site key: its 622/623 statements run on the main database.
+BRAND_SITE_KEY = "VELQUOR"
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 CONTROL_HELP = """\
@@ -67,6 +71,7 @@ ping                        -> OK
 sessionid N|auto            answer RCOP with N (auto: 1001, 1002, ...)
 rule KEY delay MS           hold the reply to KEY for MS milliseconds
 rule KEY refuse             never answer KEY
+rule KEY fail N             answer the Nth KEY packet of each connection with status 3, unrun
 rule KEY reply SUB HEX      answer KEY with SUB and the text HEX instead
 rule KEY before CMD SUB HEX send the packet CMD/SUB/HEX just before the reply to KEY
 clear                       forget rules, counters and the fixed session id
@@ -167,13 +172,19 @@ class MariaDB:
         finally:
             admin.close()
 
+    @staticmethod
+    def _scripts():
+        """demo.sql (which creates the databases) first, then the other scripts."""
+        others = sorted(name for name in os.listdir(HERE) if name.endswith(".sql") and name != "demo.sql")
+        return [os.path.join(HERE, name) for name in ["demo.sql"] + others]
+
     def _load(self, admin):
-        with open(os.path.join(HERE, "demo.sql"), encoding="utf-8") as f:
-            script = f.read()
         with admin.cursor() as cur:
-            cur.execute(script)
-            while cur.nextset():
-                pass
+            for path in self._scripts():
+                with open(path, encoding="utf-8") as f:
+                    cur.execute(f.read())
+                while cur.nextset():
+                    pass
             # Client statements run as an account that reaches only the two databases.
             cur.execute("CREATE OR REPLACE USER 'classroom'@'localhost' IDENTIFIED BY %s", (self.password,))
             for db in (MAIN_DB, SITE_DB):
@@ -200,6 +211,7 @@ class Rule:
     def __init__(self):
         self.delay_ms = 0
         self.refuse = False
+        self.fail_nth = 0     # fail the Nth packet of a connection (0: none)
         self.reply = None     # (sub, bytes)
         self.before = []      # [(command, sub, bytes)]
 
@@ -293,6 +305,7 @@ class ClientHandler(socketserver.BaseRequestHandler):
         self.state = self.server.state
         self.send_lock = threading.Lock()
         self.connections = {}
+        self.packets = {}     # data packets of this connection per command key
         self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         with self.state.lock:
             self.state.clients.add(self)
@@ -373,14 +386,20 @@ class ClientHandler(socketserver.BaseRequestHandler):
             log("command %d: text length %d does not match the frame", command, length)
             return
         text = payload[CMD_HEADER.size:CMD_HEADER.size + length]
-        self.state.record(str(command), text)
-        rule = self.state.rule(str(command))
+        key = str(command)
+        self.state.record(key, text)
+        self.packets[key] = self.packets.get(key, 0) + 1
+        rule = self.state.rule(key)
         if rule:
             for before in rule.before:
                 self.send_packet(*before)
             if rule.delay_ms:
                 time.sleep(rule.delay_ms / 1000.0)
             if rule.refuse:
+                return
+            if rule.fail_nth and self.packets[key] == rule.fail_nth:
+                log("command %d: packet %d of this connection failed on request", command, self.packets[key])
+                self.send_packet(command, STATUS_FAILED, b"")
                 return
             if rule.reply:
                 self.send_packet(command, *rule.reply)
@@ -422,15 +441,19 @@ class ClientHandler(socketserver.BaseRequestHandler):
         if command == CMD_SQL_EXECUTE:
             return self.execute(MAIN_DB, split_record(text))
         site_key, _, rest = text.partition(FIELD_SEP)
-        if site_key not in self.state.site_keys:
+        if site_key == BRAND_SITE_KEY:
+            database = MAIN_DB
+        elif site_key in self.state.site_keys:
+            database = SITE_DB
+        else:
             raise BadRequest("unknown site key %r" % site_key)
         body = split_record(rest)
         if command == CMD_SITE_SQL_QUERY:
             statement, sep, count = body.rpartition(FIELD_SEP)
             if not sep:
                 raise BadRequest("622 request without a column count")
-            return self.query(SITE_DB, statement, parse_count(count))
-        return self.execute(SITE_DB, body)
+            return self.query(database, statement, parse_count(count))
+        return self.execute(database, body)
 
     def connection(self, database):
         conn = self.connections.get(database)
@@ -498,6 +521,8 @@ class ControlHandler(socketserver.StreamRequestHandler):
                     rule.delay_ms = int(words[3])
                 elif kind == "refuse":
                     rule.refuse = True
+                elif kind == "fail":
+                    rule.fail_nth = int(words[3])
                 elif kind == "reply":
                     rule.reply = (int(words[3]), self.text(words[4]))
                 elif kind == "before":
@@ -545,7 +570,8 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="packet port (0: a free one)")
     parser.add_argument("--control-port", type=int, default=0, help="control port (0: a free one)")
     parser.add_argument("--site-key", action="append", default=None,
-                        help="site key accepted by 622/623 (default: demo-academy)")
+                        help="site key of the site database for 622/623 (default: demo-academy; "
+                             + BRAND_SITE_KEY + " always reaches the main database)")
     parser.add_argument("--quiet", action="store_true", help="no log lines on stderr")
     args = parser.parse_args()
     State.quiet = args.quiet
