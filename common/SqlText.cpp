@@ -14,3 +14,10 @@ std::wstring SqlEscape(std::wstring_view value)
     }
     return out;
 }
+
+SqlStatement CheckedStatement(std::wstring statement)
+{
+    if (statement.size() > kMaxStatementChars)
+        return std::nullopt;
+    return statement;
+}

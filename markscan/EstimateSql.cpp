@@ -6,20 +6,6 @@
 namespace markscan {
 namespace {
 
-// A value for one quoted "%s" of a statement, escaped for the literal.
-struct Quoted {
-    explicit Quoted(std::wstring_view value) : text(SqlEscape(value)) {}
-    const wchar_t* c_str() const { return text.c_str(); }
-    std::wstring text;
-};
-
-Statement Checked(std::wstring statement)
-{
-    if (statement.size() > kMaxStatementChars)
-        return std::nullopt;
-    return statement;
-}
-
 bool IsBlank(wchar_t ch) { return ch == L' ' || (ch >= L'\t' && ch <= L'\r'); }
 bool IsDigit(wchar_t ch) { return ch >= L'0' && ch <= L'9'; }
 
@@ -52,10 +38,10 @@ std::optional<std::wstring> NumericGrade(std::wstring_view grade)
 Statement CEstimateSql::EstimateInfo(int estimateId) const
 {
     if (Brand())
-        return Checked(platform::FormatW(L"select sequence, title, subjectid, academyid, paper, tutoremail, tutoremail, "
+        return CheckedStatement(platform::FormatW(L"select sequence, title, subjectid, academyid, paper, tutoremail, tutoremail, "
                                          L"createdat, time from qv_estimate where sequence=%d",
                                          estimateId));
-    return Checked(platform::FormatW(L"select id,name,subjectid,academyid,contimage,tutorid,tutorname,createat,"
+    return CheckedStatement(platform::FormatW(L"select id,name,subjectid,academyid,contimage,tutorid,tutorname,createat,"
                                      L"limittime from estimate where id=%d",
                                      estimateId));
 }
@@ -63,18 +49,18 @@ Statement CEstimateSql::EstimateInfo(int estimateId) const
 Statement CEstimateSql::EstimateDetails(int estimateId) const
 {
     if (Brand())
-        return Checked(platform::FormatW(
+        return CheckedStatement(platform::FormatW(
             L"select sequence,estimate,sort,type,answer,score from qv_estimate_detail where estimate=%d", estimateId));
-    return Checked(platform::FormatW(
+    return CheckedStatement(platform::FormatW(
         L"select id,estimateid,sort,kind,answer,score from estimate_detail where estimateid=%d", estimateId));
 }
 
 Statement CEstimateSql::SiteMemberResults(int estimateId, std::wstring_view memberId)
 {
-    return Checked(platform::FormatW(L"select id,estimateid,estimatedetailid,answertext,result,answer,task,userid,"
+    return CheckedStatement(platform::FormatW(L"select id,estimateid,estimatedetailid,answertext,result,answer,task,userid,"
                                      L"username,academyid,createat from estimate_member_result where estimateid=%d "
                                      L"and userid='%s'",
-                                     estimateId, Quoted(memberId).c_str()));
+                                     estimateId, SqlQuoted(memberId).c_str()));
 }
 
 std::wstring CEstimateSql::BrandResultCondition(const std::vector<stESTIMATE_DETAILtag>& questions)
@@ -94,18 +80,18 @@ Statement CEstimateSql::BrandMemberResults(const std::vector<stESTIMATE_DETAILta
     const std::wstring condition = BrandResultCondition(questions);
     if (condition.empty())
         return std::nullopt;  // "where () and ..." is no statement
-    return Checked(platform::FormatW(
+    return CheckedStatement(platform::FormatW(
         L"select estimatedetail,email,answer,score,createdat from qv_estimate_result where (%s) and email='%s'",
-        condition.c_str(), Quoted(memberId).c_str()));
+        condition.c_str(), SqlQuoted(memberId).c_str()));
 }
 
 Statement CEstimateSql::MemberImages(int estimateId, int task, std::wstring_view memberId) const
 {
-    return Checked(platform::FormatW(Brand() ? L"select estimateimage from qv_estimate_image where estimateid=%d and "
+    return CheckedStatement(platform::FormatW(Brand() ? L"select estimateimage from qv_estimate_image where estimateid=%d and "
                                                L"task=%d and userid='%s'"
                                              : L"select estimateimage from estimate_image where estimateid=%d and "
                                                L"task=%d and userid='%s'",
-                                     estimateId, task, Quoted(memberId).c_str()));
+                                     estimateId, task, SqlQuoted(memberId).c_str()));
 }
 
 Statement CEstimateSql::InsertMemberResult(int estimateId, int questionKey, std::wstring_view answer, int academyId,
@@ -113,61 +99,61 @@ Statement CEstimateSql::InsertMemberResult(int estimateId, int questionKey, std:
                                            std::wstring_view result, std::wstring_view memberId) const
 {
     if (!Brand())
-        return Checked(platform::FormatW(
+        return CheckedStatement(platform::FormatW(
             L"insert into estimate_member_result (estimateid,estimatedetailid,answertext,result,answer,task,userid,"
             L"username,academyid,createat) values(%d,%d,'%s','%s','%s','%s','%s','%s',%d,now())",
-            estimateId, questionKey, Quoted(answer).c_str(), Quoted(result).c_str(), L"", Quoted(taskText).c_str(),
-            Quoted(memberId).c_str(), Quoted(memberName).c_str(), academyId));
+            estimateId, questionKey, SqlQuoted(answer).c_str(), SqlQuoted(result).c_str(), L"", SqlQuoted(taskText).c_str(),
+            SqlQuoted(memberId).c_str(), SqlQuoted(memberName).c_str(), academyId));
     if (score < 0)
-        return Checked(platform::FormatW(
+        return CheckedStatement(platform::FormatW(
             L"insert into qv_estimate_result (estimatedetail,email,answer,createdat) values(%d,'%s','%s',now())",
-            questionKey, Quoted(memberId).c_str(), Quoted(answer).c_str()));
-    return Checked(platform::FormatW(L"insert into qv_estimate_result (estimatedetail,email,answer,score, createdat) "
+            questionKey, SqlQuoted(memberId).c_str(), SqlQuoted(answer).c_str()));
+    return CheckedStatement(platform::FormatW(L"insert into qv_estimate_result (estimatedetail,email,answer,score, createdat) "
                                      L"values(%d,'%s','%s','%f',now())",
-                                     questionKey, Quoted(memberId).c_str(), Quoted(answer).c_str(),
+                                     questionKey, SqlQuoted(memberId).c_str(), SqlQuoted(answer).c_str(),
                                      static_cast<double>(score)));
 }
 
 Statement CEstimateSql::DeleteMemberResult(int key, std::wstring_view memberId) const
 {
-    return Checked(platform::FormatW(Brand() ? L"delete from qv_estimate_result where estimatedetail=%d and email='%s'"
+    return CheckedStatement(platform::FormatW(Brand() ? L"delete from qv_estimate_result where estimatedetail=%d and email='%s'"
                                              : L"delete from estimate_member_result where estimateid=%d and userid='%s'",
-                                     key, Quoted(memberId).c_str()));
+                                     key, SqlQuoted(memberId).c_str()));
 }
 
 Statement CEstimateSql::UpdateMemberGrade(std::wstring_view grade, int estimateId, int questionKey, int task,
                                           std::wstring_view memberId) const
 {
     if (!Brand())
-        return Checked(platform::FormatW(L"update estimate_member_result set answer='%s' where estimateid=%d and "
+        return CheckedStatement(platform::FormatW(L"update estimate_member_result set answer='%s' where estimateid=%d and "
                                          L"estimatedetailid=%d and task=%d and userid='%s'",
-                                         Quoted(grade).c_str(), estimateId, questionKey, task,
-                                         Quoted(memberId).c_str()));
+                                         SqlQuoted(grade).c_str(), estimateId, questionKey, task,
+                                         SqlQuoted(memberId).c_str()));
     const std::optional<std::wstring> number = NumericGrade(grade);
     if (!number)
         return std::nullopt;
-    return Checked(platform::FormatW(L"update qv_estimate_result set score=%s where estimatedetail=%d", number->c_str(),
+    return CheckedStatement(platform::FormatW(L"update qv_estimate_result set score=%s where estimatedetail=%d", number->c_str(),
                                      questionKey) +
-                   platform::FormatW(L" and email='%s'", Quoted(memberId).c_str()));
+                   platform::FormatW(L" and email='%s'", SqlQuoted(memberId).c_str()));
 }
 
 Statement CEstimateSql::InsertMemberImage(int estimateId, std::wstring_view serverPath, int task,
                                           std::wstring_view memberId) const
 {
-    return Checked(platform::FormatW(Brand() ? L"insert into qv_estimate_image (estimateid,estimateimage,task,userid) "
+    return CheckedStatement(platform::FormatW(Brand() ? L"insert into qv_estimate_image (estimateid,estimateimage,task,userid) "
                                                L"values(%d,'%s',%d,'%s')"
                                              : L"insert into estimate_image (estimateid,estimateimage,task,userid) "
                                                L"values(%d,'%s',%d,'%s')",
-                                     estimateId, Quoted(serverPath).c_str(), task, Quoted(memberId).c_str()));
+                                     estimateId, SqlQuoted(serverPath).c_str(), task, SqlQuoted(memberId).c_str()));
 }
 
 Statement CEstimateSql::DeleteMemberImage(int estimateId, int task, std::wstring_view memberId) const
 {
-    return Checked(platform::FormatW(Brand() ? L"delete from qv_estimate_image where estimateid=%d and task=%d and "
+    return CheckedStatement(platform::FormatW(Brand() ? L"delete from qv_estimate_image where estimateid=%d and task=%d and "
                                                L"userid='%s'"
                                              : L"delete from estimate_image where estimateid=%d and task=%d and "
                                                L"userid='%s'",
-                                     estimateId, task, Quoted(memberId).c_str()));
+                                     estimateId, task, SqlQuoted(memberId).c_str()));
 }
 
 }  // namespace markscan

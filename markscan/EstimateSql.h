@@ -7,14 +7,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/SqlText.h"
 #include <vector>
 
 #include "markscan/EstimateRecords.h"
 
 namespace markscan {
 
-using Statement = std::optional<std::wstring>;
-constexpr std::size_t kMaxStatementChars = 4095;
+using Statement = SqlStatement;
 
 // Columns selected by the queries.
 constexpr int kEstimateInfoColumns = 9;

@@ -137,7 +137,7 @@ TEST(EstimateSql, OverlongStatementsAreRefused)
     EXPECT_FALSE(site.UpdateMemberGrade(quotes, 1, 1, 1, L"k").has_value());
     const Statement fits = site.InsertMemberResult(1, 1, std::wstring(3800, L'x'), 1, 0.0f, L"1", L"n", L"N", L"k");
     ASSERT_TRUE(fits.has_value());
-    EXPECT_LE(fits->size(), markscan::kMaxStatementChars);
+    EXPECT_LE(fits->size(), kMaxStatementChars);
 }
 
 }  // namespace

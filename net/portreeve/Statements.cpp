@@ -7,20 +7,6 @@
 namespace portreeve {
 namespace {
 
-// A value for one quoted "%s" of a statement: escaped for the literal.
-struct Quoted {
-    explicit Quoted(std::wstring_view value) : text(SqlEscape(value)) {}
-    const wchar_t* c_str() const { return text.c_str(); }
-    std::wstring text;
-};
-
-Statement Checked(std::wstring statement)
-{
-    if (statement.size() > kMaxStatementChars)
-        return std::nullopt;
-    return statement;
-}
-
 std::wstring Fitting(std::wstring request)
 {
     if (request.size() >= static_cast<std::size_t>(PKT_TEXT_LEN))
@@ -32,55 +18,55 @@ std::wstring Fitting(std::wstring request)
 
 Statement UserInfoStatement(std::wstring_view identification, std::wstring_view password)
 {
-    return Checked(platform::FormatW(L"SELECT school, grade, class, istutor, contry, category, name, num, "
+    return CheckedStatement(platform::FormatW(L"SELECT school, grade, class, istutor, contry, category, name, num, "
                                      L"identification FROM user WHERE identification='%s' AND password='%s'",
-                                     Quoted(identification).c_str(), Quoted(password).c_str()));
+                                     SqlQuoted(identification).c_str(), SqlQuoted(password).c_str()));
 }
 
 Statement TutorListStatement(std::wstring_view school)
 {
-    return Checked(platform::FormatW(L"SELECT school, grade, class, istutor, contry, category, name, num, "
+    return CheckedStatement(platform::FormatW(L"SELECT school, grade, class, istutor, contry, category, name, num, "
                                      L"identification FROM user WHERE school='%s' AND istutor=1",
-                                     Quoted(school).c_str()));
+                                     SqlQuoted(school).c_str()));
 }
 
 Statement StudentListStatement(std::wstring_view school)
 {
-    return Checked(platform::FormatW(L"SELECT school, grade, class, istutor, contry, category, name, num, "
+    return CheckedStatement(platform::FormatW(L"SELECT school, grade, class, istutor, contry, category, name, num, "
                                      L"identification FROM user WHERE school='%s' AND istutor=0 ORDER BY grade, class",
-                                     Quoted(school).c_str()));
+                                     SqlQuoted(school).c_str()));
 }
 
 Statement QVUserListStatement(std::wstring_view nameFilter)
 {
     if (nameFilter.empty())
-        return Checked(L"select email, name from qv_user");
-    return Checked(platform::FormatW(L"select email, name from qv_user where name like '%%%s%%'",
-                                     Quoted(nameFilter).c_str()));
+        return CheckedStatement(L"select email, name from qv_user");
+    return CheckedStatement(platform::FormatW(L"select email, name from qv_user where name like '%%%s%%'",
+                                     SqlQuoted(nameFilter).c_str()));
 }
 
 Statement QVMemberStatement(std::wstring_view email)
 {
-    return Checked(platform::FormatW(L"select email, name, status, sequence from qv_user where email='%s'",
-                                     Quoted(email).c_str()));
+    return CheckedStatement(platform::FormatW(L"select email, name, status, sequence from qv_user where email='%s'",
+                                     SqlQuoted(email).c_str()));
 }
 
 Statement QVMemberWithPasswordStatement(std::wstring_view email, std::wstring_view password)
 {
-    return Checked(platform::FormatW(L"select email, name, status, sequence from qv_user where email='%s' and pass='%s'",
-                                     Quoted(email).c_str(), Quoted(password).c_str()));
+    return CheckedStatement(platform::FormatW(L"select email, name, status, sequence from qv_user where email='%s' and pass='%s'",
+                                     SqlQuoted(email).c_str(), SqlQuoted(password).c_str()));
 }
 
 Statement QVAdminStatement(std::wstring_view email)
 {
-    return Checked(platform::FormatW(L"select admin_idx, admin_name from qv_admin where admin_id='%s'",
-                                     Quoted(email).c_str()));
+    return CheckedStatement(platform::FormatW(L"select admin_idx, admin_name from qv_admin where admin_id='%s'",
+                                     SqlQuoted(email).c_str()));
 }
 
 Statement QVRTeacherListStatement(std::wstring_view email)
 {
-    const Quoted quoted(email);
-    return Checked(platform::FormatW(
+    const SqlQuoted quoted(email);
+    return CheckedStatement(platform::FormatW(
         L"select \towner_email as Teacher_ID, (select u.name from qv_user u where u.email = owner_email) as "
         L"Teacher_NAME from qv_room where room in ( select g.room from ((select room from qv_lesson_signup where "
         L"email = '%s') union (select room from qv_video_signup where email = '%s')) g) and email = owner_email",
@@ -89,7 +75,7 @@ Statement QVRTeacherListStatement(std::wstring_view email)
 
 Statement QuestionInfoStatement(int sequence)
 {
-    return Checked(platform::FormatW(L"select sequence, room, title, cont_text, cont_image, cont_video, created_id, "
+    return CheckedStatement(platform::FormatW(L"select sequence, room, title, cont_text, cont_image, cont_video, created_id, "
                                      L"created_name, created_date, subject, type from qv_tovala_question where "
                                      L"sequence=%d",
                                      sequence));
@@ -99,15 +85,15 @@ Statement AddQuestionAnswerStatement(std::wstring_view videoPath, std::wstring_v
                                      int questionSequence, std::wstring_view room)
 {
     // The DATE_FORMAT pattern is an argument, so it reaches the server as it stands.
-    return Checked(platform::FormatW(L"insert into qv_tovala_answer(video_path,regid,regname,regdate,ques_seq,room) "
+    return CheckedStatement(platform::FormatW(L"insert into qv_tovala_answer(video_path,regid,regname,regdate,ques_seq,room) "
                                      L"values ('%s','%s','%s',(SELECT DATE_FORMAT(NOW(),'%s')),%d,'%s')",
-                                     Quoted(videoPath).c_str(), Quoted(regId).c_str(), Quoted(regName).c_str(),
-                                     L"%Y%m%d%H%i%s", questionSequence, Quoted(room).c_str()));
+                                     SqlQuoted(videoPath).c_str(), SqlQuoted(regId).c_str(), SqlQuoted(regName).c_str(),
+                                     L"%Y%m%d%H%i%s", questionSequence, SqlQuoted(room).c_str()));
 }
 
 Statement SiteQuestionInfoStatement(int id)
 {
-    return Checked(platform::FormatW(
+    return CheckedStatement(platform::FormatW(
         L"select id,title,conttext,contimage,level,academyid,categoryid,userid,username,createat from questions where "
         L"id=%d",
         id));
@@ -115,28 +101,28 @@ Statement SiteQuestionInfoStatement(int id)
 
 Statement QuestionCategoryListStatement()
 {
-    return Checked(L"select id,name,depth,parent,gubun,sort from student_side_menu");
+    return CheckedStatement(L"select id,name,depth,parent,gubun,sort from student_side_menu");
 }
 
 Statement AddSiteAnswerInfoStatement(int questionsId, int academyId, std::wstring_view text,
                                      std::wstring_view secondImage, std::wstring_view tutorId,
                                      std::wstring_view tutorName)
 {
-    return Checked(platform::FormatW(
+    return CheckedStatement(platform::FormatW(
         L"insert into answers (questionsId, academyId, conttext, contImage, contimage2, contImage3, tutorId, "
         L"tutorName, createat) values(%d,%d,'%s','%s','%s','%s','%s','%s',now())",
-        questionsId, academyId, Quoted(text).c_str(), L"", Quoted(secondImage).c_str(), L"", Quoted(tutorId).c_str(),
-        Quoted(tutorName).c_str()));
+        questionsId, academyId, SqlQuoted(text).c_str(), L"", SqlQuoted(secondImage).c_str(), L"", SqlQuoted(tutorId).c_str(),
+        SqlQuoted(tutorName).c_str()));
 }
 
 Statement AddSiteSelfLectureInfoStatement(int academyId, int categoryId, std::wstring_view subject,
                                           std::wstring_view videoUrl, std::wstring_view userId,
                                           std::wstring_view userName)
 {
-    return Checked(platform::FormatW(
+    return CheckedStatement(platform::FormatW(
         L"insert into self_lecture (subject,videourl,userid,username,academyid,categoryid,eval,createat) values "
         L"('%s','%s','%s','%s',%d,%d,'%s',now())",
-        Quoted(subject).c_str(), Quoted(videoUrl).c_str(), Quoted(userId).c_str(), Quoted(userName).c_str(),
+        SqlQuoted(subject).c_str(), SqlQuoted(videoUrl).c_str(), SqlQuoted(userId).c_str(), SqlQuoted(userName).c_str(),
         academyId, categoryId, L""));
 }
 
@@ -144,11 +130,11 @@ Statement AddQuestionInfoStatement(std::wstring_view title, std::wstring_view te
                                    std::wstring_view type, int academyId, int categoryId, std::wstring_view userId,
                                    std::wstring_view userName)
 {
-    return Checked(platform::FormatW(
+    return CheckedStatement(platform::FormatW(
         L"insert into questions (title, conttext, contimage, type, academyid, categoryid, userid, username, "
         L"createat) values('%s','%s','%s','%s',%d,%d,'%s','%s',now())",
-        Quoted(title).c_str(), Quoted(text).c_str(), Quoted(image).c_str(), Quoted(type).c_str(), academyId,
-        categoryId, Quoted(userId).c_str(), Quoted(userName).c_str()));
+        SqlQuoted(title).c_str(), SqlQuoted(text).c_str(), SqlQuoted(image).c_str(), SqlQuoted(type).c_str(), academyId,
+        categoryId, SqlQuoted(userId).c_str(), SqlQuoted(userName).c_str()));
 }
 
 std::wstring DatabaseQueryRequest(std::wstring_view statement, int columns, std::wstring_view database)

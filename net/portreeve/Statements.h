@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/SqlText.h"
+
 namespace portreeve {
 
-using Statement = std::optional<std::wstring>;
-constexpr std::size_t kMaxStatementChars = 4095;
+using Statement = SqlStatement;
 
 // Main server, user-table form.
 Statement UserInfoStatement(std::wstring_view identification, std::wstring_view password);
