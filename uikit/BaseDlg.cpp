@@ -38,7 +38,7 @@ void CBaseDlg::ApplyFrameSkin(const FrameSkin& skin)
 
 void CBaseDlg::FitFrameToSize(const FrameSkin& skin, int width, int height)
 {
-    if (isWindow() && width > 0 && height > 0) {
+    if (width > 0 && height > 0) {
         QBitmap shape(width, height);
         shape.fill(Qt::color0);
         QPainter painter(&shape);

@@ -157,7 +157,7 @@ void CCustMessageBox::LayOut()
     // The text is measured unwrapped: as wide as its longest line.
     const QString text = m_text ? QString::fromWCharArray(m_text) : QString();
     const QFont font = GetSkinFont(m_skin.font).font.value_or(m_textCtrl.font());
-    RECT t = CalcTextRect(font, text, RECT{}, DT_CALCRECT | DT_EDITCONTROL);
+    RECT t = CalcTextRect(font, text, RECT{}, m_skin.measureFormat & ~DT_WORDBREAK);
     int left = 0;
     int top = 0;
     if (hasIcon) {

@@ -34,6 +34,7 @@ struct MessageBoxSkin {
     int font = 0;            // skin font of the text and the buttons
     int textGap = 10;        // between the icon and the text, and in the minimum width
     int bottomSpace = 42;    // added below the text beside the button height
+    UINT measureFormat = DT_CALCRECT | DT_EDITCONTROL;  // how the text is measured (never wrapped)
     std::optional<std::pair<COLORREF, COLORREF>> captionColours;  // instead of the dialog row's
     CBaseDlg::FrameSkin frame{kSkinCommonBoxBg, 0, 5};
 };

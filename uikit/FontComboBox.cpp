@@ -32,9 +32,10 @@ int CollateCompare(const QString& a, const QString& b)
     return std::wcscoll(a.toStdWString().c_str(), b.toStdWString().c_str());
 }
 
+// The height of the program's GUI font, in pixels.
 int GuiFontPixels()
 {
-    const QFont gui = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const QFont gui = QApplication::font();
     if (gui.pixelSize() > 0)
         return gui.pixelSize();
     return std::max(1, static_cast<int>(gui.pointSizeF() * 96.0 / 72.0 + 0.5));
@@ -70,7 +71,7 @@ public:
         r.setLeft(r.left() + kTextIndent);
         QFont face = m_combo->font();
         if (info && DrawUsingFont() && !info->symbol) {
-            face = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+            face = QApplication::font();
             face.setFamilies({info->faceName});
             face.setPixelSize(GuiFontPixels() + kOwnFaceGrowth);
         }
