@@ -36,8 +36,14 @@ void CBaseDlg::ApplyFrameSkin(const FrameSkin& skin)
     m_staticBrush = ToQColor(kBodyColour);
 }
 
-void CBaseDlg::FitFrameToSize(const FrameSkin& skin, int width, int height)
+void CBaseDlg::FrameMessage(const FrameSkin& skin, UINT message, LPARAM lParam)
 {
+    if (message == WM_LBUTTONDOWN && GET_Y_LPARAM(lParam) < kTitleBand)
+        platform::PostMessage(GetSafeHwnd(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), lParam);
+    if (message != WM_SIZE)
+        return;
+    const int width = GET_X_LPARAM(lParam);
+    const int height = GET_Y_LPARAM(lParam);
     if (width > 0 && height > 0) {
         QBitmap shape(width, height);
         shape.fill(Qt::color0);
@@ -49,10 +55,4 @@ void CBaseDlg::FitFrameToSize(const FrameSkin& skin, int width, int height)
         setMask(shape);
     }
     m_rcCaption = RECT{kCaptionMargin, skin.captionInset, width - kCaptionMargin, kCaptionBottom};
-}
-
-void CBaseDlg::DragByTitleBand(UINT message, LPARAM lParam)
-{
-    if (message == WM_LBUTTONDOWN && GET_Y_LPARAM(lParam) < kTitleBand)
-        platform::PostMessage(GetSafeHwnd(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), lParam);
 }

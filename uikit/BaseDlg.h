@@ -23,8 +23,8 @@ protected:
     // Nine-grid cells, background picture in mode 5, left-aligned caption in the skin
     // font, and the static brush of the skin's body colour.
     void ApplyFrameSkin(const FrameSkin& skin);
-    // On a size change: the rounded window shape and the caption's place in the band.
-    void FitFrameToSize(const FrameSkin& skin, int width, int height);
-    // A press in the title band drags the window (posted as a press on the caption).
-    void DragByTitleBand(UINT message, LPARAM lParam);
+    // What a box or popup does with a message before its base: on a size change the
+    // rounded window shape and the caption's place in the band; a press in the title
+    // band drags the window (posted as a press on the caption).
+    void FrameMessage(const FrameSkin& skin, UINT message, LPARAM lParam);
 };

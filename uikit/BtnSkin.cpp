@@ -5,7 +5,7 @@
 
 #include "platform/ui/RectConvert.h"
 #include "platform/ui/Window.h"
-#include "uikit/ControlNotify.h"
+#include "uikit/ChildControl.h"
 #include "uikit/DrawText.h"
 #include "uikit/SkinTables.h"
 #include "uikit/SysColors.h"
@@ -46,13 +46,7 @@ BOOL CBtnSkin::Create(const QString& text, DWORD style, const RECT& rect, QWidge
     if (!parent)
         return FALSE;
     m_style = style;
-    setParent(parent);
-    setGeometry(platform::ToQRect(rect));
-    platform::SetDlgCtrlID(this, static_cast<int>(id));
-    setText(text);
-    const DWORD type = style & BS_TYPEMASK;
-    setCheckable(type == BS_AUTOCHECKBOX || type == BS_CHECKBOX);
-    setEnabled(!(style & WS_DISABLED));
+    AttachChildButton(*this, text, style, rect, parent, id);
     if (!m_region.isEmpty())
         ApplyRegion();
     setVisible((style & WS_VISIBLE) != 0);

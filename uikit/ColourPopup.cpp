@@ -214,41 +214,20 @@ int CColourPopup::NextItem(int key) const
     const auto aboveTheGrid = [&] { return hasDefault ? kItemDefault : hasCustom ? kItemCustom : last; };
     const auto belowTheGrid = [&] { return hasCustom ? kItemCustom : hasDefault ? kItemDefault : first; };
     const int i = m_current;
+    // From a row (or from nothing), Left and Up go backwards, Right and Down forwards.
+    const bool backwards = key == Qt::Key_Left || key == Qt::Key_Up;
+    if (i == kItemDefault)
+        return backwards ? (hasCustom ? kItemCustom : last) : first;
+    if (i == kItemCustom)
+        return backwards ? last : (hasDefault ? kItemDefault : first);
+    if (i == kItemNone)
+        return backwards ? last : first;
     switch (key) {
-    case Qt::Key_Left:
-        if (i == kItemDefault)
-            return hasCustom ? kItemCustom : last;
-        if (i == kItemCustom)
-            return last;
-        if (i == kItemNone)
-            return last;
-        return i > 0 ? i - 1 : aboveTheGrid();
-    case Qt::Key_Right:
-        if (i == kItemDefault)
-            return first;
-        if (i == kItemCustom)
-            return hasDefault ? kItemDefault : first;
-        if (i == kItemNone)
-            return first;
-        return i < last ? i + 1 : belowTheGrid();
-    case Qt::Key_Up:
-        if (i == kItemDefault)
-            return hasCustom ? kItemCustom : last;
-        if (i == kItemCustom)
-            return last;
-        if (i == kItemNone)
-            return last;
-        return i >= kColumns ? i - kColumns : aboveTheGrid();
-    case Qt::Key_Down:
-        if (i == kItemDefault)
-            return first;
-        if (i == kItemCustom)
-            return hasDefault ? kItemDefault : first;
-        if (i == kItemNone)
-            return first;
-        return i + kColumns < kColourCount ? i + kColumns : belowTheGrid();
-    default:
-        return i;
+    case Qt::Key_Left: return i > 0 ? i - 1 : aboveTheGrid();
+    case Qt::Key_Right: return i < last ? i + 1 : belowTheGrid();
+    case Qt::Key_Up: return i >= kColumns ? i - kColumns : aboveTheGrid();
+    case Qt::Key_Down: return i + kColumns < kColourCount ? i + kColumns : belowTheGrid();
+    default: return i;
     }
 }
 

@@ -16,8 +16,6 @@ void CCommonPopup::PreInitDialog()
 
 LRESULT CCommonPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_SIZE)
-        FitFrameToSize(m_frameSkin, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    DragByTitleBand(message, lParam);
+    FrameMessage(m_frameSkin, message, lParam);
     return CBaseDlg::WindowProc(message, wParam, lParam);
 }

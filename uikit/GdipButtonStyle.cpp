@@ -5,7 +5,7 @@
 
 #include "platform/ui/RectConvert.h"
 #include "platform/ui/Window.h"
-#include "uikit/ControlNotify.h"
+#include "uikit/ChildControl.h"
 #include "uikit/DrawText.h"
 #include "uikit/SysColors.h"
 
@@ -27,13 +27,7 @@ BOOL CGdipButtonStyle::Create(const QString& text, DWORD style, const RECT& rect
     if (!(style & (BS_LEFT | BS_RIGHT)))
         style |= BS_CENTER;
     m_style = style;
-    setParent(parent);
-    setGeometry(platform::ToQRect(rect));
-    platform::SetDlgCtrlID(this, static_cast<int>(id));
-    setText(text);
-    const DWORD type = style & BS_TYPEMASK;
-    setCheckable(type == BS_AUTOCHECKBOX || type == BS_CHECKBOX);
-    setEnabled(!(style & WS_DISABLED));
+    AttachChildButton(*this, text, style, rect, parent, id);
     setVisible((style & WS_VISIBLE) != 0);
     m_created = true;
     return TRUE;

@@ -398,6 +398,8 @@ QString CGroupListCtrl::ToolTipTextAt(const QPoint& point) const
 
 bool CGroupListCtrl::viewportEvent(QEvent* event)
 {
+    if (!m_inputEnabled && IsGatedInput(event->type()))
+        return true;
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = ToolTipTextAt(help->pos());
@@ -410,38 +412,24 @@ bool CGroupListCtrl::viewportEvent(QEvent* event)
     return QTreeWidget::viewportEvent(event);
 }
 
-void CGroupListCtrl::mousePressEvent(QMouseEvent* event)
+bool CGroupListCtrl::event(QEvent* event)
 {
-    if (m_inputEnabled)
-        QTreeWidget::mousePressEvent(event);
+    if (!m_inputEnabled && IsGatedInput(event->type()))
+        return true;
+    return QTreeWidget::event(event);
 }
 
-void CGroupListCtrl::mouseReleaseEvent(QMouseEvent* event)
+bool CGroupListCtrl::IsGatedInput(QEvent::Type type)
 {
-    if (m_inputEnabled)
-        QTreeWidget::mouseReleaseEvent(event);
-}
-
-void CGroupListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (m_inputEnabled)
-        QTreeWidget::mouseDoubleClickEvent(event);
-}
-
-void CGroupListCtrl::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_inputEnabled)
-        QTreeWidget::mouseMoveEvent(event);
-}
-
-void CGroupListCtrl::keyPressEvent(QKeyEvent* event)
-{
-    if (m_inputEnabled)
-        QTreeWidget::keyPressEvent(event);
-}
-
-void CGroupListCtrl::keyReleaseEvent(QKeyEvent* event)
-{
-    if (m_inputEnabled)
-        QTreeWidget::keyReleaseEvent(event);
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return true;
+    default:
+        return false;
+    }
 }

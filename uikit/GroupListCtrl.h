@@ -9,6 +9,7 @@
 //
 // Rows keep their order and index as in a list control (InsertItem, SetItemText,
 // SetItemData); the view shows them under their group headers while group view is on.
+#include <QEvent>
 #include <QTreeWidget>
 
 #include <string>
@@ -85,13 +86,9 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // While input is disabled, clicks, moves and keys are swallowed here.
     bool viewportEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     struct Row {
@@ -105,6 +102,7 @@ private:
         QString header;
     };
 
+    static bool IsGatedInput(QEvent::Type type);
     bool HasGroup(int id) const;
     BOOL InsertGroup(int id, const QString& header);
     void Rebuild();

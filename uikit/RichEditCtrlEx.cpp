@@ -5,6 +5,7 @@
 
 #include "platform/ui/RectConvert.h"
 #include "platform/ui/Window.h"
+#include "uikit/ChildControl.h"
 #include "uikit/SysColors.h"
 
 CRichEditCtrlEx::CRichEditCtrlEx()
@@ -19,16 +20,13 @@ BOOL CRichEditCtrlEx::Create(DWORD style, const RECT& rect, QWidget* parent, UIN
 {
     if (!parent)
         return FALSE;
-    setParent(parent);
-    setGeometry(platform::ToQRect(rect));
-    platform::SetDlgCtrlID(this, static_cast<int>(id));
+    AttachChildControl(*this, style, rect, parent, id);
     const bool multiLine = (style & ES_MULTILINE) != 0;
     setLineWrapMode(multiLine && !(style & ES_AUTOHSCROLL) ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
     setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setReadOnly((style & ES_READONLY) != 0);
     setTabChangesFocus(!multiLine);
-    setEnabled(!(style & WS_DISABLED));
     m_created = true;
     OnCreate();
     setVisible((style & WS_VISIBLE) != 0);

@@ -4,7 +4,7 @@
 
 #include "platform/ui/RectConvert.h"
 #include "platform/ui/Window.h"
-#include "uikit/ControlNotify.h"
+#include "uikit/ChildControl.h"
 #include "uikit/SysColors.h"
 
 namespace {
@@ -20,9 +20,7 @@ BOOL CStaticColorEx::Create(const QString& text, DWORD style, const RECT& rect, 
 {
     if (!parent)
         return FALSE;
-    setParent(parent);
-    setGeometry(platform::ToQRect(rect));
-    platform::SetDlgCtrlID(this, static_cast<int>(id));
+    AttachChildControl(*this, style, rect, parent, id);
     setAttribute(Qt::WA_TransparentForMouseEvents, !(style & SS_NOTIFY));
     m_text = text;
     setVisible((style & WS_VISIBLE) != 0);

@@ -5,6 +5,7 @@
 #include "uikit/BaseDlg.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/BtnSkin.h"
+#include "uikit/ChildControl.h"
 #include "uikit/ColorButton.h"
 #include "uikit/ColourPopup.h"
 #include "uikit/CommonBox.h"
