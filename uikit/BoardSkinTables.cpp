@@ -106,6 +106,19 @@ constexpr SkinLayoutRow kLayout[] = {
     {4161, 0, 0, 0, 0, {1, 2, 0, 0}, {0, 0, 0, 0}, 16, 0, 0},
 };
 
+// The board's bitmap resources: the text formatting bar's buttons (four frames each,
+// magenta around their shape) and the font list's two font-type icons.
+constexpr BitmapResourceEntry kBitmaps[] = {
+    {kBitmapColorButton, L"/skins/button/textbar/color.png"},
+    {kBitmapBoldOff, L"/skins/button/textbar/bold_off.png"},
+    {kBitmapItalicOff, L"/skins/button/textbar/italic_off.png"},
+    {kBitmapUnderlineOff, L"/skins/button/textbar/underline_off.png"},
+    {kBitmapBoldOn, L"/skins/button/textbar/bold_on.png"},
+    {kBitmapItalicOn, L"/skins/button/textbar/italic_on.png"},
+    {kBitmapUnderlineOn, L"/skins/button/textbar/underline_on.png"},
+    {kBitmapFontTypes, L"/skins/icon/font_types.png"},
+};
+
 }  // namespace
 
 const SkinTableSet& BoardSkinTables()
@@ -116,6 +129,7 @@ const SkinTableSet& BoardSkinTables()
         SkinImageEntry{-1, 0, 28, L""},
         kFonts,
         kLayout,
+        kBitmaps,
     };
     return tables;
 }

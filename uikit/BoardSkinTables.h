@@ -1,6 +1,7 @@
 #pragma once
-// The board library's skin tables: 27 pictures, its icon, no cursor, four fonts and
-// the 65 layout rows 4097 to 4161 (message box, popups and dialogs of the board).
+// The board library's skin tables: 27 pictures, its icon, no cursor, four fonts, the
+// 65 layout rows 4097 to 4161 (message box, popups and dialogs of the board) and its
+// bitmap resources.
 #include "uikit/SkinTables.h"
 
 const SkinTableSet& BoardSkinTables();
@@ -26,4 +27,16 @@ enum BoardSkinSlot : int {
     kSkinToolPage = 16,
     kSkinBoardIcon = 27,
     kSkinBoardCursor = 28,
+};
+
+// The board's bitmap resources.
+enum BoardBitmapResource : UINT {
+    kBitmapFontTypes = 1043,  // device and TrueType font icons, 16 x 16 each, white as mask
+    kBitmapColorButton = 1097,
+    kBitmapBoldOff = 1098,
+    kBitmapItalicOff = 1099,
+    kBitmapUnderlineOff = 1100,
+    kBitmapBoldOn = 1101,
+    kBitmapItalicOn = 1102,
+    kBitmapUnderlineOn = 1103,
 };

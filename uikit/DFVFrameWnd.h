@@ -10,6 +10,7 @@
 
 #include "platform/Rect.h"
 #include "platform/ui/Window.h"
+#include "uikit/WinUser.h"
 
 class CDFVDocTemplate;
 class CDFVDocument;
@@ -17,9 +18,6 @@ class CDFVView;
 
 constexpr UINT ID_FILE_NEW = 57600;
 constexpr UINT ID_FILE_OPEN = 57601;
-
-constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_VISIBLE = 0x10000000;
 
 class CDFVFrameWnd : public QWidget, public platform::MessageWindow {
 public:

@@ -154,6 +154,17 @@ std::optional<QCursor> GetSkinCursor()
     return QCursor(QPixmap::fromImage(*cursor.bitmap));
 }
 
+QImage LoadBitmapResource(UINT id)
+{
+    for (const BitmapResourceEntry& entry : State().tables.bitmaps) {
+        if (entry.id != id)
+            continue;
+        auto picture = ReadPicture(SkinImageEntry{1, kSkinNoColour, 0, entry.path});
+        return picture ? std::move(*picture) : QImage();
+    }
+    return QImage();
+}
+
 void CreateSkinFont(const std::wstring& face, SkinFont& record)
 {
     QFont font;

@@ -92,6 +92,13 @@ struct SkinLayoutRow {
     COLORREF captionColour2;
 };
 
+// A bitmap resource of the module: a picture under the program folder that the module
+// names by a numeric id (button faces and icons that are not part of the skin list).
+struct BitmapResourceEntry {
+    UINT id;
+    const wchar_t* path;  // relative to the program folder, beginning with '/'
+};
+
 struct SkinFontSpec {
     int pointSize;
     int weight;
@@ -105,6 +112,7 @@ struct SkinTableSet {
     SkinImageEntry cursor;
     std::span<const SkinFontSpec> fonts;
     std::span<const SkinLayoutRow> layout;
+    std::span<const BitmapResourceEntry> bitmaps = {};
 };
 
 constexpr int kFirstLayoutId = 4097;
@@ -123,6 +131,10 @@ const SkinImage& GetSkinImage(int slot);
 // The module icon and cursor (empty when their pictures did not load).
 QIcon GetSkinIcon();
 std::optional<QCursor> GetSkinCursor();
+
+// The module's bitmap resource `id`, read from its file at each call; a null image
+// when the module has no such resource or its file is missing or unreadable.
+QImage LoadBitmapResource(UINT id);
 
 // The font record of `index`, its font made on first use with the UI font face. An
 // index outside the module's font table gives an empty record with no font.

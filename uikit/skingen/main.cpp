@@ -385,6 +385,100 @@ void LiveContent()
     Save(image, "livecontent/wrong_big.png");
 }
 
+// The text formatting bar's buttons: 22 x 22 frames on magenta (the colour key the
+// buttons cut their shape with). The face is drawn without smoothing, so its outline
+// holds no magenta-tinted pixels; the glyphs inside are smooth.
+const QColor kMagenta(255, 0, 255);
+
+void TextBarStrip(const QString& relative, bool on, const std::function<void(QPainter&, const QRectF&, const QColor&)>& glyph)
+{
+    constexpr int kSize = 22;
+    QImage strip(kSize * 4, kSize, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(kMagenta);
+    QPainter p(&strip);
+    for (int state = 0; state < 4; ++state) {
+        const QRectF frame(state * kSize, 0, kSize, kSize);
+        static const QColor offFills[] = {Qt::white, kHoverFill, kPressedFill, kDisabledFill};
+        static const QColor offBorders[] = {kBorder, kHoverBorder, kAccent, kDisabledBorder};
+        static const QColor onFills[] = {kAccent, kAccentHover, kAccentPressed, kAccentDisabled};
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(on ? onFills[state] : offBorders[state], 1));
+        p.setBrush(on ? onFills[state] : offFills[state]);
+        p.drawRoundedRect(QRect(state * kSize, 0, kSize - 1, kSize - 1), 3, 3);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const QColor ink = on ? QColor(Qt::white) : state == 3 ? kGlyphDisabled : kGlyphDark;
+        glyph(p, frame, ink);
+    }
+    p.end();
+    Save(strip, relative);
+}
+
+void TextBar()
+{
+    const auto letter = [](const QString& text, bool italic, bool underline) {
+        return [=](QPainter& p, const QRectF& f, const QColor& ink) {
+            QFont font(QStringLiteral("DejaVu Serif"));
+            font.setPixelSize(13);
+            font.setBold(!italic && !underline);
+            font.setItalic(italic);
+            QPainterPath path;
+            path.addText(0, 0, font, text);
+            const QRectF box = path.boundingRect();
+            path.translate(f.center() - box.center() - QPointF(0, underline ? 1.5 : 0));
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink);
+            p.drawPath(path);
+            if (underline)
+                p.fillRect(QRectF(f.left() + 6, f.top() + 16, 10, 1.4), ink);
+        };
+    };
+    for (const bool on : {false, true}) {
+        const QString suffix = on ? QStringLiteral("_on.png") : QStringLiteral("_off.png");
+        TextBarStrip("button/textbar/bold" + suffix, on, letter(QStringLiteral("B"), false, false));
+        TextBarStrip("button/textbar/italic" + suffix, on, letter(QStringLiteral("I"), true, false));
+        TextBarStrip("button/textbar/underline" + suffix, on, letter(QStringLiteral("U"), false, true));
+    }
+    // The colour button: a letter over the swatch the button paints at (3, 13)-(14, 19),
+    // and a small arrow that tells it opens a palette.
+    TextBarStrip("button/textbar/color.png", false, [](QPainter& p, const QRectF& f, const QColor& ink) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(11);
+        font.setBold(true);
+        QPainterPath path;
+        path.addText(0, 0, font, QStringLiteral("A"));
+        const QRectF box = path.boundingRect();
+        path.translate(QPointF(f.left() + 8.5, f.top() + 7) - box.center());
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPath(path);
+        p.drawPath(Triangle({f.left() + 17.5, f.top() + 12}, {f.left() + 15, f.top() + 9},
+                            {f.left() + 20, f.top() + 9}));
+    });
+}
+
+// The font list's kind icons, 16 x 16 each on white (the mask colour): a printer for
+// device fonts, a double T for TrueType fonts.
+void FontTypeIcons()
+{
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QPainter p(&strip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kGlyph);
+    p.drawRect(3, 6, 10, 6);   // printer body
+    p.setBrush(kAccent);
+    p.drawRect(5, 2, 6, 4);    // paper in
+    p.drawRect(5, 12, 6, 2);   // paper out
+    p.setBrush(kAccent);
+    p.drawRect(16 + 1, 2, 8, 2);   // first T
+    p.drawRect(16 + 4, 2, 2, 9);
+    p.setBrush(kGlyphDark);
+    p.drawRect(16 + 6, 6, 9, 2);   // second T
+    p.drawRect(16 + 9, 6, 2, 9);
+    p.end();
+    Save(strip, "icon/font_types.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -400,6 +494,8 @@ int main(int argc, char** argv)
     Buttons();
     SymbolIcons();
     LiveContent();
+    TextBar();
+    FontTypeIcons();
     std::printf("skingen: %d pictures in %s/skins\n", g_written, qPrintable(g_root));
     return g_failed ? 1 : 0;
 }

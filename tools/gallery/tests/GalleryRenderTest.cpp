@@ -1,0 +1,79 @@
+// Renders the kit gallery headless into test-artifacts/uikit_gallery.png, for a person
+// to judge the look, and checks that every sample painted something of its own.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTextStream>
+
+#include <cstdlib>
+#include <set>
+
+#include "platform/SpecialFolders.h"
+
+namespace {
+
+QString ArtifactFolder()
+{
+    const char* folder = std::getenv("SUITE_ARTIFACT_DIR");
+    const QString path = folder && *folder ? QString::fromLocal8Bit(folder) : QDir::tempPath();
+    QDir().mkpath(path);
+    return path;
+}
+
+// How many different colours an area holds (capped).
+int Colours(const QImage& image, const QRect& area)
+{
+    std::set<QRgb> seen;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            seen.insert(image.pixel(x, y));
+            if (seen.size() > 50)
+                return static_cast<int>(seen.size());
+        }
+    return static_cast<int>(seen.size());
+}
+
+}  // namespace
+
+TEST(Gallery, RendersEveryKitControlToAPicture)
+{
+    const QString png = ArtifactFolder() + QStringLiteral("/uikit_gallery.png");
+    QFile::remove(png);
+    QProcess gallery;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    gallery.setProcessEnvironment(env);
+    gallery.start(QString::fromStdString(platform::ProgramFolder()) + QStringLiteral("/gallery"),
+                  {QStringLiteral("--render"), png});
+    ASSERT_TRUE(gallery.waitForFinished(60000));
+    ASSERT_EQ(gallery.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(gallery.exitCode(), 0) << gallery.readAllStandardError().toStdString();
+    std::printf("%s", gallery.readAllStandardOutput().constData());
+
+    const QImage sheet(png);
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_GE(sheet.width(), 1000);
+    EXPECT_GE(sheet.height(), 800);
+
+    QFile list(png + QStringLiteral(".samples"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly | QIODevice::Text));
+    QTextStream in(&list);
+    std::set<QString> kinds;
+    int samples = 0;
+    while (!in.atEnd()) {
+        const QStringList f = in.readLine().split(QLatin1Char('\t'));
+        ASSERT_EQ(f.size(), 5);
+        const QRect area(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
+        ++samples;
+        kinds.insert(f[0].section(QLatin1Char(' '), 0, 0));
+        ASSERT_TRUE(sheet.rect().contains(area)) << f[0].toStdString();
+        EXPECT_GE(Colours(sheet, area), 2) << f[0].toStdString() << " painted nothing";
+    }
+    EXPECT_GE(samples, 30);
+    for (const char* kind : {"message", "popup", "colour", "font", "button", "bitmap", "static", "text", "rich",
+                             "group", "background"})
+        EXPECT_TRUE(kinds.count(QString::fromLatin1(kind))) << kind;
+}

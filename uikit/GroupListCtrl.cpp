@@ -1,0 +1,435 @@
+#include "uikit/GroupListCtrl.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QToolTip>
+
+#include <algorithm>
+
+#include "platform/Format.h"
+#include "platform/ui/Window.h"
+#include "uikit/Language.h"
+#include "uikit/WinUser.h"
+
+namespace {
+
+constexpr int kRowRole = Qt::UserRole;
+constexpr int kGroupRole = Qt::UserRole + 1;
+constexpr UINT kTextSaveDocument = 1094;
+constexpr UINT kTextDeleteDocument = 1086;
+constexpr UINT kTextSavePage = 1095;
+constexpr UINT kTextDeletePage = 1087;
+
+}  // namespace
+
+CGroupListCtrl::CGroupListCtrl(QWidget* parent) : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setColumnCount(0);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        OnItemChanged(item, column);
+    });
+}
+
+void CGroupListCtrl::PreSubclassWindow(Host* host)
+{
+    m_host = host;
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    header()->setSectionsMovable(true);
+    header()->setSectionsClickable(true);
+    setMouseTracking(true);
+    m_checkBoxes = host && host->IsCheckListMode();
+    setFrameShape(m_checkBoxes ? QFrame::StyledPanel : QFrame::NoFrame);
+    Rebuild();
+}
+
+int CGroupListCtrl::InsertColumn(int column, const QString& heading, int width)
+{
+    QStringList labels;
+    for (int i = 0; i < columnCount(); ++i)
+        labels << headerItem()->text(i);
+    column = std::clamp(column, 0, static_cast<int>(labels.size()));
+    labels.insert(column, heading);
+    setColumnCount(static_cast<int>(labels.size()));
+    setHeaderLabels(labels);
+    setColumnWidth(column, width);
+    for (Row& row : m_rows) {
+        if (column <= row.texts.size())
+            row.texts.insert(column, QString());
+    }
+    Rebuild();
+    return column;
+}
+
+int CGroupListCtrl::InsertItem(int row, const QString& text)
+{
+    row = std::clamp(row, 0, GetItemCount());
+    Row entry;
+    entry.texts << text;
+    m_rows.insert(m_rows.begin() + row, entry);
+    Rebuild();
+    return row;
+}
+
+BOOL CGroupListCtrl::SetItemText(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= GetItemCount() || column < 0)
+        return FALSE;
+    QStringList& texts = m_rows[static_cast<std::size_t>(row)].texts;
+    while (texts.size() <= column)
+        texts << QString();
+    texts[column] = text;
+    Rebuild();
+    return TRUE;
+}
+
+QString CGroupListCtrl::GetItemText(int row, int column) const
+{
+    if (row < 0 || row >= GetItemCount() || column < 0)
+        return {};
+    return m_rows[static_cast<std::size_t>(row)].texts.value(column);
+}
+
+BOOL CGroupListCtrl::SetItemData(int row, LPARAM data)
+{
+    if (row < 0 || row >= GetItemCount())
+        return FALSE;
+    m_rows[static_cast<std::size_t>(row)].data = data;
+    return TRUE;
+}
+
+LPARAM CGroupListCtrl::GetItemData(int row) const
+{
+    return row >= 0 && row < GetItemCount() ? m_rows[static_cast<std::size_t>(row)].data : 0;
+}
+
+BOOL CGroupListCtrl::DeleteAllItems()
+{
+    m_rows.clear();
+    Rebuild();
+    return TRUE;
+}
+
+BOOL CGroupListCtrl::SetCheck(int row, BOOL check)
+{
+    if (row < 0 || row >= GetItemCount())
+        return FALSE;
+    m_rows[static_cast<std::size_t>(row)].checked = check != FALSE;
+    Rebuild();
+    return TRUE;
+}
+
+BOOL CGroupListCtrl::GetCheck(int row) const
+{
+    return row >= 0 && row < GetItemCount() && m_rows[static_cast<std::size_t>(row)].checked;
+}
+
+int CGroupListCtrl::GetItemGroupId(int row) const
+{
+    return row >= 0 && row < GetItemCount() ? m_rows[static_cast<std::size_t>(row)].groupId : -1;
+}
+
+std::vector<int> CGroupListCtrl::GetGroupIds() const
+{
+    std::vector<int> ids;
+    for (const Group& group : m_groups)
+        ids.push_back(group.id);
+    return ids;
+}
+
+bool CGroupListCtrl::HasGroup(int id) const
+{
+    return std::any_of(m_groups.begin(), m_groups.end(), [id](const Group& g) { return g.id == id; });
+}
+
+BOOL CGroupListCtrl::InsertGroup(int id, const QString& header)
+{
+    if (HasGroup(id))
+        return FALSE;
+    m_groups.push_back({id, header});
+    return TRUE;
+}
+
+QString CGroupListCtrl::GetGroupHeaderText(int groupId) const
+{
+    for (const Group& group : m_groups) {
+        if (group.id == groupId)
+            return group.header;
+    }
+    return {};
+}
+
+void CGroupListCtrl::ClearSortMark() { header()->setSortIndicatorShown(false); }
+
+BOOL CGroupListCtrl::GroupByColumn(int column)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ClearSortMark();
+    m_groups.clear();
+    m_groupView = !m_rows.empty();
+    if (!m_groupView) {
+        for (Row& row : m_rows)
+            row.groupId = -1;
+        Rebuild();
+        QApplication::restoreOverrideCursor();
+        return FALSE;
+    }
+    // Distinct texts (compared exactly) in order of first appearance, each a group.
+    QStringList texts;
+    for (Row& row : m_rows) {
+        const QString text = row.texts.value(column);
+        qsizetype index = texts.indexOf(text);
+        if (index < 0) {
+            index = texts.size();
+            texts << text;
+            InsertGroup(static_cast<int>(index), text);
+        }
+        row.groupId = static_cast<int>(index);
+    }
+    Rebuild();
+    QApplication::restoreOverrideCursor();
+    return TRUE;
+}
+
+void CGroupListCtrl::SortRows()
+{
+    std::stable_sort(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) {
+        if (a.groupId != b.groupId)
+            return a.groupId < b.groupId;
+        return QString::compare(a.texts.value(0), b.texts.value(0), Qt::CaseSensitive) < 0;
+    });
+    Rebuild();
+}
+
+void CGroupListCtrl::CheckEntireGroup(int groupId)
+{
+    if (!m_checkBoxes)
+        return;
+    for (Row& row : m_rows) {
+        if (row.groupId == groupId)
+            row.checked = true;
+    }
+    Rebuild();
+}
+
+int CGroupListCtrl::AddGroup(const QString& header)
+{
+    m_groupView = true;
+    int id = 0;
+    for (; id < GetItemCount() && HasGroup(id); ++id) {
+        if (GetGroupHeaderText(id) == header)
+            return id;
+    }
+    if (!InsertGroup(id, header))
+        return -1;
+    Rebuild();
+    return id;
+}
+
+QString CGroupListCtrl::GetCellText(int row, int column, const QPoint& point) const
+{
+    if (row < 0 || column < 0) {
+        if (!m_groupView)
+            return {};
+        return GetGroupHeaderText(GroupHitTest(point));
+    }
+    return GetItemText(row, column);
+}
+
+int CGroupListCtrl::GroupHitTest(const QPoint& point) const
+{
+    const QTreeWidgetItem* item = itemAt(point);
+    if (!item || !item->data(0, kGroupRole).isValid())
+        return -1;
+    return item->data(0, kGroupRole).toInt();
+}
+
+void CGroupListCtrl::OnColumnClick(int column)
+{
+    if (column == m_sortColumn) {
+        m_ascending = !m_ascending;
+    } else {
+        m_sortColumn = column;
+        m_ascending = true;
+    }
+    if (m_groupView) {
+        GroupByColumn(column);
+        const bool ascending = m_ascending;
+        std::stable_sort(m_groups.begin(), m_groups.end(), [ascending](const Group& a, const Group& b) {
+            const int order = QString::compare(a.header, b.header, Qt::CaseSensitive);
+            return ascending ? order < 0 : order > 0;
+        });
+        Rebuild();
+    } else {
+        SortRows();
+    }
+    header()->setSortIndicatorShown(true);
+    header()->setSortIndicator(column, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+int CGroupListCtrl::RowOfItem(const QTreeWidgetItem* item) const
+{
+    if (!item)
+        return -1;
+    const QVariant row = item->data(0, kRowRole);
+    return row.isValid() ? row.toInt() : -1;
+}
+
+void CGroupListCtrl::Rebuild()
+{
+    std::vector<int> selected;
+    for (const QTreeWidgetItem* item : selectedItems()) {
+        if (const int row = RowOfItem(item); row >= 0)
+            selected.push_back(row);
+    }
+    m_rebuilding = true;
+    clear();
+    const auto makeRow = [&](int index) {
+        const Row& row = m_rows[static_cast<std::size_t>(index)];
+        auto* item = new QTreeWidgetItem(row.texts);
+        item->setData(0, kRowRole, index);
+        if (m_checkBoxes) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
+        }
+        return item;
+    };
+    setRootIsDecorated(m_groupView);
+    if (m_groupView) {
+        QFont headerFont = font();
+        headerFont.setBold(true);
+        for (const Group& group : m_groups) {
+            auto* header = new QTreeWidgetItem(QStringList{group.header});
+            header->setData(0, kGroupRole, group.id);
+            header->setFlags(Qt::ItemIsEnabled);
+            header->setFont(0, headerFont);
+            addTopLevelItem(header);
+            header->setFirstColumnSpanned(true);
+            for (int i = 0; i < GetItemCount(); ++i) {
+                if (m_rows[static_cast<std::size_t>(i)].groupId == group.id)
+                    header->addChild(makeRow(i));
+            }
+            header->setExpanded(true);
+        }
+    } else {
+        for (int i = 0; i < GetItemCount(); ++i)
+            addTopLevelItem(makeRow(i));
+    }
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        const int row = RowOfItem(*it);
+        if (row >= 0 && std::find(selected.begin(), selected.end(), row) != selected.end())
+            (*it)->setSelected(true);
+    }
+    m_rebuilding = false;
+}
+
+void CGroupListCtrl::OnItemChanged(QTreeWidgetItem* item, int column)
+{
+    if (m_rebuilding || column != 0)
+        return;
+    const int row = RowOfItem(item);
+    if (row >= 0)
+        m_rows[static_cast<std::size_t>(row)].checked = item->checkState(0) == Qt::Checked;
+}
+
+bool CGroupListCtrl::IsPageDeleteGreyed(int row) const
+{
+    if (m_host && m_host->IsEstimateMode())
+        return true;
+    std::wstring fileName;
+    std::wstring pageName;
+    if (!m_host || !m_host->GetRowNames(GetItemData(row), fileName, pageName))
+        return false;
+    if (fileName == L"Whiteboard" && pageName == platform::FormatW(L"Page %03d", 1))
+        return true;
+    const auto dot = fileName.rfind(L'.');
+    return dot != std::wstring::npos && QString::fromStdWString(fileName.substr(dot + 1)).compare(
+                                            QLatin1String("sym"), Qt::CaseInsensitive) == 0;
+}
+
+void CGroupListCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_host || m_host->IsCheckListMode())
+        return;
+    m_host->SetContextMenuIndex(-1);
+    // A menu opened with the mouse comes through the viewport, in its coordinates.
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->pos() : viewport()->mapFrom(this, event->pos());
+    QMenu menu(this);
+    int target = -1;
+    const int group = m_groupView && event->reason() == QContextMenuEvent::Mouse ? GroupHitTest(at) : -1;
+    const auto add = [&menu](UINT id, UINT textId, bool enabled) {
+        QAction* action = menu.addAction(LangQString(textId));
+        action->setData(id);
+        action->setEnabled(enabled);
+    };
+    if (group >= 0) {
+        add(ID_GROUP_SAVE_JPEG, kTextSaveDocument, true);
+        add(ID_GROUP_DELETE, kTextDeleteDocument, !m_host->IsEstimateMode());
+        target = group;
+    } else {
+        const int row = RowOfItem(itemAt(at));
+        if (row < 0 || GetItemData(row) == 0)
+            return;
+        add(ID_ROW_SAVE_PAGE, kTextSavePage, true);
+        add(ID_ROW_DELETE_PAGE, kTextDeletePage, !IsPageDeleteGreyed(row));
+        target = row;
+    }
+    const QAction* chosen = menu.exec(event->globalPos());
+    m_host->SetContextMenuIndex(target);
+    if (chosen && parentWidget())
+        platform::PostMessage(platform::HandleOf(parentWidget()), WM_COMMAND, chosen->data().toUInt(), 0);
+}
+
+QString CGroupListCtrl::ToolTipTextAt(const QPoint& point) const
+{
+    const QTreeWidgetItem* item = itemAt(point);
+    const int row = RowOfItem(item);
+    QString text = GetCellText(row, row >= 0 ? indexAt(point).column() : -1, point);
+    if (text.size() > kToolTipLength)
+        text = text.left(kToolTipLength - 1) + QChar(0x2026);
+    return text;
+}
+
+bool CGroupListCtrl::viewportEvent(QEvent* event)
+{
+    if (!m_inputEnabled && IsGatedInput(event->type()))
+        return true;
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = ToolTipTextAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    return QTreeWidget::viewportEvent(event);
+}
+
+bool CGroupListCtrl::event(QEvent* event)
+{
+    if (!m_inputEnabled && IsGatedInput(event->type()))
+        return true;
+    return QTreeWidget::event(event);
+}
+
+bool CGroupListCtrl::IsGatedInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,537 @@
+#include "uikit/ResizableDialogEx.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSlider>
+
+#include "platform/ui/RectConvert.h"
+#include "uikit/NineGrid.h"
+#include "uikit/SysColors.h"
+
+namespace {
+
+const QColor kFrameColour(172, 172, 172);
+
+Qt::CursorShape CursorShape(int cursorId)
+{
+    switch (cursorId) {
+    case IDC_SIZENS: return Qt::SizeVerCursor;
+    case IDC_SIZEWE: return Qt::SizeHorCursor;
+    case IDC_SIZENWSE: return Qt::SizeFDiagCursor;
+    case IDC_SIZENESW: return Qt::SizeBDiagCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+// The alignment bits of a label, as the style of a static control would hold them.
+DWORD StaticAlignmentStyle(const QLabel* label)
+{
+    const Qt::Alignment align = label->alignment();
+    if (align & Qt::AlignHCenter)
+        return SS_CENTER;
+    if (align & Qt::AlignRight)
+        return SS_RIGHT;
+    return SS_LEFT;
+}
+
+}  // namespace
+
+// The frame that follows the mouse while an edge is dragged: a 2-pixel grey outline
+// over the screen, shrunk by one pixel from the rectangle being dragged.
+class CResizableDialogEx::TrackingFrame : public QWidget {
+public:
+    TrackingFrame()
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(QPen(kFrameColour, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
+CResizableDialogEx::CResizableDialogEx(UINT templateId, QWidget* parent)
+    : QDialog(parent),
+      MessageWindow(this),
+      m_captionColour(GetSysColor(COLOR_WINDOWTEXT)),
+      m_captionColour2(GetSysColor(COLOR_GRAYTEXT)),
+      m_templateId(templateId)
+{
+}
+
+CResizableDialogEx::~CResizableDialogEx() = default;
+
+BOOL CResizableDialogEx::EnsureCreated()
+{
+    if (m_created)
+        return TRUE;
+    m_created = true;
+    PreInitDialog();
+    OnInitDialog();
+    return TRUE;
+}
+
+int CResizableDialogEx::DoModal()
+{
+    EnsureCreated();
+    const int result = platform::RunModal(*this, MakeModalRequest());
+    DestroyWindow();
+    return result;
+}
+
+BOOL CResizableDialogEx::Create()
+{
+    EnsureCreated();
+    show();
+    return TRUE;
+}
+
+void CResizableDialogEx::EndDialog(int result) { QDialog::done(result); }
+
+BOOL CResizableDialogEx::DestroyWindow()
+{
+    if (!m_created)
+        return FALSE;
+    OnDestroy();
+    hide();
+    m_created = false;
+    return TRUE;
+}
+
+platform::ModalRequest CResizableDialogEx::MakeModalRequest()
+{
+    platform::ModalRequest request;
+    request.kind = platform::ModalRequest::Kind::Dialog;
+    request.caption = windowTitle().toStdWString();
+    return request;
+}
+
+void CResizableDialogEx::PreInitDialog() {}
+
+BOOL CResizableDialogEx::OnInitDialog() { return TRUE; }
+
+void CResizableDialogEx::OnOK() { EndDialog(IDOK); }
+
+void CResizableDialogEx::OnCancel() { EndDialog(IDCANCEL); }
+
+void CResizableDialogEx::accept() { OnOK(); }
+
+void CResizableDialogEx::reject() { OnCancel(); }
+
+BOOL CResizableDialogEx::OnCommand(WPARAM wParam, LPARAM)
+{
+    switch (LOWORD(wParam)) {
+    case IDOK: OnOK(); return TRUE;
+    case IDCANCEL: OnCancel(); return TRUE;
+    default: return FALSE;
+    }
+}
+
+void CResizableDialogEx::OnDestroy() { m_toolTip.reset(); }
+
+BOOL CResizableDialogEx::SetBackgroundBitmap(SkinBitmap bitmap, COLORREF colourKey)
+{
+    m_staticBrush.reset();
+    m_clrKey = colourKey;
+    BOOL result = TRUE;
+    if (bitmap && bitmap->isNull()) {
+        bitmap = nullptr;
+        result = FALSE;
+    }
+    m_bitmap = bitmap;
+    m_bitmapWidth = bitmap ? bitmap->width() : 0;
+    m_bitmapHeight = bitmap ? bitmap->height() : 0;
+    if (m_created) {
+        ApplyCtlColors();
+        update();
+    }
+    return result;
+}
+
+void CResizableDialogEx::SetBackgroundMode(int mode)
+{
+    m_drawMode = mode;
+    if (mode == kModeFitWindow && m_bitmap)
+        FitToBackground();
+}
+
+void CResizableDialogEx::SetNineGridRects(const RECT (&rects)[9])
+{
+    std::copy(std::begin(rects), std::end(rects), std::begin(m_nineRects));
+}
+
+void CResizableDialogEx::SetTitleFont(const std::optional<QFont>& font) { m_captionFont = font; }
+
+void CResizableDialogEx::SetTitleTextColor(COLORREF colour, COLORREF secondColour)
+{
+    m_captionColour = colour;
+    m_captionColour2 = secondColour;
+}
+
+void CResizableDialogEx::FitToBackground(RECT* out)
+{
+    resize(m_bitmapWidth, m_bitmapHeight);
+    if (out)
+        *out = RECT{0, 0, m_bitmapWidth, m_bitmapHeight};
+}
+
+void CResizableDialogEx::EnableResize(BOOL enable)
+{
+    m_resizeEnabled = enable;
+    if (enable)
+        setMouseTracking(true);
+}
+
+void CResizableDialogEx::CenterWindow()
+{
+    QRect area;
+    if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
+        area = owner->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+}
+
+void CResizableDialogEx::DrawBackground(QPainter& target)
+{
+    if (!m_bitmap)
+        return;
+    const int W = width();
+    const int H = height();
+    const int w = m_bitmapWidth;
+    const int h = m_bitmapHeight;
+    if (W <= 0 || H <= 0)
+        return;
+    QImage offscreen(W, H, QImage::Format_ARGB32_Premultiplied);
+    offscreen.fill(Qt::transparent);
+    QPainter memory(&offscreen);
+    switch (m_drawMode) {
+    case kModePlain:
+    case kModeFitWindow:
+        memory.drawImage(QPoint(0, 0), *m_bitmap, QRect(0, 0, W, H));
+        break;
+    case kModeTile:
+        for (int y = 0; y < H && h > 0; y += h)
+            for (int x = 0; x < W && w > 0; x += w)
+                memory.drawImage(QPoint(x, y), *m_bitmap);
+        break;
+    case kModeCentre:
+        memory.drawImage(QPoint((W - w) / 2, (H - h) / 2), *m_bitmap);
+        break;
+    case kModeStretch:
+        memory.drawImage(QRect(0, 0, W, H), *m_bitmap);
+        break;
+    case kModeNineGrid:
+        DrawNineGrid(memory, *m_bitmap, m_nineRects, W, H);
+        break;
+    default:
+        break;
+    }
+    memory.end();
+    target.drawImage(QPoint(0, 0), offscreen);
+}
+
+void CResizableDialogEx::DrawCaption(QPainter& painter)
+{
+    const QString text =
+        m_captionText.empty() ? windowTitle() : QString::fromStdWString(m_captionText);
+    if (text.isEmpty())
+        return;
+    painter.save();
+    if (m_captionFont)
+        painter.setFont(*m_captionFont);
+    painter.setPen(ToQColor(m_captionColour));
+    RECT r = m_rcCaption;
+    DrawText(painter, text, r, m_captionFormat | DT_SINGLELINE | DT_VCENTER | DT_WORD_ELLIPSIS);
+    painter.restore();
+}
+
+BOOL CResizableDialogEx::OnEraseBkgnd(QPainter& painter)
+{
+    if (m_bitmap)
+        DrawBackground(painter);
+    DrawCaption(painter);
+    return TRUE;
+}
+
+void CResizableDialogEx::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    OnEraseBkgnd(painter);
+}
+
+std::optional<QColor> CResizableDialogEx::OnCtlColor(QWidget* child, UINT ctlColor)
+{
+    if (!m_bitmap || ctlColor != CTLCOLOR_STATIC || !child)
+        return std::nullopt;
+    if (qobject_cast<QSlider*>(child))  // a trackbar paints its own background
+        return std::nullopt;
+    const auto* label = qobject_cast<QLabel*>(child);
+    if (!label || (StaticAlignmentStyle(label) & 0x7) == 0)
+        return std::nullopt;
+    return m_staticBrush;
+}
+
+void CResizableDialogEx::ApplyCtlColor(QWidget* child)
+{
+    if (!qobject_cast<QLabel*>(child) && !qobject_cast<QSlider*>(child))
+        return;
+    const std::optional<QColor> brush = OnCtlColor(child, CTLCOLOR_STATIC);
+    child->setAutoFillBackground(brush.has_value());
+    if (brush) {
+        QPalette palette = child->palette();
+        palette.setColor(child->backgroundRole(), *brush);
+        child->setPalette(palette);
+    }
+}
+
+void CResizableDialogEx::ApplyCtlColors()
+{
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        ApplyCtlColor(child);
+}
+
+bool CResizableDialogEx::event(QEvent* event)
+{
+    if (event->type() == QEvent::ChildPolished) {
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            ApplyCtlColor(child);
+    }
+    return QDialog::event(event);
+}
+
+void CResizableDialogEx::showEvent(QShowEvent* event)
+{
+    ApplyCtlColors();
+    QDialog::showEvent(event);
+}
+
+void CResizableDialogEx::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    WindowProc(WM_SIZE, SIZE_RESTORED, MAKELPARAM(width(), height()));
+}
+
+bool CResizableDialogEx::DispatchMouse(UINT message, QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (message == WM_LBUTTONDOWN) {
+        m_leftDown = true;
+        m_lastPressGlobal = event->globalPosition().toPoint();
+    } else if (message == WM_LBUTTONUP) {
+        m_leftDown = false;
+    }
+    if (m_captionMoving && message == WM_MOUSEMOVE) {
+        move(m_moveStartPos + (event->globalPosition().toPoint() - m_moveStartCursor));
+        return true;
+    }
+    if (m_captionMoving && message == WM_LBUTTONUP) {
+        m_captionMoving = false;
+        return true;
+    }
+    return WindowProc(message, 0, MAKELPARAM(at.x(), at.y())) != 0;
+}
+
+void CResizableDialogEx::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !DispatchMouse(WM_LBUTTONDOWN, event))
+        QDialog::mousePressEvent(event);
+}
+
+void CResizableDialogEx::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!DispatchMouse(WM_MOUSEMOVE, event))
+        QDialog::mouseMoveEvent(event);
+}
+
+void CResizableDialogEx::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !DispatchMouse(WM_LBUTTONUP, event))
+        QDialog::mouseReleaseEvent(event);
+}
+
+void CResizableDialogEx::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            OnOK();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        OnCancel();
+        return;
+    default:
+        break;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+LRESULT CResizableDialogEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Tooltips see the mouse themselves: the tooltip control watches its owner.
+    if (m_resizeEnabled && (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)) {
+        if (TrackEdges(message, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}))
+            return 1;
+    }
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(wParam, lParam);
+        return 0;
+    case WM_NCLBUTTONDOWN:
+        // A press on the caption (or what a derived dialog treats as one) drags the
+        // window while the button stays down.
+        if (static_cast<int>(wParam) == HTCAPTION && m_leftDown) {
+            m_captionMoving = true;
+            m_moveStartCursor = m_lastPressGlobal;
+            m_moveStartPos = pos();
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+RECT CResizableDialogEx::WindowRectInClient() const
+{
+    const QRect frame = frameGeometry();
+    const QPoint topLeft = isWindow() ? mapFromGlobal(frame.topLeft()) : frame.topLeft() - pos();
+    return RECT{topLeft.x(), topLeft.y(), topLeft.x() + frame.width(), topLeft.y() + frame.height()};
+}
+
+BOOL CResizableDialogEx::TrackEdges(UINT message, POINT point)
+{
+    const RECT R = WindowRectInClient();
+    if (message == WM_MOUSEMOVE && m_dragHit == -1) {
+        const struct {
+            RECT rect;
+            int hit;
+            int cursor;
+        } hot[] = {
+            {{R.left + 9, R.top, R.right - 9, R.top + 4}, HTTOP, IDC_SIZENS},
+            {{R.left + 9, R.bottom - 4, R.right - 9, R.bottom}, HTBOTTOM, IDC_SIZENS},
+            {{R.left, R.top + 9, R.left + 4, R.bottom - 9}, HTLEFT, IDC_SIZEWE},
+            {{R.right - 4, R.top + 9, R.right, R.bottom - 9}, HTRIGHT, IDC_SIZEWE},
+            {{R.left, R.top, R.left + 9, R.top + 9}, HTTOPLEFT, IDC_SIZENWSE},
+            {{R.right - 9, R.bottom - 9, R.right, R.bottom}, HTBOTTOMRIGHT, IDC_SIZENWSE},
+            {{R.right - 9, R.top, R.right, R.top + 9}, HTTOPRIGHT, IDC_SIZENESW},
+            {{R.left, R.bottom - 9, R.left + 9, R.bottom}, HTBOTTOMLEFT, IDC_SIZENESW},
+        };
+        m_hoverHit = -1;
+        m_hoverCursor = 0;
+        for (const auto& h : hot) {
+            if (Inside(h.rect, point)) {
+                m_hoverHit = h.hit;
+                m_hoverCursor = h.cursor;
+                break;
+            }
+        }
+        if (m_hoverHit != -1)
+            setCursor(CursorShape(m_hoverCursor));
+        else
+            unsetCursor();
+        return FALSE;
+    }
+    if (message == WM_LBUTTONDOWN) {
+        if (m_hoverHit < HTLEFT || m_hoverHit > HTBOTTOMRIGHT)
+            return FALSE;
+        // The press is taken by this window, so the mouse stays with it until release.
+        m_dragHit = m_hoverHit;
+        m_hoverHit = -1;
+        m_frameDrawn = FALSE;
+        m_trackRect = R;
+        setCursor(CursorShape(m_hoverCursor));
+        return TRUE;
+    }
+    if (m_dragHit == -1)
+        return FALSE;
+    if (message == WM_MOUSEMOVE) {
+        if (m_frameDrawn)
+            ShowTrackingFrame(false);
+        m_frameDrawn = TRUE;
+        RECT& t = m_trackRect;
+        const bool left = m_dragHit == HTLEFT || m_dragHit == HTTOPLEFT || m_dragHit == HTBOTTOMLEFT;
+        const bool right = m_dragHit == HTRIGHT || m_dragHit == HTTOPRIGHT || m_dragHit == HTBOTTOMRIGHT;
+        const bool top = m_dragHit == HTTOP || m_dragHit == HTTOPLEFT || m_dragHit == HTTOPRIGHT;
+        const bool bottom = m_dragHit == HTBOTTOM || m_dragHit == HTBOTTOMLEFT || m_dragHit == HTBOTTOMRIGHT;
+        if (left)
+            t.left = point.x;
+        if (right)
+            t.right = point.x;
+        if (top)
+            t.top = point.y;
+        if (bottom)
+            t.bottom = point.y;
+        // Vertical rule first, then the horizontal one.
+        if (m_minHeight != 0) {
+            if (top && t.bottom - t.top < m_minHeight)
+                t.top = t.bottom - m_minHeight;
+            if (bottom && t.bottom - t.top < m_minHeight)
+                t.bottom = t.top + m_minHeight;
+        }
+        if (m_minWidth != 0) {
+            if (left && t.right - t.left < m_minWidth)
+                t.left = t.right - m_minWidth;
+            if (right && t.right - t.left < m_minWidth)
+                t.right = t.left + m_minWidth;
+        }
+        ShowTrackingFrame(true);
+        return TRUE;
+    }
+    if (message == WM_LBUTTONUP) {
+        unsetCursor();
+        m_dragHit = -1;
+        m_frameDrawn = FALSE;
+        m_hoverCursor = 0;
+        ShowTrackingFrame(false);
+        RECT& t = m_trackRect;
+        if (t.Width() % 2 != 0)
+            t.right -= 1;
+        if (t.Height() % 2 != 0)
+            t.bottom -= 1;
+        // The tracked rectangle is the whole window; place the client area inside it.
+        const QRect frame = frameGeometry();
+        const QRect client = geometry();
+        const QPoint screenTopLeft = isWindow() ? mapToGlobal(QPoint(t.left, t.top)) : pos() + QPoint(t.left, t.top);
+        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                               frame.right() - client.right(), frame.bottom() - client.bottom());
+        const QRect target(screenTopLeft, QSize(t.Width(), t.Height()));
+        setGeometry(target.marginsRemoved(margins));
+        raise();
+        update();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CResizableDialogEx::ShowTrackingFrame(bool show)
+{
+    if (!show) {
+        if (m_frame)
+            m_frame->hide();
+        return;
+    }
+    if (!m_frame)
+        m_frame = std::make_unique<TrackingFrame>();
+    const QPoint topLeft = mapToGlobal(QPoint(m_trackRect.left, m_trackRect.top));
+    m_frame->setGeometry(QRect(topLeft, QSize(m_trackRect.Width(), m_trackRect.Height())).adjusted(1, 1, -1, -1));
+    m_frame->show();
+    m_frame->raise();
+}
