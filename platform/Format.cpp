@@ -12,7 +12,7 @@ namespace {
 
 enum class Length { None, Short, Char, Long, LongLong, LongDouble, Size, IntMax, PtrDiff, Int64, Int32, Native, Wide };
 
-struct Spec {
+struct Conversion {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -23,7 +23,7 @@ struct Spec {
 
 // Reads one conversion behind a '%'; `pos` points at the first character after it.
 template <typename Char>
-bool ParseSpec(std::basic_string_view<Char> f, std::size_t& pos, Spec& s, va_list& args)
+bool ParseConversion(std::basic_string_view<Char> f, std::size_t& pos, Conversion& s, va_list& args)
 {
     auto at = [&](std::size_t i) -> int { return i < f.size() ? static_cast<int>(f[i]) : 0; };
     while (at(pos) && std::string_view("-+ #0").find(static_cast<char>(at(pos))) != std::string_view::npos)
@@ -80,68 +80,68 @@ bool ParseSpec(std::basic_string_view<Char> f, std::size_t& pos, Spec& s, va_lis
     return true;
 }
 
-std::string NumberSpec(const Spec& s, const char* lengthMod)
+std::string NumberPattern(const Conversion& s, const char* lengthMod)
 {
-    std::string spec = "%" + s.flags;
-    if (s.width >= 0) spec += std::to_string(s.width);
-    if (s.precision >= 0) spec += "." + std::to_string(s.precision);
-    spec += lengthMod;
-    spec.push_back(s.conv);
-    return spec;
+    std::string pattern = "%" + s.flags;
+    if (s.width >= 0) pattern += std::to_string(s.width);
+    if (s.precision >= 0) pattern += "." + std::to_string(s.precision);
+    pattern += lengthMod;
+    pattern.push_back(s.conv);
+    return pattern;
 }
 
 template <typename T>
-std::string Snprintf(const std::string& spec, T value)
+std::string Snprintf(const std::string& pattern, T value)
 {
     char small[128];
-    int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+    int n = std::snprintf(small, sizeof small, pattern.c_str(), value);
     if (n < 0) return {};
     if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
     std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), pattern.c_str(), value);
     big.resize(static_cast<std::size_t>(n));
     return big;
 }
 
 // Integer, floating-point and pointer conversions; the result is ASCII.
-std::string FormatNumber(const Spec& s, va_list& args)
+std::string FormatNumber(const Conversion& s, va_list& args)
 {
     const bool isSigned = s.conv == 'd' || s.conv == 'i';
     switch (s.conv) {
     case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
         switch (s.length) {
         case Length::LongLong: case Length::Int64:
-            return isSigned ? Snprintf(NumberSpec(s, "ll"), va_arg(args, long long))
-                            : Snprintf(NumberSpec(s, "ll"), va_arg(args, unsigned long long));
+            return isSigned ? Snprintf(NumberPattern(s, "ll"), va_arg(args, long long))
+                            : Snprintf(NumberPattern(s, "ll"), va_arg(args, unsigned long long));
         case Length::Long:
-            return isSigned ? Snprintf(NumberSpec(s, "l"), va_arg(args, long))
-                            : Snprintf(NumberSpec(s, "l"), va_arg(args, unsigned long));
+            return isSigned ? Snprintf(NumberPattern(s, "l"), va_arg(args, long))
+                            : Snprintf(NumberPattern(s, "l"), va_arg(args, unsigned long));
         case Length::Size: case Length::Native: case Length::PtrDiff: case Length::IntMax:
-            return isSigned ? Snprintf(NumberSpec(s, "ll"), static_cast<long long>(va_arg(args, std::intptr_t)))
-                            : Snprintf(NumberSpec(s, "ll"), static_cast<unsigned long long>(va_arg(args, std::uintptr_t)));
+            return isSigned ? Snprintf(NumberPattern(s, "ll"), static_cast<long long>(va_arg(args, std::intptr_t)))
+                            : Snprintf(NumberPattern(s, "ll"), static_cast<unsigned long long>(va_arg(args, std::uintptr_t)));
         case Length::Short:
-            return isSigned ? Snprintf(NumberSpec(s, ""), static_cast<int>(static_cast<short>(va_arg(args, int))))
-                            : Snprintf(NumberSpec(s, ""), static_cast<unsigned>(static_cast<unsigned short>(va_arg(args, unsigned))));
+            return isSigned ? Snprintf(NumberPattern(s, ""), static_cast<int>(static_cast<short>(va_arg(args, int))))
+                            : Snprintf(NumberPattern(s, ""), static_cast<unsigned>(static_cast<unsigned short>(va_arg(args, unsigned))));
         case Length::Char:
-            return isSigned ? Snprintf(NumberSpec(s, ""), static_cast<int>(static_cast<signed char>(va_arg(args, int))))
-                            : Snprintf(NumberSpec(s, ""), static_cast<unsigned>(static_cast<unsigned char>(va_arg(args, unsigned))));
+            return isSigned ? Snprintf(NumberPattern(s, ""), static_cast<int>(static_cast<signed char>(va_arg(args, int))))
+                            : Snprintf(NumberPattern(s, ""), static_cast<unsigned>(static_cast<unsigned char>(va_arg(args, unsigned))));
         default:
-            return isSigned ? Snprintf(NumberSpec(s, ""), va_arg(args, int))
-                            : Snprintf(NumberSpec(s, ""), va_arg(args, unsigned));
+            return isSigned ? Snprintf(NumberPattern(s, ""), va_arg(args, int))
+                            : Snprintf(NumberPattern(s, ""), va_arg(args, unsigned));
         }
     case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
         if (s.length == Length::LongDouble)
-            return Snprintf(NumberSpec(s, "L"), va_arg(args, long double));
-        return Snprintf(NumberSpec(s, ""), va_arg(args, double));
+            return Snprintf(NumberPattern(s, "L"), va_arg(args, long double));
+        return Snprintf(NumberPattern(s, ""), va_arg(args, double));
     case 'p':
-        return Snprintf(NumberSpec(s, ""), va_arg(args, void*));
+        return Snprintf(NumberPattern(s, ""), va_arg(args, void*));
     default:
         return {};
     }
 }
 
 template <typename Char>
-void Pad(std::basic_string<Char>& out, const std::basic_string<Char>& body, const Spec& s)
+void Pad(std::basic_string<Char>& out, const std::basic_string<Char>& body, const Conversion& s)
 {
     const std::size_t width = s.width > 0 ? static_cast<std::size_t>(s.width) : 0;
     const std::size_t fill = body.size() < width ? width - body.size() : 0;
@@ -188,8 +188,8 @@ std::basic_string<Char> VFormat(const Char* format, va_list argsIn)
             ++pos;
             continue;
         }
-        Spec s;
-        if (!ParseSpec(f, pos, s, args))
+        Conversion s;
+        if (!ParseConversion(f, pos, s, args))
             break;
         switch (s.conv) {
         case 's': case 'S': case 'Z': {

@@ -188,8 +188,8 @@ SkinFont& GetSkinFont(int index)
     }
     SkinFont& record = state.fonts[static_cast<std::size_t>(index)];
     if (!record.font) {
-        const SkinFontSpec& spec = state.tables.fonts[static_cast<std::size_t>(index)];
-        record = SkinFont{0, spec.pointSize, spec.weight, 0, std::nullopt};
+        const SkinFontSpec& fontSpec = state.tables.fonts[static_cast<std::size_t>(index)];
+        record = SkinFont{0, fontSpec.pointSize, fontSpec.weight, 0, std::nullopt};
         CreateSkinFont(state.face, record);
     }
     return record;
