@@ -16,11 +16,10 @@
 #include "markscan/FtpAccount.h"
 #include "markscan/ServerHandler.h"
 #include "markscan/tests/DemoEstimates.h"
+#include "markscan/tests/DemoServersTest.h"
 #include "markscan/tests/LocalFolders.h"
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
-#include "platform/testing/ClassroomServer.h"
-#include "platform/testing/FtpServer.h"
 
 namespace fs = std::filesystem;
 
@@ -48,16 +47,13 @@ std::vector<std::wstring> Names(const std::vector<std::wstring>& paths)
     return names;
 }
 
-class EstimateLoadTest : public ::testing::Test {
+class EstimateLoadTest : public DemoServersTest {
 protected:
-    static void SetUpTestSuite() { s_ftp = std::make_unique<FtpServer>(demo::FtpOptions()); }
-    static void TearDownTestSuite() { s_ftp.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_ftp->Running()) << s_ftp->Error();
-        server.Clear();
-        demo::PutFiles(s_ftp->Root());
+        DemoServersTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The brand account is a setting; here it names the one account of the test server.
         const std::wstring settings = markscan::MarkscanSettingsFile();
         platform::WritePrivateProfileStringW(L"FTP", L"BrandUser", L"q4915dmwt", settings.c_str());
@@ -97,9 +93,6 @@ protected:
         state.m_brand = TRUE;
     }
 
-    static inline std::unique_ptr<FtpServer> s_ftp;
-    ClassroomServer& server = ClassroomServer::Shared();
-    LocalFolders folders;
     CMarkscanState state;
     CEstimateMngr mngr{state};
 };

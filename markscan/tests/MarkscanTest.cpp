@@ -8,25 +8,21 @@
 
 #include "markscan/Markscan.h"
 #include "markscan/tests/DemoEstimates.h"
+#include "markscan/tests/DemoServersTest.h"
 #include "markscan/tests/LocalFolders.h"
 #include "platform/TextCodec.h"
-#include "platform/testing/ClassroomServer.h"
-#include "platform/testing/FtpServer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class MarkscanTest : public ::testing::Test {
+class MarkscanTest : public DemoServersTest {
 protected:
-    static void SetUpTestSuite() { s_ftp = std::make_unique<FtpServer>(demo::FtpOptions()); }
-    static void TearDownTestSuite() { s_ftp.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_ftp->Running()) << s_ftp->Error();
-        server.Clear();
-        demo::PutFiles(s_ftp->Root());
+        DemoServersTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Markscan_SetServerInfo(L"127.0.0.1", static_cast<int>(server.Port()));
     }
 
@@ -35,9 +31,6 @@ protected:
         Markscan_SetSite(demo::kSiteKey, s_ftp->HostW().c_str(), s_ftp->Port(), demo::kSiteWebRoot);
     }
 
-    static inline std::unique_ptr<FtpServer> s_ftp;
-    ClassroomServer& server = ClassroomServer::Shared();
-    LocalFolders folders;
 };
 
 TEST_F(MarkscanTest, BrandTablesUntilTheSiteIsSet)
