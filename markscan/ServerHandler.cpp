@@ -4,7 +4,7 @@
 
 #include "net/hallgate/Hallgate.h"
 #include "common/PktParser.h"
-#include "common/SiteSql.h"
+#include "net/sitesql/SiteSql.h"
 
 using markscan::CEstimateSql;
 

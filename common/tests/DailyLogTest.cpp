@@ -10,7 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/TextCodec.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/TestFolder.h"
 
 namespace {
 

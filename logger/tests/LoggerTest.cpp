@@ -8,7 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Module.h"
 #include "platform/TextCodec.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/TestFolder.h"
 
 namespace {
 

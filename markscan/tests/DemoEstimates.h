@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/testing/FtpServer.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/FtpServer.h"
+#include "testing/TestFolder.h"
 
 namespace demo {
 

@@ -8,8 +8,8 @@
 
 #include "markscan/tests/DemoEstimates.h"
 #include "markscan/tests/LocalFolders.h"
-#include "platform/testing/ClassroomServer.h"
-#include "platform/testing/FtpServer.h"
+#include "testing/ClassroomServer.h"
+#include "testing/FtpServer.h"
 
 class DemoServersTest : public ::testing::Test {
 protected:

@@ -13,8 +13,8 @@
 #include "markscan/tests/LocalFolders.h"
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
-#include "platform/testing/FtpServer.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/FtpServer.h"
+#include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
 

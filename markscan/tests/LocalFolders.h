@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/testing/TestFolder.h"
+#include "testing/TestFolder.h"
 
 class LocalFolders {
 public:

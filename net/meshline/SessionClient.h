@@ -12,13 +12,13 @@
 
 #include "net/meshline/Meshline.h"
 #include "net/meshline/PktBuffData.h"
-#include "platform/FrameReassembler.h"
+#include "net/FrameReassembler.h"
 
 namespace meshline {
 
 constexpr int kMaxPayload = 38610;  // received
 constexpr int kMaxSendPayload = CPktBuffData::kNodeBytes - 8;
-using CPacketVerifier = platform::FrameReassembler<38620, kMaxPayload, kMaxPayload>;
+using CPacketVerifier = net::FrameReassembler<38620, kMaxPayload, kMaxPayload>;
 
 class CSessionClient {
 public:

@@ -9,7 +9,7 @@
 #include "net/hallgate/Hallgate.h"
 #include "net/portreeve/Statements.h"
 #include "common/PktParser.h"
-#include "common/SiteSql.h"
+#include "net/sitesql/SiteSql.h"
 #include "platform/Format.h"
 
 using namespace portreeve;

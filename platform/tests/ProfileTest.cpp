@@ -2,7 +2,7 @@
 
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/TestFolder.h"
 
 using namespace platform;
 

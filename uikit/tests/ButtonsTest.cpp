@@ -13,7 +13,7 @@
 
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/TestFolder.h"
 #include "uikit/BtnSkin.h"
 #include "uikit/GdipButtonStyle.h"
 

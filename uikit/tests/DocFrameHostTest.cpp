@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/TextCodec.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/TestFolder.h"
 #include "platform/ui/ModalService.h"
 #include "uikit/DFVCtrl.h"
 

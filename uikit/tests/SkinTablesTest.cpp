@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/SpecialFolders.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/TestFolder.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
 

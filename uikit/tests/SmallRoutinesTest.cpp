@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "platform/TextCodec.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/TestFolder.h"
 #include "platform/ui/ModalService.h"
 #include "uikit/DragDropFiles.h"
 #include "uikit/FileRoutines.h"

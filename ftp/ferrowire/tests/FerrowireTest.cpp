@@ -6,9 +6,9 @@
 #include "ftp/ferrowire/Ferrowire.h"
 #include "platform/Clock.h"
 #include "platform/TextCodec.h"
-#include "platform/testing/FileSizeLimit.h"
-#include "platform/testing/FtpServer.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/FileSizeLimit.h"
+#include "testing/FtpServer.h"
+#include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kits/cipherwell/Cipherwell.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/TestFolder.h"
 
 namespace {
 

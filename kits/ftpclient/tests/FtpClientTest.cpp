@@ -5,9 +5,9 @@
 
 #include "kits/ftpclient/FtpClient.h"
 #include "platform/TextCodec.h"
-#include "platform/testing/FileSizeLimit.h"
-#include "platform/testing/FtpServer.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/FileSizeLimit.h"
+#include "testing/FtpServer.h"
+#include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
 

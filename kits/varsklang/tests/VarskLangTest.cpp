@@ -10,7 +10,7 @@
 
 #include "platform/Module.h"
 #include "platform/SpecialFolders.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/TestFolder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "net/hallgate/Hallgate.h"
 #include "common/PktParser.h"
-#include "platform/testing/ClassroomServer.h"
+#include "testing/ClassroomServer.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;

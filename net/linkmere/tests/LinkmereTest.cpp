@@ -14,8 +14,8 @@
 
 #include "net/linkmere/Linkmere.h"
 #include "platform/Module.h"
-#include "platform/testing/LoopbackPeer.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/LoopbackPeer.h"
+#include "testing/TestFolder.h"
 
 namespace {
 

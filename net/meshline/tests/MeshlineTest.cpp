@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "net/meshline/Meshline.h"
-#include "platform/testing/LoopbackPeer.h"
+#include "testing/LoopbackPeer.h"
 
 namespace {
 

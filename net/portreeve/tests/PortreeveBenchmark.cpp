@@ -12,7 +12,7 @@
 #include "net/portreeve/Statements.h"
 #include "common/PktParser.h"
 #include "platform/TextCodec.h"
-#include "platform/testing/ClassroomServer.h"
+#include "testing/ClassroomServer.h"
 
 namespace {
 

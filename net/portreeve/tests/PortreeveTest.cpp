@@ -8,8 +8,8 @@
 #include "net/portreeve/Portreeve.h"
 #include "net/portreeve/Statements.h"
 #include "common/PktParser.h"
-#include "common/SiteSql.h"
-#include "platform/testing/ClassroomServer.h"
+#include "net/sitesql/SiteSql.h"
+#include "testing/ClassroomServer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "net/portreeve/Statements.h"
-#include "common/SiteSql.h"
+#include "net/sitesql/SiteSql.h"
 #include "common/SqlText.h"
 
 using namespace portreeve;

@@ -16,7 +16,7 @@
 
 #include "net/tidewire/Tidewire.h"
 #include "net/tidewire/tests/RecordingSink.h"
-#include "platform/testing/LoopbackPeer.h"
+#include "testing/LoopbackPeer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "net/tidewire/Tidewire.h"
 #include "net/tidewire/tests/RecordingSink.h"
-#include "platform/testing/LoopbackPeer.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/LoopbackPeer.h"
+#include "testing/TestFolder.h"
 
 namespace {
 

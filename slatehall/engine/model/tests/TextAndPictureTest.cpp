@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 
 #include "ModelTestSupport.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/TestFolder.h"
 #include "slatehall/engine/model/DrawPictures.h"
 #include "slatehall/engine/model/DrawText.h"
 #include "slatehall/engine/model/DrawTypes.h"

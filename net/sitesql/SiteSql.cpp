@@ -1,4 +1,4 @@
-#include "common/SiteSql.h"
+#include "net/sitesql/SiteSql.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "platform/testing/TestFolder.h"
+#include "testing/TestFolder.h"
 
 int main(int argc, char** argv)
 {

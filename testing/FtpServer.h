@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "platform/TextCodec.h"
-#include "platform/testing/TestFolder.h"
+#include "testing/TestFolder.h"
 
 class FtpServer {
 public:

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-namespace platform {
+namespace net {
 
 template <int BufferBytes, int MaxChunk, int MaxBody>
 class FrameReassembler {
@@ -72,4 +72,4 @@ private:
     std::array<char, kMaxFrame + 2> m_frame{};
 };
 
-}  // namespace platform
+}  // namespace net
