@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "platform/PathText.h"
+
+namespace {
+
+TEST(PathText, FileNameOfTakesTheTextAfterEitherSeparator)
+{
+    struct Case { std::wstring_view path, name; } cases[] = {
+        {L"a/b/c.jpg", L"c.jpg"}, {L"a\\b\\c.jpg", L"c.jpg"}, {L"a\\b/c", L"c"}, {L"a/b\\c", L"c"},
+        {L"plain", L"plain"}, {L"", L""}, {L"folder/", L""}, {L"\\", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::FileNameOf(c.path), c.name) << std::wstring(c.path).size();
+    EXPECT_EQ(platform::FileNameOf(std::string_view("x\\y/z.bin")), "z.bin");
+}
+
+TEST(PathText, SafeNamesStayInTheirFolder)
+{
+    struct Case { std::wstring_view name; bool safe; } cases[] = {
+        {L"page.jpg", true}, {L"페이지-001.jpg", true}, {L"a b", true}, {L"...", true}, {L"..x", true},
+        {L"", false}, {L".", false}, {L"..", false}, {L" ..", false}, {L".. ", false}, {L"\t.\t", false},
+        {L"a/b", false}, {L"..\\..\\x", false}, {L"a\\b", false}, {L"a\nb", false}, {L"a\rb", false},
+        {L"\x7f", false}, {L" ", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::IsSafeName(c.name), c.safe) << static_cast<int>(c.name.size());
+}
+
+TEST(PathText, EqualNoCaseFoldsAsciiAndLatin1Only)
+{
+    EXPECT_TRUE(platform::EqualNoCase(L"Report.PDF", L"report.pdf"));
+    EXPECT_TRUE(platform::EqualNoCase(L"\u00C9t\u00E9", L"\u00E9T\u00C9"));
+    EXPECT_FALSE(platform::EqualNoCase(L"a", L"ab"));
+    EXPECT_FALSE(platform::EqualNoCase(L"\u00D7", L"\u00F7")) << "multiplication and division signs are not a case pair";
+    EXPECT_EQ(platform::ToLocalSeparators(L"C:\\a\\b/c"), L"C:/a/b/c");
+}
+
+}  // namespace
