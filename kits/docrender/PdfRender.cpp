@@ -14,8 +14,14 @@
 namespace docrender {
 namespace {
 
+// Poppler's complaints about broken files would go to stderr; an unreadable file is
+// reported by the result instead.
+void Quiet(const QString&, const QVariant&) {}
+
 std::unique_ptr<Poppler::Document> Open(const std::string& pdf)
 {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { Poppler::setDebugErrorFunction(Quiet, QVariant()); });
     auto document = Poppler::Document::load(QString::fromStdString(pdf));
     if (!document || document->isLocked())
         return nullptr;
