@@ -5,13 +5,13 @@
 #include <QImageWriter>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "hwp/wordmill/CTokenSplitter.h"
 #include "hwp/wordmill/Wordmill.h"
 #include "kits/docrender/DocRender.h"
+#include "platform/Format.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Sync.h"
 #include "platform/ui/Messages.h"
@@ -36,7 +36,7 @@ UINT ReportTimeoutMs()
     return 30000;
 }
 
-// "%s/%s.jpg" of the bitmap's folder and its name without extension.
+// The bitmap's folder and its name without extension, with ".jpg".
 std::string JpegPathOf(const std::string& bitmap)
 {
     const std::size_t slash = bitmap.rfind('/');
@@ -44,14 +44,12 @@ std::string JpegPathOf(const std::string& bitmap)
     const std::string folder = slash == std::string::npos ? std::string() : bitmap.substr(0, slash);
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t nameEnd = dot == std::string::npos || dot < nameStart ? bitmap.size() : dot;
-    return folder + "/" + bitmap.substr(nameStart, nameEnd - nameStart) + ".jpg";
+    return platform::FormatA("%s/%s.jpg", folder.c_str(), bitmap.substr(nameStart, nameEnd - nameStart).c_str());
 }
 
 std::string BitmapPath(const std::string& folder, const std::string& base, int pageNumber)
 {
-    char number[16];
-    std::snprintf(number, sizeof number, "%04d", pageNumber);
-    return folder + "/" + base + "-" + number + ".bmp";
+    return platform::FormatA("%s/%s-%04d.bmp", folder.c_str(), base.c_str(), pageNumber);
 }
 
 }  // namespace
@@ -163,7 +161,7 @@ bool CWordmillDlg::ConvertPdf(const std::string& pdf, const std::string& base)
         },
         [&](int page, bool done) {
             if (done)
-                Report(stHWP_PACKETtag::kPage, jpegs[static_cast<std::size_t>(page)]);
+                Report(stHWP_PACKETtag::kPage, platform::FormatA("%s", jpegs[static_cast<std::size_t>(page)].c_str()));
         });
     return pages > 0;
 }

@@ -6,6 +6,7 @@
 
 #include "hwp/wordmill/CWordmillDlg.h"
 #include "hwp/wordmill/Wordmill.h"
+#include "platform/Format.h"
 
 int main(int argc, char** argv)
 {
@@ -22,6 +23,6 @@ int main(int argc, char** argv)
         return 2;
     job.CreateOutputFolder();
     const int result = job.ConvertDocument();
-    job.Report(stHWP_PACKETtag::kResult, std::to_string(result));
+    job.Report(stHWP_PACKETtag::kResult, platform::FormatA("%d", result));
     return result == 1 ? 0 : 1;
 }

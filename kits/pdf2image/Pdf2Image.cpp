@@ -3,21 +3,22 @@
 #include <QImageWriter>
 
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "kits/docrender/DocRender.h"
+#include "platform/Format.h"
 
 namespace {
 
-// "<folder>/<title><nnnn>.jpg" of the output name and the page number from 1.
+// The output name's folder (with its separator) and title, the page number from 1.
 std::string PageFileName(const std::string& outputPath, int pageNumber)
 {
     const std::filesystem::path output(outputPath);
-    char number[16];
-    std::snprintf(number, sizeof number, "%04d", pageNumber);
-    return (output.parent_path() / (output.stem().string() + number + ".jpg")).string();
+    std::string folder = output.parent_path().string();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return platform::FormatA("%s%s%04d.jpg", folder.c_str(), output.stem().string().c_str(), pageNumber);
 }
 
 bool WriteJpeg(const QImage& image, const std::string& path, int quality)
