@@ -141,19 +141,22 @@ bool LibreOfficeHwpControl::StartOffice()
 
 void LibreOfficeHwpControl::StopOffice()
 {
+    // The helper ends LibreOffice's process group itself; when the helper has to be
+    // killed, or died, LibreOffice is left without it and its group is killed here.
+    bool helperEnded = false;
     if (m_office) {
         if (m_office->state() == QProcess::Running) {
             m_office->write("quit\n");
             m_office->closeWriteChannel();
-            if (!m_office->waitForFinished(15000)) {
+            helperEnded = m_office->waitForFinished(15000);
+            if (!helperEnded) {
                 m_office->kill();
                 m_office->waitForFinished(5000);
             }
         }
         m_office.reset();
     }
-    // Whatever of LibreOffice is left goes with its group.
-    if (m_officeGroup > 0)
+    if (m_officeGroup > 0 && !helperEnded)
         killpg(static_cast<pid_t>(m_officeGroup), SIGKILL);
     m_officeGroup = 0;
     if (!m_profile.empty()) {

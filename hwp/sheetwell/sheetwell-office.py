@@ -99,10 +99,16 @@ class Office:
             self.desktop.terminate()
         except Exception:
             pass
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            pass
+        # Wait for LibreOffice to end without reaping it: while it is unreaped its
+        # number stays its own, so killing its group afterwards hits nothing else.
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            try:
+                if os.waitid(os.P_PID, self.process.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None:
+                    break
+            except ChildProcessError:
+                break
+            time.sleep(0.05)
         self.kill()
 
     def kill(self):

@@ -140,12 +140,14 @@ bool RunGroup(const std::vector<std::string>& args, std::chrono::milliseconds ti
     if (!started)
         return false;
 
+    // The leader is waited for without being reaped: while it is a zombie its number
+    // cannot be taken by another process, so killing its group afterwards is safe.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool ended = false;
-    int status = 0;
     while (true) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) {
+        siginfo_t info{};
+        const int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((r == 0 && info.si_pid == pid) || (r < 0 && errno != EINTR)) {
             ended = true;
             break;
         }
@@ -155,9 +157,8 @@ bool RunGroup(const std::vector<std::string>& args, std::chrono::milliseconds ti
     }
     // Whatever the run left behind in its group goes too; after a time-out, all of it.
     killpg(pid, SIGKILL);
-    if (!ended) {
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return ended;
 }
