@@ -1,0 +1,19 @@
+#pragma once
+// Inside Sheetwell: which document control the dialog creates. The library makes the
+// LibreOffice control; tests put a recording control in its place.
+#include <functional>
+#include <memory>
+
+#include "hwp/sheetwell/IHwpDocControl.h"
+
+namespace sheetwell {
+
+using ControlFactory = std::function<std::unique_ptr<IHwpDocControl>()>;
+// An empty factory restores the LibreOffice control.
+void SetControlFactory(ControlFactory factory);
+std::unique_ptr<IHwpDocControl> MakeControl();
+
+// The ten probes for the HWP word processor's program over the settings store.
+bool IsHwpInstalled();
+
+}  // namespace sheetwell

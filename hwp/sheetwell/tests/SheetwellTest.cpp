@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "hwp/sheetwell/tests/RecordingHwpControl.h"
+#include "hwp/sheetwell/Sheetwell.h"
+#include "hwp/sheetwell/SheetwellControl.h"
+#include "platform/Registry.h"
+#include "platform/TextCodec.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+using platform::RegistryHive;
+using platform::RegistryKey;
+
+namespace {
+
+// A private all-users data folder, so the settings store is the test's own.
+class Store {
+public:
+    Store() { setenv("VARSK_COMMON_APPDATA", (m_folder / "common").c_str(), 1); }
+    ~Store() { unsetenv("VARSK_COMMON_APPDATA"); }
+    void Set(const std::wstring& key, const std::wstring& name, const std::wstring& value)
+    {
+        ASSERT_TRUE(RegistryKey::WriteString(RegistryHive::LocalMachine, key, name, value));
+    }
+    // An existing file at folder/relative.
+    std::wstring MakeFile(const std::string& relative)
+    {
+        const fs::path file = m_folder / "programs" / relative;
+        fs::create_directories(file.parent_path());
+        TestFolder::Write(file, "MZ");
+        return platform::FromUtf8(file.string());
+    }
+    std::wstring Folder() const { return platform::FromUtf8((m_folder / "programs").string()); }
+    // HWP as found by the last probe.
+    void InstallHwp()
+    {
+        MakeFile("HOffice9/Bin/hwp.exe");
+        Set(L"SOFTWARE\\HNC\\Shared", L"Hnc Path90", Folder() + L"/");
+    }
+
+private:
+    TestFolder m_folder;
+};
+
+QDialog* TheDialog(QWidget* owner)
+{
+    const auto dialogs = owner->findChildren<QDialog*>();
+    return dialogs.size() == 1 ? dialogs.front() : nullptr;
+}
+
+class SheetwellExports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sheetwell::SetControlFactory([this] { return std::make_unique<RecordingHwpControl>(script); });
+    }
+    void TearDown() override
+    {
+        Sheetwell_Delete();
+        sheetwell::SetControlFactory({});
+    }
+    ControlScript script;
+    Store store;
+    QWidget owner;
+};
+
+}  // namespace
+
+TEST(SheetwellInstall, EachOfTheTenProbesFindsTheProgramWhereItsValuePoints)
+{
+    struct Case {
+        const wchar_t* key;
+        const wchar_t* value;
+        std::string file;     // where the program is put, below the programs folder
+        std::wstring data;    // the value's data after the programs folder
+    } cases[] = {
+        {L"SOFTWARE\\HNC\\Shared", L"HNC Path", "Hwp/hwp.exe", L""},
+        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_normal", L"FilePath", "a/hwp.exe", L"/a/hwp.exe"},
+        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_office", L"FilePath", "b/hwp.exe", L"/b/hwp.exe"},
+        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_pdf", L"FilePath", "c/hwp.exe", L"/c/hwp.exe"},
+        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_normal", L"FilePath", "d/hwp.exe", L"/d/hwp.exe"},
+        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_office", L"FilePath", "e/hwp.exe", L"/e/hwp.exe"},
+        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_pdf", L"FilePath", "f/hwp.exe", L"/f/hwp.exe"},
+        {L"SOFTWARE\\HNC\\Shared\\Install Information\\Hwp2004", L"Path", "hwp.exe", L"/"},
+        {L"SOFTWARE\\HNC\\Shared", L"Hnc Path80", "Hwp80/hwp.exe", L"/"},
+        {L"SOFTWARE\\HNC\\Shared", L"Hnc Path90", "HOffice9/Bin/hwp.exe", L"/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::ToUtf8(c.key) + " " + platform::ToUtf8(c.value));
+        {
+            Store store;
+            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0) << "empty store";
+            store.Set(c.key, c.value, store.Folder() + c.data);
+            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0) << "the value points at no file yet";
+            store.MakeFile(c.file);
+            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 1);
+            fs::remove(platform::ToUtf8(store.Folder()) + "/" + c.file);
+            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0) << "asked anew on every call";
+        }
+        {
+            // The program in the place of another probe's pattern is not found.
+            Store store;
+            store.Set(c.key, c.value, store.Folder() + c.data);
+            store.MakeFile("elsewhere/hwp.exe");
+            fs::create_directories(platform::ToUtf8(store.Folder()) + "/dir/hwp.exe");
+            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0);
+        }
+    }
+
+    Store store;
+    store.MakeFile("HOffice9/Bin/hwp.exe");
+    store.Set(L"SOFTWARE\\HNC\\Shared", L"Hnc Path90", store.Folder() + L"/");
+    store.Set(L"SOFTWARE\\HNC\\Shared", L"HNC Path", L"/nowhere");
+    store.Set(L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_normal", L"FilePath", L"");
+    EXPECT_EQ(Sheetwell_IsInstalledHWP(), 1) << "earlier probes that find nothing do not stop the search";
+
+    // A value of 128 characters or more does not fit the reader's buffer.
+    Store longValue;
+    std::string deep(100, 'x');
+    longValue.MakeFile(deep + "/HOffice9/Bin/hwp.exe");
+    std::wstring data = longValue.Folder() + L"/" + platform::FromUtf8(deep) + L"/";
+    ASSERT_GT(data.size(), 127u);
+    longValue.Set(L"SOFTWARE\\HNC\\Shared", L"Hnc Path90", data);
+    EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0);
+}
+
+TEST_F(SheetwellExports, WithoutHwpNoDialogIsMadeAndEveryExportAnswersEmpty)
+{
+    EXPECT_EQ(Sheetwell_Create(RECT{0, 0, 100, 100}, &owner), 0);
+    EXPECT_EQ(TheDialog(&owner), nullptr);
+    EXPECT_EQ(Sheetwell_Open(L"/docs/a.hwp", 1), 0);
+    EXPECT_EQ(Sheetwell_Save(), 0);
+    EXPECT_EQ(Sheetwell_Close(), 0);
+    EXPECT_EQ(Sheetwell_IsOpened(), 0);
+    EXPECT_EQ(Sheetwell_GetFilePath(), nullptr);
+    EXPECT_EQ(Sheetwell_GetDocType(), -1);
+    EXPECT_EQ(Sheetwell_ToImage(L"/x.jpg"), 0);
+    Sheetwell_ShowWindow(1);
+    Sheetwell_MoveWindow(RECT{1, 2, 3, 4});
+    Sheetwell_AddToolBar(0);
+    Sheetwell_Delete();
+    EXPECT_TRUE(script.calls.empty());
+}
+
+TEST_F(SheetwellExports, TheDialogFollowsOpenSaveCloseAndDeleteWithTheDispatchCallsInOrder)
+{
+    store.InstallHwp();
+    ASSERT_EQ(Sheetwell_Create(RECT{5, 5, 50, 50}, &owner), 1);
+    EXPECT_EQ(Sheetwell_Create(RECT{5, 5, 50, 50}, &owner), 0) << "one dialog at a time";
+    QDialog* dialog = TheDialog(&owner);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isVisible()) << "created hidden";
+    EXPECT_EQ(dialog->windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
+    ASSERT_NE(script.window, nullptr);
+    EXPECT_EQ(script.window->objectName(), "HWP");
+    EXPECT_TRUE(script.window->isVisibleTo(dialog));
+    ASSERT_NE(script.check, nullptr);
+    EXPECT_EQ(script.check(L"/any/file.hwp", 1, 0, 0), 1) << "no path is refused";
+
+    Sheetwell_ShowWindow(1);
+    EXPECT_FALSE(dialog->isVisible()) << "nothing to show before a document is open";
+
+    // A refused open keeps path and type, shows nothing, and leaves nothing to save or close.
+    script.open = false;
+    EXPECT_EQ(Sheetwell_Open(L"/docs/broken.hwp", 1), 0);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(Sheetwell_IsOpened(), 0);
+    EXPECT_EQ(Sheetwell_GetDocType(), 1);
+    EXPECT_STREQ(Sheetwell_GetFilePath(), L"/docs/broken.hwp");
+    EXPECT_EQ(Sheetwell_Save(), 0);
+    EXPECT_EQ(Sheetwell_Close(), 0);
+
+    script.open = true;
+    EXPECT_EQ(Sheetwell_Open(L"/docs/essay.hwp", 0), 1);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Sheetwell_IsOpened(), 1);
+    EXPECT_EQ(Sheetwell_GetDocType(), 0);
+    EXPECT_STREQ(Sheetwell_GetFilePath(), L"/docs/essay.hwp");
+
+    Sheetwell_MoveWindow(RECT{10, 20, 310, 220});
+    EXPECT_EQ(dialog->geometry(), QRect(10, 20, 300, 200));
+    EXPECT_EQ(script.window->geometry(), QRect(0, 0, 300, 200)) << "the control covers the client area";
+    Sheetwell_ShowWindow(0);
+    EXPECT_FALSE(dialog->isVisible());
+    Sheetwell_ShowWindow(5);
+    EXPECT_TRUE(dialog->isVisible());
+
+    for (int kind : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10})
+        Sheetwell_AddToolBar(kind);
+    EXPECT_EQ(Sheetwell_Save(), 1);
+    script.save = false;
+    EXPECT_EQ(Sheetwell_Save(), 0) << "the control's answer";
+    EXPECT_EQ(Sheetwell_ToImage(L"/out.jpg"), 1);
+
+    EXPECT_EQ(Sheetwell_Close(), 1);
+    EXPECT_EQ(Sheetwell_IsOpened(), 0);
+    EXPECT_EQ(Sheetwell_Close(), 0);
+    EXPECT_EQ(Sheetwell_Save(), 0);
+    Sheetwell_ShowWindow(1);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(Sheetwell_GetDocType(), 0) << "the type stays with the dialog";
+
+    const std::vector<std::wstring> expected{
+        L"76 FilePathCheckProc",
+        L"37 1",
+        L"26 /docs/broken.hwp [] []",
+        L"26 /docs/essay.hwp [] []",
+        L"36 -1 TOOLBAR_MENU",
+        L"36 -1 TOOLBAR_STANDARD",
+        L"36 -1 TOOLBAR_FORMAT",
+        L"36 -1 TOOLBAR_IMAGE",
+        L"36 -1 TOOLBAR_DRAW",
+        L"36 -1 TOOLBAR_TABLE",
+        L"36 -1 TOOLBAR_NUMBERBULLET",
+        L"36 -1 TOOLBAR_HEADER_FOOTER",
+        L"36 -1 TOOLBAR_MASTERPAGE",
+        L"36 -1 TOOLBAR_NOTE",
+        L"30 1",
+        L"30 1",
+        L"16 3",
+    };
+    EXPECT_EQ(script.calls, expected);
+
+    Sheetwell_Delete();
+    EXPECT_EQ(TheDialog(&owner), nullptr);
+    EXPECT_EQ(Sheetwell_GetDocType(), -1);
+    EXPECT_EQ(Sheetwell_GetFilePath(), nullptr);
+    EXPECT_EQ(Sheetwell_ToImage(L"/out.jpg"), 0);
+    EXPECT_EQ(Sheetwell_Create(RECT{}, &owner), 1) << "a new dialog after delete";
+}
+
+TEST_F(SheetwellExports, AControlThatCannotBeCreatedOrAnOwnerThatGoesLeavesNothingToCrashOn)
+{
+    store.InstallHwp();
+    script.create = false;
+    ASSERT_EQ(Sheetwell_Create(RECT{}, &owner), 1) << "the dialog exists without a control";
+    EXPECT_EQ(Sheetwell_Open(L"/docs/a.hwp", 1), 0);
+    EXPECT_EQ(Sheetwell_GetDocType(), 1);
+    Sheetwell_AddToolBar(3);
+    EXPECT_TRUE(script.calls.empty());
+    Sheetwell_Delete();
+
+    script.create = true;
+    auto* host = new QWidget;
+    ASSERT_EQ(Sheetwell_Create(RECT{}, host), 1);
+    ASSERT_EQ(Sheetwell_Open(L"/docs/a.hwp", 1), 1);
+    delete host;  // takes the dialog it owns with it
+    EXPECT_EQ(Sheetwell_IsOpened(), 0);
+    EXPECT_EQ(Sheetwell_GetDocType(), -1);
+    Sheetwell_ShowWindow(1);
+    Sheetwell_Delete();
+    EXPECT_EQ(Sheetwell_Create(RECT{}, &owner), 1);
+}
+
+TEST_F(SheetwellExports, TheLibreOfficeControlOpensSavesAndClosesWhatLibreOfficeReads)
+{
+    sheetwell::SetControlFactory({});
+    store.InstallHwp();
+    TestFolder t;
+    const fs::path essay = t / "essay.fodt";
+    TestFolder::Write(essay, R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+ office:mimetype="application/vnd.oasis.opendocument.text">
+<office:body><office:text><text:p>An essay</text:p></office:text></office:body></office:document>
+)");
+    TestFolder::Write(t / "broken.hwp", std::string("HWP Document File V3.00 \x1a\x01\x02 broken", 36));
+    const auto before = fs::file_size(essay);
+
+    ASSERT_EQ(Sheetwell_Create(RECT{}, &owner), 1);
+    Sheetwell_AddToolBar(1);
+    const std::wstring path = platform::FromUtf8(essay.string());
+    ASSERT_EQ(Sheetwell_Open(path.c_str(), 0), 1);
+    EXPECT_EQ(Sheetwell_Save(), 1);
+    const std::string saved = TestFolder::Read(essay);
+    EXPECT_GT(saved.size(), before) << "LibreOffice wrote the document back in full";
+    EXPECT_NE(saved.find("An essay"), std::string::npos);
+    EXPECT_NE(saved.find("office:styles"), std::string::npos);
+    EXPECT_EQ(Sheetwell_Close(), 1);
+
+    const std::wstring broken = platform::FromUtf8((t / "broken.hwp").string());
+    EXPECT_EQ(Sheetwell_Open(broken.c_str(), 1), 0);
+    EXPECT_EQ(Sheetwell_Open(L"/no/such/file.hwp", 1), 0);
+    EXPECT_EQ(Sheetwell_Open(L"/tmp/with\ttab.hwp", 1), 0);
+    Sheetwell_Delete();
+}

@@ -1,0 +1,167 @@
+#include "hwp/wordmill/CWordmillDlg.h"
+
+#include <sys/stat.h>
+
+#include <QImageWriter>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "hwp/wordmill/CTokenSplitter.h"
+#include "hwp/wordmill/Wordmill.h"
+#include "kits/docrender/DocRender.h"
+#include "platform/Format.h"
+#include "platform/SpecialFolders.h"
+#include "platform/Sync.h"
+#include "platform/ui/Messages.h"
+
+namespace {
+
+// Pages are rendered at 122 dots per inch with 24 bits per pixel.
+constexpr double kPageDpi = 122;
+constexpr int kJpegQuality = 100;
+constexpr int kFolderAttempts = 10;
+
+// A listener that does not answer a report within this time is given up, so a hung
+// notify window never keeps the program alive. VARSK_WORDMILL_REPORT_TIMEOUT_MS
+// changes it.
+UINT ReportTimeoutMs()
+{
+    if (const char* v = std::getenv("VARSK_WORDMILL_REPORT_TIMEOUT_MS"); v && *v) {
+        const long ms = std::atol(v);
+        if (ms > 0)
+            return static_cast<UINT>(ms);
+    }
+    return 30000;
+}
+
+// The bitmap's folder and its name without extension, with ".jpg".
+std::string JpegPathOf(const std::string& bitmap)
+{
+    const std::size_t slash = bitmap.rfind('/');
+    const std::size_t dot = bitmap.rfind('.');
+    const std::string folder = slash == std::string::npos ? std::string() : bitmap.substr(0, slash);
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t nameEnd = dot == std::string::npos || dot < nameStart ? bitmap.size() : dot;
+    return platform::FormatA("%s/%s.jpg", folder.c_str(), bitmap.substr(nameStart, nameEnd - nameStart).c_str());
+}
+
+std::string BitmapPath(const std::string& folder, const std::string& base, int pageNumber)
+{
+    return platform::FormatA("%s/%s-%04d.bmp", folder.c_str(), base.c_str(), pageNumber);
+}
+
+}  // namespace
+
+int CreateFolderLevels(const std::string& folder, int maxAttempts)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path.empty())
+        return 0;
+    std::string current = path;
+    int attempts = 0;
+    while (attempts < maxAttempts) {
+        ++attempts;
+        if (mkdir(current.c_str(), 0755) == 0 || errno == EEXIST) {
+            if (current.size() >= path.size())
+                break;
+            const std::size_t next = path.find('/', current.size() + 1);
+            current = path.substr(0, next == std::string::npos ? path.size() : next);
+        } else if (errno == ENOENT) {
+            const std::size_t cut = current.rfind('/');
+            if (cut == std::string::npos || cut == 0)
+                break;
+            current.resize(cut);
+        } else {
+            break;
+        }
+    }
+    return attempts;
+}
+
+bool CWordmillDlg::ParseCommandLine(std::string_view commandLine)
+{
+    CTokenSplitter splitter(',', ',');
+    std::string line(commandLine);
+    line += ',';
+    splitter.Split(line);
+    if (splitter.GetSize() < 4)
+        return false;
+    m_notify = HWND::FromNumber(std::atoi(splitter.GetAt(1)));
+    m_source = splitter.GetAt(2);
+    m_folder = splitter.GetAt(3);
+    return true;
+}
+
+void CWordmillDlg::CreateOutputFolder() const { CreateFolderLevels(m_folder, kFolderAttempts); }
+
+void CWordmillDlg::Report(int command, const std::string& text)
+{
+    if (m_listenerGone)
+        return;
+    stHWP_PACKETtag packet;
+    packet.command = static_cast<std::uint8_t>(command);
+    packet.text = text;
+    auto block = packet.Build();
+    if (!block)
+        return;
+    COPYDATASTRUCT data;
+    data.dwData = HWP_PACKET_ID;
+    data.cbData = static_cast<DWORD>(block->size());
+    data.lpData = block->data();
+    DWORD_PTR result = 0;
+    if (!platform::SendMessageTimeout(m_notify, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
+                                      ReportTimeoutMs(), &result))
+        m_listenerGone = true;
+}
+
+int CWordmillDlg::ConvertDocument()
+{
+    const std::string base = std::to_string(platform::GetTickCount());
+    // The document becomes a PDF in a private folder first, so the output folder only
+    // ever receives page images.
+    std::string work = platform::SpecialFolder(platform::Folder::Temp) + "/wordmill-XXXXXX";
+    if (!mkdtemp(work.data()))
+        return 0;
+    const std::string pdf = work + "/document.pdf";
+    const auto batch = docrender::ConvertDocuments({{m_source, pdf}});
+    bool converted = batch.AllConverted() && ConvertPdf(pdf, base);
+    std::error_code ec;
+    std::filesystem::remove_all(work, ec);
+    return converted ? 1 : 0;
+}
+
+bool CWordmillDlg::ConvertPdf(const std::string& pdf, const std::string& base)
+{
+    // A readable document always has a page; none means LibreOffice did not read it.
+    const int count = docrender::PdfPageCount(pdf);
+    if (count < 1)
+        return false;
+    std::vector<std::string> jpegs(static_cast<std::size_t>(count));
+    docrender::RenderOptions options;
+    options.dpiX = options.dpiY = kPageDpi;
+    const int pages = docrender::RenderPdfPages(
+        pdf, options,
+        [&](int page, const QImage& image) {
+            if (image.isNull())
+                return false;
+            const std::string bitmap = BitmapPath(m_folder, base, page + 1);
+            if (!image.save(QString::fromStdString(bitmap), "BMP"))
+                return false;
+            const std::string jpeg = JpegPathOf(bitmap);
+            QImageWriter writer(QString::fromStdString(jpeg), "jpeg");
+            writer.setQuality(kJpegQuality);
+            if (!writer.write(image))
+                return false;
+            jpegs[static_cast<std::size_t>(page)] = jpeg;
+            return true;
+        },
+        [&](int page, bool done) {
+            if (done)
+                Report(stHWP_PACKETtag::kPage, platform::FormatA("%s", jpegs[static_cast<std::size_t>(page)].c_str()));
+        });
+    return pages > 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The work of one Wordmill run: read the argument line, create the output folder,
+// turn the document into page images and report them. The program has no window of
+// its own: the reports go to the notify window over the copy-data channel.
+#include <string>
+#include <string_view>
+
+#include "platform/ui/WindowHandle.h"
+
+class CWordmillDlg {
+public:
+    // The whole command line, program path included, as the starter's parameters
+    // arrive after it. False for an invalid line (fewer than four pieces).
+    bool ParseCommandLine(std::string_view commandLine);
+
+    // Creates the output folder and its missing parents, at most 10 attempts.
+    void CreateOutputFolder() const;
+
+    // Converts the document (reporting each page) and returns 1 or 0.
+    int ConvertDocument();
+
+    // Sends one report block; after a report that could not be delivered the
+    // listener is given up and nothing more is sent.
+    void Report(int command, const std::string& text);
+
+    HWND NotifyWindow() const { return m_notify; }
+    const std::string& Source() const { return m_source; }
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    bool ConvertPdf(const std::string& pdf, const std::string& base);
+
+    HWND m_notify;
+    std::string m_source;
+    std::string m_folder;
+    bool m_listenerGone = false;
+};
+
+// Creates `folder` and its missing parents as Wordmill does; returns the attempts made.
+int CreateFolderLevels(const std::string& folder, int maxAttempts);

@@ -1,0 +1,27 @@
+#include <cstring>
+
+#include "hwp/wordmill/Wordmill.h"
+
+std::optional<std::array<std::uint8_t, stHWP_PACKETtag::kSize>> stHWP_PACKETtag::Build() const
+{
+    if (text.size() >= kTextSize)
+        return std::nullopt;
+    std::array<std::uint8_t, kSize> block{};
+    block[0] = command;
+    block[2] = static_cast<std::uint8_t>(text.size() & 0xFF);
+    block[3] = static_cast<std::uint8_t>((text.size() >> 8) & 0xFF);
+    std::memcpy(block.data() + kTextOffset, text.data(), text.size());
+    return block;
+}
+
+std::optional<stHWP_PACKETtag> stHWP_PACKETtag::Parse(const void* data, std::size_t size)
+{
+    if (!data || size != kSize)
+        return std::nullopt;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    stHWP_PACKETtag packet;
+    packet.command = bytes[0];
+    const auto* text = reinterpret_cast<const char*>(bytes + kTextOffset);
+    packet.text.assign(text, strnlen(text, kTextSize));
+    return packet;
+}

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+#include <QWidget>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+
+#include "hwp/wordmill/CTokenSplitter.h"
+#include "hwp/wordmill/CWordmillDlg.h"
+#include "hwp/wordmill/Wordmill.h"
+#include "kits/docrender/DocRender.h"
+#include "platform/ui/Window.h"
+#include "testing/FakeOffice.h"
+#include "testing/PdfFixture.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The starter's window: keeps every HWP packet it is sent.
+class ListenerWindow : public QWidget, public platform::MessageWindow {
+public:
+    ListenerWindow() : MessageWindow(this) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_COPYDATA)
+            return 0;
+        const auto* block = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        senders.push_back(wParam);
+        tags.push_back(block->dwData);
+        if (auto packet = stHWP_PACKETtag::Parse(block->lpData, block->cbData))
+            packets.push_back(*packet);
+        else
+            ++malformed;
+        return 1;
+    }
+    std::vector<stHWP_PACKETtag> packets;
+    std::vector<WPARAM> senders;
+    std::vector<ULONG_PTR> tags;
+    int malformed = 0;
+};
+
+struct WordmillRun {
+    bool finished = false;
+    int exitCode = -1;
+    qint64 ms = 0;
+};
+
+// Starts Wordmill with the starter's parameters and waits for it to end, handling the
+// reports meanwhile unless `pumpEvents` is false (a listener that never answers).
+WordmillRun RunWordmill(HWND notify, const std::string& source, const std::string& folder,
+                const std::vector<std::pair<QString, QString>>& env = {}, bool pumpEvents = true)
+{
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationDirPath() + "/Wordmill");
+    const QString handle = QString::number(notify.Value());
+    process.setArguments({handle + "," + handle + "," + QString::fromStdString(source) + "," +
+                          QString::fromStdString(folder) + ","});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [key, value] : env)
+        environment.insert(key, value);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start();
+    WordmillRun run;
+    if (!process.waitForStarted(5000))
+        return run;
+    if (pumpEvents)
+        run.finished = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000);
+    else
+        run.finished = process.waitForFinished(60000);
+    run.ms = clock.elapsed();
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+        return run;
+    }
+    QTest::qWait(50);  // reports still queued for the window
+    run.exitCode = process.exitCode();
+    return run;
+}
+
+std::set<std::string> FilesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+TEST(Wordmill, TheArgumentLineSplitsAtCommasWithTheProgramPathInTheFirstPiece)
+{
+    struct Case {
+        std::string line;
+        bool valid;
+        int notify;
+        std::string source, folder;
+    } cases[] = {
+        {"/opt/bin/Wordmill 77,77,/docs/essay.hwp,/work/out,", true, 77, "/docs/essay.hwp", "/work/out"},
+        {"/opt/bin/Wordmill 5,5,/my docs/a b.hwp,/out put,", true, 5, "/my docs/a b.hwp", "/out put"},
+        {"Wordmill 65537,65537,/a.hwp,/o", true, 65537, "/a.hwp", "/o"},  // the last piece ends at the added ","
+        {"Wordmill 9,9,/a.hwp", false, 0, "", ""},
+        {"Wordmill", false, 0, "", ""},
+        {"Wordmill 1,x,,,", true, 0, "", ""},  // empty pieces count; a handle that is no number reads 0
+        {"Wordmill 3,3,/a,b.hwp,/out,", true, 3, "/a", "b.hwp"},  // a path with "," cannot be passed
+    };
+    for (const auto& c : cases) {
+        CWordmillDlg job;
+        EXPECT_EQ(job.ParseCommandLine(c.line), c.valid) << c.line;
+        if (!c.valid)
+            continue;
+        EXPECT_EQ(job.NotifyWindow().Value(), c.notify) << c.line;
+        EXPECT_EQ(job.Source(), c.source) << c.line;
+        EXPECT_EQ(job.Folder(), c.folder) << c.line;
+    }
+
+    CTokenSplitter splitter(',', ';');
+    splitter.Split("a;b,,c");
+    ASSERT_EQ(splitter.GetSize(), 3u) << "text after the last separator is no token";
+    EXPECT_STREQ(splitter.GetAt(0), "a");
+    EXPECT_STREQ(splitter.GetAt(1), "b");
+    EXPECT_STREQ(splitter.GetAt(2), "");
+    EXPECT_EQ(splitter.GetAt(3), nullptr);
+    splitter.Split("ok," + std::string(1023, 'x') + "," + std::string(1024, 'y') + ",after,");
+    EXPECT_EQ(splitter.GetSize(), 2u) << "a token over 1023 characters ends the split";
+    splitter.Split("");
+    EXPECT_EQ(splitter.GetSize(), 0u);
+}
+
+TEST(Wordmill, TheReportBlockIs1028BytesWithCommandLengthAndText)
+{
+    stHWP_PACKETtag page;
+    page.command = stHWP_PACKETtag::kPage;
+    page.text = "/work/out/1234-0001.jpg";
+    const auto block = page.Build();
+    ASSERT_TRUE(block);
+    ASSERT_EQ(block->size(), 1028u);
+    EXPECT_EQ((*block)[0], 2);
+    EXPECT_EQ((*block)[1], 0);
+    EXPECT_EQ((*block)[2], 23);
+    EXPECT_EQ((*block)[3], 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->data()) + 4), page.text);
+    for (std::size_t i = 4 + page.text.size(); i < block->size(); ++i)
+        ASSERT_EQ((*block)[i], 0) << "byte " << i;
+
+    stHWP_PACKETtag longest;
+    longest.command = 1;
+    longest.text.assign(1023, 'p');
+    longest.text[300] = 'q';
+    const auto full = longest.Build();
+    ASSERT_TRUE(full);
+    EXPECT_EQ((*full)[2], 0xFF);  // 1023 = 0x03FF, little-endian
+    EXPECT_EQ((*full)[3], 0x03);
+    EXPECT_EQ((*full)[1027], 0);
+    const auto back = stHWP_PACKETtag::Parse(full->data(), full->size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->command, 1);
+    EXPECT_EQ(back->text, longest.text);
+
+    longest.text += 'x';
+    EXPECT_FALSE(longest.Build()) << "a text of 1024 bytes leaves no room for its end";
+    EXPECT_FALSE(stHWP_PACKETtag::Parse(full->data(), 1027));
+}
+
+TEST(Wordmill, TheOutputFolderIsCreatedLevelByLevelWithinTenAttempts)
+{
+    TestFolder t;
+    EXPECT_EQ(CreateFolderLevels((t / "one" / "two").string(), 10), 3);
+    EXPECT_TRUE(fs::is_directory(t / "one" / "two"));
+    EXPECT_EQ(CreateFolderLevels((t / "one" / "two").string() + "/", 10), 1) << "an existing folder";
+
+    fs::path deep = t.Path();
+    for (int i = 0; i < 6; ++i)
+        deep /= "d" + std::to_string(i);
+    EXPECT_EQ(CreateFolderLevels(deep.string(), 10), 10);
+    EXPECT_FALSE(fs::exists(deep)) << "six missing levels need more than ten attempts";
+
+    TestFolder::Write(t / "file", "x");
+    EXPECT_EQ(CreateFolderLevels((t / "file" / "sub").string(), 10), 1) << "other errors stop at once";
+}
+
+TEST(Wordmill, ADocumentOfThreePagesGivesThreePageReportsInOrderThenResult1)
+{
+    TestFolder t;
+    TestFolder::Write(t / "three.html",
+                      "<html><body><p>One</p><p style=\"page-break-before: always\">Two</p>"
+                      "<p style=\"page-break-before: always\">Three</p></body></html>");
+    docrender::OfficeOptions toDocx;
+    toDocx.target = "docx:MS Word 2007 XML";
+    ASSERT_TRUE(docrender::ConvertDocuments({{(t / "three.html").string(), (t / "three.docx").string()}}, toDocx)
+                    .AllConverted());
+
+    ListenerWindow listener;
+    const fs::path out = t / "pages" / "essay";  // two levels missing
+    const WordmillRun run = RunWordmill(listener.GetSafeHwnd(), (t / "three.docx").string(), out.string());
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(listener.malformed, 0);
+    ASSERT_EQ(listener.packets.size(), 4u);
+    for (std::size_t i = 0; i < listener.tags.size(); ++i) {
+        EXPECT_EQ(listener.tags[i], HWP_PACKET_ID);
+        EXPECT_EQ(listener.senders[i], 0u);
+    }
+    const std::regex pageName(std::regex_replace(out.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                              R"(/(\d+)-(\d{4})\.jpg)");
+    std::string base;
+    for (int i = 0; i < 3; ++i) {
+        const auto& packet = listener.packets[static_cast<std::size_t>(i)];
+        EXPECT_EQ(packet.command, 2);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(packet.text, m, pageName)) << packet.text;
+        if (i == 0)
+            base = m[1];
+        EXPECT_EQ(m[1], base) << "one base name for the whole document";
+        EXPECT_EQ(std::stoi(m[2]), i + 1);
+        const QImage jpeg(QString::fromStdString(packet.text), "JPEG");
+        EXPECT_FALSE(jpeg.isNull());
+        EXPECT_GT(jpeg.width(), 500) << "pages are rendered at 122 dots per inch";
+    }
+    EXPECT_EQ(listener.packets[3].command, 1);
+    EXPECT_EQ(listener.packets[3].text, "1");
+
+    std::set<std::string> expected;
+    for (int n = 1; n <= 3; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s-%04d", base.c_str(), n);
+        expected.insert(std::string(name) + ".bmp");
+        expected.insert(std::string(name) + ".jpg");
+        EXPECT_FALSE(QImage(QString::fromStdString((out / (std::string(name) + ".bmp")).string()), "BMP").isNull());
+    }
+    EXPECT_EQ(FilesIn(out), expected) << "the bitmaps stay beside the JPEGs, nothing else is left";
+
+    // A file LibreOffice cannot read: only the result, "0"; the folder stays.
+    ListenerWindow second;
+    TestFolder::Write(t / "broken.hwp", std::string("HWP Document File V3.00 \x1a\x01\x02 broken", 36));
+    const fs::path out2 = t / "broken-out";
+    const WordmillRun failed = RunWordmill(second.GetSafeHwnd(), (t / "broken.hwp").string(), out2.string());
+    ASSERT_TRUE(failed.finished);
+    ASSERT_EQ(second.packets.size(), 1u);
+    EXPECT_EQ(second.packets[0].command, 1);
+    EXPECT_EQ(second.packets[0].text, "0");
+    EXPECT_TRUE(fs::is_directory(out2));
+    EXPECT_TRUE(FilesIn(out2).empty());
+}
+
+TEST(Wordmill, NoPagesAHungOfficeOrAMissingLineEndInResult0OrNoReport)
+{
+    TestFolder t;
+    const QString fake = QString::fromStdString(WriteFakeOffice(t.Path()));
+    // A PDF without pages, as a broken conversion might leave.
+    TestFolder::Write(t / "empty.pdf",
+                      "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                      "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
+                      "trailer << /Root 1 0 R >>\n%%EOF\n");
+    TestFolder::Write(t / "doc.hwp", "x");
+
+    ListenerWindow empty;
+    WordmillRun run = RunWordmill(empty.GetSafeHwnd(), (t / "doc.hwp").string(), (t / "o1").string(),
+                          {{"VARSK_SOFFICE", fake}, {"FAKE_OFFICE_PDF", QString::fromStdString((t / "empty.pdf").string())}});
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(empty.packets.size(), 1u);
+    EXPECT_EQ(empty.packets[0].command, 1);
+    EXPECT_EQ(empty.packets[0].text, "0");
+    EXPECT_EQ(run.exitCode, 1);
+
+    ListenerWindow hung;
+    run = RunWordmill(hung.GetSafeHwnd(), (t / "doc.hwp").string(), (t / "o2").string(),
+                      {{"VARSK_SOFFICE", fake},
+                       {"FAKE_OFFICE_MODE", "hang"},
+                       {"FAKE_OFFICE_PIDFILE", QString::fromStdString((t / "pid").string())},
+                       {"VARSK_OFFICE_TIMEOUT_MS", "700"}});
+    ASSERT_TRUE(run.finished);
+    EXPECT_LT(run.ms, 10000);
+    ASSERT_EQ(hung.packets.size(), 1u);
+    EXPECT_EQ(hung.packets[0].text, "0") << "a LibreOffice killed at the time-out is a failure";
+
+    // Too few pieces: the program ends without a report.
+    QProcess bare;
+    bare.start(QCoreApplication::applicationDirPath() + "/Wordmill", {QString::number(hung.GetSafeHwnd().Value()) + ",1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bare.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(bare.exitCode(), 2);
+    EXPECT_EQ(hung.packets.size(), 1u);
+}
+
+TEST(Wordmill, WithoutAListenerOrWithOneThatNeverAnswersTheProgramStillEnds)
+{
+    TestFolder t;
+    const QString fake = QString::fromStdString(WriteFakeOffice(t.Path()));
+    ASSERT_TRUE(WritePdfFixture((t / "two.pdf").string(), 2));
+    TestFolder::Write(t / "doc.hwp", "x");
+    const std::vector<std::pair<QString, QString>> env{
+        {"VARSK_SOFFICE", fake},
+        {"FAKE_OFFICE_PDF", QString::fromStdString((t / "two.pdf").string())},
+        {"VARSK_WORDMILL_REPORT_TIMEOUT_MS", "300"}};
+
+    // A handle no window ever had.
+    WordmillRun run = RunWordmill(HWND(0x7FFE0001), (t / "doc.hwp").string(), (t / "gone").string(), env);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(FilesIn(t / "gone").size(), 4u) << "the pages are written all the same";
+
+    // A live window whose thread never handles the reports: each report is given up
+    // after its time-out and the rest are not sent.
+    ListenerWindow deaf;
+    run = RunWordmill(deaf.GetSafeHwnd(), (t / "doc.hwp").string(), (t / "deaf").string(), env, false);
+    ASSERT_TRUE(run.finished) << "a listener that does not answer kept Wordmill alive";
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_LT(run.ms, 10000);
+    EXPECT_EQ(FilesIn(t / "deaf").size(), 4u);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Documents to page images: LibreOffice headless turns documents into PDF files, and
+// poppler renders PDF pages to images on several threads. Shared by the suite's
+// document converters (the board's Office converters, the HWP converter program and
+// the PDF-to-image library).
+//
+// LibreOffice runs as `soffice --headless --convert-to <target> --outdir ...` with a
+// profile folder of its own for each run (so runs never share or lock a profile),
+// in a process group of its own that is killed whole when the time-out passes. All
+// the documents of one batch go through one start (a start costs seconds).
+// The program is "soffice" from the PATH unless VARSK_SOFFICE names another one;
+// VARSK_OFFICE_TIMEOUT_MS sets the default time-out (3 minutes).
+#include <QImage>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace docrender {
+
+struct OfficeOptions {
+    // After this the whole LibreOffice process group is killed and the batch fails;
+    // 0: $VARSK_OFFICE_TIMEOUT_MS, else 3 minutes.
+    std::chrono::milliseconds timeout{0};
+    // The --convert-to argument: "pdf", or a filter with options.
+    std::string target = "pdf";
+    // Empty: $VARSK_SOFFICE, else "soffice".
+    std::string program;
+};
+
+struct ConvertJob {
+    std::string input;   // the document
+    std::string output;  // where the converted file goes (replaced when it exists)
+};
+
+struct BatchResult {
+    bool started = false;    // LibreOffice could be started
+    bool timedOut = false;   // it was killed at the time-out
+    std::vector<bool> converted;  // one per job: its output was written
+    bool AllConverted() const;
+};
+
+// Converts every job with one LibreOffice run (to PDF unless the options' target
+// names another format). The inputs are staged under private names, so inputs with
+// the same name in different folders do not collide.
+BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOptions& options = {});
+
+// The number of pages of a PDF file; 0 or less when it cannot be read.
+int PdfPageCount(const std::string& pdf);
+
+// Renders pages first..last (from 0; last < 0 means the last page) at the given
+// resolution. `work` runs on up to `threads` worker threads (0: one per core) with
+// each page's image (a null image when the page failed) and returns whether the page
+// is done; `report` then runs on the calling thread for every page, in page order,
+// with that result. Returns the number of pages in the range, or -1 when the file
+// cannot be read (nothing is called then).
+struct RenderOptions {
+    double dpiX = 96;
+    double dpiY = 96;
+    int first = 0;
+    int last = -1;
+    int threads = 0;
+    bool grey = false;
+};
+using PageWork = std::function<bool(int page, const QImage& image)>;
+using PageReport = std::function<void(int page, bool done)>;
+int RenderPdfPages(const std::string& pdf, const RenderOptions& options, const PageWork& work,
+                   const PageReport& report = {});
+
+}  // namespace docrender

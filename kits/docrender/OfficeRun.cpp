@@ -1,0 +1,231 @@
+// LibreOffice headless runs: one start per batch, a private profile, a time-out that
+// kills the whole process group.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QUrl>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "kits/docrender/DocRender.h"
+#include "platform/SpecialFolders.h"
+
+extern char** environ;
+
+namespace docrender {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder for one run, removed with everything in it when the run is over.
+class RunFolder {
+public:
+    RunFolder()
+    {
+        std::string pattern = platform::SpecialFolder(platform::Folder::Temp) + "/docrender-XXXXXX";
+        if (mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~RunFolder()
+    {
+        if (!m_path.empty()) {
+            std::error_code ec;
+            fs::remove_all(m_path, ec);
+        }
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+std::string Program(const OfficeOptions& options)
+{
+    if (!options.program.empty())
+        return options.program;
+    if (const char* v = std::getenv("VARSK_SOFFICE"); v && *v)
+        return v;
+    return "soffice";
+}
+
+std::chrono::milliseconds Timeout(const OfficeOptions& options)
+{
+    if (options.timeout.count() > 0)
+        return options.timeout;
+    if (const char* v = std::getenv("VARSK_OFFICE_TIMEOUT_MS"); v && *v) {
+        const long long ms = std::atoll(v);
+        if (ms > 0)
+            return std::chrono::milliseconds(ms);
+    }
+    return std::chrono::minutes(3);
+}
+
+// The extension tells LibreOffice the format; only letters and digits are kept from it.
+std::string StagedName(std::size_t index, const fs::path& input)
+{
+    std::string name = "doc" + std::to_string(index);
+    std::string ext = input.extension().string();
+    if (ext.size() > 1 && ext.size() <= 16) {
+        bool plain = true;
+        for (char c : ext.substr(1))
+            plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+        if (plain)
+            name += ext;
+    }
+    return name;
+}
+
+bool Stage(const fs::path& input, const fs::path& staged)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(input, ec))
+        return false;
+    fs::create_hard_link(input, staged, ec);
+    if (!ec)
+        return true;
+    return fs::copy_file(input, staged, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+bool MoveInto(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec)
+        return true;
+    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) || ec)
+        return false;
+    fs::remove(from, ec);
+    return true;
+}
+
+// Runs the program in a new process group with no terminal input or output; kills
+// the group when `timeout` passes. True when it ended by itself.
+bool RunGroup(const std::vector<std::string>& args, std::chrono::milliseconds timeout, bool& started)
+{
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attr, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    started = rc == 0;
+    if (!started)
+        return false;
+
+    // The leader is waited for without being reaped: while it is a zombie its number
+    // cannot be taken by another process, so killing its group afterwards is safe.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool ended = false;
+    while (true) {
+        siginfo_t info{};
+        const int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((r == 0 && info.si_pid == pid) || (r < 0 && errno != EINTR)) {
+            ended = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Whatever the run left behind in its group goes too; after a time-out, all of it.
+    killpg(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return ended;
+}
+
+}  // namespace
+
+bool BatchResult::AllConverted() const
+{
+    if (converted.empty())
+        return false;
+    for (bool c : converted)
+        if (!c)
+            return false;
+    return true;
+}
+
+BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOptions& options)
+{
+    BatchResult result;
+    result.converted.assign(jobs.size(), false);
+    if (jobs.empty())
+        return result;
+    RunFolder run;
+    if (run.Path().empty())
+        return result;
+    const fs::path in = run.Path() / "in";
+    const fs::path out = run.Path() / "out";
+    const fs::path profile = run.Path() / "profile";
+    std::error_code ec;
+    fs::create_directories(in, ec);
+    fs::create_directories(out, ec);
+
+    std::vector<std::string> args{Program(options),
+                                  "-env:UserInstallation=" +
+                                      QUrl::fromLocalFile(QString::fromStdString(profile.string()))
+                                          .toString(QUrl::FullyEncoded)
+                                          .toStdString(),
+                                  "--headless", "--norestore", "--nologo", "--nolockcheck",
+                                  "--convert-to", options.target, "--outdir", out.string()};
+    std::vector<fs::path> staged(jobs.size());
+    bool any = false;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        staged[i] = in / StagedName(i, jobs[i].input);
+        if (!Stage(jobs[i].input, staged[i])) {
+            staged[i].clear();
+            continue;
+        }
+        args.push_back(staged[i].string());
+        any = true;
+    }
+    if (!any)
+        return result;
+
+    const bool ended = RunGroup(args, Timeout(options), result.started);
+    result.timedOut = result.started && !ended;
+    if (!ended)
+        return result;
+    // LibreOffice names its output after the input with the target's extension.
+    const std::string extension = options.target.substr(0, options.target.find(':'));
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (staged[i].empty())
+            continue;
+        const fs::path made = out / (staged[i].stem().string() + "." + extension);
+        if (fs::is_regular_file(made, ec) && fs::file_size(made, ec) > 0 && !ec)
+            result.converted[i] = MoveInto(made, jobs[i].output);
+    }
+    return result;
+}
+
+}  // namespace docrender

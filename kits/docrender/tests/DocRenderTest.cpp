@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "kits/docrender/DocRender.h"
+#include "testing/FakeOffice.h"
+#include "testing/PdfFixture.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+using namespace docrender;
+
+namespace {
+
+std::string PagesHtml(int pages)
+{
+    std::string html = "<html><body>";
+    for (int p = 1; p <= pages; ++p)
+        html += std::string(p > 1 ? "<p style=\"page-break-before: always\">" : "<p>") + "Page " +
+                std::to_string(p) + "</p>";
+    return html + "</body></html>";
+}
+
+// Gone, or a zombie waiting for a parent that does not reap.
+bool ProcessGone(pid_t pid)
+{
+    if (kill(pid, 0) != 0)
+        return true;
+    const std::string stat = TestFolder::Read("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+}  // namespace
+
+TEST(OfficeRun, OneStartConvertsTheBatchKeepsSameNamesApartAndFailsUnreadableInputs)
+{
+    TestFolder t;
+    fs::create_directories(t / "a");
+    fs::create_directories(t / "b");
+    fs::create_directories(t / "temp");
+    setenv("VARSK_TEMP", (t / "temp").c_str(), 1);
+    TestFolder::Write(t / "a" / "doc.html", PagesHtml(3));
+    TestFolder::Write(t / "b" / "doc.html", PagesHtml(1));
+    TestFolder::Write(t / "bad.hwp", std::string("not a document \x01\x02\x03", 19));
+
+    const auto result = ConvertDocuments({{(t / "a" / "doc.html").string(), (t / "a.pdf").string()},
+                                          {(t / "b" / "doc.html").string(), (t / "b.pdf").string()},
+                                          {(t / "bad.hwp").string(), (t / "bad.pdf").string()},
+                                          {(t / "missing.doc").string(), (t / "missing.pdf").string()}});
+    unsetenv("VARSK_TEMP");
+    EXPECT_TRUE(result.started);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.converted, (std::vector<bool>{true, true, false, false}));
+    EXPECT_FALSE(result.AllConverted());
+    EXPECT_EQ(PdfPageCount((t / "a.pdf").string()), 3);
+    EXPECT_EQ(PdfPageCount((t / "b.pdf").string()), 1);
+    EXPECT_FALSE(fs::exists(t / "bad.pdf"));
+    EXPECT_FALSE(fs::exists(t / "missing.pdf"));
+    EXPECT_TRUE(fs::is_empty(t / "temp")) << "the run's profile and staging folder are removed";
+}
+
+TEST(OfficeRun, AHungOfficeIsKilledWithItsWholeGroupAtTheTimeOut)
+{
+    TestFolder t;
+    TestFolder::Write(t / "doc.odt", "x");
+    setenv("FAKE_OFFICE_MODE", "hang", 1);
+    setenv("FAKE_OFFICE_PIDFILE", (t / "child.pid").c_str(), 1);
+    OfficeOptions options;
+    options.program = WriteFakeOffice(t.Path());
+    options.timeout = std::chrono::milliseconds(800);
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = ConvertDocuments({{(t / "doc.odt").string(), (t / "doc.pdf").string()}}, options);
+    unsetenv("FAKE_OFFICE_MODE");
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_FALSE(result.AllConverted());
+    const pid_t child = std::atoi(TestFolder::Read(t / "child.pid").c_str());
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(ProcessGone(child)) << "a process the office started outlived the time-out";
+
+    options.program = (t / "no-such-office").string();
+    const auto missing = ConvertDocuments({{(t / "doc.odt").string(), (t / "doc.pdf").string()}}, options);
+    EXPECT_FALSE(missing.started);
+    EXPECT_FALSE(missing.AllConverted());
+}
+
+TEST(PdfRender, PagesRenderOnWorkerThreadsAndAreReportedInPageOrder)
+{
+    TestFolder t;
+    const std::string pdf = (t / "twelve.pdf").string();
+    ASSERT_TRUE(WritePdfFixture(pdf, 12));
+    EXPECT_EQ(PdfPageCount(pdf), 12);
+
+    std::mutex mutex;
+    std::set<std::thread::id> workers;
+    std::vector<int> wrongPages;
+    std::vector<int> reported;
+    RenderOptions options;
+    options.threads = 4;
+    options.dpiX = options.dpiY = 30;
+    const int pages = RenderPdfPages(
+        pdf, options,
+        [&](int page, const QImage& image) {
+            std::lock_guard lock(mutex);
+            workers.insert(std::this_thread::get_id());
+            if (!ShowsPage(image, page, 4))
+                wrongPages.push_back(page);
+            return page != 5;  // one page fails
+        },
+        [&](int page, bool done) {
+            EXPECT_EQ(done, page != 5);
+            reported.push_back(page);
+        });
+    EXPECT_EQ(pages, 12);
+    EXPECT_TRUE(wrongPages.empty());
+    std::vector<int> order(12);
+    for (int i = 0; i < 12; ++i)
+        order[i] = i;
+    EXPECT_EQ(reported, order);
+    EXPECT_FALSE(workers.count(std::this_thread::get_id())) << "work runs on worker threads";
+
+    reported.clear();
+    options.first = 2;
+    options.last = 4;
+    EXPECT_EQ(RenderPdfPages(pdf, options, [&](int page, const QImage& image) { return ShowsPage(image, page, 4); },
+                             [&](int page, bool done) {
+                                 EXPECT_TRUE(done);
+                                 reported.push_back(page);
+                             }),
+              3);
+    EXPECT_EQ(reported, (std::vector<int>{2, 3, 4}));
+
+    TestFolder::Write(t / "broken.pdf", "%PDF-1.4\nnot really\n");
+    std::atomic<int> calls{0};
+    EXPECT_EQ(RenderPdfPages((t / "broken.pdf").string(), {}, [&](int, const QImage&) { return ++calls > 0; }), -1);
+    EXPECT_EQ(calls, 0);
+    EXPECT_LT(PdfPageCount((t / "broken.pdf").string()), 1);
+    EXPECT_LT(PdfPageCount((t / "missing.pdf").string()), 1);
+}

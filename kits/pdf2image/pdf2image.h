@@ -1,0 +1,26 @@
+#pragma once
+// pdf2image: PDF pages to image files, loaded by name ("pdf2image") by the board's PDF
+// converter. Paths are narrow texts (UTF-8).
+#include "platform/WinTypes.h"
+
+extern "C" {
+
+// The number of pages of the PDF file; less than 1 when it cannot be read.
+SUITE_EXPORT int PDFToImageGetPageCount(const char* pdfPath);
+
+// Writes the pages firstPage..lastPage (from 1; -1 means the first or the last page)
+// of `inputPath` as images. With `filePerPage` non-zero page n goes to the output
+// name's folder and title followed by n in four digits and the format's extension
+// ("/work/123.jpg" gives "/work/1230001.jpg", ...); with 0 only the first page of the
+// range is written, to `outputPath` itself.
+// `xResolution`, `yResolution`: dots per inch. `bitCount`: 24 or 32 for colour, 8 for
+// grey. `format`: kPdfToImageJpeg. `quality`: JPEG quality 1 to 100. `password`,
+// `reserved1`, `reserved2`: not used (null, 0, 0); a password-protected PDF cannot be read.
+// Returns the number of pages written, or a negative code: -1 bad arguments, -2 the
+// PDF cannot be read, -3 no page could be written.
+SUITE_EXPORT int PDFToImageConverter2(const char* inputPath, const char* outputPath, const char* password,
+                                      int reserved1, int xResolution, int yResolution, int bitCount, int format,
+                                      int quality, int reserved2, int filePerPage, int firstPage, int lastPage);
+}
+
+constexpr int kPdfToImageJpeg = 0x8005;

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+
+#include "kits/pdf2image/pdf2image.h"
+#include "platform/Module.h"
+#include "testing/PdfFixture.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using GetPageCountFn = int (*)(const char*);
+using Converter2Fn = int (*)(const char*, const char*, const char*, int, int, int, int, int, int, int, int, int, int);
+
+struct Library {
+    Library() : module(platform::Module::Load("pdf2image"))
+    {
+        if (module) {
+            count = module->ResolveAs<GetPageCountFn>("PDFToImageGetPageCount");
+            convert = module->ResolveAs<Converter2Fn>("PDFToImageConverter2");
+        }
+    }
+    std::unique_ptr<platform::Module> module;
+    GetPageCountFn count = nullptr;
+    Converter2Fn convert = nullptr;
+};
+
+}  // namespace
+
+TEST(Pdf2Image, TwelvePagesBecomeTwelveJpegsNamedAfterTheOutputWithFourDigits)
+{
+    Library lib;
+    ASSERT_TRUE(lib.count && lib.convert) << "libpdf2image.so or its exports not found by name";
+    TestFolder t;
+    const std::string pdf = (t / "in.pdf").string();
+    ASSERT_TRUE(WritePdfFixture(pdf, 12));
+    EXPECT_EQ(lib.count(pdf.c_str()), 12);
+
+    // The board's PDF converter passes exactly these values.
+    const std::string output = (t / "1234.jpg").string();
+    EXPECT_EQ(lib.convert(pdf.c_str(), output.c_str(), nullptr, 0, 100, 100, 24, 32773, 100, 0, 1, -1, -1), 12);
+    for (int n = 1; n <= 12; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "1234%04d.jpg", n);
+        QImage page(QString::fromStdString((t / name).string()), "JPEG");
+        ASSERT_FALSE(page.isNull()) << name;
+        EXPECT_TRUE(ShowsPage(page, n - 1)) << name;
+        // A5 at 100 dots per inch.
+        EXPECT_NEAR(page.width(), 583, 2);
+        EXPECT_NEAR(page.height(), 827, 2);
+    }
+    EXPECT_FALSE(fs::exists(output)) << "with one file per page the output name itself is not written";
+    EXPECT_FALSE(fs::exists(t / "12340013.jpg"));
+
+    // One file: only the first page of the range, under the output name itself.
+    const std::string single = (t / "single.jpg").string();
+    EXPECT_EQ(lib.convert(pdf.c_str(), single.c_str(), nullptr, 0, 50, 50, 24, 32773, 90, 0, 0, 3, -1), 1);
+    EXPECT_TRUE(ShowsPage(QImage(QString::fromStdString(single)), 2));
+    const std::string range = (t / "r.jpg").string();
+    EXPECT_EQ(lib.convert(pdf.c_str(), range.c_str(), nullptr, 0, 30, 30, 8, 32773, 80, 0, 1, 11, 12), 2);
+    EXPECT_TRUE(fs::exists(t / "r0011.jpg"));
+    EXPECT_TRUE(fs::exists(t / "r0012.jpg"));
+    EXPECT_FALSE(fs::exists(t / "r0010.jpg"));
+}
+
+TEST(Pdf2Image, UnreadableInputAndBadArgumentsFailWithoutWritingPages)
+{
+    Library lib;
+    ASSERT_TRUE(lib.count && lib.convert);
+    TestFolder t;
+    TestFolder::Write(t / "corrupt.pdf", "%PDF-1.7\n1 0 obj << /Type /Catalog >> garbage");
+    const std::string corrupt = (t / "corrupt.pdf").string();
+    const std::string out = (t / "out.jpg").string();
+    EXPECT_LT(lib.count(corrupt.c_str()), 1);
+    EXPECT_LT(lib.count((t / "missing.pdf").c_str()), 1);
+    EXPECT_LT(lib.count(nullptr), 1);
+    EXPECT_EQ(lib.convert(corrupt.c_str(), out.c_str(), nullptr, 0, 100, 100, 24, 32773, 100, 0, 1, -1, -1), -2);
+
+    const std::string pdf = (t / "in.pdf").string();
+    ASSERT_TRUE(WritePdfFixture(pdf, 2));
+    struct Case {
+        int xRes, bitCount, format, quality, first, last;
+    } bad[] = {
+        {0, 24, 32773, 100, -1, -1},   // no resolution
+        {100, 16, 32773, 100, -1, -1}, // a bit count without a form
+        {100, 24, 1, 100, -1, -1},     // not JPEG
+        {100, 24, 32773, 0, -1, -1},   // quality out of range
+        {100, 24, 32773, 101, -1, -1},
+        {100, 24, 32773, 100, 2, 1},   // range backwards
+        {100, 24, 32773, 100, 0, -1},  // pages count from 1
+    };
+    for (const auto& c : bad)
+        EXPECT_EQ(lib.convert(pdf.c_str(), out.c_str(), nullptr, 0, c.xRes, 100, c.bitCount, c.format, c.quality, 0,
+                              1, c.first, c.last),
+                  -1);
+    EXPECT_EQ(lib.convert(pdf.c_str(), nullptr, nullptr, 0, 100, 100, 24, 32773, 100, 0, 1, -1, -1), -1);
+    // A range past the end writes nothing.
+    EXPECT_EQ(lib.convert(pdf.c_str(), out.c_str(), nullptr, 0, 100, 100, 24, 32773, 100, 0, 1, 5, -1), 0);
+    // Pages cannot be written into a missing folder.
+    const std::string nowhere = (t / "no" / "such" / "x.jpg").string();
+    EXPECT_EQ(lib.convert(pdf.c_str(), nowhere.c_str(), nullptr, 0, 100, 100, 24, 32773, 100, 0, 1, -1, -1), -3);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(t.Path()))
+        ++files;
+    EXPECT_EQ(files, 2u) << "only the two input files";
+}
