@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/MulDiv.h"
 #include "platform/SpecialFolders.h"
 #include "uikit/Language.h"
 
@@ -69,12 +70,7 @@ void FillSlot(std::size_t slot, const SkinImageEntry& entry, int frames, COLORRE
     }
 }
 
-int MulDiv(int number, int numerator, int denominator)
-{
-    const long long product = static_cast<long long>(number) * numerator;
-    const long long half = denominator / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
-}
+using platform::MulDiv;
 
 int ScreenDpiY()
 {
