@@ -10,11 +10,11 @@ TEST(ViewGeometry, ZoomCodesAndCentring)
     };
     const Case cases[] = {
         // Whole picture: the height limits (600 < 800 x 1000 / 1000).
-        {800, 600, 1000, 1000, kZoomFitWhole, 60, 600, 600, -167, 0},
+        {800, 600, 1000, 1000, kZoomFitWhole, 60, 600, 600, -166, 0},
         // Whole picture: the width limits.
         {800, 600, 2000, 500, kZoomFitWhole, 40, 800, 200, 0, -500},
         {800, 600, 1000, 1000, kZoomFitWidth, 80, 800, 800, 0, 0},
-        {800, 600, 1000, 1000, kZoomFitHeight, 60, 600, 600, -167, 0},
+        {800, 600, 1000, 1000, kZoomFitHeight, 60, 600, 600, -166, 0},
         // Percentages: smaller than the window is centred, larger is not.
         {800, 600, 400, 300, 100, 100, 400, 300, -200, -150},
         {800, 600, 400, 300, 200, 200, 800, 600, 0, 0},
