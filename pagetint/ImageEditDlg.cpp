@@ -114,16 +114,35 @@ BOOL CImageEditDlg::OnInitDialog()
     if (m_view)
         ShowResult(ImageHistory().AddHistoryImage(m_workingPath, m_view));
 
-    QRect screen(0, 0, 1024, 768);
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        screen = primary->geometry();
-    setGeometry(0, 0, screen.width(), screen.height() - 20);
+    m_placedWithFrame = false;
+    PlaceOverScreen();
 
     qApp->installEventFilter(this);
     m_filtering = true;
     if (m_view)
         QMetaObject::invokeMethod(m_view, [view = m_view] { view->setFocus(); }, Qt::QueuedConnection);
     return TRUE;
+}
+
+void CImageEditDlg::PlaceOverScreen()
+{
+    QSize screen(1024, 768);
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screen = primary->size();
+    // The window with its frame covers the screen less 20 pixels at the bottom; the
+    // frame's size is known once the window exists.
+    const QSize frame = frameGeometry().size() - size();
+    move(0, 0);
+    resize(screen.width() - frame.width(), screen.height() - 20 - frame.height());
+}
+
+void CImageEditDlg::showEvent(QShowEvent* event)
+{
+    CResizableDialogEx::showEvent(event);
+    if (!m_placedWithFrame) {
+        m_placedWithFrame = true;
+        PlaceOverScreen();
+    }
 }
 
 void CImageEditDlg::OnDestroy()

@@ -10,10 +10,10 @@
 
 #include <string>
 
+#include "pagetint/ImageViewer.h"
 #include "uikit/ResizableDialogEx.h"
 
 class CDFVCtrl;
-class CImageViewer;
 class QComboBox;
 class QMenu;
 class QPushButton;
@@ -58,9 +58,11 @@ protected:
     void OnDestroy() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Layout(int cx, int cy);
+    void PlaceOverScreen();
     void ShowResult(const QImage* image);
     void ShowEditMenu();
     void Crop();
@@ -81,4 +83,5 @@ private:
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     bool m_filtering = false;
+    bool m_placedWithFrame = false;
 };

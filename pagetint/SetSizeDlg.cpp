@@ -28,6 +28,8 @@ void CSetSizeDlg::PreInitDialog()
     m_pixelRadio = new QRadioButton;
     AttachChildButton(*m_pixelRadio, PagetintString(PagetintText::Pixel), WS_TABSTOP, RECT{120, 15, 210, 35}, this,
                       kPixelRadio);
+    m_percentRadio->setCheckable(true);
+    m_pixelRadio->setCheckable(true);
     auto* widthLabel = new QLabel(PagetintString(PagetintText::Width));
     AttachChildControl(*widthLabel, 0, RECT{20, 48, 70, 70}, this, 0xFFFF);
     m_widthEdit = new QLineEdit;
