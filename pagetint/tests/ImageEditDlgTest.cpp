@@ -370,6 +370,10 @@ TEST_F(EditorTest, ResizeThroughTheSizeDialog)
         auto* height = qobject_cast<QLineEdit*>(platform::GetDlgItem(&size, 21004));
         auto* ok = qobject_cast<QPushButton*>(platform::GetDlgItem(&size, IDOK));
         EXPECT_EQ(size.windowTitle(), QStringLiteral("크기 조절"));
+        const QImage shot = size.grab().toImage();
+        shot.save(QString::fromStdString((ArtifactDir() / "pagetint_size_dialog.png").string()));
+        const QPoint inEdit = size.findChild<QLineEdit*>()->geometry().center() + QPoint(20, 0);
+        EXPECT_EQ(shot.pixelColor(inEdit), size.palette().color(QPalette::Base)) << "the edits are painted";
         EXPECT_TRUE(percent->isChecked());
         EXPECT_EQ(width->text(), "100");
         EXPECT_EQ(height->text(), "100");
