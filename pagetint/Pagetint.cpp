@@ -16,7 +16,8 @@ namespace {
 // The library's application object: the skin tables are taken at load, the skin
 // pictures are read when the first editor runs (a host that links the library makes
 // its QApplication only after the library has loaded), and the temporary folder is
-// deleted with every picture in it when the library unloads.
+// deleted with every picture in it when the library unloads, which also frees the
+// skin tables (a board may load and unload the library more than once).
 class CPagetintApp {
 public:
     CPagetintApp() { InitSkinTables(PagetintSkinTables()); }
@@ -42,6 +43,7 @@ private:
         const std::wstring folder = ImageTempFolderPath();
         if (!folder.empty())
             DeleteFolderTree(folder.c_str());
+        ReleaseSkinTables();
     }
 
     bool m_started = false;

@@ -26,10 +26,19 @@ struct SkinState {
     bool layoutFilled = false;
 };
 
+SkinState*& StatePointer()
+{
+    // Kept to the end of the process (fonts and pictures may be read during exit),
+    // unless the module releases it when it is unloaded.
+    static SkinState* state = nullptr;
+    return state;
+}
+
 SkinState& State()
 {
-    // Kept to the end of the process: fonts and pictures may be read during exit.
-    static SkinState* state = new SkinState;
+    SkinState*& state = StatePointer();
+    if (!state)
+        state = new SkinState;
     return *state;
 }
 
@@ -127,6 +136,12 @@ void FreeSkinResources()
         picture.reset();
     for (auto& font : state.fonts)
         font.font.reset();
+}
+
+void ReleaseSkinTables()
+{
+    delete StatePointer();
+    StatePointer() = nullptr;
 }
 
 const SkinImage& GetSkinImage(int slot)
