@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kits/typeshift/Typeshift.h"
+#include "platform/MulDiv.h"
 #include "platform/ui/Window.h"
 #include "uikit/Language.h"
 #include "uikit/SysColors.h"
@@ -17,11 +18,7 @@ namespace {
 constexpr UINT kTextDefaultFace = 1002;
 constexpr DWORD kImeMode = 8;
 
-int MulDiv(int number, int numerator, int denominator)
-{
-    const long long product = static_cast<long long>(number) * numerator;
-    return static_cast<int>((product + (product >= 0 ? denominator / 2 : -denominator / 2)) / denominator);
-}
+using platform::MulDiv;
 
 void CopyFace(const std::wstring& face, LOGFONTW& font)
 {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/MulDiv.h"
 #include "platform/SpecialFolders.h"
 #include "uikit/Language.h"
 
@@ -25,10 +26,19 @@ struct SkinState {
     bool layoutFilled = false;
 };
 
+SkinState*& StatePointer()
+{
+    // Kept to the end of the process (fonts and pictures may be read during exit),
+    // unless the module releases it when it is unloaded.
+    static SkinState* state = nullptr;
+    return state;
+}
+
 SkinState& State()
 {
-    // Kept to the end of the process: fonts and pictures may be read during exit.
-    static SkinState* state = new SkinState;
+    SkinState*& state = StatePointer();
+    if (!state)
+        state = new SkinState;
     return *state;
 }
 
@@ -69,12 +79,7 @@ void FillSlot(std::size_t slot, const SkinImageEntry& entry, int frames, COLORRE
     }
 }
 
-int MulDiv(int number, int numerator, int denominator)
-{
-    const long long product = static_cast<long long>(number) * numerator;
-    const long long half = denominator / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
-}
+using platform::MulDiv;
 
 int ScreenDpiY()
 {
@@ -131,6 +136,12 @@ void FreeSkinResources()
         picture.reset();
     for (auto& font : state.fonts)
         font.font.reset();
+}
+
+void ReleaseSkinTables()
+{
+    delete StatePointer();
+    StatePointer() = nullptr;
 }
 
 const SkinImage& GetSkinImage(int slot)

@@ -125,6 +125,10 @@ void LoadSkinBitmaps();
 void LoadSkinIcon();
 void LoadSkinCursor();
 void FreeSkinResources();
+// For a module unloaded while its process runs on (its tables would otherwise outlive
+// it): frees the pictures, fonts and the tables' own state. Reading the tables
+// afterwards finds them empty until InitSkinTables.
+void ReleaseSkinTables();
 
 // Slot k of the loaded table (an empty slot for a number out of range).
 const SkinImage& GetSkinImage(int slot);

@@ -218,3 +218,16 @@ TEST(SkinTables, FontsAreMadeOnFirstUseAndAgainAfterALanguageChange)
     EXPECT_EQ(again.pointSize, 10);
     ChangeSkinLanguage(1042);
 }
+
+TEST(SkinTables, ReleasedTablesAreEmptyUntilTakenAgain)
+{
+    LoadBoardSkin();
+    ASSERT_NE(GetSkinImage(kSkinCommonPopupBg).bitmap, nullptr);
+    ReleaseSkinTables();
+    EXPECT_EQ(GetSkinImage(kSkinCommonPopupBg).bitmap, nullptr);
+    EXPECT_EQ(GetSkinLayout(4104).id, 0);
+    EXPECT_FALSE(GetSkinFont(0).font.has_value());
+    LoadBoardSkin();
+    EXPECT_NE(GetSkinImage(kSkinCommonPopupBg).bitmap, nullptr);
+    EXPECT_EQ(GetSkinLayout(4104).id, 4104);
+}

@@ -1,0 +1,40 @@
+#include "pagetint/PagetintModule.h"
+
+#include <sys/stat.h>
+
+#include "platform/Format.h"
+#include "platform/TextCodec.h"
+#include "uikit/FileRoutines.h"
+
+std::wstring GetSpecialFolder(platform::Folder which)
+{
+    const std::string path = platform::SpecialFolder(which);
+    if (path.empty() || path.front() != '/')
+        return {};
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return {};
+    return platform::FromUtf8(path);
+}
+
+std::wstring ImageTempFolderPath()
+{
+    const std::wstring localData = GetSpecialFolder(platform::Folder::LocalAppData);
+    if (localData.empty())
+        return {};
+    return platform::FormatW(L"%s/Inkvale/ImageTemp", localData.c_str());
+}
+
+std::wstring GetImageTempFolder()
+{
+    std::wstring folder = ImageTempFolderPath();
+    if (!folder.empty())
+        CreateDirectoryChain(folder.c_str());
+    return folder;
+}
+
+CImageEditHistory& ImageHistory()
+{
+    static CImageEditHistory history(GetImageTempFolder);
+    return history;
+}
