@@ -164,9 +164,11 @@ void CAnswerBackDlg::CreateQuestions()
 {
     if (m_view)
         m_view->BuildRows();
+    // The time-over flag is cleared before the states are worked out, so that the
+    // rows closed by an ended countdown open again.
+    m_state.m_timeOver = 0;
     UpdateControlStates();
     UpdateTitle();
-    m_state.m_timeOver = 0;
     if (m_state.m_estimateMode == 0 && m_state.m_submittedCurTask == 0 && m_state.m_task == 1) {
         m_countdownStart = NowSeconds();
         m_countdown.start();
