@@ -141,7 +141,7 @@ TEST_F(AnswerSheet, SubmitButtonConfirmsThenPostsTheView)
     }
 }
 
-TEST_F(AnswerSheet, EnterAndEscapeDoNothing)
+TEST_F(AnswerSheet, EnterEscapeAndTitleDragDoNothing)
 {
     Answers answers;
     CAnswerBackDlg& sheet = Open();
@@ -154,6 +154,14 @@ TEST_F(AnswerSheet, EnterAndEscapeDoNothing)
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_TRUE(answers.requests.empty());
     EXPECT_TRUE(Submits().empty());
+    // The sheet does not follow a drag on its title band.
+    const QPoint before = sheet.pos();
+    QTest::mousePress(&sheet, Qt::LeftButton, Qt::NoModifier, QPoint(100, 12));
+    sheet::Pump();
+    QTest::mouseMove(&sheet, QPoint(160, 60));
+    QTest::mouseRelease(&sheet, Qt::LeftButton, Qt::NoModifier, QPoint(160, 60));
+    sheet::Pump();
+    EXPECT_EQ(sheet.pos(), before);
 }
 
 // A later or submitted task shows the score and starts no timer.
