@@ -2,9 +2,14 @@
 
 #include <string>
 
+#include <QPointer>
+
+#include "markscan/AnswerBackDlg.h"
 #include "markscan/EstimateMngr.h"
+#include "markscan/MarkscanApp.h"
 #include "markscan/MarkscanState.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/RectConvert.h"
 
 namespace {
 
@@ -23,6 +28,9 @@ bool IsBrandSite(const std::wstring& siteCode)
     }
     return true;
 }
+
+// The answer window; it goes with its parent when the host destroys that first.
+QPointer<CAnswerBackDlg> g_answerWindow;
 
 }  // namespace
 
@@ -60,7 +68,15 @@ int Markscan_GetEstimate(const wchar_t* memberId, const wchar_t* memberName, int
     return CEstimateMngr(TheMarkscanState()).LoadEstimate(Text(memberId), Text(memberName), academyId, estimateId, task, mode);
 }
 
-int Markscan_GetEstimateMemberResultTask(int task) { return CEstimateMngr(TheMarkscanState()).SelectTaskResults(task); }
+int Markscan_GetEstimateMemberResultTask(int task)
+{
+    const int result = CEstimateMngr(TheMarkscanState()).SelectTaskResults(task);
+    if (g_answerWindow) {
+        g_answerWindow->SetTeacherCaption();
+        g_answerWindow->UpdateTitle();
+    }
+    return result;
+}
 
 int Markscan_IsSubmitted(int task)
 {
@@ -101,3 +117,41 @@ const wchar_t* Markscan_GetSubmittedContentFilePath(int index)
 void Markscan_AddContentFilePath(const wchar_t* path) { TheMarkscanState().m_contents.Add(Text(path)); }
 
 void Markscan_DeleteContentFilePath() { TheMarkscanState().m_contents.Clear(); }
+
+void Markscan_OMRCreateWindow(QWidget* parent, RECT rect)
+{
+    if (!g_answerWindow) {
+        if (!parent)
+            return;
+        TheMarkscanApp().InitInstance();
+        auto* window = new CAnswerBackDlg(TheMarkscanState(), parent);
+        window->Create();
+        g_answerWindow = window;
+    }
+    g_answerWindow->setGeometry(platform::ToQRect(rect));
+    g_answerWindow->show();
+}
+
+void Markscan_OMRMoveWindow(RECT rect)
+{
+    if (!g_answerWindow)
+        return;
+    g_answerWindow->setGeometry(platform::ToQRect(rect));
+    g_answerWindow->update();
+}
+
+void Markscan_OMRCreateQuestion()
+{
+    if (g_answerWindow)
+        g_answerWindow->CreateQuestions();
+}
+
+void Markscan_OMRDeleteWindow()
+{
+    if (!g_answerWindow)
+        return;
+    CAnswerBackDlg* window = g_answerWindow;
+    g_answerWindow = nullptr;
+    window->DestroyWindow();
+    delete window;
+}

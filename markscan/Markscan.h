@@ -6,8 +6,18 @@
 //
 // Expected order: Markscan_SetServerInfo and Markscan_SetSite once, then
 // Markscan_GetEstimate, then the other calls as the host needs them.
+#include "platform/Rect.h"
 #include "platform/WinTypes.h"
+#include "platform/ui/Messages.h"
 #include "platform/ui/WindowHandle.h"
+
+class QWidget;
+
+// Posted to the notify window when the member confirms the submission or the time
+// runs out: wParam 0, lParam the view (0 student, 1 teacher). The host saves the
+// exam pages (Markscan_DeleteContentFilePath, Markscan_AddContentFilePath) and then
+// submits.
+constexpr UINT UM_OMR_SUBMIT = WM_USER + 2056;
 
 // The classroom packet server that relays the SQL texts; a null address is empty.
 SUITE_EXPORT void Markscan_SetServerInfo(const wchar_t* address, int port);
@@ -26,7 +36,8 @@ SUITE_EXPORT void Markscan_SetEstimateMode(HWND notifyWindow, int mode);
 SUITE_EXPORT int Markscan_GetEstimate(const wchar_t* memberId, const wchar_t* memberName, int academyId,
                                       int estimateId, int task, int mode);
 // Selects the stored answers of one task for the sheet, with essay grades carried
-// over from the task before; returns 1.
+// over from the task before; returns 1. An existing answer window refreshes its
+// title (and, in the teacher view, its button caption).
 SUITE_EXPORT int Markscan_GetEstimateMemberResultTask(int task);
 // TRUE when the loaded answers hold a row of that task (no database access).
 SUITE_EXPORT int Markscan_IsSubmitted(int task);
@@ -47,3 +58,14 @@ SUITE_EXPORT const wchar_t* Markscan_GetSubmittedContentFilePath(int index);
 // unless the same text is listed; empties the list.
 SUITE_EXPORT void Markscan_AddContentFilePath(const wchar_t* path);
 SUITE_EXPORT void Markscan_DeleteContentFilePath();
+
+// The answer window, a child of a host window, on the host's UI thread. Create makes
+// it inside `parent` (a second call only moves it; a null parent makes nothing) and
+// places it at `rect` (parent client coordinates); Move places it and repaints it;
+// CreateQuestion builds its question rows and starts the countdown of an unsubmitted
+// task 1 in the student view; Delete destroys it. Without a window the last three
+// do nothing.
+SUITE_EXPORT void Markscan_OMRCreateWindow(QWidget* parent, RECT rect);
+SUITE_EXPORT void Markscan_OMRMoveWindow(RECT rect);
+SUITE_EXPORT void Markscan_OMRCreateQuestion();
+SUITE_EXPORT void Markscan_OMRDeleteWindow();

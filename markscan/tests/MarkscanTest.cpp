@@ -2,6 +2,11 @@
 // The library keeps one state per process, so the tests run in this order.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,11 +15,49 @@
 #include "markscan/tests/DemoEstimates.h"
 #include "markscan/tests/DemoServersTest.h"
 #include "markscan/tests/LocalFolders.h"
+#include "platform/Locale.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+#include "platform/ui/Window.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A host window that records the messages it receives.
+class HostWindow : public QWidget, public platform::MessageWindow {
+public:
+    HostWindow() : MessageWindow(this) { resize(340, 640); }
+    std::vector<std::pair<WPARAM, LPARAM>> submits;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == UM_OMR_SUBMIT)
+            submits.emplace_back(wParam, lParam);
+        return 0;
+    }
+};
+
+void Pump()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The answer windows among the host's children.
+std::vector<QWidget*> Sheets(const QWidget& host)
+{
+    std::vector<QWidget*> sheets;
+    for (QWidget* child : host.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (platform::GetDlgItem(child, 4103))
+            sheets.push_back(child);
+    return sheets;
+}
+
+QAbstractButton* SubmitButton(QWidget* sheet) { return qobject_cast<QAbstractButton*>(platform::GetDlgItem(sheet, 4103)); }
 
 class MarkscanTest : public DemoServersTest {
 protected:
@@ -105,6 +148,88 @@ TEST_F(MarkscanTest, BadInput)
     EXPECT_EQ(Markscan_GetSubmittedContentFileList(1), -1);
     Markscan_SetServerInfo(nullptr, 0);
     EXPECT_FALSE(Markscan_GetEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
+}
+
+TEST_F(MarkscanTest, AnswerWindowOfAStudentInAHostWindow)
+{
+    platform::SetThreadUILanguage(1042);
+    UseSite();
+    HostWindow host;
+    host.show();
+    // Without a window these do nothing; a null parent makes none.
+    Markscan_OMRMoveWindow(RECT{0, 0, 100, 100});
+    Markscan_OMRCreateQuestion();
+    Markscan_OMRDeleteWindow();
+    Markscan_OMRCreateWindow(nullptr, RECT{0, 0, 100, 100});
+    Markscan_OMRMoveWindow(RECT{0, 0, 100, 100});
+
+    Markscan_SetEstimateMode(host.GetSafeHwnd(), 0);
+    ASSERT_TRUE(Markscan_GetEstimate(L"hanbit_s02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
+    Markscan_OMRCreateWindow(&host, RECT{10, 20, 330, 620});
+    ASSERT_EQ(Sheets(host).size(), 1u);
+    QWidget* sheet = Sheets(host)[0];
+    EXPECT_EQ(sheet->geometry(), QRect(10, 20, 320, 600));
+    Markscan_OMRCreateWindow(&host, RECT{0, 0, 340, 640});  // only moves it
+    ASSERT_EQ(Sheets(host).size(), 1u);
+    EXPECT_EQ(sheet->geometry(), QRect(0, 0, 340, 640));
+
+    Markscan_OMRCreateQuestion();
+    Markscan_OMRCreateQuestion();
+    int rows = 0;
+    for (QWidget* child : sheet->findChildren<QWidget*>())
+        rows += platform::GetDlgCtrlID(child) == 4112 ? 1 : 0;
+    EXPECT_EQ(rows, 5);  // the five questions of a known kind, once
+    QAbstractButton* submit = SubmitButton(sheet);
+    ASSERT_NE(submit, nullptr);
+    EXPECT_EQ(submit->text().toStdWString(), L"답안지 제출");
+    EXPECT_TRUE(submit->isEnabled());
+
+    std::vector<std::wstring> asked;
+    {
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+            asked.push_back(r.text);
+            return IDYES;
+        });
+        QTest::mouseClick(submit, Qt::LeftButton);
+        Pump();
+    }
+    EXPECT_EQ(asked, std::vector<std::wstring>{L"답안을 제출하시겠습니까?"});
+    ASSERT_EQ(host.submits.size(), 1u);
+    EXPECT_EQ(host.submits[0], (std::pair<WPARAM, LPARAM>{0, 0}));
+
+    Markscan_OMRMoveWindow(RECT{5, 6, 305, 506});
+    EXPECT_EQ(sheet->geometry(), QRect(5, 6, 300, 500));
+    Markscan_OMRDeleteWindow();
+    EXPECT_TRUE(Sheets(host).empty());
+}
+
+TEST_F(MarkscanTest, AnswerWindowOfATeacherFollowsTheTaskSelection)
+{
+    platform::SetThreadUILanguage(1042);
+    UseSite();
+    auto host = std::make_unique<HostWindow>();
+    host->show();
+    Markscan_SetEstimateMode(host->GetSafeHwnd(), 0);
+    ASSERT_TRUE(Markscan_GetEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 1, 1));
+    Markscan_OMRCreateWindow(host.get(), RECT{0, 0, 340, 640});
+    Markscan_OMRCreateQuestion();
+    ASSERT_EQ(Sheets(*host).size(), 1u);
+    QAbstractButton* submit = SubmitButton(Sheets(*host)[0]);
+    ASSERT_NE(submit, nullptr);
+    EXPECT_EQ(submit->text().toStdWString(), L"답안지 제출");
+    EXPECT_EQ(Markscan_GetEstimateMemberResultTask(1), 1);
+    EXPECT_EQ(submit->text().toStdWString(), L"채점 결과 저장");
+
+    // The host goes first: the window goes with it, and the calls find none.
+    host.reset();
+    Markscan_OMRCreateQuestion();
+    Markscan_OMRMoveWindow(RECT{0, 0, 10, 10});
+    Markscan_OMRDeleteWindow();
+    EXPECT_EQ(Markscan_GetEstimateMemberResultTask(2), 1);
+    HostWindow second;
+    Markscan_OMRCreateWindow(&second, RECT{0, 0, 200, 300});
+    EXPECT_EQ(Sheets(second).size(), 1u);
+    Markscan_OMRDeleteWindow();
 }
 
 }  // namespace

@@ -269,6 +269,7 @@ void Buttons()
     SaveStrip("button/basic/basic_button_smaller.png", 60, 22, NeutralButton);
     SaveStrip("button/basic/basic_button_large.png", 120, 32, NeutralButton);
     SaveStrip("button/basic/basic_blue_button.png", 94, 27, AccentButton);
+    SaveStrip("button/basic/basic_button_submit.png", 320, 30, AccentButton);
     SaveStrip("button/tool/tool_page.png", 24, 20, [](QPainter& p, const QRectF& f, int state) {
         static const QColor fills[] = {Qt::white, kHoverFill, kAccent, kDisabledFill};
         static const QColor borders[] = {kBorder, kHoverBorder, kAccent, kDisabledBorder};
@@ -337,6 +338,16 @@ void LiveContent()
         CentredText(p, QRectF(0, 0, 40, 40), QString::number(number), 20, kAccent);
         p.end();
         Save(image, QStringLiteral("livecontent/mc_%1_1.png").arg(number));
+    }
+    // The answer sheet's choice marks: a numbered circle, plain and chosen.
+    for (const int number : {1, 2}) {
+        Canvas(18, p, image);
+        p.setPen(QPen(kGlyphDark, 1));
+        p.setBrush(number == 1 ? QColor(Qt::white) : kGlyphDark);
+        p.drawEllipse(QRectF(0.5, 0.5, 17, 17));
+        CentredText(p, QRectF(0, 0, 18, 18), QString::number(number), 8, number == 1 ? kGlyphDark : QColor(Qt::white));
+        p.end();
+        Save(image, QStringLiteral("estimate/mc_%1_1.png").arg(number));
     }
 
     // O and X answer buttons, chosen and not.

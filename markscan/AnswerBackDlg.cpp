@@ -1,0 +1,246 @@
+#include "markscan/AnswerBackDlg.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+#include "markscan/EstimateMngr.h"
+#include "markscan/MarkscanSkin.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "platform/ui/RectConvert.h"
+#include "uikit/Language.h"
+#include "uikit/SysColors.h"
+
+namespace {
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kDisabledText = RGB(191, 191, 191);
+constexpr COLORREF kTitleText = RGB(0, 0, 255);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr int kTitleTop = 34;
+constexpr int kTitleHeight = 40;
+constexpr int kViewTop = 74;
+constexpr int kSubmitBand = 30;
+constexpr int kTitleBand = 33;
+
+std::int64_t NowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(platform::Now().time_since_epoch()).count();
+}
+
+QString SubmitCaption()
+{
+    std::wstring caption = L"답안지 제출";
+    LoadLangString(1608, caption);
+    return QString::fromStdWString(caption);
+}
+
+}  // namespace
+
+CAnswerBackDlg::CAnswerBackDlg(CMarkscanState& state, QWidget* parent)
+    : CCommonPopup(IDD_ANSWER_BACK, parent), m_state(state)
+{
+    // A child of the host window, not a window of its own.
+    setWindowFlags(Qt::Widget);
+    m_frameSkin = FrameSkin{kMsSkinPopupBg, kMsFont9, 6};
+    m_countdown.setInterval(1000);
+    QObject::connect(&m_countdown, &QTimer::timeout, this, [this] { OnCountdownTick(); });
+}
+
+CAnswerBackDlg::~CAnswerBackDlg()
+{
+    m_countdown.stop();
+    if (IsWindowCreated())
+        DestroyWindow();
+}
+
+void CAnswerBackDlg::PreInitDialog() { CCommonPopup::PreInitDialog(); }
+
+BOOL CAnswerBackDlg::OnInitDialog()
+{
+    CCommonPopup::OnInitDialog();
+    CreateControls();
+    setWindowTitle(LangQString(1607));
+    EnableResize(FALSE);
+    m_dragEnabled = false;
+    return TRUE;
+}
+
+void CAnswerBackDlg::CreateControls()
+{
+    const RECT client = platform::ToRECT(rect());
+    const SkinLayoutItem& layout = GetSkinLayout(kLayoutSubmit);
+    m_submit.Create(SubmitCaption(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CalcAnchoredRect(client, layout), this,
+                    IDC_SUBMIT);
+    m_submit.SetImage(layout.bitmap, layout.frames);
+    if (const auto& font = GetSkinFont(kMsFont9Bold).font)
+        m_submit.setFont(*font);
+    m_submit.SetTextColors(kBlack, kDisabledText);
+    m_submit.SizeToImage();
+
+    m_viewHost = new CDFVCtrl(
+        [this] {
+            return std::make_unique<CDFVDocTemplate>(
+                IDR_ANSWER_VIEW, [] { return std::make_unique<CDocumentEx>(); }, [] { return new CDFVFrameWnd; },
+                [this](QWidget* parent) {
+                    m_view = new CAnswerBackScroolView(m_state, [this] { UpdateTitle(); }, parent);
+                    return m_view;
+                });
+        },
+        this);
+    platform::SetDlgCtrlID(m_viewHost, static_cast<int>(IDC_VIEW_HOST));
+    m_viewHost->setGeometry(1, kViewTop, std::max(0, width() - 2), std::max(0, height() - kViewTop - kSubmitBand));
+    m_viewHost->show();
+    m_viewHost->CreateInWindow(this);
+
+    m_title.Create(QString(), WS_CHILD | SS_OWNERDRAW, RECT{0, 0, width(), 20}, this, 0xFFFF);
+    m_title.SetBackground(CStaticColorEx::kFrameRect, kWhite, CLR_NONE_KIT);
+    m_title.SetTextColor(kTitleText);
+    m_title.SetTextMargins(RECT{0, 4, 0, 4});
+    m_title.SetTextAlign(1);
+    m_title.SetMultiLine(TRUE);
+    if (const auto& font = GetSkinFont(kMsFont10).font)
+        m_title.setFont(*font);
+    m_title.show();
+    Layout(width(), height());
+}
+
+void CAnswerBackDlg::Layout(int cx, int cy)
+{
+    if (m_title.IsWindowCreated())
+        m_title.setGeometry(1, kTitleTop, std::max(0, cx - 2), kTitleHeight);
+    if (m_viewHost) {
+        m_viewHost->setGeometry(1, kViewTop, std::max(0, cx - 2), std::max(0, cy - kViewTop - kSubmitBand));
+        m_viewHost->update();
+    }
+    if (m_submit.IsWindowCreated())
+        m_submit.move(0, cy - kSubmitBand);
+}
+
+LRESULT CAnswerBackDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        // A press in the title band moves the popup only while dragging is on.
+        if (!m_dragEnabled && GET_Y_LPARAM(lParam) < kTitleBand)
+            return CBaseDlg::WindowProc(message, wParam, lParam);
+        break;
+    case WM_TIMER:
+        if (wParam == kCountdownTimer) {
+            OnCountdownTick();
+            return 0;
+        }
+        break;
+    case WM_SIZE: {
+        const LRESULT result = CCommonPopup::WindowProc(message, wParam, lParam);
+        Layout(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return result;
+    }
+    default:
+        break;
+    }
+    return CCommonPopup::WindowProc(message, wParam, lParam);
+}
+
+BOOL CAnswerBackDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == IDC_SUBMIT && HIWORD(wParam) == BN_CLICKED) {
+        ConfirmSubmit();
+        return TRUE;
+    }
+    return CCommonPopup::OnCommand(wParam, lParam);
+}
+
+void CAnswerBackDlg::OnDestroy()
+{
+    StopCountdown();
+    CCommonPopup::OnDestroy();
+    if (m_view)
+        m_view->ClearRows();
+}
+
+void CAnswerBackDlg::CreateQuestions()
+{
+    if (m_view)
+        m_view->BuildRows();
+    // The time-over flag is cleared before the states are worked out, so that the
+    // rows closed by an ended countdown open again.
+    m_state.m_timeOver = 0;
+    UpdateControlStates();
+    UpdateTitle();
+    if (m_state.m_estimateMode == 0 && m_state.m_submittedCurTask == 0 && m_state.m_task == 1) {
+        m_countdownStart = NowSeconds();
+        m_countdown.start();
+    }
+}
+
+void CAnswerBackDlg::StopCountdown() { m_countdown.stop(); }
+
+void CAnswerBackDlg::ConfirmSubmit()
+{
+    const UINT text = m_state.m_estimateMode == 0 ? 1613 : 1614;
+    const int answer = platform::MessageBox(this, LangText(text), L"", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+    if (answer == IDNO)
+        return;
+    platform::PostMessage(m_state.m_notifyWindow, UM_OMR_SUBMIT, 0, static_cast<LPARAM>(m_state.m_estimateMode));
+}
+
+void CAnswerBackDlg::SetTeacherCaption()
+{
+    if (m_state.m_estimateMode == 1 && m_submit.IsWindowCreated())
+        m_submit.SetWindowText(LangQString(1609));
+}
+
+void CAnswerBackDlg::UpdateControlStates()
+{
+    if (m_view) {
+        for (CQuestionWnd* row : m_view->Rows())
+            row->UpdateEnable();
+    }
+    if (m_submit.IsWindowCreated())
+        m_submit.setEnabled(!(m_state.m_estimateMode == 0 && m_state.m_submittedCurTask));
+    UpdateTitle();
+}
+
+void CAnswerBackDlg::UpdateTitle()
+{
+    const std::wstring& title = m_state.m_info.title;
+    const bool brand = m_state.Schema() == EstimateSchema::Brand;
+    std::wstring text;
+    if (m_state.m_estimateMode == 0 && !m_state.m_submittedCurTask && m_state.m_task <= 1) {
+        text = brand ? title : platform::FormatW(LangText(1621).c_str(), title.c_str(), m_state.m_task);
+    } else {
+        const ScoreSum sum = CEstimateMngr(m_state).SumScores();
+        const auto earned = static_cast<double>(sum.earned);
+        const auto total = static_cast<double>(sum.total);
+        text = brand ? platform::FormatW(L"%s\n(%.1f / %.1f)", title.c_str(), earned, total)
+                     : platform::FormatW(LangText(1679).c_str(), title.c_str(), m_state.m_task, earned, total);
+    }
+    if (m_title.IsWindowCreated())
+        m_title.SetWindowText(QString::fromStdWString(text));
+}
+
+void CAnswerBackDlg::OnCountdownTick()
+{
+    const std::int64_t elapsed = NowSeconds() - m_countdownStart;
+    const std::int64_t limit = static_cast<std::int64_t>(m_state.m_info.limitTime) * 60;
+    if (elapsed <= limit) {
+        if (!m_submit.IsWindowCreated())
+            return;
+        const auto remaining = static_cast<int>(std::min<std::int64_t>(limit - elapsed, INT_MAX));
+        const int minutes = remaining / 60;
+        const int seconds = remaining % 60;
+        const std::wstring caption = minutes == 0 ? platform::FormatW(LangText(1612).c_str(), seconds)
+                                                  : platform::FormatW(LangText(1611).c_str(), minutes, seconds);
+        m_submit.SetWindowText(QString::fromStdWString(caption));
+        return;
+    }
+    if (m_submit.IsWindowCreated())
+        m_submit.SetWindowText(SubmitCaption());
+    StopCountdown();
+    m_state.m_timeOver = 1;
+    UpdateControlStates();
+    platform::MessageBox(this, LangText(1610), L"", MB_ICONINFORMATION | MB_TOPMOST);
+    ConfirmSubmit();
+}

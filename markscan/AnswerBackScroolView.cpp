@@ -1,0 +1,111 @@
+#include "markscan/AnswerBackScroolView.h"
+
+#include <QResizeEvent>
+
+#include "markscan/SheetLookup.h"
+
+namespace {
+
+constexpr int kRowHeight = 40;
+constexpr int kShortAnswerTeacherHeight = 160;
+constexpr int kShortAnswerStudentHeight = 120;
+// A member answer holds at most this many characters.
+constexpr std::size_t kMaxAnswerChars = 1023;
+
+}  // namespace
+
+// The scrolled area: as wide as the view, as high as the rows; the rows follow its width.
+class CAnswerBackScroolView::Canvas : public QWidget {
+public:
+    explicit Canvas(CAnswerBackScroolView& view) : m_view(view) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        for (CQuestionWnd* row : m_view.m_rows)
+            row->resize(width(), row->height());
+    }
+
+private:
+    CAnswerBackScroolView& m_view;
+};
+
+CAnswerBackScroolView::CAnswerBackScroolView(CMarkscanState& state, std::function<void()> onGraded, QWidget* parent)
+    : CDFVView(parent), m_state(state), m_onGraded(std::move(onGraded)), m_canvas(new Canvas(*this))
+{
+    m_scroll.setParent(this);
+    m_scroll.setFrameShape(QFrame::NoFrame);
+    m_scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll.setWidgetResizable(true);
+    m_scroll.setWidget(m_canvas);
+    m_canvas->setAutoFillBackground(true);
+    m_canvas->setPalette(QPalette(Qt::white));
+    m_scroll.setGeometry(rect());
+    m_scroll.show();
+}
+
+CAnswerBackScroolView::~CAnswerBackScroolView() { ClearRows(); }
+
+void CAnswerBackScroolView::OnInitialUpdate()
+{
+    m_canvas->setMinimumSize(100, 100);
+    CDFVView::OnInitialUpdate();
+}
+
+void CAnswerBackScroolView::resizeEvent(QResizeEvent* event)
+{
+    CDFVView::resizeEvent(event);
+    m_scroll.setGeometry(rect());
+}
+
+void CAnswerBackScroolView::BuildRows()
+{
+    if (!m_rows.empty())
+        return;
+    int index = 0;
+    for (const stESTIMATE_DETAILtag& question : m_state.m_questions)
+        AddRow(index++, question);
+    m_canvas->setMinimumSize(0, m_height);
+}
+
+void CAnswerBackScroolView::AddRow(int index, const stESTIMATE_DETAILtag& question)
+{
+    int height = kRowHeight;
+    if (question.kind == ESTIMATE_KIND_SHORT)
+        height = m_state.m_estimateMode == 1 ? kShortAnswerTeacherHeight : kShortAnswerStudentHeight;
+    const int width = std::max(m_canvas->width(), m_scroll.viewport()->width());
+    auto* row = new CQuestionWnd(m_state, index, question.sort, m_onGraded);
+    row->Create(WS_CHILD | WS_VISIBLE, RECT{0, m_height, width, m_height + height}, m_canvas, IDC_QUESTION_ROW);
+    row->show();
+    m_rows.push_back(row);
+    m_height += height;
+}
+
+void CAnswerBackScroolView::ClearRows()
+{
+    for (CQuestionWnd* row : m_rows)
+        delete row;
+    m_rows.clear();
+    m_height = 0;
+}
+
+void CAnswerBackScroolView::CollectAnswers()
+{
+    const bool teacher = m_state.m_estimateMode == 1;
+    for (const CQuestionWnd* row : m_rows) {
+        stESTIMATE_DETAILtag* question = FindQuestion(m_state, row->GetQuestionNumber());
+        if (!question)
+            continue;
+        std::wstring answer;
+        switch (question->kind) {
+        case ESTIMATE_KIND_CHOICE: answer = row->GetChoiceAnswer(); break;
+        case ESTIMATE_KIND_SHORT: answer = row->GetAnswerText(); break;
+        case ESTIMATE_KIND_ESSAY: answer = teacher ? row->GetAnswerText() : std::wstring(); break;
+        default: break;
+        }
+        if (answer.size() > kMaxAnswerChars)
+            answer.resize(kMaxAnswerChars);
+        question->memberAnswer = std::move(answer);
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The scrolling list of question rows inside the answer sheet: one row per question
+// in question-list order, built once per window, each as high as its kind needs.
+#include <QScrollArea>
+
+#include <functional>
+#include <vector>
+
+#include "markscan/MarkscanState.h"
+#include "markscan/QuestionWnd.h"
+#include "uikit/DFVView.h"
+
+class CAnswerBackScroolView : public CDFVView {
+public:
+    // `onGraded` is handed to the rows (see CQuestionWnd).
+    CAnswerBackScroolView(CMarkscanState& state, std::function<void()> onGraded, QWidget* parent);
+    ~CAnswerBackScroolView() override;
+
+    void OnInitialUpdate() override;
+    // One row per question unless rows exist; the scroll height becomes their sum.
+    void BuildRows();
+    void ClearRows();
+    // Copies each row's answer into its question's member answer.
+    void CollectAnswers();
+
+    const std::vector<CQuestionWnd*>& Rows() const { return m_rows; }
+    int RowsHeight() const { return m_height; }
+    QScrollArea& ScrollArea() { return m_scroll; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Canvas;
+
+    void AddRow(int index, const stESTIMATE_DETAILtag& question);
+
+    CMarkscanState& m_state;
+    std::function<void()> m_onGraded;
+    QScrollArea m_scroll;
+    Canvas* m_canvas;
+    std::vector<CQuestionWnd*> m_rows;  // children of the canvas, deleted by ClearRows
+    int m_height = 0;
+};

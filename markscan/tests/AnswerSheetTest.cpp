@@ -1,0 +1,410 @@
+// The answer window with hand-made estimates: countdown, confirmation, titles,
+// control states, the rows of the three question kinds and grading.
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTest>
+
+#include <memory>
+
+#include "markscan/AnswerBackDlg.h"
+#include "markscan/GetGradeDlg.h"
+#include "markscan/tests/SheetFixture.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+using sheet::Answers;
+using sheet::Result;
+using sheet::Text;
+
+class AnswerSheet : public sheet::SheetTest {
+protected:
+    CAnswerBackDlg& Open()
+    {
+        dialog = std::make_unique<CAnswerBackDlg>(state, &host);
+        dialog->Create();
+        dialog->setGeometry(0, 0, 340, 640);
+        dialog->show();
+        sheet::Pump();
+        return *dialog;
+    }
+    std::wstring Caption() { return dialog->SubmitButton().text().toStdWString(); }
+    std::wstring Title() { return dialog->TitleLabel().GetWindowText().toStdWString(); }
+    CQuestionWnd& Row(std::size_t i) { return *dialog->GetView()->Rows().at(i); }
+    std::vector<sheet::Posted> Submits()
+    {
+        sheet::Pump();
+        std::vector<sheet::Posted> submits;
+        for (const auto& p : host.posted)
+            if (p.message == UM_OMR_SUBMIT)
+                submits.push_back(p);
+        return submits;
+    }
+
+    std::unique_ptr<CAnswerBackDlg> dialog;
+};
+
+TEST_F(AnswerSheet, CountsTheTimeDownOnTheSubmitButton)
+{
+    Answers answers;
+    CAnswerBackDlg& sheet = Open();
+    EXPECT_EQ(Caption(), L"답안지 제출");
+    SetClockAt(1'000'000);
+    sheet.CreateQuestions();
+    EXPECT_TRUE(sheet.IsCountingDown());
+    EXPECT_EQ(Title(), Text(1621, L"1학기 중간 평가 (수학)", 1));
+
+    SetClockAt(1'000'030);  // 90 s of 120 left
+    sheet.OnCountdownTick();
+    EXPECT_EQ(Caption(), Text(1611, 1, 30));
+    EXPECT_EQ(Caption(), L"답안지 제출 (1분 30초 남음)");
+    SetClockAt(1'000'061);  // 59 s left
+    sheet.OnCountdownTick();
+    EXPECT_EQ(Caption(), Text(1612, 59));
+    SetClockAt(1'000'120);  // the last second still counts
+    platform::SendMessage(sheet.GetSafeHwnd(), WM_TIMER, kCountdownTimer, 0);
+    EXPECT_EQ(Caption(), Text(1612, 0));
+    EXPECT_TRUE(answers.requests.empty());
+    EXPECT_TRUE(Submits().empty());
+}
+
+// The time runs out: the rows close, the member is told and asked; the button stays.
+TEST_F(AnswerSheet, EndOfTimeAsksAndPostsUnlessRefused)
+{
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer);
+        host.posted.clear();
+        state.m_info.limitTime = 0;
+        state.m_timeOver = 0;
+        Answers answers(answer);
+        CAnswerBackDlg& sheet = Open();
+        SetClockAt(2'000'000);
+        sheet.CreateQuestions();
+        SetClockAt(2'000'001);  // the first tick
+        sheet.OnCountdownTick();
+        EXPECT_EQ(answers.BoxTexts(), (std::vector<std::wstring>{Text(1610), Text(1613)}));
+        EXPECT_EQ(answers.requests.at(0).style, MB_ICONINFORMATION | MB_TOPMOST);
+        EXPECT_EQ(answers.requests.at(1).style, MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+        EXPECT_FALSE(sheet.IsCountingDown());
+        EXPECT_EQ(state.m_timeOver, 1);
+        EXPECT_EQ(Caption(), L"답안지 제출");
+        EXPECT_TRUE(sheet.SubmitButton().isEnabled());
+        for (CQuestionWnd* row : sheet.GetView()->Rows())
+            EXPECT_FALSE(row->isEnabled());
+        const auto submits = Submits();
+        if (answer == IDYES) {
+            ASSERT_EQ(submits.size(), 1u);
+            EXPECT_EQ(submits[0].wParam, 0u);
+            EXPECT_EQ(submits[0].lParam, 0);
+        } else {
+            EXPECT_TRUE(submits.empty());
+        }
+        // A new build of the questions opens the rows again and restarts the time.
+        SetClockAt(2'000'100);
+        state.m_info.limitTime = 2;
+        sheet.CreateQuestions();
+        EXPECT_EQ(state.m_timeOver, 0);
+        EXPECT_TRUE(sheet.IsCountingDown());
+        EXPECT_TRUE(Row(0).isEnabled());
+        SetClockAt(2'000'130);
+        sheet.OnCountdownTick();
+        EXPECT_EQ(Caption(), Text(1611, 1, 30));
+    }
+}
+
+TEST_F(AnswerSheet, SubmitButtonConfirmsThenPostsTheView)
+{
+    struct Case {
+        int mode;
+        int answer;
+        UINT question;
+        bool posted;
+    };
+    for (const Case c : {Case{0, IDYES, 1613, true}, Case{0, IDNO, 1613, false}, Case{1, IDYES, 1614, true},
+                         Case{1, IDNO, 1614, false}}) {
+        SCOPED_TRACE(c.mode * 10 + c.answer);
+        host.posted.clear();
+        state.m_estimateMode = c.mode;
+        state.m_taskResults = {Result(1, L"3", 0), Result(4, L"essay", 1, L"7")};
+        Answers answers(c.answer);
+        CAnswerBackDlg& sheet = Open();
+        sheet.CreateQuestions();
+        QTest::mouseClick(&sheet.SubmitButton(), Qt::LeftButton);
+        EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(c.question)});
+        const auto submits = Submits();
+        ASSERT_EQ(submits.size(), c.posted ? 1u : 0u);
+        if (c.posted) {
+            EXPECT_EQ(submits[0].wParam, 0u);
+            EXPECT_EQ(submits[0].lParam, c.mode);
+        }
+    }
+}
+
+TEST_F(AnswerSheet, EnterEscapeAndTitleDragDoNothing)
+{
+    Answers answers;
+    CAnswerBackDlg& sheet = Open();
+    sheet.CreateQuestions();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&sheet, &press);
+    }
+    sheet::Pump();
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(answers.requests.empty());
+    EXPECT_TRUE(Submits().empty());
+    // The sheet does not follow a drag on its title band.
+    const QPoint before = sheet.pos();
+    QTest::mousePress(&sheet, Qt::LeftButton, Qt::NoModifier, QPoint(100, 12));
+    sheet::Pump();
+    QTest::mouseMove(&sheet, QPoint(160, 60));
+    QTest::mouseRelease(&sheet, Qt::LeftButton, Qt::NoModifier, QPoint(160, 60));
+    sheet::Pump();
+    EXPECT_EQ(sheet.pos(), before);
+}
+
+// A later or submitted task shows the score and starts no timer.
+TEST_F(AnswerSheet, LaterOrSubmittedTasksShowTheScore)
+{
+    struct Case {
+        int task;
+        int submitted;
+        int mode;
+        BOOL brand;
+    };
+    // Task 1 wrong choice, task 1 right choice, short right, essay graded 7.
+    state.m_taskResults = {Result(1, L"3", 0), Result(2, L"4", 1), Result(3, L"12", 0), Result(4, L"", 1, L"7")};
+    for (const Case c : {Case{2, 0, 0, FALSE}, Case{1, 1, 0, FALSE}, Case{1, 0, 1, FALSE}, Case{2, 0, 0, TRUE}}) {
+        SCOPED_TRACE(c.task * 100 + c.submitted * 10 + c.mode);
+        state.m_task = c.task;
+        state.m_submittedCurTask = c.submitted;
+        state.m_estimateMode = c.mode;
+        state.m_brand = c.brand;
+        CAnswerBackDlg& sheet = Open();
+        sheet.CreateQuestions();
+        EXPECT_FALSE(sheet.IsCountingDown());
+        const std::wstring expected = c.brand ? L"1학기 중간 평가 (수학)\n(12.0 / 17.0)"
+                                              : Text(1679, L"1학기 중간 평가 (수학)", c.task, 12.0, 17.0);
+        EXPECT_EQ(Title(), expected);
+        EXPECT_EQ(sheet.SubmitButton().isEnabled(), !(c.mode == 0 && c.submitted));
+    }
+    // The brand schema shows the bare title before the first submission.
+    state.m_task = 1;
+    state.m_submittedCurTask = 0;
+    state.m_estimateMode = 0;
+    CAnswerBackDlg& sheet = Open();
+    sheet.CreateQuestions();
+    EXPECT_EQ(Title(), L"1학기 중간 평가 (수학)");
+    EXPECT_TRUE(sheet.IsCountingDown());
+}
+
+TEST_F(AnswerSheet, RowsAreBuiltOnceWithTheHeightsOfTheirKinds)
+{
+    for (const int mode : {0, 1}) {
+        state.m_estimateMode = mode;
+        CAnswerBackDlg& sheet = Open();
+        sheet.CreateQuestions();
+        sheet.CreateQuestions();
+        const auto& rows = sheet.GetView()->Rows();
+        ASSERT_EQ(rows.size(), 4u);
+        const int shortHeight = mode == 1 ? 160 : 120;
+        const int heights[] = {40, 40, shortHeight, 40};
+        int top = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i]->y(), top) << i;
+            EXPECT_EQ(rows[i]->height(), heights[i]) << i;
+            EXPECT_EQ(rows[i]->width(), sheet.GetView()->ScrollArea().viewport()->width()) << i;
+            EXPECT_EQ(rows[i]->GetIndex(), static_cast<int>(i));
+            top += heights[i];
+        }
+        EXPECT_EQ(sheet.GetView()->RowsHeight(), 120 + shortHeight);
+        EXPECT_EQ(platform::GetDlgCtrlID(rows[0]), static_cast<int>(IDC_QUESTION_ROW));
+        // The window closes with its rows.
+        sheet.DestroyWindow();
+        EXPECT_TRUE(sheet.GetView()->Rows().empty());
+    }
+}
+
+TEST_F(AnswerSheet, ControlStatesFollowViewTaskAndFlags)
+{
+    // Task 2 of a student: question 1 was right in task 1, question 2 wrong.
+    state.m_task = 2;
+    state.m_taskResults = {Result(1, L"3", 0), Result(2, L"4", 1)};
+    CAnswerBackDlg& sheet = Open();
+    sheet.CreateQuestions();
+    EXPECT_FALSE(Row(0).isEnabled());
+    EXPECT_TRUE(Row(1).isEnabled());
+    EXPECT_TRUE(Row(2).isEnabled());
+    EXPECT_TRUE(sheet.SubmitButton().isEnabled());
+    state.m_submittedCurTask = 1;
+    sheet.UpdateControlStates();
+    EXPECT_FALSE(Row(1).isEnabled());
+    EXPECT_FALSE(sheet.SubmitButton().isEnabled());
+
+    // The teacher grades essays only.
+    state.m_submittedCurTask = 0;
+    state.m_estimateMode = 1;
+    CAnswerBackDlg& teacher = Open();
+    teacher.CreateQuestions();
+    EXPECT_FALSE(Row(0).isEnabled());
+    EXPECT_FALSE(Row(2).isEnabled());
+    EXPECT_TRUE(Row(3).isEnabled());
+    EXPECT_FALSE(Row(3).AnswerBox()->isEnabled());
+    ASSERT_NE(Row(3).GradeButton(), nullptr);
+    EXPECT_TRUE(Row(3).GradeButton()->isEnabled());
+    EXPECT_EQ(Row(3).GradeButton()->pos(), QPoint(125, 6));
+    EXPECT_EQ(Row(3).GradeButton()->text().toStdWString(), L"채점");
+    // The teacher caption comes with a task selection.
+    EXPECT_EQ(Caption(), L"답안지 제출");
+    teacher.SetTeacherCaption();
+    EXPECT_EQ(Caption(), Text(1609));
+}
+
+struct CircleLook {
+    bool selected;
+    COLORREF fill;
+    COLORREF text;
+};
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr CircleLook kPlain{false, kWhite, kBlack};
+
+TEST_F(AnswerSheet, ChoiceCirclesShowStoredAndCorrectAnswers)
+{
+    struct Case {
+        const wchar_t* name;
+        int mode;
+        const wchar_t* stored;  // null: no working row
+        int wrong;
+        CircleLook look[5];
+        const wchar_t* collected;
+    };
+    const CircleLook red{true, kRed, kWhite};
+    const CircleLook black{true, kBlack, kWhite};
+    const CircleLook blueCorrect{false, kBlue, kWhite};
+    // Question 1's correct answer is 3.
+    const Case cases[] = {
+        {L"wrong 2,4", 0, L"2,4", 1, {kPlain, red, kPlain, red, kPlain}, L"2,4"},
+        {L"right 2,4", 0, L"2,4", 0, {kPlain, black, kPlain, black, kPlain}, L"2,4"},
+        {L"out of range", 0, L"0,6,x,-2,", 1, {kPlain, kPlain, kPlain, kPlain, kPlain}, L""},
+        {L"no row", 0, nullptr, 1, {kPlain, kPlain, kPlain, kPlain, kPlain}, L""},
+        {L"teacher, member wrong", 1, L"1", 1, {red, kPlain, blueCorrect, kPlain, kPlain}, L"1"},
+        {L"teacher, member right", 1, L"3", 0, {kPlain, kPlain, {true, kBlack, kWhite}, kPlain, kPlain}, L"3"},
+        {L"teacher, no answer", 1, nullptr, 1, {kPlain, kPlain, blueCorrect, kPlain, kPlain}, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::ToUtf8(c.name));
+        state.m_estimateMode = c.mode;
+        state.m_taskResults.clear();
+        if (c.stored)
+            state.m_taskResults.push_back(Result(1, c.stored, c.wrong));
+        Open().CreateQuestions();
+        const auto& circles = Row(0).Circles();
+        ASSERT_EQ(circles.size(), 5u);
+        for (std::size_t p = 0; p < 5; ++p) {
+            SCOPED_TRACE(p + 1);
+            EXPECT_EQ(circles[p]->IsSelected(), c.look[p].selected);
+            EXPECT_EQ(circles[p]->GetFillColor(), c.look[p].fill);
+            EXPECT_EQ(circles[p]->GetTextColor(), c.look[p].text);
+            EXPECT_EQ(circles[p]->geometry(), QRect(53 + 25 * static_cast<int>(p), 8, 18, 18));
+        }
+        EXPECT_EQ(Row(0).GetChoiceAnswer(), c.collected);
+        // The number label is red for a wrong stored answer.
+        EXPECT_EQ(Row(0).NumberLabel()->GetWindowText().toStdWString(), Text(1622, 1, 2.0));
+    }
+}
+
+TEST_F(AnswerSheet, ClickingCirclesTogglesThemAndCollectsTheAnswers)
+{
+    state.m_taskResults = {Result(3, L"11", 1)};
+    CAnswerBackDlg& sheet = Open();
+    sheet.CreateQuestions();
+    const auto& circles = Row(1).Circles();
+    QTest::mouseClick(circles[4].get(), Qt::LeftButton);
+    QTest::mouseClick(circles[1].get(), Qt::LeftButton);
+    QTest::mouseClick(circles[3].get(), Qt::LeftButton);
+    QTest::mouseClick(circles[3].get(), Qt::LeftButton);  // off again
+    EXPECT_TRUE(circles[1]->IsSelected());
+    EXPECT_EQ(circles[1]->GetFillColor(), kBlack);
+    EXPECT_EQ(circles[3]->GetFillColor(), kWhite);
+    EXPECT_EQ(Row(1).GetChoiceAnswer(), L"2,5");
+    ASSERT_NE(Row(2).AnswerBox(), nullptr);
+    EXPECT_EQ(Row(2).AnswerBox()->toPlainText(), QStringLiteral("11"));
+    Row(2).AnswerBox()->setPlainText(QString(1500, QLatin1Char('7')));
+
+    sheet.GetView()->CollectAnswers();
+    EXPECT_EQ(state.m_questions[0].memberAnswer, L"");
+    EXPECT_EQ(state.m_questions[1].memberAnswer, L"2,5");
+    EXPECT_EQ(state.m_questions[2].memberAnswer, std::wstring(1023, L'7'));  // a member answer holds 1023
+    EXPECT_EQ(state.m_questions[3].memberAnswer, L"");
+}
+
+TEST_F(AnswerSheet, ShortAnswerAndEssayRowsOfBothViews)
+{
+    state.m_taskResults = {Result(3, L"12", 0), Result(4, L"long essay", 1, L"7.5")};
+    // Student: the essay shows the grade once there is one, otherwise the score.
+    Open().CreateQuestions();
+    ASSERT_NE(Row(3).ScoreLabel(), nullptr);
+    EXPECT_EQ(Row(3).ScoreLabel()->GetWindowText().toStdWString(), L"7.5점");
+    EXPECT_EQ(Row(2).CorrectLabel(), nullptr);
+    EXPECT_EQ(Row(2).AnswerBox()->geometry(), QRect(55, 8, Row(2).width() - 20 - 55, 80));
+    state.m_taskResults = {Result(3, L"12", 0)};
+    Open().CreateQuestions();
+    EXPECT_EQ(Row(3).ScoreLabel()->GetWindowText().toStdWString(), Text(1623, 10.0));
+
+    // Teacher: the correct answer under the box, the grade in a box of its own.
+    state.m_estimateMode = 1;
+    state.m_taskResults = {Result(3, L"13", 1), Result(4, L"long essay", 1, L"7.5")};
+    CAnswerBackDlg& sheet = Open();
+    sheet.CreateQuestions();
+    ASSERT_NE(Row(2).CorrectLabel(), nullptr);
+    EXPECT_EQ(Row(2).CorrectLabel()->GetWindowText(), QStringLiteral("(12)"));
+    EXPECT_EQ(Row(3).AnswerBox()->toPlainText(), QStringLiteral("7.5"));
+    EXPECT_EQ(Row(3).ScoreLabel(), nullptr);
+    sheet.GetView()->CollectAnswers();
+    EXPECT_EQ(state.m_questions[3].memberAnswer, L"7.5");
+}
+
+TEST_F(AnswerSheet, GradingAnEssayUpdatesRowBoxAndTitle)
+{
+    state.m_estimateMode = 1;
+    state.m_taskResults = {Result(1, L"3", 0), Result(4, L"essay", 1, L"")};
+    CAnswerBackDlg& sheet = Open();
+    sheet.CreateQuestions();
+    EXPECT_EQ(Title(), Text(1679, L"1학기 중간 평가 (수학)", 1, 2.0, 12.0));
+
+    // Cancel leaves everything as it was.
+    {
+        Answers answers;
+        QTest::mouseClick(Row(3).GradeButton(), Qt::LeftButton);
+        ASSERT_EQ(answers.requests.size(), 1u);
+        EXPECT_EQ(answers.requests[0].kind, platform::ModalRequest::Kind::Dialog);
+    }
+    EXPECT_EQ(state.m_taskResults[1].grade, L"");
+
+    // A refused grade keeps the dialog open; then an accepted one ends it.
+    Answers answers;
+    answers.onDialog = [](platform::ModalRequest& r) {
+        auto* grade = dynamic_cast<CGetGradeDlg*>(r.dialog);
+        if (!grade)
+            return IDCANCEL;
+        EXPECT_EQ(grade->Prompt().text().toStdWString(), Text(1682, 4));
+        grade->GradeEdit().setText(QStringLiteral("10.5"));
+        grade->OkButton().click();
+        EXPECT_TRUE(grade->isVisible());
+        grade->GradeEdit().setText(QStringLiteral(" 9.5 "));
+        grade->OkButton().click();
+        return IDCANCEL;  // not used: the dialog ended itself
+    };
+    QTest::mouseClick(Row(3).GradeButton(), Qt::LeftButton);
+    EXPECT_EQ(answers.BoxTexts(), std::vector<std::wstring>{Text(1709, 10.0)});
+    EXPECT_EQ(state.m_taskResults[1].grade, L"9.5");
+    EXPECT_EQ(Row(3).AnswerBox()->toPlainText(), QStringLiteral("9.5"));
+    EXPECT_EQ(Title(), Text(1679, L"1학기 중간 평가 (수학)", 1, 11.5, 12.0));
+}
+
+}  // namespace
