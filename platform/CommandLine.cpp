@@ -6,51 +6,42 @@ std::vector<std::wstring> SplitCommandLine(std::wstring_view text)
 {
     std::vector<std::wstring> pieces;
     std::size_t i = 0;
-    const std::size_t n = text.size();
     while (true) {
-        while (i < n && (text[i] == L' ' || text[i] == L'\t'))
+        while (i < text.size() && (text[i] == L' ' || text[i] == L'\t'))
             ++i;
-        if (i >= n)
+        if (i >= text.size())
             break;
         std::wstring piece;
         bool quoted = false;
-        while (i < n) {
+        for (; i < text.size(); ++i) {
             const wchar_t c = text[i];
-            if (!quoted && (c == L' ' || c == L'\t'))
-                break;
-            if (c == L'\\') {
-                std::size_t slashes = 0;
-                while (i < n && text[i] == L'\\') {
-                    ++slashes;
-                    ++i;
-                }
-                if (i < n && text[i] == L'"') {
-                    piece.append(slashes / 2, L'\\');
-                    if (slashes % 2) {
-                        piece += L'"';
-                        ++i;
-                    }
-                } else {
-                    piece.append(slashes, L'\\');
-                }
-                continue;
-            }
-            if (c == L'"') {
-                if (quoted && i + 1 < n && text[i + 1] == L'"') {
-                    piece += L'"';
-                    i += 2;
-                    continue;
-                }
+            if (c == L'"')
                 quoted = !quoted;
-                ++i;
-                continue;
-            }
-            piece += c;
-            ++i;
+            else if (!quoted && (c == L' ' || c == L'\t'))
+                break;
+            else
+                piece += c;
         }
         pieces.push_back(std::move(piece));
     }
     return pieces;
+}
+
+bool JoinCommandLine(const std::vector<std::wstring>& pieces, std::wstring& line)
+{
+    std::wstring joined;
+    for (const std::wstring& piece : pieces) {
+        if (piece.find(L'"') != std::wstring::npos)
+            return false;
+        if (!joined.empty())
+            joined += L' ';
+        if (piece.empty() || piece.find_first_of(L" \t") != std::wstring::npos)
+            joined += L'"' + piece + L'"';
+        else
+            joined += piece;
+    }
+    line = std::move(joined);
+    return true;
 }
 
 }  // namespace platform
