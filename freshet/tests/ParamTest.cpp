@@ -6,6 +6,7 @@
 
 #include "freshet/Param.h"
 #include "freshet/StringTable.h"
+#include "freshet/Timing.h"
 #include "platform/Locale.h"
 #include "platform/TextCodec.h"
 #include "testing/TestFolder.h"
@@ -240,4 +241,19 @@ TEST_F(ParamFolders, NamesFromAPageStayInsideTheirFolder)
     EXPECT_EQ(param.GetUpgradePath(), L"");
     EXPECT_EQ(param.GetConfigPath(), L"");
     EXPECT_FALSE(std::filesystem::exists(m_folder / "upgrade"));
+}
+
+TEST(Timing, SettingsFileChangesOnlyTheKeysItHolds)
+{
+    TestFolder folder;
+    const auto file = folder / "freshet.ini";
+    TestFolder::Write(file, "[Timing]\nReplyWaitMs=250\nProxyWaitMs = 75\n[Other]\nConnectWaitMs=1\n");
+    const FreshetTiming t = LoadFreshetTiming(platform::FromUtf8(file.string()));
+    EXPECT_EQ(t.replyWaitMs, 250u);
+    EXPECT_EQ(t.proxyWaitMs, 75u);
+    const FreshetTiming defaults;
+    EXPECT_EQ(t.connectWaitMs, defaults.connectWaitMs);
+    EXPECT_EQ(t.requestDelayMs, 100u);
+    EXPECT_EQ(t.writableWaitMs, 30000u);
+    EXPECT_EQ(LoadFreshetTiming(L"/nonexistent/freshet.ini").replyWaitMs, 30000u);
 }
