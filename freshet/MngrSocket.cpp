@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kProxySendAttempts = 10;
-constexpr std::size_t kProxyReadPiece = 256;
+constexpr std::size_t kProxyReadChunk = 256;
 // An HTTP proxy answer longer than this without its blank line is not an answer.
 constexpr std::size_t kMaxProxyAnswer = 16384;
 
@@ -201,14 +201,14 @@ int CMngrSocket::ThreadProxyConnection()
     const auto readAnswer = [&](auto judge, std::size_t need) {
         std::string answer;
         while (true) {
-            char piece[kProxyReadPiece];
-            const std::size_t want = need ? std::min(kProxyReadPiece, need - answer.size()) : kProxyReadPiece;
-            const ssize_t n = recv(fd, piece, want, 0);
+            char chunk[kProxyReadChunk];
+            const std::size_t want = need ? std::min(kProxyReadChunk, need - answer.size()) : kProxyReadChunk;
+            const ssize_t n = recv(fd, chunk, want, 0);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 return false;  // closed or reset
-            answer.append(piece, static_cast<std::size_t>(n));
+            answer.append(chunk, static_cast<std::size_t>(n));
             if (answer.size() < need)
                 continue;
             const int verdict = judge(answer);

@@ -5,8 +5,8 @@
 
 #include "platform/WinTypes.h"
 
-// Winsock start and clean-up at program entry and exit; nothing to do on this system
-// beyond ignoring SIGPIPE-free sends, kept so the program's entry reads as designed.
+// Socket start-up and clean-up at program entry and exit. Nothing needs starting on
+// this system (every send passes MSG_NOSIGNAL); the calls keep the entry's order.
 void InitNetwork();
 void ReleaseNetwork();
 

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kStopPollMs = 10;
-constexpr std::size_t kReceivePiece = 4096;
+constexpr std::size_t kReceiveChunk = 4096;
 
 std::wstring W(std::string_view text) { return AnsiToWide(text); }
 
@@ -87,7 +87,7 @@ void CServerHandler::ThreadCServer()
 {
     CCmdPktReader reader([this](const stCMD_PKT& packet) { OnPacket(packet); });
     const int fd = m_hSocket;
-    BYTE piece[kReceivePiece];
+    BYTE chunk[kReceiveChunk];
     while (!m_hStopEvent->IsSet()) {
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, kStopPollMs);
@@ -95,7 +95,7 @@ void CServerHandler::ThreadCServer()
             break;
         if (ready <= 0)
             continue;
-        const ssize_t n = recv(fd, piece, sizeof piece, 0);
+        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0) {
@@ -109,7 +109,7 @@ void CServerHandler::ThreadCServer()
             m_hStopEvent->Set();
             break;
         }
-        reader.Feed(piece, static_cast<std::size_t>(n));
+        reader.Feed(chunk, static_cast<std::size_t>(n));
     }
     m_hStopEvent->Reset();
     platform::LogWriteln(FALSE, L"ThreadCServer kill thread");

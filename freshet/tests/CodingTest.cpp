@@ -101,7 +101,7 @@ TEST(PktParserA, TokensAreBounded)
     EXPECT_EQ(std::string(parser.GetAt(0)).size(), 38399u);
 }
 
-TEST(PktParserW, PayloadPairsIncludeTheLastPiece)
+TEST(PktParserW, PayloadPairsIncludeTheLastPair)
 {
     const std::wstring payload = L"PID=Lumora&URL=a=b&EMPTY=";
     CPktParserW pairs(L'&', 0);

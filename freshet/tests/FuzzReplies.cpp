@@ -12,8 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The stream arrives in pieces whose sizes the first byte chooses.
-    const std::size_t piece = size ? (data[0] % 64) + 1 : 1;
+    // The stream arrives in chunks whose sizes the first byte chooses.
+    const std::size_t chunk = size ? (data[0] % 64) + 1 : 1;
     std::size_t bodyBytes = 0;
     CCmdPktReader reader([&](const stCMD_PKT& packet) {
         if (packet.length > CMD_PKT_BODY_MAX)
@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (std::string(parser.GetAt(i)).size() > CPktParserA::kMaxToken)
                 std::abort();
     });
-    for (std::size_t at = 0; at < size; at += piece)
-        reader.Feed(data + at, size - at < piece ? size - at : piece);
+    for (std::size_t at = 0; at < size; at += chunk)
+        reader.Feed(data + at, size - at < chunk ? size - at : chunk);
     if (bodyBytes > size)
         std::abort();
 

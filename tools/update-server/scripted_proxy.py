@@ -29,20 +29,20 @@ def die_with_parent():
 def read_http(sock):
     data = b""
     while b"\r\n\r\n" not in data and len(data) < 65536:
-        piece = sock.recv(4096)
-        if not piece:
+        chunk = sock.recv(4096)
+        if not chunk:
             return None
-        data += piece
+        data += chunk
     return data
 
 
 def read_exactly(sock, count):
     data = b""
     while len(data) < count:
-        piece = sock.recv(count - len(data))
-        if not piece:
+        chunk = sock.recv(count - len(data))
+        if not chunk:
             return None
-        data += piece
+        data += chunk
     return data
 
 

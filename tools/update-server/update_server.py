@@ -151,10 +151,10 @@ class ClientHandler(socketserver.BaseRequestHandler):
     def read_exactly(self, count):
         data = b""
         while len(data) < count:
-            piece = self.request.recv(count - len(data))
-            if not piece:
+            chunk = self.request.recv(count - len(data))
+            if not chunk:
                 return None
-            data += piece
+            data += chunk
         return data
 
     def handle(self):
