@@ -69,6 +69,10 @@ std::string SpecialFolder(Folder which)
         if (auto v = Env("TMPDIR"); !v.empty()) return StripSlash(v);
         return "/tmp";
     }
+    case Folder::ProgramFiles: {
+        if (auto v = Env("VARSK_PROGRAM_FILES"); !v.empty()) return StripSlash(v);
+        return "/opt";
+    }
     }
     return {};
 }

@@ -6,13 +6,14 @@
 //   VARSK_COMMON_APPDATA  data shared by all users  (default /var/lib/varsk, else local data)
 //   VARSK_PROGRAM_DIR     the program folder        (default the running executable's folder)
 //   VARSK_TEMP            temporary files           (default $TMPDIR or /tmp)
+//   VARSK_PROGRAM_FILES   installed programs        (default /opt)
 #include <string>
 
 #include "platform/WinTypes.h"
 
 namespace platform {
 
-enum class Folder { LocalAppData, Documents, CommonAppData, Program, Temp };
+enum class Folder { LocalAppData, Documents, CommonAppData, Program, Temp, ProgramFiles };
 
 // The folder's path without a trailing slash; an empty string if it cannot be found.
 SUITE_EXPORT std::string SpecialFolder(Folder which);

@@ -12,7 +12,7 @@ TEST(SpecialFolders, EnvironmentOverridesEachFolder)
     struct { const char* var; Folder folder; } cases[] = {
         {"VARSK_LOCAL_APPDATA", Folder::LocalAppData}, {"VARSK_DOCUMENTS", Folder::Documents},
         {"VARSK_COMMON_APPDATA", Folder::CommonAppData}, {"VARSK_TEMP", Folder::Temp},
-        {"VARSK_PROGRAM_DIR", Folder::Program},
+        {"VARSK_PROGRAM_DIR", Folder::Program}, {"VARSK_PROGRAM_FILES", Folder::ProgramFiles},
     };
     for (const auto& c : cases) {
         const char* old = std::getenv(c.var);

@@ -1,0 +1,57 @@
+#include "freshet/StringTable.h"
+
+namespace {
+
+struct StringRow {
+    UINT id;
+    const wchar_t* english;
+    const wchar_t* korean;
+    const wchar_t* japanese;
+};
+
+const StringRow kStrings[] = {
+    {200, L"%s Updater", L"%s 업데이터", L"%s アップデート"},
+    {201, L"Checking for updates. Please wait....", L"프로그램 설치/업그레이드 정보를 확인 중입니다. 잠시만 기다려 주십시오.", L"プログラムのインストール及び変更情報を確認中です。しばらくお待ちください。"},
+    {202, L"Checking installed programs. Please wait....", L"설치정보를 확인 중 입니다. 잠시만 기다려 주십시오.", L"最新の更新プログラムを確認しています..."},
+    {203, L"Checking for new updates. Please wait....", L"업그레이드 정보를 확인 중 입니다. 잠시만 기다려 주십시오.", L"変更情報を確認中です。しばらくお待ちください。"},
+    {204, L"Downloading files. Please wait....", L"설치파일을 다운로드 하고 있습니다. 잠시만 기다려 주십시오.", L"インストールファイルをダウンロードしています。しばらくお待ちください。"},
+    {205, L"Downloading update files. Please wait....", L"업그레이드 파일을 다운로드 하고 있습니다. 잠시만 기다려 주십시오.", L"変更ファイルをダウンロードしています。しばらくお待ちください。"},
+    {206, L"The program will be installed as soon as the installer file is downloaded", L"다운로드를 완료하여 프로그램을 설치합니다.", L"ダウンロードを完了しました。プログラムをインストールします。"},
+    {207, L"The files are being updated. Please wait....", L"업그레이드 정보 수집을 완료하여 프로그램을 업데이트 합니다. 잠시만 기다려 주십시오.", L"変更情報の確認を完了しました。プログラムを更新します。しばらくお待ちください。"},
+    {208, L"The program will be updated as soon as the update files are downloaded. Please wait....", L"다운로드를 완료하여 업그레이드 정보를 수집중 입니다. 잠시만 기다려 주십시오.", L"ダウンロードを完了しました。変更情報を確認しています。しばらくお待ちください。"},
+    {209, L"Program installation and/or updates have been finished successfuly. ", L"업그레이드를 완료하여 '%s'를 실행합니다.", L"更新を完了しました。'%s'を実行します。"},
+    {210, L"Program installation and/or updates have been failed. ", L"프로그램 설치 또는 업그레이드를 실패했습니다.", L"プログラムのインストールもしくは更新に失敗しました。"},
+    {211, L"It seems program has been running already.", L"업데이터가 이미 실행 중입니다.", L"既にアップデートが実行中です。"},
+    {212, L"Cancel", L"취소", L"キャンセル"},
+    {213, L"It seems '%s' has been running already.\nIf not, it is probably still alive internally due to abnormal close at the previous run.\nPlease check it through [Windows Task Manager].", L"'%s'가 이미 실행 중이거나 정상 종료되지 않았습니다.\n[윈도우즈 작업관리자]를 통하여 확인하시기 바랍니다.", L"既に'%s'が実行中です。もしくは正常終了されておりません。\n[タスクマネジャー]から確認してください。"},
+    {214, L"No response from upgrade server.\nIf you want to cancel, please press 'Cancel'. Click 'Try Again' to try upgrading again.\nOtherwise, please click 'Continue' to proceed without upgrading.", L"업그레이드 서버로 부터 응답이 없습니다.\n실행을 중지하려면 '취소' 버튼을, 업데이트를 계속 진행하려면 '다시 시도' 버튼을,\n업데이트를 확인하지 않고 진행하려면 '계속' 버튼을 클릭하여 주십시오.", L"更新サーバーからの応答がありません。\n実行をキャンセルする場合は'キャンセル'ボタンを、更新を続く場合は'リトライ'ボタンを、\n変更情報を確認せず進行する場合は'継続'ボタンを押してください。"},
+    {215, L"Programs is not installed or can not be executed. Please check the installation program.", L"프로그램이 설치되어 있지 않거나 실행할 수 없습니다. 프로그램 설치를 확인하여 주십시오.", L"プログラムがインストールされていないか、実行することはできません。インストールプログラムを確認してください。"},
+    {216, L"Program installation have been finished successfuly. ", L"설치를 완료하여 '%s'를 실행합니다.", L"インストールを完了しました。'%s'を実行します。"},
+    {217, L"%s Setup", L"%s Setup", L"%s"},
+    {218, L"Proxy Settings", L"프록시 설정", L"プロキシの設定"},
+    {219, L"Launcher has been upgraded. Do you want to continue the upgrade?\n(If you have not upgraded to the new version, you may encounter problems.)", L"런처가 업그레이드 되었습니다. 업그레이드를 진행 하시겠습니까?\n(새로운 버전으로 업그레이드 하지않으면 문제가 발생할 수 있습니다.)", L"ランチャーがアップグレードされました。アップグレードを続行しますか？\n(新しいバージョンにアップグレードしていない場合は、問題が発生することがあります。)"},
+};
+
+constexpr WORD kLangKorean = 0x12;
+constexpr WORD kLangJapanese = 0x11;
+
+}  // namespace
+
+std::wstring FreshetString(UINT id, LANGID language)
+{
+    for (const StringRow& row : kStrings) {
+        if (row.id != id)
+            continue;
+        switch (PRIMARYLANGID(language)) {
+        case kLangKorean:
+            return row.korean;
+        case kLangJapanese:
+            return row.japanese;
+        default:
+            return row.english;
+        }
+    }
+    return {};
+}
+
+std::wstring FreshetString(UINT id) { return FreshetString(id, platform::GetThreadUILanguage()); }

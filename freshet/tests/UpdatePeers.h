@@ -1,0 +1,372 @@
+#pragma once
+// Peers of the updater's protocol tests, each a real process on 127.0.0.1 started with
+// private files in a test folder and stopped (with its process group) when the object
+// goes: the update test server (tools/update-server, copied beside the test program),
+// the scripted proxy, tinyproxy (HTTP CONNECT with Basic) and dante (SOCKS5, with or
+// without user and password).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace peers {
+
+inline std::filesystem::path ProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+
+inline std::string Hex(std::string_view bytes)
+{
+    if (bytes.empty())
+        return "-";
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+inline std::string Unhex(const std::string& hex)
+{
+    std::string out;
+    if (hex == "-")
+        return out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// A loopback port that was free a moment ago (for peers that need a fixed port).
+inline int FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t length = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+inline int ConnectLoopback(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline bool WaitForPort(int port, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int fd = ConnectLoopback(port);
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// One child process in its own process group; stdout is kept for the READY line,
+// stderr goes to a log file.
+class ChildProcess {
+public:
+    ChildProcess(std::vector<std::string> args, const std::filesystem::path& log)
+    {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        const std::string logPath = log.string();
+        const pid_t parent = getpid();
+        m_pid = fork();
+        if (m_pid < 0)
+            throw std::runtime_error("fork failed");
+        if (m_pid == 0) {
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(127);
+            const int err = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out[1], 1);
+            if (err >= 0)
+                dup2(err, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        setpgid(m_pid, m_pid);
+        close(out[1]);
+        m_out = out[0];
+    }
+    ~ChildProcess() { Stop(); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    std::string ReadLine(std::chrono::milliseconds timeout)
+    {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        char ch = 0;
+        while (true) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{m_out, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                return line;
+            if (read(m_out, &ch, 1) != 1 || ch == '\n')
+                return line;
+            line += ch;
+        }
+    }
+
+    void Stop()
+    {
+        if (m_out >= 0) {
+            close(m_out);
+            m_out = -1;
+        }
+        const pid_t pid = m_pid;
+        if (pid <= 0)
+            return;
+        m_pid = 0;
+        kill(-pid, SIGTERM);
+        bool ended = false;
+        for (int i = 0; i < 100 && !ended; ++i) {
+            ended = waitpid(pid, nullptr, WNOHANG) == pid;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // Whatever is left of the child's own process group (helpers it forked).
+        kill(-pid, SIGKILL);
+        if (!ended)
+            waitpid(pid, nullptr, 0);
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_out = -1;
+};
+
+inline std::string ReadFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void WriteFile(const std::filesystem::path& file, const std::string& text)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// The update test server with its control port.
+class UpdateServer {
+public:
+    explicit UpdateServer(const std::filesystem::path& folder)
+        : m_log(folder / "requests.log"),
+          m_process({"/usr/bin/python3", (ProgramFolder() / "update-server" / "update_server.py").string(), "--log",
+                     m_log.string()},
+                    folder / "update-server.err")
+    {
+        const std::string ready = m_process.ReadLine(std::chrono::seconds(20));
+        if (std::sscanf(ready.c_str(), "READY lookup=%d upgrade=%d control=%d", &m_lookup, &m_upgrade, &m_controlPort) !=
+            3)
+            throw std::runtime_error("update server did not start: " + ReadFile(folder / "update-server.err"));
+        m_control = ConnectLoopback(m_controlPort);
+        if (m_control < 0)
+            throw std::runtime_error("update server control port unreachable");
+    }
+    ~UpdateServer()
+    {
+        if (m_control >= 0)
+            close(m_control);
+    }
+
+    int LookupPort() const { return m_lookup; }
+    int UpgradePort() const { return m_upgrade; }
+    const std::filesystem::path& RequestLog() const { return m_log; }
+
+    std::string Control(const std::string& line)
+    {
+        std::lock_guard lock(m_mutex);
+        const std::string request = line + "\n";
+        if (send(m_control, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            throw std::runtime_error("update server control port closed");
+        std::string reply;
+        char ch = 0;
+        while (recv(m_control, &ch, 1, 0) == 1 && ch != '\n')
+            reply += ch;
+        if (reply.rfind("OK", 0) != 0)
+            throw std::runtime_error("update server: " + line + " -> " + reply);
+        return reply.size() > 3 ? reply.substr(3) : std::string();
+    }
+    void Clear() { Control("clear"); }
+    void Reply(int command, int status, std::string_view body)
+    {
+        Control("rule " + std::to_string(command) + " reply " + std::to_string(status) + " " + Hex(body));
+    }
+    void Rule(int command, const std::string& rule) { Control("rule " + std::to_string(command) + " " + rule); }
+    int Count(int command) { return std::stoi(Control("count " + std::to_string(command))); }
+    std::string LastBody(int command) { return Unhex(Control("last " + std::to_string(command))); }
+    std::string LastPacket(int command) { return Unhex(Control("lastraw " + std::to_string(command))); }
+
+private:
+    std::filesystem::path m_log;
+    ChildProcess m_process;
+    int m_lookup = 0;
+    int m_upgrade = 0;
+    int m_controlPort = 0;
+    int m_control = -1;
+    std::mutex m_mutex;
+};
+
+// The scripted proxy: reads one handshake request, then answers, stays silent or closes.
+class ScriptedProxy {
+public:
+    ScriptedProxy(const std::filesystem::path& folder, const std::string& protocol, const std::string& action,
+                  std::string_view answer = {})
+        : m_log(folder / ("proxy-" + std::to_string(++Serial()) + ".log")),
+          m_process({"/usr/bin/python3", (ProgramFolder() / "update-server" / "scripted_proxy.py").string(),
+                     "--protocol", protocol, "--action", action, "--answer", answer.empty() ? "" : Hex(answer),
+                     "--log", m_log.string()},
+                    folder / "scripted-proxy.err")
+    {
+        if (std::sscanf(m_process.ReadLine(std::chrono::seconds(20)).c_str(), "READY port=%d", &m_port) != 1)
+            throw std::runtime_error("scripted proxy did not start");
+    }
+    int Port() const { return m_port; }
+    // The handshake requests read so far, oldest first.
+    std::vector<std::string> Requests() const
+    {
+        std::vector<std::string> out;
+        std::istringstream lines(ReadFile(m_log));
+        for (std::string line; std::getline(lines, line);)
+            out.push_back(Unhex(line));
+        return out;
+    }
+
+private:
+    static int& Serial()
+    {
+        static int serial = 0;
+        return serial;
+    }
+    std::filesystem::path m_log;
+    ChildProcess m_process;
+    int m_port = 0;
+};
+
+// tinyproxy in the foreground with a private configuration and Basic authentication.
+class TinyProxy {
+public:
+    TinyProxy(const std::filesystem::path& folder, const std::string& user, const std::string& password)
+        : m_port(FreePort()), m_process(Start(folder, m_port, user, password), folder / "tinyproxy.err")
+    {
+        if (!WaitForPort(m_port, std::chrono::seconds(10)))
+            throw std::runtime_error("tinyproxy did not start: " + ReadFile(folder / "tinyproxy.err"));
+    }
+    int Port() const { return m_port; }
+
+private:
+    static std::vector<std::string> Start(const std::filesystem::path& folder, int port, const std::string& user,
+                                          const std::string& password)
+    {
+        const auto conf = folder / "tinyproxy.conf";
+        WriteFile(conf, "Port " + std::to_string(port) +
+                            "\nListen 127.0.0.1\nTimeout 30\nMaxClients 16\nAllow 127.0.0.1\nLogLevel Info\nBasicAuth " +
+                            user + " " + password + "\n");
+        return {"/usr/bin/tinyproxy", "-d", "-c", conf.string()};
+    }
+    int m_port;
+    ChildProcess m_process;
+};
+
+// dante's SOCKS server in the foreground with a private configuration. With a user,
+// it checks user and password against a private password file, bound over the
+// system's files inside a mount namespace of its own (the system's files stay as
+// they are); Available() says whether this machine allows that.
+class DanteProxy {
+public:
+    DanteProxy(const std::filesystem::path& folder, const std::string& user, const std::string& password)
+        : m_port(FreePort()), m_process(Start(folder, m_port, user, password), folder / "danted.err")
+    {
+        if (!WaitForPort(m_port, std::chrono::seconds(10)))
+            throw std::runtime_error("danted did not start: " + ReadFile(folder / "danted.err") +
+                                     ReadFile(folder / "danted.log"));
+    }
+    int Port() const { return m_port; }
+
+    // Whether a private mount namespace can be made here (root with CAP_SYS_ADMIN).
+    static bool UserFilesAvailable()
+    {
+        return std::system("unshare -m true >/dev/null 2>&1") == 0;
+    }
+
+private:
+    static std::vector<std::string> Start(const std::filesystem::path& folder, int port, const std::string& user,
+                                          const std::string& password)
+    {
+        const auto conf = folder / "danted.conf";
+        WriteFile(conf, "logoutput: " + (folder / "danted.log").string() + "\ninternal: 127.0.0.1 port = " +
+                            std::to_string(port) + "\nexternal: 127.0.0.1\nsocksmethod: " +
+                            (user.empty() ? "none" : "username") +
+                            "\nuser.privileged: root\nuser.unprivileged: nobody\n"
+                            "client pass { from: 127.0.0.1/32 to: 0.0.0.0/0 }\n"
+                            "socks pass { from: 127.0.0.1/32 to: 127.0.0.0/8 }\n");
+        if (user.empty())
+            return {"/usr/sbin/danted", "-f", conf.string()};
+        const auto passwd = folder / "passwd";
+        const auto shadow = folder / "shadow";
+        WriteFile(passwd, ReadFile("/etc/passwd") + user + ":x:4242:4242::/nonexistent:/usr/sbin/nologin\n");
+        const std::string hashCommand = "openssl passwd -6 -stdin > '" + (folder / "hash").string() + "'";
+        if (FILE* pipe = popen(hashCommand.c_str(), "w")) {
+            std::fputs(password.c_str(), pipe);
+            pclose(pipe);
+        }
+        std::string hash = ReadFile(folder / "hash");
+        while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r'))
+            hash.pop_back();
+        WriteFile(shadow, ReadFile("/etc/shadow") + user + ":" + hash + ":19000:0:99999:7:::\n");
+        std::filesystem::permissions(shadow, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        const std::string script = "mount --bind '" + passwd.string() + "' /etc/passwd && mount --bind '" +
+                                   shadow.string() + "' /etc/shadow && exec /usr/sbin/danted -f '" + conf.string() + "'";
+        return {"/usr/bin/unshare", "-m", "/bin/sh", "-c", script};
+    }
+    int m_port;
+    ChildProcess m_process;
+};
+
+}  // namespace peers
