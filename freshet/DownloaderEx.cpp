@@ -347,14 +347,25 @@ void CDownloaderEx::Run()
         curl_url_set(transfer.Url(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK ||
         curl_url_set(transfer.Url(), CURLUPART_PORT, port.c_str(), 0) != CURLUE_OK)
         throw DLExc(L"Can't connect internet");
+    std::string origin;
+    {
+        char* text = nullptr;
+        if (curl_url_get(transfer.Url(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text)
+            throw DLExc(L"Can't connect internet");
+        origin = text;
+        curl_free(text);
+        while (!origin.empty() && origin.back() == '/')
+            origin.pop_back();
+    }
 
     const std::wstring objectName = ObjectName(m_url);
     std::string path = platform::ToUtf8(objectName);
     if (path.empty() || path.front() != '/')
         path.insert(path.begin(), '/');
-    if (objectName.size() > kMaxObjectName ||
-        curl_url_set(transfer.Url(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK ||
-        curl_easy_setopt(easy, CURLOPT_CURLU, transfer.Url()) != CURLE_OK ||
+    // The object name goes out exactly as encoded (no dot-segment or case normalisation).
+    const std::string fullUrl = origin + path;
+    if (objectName.size() > kMaxObjectName || curl_easy_setopt(easy, CURLOPT_URL, fullUrl.c_str()) != CURLE_OK ||
+        curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L) != CURLE_OK ||
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) != CURLE_OK)
         throw DLExc(L"Can't HttpOpenRequest " + objectName);
     // Always the server's current file: no cached copy on the way.
