@@ -281,7 +281,12 @@ bool CDownloaderEx::OpenFile()
 void CDownloaderEx::ThreadURLDownload()
 {
     try {
-        Run();
+        try {
+            Run();
+        } catch (const std::exception&) {
+            // Out of memory or a failed thread call: still one error report, never a crash.
+            throw DLExc(L"Can't open internet");
+        }
     } catch (const DLExc& e) {
         if (m_fd >= 0) {
             ::close(m_fd);

@@ -22,13 +22,9 @@ const tinyxml2::XMLElement* ListRoot(tinyxml2::XMLDocument& document, const std:
     return NameIs(root, "files_info") ? root : nullptr;
 }
 
-}  // namespace
-
-bool ReadFileList(const std::string& path, const std::function<void(const FileListEntry&)>& onFile)
+bool ReadEntries(const tinyxml2::XMLElement* root, const std::function<void(const FileListEntry&)>& onFile)
 {
-    tinyxml2::XMLDocument document;
-    const tinyxml2::XMLElement* root = ListRoot(document, path);
-    if (!root)
+    if (!NameIs(root, "files_info"))
         return false;
     for (const tinyxml2::XMLElement* file = root->FirstChildElement(); NameIs(file, "file");
          file = file->NextSiblingElement()) {
@@ -52,6 +48,22 @@ bool ReadFileList(const std::string& path, const std::function<void(const FileLi
             onFile(entry);
     }
     return true;
+}
+
+}  // namespace
+
+bool ReadFileList(const std::string& path, const std::function<void(const FileListEntry&)>& onFile)
+{
+    tinyxml2::XMLDocument document;
+    return ReadEntries(ListRoot(document, path), onFile);
+}
+
+bool ReadFileListText(const std::string& xml, const std::function<void(const FileListEntry&)>& onFile)
+{
+    tinyxml2::XMLDocument document;
+    if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS)
+        return false;
+    return ReadEntries(document.RootElement(), onFile);
 }
 
 std::wstring ReadListVersion(const std::string& path)

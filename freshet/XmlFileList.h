@@ -10,6 +10,7 @@
 // order and reading stops at the first child element with another name. "type" is a
 // decimal number (absent: 0; 1: run the file instead of installing it). Inside "file"
 // the first "name" and "ipath" elements count, in either order. Texts are UTF-8.
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -30,6 +31,8 @@ constexpr std::size_t kListVersionLength = 19;
 // name and an ipath, in list order, as soon as both have been seen. False (and no call)
 // when the file does not load or its root is not "files_info".
 bool ReadFileList(const std::string& path, const std::function<void(const FileListEntry&)>& onFile);
+// The same for a list already in memory.
+bool ReadFileListText(const std::string& xml, const std::function<void(const FileListEntry&)>& onFile);
 
 // The "ver" attribute of the root "files_info" (its first 19 characters); empty when
 // the file, the root or the attribute is missing.
