@@ -6,6 +6,7 @@
 #include <random>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "freshet/DownloaderEx.h"
 #include "freshet/ShellRun.h"
@@ -302,6 +303,23 @@ TEST_F(DownloaderTest, StopEndsWithEmptyTextAndNoCompletion)
     EXPECT_EQ(recorder.errors[0], std::make_pair(std::wstring(), FALSE));
     ASSERT_FALSE(recorder.progress.empty());
     EXPECT_LT(recorder.progress.back().second, 400000u);
+}
+
+TEST_F(DownloaderTest, DestroyingDuringADownloadWaitsForTheWorker)
+{
+    Put(server.Root() / "pkg" / "big.zip", RandomBytes(400000, 7));
+    Recorder recorder;
+    {
+        CDownloaderEx downloader;
+        Attach(downloader, recorder);
+        downloader.Download(L"/slow/pkg/big.zip", target.Path().wstring().c_str());
+        EXPECT_FALSE(downloader.DoneEvent().IsSet());
+    }
+    const std::size_t calls = recorder.progress.size() + recorder.errors.size() + recorder.completed.size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(recorder.progress.size() + recorder.errors.size() + recorder.completed.size(), calls)
+        << "no callback after the downloader is gone";
+    EXPECT_TRUE(recorder.completed.empty());
 }
 
 TEST_F(DownloaderTest, WithoutContentLengthTheTotalIsWhatArrivedWithTheHeaders)

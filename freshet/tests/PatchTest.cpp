@@ -332,6 +332,38 @@ TEST(Unpack, DamagedArchivesReportFailureOrDoNotOpen)
     EXPECT_EQ(Unpack(folder / "text.zip", none), 0);
 }
 
+struct StopOnFirstBlock {
+    CPatcher* patcher = nullptr;
+    Calls calls;
+    static void On(int kind, std::uint64_t a, std::uint64_t b, const char* name, void* self)
+    {
+        auto* s = static_cast<StopOnFirstBlock*>(self);
+        Calls::On(kind, a, b, name, &s->calls);
+        if (kind == 1 && s->patcher) {
+            s->patcher->SetPatchStop();
+            s->patcher = nullptr;
+        }
+    }
+};
+
+TEST(Unpack, StopEndsTheWorkerAndLeavesNoPartialFile)
+{
+    TestFolder folder;
+    const fs::path archive = folder / "updatefile.zip";
+    MakeZip(archive, {File("one.bin", std::string(50000, 'o')), File("two.bin", std::string(50000, 't'))});
+    StopOnFirstBlock stopper;
+    CPatcher patcher;
+    stopper.patcher = &patcher;
+    patcher.SetCallback(&StopOnFirstBlock::On, &stopper);
+    ASSERT_EQ(patcher.Patch(archive.wstring().c_str()), 2);
+    ASSERT_TRUE(patcher.DoneEvent().Wait(30000));
+    const std::vector<int> kinds = stopper.calls.Kinds();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 2), 0);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 0), 0);
+    EXPECT_FALSE(fs::exists(folder / "updatefile" / "one.bin"));
+    EXPECT_FALSE(fs::exists(folder / "updatefile" / "two.bin"));
+}
+
 TEST(Unpack, HostileEntriesWriteNothingOutsideTheUnpackFolder)
 {
     TestFolder folder;
