@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <mutex>
 #include <random>
-#include <regex>
+#include <cstdio>
 #include <sstream>
 #include <thread>
 
@@ -354,17 +354,20 @@ TEST_F(DownloaderTest, ChunkGrowsFrom5120WhileTheSpeedHoldsAndLogsEachInterval)
     ASSERT_EQ(recorder.completed.size(), 1u);
     EXPECT_EQ(TestFolder::Read(target / "updatefile.zip"), bytes);
 
-    const std::regex line(R"(===========>\[100\] time:(\d+)  len:(\d+)  sum:(\d+)  bps:(\d+))");
     std::vector<long> lengths;
     std::istringstream in(console);
     for (std::string text; std::getline(in, text);) {
-        std::smatch m;
-        if (!std::regex_search(text, m, line))
+        const std::size_t at = text.find("===========>[100] time:");
+        if (at == std::string::npos)
             continue;
-        const long len = std::stol(m[2]);
+        long time = 0, len = 0, sum = 0, bps = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "===========>[100] time:%ld  len:%ld  sum:%ld  bps:%ld", &time, &len,
+                              &sum, &bps),
+                  4)
+            << text;
         lengths.push_back(len);
-        EXPECT_EQ(std::stol(m[3]), len * 100) << text;
-        EXPECT_EQ(std::stol(m[4]), std::stol(m[3]) * 1000 / std::max(1L, std::stol(m[1]))) << text;
+        EXPECT_EQ(sum, len * 100) << text;
+        EXPECT_EQ(bps, sum * 1000 / std::max(1L, time)) << text;
     }
     ASSERT_FALSE(lengths.empty()) << console;
     EXPECT_EQ(lengths.front(), 5120);
