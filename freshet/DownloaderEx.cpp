@@ -39,7 +39,7 @@ bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix)
     return text.size() >= suffix.size() && platform::EqualNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-// One HTTP GET driven from the worker: the body is pulled in pieces, the way the
+// One HTTP GET driven from the worker: the body is pulled in chunks, the way the
 // read loop asks for it, so the transfer never runs ahead of the file by more than a
 // few network buffers.
 class Transfer {

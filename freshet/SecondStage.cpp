@@ -57,8 +57,8 @@ bool startPatch(const wchar_t* className, const std::wstring& program, const std
     if (!settings.elevationProgram.empty())
         argv.push_back(settings.elevationProgram);
     argv.push_back(program);
-    for (std::wstring& piece : platform::SplitCommandLine(line))
-        argv.push_back(std::move(piece));
+    for (std::wstring& word : platform::SplitCommandLine(line))
+        argv.push_back(std::move(word));
     const int pid = program.empty() ? -1 : freshet::SpawnProgram(argv);
     if (pid < 0) {
         platform::LogWriteln(TRUE, L"%s::RunEx failed", className);

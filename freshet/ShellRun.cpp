@@ -23,8 +23,8 @@ std::function<void()> g_pump;
 std::vector<std::wstring> ArgumentsOf(const wchar_t* file, const wchar_t* parameters)
 {
     std::vector<std::wstring> argv = {file ? file : L""};
-    for (std::wstring& piece : platform::SplitCommandLine(parameters ? parameters : L""))
-        argv.push_back(std::move(piece));
+    for (std::wstring& word : platform::SplitCommandLine(parameters ? parameters : L""))
+        argv.push_back(std::move(word));
     return argv;
 }
 

@@ -122,19 +122,19 @@ bool CUnzipMove::Run(const wchar_t* switchText)
 
 bool CUnzipMove::ParseCommandLine(const wchar_t* switchText)
 {
-    const std::vector<std::wstring> pieces = platform::SplitCommandLine(switchText ? switchText : L"");
-    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+    const std::vector<std::wstring> words = platform::SplitCommandLine(switchText ? switchText : L"");
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         std::wstring* target = nullptr;
-        if (platform::EqualNoCase(pieces[i], L"/DNP"))
+        if (platform::EqualNoCase(words[i], L"/DNP"))
             target = &m_archivePath;
-        else if (platform::EqualNoCase(pieces[i], L"/MML"))
+        else if (platform::EqualNoCase(words[i], L"/MML"))
             target = &m_masterName;
-        else if (platform::EqualNoCase(pieces[i], L"/PML"))
+        else if (platform::EqualNoCase(words[i], L"/PML"))
             target = &m_productName;
-        else if (platform::EqualNoCase(pieces[i], L"/SEP"))
+        else if (platform::EqualNoCase(words[i], L"/SEP"))
             target = &m_installFolder;
         if (target) {
-            *target = pieces[i + 1];
+            *target = words[i + 1];
             ++i;
         }
     }

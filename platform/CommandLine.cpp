@@ -4,14 +4,14 @@ namespace platform {
 
 std::vector<std::wstring> SplitCommandLine(std::wstring_view text)
 {
-    std::vector<std::wstring> pieces;
+    std::vector<std::wstring> words;
     std::size_t i = 0;
     while (true) {
         while (i < text.size() && (text[i] == L' ' || text[i] == L'\t'))
             ++i;
         if (i >= text.size())
             break;
-        std::wstring piece;
+        std::wstring word;
         bool quoted = false;
         for (; i < text.size(); ++i) {
             const wchar_t c = text[i];
@@ -20,25 +20,25 @@ std::vector<std::wstring> SplitCommandLine(std::wstring_view text)
             else if (!quoted && (c == L' ' || c == L'\t'))
                 break;
             else
-                piece += c;
+                word += c;
         }
-        pieces.push_back(std::move(piece));
+        words.push_back(std::move(word));
     }
-    return pieces;
+    return words;
 }
 
-bool JoinCommandLine(const std::vector<std::wstring>& pieces, std::wstring& line)
+bool JoinCommandLine(const std::vector<std::wstring>& words, std::wstring& line)
 {
     std::wstring joined;
-    for (const std::wstring& piece : pieces) {
-        if (piece.find(L'"') != std::wstring::npos)
+    for (const std::wstring& word : words) {
+        if (word.find(L'"') != std::wstring::npos)
             return false;
         if (!joined.empty())
             joined += L' ';
-        if (piece.empty() || piece.find_first_of(L" \t") != std::wstring::npos)
-            joined += L'"' + piece + L'"';
+        if (word.empty() || word.find_first_of(L" \t") != std::wstring::npos)
+            joined += L'"' + word + L'"';
         else
-            joined += piece;
+            joined += word;
     }
     line = std::move(joined);
     return true;

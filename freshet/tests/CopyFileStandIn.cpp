@@ -9,11 +9,11 @@
 
 int main(int argc, char** argv)
 {
-    std::vector<std::wstring> pieces;
+    std::vector<std::wstring> words;
     for (int i = 1; i < argc; ++i)
-        pieces.push_back(platform::FromUtf8(argv[i]));
+        words.push_back(platform::FromUtf8(argv[i]));
     std::wstring line;
-    if (pieces.empty() || pieces.front() != L"/CopyFile" || !platform::JoinCommandLine(pieces, line))
+    if (words.empty() || words.front() != L"/CopyFile" || !platform::JoinCommandLine(words, line))
         return 2;
     CUnzipMove move;
     return move.Run(line.c_str()) ? 0 : 1;

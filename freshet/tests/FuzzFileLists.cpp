@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     });
     std::wstring joined;
-    const auto pieces = platform::SplitCommandLine(platform::FromUtf8(text));
-    if (platform::JoinCommandLine(pieces, joined) && platform::SplitCommandLine(joined) != pieces)
+    const auto words = platform::SplitCommandLine(platform::FromUtf8(text));
+    if (platform::JoinCommandLine(words, joined) && platform::SplitCommandLine(joined) != words)
         std::abort();
     return 0;
 }

@@ -4,11 +4,11 @@
 
 namespace {
 
-using Pieces = std::vector<std::wstring>;
+using Words = std::vector<std::wstring>;
 
 TEST(CommandLine, SplitsAtBlanksAndGroupsQuotes)
 {
-    struct Case { std::wstring_view text; Pieces pieces; } cases[] = {
+    struct Case { std::wstring_view text; Words words; } cases[] = {
         {L"", {}},
         {L"   \t ", {}},
         {L"a b\tc", {L"a", L"b", L"c"}},
@@ -16,18 +16,18 @@ TEST(CommandLine, SplitsAtBlanksAndGroupsQuotes)
         {L"\"\" x", {L"", L"x"}},
         {L"a\"b c\"d e", {L"ab cd", L"e"}},
         {L"C:\\dir\\ \"x\\\"", {L"C:\\dir\\", L"x\\"}},
-        {L"\"unterminated piece", {L"unterminated piece"}},
+        {L"\"unterminated word", {L"unterminated word"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::SplitCommandLine(c.text), c.pieces) << std::wstring(c.text).size();
+        EXPECT_EQ(platform::SplitCommandLine(c.text), c.words) << std::wstring(c.text).size();
 }
 
-TEST(CommandLine, JoinedPiecesSplitBackTheSame)
+TEST(CommandLine, JoinedWordsSplitBackTheSame)
 {
-    const Pieces pieces = {L"/CopyFile", L"", L"with blank", L"tab\there", L"plain", L"한글 이름"};
+    const Words words = {L"/CopyFile", L"", L"with blank", L"tab\there", L"plain", L"한글 이름"};
     std::wstring line;
-    ASSERT_TRUE(platform::JoinCommandLine(pieces, line));
-    EXPECT_EQ(platform::SplitCommandLine(line), pieces);
+    ASSERT_TRUE(platform::JoinCommandLine(words, line));
+    EXPECT_EQ(platform::SplitCommandLine(line), words);
     EXPECT_FALSE(platform::JoinCommandLine({L"a\"b"}, line));
 }
 
