@@ -1,6 +1,7 @@
 #include "platform/PathText.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace platform {
 
@@ -53,5 +54,38 @@ bool IsSafeName(std::wstring_view name)
     while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
     return !name.empty() && name != L"." && name != L"..";
 }
+
+namespace {
+
+template <typename Char>
+bool ContainedPath(std::basic_string_view<Char> path)
+{
+    if (path.empty() || path.front() == Char('/') || path.front() == Char('\\'))
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = start;
+        while (end < path.size() && path[end] != Char('/') && path[end] != Char('\\')) {
+            const auto c = static_cast<std::make_unsigned_t<Char>>(path[end]);
+            if (c < 0x20 || c == 0x7F)
+                return false;
+            ++end;
+        }
+        auto segment = path.substr(start, end - start);
+        while (!segment.empty() && (segment.front() == Char(' ') || segment.front() == Char('\t'))) segment.remove_prefix(1);
+        while (!segment.empty() && (segment.back() == Char(' ') || segment.back() == Char('\t'))) segment.remove_suffix(1);
+        const bool dots = !segment.empty() && segment.size() <= 2 &&
+                          std::all_of(segment.begin(), segment.end(), [](Char c) { return c == Char('.'); });
+        if (dots)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsContainedPath(std::wstring_view path) { return ContainedPath(path); }
+bool IsContainedPath(std::string_view path) { return ContainedPath(path); }
 
 }  // namespace platform

@@ -24,4 +24,11 @@ SUITE_EXPORT bool EqualNoCase(std::wstring_view a, std::wstring_view b);
 // character. Such a name can never lead out of the folder it is put in.
 SUITE_EXPORT bool IsSafeName(std::wstring_view name);
 
+// True when `path` is a relative path, separated by '/' or '\\', that stays inside the
+// folder it is joined to: not empty, not absolute (no leading separator), no "." or ".."
+// segment (blanks around them included), no control character. Empty segments ("a//b")
+// are allowed. A name taken from an archive or a file list passes this before use.
+SUITE_EXPORT bool IsContainedPath(std::wstring_view path);
+SUITE_EXPORT bool IsContainedPath(std::string_view path);
+
 }  // namespace platform

@@ -37,3 +37,24 @@ TEST(PathText, EqualNoCaseFoldsAsciiAndLatin1Only)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PathText, ContainedPathsStayBelowTheirFolder)
+{
+    struct Case { std::wstring_view path; bool contained; } cases[] = {
+        {L"a.txt", true}, {L"bin/a.so", true}, {L"bin\\a.so", true}, {L"dir/", true}, {L"a//b", true},
+        {L"...", true}, {L"..x/y", true}, {L"x../y", true}, {L"설정/목록.xml", true},
+        {L"", false}, {L"/etc/passwd", false}, {L"\\abs", false}, {L"..", false}, {L"../evil", false},
+        {L"a/../../evil", false}, {L"a\\..\\b", false}, {L"a/./b", false}, {L"a/ .. /b", false},
+        {L"a\nb", false}, {L"a/\x7f", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::IsContainedPath(c.path), c.contained) << std::wstring(c.path).size();
+        std::string narrow;
+        for (wchar_t ch : c.path) narrow += ch < 0x80 ? static_cast<char>(ch) : 'x';
+        EXPECT_EQ(platform::IsContainedPath(std::string_view(narrow)), c.contained) << narrow;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include "freshet/SafeTarget.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace freshet {
+
+bool LeadsThroughLink(const std::string& base, std::string_view relative)
+{
+    std::string path = base;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        std::size_t end = relative.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = relative.size();
+        if (end > start) {
+            if (path.empty() || path.back() != '/')
+                path += '/';
+            path.append(relative.substr(start, end - start));
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) != 0)
+                return false;  // nothing exists from here on, so nothing can redirect
+            if (S_ISLNK(info.st_mode))
+                return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string LocalRelative(std::string_view name)
+{
+    std::string local(name);
+    std::replace(local.begin(), local.end(), '\\', '/');
+    return local;
+}
+
+}  // namespace freshet

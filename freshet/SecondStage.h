@@ -1,0 +1,40 @@
+#pragma once
+// The first stage's side of an update: the switch line of the second stage, starting
+// it and waiting for it, and the verification of the installed file lists afterwards.
+#include <string>
+
+#include "freshet/UpdateSettings.h"
+#include "platform/WinTypes.h"
+
+// "/CopyFile /DNP "<download path>" /MML "master_<PTP>" /PML "<PID>"  /SEP "<install folder>" ".
+// False when a value holds a double quote or a control character: it would change
+// the switches of a program that writes into the install folder.
+bool BuildSecondStageLine(const std::wstring& downloadPath, WORD productType, const std::wstring& productId,
+                          const std::wstring& installFolder, std::wstring& line);
+
+// startPatch: logs "<className>::startPatch() param.c_str()=%s", starts `program`
+// (the running program's own file) with `line` through the settings' elevation program
+// when one is named, and waits for it while the wait pump runs (ShellRun.h). False,
+// with the log line "<className>::RunEx failed", when it cannot be started; the caller
+// then shows failure code " (6)".
+bool startPatch(const wchar_t* className, const std::wstring& program, const std::wstring& line,
+                const UpdateSettings& settings);
+
+// The path of the running program.
+std::wstring OwnProgramPath();
+
+// The "ver" texts of the master list and the product list.
+struct ListVersions {
+    std::wstring master;
+    std::wstring product;
+};
+
+// getXMLVersion: the versions of master_<PTP>.xml and <PID>.xml in `folder`.
+ListVersions getXMLVersion(const std::wstring& folder, WORD productType, const std::wstring& productId);
+
+// checkCompleteVersion: reads the installed lists in `configFolder` and compares them
+// with the update's versions (byte for byte; an empty update version is not compared).
+// On a difference sets `failureCode` to " (7-1)" (master) or " (7-2)" (product) and
+// returns false.
+bool checkCompleteVersion(const ListVersions& update, const std::wstring& configFolder, WORD productType,
+                          const std::wstring& productId, std::wstring& failureCode);

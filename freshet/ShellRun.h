@@ -1,0 +1,35 @@
+#pragma once
+// Starting programs. A file is started directly (never through /bin/sh): the
+// parameters are split as a switch line (platform/CommandLine.h) into its arguments,
+// so no text of a parameter can become a second command. Only a file that is
+// executable can be started; downloaded files are made executable only when they come
+// from an allowed host (UpdateSettings).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+#include "platform/ui/WindowHandle.h"
+
+// Called about every 20 ms while ExecuteSync waits for a program, so that the calling
+// UI thread keeps handling its events (the dialogs install one that processes Qt's
+// queued events). Without one the wait only sleeps.
+void SetShellWaitPump(std::function<void()> pump);
+
+// Starts `file` with `parameters` and waits for it to end. True only when it started
+// and ended with exit code 0. Logs "ExecuteSync: start setup" and "ExecuteSync:%d".
+bool ExecuteSync(HWND owner, const wchar_t* file, const wchar_t* parameters);
+
+// Starts `file` with `parameters` without waiting. True when it started.
+bool RunProgram(const wchar_t* file, const wchar_t* parameters);
+
+namespace freshet {
+
+// Starts `argv[0]` with `argv` (argv[0] is also the program's first argument) and
+// returns its process id, or -1 when it could not be started.
+int SpawnProgram(const std::vector<std::wstring>& argv);
+// Waits for the process, calling the wait pump meanwhile. The exit code, or -1 when
+// it did not end normally.
+int WaitForProgram(int pid);
+
+}  // namespace freshet

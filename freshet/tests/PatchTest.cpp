@@ -1,0 +1,704 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <tuple>
+
+#include "freshet/Patcher.h"
+#include "freshet/SecondStage.h"
+#include "freshet/ShellRun.h"
+#include "freshet/UnzipMove.h"
+#include "freshet/XmlFileList.h"
+#include "platform/ModuleLog.h"
+#include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- fixtures made by Python's zipfile -------------------------------------------
+
+struct ZipEntry {
+    std::string name;
+    std::string data;
+    int mode = 0644;
+    std::string link;  // a symbolic-link entry to this target
+    bool dir = false;
+    bool stored = false;
+};
+
+ZipEntry File(std::string name, std::string data, int mode = 0644, bool stored = false)
+{
+    ZipEntry e;
+    e.name = std::move(name), e.data = std::move(data), e.mode = mode, e.stored = stored;
+    return e;
+}
+ZipEntry Dir(std::string name)
+{
+    ZipEntry e;
+    e.name = std::move(name), e.dir = true;
+    return e;
+}
+ZipEntry Link(std::string name, std::string target)
+{
+    ZipEntry e;
+    e.name = std::move(name), e.link = std::move(target);
+    return e;
+}
+
+std::string Json(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\', out += static_cast<char>(c);
+        else if (c < 0x20) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+            out += buffer;
+        } else
+            out += static_cast<char>(c);
+    }
+    return out + "\"";
+}
+
+// Writes the archive; `extra` adds keys to the description ("cut", "corrupt").
+void MakeZip(const fs::path& out, const std::vector<ZipEntry>& entries, const std::string& extra = "")
+{
+    std::string spec = "{\"out\":" + Json(out.string()) + ",\"entries\":[";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ZipEntry& e = entries[i];
+        spec += (i ? ",{" : "{") + std::string("\"name\":") + Json(e.name);
+        if (e.dir)
+            spec += ",\"dir\":true";
+        else if (!e.link.empty())
+            spec += ",\"link\":" + Json(e.link);
+        else
+            spec += ",\"data\":" + Json(e.data) + ",\"mode\":" + std::to_string(e.mode);
+        if (e.stored)
+            spec += ",\"stored\":true";
+        spec += "}";
+    }
+    spec += "]" + extra + "}";
+    const std::string script = std::string(std::getenv("SUITE_SOURCE_DIR")) + "/freshet/tests/make_zip.py";
+    const int pid = freshet::SpawnProgram({L"/usr/bin/python3", platform::FromUtf8(script), platform::FromUtf8(spec)});
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(freshet::WaitForProgram(pid), 0) << spec;
+}
+
+void Put(const fs::path& file, const std::string& bytes, fs::perms perms = fs::perms::none)
+{
+    fs::create_directories(file.parent_path());
+    TestFolder::Write(file, bytes);
+    if (perms != fs::perms::none)
+        fs::permissions(file, perms);
+}
+
+std::string ListXml(const std::string& version, const std::vector<std::tuple<std::string, std::string, int>>& files)
+{
+    std::string xml = "<files_info" + (version.empty() ? std::string() : " ver=\"" + version + "\"") + ">\n";
+    for (const auto& [name, ipath, type] : files)
+        xml += "  <file" + (type ? " type=\"" + std::to_string(type) + "\"" : std::string()) + "><name>" + name +
+               "</name><ipath>" + ipath + "</ipath></file>\n";
+    return xml + "</files_info>\n";
+}
+
+// Everything below a folder: relative path -> kind and content; links are not followed.
+std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> items;
+    if (!fs::exists(fs::symlink_status(folder)))
+        return items;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string rel = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink())
+            items[rel] = "link:" + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            items[rel] = "dir";
+        else
+            items[rel] = "file:" + TestFolder::Read(entry.path());
+    }
+    return items;
+}
+
+std::string Console(const std::function<void()>& run)
+{
+    using UseConsoleFn = void (*)(BOOL, short, short);
+    if (const auto useConsole = reinterpret_cast<UseConsoleFn>(platform::LoggerExport("Logger_UseConsole")))
+        useConsole(TRUE, 200, 5000);
+    ::testing::internal::CaptureStderr();
+    run();
+    return ::testing::internal::GetCapturedStderr();
+}
+
+std::wstring Program(const char* name) { return platform::FromUtf8(platform::ProgramFolder() + "/" + name); }
+
+// ---- unpack callback recorder -----------------------------------------------------
+
+struct Calls {
+    std::mutex mutex;
+    std::vector<std::tuple<int, std::uint64_t, std::uint64_t>> calls;
+    static void On(int kind, std::uint64_t a, std::uint64_t b, const char*, void* self)
+    {
+        auto* c = static_cast<Calls*>(self);
+        std::lock_guard lock(c->mutex);
+        c->calls.emplace_back(kind, a, b);
+    }
+    std::vector<int> Kinds()
+    {
+        std::lock_guard lock(mutex);
+        std::vector<int> kinds;
+        for (const auto& call : calls)
+            kinds.push_back(std::get<0>(call));
+        return kinds;
+    }
+};
+
+// Unpacks `archive` with CPatcher and waits for the worker.
+int Unpack(const fs::path& archive, Calls& calls, bool programsAllowed = true)
+{
+    CPatcher patcher;
+    patcher.SetCallback(&Calls::On, &calls);
+    patcher.SetProgramsAllowed(programsAllowed);
+    const int count = patcher.Patch(archive.wstring().c_str());
+    if (count > 0) {
+        EXPECT_TRUE(patcher.DoneEvent().Wait(30000));
+    }
+    return count;
+}
+
+// ---- file lists -------------------------------------------------------------------
+
+class ListTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(Unpacked()); }
+    fs::path Unpacked() const { return folder / "upgrade" / "updatefile"; }
+    std::vector<FileListEntry> Parse(const std::string& xml)
+    {
+        Put(Unpacked() / "list.xml", xml);
+        CUnzipMove move;
+        const std::wstring line = L"/DNP \"" + (folder / "upgrade" / "updatefile.zip").wstring() + L"\" /SEP \"" +
+                                  (folder / "install").wstring() + L"\"";
+        EXPECT_TRUE(move.ParseCommandLine(line.c_str()));
+        move.parseXMLFile(L"list");
+        return move.GetEntries();
+    }
+    TestFolder folder;
+};
+
+TEST_F(ListTest, EntriesFollowTheListRules)
+{
+    for (const char* name : {"a.dll", "b.dll", "Setup.sh", "dup.txt"})
+        Put(Unpacked() / name, "x");
+    struct Case {
+        const char* what;
+        std::string xml;
+        std::vector<std::tuple<std::wstring, std::wstring, int>> entries;
+    } cases[] = {
+        {"names, paths and types in list order",
+         "<FILES_INFO ver='1'><file><name>a.dll</name><ipath>bin</ipath></file>"
+         "<FILE type='1'><name>Setup.sh</name><ipath></ipath></FILE>"
+         "<file type='x'><name>b.dll</name><ipath>lib/x</ipath></file></FILES_INFO>",
+         {{L"a.dll", L"bin", 0}, {L"Setup.sh", L"", 1}, {L"b.dll", L"lib/x", 0}}},
+        {"ipath before name is the same entry",
+         "<files_info><file><ipath>bin</ipath><name>a.dll</name></file></files_info>", {{L"a.dll", L"bin", 0}}},
+        {"a first child that is not file ends the list",
+         "<files_info><other/><file><name>a.dll</name><ipath>bin</ipath></file></files_info>", {}},
+        {"reading stops at the first other child",
+         "<files_info><file><name>a.dll</name><ipath>bin</ipath></file><other/>"
+         "<file><name>b.dll</name><ipath>bin</ipath></file></files_info>",
+         {{L"a.dll", L"bin", 0}}},
+        {"a file missing from the archive is skipped",
+         "<files_info><file><name>gone.dll</name><ipath>bin</ipath></file>"
+         "<file><name>a.dll</name><ipath>bin</ipath></file></files_info>",
+         {{L"a.dll", L"bin", 0}}},
+        {"a name already listed (without case) is skipped",
+         "<files_info><file><name>dup.txt</name><ipath>a</ipath></file>"
+         "<file><name>DUP.TXT</name><ipath>b</ipath></file></files_info>",
+         {{L"dup.txt", L"a", 0}}},
+        {"a file without ipath or name adds nothing",
+         "<files_info><file><name>a.dll</name></file><file><ipath>x</ipath></file></files_info>", {}},
+        {"another root adds nothing", "<files><file><name>a.dll</name><ipath>bin</ipath></file></files>", {}},
+        {"a broken document adds nothing", "<files_info><file><name>a.dll</name>", {}},
+        {"names and ipaths that leave their folder are skipped",
+         "<files_info><file><name>../a.dll</name><ipath>bin</ipath></file>"
+         "<file><name>/etc/passwd</name><ipath>bin</ipath></file>"
+         "<file><name>a.dll</name><ipath>../../outside</ipath></file>"
+         "<file><name>a.dll</name><ipath>/usr/lib</ipath></file>"
+         "<file><name>b.dll</name><ipath>bin\\..\\..</ipath></file></files_info>",
+         {}},
+        {"a name of 100 characters or an ipath of 260 is refused, not cut",
+         "<files_info><file><name>" + std::string(96, 'n') + ".dll</name><ipath>bin</ipath></file>"
+         "<file><name>a.dll</name><ipath>" + std::string(260, 'p') + "</ipath></file></files_info>",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::tuple<std::wstring, std::wstring, int>> got;
+        for (const FileListEntry& e : Parse(c.xml))
+            got.emplace_back(e.name, e.ipath, e.type);
+        EXPECT_EQ(got, c.entries);
+    }
+}
+
+TEST_F(ListTest, VersionIsTheRootsVerAttributeUpTo19Characters)
+{
+    struct Case { std::string xml; std::wstring version; } cases[] = {
+        {"<files_info ver=\"1.2.3\"/>", L"1.2.3"},
+        {"<Files_Info ver=\"1234567890123456789012\"/>", L"1234567890123456789"},
+        {"<files_info/>", L""},
+        {"<other ver=\"1\"/>", L""},
+        {"not xml", L""},
+    };
+    for (const Case& c : cases) {
+        Put(folder / "v.xml", c.xml);
+        EXPECT_EQ(ReadListVersion((folder / "v.xml").string()), c.version) << c.xml;
+    }
+    EXPECT_EQ(ReadListVersion((folder / "missing.xml").string()), L"");
+}
+
+// ---- unpacking --------------------------------------------------------------------
+
+TEST(Unpack, CallbacksComeInOrderAndFilesKeepTheirDates)
+{
+    TestFolder folder;
+    const fs::path archive = folder / "updatefile.zip";
+    MakeZip(archive, {File("a.txt", std::string(5000, 'a')),
+                      Dir("sub/"),
+                      File("sub/b.txt", "bb"),
+                      File("run.sh", "#!/bin/sh\nexit 0\n", 0755)});
+    Calls calls;
+    ASSERT_EQ(Unpack(archive, calls), 4);
+    const std::vector<std::tuple<int, std::uint64_t, std::uint64_t>> expected = {
+        {1, 5000, 2048}, {1, 5000, 4096}, {1, 5000, 5000}, {0, 4, 1}, {0, 4, 2},
+        {1, 2, 2},       {0, 4, 3},       {1, 17, 17},     {0, 4, 4}, {2, 0, 0},
+    };
+    EXPECT_EQ(calls.calls, expected);
+
+    const fs::path out = folder / "updatefile";
+    EXPECT_EQ(TestFolder::Read(out / "a.txt"), std::string(5000, 'a'));
+    EXPECT_EQ(TestFolder::Read(out / "sub" / "b.txt"), "bb");
+    EXPECT_NE(fs::status(out / "run.sh").permissions() & fs::perms::owner_exec, fs::perms::none);
+    std::tm when{};
+    when.tm_year = 2024 - 1900, when.tm_mon = 4, when.tm_mday = 17, when.tm_hour = 10, when.tm_min = 30;
+    when.tm_isdst = -1;
+    struct stat info {};
+    ASSERT_EQ(::stat((out / "a.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, std::mktime(&when)) << "the entry's local date and time";
+}
+
+TEST(Unpack, FilesAreRunnableOnlyFromAnAllowedHost)
+{
+    TestFolder folder;
+    const fs::path archive = folder / "updatefile.zip";
+    MakeZip(archive, {File("run.sh", "#!/bin/sh\nexit 0\n", 0755)});
+    Calls calls;
+    ASSERT_EQ(Unpack(archive, calls, false), 1);
+    EXPECT_EQ(fs::status(folder / "updatefile" / "run.sh").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST(Unpack, DamagedArchivesReportFailureOrDoNotOpen)
+{
+    TestFolder folder;
+    const std::vector<ZipEntry> entries = {File("good.txt", "good"),
+                                           File("bad.bin", std::string(9000, 'q'), 0644, true)};
+    // A checksum mismatch: the damaged entry fails, no file of it is left, kind 3 ends it.
+    const fs::path corrupt = folder / "corrupt.zip";
+    MakeZip(corrupt, entries, ",\"corrupt\":\"bad.bin\"");
+    Calls calls;
+    ASSERT_EQ(Unpack(corrupt, calls), 2);
+    const std::vector<int> kinds = calls.Kinds();
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.back(), 3);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 2), 0);
+    EXPECT_FALSE(fs::exists(folder / "corrupt" / "bad.bin"));
+
+    // A cut archive has lost its directory: it does not open, no worker, no callback.
+    const fs::path cut = folder / "cut.zip";
+    MakeZip(cut, entries, ",\"cut\":40");
+    Calls none;
+    EXPECT_EQ(Unpack(cut, none), 0);
+    EXPECT_TRUE(none.Kinds().empty());
+    EXPECT_FALSE(fs::exists(folder / "cut"));
+    Put(folder / "text.zip", "not an archive");
+    EXPECT_EQ(Unpack(folder / "text.zip", none), 0);
+}
+
+struct StopOnFirstBlock {
+    CPatcher* patcher = nullptr;
+    Calls calls;
+    static void On(int kind, std::uint64_t a, std::uint64_t b, const char* name, void* self)
+    {
+        auto* s = static_cast<StopOnFirstBlock*>(self);
+        Calls::On(kind, a, b, name, &s->calls);
+        if (kind == 1 && s->patcher) {
+            s->patcher->SetPatchStop();
+            s->patcher = nullptr;
+        }
+    }
+};
+
+TEST(Unpack, StopEndsTheWorkerAndLeavesNoPartialFile)
+{
+    TestFolder folder;
+    const fs::path archive = folder / "updatefile.zip";
+    MakeZip(archive, {File("one.bin", std::string(50000, 'o')), File("two.bin", std::string(50000, 't'))});
+    StopOnFirstBlock stopper;
+    CPatcher patcher;
+    stopper.patcher = &patcher;
+    patcher.SetCallback(&StopOnFirstBlock::On, &stopper);
+    ASSERT_EQ(patcher.Patch(archive.wstring().c_str()), 2);
+    ASSERT_TRUE(patcher.DoneEvent().Wait(30000));
+    const std::vector<int> kinds = stopper.calls.Kinds();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 2), 0);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 0), 0);
+    EXPECT_FALSE(fs::exists(folder / "updatefile" / "one.bin"));
+    EXPECT_FALSE(fs::exists(folder / "updatefile" / "two.bin"));
+}
+
+TEST(Unpack, HostileEntriesWriteNothingOutsideTheUnpackFolder)
+{
+    TestFolder folder;
+    const fs::path outside = folder / "outside";
+    fs::create_directories(outside);
+    const fs::path upgrade = folder / "deep" / "upgrade";
+    // A link already in the unpack folder must not redirect an entry either.
+    fs::create_directories(upgrade / "updatefile");
+    fs::create_directory_symlink(outside, upgrade / "updatefile" / "planted");
+    const fs::path archive = upgrade / "updatefile.zip";
+    MakeZip(archive, {File("../../../outside/evil1", "1"),
+                      File("/" + (outside / "evil2").string().substr(1), "2"),
+                      File("sub/../../../../outside/evil3", "3"),
+                      File("..\\..\\..\\outside\\evil4", "4"),
+                      Link("link", outside.string()),
+                      File("link/evil5", "5"),
+                      File("planted/evil6", "6"),
+                      File("fine.txt", "fine")});
+    Calls calls;
+    ASSERT_EQ(Unpack(archive, calls), 8);
+    EXPECT_EQ(calls.Kinds().back(), 2) << "skipped entries do not fail the update";
+    EXPECT_TRUE(Snapshot(outside).empty());
+    const auto inside = Snapshot(upgrade / "updatefile");
+    EXPECT_EQ(inside.at("fine.txt"), "file:fine");
+    EXPECT_EQ(inside.at("link"), "dir") << "a link entry never becomes a link";
+    EXPECT_EQ(inside.count("planted/evil6"), 0u);
+}
+
+// ---- moving files into place ------------------------------------------------------
+
+class MoveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(Install() / "config");
+        fs::create_directories(Unpacked());
+    }
+    fs::path Install() const { return folder / "install"; }
+    fs::path Archive() const { return folder / "upgrade" / "updatefile.zip"; }
+    fs::path Unpacked() const { return folder / "upgrade" / "updatefile"; }
+    std::wstring Line() const
+    {
+        std::wstring line;
+        EXPECT_TRUE(BuildSecondStageLine(Archive().wstring(), 7, L"Prod", Install().wstring(), line));
+        return line;
+    }
+    TestFolder folder;
+};
+
+TEST_F(MoveTest, SwitchLineIsParsedWithoutCase)
+{
+    CUnzipMove move;
+    EXPECT_TRUE(move.ParseCommandLine(L"/copyfile /dnp \"/x y/upd.file.zip\" /Mml master_7 /PML \"Prod\"  /sep /opt/p /MML"));
+    EXPECT_EQ(move.GetArchivePath(), L"/x y/upd.file.zip");
+    EXPECT_EQ(move.GetUnpackFolder(), L"/x y/upd.file/");
+    EXPECT_EQ(move.GetMasterName(), L"master_7");
+    EXPECT_EQ(move.GetProductName(), L"Prod");
+    EXPECT_EQ(move.GetInstallFolder(), L"/opt/p");
+    CUnzipMove empty;
+    EXPECT_FALSE(empty.ParseCommandLine(L"/CopyFile /DNP"));
+}
+
+TEST_F(MoveTest, ReplacingMovesTheNewFileOverTheOld)
+{
+    CUnzipMove move;
+    ASSERT_TRUE(move.ParseCommandLine(Line().c_str()));
+    Put(Install() / "bin" / "app.so", "old");
+    Put(Unpacked() / "app.so", "new");
+    EXPECT_TRUE(move.MovefileCust(L"bin", L"app.so"));
+    EXPECT_EQ(TestFolder::Read(Install() / "bin" / "app.so"), "new");
+    EXPECT_FALSE(fs::exists(Unpacked() / "app.so"));
+
+    // A move that fails leaves the old file as it was.
+    EXPECT_FALSE(move.MovefileCust(L"bin", L"app.so"));
+    EXPECT_EQ(TestFolder::Read(Install() / "bin" / "app.so"), "new");
+    Put(Unpacked() / "folder.so" / "x", "a folder cannot replace a file");
+    Put(Install() / "folder.so", "kept");
+    EXPECT_FALSE(move.MovefileCust(L"", L"folder.so"));
+    EXPECT_EQ(TestFolder::Read(Install() / "folder.so"), "kept");
+
+    // The destination folder is created one level only.
+    Put(Unpacked() / "one.txt", "1");
+    EXPECT_TRUE(move.MovefileCust(L"newdir", L"one.txt"));
+    EXPECT_EQ(TestFolder::Read(Install() / "newdir" / "one.txt"), "1");
+    Put(Unpacked() / "two.txt", "2");
+    EXPECT_FALSE(move.MovefileCust(L"missing/level", L"two.txt"));
+    EXPECT_TRUE(fs::exists(Unpacked() / "two.txt"));
+
+    // A destination reached through a link is refused.
+    const fs::path outside = folder / "outside";
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, Install() / "plugins");
+    EXPECT_FALSE(move.MovefileCust(L"plugins", L"two.txt"));
+    EXPECT_FALSE(move.MovefileCust(L"../outside", L"two.txt"));
+    EXPECT_TRUE(Snapshot(outside).empty());
+}
+
+TEST_F(MoveTest, ReplacingAcrossFileSystemsWritesBesideAndRenames)
+{
+    struct stat a {}, b {};
+    TestFolder shm;
+    const fs::path other = fs::path("/dev/shm") / fs::path(shm.Path()).filename();
+    if (::stat("/dev/shm", &b) != 0 || ::stat(folder.Path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system here";
+    fs::create_directories(other / "updatefile");
+    Put(other / "updatefile" / "app.so", "new", fs::perms::owner_all);
+    Put(Install() / "app.so", "old");
+    CUnzipMove move;
+    ASSERT_TRUE(move.ParseCommandLine((L"/DNP \"" + (other / "updatefile.zip").wstring() + L"\" /SEP \"" +
+                                       Install().wstring() + L"\"").c_str()));
+    EXPECT_TRUE(move.MovefileCust(L"", L"app.so"));
+    EXPECT_EQ(TestFolder::Read(Install() / "app.so"), "new");
+    EXPECT_NE(fs::status(Install() / "app.so").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_FALSE(fs::exists(other / "updatefile" / "app.so"));
+    EXPECT_EQ(Snapshot(Install()).size(), 2u) << "no temporary file is left beside";
+    fs::remove_all(other);
+}
+
+TEST_F(MoveTest, ProgramsRunInsteadOfBeingInstalled)
+{
+    Put(Unpacked() / "ok.sh", "#!/bin/sh\nexit 0\n", fs::perms::owner_all);
+    Put(Unpacked() / "fail.sh", "#!/bin/sh\nexit 1\n", fs::perms::owner_all);
+    Put(Unpacked() / "plain.sh", "#!/bin/sh\nexit 0\n");  // not runnable: never started
+    Put(Unpacked() / "Prod.xml", ListXml("2", {{"ok.sh", "", 1}, {"fail.sh", "", 1}, {"plain.sh", "", 1}}));
+    Put(Archive(), "archive");
+    CUnzipMove move;
+    EXPECT_TRUE(move.Run(Line().c_str()));
+    EXPECT_TRUE(fs::exists(Unpacked() / "ok.sh")) << "a program that succeeded stays";
+    EXPECT_FALSE(fs::exists(Unpacked() / "fail.sh"));
+    EXPECT_FALSE(fs::exists(Unpacked() / "plain.sh"));
+    EXPECT_FALSE(fs::exists(Install() / "ok.sh"));
+    EXPECT_FALSE(fs::exists(Archive()));
+    EXPECT_TRUE(fs::exists(Unpacked())) << "the unpack folder is removed only when empty";
+}
+
+TEST_F(MoveTest, ListsMoveLastAndAFailedListMoveEndsTheRun)
+{
+    Put(Unpacked() / "master_7.xml", ListXml("9", {{"master_7.xml", "config", 0}, {"a.txt", "", 0}}));
+    Put(Unpacked() / "Prod.xml", ListXml("9", {{"Prod.xml", "missing/level", 0}, {"b.txt", "", 0}}));
+    Put(Unpacked() / "a.txt", "a");
+    Put(Unpacked() / "b.txt", "b");
+    Put(Archive(), "archive");
+    Put(Install() / "config" / "Prod.xml", "old product list");
+    CUnzipMove move;
+    const std::string console = Console([&] { EXPECT_FALSE(move.Run(Line().c_str())); });
+    EXPECT_EQ(TestFolder::Read(Install() / "a.txt"), "a");
+    EXPECT_EQ(TestFolder::Read(Install() / "b.txt"), "b");
+    EXPECT_EQ(ReadListVersion((Install() / "config" / "master_7.xml").string()), L"9");
+    EXPECT_EQ(TestFolder::Read(Install() / "config" / "Prod.xml"), "old product list");
+    EXPECT_TRUE(fs::exists(Archive()));
+    EXPECT_TRUE(fs::exists(Unpacked() / "Prod.xml"));
+    // Moves happen in list order, the lists after every other file.
+    const std::size_t a = console.find("szDestFile=" + (Install() / "a.txt").string());
+    const std::size_t b = console.find("szDestFile=" + (Install() / "b.txt").string());
+    const std::size_t master = console.find("szDestFile=" + (Install() / "config" / "master_7.xml").string());
+    ASSERT_NE(master, std::string::npos) << console;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, master);
+}
+
+// ---- the whole apply: unpack, second stage as a child process, verification ----
+
+class ApplyTest : public MoveTest {
+protected:
+    void SetUp() override
+    {
+        MoveTest::SetUp();
+        fs::remove_all(Unpacked());
+        Put(Install() / "config" / "master_7.xml", ListXml("1.0", {{"master_7.xml", "config", 0}}));
+        Put(Install() / "config" / "Prod.xml", ListXml("4.0", {{"Prod.xml", "config", 0}}));
+        Put(Install() / "bin" / "app.so", "old app");
+        Put(Install() / "readme.txt", "old readme");
+    }
+
+    // Unpacks, starts the second stage and verifies, as the update dialog does.
+    bool Apply(std::wstring& failureCode, const UpdateSettings& settings = {})
+    {
+        Calls calls;
+        if (Unpack(Archive(), calls) == 0 || calls.Kinds().back() != 2) {
+            failureCode = L" (9)";
+            return false;
+        }
+        const ListVersions update = getXMLVersion(Unpacked().wstring(), 7, L"Prod");
+        if (!startPatch(L"CVarskUpdaterDlg", Program("freshet_copyfile_standin"), Line(), settings)) {
+            failureCode = L" (6)";
+            return false;
+        }
+        return checkCompleteVersion(update, (Install() / "config").wstring(), 7, L"Prod", failureCode);
+    }
+};
+
+TEST_F(ApplyTest, SecondStageLineIsExactAndItsRunInstallsTheUpdate)
+{
+    const std::wstring golden = L"/CopyFile /DNP \"" + Archive().wstring() + L"\" /MML \"master_7\" /PML \"Prod\"  /SEP \"" +
+                                Install().wstring() + L"\" ";
+    EXPECT_EQ(Line(), golden);
+
+    MakeZip(Archive(), {File("master_7.xml", ListXml("2.0", {{"master_7.xml", "config", 0}, {"readme.txt", "", 0}})),
+                        File("Prod.xml", ListXml("5.1", {{"Prod.xml", "config", 0}, {"app.so", "bin", 0}, {"new.so", "bin", 0}})),
+                        File("readme.txt", "new readme"),
+                        File("app.so", "new app"),
+                        File("new.so", "new lib")});
+    std::wstring failureCode;
+    bool ok = false;
+    const std::string console = Console([&] { ok = Apply(failureCode); });
+    EXPECT_TRUE(ok) << platform::ToUtf8(failureCode);
+    EXPECT_NE(console.find("CVarskUpdaterDlg::startPatch() param.c_str()=" + platform::ToUtf8(golden)), std::string::npos);
+    EXPECT_NE(console.find("checkCompleteVersion master : szUpdVer=2.0"), std::string::npos);
+    EXPECT_NE(console.find("checkCompleteVersion product : szNewVer=5.1"), std::string::npos);
+    EXPECT_EQ(TestFolder::Read(Install() / "readme.txt"), "new readme");
+    EXPECT_EQ(TestFolder::Read(Install() / "bin" / "app.so"), "new app");
+    EXPECT_EQ(TestFolder::Read(Install() / "bin" / "new.so"), "new lib");
+    EXPECT_EQ(ReadListVersion((Install() / "config" / "Prod.xml").string()), L"5.1");
+    EXPECT_FALSE(fs::exists(Archive()));
+    EXPECT_FALSE(fs::exists(Unpacked()));
+}
+
+TEST_F(ApplyTest, HostileArchivesChangeNothingOutsideAndNothingInside)
+{
+    const fs::path outside = folder / "outside";
+    fs::create_directories(outside);
+    const auto installed = Snapshot(Install());
+    const std::vector<ZipEntry> listEntries = {
+        File("master_7.xml", ListXml("2.0", {{"../evil", "", 0}, {"x", "../../outside", 0}, {"link/y", "", 0}})),
+        File("Prod.xml", ListXml("", {{"/etc/evil", "", 0}}))};
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> entries;
+        std::string extra;
+        std::wstring failureCode;
+    } cases[] = {
+        {"a climbing name", {File("../evil", "e"), File("x", "x")}, "", L" (7-1)"},
+        {"an absolute name", {File("/" + (outside / "abs").string().substr(1), "a")}, "", L" (7-1)"},
+        {"a link entry", {Link("link", outside.string()), File("link/y", "y")}, "", L" (7-1)"},
+        {"a cut archive", {File("x", std::string(3000, 'x'))}, ",\"cut\":30", L" (9)"},
+        {"a damaged entry", {File("x", std::string(3000, 'x'), 0644, true)}, ",\"corrupt\":\"x\"", L" (9)"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ZipEntry> entries = listEntries;
+        entries.insert(entries.end(), c.entries.begin(), c.entries.end());
+        fs::remove_all(Unpacked());
+        MakeZip(Archive(), entries, c.extra);
+        std::wstring failureCode;
+        EXPECT_FALSE(Apply(failureCode));
+        EXPECT_EQ(failureCode, c.failureCode);
+        EXPECT_TRUE(Snapshot(outside).empty());
+        EXPECT_FALSE(fs::exists(folder / "evil"));
+        EXPECT_FALSE(fs::exists(folder / "upgrade" / "evil"));
+        // Only the two lists themselves may have been replaced; no other file changed.
+        auto now = Snapshot(Install());
+        auto before = installed;
+        for (const char* list : {"config/master_7.xml", "config/Prod.xml"})
+            now.erase(list), before.erase(list);
+        EXPECT_EQ(now, before);
+        Put(Install() / "config" / "master_7.xml", ListXml("1.0", {{"master_7.xml", "config", 0}}));
+    }
+}
+
+TEST_F(ApplyTest, VersionsDecideTheResult)
+{
+    const fs::path config = Install() / "config";
+    struct Case { ListVersions update; bool ok; std::wstring code; } cases[] = {
+        {{L"1.0", L"4.0"}, true, L""},
+        {{L"", L""}, true, L""},
+        {{L"1.1", L"4.0"}, false, L" (7-1)"},
+        {{L"1.0", L"4.1"}, false, L" (7-2)"},
+        {{L"1.1", L"4.1"}, false, L" (7-1)"},
+        {{L"1.0", L""}, true, L""},
+        {{L"1.0", L"4.0 "}, false, L" (7-2)"},
+    };
+    for (const Case& c : cases) {
+        std::wstring code;
+        EXPECT_EQ(checkCompleteVersion(c.update, config.wstring(), 7, L"Prod", code), c.ok);
+        EXPECT_EQ(code, c.code);
+    }
+    const ListVersions read = getXMLVersion(config.wstring(), 7, L"Prod");
+    EXPECT_EQ(read.master, L"1.0");
+    EXPECT_EQ(read.product, L"4.0");
+}
+
+TEST_F(ApplyTest, SecondStageThatCannotStartIsReported)
+{
+    std::wstring line;
+    EXPECT_FALSE(BuildSecondStageLine(Archive().wstring(), 7, L"Prod\" /SEP \"/", Install().wstring(), line))
+        << "a quote in a value would add a switch";
+    const std::string console = Console([&] {
+        EXPECT_FALSE(startPatch(L"CVarskJustUpdaterDlg", L"/nonexistent/freshet", Line(), {}));
+    });
+    EXPECT_NE(console.find("CVarskJustUpdaterDlg::RunEx failed"), std::string::npos) << console;
+}
+
+TEST_F(ApplyTest, ElevationProgramStartsTheSecondStage)
+{
+    MakeZip(Archive(), {File("Prod.xml", ListXml("4.2", {{"Prod.xml", "config", 0}}))});
+    UpdateSettings settings;
+    settings.elevationProgram = L"env";  // stands in for pkexec: runs the rest of the line
+    std::wstring failureCode;
+    EXPECT_TRUE(Apply(failureCode, settings)) << platform::ToUtf8(failureCode);
+    EXPECT_EQ(ReadListVersion((Install() / "config" / "Prod.xml").string()), L"4.2");
+}
+
+// ---- starting programs ------------------------------------------------------------
+
+TEST(ShellRun, ProgramsGetTheirSwitchesAsArgumentsAndNoShell)
+{
+    TestFolder folder;
+    const fs::path out = folder / "args.txt";
+    ::setenv("FRESHET_STANDIN_OUT", out.c_str(), 1);
+    const std::wstring product = Program("freshet_product_standin");
+
+    ::setenv("FRESHET_STANDIN_EXIT", "0", 1);
+    EXPECT_TRUE(ExecuteSync(HWND(), product.c_str(), L"/LID:1042 /CAP:\"My Class\" ; touch x $(id)"));
+    EXPECT_EQ(TestFolder::Read(out), "/LID:1042\n/CAP:My Class\n;\ntouch\nx\n$(id)\n");
+    ::setenv("FRESHET_STANDIN_EXIT", "3", 1);
+    EXPECT_FALSE(ExecuteSync(HWND(), product.c_str(), nullptr));
+    EXPECT_FALSE(ExecuteSync(HWND(), (folder / "missing").wstring().c_str(), nullptr));
+
+    fs::remove(out);
+    EXPECT_TRUE(RunProgram(product.c_str(), L"/PID:\"A B\""));
+    for (int i = 0; i < 500 && TestFolder::Read(out).empty(); ++i)
+        ::usleep(10000);
+    EXPECT_EQ(TestFolder::Read(out), "/PID:A B\n");
+    EXPECT_FALSE(RunProgram((folder / "missing").wstring().c_str(), nullptr));
+    ::unsetenv("FRESHET_STANDIN_OUT");
+    ::unsetenv("FRESHET_STANDIN_EXIT");
+}
+
+TEST(ShellRun, WaitKeepsThePumpRunning)
+{
+    int pumped = 0;
+    SetShellWaitPump([&] { ++pumped; });
+    EXPECT_TRUE(ExecuteSync(HWND(), L"/bin/sleep", L"0.2"));
+    SetShellWaitPump(nullptr);
+    EXPECT_GE(pumped, 3);
+}
+
+}  // namespace
