@@ -106,6 +106,7 @@ public:
     std::chrono::milliseconds stallTimeout{60000};
     std::wstring lastError;
     Segments cwd;
+    std::function<bool()> cancelCheck;
 
     bool Connect(std::wstring_view host, int port, std::wstring_view user, std::wstring_view password)
     {
@@ -329,6 +330,87 @@ public:
         return ok;
     }
 
+    // The size SIZE reports, asked the way libcurl asks before a download.
+    std::optional<std::int64_t> RemoteSize(const Segments& remote)
+    {
+        if (!RequireConnection())
+            return std::nullopt;
+        Prepare(FileUrl(remote));
+        curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+        if (!Perform("SIZE"))
+            return std::nullopt;
+        curl_off_t size = -1;
+        const std::string reply = ReplyTo("SIZE " + AbsolutePath(remote));
+        if (reply.rfind("213", 0) != 0 ||
+            curl_easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK || size < 0) {
+            Fail("SIZE: " + (reply.empty() ? std::string("no size") : reply));
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(size);
+    }
+
+    bool GetFileFrom(const Segments& remote, const std::string& local, std::int64_t offset,
+                     const FtpProgress& progress)
+    {
+        if (!RequireConnection())
+            return false;
+        if (local.empty() || offset < 0)
+            return Fail("no local file named");
+        FileHandle file(::open(local.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+        struct stat st{};
+        if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0)
+            return Fail("cannot open " + local + ": " + ErrnoText(errno));
+        if (!S_ISREG(st.st_mode))
+            return Fail("not a file: " + local);
+        if (st.st_size != offset)
+            return Fail("the local file does not hold " + std::to_string(offset) + " bytes: " + local);
+        FileSink sink{file.Get(), 0};
+        Prepare(FileUrl(remote));
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteFile);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(m_curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+        SetProgress(progress);
+        bool ok = Perform("RETR");
+        if (!ok && sink.error)
+            Fail("cannot write " + local + ": " + ErrnoText(sink.error));
+        // What arrived stays, also after a failure: it is where the next call goes on.
+        const bool flushed = ::fsync(file.Get()) == 0;
+        if (file.Close() != 0 || !flushed)
+            ok = ok && Fail("cannot write " + local + ": " + ErrnoText(errno));
+        return ok;
+    }
+
+    bool AppendFile(const std::string& local, std::int64_t offset, const Segments& remote,
+                    const FtpProgress& progress)
+    {
+        if (!RequireConnection())
+            return false;
+        if (local.empty() || offset < 0)
+            return Fail("no local file named");
+        FileHandle file(::open(local.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st{};
+        if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0)
+            return Fail("cannot open " + local + ": " + ErrnoText(errno));
+        if (!S_ISREG(st.st_mode))
+            return Fail("not a file: " + local);
+        if (offset > st.st_size)
+            return Fail("the remote file is longer than " + local);
+        if (::lseek(file.Get(), static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
+            return Fail("cannot read " + local + ": " + ErrnoText(errno));
+        FileSource source{file.Get(), 0};
+        Prepare(FileUrl(remote));
+        curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_APPEND, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size - offset));
+        curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
+        curl_easy_setopt(m_curl, CURLOPT_READDATA, &source);
+        SetProgress(progress);
+        const bool ok = Perform("APPE");
+        if (!ok && source.error)
+            Fail("cannot read " + local + ": " + ErrnoText(source.error));
+        return ok;
+    }
+
     bool Fail(const std::string& text)
     {
         lastError = platform::FromUtf8(text);
@@ -398,21 +480,20 @@ private:
         curl_easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &Impl::OnDialogue);
         curl_easy_setopt(m_curl, CURLOPT_DEBUGDATA, this);
         curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::Discard);
+        m_progress = nullptr;
     }
 
-    void SetProgress(const FtpProgress& progress)
-    {
-        if (!progress)
-            return;
-        curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
-        curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, &progress);
-    }
+    void SetProgress(const FtpProgress& progress) { m_progress = progress ? &progress : nullptr; }
 
     bool Perform(const char* what)
     {
         m_errorBuffer[0] = '\0';
         m_dialogue.clear();
+        if (m_progress || cancelCheck) {
+            curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+            curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+        }
         const CURLcode rc = curl_easy_perform(m_curl);
         if (rc == CURLE_OK)
             return true;
@@ -454,11 +535,15 @@ private:
         return 0;
     }
 
-    static int OnProgress(void* data, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
+    static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
     {
-        const auto& progress = *static_cast<const FtpProgress*>(data);
+        auto* impl = static_cast<Impl*>(self);
+        if (impl->cancelCheck && impl->cancelCheck())
+            return 1;
+        if (!impl->m_progress)
+            return 0;
         const bool upload = ulTotal > 0 || ulNow > 0;
-        return progress(upload ? ulNow : dlNow, upload ? ulTotal : dlTotal) ? 0 : 1;
+        return (*impl->m_progress)(upload ? ulNow : dlNow, upload ? ulTotal : dlTotal) ? 0 : 1;
     }
 
     static size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
@@ -524,6 +609,7 @@ private:
     }
 
     CURL* m_curl = nullptr;
+    const FtpProgress* m_progress = nullptr;  // the running call's, while it runs
     bool m_connected = false;
     std::string m_baseUrl;
     std::string m_user;
@@ -639,6 +725,42 @@ bool FtpClient::RenameRemoteFile(std::wstring_view from, std::wstring_view to)
         return m_impl->Fail("the root folder cannot be renamed");
     return m_impl->Command({{"RNFR", AbsolutePath(*source)}, {"RNTO", AbsolutePath(*target)}});
 }
+
+std::optional<std::int64_t> FtpClient::RemoteFileSize(std::wstring_view path)
+{
+    const auto target = m_impl->Resolve(path);
+    if (!target)
+        return std::nullopt;
+    if (!EndsInName(path)) {
+        m_impl->Fail("not a file path");
+        return std::nullopt;
+    }
+    return m_impl->RemoteSize(*target);
+}
+
+bool FtpClient::GetFileFrom(std::wstring_view remotePath, const std::wstring& localPath, std::int64_t offset,
+                            const FtpProgress& progress)
+{
+    const auto remote = m_impl->Resolve(remotePath);
+    if (!remote)
+        return false;
+    if (!EndsInName(remotePath))
+        return m_impl->Fail("not a file path");
+    return m_impl->GetFileFrom(*remote, platform::ToUtf8(localPath), offset, progress);
+}
+
+bool FtpClient::AppendFile(const std::wstring& localPath, std::int64_t offset, std::wstring_view remotePath,
+                           const FtpProgress& progress)
+{
+    const auto remote = m_impl->Resolve(remotePath);
+    if (!remote)
+        return false;
+    if (!EndsInName(remotePath))
+        return m_impl->Fail("not a file path");
+    return m_impl->AppendFile(platform::ToUtf8(localPath), offset, *remote, progress);
+}
+
+void FtpClient::SetCancelCheck(std::function<bool()> cancelled) { m_impl->cancelCheck = std::move(cancelled); }
 
 const std::wstring& FtpClient::LastError() const { return m_impl->lastError; }
 
