@@ -122,7 +122,8 @@ public:
             return Fail("invalid user name or password");
         }
         m_curl = curl_easy_init();
-        if (!m_curl) {
+        m_multi = curl_multi_init();
+        if (!m_curl || !m_multi) {
             Close();
             return Fail("cannot create a transfer handle");
         }
@@ -144,8 +145,14 @@ public:
 
     void Close()
     {
+        // The connection lives in the multi handle's cache; its cleanup sends QUIT on a
+        // live connection.
+        if (m_multi)
+            curl_multi_cleanup(m_multi);
+        m_multi = nullptr;
+        m_controlSocket = CURL_SOCKET_BAD;
         if (m_curl)
-            curl_easy_cleanup(m_curl);  // sends QUIT on a live connection
+            curl_easy_cleanup(m_curl);
         m_curl = nullptr;
         m_connected = false;
         std::fill(m_password.begin(), m_password.end(), '\0');
@@ -157,8 +164,8 @@ public:
     {
         if (!m_connected || !m_curl)
             return false;
-        curl_socket_t sock = CURL_SOCKET_BAD;
-        if (curl_easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &sock) != CURLE_OK || sock == CURL_SOCKET_BAD)
+        const curl_socket_t sock = m_controlSocket;
+        if (sock == CURL_SOCKET_BAD)
             return true;  // dropped by the client after a failed command: the next call logs on again
         pollfd p{sock, POLLIN | POLLRDHUP, 0};
         if (::poll(&p, 1, 0) <= 0)
@@ -494,7 +501,7 @@ private:
             curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
             curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
         }
-        const CURLcode rc = curl_easy_perform(m_curl);
+        const CURLcode rc = RunTransfer();
         if (rc == CURLE_OK)
             return true;
         std::string text = m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(rc);
@@ -505,6 +512,41 @@ private:
         if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_LOGIN_DENIED)
             m_connected = false;
         return false;
+    }
+
+    // Runs the prepared request to its end on the client's own multi handle, which
+    // keeps the logged-on connection between calls. Waits are short steps: on a reused
+    // FTP connection libcurl sometimes arms no timer after the passive-mode reply, and a
+    // longer wait would then idle for its whole length before the data connection opens.
+    CURLcode RunTransfer()
+    {
+        constexpr int kPollStepMs = 5;
+        if (curl_multi_add_handle(m_multi, m_curl) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        CURLcode result = CURLE_OK;
+        int running = 1;
+        while (running) {
+            if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running && curl_multi_poll(m_multi, nullptr, 0, kPollStepMs, nullptr) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi, &queued))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == m_curl)
+                result = message->data.result;
+        // The control connection that stays for the next call, while the request still
+        // belongs to the multi handle (the only time libcurl can name it).
+        curl_socket_t sock = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &sock) != CURLE_OK)
+            sock = CURL_SOCKET_BAD;
+        m_controlSocket = sock;
+        curl_multi_remove_handle(m_multi, m_curl);
+        return result;
     }
 
     std::string ReplyTo(const std::string& command) const
@@ -609,6 +651,8 @@ private:
     }
 
     CURL* m_curl = nullptr;
+    CURLM* m_multi = nullptr;
+    curl_socket_t m_controlSocket = CURL_SOCKET_BAD;  // the live control connection, as of the last call
     const FtpProgress* m_progress = nullptr;  // the running call's, while it runs
     bool m_connected = false;
     std::string m_baseUrl;
