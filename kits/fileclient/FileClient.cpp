@@ -122,14 +122,18 @@ struct UiState {
     DWORD nextCookie = 1;
     Session session = Session::Closed;
 
-    void Deliver(int dispId, const FileClientArgs& args)
+    // `tracked`: the event reports the session's own state (not the refusal of a
+    // second request, which leaves the session as it is).
+    void Deliver(int dispId, const FileClientArgs& args, bool tracked)
     {
-        if (dispId == fcevent::OnSessionOpen)
-            session = Session::Open;
-        else if (dispId == fcevent::OnSessionRejected)
-            session = Session::Closed;
-        else if (dispId == fcevent::OnSessionClosed && session == Session::Open)
-            session = Session::Closed;
+        if (tracked) {
+            if (dispId == fcevent::OnSessionOpen)
+                session = Session::Open;
+            else if (dispId == fcevent::OnSessionRejected)
+                session = Session::Closed;
+            else if (dispId == fcevent::OnSessionClosed && session == Session::Open)
+                session = Session::Closed;
+        }
         // A sink may unadvise itself or another one while it handles the event.
         std::vector<DWORD> cookies;
         for (const auto& entry : sinks)
@@ -187,7 +191,7 @@ public:
     void OpenSession(std::wstring_view address, long port, std::wstring_view user, std::wstring_view password) override
     {
         if (m_ui->session != UiState::Session::Closed) {
-            Post(fcevent::OnSessionRejected, {std::int64_t{fcerror::InProgress}});
+            Post(fcevent::OnSessionRejected, {std::int64_t{fcerror::InProgress}}, false);
             return;
         }
         auto op = MakeOperation(Operation::Kind::Open, address, {});
@@ -300,13 +304,13 @@ private:
 
     // ---- any thread ----
 
-    void Post(int dispId, FileClientArgs args)
+    void Post(int dispId, FileClientArgs args, bool tracked = true)
     {
         std::lock_guard<std::mutex> guard(m_postLock);
         if (!m_context)
             return;
         QMetaObject::invokeMethod(
-            m_context, [ui = m_ui, dispId, args = std::move(args)] { ui->Deliver(dispId, args); },
+            m_context, [ui = m_ui, dispId, args = std::move(args), tracked] { ui->Deliver(dispId, args, tracked); },
             Qt::QueuedConnection);
     }
 

@@ -241,6 +241,10 @@ TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
     PumpFor(std::chrono::milliseconds(100));
     EXPECT_EQ(sink->OnlyCode(fcevent::OnSessionRejected), fcerror::InProgress);
     EXPECT_EQ(sink->events.size(), 1u);
+    sink->events.clear();
+    // The open session goes on.
+    ASSERT_TRUE(client->ListFolder(L"\\DocFiles"));
+    EXPECT_EQ(Await(fcevent::OnListFolderDone), 0);
     EXPECT_TRUE(fs::exists(server.Root() / "DocFiles/a.txt"));
 }
 
