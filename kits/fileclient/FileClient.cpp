@@ -121,11 +121,14 @@ struct UiState {
     std::map<DWORD, std::shared_ptr<IFileClientEvents>> sinks;
     DWORD nextCookie = 1;
     Session session = Session::Closed;
+    bool released = false;  // the kit object is gone: nothing more is delivered
 
     // `tracked`: the event reports the session's own state (not the refusal of a
     // second request, which leaves the session as it is).
     void Deliver(int dispId, const FileClientArgs& args, bool tracked)
     {
+        if (released)
+            return;
         if (tracked) {
             if (dispId == fcevent::OnSessionOpen)
                 session = Session::Open;
@@ -167,11 +170,16 @@ public:
         }
         m_wake.notify_all();
         m_worker.join();
-        {
-            std::lock_guard<std::mutex> guard(m_postLock);
-            delete m_context;  // events still queued for it are dropped
-            m_context = nullptr;
-        }
+        // Events still queued are dropped. The kit may be released from inside one of its
+        // own events, so the context goes once that call has returned.
+        m_ui->released = true;
+        m_ui->sinks.clear();
+        std::lock_guard<std::mutex> guard(m_postLock);
+        if (QCoreApplication::instance())
+            m_context->deleteLater();
+        else
+            delete m_context;
+        m_context = nullptr;
     }
 
     DWORD Advise(std::shared_ptr<IFileClientEvents> sink) override

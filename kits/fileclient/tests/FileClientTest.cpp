@@ -357,6 +357,36 @@ TEST_F(FileClientTest, UnadvisedSinksHearNothingAndAKitWithWorkInHandEndsAtOnce)
     EXPECT_FALSE(fs::exists(local / "x.bin"));
 }
 
+// A sink that releases the kit from inside an event, as a dialog that closes does.
+class Releaser : public IFileClientEvents {
+public:
+    explicit Releaser(std::shared_ptr<IFileClient>& client) : m_client(client) {}
+    void Invoke(int dispId, const FileClientArgs&) override
+    {
+        ++events;
+        if (dispId == fcevent::OnHaveListItem)
+            m_client.reset();
+    }
+    int events = 0;
+
+private:
+    std::shared_ptr<IFileClient>& m_client;
+};
+
+TEST_F(FileClientTest, AKitReleasedFromInsideItsOwnEventDeliversNothingMore)
+{
+    TestFolder::Write(server.Root() / "one.txt", "1");
+    TestFolder::Write(server.Root() / "two.txt", "2");
+    Open();
+    client->Unadvise(cookie);
+    auto releaser = std::make_shared<Releaser>(client);
+    client->Advise(releaser);
+    ASSERT_TRUE(client->ListFolder(L"/"));
+    ASSERT_TRUE(PumpUntil([&] { return !client; }));
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(releaser->events, 1);  // the first item; the second and the done event are dropped
+}
+
 TEST(FileClientCreateTest, OnlyTheKitsNameCreatesIt)
 {
     EXPECT_TRUE(CreateFileClient(L"bsFileClientSDK.FileClient"));
