@@ -364,6 +364,18 @@ TEST_F(FtpClientTest, ResumedTransfersContinueWhereTheyStopped)
     EXPECT_EQ(TestFolder::Read(server.Root() / "part.bin"), data);
 }
 
+TEST_F(FtpClientTest, RequestsOnAKeptConnectionDoNotIdle)
+{
+    // libcurl could wait a whole second before opening the data connection of a request
+    // on a reused connection; 50 small downloads took over 12 s that way, 2 s without.
+    TestFolder::Write(server.Root() / "small.txt", "small");
+    Connect();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(client.GetFile(L"/small.txt", W(local / "small.txt"))) << Error();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+}
+
 TEST(FtpClientCancelTest, ACancelCheckEndsAWaitOnASilentServer)
 {
     // A listener that never answers: the connection is made, the greeting never comes.
