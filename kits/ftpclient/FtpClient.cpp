@@ -106,6 +106,7 @@ public:
     std::chrono::milliseconds stallTimeout{60000};
     std::wstring lastError;
     Segments cwd;
+    std::function<bool()> cancelCheck;
 
     bool Connect(std::wstring_view host, int port, std::wstring_view user, std::wstring_view password)
     {
@@ -121,7 +122,8 @@ public:
             return Fail("invalid user name or password");
         }
         m_curl = curl_easy_init();
-        if (!m_curl) {
+        m_multi = curl_multi_init();
+        if (!m_curl || !m_multi) {
             Close();
             return Fail("cannot create a transfer handle");
         }
@@ -143,8 +145,14 @@ public:
 
     void Close()
     {
+        // The connection lives in the multi handle's cache; its cleanup sends QUIT on a
+        // live connection.
+        if (m_multi)
+            curl_multi_cleanup(m_multi);
+        m_multi = nullptr;
+        m_controlSocket = CURL_SOCKET_BAD;
         if (m_curl)
-            curl_easy_cleanup(m_curl);  // sends QUIT on a live connection
+            curl_easy_cleanup(m_curl);
         m_curl = nullptr;
         m_connected = false;
         std::fill(m_password.begin(), m_password.end(), '\0');
@@ -156,8 +164,8 @@ public:
     {
         if (!m_connected || !m_curl)
             return false;
-        curl_socket_t sock = CURL_SOCKET_BAD;
-        if (curl_easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &sock) != CURLE_OK || sock == CURL_SOCKET_BAD)
+        const curl_socket_t sock = m_controlSocket;
+        if (sock == CURL_SOCKET_BAD)
             return true;  // dropped by the client after a failed command: the next call logs on again
         pollfd p{sock, POLLIN | POLLRDHUP, 0};
         if (::poll(&p, 1, 0) <= 0)
@@ -329,6 +337,87 @@ public:
         return ok;
     }
 
+    // The size SIZE reports, asked the way libcurl asks before a download.
+    std::optional<std::int64_t> RemoteSize(const Segments& remote)
+    {
+        if (!RequireConnection())
+            return std::nullopt;
+        Prepare(FileUrl(remote));
+        curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+        if (!Perform("SIZE"))
+            return std::nullopt;
+        curl_off_t size = -1;
+        const std::string reply = ReplyTo("SIZE " + AbsolutePath(remote));
+        if (reply.rfind("213", 0) != 0 ||
+            curl_easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK || size < 0) {
+            Fail("SIZE: " + (reply.empty() ? std::string("no size") : reply));
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(size);
+    }
+
+    bool GetFileFrom(const Segments& remote, const std::string& local, std::int64_t offset,
+                     const FtpProgress& progress)
+    {
+        if (!RequireConnection())
+            return false;
+        if (local.empty() || offset < 0)
+            return Fail("no local file named");
+        FileHandle file(::open(local.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+        struct stat st{};
+        if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0)
+            return Fail("cannot open " + local + ": " + ErrnoText(errno));
+        if (!S_ISREG(st.st_mode))
+            return Fail("not a file: " + local);
+        if (st.st_size != offset)
+            return Fail("the local file does not hold " + std::to_string(offset) + " bytes: " + local);
+        FileSink sink{file.Get(), 0};
+        Prepare(FileUrl(remote));
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteFile);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(m_curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+        SetProgress(progress);
+        bool ok = Perform("RETR");
+        if (!ok && sink.error)
+            Fail("cannot write " + local + ": " + ErrnoText(sink.error));
+        // What arrived stays, also after a failure: it is where the next call goes on.
+        const bool flushed = ::fsync(file.Get()) == 0;
+        if (file.Close() != 0 || !flushed)
+            ok = ok && Fail("cannot write " + local + ": " + ErrnoText(errno));
+        return ok;
+    }
+
+    bool AppendFile(const std::string& local, std::int64_t offset, const Segments& remote,
+                    const FtpProgress& progress)
+    {
+        if (!RequireConnection())
+            return false;
+        if (local.empty() || offset < 0)
+            return Fail("no local file named");
+        FileHandle file(::open(local.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st{};
+        if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0)
+            return Fail("cannot open " + local + ": " + ErrnoText(errno));
+        if (!S_ISREG(st.st_mode))
+            return Fail("not a file: " + local);
+        if (offset > st.st_size)
+            return Fail("the remote file is longer than " + local);
+        if (::lseek(file.Get(), static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
+            return Fail("cannot read " + local + ": " + ErrnoText(errno));
+        FileSource source{file.Get(), 0};
+        Prepare(FileUrl(remote));
+        curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_APPEND, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size - offset));
+        curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
+        curl_easy_setopt(m_curl, CURLOPT_READDATA, &source);
+        SetProgress(progress);
+        const bool ok = Perform("APPE");
+        if (!ok && source.error)
+            Fail("cannot read " + local + ": " + ErrnoText(source.error));
+        return ok;
+    }
+
     bool Fail(const std::string& text)
     {
         lastError = platform::FromUtf8(text);
@@ -398,22 +487,21 @@ private:
         curl_easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &Impl::OnDialogue);
         curl_easy_setopt(m_curl, CURLOPT_DEBUGDATA, this);
         curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::Discard);
+        m_progress = nullptr;
     }
 
-    void SetProgress(const FtpProgress& progress)
-    {
-        if (!progress)
-            return;
-        curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
-        curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, &progress);
-    }
+    void SetProgress(const FtpProgress& progress) { m_progress = progress ? &progress : nullptr; }
 
     bool Perform(const char* what)
     {
         m_errorBuffer[0] = '\0';
         m_dialogue.clear();
-        const CURLcode rc = curl_easy_perform(m_curl);
+        if (m_progress || cancelCheck) {
+            curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+            curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+        }
+        const CURLcode rc = RunTransfer();
         if (rc == CURLE_OK)
             return true;
         std::string text = m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(rc);
@@ -424,6 +512,41 @@ private:
         if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_LOGIN_DENIED)
             m_connected = false;
         return false;
+    }
+
+    // Runs the prepared request to its end on the client's own multi handle, which
+    // keeps the logged-on connection between calls. Waits are short steps: on a reused
+    // FTP connection libcurl sometimes arms no timer after the passive-mode reply, and a
+    // longer wait would then idle for its whole length before the data connection opens.
+    CURLcode RunTransfer()
+    {
+        constexpr int kPollStepMs = 5;
+        if (curl_multi_add_handle(m_multi, m_curl) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        CURLcode result = CURLE_OK;
+        int running = 1;
+        while (running) {
+            if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running && curl_multi_poll(m_multi, nullptr, 0, kPollStepMs, nullptr) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi, &queued))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == m_curl)
+                result = message->data.result;
+        // The control connection that stays for the next call, while the request still
+        // belongs to the multi handle (the only time libcurl can name it).
+        curl_socket_t sock = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &sock) != CURLE_OK)
+            sock = CURL_SOCKET_BAD;
+        m_controlSocket = sock;
+        curl_multi_remove_handle(m_multi, m_curl);
+        return result;
     }
 
     std::string ReplyTo(const std::string& command) const
@@ -454,11 +577,15 @@ private:
         return 0;
     }
 
-    static int OnProgress(void* data, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
+    static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
     {
-        const auto& progress = *static_cast<const FtpProgress*>(data);
+        auto* impl = static_cast<Impl*>(self);
+        if (impl->cancelCheck && impl->cancelCheck())
+            return 1;
+        if (!impl->m_progress)
+            return 0;
         const bool upload = ulTotal > 0 || ulNow > 0;
-        return progress(upload ? ulNow : dlNow, upload ? ulTotal : dlTotal) ? 0 : 1;
+        return (*impl->m_progress)(upload ? ulNow : dlNow, upload ? ulTotal : dlTotal) ? 0 : 1;
     }
 
     static size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
@@ -524,6 +651,9 @@ private:
     }
 
     CURL* m_curl = nullptr;
+    CURLM* m_multi = nullptr;
+    curl_socket_t m_controlSocket = CURL_SOCKET_BAD;  // the live control connection, as of the last call
+    const FtpProgress* m_progress = nullptr;  // the running call's, while it runs
     bool m_connected = false;
     std::string m_baseUrl;
     std::string m_user;
@@ -639,6 +769,42 @@ bool FtpClient::RenameRemoteFile(std::wstring_view from, std::wstring_view to)
         return m_impl->Fail("the root folder cannot be renamed");
     return m_impl->Command({{"RNFR", AbsolutePath(*source)}, {"RNTO", AbsolutePath(*target)}});
 }
+
+std::optional<std::int64_t> FtpClient::RemoteFileSize(std::wstring_view path)
+{
+    const auto target = m_impl->Resolve(path);
+    if (!target)
+        return std::nullopt;
+    if (!EndsInName(path)) {
+        m_impl->Fail("not a file path");
+        return std::nullopt;
+    }
+    return m_impl->RemoteSize(*target);
+}
+
+bool FtpClient::GetFileFrom(std::wstring_view remotePath, const std::wstring& localPath, std::int64_t offset,
+                            const FtpProgress& progress)
+{
+    const auto remote = m_impl->Resolve(remotePath);
+    if (!remote)
+        return false;
+    if (!EndsInName(remotePath))
+        return m_impl->Fail("not a file path");
+    return m_impl->GetFileFrom(*remote, platform::ToUtf8(localPath), offset, progress);
+}
+
+bool FtpClient::AppendFile(const std::wstring& localPath, std::int64_t offset, std::wstring_view remotePath,
+                           const FtpProgress& progress)
+{
+    const auto remote = m_impl->Resolve(remotePath);
+    if (!remote)
+        return false;
+    if (!EndsInName(remotePath))
+        return m_impl->Fail("not a file path");
+    return m_impl->AppendFile(platform::ToUtf8(localPath), offset, *remote, progress);
+}
+
+void FtpClient::SetCancelCheck(std::function<bool()> cancelled) { m_impl->cancelCheck = std::move(cancelled); }
 
 const std::wstring& FtpClient::LastError() const { return m_impl->lastError; }
 

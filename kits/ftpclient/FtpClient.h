@@ -85,6 +85,26 @@ public:
     bool DeleteRemoteFile(std::wstring_view path);
     bool RenameRemoteFile(std::wstring_view from, std::wstring_view to);
 
+    // Transfers that continue where an earlier one stopped.
+    //
+    // The size of a remote file in bytes (SIZE); nothing when the server names no
+    // size: no such file, a folder, or a server without the command.
+    std::optional<std::int64_t> RemoteFileSize(std::wstring_view path);
+    // Fetches the remote file from byte `offset` on (REST, then RETR) and appends it to
+    // the local file, which is created when missing and must hold exactly `offset`
+    // bytes. The bytes that arrived stay in the local file when the transfer breaks
+    // off, so a later call can continue. An offset equal to the remote size moves nothing.
+    bool GetFileFrom(std::wstring_view remotePath, const std::wstring& localPath, std::int64_t offset,
+                     const FtpProgress& progress = {});
+    // Sends the local file from byte `offset` on and appends it to the remote file (APPE).
+    bool AppendFile(const std::wstring& localPath, std::int64_t offset, std::wstring_view remotePath,
+                    const FtpProgress& progress = {});
+
+    // Asked about once a second, and with every progress report, while any call waits
+    // on the server; true ends that call at once with failure. Lets another thread
+    // stop a client that waits on a server which does not answer.
+    void SetCancelCheck(std::function<bool()> cancelled);
+
     // Why the last failed call failed (the server's reply or the transfer error).
     const std::wstring& LastError() const;
 

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <fstream>
 
 #include "kits/ftpclient/FtpClient.h"
@@ -322,6 +328,79 @@ TEST(FtpClientIdleTest, AnIdleConnectionClosedByTheServerIsNotConnected)
     while (client.IsConnected() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(client.IsConnected());
+}
+
+TEST_F(FtpClientTest, ResumedTransfersContinueWhereTheyStopped)
+{
+    const std::string data = Bytes(300 * 1024);
+    const std::size_t half = 100 * 1024 + 7;
+    TestFolder::Write(server.Root() / "whole.bin", data);
+    TestFolder::Write(server.Root() / "part.bin", data.substr(0, half));
+    TestFolder::Write(local / "part.bin", data.substr(0, half));
+    TestFolder::Write(local / "whole.bin", data);
+    Connect();
+
+    EXPECT_EQ(client.RemoteFileSize(L"/whole.bin"), std::optional<std::int64_t>(data.size()));
+    EXPECT_EQ(client.RemoteFileSize(L"/part.bin"), std::optional<std::int64_t>(half));
+    EXPECT_EQ(client.RemoteFileSize(L"/missing.bin"), std::nullopt);
+
+    // Download: the local part is continued, not replaced.
+    ASSERT_TRUE(client.GetFileFrom(L"/whole.bin", W(local / "part.bin"), half)) << Error();
+    EXPECT_EQ(TestFolder::Read(local / "part.bin"), data);
+    // Nothing is left to fetch once the sizes agree.
+    EXPECT_TRUE(client.GetFileFrom(L"/whole.bin", W(local / "part.bin"), data.size())) << Error();
+    EXPECT_EQ(TestFolder::Read(local / "part.bin"), data);
+    // An offset that is not the local size would leave a gap or overlap: refused.
+    EXPECT_FALSE(client.GetFileFrom(L"/whole.bin", W(local / "part.bin"), 10));
+    EXPECT_EQ(TestFolder::Read(local / "part.bin"), data);
+    // A missing local file is started at offset 0.
+    ASSERT_TRUE(client.GetFileFrom(L"/whole.bin", W(local / "fresh.bin"), 0)) << Error();
+    EXPECT_EQ(TestFolder::Read(local / "fresh.bin"), data);
+
+    // Upload: the rest of the local file is appended to the remote part.
+    ASSERT_TRUE(client.AppendFile(W(local / "whole.bin"), half, L"/part.bin")) << Error();
+    EXPECT_EQ(TestFolder::Read(server.Root() / "part.bin"), data);
+    EXPECT_FALSE(client.AppendFile(W(local / "whole.bin"), data.size() + 1, L"/part.bin"));
+    EXPECT_EQ(TestFolder::Read(server.Root() / "part.bin"), data);
+}
+
+TEST_F(FtpClientTest, RequestsOnAKeptConnectionDoNotIdle)
+{
+    // libcurl could wait a whole second before opening the data connection of a request
+    // on a reused connection; 50 small downloads took over 12 s that way, 2 s without.
+    TestFolder::Write(server.Root() / "small.txt", "small");
+    Connect();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(client.GetFile(L"/small.txt", W(local / "small.txt"))) << Error();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+}
+
+TEST(FtpClientCancelTest, ACancelCheckEndsAWaitOnASilentServer)
+{
+    // A listener that never answers: the connection is made, the greeting never comes.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+    kits::FtpClient client;
+    std::atomic<bool> stop{false};
+    client.SetCancelCheck([&] { return stop.load(); });
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.Connect(L"127.0.0.1", ntohs(address.sin_port), L"u", L"p"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    stopper.join();
+    ::close(listener);
 }
 
 }  // namespace

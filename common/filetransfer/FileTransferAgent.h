@@ -1,0 +1,86 @@
+#pragma once
+// The in-house client of the file-sharing kit (kits/fileclient): a mix-in base that a
+// dialog derives from next to its window base. It creates the kit object, connects an
+// event sink, issues one kit operation at a time, and receives every kit event in one
+// virtual handler that the dialog overrides. Used on the thread that created the kit
+// object (the dialog's user-interface thread); the events arrive there too.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kits/fileclient/FileClient.h"
+#include "platform/WinTypes.h"
+
+class CFileTransferAgent;
+
+// The sink of the kit's events: passes each one to its agent.
+class CFileTransferEventListener : public kits::IFileClientEvents,
+                                   public std::enable_shared_from_this<CFileTransferEventListener> {
+public:
+    explicit CFileTransferEventListener(CFileTransferAgent* agent);
+
+    // Connects to the kit object's events and keeps the cookie; FALSE when refused.
+    BOOL Advise(const std::shared_ptr<kits::IFileClient>& client);
+    // Disconnects; no event reaches the agent afterwards.
+    void Unadvise();
+    void DetachAgent() { m_agent = nullptr; }
+
+    void Invoke(int dispId, const kits::FileClientArgs& args) override;
+
+private:
+    CFileTransferAgent* m_agent;
+    std::weak_ptr<kits::IFileClient> m_point;
+    DWORD m_cookie = 0;
+};
+
+class CFileTransferAgent {
+public:
+    CFileTransferAgent();
+    // Releases the kit object (ReleaseClient).
+    virtual ~CFileTransferAgent();
+    CFileTransferAgent(const CFileTransferAgent&) = delete;
+    CFileTransferAgent& operator=(const CFileTransferAgent&) = delete;
+
+    // Creates the kit object by its name and connects the sink; FALSE when the object
+    // cannot be created (every operation is then refused).
+    BOOL CreateClient();
+    // Closes an open session, disconnects the sink and releases the kit object.
+    void ReleaseClient();
+    // Security mode 0, then the kit's OpenSession with the address, the port and no
+    // account; the outcome arrives as OnSessionOpen or OnSessionRejected. Always 1.
+    int OpenSession(std::wstring_view address, int port);
+
+    // Each is refused (FALSE, the kit not called) unless a session is open and no
+    // transfer runs; otherwise the kit's answer. Download and Upload set the busy
+    // flag when the kit accepts them.
+    BOOL Download(std::wstring_view serverFile, std::wstring_view localFolder);
+    BOOL Upload(std::wstring_view localFile, std::wstring_view serverFolder);
+    BOOL CreateFolder(std::wstring_view folder);
+    BOOL DeleteFile(std::wstring_view file);
+    BOOL DeleteFolder(std::wstring_view folder);
+    BOOL RenameFile(std::wstring_view from, std::wstring_view to);
+    BOOL RenameFolder(std::wstring_view from, std::wstring_view to);
+
+    // Every kit event. The base keeps the flags: a session event sets or clears the
+    // connected flag, every done event clears the busy flag.
+    virtual void OnTransferEvent(int dispId, const kits::FileClientArgs& args);
+
+    // The kit object, for the calls a dialog makes itself (ListFolder, cancels); null
+    // without one.
+    kits::IFileClient* Dispatch() const { return m_dispatch.get(); }
+    int IsConnected() const { return m_bConnected; }
+    int IsBusy() const { return m_bBusy; }
+
+protected:
+    int m_bConnected = 0;  // 1 while a kit session is open
+    int m_bBusy = 0;       // 1 while a download or upload started here runs
+    std::shared_ptr<kits::IFileClient> m_dispatch;
+    std::shared_ptr<CFileTransferEventListener> m_sink;
+
+private:
+    bool Ready() const { return m_dispatch && m_bConnected && !m_bBusy; }
+};
+
+// The English text of a kit result code: empty for 0, "Unknown error" for a code
+// without a text.
+std::wstring GetFileClientErrorText(int code);

@@ -1,0 +1,159 @@
+#pragma once
+// The file-sharing kit: a client of the file server's folders with sessions, folder
+// and file operations, and uploads and downloads that report progress. It speaks FTP
+// to the file server through the suite's FTP client (kits/ftpclient).
+//
+// The object is created on a thread that runs a Qt event loop (the user-interface
+// thread) and is used from that thread only. Every operation is queued to the
+// object's own worker thread and returns at once whether it was accepted. The
+// outcome arrives later as events, delivered to the advised sinks on the creating
+// thread as queued calls, in the order they happened:
+//   - OpenSession ends in OnSessionOpen or OnSessionRejected (code);
+//   - every accepted operation ends in exactly one done event with a result code,
+//     0 for success, also when it failed, was cancelled or the session was lost;
+//   - a listing gives one OnHaveListItem per entry before OnListFolderDone;
+//   - a transfer gives progress events before its done event, the last one with the
+//     whole size (also for a file of 0 bytes, as 0 of 0);
+//   - a lost connection gives one OnSessionClosed (101).
+// Events carry their arguments in the order of the event's parameters.
+//
+// Server paths are taken from the server root; '\' and '/' both separate folders.
+// OpenSession with an empty user name logs on with the account of the kit's
+// settings file, "<all-users data>/FileClient/fileclient.ini", section "Account",
+// keys "User" and "Password" (anonymous when there is none).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+namespace kits {
+
+// The name the kit object is created by.
+inline constexpr wchar_t kFileClientProgId[] = L"bsFileClientSDK.FileClient";
+
+// Dispatch ids of the kit's methods.
+namespace fcmethod {
+inline constexpr int SecurityMode = 240;
+inline constexpr int OpenSession = 209;
+inline constexpr int CloseSession = 211;
+inline constexpr int ListFolder = 215;
+inline constexpr int CreateFolder = 210;
+inline constexpr int DeleteFile = 212;
+inline constexpr int DeleteFolder = 213;
+inline constexpr int RenameFile = 222;
+inline constexpr int RenameFolder = 223;
+inline constexpr int Download = 214;
+inline constexpr int Upload = 230;
+inline constexpr int CancelDownload = 204;
+inline constexpr int CancelUpload = 206;
+}  // namespace fcmethod
+
+// Dispatch ids of the events (IFileClientEvents) and their arguments.
+namespace fcevent {
+inline constexpr int OnSessionRejected = 201;   // (code)
+inline constexpr int OnSessionOpen = 203;       // ()
+inline constexpr int OnCreateFolderDone = 204;  // (code)
+inline constexpr int OnDeleteFileDone = 205;    // (code)
+inline constexpr int OnDeleteFolderDone = 206;  // (code)
+inline constexpr int OnSessionClosed = 207;     // (code)
+inline constexpr int OnDownloadDone = 208;      // (code)
+inline constexpr int OnDownloadProgress = 209;  // (count low, count high, size low, size high)
+inline constexpr int OnHaveListItem = 213;      // (name, folder flag, size low, size high, time low, time high)
+inline constexpr int OnListFolderDone = 214;    // (code)
+inline constexpr int OnRenameFileDone = 217;    // (code)
+inline constexpr int OnRenameFolderDone = 218;  // (code)
+inline constexpr int OnUploadDone = 228;        // (code)
+inline constexpr int OnUploadProgress = 229;    // (count low, count high, size low, size high)
+}  // namespace fcevent
+
+// Result codes of the events.
+namespace fcerror {
+inline constexpr int Success = 0;
+inline constexpr int IllegalOperation = 2;
+inline constexpr int NotConnected = 3;
+inline constexpr int BrokenConnection = 101;
+inline constexpr int UserBreak = 200;
+inline constexpr int InProgress = 205;
+inline constexpr int CannotOpenClientFile = 212;
+inline constexpr int CannotCreateClientFile = 213;
+inline constexpr int CannotReadClientFile = 214;
+inline constexpr int CannotWriteClientFile = 215;
+inline constexpr int CannotRenameClientTemp = 216;
+inline constexpr int AccessDenied = 302;
+inline constexpr int CannotGetServerFileInfo = 308;
+inline constexpr int CannotCreateServerFolder = 309;
+inline constexpr int CannotDeleteServerFolder = 310;
+inline constexpr int CannotDeleteServerFile = 311;
+inline constexpr int CannotRenameServerFolder = 312;
+inline constexpr int CannotRenameServerFile = 313;
+inline constexpr int CannotOpenServerFile = 314;
+inline constexpr int CannotCreateServerFile = 315;
+}  // namespace fcerror
+
+// One argument of an event: a number or a text.
+using FileClientArg = std::variant<std::int64_t, std::wstring>;
+using FileClientArgs = std::vector<FileClientArg>;
+
+// The number at `index`, 0 when there is none or it is a text.
+SUITE_EXPORT std::int64_t ArgNumber(const FileClientArgs& args, std::size_t index);
+// The text at `index`, empty when there is none or it is a number.
+SUITE_EXPORT std::wstring ArgText(const FileClientArgs& args, std::size_t index);
+
+// The receiver of the kit's events.
+class IFileClientEvents {
+public:
+    virtual ~IFileClientEvents() = default;
+    // One event, on the thread that created the kit object.
+    virtual void Invoke(int dispId, const FileClientArgs& args) = 0;
+};
+
+class IFileClient {
+public:
+    virtual ~IFileClient() = default;
+
+    // Connection point: a sink receives every event from the next one on until it is
+    // unadvised; events still queued for it are then dropped. The cookie is never 0.
+    virtual DWORD Advise(std::shared_ptr<IFileClientEvents> sink) = 0;
+    virtual void Unadvise(DWORD cookie) = 0;
+
+    // Kept for the callers; connections are plain FTP whatever the mode.
+    virtual void SetSecurityMode(long mode) = 0;
+    virtual long SecurityMode() const = 0;
+
+    // Starts a session; the outcome arrives as an event. While a session is open or
+    // opening, the request is answered with OnSessionRejected (205).
+    virtual void OpenSession(std::wstring_view address, long port, std::wstring_view user,
+                             std::wstring_view password) = 0;
+    // Ends the session: queued and running operations end with their done event (200),
+    // then OnSessionClosed (0).
+    virtual void CloseSession() = 0;
+
+    // Each returns TRUE when the operation was accepted: a session is open and the
+    // paths are usable (not empty, no control character; a transferred file's name
+    // is one safe path component).
+    virtual BOOL ListFolder(std::wstring_view folder) = 0;
+    virtual BOOL CreateFolder(std::wstring_view folder) = 0;
+    virtual BOOL DeleteFile(std::wstring_view file) = 0;
+    // Removes the folder with everything in it.
+    virtual BOOL DeleteFolder(std::wstring_view folder) = 0;
+    virtual BOOL RenameFile(std::wstring_view from, std::wstring_view to) = 0;
+    virtual BOOL RenameFolder(std::wstring_view from, std::wstring_view to) = 0;
+    // Fetches a server file into the local folder under the file's name; a local
+    // file of that name is replaced only once the whole file has arrived.
+    virtual BOOL Download(std::wstring_view serverFile, std::wstring_view localFolder, BOOL compress) = 0;
+    // Stores a local file in the server folder under the file's name.
+    virtual BOOL Upload(std::wstring_view localFile, std::wstring_view serverFolder, BOOL compress) = 0;
+    // End every queued and running download (upload) with its done event (200).
+    virtual void CancelDownload() = 0;
+    virtual void CancelUpload() = 0;
+};
+
+// Creates the kit object for `progId` (kFileClientProgId); null for any other name,
+// or when no Qt application exists to deliver the events.
+SUITE_EXPORT std::shared_ptr<IFileClient> CreateFileClient(std::wstring_view progId);
+
+}  // namespace kits

@@ -1,0 +1,398 @@
+// The file-sharing kit against the FTP test server: every operation with its events,
+// failures with their codes, cancel, a lost server; events on the creating thread.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <filesystem>
+
+#include "kits/fileclient/FileClient.h"
+#include "platform/TextCodec.h"
+#include "testing/FileServerAccount.h"
+#include "testing/FtpServer.h"
+#include "testing/PumpEvents.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+using namespace kits;
+
+namespace {
+
+std::string Bytes(std::size_t count)
+{
+    std::string bytes(count, '\0');
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    return bytes;
+}
+
+std::wstring W(const fs::path& path) { return platform::FromUtf8(path.string()); }
+
+struct Event {
+    int id;
+    FileClientArgs args;
+};
+
+class Recorder : public IFileClientEvents {
+public:
+    void Invoke(int dispId, const FileClientArgs& args) override
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            ++offThread;
+        events.push_back({dispId, args});
+    }
+    int Count(int id) const
+    {
+        int n = 0;
+        for (const Event& e : events)
+            n += e.id == id;
+        return n;
+    }
+    // The code of the only event `id`; -1 when there is not exactly one.
+    std::int64_t OnlyCode(int id) const
+    {
+        if (Count(id) != 1)
+            return -1;
+        for (const Event& e : events)
+            if (e.id == id)
+                return ArgNumber(e.args, 0);
+        return -1;
+    }
+    bool Has(int id) const { return Count(id) > 0; }
+
+    std::vector<Event> events;
+    int offThread = 0;
+};
+
+class FileClientTest : public ::testing::Test {
+protected:
+    explicit FileClientTest(FtpServer::Options options = {}) : server(std::move(options)), account(server) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Running()) << server.Error();
+        client = CreateFileClient(kFileClientProgId);
+        ASSERT_TRUE(client);
+        sink = std::make_shared<Recorder>();
+        cookie = client->Advise(sink);
+        ASSERT_NE(cookie, 0u);
+    }
+
+    void Open()
+    {
+        client->SetSecurityMode(0);
+        client->OpenSession(L"127.0.0.1", server.Port(), L"", L"");
+        ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnSessionOpen) || sink->Has(fcevent::OnSessionRejected); }));
+        ASSERT_EQ(sink->Count(fcevent::OnSessionOpen), 1) << sink->OnlyCode(fcevent::OnSessionRejected);
+        sink->events.clear();
+    }
+
+    // Waits for the done event `id` and a little longer, so that a second one would show.
+    std::int64_t Await(int id)
+    {
+        EXPECT_TRUE(PumpUntil([&] { return sink->Has(id); })) << "no event " << id;
+        PumpFor(std::chrono::milliseconds(30));
+        const std::int64_t code = sink->OnlyCode(id);
+        sink->events.clear();
+        return code;
+    }
+
+    FtpServer server;
+    FileServerAccount account;
+    TestFolder local;
+    std::shared_ptr<IFileClient> client;
+    std::shared_ptr<Recorder> sink;
+    DWORD cookie = 0;
+};
+
+TEST_F(FileClientTest, EveryOperationEndsInOneDoneEventOnTheCreatingThread)
+{
+    fs::create_directories(server.Root() / "DocFiles");
+    const std::string data = Bytes(700 * 1024 + 3);
+    TestFolder::Write(local / "lesson.pdf", data);
+    TestFolder::Write(local / "empty.txt", "");
+    Open();
+
+    ASSERT_TRUE(client->CreateFolder(L"\\DocFiles\\tch01"));
+    EXPECT_EQ(Await(fcevent::OnCreateFolderDone), 0);
+    EXPECT_TRUE(fs::is_directory(server.Root() / "DocFiles/tch01"));
+
+    ASSERT_TRUE(client->Upload(W(local / "lesson.pdf"), L"\\DocFiles\\tch01", FALSE));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnUploadDone); }));
+    ASSERT_EQ(sink->OnlyCode(fcevent::OnUploadDone), 0);
+    // Progress comes before the done event, and its last report is the whole file.
+    ASSERT_GE(sink->Count(fcevent::OnUploadProgress), 1);
+    EXPECT_EQ(sink->events.back().id, fcevent::OnUploadDone);
+    const Event& lastUp = sink->events[sink->events.size() - 2];
+    EXPECT_EQ(lastUp.id, fcevent::OnUploadProgress);
+    EXPECT_EQ(lastUp.args, (FileClientArgs{std::int64_t(data.size()), std::int64_t{0}, std::int64_t(data.size()),
+                                           std::int64_t{0}}));
+    sink->events.clear();
+    EXPECT_EQ(TestFolder::Read(server.Root() / "DocFiles/tch01/lesson.pdf"), data);
+
+    // A file of 0 bytes reports 0 of 0.
+    ASSERT_TRUE(client->Upload(W(local / "empty.txt"), L"/DocFiles/tch01/", FALSE));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnUploadDone); }));
+    EXPECT_EQ(sink->OnlyCode(fcevent::OnUploadDone), 0);
+    ASSERT_EQ(sink->Count(fcevent::OnUploadProgress), 1);
+    EXPECT_EQ(sink->events[0].args, (FileClientArgs{std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, std::int64_t{0}}));
+    sink->events.clear();
+
+    fs::create_directories(server.Root() / "DocFiles/tch01/notes_st02");
+    ASSERT_TRUE(client->ListFolder(L"\\DocFiles\\tch01"));
+    EXPECT_EQ(Await(fcevent::OnListFolderDone), 0);
+    // (Await cleared the events; list again to look at the items.)
+    ASSERT_TRUE(client->ListFolder(L"\\DocFiles\\tch01"));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnListFolderDone); }));
+    std::map<std::wstring, FileClientArgs> items;
+    for (const Event& e : sink->events)
+        if (e.id == fcevent::OnHaveListItem)
+            items[ArgText(e.args, 0)] = e.args;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(sink->events.back().id, fcevent::OnListFolderDone);
+    EXPECT_EQ(ArgNumber(items[L"notes_st02"], 1), 1);
+    EXPECT_EQ(ArgNumber(items[L"lesson.pdf"], 1), 0);
+    EXPECT_EQ(ArgNumber(items[L"lesson.pdf"], 2), std::int64_t(data.size()));
+    EXPECT_EQ(ArgNumber(items[L"lesson.pdf"], 3), 0);
+    // The time is a file time (100 ns since 1601): after 2020 and before 2100.
+    const std::int64_t fileTime = (ArgNumber(items[L"lesson.pdf"], 5) << 32) | ArgNumber(items[L"lesson.pdf"], 4);
+    EXPECT_GT(fileTime, (1577836800LL + 11644473600LL) * 10000000LL);
+    EXPECT_LT(fileTime, (4102444800LL + 11644473600LL) * 10000000LL);
+    sink->events.clear();
+
+    fs::create_directories(local / "down");
+    ASSERT_TRUE(client->Download(L"\\DocFiles\\tch01\\lesson.pdf", W(local / "down"), FALSE));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnDownloadDone); }));
+    EXPECT_EQ(sink->OnlyCode(fcevent::OnDownloadDone), 0);
+    ASSERT_GE(sink->Count(fcevent::OnDownloadProgress), 1);
+    EXPECT_EQ(ArgNumber(sink->events[sink->events.size() - 2].args, 2), std::int64_t(data.size()));
+    sink->events.clear();
+    EXPECT_EQ(TestFolder::Read(local / "down/lesson.pdf"), data);
+
+    ASSERT_TRUE(client->RenameFile(L"\\DocFiles\\tch01\\lesson.pdf", L"\\DocFiles\\tch01\\tch01-lesson.pdf"));
+    EXPECT_EQ(Await(fcevent::OnRenameFileDone), 0);
+    EXPECT_TRUE(fs::exists(server.Root() / "DocFiles/tch01/tch01-lesson.pdf"));
+    ASSERT_TRUE(client->RenameFolder(L"\\DocFiles\\tch01\\notes_st02", L"\\DocFiles\\tch01\\notes_st03"));
+    EXPECT_EQ(Await(fcevent::OnRenameFolderDone), 0);
+    EXPECT_TRUE(fs::is_directory(server.Root() / "DocFiles/tch01/notes_st03"));
+    ASSERT_TRUE(client->DeleteFile(L"\\DocFiles\\tch01\\tch01-lesson.pdf"));
+    EXPECT_EQ(Await(fcevent::OnDeleteFileDone), 0);
+    EXPECT_FALSE(fs::exists(server.Root() / "DocFiles/tch01/tch01-lesson.pdf"));
+    // A folder goes with what it holds.
+    ASSERT_TRUE(client->DeleteFolder(L"\\DocFiles\\tch01"));
+    EXPECT_EQ(Await(fcevent::OnDeleteFolderDone), 0);
+    EXPECT_FALSE(fs::exists(server.Root() / "DocFiles/tch01"));
+
+    EXPECT_EQ(sink->offThread, 0);
+}
+
+TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
+{
+    fs::create_directories(server.Root() / "DocFiles/have");
+    TestFolder::Write(server.Root() / "DocFiles/a.txt", "a");
+    // Refused before a session is open.
+    EXPECT_FALSE(client->ListFolder(L"\\DocFiles"));
+    Open();
+
+    struct Case {
+        const char* what;
+        std::function<BOOL()> start;
+        int event;
+        int code;
+    };
+    const std::wstring localFolder = W(local.Path());
+    const std::vector<Case> cases = {
+        {"list a missing folder", [&] { return client->ListFolder(L"\\DocFiles\\none"); }, fcevent::OnListFolderDone,
+         fcerror::CannotGetServerFileInfo},
+        {"create an existing folder", [&] { return client->CreateFolder(L"\\DocFiles\\have"); },
+         fcevent::OnCreateFolderDone, fcerror::CannotCreateServerFolder},
+        {"delete a missing file", [&] { return client->DeleteFile(L"\\DocFiles\\none.txt"); },
+         fcevent::OnDeleteFileDone, fcerror::CannotDeleteServerFile},
+        {"delete a missing folder", [&] { return client->DeleteFolder(L"\\DocFiles\\none"); },
+         fcevent::OnDeleteFolderDone, fcerror::CannotDeleteServerFolder},
+        {"rename a missing file", [&] { return client->RenameFile(L"\\DocFiles\\none.txt", L"\\DocFiles\\b.txt"); },
+         fcevent::OnRenameFileDone, fcerror::CannotRenameServerFile},
+        {"rename a missing folder", [&] { return client->RenameFolder(L"\\DocFiles\\none", L"\\DocFiles\\b"); },
+         fcevent::OnRenameFolderDone, fcerror::CannotRenameServerFolder},
+        {"download a missing file", [&] { return client->Download(L"\\DocFiles\\none.txt", localFolder, FALSE); },
+         fcevent::OnDownloadDone, fcerror::CannotOpenServerFile},
+        {"download into a missing folder",
+         [&] { return client->Download(L"\\DocFiles\\a.txt", W(local / "no/such"), FALSE); }, fcevent::OnDownloadDone,
+         fcerror::CannotCreateClientFile},
+        {"upload a missing file", [&] { return client->Upload(W(local / "none.txt"), L"\\DocFiles", FALSE); },
+         fcevent::OnUploadDone, fcerror::CannotOpenClientFile},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.start()) << c.what;
+        EXPECT_EQ(Await(c.event), c.code) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(local / "none.txt"));
+
+    // Requests that cannot be carried out are refused and give no event.
+    EXPECT_FALSE(client->ListFolder(L""));
+    EXPECT_FALSE(client->CreateFolder(L"\\DocFiles\\bad\nDELE a.txt"));
+    EXPECT_FALSE(client->Download(L"\\DocFiles\\..", localFolder, FALSE));
+    EXPECT_FALSE(client->Download(L"\\DocFiles\\a.txt", L"", FALSE));
+    EXPECT_FALSE(client->Upload(W(local.Path()) + L"/..", L"\\DocFiles", FALSE));
+    EXPECT_FALSE(client->RenameFile(L"\\DocFiles\\a.txt", L""));
+    // A second session request while one is open.
+    client->OpenSession(L"127.0.0.1", server.Port(), L"", L"");
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(sink->OnlyCode(fcevent::OnSessionRejected), fcerror::InProgress);
+    EXPECT_EQ(sink->events.size(), 1u);
+    sink->events.clear();
+    // The open session goes on.
+    ASSERT_TRUE(client->ListFolder(L"\\DocFiles"));
+    EXPECT_EQ(Await(fcevent::OnListFolderDone), 0);
+    EXPECT_TRUE(fs::exists(server.Root() / "DocFiles/a.txt"));
+}
+
+TEST_F(FileClientTest, SessionsAreRejectedForAWrongPasswordAndAClosedPort)
+{
+    account.Set(server.User(), "wrong secret");
+    client->OpenSession(L"127.0.0.1", server.Port(), L"", L"");
+    EXPECT_EQ(Await(fcevent::OnSessionRejected), fcerror::AccessDenied);
+    EXPECT_FALSE(client->ListFolder(L"\\"));
+
+    // The caller's account is used when it names one.
+    client->OpenSession(L"127.0.0.1", server.Port(), server.UserW(), server.PasswordW());
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnSessionOpen); }));
+    client->CloseSession();
+    EXPECT_EQ(Await(fcevent::OnSessionClosed), 0);
+
+    FtpServer other;
+    const int closedPort = other.Port();
+    other.Stop();
+    client->OpenSession(L"127.0.0.1", closedPort, server.UserW(), server.PasswordW());
+    EXPECT_EQ(Await(fcevent::OnSessionRejected), fcerror::BrokenConnection);
+    client->OpenSession(L"127.0.0.1", 0, L"", L"");
+    EXPECT_EQ(Await(fcevent::OnSessionRejected), fcerror::IllegalOperation);
+}
+
+TEST_F(FileClientTest, CancelEndsRunningAndQueuedTransfersOnce)
+{
+    const std::string big = Bytes(48 << 20);
+    TestFolder::Write(server.Root() / "big.bin", big);
+    TestFolder::Write(server.Root() / "small.bin", "small");
+    TestFolder::Write(local / "big.bin", big);
+    fs::create_directories(local / "down");
+    Open();
+
+    ASSERT_TRUE(client->Download(L"/big.bin", W(local / "down"), FALSE));
+    ASSERT_TRUE(client->Download(L"/small.bin", W(local / "down"), FALSE));
+    ASSERT_TRUE(client->ListFolder(L"/"));
+    // Cancel once the first transfer moves.
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnDownloadProgress); }));
+    client->CancelDownload();
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnListFolderDone); }));
+    PumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(sink->Count(fcevent::OnDownloadDone), 2);
+    for (const Event& e : sink->events) {
+        if (e.id == fcevent::OnDownloadDone) {
+            EXPECT_EQ(ArgNumber(e.args, 0), fcerror::UserBreak);
+        }
+    }
+    EXPECT_EQ(sink->OnlyCode(fcevent::OnListFolderDone), 0);  // not a download: not cancelled
+    EXPECT_FALSE(fs::exists(local / "down/big.bin"));
+    EXPECT_FALSE(fs::exists(local / "down/small.bin"));
+    sink->events.clear();
+
+    ASSERT_TRUE(client->Upload(W(local / "big.bin"), L"/up", FALSE));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnUploadProgress); }));
+    client->CancelUpload();
+    EXPECT_EQ(Await(fcevent::OnUploadDone), fcerror::UserBreak);
+
+    // The session goes on.
+    ASSERT_TRUE(client->Download(L"/small.bin", W(local / "down"), FALSE));
+    EXPECT_EQ(Await(fcevent::OnDownloadDone), 0);
+    EXPECT_EQ(TestFolder::Read(local / "down/small.bin"), "small");
+
+    // Closing the session ends what is queued, then reports the close.
+    ASSERT_TRUE(client->Download(L"/big.bin", W(local / "down"), FALSE));
+    ASSERT_TRUE(client->DeleteFile(L"/small.bin"));
+    client->CloseSession();
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnSessionClosed); }));
+    PumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(sink->OnlyCode(fcevent::OnDownloadDone), fcerror::UserBreak);
+    EXPECT_EQ(sink->OnlyCode(fcevent::OnDeleteFileDone), fcerror::UserBreak);
+    EXPECT_EQ(sink->OnlyCode(fcevent::OnSessionClosed), 0);
+    EXPECT_EQ(sink->events.back().id, fcevent::OnSessionClosed);
+    EXPECT_TRUE(fs::exists(server.Root() / "small.bin"));
+    EXPECT_FALSE(client->ListFolder(L"/"));
+}
+
+TEST_F(FileClientTest, AServerThatGoesAwayEndsTheOperationAndTheSession)
+{
+    Open();
+    server.Stop();
+    ASSERT_TRUE(client->ListFolder(L"/"));
+    ASSERT_TRUE(client->CreateFolder(L"/later"));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnCreateFolderDone); }));
+    PumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(sink->OnlyCode(fcevent::OnListFolderDone), fcerror::BrokenConnection);
+    EXPECT_EQ(sink->OnlyCode(fcevent::OnSessionClosed), fcerror::BrokenConnection);
+    EXPECT_EQ(sink->OnlyCode(fcevent::OnCreateFolderDone), fcerror::NotConnected);
+    EXPECT_FALSE(client->ListFolder(L"/"));
+}
+
+TEST_F(FileClientTest, UnadvisedSinksHearNothingAndAKitWithWorkInHandEndsAtOnce)
+{
+    Open();
+    client->Unadvise(cookie);
+    ASSERT_TRUE(client->ListFolder(L"/"));
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(sink->events.empty());
+
+    // Releasing the kit with a transfer in hand stops it instead of waiting for it.
+    cookie = client->Advise(sink);
+    TestFolder::Write(server.Root() / "x.bin", Bytes(48 << 20));
+    ASSERT_TRUE(client->Download(L"/x.bin", W(local.Path()), FALSE));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnDownloadProgress); }));
+    client.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    PumpFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(sink->Has(fcevent::OnDownloadDone));
+    EXPECT_FALSE(fs::exists(local / "x.bin"));
+}
+
+// A sink that releases the kit from inside an event, as a dialog that closes does.
+class Releaser : public IFileClientEvents {
+public:
+    explicit Releaser(std::shared_ptr<IFileClient>& client) : m_client(client) {}
+    void Invoke(int dispId, const FileClientArgs&) override
+    {
+        ++events;
+        if (dispId == fcevent::OnHaveListItem)
+            m_client.reset();
+    }
+    int events = 0;
+
+private:
+    std::shared_ptr<IFileClient>& m_client;
+};
+
+TEST_F(FileClientTest, AKitReleasedFromInsideItsOwnEventDeliversNothingMore)
+{
+    TestFolder::Write(server.Root() / "one.txt", "1");
+    TestFolder::Write(server.Root() / "two.txt", "2");
+    Open();
+    client->Unadvise(cookie);
+    auto releaser = std::make_shared<Releaser>(client);
+    client->Advise(releaser);
+    ASSERT_TRUE(client->ListFolder(L"/"));
+    ASSERT_TRUE(PumpUntil([&] { return !client; }));
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(releaser->events, 1);  // the first item; the second and the done event are dropped
+}
+
+TEST(FileClientCreateTest, OnlyTheKitsNameCreatesIt)
+{
+    EXPECT_TRUE(CreateFileClient(L"bsFileClientSDK.FileClient"));
+    EXPECT_TRUE(CreateFileClient(L"BSFILECLIENTSDK.FILECLIENT"));
+    EXPECT_FALSE(CreateFileClient(L"Other.FileClient"));
+    EXPECT_FALSE(CreateFileClient(L""));
+}
+
+}  // namespace
