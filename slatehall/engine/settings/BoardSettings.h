@@ -1,0 +1,39 @@
+#pragma once
+// The board library's module-wide settings: one set per process, stored by the host's
+// setting exports and read by the canvases and their contents lists. User-interface
+// thread only.
+#include <string>
+
+#include "platform/WinTypes.h"
+
+enum eProjectID : int {
+    PROJECT_NONE = 0,
+    PROJECT_CLASSROOM = 1000,
+    PROJECT_SUBVIEWS = 2000,
+    PROJECT_3000 = 3000,
+};
+
+// The host's document-open callback: opened 1 or closed 0, the full path, listed 1
+// when the file is in the downloaded-file list.
+using DocOpenFileCallback = void (*)(int opened, const wchar_t* fullPath, int listed);
+
+struct BoardSettings {
+    int project = PROJECT_CLASSROOM;
+    int subProject = 0;
+    int authorityMode = 1;
+    int subView = 0;  // 0, 4 (whiteboard and note contents) or 5 (other contents)
+    BOOL estimateMode = FALSE;
+    std::wstring pageTitle;
+    DocOpenFileCallback docOpenFile = nullptr;
+    // While set, finished objects stay objects (undo, redo, erase, move) and every page
+    // keeps a baked buffer; set at load and never cleared.
+    BOOL keepObjects = TRUE;
+};
+
+BoardSettings& GetBoardSettings();
+// Back to the values at load (tests, and the library's finalisation for the fields
+// that it resets).
+void ResetBoardSettings();
+
+// The common board of every room.
+inline constexpr const wchar_t* kCommonBoardId = L"LUMORAPLUS4_COMMON_WB";
