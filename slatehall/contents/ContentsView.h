@@ -19,6 +19,16 @@ public:
     virtual bool HasUploadLink() const = 0;
     // Drops the upload link's queued transfers of a file name; true when one was dropped.
     virtual bool DropQueuedUploads(const std::wstring& fileName) = 0;
+    // True while the upload link still waits to send that file.
+    virtual bool IsUploadQueued(const std::wstring& fileName) const = 0;
+    // Queues an upload of a page file (content, page name, file).
+    virtual void QueueUpload(const std::wstring& content, const std::wstring& pageName, const std::wstring& file) = 0;
+    // Drops the download link's queued transfers of a file name.
+    virtual void DropQueuedDownloads(const std::wstring& fileName) = 0;
+    // A content shared by the room arrived (flag 0 added, 1 added and shown).
+    virtual void ReceivedContent(const std::wstring& kind, const std::wstring& pageName, const std::wstring& file,
+                                 int flag) = 0;
+    virtual void DocShareFileSelect(const std::wstring& name) = 0;
     // Tells the host's document-open callback that a file was opened (1) or closed (0).
     virtual void NotifyDocOpenFile(int opened, const std::wstring& name) = 0;
     virtual void DocShareFileDelete(const std::wstring& name) = 0;
