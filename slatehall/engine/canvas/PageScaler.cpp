@@ -35,7 +35,10 @@ Axis MakeAxis(PageInterpolation interpolation, double scale, int first, int coun
     const double widen = std::max(1.0, 1.0 / scale);
     const double support = radius * widen;
     Axis axis;
-    axis.taps = static_cast<int>(std::ceil(2 * support)) + 1;
+    // The taps inside (centre - support, centre + support]: one more when the width is
+    // not a whole number of pixels.
+    const double span = 2 * support;
+    axis.taps = static_cast<int>(std::ceil(span)) + (span == std::floor(span) ? 0 : 1);
     axis.index.resize(static_cast<std::size_t>(count) * axis.taps);
     axis.weight.resize(static_cast<std::size_t>(count) * axis.taps);
     for (int i = 0; i < count; ++i) {
@@ -77,22 +80,24 @@ void ResampleRows(const QImage& source, const Axis& columns, const Axis& rows, c
     // Horizontal pass over the source rows that the vertical taps reach.
     const int sourceRows = highest - lowest + 1;
     std::vector<float> band(static_cast<std::size_t>(sourceRows) * width * 4);
+    const int taps = columns.taps;
     for (int y = 0; y < sourceRows; ++y) {
-        const auto* line = reinterpret_cast<const quint8*>(source.constScanLine(lowest + y));
-        float* dst = &band[static_cast<std::size_t>(y) * width * 4];
+        const quint8* __restrict line = reinterpret_cast<const quint8*>(source.constScanLine(lowest + y));
+        float* __restrict dst = &band[static_cast<std::size_t>(y) * width * 4];
+        const int* __restrict indexes = columns.index.data();
+        const float* __restrict weights = columns.weight.data();
         for (int x = 0; x < width; ++x) {
-            const int* index = &columns.index[static_cast<std::size_t>(x) * columns.taps];
-            const float* weight = &columns.weight[static_cast<std::size_t>(x) * columns.taps];
-            float b = 0, g = 0, r = 0;
-            for (int k = 0; k < columns.taps; ++k) {
+            const int* index = indexes + static_cast<std::size_t>(x) * taps;
+            const float* weight = weights + static_cast<std::size_t>(x) * taps;
+            float acc[4] = {0, 0, 0, 0};
+            for (int k = 0; k < taps; ++k) {
                 const quint8* p = line + index[k] * 4;
-                b += weight[k] * p[0];
-                g += weight[k] * p[1];
-                r += weight[k] * p[2];
+                const float w = weight[k];
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += w * static_cast<float>(p[c]);
             }
-            dst[x * 4] = b;
-            dst[x * 4 + 1] = g;
-            dst[x * 4 + 2] = r;
+            for (int c = 0; c < 4; ++c)
+                dst[x * 4 + c] = acc[c];
         }
     }
     // Vertical pass into the output.
@@ -103,9 +108,11 @@ void ResampleRows(const QImage& source, const Axis& columns, const Axis& rows, c
             const float w = rows.weight[static_cast<std::size_t>(r) * rows.taps + k];
             if (w == 0.0f)
                 continue;
-            const float* src = &band[static_cast<std::size_t>(rows.index[static_cast<std::size_t>(r) * rows.taps + k] - lowest) * width * 4];
+            const float* __restrict src =
+                &band[static_cast<std::size_t>(rows.index[static_cast<std::size_t>(r) * rows.taps + k] - lowest) * width * 4];
+            float* __restrict acc = sum.data();
             for (int i = 0; i < width * 4; ++i)
-                sum[static_cast<std::size_t>(i)] += w * src[i];
+                acc[i] += w * src[i];
         }
         quint8* line = outBits + (area.top() + r - outOrigin.y()) * outStride + (area.left() - outOrigin.x()) * 4;
         for (int x = 0; x < width; ++x) {

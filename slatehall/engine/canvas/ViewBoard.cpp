@@ -93,6 +93,8 @@ void CViewBoard::CreateDefaultWhiteboard(BOOL viewer, IBoardContainer* container
     platform::SetTimer(GetSafeHwnd(), kFileServerTimer, kFileServerTimerMs);
 }
 
+CDlgContentsList* CViewBoard::GetContentsList() const { return m_contents.data(); }
+
 void CViewBoard::DestroyChildWindows()
 {
     m_page.Unbind();

@@ -83,7 +83,7 @@ public:
     QImage RenderClient();
 
     CBoardPage& Page() { return m_page; }
-    CDlgContentsList* GetContentsList() const { return m_contents.data(); }
+    CDlgContentsList* GetContentsList() const;
     stDRAW_DATA* GetDrawData() const { return m_drawData; }
     const std::wstring& GetBoardName() const { return m_boardName; }
     BOOL IsViewer() const { return m_viewer; }
