@@ -25,6 +25,10 @@ struct BoardSettings {
     BOOL estimateMode = FALSE;
     std::wstring pageTitle;
     DocOpenFileCallback docOpenFile = nullptr;
+    // The base of the board work folder (the host's, or the local data folder with a
+    // separator, filled on first use) and the room id that names the folder.
+    std::wstring storageBase;
+    unsigned roomId = 0;
     // While set, finished objects stay objects (undo, redo, erase, move) and every page
     // keeps a baked buffer; set at load and never cleared.
     BOOL keepObjects = TRUE;
