@@ -332,13 +332,20 @@ void CViewBoard::ApplyScrollSizes()
         return;
     m_applyingScroll = true;
     const QSize client = viewport()->size();
-    horizontalScrollBar()->setRange(0, std::max(0, static_cast<int>(m_lastExtent.cx) - client.width()));
+    const SIZE extent = m_scrollSuspended ? SIZE{0, 0} : m_lastExtent;
+    horizontalScrollBar()->setRange(0, std::max(0, static_cast<int>(extent.cx) - client.width()));
     horizontalScrollBar()->setPageStep(std::max(1, client.width()));
     horizontalScrollBar()->setSingleStep(std::max(1, client.width() / 10));
-    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(m_lastExtent.cy) - client.height()));
+    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(extent.cy) - client.height()));
     verticalScrollBar()->setPageStep(std::max(1, client.height()));
     verticalScrollBar()->setSingleStep(std::max(1, client.height() / 10));
     m_applyingScroll = false;
+}
+
+void CViewBoard::SetScrollSuspended(bool suspended)
+{
+    m_scrollSuspended = suspended;
+    ApplyScrollSizes();
 }
 
 POINT CViewBoard::ScrollPosition() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }

@@ -82,6 +82,10 @@ public:
     // The whole client area as the screen shows it.
     QImage RenderClient();
 
+    // While suspended (a Flash page shown) the canvas does not scroll.
+    void SetScrollSuspended(bool suspended);
+    bool IsScrollSuspended() const { return m_scrollSuspended; }
+
     CBoardPage& Page() { return m_page; }
     CDlgContentsList* GetContentsList() const;
     stDRAW_DATA* GetDrawData() const { return m_drawData; }
@@ -159,4 +163,5 @@ private:
     QImage m_frame;  // the paint buffer: the client area grown by 2 on each side
     CZoomBitmapCache m_zoomCache;
     bool m_applyingScroll = false;
+    bool m_scrollSuspended = false;
 };
