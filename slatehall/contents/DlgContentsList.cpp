@@ -567,7 +567,7 @@ int CDlgContentsList::DeleteContent(const wchar_t* name, BOOL notify)
     if (notify && !m_viewerFlag) {
         if (server && server->HasUploadLink() && server->DropQueuedUploads(n))
             QThread::msleep(100);
-        if (GetBoardSettings().project != PROJECT_SUBVIEWS && m_view)
+        if (GetBoardSettings().project != kProjectSubViews && m_view)
             m_view->SendContentPacket(
                 platform::FormatW(L"%d%c%s%c%s%c%s", 2, 1, n.c_str(), 1, n.c_str(), 1, n.c_str()));
     }

@@ -110,7 +110,7 @@ LRESULT CViewBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SWITCHCONTENT:
         return OnSwitchContent(wParam, lParam);
     case WM_RESENDSUBVIEW:
-        if (GetBoardSettings().project == PROJECT_SUBVIEWS)
+        if (GetBoardSettings().project == kProjectSubViews)
             PostNotify(BOARD_NOTIFY_SUBVIEW, GetBoardSettings().subView);
         return 0;
     case WM_DRAWDATA:
@@ -175,7 +175,7 @@ LRESULT CViewBoard::OnSwitchContent(WPARAM wParam, LPARAM)
         return 1;
     const std::wstring file(platform::FileNameOf(std::wstring_view(item->key)));
     if (!m_fileServer->IsUploadQueued(file)) {
-        if (GetBoardSettings().project != PROJECT_SUBVIEWS)
+        if (GetBoardSettings().project != kProjectSubViews)
             SendContentPacket(platform::FormatW(L"%d%c%s%c%s%c%s", 1, 1, item->contentName.c_str(), 1,
                                                 item->pageName.c_str(), 1, file.c_str()));
         m_fileServer->DocShareFileSelect(file);
@@ -204,7 +204,7 @@ void CViewBoard::ApplyContentType()
     }
     BoardSettings& settings = GetBoardSettings();
     settings.subView = subView;
-    if (settings.project == PROJECT_SUBVIEWS)
+    if (settings.project == kProjectSubViews)
         PostNotify(BOARD_NOTIFY_SUBVIEW, subView);
     PostNotify(BOARD_NOTIFY_PAGE, m_contents ? m_contents->GetSelectedItem() : -1);
 }
@@ -439,7 +439,7 @@ int CViewBoard::AddContentPage(const std::wstring& pageName, const std::wstring&
     if (!m_contents)
         return 0;
     const int result = m_contents->AddContent(this, kind.c_str(), pageName.c_str(), key.c_str(), show);
-    if (announce && GetBoardSettings().project != PROJECT_SUBVIEWS)
+    if (announce && GetBoardSettings().project != kProjectSubViews)
         SendContentPacket(platform::FormatW(L"%d%c%s%c%s%c%s", show ? 1 : 0, 1, kind.c_str(), 1, pageName.c_str(), 1,
                                             std::wstring(platform::FileNameOf(std::wstring_view(key))).c_str()));
     return result;
@@ -607,7 +607,7 @@ void CViewBoard::showEvent(QShowEvent* event)
         m_contents->setVisible(IsSingleBoardMode());
     UpdateListInput(true);
     m_page.NotifyUndoStatus();
-    if (GetBoardSettings().project == PROJECT_3000)
+    if (GetBoardSettings().project == kProject3000)
         m_page.NotifyUndoStatus();
 }
 
@@ -615,6 +615,6 @@ void CViewBoard::hideEvent(QHideEvent* event)
 {
     QAbstractScrollArea::hideEvent(event);
     UpdateListInput(false);
-    if (GetBoardSettings().project == PROJECT_3000 && m_contents)
+    if (GetBoardSettings().project == kProject3000 && m_contents)
         m_contents->hide();
 }

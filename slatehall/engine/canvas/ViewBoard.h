@@ -82,6 +82,9 @@ public:
     // The whole client area as the screen shows it.
     QImage RenderClient();
 
+    // The server-folder mode handed to the file-server manager (1 at start).
+    void SetServerFolderMode(int mode) { m_serverFolderMode = mode; }
+    int GetServerFolderMode() const { return m_serverFolderMode; }
     // While suspended (a Flash page shown) the canvas does not scroll.
     void SetScrollSuspended(bool suspended);
     bool IsScrollSuspended() const { return m_scrollSuspended; }

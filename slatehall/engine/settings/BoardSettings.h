@@ -6,11 +6,11 @@
 
 #include "platform/WinTypes.h"
 
-enum eProjectID : int {
-    PROJECT_NONE = 0,
-    PROJECT_CLASSROOM = 1000,
-    PROJECT_SUBVIEWS = 2000,
-    PROJECT_3000 = 3000,
+// The host's project ids that change the board's behaviour.
+enum BoardProject : int {
+    kProjectClassroom = 1000,
+    kProjectSubViews = 2000,  // sub-views 4 and 5, notice 1001, no content packets
+    kProject3000 = 3000,
 };
 
 // The host's document-open callback: opened 1 or closed 0, the full path, listed 1
@@ -18,7 +18,7 @@ enum eProjectID : int {
 using DocOpenFileCallback = void (*)(int opened, const wchar_t* fullPath, int listed);
 
 struct BoardSettings {
-    int project = PROJECT_CLASSROOM;
+    int project = kProjectClassroom;
     int subProject = 0;
     int authorityMode = 1;
     int subView = 0;  // 0, 4 (whiteboard and note contents) or 5 (other contents)
