@@ -80,6 +80,9 @@ BOOL CDlgBoardContainer::OnInitDialog()
         button->Create(QString::number(n + 1), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, at, this,
                        static_cast<UINT>(kFirstPageButtonId + n));
         button->SetImage(row.bitmap, row.frames);
+        // Each button takes the size of one frame of its strip.
+        if (row.bitmap && row.frames > 0)
+            button->resize(row.bitmap->width() / row.frames, row.bitmap->height());
         if (GetSkinFont(0).font)
             button->setFont(*GetSkinFont(0).font);
         m_pageButtons[static_cast<std::size_t>(n)] = button;
