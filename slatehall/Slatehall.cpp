@@ -10,6 +10,7 @@
 #include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/container/DlgBoardContainer.h"
+#include "slatehall/engine/container/StudentList.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawObj.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
@@ -362,8 +363,7 @@ int SLATEHALL_SavePageEx(const wchar_t* path)
     return canvas ? SavePageEx(*canvas, path) : 0;
 }
 
-// The board frame's student list is not part of this board yet: nothing is listed.
-void SLATEHALL_AddStudent(const wchar_t*, const wchar_t*) {}
+void SLATEHALL_AddStudent(const wchar_t* id, const wchar_t* name) { AddStudent(id, name); }
 
 // ---- packets and callbacks ---------------------------------------------------------------------
 

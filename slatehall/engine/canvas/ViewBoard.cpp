@@ -18,6 +18,8 @@
 #include "slatehall/engine/canvas/BoardContainerLink.h"
 #include "slatehall/engine/canvas/CanvasMessages.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
+#include "slatehall/engine/canvas/WndBoardName.h"
+#include "slatehall/engine/canvas/WndPointer.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawObj.h"
 #include "slatehall/engine/model/DrawTypes.h"
@@ -77,6 +79,10 @@ void CViewBoard::CreateDefaultWhiteboard(BOOL viewer, IBoardContainer* container
     m_container = container;
     m_boardId = boardId;
     m_boardName = boardName;
+    if (boardId != kCommonBoardId && !m_nameWindow) {
+        m_nameWindow = new CWndBoardName(boardName, this);
+        m_nameWindow->setVisible(!IsSingleBoardMode());
+    }
     m_drawData = GetViewDrawData(viewer);
     SetDrawType(m_drawData, DRAW_NONE);
     if (!m_contents) {
@@ -424,6 +430,19 @@ void CViewBoard::SetModified()
         item->modified = 1;
 }
 
+CWndPointer* CViewBoard::EnsurePointerWindow()
+{
+    if (!m_pointer)
+        m_pointer = new CWndPointer(this);
+    return m_pointer;
+}
+
+void CViewBoard::RefreshPointerWindow()
+{
+    if (m_pointer && m_pointer->isVisible())
+        m_pointer->update();
+}
+
 void CViewBoard::Redraw()
 {
     m_modified = TRUE;
@@ -582,6 +601,8 @@ void CViewBoard::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     if (m_initialised)
         m_lastScroll = ScrollPosition();
+    if (m_nameWindow)
+        m_nameWindow->setVisible(!IsSingleBoardMode());
     const Qt::ScrollBarPolicy policy = IsSingleBoardMode() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
     setHorizontalScrollBarPolicy(policy);
     setVerticalScrollBarPolicy(policy);

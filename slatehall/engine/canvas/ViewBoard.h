@@ -24,6 +24,8 @@
 #include "slatehall/engine/canvas/ZoomMapping.h"
 
 class CDlgContentsList;
+class CWndBoardName;
+class CWndPointer;
 class CDrawObj;
 class IBoardContainer;
 struct stDRAW_DATA;
@@ -55,6 +57,12 @@ public:
     void RemoveLiveObject(CDrawObj* obj);
     void RebuildPageLayer(const CDrawObj* obj);
     void SetModified();
+    // The remote pointer's dot, made on first use by the pointer tool; repainted over
+    // new drawings while shown.
+    CWndPointer* EnsurePointerWindow();
+    CWndPointer* PointerWindow() const { return m_pointer; }
+    void RefreshPointerWindow();
+    CWndBoardName* NameWindow() const { return m_nameWindow; }
     void Redraw();
 
     // Content operations.
@@ -167,4 +175,6 @@ private:
     CZoomBitmapCache m_zoomCache;
     bool m_applyingScroll = false;
     bool m_scrollSuspended = false;
+    CWndBoardName* m_nameWindow = nullptr;  // children of the canvas
+    CWndPointer* m_pointer = nullptr;
 };

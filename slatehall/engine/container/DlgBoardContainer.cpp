@@ -13,6 +13,7 @@
 #include "slatehall/engine/container/BoardFolders.h"
 #include "slatehall/engine/container/BoardGrid.h"
 #include "slatehall/engine/container/BoardViewHost.h"
+#include "slatehall/engine/container/MainFrame.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/PageStore.h"
 #include "slatehall/engine/settings/BoardSettings.h"
@@ -112,7 +113,7 @@ BOOL CDlgBoardContainer::OnInitDialog()
 bool CDlgBoardContainer::BuildBoard(UserBoard& board)
 {
     auto* host = new CDFVCtrl(
-        [] { return CDFVDocTemplate::Make<CDFVDocument, CDFVFrameWnd, CBoardViewHost>(kBoardTemplateId); }, this);
+        [] { return CDFVDocTemplate::Make<CDFVDocument, CMainFrame, CBoardViewHost>(kBoardTemplateId); }, this);
     platform::SetDlgCtrlID(host, kFrameHostId);
     host->setGeometry(0, 0, 0, 0);
     host->show();

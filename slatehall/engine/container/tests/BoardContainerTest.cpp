@@ -12,7 +12,13 @@
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/container/BoardFolders.h"
+#include "slatehall/engine/canvas/WndBoardName.h"
+#include "slatehall/engine/canvas/WndPointer.h"
 #include "slatehall/engine/container/DlgBoardContainer.h"
+#include "slatehall/engine/container/StudentList.h"
+#include "uikit/DFVDocTemplate.h"
+#include "uikit/DFVFrameWnd.h"
+#include "uikit/DFVView.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "testing/TestFolder.h"
@@ -159,6 +165,57 @@ TEST_F(BoardContainer, EmptyGridSaysSoAndTheFolderGoesWithTheContainer)
     container.reset();
     EXPECT_FALSE(std::filesystem::exists(board));
     EXPECT_EQ(GetViewDrawData(0)->type, 0);  // a fresh settings record after the container went
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BoardContainer, NameWindowsPointerDotAndFrames)
+{
+    container->show();
+    container->ApplyView(1);
+    ASSERT_EQ(container->CreateUserBoard(L"s1", L"Kim"), 1);
+    EXPECT_EQ(container->Boards()[0].view->NameWindow(), nullptr);  // the common board has none
+    CWndBoardName* name = container->Boards()[1].view->NameWindow();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->Name(), L"Kim");
+    EXPECT_EQ(name->geometry(), QRect(10, 5, 140, 15));
+    container->ShowUserBoardSelector(TRUE);  // the grid: names show
+    QApplication::processEvents();
+    EXPECT_TRUE(name->isVisible());
+    container->SelectUserBoard(L"s1");
+    QApplication::processEvents();
+    EXPECT_FALSE(name->isVisibleTo(container->Boards()[1].view));
+
+    CViewBoard* canvas = container->Boards()[1].view;
+    CWndPointer* pointer = canvas->EnsurePointerWindow();
+    ASSERT_EQ(canvas->EnsurePointerWindow(), pointer);
+    EXPECT_EQ(pointer->size(), QSize(13, 13));
+    EXPECT_EQ(pointer->DotRect(), (RECT{0, 0, 11, 11}));
+    QImage dot(13, 13, QImage::Format_ARGB32);
+    dot.fill(Qt::transparent);
+    pointer->render(&dot, QPoint(), pointer->mask());
+    EXPECT_EQ(dot.pixel(5, 5) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(qAlpha(dot.pixel(0, 0)), 0);  // outside the elliptic window
+
+    // Hiding a board's frame hides its canvas; showing it shows the canvas again.
+    auto* frame = container->Boards()[1].frameHost->GetTemplate()->GetFrame();
+    frame->hide();
+    EXPECT_FALSE(frame->GetActiveView()->isVisibleTo(frame));
+    frame->show();
+    EXPECT_TRUE(frame->GetActiveView()->isVisibleTo(frame));
+}
+
+TEST(StudentList, UniqueByIdIgnoringCase)
+{
+    const std::size_t before = GetStudents().size();
+    AddStudent(L"S1", L"Kim");
+    AddStudent(L"s1", L"Lee");
+    AddStudent(L"S2", nullptr);
+    ASSERT_EQ(GetStudents().size(), before + 2);
+    EXPECT_EQ(GetStudents()[before], std::make_pair(std::wstring(L"S1"), std::wstring(L"Kim")));
+    EXPECT_EQ(GetStudents()[before + 1].second, L"");
 }
 
 }  // namespace
