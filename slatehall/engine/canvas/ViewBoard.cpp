@@ -164,8 +164,10 @@ LRESULT CViewBoard::OnSwitchContent(WPARAM wParam, LPARAM)
         stCONTENT_ITEM* item = m_contents->GetCurrentItem();
         m_page.Bind(item, item ? FindPageDrawing(m_boardId.c_str(), item->key.c_str()) : nullptr);
         // The layer may have been made again while the page was away: it is rebuilt
-        // from the baked buffer and the kept objects are drawn back at the next paint.
-        m_page.RebuildLayer();
+        // from the baked buffer with the kept objects drawn back at once, so that an
+        // object a tool draws before the next paint is not drawn twice.
+        if (m_page.RebuildLayer() && !ShowsPageImageOnly())
+            m_page.ReplayIfPending();
         m_zoomCache.Clear();
         m_page.NotifyUndoStatus();
         m_modified = TRUE;
@@ -415,6 +417,8 @@ void CViewBoard::RebuildPageLayer(const CDrawObj* obj)
 {
     if (!m_page.RebuildLayer())
         return;
+    if (!ShowsPageImageOnly())
+        m_page.ReplayIfPending();
     if (obj) {
         InvalidateObject(obj);
     } else {

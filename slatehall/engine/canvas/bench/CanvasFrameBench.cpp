@@ -26,6 +26,7 @@
 #include "slatehall/engine/model/DrawPoly.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
+#include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
@@ -110,6 +111,7 @@ struct Board {
         canvas.CreateDefaultWhiteboard(FALSE, &container, L"bench", L"Bench");
         canvas.show();
         frame = QImage(kClientWidth, kClientHeight, QImage::Format_RGB32);
+        Frame();  // the first paint of the empty page, as a shown window gets
     }
     // As the tools do: each object drawn onto the page layer once, then kept by the page.
     void AddObjects(std::vector<std::unique_ptr<CDrawObj>> objects)
@@ -208,6 +210,15 @@ void BM_CanvasFirstDraw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CanvasFirstDraw)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same without the baked buffer's work: every object stays in the history.
+void BM_CanvasFirstDrawNoBaking(benchmark::State& state)
+{
+    GetBoardSettings().keepObjects = FALSE;
+    BM_CanvasFirstDraw(state);
+    GetBoardSettings().keepObjects = TRUE;
+}
+BENCHMARK(BM_CanvasFirstDrawNoBaking)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A repaint with warm caches at a zoom (no change since the last frame).
 void BM_CanvasRepaint(benchmark::State& state)
