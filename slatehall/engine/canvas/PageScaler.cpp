@@ -60,10 +60,17 @@ Axis MakeAxis(PageInterpolation interpolation, double scale, int first, int coun
 inline quint8 Clamp8(float v) { return static_cast<quint8>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
 // Rows [rowBegin, rowEnd) of the area (relative to the area's top).
+// Working rows of one strip, kept by the calling thread between frames so that a zoom
+// step reuses them instead of faulting in fresh pages every frame.
+struct Scratch {
+    std::vector<float> band;
+    std::vector<float> sum;
+};
+
 // `outBits` and `outStride` describe the output image, taken once before threads start
 // (QImage::scanLine() is not safe to call from several threads).
 void ResampleRows(const QImage& source, const Axis& columns, const Axis& rows, const QRect& area, int rowBegin,
-                  int rowEnd, quint8* outBits, qsizetype outStride, QPoint outOrigin)
+                  int rowEnd, quint8* outBits, qsizetype outStride, QPoint outOrigin, Scratch& scratch)
 {
     const int width = area.width();
     int lowest = source.height();
@@ -79,7 +86,8 @@ void ResampleRows(const QImage& source, const Axis& columns, const Axis& rows, c
         return;
     // Horizontal pass over the source rows that the vertical taps reach.
     const int sourceRows = highest - lowest + 1;
-    std::vector<float> band(static_cast<std::size_t>(sourceRows) * width * 4);
+    std::vector<float>& band = scratch.band;
+    band.resize(std::max(band.size(), static_cast<std::size_t>(sourceRows) * width * 4));
     const int taps = columns.taps;
     for (int y = 0; y < sourceRows; ++y) {
         const quint8* __restrict line = reinterpret_cast<const quint8*>(source.constScanLine(lowest + y));
@@ -101,9 +109,10 @@ void ResampleRows(const QImage& source, const Axis& columns, const Axis& rows, c
         }
     }
     // Vertical pass into the output.
-    std::vector<float> sum(static_cast<std::size_t>(width) * 4);
+    std::vector<float>& sum = scratch.sum;
+    sum.resize(std::max(sum.size(), static_cast<std::size_t>(width) * 4));
     for (int r = rowBegin; r < rowEnd; ++r) {
-        std::fill(sum.begin(), sum.end(), 0.0f);
+        std::fill(sum.begin(), sum.begin() + static_cast<std::ptrdiff_t>(width) * 4, 0.0f);
         for (int k = 0; k < rows.taps; ++k) {
             const float w = rows.weight[static_cast<std::size_t>(r) * rows.taps + k];
             if (w == 0.0f)
@@ -143,8 +152,11 @@ void ResamplePage(const QImage& sourceImage, int zoom, PageInterpolation interpo
     const int threads = pixels < 200'000 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     quint8* bits = out.bits();
     const qsizetype stride = out.bytesPerLine();
+    thread_local std::vector<Scratch> scratch;
+    if (scratch.size() < static_cast<std::size_t>(threads))
+        scratch.resize(static_cast<std::size_t>(threads));
     if (threads == 1) {
-        ResampleRows(source, columns, rows, area, 0, area.height(), bits, stride, outOrigin);
+        ResampleRows(source, columns, rows, area, 0, area.height(), bits, stride, outOrigin, scratch[0]);
         return;
     }
     std::vector<std::thread> workers;
@@ -154,7 +166,9 @@ void ResamplePage(const QImage& sourceImage, int zoom, PageInterpolation interpo
         const int end = std::min(area.height(), begin + strip);
         if (begin >= end)
             break;
-        workers.emplace_back([&, begin, end] { ResampleRows(source, columns, rows, area, begin, end, bits, stride, outOrigin); });
+        Scratch& own = scratch[static_cast<std::size_t>(t)];
+        workers.emplace_back(
+            [&, begin, end] { ResampleRows(source, columns, rows, area, begin, end, bits, stride, outOrigin, own); });
     }
     for (std::thread& worker : workers)
         worker.join();
