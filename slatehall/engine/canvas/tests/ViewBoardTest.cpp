@@ -320,6 +320,9 @@ TEST_F(ViewBoardTest, PageSwitchesKeepEachPagesDrawing)
             list->SelectItem(row, FALSE);
     }
     EXPECT_EQ(geometry.hides, 2);
+    // The page came back unmodified, so its layer had been freed: the kept objects were
+    // drawn back at the switch, and nothing waits for the next paint to draw them again.
+    EXPECT_FALSE(canvas->Page().IsReplayPending());
     shot = canvas->RenderClient();
     EXPECT_EQ(At(shot, canvas->DocToClient({200, 175})), kRed);  // replayed from the page store
     EXPECT_EQ(canvas->Page().Drawing()->GetCount(), 4u);
