@@ -31,7 +31,6 @@ struct ModuleSettings {
     std::wstring userName;
     std::wstring ownerId;
     std::wstring fileServerPathName;
-    std::wstring imageSavePath;
     int userType = 0;
     int activeView = 0;
     std::wstring umsHost;
@@ -172,7 +171,7 @@ void SLATEHALL_SetFileServerPathName(const wchar_t* pathName)
 }
 
 void SLATEHALL_SetFileStoragePath(const wchar_t* path) { GetBoardSettings().storageBase = Text(path); }
-void SLATEHALL_SetImageSavePath(const wchar_t* path) { Module().imageSavePath = Text(path); }
+void SLATEHALL_SetImageSavePath(const wchar_t* path) { GetBoardSettings().imageSavePath = Text(path); }
 void SLATEHALL_SetPageTitle(const wchar_t* title) { GetBoardSettings().pageTitle = Text(title); }
 
 void SLATEHALL_SetProjectID(eProjectID project, eProjectID subProject)

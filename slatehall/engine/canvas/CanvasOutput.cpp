@@ -1,12 +1,21 @@
 #include "slatehall/engine/canvas/CanvasOutput.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
+#include <QPrinter>
 #include <QSaveFile>
 
 #include <vector>
 
 #include "platform/Format.h"
+#include "platform/ui/ModalService.h"
+#include "slatehall/engine/settings/BoardFolders.h"
+#include "slatehall/engine/settings/BoardSettings.h"
+#include "uikit/CustMessageBox.h"
+#include "uikit/FileRoutines.h"
+#include "uikit/Language.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 
@@ -24,23 +33,114 @@ std::vector<std::wstring> FormattedEntries(CViewBoard& canvas, int& count, int& 
     return entries;
 }
 
+constexpr UINT kTextSaveFailed = 1046;
+constexpr UINT kTextSaveCaption = 1047;
+constexpr UINT kTextPrintCaption = 1048;
+constexpr UINT kTextPrintFailed = 1049;
+constexpr UINT kTextSaveTitle = 1057;
+
+// Writes a picture through a temporary file in the format its extension names.
+bool WritePicture(const QImage& image, const QString& path, const char* format, int quality)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, format);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void TellFailure(QWidget* parent, UINT textId, UINT captionId)
+{
+    const std::wstring text = LangText(textId);
+    const std::wstring caption = LangText(captionId);
+    CCustMessageBox box(parent, text.c_str(), caption.c_str(), MB_ICONSTOP | MB_TOPMOST);
+    box.DoModal();
+}
+
 }  // namespace
+
+int SaveImageAs(CViewBoard& canvas)
+{
+    const QImage* layer = canvas.Page().PageLayer();
+    if (!canvas.Page().Item() || !layer)
+        return 0;
+    std::wstring folder = GetBoardSettings().imageSavePath;
+    if (folder.empty())
+        folder = GetMyDocumentsPath();
+    platform::ModalRequest request;
+    request.kind = platform::ModalRequest::Kind::SaveFile;
+    request.caption = LangText(kTextSaveTitle);
+    request.defaultExt = L"jpg";
+    request.fileName = folder.empty() ? std::wstring(L"noname.jpg") : folder + L"/noname.jpg";
+    request.filter = L"Jpeg File (*.jpg)|*.jpg||";
+    request.flags = OFN_OVERWRITEPROMPT;
+    if (!platform::PromptFileName(&canvas, request))
+        return 0;
+    if (!WritePicture(*layer, QString::fromStdWString(request.fileName), "jpeg", 100)) {
+        TellFailure(&canvas, kTextSaveFailed, kTextSaveCaption);
+        return 0;
+    }
+    return 1;
+}
+
+bool PrintImageFile(const std::wstring& path)
+{
+    const QImage image(QString::fromStdWString(path));
+    if (image.isNull())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    const std::wstring& toFile = GetBoardSettings().printToFile;
+    if (!toFile.empty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdWString(toFile));
+    }
+    printer.setPageOrientation(image.width() > image.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPainter dc;
+    if (!dc.begin(&printer))
+        return false;
+    const QRect page = dc.viewport();
+    QSize size = image.size();
+    size.scale(page.size(), Qt::KeepAspectRatio);
+    dc.setRenderHint(QPainter::SmoothPixmapTransform);
+    dc.drawImage(QRect(page.x() + (page.width() - size.width()) / 2, page.y() + (page.height() - size.height()) / 2,
+                       size.width(), size.height()),
+                 image);
+    return dc.end();
+}
+
+int PrintPage(CViewBoard& canvas)
+{
+    const QImage* layer = canvas.Page().PageLayer();
+    if (!canvas.Page().Item() || !layer)
+        return 0;
+    const std::wstring folder = GetBoardFolder();
+    // A number that keeps the file name unique in the board folder.
+    std::wstring file;
+    for (int number = 1; number < 100000; ++number) {
+        file = platform::FormatW(L"%s/print_%d.bmp", folder.c_str(), number);
+        if (!QFileInfo::exists(QString::fromStdWString(file)))
+            break;
+    }
+    if (folder.empty() || !WritePicture(*layer, QString::fromStdWString(file), "bmp", -1)) {
+        TellFailure(&canvas, kTextPrintFailed, kTextPrintCaption);
+        return 0;
+    }
+    PrintImageFile(file);
+    return 0;
+}
 
 int SavePageEx(CViewBoard& canvas, const wchar_t* path)
 {
     const QImage* layer = canvas.Page().PageLayer();
     if (!canvas.Page().Item() || !layer || layer->isNull() || !path || !*path)
         return 0;
-    QSaveFile file(QString::fromWCharArray(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return 0;
-    QImageWriter writer(&file, "jpeg");
-    writer.setQuality(100);
-    if (!writer.write(*layer)) {
-        file.cancelWriting();
-        return 0;
-    }
-    return file.commit() ? 1 : 0;
+    return WritePicture(*layer, QString::fromWCharArray(path), "jpeg", 100) ? 1 : 0;
 }
 
 unsigned GetContentsLength(CViewBoard& canvas)

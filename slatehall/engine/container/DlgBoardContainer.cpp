@@ -10,7 +10,7 @@
 #include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/engine/canvas/ZoomMapping.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
-#include "slatehall/engine/container/BoardFolders.h"
+#include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/container/BoardGrid.h"
 #include "slatehall/engine/container/BoardViewHost.h"
 #include "slatehall/engine/container/MainFrame.h"

@@ -29,6 +29,11 @@ struct BoardSettings {
     // separator, filled on first use) and the room id that names the folder.
     std::wstring storageBase;
     unsigned roomId = 0;
+    // Where pages are saved as JPEG by default (the documents folder when empty).
+    std::wstring imageSavePath;
+    // Printing goes to this PDF file instead of the system printer when set (tests and
+    // machines without a printer).
+    std::wstring printToFile;
     // While set, finished objects stay objects (undo, redo, erase, move) and every page
     // keeps a baked buffer; set at load and never cleared.
     BOOL keepObjects = TRUE;

@@ -15,6 +15,10 @@
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
 #include "slatehall/engine/canvas/CanvasMessages.h"
+#include "slatehall/engine/canvas/CanvasOutput.h"
+#include "platform/ui/ModalService.h"
+#include <QFile>
+#include <QFileInfo>
 #include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/model/DrawData.h"
@@ -434,6 +438,67 @@ TEST_F(ViewBoardTest, TheHundredAndFirstObjectThroughTheCanvas)
     const QImage shot = canvas->RenderClient();
     EXPECT_EQ(At(shot, canvas->DocToClient({30, 30})), kRed);
     EXPECT_EQ(At(shot, canvas->DocToClient({505, 505})), 0xFFFFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewBoardTest, PageOutputToFilesAndPrinter)
+{
+    DrawMixedPage();
+    QTemporaryDir dir;
+    setenv("VARSK_LOCAL_APPDATA", dir.path().toUtf8().constData(), 1);
+    GetBoardSettings().imageSavePath = dir.path().toStdWString();
+
+    // Cancelled: nothing written.
+    {
+        platform::ScopedModalAnswerer cancel([](platform::ModalRequest& request) {
+            EXPECT_EQ(request.kind, platform::ModalRequest::Kind::SaveFile);
+            EXPECT_EQ(request.defaultExt, L"jpg");
+            return IDCANCEL;
+        });
+        EXPECT_EQ(SaveImageAs(*canvas), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("noname.jpg")));
+    // Chosen: the page layer at page size, whatever the zoom.
+    canvas->GetDrawData()->zoom = 50;
+    {
+        platform::ScopedModalAnswerer ok([](platform::ModalRequest& request) {
+            EXPECT_NE(request.fileName.find(L"noname.jpg"), std::wstring::npos);
+            return IDOK;
+        });
+        EXPECT_EQ(SaveImageAs(*canvas), 1);
+    }
+    const QImage saved(dir.filePath("noname.jpg"));
+    ASSERT_EQ(saved.size(), QSize(2000, 1143));
+    EXPECT_TRUE(Near(saved.pixel(200, 175) & 0xFFFFFF, kRed));
+    // A file that cannot be written is told and reported.
+    int told = 0;
+    {
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            if (request.kind == platform::ModalRequest::Kind::SaveFile) {
+                request.fileName = dir.filePath("no/such/folder/page.jpg").toStdWString();
+                return IDOK;
+            }
+            ++told;
+            return IDOK;
+        });
+        EXPECT_EQ(SaveImageAs(*canvas), 0);
+    }
+    EXPECT_EQ(told, 1);
+
+    // Printing: the page picture goes to the board folder, then to the printer (a PDF).
+    const QString pdf = dir.filePath("printed.pdf");
+    GetBoardSettings().printToFile = pdf.toStdWString();
+    EXPECT_EQ(PrintPage(*canvas), 0);
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(4) == "%PDF");
+    EXPECT_GT(printed.size(), 1000);
+    const QString bmp = QString::fromStdWString(GetBoardSettings().storageBase) + "Slatehall/0/print_1.bmp";
+    EXPECT_EQ(QImage(bmp).size(), QSize(2000, 1143));
+    unsetenv("VARSK_LOCAL_APPDATA");
 }
 
 }  // namespace

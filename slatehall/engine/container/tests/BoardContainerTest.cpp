@@ -11,7 +11,7 @@
 
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
-#include "slatehall/engine/container/BoardFolders.h"
+#include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/canvas/WndBoardName.h"
 #include "slatehall/engine/canvas/WndPointer.h"
 #include "slatehall/engine/container/DlgBoardContainer.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "slatehall/engine/container/BoardFolders.h"
+#include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "testing/TestFolder.h"
 

@@ -1,4 +1,4 @@
-#include "slatehall/engine/container/BoardFolders.h"
+#include "slatehall/engine/settings/BoardFolders.h"
 
 #include <filesystem>
 
