@@ -502,3 +502,33 @@ TEST_F(ViewBoardTest, PageOutputToFilesAndPrinter)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<int, std::wstring>> g_opened;
+void RecordOpened(int opened, const wchar_t* path, int) { g_opened.emplace_back(opened, path ? path : L""); }
+
+TEST_F(ViewBoardTest, CapturedAndWebPagesAreNumberedAndReported)
+{
+    QTemporaryDir dir;
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    const std::wstring shot = dir.filePath("shot.png").toStdWString();
+    ASSERT_TRUE(picture.save(QString::fromStdWString(shot)));
+    g_opened.clear();
+    GetBoardSettings().docOpenFile = RecordOpened;
+
+    canvas->AddImagePage(TRUE, shot, L"Screen Capture", TRUE);
+    canvas->AddImagePage(TRUE, shot, L"Screen Capture", FALSE);
+    CDlgContentsList* list = canvas->GetContentsList();
+    EXPECT_EQ(list->GetScreenCaptureCount(), 2);
+    EXPECT_EQ(canvas->Page().Item()->pageName, L"Page 002");
+    canvas->AddWebPageContent(L"News of the day", shot);
+    EXPECT_EQ(canvas->Page().Item()->contentName, L"Webpage");
+    EXPECT_EQ(canvas->Page().Item()->kind, KIND_WEBPAGE);
+    ASSERT_EQ(g_opened.size(), 3u);
+    EXPECT_EQ(g_opened[2], std::make_pair(1, shot));
+    GetBoardSettings().docOpenFile = nullptr;
+}
+
+}  // namespace
