@@ -32,7 +32,9 @@ struct Axis {
 Axis MakeAxis(PageInterpolation interpolation, double scale, int first, int count, int sourceSize)
 {
     const double radius = (interpolation == PageInterpolation::HighQualityBilinear ? 1.0 : 2.0);
-    const double widen = std::max(1.0, 1.0 / scale);
+    // High-quality bilinear is prefiltered: its tent widens when shrinking, so every
+    // source pixel counts. Plain bicubic keeps its 4 x 4 kernel at every zoom.
+    const double widen = interpolation == PageInterpolation::HighQualityBilinear ? std::max(1.0, 1.0 / scale) : 1.0;
     const double support = radius * widen;
     Axis axis;
     // The taps inside (centre - support, centre + support]: one more when the width is
@@ -184,9 +186,14 @@ const QImage& CZoomBitmapCache::Render(const QImage& source, int zoom, PageInter
     const bool same = m_source == &source && m_sourceSize == source.size() && m_zoom == zoom &&
                       m_interpolation == interpolation && !m_image.isNull();
     QRegion missing(want);
-    QImage image(want.size(), QImage::Format_RGB32);
+    // The two pictures are kept and reused between frames: a fresh client-sized picture
+    // every frame costs more in page faults than the scaling of a scrolled strip.
+    QImage& image = m_spare;
+    if (image.size() != want.size() || image.format() != QImage::Format_RGB32)
+        image = QImage(want.size(), QImage::Format_RGB32);
     if (image.isNull()) {
         Clear();
+        m_image = QImage();  // nothing to show rather than an old picture
         return m_image;
     }
     if (same) {
@@ -203,7 +210,7 @@ const QImage& CZoomBitmapCache::Render(const QImage& source, int zoom, PageInter
         ResamplePage(source, zoom, interpolation, part, image, want.topLeft());
         m_lastScaled += static_cast<long long>(part.width()) * part.height();
     }
-    m_image = std::move(image);
+    std::swap(m_image, m_spare);
     m_rect = want;
     m_source = &source;
     m_sourceSize = source.size();
@@ -229,7 +236,7 @@ void CZoomBitmapCache::InvalidatePageRect(const QRect& pageRect)
 
 void CZoomBitmapCache::Clear()
 {
-    m_image = QImage();
+    // The pictures stay allocated for the next frame; only their content is forgotten.
     m_rect = QRect();
     m_source = nullptr;
     m_zoom = 0;

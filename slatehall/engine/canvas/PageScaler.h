@@ -1,7 +1,7 @@
 #pragma once
-// Drawing the page picture at a zoom other than 100: a separable resampler (a tent
-// for the high-quality bilinear zooms, Catmull-Rom for the bicubic ones, both widened
-// when shrinking so that small zooms average instead of skipping pixels) and the zoom
+// Drawing the page picture at a zoom other than 100: a separable resampler (for the
+// high-quality bilinear zooms a tent widened when shrinking, so that small zooms
+// average instead of skipping pixels; for the others plain Catmull-Rom bicubic) and the zoom
 // bitmap cache, which keeps the last scaled part of the page so that a scroll only
 // scales the newly exposed strip and a drawn object only its own area.
 //
@@ -32,6 +32,7 @@ public:
 
 private:
     QImage m_image;
+    QImage m_spare;  // the next frame is made here, then the two swap
     QRect m_rect;  // scaled-space area that m_image holds
     const QImage* m_source = nullptr;
     QSize m_sourceSize;
