@@ -59,8 +59,10 @@ QRect CDFVCtrl::HostRectInParent() const
 
 bool CDFVCtrl::eventFilter(QObject* watched, QEvent* event)
 {
-    CDFVFrameWnd* frame = m_template ? m_template->GetFrame() : nullptr;
-    if (watched == m_host && frame) {
+    const QEvent::Type type = event->type();
+    const bool followed = type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show || type == QEvent::Hide;
+    CDFVFrameWnd* frame = followed && watched == m_host && m_template ? m_template->GetFrame() : nullptr;
+    if (frame) {
         switch (event->type()) {
         case QEvent::Resize:
             frame->resize(m_host->size());

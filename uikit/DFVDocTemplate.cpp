@@ -21,8 +21,11 @@ CDFVDocTemplate::~CDFVDocTemplate()
 
 void CDFVDocTemplate::CloseFrame()
 {
-    delete m_frame.data();
+    // The template lets go of the frame first: while the frame is being destroyed, the
+    // host's event filter asks for it and must get null, not a half-destroyed frame.
+    CDFVFrameWnd* frame = m_frame.data();
     m_frame = nullptr;
+    delete frame;
 }
 
 void CDFVDocTemplate::SetStrings(std::wstring title, std::wstring filterName, std::wstring filterExt)

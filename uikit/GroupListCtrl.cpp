@@ -34,6 +34,7 @@ CGroupListCtrl::CGroupListCtrl(QWidget* parent) : QTreeWidget(parent)
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         OnItemChanged(item, column);
     });
+    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
 }
 
 void CGroupListCtrl::PreSubclassWindow(Host* host)
@@ -283,17 +284,14 @@ int CGroupListCtrl::RowOfItem(const QTreeWidgetItem* item) const
 
 void CGroupListCtrl::Rebuild()
 {
-    std::vector<int> selected;
-    for (const QTreeWidgetItem* item : selectedItems()) {
-        if (const int row = RowOfItem(item); row >= 0)
-            selected.push_back(row);
-    }
     m_rebuilding = true;
     clear();
     const auto makeRow = [&](int index) {
         const Row& row = m_rows[static_cast<std::size_t>(index)];
         auto* item = new QTreeWidgetItem(row.texts);
         item->setData(0, kRowRole, index);
+        if (!row.image.isNull())
+            item->setIcon(0, row.image);
         if (m_checkBoxes) {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
@@ -323,10 +321,116 @@ void CGroupListCtrl::Rebuild()
     }
     for (QTreeWidgetItemIterator it(this); *it; ++it) {
         const int row = RowOfItem(*it);
-        if (row >= 0 && std::find(selected.begin(), selected.end(), row) != selected.end())
+        if (row >= 0 && m_rows[static_cast<std::size_t>(row)].selected)
             (*it)->setSelected(true);
     }
     m_rebuilding = false;
+}
+
+QTreeWidgetItem* CGroupListCtrl::ItemOfRow(int row) const
+{
+    for (QTreeWidgetItemIterator it(const_cast<CGroupListCtrl*>(this)); *it; ++it) {
+        if (RowOfItem(*it) == row)
+            return *it;
+    }
+    return nullptr;
+}
+
+void CGroupListCtrl::Notify(int row, bool wasSelected, bool isSelected, bool checkChanged)
+{
+    if (m_rowStateHandler)
+        m_rowStateHandler(row, wasSelected, isSelected, checkChanged);
+}
+
+BOOL CGroupListCtrl::SelectRow(int row)
+{
+    if (row < 0 || row >= GetItemCount())
+        return FALSE;
+    std::vector<int> cleared;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        Row& entry = m_rows[static_cast<std::size_t>(i)];
+        if (i != row && entry.selected) {
+            entry.selected = false;
+            cleared.push_back(i);
+        }
+    }
+    const bool was = m_rows[static_cast<std::size_t>(row)].selected;
+    m_rows[static_cast<std::size_t>(row)].selected = true;
+    m_rebuilding = true;
+    clearSelection();
+    if (QTreeWidgetItem* item = ItemOfRow(row)) {
+        item->setSelected(true);
+        setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    }
+    m_rebuilding = false;
+    for (const int i : cleared)
+        Notify(i, true, false, false);
+    if (!was)
+        Notify(row, false, true, false);
+    return TRUE;
+}
+
+BOOL CGroupListCtrl::IsRowSelected(int row) const
+{
+    return row >= 0 && row < GetItemCount() && m_rows[static_cast<std::size_t>(row)].selected;
+}
+
+int CGroupListCtrl::GetNextSelectedRow(int after) const
+{
+    for (int i = std::max(after + 1, 0); i < GetItemCount(); ++i) {
+        if (m_rows[static_cast<std::size_t>(i)].selected)
+            return i;
+    }
+    return -1;
+}
+
+BOOL CGroupListCtrl::DeleteItem(int row)
+{
+    if (row < 0 || row >= GetItemCount())
+        return FALSE;
+    m_rows.erase(m_rows.begin() + row);
+    Rebuild();
+    return TRUE;
+}
+
+void CGroupListCtrl::EnsureVisible(int row)
+{
+    if (QTreeWidgetItem* item = ItemOfRow(row))
+        scrollToItem(item);
+}
+
+BOOL CGroupListCtrl::SetItemImage(int row, const QIcon& image)
+{
+    if (row < 0 || row >= GetItemCount())
+        return FALSE;
+    m_rows[static_cast<std::size_t>(row)].image = image;
+    if (QTreeWidgetItem* item = ItemOfRow(row))
+        item->setIcon(0, image);
+    return TRUE;
+}
+
+void CGroupListCtrl::SetImageSize(const QSize& size) { setIconSize(size); }
+
+void CGroupListCtrl::OnSelectionChanged()
+{
+    if (m_rebuilding)
+        return;
+    std::vector<bool> now(m_rows.size(), false);
+    for (const QTreeWidgetItem* item : selectedItems()) {
+        if (const int row = RowOfItem(item); row >= 0)
+            now[static_cast<std::size_t>(row)] = true;
+    }
+    std::vector<std::pair<int, bool>> changes;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].selected != now[i]) {
+            m_rows[i].selected = now[i];
+            changes.emplace_back(static_cast<int>(i), now[i]);
+        }
+    }
+    // Rows losing the selection are told first, as the list control does.
+    std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return !a.second && b.second; });
+    for (const auto& [row, selected] : changes)
+        Notify(row, !selected, selected, false);
 }
 
 void CGroupListCtrl::OnItemChanged(QTreeWidgetItem* item, int column)
@@ -334,8 +438,14 @@ void CGroupListCtrl::OnItemChanged(QTreeWidgetItem* item, int column)
     if (m_rebuilding || column != 0)
         return;
     const int row = RowOfItem(item);
-    if (row >= 0)
-        m_rows[static_cast<std::size_t>(row)].checked = item->checkState(0) == Qt::Checked;
+    if (row < 0)
+        return;
+    Row& entry = m_rows[static_cast<std::size_t>(row)];
+    const bool checked = item->checkState(0) == Qt::Checked;
+    if (entry.checked == checked)
+        return;
+    entry.checked = checked;
+    Notify(row, entry.selected, entry.selected, true);
 }
 
 bool CGroupListCtrl::IsPageDeleteGreyed(int row) const

@@ -10,8 +10,10 @@
 // Rows keep their order and index as in a list control (InsertItem, SetItemText,
 // SetItemData); the view shows them under their group headers while group view is on.
 #include <QEvent>
+#include <QIcon>
 #include <QTreeWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,23 @@ public:
     // Group ids in the order the groups are shown.
     std::vector<int> GetGroupIds() const;
 
+    // Selection, as the list control's item state: each row keeps its own selected
+    // flag through sorting and regrouping. SelectRow makes `row` the only selected row.
+    BOOL SelectRow(int row);
+    BOOL IsRowSelected(int row) const;
+    // The first selected row after `after` (-1 from the start), or -1.
+    int GetNextSelectedRow(int after = -1) const;
+    BOOL DeleteItem(int row);
+    void EnsureVisible(int row);
+    // The row's picture: a kind icon in list mode, a thumbnail tile in icon mode.
+    BOOL SetItemImage(int row, const QIcon& image);
+    // Icon mode shows the row pictures at `size` (the tiles); list mode at the small size.
+    void SetImageSize(const QSize& size);
+    // Told of every change of a row's selection or check box, by the user or by the
+    // calls above (LVN_ITEMCHANGED): row, selected before, selected now, check changed.
+    using RowStateHandler = std::function<void(int row, bool wasSelected, bool isSelected, bool checkChanged)>;
+    void SetRowStateHandler(RowStateHandler handler) { m_rowStateHandler = std::move(handler); }
+
     BOOL GroupByColumn(int column);
     void SortRows();
     QString GetGroupHeaderText(int groupId) const;
@@ -96,6 +115,8 @@ private:
         LPARAM data = 0;
         int groupId = -1;
         bool checked = false;
+        bool selected = false;
+        QIcon image;
     };
     struct Group {
         int id;
@@ -107,6 +128,9 @@ private:
     BOOL InsertGroup(int id, const QString& header);
     void Rebuild();
     void OnItemChanged(QTreeWidgetItem* item, int column);
+    void OnSelectionChanged();
+    void Notify(int row, bool wasSelected, bool isSelected, bool checkChanged);
+    QTreeWidgetItem* ItemOfRow(int row) const;
     void ClearSortMark();
     int RowOfItem(const QTreeWidgetItem* item) const;
     bool IsPageDeleteGreyed(int row) const;
@@ -120,4 +144,5 @@ private:
     bool m_rebuilding = false;
     std::vector<Row> m_rows;
     std::vector<Group> m_groups;
+    RowStateHandler m_rowStateHandler;
 };

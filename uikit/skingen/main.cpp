@@ -490,6 +490,90 @@ void FontTypeIcons()
     Save(strip, "icon/font_types.png");
 }
 
+// The contents list's kind icons, 16 x 16 each on white (the mask colour), in kind
+// order: hwp, xls, doc, mdb, ppt, pdf, txt, whiteboard, webpage, image, unknown,
+// document, scrcap. A coloured sheet with a letter for the documents, pictures for
+// the others.
+void ContentKindIcons()
+{
+    struct Kind {
+        QColor colour;
+        const char* letter;
+    };
+    const Kind kinds[13] = {
+        {QColor(32, 120, 200), "H"}, {QColor(33, 140, 70), "X"},  {QColor(40, 90, 180), "W"},
+        {QColor(160, 40, 60), "A"},  {QColor(210, 90, 40), "P"},  {QColor(200, 30, 30), "F"},
+        {QColor(110, 110, 110), "T"}, {kAccent, ""},             {QColor(30, 150, 170), ""},
+        {kSuccess, ""},               {kGlyph, "?"},             {QColor(90, 70, 160), "D"},
+        {kWarning, ""},
+    };
+    QImage strip(13 * 16, 16, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QPainter p(&strip);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 13; ++i) {
+        const QRectF cell(i * 16 + 1.5, 1.5, 13, 13);
+        const Kind& kind = kinds[i];
+        p.setPen(QPen(kind.colour, 1));
+        if (i == 7) {  // whiteboard: a board on a stand
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(cell.left(), cell.top() + 1, 13, 9));
+            p.drawLine(QPointF(cell.center().x(), cell.top() + 10), QPointF(cell.center().x(), cell.bottom()));
+        } else if (i == 8) {  // web page: a globe
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(cell.adjusted(0.5, 0.5, -0.5, -0.5));
+            p.drawLine(QPointF(cell.left(), cell.center().y()), QPointF(cell.right(), cell.center().y()));
+            p.drawEllipse(cell.adjusted(4, 0.5, -4, -0.5));
+        } else if (i == 9) {  // image: a landscape
+            p.setBrush(Qt::white);
+            p.drawRect(cell.adjusted(0, 2, 0, -2));
+            p.setBrush(kind.colour);
+            p.drawPath(Triangle({cell.left() + 5, cell.top() + 5}, {cell.left() + 10, cell.bottom() - 2},
+                                   {cell.left(), cell.bottom() - 2}));
+        } else if (i == 12) {  // screen capture: a frame with corners
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(cell.adjusted(2, 2, -2, -2));
+            p.setPen(QPen(kind.colour, 2));
+            p.drawLine(QPointF(cell.left(), cell.top()), QPointF(cell.left() + 4, cell.top()));
+            p.drawLine(QPointF(cell.left(), cell.top()), QPointF(cell.left(), cell.top() + 4));
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(kind.colour);
+            p.drawRoundedRect(cell, 2, 2);
+            p.setPen(Qt::white);
+            QFont font("DejaVu Sans");
+            font.setPixelSize(10);
+            font.setBold(true);
+            p.setFont(font);
+            p.drawText(cell, Qt::AlignCenter, QString::fromLatin1(kind.letter));
+        }
+    }
+    p.end();
+    Save(strip, "icon/content_kinds.png");
+}
+
+// The whiteboard tile of the contents list's thumbnail view: a white board with a
+// few strokes.
+void WhiteboardPreview()
+{
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kFrameBorder, 2));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(3, 6, 58, 44), 3, 3);
+    p.setPen(QPen(kAccent, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(12, 20), QPointF(40, 20));
+    p.setPen(QPen(kDanger, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(12, 32), QPointF(30, 38));
+    p.setPen(QPen(kGlyph, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(32, 50), QPointF(26, 60));
+    p.drawLine(QPointF(32, 50), QPointF(38, 60));
+    p.end();
+    Save(image, "icon/whiteboard_preview.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -507,6 +591,8 @@ int main(int argc, char** argv)
     LiveContent();
     TextBar();
     FontTypeIcons();
+    ContentKindIcons();
+    WhiteboardPreview();
     std::printf("skingen: %d pictures in %s/skins\n", g_written, qPrintable(g_root));
     return g_failed ? 1 : 0;
 }

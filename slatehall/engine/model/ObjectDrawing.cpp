@@ -165,6 +165,16 @@ CDrawObj* CObjectDrawing::UndoObject(const wchar_t* owner, int number)
     return obj;
 }
 
+CDrawObj* CObjectDrawing::RedoObject(const wchar_t* owner, int number)
+{
+    CDrawObj* obj = FindObject(owner, number);
+    if (obj) {
+        obj->SetVisible(TRUE);
+        m_cursor = obj;
+    }
+    return obj;
+}
+
 void CObjectDrawing::ClearPage()
 {
     m_cursor = nullptr;

@@ -36,6 +36,9 @@ public:
     CDrawObj* Redo();
     // Hides one object named by its identity (an undo from another board).
     CDrawObj* UndoObject(const wchar_t* owner, int number);
+    // Shows one object named by its identity again and makes it the undo cursor (a redo
+    // from another board); null when the page has no such object.
+    CDrawObj* RedoObject(const wchar_t* owner, int number);
     // Deletes every object except one still being drawn (a pen stroke loses its points).
     void ClearPage();
     CDrawObj* FindObject(const wchar_t* owner, int number) const;

@@ -1,0 +1,406 @@
+#include "slatehall/Slatehall.h"
+
+#include <array>
+#include <memory>
+
+#include "platform/PathText.h"
+#include "platform/ui/Window.h"
+#include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/engine/canvas/CanvasOutput.h"
+#include "slatehall/engine/canvas/GeometryBoard.h"
+#include "slatehall/engine/canvas/ViewBoard.h"
+#include "slatehall/engine/container/DlgBoardContainer.h"
+#include "slatehall/engine/container/StudentList.h"
+#include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/model/DrawObj.h"
+#include "slatehall/engine/model/ObjectDrawing.h"
+#include "slatehall/engine/settings/BoardSettings.h"
+#include "uikit/BoardSkinTables.h"
+#include "uikit/SkinTables.h"
+
+namespace {
+
+constexpr const wchar_t* kCommonGeometryBoard = L"LUMORAPLUS4_COMMON_GGB";
+
+// The module's settings beside the shared board settings; one set per process.
+struct ModuleSettings {
+    std::wstring fileServerHost;
+    int fileServerPort = 7085;
+    DWORD topRoom = 0;
+    std::wstring userId;
+    std::wstring userName;
+    std::wstring ownerId;
+    std::wstring fileServerPathName;
+    int userType = 0;
+    int activeView = 0;
+    std::wstring umsHost;
+    int umsPort = 0;
+    BOOL streamServer = FALSE;
+    WebControlStatusCallback webStatus = nullptr;
+    DocUndoStatusCallback undoStatus = nullptr;
+    std::array<bool, 3> automation{};  // PPT, HWP, PDF converters
+    std::wstring activeBoardText;      // the text SLATEHALL_GetActiveUserBoard hands out
+};
+
+ModuleSettings& Module()
+{
+    static ModuleSettings settings;
+    return settings;
+}
+
+std::unique_ptr<CDlgBoardContainer>& Container()
+{
+    static std::unique_ptr<CDlgBoardContainer> container;
+    return container;
+}
+
+CViewBoard* ActiveCanvas() { return Container() ? Container()->ActiveView() : nullptr; }
+
+std::wstring Text(const wchar_t* text) { return text ? text : L""; }
+
+void EnsureSkins()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    InitSkinTables(BoardSkinTables());
+    ChangeSkinLanguage(0);
+    InitSkinResources();
+}
+
+}  // namespace
+
+// ---- start, stop and placement -------------------------------------------------------
+
+int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, RECT* listRect, HWND, RECT*)
+{
+    if (!boardParent || !boardRect)
+        return 0;
+    QWidget* parent = platform::FromHandle(boardParent);
+    if (!parent)
+        return 0;
+    EnsureSkins();
+    // A second initialisation replaces the first container; the first one is stopped.
+    Container().reset();
+    auto container = std::make_unique<CDlgBoardContainer>(parent);
+    container->SetBoardArea(nullptr, boardRect);
+    QWidget* listWidget = listParent ? platform::FromHandle(listParent) : nullptr;
+    container->SetListArea(listWidget, listRect);
+    if (!container->OnInitDialog())
+        return 0;
+    container->hide();
+    Container() = std::move(container);
+    return 1;
+}
+
+int SLATEHALL_Finalize()
+{
+    Container().reset();
+    BoardSettings& settings = GetBoardSettings();
+    settings.authorityMode = 1;
+    settings.subView = 0;
+    Module().userType = 0;
+    Module().activeView = 0;
+    return 1;
+}
+
+void SLATEHALL_ReSizeBoard(HWND parent, RECT* rect)
+{
+    if (Container())
+        Container()->SetBoardArea(parent ? platform::FromHandle(parent) : nullptr, rect);
+}
+
+void SLATEHALL_ReSizeContentsList(HWND parent, RECT* rect)
+{
+    if (Container())
+        Container()->SetListArea(parent ? platform::FromHandle(parent) : nullptr, rect);
+}
+
+RECT SLATEHALL_GetContentRect()
+{
+    if (!Container())
+        return {};
+    const QPoint topLeft = Container()->mapToGlobal(QPoint(0, 0));
+    return {topLeft.x(), topLeft.y(), topLeft.x() + Container()->width(), topLeft.y() + Container()->height()};
+}
+
+void SLATEHALL_SetMessageHandle(HWND window)
+{
+    if (Container())
+        Container()->SetMessageWindow(window);
+}
+
+void SLATEHALL_SetLanguageID(WORD languageId)
+{
+    ChangeSkinLanguage(languageId);
+    GetGeometryBoard().SetLanguageID(languageId);
+}
+
+// ---- host settings -------------------------------------------------------------------
+
+void SLATEHALL_SetFileServerInfo(const wchar_t* host, int port, DWORD topRoom, DWORD roomId, const wchar_t* userId,
+                                 const wchar_t* userName)
+{
+    if (!Container())
+        return;
+    ModuleSettings& module = Module();
+    module.fileServerHost = Text(host);
+    module.fileServerPort = port;
+    module.topRoom = topRoom;
+    GetBoardSettings().roomId = roomId;
+    module.userId = Text(userId);
+    module.userName = Text(userName);
+    SetCurrentOwnerId(module.userId);
+    GetGeometryBoard().SetRoomInfo(module.fileServerHost.c_str(), port, topRoom, roomId, module.userId.c_str());
+}
+
+void SLATEHALL_SetUserInfo(const wchar_t* userId, const wchar_t* userName)
+{
+    Module().userId = Text(userId);
+    Module().userName = Text(userName);
+    SetCurrentOwnerId(Module().userId);
+}
+
+void SLATEHALL_SetOwnerID(const wchar_t* ownerId) { Module().ownerId = Text(ownerId); }
+
+void SLATEHALL_SetFileServerPathName(const wchar_t* pathName)
+{
+    if (Container())
+        Module().fileServerPathName = Text(pathName);
+}
+
+void SLATEHALL_SetFileStoragePath(const wchar_t* path) { GetBoardSettings().storageBase = Text(path); }
+void SLATEHALL_SetImageSavePath(const wchar_t* path) { GetBoardSettings().imageSavePath = Text(path); }
+void SLATEHALL_SetPageTitle(const wchar_t* title) { GetBoardSettings().pageTitle = Text(title); }
+
+void SLATEHALL_SetProjectID(eProjectID project, eProjectID subProject)
+{
+    GetBoardSettings().project = project;
+    GetBoardSettings().subProject = subProject;
+}
+
+void SLATEHALL_SetUserType(eUserType type)
+{
+    Module().userType = type;
+    GetGeometryBoard().SetUserType(type);
+}
+
+void SLATEHALL_SetEstimateMode(BOOL estimate) { GetBoardSettings().estimateMode = estimate; }
+
+void SLATEHALL_SetUMSServerInfo(const wchar_t* host, int port)
+{
+    Module().umsHost = Text(host);
+    Module().umsPort = port;
+}
+
+void SLATEHALL_SetUseStreamServer(BOOL use) { Module().streamServer = use; }
+void SLATEHALL_SetFtpType(eFtpType) {}
+
+// ---- authority and views ---------------------------------------------------------------
+
+int SLATEHALL_SetAuthorityMode(eAuthorityMode mode)
+{
+    if (!ActiveCanvas())
+        return 0;
+    GetBoardSettings().authorityMode = mode;
+    GetGeometryBoard().SetAuthorityMode(mode);
+    return 1;
+}
+
+int SLATEHALL_ChangeView(eViewActive view)
+{
+    if (!Container())
+        return 0;
+    int applied = view;
+    if (view == VIEW_SUB_A || view == VIEW_SUB_B) {
+        if (GetBoardSettings().project != kProjectSubViews)
+            return 0;
+        if (CViewBoard* canvas = ActiveCanvas())
+            canvas->SelectSubView(view);
+        applied = VIEW_BOARD;
+    }
+    Module().activeView = applied;
+    Container()->ApplyView(applied);
+    return 1;
+}
+
+eViewActive SLATEHALL_GetActiveView()
+{
+    const int view = Module().activeView;
+    const int subView = GetBoardSettings().subView;
+    if (GetBoardSettings().project == kProjectSubViews && view == VIEW_BOARD && (subView == 4 || subView == 5))
+        return static_cast<eViewActive>(subView);
+    return static_cast<eViewActive>(view);
+}
+
+// ---- user boards -----------------------------------------------------------------------
+
+int SLATEHALL_AddUserBoard(const wchar_t* id, const wchar_t* name)
+{
+    if (!Container() || !Container()->CreateUserBoard(id, name))
+        return 0;
+    GetGeometryBoard().AddUser(Text(id).c_str(), Text(name).c_str());
+    return 1;
+}
+
+int SLATEHALL_RemoveUserBoard(const wchar_t* id)
+{
+    if (!Container() || !Container()->RemoveUserBoard(id))
+        return 0;
+    GetGeometryBoard().RemoveUser(Text(id).c_str());
+    return 1;
+}
+
+int SLATEHALL_ActiveUserBoard(const wchar_t* id)
+{
+    if (!Container() || !Container()->SelectUserBoard(id))
+        return 0;
+    const std::wstring key = Text(id);
+    GetGeometryBoard().ActiveUser(platform::EqualNoCase(key, kCommonBoardId) ? kCommonGeometryBoard : key.c_str());
+    return 1;
+}
+
+const wchar_t* SLATEHALL_GetActiveUserBoard()
+{
+    if (!Container())
+        return nullptr;
+    Module().activeBoardText = Container()->IsSingleBoard() ? Container()->ActiveId() : std::wstring();
+    return Module().activeBoardText.c_str();
+}
+
+void SLATEHALL_ShowUserBoardSelector(BOOL show)
+{
+    if (Container())
+        Container()->ShowUserBoardSelector(show);
+}
+
+// ---- commands and status -----------------------------------------------------------------
+
+int SLATEHALL_DocControlCommand(eDocTool command, void* arg)
+{
+    return Container() ? Container()->DispatchDocCommand(command, arg) : 0;
+}
+
+// The shared web view is not part of this board: no web command has a target.
+int SLATEHALL_WebControlCommand(eWebTool, void*) { return 0; }
+
+int SLATEHALL_OptionCommand(eOption option, void* arg)
+{
+    CViewBoard* canvas = ActiveCanvas();
+    if (!canvas || !arg)
+        return 0;
+    const int value = *static_cast<const int*>(arg);
+    if (option >= OPTION_PPT_AUTOMATION && option <= OPTION_PDF_AUTOMATION)
+        Module().automation[static_cast<std::size_t>(option - OPTION_PPT_AUTOMATION)] = value == 1;
+    else if (option == OPTION_SERVER_FOLDER_MODE)
+        canvas->SetServerFolderMode(value);
+    return 1;
+}
+
+int SLATEHALL_GetSelectedDocControl(eDocTool& out, void* width)
+{
+    CViewBoard* canvas = ActiveCanvas();
+    if (!canvas || !canvas->GetDrawData())
+        return 0;
+    int docTool = 0;
+    const int mapped = DrawTypeToDocTool(canvas->GetDrawData(), docTool, static_cast<int*>(width));
+    if (mapped)
+        out = static_cast<eDocTool>(docTool);
+    return mapped;
+}
+
+int SLATEHALL_GetStatusDocControl(eDocTool what, void* out)
+{
+    CViewBoard* canvas = ActiveCanvas();
+    if (!canvas || !out)
+        return 0;
+    int* value = static_cast<int*>(out);
+    switch (what) {
+    case DOCTOOL_PEN_COLOR:
+    case DOCTOOL_PEN_WIDTH:
+    case DOCTOOL_ZOOM:
+        return canvas->GetDrawData() ? GetDrawStatus(what, canvas->GetDrawData(), *value) : 0;
+    case DOCTOOL_SELECT_PAGE:
+        if (!canvas->GetContentsList())
+            return 0;
+        *value = canvas->GetContentsList()->GetSelectedItem();
+        return 1;
+    case DOCTOOL_THUMBNAIL_VIEW:
+        *value = canvas->GetContentsList() && canvas->GetContentsList()->GetViewMode() == 0 ? 1 : 0;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// ---- contents and documents ----------------------------------------------------------------
+
+UINT SLATEHALL_GetContentsLength()
+{
+    CViewBoard* canvas = ActiveCanvas();
+    return canvas ? GetContentsLength(*canvas) : 0;
+}
+
+int SLATEHALL_GetContentsList(wchar_t* buffer, int size, int& count, int& current)
+{
+    CViewBoard* canvas = ActiveCanvas();
+    return canvas ? GetContentsList(*canvas, buffer, size, count, current) : 0;
+}
+
+// Opening files goes through the board's file-server manager, which this board does
+// not have yet: nothing is opened.
+void SLATEHALL_OpenLocalFile(CStringArray&) {}
+void SLATEHALL_OpenLocalFileWithEdit(const wchar_t*, BOOL) {}
+
+// Grading hand-off of whole documents is not part of this board yet: nothing is saved.
+int SLATEHALL_SaveEstimateDocumentAll(const wchar_t*, int, int) { return 0; }
+
+int SLATEHALL_SavePageEx(const wchar_t* path)
+{
+    CViewBoard* canvas = ActiveCanvas();
+    return canvas ? SavePageEx(*canvas, path) : 0;
+}
+
+void SLATEHALL_AddStudent(const wchar_t* id, const wchar_t* name) { AddStudent(id, name); }
+
+// ---- packets and callbacks ---------------------------------------------------------------------
+
+// Board packets arrive through the receive path and the shared web view, neither of
+// which this board has yet: nothing is taken.
+int SLATEHALL_ServerPacketReceived(BYTE*, int) { return 0; }
+
+int SLATEHALL_CallbackWebControlStatus(void* fn)
+{
+    if (!Container())
+        return 0;
+    Module().webStatus = reinterpret_cast<WebControlStatusCallback>(fn);
+    return 1;
+}
+
+int SLATEHALL_CallbackDocUndoStatus(void* fn)
+{
+    if (!Container())
+        return 0;
+    Module().undoStatus = reinterpret_cast<DocUndoStatusCallback>(fn);
+    SetUndoStatusCallback(Module().undoStatus);
+    return 1;
+}
+
+int SLATEHALL_CallbackDocOpenFile(void* fn)
+{
+    if (!Container())
+        return 0;
+    GetBoardSettings().docOpenFile = reinterpret_cast<::DocOpenFileCallback>(fn);
+    return 1;
+}
+
+// ---- geometry board and inert exports --------------------------------------------------------------
+
+void SLATEHALL_ShowGGBBoard(BOOL show) { GetGeometryBoard().ShowGGBBoard(show); }
+void SLATEHALL_ChangedPosition() { GetGeometryBoard().ChangedPosition(); }
+
+int SLATEHALL_SendUMSMessage(int kind, const wchar_t*, const wchar_t*, const wchar_t*)
+{
+    return kind >= 0 && kind <= 3 ? 1 : 0;
+}

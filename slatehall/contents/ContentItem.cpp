@@ -1,0 +1,80 @@
+#include "slatehall/contents/ContentItem.h"
+
+#include <array>
+
+#include "platform/PathText.h"
+
+namespace {
+
+constexpr std::array<const wchar_t*, kContentKindCount> kKindTexts = {
+    L"hwp", L"xls", L"doc", L"mdb", L"ppt", L"pdf", L"txt", L"whiteboard", L"webpage", L"image", L"unknown",
+    L"document", L"scrcap"};
+
+constexpr const wchar_t* kNoteTemplates[] = {L"BasicNote1",    L"BasicNote2",    L"GreenNote",     L"StarterNote",
+                                             L"StandardNote1", L"StandardNote2", L"StandardNote3", L"StandardNote4",
+                                             L"BRLNote",       L"BRLHNote"};
+
+// Extensions that share a kind with another.
+constexpr std::pair<const wchar_t*, const wchar_t*> kAliases[] = {
+    {L"rtf", L"doc"}, {L"pptx", L"ppt"}, {L"xlsx", L"xls"}, {L"docx", L"doc"}, {L"dwg", L"image"}, {L"gul", L"hwp"}};
+
+}  // namespace
+
+void stCONTENT_ITEM::FreePageImages(bool keepWork)
+{
+    pageImage.reset();
+    if (!keepWork) {
+        bakedBuffer.reset();
+        pageLayer.reset();
+    }
+}
+
+const wchar_t* ContentKindText(int kind)
+{
+    return kind >= 0 && kind < kContentKindCount ? kKindTexts[static_cast<std::size_t>(kind)] : L"unknown";
+}
+
+bool IsNoteTemplate(std::wstring_view contentName)
+{
+    for (const wchar_t* name : kNoteTemplates) {
+        if (platform::EqualNoCase(contentName, name))
+            return true;
+    }
+    return false;
+}
+
+int ContentKindOf(std::wstring_view contentName)
+{
+    const std::wstring_view fileName = platform::FileNameOf(contentName);
+    const auto dot = fileName.rfind(L'.');
+    std::wstring_view ext = dot == std::wstring_view::npos ? fileName : fileName.substr(dot + 1);
+    for (const auto& [from, to] : kAliases) {
+        if (platform::EqualNoCase(ext, from)) {
+            ext = to;
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < kKindTexts.size(); ++i) {
+        if (platform::EqualNoCase(ext, kKindTexts[i]))
+            return static_cast<int>(i);
+    }
+    return KIND_UNKNOWN;
+}
+
+int KindForNewRow(std::wstring_view contentName)
+{
+    if (contentName == kContentWhiteboard || IsNoteTemplate(contentName))
+        return KIND_WHITEBOARD;
+    if (contentName == kContentWebpage)
+        return KIND_WEBPAGE;
+    if (contentName == kContentImage)
+        return KIND_IMAGE;
+    if (contentName == kContentScreenCapture)
+        return KIND_SCRCAP;
+    return ContentKindOf(contentName);
+}
+
+std::wstring CutContentText(std::wstring_view text)
+{
+    return std::wstring(text.substr(0, std::min(text.size(), kContentTextMax)));
+}

@@ -1,0 +1,71 @@
+#pragma once
+// stCONTENT_ITEM: one page of one content on a board, a row of the board's contents
+// list with the page's rendered pictures and its names. The board list allocates and
+// frees it; the viewer list and the canvas share the pointer.
+#include <QImage>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/WindowHandle.h"
+
+// Content kinds: the index into the kind texts and the kind icon strip.
+enum ContentKind : int {
+    KIND_HWP = 0,
+    KIND_XLS = 1,
+    KIND_DOC = 2,
+    KIND_MDB = 3,
+    KIND_PPT = 4,
+    KIND_PDF = 5,
+    KIND_TXT = 6,
+    KIND_WHITEBOARD = 7,
+    KIND_WEBPAGE = 8,
+    KIND_IMAGE = 9,
+    KIND_UNKNOWN = 10,
+    KIND_DOCUMENT = 11,
+    KIND_SCRCAP = 12,
+};
+constexpr int kContentKindCount = 13;
+
+// The names of the contents a board adds itself.
+inline constexpr const wchar_t* kContentWhiteboard = L"Whiteboard";
+inline constexpr const wchar_t* kContentImage = L"Image";
+inline constexpr const wchar_t* kContentWebpage = L"Webpage";
+inline constexpr const wchar_t* kContentScreenCapture = L"Screen Capture";
+inline constexpr const wchar_t* kContentFlash = L"Flash";
+inline constexpr const wchar_t* kContentWebUrl = L"WebURL";
+
+// The item's text fields hold at most this many characters (a 260-character field
+// with its terminator).
+constexpr std::size_t kContentTextMax = 259;
+
+struct stCONTENT_ITEM {
+    int viewerCheck = 0;
+    // The page rendered from its source; the baked buffer and the page layer are
+    // copies of it, made when missing (see PageBuilder.h).
+    std::unique_ptr<QImage> pageImage;
+    std::unique_ptr<QImage> bakedBuffer;
+    std::unique_ptr<QImage> pageLayer;
+    int modified = 0;
+    int kind = 0;
+    int thumbnail = 0;
+    HWND view;  // the board view the row was added for
+    std::wstring contentName;
+    std::wstring pageName;
+    std::wstring key;
+
+    // Frees the page pictures; with `keepWork` the baked buffer and the page layer stay.
+    void FreePageImages(bool keepWork = false);
+};
+
+// The kind text of an index ("unknown" out of range).
+const wchar_t* ContentKindText(int kind);
+// True for the note template names, compared without regard to case.
+bool IsNoteTemplate(std::wstring_view contentName);
+// The kind of a content name by its extension (the whole name when it has none).
+int ContentKindOf(std::wstring_view contentName);
+// The kind a new row gets from its content name.
+int KindForNewRow(std::wstring_view contentName);
+// Text cut to kContentTextMax characters.
+std::wstring CutContentText(std::wstring_view text);

@@ -1,0 +1,62 @@
+#pragma once
+// What a contents list uses of the board view that owns it. The board canvas
+// implements it; the list knows nothing else of the canvas.
+#include <string>
+
+#include "platform/ui/WindowHandle.h"
+
+class QWidget;
+
+// Window messages from a contents list to its view.
+constexpr unsigned WM_SWITCHCONTENT = 1124;  // wParam 0 show the current page, 1 share the selection
+constexpr unsigned WM_RESENDSUBVIEW = 1125;  // wParam the clicked row
+
+// The part of a board's file-server manager that the list reaches (upload link,
+// room requests, the host's document-open callback).
+class IContentFileServer {
+public:
+    virtual ~IContentFileServer() = default;
+    virtual bool HasUploadLink() const = 0;
+    // Drops the upload link's queued transfers of a file name; true when one was dropped.
+    virtual bool DropQueuedUploads(const std::wstring& fileName) = 0;
+    // True while the upload link still waits to send that file.
+    virtual bool IsUploadQueued(const std::wstring& fileName) const = 0;
+    // Queues an upload of a page file (content, page name, file).
+    virtual void QueueUpload(const std::wstring& content, const std::wstring& pageName, const std::wstring& file) = 0;
+    // Drops the download link's queued transfers of a file name.
+    virtual void DropQueuedDownloads(const std::wstring& fileName) = 0;
+    // A content shared by the room arrived (flag 0 added, 1 added and shown).
+    virtual void ReceivedContent(const std::wstring& kind, const std::wstring& pageName, const std::wstring& file,
+                                 int flag) = 0;
+    virtual void DocShareFileSelect(const std::wstring& name) = 0;
+    // Tells the host's document-open callback that a file was opened (1) or closed (0).
+    virtual void NotifyDocOpenFile(int opened, const std::wstring& name) = 0;
+    virtual void DocShareFileDelete(const std::wstring& name) = 0;
+    virtual void DocShareFileDeletePage(const std::wstring& name) = 0;
+};
+
+// Saving and printing whole documents (the list's group commands).
+class IDocumentOutput {
+public:
+    virtual ~IDocumentOutput() = default;
+    virtual int SaveDocumentAsJpg(const std::wstring& contentName) = 0;
+    virtual int PrintDocument(const std::wstring& contentName) = 0;
+    virtual int SaveDocumentAsPdf(const std::wstring& contentName) = 0;
+    // The view's save-page-as routine for the current page.
+    virtual int SavePageAs() = 0;
+};
+
+class IContentsView {
+public:
+    virtual ~IContentsView() = default;
+    // Target of WM_SWITCHCONTENT and WM_RESENDSUBVIEW; page images are made for it.
+    virtual HWND GetViewWindow() const = 0;
+    virtual QWidget* GetViewWidget() = 0;
+    virtual std::wstring GetBoardId() const = 0;
+    // Null while the board has no file-server manager.
+    virtual IContentFileServer* GetFileServer() = 0;
+    // Null while the board has no document output.
+    virtual IDocumentOutput* GetDocumentOutput() = 0;
+    // Sends a content packet (draw type 19) with this text to the room.
+    virtual void SendContentPacket(const std::wstring& text) = 0;
+};

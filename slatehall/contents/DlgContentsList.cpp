@@ -1,0 +1,651 @@
+#include "slatehall/contents/DlgContentsList.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "platform/Format.h"
+#include "platform/PathText.h"
+#include "platform/SpecialFolders.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ModalService.h"
+#include "slatehall/contents/ContentRules.h"
+#include "slatehall/contents/PageBuilder.h"
+#include "slatehall/engine/model/PageStore.h"
+#include "slatehall/engine/settings/BoardSettings.h"
+#include "uikit/BoardSkinTables.h"
+#include "uikit/CustMessageBox.h"
+#include "uikit/Language.h"
+#include "uikit/SkinTables.h"
+
+namespace {
+
+constexpr UINT kTextCaption = 1005;
+constexpr UINT kTextPageFormat = 1009;
+constexpr UINT kTextDeletePage = 1054;
+constexpr UINT kTextDeleteDocument = 1055;
+constexpr UINT kTextDeleteWhiteboard = 1056;
+constexpr int kSmallIcon = 16;
+
+stCONTENT_ITEM* g_boardCurrent = nullptr;
+stCONTENT_ITEM* g_viewerCurrent = nullptr;
+
+bool IsBlankContent(std::wstring_view contentName, const wchar_t* key)
+{
+    return contentName == kContentWhiteboard || !key || !*key || IsNoteTemplate(contentName) ||
+           contentName == kContentFlash;
+}
+
+// The whiteboard preview, scaled into a white tile; a plain white tile without it.
+QImage WhiteboardTile()
+{
+    QImage tile(kThumbnailTile, kThumbnailTile, QImage::Format_RGB32);
+    tile.fill(Qt::white);
+    // The skin folder's name is matched without regard to case, as the file system
+    // of the original host does.
+    QDir program(QString::fromStdString(platform::ProgramFolder()));
+    QString skins = QStringLiteral("Skins");
+    for (const QString& entry : program.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry.compare(skins, Qt::CaseInsensitive) == 0)
+            skins = entry;
+    }
+    const QImage preview(program.filePath(skins + QStringLiteral("/icon/whiteboard_preview.png")));
+    if (!preview.isNull()) {
+        QPainter dc(&tile);
+        dc.setRenderHint(QPainter::SmoothPixmapTransform);
+        dc.drawImage(QRect(0, 0, kThumbnailTile, kThumbnailTile), preview);
+    }
+    return tile;
+}
+
+QIcon KindIconFrom(const QImage& strip, int index)
+{
+    if (strip.isNull() || strip.width() < (index + 1) * kSmallIcon)
+        return {};
+    QImage icon = strip.copy(index * kSmallIcon, 0, kSmallIcon, kSmallIcon).convertToFormat(QImage::Format_ARGB32);
+    // White is the strip's mask colour.
+    for (int y = 0; y < icon.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(icon.scanLine(y));
+        for (int x = 0; x < icon.width(); ++x) {
+            if ((line[x] & 0xFFFFFF) == 0xFFFFFF)
+                line[x] = 0;
+        }
+    }
+    return QIcon(QPixmap::fromImage(icon));
+}
+
+}  // namespace
+
+CDlgContentsList::CDlgContentsList(int viewerFlag, IContentsView* view, QWidget* parent)
+    : CBaseDlg(kTemplateId, parent),
+      m_viewerFlag(viewerFlag),
+      m_view(view),
+      m_viewWindow(view ? view->GetViewWindow() : HWND())
+{
+    setWindowFlags(Qt::Widget);
+    m_list = new CGroupListCtrl(this);
+    platform::SetDlgCtrlID(m_list, kListControlId);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+    m_list->PreSubclassWindow(this);
+    m_list->SetRowStateHandler([this](int row, bool was, bool is, bool check) { OnItemChanged(row, was, is, check); });
+    connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+        // Rows carry their index in the user role; group headers carry none.
+        const QVariant row = item->data(0, Qt::UserRole);
+        if (row.isValid())
+            SendToView(WM_RESENDSUBVIEW, static_cast<WPARAM>(row.toInt()), 0);
+    });
+    InitListControl();
+    hide();
+}
+
+CDlgContentsList::~CDlgContentsList()
+{
+    m_list->SetRowStateHandler({});
+    if (m_viewerFlag) {
+        g_viewerCurrent = nullptr;
+    } else {
+        FreeAllItems();
+        if (m_mirror)
+            m_mirror->FreeAllItems();
+        g_boardCurrent = nullptr;
+    }
+}
+
+stCONTENT_ITEM* CDlgContentsList::BoardCurrentItem() { return g_boardCurrent; }
+stCONTENT_ITEM* CDlgContentsList::ViewerCurrentItem() { return g_viewerCurrent; }
+stCONTENT_ITEM*& CDlgContentsList::ModuleCurrent() { return m_viewerFlag ? g_viewerCurrent : g_boardCurrent; }
+stCONTENT_ITEM* CDlgContentsList::OtherListCurrent() const { return m_viewerFlag ? g_boardCurrent : g_viewerCurrent; }
+
+void CDlgContentsList::InitListControl()
+{
+    const QImage strip = LoadBitmapResource(kBitmapContentKinds);
+    m_kindIcons.clear();
+    for (int i = 0; i < kContentKindCount; ++i)
+        m_kindIcons.push_back(KindIconFrom(strip, i));
+    m_tiles.clear();
+    m_tiles.push_back(WhiteboardTile());
+    m_list->InsertColumn(0, QStringLiteral("Content"), 100);
+    m_list->InsertColumn(1, QStringLiteral("Group"), 0);
+    m_list->setColumnHidden(1, true);
+    m_list->header()->hide();
+    m_viewMode = 1;
+    m_list->SetImageSize(QSize(kSmallIcon, kSmallIcon));
+}
+
+void CDlgContentsList::resizeEvent(QResizeEvent* event)
+{
+    CBaseDlg::resizeEvent(event);
+    if (m_list)
+        m_list->setColumnWidth(0, std::max(0, event->size().width() - 23));
+}
+
+const QIcon& CDlgContentsList::KindIcon(int kind) const
+{
+    static const QIcon none;
+    return kind >= 0 && kind < static_cast<int>(m_kindIcons.size()) ? m_kindIcons[static_cast<std::size_t>(kind)] : none;
+}
+
+const QImage& CDlgContentsList::Tile(int index) const
+{
+    static const QImage none;
+    return index >= 0 && index < static_cast<int>(m_tiles.size()) ? m_tiles[static_cast<std::size_t>(index)] : none;
+}
+
+stCONTENT_ITEM* CDlgContentsList::GetItem(int row) const
+{
+    return reinterpret_cast<stCONTENT_ITEM*>(m_list->GetItemData(row));
+}
+
+int CDlgContentsList::GetItemCount() const { return m_list->GetItemCount(); }
+
+BOOL CDlgContentsList::IsEstimateMode() const { return GetBoardSettings().estimateMode; }
+
+BOOL CDlgContentsList::GetRowNames(LPARAM itemData, std::wstring& fileName, std::wstring& pageName) const
+{
+    const auto* item = reinterpret_cast<const stCONTENT_ITEM*>(itemData);
+    if (!item)
+        return FALSE;
+    fileName = item->contentName;
+    pageName = item->pageName;
+    return TRUE;
+}
+
+void CDlgContentsList::SendToView(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    if (m_viewWindow)
+        platform::SendMessage(m_viewWindow, message, wParam, lParam);
+}
+
+std::wstring CDlgContentsList::PageDisplayText(std::wstring_view pageName, bool force) const
+{
+    return ::PageDisplayText(pageName, force, GetBoardSettings().pageTitle, LangText(kTextPageFormat));
+}
+
+int CDlgContentsList::FindItem(std::wstring_view contentName, std::wstring_view pageName) const
+{
+    for (int row = 0; row < GetItemCount(); ++row) {
+        const stCONTENT_ITEM* item = GetItem(row);
+        if (item && IsSameRow(*item, contentName, pageName))
+            return row;
+    }
+    return -1;
+}
+
+// Selects a row; a selection the list makes itself is not shared with the room unless
+// that row was already the selected one.
+void CDlgContentsList::SelectRowQuietly(int row)
+{
+    if (!m_list->IsRowSelected(row))
+        m_notify = FALSE;
+    m_list->SelectRow(row);
+    m_list->EnsureVisible(row);
+}
+
+std::unique_ptr<stCONTENT_ITEM> CDlgContentsList::CreateThumbnailItem(const std::wstring& key)
+{
+    QImageReader reader(QString::fromStdWString(key));
+    const QImage image = reader.read();
+    const QImage tile = MakeThumbnailTile(image);
+    if (tile.isNull())
+        return nullptr;
+    auto item = std::make_unique<stCONTENT_ITEM>();
+    m_tiles.push_back(tile);
+    item->thumbnail = static_cast<int>(m_tiles.size()) - 1;
+    return item;
+}
+
+QIcon CDlgContentsList::RowImage(const stCONTENT_ITEM& item) const
+{
+    if (m_viewMode == 1)
+        return KindIcon(item.kind);
+    const bool blank = item.contentName == kContentWhiteboard || IsNoteTemplate(item.contentName);
+    return QIcon(QPixmap::fromImage(Tile(blank ? 0 : item.thumbnail)));
+}
+
+void CDlgContentsList::AppendRow(stCONTENT_ITEM* item, const std::wstring& rowText)
+{
+    const QString group = QString::fromStdWString(item->contentName);
+    const int row = m_list->InsertItem(m_list->GetItemCount(), QString::fromStdWString(rowText));
+    m_list->SetItemData(row, reinterpret_cast<LPARAM>(item));
+    m_list->SetItemText(row, 1, group);
+    m_list->SetItemImage(row, RowImage(*item));
+    m_list->GroupByColumn(1);
+}
+
+int CDlgContentsList::AddContent(IContentsView* view, const wchar_t* contentName, const wchar_t* pageName,
+                                 const wchar_t* key, BOOL select)
+{
+    const std::wstring content = contentName ? contentName : L"";
+    const std::wstring page = pageName ? pageName : L"";
+    const int existing = FindItem(content, page);
+    if (existing >= 0) {
+        if (select)
+            SelectRowQuietly(existing);
+        return 0;
+    }
+
+    std::unique_ptr<stCONTENT_ITEM> item;
+    if (IsBlankContent(content, key))
+        item = std::make_unique<stCONTENT_ITEM>();
+    else
+        item = CreateThumbnailItem(key);
+    if (!item)
+        return 0;
+    item->view = view ? view->GetViewWindow() : m_viewWindow;
+    item->viewerCheck = 0;
+    item->kind = KindForNewRow(content);
+
+    std::wstring rowText;
+    if (page.empty())
+        rowText = L"no name";
+    else if (item->kind == KIND_WEBPAGE || item->kind == KIND_IMAGE)
+        rowText = page;
+    else
+        rowText = PageDisplayText(page, item->kind == KIND_WHITEBOARD);
+    if (content == kContentScreenCapture)
+        m_screenCaptureCount = NumberOfLastThree(rowText);
+
+    item->contentName = CutContentText(platform::FileNameOf(content));
+    item->pageName = CutContentText(page);
+    item->key = CutContentText(key ? key : L"");
+
+    stCONTENT_ITEM* raw = item.get();
+    m_owned.push_back(std::move(item));
+    AppendRow(raw, rowText);
+    if (select) {
+        for (int row = 0; row < GetItemCount(); ++row) {
+            if (GetItem(row) == raw) {
+                SelectRowQuietly(row);
+                break;
+            }
+        }
+    }
+    m_list->SortRows();
+
+    if (m_mirror) {
+        m_mirror->setUpdatesEnabled(false);
+        m_mirror->AppendRow(raw, rowText);
+        const int row = m_mirror->GetItemCount() - 1;
+        m_mirror->m_list->SetCheck(row, TRUE);
+        raw->viewerCheck = 1;
+        m_mirror->m_list->SortRows();
+        m_mirror->setUpdatesEnabled(true);
+    }
+    return 0;
+}
+
+void CDlgContentsList::BuildPageImages(stCONTENT_ITEM& item)
+{
+    if (platform::EqualNoCase(item.contentName, kContentWhiteboard))
+        BuildWhiteboardPage(item);
+    else if (IsNoteTemplate(item.contentName))
+        BuildNotePage(item, item.contentName);
+    else
+        BuildImagePage(item);
+}
+
+int CDlgContentsList::BuildImagePage(stCONTENT_ITEM& item) { return ::BuildImagePage(item, m_pageColour, this); }
+int CDlgContentsList::BuildWhiteboardPage(stCONTENT_ITEM& item)
+{
+    return ::BuildWhiteboardPage(item, m_pageColour, this);
+}
+int CDlgContentsList::BuildNotePage(stCONTENT_ITEM& item, std::wstring_view templateName)
+{
+    return ::BuildNotePage(item, templateName, m_pageColour, this);
+}
+
+void CDlgContentsList::OnItemChanged(int row, bool wasSelected, bool isSelected, bool checkChanged)
+{
+    if (row < 0)
+        return;
+    stCONTENT_ITEM* item = GetItem(row);
+    if (!checkChanged && !wasSelected && isSelected) {
+        if (item && item != m_current) {
+            if (m_current && m_current != OtherListCurrent())
+                m_current->FreePageImages(m_current->modified != 0);
+            BuildPageImages(*item);
+            m_current = item;
+            ModuleCurrent() = item;
+            SendToView(WM_SWITCHCONTENT, 0, reinterpret_cast<LPARAM>(item));
+            if (m_notify && !m_viewerFlag)
+                SendToView(WM_SWITCHCONTENT, 1, reinterpret_cast<LPARAM>(item));
+        }
+        m_notify = TRUE;
+        return;
+    }
+    if (m_viewerFlag && checkChanged && item) {
+        item->viewerCheck = m_list->GetCheck(row) ? 1 : 0;
+        if (m_list->IsRowSelected(row) && m_view && m_view->GetViewWidget())
+            m_view->GetViewWidget()->update();
+    }
+}
+
+int CDlgContentsList::SelectItem(int row, BOOL notify)
+{
+    if (row < 0 || row >= GetItemCount())
+        return 0;
+    m_notify = notify;
+    if (m_list->IsRowSelected(row))
+        m_notify = TRUE;  // no change follows to reset it
+    m_list->SelectRow(row);
+    return 1;
+}
+
+int CDlgContentsList::GetSelectedItem() const { return m_list->GetNextSelectedRow(-1); }
+
+void CDlgContentsList::SelectItemByKey(const wchar_t* text)
+{
+    const std::wstring_view key = text ? text : L"";
+    for (int row = 0; row < GetItemCount(); ++row) {
+        const stCONTENT_ITEM* item = GetItem(row);
+        if (item && platform::EqualNoCase(item->key, key)) {
+            m_list->SelectRow(row);
+            return;
+        }
+    }
+}
+
+int CDlgContentsList::FindContentByFile(const wchar_t* path) const
+{
+    const std::wstring_view name = platform::FileNameOf(std::wstring_view(path ? path : L""));
+    for (int row = 0; row < GetItemCount(); ++row) {
+        const stCONTENT_ITEM* item = GetItem(row);
+        if (!item)
+            continue;
+        if (platform::FileNameOf(std::wstring_view(item->contentName)) == name ||
+            platform::FileNameOf(std::wstring_view(item->pageName)) == name)
+            return 1;
+    }
+    return 0;
+}
+
+void CDlgContentsList::GetContentEntries(std::vector<std::wstring>& entries, int& count, int& current) const
+{
+    entries.clear();
+    count = GetItemCount();
+    current = 0;
+    for (int row = 0; row < count; ++row) {
+        const stCONTENT_ITEM* item = GetItem(row);
+        entries.push_back(platform::FormatW(L"%s - %s [%d/%d]", item ? item->contentName.c_str() : L"",
+                                            item ? item->pageName.c_str() : L"", row + 1, count));
+        if (m_list->IsRowSelected(row))
+            current = row;
+    }
+}
+
+void CDlgContentsList::ShowThumbnails(int mode)
+{
+    if (mode == -1)
+        m_viewMode = m_viewMode == 1 ? 0 : 1;
+    else if (mode == 0)
+        m_viewMode = 1;
+    else if (mode == 1)
+        m_viewMode = 0;
+    else
+        return;
+    for (int row = 0; row < GetItemCount(); ++row) {
+        if (const stCONTENT_ITEM* item = GetItem(row))
+            m_list->SetItemImage(row, RowImage(*item));
+    }
+    m_list->SetImageSize(m_viewMode == 1 ? QSize(kSmallIcon, kSmallIcon) : QSize(kThumbnailTile, kThumbnailTile));
+}
+
+void CDlgContentsList::ConfirmDeleteItem(int row)
+{
+    const stCONTENT_ITEM* item = GetItem(row);
+    if (row < 0 || row >= GetItemCount() || !item)
+        return;
+    const std::wstring text = platform::FormatW(LangText(kTextDeletePage).c_str(), item->pageName.c_str());
+    const std::wstring caption = LangText(kTextCaption);
+    CCustMessageBox box(this, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+    if (box.DoModal() == IDNO)
+        return;
+    const std::wstring key = item->key;
+    DeleteContent(key.c_str(), TRUE);
+    m_list->GroupByColumn(1);
+}
+
+int CDlgContentsList::NextWhiteboardPageNo() const
+{
+    std::vector<const stCONTENT_ITEM*> items;
+    for (int row = 0; row < GetItemCount(); ++row)
+        items.push_back(GetItem(row));
+    return ::NextWhiteboardPageNo(items);
+}
+
+int CDlgContentsList::LastWhiteboardPageNo() const
+{
+    std::vector<const stCONTENT_ITEM*> items;
+    for (int row = 0; row < GetItemCount(); ++row)
+        items.push_back(GetItem(row));
+    return ::LastWhiteboardPageNo(items);
+}
+
+void CDlgContentsList::ReloadPageImage()
+{
+    if (!m_current)
+        return;
+    m_current->FreePageImages();
+    BuildPageImages(*m_current);
+}
+
+void CDlgContentsList::FreeItem(stCONTENT_ITEM* item)
+{
+    if (!item)
+        return;
+    if (m_current == item) {
+        m_current = nullptr;
+        if (ModuleCurrent() == item)
+            ModuleCurrent() = nullptr;
+    }
+    const auto it = std::find_if(m_owned.begin(), m_owned.end(), [item](const auto& owned) { return owned.get() == item; });
+    if (it != m_owned.end())
+        m_owned.erase(it);
+}
+
+void CDlgContentsList::FreeAllItems()
+{
+    m_current = nullptr;
+    ModuleCurrent() = nullptr;
+    m_list->DeleteAllItems();
+    m_owned.clear();
+    m_list->GroupByColumn(1);
+}
+
+int CDlgContentsList::DeleteContent(const wchar_t* name, BOOL notify)
+{
+    const std::wstring n(platform::FileNameOf(std::wstring_view(name ? name : L"")));
+    const int count = GetItemCount();
+    int noted = std::max(GetSelectedItem(), 0);
+    std::vector<bool> marked(static_cast<std::size_t>(count), false);
+    bool byContent = false;
+    int markedCount = 0;
+    for (int row = 0; row < count; ++row) {
+        const stCONTENT_ITEM* item = GetItem(row);
+        if (!item)
+            continue;
+        bool mark = false;
+        if (platform::FileNameOf(std::wstring_view(item->key)) == n) {
+            mark = true;
+        } else if (platform::FileNameOf(std::wstring_view(item->contentName)) == n) {
+            // The whiteboard's first page stays when the whiteboard is deleted by name.
+            mark = !(n == kContentWhiteboard && platform::FileNameOf(std::wstring_view(item->pageName)) == PageName(1));
+            byContent = byContent || mark;
+        }
+        if (!mark)
+            continue;
+        marked[static_cast<std::size_t>(row)] = true;
+        ++markedCount;
+        if (row == noted)
+            noted = row + 1;
+    }
+
+    IContentFileServer* server = m_view ? m_view->GetFileServer() : nullptr;
+    for (int row = 0; row < count; ++row) {
+        const stCONTENT_ITEM* item = GetItem(row);
+        if (!marked[static_cast<std::size_t>(row)] || !item || !server || !GetBoardSettings().docOpenFile)
+            continue;
+        if (item->contentName == kContentScreenCapture || item->contentName == kContentWebpage)
+            server->NotifyDocOpenFile(0, item->key);
+        else if (item->contentName == kContentImage)
+            server->NotifyDocOpenFile(0, item->pageName);
+    }
+    if (markedCount == 0)
+        return 0;
+
+    // The row shown next. A row that is about to go is never chosen: the view would
+    // keep a freed page.
+    if (markedCount < count) {
+        if (noted >= count)
+            noted = 0;
+        while (noted < count && marked[static_cast<std::size_t>(noted)])
+            ++noted;
+        if (noted < count && !m_list->IsRowSelected(noted)) {
+            m_notify = notify;
+            m_list->SelectRow(noted);
+        }
+    }
+
+    std::vector<stCONTENT_ITEM*> gone;
+    for (int row = 0, deleted = 0; row < count; ++row) {
+        if (!marked[static_cast<std::size_t>(row)])
+            continue;
+        gone.push_back(GetItem(row - deleted));
+        m_list->DeleteItem(row - deleted);
+        ++deleted;
+    }
+    bool currentGone = false;
+    for (stCONTENT_ITEM* item : gone) {
+        if (!m_viewerFlag) {
+            if (m_view)
+                RemovePageDrawing(m_view->GetBoardId().c_str(), item->key.c_str());
+            item->FreePageImages();
+            if (m_mirror)
+                m_mirror->DeleteContent(name, notify);
+            currentGone = currentGone || item == m_current;
+            FreeItem(item);
+        } else if (item == m_current) {
+            m_current = nullptr;
+            ModuleCurrent() = nullptr;
+            currentGone = true;
+        }
+    }
+    m_list->GroupByColumn(1);
+    // Every row went: the view lets go of the page it showed.
+    if (currentGone)
+        SendToView(WM_SWITCHCONTENT, 0, 0);
+
+    if (notify && !m_viewerFlag) {
+        if (server && server->HasUploadLink() && server->DropQueuedUploads(n))
+            QThread::msleep(100);
+        if (GetBoardSettings().project != kProjectSubViews && m_view)
+            m_view->SendContentPacket(
+                platform::FormatW(L"%d%c%s%c%s%c%s", 2, 1, n.c_str(), 1, n.c_str(), 1, n.c_str()));
+    }
+    if (!m_viewerFlag && server) {
+        if (byContent)
+            server->DocShareFileDelete(n);
+        else
+            server->DocShareFileDeletePage(n);
+    }
+    return 1;
+}
+
+void CDlgContentsList::CopyFromList(CDlgContentsList* boardList)
+{
+    if (!boardList || !m_viewerFlag)
+        return;
+    m_list->DeleteAllItems();
+    for (int row = 0; row < boardList->GetItemCount(); ++row) {
+        stCONTENT_ITEM* item = boardList->GetItem(row);
+        if (!item)
+            continue;
+        AppendRow(item, boardList->m_list->GetItemText(row, 0).toStdWString());
+        item->viewerCheck = 1;
+        m_list->SetCheck(GetItemCount() - 1, TRUE);
+    }
+}
+
+void CDlgContentsList::OnDeleteDocument()
+{
+    if (m_contextTarget < 0)
+        return;
+    const std::wstring name = m_list->GetGroupHeaderText(m_contextTarget).toStdWString();
+    const std::wstring text = name == kContentWhiteboard
+                                  ? LangText(kTextDeleteWhiteboard)
+                                  : platform::FormatW(LangText(kTextDeleteDocument).c_str(), name.c_str());
+    const std::wstring caption = LangText(kTextCaption);
+    CCustMessageBox box(this, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+    if (box.DoModal() == IDNO)
+        return;
+    DeleteContent(name.c_str(), TRUE);
+    m_list->GroupByColumn(1);
+    const bool boardContent = name == kContentWhiteboard || IsNoteTemplate(name) || name == kContentImage ||
+                              name == kContentWebpage || name == kContentScreenCapture;
+    IContentFileServer* server = m_view ? m_view->GetFileServer() : nullptr;
+    if (!boardContent && server && GetBoardSettings().docOpenFile)
+        server->NotifyDocOpenFile(0, name);
+}
+
+BOOL CDlgContentsList::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (m_viewerFlag)
+        return CBaseDlg::OnCommand(wParam, lParam);
+    IDocumentOutput* output = m_view ? m_view->GetDocumentOutput() : nullptr;
+    const auto groupName = [this] { return m_list->GetGroupHeaderText(m_contextTarget).toStdWString(); };
+    switch (LOWORD(wParam)) {
+    case ID_SAVE_PAGE:
+        if (output)
+            output->SavePageAs();
+        return TRUE;
+    case ID_DELETE_PAGE:
+        ConfirmDeleteItem(m_contextTarget);
+        return TRUE;
+    case ID_SAVE_DOCUMENT_JPG:
+        if (output && m_contextTarget >= 0)
+            output->SaveDocumentAsJpg(groupName());
+        return TRUE;
+    case ID_DELETE_DOCUMENT:
+        OnDeleteDocument();
+        return TRUE;
+    case ID_PRINT_DOCUMENT:
+        if (output && m_contextTarget >= 0)
+            output->PrintDocument(groupName());
+        return TRUE;
+    case ID_SAVE_DOCUMENT_PDF:
+        if (output && m_contextTarget >= 0)
+            output->SaveDocumentAsPdf(groupName());
+        return TRUE;
+    default:
+        return CBaseDlg::OnCommand(wParam, lParam);
+    }
+}

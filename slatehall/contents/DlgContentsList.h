@@ -1,0 +1,123 @@
+#pragma once
+// CDlgContentsList: a board's table of pages. Each row is one page of one content
+// (a whiteboard page, a page of a converted document, an image, a captured web page,
+// a screen capture or a note page); the rows of one content form one group. Selecting
+// a row builds that page's pictures and tells the view to show it (WM_SWITCHCONTENT).
+// The board list owns its items; the viewer list (viewer flag) shows the same items.
+// User-interface thread only.
+#include <QIcon>
+#include <QImage>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "slatehall/contents/ContentItem.h"
+#include "slatehall/contents/ContentsView.h"
+#include "uikit/BaseDlg.h"
+#include "uikit/GroupListCtrl.h"
+
+class CDlgContentsList : public CBaseDlg, private CGroupListCtrl::Host {
+public:
+    static constexpr UINT kTemplateId = 1091;
+    static constexpr int kListControlId = 1128;
+    // Context commands.
+    static constexpr UINT ID_SAVE_PAGE = 32793;
+    static constexpr UINT ID_DELETE_PAGE = 32788;
+    static constexpr UINT ID_SAVE_DOCUMENT_JPG = 32794;
+    static constexpr UINT ID_DELETE_DOCUMENT = 32784;
+    static constexpr UINT ID_PRINT_DOCUMENT = 32791;
+    static constexpr UINT ID_SAVE_DOCUMENT_PDF = 32797;
+
+    // Made hidden, as a child of `parent`; InitListControl runs at once.
+    CDlgContentsList(int viewerFlag, IContentsView* view, QWidget* parent);
+    ~CDlgContentsList() override;
+
+    void InitListControl();
+
+    // Adds one row (or selects the existing row of that content and page). Always 0.
+    int AddContent(IContentsView* view, const wchar_t* contentName, const wchar_t* pageName, const wchar_t* key,
+                   BOOL select);
+    // Removes the rows of a content name or a page key; 1 when rows were removed.
+    int DeleteContent(const wchar_t* name, BOOL notify);
+    int FindContentByFile(const wchar_t* path) const;
+    int SelectItem(int row, BOOL notify);
+    int GetSelectedItem() const;
+    void SelectItemByKey(const wchar_t* text);
+    // One "%s - %s [%d/%d]" entry per row; current is the last selected row (0 none).
+    void GetContentEntries(std::vector<std::wstring>& entries, int& count, int& current) const;
+    // -1 toggles, 0 list mode, 1 thumbnail mode, anything else nothing.
+    void ShowThumbnails(int mode);
+    void ConfirmDeleteItem(int row);
+    int NextWhiteboardPageNo() const;
+    int LastWhiteboardPageNo() const;
+    void ReloadPageImage();
+    void CopyFromList(CDlgContentsList* boardList);
+    void FreeAllItems();
+
+    // The page builders with this list's page colour.
+    int BuildImagePage(stCONTENT_ITEM& item);
+    int BuildWhiteboardPage(stCONTENT_ITEM& item);
+    int BuildNotePage(stCONTENT_ITEM& item, std::wstring_view templateName);
+
+    std::wstring PageDisplayText(std::wstring_view pageName, bool force) const;
+
+    stCONTENT_ITEM* GetCurrentItem() const { return m_current; }
+    stCONTENT_ITEM* GetItem(int row) const;
+    int GetItemCount() const;
+    int GetViewMode() const { return m_viewMode; }
+    int IsViewerList() const { return m_viewerFlag; }
+    COLORREF GetPageColour() const { return m_pageColour; }
+    void SetPageColour(COLORREF colour) { m_pageColour = colour; }
+    int GetScreenCaptureCount() const { return m_screenCaptureCount; }
+    // Advances the screen-capture counter and returns its new value.
+    int NextScreenCaptureNo() { return ++m_screenCaptureCount; }
+    void SetMirrorList(CDlgContentsList* mirror) { m_mirror = mirror; }
+    CGroupListCtrl& ListCtrl() { return *m_list; }
+    const QIcon& KindIcon(int kind) const;
+    const QImage& Tile(int index) const;
+    int GetContextMenuTarget() const { return m_contextTarget; }
+
+    // The module-wide current items of the board list and the viewer list.
+    static stCONTENT_ITEM* BoardCurrentItem();
+    static stCONTENT_ITEM* ViewerCurrentItem();
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // CGroupListCtrl::Host
+    BOOL IsCheckListMode() const override { return m_viewerFlag != 0; }
+    void SetContextMenuIndex(int index) override { m_contextTarget = index; }
+    BOOL IsEstimateMode() const override;
+    BOOL GetRowNames(LPARAM itemData, std::wstring& fileName, std::wstring& pageName) const override;
+
+    void OnItemChanged(int row, bool wasSelected, bool isSelected, bool checkChanged);
+    int FindItem(std::wstring_view contentName, std::wstring_view pageName) const;
+    void SelectRowQuietly(int row);
+    std::unique_ptr<stCONTENT_ITEM> CreateThumbnailItem(const std::wstring& key);
+    QIcon RowImage(const stCONTENT_ITEM& item) const;
+    void AppendRow(stCONTENT_ITEM* item, const std::wstring& rowText);
+    void BuildPageImages(stCONTENT_ITEM& item);
+    void FreeItem(stCONTENT_ITEM* item);
+    stCONTENT_ITEM*& ModuleCurrent();
+    stCONTENT_ITEM* OtherListCurrent() const;
+    void OnDeleteDocument();
+    void SendToView(UINT message, WPARAM wParam, LPARAM lParam) const;
+
+    int m_viewerFlag;
+    IContentsView* m_view;
+    HWND m_viewWindow;
+    CGroupListCtrl* m_list = nullptr;
+    stCONTENT_ITEM* m_current = nullptr;
+    std::vector<std::unique_ptr<stCONTENT_ITEM>> m_owned;  // board list only
+    std::vector<QIcon> m_kindIcons;
+    std::vector<QImage> m_tiles;  // tile 0 is the whiteboard preview
+    int m_screenCaptureCount = 0;
+    int m_viewMode = 1;  // 1 list, 0 thumbnails
+    BOOL m_notify = TRUE;
+    CDlgContentsList* m_mirror = nullptr;
+    COLORREF m_pageColour = 0xFFFFFF;
+    int m_contextTarget = -1;
+};

@@ -1,0 +1,149 @@
+#include "slatehall/contents/PageBuilder.h"
+
+#include <QImageReader>
+#include <QPainter>
+
+#include "platform/Format.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ModalService.h"
+#include "slatehall/contents/ContentItem.h"
+#include "uikit/CustMessageBox.h"
+#include "uikit/Language.h"
+
+namespace {
+
+constexpr UINT kTextCaption = 1005;
+constexpr UINT kTextPageTooLarge = 1103;
+
+void TellPageTooLarge(QWidget* parent, const QSize& size)
+{
+    const std::wstring format = LangText(kTextPageTooLarge);
+    const std::wstring text = platform::FormatW(format.c_str(), size.width(), size.height());
+    const std::wstring caption = LangText(kTextCaption);
+    CCustMessageBox box(parent, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP | MB_TOPMOST);
+    box.DoModal();
+}
+
+// Makes the missing pictures: the page image through `render` (onto a page already
+// filled with the page colour), then the two copies.
+template <typename Render>
+void MakeSurfaces(stCONTENT_ITEM& item, const QSize& size, COLORREF pageColour, QWidget* parent, Render render)
+{
+    if (!item.pageImage) {
+        QImage page = BlankPage(size, pageColour);
+        if (page.isNull()) {
+            TellPageTooLarge(parent, size);
+            return;
+        }
+        render(page);
+        item.pageImage = std::make_unique<QImage>(std::move(page));
+    }
+    bool failed = false;
+    for (std::unique_ptr<QImage>* copy : {&item.bakedBuffer, &item.pageLayer}) {
+        if (*copy)
+            continue;
+        QImage image = item.pageImage->copy();
+        if (image.isNull())
+            failed = true;
+        else
+            *copy = std::make_unique<QImage>(std::move(image));
+    }
+    if (failed)
+        TellPageTooLarge(parent, size);
+}
+
+bool HasView(const stCONTENT_ITEM& item) { return item.view && platform::IsWindow(item.view); }
+
+}  // namespace
+
+QColor ColourOf(COLORREF colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
+
+QImage BlankPage(const QSize& size, COLORREF pageColour)
+{
+    if (size.isEmpty())
+        return {};
+    QImage page(size, QImage::Format_RGB32);
+    if (!page.isNull())
+        page.fill(ColourOf(pageColour));
+    return page;
+}
+
+QSize NotePageSize(std::wstring_view templateName)
+{
+    return templateName == L"BRLHNote" ? kWideNotePageSize : kNotePageSize;
+}
+
+QSize ImagePageSize(const QSize& image)
+{
+    return {std::max(image.width(), kWhiteboardPageSize.width()), std::max(image.height(), kWhiteboardPageSize.height())};
+}
+
+int BuildWhiteboardPage(stCONTENT_ITEM& item, COLORREF pageColour, QWidget* messageParent)
+{
+    if (!HasView(item))
+        return 0;
+    MakeSurfaces(item, kWhiteboardPageSize, pageColour, messageParent, [](QImage&) {});
+    return 1;
+}
+
+int BuildNotePage(stCONTENT_ITEM& item, std::wstring_view templateName, COLORREF pageColour, QWidget* messageParent)
+{
+    if (!HasView(item))
+        return 0;
+    MakeSurfaces(item, NotePageSize(templateName), pageColour, messageParent, [](QImage&) {});
+    return 1;
+}
+
+int BuildImagePage(stCONTENT_ITEM& item, COLORREF pageColour, QWidget* messageParent)
+{
+    if (!HasView(item))
+        return 0;
+    QImage source;
+    if (!item.pageImage) {
+        QImageReader reader(QString::fromStdWString(item.key));
+        reader.setAutoTransform(false);
+        source = reader.read();
+    }
+    const QSize size = ImagePageSize(source.isNull() ? QSize() : source.size());
+    // When only the copies are missing, they take the existing page image's size.
+    const QSize pageSize = item.pageImage ? item.pageImage->size() : size;
+    MakeSurfaces(item, pageSize, pageColour, messageParent, [&source](QImage& page) {
+        if (source.isNull())
+            return;
+        QPainter dc(&page);
+        dc.setRenderHint(QPainter::SmoothPixmapTransform);
+        dc.drawImage(QPoint(0, 0), source);
+    });
+    return 1;
+}
+
+QSize ThumbnailSize(const QSize& image)
+{
+    int width = image.width();
+    int height = image.height();
+    if (width > kThumbnailImage || height > kThumbnailImage) {
+        if (width >= height) {
+            height = height * kThumbnailImage / width;
+            width = kThumbnailImage;
+        } else {
+            width = width * kThumbnailImage / height;
+            height = kThumbnailImage;
+        }
+    }
+    return {width, height};
+}
+
+QImage MakeThumbnailTile(const QImage& image)
+{
+    if (image.isNull() || image.width() == 0 || image.height() == 0)
+        return {};
+    const QSize size = ThumbnailSize(image.size());
+    QImage tile(kThumbnailTile, kThumbnailTile, QImage::Format_RGB32);
+    tile.fill(Qt::white);
+    QPainter dc(&tile);
+    dc.setRenderHint(QPainter::SmoothPixmapTransform);
+    dc.drawImage(QRect((kThumbnailTile - size.width()) / 2, (kThumbnailTile - size.height()) / 2, size.width(),
+                       size.height()),
+                 image);
+    return tile;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// CBoardPage: the page a canvas shows, without any window: the contents list's item
+// (its page image, baked buffer and page layer) and the page's drawing list from the
+// page store. Finished objects are drawn onto the page layer once; the drawing list
+// keeps at most 100 objects, older ones are baked into the baked buffer so that the
+// layer can always be rebuilt from baked buffer + kept objects.
+#include <QRect>
+
+#include <cstddef>
+
+#include "slatehall/engine/model/DrawCanvas.h"
+
+struct stCONTENT_ITEM;
+class CObjectDrawing;
+class CDrawObj;
+class QPainter;
+
+class CBoardPage : public IDrawCanvas {
+public:
+    static constexpr std::size_t kHistoryCap = 100;
+
+    void Bind(stCONTENT_ITEM* item, CObjectDrawing* drawing);
+    void Unbind() { Bind(nullptr, nullptr); }
+    stCONTENT_ITEM* Item() const { return m_item; }
+    CObjectDrawing* Drawing() const { return m_drawing; }
+
+    const QImage* GetPageImage() const override;
+    const QImage* GetPageLayer() const override;
+    QImage* PageLayer() const;
+    QImage* BakedBuffer() const;
+    // (0, 0, layer width, layer height); empty without a layer.
+    QRect PageRect() const;
+    bool HasSurface() const { return PageLayer() != nullptr; }
+
+    // Appends a finished object (the page takes it) and bakes the oldest objects past
+    // kHistoryCap into the baked buffer, when the page keeps objects and has one.
+    void AddObject(CDrawObj* obj);
+    // Copies the baked buffer (else the page image) over the page layer and asks for
+    // a replay of the kept objects. False without a page image or layer.
+    bool RebuildLayer();
+    // Draws the kept objects onto the page layer when a replay is pending; true when
+    // it drew.
+    bool ReplayIfPending();
+    bool IsReplayPending() const { return m_replay; }
+    void RequestReplay() { m_replay = true; }
+
+    // Undo of one object named by its identity: the object hidden, or null.
+    CDrawObj* UndoObject(const wchar_t* owner, int number);
+    // Redo: the object shown again and made the undo cursor, or null.
+    CDrawObj* RedoObject(const wchar_t* owner, int number);
+    void NotifyUndoStatus() const;
+
+private:
+    stCONTENT_ITEM* m_item = nullptr;
+    CObjectDrawing* m_drawing = nullptr;
+    bool m_replay = false;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The canvas's window messages and its notices to the host.
+#include "platform/ui/Messages.h"
+#include "slatehall/contents/ContentsView.h"
+
+constexpr UINT WM_DRAWDATA = 2044;   // lParam a stDRAW_DATA record to apply
+constexpr UINT WM_OBJTOUCH = 2045;   // wParam 1 undo, 2 redo; lParam a stDRAW_DATA naming the object
+constexpr UINT WM_SHOWRECT = 2046;   // lParam a RECT in page coordinates to scroll into view
+
+// Posted to the host window (WM_USER + 2010) with a code and a value.
+constexpr UINT UM_BOARD_NOTIFY = WM_USER + 2010;
+enum BoardNotifyCode : WPARAM {
+    BOARD_NOTIFY_ZOOM = 26,
+    BOARD_NOTIFY_POINTER_MODE = 27,
+    BOARD_NOTIFY_PAGE = 28,
+    BOARD_NOTIFY_SUBVIEW = 1001,
+};
+
+constexpr UINT_PTR kFileServerTimer = 1;
+constexpr UINT kFileServerTimerMs = 500;

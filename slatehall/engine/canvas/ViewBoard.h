@@ -1,0 +1,180 @@
+#pragma once
+// CViewBoard: the canvas of one user board. It shows the current page of its contents
+// list at the chosen zoom (centred, fit modes resolved at every paint), paints double
+// buffered (page picture, then the live objects being drawn), keeps the page in step
+// with the list, and applies the drawing records that other threads hand it by window
+// message (WM_DRAWDATA, WM_OBJTOUCH, WM_SHOWRECT). What changes the page's objects
+// lives in CBoardPage; the canvas maps, paints and routes.
+//
+// A viewer canvas (the shared page viewer's) shows pages but takes no input.
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Rect.h"
+#include "platform/ui/Window.h"
+#include "slatehall/contents/ContentsView.h"
+#include "slatehall/engine/canvas/BoardPage.h"
+#include "slatehall/engine/canvas/PageScaler.h"
+#include "slatehall/engine/canvas/ZoomMapping.h"
+
+class CDlgContentsList;
+class CWndBoardName;
+class CWndPointer;
+class CDrawObj;
+class IBoardContainer;
+struct stDRAW_DATA;
+
+class CViewBoard : public QAbstractScrollArea, public platform::MessageWindow, public IContentsView {
+public:
+    explicit CViewBoard(QWidget* parent = nullptr);
+    ~CViewBoard() override;
+
+    // Scroll sizes, initialised flag; runs while the frame creates the canvas.
+    void OnInitialUpdate();
+    // Binds the canvas to its board: settings record, contents list, first whiteboard
+    // page (ordinary canvas), timer 1.
+    void CreateDefaultWhiteboard(BOOL viewer, IBoardContainer* container, const std::wstring& boardId,
+                                 const std::wstring& boardName);
+    void DestroyChildWindows();
+
+    // Coordinates through the zoom mapping of the current client area.
+    POINT ClientToDoc(POINT point);
+    RECT ClientToDocRect(const RECT& rect);
+    POINT DocToClient(POINT point);
+    RECT DocToClientRect(const RECT& rect);
+    void InvalidateObject(const CDrawObj* obj);
+    void InvalidateDocRect(const RECT& rect);
+
+    // Objects: finished ones join the page; live ones are painted on top until removed.
+    void AddObject(CDrawObj* obj);
+    void AddLiveObject(CDrawObj* obj);
+    void RemoveLiveObject(CDrawObj* obj);
+    void RebuildPageLayer(const CDrawObj* obj);
+    void SetModified();
+    // The remote pointer's dot, made on first use by the pointer tool; repainted over
+    // new drawings while shown.
+    CWndPointer* EnsurePointerWindow();
+    CWndPointer* PointerWindow() const { return m_pointer; }
+    void RefreshPointerWindow();
+    CWndBoardName* NameWindow() const { return m_nameWindow; }
+    void Redraw();
+
+    // Content operations.
+    int AddContentPage(const std::wstring& pageName, const std::wstring& key, const std::wstring& kind, BOOL show,
+                       BOOL announce);
+    int AddImagePage(BOOL show, const std::wstring& imagePath, const std::wstring& kind, BOOL upload);
+    void AddWebPageContent(const std::wstring& pageName, const std::wstring& imagePath);
+    void ApplyContentType();
+    void SelectSubView(int subView);
+
+    // Message handlers (also reached through WindowProc).
+    LRESULT OnSwitchContent(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDrawData(stDRAW_DATA* record);
+    LRESULT OnObjTouch(WPARAM wParam, const stDRAW_DATA* record);
+    LRESULT OnShowRect(const RECT* rect);
+
+    // The mapping as prepared for the current client area (OnPrepareDC).
+    const ZoomMapping& PrepareMapping();
+    const ZoomMapping& Mapping() const { return m_mapping; }
+    int GetEffectiveZoom() const { return m_mapping.zoom; }
+    POINT ScrollPosition() const;
+    POINT LastScrollPosition() const { return m_lastScroll; }
+    // Paints the client area into `target` (the widget's paint, screenshots, benchmarks).
+    void PaintClient(QPainter& target);
+    // The whole client area as the screen shows it.
+    QImage RenderClient();
+
+    // The server-folder mode handed to the file-server manager (1 at start).
+    void SetServerFolderMode(int mode) { m_serverFolderMode = mode; }
+    int GetServerFolderMode() const { return m_serverFolderMode; }
+    // While suspended (a Flash page shown) the canvas does not scroll.
+    void SetScrollSuspended(bool suspended);
+    bool IsScrollSuspended() const { return m_scrollSuspended; }
+
+    CBoardPage& Page() { return m_page; }
+    CDlgContentsList* GetContentsList() const;
+    stDRAW_DATA* GetDrawData() const { return m_drawData; }
+    const std::wstring& GetBoardName() const { return m_boardName; }
+    BOOL IsViewer() const { return m_viewer; }
+    BOOL IsModified() const { return m_modified; }
+    const std::wstring& WhiteboardKey() const { return m_whiteboardKey; }
+    const std::wstring& DocumentKey() const { return m_documentKey; }
+    const std::wstring& GreenNotePage() const { return m_greenNotePage; }
+    const CZoomBitmapCache& ZoomCache() const { return m_zoomCache; }
+
+    // IContentsView
+    HWND GetViewWindow() const override { return GetSafeHwnd(); }
+    QWidget* GetViewWidget() override { return this; }
+    std::wstring GetBoardId() const override { return m_boardId; }
+    IContentFileServer* GetFileServer() override { return m_fileServer; }
+    IDocumentOutput* GetDocumentOutput() override { return m_documentOutput; }
+    void SendContentPacket(const std::wstring& text) override;
+
+    // The board's file-server manager and document output, once they exist.
+    void SetFileServer(IContentFileServer* server) { m_fileServer = server; }
+    void SetDocumentOutput(IDocumentOutput* output) { m_documentOutput = output; }
+
+    // How records with a drawing tool reach it: the tool registry installs this; a
+    // record is ignored while none is installed or the record names no tool.
+    using DrawRecordApplier = std::function<void(CViewBoard& canvas, stDRAW_DATA& record)>;
+    static void SetDrawRecordApplier(DrawRecordApplier applier);
+    // Made by timer 1 when the board has none (the file-server manager); none is made
+    // while no factory is installed.
+    using FileServerFactory = std::function<IContentFileServer*(CViewBoard& canvas, int serverFolderMode)>;
+    static void SetFileServerFactory(FileServerFactory factory);
+    // How long a received content deletion waits before it deletes (500 ms; tests
+    // shorten it).
+    static void SetContentDeleteWait(unsigned milliseconds);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void PostNotify(WPARAM code, LPARAM value) const;
+    void ApplyScrollSizes();
+    void OnTimer(UINT_PTR id);
+    void InvalidateAll();
+    void InvalidateClientRect(const RECT& client);
+    bool ShowsPageImageOnly() const;
+    const QImage* Picture() const;
+    bool IsSingleBoardMode() const;
+    void UpdateListInput(bool shown);
+
+    IBoardContainer* m_container = nullptr;
+    BOOL m_viewer = FALSE;
+    std::wstring m_boardId;
+    std::wstring m_boardName;
+    CBoardPage m_page;
+    stDRAW_DATA* m_drawData = nullptr;
+    QPointer<CDlgContentsList> m_contents;  // owned; its parent may be the host's list area
+    IContentFileServer* m_fileServer = nullptr;
+    IDocumentOutput* m_documentOutput = nullptr;
+    BOOL m_initialised = FALSE;
+    ZoomMapping m_mapping;
+    SIZE m_lastExtent{0, 0};
+    POINT m_lastScroll{0, 0};
+    std::vector<CDrawObj*> m_live;  // not owned: the tools own them
+    BOOL m_modified = FALSE;
+    int m_serverFolderMode = 1;
+    std::wstring m_whiteboardKey;
+    std::wstring m_documentKey;
+    std::wstring m_greenNotePage;
+    QImage m_frame;  // the paint buffer: the client area grown by 2 on each side
+    CZoomBitmapCache m_zoomCache;
+    bool m_applyingScroll = false;
+    bool m_scrollSuspended = false;
+    CWndBoardName* m_nameWindow = nullptr;  // children of the canvas
+    CWndPointer* m_pointer = nullptr;
+};

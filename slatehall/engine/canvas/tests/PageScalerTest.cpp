@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "slatehall/engine/canvas/PageScaler.h"
+
+namespace {
+
+int Grey(const QImage& image, int x, int y) { return qGreen(image.pixel(x, y)); }
+
+TEST(PageScaler, HighQualityBilinearAveragesWhenShrinking)
+{
+    // One-pixel checkerboard: a plain point sample would give black or white.
+    QImage board(200, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            board.setPixel(x, y, ((x + y) & 1) ? 0xFFFFFFFF : 0xFF000000);
+    QImage out(100, 100, QImage::Format_RGB32);
+    ResamplePage(board, 50, PageInterpolation::HighQualityBilinear, QRect(0, 0, 100, 100), out, QPoint(0, 0));
+    for (const QPoint p : {QPoint(50, 50), QPoint(10, 80), QPoint(99, 99)})
+        EXPECT_NEAR(Grey(out, p.x(), p.y()), 128, 12) << p.x() << "," << p.y();
+}
+
+TEST(PageScaler, BicubicOvershootsAtAnEdgeAndBilinearDoesNot)
+{
+    // A step from 64 to 192 at x = 50.
+    QImage step(100, 20, QImage::Format_RGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 100; ++x)
+            step.setPixel(x, y, x < 50 ? qRgb(64, 64, 64) : qRgb(192, 192, 192));
+    QImage cubic(150, 30, QImage::Format_RGB32);
+    ResamplePage(step, 150, PageInterpolation::Bicubic, QRect(0, 0, 150, 30), cubic, QPoint(0, 0));
+    QImage linear(150, 30, QImage::Format_RGB32);
+    ResamplePage(step, 150, PageInterpolation::HighQualityBilinear, QRect(0, 0, 150, 30), linear, QPoint(0, 0));
+    int cubicLow = 255, cubicHigh = 0, linearLow = 255, linearHigh = 0;
+    for (int x = 60; x < 90; ++x) {
+        cubicLow = std::min(cubicLow, Grey(cubic, x, 15));
+        cubicHigh = std::max(cubicHigh, Grey(cubic, x, 15));
+        linearLow = std::min(linearLow, Grey(linear, x, 15));
+        linearHigh = std::max(linearHigh, Grey(linear, x, 15));
+    }
+    EXPECT_LT(cubicLow, 64);
+    EXPECT_GT(cubicHigh, 192);
+    EXPECT_GE(linearLow, 64);
+    EXPECT_LE(linearHigh, 192);
+    // Far from the edge both keep the flat colours.
+    EXPECT_EQ(Grey(cubic, 10, 15), 64);
+    EXPECT_EQ(Grey(cubic, 140, 15), 192);
+}
+
+TEST(PageScaler, CacheScalesOnlyWhatAScrollExposesOrADrawingChanged)
+{
+    QImage page(2000, 1143, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    CZoomBitmapCache cache;
+    const QRect view(0, 0, 800, 600);
+    cache.Render(page, 150, PageInterpolation::Bicubic, view);
+    EXPECT_EQ(cache.LastScaledPixels(), 800LL * 600);
+
+    const QImage& scrolled = cache.Render(page, 150, PageInterpolation::Bicubic, view.translated(0, 20));
+    EXPECT_EQ(cache.LastScaledPixels(), 800LL * 20);
+    EXPECT_EQ(scrolled.size(), QSize(800, 600));
+
+    // A change of the page redoes its area only, and shows.
+    {
+        QPainter dc(&page);
+        dc.fillRect(QRect(100, 100, 20, 20), Qt::red);
+    }
+    cache.InvalidatePageRect(QRect(100, 100, 20, 20));
+    const QImage& redrawn = cache.Render(page, 150, PageInterpolation::Bicubic, view.translated(0, 20));
+    EXPECT_GT(cache.LastScaledPixels(), 0);
+    EXPECT_LT(cache.LastScaledPixels(), 100LL * 100);
+    EXPECT_EQ(redrawn.pixel(165 - cache.Origin().x(), 165 - cache.Origin().y()) & 0xFFFFFF, 0xFF0000u);
+
+    cache.Render(page, 75, PageInterpolation::HighQualityBilinear, view);  // another zoom: all again
+    EXPECT_EQ(cache.LastScaledPixels(), 800LL * 600);
+}
+
+}  // namespace

@@ -1,0 +1,534 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+#include "platform/WinGdi.h"
+#include "platform/ui/Window.h"
+#include "slatehall/contents/ContentItem.h"
+#include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/engine/canvas/BoardContainerLink.h"
+#include "slatehall/engine/canvas/CanvasMessages.h"
+#include "slatehall/engine/canvas/CanvasOutput.h"
+#include "platform/ui/ModalService.h"
+#include <QFile>
+#include <QFileInfo>
+#include "slatehall/engine/canvas/GeometryBoard.h"
+#include "slatehall/engine/canvas/ViewBoard.h"
+#include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/model/DrawObj.h"
+#include "slatehall/engine/model/DrawObjectFactory.h"
+#include "slatehall/engine/model/DrawPoly.h"
+#include "slatehall/engine/model/DrawTypes.h"
+#include "slatehall/engine/model/ObjectDrawing.h"
+#include "slatehall/engine/model/PageStore.h"
+#include "slatehall/engine/settings/BoardSettings.h"
+#include "uikit/BoardSkinTables.h"
+#include "uikit/Language.h"
+#include "uikit/SkinTables.h"
+
+namespace {
+
+constexpr QRgb kGrey = 0xC0C0C0;
+constexpr QRgb kRed = 0xFF0000;
+constexpr QRgb kBlue = 0x0000FF;
+
+// The host window: records the notices the canvas posts.
+class HostWindow : public QWidget, public platform::MessageWindow {
+public:
+    HostWindow() : MessageWindow(this) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == UM_BOARD_NOTIFY)
+            notices.emplace_back(wParam, lParam);
+        return 0;
+    }
+    std::vector<std::pair<WPARAM, LPARAM>> notices;
+};
+
+class TestContainer : public IBoardContainer {
+public:
+    HWND GetHostWindow() const override { return host ? host->GetSafeHwnd() : HWND(); }
+    bool IsSingleBoardMode() const override { return single; }
+    QWidget* GetListArea() override { return nullptr; }
+    void SetFlashPageShown(bool shown, const std::wstring& fileName) override { flash.emplace_back(shown, fileName); }
+    void SendContentPacket(const std::wstring& text) override { packets.push_back(text); }
+
+    HostWindow* host = nullptr;
+    bool single = false;
+    std::vector<std::pair<bool, std::wstring>> flash;
+    std::vector<std::wstring> packets;
+};
+
+// Counts the geometry board calls; stands for the real one in the switch test.
+class CountingGeometryBoard : public IGeometryBoard {
+public:
+    bool IsAvailable() const override { return true; }
+    int Init(const wchar_t*, HWND, const RECT&) override { return 1; }
+    void Release() override {}
+    void SetLanguageID(unsigned short) override {}
+    void SetRoomInfo(const wchar_t*, int, unsigned, unsigned, const wchar_t*) override {}
+    void SetUserType(int) override {}
+    int SetAuthorityMode(int) override { return 1; }
+    int ChangeView(int) override { return 1; }
+    int AddUser(const wchar_t*, const wchar_t*) override { return 1; }
+    int RemoveUser(const wchar_t*) override { return 1; }
+    int ActiveUser(const wchar_t*) override { return 1; }
+    void ShowUserBoardSelector(int) override {}
+    void ShowGGBBoard(int show) override { hides += show == 0; }
+    void ChangedPosition() override {}
+    void OpenGGBFile(const wchar_t*) override {}
+    void OpenEmptyGGBFile() override {}
+    int GetCaptureFilePath(wchar_t*) override { return 0; }
+    int hides = 0;
+};
+
+QRgb At(const QImage& image, POINT p) { return image.pixel(p.x, p.y) & 0xFFFFFF; }
+
+bool Near(QRgb a, QRgb b, int tolerance = 24)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+QString ArtifactPath(const QString& name)
+{
+    QDir dir(QDir::current().filePath("../test-artifacts"));
+    dir.mkpath(".");
+    return dir.filePath(name);
+}
+
+class ViewBoardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitSkinTables(BoardSkinTables());
+        ChangeSkinLanguage(1033);
+        InitSkinResources();
+        ResetBoardSettings();
+        container.host = &host;
+        canvas = std::make_unique<CViewBoard>();
+        canvas->resize(800, 600);
+        canvas->OnInitialUpdate();
+        canvas->CreateDefaultWhiteboard(FALSE, &container, L"user-1", L"User One");
+        canvas->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        canvas.reset();
+        ClearPageDrawings();
+        DeleteViewDrawData();
+        ResetBoardSettings();
+        SetGeometryBoard(nullptr);
+    }
+
+    // A tool's work: the object drawn onto the page layer, then given to the page.
+    CDrawObj* Draw(const stDRAW_DATA& data, int number)
+    {
+        std::unique_ptr<CDrawObj> obj = CreateDrawObject(data);
+        if (auto* poly = dynamic_cast<CDrawPoly*>(obj.get())) {
+            for (int i = 0; i <= 40; ++i)
+                poly->AddPoint({data.rect.left + i * 10, data.rect.top + (i % 2) * 30});
+            poly->RecalcBounds();
+        }
+        obj->AssignOwner(L"me", number);
+        QPainter dc(canvas->Page().PageLayer());
+        obj->Draw(dc, &canvas->Page());
+        dc.end();
+        CDrawObj* raw = obj.release();
+        canvas->AddObject(raw);
+        canvas->InvalidateObject(raw);
+        return raw;
+    }
+
+    void DrawMixedPage()
+    {
+        stDRAW_DATA rect;
+        rect.type = DRAW_FILLED_RECTANGLE;
+        rect.rect = {100, 100, 300, 250};
+        rect.lineColor = rect.fillColor = RGB(255, 0, 0);
+        Draw(rect, 1);
+        stDRAW_DATA ellipse;
+        ellipse.type = DRAW_FILLED_ELLIPSE;
+        ellipse.rect = {900, 400, 1300, 800};
+        ellipse.lineColor = ellipse.fillColor = RGB(0, 0, 255);
+        Draw(ellipse, 2);
+        stDRAW_DATA pen;
+        pen.type = DRAW_PEN;
+        pen.width = 8;
+        pen.lineColor = RGB(0, 160, 0);
+        pen.rect = {400, 150, 400, 150};
+        Draw(pen, 3);
+        stDRAW_DATA text;
+        text.type = DRAW_TEXT;
+        text.text = L"Board 42";
+        text.font.lfHeight = -40;
+        text.font.lfWeight = 700;
+        text.lineColor = RGB(0, 0, 0);
+        text.rect = {100, 400, 100, 400};
+        Draw(text, 4);
+    }
+
+    QImage Render(int zoom, const char* name)
+    {
+        canvas->GetDrawData()->zoom = zoom;
+        canvas->Redraw();
+        QImage image = canvas->RenderClient();
+        image.save(ArtifactPath(QString("slatehall_canvas_%1.png").arg(name)));
+        return image;
+    }
+
+    HostWindow host;
+    TestContainer container;
+    std::unique_ptr<CViewBoard> canvas;
+};
+
+TEST_F(ViewBoardTest, FirstWhiteboardPageIsShownAtBind)
+{
+    CDlgContentsList* list = canvas->GetContentsList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 1);
+    ASSERT_NE(canvas->Page().Item(), nullptr);
+    EXPECT_EQ(canvas->Page().Item()->key, L"Whiteboard_Page 001");
+    EXPECT_EQ(canvas->Page().PageRect(), QRect(0, 0, 2000, 1143));
+    EXPECT_EQ(canvas->WhiteboardKey(), L"Whiteboard_Page 001");
+    EXPECT_EQ(GetBoardSettings().subView, 4);
+    EXPECT_TRUE(container.packets.empty());  // the first page is not announced
+    QApplication::processEvents();
+    ASSERT_FALSE(host.notices.empty());
+    EXPECT_EQ(host.notices.back(), std::make_pair(WPARAM(BOARD_NOTIFY_PAGE), LPARAM(0)));
+}
+
+TEST_F(ViewBoardTest, ScreenshotsAtEachZoomBySampledPixels)
+{
+    DrawMixedPage();
+    const QSize client = canvas->viewport()->size();
+    ASSERT_EQ(client, QSize(800, 600));  // grid mode: no scroll bars
+
+    struct Case {
+        int zoom;
+        const char* name;
+        int effective;
+    } const cases[] = {{100, "zoom100", 100}, {50, "zoom50", 50}, {150, "zoom150", 150},
+                       {996, "fit_page", 40},  {997, "fit_width", 40}, {998, "fit_height", 52}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage shot = Render(c.zoom, c.name);
+        EXPECT_EQ(canvas->GetEffectiveZoom(), c.effective);
+        const POINT redCentre = canvas->DocToClient({200, 175});
+        const POINT blueCentre = canvas->DocToClient({1100, 600});
+        const POINT blank = canvas->DocToClient({600, 900});
+        EXPECT_EQ(At(shot, redCentre), kRed);
+        if (blueCentre.x < client.width() && blueCentre.y < client.height()) {
+            EXPECT_EQ(At(shot, blueCentre), kBlue);
+        }
+        if (blank.x < client.width() && blank.y < client.height()) {
+            EXPECT_EQ(At(shot, blank), 0xFFFFFFu);
+        }
+        // Beyond the page's shadow the background is light grey.
+        const POINT beyond = canvas->DocToClient({2000 + 12, 1143 + 12});
+        if (beyond.x < client.width() && beyond.y < client.height()) {
+            EXPECT_EQ(At(shot, beyond), kGrey);
+        }
+    }
+    // At 100 the page layer is copied pixel for pixel: client (x, y) shows page (x - 1, y - 1).
+    const QImage exact = Render(100, "zoom100");
+    const QImage& layer = *canvas->Page().PageLayer();
+    int differing = 0;
+    for (int y = 1; y < 600; y += 7)
+        for (int x = 1; x < 800; x += 7)
+            differing += (exact.pixel(x, y) & 0xFFFFFF) != (layer.pixel(x - 1, y - 1) & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+    // Fit page on this window fits the width: grey bands above and below the page.
+    const QImage fit = Render(996, "fit_page");
+    EXPECT_EQ(fit.pixel(400, 20) & 0xFFFFFF, kGrey);
+    EXPECT_EQ(fit.pixel(400, 590) & 0xFFFFFF, kGrey);
+    EXPECT_EQ(fit.pixel(150, 300) & 0xFFFFFF, 0xFFFFFFu);
+    // The shadow under the page at 50.
+    const QImage half = Render(50, "zoom50");
+    const POINT shadow = canvas->DocToClient({1000, 1143 + 1});
+    EXPECT_TRUE(Near(half.pixel(shadow.x, shadow.y) & 0xFFFFFF, 0x404040, 40))
+        << std::hex << (half.pixel(shadow.x, shadow.y) & 0xFFFFFF);
+}
+
+TEST_F(ViewBoardTest, PagesOfEveryContentTypeShowAtEveryZoom)
+{
+    QTemporaryDir dir;
+    QImage picture(1200, 700, QImage::Format_RGB32);
+    picture.fill(QColor(20, 140, 60));
+    const std::wstring path = dir.filePath("photo.png").toStdWString();
+    ASSERT_TRUE(picture.save(QString::fromStdWString(path)));
+
+    struct Page {
+        const wchar_t* kind;
+        const wchar_t* name;
+        std::wstring key;
+        QSize size;
+        QRgb sample;  // at page (100, 100)
+    } const pages[] = {
+        {L"Whiteboard", L"Page 002", L"Whiteboard_Page 002", {2000, 1143}, 0xFFFFFF},
+        {L"GreenNote", L"Page 001", L"GreenNote_Page 001", {826, 1143}, 0xFFFFFF},
+        {L"BRLHNote", L"Page 001", L"BRLHNote_Page 001", {1168, 826}, 0xFFFFFF},
+        {L"Image", L"photo", path, {2000, 1143}, 0x148C3C},
+        {L"Webpage", L"Front page", path, {2000, 1143}, 0x148C3C},
+        {L"Screen Capture", L"Page 001", path, {2000, 1143}, 0x148C3C},
+        {L"lesson.pdf", L"Page 001", path, {2000, 1143}, 0x148C3C},
+        {L"Flash", L"movie", L"/tmp/movie.swf", {2000, 1143}, 0xFFFFFF},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(QString::fromWCharArray(page.kind).toStdString());
+        canvas->AddContentPage(page.name, page.key, page.kind, TRUE, TRUE);
+        ASSERT_NE(canvas->Page().Item(), nullptr);
+        EXPECT_EQ(canvas->Page().PageRect().size(), page.size);
+        for (int zoom : {25, 75, 100, 200, 996, 997, 998}) {
+            canvas->GetDrawData()->zoom = zoom;
+            const QImage shot = canvas->RenderClient();
+            const POINT p = canvas->DocToClient({100, 100});
+            EXPECT_TRUE(Near(At(shot, p), page.sample)) << zoom << " " << std::hex << At(shot, p);
+        }
+    }
+    // Every page was announced with its kind, page name and key file name.
+    ASSERT_EQ(container.packets.size(), std::size(pages));
+    EXPECT_EQ(container.packets[3], L"1\x0001Image\x0001photo\x0001photo.png");
+    // A Flash page suspends scrolling through the container; the page before restored it.
+    ASSERT_GE(container.flash.size(), 2u);
+    EXPECT_EQ(container.flash.back(), std::make_pair(true, std::wstring(L"movie.swf")));
+    EXPECT_FALSE(container.flash[container.flash.size() - 2].first);
+    EXPECT_EQ(GetBoardSettings().subView, 5);
+    EXPECT_EQ(canvas->DocumentKey(), L"/tmp/movie.swf");
+    canvas->SelectSubView(4);
+    EXPECT_EQ(canvas->Page().Item()->key, canvas->WhiteboardKey());
+}
+
+TEST_F(ViewBoardTest, PageSwitchesKeepEachPagesDrawing)
+{
+    CountingGeometryBoard geometry;
+    SetGeometryBoard(&geometry);
+    DrawMixedPage();
+    canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);
+    EXPECT_EQ(geometry.hides, 1);  // the geometry board is hidden at every switch
+    canvas->GetDrawData()->zoom = 100;
+    QImage shot = canvas->RenderClient();
+    EXPECT_EQ(At(shot, canvas->DocToClient({200, 175})), 0xFFFFFFu);  // the new page is blank
+
+    CDlgContentsList* list = canvas->GetContentsList();
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        if (list->GetItem(row)->key == L"Whiteboard_Page 001")
+            list->SelectItem(row, FALSE);
+    }
+    EXPECT_EQ(geometry.hides, 2);
+    // The page came back unmodified, so its layer had been freed: the kept objects were
+    // drawn back at the switch, and nothing waits for the next paint to draw them again.
+    EXPECT_FALSE(canvas->Page().IsReplayPending());
+    shot = canvas->RenderClient();
+    EXPECT_EQ(At(shot, canvas->DocToClient({200, 175})), kRed);  // replayed from the page store
+    EXPECT_EQ(canvas->Page().Drawing()->GetCount(), 4u);
+}
+
+TEST_F(ViewBoardTest, DrawingRecordsByMessage)
+{
+    DrawMixedPage();
+    canvas->GetDrawData()->zoom = 100;
+    canvas->RenderClient();
+    host.notices.clear();
+
+    stDRAW_DATA zoom;
+    zoom.type = DRAW_ZOOM;
+    zoom.zoom = 998;
+    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&zoom)), 1);
+    EXPECT_EQ(canvas->GetDrawData()->zoom, 998);
+    canvas->RenderClient();
+    EXPECT_EQ(canvas->GetEffectiveZoom(), 52);  // resolved at the next paint
+
+    stDRAW_DATA pointer;
+    pointer.type = DRAW_POINTER_MODE;
+    pointer.targetNumber = 3;
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&pointer));
+    QApplication::processEvents();
+    ASSERT_EQ(host.notices.size(), 2u);
+    EXPECT_EQ(host.notices[0], std::make_pair(WPARAM(BOARD_NOTIFY_ZOOM), LPARAM(998)));
+    EXPECT_EQ(host.notices[1], std::make_pair(WPARAM(BOARD_NOTIFY_POINTER_MODE), LPARAM(3)));
+
+    // Scrolling by record, then a rectangle already in view changes nothing.
+    zoom.zoom = 100;
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&zoom));
+    canvas->RenderClient();
+    stDRAW_DATA scroll;
+    scroll.type = DRAW_SCROLL;
+    scroll.rect = {300, 200, 300, 200};
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&scroll));
+    EXPECT_EQ(canvas->LastScrollPosition().x, 300);
+    EXPECT_EQ(canvas->LastScrollPosition().y, 200);
+    RECT inside{400, 300, 500, 400};
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_SHOWRECT, 0, reinterpret_cast<LPARAM>(&inside));
+    EXPECT_EQ(canvas->LastScrollPosition().x, 300);
+    EXPECT_EQ(canvas->LastScrollPosition().y, 200);
+    RECT below{400, 1000, 500, 1100};
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_SHOWRECT, 0, reinterpret_cast<LPARAM>(&below));
+    EXPECT_EQ(canvas->LastScrollPosition().x, 300);
+    EXPECT_GT(canvas->LastScrollPosition().y, 200);
+    const QImage shot = canvas->RenderClient();
+    const POINT p = canvas->DocToClient({450, 1050});
+    EXPECT_TRUE(p.y >= 0 && p.y < 600) << p.y;
+
+    // Undo and redo of an object by message; unknown objects only report.
+    stDRAW_DATA touch;
+    touch.targetOwner = L"me";
+    touch.targetNumber = 1;
+    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_OBJTOUCH, 1, reinterpret_cast<LPARAM>(&touch)), 1);
+    scroll.rect = {0, 0, 0, 0};
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&scroll));
+    QImage undone = canvas->RenderClient();
+    EXPECT_EQ(At(undone, canvas->DocToClient({200, 175})), 0xFFFFFFu);
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_OBJTOUCH, 2, reinterpret_cast<LPARAM>(&touch));
+    QImage redone = canvas->RenderClient();
+    EXPECT_EQ(At(redone, canvas->DocToClient({200, 175})), kRed);
+    touch.targetNumber = 77;
+    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_OBJTOUCH, 1, reinterpret_cast<LPARAM>(&touch)), 1);
+
+    // A record of a type without a tool is ignored.
+    stDRAW_DATA line;
+    line.type = DRAW_LINE;
+    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&line)), 1);
+    EXPECT_EQ(canvas->Page().Drawing()->GetCount(), 4u);
+}
+
+TEST_F(ViewBoardTest, ReceivedContentDeletionRemovesThePage)
+{
+    CViewBoard::SetContentDeleteWait(0);
+    canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);
+    ASSERT_EQ(canvas->GetContentsList()->GetItemCount(), 2);
+    stDRAW_DATA content;
+    content.type = DRAW_CONTENT;
+    content.targetNumber = 2;
+    content.imagePath = L"Whiteboard_Page 002";
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&content));
+    EXPECT_EQ(canvas->GetContentsList()->GetItemCount(), 1);
+    EXPECT_EQ(canvas->Page().Item()->key, L"Whiteboard_Page 001");
+    CViewBoard::SetContentDeleteWait(500);
+}
+
+TEST_F(ViewBoardTest, TheHundredAndFirstObjectThroughTheCanvas)
+{
+    stDRAW_DATA first;
+    first.type = DRAW_FILLED_RECTANGLE;
+    first.rect = {10, 10, 60, 60};
+    first.lineColor = first.fillColor = RGB(255, 0, 0);
+    Draw(first, 1);
+    stDRAW_DATA small;
+    small.type = DRAW_FILLED_RECTANGLE;
+    small.rect = {500, 500, 510, 510};
+    small.lineColor = small.fillColor = RGB(0, 0, 255);
+    for (int i = 2; i <= 101; ++i)
+        Draw(small, i);
+    EXPECT_EQ(canvas->Page().Drawing()->GetCount(), 100u);
+    // The baked object survives a rebuild of the layer (an undo of everything kept).
+    CObjectDrawing* drawing = canvas->Page().Drawing();
+    while (drawing->Undo()) {
+    }
+    canvas->RebuildPageLayer(nullptr);
+    canvas->GetDrawData()->zoom = 100;
+    const QImage shot = canvas->RenderClient();
+    EXPECT_EQ(At(shot, canvas->DocToClient({30, 30})), kRed);
+    EXPECT_EQ(At(shot, canvas->DocToClient({505, 505})), 0xFFFFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewBoardTest, PageOutputToFilesAndPrinter)
+{
+    DrawMixedPage();
+    QTemporaryDir dir;
+    setenv("VARSK_LOCAL_APPDATA", dir.path().toUtf8().constData(), 1);
+    GetBoardSettings().imageSavePath = dir.path().toStdWString();
+
+    // Cancelled: nothing written.
+    {
+        platform::ScopedModalAnswerer cancel([](platform::ModalRequest& request) {
+            EXPECT_EQ(request.kind, platform::ModalRequest::Kind::SaveFile);
+            EXPECT_EQ(request.defaultExt, L"jpg");
+            return IDCANCEL;
+        });
+        EXPECT_EQ(SaveImageAs(*canvas), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("noname.jpg")));
+    // Chosen: the page layer at page size, whatever the zoom.
+    canvas->GetDrawData()->zoom = 50;
+    {
+        platform::ScopedModalAnswerer ok([](platform::ModalRequest& request) {
+            EXPECT_NE(request.fileName.find(L"noname.jpg"), std::wstring::npos);
+            return IDOK;
+        });
+        EXPECT_EQ(SaveImageAs(*canvas), 1);
+    }
+    const QImage saved(dir.filePath("noname.jpg"));
+    ASSERT_EQ(saved.size(), QSize(2000, 1143));
+    EXPECT_TRUE(Near(saved.pixel(200, 175) & 0xFFFFFF, kRed));
+    // A file that cannot be written is told and reported.
+    int told = 0;
+    {
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            if (request.kind == platform::ModalRequest::Kind::SaveFile) {
+                request.fileName = dir.filePath("no/such/folder/page.jpg").toStdWString();
+                return IDOK;
+            }
+            ++told;
+            return IDOK;
+        });
+        EXPECT_EQ(SaveImageAs(*canvas), 0);
+    }
+    EXPECT_EQ(told, 1);
+
+    // Printing: the page picture goes to the board folder, then to the printer (a PDF).
+    const QString pdf = dir.filePath("printed.pdf");
+    GetBoardSettings().printToFile = pdf.toStdWString();
+    EXPECT_EQ(PrintPage(*canvas), 0);
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(4) == "%PDF");
+    EXPECT_GT(printed.size(), 1000);
+    const QString bmp = QString::fromStdWString(GetBoardSettings().storageBase) + "Slatehall/0/print_1.bmp";
+    EXPECT_EQ(QImage(bmp).size(), QSize(2000, 1143));
+    unsetenv("VARSK_LOCAL_APPDATA");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<int, std::wstring>> g_opened;
+void RecordOpened(int opened, const wchar_t* path, int) { g_opened.emplace_back(opened, path ? path : L""); }
+
+TEST_F(ViewBoardTest, CapturedAndWebPagesAreNumberedAndReported)
+{
+    QTemporaryDir dir;
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    const std::wstring shot = dir.filePath("shot.png").toStdWString();
+    ASSERT_TRUE(picture.save(QString::fromStdWString(shot)));
+    g_opened.clear();
+    GetBoardSettings().docOpenFile = RecordOpened;
+
+    canvas->AddImagePage(TRUE, shot, L"Screen Capture", TRUE);
+    canvas->AddImagePage(TRUE, shot, L"Screen Capture", FALSE);
+    CDlgContentsList* list = canvas->GetContentsList();
+    EXPECT_EQ(list->GetScreenCaptureCount(), 2);
+    EXPECT_EQ(canvas->Page().Item()->pageName, L"Page 002");
+    canvas->AddWebPageContent(L"News of the day", shot);
+    EXPECT_EQ(canvas->Page().Item()->contentName, L"Webpage");
+    EXPECT_EQ(canvas->Page().Item()->kind, KIND_WEBPAGE);
+    ASSERT_EQ(g_opened.size(), 3u);
+    EXPECT_EQ(g_opened[2], std::make_pair(1, shot));
+    GetBoardSettings().docOpenFile = nullptr;
+}
+
+}  // namespace

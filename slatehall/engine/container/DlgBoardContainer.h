@@ -1,0 +1,119 @@
+#pragma once
+// CDlgBoardContainer: the one window through which the board library shows its boards.
+// It keeps one board per participant beside the always-present common board (record
+// 0), shows one board alone (single-board mode) or a grid of 1, 2, 4, 6, 9 or 16 with a
+// selector bar, routes host commands to the active board through its gate, and places
+// every board's contents list in the host's list area. Each board is a frame host
+// (document, frame, view) whose view holds the board's canvas.
+#include <QComboBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Rect.h"
+#include "platform/ui/Window.h"
+#include "slatehall/engine/canvas/BoardContainerLink.h"
+
+class CDFVCtrl;
+class CViewBoard;
+class CGdipButtonStyle;
+
+class CDlgBoardContainer : public QWidget, public platform::MessageWindow, public IBoardContainer {
+public:
+    static constexpr int kFrameHostId = 30002;
+    static constexpr int kFirstPageButtonId = 4161;
+    static constexpr int kGridComboId = 1;
+    static constexpr int kSelectTool = 12;  // DOCTOOL_SELECT
+    static constexpr int kZoomCommand = 26;
+    static constexpr const wchar_t* kNoParticipants = L"참여자가 없습니다.";
+
+    struct UserBoard {
+        std::wstring id;
+        std::wstring name;
+        CDFVCtrl* frameHost = nullptr;  // owned (a child window)
+        CViewBoard* view = nullptr;
+    };
+
+    explicit CDlgBoardContainer(QWidget* parent = nullptr);
+    ~CDlgBoardContainer() override;
+
+    // Builds the selector and the common board in single-board mode. False when the
+    // common board cannot be built.
+    BOOL OnInitDialog();
+
+    int CreateUserBoard(const wchar_t* id, const wchar_t* name);
+    int RemoveUserBoard(const wchar_t* id);
+    int SelectUserBoard(const wchar_t* id);
+    CViewBoard* FindUserBoard(const wchar_t* id) const;
+    void LayoutBoards();
+    void LayoutSelector();
+    int ApplyView(int view);
+    int DispatchDocCommand(int command, void* arg);
+    void SetBoardArea(QWidget* parent, const RECT* rect);
+    void SetListArea(QWidget* parent, const RECT* rect);
+    void ShowUserBoardSelector(BOOL show);
+    void SelectGridIndex(int index);
+    void SelectGridPage(int page);
+    void OnBoardDoubleClick(CViewBoard* canvas);
+    void SetMessageWindow(HWND window) { m_messageWindow = window; }
+
+    const std::vector<UserBoard>& Boards() const { return m_boards; }
+    CViewBoard* ActiveView() const { return m_activeView; }
+    const std::wstring& ActiveId() const { return m_activeId; }
+    BOOL IsSingleBoard() const { return m_singleBoard; }
+    int GridCount() const { return m_gridCount; }
+    int GridPage() const { return m_gridPage; }
+    int RememberedTool() const { return m_rememberedTool; }
+    QComboBox* GridCombo() const { return m_combo; }
+    CGdipButtonStyle* PageButton(int index) const;
+    int ActiveViewMode() const { return m_activeViewMode; }
+
+    // How commands that pass the gate reach a canvas (the canvas's command dispatcher,
+    // installed by the board library); without it a passed command only counts as passed.
+    using DocCommandHandler = std::function<int(CViewBoard& canvas, int command, void* arg)>;
+    static void SetDocCommandHandler(DocCommandHandler handler);
+
+    // IBoardContainer
+    HWND GetHostWindow() const override { return m_messageWindow; }
+    bool IsSingleBoardMode() const override { return m_singleBoard != FALSE; }
+    QWidget* GetListArea() override { return m_listParent.data(); }
+    void SetFlashPageShown(bool shown, const std::wstring& fileName) override;
+    void SendContentPacket(const std::wstring& text) override;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    UserBoard* FindRecord(const std::wstring& id);
+    bool BuildBoard(UserBoard& board);
+    void DestroyBoard(UserBoard& board);
+    void PrepareBoards();
+    int SendCommand(CViewBoard& canvas, int command, void* arg);
+    bool ActiveShowsFlash() const;
+
+    std::vector<UserBoard> m_boards;
+    CViewBoard* m_activeView = nullptr;
+    CDFVCtrl* m_activeHost = nullptr;
+    std::wstring m_activeId;
+    BOOL m_singleBoard = TRUE;
+    QPointer<QWidget> m_listParent;
+    RECT m_listRect{};
+    bool m_hasListRect = false;
+    HWND m_messageWindow;
+    int m_gridCount = 2;
+    int m_gridPage = 0;
+    bool m_selectorShown = false;
+    int m_rememberedTool = kSelectTool;
+    int m_activeViewMode = 0;
+    bool m_flashSaved = false;
+    std::array<CGdipButtonStyle*, 16> m_pageButtons{};
+    QComboBox* m_combo = nullptr;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The board work folder: every downloaded, converted or temporary board file of a
+// room lives in "<storage base>Slatehall/<room id>", with "NoteTemp" and
+// "WritingTemp" below it. The storage base is the host's (used as given, no separator
+// added) or, when empty, the user's local data folder followed by a separator; the
+// folders are created at every call. The board folder is deleted with everything in it
+// when the board container goes; symbolic links inside are removed, never followed.
+#include <string>
+
+// The board folder (created); empty when no base can be found or it cannot be made.
+// Fills an empty storage base in the board settings with the local data folder.
+std::wstring GetBoardFolder();
+std::wstring GetNoteFolder();
+std::wstring GetWritingFolder();
+// Deletes the board folder with everything in it; true when it is gone (or never was).
+bool DeleteBoardFolder();

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/ui/Window.h"
+#include "slatehall/Slatehall.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every export that needs the board container, called without one.
+void ExpectNothingWithoutContainer()
+{
+    int value = 7;
+    int count = -1;
+    int current = -1;
+    wchar_t buffer[64] = L"untouched";
+    eDocTool tool = DOCTOOL_NONE;
+    CStringArray files{L"/tmp/a.pdf"};
+    EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_PEN, nullptr), 0);
+    EXPECT_EQ(SLATEHALL_WebControlCommand(WEBTOOL_NONE, nullptr), 0);
+    EXPECT_EQ(SLATEHALL_OptionCommand(OPTION_SERVER_FOLDER_MODE, &value), 0);
+    EXPECT_EQ(SLATEHALL_GetSelectedDocControl(tool, nullptr), 0);
+    EXPECT_EQ(SLATEHALL_GetStatusDocControl(DOCTOOL_ZOOM, &value), 0);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 0);
+    EXPECT_EQ(SLATEHALL_SetAuthorityMode(AUTHORITY_FULL), 0);
+    EXPECT_EQ(SLATEHALL_AddUserBoard(L"s1", L"One"), 0);
+    EXPECT_EQ(SLATEHALL_RemoveUserBoard(L"s1"), 0);
+    EXPECT_EQ(SLATEHALL_ActiveUserBoard(L"LUMORAPLUS4_COMMON_WB"), 0);
+    EXPECT_EQ(SLATEHALL_GetActiveUserBoard(), nullptr);
+    EXPECT_EQ(SLATEHALL_GetContentsLength(), 0u);
+    EXPECT_EQ(SLATEHALL_GetContentsList(buffer, 64, count, current), 0);
+    EXPECT_EQ(std::wstring(buffer), L"untouched");
+    EXPECT_EQ(SLATEHALL_SavePageEx(L"/tmp/never.jpg"), 0);
+    EXPECT_EQ(SLATEHALL_SaveEstimateDocumentAll(L"u", 1, 1), 0);
+    EXPECT_EQ(SLATEHALL_ServerPacketReceived(nullptr, 0), 0);
+    EXPECT_EQ(SLATEHALL_CallbackDocUndoStatus(nullptr), 0);
+    EXPECT_EQ(SLATEHALL_CallbackDocOpenFile(nullptr), 0);
+    EXPECT_EQ(SLATEHALL_CallbackWebControlStatus(nullptr), 0);
+    const RECT empty = SLATEHALL_GetContentRect();
+    EXPECT_EQ(empty, RECT{});
+    // These only store, or do nothing, and must not crash.
+    RECT rect{0, 0, 10, 10};
+    SLATEHALL_ReSizeBoard(HWND(), &rect);
+    SLATEHALL_ReSizeContentsList(HWND(), &rect);
+    SLATEHALL_SetMessageHandle(HWND());
+    SLATEHALL_ShowUserBoardSelector(TRUE);
+    SLATEHALL_SetFileServerInfo(L"h", 1, 2, 3, L"u", L"n");
+    SLATEHALL_SetFileServerPathName(L"p");
+    SLATEHALL_OpenLocalFile(files);
+    SLATEHALL_OpenLocalFileWithEdit(L"/tmp/a.png", TRUE);
+    SLATEHALL_AddStudent(L"s1", L"One");
+    SLATEHALL_ShowGGBBoard(TRUE);
+    SLATEHALL_ChangedPosition();
+    EXPECT_EQ(SLATEHALL_Finalize(), 1);
+}
+
+class SlatehallExports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
+        host.resize(1000, 700);
+        host.show();
+    }
+    void TearDown() override
+    {
+        SLATEHALL_Finalize();
+        unsetenv("VARSK_LOCAL_APPDATA");
+    }
+    HWND Host() { return platform::HandleOf(&host); }
+
+    TestFolder folder;
+    QWidget host;
+};
+
+TEST_F(SlatehallExports, BeforeInitialisationAndAfterFinalisation)
+{
+    ExpectNothingWithoutContainer();
+    EXPECT_EQ(SLATEHALL_SendUMSMessage(0, L"", L"", L""), 1);
+    EXPECT_EQ(SLATEHALL_SendUMSMessage(3, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(SLATEHALL_SendUMSMessage(4, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(SLATEHALL_SendUMSMessage(-1, nullptr, nullptr, nullptr), 0);
+
+    RECT rect{0, 0, 800, 600};
+    EXPECT_EQ(SLATEHALL_Initialize(HWND(), &rect, HWND(), nullptr, HWND(), nullptr), 0);
+    EXPECT_EQ(SLATEHALL_Initialize(Host(), nullptr, HWND(), nullptr, HWND(), nullptr), 0);
+    ExpectNothingWithoutContainer();
+
+    ASSERT_EQ(SLATEHALL_Initialize(Host(), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    EXPECT_EQ(SLATEHALL_Finalize(), 1);
+    ExpectNothingWithoutContainer();
+}
+
+TEST_F(SlatehallExports, BoardLifecycleThroughTheExports)
+{
+    RECT rect{10, 20, 810, 620};
+    ASSERT_EQ(SLATEHALL_Initialize(Host(), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    const RECT placed = SLATEHALL_GetContentRect();
+    EXPECT_EQ(placed.right - placed.left, 800);
+    EXPECT_EQ(placed.bottom - placed.top, 600);
+    EXPECT_STREQ(SLATEHALL_GetActiveUserBoard(), L"LUMORAPLUS4_COMMON_WB");
+    EXPECT_EQ(SLATEHALL_GetActiveView(), VIEW_NONE);
+    EXPECT_EQ(SLATEHALL_ChangeView(VIEW_SUB_A), 0);  // project 1000: no sub-views
+    EXPECT_EQ(SLATEHALL_GetActiveView(), VIEW_NONE);
+    EXPECT_EQ(SLATEHALL_ChangeView(VIEW_WRITING), 1);
+    EXPECT_EQ(SLATEHALL_GetActiveView(), VIEW_WRITING);
+    EXPECT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
+    EXPECT_EQ(SLATEHALL_SetAuthorityMode(AUTHORITY_FULL), 1);
+
+    // Users: exact ids.
+    EXPECT_EQ(SLATEHALL_AddUserBoard(L"s1", L"One"), 1);
+    EXPECT_EQ(SLATEHALL_ActiveUserBoard(L"lumoraplus4_common_wb"), 0);
+    EXPECT_EQ(SLATEHALL_ActiveUserBoard(L"LUMORAPLUS4_COMMON_WB"), 1);
+    EXPECT_EQ(SLATEHALL_RemoveUserBoard(L"LUMORAPLUS4_COMMON_WB"), 0);
+    EXPECT_EQ(SLATEHALL_RemoveUserBoard(L"s1"), 1);
+    SLATEHALL_ShowUserBoardSelector(TRUE);
+    EXPECT_STREQ(SLATEHALL_GetActiveUserBoard(), L"");  // the grid
+    EXPECT_EQ(SLATEHALL_ActiveUserBoard(L"LUMORAPLUS4_COMMON_WB"), 1);
+
+    // Commands pass the gate; status of the shared settings.
+    EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_PEN, nullptr), 1);
+    int zoom = 0;
+    EXPECT_EQ(SLATEHALL_GetStatusDocControl(DOCTOOL_ZOOM, &zoom), 1);
+    EXPECT_EQ(zoom, 100);
+    int mode = 0;
+    EXPECT_EQ(SLATEHALL_OptionCommand(OPTION_SERVER_FOLDER_MODE, &mode), 1);
+    EXPECT_EQ(SLATEHALL_OptionCommand(OPTION_SERVER_FOLDER_MODE, nullptr), 0);
+
+    // The contents text: one entry per page, each ended by U+0001.
+    const std::wstring expected = L"Whiteboard - Page 001 [1/1]\x0001";
+    const UINT length = SLATEHALL_GetContentsLength();
+    ASSERT_EQ(length, expected.size());
+    std::wstring buffer(length + 1, L'?');
+    int count = -1;
+    int current = -1;
+    EXPECT_EQ(SLATEHALL_GetContentsList(buffer.data(), static_cast<int>(length), count, current), 0);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(SLATEHALL_GetContentsList(buffer.data(), static_cast<int>(length) + 1, count, current), 1);
+    EXPECT_EQ(std::wstring(buffer.c_str()), expected);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(current, 0);
+
+    // A page saved as JPEG at full page size; an unwritable path is reported.
+    const fs::path jpeg = folder / "page.jpg";
+    EXPECT_EQ(SLATEHALL_SavePageEx(jpeg.wstring().c_str()), 1);
+    const QImage saved(QString::fromStdString(jpeg.string()));
+    EXPECT_EQ(saved.size(), QSize(2000, 1143));
+    EXPECT_EQ(SLATEHALL_SavePageEx((folder / "missing" / "page.jpg").wstring().c_str()), 0);
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST_F(SlatehallExports, TheBoardFolderGoesWithFinalisation)
+{
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(Host(), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    SLATEHALL_SetFileServerInfo(L"127.0.0.1", 7085, 1, 4242, L"teacher", L"Teacher");
+    // The base is used as given: with its separator, the folder lies inside it.
+    SLATEHALL_SetFileStoragePath((folder.Path().wstring() + L"/").c_str());
+    const fs::path board = folder / "Slatehall" / "4242";
+    fs::create_directories(board / "NoteTemp");
+    TestFolder::Write(board / "NoteTemp" / "note.jpg", "x");
+    EXPECT_EQ(SLATEHALL_Finalize(), 1);
+    EXPECT_FALSE(fs::exists(board));
+    EXPECT_TRUE(fs::exists(folder / "Slatehall"));
+}
+
+}  // namespace

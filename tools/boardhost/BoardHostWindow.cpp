@@ -1,0 +1,178 @@
+#include "tools/boardhost/BoardHostWindow.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QResizeEvent>
+
+#include <cstdio>
+#include <sstream>
+
+#include "slatehall/Slatehall.h"
+
+namespace {
+
+constexpr int kListWidth = 220;
+
+RECT RectOf(const QWidget* widget) { return {0, 0, widget->width(), widget->height()}; }
+
+std::wstring Wide(const std::string& text) { return QString::fromStdString(text).toStdWString(); }
+
+// A mouse event at a point of the board area, to the widget under it.
+void SendMouse(QWidget* area, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    QWidget* target = area->childAt(at);
+    if (!target)
+        target = area;
+    const QPoint local = target->mapFrom(area, at);
+    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+}  // namespace
+
+BoardHostWindow::BoardHostWindow()
+    : MessageWindow(this), m_boardArea(new QWidget(this)), m_listArea(new QWidget(this))
+{
+    setWindowTitle(QStringLiteral("Board host"));
+    resize(1020, 640);
+}
+
+BoardHostWindow::~BoardHostWindow()
+{
+    if (m_initialised)
+        SLATEHALL_Finalize();
+}
+
+void BoardHostWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_listArea->setGeometry(0, 0, kListWidth, height());
+    m_boardArea->setGeometry(kListWidth, 0, width() - kListWidth, height());
+    if (m_initialised) {
+        RECT board = RectOf(m_boardArea);
+        RECT list = RectOf(m_listArea);
+        SLATEHALL_ReSizeBoard(HWND(), &board);
+        SLATEHALL_ReSizeContentsList(HWND(), &list);
+    }
+}
+
+LRESULT BoardHostWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == UM_BOARD_NOTIFY_MESSAGE) {
+        m_notices.emplace_back(static_cast<long long>(wParam), static_cast<long long>(lParam));
+        std::printf("notice %lld %lld\n", static_cast<long long>(wParam), static_cast<long long>(lParam));
+        return 0;
+    }
+    return MessageWindow::WindowProc(message, wParam, lParam);
+}
+
+bool BoardHostWindow::RunLine(const std::string& line, std::string& error)
+{
+    std::istringstream in(line);
+    std::string command;
+    in >> command;
+    if (command.empty() || command[0] == '#')
+        return true;
+    const auto result = [](const char* name, long long value) { std::printf("%s -> %lld\n", name, value); };
+    if (command == "init") {
+        RECT board = RectOf(m_boardArea);
+        RECT list = RectOf(m_listArea);
+        const int ok = SLATEHALL_Initialize(platform::HandleOf(m_boardArea), &board, platform::HandleOf(m_listArea),
+                                            &list, HWND(), nullptr);
+        m_initialised = ok != 0;
+        if (ok)
+            SLATEHALL_SetMessageHandle(GetSafeHwnd());
+        result("init", ok);
+    } else if (command == "finalize") {
+        result("finalize", SLATEHALL_Finalize());
+        m_initialised = false;
+    } else if (command == "view") {
+        int view = 0;
+        in >> view;
+        result("view", SLATEHALL_ChangeView(static_cast<eViewActive>(view)));
+    } else if (command == "authority") {
+        int mode = 0;
+        in >> mode;
+        result("authority", SLATEHALL_SetAuthorityMode(static_cast<eAuthorityMode>(mode)));
+    } else if (command == "add-user") {
+        std::string id;
+        std::string name;
+        in >> id >> name;
+        result("add-user", SLATEHALL_AddUserBoard(Wide(id).c_str(), Wide(name).c_str()));
+    } else if (command == "remove-user") {
+        std::string id;
+        in >> id;
+        result("remove-user", SLATEHALL_RemoveUserBoard(Wide(id).c_str()));
+    } else if (command == "active-user") {
+        std::string id;
+        in >> id;
+        result("active-user", SLATEHALL_ActiveUserBoard(Wide(id).c_str()));
+    } else if (command == "selector") {
+        int show = 0;
+        in >> show;
+        SLATEHALL_ShowUserBoardSelector(show);
+    } else if (command == "command") {
+        int tool = 0;
+        in >> tool;
+        int value = 0;
+        const bool withValue = static_cast<bool>(in >> value);
+        result("command", SLATEHALL_DocControlCommand(static_cast<eDocTool>(tool), withValue ? &value : nullptr));
+    } else if (command == "save-page") {
+        std::string path;
+        std::getline(in >> std::ws, path);
+        result("save-page", SLATEHALL_SavePageEx(Wide(path).c_str()));
+    } else if (command == "contents") {
+        const UINT length = SLATEHALL_GetContentsLength();
+        std::wstring text(length + 1, L'\0');
+        int count = 0;
+        int current = 0;
+        const int ok = SLATEHALL_GetContentsList(text.data(), static_cast<int>(length) + 1, count, current);
+        std::printf("contents %d count %d current %d\n", ok, count, current);
+    } else if (command == "click" || command == "drag" || command == "key-down") {
+        int x = 0;
+        int y = 0;
+        in >> x >> y;
+        if (command == "key-down") {
+            QWidget* target = m_boardArea->childAt(x, y);
+            if (!target) {
+                error = "nothing at that point";
+                return false;
+            }
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+        } else {
+            SendMouse(m_boardArea, QEvent::MouseButtonPress, {x, y}, Qt::LeftButton);
+            if (command == "drag") {
+                int x2 = x;
+                int y2 = y;
+                in >> x2 >> y2;
+                for (int step = 1; step <= 10; ++step)
+                    SendMouse(m_boardArea, QEvent::MouseMove, {x + (x2 - x) * step / 10, y + (y2 - y) * step / 10},
+                              Qt::LeftButton);
+                x = x2;
+                y = y2;
+            }
+            SendMouse(m_boardArea, QEvent::MouseButtonRelease, {x, y}, Qt::NoButton);
+        }
+    } else if (command == "screenshot") {
+        std::string path;
+        std::getline(in >> std::ws, path);
+        QApplication::processEvents();
+        QImage image(size(), QImage::Format_RGB32);
+        render(&image);
+        if (!image.save(QString::fromStdString(path))) {
+            error = "cannot write " + path;
+            return false;
+        }
+    } else if (command == "process") {
+        QApplication::processEvents();
+    } else {
+        error = "unknown command: " + command;
+        return false;
+    }
+    QApplication::processEvents();
+    return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The board host's window: a board area and a contents-list area, embedding the board
+// library through its exports only, as the main program does. It records the board's
+// notices (UM_BOARD_NOTIFY) and runs script commands: export calls and simulated input.
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/Window.h"
+
+class BoardHostWindow : public QWidget, public platform::MessageWindow {
+public:
+    BoardHostWindow();
+    ~BoardHostWindow() override;
+
+    // Runs one script line; false (with `error` set) for a line it cannot run.
+    bool RunLine(const std::string& line, std::string& error);
+    QWidget* BoardArea() const { return m_boardArea; }
+    const std::vector<std::pair<long long, long long>>& Notices() const { return m_notices; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* m_boardArea;
+    QWidget* m_listArea;
+    bool m_initialised = false;
+    std::vector<std::pair<long long, long long>> m_notices;
+};

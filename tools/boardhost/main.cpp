@@ -1,0 +1,77 @@
+// The board host: a window that embeds the board library through its exports, as the
+// main program does. Without arguments it initialises the board and shows it; with
+// --script FILE it runs the file's lines (export calls and simulated input, one per
+// line, "#" starts a comment) and, with --screenshot FILE, saves the window as a PNG
+// at the end. The process ends after a script unless --stay is given.
+//
+//   boardhost
+//   boardhost --script demo.txt --screenshot board.png
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tools/boardhost/BoardHostWindow.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::string script;
+    std::string screenshot;
+    bool stay = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--script" && i + 1 < argc) {
+            script = argv[++i];
+        } else if (arg == "--screenshot" && i + 1 < argc) {
+            screenshot = argv[++i];
+        } else if (arg == "--stay") {
+            stay = true;
+        } else {
+            std::fprintf(stderr, "usage: boardhost [--script FILE] [--screenshot FILE] [--stay]\n");
+            return 2;
+        }
+    }
+    BoardHostWindow window;
+    window.show();
+    QApplication::processEvents();
+
+    int failures = 0;
+    if (script.empty()) {
+        std::string error;
+        window.RunLine("init", error);
+        window.RunLine("authority 3", error);
+        window.RunLine("view 1", error);
+    } else {
+        std::ifstream in(script);
+        if (!in) {
+            std::fprintf(stderr, "boardhost: cannot read %s\n", script.c_str());
+            return 1;
+        }
+        std::string line;
+        int number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            std::string error;
+            if (!window.RunLine(line, error)) {
+                std::fprintf(stderr, "boardhost: line %d: %s\n", number, error.c_str());
+                ++failures;
+            }
+        }
+    }
+    if (!screenshot.empty()) {
+        QApplication::processEvents();
+        QImage image(window.size(), QImage::Format_RGB32);
+        window.render(&image);
+        if (!image.save(QString::fromStdString(screenshot))) {
+            std::fprintf(stderr, "boardhost: cannot write %s\n", screenshot.c_str());
+            ++failures;
+        }
+    }
+    if (!script.empty() && !stay)
+        return failures ? 1 : 0;
+    return app.exec();
+}
