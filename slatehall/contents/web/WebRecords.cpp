@@ -121,9 +121,11 @@ int SendWebScrollPacket(int x, int y)
     return send ? send(kDrawWebScroll, body.data(), size) : 0;
 }
 
-void ReceiveHtml(CHtmlURLShare* view, int type, const BYTE* body, int size, int /*flag*/)
+namespace webshare {
+
+void ReceiveHtmlTo(HWND window, int type, const BYTE* body, int size)
 {
-    if (!view || !body || size < 0)
+    if (!body || size < 0)
         return;
     stDRAW_DATA record;
     record.type = type;
@@ -140,10 +142,10 @@ void ReceiveHtml(CHtmlURLShare* view, int type, const BYTE* body, int size, int 
     } else {
         return;
     }
-    platform::SendMessage(view->GetSafeHwnd(), kMsgDrawData, 0, reinterpret_cast<LPARAM>(&record));
+    platform::SendMessage(window, kMsgDrawData, 0, reinterpret_cast<LPARAM>(&record));
 }
 
-int ReceivedWebPacket_Server(int size, const BYTE* body, CHtmlURLShare* view)
+int ReceivedServerPacketTo(HWND window, int size, const BYTE* body)
 {
     if (size < 0)
         return 0;
@@ -170,42 +172,63 @@ int ReceivedWebPacket_Server(int size, const BYTE* body, CHtmlURLShare* view)
     int type = 0;
     for (int i = tokenStart; i < at; ++i) {
         const char16_t c = CharAt(body, i);
-        if (c < u'0' || c > u'9')
+        if (c < u'0' || c > u'9' || type > 1000000)
             break;
         type = type * 10 + (c - u'0');
-        if (type > 1000000)
-            break;
     }
-    if (type != kDrawWebPage && type != kDrawWebScroll)
-        return 0;
-    if (!HasPrototype(type))
+    if ((type != kDrawWebPage && type != kDrawWebScroll) || !HasPrototype(type))
         return 0;
     // The rest starts after the separator that ended the type (none: nothing is left).
     const int restByte = (at < chars && CharAt(body, at) == kSeparator) ? 2 * (at + 1) : size;
-    ReceiveHtml(view, type, body + restByte, size - restByte, 0);
+    ReceiveHtmlTo(window, type, body + restByte, size - restByte);
     return 1;
 }
 
-int DispatchHtmlUrlPacket(const BYTE* record, CHtmlURLShare* view)
+int DispatchLocalRecordTo(HWND window, const BYTE* record)
 {
     if (!record)
         return 0;
-    const int flag = GetInt16(record + kPageKeyBytes);
     const int type = GetInt16(record + kPageKeyBytes + 2);
     if ((type != kDrawWebPage && type != kDrawWebScroll) || !HasPrototype(type))
         return 0;
     const int size = std::clamp(GetInt32(record + kPageKeyBytes + 4), 0, kRecordBodyBytes);
-    ReceiveHtml(view, type, record + kPageKeyBytes + 8, size, flag);
+    ReceiveHtmlTo(window, type, record + kPageKeyBytes + 8, size);
     return 1;
 }
 
-int DispatchReceivedPacketToWeb(const char* tag, const BYTE* record, CHtmlURLShare* view, int size)
+int DispatchReceivedPacketTo(const char* tag, const BYTE* record, HWND window, int size)
 {
     if (!tag || !record)
         return 0;
     if (strcasecmp(tag, kServerPacketTag) == 0)
-        return ReceivedWebPacket_Server(size, record, view);
-    if (GetInt16(record + 256 + 2) > 0)
-        return DispatchHtmlUrlPacket(record, view);
+        return ReceivedServerPacketTo(window, size, record);
+    if (GetInt16(record + kPageKeyBytes + 2) > 0)
+        return DispatchLocalRecordTo(window, record);
     return 0;
+}
+
+}  // namespace webshare
+
+namespace {
+
+HWND WindowOf(CHtmlURLShare* view) { return view ? view->GetSafeHwnd() : HWND(); }
+
+}  // namespace
+
+void ReceiveHtml(CHtmlURLShare* view, int type, const BYTE* body, int size, int /*flag*/)
+{
+    if (view)
+        ReceiveHtmlTo(WindowOf(view), type, body, size);
+}
+
+int ReceivedWebPacket_Server(int size, const BYTE* body, CHtmlURLShare* view)
+{
+    return ReceivedServerPacketTo(WindowOf(view), size, body);
+}
+
+int DispatchHtmlUrlPacket(const BYTE* record, CHtmlURLShare* view) { return DispatchLocalRecordTo(WindowOf(view), record); }
+
+int DispatchReceivedPacketToWeb(const char* tag, const BYTE* record, CHtmlURLShare* view, int size)
+{
+    return DispatchReceivedPacketTo(tag, record, WindowOf(view), size);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
+#include "platform/ui/WindowHandle.h"
 
 class CHtmlURLShare;
 
@@ -51,6 +52,13 @@ std::vector<BYTE> BuildLocalRecord(int type, int flag, const std::vector<BYTE>& 
 
 // The UTF-16LE text at the start of `bytes`, up to its NUL or the end.
 std::wstring ReadUtf16Text(const BYTE* bytes, int size);
+
+// The receive entries below, delivering the draw-data record to any window that
+// handles it (the web view's handle in the board).
+void ReceiveHtmlTo(HWND window, int type, const BYTE* body, int size);
+int ReceivedServerPacketTo(HWND window, int size, const BYTE* body);
+int DispatchLocalRecordTo(HWND window, const BYTE* record);
+int DispatchReceivedPacketTo(const char* tag, const BYTE* record, HWND window, int size);
 
 }  // namespace webshare
 
