@@ -1,7 +1,6 @@
 #include "slatehall/contents/web/HtmlURLShare.h"
 
 #include <QImageWriter>
-#include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVariant>
@@ -45,7 +44,7 @@ CHtmlURLShare::CHtmlURLShare(QWidget* parent) : CHtmlURLView(parent), m_owner(pa
     m_hasScrollPrototype = HasPrototype(kDrawWebScroll);
 }
 
-CHtmlURLShare::~CHtmlURLShare() = default;
+CHtmlURLShare::~CHtmlURLShare() { *m_alive = false; }
 
 void CHtmlURLShare::SetUserId(const wchar_t* boardId, const wchar_t*)
 {
@@ -184,7 +183,7 @@ void CHtmlURLShare::OnScrollTimer()
 
 void CHtmlURLShare::ReadScrollOffset(int tries)
 {
-    QPointer<CHtmlURLShare> self(this);
+    const Self self(this);
     Browser()->page()->runJavaScript(ReadScrollOffsetScript(0, 0), [self, tries](const QVariant& result) {
         if (!self)
             return;
@@ -225,7 +224,7 @@ void CHtmlURLShare::Capture()
     }
     const std::wstring file = platform::FormatW(L"%s/Web_%d.jpg", folder.c_str(), static_cast<int>(platform::GetTickCount()));
     m_capturing = TRUE;
-    QPointer<CHtmlURLShare> self(this);
+    const Self self(this);
     CaptureWholePage(true, 0, 0, [self, file](QImage picture, QString title) {
         if (!self)
             return;
@@ -249,7 +248,7 @@ void CHtmlURLShare::Capture()
 void CHtmlURLShare::CaptureWholePage(bool touchScroll, int width, int height,
                                      std::function<void(QImage, QString)> done)
 {
-    QPointer<CHtmlURLShare> self(this);
+    const Self self(this);
     Browser()->page()->runJavaScript(
         PrepareCaptureScript(touchScroll), [self, touchScroll, width, height, done](const QVariant& result) {
             if (!self)
@@ -281,7 +280,7 @@ void CHtmlURLShare::DrawBrowser(QSize size, std::function<void(QImage)> done)
     }
     const QSize previous = Browser()->size();
     Browser()->resize(size);
-    QPointer<CHtmlURLShare> self(this);
+    const Self self(this);
     // The page takes the new size asynchronously: wait until its window reports it.
     auto poll = std::make_shared<std::function<void(int)>>();
     *poll = [self, size, previous, done, poll](int left) {

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,20 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The view as the page's answers see it: a page answers its pending scripts (with
+    // no value) while it is destroyed, after this view's own destructor has run.
+    class Self {
+    public:
+        explicit Self(CHtmlURLShare* view) : m_view(view), m_alive(view->m_alive) {}
+        explicit operator bool() const { return *m_alive; }
+        CHtmlURLShare* operator->() const { return m_view; }
+        CHtmlURLShare* data() const { return m_view; }
+
+    private:
+        CHtmlURLShare* m_view;
+        std::shared_ptr<const bool> m_alive;
+    };
+
     void OnScrollTimer();
     void ReadScrollOffset(int tries);
     void ApplyScrollOffset(int probeX, int probeY, int x, int y);
@@ -88,4 +103,5 @@ private:
     std::wstring m_boardId;
     bool m_scrollReadPending = false;
     BOOL m_capturing = FALSE;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
