@@ -280,36 +280,34 @@ void CHtmlURLShare::DrawBrowser(QSize size, std::function<void(QImage)> done)
     }
     const QSize previous = Browser()->size();
     Browser()->resize(size);
+    WaitForBrowserSize(size, previous, std::move(done), kResizePolls);
+}
+
+void CHtmlURLShare::WaitForBrowserSize(QSize size, QSize previous, std::function<void(QImage)> done, int polls)
+{
+    // The page takes the new size asynchronously: wait until its window reports it,
+    // then give it a moment to paint.
     const Self self(this);
-    // The page takes the new size asynchronously: wait until its window reports it.
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [self, size, previous, done, poll](int left) {
+    Browser()->page()->runJavaScript(ViewportSizeScript(), [self, size, previous, done, polls](const QVariant& result) {
         if (!self)
             return;
-        self->Browser()->page()->runJavaScript(ViewportSizeScript(), [self, size, previous, done, poll,
-                                                                      left](const QVariant& result) {
-            if (!self)
-                return;
-            const QVariantList viewport = result.toList();
-            const bool sized = viewport.size() == 2 && viewport[0].toInt() == size.width() &&
-                               viewport[1].toInt() == size.height();
-            if (!sized && left > 0) {
-                QTimer::singleShot(kResizePollMs, self.data(), [poll, left] { (*poll)(left - 1); });
-                return;
-            }
-            QTimer::singleShot(kSettleMs, self.data(), [self, size, previous, done, poll] {
-                if (!self)
-                    return;
-                QImage picture = self->Browser()->grab().toImage();
-                self->Browser()->resize(previous);
-                if (picture.size() != size)
-                    picture = QImage();
-                *poll = nullptr;  // ends the cycle through the captured pointer
-                done(picture);
+        const QVariantList viewport = result.toList();
+        const bool sized =
+            viewport.size() == 2 && viewport[0].toInt() == size.width() && viewport[1].toInt() == size.height();
+        if (!sized && polls > 0) {
+            QTimer::singleShot(kResizePollMs, self.data(), [self, size, previous, done, polls] {
+                self->WaitForBrowserSize(size, previous, done, polls - 1);
             });
+            return;
+        }
+        QTimer::singleShot(kSettleMs, self.data(), [self, size, previous, done] {
+            QImage picture = self->Browser()->grab().toImage();
+            self->Browser()->resize(previous);
+            if (picture.size() != size)
+                picture = QImage();  // the drawing failed
+            done(picture);
         });
-    };
-    (*poll)(kResizePolls);
+    });
 }
 
 BOOL CHtmlURLShare::SaveCaptureJpeg(const QImage& picture, const std::wstring& file)

@@ -84,6 +84,7 @@ private:
     void Capture();
     void CaptureWholePage(bool touchScroll, int width, int height, std::function<void(QImage, QString)> done);
     void DrawBrowser(QSize size, std::function<void(QImage)> done);
+    void WaitForBrowserSize(QSize size, QSize previous, std::function<void(QImage)> done, int polls);
     void FinishCapture(const QImage& picture, const QString& title, const std::wstring& file);
     static BOOL SaveCaptureJpeg(const QImage& picture, const std::wstring& file);
 

@@ -76,6 +76,10 @@ protected:
                   "<html><head><title>" + kLongTitle + "</title></head>"
                   "<body style=\"margin:0\"><div style=\"width:1300px;height:900px;background:#ff0000\"></div>"
                   "</body></html>");
+        WriteFile(*site / "links.html",
+                  "<html><head><title>Links</title></head><body style=\"margin:0\">"
+                  "<a href=\"other.html\" target=\"_blank\" style=\"display:block;width:400px;height:200px;"
+                  "background:#0f0\">open</a></body></html>");
         WriteFile(*site / "other.html", "<html><head><title>Other</title></head><body>other</body></html>");
         server = std::make_unique<QProcess>();
         server->start(QStringLiteral("/usr/bin/python3"),
@@ -191,6 +195,13 @@ TEST_F(SharedWebView, NavigatesTellsTheHostAndStopsOnlyWhileBusy)
     EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_BACK), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("other.html"); }, kLoadMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->CanGoForward() == TRUE; }, 5000));
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_FORWARD), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("plain.html"); }, kLoadMs));
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_REFRESH), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == TRUE; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == FALSE; }, kLoadMs));
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_BACK), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("other.html"); }, kLoadMs));
 
     // Hidden and shown again: the host is told the new state.
     view->hide();
@@ -274,9 +285,20 @@ TEST_F(SharedWebView, FollowsWebPageRecordsOfHttpAddressesOnly)
     EXPECT_EQ(view->Browser()->url().toString().toStdWString(), Url("plain.html"));
 }
 
-TEST_F(SharedWebView, ScriptWindowsOpenOnlyWithTheNewWindowFlag)
+TEST_F(SharedWebView, NewWindowsOpenInTheViewOrOnlyWithTheNewWindowFlag)
 {
-    ASSERT_TRUE(NavigateAndWait(Url("other.html")));
+    // A link that opens a window, clicked while the status bar shows its address, opens
+    // in this view.
+    ASSERT_TRUE(NavigateAndWait(Url("links.html")));
+    QWidget* surface = view->Browser()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    QTest::mouseMove(surface, QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StatusText() == Url("other.html"); }, 5000));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("other.html"); }, kLoadMs));
+    EXPECT_EQ(view->OpenWindowCount(), 0);
+
+    // Windows a script opens while the status is idle follow the flag.
     ASSERT_EQ(view->StatusText(), L"Done");
     EXPECT_TRUE(view->NewWindowFlag());
 
