@@ -173,6 +173,14 @@ TEST_F(PageViewer, ZoomModeMaximiseAndSplitter)
     EXPECT_FALSE(viewer.isMaximized());
     EXPECT_EQ(viewer.MaximiseButton().text(), LangQString(291));
 
+    // A double click on the title band toggles too; below it, nothing.
+    QTest::mouseDClick(&viewer, Qt::LeftButton, {}, QPoint(300, 20));
+    EXPECT_TRUE(viewer.isMaximized());
+    QTest::mouseDClick(&viewer, Qt::LeftButton, {}, QPoint(300, 20));
+    EXPECT_FALSE(viewer.isMaximized());
+    QTest::mouseDClick(&viewer, Qt::LeftButton, {}, QPoint(300, 40));
+    EXPECT_FALSE(viewer.isMaximized());
+
     // The splitter's move widens the list and narrows the page area from the left.
     QWidget* list = ViewerList()->ListWindow();
     const QRect listBefore = Geometry(list);

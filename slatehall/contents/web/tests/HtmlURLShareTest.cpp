@@ -31,10 +31,15 @@ namespace {
 
 constexpr int kLoadMs = 20000;
 
-// Files served, and a page that answers only after 20 s (cut short when the client goes).
+// Files served, and a page that answers only after 20 s. The server ends when its
+// standard input closes, so it does not outlive a test program that crashes.
 const char* const kServer = R"PY(
-import http.server, os, sys, time
+import http.server, os, sys, threading, time
 os.chdir(sys.argv[1])
+def watch_parent():
+    sys.stdin.read()
+    os._exit(0)
+threading.Thread(target=watch_parent, daemon=True).start()
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args): pass
     def do_GET(self):
