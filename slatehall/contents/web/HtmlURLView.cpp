@@ -11,7 +11,7 @@
 
 class CHtmlURLView::BrowserPage : public QWebEnginePage {
 public:
-    BrowserPage(CHtmlURLView* view) : QWebEnginePage(view), m_view(view) {}
+    explicit BrowserPage(CHtmlURLView* view) : QWebEnginePage(view), m_view(view) {}
 
 protected:
     QWebEnginePage* createWindow(WebWindowType) override

@@ -112,8 +112,6 @@ protected:
         link.hasPacketPrototype = [](int type) { return type == 22 || type == 23; };
         link.sendBoardPacket = [this](int type, const BYTE* body, int size) {
             if (type == 23 && size >= 8) {
-                int declared = 0;
-                (void)declared;
                 const auto at = [body](int i) {
                     return static_cast<int>(static_cast<std::uint32_t>(body[i]) | (body[i + 1] << 8) |
                                             (body[i + 2] << 16) | (static_cast<std::uint32_t>(body[i + 3]) << 24));
@@ -362,9 +360,10 @@ TEST_F(SharedWebView, CapturesTheWholePageOfAWebAddressOnly)
     EXPECT_LT(inside.green(), 60);
     const QColor beyond = picture.pixelColor(expected.width() - 50, 50);
     EXPECT_GT(beyond.green(), 200);
-    fs::create_directories(std::getenv("SUITE_ARTIFACT_DIR") ? std::getenv("SUITE_ARTIFACT_DIR") : "/tmp");
-    if (const char* dir = std::getenv("SUITE_ARTIFACT_DIR"))
+    if (const char* dir = std::getenv("SUITE_ARTIFACT_DIR")) {
+        fs::create_directories(dir);
         fs::copy_file(file, fs::path(dir) / "web_capture.jpg", fs::copy_options::overwrite_existing);
+    }
 
     // The browser is back at its size and the body's border style as it was.
     EXPECT_EQ(view->Browser()->size(), QSize(804, 604));
