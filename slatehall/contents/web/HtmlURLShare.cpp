@@ -1,0 +1,331 @@
+#include "slatehall/contents/web/HtmlURLShare.h"
+
+#include <QImageWriter>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "platform/Format.h"
+#include "platform/ModuleLog.h"
+#include "platform/Sync.h"
+#include "slatehall/contents/web/WebAddressRules.h"
+#include "slatehall/contents/web/WebBoardLink.h"
+#include "slatehall/contents/web/WebPageScripts.h"
+#include "slatehall/engine/model/DrawData.h"
+#include "uikit/CustMessageBox.h"
+#include "uikit/Language.h"
+
+using namespace webshare;
+
+namespace {
+
+constexpr UINT kTextCaptureRefused = 1085;
+constexpr UINT kTextCaptureCaption = 1006;
+// How long a capture waits for the page to take the browser's new size.
+constexpr int kResizePollMs = 50;
+constexpr int kResizePolls = 40;
+constexpr int kSettleMs = 150;
+
+bool HasPrototype(int type)
+{
+    const auto& has = GetWebBoardLink().hasPacketPrototype;
+    return has && has(type);
+}
+
+}  // namespace
+
+CHtmlURLShare::CHtmlURLShare(QWidget* parent) : CHtmlURLView(parent), m_owner(parent)
+{
+    platform::SetDlgCtrlID(this, kControlId);
+    m_drawData = GetViewDrawData(0);
+    m_hasPagePrototype = HasPrototype(kDrawWebPage);
+    m_hasScrollPrototype = HasPrototype(kDrawWebScroll);
+}
+
+CHtmlURLShare::~CHtmlURLShare() { *m_alive = false; }
+
+void CHtmlURLShare::SetUserId(const wchar_t* boardId, const wchar_t*)
+{
+    m_boardId = boardId ? boardId : L"";
+}
+
+int CHtmlURLShare::WebControlCommand(void* arg, int command)
+{
+    switch (command) {
+    case WEBTOOL_NAVIGATE:
+        if (!arg)
+            return 0;
+        SetSilent(TRUE);
+        Navigate2(static_cast<const wchar_t*>(arg));
+        return 1;
+    case WEBTOOL_BACK: GoBack(); return 1;
+    case WEBTOOL_FORWARD: GoForward(); return 1;
+    case WEBTOOL_STOP:
+        if (GetBusy())
+            Stop();
+        return 1;
+    case WEBTOOL_REFRESH: Refresh(); return 1;
+    case WEBTOOL_SYNC:
+        if (!arg)
+            return 0;
+        m_newWindow = (*static_cast<const int*>(arg) == 1) ? TRUE : FALSE;
+        return 1;
+    case WEBTOOL_CAPTURE:
+        if (!CheckCaptureAddress())
+            return 0;
+        Capture();
+        return 1;
+    default: return 0;
+    }
+}
+
+BOOL CHtmlURLShare::CheckCaptureAddress()
+{
+    if (IsCaptureAddress(m_currentAddress))
+        return TRUE;
+    const std::wstring text = LangText(kTextCaptureRefused);
+    const std::wstring caption = LangText(kTextCaptureCaption);
+    CCustMessageBox box(this, text.c_str(), caption.c_str(), MB_ICONSTOP | MB_TOPMOST);
+    box.DoModal();
+    return FALSE;
+}
+
+LRESULT CHtmlURLShare::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kMsgDrawData)
+        return OnDrawData(wParam, lParam);
+    if (message == WM_TIMER && wParam == kScrollTimer) {
+        OnScrollTimer();
+        return 0;
+    }
+    return CHtmlURLView::WindowProc(message, wParam, lParam);
+}
+
+void CHtmlURLShare::OnStatusTextChange(const std::wstring& text) { m_statusText = text; }
+
+void CHtmlURLShare::OnCommandStateChange(long command, BOOL enable)
+{
+    if (command == CSC_NAVIGATEFORWARD)
+        m_canGoForward = enable;
+    else if (command == CSC_NAVIGATEBACK)
+        m_canGoBack = enable;
+}
+
+void CHtmlURLShare::OnDocumentComplete(const std::wstring& address) { m_currentAddress = address; }
+
+void CHtmlURLShare::OnNewWindow2(BOOL& cancel)
+{
+    switch (DecideNewWindow(m_statusText, m_newWindow)) {
+    case NewWindowAction::Allow: cancel = FALSE; break;
+    case NewWindowAction::Cancel: cancel = TRUE; break;
+    case NewWindowAction::NavigateInView: {
+        // A link that would open a window opens here instead; navigating from inside
+        // the browser's own request is deferred to the event loop.
+        cancel = TRUE;
+        SetSilent(TRUE);
+        const std::wstring address = m_statusText;
+        QTimer::singleShot(0, this, [this, address] { Navigate2(address); });
+        break;
+    }
+    }
+}
+
+void CHtmlURLShare::showEvent(QShowEvent* event)
+{
+    CHtmlURLView::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (m_scrollPoll)
+        platform::SetTimer(GetSafeHwnd(), kScrollTimer, kScrollPollMs);
+    const auto& callback = GetWebBoardLink().statusCallback;
+    if (const WebControlStatusCallback fn = callback ? callback() : nullptr)
+        fn(m_canGoBack, m_canGoForward, m_currentAddress.c_str());
+}
+
+void CHtmlURLShare::hideEvent(QHideEvent* event)
+{
+    CHtmlURLView::hideEvent(event);
+    if (!event->spontaneous())
+        platform::KillTimer(GetSafeHwnd(), kScrollTimer);
+}
+
+LRESULT CHtmlURLShare::OnDrawData(WPARAM, LPARAM lParam)
+{
+    const auto* record = reinterpret_cast<const stDRAW_DATA*>(lParam);
+    if (!record)
+        return 1;
+    if (record->type == kDrawWebPage) {
+        const std::wstring& address = record->targetOwner;
+        if (address.size() <= 2 || address == m_currentAddress)
+            return 1;
+        if (!IsShareableWebAddress(address)) {
+            platform::LogWriteln(TRUE, L"[Slatehall] web page record refused, not an http or https address: %s",
+                                 address.c_str());
+            return 1;
+        }
+        m_receivedAddresses.append(QString::fromStdWString(address));
+        Navigate2(address);
+    } else if (record->type == kDrawWebScroll) {
+        ApplyScrollOffset(50, 50, record->rect.left, record->rect.top);
+    }
+    return 1;
+}
+
+void CHtmlURLShare::OnScrollTimer()
+{
+    if (m_scrollReadPending)
+        return;  // the last tick's read has not answered yet
+    m_scrollReadPending = true;
+    ReadScrollOffset(kScrollReadTries);
+}
+
+void CHtmlURLShare::ReadScrollOffset(int tries)
+{
+    const Self self(this);
+    Browser()->page()->runJavaScript(ReadScrollOffsetScript(0, 0), [self, tries](const QVariant& result) {
+        if (!self)
+            return;
+        const QVariantList offset = result.toList();
+        if (offset.size() != 2) {
+            if (tries > 1)
+                self->ReadScrollOffset(tries - 1);
+            else
+                self->m_scrollReadPending = false;  // skipped until the next tick
+            return;
+        }
+        self->m_scrollReadPending = false;
+        const int x = offset[0].toInt();
+        const int y = offset[1].toInt();
+        if (x < 0 || y < 0 || (x == self->m_lastScrollX && y == self->m_lastScrollY))
+            return;
+        self->m_lastScrollX = x;
+        self->m_lastScrollY = y;
+        if (self->m_hasScrollPrototype)
+            SendWebScrollPacket(x, y);
+    });
+}
+
+void CHtmlURLShare::ApplyScrollOffset(int probeX, int probeY, int x, int y)
+{
+    Browser()->page()->runJavaScript(ApplyScrollOffsetScript(probeX, probeY, x, y));
+}
+
+void CHtmlURLShare::Capture()
+{
+    if (m_capturing)
+        return;  // one capture at a time: each resizes the browser and puts it back
+    const auto& folderOf = GetWebBoardLink().boardFolder;
+    const std::wstring folder = folderOf ? folderOf() : std::wstring();
+    if (folder.empty()) {
+        platform::LogWriteln(TRUE, L"[Slatehall] web capture skipped: no board folder");
+        return;
+    }
+    const std::wstring file = platform::FormatW(L"%s/Web_%d.jpg", folder.c_str(), static_cast<int>(platform::GetTickCount()));
+    m_capturing = TRUE;
+    const Self self(this);
+    CaptureWholePage(true, 0, 0, [self, file](QImage picture, QString title) {
+        if (!self)
+            return;
+        if (!picture.isNull()) {
+            self->FinishCapture(picture, title, file);
+            return;
+        }
+        self->CaptureWholePage(false, kFixedBoxWidth, kFixedBoxHeight, [self, file](QImage box, QString boxTitle) {
+            if (!self)
+                return;
+            if (box.isNull()) {
+                self->m_capturing = FALSE;
+                platform::LogWriteln(TRUE, L"[Slatehall] web capture failed: no picture");
+                return;
+            }
+            self->FinishCapture(box, boxTitle, file);
+        });
+    });
+}
+
+void CHtmlURLShare::CaptureWholePage(bool touchScroll, int width, int height,
+                                     std::function<void(QImage, QString)> done)
+{
+    const Self self(this);
+    Browser()->page()->runJavaScript(
+        PrepareCaptureScript(touchScroll), [self, touchScroll, width, height, done](const QVariant& result) {
+            if (!self)
+                return;
+            const QVariantList values = result.toList();
+            if (values.size() != 4) {
+                done(QImage(), QString());
+                return;
+            }
+            const QString saved = values[0].toString();
+            const QString title = values[3].toString();
+            // The whole page: the body's scroll size and a margin; else the fixed box.
+            const QSize size = touchScroll ? QSize(values[1].toInt() + 200, values[2].toInt() + 10)
+                                           : QSize(width, height);
+            self->DrawBrowser(size, [self, saved, title, touchScroll, done](QImage picture) {
+                if (!self)
+                    return;
+                self->Browser()->page()->runJavaScript(RestoreCaptureScript(saved, touchScroll));
+                done(picture, title);
+            });
+        });
+}
+
+void CHtmlURLShare::DrawBrowser(QSize size, std::function<void(QImage)> done)
+{
+    if (size.width() <= 0 || size.height() <= 0) {
+        done(QImage());
+        return;
+    }
+    const QSize previous = Browser()->size();
+    Browser()->resize(size);
+    WaitForBrowserSize(size, previous, std::move(done), kResizePolls);
+}
+
+void CHtmlURLShare::WaitForBrowserSize(QSize size, QSize previous, std::function<void(QImage)> done, int polls)
+{
+    // The page takes the new size asynchronously: wait until its window reports it,
+    // then give it a moment to paint.
+    const Self self(this);
+    Browser()->page()->runJavaScript(ViewportSizeScript(), [self, size, previous, done, polls](const QVariant& result) {
+        if (!self)
+            return;
+        const QVariantList viewport = result.toList();
+        const bool sized =
+            viewport.size() == 2 && viewport[0].toInt() == size.width() && viewport[1].toInt() == size.height();
+        if (!sized && polls > 0) {
+            QTimer::singleShot(kResizePollMs, self.data(), [self, size, previous, done, polls] {
+                self->WaitForBrowserSize(size, previous, done, polls - 1);
+            });
+            return;
+        }
+        QTimer::singleShot(kSettleMs, self.data(), [self, size, previous, done] {
+            QImage picture = self->Browser()->grab().toImage();
+            self->Browser()->resize(previous);
+            if (picture.size() != size)
+                picture = QImage();  // the drawing failed
+            done(picture);
+        });
+    });
+}
+
+BOOL CHtmlURLShare::SaveCaptureJpeg(const QImage& picture, const std::wstring& file)
+{
+    const QByteArray encoder = FindImageEncoder(L"jpeg");
+    if (encoder.isEmpty())
+        return FALSE;
+    QImageWriter writer(QString::fromStdWString(file), encoder);
+    // No encoder parameters: the encoder's default quality.
+    return writer.write(picture.convertToFormat(QImage::Format_RGB32)) ? TRUE : FALSE;
+}
+
+void CHtmlURLShare::FinishCapture(const QImage& picture, const QString& title, const std::wstring& file)
+{
+    if (!SaveCaptureJpeg(picture, file))
+        platform::LogWriteln(TRUE, L"[Slatehall] web capture not saved: %s", file.c_str());
+    const std::wstring pageName = title.left(kPageNameLength).toStdWString();
+    m_capturing = FALSE;
+    if (const auto& add = GetWebBoardLink().addWebPageContent)
+        add(pageName, file);
+}

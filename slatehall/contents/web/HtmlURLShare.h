@@ -1,0 +1,108 @@
+#pragma once
+// The board container's shared web page view (control id 4101). The host drives it with
+// the eWebTool commands; each time it is shown it tells the host whether it can go back
+// and forward; while shown it reports its scroll offset to the room every 200 ms (from
+// a FRAME or IFRAME when one covers the top-left corner); it follows the web page and
+// web scroll records of the room; and it captures the whole page as a JPEG page of the
+// common board.
+//
+// Page reads and writes run as scripts in the page, so their results arrive later on
+// the UI thread: a scroll poll, a received scroll offset and a capture finish after
+// the call that started them.
+#include <QImage>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "slatehall/contents/web/HtmlURLView.h"
+#include "slatehall/contents/web/WebRecords.h"
+
+struct stDRAW_DATA;
+
+class CHtmlURLShare : public CHtmlURLView {
+public:
+    static constexpr int kControlId = 4101;
+    static constexpr UINT_PTR kScrollTimer = 1;
+    static constexpr UINT kScrollPollMs = 200;
+    static constexpr int kScrollReadTries = 5;
+    static constexpr int kPageNameLength = 127;
+    static constexpr int kFixedBoxWidth = 3000;
+    static constexpr int kFixedBoxHeight = 2000;
+
+    explicit CHtmlURLShare(QWidget* parent);
+    ~CHtmlURLShare() override;
+
+    // The eWebTool commands (SLATEHALL_WebControlCommand).
+    int WebControlCommand(void* arg, int command);
+    void SetUserId(const wchar_t* boardId, const wchar_t* name);
+    // WM_DRAWDATA: a received web record. Returns 1.
+    LRESULT OnDrawData(WPARAM wParam, LPARAM lParam);
+
+    // The capture's address rule; shows text 1085 when it fails.
+    BOOL CheckCaptureAddress();
+
+    const std::wstring& CurrentAddress() const { return m_currentAddress; }
+    const QStringList& ReceivedAddresses() const { return m_receivedAddresses; }
+    const std::wstring& StatusText() const { return m_statusText; }
+    BOOL NewWindowFlag() const { return m_newWindow; }
+    BOOL CanGoBack() const { return m_canGoBack; }
+    BOOL CanGoForward() const { return m_canGoForward; }
+    const std::wstring& BoardId() const { return m_boardId; }
+    stDRAW_DATA* DrawData() const { return m_drawData; }
+    BOOL IsCapturing() const { return m_capturing; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnStatusTextChange(const std::wstring& text) override;
+    void OnCommandStateChange(long command, BOOL enable) override;
+    void OnDocumentComplete(const std::wstring& address) override;
+    void OnNewWindow2(BOOL& cancel) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // The view as the page's answers see it: a page answers its pending scripts (with
+    // no value) while it is destroyed, after this view's own destructor has run.
+    class Self {
+    public:
+        explicit Self(CHtmlURLShare* view) : m_view(view), m_alive(view->m_alive) {}
+        explicit operator bool() const { return *m_alive; }
+        CHtmlURLShare* operator->() const { return m_view; }
+        CHtmlURLShare* data() const { return m_view; }
+
+    private:
+        CHtmlURLShare* m_view;
+        std::shared_ptr<const bool> m_alive;
+    };
+
+    void OnScrollTimer();
+    void ReadScrollOffset(int tries);
+    void ApplyScrollOffset(int probeX, int probeY, int x, int y);
+    void Capture();
+    void CaptureWholePage(bool touchScroll, int width, int height, std::function<void(QImage, QString)> done);
+    void DrawBrowser(QSize size, std::function<void(QImage)> done);
+    void WaitForBrowserSize(QSize size, QSize previous, std::function<void(QImage)> done, int polls);
+    void FinishCapture(const QImage& picture, const QString& title, const std::wstring& file);
+    static BOOL SaveCaptureJpeg(const QImage& picture, const std::wstring& file);
+
+    stDRAW_DATA* m_drawData = nullptr;
+    QWidget* m_owner = nullptr;
+    std::wstring m_currentAddress;
+    QStringList m_receivedAddresses;
+    BOOL m_newWindow = TRUE;
+    int m_lastScrollX = 0;
+    int m_lastScrollY = 0;
+    BOOL m_scrollPoll = TRUE;
+    std::wstring m_statusText;
+    BOOL m_canGoBack = FALSE;
+    BOOL m_canGoForward = FALSE;
+    bool m_hasPagePrototype = false;
+    bool m_hasScrollPrototype = false;
+    std::wstring m_boardId;
+    bool m_scrollReadPending = false;
+    BOOL m_capturing = FALSE;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,74 @@
+#pragma once
+// A browser view: a window that holds a web browser control (Qt WebEngine) laid over
+// its client area grown by a client edge on every side, and that hands the browser's
+// events to overridable handlers: status text, command state (1 forward, 2 back),
+// document complete, new window requested and before navigation. The page's alert and
+// confirm boxes go through the modal service and are suppressed in silent mode.
+#include <QByteArray>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+#include "platform/WinTypes.h"
+#include "platform/ui/Window.h"
+
+class QWebEngineView;
+
+class CHtmlURLView : public QWidget, public platform::MessageWindow {
+public:
+    // Command-state ids of the browser's events.
+    static constexpr long CSC_NAVIGATEFORWARD = 1;
+    static constexpr long CSC_NAVIGATEBACK = 2;
+    // The width of a client edge.
+    static constexpr int kClientEdge = 2;
+
+    explicit CHtmlURLView(QWidget* parent = nullptr);
+    ~CHtmlURLView() override;
+
+    QWebEngineView* Browser() const { return m_browser; }
+
+    void Navigate2(const std::wstring& address);
+    void GoBack();
+    void GoForward();
+    void Stop();
+    void Refresh();
+    void SetSilent(BOOL silent) { m_silent = silent; }
+    BOOL GetSilent() const { return m_silent; }
+    // TRUE from the start of a navigation until it ends.
+    BOOL GetBusy() const { return m_busy; }
+    // The address of the top document.
+    std::wstring GetLocationURL() const;
+
+    // Windows the browser opened on the page's request that are still open.
+    int OpenWindowCount() const;
+
+    // The image format of the encoder whose MIME type is "image/%s" with `format`
+    // ("jpeg"): empty when there is none.
+    static QByteArray FindImageEncoder(const wchar_t* format);
+
+protected:
+    virtual void OnStatusTextChange(const std::wstring& text);
+    virtual void OnCommandStateChange(long command, BOOL enable);
+    virtual void OnDocumentComplete(const std::wstring& address);
+    // `cancel` starts FALSE; TRUE refuses the window.
+    virtual void OnNewWindow2(BOOL& cancel);
+    virtual void OnBeforeNavigate2(const std::wstring& address);
+
+    void resizeEvent(QResizeEvent* event) override;
+    // The browser's rectangle for the current client size.
+    QRect BrowserRect() const;
+
+private:
+    class BrowserPage;
+    friend class BrowserPage;
+
+    void ReportCommandState();
+    class QWebEnginePage* CreateBrowserWindow();
+
+    QWebEngineView* m_browser = nullptr;
+    BOOL m_silent = FALSE;
+    BOOL m_busy = FALSE;
+    std::vector<QPointer<QWidget>> m_openedWindows;
+};

@@ -1,0 +1,95 @@
+#include "slatehall/contents/web/WebPageScripts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace webshare {
+namespace {
+
+// Finds the document under the probe point, descending into frames of the same origin.
+const char* const kFindDocument = R"JS(
+function findDocument(doc, px, py) {
+  for (var depth = 0; doc && depth < 16; ++depth) {
+    var el = doc.elementFromPoint(px, py);
+    if (!el) return null;
+    if (el.tagName !== "FRAME" && el.tagName !== "IFRAME") return doc;
+    var inner = null;
+    try { inner = el.contentDocument; } catch (e) { inner = null; }
+    doc = inner;
+  }
+  return null;
+}
+)JS";
+
+QString Quoted(const QString& text)
+{
+    // A JSON array of one string is a valid script literal; strip the brackets.
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+}  // namespace
+
+QString ReadScrollOffsetScript(int probeX, int probeY)
+{
+    return QStringLiteral("(function(px, py) {%1\n"
+                          "  var doc = findDocument(document, px, py);\n"
+                          "  if (!doc || !doc.body) return null;\n"
+                          "  var x = doc.body.scrollLeft, y = doc.body.scrollTop;\n"
+                          "  if (x === 0 && y === 0 && doc.documentElement) {\n"
+                          "    x = doc.documentElement.scrollLeft; y = doc.documentElement.scrollTop;\n"
+                          "  }\n"
+                          "  return [Math.round(x), Math.round(y)];\n"
+                          "})(%2, %3)")
+        .arg(QString::fromLatin1(kFindDocument))
+        .arg(probeX)
+        .arg(probeY);
+}
+
+QString ApplyScrollOffsetScript(int probeX, int probeY, int x, int y)
+{
+    return QStringLiteral("(function(px, py, x, y) {%1\n"
+                          "  var doc = findDocument(document, px, py);\n"
+                          "  if (!doc || !doc.body) return null;\n"
+                          "  doc.body.scrollLeft = x; doc.body.scrollTop = y;\n"
+                          "  if (doc.body.scrollLeft === 0 && doc.body.scrollTop === 0 && (x !== 0 || y !== 0)\n"
+                          "      && doc.documentElement) {\n"
+                          "    doc.documentElement.scrollLeft = x; doc.documentElement.scrollTop = y;\n"
+                          "  }\n"
+                          "  return true;\n"
+                          "})(%2, %3, %4, %5)")
+        .arg(QString::fromLatin1(kFindDocument))
+        .arg(probeX)
+        .arg(probeY)
+        .arg(x)
+        .arg(y);
+}
+
+QString PrepareCaptureScript(bool touchScroll)
+{
+    return QStringLiteral("(function(touchScroll) {\n"
+                          "  var b = document.body;\n"
+                          "  if (!b) return null;\n"
+                          "  var saved = b.style.borderStyle;\n"
+                          "  b.style.borderStyle = 'none';\n"
+                          "  if (touchScroll) b.setAttribute('scroll', 'no');\n"
+                          "  return [saved, b.scrollWidth, b.scrollHeight, document.title];\n"
+                          "})(%1)")
+        .arg(touchScroll ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString RestoreCaptureScript(const QString& savedBorderStyle, bool touchScroll)
+{
+    return QStringLiteral("(function(saved, touchScroll) {\n"
+                          "  var b = document.body;\n"
+                          "  if (!b) return false;\n"
+                          "  b.style.borderStyle = saved;\n"
+                          "  if (touchScroll) b.setAttribute('scroll', 'auto');\n"
+                          "  return true;\n"
+                          "})(%1, %2)")
+        .arg(Quoted(savedBorderStyle), touchScroll ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString ViewportSizeScript() { return QStringLiteral("[window.innerWidth, window.innerHeight]"); }
+
+}  // namespace webshare

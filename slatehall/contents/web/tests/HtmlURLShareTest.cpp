@@ -1,0 +1,372 @@
+// The shared web view in a real browser (Qt WebEngine, headless) against an HTTP server
+// on 127.0.0.1 that the test starts: navigation, stop, the scroll poll through an
+// IFRAME, received web records, new windows, the capture check and the capture.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "platform/Locale.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+#include "slatehall/contents/web/HtmlURLShare.h"
+#include "slatehall/contents/web/WebBoardLink.h"
+#include "slatehall/contents/web/WebRecords.h"
+#include "testing/TestFolder.h"
+#include "uikit/BoardSkinTables.h"
+#include "uikit/Language.h"
+#include "uikit/SkinTables.h"
+
+namespace fs = std::filesystem;
+using namespace webshare;
+
+namespace {
+
+constexpr int kLoadMs = 20000;
+
+// Files served, and a page that answers only after 20 s. The server ends when its
+// standard input closes, so it does not outlive a test program that crashes.
+const char* const kServer = R"PY(
+import http.server, os, sys, threading, time
+os.chdir(sys.argv[1])
+def watch_parent():
+    sys.stdin.read()
+    os._exit(0)
+threading.Thread(target=watch_parent, daemon=True).start()
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args): pass
+    def do_GET(self):
+        if self.path.startswith('/slow'):
+            time.sleep(20)
+            return
+        return super().do_GET()
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+server.daemon_threads = True
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)PY";
+
+const std::string kLongTitle(200, 'T');
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+struct StatusCall {
+    int back;
+    int forward;
+    std::wstring address;
+};
+std::vector<StatusCall> g_statusCalls;
+void StatusCallback(int back, int forward, const wchar_t* address) { g_statusCalls.push_back({back, forward, address}); }
+
+class SharedWebView : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        site = std::make_unique<TestFolder>();
+        WriteFile(*site / "frame.html",
+                  "<html><head><title>Frame page</title><style>html,body{margin:0;height:100%;overflow:hidden}"
+                  "iframe{position:absolute;left:0;top:0;width:100%;height:100%;border:0}</style></head>"
+                  "<body><iframe src=\"inner.html\"></iframe></body></html>");
+        WriteFile(*site / "inner.html",
+                  "<html><body style=\"margin:0\"><div style=\"width:600px;height:5000px;"
+                  "background:linear-gradient(#fff,#00f)\"></div></body></html>");
+        WriteFile(*site / "plain.html",
+                  "<html><head><title>" + kLongTitle + "</title></head>"
+                  "<body style=\"margin:0\"><div style=\"width:1300px;height:900px;background:#ff0000\"></div>"
+                  "</body></html>");
+        WriteFile(*site / "links.html",
+                  "<html><head><title>Links</title></head><body style=\"margin:0\">"
+                  "<a href=\"other.html\" target=\"_blank\" style=\"display:block;width:400px;height:200px;"
+                  "background:#0f0\">open</a></body></html>");
+        WriteFile(*site / "other.html", "<html><head><title>Other</title></head><body>other</body></html>");
+        server = std::make_unique<QProcess>();
+        server->start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-c"), QString::fromUtf8(kServer), QString::fromStdString(site->Path().string())});
+        ASSERT_TRUE(server->waitForReadyRead(10000));
+        port = server->readLine().trimmed().toInt();
+        ASSERT_GT(port, 0);
+    }
+    static void TearDownTestSuite()
+    {
+        server->kill();
+        server->waitForFinished(5000);
+        server.reset();
+        site.reset();
+    }
+
+    void SetUp() override
+    {
+        InitSkinTables(BoardSkinTables());
+        platform::SetThreadUILanguage(1033);
+        boardFolder = folder / "board";
+        fs::create_directories(boardFolder);
+        g_statusCalls.clear();
+        WebBoardLink link;
+        link.hasPacketPrototype = [](int type) { return type == 22 || type == 23; };
+        link.sendBoardPacket = [this](int type, const BYTE* body, int size) {
+            if (type == 23 && size >= 8) {
+                const auto at = [body](int i) {
+                    return static_cast<int>(static_cast<std::uint32_t>(body[i]) | (body[i + 1] << 8) |
+                                            (body[i + 2] << 16) | (static_cast<std::uint32_t>(body[i + 3]) << 24));
+                };
+                scrolls.emplace_back(at(0), at(4));
+            }
+            return 1;
+        };
+        link.boardFolder = [this] { return platform::FromUtf8(boardFolder.string()); };
+        link.addWebPageContent = [this](const std::wstring& name, const std::wstring& file) {
+            pages.emplace_back(name, file);
+        };
+        link.statusCallback = [] { return &StatusCallback; };
+        SetWebBoardLink(link);
+        container = std::make_unique<QWidget>();
+        container->resize(800, 600);
+        view = new CHtmlURLShare(container.get());
+        view->setGeometry(0, 0, 800, 600);
+        container->show();
+    }
+    void TearDown() override
+    {
+        container.reset();
+        SetWebBoardLink({});
+        platform::SetThreadUILanguage(0);
+    }
+
+    static std::wstring Url(const char* path)
+    {
+        return platform::FromUtf8("http://127.0.0.1:" + std::to_string(port) + "/" + path);
+    }
+
+    bool NavigateAndWait(const std::wstring& address)
+    {
+        std::wstring text = address;
+        if (view->WebControlCommand(text.data(), WEBTOOL_NAVIGATE) != 1)
+            return false;
+        return QTest::qWaitFor([&] { return view->CurrentAddress() == address; }, kLoadMs);
+    }
+
+    // Runs a script in the page and waits for its value.
+    QVariant Evaluate(const QString& script)
+    {
+        std::optional<QVariant> value;
+        view->Browser()->page()->runJavaScript(script, [&](const QVariant& v) { value = v; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return value.has_value(); }, 5000));
+        return value.value_or(QVariant());
+    }
+
+    void DeliverPage(const std::wstring& address)
+    {
+        const auto packet = BuildServerPacketBody(22, BuildWebPageBody(platform::ToUtf16(address)));
+        EXPECT_EQ(DispatchReceivedPacketToWeb("SVR_PKT_TCP", packet.data(), view, static_cast<int>(packet.size())), 1);
+    }
+
+    static inline std::unique_ptr<TestFolder> site;
+    static inline std::unique_ptr<QProcess> server;
+    static inline int port = 0;
+
+    TestFolder folder;
+    fs::path boardFolder;
+    std::vector<std::pair<int, int>> scrolls;
+    std::vector<std::pair<std::wstring, std::wstring>> pages;
+    std::unique_ptr<QWidget> container;
+    CHtmlURLShare* view = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SharedWebView, NavigatesTellsTheHostAndStopsOnlyWhileBusy)
+{
+    // Shown: the host hears the navigation state once.
+    ASSERT_EQ(g_statusCalls.size(), 1u);
+    EXPECT_EQ(g_statusCalls[0].back, 0);
+    EXPECT_EQ(g_statusCalls[0].forward, 0);
+
+    ASSERT_TRUE(NavigateAndWait(Url("other.html")));
+    EXPECT_TRUE(view->GetSilent());
+    ASSERT_TRUE(NavigateAndWait(Url("plain.html")));
+    EXPECT_TRUE(view->CanGoBack());
+    EXPECT_FALSE(view->CanGoForward());
+    EXPECT_EQ(view->StatusText(), L"Done");
+
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_BACK), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("other.html"); }, kLoadMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->CanGoForward() == TRUE; }, 5000));
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_FORWARD), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("plain.html"); }, kLoadMs));
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_REFRESH), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == TRUE; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == FALSE; }, kLoadMs));
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_BACK), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("other.html"); }, kLoadMs));
+
+    // Hidden and shown again: the host is told the new state.
+    view->hide();
+    view->show();
+    ASSERT_EQ(g_statusCalls.size(), 2u);
+    EXPECT_EQ(g_statusCalls[1].back, 0);
+    EXPECT_EQ(g_statusCalls[1].forward, 1);
+    EXPECT_EQ(g_statusCalls[1].address, Url("other.html"));
+
+    // Stop while the page has finished loading does nothing.
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_STOP), 1);
+    EXPECT_FALSE(view->GetBusy());
+    EXPECT_EQ(view->CurrentAddress(), Url("other.html"));
+
+    // Stop while a page is loading ends the load; the current address stays.
+    std::wstring slow = Url("slow");
+    ASSERT_EQ(view->WebControlCommand(slow.data(), WEBTOOL_NAVIGATE), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == TRUE; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_STOP), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == FALSE; }, 5000));
+    EXPECT_EQ(view->CurrentAddress(), Url("other.html"));
+
+    // Commands outside the set, and the sync command without its argument.
+    EXPECT_EQ(view->WebControlCommand(nullptr, 8), 0);
+    EXPECT_EQ(view->WebControlCommand(nullptr, 0), 0);
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_SYNC), 0);
+}
+
+TEST_F(SharedWebView, ReportsAndFollowsTheScrollOfTheFrameAtTheCorner)
+{
+    ASSERT_TRUE(NavigateAndWait(Url("frame.html")));
+    Evaluate(QStringLiteral("document.querySelector('iframe').contentWindow.scrollTo(0, 300); true"));
+    // The poll reads the IFRAME's document (the outer page does not scroll).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scrolls.empty() && scrolls.back() == std::make_pair(0, 300); }, 5000));
+    const std::size_t reported = scrolls.size();
+    QTest::qWait(600);
+    EXPECT_EQ(scrolls.size(), reported);  // unchanged offsets are not sent again
+
+    // A web scroll record from the room scrolls the same frame.
+    int declared = 0;
+    auto body = BuildWebScrollBody(0, 120, u"", declared);
+    body.resize(static_cast<std::size_t>(declared));
+    const auto packet = BuildServerPacketBody(23, body);
+    EXPECT_EQ(DispatchReceivedPacketToWeb("SVR_PKT_TCP", packet.data(), view, static_cast<int>(packet.size())), 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Evaluate(QStringLiteral("document.querySelector('iframe').contentWindow.scrollY")).toInt() == 120;
+        },
+        5000));
+
+    // Hidden: no poll.
+    view->hide();
+    QTest::qWait(100);
+    const std::size_t hidden = scrolls.size();
+    Evaluate(QStringLiteral("document.querySelector('iframe').contentWindow.scrollTo(0, 900); true"));
+    QTest::qWait(600);
+    EXPECT_EQ(scrolls.size(), hidden);
+}
+
+TEST_F(SharedWebView, FollowsWebPageRecordsOfHttpAddressesOnly)
+{
+    ASSERT_TRUE(NavigateAndWait(Url("other.html")));
+    const bool silent = view->GetSilent();
+
+    DeliverPage(Url("plain.html"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("plain.html"); }, kLoadMs));
+    EXPECT_EQ(view->GetSilent(), silent);
+    ASSERT_EQ(view->ReceivedAddresses().size(), 1);
+
+    // The address already shown, a short one, and addresses of other schemes.
+    DeliverPage(Url("plain.html"));
+    DeliverPage(L"ab");
+    DeliverPage(L"file:///etc/passwd");
+    DeliverPage(L"javascript:document.title='x'");
+    DeliverPage(L"data:text/html,<b>x</b>");
+    QTest::qWait(500);
+    EXPECT_EQ(view->ReceivedAddresses().size(), 1);
+    EXPECT_EQ(view->CurrentAddress(), Url("plain.html"));
+    EXPECT_FALSE(view->GetBusy());
+    EXPECT_EQ(view->Browser()->url().toString().toStdWString(), Url("plain.html"));
+}
+
+TEST_F(SharedWebView, NewWindowsOpenInTheViewOrOnlyWithTheNewWindowFlag)
+{
+    // A link that opens a window, clicked while the status bar shows its address, opens
+    // in this view.
+    ASSERT_TRUE(NavigateAndWait(Url("links.html")));
+    QWidget* surface = view->Browser()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    QTest::mouseMove(surface, QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StatusText() == Url("other.html"); }, 5000));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("other.html"); }, kLoadMs));
+    EXPECT_EQ(view->OpenWindowCount(), 0);
+
+    // Windows a script opens while the status is idle follow the flag.
+    ASSERT_EQ(view->StatusText(), L"Done");
+    EXPECT_TRUE(view->NewWindowFlag());
+
+    int off = 0;
+    EXPECT_EQ(view->WebControlCommand(&off, WEBTOOL_SYNC), 1);
+    EXPECT_FALSE(view->NewWindowFlag());
+    Evaluate(QStringLiteral("window.open('other.html'); true"));
+    QTest::qWait(300);
+    EXPECT_EQ(view->OpenWindowCount(), 0);
+
+    int on = 1;
+    EXPECT_EQ(view->WebControlCommand(&on, WEBTOOL_SYNC), 1);
+    Evaluate(QStringLiteral("window.open('other.html'); true"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->OpenWindowCount() == 1; }, 5000));
+}
+
+TEST_F(SharedWebView, CapturesTheWholePageOfAWebAddressOnly)
+{
+    // The blank start page is no web address: text 1085, caption 1006, stop icon, topmost.
+    std::vector<platform::ModalRequest> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        boxes.push_back(request);
+        return IDOK;
+    });
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, platform::ModalRequest::Kind::MessageBox);
+    EXPECT_EQ(boxes[0].text, LangText(1085));
+    EXPECT_FALSE(boxes[0].text.empty());
+    EXPECT_EQ(boxes[0].caption, LangText(1006));
+    EXPECT_EQ(boxes[0].style & (MB_ICONSTOP | MB_TOPMOST), MB_ICONSTOP | MB_TOPMOST);
+    EXPECT_TRUE(pages.empty());
+
+    ASSERT_TRUE(NavigateAndWait(Url("plain.html")));
+    const QVariantList scroll =
+        Evaluate(QStringLiteral("[document.body.scrollWidth, document.body.scrollHeight]")).toList();
+    ASSERT_EQ(scroll.size(), 2);
+    const QSize expected(scroll[0].toInt() + 200, scroll[1].toInt() + 10);
+    EXPECT_GE(expected.width(), 1500);
+
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty(); }, 15000));
+    EXPECT_EQ(boxes.size(), 1u);
+    // The page name is the title cut to 127 characters; the file lies in the board folder.
+    EXPECT_EQ(pages[0].first, std::wstring(127, L'T'));
+    const fs::path file(platform::ToUtf8(pages[0].second));
+    EXPECT_EQ(file.parent_path(), boardFolder);
+    EXPECT_EQ(file.filename().string().rfind("Web_", 0), 0u);
+    EXPECT_EQ(file.extension(), ".jpg");
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(file.string()), "JPEG"));
+    EXPECT_EQ(picture.size(), expected);
+    // The red block at the top left, white beyond its right edge.
+    const QColor inside = picture.pixelColor(50, 50);
+    EXPECT_GT(inside.red(), 200);
+    EXPECT_LT(inside.green(), 60);
+    const QColor beyond = picture.pixelColor(expected.width() - 50, 50);
+    EXPECT_GT(beyond.green(), 200);
+    if (const char* dir = std::getenv("SUITE_ARTIFACT_DIR")) {
+        fs::create_directories(dir);
+        fs::copy_file(file, fs::path(dir) / "web_capture.jpg", fs::copy_options::overwrite_existing);
+    }
+
+    // The browser is back at its size and the body's border style as it was.
+    EXPECT_EQ(view->Browser()->size(), QSize(804, 604));
+    EXPECT_EQ(Evaluate(QStringLiteral("document.body.style.borderStyle")).toString(), QString());
+    EXPECT_EQ(Evaluate(QStringLiteral("document.body.getAttribute('scroll')")).toString(), QStringLiteral("auto"));
+}
