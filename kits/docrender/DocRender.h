@@ -27,6 +27,9 @@ struct OfficeOptions {
     std::string target = "pdf";
     // Empty: $VARSK_SOFFICE, else "soffice".
     std::string program;
+    // Asked while LibreOffice runs; true kills the run's process group and fails the
+    // batch (a conversion that its caller gave up).
+    std::function<bool()> cancelled;
 };
 
 struct ConvertJob {

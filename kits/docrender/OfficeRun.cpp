@@ -106,8 +106,9 @@ bool MoveInto(const fs::path& from, const fs::path& to)
 }
 
 // Runs the program in a new process group with no terminal input or output; kills
-// the group when `timeout` passes. True when it ended by itself.
-bool RunGroup(const std::vector<std::string>& args, std::chrono::milliseconds timeout, bool& started)
+// the group when `timeout` passes or `cancelled` says so. True when it ended by itself.
+bool RunGroup(const std::vector<std::string>& args, std::chrono::milliseconds timeout,
+              const std::function<bool()>& cancelled, bool& started)
 {
     std::vector<char*> argv;
     for (const auto& a : args)
@@ -151,7 +152,7 @@ bool RunGroup(const std::vector<std::string>& args, std::chrono::milliseconds ti
             ended = true;
             break;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline || (cancelled && cancelled()))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -212,7 +213,7 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
     if (!any)
         return result;
 
-    const bool ended = RunGroup(args, Timeout(options), result.started);
+    const bool ended = RunGroup(args, Timeout(options), options.cancelled, result.started);
     result.timedOut = result.started && !ended;
     if (!ended)
         return result;
