@@ -223,7 +223,13 @@ void ReapProgram(pid_t pid)
 
 void ShowWorkerMessage(HWND notify, const std::wstring& text, const std::wstring& caption, UINT style)
 {
-    WorkerMessage message{text, caption, style};
+    WorkerMessage message{0, text, caption, style};
+    platform::SendMessage(notify, WM_CONV_SHOWBOX, reinterpret_cast<WPARAM>(&message), 0);
+}
+
+void ShowWorkerMessage(HWND notify, UINT textId, UINT style)
+{
+    WorkerMessage message{textId, L"", L"", style};
     platform::SendMessage(notify, WM_CONV_SHOWBOX, reinterpret_cast<WPARAM>(&message), 0);
 }
 

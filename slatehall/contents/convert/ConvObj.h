@@ -28,12 +28,14 @@ constexpr UINT WM_CONV_SHOWBOX = 0x0400 + 1950;
 constexpr UINT WM_CONV_PROGRAM_ENDED = 0x0400 + 1951;
 
 struct WorkerMessage {
+    UINT textId = 0;  // a language text, looked up on the dialog's thread; else `text`
     std::wstring text;
     std::wstring caption;
     UINT style = 0;
 };
 // Shows the box through the conversion dialog `notify`; nothing when it is gone.
 void ShowWorkerMessage(HWND notify, const std::wstring& text, const std::wstring& caption, UINT style);
+void ShowWorkerMessage(HWND notify, UINT textId, UINT style);
 
 // The title of the conversion dialog, and the window the virtual printer reports to.
 constexpr const wchar_t* kConverterTitle = L"LumoraPlus Document Converter";

@@ -10,6 +10,7 @@
 
 #include "hwp/wordmill/Wordmill.h"
 #include "platform/Format.h"
+#include "platform/PathText.h"
 #include "platform/Profile.h"
 #include "platform/Sync.h"
 #include "platform/TextCodec.h"
@@ -121,7 +122,7 @@ void CDlgDocConv::ThreadFileConverter(std::shared_ptr<ConversionWorker> worker)
 
     std::error_code ec;
     if (!converter || !fs::is_regular_file(fs::path(platform::ToUtf8(worker->source)), ec)) {
-        ShowWorkerMessage(dialog, LangText(1105), L"", kBoxStyle);
+        ShowWorkerMessage(dialog, 1105, kBoxStyle);
         platform::PostMessage(dialog, WM_CLOSE, 0, 0);
         return finish();
     }
@@ -131,7 +132,7 @@ void CDlgDocConv::ThreadFileConverter(std::shared_ptr<ConversionWorker> worker)
     const pid_t program = converter->TakeReportingProgram();
     if (!started) {
         ReapProgram(program);
-        ShowWorkerMessage(dialog, LangText(1024), L"", kBoxStyle);
+        ShowWorkerMessage(dialog, 1024, kBoxStyle);
         platform::PostMessage(dialog, WM_CLOSE, 0, 0);
         return finish();
     }
@@ -245,7 +246,9 @@ LRESULT CDlgDocConv::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE: OnCommand(IDCANCEL, 0); return 0;
     case WM_CONV_SHOWBOX: {
         const auto* box = reinterpret_cast<const WorkerMessage*>(wParam);
-        return box ? platform::MessageBox(this, box->text, box->caption, box->style) : 0;
+        if (!box)
+            return 0;
+        return platform::MessageBox(this, box->textId ? LangText(box->textId) : box->text, box->caption, box->style);
     }
     case WM_CONV_PROGRAM_ENDED:
         if (!m_hwpResult)
@@ -314,4 +317,33 @@ BOOL CDlgDocConv::CollectPrinterOutput(const std::wstring& reportPath)
     std::error_code ec;
     fs::remove(fs::path(platform::ToUtf8(reportPath)), ec);
     return TRUE;
+}
+
+BOOL ProjectAllowsExtension(const ProjectFilter& filter, std::wstring_view extension)
+{
+    if (filter.projectId != 2000)
+        return TRUE;
+    const bool pdfOnly = filter.subId == 2001 || filter.subId == 2002;
+    const bool pdf = platform::EqualNoCase(extension, L"pdf");
+    const bool sym = platform::EqualNoCase(extension, L"sym");
+    if (filter.userType != 0)
+        return pdfOnly ? pdf : !sym;
+    return pdfOnly ? (pdf || sym) : TRUE;
+}
+
+int RunDocConversion(const std::wstring& path, const ProjectFilter& filter, DocConversion& out)
+{
+    out = {};
+    const std::wstring extension = GetFileExt(path);
+    CConvObj* converter = FindConverter(extension);
+    if (!converter || !ProjectAllowsExtension(filter, extension)) {
+        platform::MessageBox(nullptr, LangText(1003), LangText(1005), kBoxStyle);
+        return 0;
+    }
+    converter->m_bUseSourceFile = 0;
+    CDlgDocConv dialog(converter, path);
+    out.result = dialog.DoModal();
+    out.pages = dialog.GetPageList();
+    out.noPages = dialog.HasNoPages();
+    return 1;
 }

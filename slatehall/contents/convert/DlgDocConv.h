@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "uikit/CommonPopup.h"
@@ -63,3 +64,26 @@ private:
     CStaticColorEx m_message;
     QProgressBar* m_progress = nullptr;
 };
+
+// The project filter: outside project 2000 every extension is allowed; in it a member
+// (user type not 0) may open only "pdf" with sub id 2001 or 2002 and anything but
+// "sym" otherwise, and the owner only "pdf" and "sym" with sub id 2001 or 2002.
+struct ProjectFilter {
+    int projectId = 0;
+    int userType = 0;
+    int subId = 0;
+};
+BOOL ProjectAllowsExtension(const ProjectFilter& filter, std::wstring_view extension);
+
+// One document through the conversion dialog, as the board's open-file funnel runs it:
+// the first converter that takes the extension, when the project filter allows it, with
+// its use-source-file flag cleared. Returns 0 after text 1003 (caption 1005) when no
+// converter or the filter refuses; 1 otherwise, with the dialog's result and pages in
+// `out` (the caller adds the pages when the result is IDOK, the list is not empty and
+// the no-pages flag is not set).
+struct DocConversion {
+    int result = 0;
+    std::vector<std::wstring> pages;
+    BOOL noPages = FALSE;
+};
+int RunDocConversion(const std::wstring& path, const ProjectFilter& filter, DocConversion& out);

@@ -15,7 +15,6 @@
 #include "platform/TextCodec.h"
 #include "slatehall/contents/convert/ConvObj.h"
 #include "slatehall/contents/convert/PrintSpooler.h"
-#include "uikit/Language.h"
 
 namespace {
 
@@ -107,7 +106,7 @@ BOOL CDocPrinter::PrintToImages(std::wstring& title, const std::function<bool()>
         m_savedDefault = previous.substr(0, 259);
         return TRUE;
     }
-    ShowWorkerMessage(m_dialog, LangText(1024), L"", 0x40040);
+    ShowWorkerMessage(m_dialog, 1024, 0x40040);
     return FALSE;
 }
 
