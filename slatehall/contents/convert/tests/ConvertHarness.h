@@ -6,7 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -70,10 +71,12 @@ protected:
                 outcome.boxes.push_back({r.text, r.caption, r.style});
                 return IDOK;
             }
-            QElapsedTimer clock;
-            clock.start();
-            while (r.dialog && r.dialog->isVisible() && clock.elapsed() < limitMs)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (r.dialog && r.dialog->isVisible()) {
+                QEventLoop loop;
+                QObject::connect(r.dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+                QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
             outcome.timedOut = r.dialog && r.dialog->isVisible();
             return IDCANCEL;
         });
