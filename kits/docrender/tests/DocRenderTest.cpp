@@ -66,7 +66,13 @@ TEST(OfficeRun, OneStartConvertsTheBatchKeepsSameNamesApartAndFailsUnreadableInp
     EXPECT_EQ(PdfPageCount((t / "b.pdf").string()), 1);
     EXPECT_FALSE(fs::exists(t / "bad.pdf"));
     EXPECT_FALSE(fs::exists(t / "missing.pdf"));
-    EXPECT_TRUE(fs::is_empty(t / "temp")) << "the run's profile and staging folder are removed";
+    // Only the process's profile template stays (a copy of this run's set-up profile).
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(t / "temp"))
+        left.push_back(e.path().filename().string());
+    ASSERT_EQ(left.size(), 1u) << "the run's profile and staging folder are removed";
+    EXPECT_EQ(left[0].rfind("docrender-profile-", 0), 0u) << left[0];
+    EXPECT_TRUE(fs::is_directory(t / "temp" / left[0] / "user"));
 }
 
 TEST(OfficeRun, AHungOfficeIsKilledWithItsWholeGroupAtTheTimeOut)
