@@ -67,9 +67,11 @@ public:
     void CopyTo(const fs::path& profile)
     {
         std::lock_guard lock(m_mutex);
+        std::error_code ec;
+        if (!m_path.empty() && !fs::is_directory(m_path / "user", ec))
+            m_path.clear();  // removed under us: the next good run gives a new one
         if (m_path.empty())
             return;
-        std::error_code ec;
         fs::copy(m_path, profile, fs::copy_options::recursive, ec);
         if (ec)
             fs::remove_all(profile, ec);

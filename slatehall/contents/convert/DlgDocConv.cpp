@@ -132,6 +132,8 @@ void CDlgDocConv::ThreadFileConverter(std::shared_ptr<ConversionWorker> worker)
     const pid_t program = converter->TakeReportingProgram();
     if (!started) {
         ReapProgram(program);
+        if (worker->stop.IsSet())
+            return finish();  // given up by the dialog: nothing more to say
         ShowWorkerMessage(dialog, 1024, kBoxStyle);
         platform::PostMessage(dialog, WM_CLOSE, 0, 0);
         return finish();
@@ -246,7 +248,7 @@ LRESULT CDlgDocConv::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE: OnCommand(IDCANCEL, 0); return 0;
     case WM_CONV_SHOWBOX: {
         const auto* box = reinterpret_cast<const WorkerMessage*>(wParam);
-        if (!box)
+        if (!box || m_ended)
             return 0;
         return platform::MessageBox(this, box->textId ? LangText(box->textId) : box->text, box->caption, box->style);
     }

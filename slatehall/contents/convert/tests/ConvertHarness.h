@@ -54,7 +54,8 @@ protected:
     {
         SetBoardWorkFolder(L"");
         for (const char* v : {"VARSK_SOFFICE", "FAKE_OFFICE_MODE", "FAKE_OFFICE_PDF", "FAKE_OFFICE_PIDFILE",
-                              "VARSK_OFFICE_TIMEOUT_MS", "VARSK_IMGPRT_FAIL", "VARSK_PROGRAM_DIR"})
+                              "VARSK_OFFICE_TIMEOUT_MS", "VARSK_IMGPRT_FAIL", "VARSK_IMGPRT_DELAY_MS",
+                              "VARSK_PROGRAM_DIR"})
             unsetenv(v);
     }
 

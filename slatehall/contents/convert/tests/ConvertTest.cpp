@@ -1,5 +1,6 @@
 // The converter registry, the dialog's channels and the converters that need no real
 // LibreOffice (a stand-in LibreOffice makes the PDF where a document is printed).
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <regex>
@@ -286,6 +287,91 @@ TEST_F(ConvertTest, PrinterThatCannotBeInstalledCancelsWithText)
     EXPECT_EQ(out.boxes[0].caption, L"Document Converter");
     EXPECT_TRUE(out.pages.empty());
     EXPECT_FALSE(printstandin::PrinterExists(printstandin::kVirtualPrinter));
+    EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
+}
+
+TEST_F(ConvertTest, CancelIsRefusedWhileThePrinterInstallsAndEnterDoesNothing)
+{
+    FakeOffice(2);
+    UsersPrinter();
+    setenv("VARSK_IMGPRT_DELAY_MS", "1500", 1);
+    TestFolder::Write(In("notes.txt"), "text");
+    std::vector<Box> boxes;
+    bool stayedOpen = false;
+    int stateSeen = -1;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back({r.text, r.caption, r.style});
+            return IDOK;
+        }
+        auto* dialog = dynamic_cast<CDlgDocConv*>(r.dialog);
+        QElapsedTimer clock;
+        clock.start();
+        while (dialog && dialog->GetState() != 1 && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        stateSeen = dialog ? dialog->GetState() : -1;
+        platform::SendMessage(dialog->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+        platform::SendMessage(dialog->GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+        platform::SendMessage(dialog->GetSafeHwnd(), WM_COMMAND, CDlgDocConv::kCancelCommand, 0);
+        stayedOpen = dialog->isVisible();
+        QEventLoop loop;
+        QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        if (dialog->isVisible())
+            loop.exec();
+        return IDCANCEL;
+    });
+    DocConversion out;
+    RunDocConversion(platform::FromUtf8(In("notes.txt").string()), {}, out);
+    EXPECT_EQ(stateSeen, 1);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const Box& box : boxes) {
+        EXPECT_EQ(box.text, L"The document printer is being installed. Please wait.");
+        EXPECT_EQ(box.caption, L"Document Converter");
+    }
+    EXPECT_EQ(out.result, IDOK);
+    EXPECT_EQ(out.pages.size(), 2u);
+}
+
+TEST_F(ConvertTest, CancelWhileConvertingEndsTheDialogAndLibreOffice)
+{
+    setenv("VARSK_SOFFICE", WriteFakeOffice(Folder().Path()).c_str(), 1);
+    setenv("FAKE_OFFICE_MODE", "hang", 1);
+    const fs::path pidFile = Folder() / "child.pid";
+    setenv("FAKE_OFFICE_PIDFILE", pidFile.c_str(), 1);
+    UsersPrinter();
+    TestFolder::Write(In("report.rtf"), "{\\rtf1 x}");
+    QElapsedTimer clock;
+    int boxes = 0;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        auto* dialog = dynamic_cast<CDlgDocConv*>(r.dialog);
+        if (!dialog) {
+            ++boxes;
+            return IDOK;
+        }
+        while (!fs::exists(pidFile) && dialog->isVisible())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(dialog->GetState(), 2);
+        clock.start();
+        platform::SendMessage(dialog->GetSafeHwnd(), WM_COMMAND, CDlgDocConv::kCancelCommand, 0);
+        return IDCANCEL;
+    });
+    DocConversion out;
+    RunDocConversion(platform::FromUtf8(In("report.rtf").string()), {}, out);
+    EXPECT_EQ(out.result, IDCANCEL);
+    EXPECT_LT(clock.elapsed(), 3000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes, 0) << "a cancelled conversion reports no failure";
+    const int child = std::atoi(TestFolder::Read(pidFile).c_str());
+    ASSERT_GT(child, 0);
+    for (int i = 0; i < 100 && kill(child, 0) == 0 &&
+                    TestFolder::Read("/proc/" + std::to_string(child) + "/stat").find(" Z ") == std::string::npos;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(kill(child, 0) == 0 &&
+                 TestFolder::Read("/proc/" + std::to_string(child) + "/stat").find(" Z ") == std::string::npos)
+        << "LibreOffice's group still runs after the cancel";
     EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
 }
 
