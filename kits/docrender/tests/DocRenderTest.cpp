@@ -94,6 +94,9 @@ TEST(OfficeRun, AHungOfficeIsKilledWithItsWholeGroupAtTheTimeOut)
     EXPECT_FALSE(result.AllConverted());
     const pid_t child = std::atoi(TestFolder::Read(t / "child.pid").c_str());
     ASSERT_GT(child, 0);
+    // A killed process may take a moment to die on a loaded machine.
+    for (int i = 0; i < 100 && !ProcessGone(child); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(ProcessGone(child)) << "a process the office started outlived the time-out";
 
     options.program = (t / "no-such-office").string();

@@ -40,6 +40,18 @@ void ExpectPageNames(const std::vector<std::wstring>& pages, const fs::path& fol
     }
 }
 
+// The process has ended (or is a zombie) within two seconds.
+bool Gone(int pid)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (kill(pid, 0) != 0 || TestFolder::Read("/proc/" + std::to_string(pid) + "/stat").find(") Z ") !=
+                                     std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 class ConvertTest : public ConvertHarness {
 protected:
     // LibreOffice replaced by a script that hands out a PDF of `pages` pages.
@@ -350,7 +362,7 @@ TEST_F(ConvertTest, CancelWhileConvertingEndsTheDialogAndLibreOffice)
             ++boxes;
             return IDOK;
         }
-        while (!fs::exists(pidFile) && dialog->isVisible())
+        while (std::atoi(TestFolder::Read(pidFile).c_str()) <= 0 && dialog->isVisible())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_EQ(dialog->GetState(), 2);
         clock.start();
@@ -365,13 +377,7 @@ TEST_F(ConvertTest, CancelWhileConvertingEndsTheDialogAndLibreOffice)
     EXPECT_EQ(boxes, 0) << "a cancelled conversion reports no failure";
     const int child = std::atoi(TestFolder::Read(pidFile).c_str());
     ASSERT_GT(child, 0);
-    for (int i = 0; i < 100 && kill(child, 0) == 0 &&
-                    TestFolder::Read("/proc/" + std::to_string(child) + "/stat").find(" Z ") == std::string::npos;
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(kill(child, 0) == 0 &&
-                 TestFolder::Read("/proc/" + std::to_string(child) + "/stat").find(" Z ") == std::string::npos)
-        << "LibreOffice's group still runs after the cancel";
+    EXPECT_TRUE(Gone(child)) << "LibreOffice's group still runs after the cancel";
     EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
 }
 
@@ -392,10 +398,7 @@ TEST_F(ConvertTest, HungLibreOfficeIsKilledAndTheDialogEnds)
     EXPECT_TRUE(out.pages.empty());
     const int child = std::atoi(TestFolder::Read(pidFile).c_str());
     ASSERT_GT(child, 0);
-    EXPECT_NE(kill(child, 0) == 0 && TestFolder::Read("/proc/" + std::to_string(child) + "/stat").find(" Z ") ==
-                                         std::string::npos,
-              true)
-        << "the hung child still runs";
+    EXPECT_TRUE(Gone(child)) << "the hung child still runs";
     EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
 }
 
