@@ -114,6 +114,10 @@ void PostDone(HWND notify)
         platform::PostMessage(notify, WM_CONV_DONE, 0, 0);
 }
 
+// The cancel check of the conversion running on this thread, for the presentation
+// module's stand-in (its entry point has no place for one).
+thread_local std::function<bool()> t_cancelled;
+
 // The converters, constructed in registry order.
 struct Registry {
     CConvTxt txt;
@@ -197,7 +201,10 @@ int CConvPpt::ConvertToImage(HWND notify, const std::wstring& source)
         return 0;
     m_bUseAutomation = 1;
     int count = 0;
-    if (Slidehand_ConvToImage(BoardWorkFolder().c_str(), working.c_str(), 17, &count) && GetConvImage()) {
+    t_cancelled = m_cancelled;
+    const int saved = Slidehand_ConvToImage(BoardWorkFolder().c_str(), working.c_str(), 17, &count);
+    t_cancelled = {};
+    if (saved && GetConvImage()) {
         PostDone(notify);
         return 1;
     }
@@ -235,7 +242,9 @@ int Slidehand_ConvToImage(const wchar_t* folder, const wchar_t* source, int, int
         return 0;
     const fs::path out = Local(folder);
     const fs::path pdf = out / platform::ToUtf8(platform::FormatW(L"slides-%s.pdf", TickText().c_str()));
-    if (!docrender::ConvertDocuments({{platform::ToUtf8(source), pdf.string()}}).AllConverted())
+    docrender::OfficeOptions office;
+    office.cancelled = t_cancelled;
+    if (!docrender::ConvertDocuments({{platform::ToUtf8(source), pdf.string()}}, office).AllConverted())
         return 0;
     int written = 0;
     docrender::RenderOptions render;
