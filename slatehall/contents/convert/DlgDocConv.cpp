@@ -112,11 +112,15 @@ void CDlgDocConv::ThreadFileConverter(std::shared_ptr<ConversionWorker> worker)
         worker->state = 1;
         std::wstring title = worker->title;
         if (!worker->printer->PrintToImages(title, cancelled)) {
-            platform::SendMessage(dialog, WM_CONV_PRINTER, 0, 0);
+            if (!worker->stop.IsSet())
+                platform::SendMessage(dialog, WM_CONV_PRINTER, 0, 0);
             return finish();
         }
         worker->title = title;
     }
+    // A dialog that is already closing waits for this thread: no more sends to it.
+    if (worker->stop.IsSet())
+        return finish();
     platform::SendMessage(dialog, WM_CONV_PRINTER, 0, 1);
     worker->state = 2;
 

@@ -85,8 +85,7 @@ BOOL CDocPrinter::PrintToImages(std::wstring& title, const std::function<bool()>
                     kill(installer, SIGKILL);
                     ReapProgram(installer);
                 }
-                platform::SendMessage(GetSafeHwnd(), kStartInstallTimer, 0, 0);  // stops the timer
-                m_installState = -1;
+                m_installState = -1;  // the timer stops itself once the installer is gone
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -140,8 +139,10 @@ void CDocPrinter::OnTimer(UINT_PTR id)
     if (id != kInstallTimer)
         return;
     const pid_t installer = m_installer;
-    if (installer <= 0)
+    if (installer <= 0) {
+        platform::KillTimer(GetSafeHwnd(), kInstallTimer);
         return;
+    }
     int status = 0;
     const pid_t r = waitpid(installer, &status, WNOHANG);
     if (r == 0)

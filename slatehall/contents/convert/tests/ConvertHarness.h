@@ -54,7 +54,7 @@ protected:
     {
         SetBoardWorkFolder(L"");
         for (const char* v : {"VARSK_SOFFICE", "FAKE_OFFICE_MODE", "FAKE_OFFICE_PDF", "FAKE_OFFICE_PIDFILE",
-                              "VARSK_OFFICE_TIMEOUT_MS", "VARSK_IMGPRT_FAIL", "VARSK_IMGPRT_DELAY_MS",
+                              "VARSK_OFFICE_TIMEOUT_MS", "VARSK_IMGPRT_FAIL", "VARSK_IMGPRT_DELAY_MS", "VARSK_PRINTER_INSTALL_TIMEOUT_MS",
                               "VARSK_PROGRAM_DIR"})
             unsetenv(v);
     }

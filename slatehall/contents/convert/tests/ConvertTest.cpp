@@ -300,6 +300,20 @@ TEST_F(ConvertTest, PrinterThatCannotBeInstalledCancelsWithText)
     EXPECT_TRUE(out.pages.empty());
     EXPECT_FALSE(printstandin::PrinterExists(printstandin::kVirtualPrinter));
     EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
+
+    // An installer that does not end in time is given up the same way.
+    unsetenv("VARSK_IMGPRT_FAIL");
+    setenv("VARSK_IMGPRT_DELAY_MS", "20000", 1);
+    setenv("VARSK_PRINTER_INSTALL_TIMEOUT_MS", "700", 1);
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome slow = Convert(In("notes.txt"), {}, 30000);
+    unsetenv("VARSK_PRINTER_INSTALL_TIMEOUT_MS");
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(slow.result, IDCANCEL);
+    ASSERT_EQ(slow.boxes.size(), 1u);
+    EXPECT_EQ(slow.boxes[0].caption, L"Document Converter");
+    EXPECT_FALSE(printstandin::PrinterExists(printstandin::kVirtualPrinter));
 }
 
 TEST_F(ConvertTest, CancelIsRefusedWhileThePrinterInstallsAndEnterDoesNothing)
