@@ -30,6 +30,8 @@ std::optional<RegistryKey> RegistryKey::Open(RegistryHive hive, std::wstring_vie
 
 std::optional<std::wstring> RegistryKey::ReadString(std::wstring_view name) const
 {
+    if (name.empty())
+        name = kDefaultValueName;
     for (const auto& key : ReadProfileKeys(m_file, m_path))
         if (EqualNoCase(key, name))
             return ReadProfileString(m_file, m_path, key);
@@ -39,8 +41,10 @@ std::optional<std::wstring> RegistryKey::ReadString(std::wstring_view name) cons
 bool RegistryKey::WriteString(RegistryHive hive, std::wstring_view path, std::wstring_view name,
                               std::wstring_view value)
 {
+    if (name.empty())
+        name = kDefaultValueName;
     const std::wstring file = RegistryFile(hive);
-    if (file.empty() || path.empty() || name.empty())
+    if (file.empty() || path.empty())
         return false;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);

@@ -4,7 +4,8 @@
 //   HKEY_CURRENT_USER   <local application data>/registry/HKEY_CURRENT_USER.ini
 // (see SpecialFolders.h). A key is a section named by its path as the registry writes
 // it ("SOFTWARE\HNC\Shared", compared without regard to case); its string values are
-// the section's entries. A key exists while its section does.
+// the section's entries. A key exists while its section does. A key's default (unnamed)
+// value, asked for with an empty name, is the entry "@" (as .reg files write it).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@
 namespace platform {
 
 enum class RegistryHive { LocalMachine, CurrentUser };
+
+constexpr const wchar_t* kDefaultValueName = L"@";
 
 SUITE_EXPORT std::wstring RegistryFile(RegistryHive hive);
 

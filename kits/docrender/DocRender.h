@@ -5,7 +5,9 @@
 // the PDF-to-image library).
 //
 // LibreOffice runs as `soffice --headless --convert-to <target> --outdir ...` with a
-// profile folder of its own for each run (so runs never share or lock a profile),
+// profile folder of its own for each run (so runs never share or lock a profile;
+// after the first good run of a process each run's folder starts as a copy of that
+// run's profile, which spares LibreOffice its first-start set-up),
 // in a process group of its own that is killed whole when the time-out passes. All
 // the documents of one batch go through one start (a start costs seconds).
 // The program is "soffice" from the PATH unless VARSK_SOFFICE names another one;
@@ -27,6 +29,9 @@ struct OfficeOptions {
     std::string target = "pdf";
     // Empty: $VARSK_SOFFICE, else "soffice".
     std::string program;
+    // Asked while LibreOffice runs; true kills the run's process group and fails the
+    // batch (a conversion that its caller gave up).
+    std::function<bool()> cancelled;
 };
 
 struct ConvertJob {

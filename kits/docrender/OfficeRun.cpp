@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "kits/docrender/DocRender.h"
@@ -43,6 +44,59 @@ public:
     const fs::path& Path() const { return m_path; }
 
 private:
+    fs::path m_path;
+};
+
+// A profile that LibreOffice has set up once, copied into each run's own profile
+// folder: a fresh profile costs LibreOffice seconds of first-start work per run.
+// Taken from the first run of the process that ended by itself and converted
+// something; removed when the process ends.
+class ProfileTemplate {
+public:
+    static ProfileTemplate& Instance()
+    {
+        static ProfileTemplate instance;
+        return instance;
+    }
+    ~ProfileTemplate()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ec);
+    }
+    void CopyTo(const fs::path& profile)
+    {
+        std::lock_guard lock(m_mutex);
+        std::error_code ec;
+        if (!m_path.empty() && !fs::is_directory(m_path / "user", ec))
+            m_path.clear();  // removed under us: the next good run gives a new one
+        if (m_path.empty())
+            return;
+        fs::copy(m_path, profile, fs::copy_options::recursive, ec);
+        if (ec)
+            fs::remove_all(profile, ec);
+    }
+    void TakeFrom(const fs::path& profile)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_path.empty())
+            return;
+        std::string pattern = platform::SpecialFolder(platform::Folder::Temp) + "/docrender-profile-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            return;
+        std::error_code ec;
+        fs::copy(profile, pattern, fs::copy_options::recursive, ec);
+        const bool copied = !ec;
+        fs::remove(fs::path(pattern) / "user" / ".lock", ec);
+        if (copied && fs::exists(fs::path(pattern) / "user", ec))
+            m_path = pattern;
+        else
+            fs::remove_all(pattern, ec);
+    }
+
+private:
+    ProfileTemplate() = default;
+    std::mutex m_mutex;
     fs::path m_path;
 };
 
@@ -106,8 +160,9 @@ bool MoveInto(const fs::path& from, const fs::path& to)
 }
 
 // Runs the program in a new process group with no terminal input or output; kills
-// the group when `timeout` passes. True when it ended by itself.
-bool RunGroup(const std::vector<std::string>& args, std::chrono::milliseconds timeout, bool& started)
+// the group when `timeout` passes or `cancelled` says so. True when it ended by itself.
+bool RunGroup(const std::vector<std::string>& args, std::chrono::milliseconds timeout,
+              const std::function<bool()>& cancelled, bool& started)
 {
     std::vector<char*> argv;
     for (const auto& a : args)
@@ -151,7 +206,7 @@ bool RunGroup(const std::vector<std::string>& args, std::chrono::milliseconds ti
             ended = true;
             break;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline || (cancelled && cancelled()))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -190,6 +245,7 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
     std::error_code ec;
     fs::create_directories(in, ec);
     fs::create_directories(out, ec);
+    ProfileTemplate::Instance().CopyTo(profile);
 
     std::vector<std::string> args{Program(options),
                                   "-env:UserInstallation=" +
@@ -212,7 +268,7 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
     if (!any)
         return result;
 
-    const bool ended = RunGroup(args, Timeout(options), result.started);
+    const bool ended = RunGroup(args, Timeout(options), options.cancelled, result.started);
     result.timedOut = result.started && !ended;
     if (!ended)
         return result;
@@ -225,6 +281,11 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
         if (fs::is_regular_file(made, ec) && fs::file_size(made, ec) > 0 && !ec)
             result.converted[i] = MoveInto(made, jobs[i].output);
     }
+    for (bool converted : result.converted)
+        if (converted) {
+            ProfileTemplate::Instance().TakeFrom(profile);
+            break;
+        }
     return result;
 }
 

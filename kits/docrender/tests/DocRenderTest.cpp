@@ -66,7 +66,13 @@ TEST(OfficeRun, OneStartConvertsTheBatchKeepsSameNamesApartAndFailsUnreadableInp
     EXPECT_EQ(PdfPageCount((t / "b.pdf").string()), 1);
     EXPECT_FALSE(fs::exists(t / "bad.pdf"));
     EXPECT_FALSE(fs::exists(t / "missing.pdf"));
-    EXPECT_TRUE(fs::is_empty(t / "temp")) << "the run's profile and staging folder are removed";
+    // Only the process's profile template stays (a copy of this run's set-up profile).
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(t / "temp"))
+        left.push_back(e.path().filename().string());
+    ASSERT_EQ(left.size(), 1u) << "the run's profile and staging folder are removed";
+    EXPECT_EQ(left[0].rfind("docrender-profile-", 0), 0u) << left[0];
+    EXPECT_TRUE(fs::is_directory(t / "temp" / left[0] / "user"));
 }
 
 TEST(OfficeRun, AHungOfficeIsKilledWithItsWholeGroupAtTheTimeOut)
@@ -88,6 +94,9 @@ TEST(OfficeRun, AHungOfficeIsKilledWithItsWholeGroupAtTheTimeOut)
     EXPECT_FALSE(result.AllConverted());
     const pid_t child = std::atoi(TestFolder::Read(t / "child.pid").c_str());
     ASSERT_GT(child, 0);
+    // A killed process may take a moment to die on a loaded machine.
+    for (int i = 0; i < 100 && !ProcessGone(child); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(ProcessGone(child)) << "a process the office started outlived the time-out";
 
     options.program = (t / "no-such-office").string();

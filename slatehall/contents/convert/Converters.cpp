@@ -1,0 +1,497 @@
+// The nine converters and the registry that holds them in their fixed order.
+#include "slatehall/contents/convert/Converters.h"
+
+#include <QImage>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "hwp/wordmill/Wordmill.h"
+#include "kits/docrender/DocRender.h"
+#include "platform/Format.h"
+#include "platform/Module.h"
+#include "platform/PathText.h"
+#include "platform/Registry.h"
+#include "platform/SpecialFolders.h"
+#include "platform/Sync.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/Messages.h"
+#include "slatehall/contents/convert/PrintSpooler.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const wchar_t* kAppPaths = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+
+fs::path Local(const std::wstring& path) { return fs::path(platform::ToUtf8(path)); }
+
+bool FileExists(const std::wstring& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(Local(path), ec);
+}
+
+bool CopyOver(const std::wstring& from, const std::wstring& to)
+{
+    std::error_code ec;
+    return fs::copy_file(Local(from), Local(to), fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+bool MoveOver(const std::wstring& from, const std::wstring& to)
+{
+    std::error_code ec;
+    fs::rename(Local(from), Local(to), ec);
+    if (!ec)
+        return true;
+    if (!CopyOver(from, to))
+        return false;
+    fs::remove(Local(from), ec);
+    return true;
+}
+
+bool HasExt(std::wstring_view extension, std::initializer_list<const wchar_t*> list)
+{
+    for (const wchar_t* e : list)
+        if (platform::EqualNoCase(extension, e))
+            return true;
+    return false;
+}
+
+// LibreOffice as the office suite: the program that document runs start.
+std::wstring OfficeProgram()
+{
+    const char* v = std::getenv("VARSK_SOFFICE");
+    const std::string name = v && *v ? v : "soffice";
+    if (name.find('/') != std::string::npos)
+        return FileExists(platform::FromUtf8(name)) ? platform::FromUtf8(name) : std::wstring();
+    const char* pathEnv = std::getenv("PATH");
+    std::string rest = pathEnv ? pathEnv : "";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::string dir = rest.substr(0, colon);
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+        const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return platform::FromUtf8(candidate.string());
+    }
+    return {};
+}
+
+BOOL FindOfficeApp(std::wstring_view extension, std::initializer_list<const wchar_t*> own, const wchar_t* firstKey,
+                   std::wstring& program)
+{
+    if (!HasExt(extension, own))
+        return FALSE;
+    std::wstring found;
+    if (FindAppPath(std::wstring(kAppPaths) + firstKey, found) ||
+        FindAppPath(std::wstring(kAppPaths) + L"soffice.exe", found)) {
+        program = found;
+        return TRUE;
+    }
+    found = OfficeProgram();
+    if (found.empty())
+        return FALSE;
+    program = found;
+    return TRUE;
+}
+
+printstandin::PrintOptions PrintOptionsWith(const std::function<bool()>& cancelled, bool firstSheetOnly = false)
+{
+    printstandin::PrintOptions options;
+    options.cancelled = cancelled;
+    options.firstSheetOnly = firstSheetOnly;
+    return options;
+}
+
+void PostDone(HWND notify)
+{
+    if (platform::IsWindow(notify))
+        platform::PostMessage(notify, WM_CONV_DONE, 0, 0);
+}
+
+// The cancel check of the conversion running on this thread, for the presentation
+// module's stand-in (its entry point has no place for one).
+thread_local std::function<bool()> t_cancelled;
+
+// The converters, constructed in registry order.
+struct Registry {
+    CConvTxt txt;
+    CConvPpt ppt;
+    CConvHwp hwp;
+    CConvPdf pdf;
+    CConvImg img;
+    CConvDoc doc;
+    CConvXls xls;
+    CConvSym sym;
+    CConvSwf swf;
+    std::vector<CConvObj*> list{&txt, &ppt, &hwp, &pdf, &img, &doc, &xls, &sym, &swf};
+};
+
+}  // namespace
+
+const std::vector<CConvObj*>& ConverterRegistry()
+{
+    static Registry registry;
+    return registry.list;
+}
+
+BOOL FindWordApp(std::wstring_view extension, std::wstring& program)
+{
+    return FindOfficeApp(extension, {L"doc", L"docx"}, L"Winword.exe", program);
+}
+
+BOOL FindExcelApp(std::wstring_view extension, std::wstring& program)
+{
+    return FindOfficeApp(extension, {L"xls", L"xlsx"}, L"excel.exe", program);
+}
+
+BOOL FindPowerPointApp(std::wstring_view extension, std::wstring& program)
+{
+    return FindOfficeApp(extension, {L"ppt", L"pptx"}, L"powerpnt.exe", program);
+}
+
+BOOL FindWordPadApp(std::wstring_view extension, std::wstring& program)
+{
+    return FindOfficeApp(extension, {L"txt"}, L"wordpad.exe", program);
+}
+
+BOOL FindAcrobatApp(std::wstring_view extension, std::wstring& program)
+{
+    if (!platform::EqualNoCase(extension, L"pdf"))
+        return FALSE;
+    return FindAppPath(std::wstring(kAppPaths) + L"AcroRd32.exe", program) ||
+           FindAppPath(std::wstring(kAppPaths) + L"Acrobat.exe", program);
+}
+
+BOOL FindHwpApp(std::wstring_view extension, std::wstring& program)
+{
+    if (!platform::EqualNoCase(extension, L"hwp") && !platform::EqualNoCase(extension, L"gul"))
+        return FALSE;
+    return CConvHwp::FindHwpInstall(program);
+}
+
+// --- text ---------------------------------------------------------------------------
+
+CConvTxt::CConvTxt() : CConvObj({L"txt", L"ini", L"inf", nullptr}) {}
+
+int CConvTxt::ConvertToImage(HWND notify, const std::wstring& source)
+{
+    const std::wstring working = CommonStart(notify, source);
+    if (working.empty())
+        return 0;
+    std::wstring wordPad;
+    if (!FindWordPadApp(GetFileExt(working), wordPad))
+        return 0;
+    return printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled)) ? 1 : 0;
+}
+
+// --- presentations ------------------------------------------------------------------
+
+CConvPpt::CConvPpt() : CConvObj({L"ppt", L"pptx", nullptr}) { m_bUseAutomation = 1; }
+
+int CConvPpt::ConvertToImage(HWND notify, const std::wstring& source)
+{
+    const std::wstring working = CommonStart(notify, source);
+    if (working.empty())
+        return 0;
+    m_bUseAutomation = 1;
+    int count = 0;
+    t_cancelled = m_cancelled;
+    const int saved = Slidehand_ConvToImage(BoardWorkFolder().c_str(), working.c_str(), 17, &count);
+    t_cancelled = {};
+    if (saved && GetConvImage()) {
+        PostDone(notify);
+        return 1;
+    }
+    std::wstring powerPoint;
+    if (FindPowerPointApp(GetFileExt(working), powerPoint))
+        return printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled)) ? 1 : 0;
+    return 0;
+}
+
+BOOL CConvPpt::GetConvImage()
+{
+    static constexpr const wchar_t* kSlideNames[] = {L"%s/슬라이드%d.jpg", L"%s/Slide%d.jpg", L"%s/スライド%d.jpg",
+                                                     L"%s/幻灯片%d.jpg"};
+    const std::wstring folder = BoardWorkFolder();
+    const std::wstring tick = TickText();
+    for (int i = 0; i < 512; ++i) {
+        for (const wchar_t* format : kSlideNames) {
+            const std::wstring slide = platform::FormatW(format, folder.c_str(), i);
+            if (!FileExists(slide))
+                continue;
+            const std::wstring page = platform::FormatW(L"%s/%s-%04d.jpg", folder.c_str(), tick.c_str(), i);
+            MoveOver(slide, page);
+            m_pages.push_back(page);
+            break;
+        }
+    }
+    return TRUE;
+}
+
+int Slidehand_ConvToImage(const wchar_t* folder, const wchar_t* source, int, int* pages)
+{
+    if (pages)
+        *pages = 0;
+    if (!folder || !source)
+        return 0;
+    const fs::path out = Local(folder);
+    const fs::path pdf = out / platform::ToUtf8(platform::FormatW(L"slides-%s.pdf", TickText().c_str()));
+    docrender::OfficeOptions office;
+    office.cancelled = t_cancelled;
+    if (!docrender::ConvertDocuments({{platform::ToUtf8(source), pdf.string()}}, office).AllConverted())
+        return 0;
+    int written = 0;
+    docrender::RenderOptions render;
+    render.dpiX = render.dpiY = 100;
+    const int count = docrender::RenderPdfPages(
+        pdf.string(), render,
+        [&](int page, const QImage& image) {
+            const fs::path file = out / platform::ToUtf8(platform::FormatW(L"Slide%d.jpg", page + 1));
+            return !image.isNull() && image.save(QString::fromStdString(file.string()), "JPG", 100);
+        },
+        [&](int, bool done) { written += done ? 1 : 0; });
+    std::error_code ec;
+    fs::remove(pdf, ec);
+    if (pages)
+        *pages = written;
+    return count > 0 && written > 0 ? 1 : 0;
+}
+
+// --- HWP ----------------------------------------------------------------------------
+
+CConvHwp::CConvHwp() : CConvObj({L"Hwp", L"gul", nullptr}) { m_bUseAutomation = 1; }
+
+int CConvHwp::ConvertToImage(HWND notify, const std::wstring& source)
+{
+    const std::wstring working = CommonStart(notify, source);
+    if (working.empty())
+        return 0;
+    m_bUseAutomation = 1;
+    if (StartWordmill(working))
+        return 1;
+    std::wstring program;
+    FindHwpApp(GetFileExt(working), program);
+    // Printing through the word processor or the shell both go to the default printer.
+    return printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled)) ? 1 : 0;
+}
+
+BOOL CConvHwp::StartWordmill(const std::wstring& workingPath)
+{
+    std::wstring hwp;
+    if (!FindHwpInstall(hwp))
+        return FALSE;
+    const std::wstring program =
+        platform::FormatW(L"%s%S", (platform::SpecialFolderW(platform::Folder::Program) + L"/").c_str(),
+                          kWordmillProgram);
+    if (!FileExists(program))
+        return FALSE;
+    const int handle = m_notify.Value();
+    // One parameter: the program splits its whole command line at commas.
+    const std::wstring parameters = L"\"" +
+                                    platform::FormatW(kWordmillParameters, handle, handle, workingPath.c_str(),
+                                                      BoardWorkFolder().c_str()) +
+                                    L"\"";
+    pid_t pid = -1;
+    if (!RunHidden(program, parameters, &pid))
+        return FALSE;
+    m_reportingProgram = pid;
+    return TRUE;
+}
+
+BOOL CConvHwp::FindHwpInstall(std::wstring& program)
+{
+    struct Probe {
+        const wchar_t* key;
+        const wchar_t* value;
+        const wchar_t* format;  // null: the value is the program itself
+    };
+    static constexpr Probe kProbes[] = {
+        {L"SOFTWARE\\HNC\\Shared", L"HNC Path", L"%s/Hwp/hwp.exe"},
+        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_normal", L"FilePath", nullptr},
+        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_office", L"FilePath", nullptr},
+        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_pdf", L"FilePath", nullptr},
+        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_normal", L"FilePath", nullptr},
+        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_office", L"FilePath", nullptr},
+        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_pdf", L"FilePath", nullptr},
+        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2007", L"FilePath", nullptr},
+        {L"SOFTWARE\\HNC\\Shared\\Install Information\\Hwp2004", L"Path", L"%shwp.exe"},
+        {L"SOFTWARE\\HNC\\Shared\\Install Information\\Hwp80", L"Path", L"%sHwp80/hwp.exe"},
+        {L"SOFTWARE\\HNC\\Shared", L"Hnc Path80", L"%sHwp80/hwp.exe"},
+        {L"SOFTWARE\\HNC\\Shared", L"Hnc Path90", L"%sHOffice9/Bin/hwp.exe"},
+    };
+    for (const Probe& probe : kProbes) {
+        const auto key = platform::RegistryKey::Open(platform::RegistryHive::LocalMachine, probe.key);
+        if (!key)
+            continue;
+        std::wstring value;
+        RegQueryStringValue(value, *key, probe.value);
+        const std::wstring candidate = probe.format ? platform::FormatW(probe.format, value.c_str()) : value;
+        if (FileExists(candidate)) {
+            program = candidate;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+// --- PDF ----------------------------------------------------------------------------
+
+CConvPdf::CConvPdf() : CConvObj({L"pdf", nullptr}) { m_bUseAutomation = 1; }
+
+int CConvPdf::ConvertToImage(HWND notify, const std::wstring& source)
+{
+    const std::wstring working = CommonStart(notify, source);
+    if (working.empty())
+        return 0;
+    if (m_bUseAutomation) {
+        const std::wstring output = platform::FormatW(L"%s/%d.jpg", BoardWorkFolder().c_str(),
+                                                      static_cast<int>(platform::GetTickCount()));
+        const int count = ConvertPDF2Image(output, working);
+        if (count > 0 && CollectPdfPages(count, output, m_pages) && !m_pages.empty()) {
+            PostDone(notify);
+            return 1;
+        }
+        m_pages.clear();
+    }
+    std::wstring acrobat;
+    if (FindAcrobatApp(GetFileExt(working), acrobat))
+        return printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled)) ? 1 : 0;
+    return 0;
+}
+
+int CConvPdf::ConvertPDF2Image(const std::wstring& output, const std::wstring& input)
+{
+    using PageCountFn = int (*)(const char*);
+    using ConvertFn = int (*)(const char*, const char*, const char*, int, int, int, int, int, int, int, int, int,
+                              int);
+    const auto library = platform::Module::Load("pdf2image");
+    if (!library) {
+        const int error = errno ? errno : ENOENT;
+        const std::wstring text = platform::FormatW(
+            L"%s failed with error %d: %s",
+            platform::FromUtf8(platform::ProgramFolder() + "/" + platform::Module::FileName("pdf2image")).c_str(),
+            error, platform::FromUtf8(std::strerror(error)).c_str());
+        ShowWorkerMessage(m_notify, text, L"Error", 0);
+        return -1;
+    }
+    const auto pageCount = library->ResolveAs<PageCountFn>("PDFToImageGetPageCount");
+    if (!pageCount)
+        return -1;
+    std::string in = platform::ToUtf8(input);
+    int count = pageCount(in.c_str());
+    if (count < 1) {
+        const std::wstring copy = platform::FormatW(L"%s/%d.pdf", BoardWorkFolder().c_str(),
+                                                    static_cast<int>(platform::GetTickCount()));
+        CopyOver(input, copy);
+        in = platform::ToUtf8(copy);
+        count = pageCount(in.c_str());
+    }
+    const auto convert = library->ResolveAs<ConvertFn>("PDFToImageConverter2");
+    if (!convert)
+        return -1;
+    const std::string out = platform::ToUtf8(output);
+    convert(in.c_str(), out.c_str(), nullptr, 0, 100, 100, 24, 32773, 100, 0, 1, -1, -1);
+    return count;
+}
+
+BOOL CollectPdfPages(int count, const std::wstring& output, std::vector<std::wstring>& pages)
+{
+    const std::wstring tick = TickText();
+    const std::wstring folder = GetFileFolder(output);
+    std::wstring title(platform::FileNameOf(output));
+    if (const auto dot = title.rfind(L'.'); dot != std::wstring::npos)
+        title.resize(dot);
+    for (int n = 1; n <= count; ++n) {
+        std::wstring candidate = platform::FormatW(L"%s%s%04d.jpg", folder.c_str(), title.c_str(), n);
+        if (!FileExists(candidate))
+            candidate = output;
+        if (!FileExists(candidate))
+            continue;
+        const std::wstring page = platform::FormatW(L"%s/%s-%04d.jpg", BoardWorkFolder().c_str(), tick.c_str(), n);
+        MoveOver(candidate, page);
+        pages.push_back(page);
+    }
+    return TRUE;
+}
+
+// --- images -------------------------------------------------------------------------
+
+CConvImg::CConvImg()
+    : CConvObj({L"bmp", L"gif", L"jpg", L"jpeg", L"png", L"ico", L"tif", L"tiff", L"tga", L"pcx", L"wbmp", L"wmf",
+                L"emf", L"jp2", L"jpc", L"pnm", L"pgm", L"ppm", nullptr})
+{
+    m_bUsesPrinter = 0;
+}
+
+int CConvImg::ConvertToImage(HWND notify, const std::wstring& source)
+{
+    const std::wstring working = CommonStart(notify, source);
+    if (working.empty())
+        return 0;
+    std::wstring page = working;
+    if (!m_bUseSourceFile) {
+        page = platform::FormatW(L"%s/Img_%d.%s", BoardWorkFolder().c_str(),
+                                 static_cast<int>(platform::GetTickCount()), GetFileExt(working).c_str());
+        CopyOver(working, page);
+    }
+    m_pages.push_back(page);
+    PostDone(notify);
+    return 1;
+}
+
+// --- Word and RTF -------------------------------------------------------------------
+
+CConvDoc::CConvDoc() : CConvObj({L"doc", L"docx", L"rtf", nullptr}) {}
+
+int CConvDoc::ConvertToImage(HWND notify, const std::wstring& source)
+{
+    const std::wstring working = CommonStart(notify, source);
+    if (working.empty())
+        return 0;
+    const std::wstring extension = GetFileExt(working);
+    const std::wstring copy = platform::FormatW(L"%s/word_%d.%s", BoardWorkFolder().c_str(),
+                                                static_cast<int>(platform::GetTickCount()), extension.c_str());
+    if (!CopyOver(working, copy))
+        return 0;
+    std::wstring word;
+    if (FindWordApp(extension, word) || platform::EqualNoCase(extension, L"rtf"))
+        return printstandin::PrintDocument(copy, PrintOptionsWith(m_cancelled)) ? 1 : 0;
+    return 0;
+}
+
+// --- Excel --------------------------------------------------------------------------
+
+CConvXls::CConvXls() : CConvObj({L"xls", L"xlsx", nullptr}) {}
+
+int CConvXls::ConvertToImage(HWND notify, const std::wstring& source)
+{
+    const std::wstring working = CommonStart(notify, source);
+    if (working.empty())
+        return 0;
+    std::wstring excel;
+    if (!FindExcelApp(GetFileExt(working), excel))
+        return 0;
+    return printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, true)) ? 1 : 0;
+}
+
+// --- symbols and Flash --------------------------------------------------------------
+
+CConvSym::CConvSym() : CConvObj({L"sym", L"dnt", nullptr}) { m_bUsesPrinter = 0; }
+
+int CConvSym::ConvertToImage(HWND notify, const std::wstring& source)
+{
+    CommonStart(notify, source);
+    if (platform::IsWindow(notify))
+        platform::PostMessage(notify, WM_CONV_NOPAGES, 0, 0);
+    return 1;
+}
+
+CConvSwf::CConvSwf() : CConvObj({L"swf", nullptr}) {}
+
+int CConvSwf::ConvertToImage(HWND, const std::wstring&) { return 0; }

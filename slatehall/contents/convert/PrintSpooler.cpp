@@ -1,0 +1,177 @@
+// The stand-in spooler and virtual image printer (see PrintSpooler.h).
+#include "slatehall/contents/convert/PrintSpooler.h"
+
+#include <QImage>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cwchar>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "kits/docrender/DocRender.h"
+#include "platform/Format.h"
+#include "platform/PathText.h"
+#include "platform/Profile.h"
+#include "platform/Registry.h"
+#include "platform/SpecialFolders.h"
+#include "platform/Sync.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/Messages.h"
+
+namespace printstandin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Calc puts every worksheet on one page of its own, so the first page is the first
+// worksheet, whole: only that page is printed.
+constexpr const char* kFirstSheetTarget =
+    R"(pdf:calc_pdf_Export:{"SinglePageSheets":{"type":"boolean","value":"true"}})";
+
+std::mutex g_targetsMutex;
+std::map<std::wstring, HWND> g_targets;
+
+HWND FindTarget(const std::wstring& title)
+{
+    std::lock_guard lock(g_targetsMutex);
+    const auto it = g_targets.find(title);
+    return it == g_targets.end() ? HWND() : it->second;
+}
+
+std::wstring Setting(const std::wstring& name, const std::wstring& fallback)
+{
+    const auto key = platform::RegistryKey::Open(platform::RegistryHive::LocalMachine, kPrinterSettingsKey);
+    if (!key)
+        return fallback;
+    return key->ReadString(name).value_or(fallback);
+}
+
+// A name no other print job of this process or another one takes.
+std::wstring JobName()
+{
+    static std::atomic<unsigned> counter{0};
+    return platform::FormatW(L"job%u-%u-%u", static_cast<unsigned>(getpid()), platform::GetTickCount(),
+                             counter.fetch_add(1));
+}
+
+bool EqualsExt(const fs::path& path, const char* ext)
+{
+    return platform::EqualNoCase(platform::FromUtf8(path.extension().string()), platform::FromUtf8(ext));
+}
+
+}  // namespace
+
+std::wstring SpoolerFile()
+{
+    return platform::SpecialFolderW(platform::Folder::LocalAppData) + L"/print-spooler.ini";
+}
+
+bool PrinterExists(const std::wstring& name)
+{
+    if (name.empty())
+        return false;
+    return !platform::ReadProfileString(SpoolerFile(), L"Printers", name).empty();
+}
+
+bool AddPrinter(const std::wstring& name)
+{
+    std::error_code ec;
+    fs::create_directories(fs::path(SpoolerFile()).parent_path(), ec);
+    return platform::WritePrivateProfileStringW(L"Printers", name.c_str(), L"installed", SpoolerFile().c_str());
+}
+
+bool RemovePrinter(const std::wstring& name)
+{
+    return platform::WritePrivateProfileStringW(L"Printers", name.c_str(), nullptr, SpoolerFile().c_str());
+}
+
+std::wstring GetDefaultPrinter() { return platform::ReadProfileString(SpoolerFile(), L"Default", L"Printer"); }
+
+bool SetDefaultPrinter(const std::wstring& name)
+{
+    if (!PrinterExists(name))
+        return false;
+    return platform::WritePrivateProfileStringW(L"Default", L"Printer", name.c_str(), SpoolerFile().c_str());
+}
+
+void RegisterPrinterTarget(const std::wstring& title, HWND window)
+{
+    std::lock_guard lock(g_targetsMutex);
+    g_targets[title] = window;
+}
+
+void UnregisterPrinterTarget(HWND window)
+{
+    std::lock_guard lock(g_targetsMutex);
+    for (auto it = g_targets.begin(); it != g_targets.end();)
+        it = it->second == window ? g_targets.erase(it) : std::next(it);
+}
+
+bool PrintDocument(const std::wstring& document, const PrintOptions& options)
+{
+    if (GetDefaultPrinter() != kVirtualPrinter || !PrinterExists(kVirtualPrinter))
+        return false;
+    const fs::path outFolder = platform::ToUtf8(
+        Setting(L"OutputFolder", platform::SpecialFolderW(platform::Folder::CommonAppData) + L"/LumoraPlusTemp"));
+    std::error_code ec;
+    fs::create_directories(outFolder, ec);
+    if (!fs::is_directory(outFolder, ec))
+        return false;
+    const std::string job = platform::ToUtf8(JobName());
+    const fs::path source = platform::ToUtf8(document);
+
+    // The printer receives PDF pages: documents go through LibreOffice first.
+    fs::path pdf = source;
+    const fs::path spool = outFolder / (job + ".pdf");
+    if (!EqualsExt(source, ".pdf")) {
+        docrender::OfficeOptions office;
+        office.cancelled = options.cancelled;
+        if (options.firstSheetOnly)
+            office.target = kFirstSheetTarget;
+        if (!docrender::ConvertDocuments({{source.string(), spool.string()}}, office).AllConverted())
+            return false;
+        pdf = spool;
+    }
+    const int quality = std::clamp(static_cast<int>(std::wcstol(Setting(L"JPEGQuality", L"70").c_str(), nullptr, 10)), 1, 100);
+    docrender::RenderOptions render;
+    render.dpiX = render.dpiY = 100;
+    if (options.firstSheetOnly)
+        render.last = 0;
+    std::vector<std::string> files;
+    const int count = docrender::RenderPdfPages(
+        pdf.string(), render,
+        [&](int page, const QImage& image) {
+            const fs::path file = outFolder / (job + "-" + std::to_string(page + 1) + ".jpg");
+            return !image.isNull() && image.save(QString::fromStdString(file.string()), "JPG", quality);
+        },
+        [&](int page, bool done) {
+            if (done)
+                files.push_back((outFolder / (job + "-" + std::to_string(page + 1) + ".jpg")).string());
+        });
+    fs::remove(spool, ec);
+    if (count < 1 || files.empty())
+        return false;
+
+    const std::wstring report = platform::FromUtf8((outFolder / (job + ".ini")).string());
+    platform::WritePrivateProfileStringW(L"Output", L"FileCount", std::to_wstring(files.size()).c_str(),
+                                         report.c_str());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        platform::WritePrivateProfileStringW(L"Output", platform::FormatW(L"File%d", static_cast<int>(i)).c_str(),
+                                             platform::FromUtf8(files[i]).c_str(), report.c_str());
+
+    const HWND target = FindTarget(Setting(L"TagWndTitle", L""));
+    std::string bytes = platform::ToUtf8(report);
+    COPYDATASTRUCT data;
+    data.dwData = 0;
+    data.cbData = static_cast<DWORD>(bytes.size() + 1);
+    data.lpData = bytes.data();
+    DWORD_PTR answer = 0;
+    return target && platform::SendMessageTimeout(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                                                  SMTO_NORMAL, 30000, &answer) != 0;
+}
+
+}  // namespace printstandin

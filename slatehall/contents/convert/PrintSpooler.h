@@ -1,0 +1,55 @@
+#pragma once
+// Printing documents to page images, as the converters that "print" need it.
+//
+// No system printer is used here: a small spooler of our own keeps the list of
+// printers and the default printer in its own file (<local application data>/
+// print-spooler.ini: section "Printers" with one key per printer, section "Default"
+// key "Printer"), and the only printer that can print is our stand-in of the virtual
+// image printer. Installing it, making it the default and giving the old default back
+// change that file only: no driver is installed and no system setting is touched.
+//
+// The stand-in virtual printer prints a document the way the real one is used: it
+// reads its output settings from the settings store (key "SOFTWARE\ActMask Virtual
+// Printer": "OutputFolder", "OutputFormat", "JPEGQuality", "TagWndTitle"), writes one
+// JPEG per page into the output folder, writes a report INI beside them (section
+// "Output": "FileCount" and "File0", "File1", ...) and sends the report's path by
+// WM_COPYDATA to the window whose title is "TagWndTitle" (see RegisterPrinterTarget).
+// The pages come from LibreOffice (documents to PDF) and poppler (PDF pages).
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/WinTypes.h"
+#include "platform/ui/WindowHandle.h"
+
+namespace printstandin {
+
+constexpr const wchar_t* kVirtualPrinter = L"ActMask Virtual Printer";
+constexpr const wchar_t* kPrinterSettingsKey = L"SOFTWARE\\ActMask Virtual Printer";
+
+std::wstring SpoolerFile();
+// The spooler: whether a printer of that name exists; the default printer ("" none).
+bool PrinterExists(const std::wstring& name);
+bool AddPrinter(const std::wstring& name);
+bool RemovePrinter(const std::wstring& name);
+std::wstring GetDefaultPrinter();
+// Fails for a printer that does not exist.
+bool SetDefaultPrinter(const std::wstring& name);
+
+// The window that receives the virtual printer's reports, by title (the real printer
+// finds its window by title; windows of this process register theirs).
+void RegisterPrinterTarget(const std::wstring& title, HWND window);
+void UnregisterPrinterTarget(HWND window);
+
+struct PrintOptions {
+    bool firstSheetOnly = false;          // spreadsheets: only the first worksheet
+    std::function<bool()> cancelled;      // asked while LibreOffice runs
+};
+
+// Prints the document on the default printer. True when the virtual printer printed it
+// and its report was delivered; false when the default printer is not the virtual
+// printer (nothing can print here), the document cannot be read, LibreOffice failed
+// or timed out, or no window took the report.
+bool PrintDocument(const std::wstring& document, const PrintOptions& options = {});
+
+}  // namespace printstandin

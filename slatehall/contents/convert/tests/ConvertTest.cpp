@@ -1,0 +1,543 @@
+// The converter registry, the dialog's channels and the converters that need no real
+// LibreOffice (a stand-in LibreOffice makes the PDF where a document is printed).
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <regex>
+#include <thread>
+
+#include "hwp/wordmill/Wordmill.h"
+#include "platform/Profile.h"
+#include "platform/Registry.h"
+#include "platform/SpecialFolders.h"
+#include "slatehall/contents/convert/Converters.h"
+#include "slatehall/contents/convert/DocPrinter.h"
+#include "slatehall/contents/convert/PrintSpooler.h"
+#include "slatehall/contents/convert/tests/ConvertHarness.h"
+#include "testing/FakeOffice.h"
+#include "testing/PdfFixture.h"
+
+namespace {
+
+// Page names "<tick><sep><number>.<ext>": all pages share one tick and count from 1.
+void ExpectPageNames(const std::vector<std::wstring>& pages, const fs::path& folder, int digits,
+                     const std::string& ext, std::size_t count)
+{
+    ASSERT_EQ(pages.size(), count);
+    const std::regex name("(-?[0-9]+)-([0-9]{" + std::to_string(digits) + "})\\." + ext);
+    std::string tick;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const fs::path page = Utf8(pages[i]);
+        EXPECT_EQ(page.parent_path(), folder);
+        std::smatch m;
+        const std::string file = page.filename().string();
+        ASSERT_TRUE(std::regex_match(file, m, name)) << file;
+        if (i == 0)
+            tick = m[1];
+        EXPECT_EQ(m[1], tick) << file;
+        EXPECT_EQ(std::stoi(m[2]), static_cast<int>(i + 1)) << file;
+        EXPECT_TRUE(fs::is_regular_file(page)) << file;
+    }
+}
+
+// The process has ended (or is a zombie) within two seconds.
+bool Gone(int pid)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (kill(pid, 0) != 0 || TestFolder::Read("/proc/" + std::to_string(pid) + "/stat").find(") Z ") !=
+                                     std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+class ConvertTest : public ConvertHarness {
+protected:
+    // LibreOffice replaced by a script that hands out a PDF of `pages` pages.
+    void FakeOffice(int pages)
+    {
+        const fs::path pdf = Folder() / "fake.pdf";
+        ASSERT_TRUE(WritePdfFixture(pdf.string(), pages));
+        setenv("VARSK_SOFFICE", WriteFakeOffice(Folder().Path()).c_str(), 1);
+        setenv("FAKE_OFFICE_MODE", "copy", 1);
+        setenv("FAKE_OFFICE_PDF", pdf.c_str(), 1);
+    }
+    void UsersPrinter()
+    {
+        printstandin::AddPrinter(L"Office Printer");
+        printstandin::SetDefaultPrinter(L"Office Printer");
+    }
+};
+
+TEST_F(ConvertTest, RegistryOrderExtensionsAndFlags)
+{
+    const auto& registry = ConverterRegistry();
+    ASSERT_EQ(registry.size(), 9u);
+    struct Case {
+        const wchar_t* ext;
+        int index;  // -1: no converter
+    };
+    const Case cases[] = {{L"txt", 0},  {L"ini", 0},  {L"INF", 0},  {L"ppt", 1},  {L"PPTX", 1}, {L"hwp", 2},
+                          {L"HWP", 2},  {L"Hwp", 2},  {L"gul", 2},  {L"pdf", 3},  {L"PDF", 3},  {L"bmp", 4},
+                          {L"jpeg", 4}, {L"ppm", 4},  {L"wbmp", 4}, {L"doc", 5},  {L"DOCX", 5}, {L"rtf", 5},
+                          {L"xls", 6},  {L"xlsx", 6}, {L"sym", 7},  {L"dnt", 7},  {L"swf", 8},  {L"exe", -1},
+                          {L"", -1},    {L"pd", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FindConverter(c.ext), c.index < 0 ? nullptr : registry[c.index]) << Utf8(c.ext);
+    const int automation[] = {0, 1, 1, 1, 0, 0, 0, 0, 0};
+    const int printer[] = {1, 1, 1, 1, 0, 1, 1, 0, 1};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(registry[i]->m_bUseAutomation, automation[i]) << i;
+        EXPECT_EQ(registry[i]->m_bUsesPrinter, printer[i]) << i;
+        EXPECT_EQ(registry[i]->m_bUseSourceFile, 0) << i;
+    }
+    EXPECT_TRUE(IsImageFile(L"/a/b/photo.JPEG"));
+    EXPECT_TRUE(IsImageFile(L"x.tga"));
+    EXPECT_FALSE(IsImageFile(L"x.pdf"));
+    EXPECT_FALSE(IsImageFile(L"png"));
+    EXPECT_TRUE(ConverterAcceptsExt(L"GUL", registry[2]));
+    EXPECT_FALSE(ConverterAcceptsExt(L"gul", nullptr));
+}
+
+TEST_F(ConvertTest, ProjectFilterTable)
+{
+    struct Case {
+        ProjectFilter filter;
+        const wchar_t* ext;
+        BOOL allowed;
+    };
+    const Case cases[] = {
+        {{1, 1, 2001}, L"sym", TRUE},     {{2000, 1, 2001}, L"pdf", TRUE},  {{2000, 1, 2002}, L"docx", FALSE},
+        {{2000, 1, 2001}, L"sym", FALSE}, {{2000, 1, 7}, L"docx", TRUE},    {{2000, 1, 7}, L"SYM", FALSE},
+        {{2000, 0, 2001}, L"sym", TRUE},  {{2000, 0, 2002}, L"PDF", TRUE},  {{2000, 0, 2001}, L"png", FALSE},
+        {{2000, 0, 7}, L"sym", TRUE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProjectAllowsExtension(c.filter, c.ext), c.allowed)
+            << c.filter.projectId << "/" << c.filter.userType << "/" << c.filter.subId << " " << Utf8(c.ext);
+}
+
+TEST_F(ConvertTest, WorkingCopyAndAppPaths)
+{
+    TestFolder::Write(In("a.txt"), "text");
+    TestFolder::Write(Work() / "b.txt", "in place");
+    const std::wstring inPlace = platform::FromUtf8((Work() / "b.txt").string());
+    EXPECT_EQ(CopyToWorkFolder(inPlace), inPlace);
+    const std::wstring copy = CopyToWorkFolder(platform::FromUtf8(In("a.txt").string()));
+    EXPECT_EQ(fs::path(Utf8(copy)), Work() / "a.txt");
+    EXPECT_EQ(TestFolder::Read(Work() / "a.txt"), "text");
+    EXPECT_EQ(CopyToWorkFolder(platform::FromUtf8(In("missing.txt").string())), L"");
+
+    const std::wstring key = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Test.exe";
+    const fs::path program = Folder() / "test program";
+    TestFolder::Write(program, "#!/bin/sh\n");
+    std::wstring found;
+    EXPECT_FALSE(FindAppPath(key, found));  // no key
+    platform::RegistryKey::WriteString(platform::RegistryHive::LocalMachine, key, L"",
+                                       L"\"" + platform::FromUtf8(program.string()) + L"\"");
+    ASSERT_TRUE(FindAppPath(key, found));
+    EXPECT_EQ(fs::path(Utf8(found)), program);
+    platform::RegistryKey::WriteString(platform::RegistryHive::LocalMachine, key, L"",
+                                       platform::FromUtf8((Folder() / "gone").string()));
+    EXPECT_FALSE(FindAppPath(key, found));
+    // A value of 128 characters does not fit the read buffer.
+    const fs::path longName = Folder() / std::string(126 - Folder().Path().string().size(), 'x');
+    TestFolder::Write(longName, "#!/bin/sh\n");
+    platform::RegistryKey::WriteString(platform::RegistryHive::LocalMachine, key, L"",
+                                       platform::FromUtf8(longName.string()));
+    EXPECT_TRUE(FindAppPath(key, found));
+    const fs::path tooLong = Folder() / std::string(127 - Folder().Path().string().size(), 'y');
+    TestFolder::Write(tooLong, "#!/bin/sh\n");
+    platform::RegistryKey::WriteString(platform::RegistryHive::LocalMachine, key, L"",
+                                       platform::FromUtf8(tooLong.string()));
+    EXPECT_FALSE(FindAppPath(key, found));
+}
+
+TEST_F(ConvertTest, ImageIsOneByteCopiedPage)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(In("photo.png").string())));
+    const Outcome out = Convert(In("photo.png"));
+    EXPECT_EQ(out.result, IDOK);
+    EXPECT_TRUE(out.boxes.empty());
+    ASSERT_EQ(out.pages.size(), 1u);
+    const fs::path page = Utf8(out.pages[0]);
+    EXPECT_EQ(page.parent_path(), Work());
+    EXPECT_TRUE(std::regex_match(page.filename().string(), std::regex("Img_-?[0-9]+\\.png"))) << page;
+    EXPECT_EQ(TestFolder::Read(page), TestFolder::Read(In("photo.png")));
+
+    // With the use-source-file flag the working copy itself is the page.
+    CConvObj* images = FindConverter(L"png");
+    images->m_bUseSourceFile = 1;
+    CDlgDocConv dialog(images, platform::FromUtf8(In("photo.png").string()));
+    platform::ScopedModalAnswerer answer([](platform::ModalRequest& r) {
+        while (r.dialog && r.dialog->isVisible())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return IDCANCEL;
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    images->m_bUseSourceFile = 0;
+    ASSERT_EQ(dialog.GetPageList().size(), 1u);
+    EXPECT_EQ(fs::path(Utf8(dialog.GetPageList()[0])), Work() / "photo.png");
+}
+
+TEST_F(ConvertTest, TwelvePagePdfSharesOneTick)
+{
+    ASSERT_TRUE(WritePdfFixture(In("twelve.pdf").string(), 12));
+    const Outcome out = Convert(In("twelve.pdf"));
+    EXPECT_EQ(out.result, IDOK);
+    EXPECT_TRUE(out.boxes.empty());
+    ExpectPageNames(out.pages, Work(), 4, "jpg", 12);
+    for (std::size_t i = 0; i < out.pages.size(); ++i)
+        EXPECT_TRUE(ShowsPage(QImage(QString::fromStdWString(out.pages[i])), static_cast<int>(i))) << i;
+    // Nothing is left of the library's own page names.
+    EXPECT_EQ(WorkFiles(".jpg").size(), 12u);
+}
+
+TEST_F(ConvertTest, FailuresEndWithTheirTextsAndNoPages)
+{
+    TestFolder::Write(In("broken.pdf"), "%PDF-1.4\nthis is not a PDF\n");
+    TestFolder::Write(In("clip.swf"), "FWS");
+    TestFolder::Write(In("setup.ini"), "[a]\nb=c\n");
+    TestFolder::Write(In("file.xyz"), "?");
+    TestFolder::Write(In("marks.sym"), "sym");
+    struct Case {
+        const char* file;
+        int result;
+        const wchar_t* text;  // null: no box
+        const wchar_t* caption;
+    };
+    const Case cases[] = {
+        {"broken.pdf", IDCANCEL, L"The document could not be converted.", L""},
+        {"clip.swf", IDCANCEL, L"The document could not be converted.", L""},
+        {"setup.ini", IDCANCEL, L"The document could not be converted.", L""},
+        {"missing.docx", IDCANCEL, L"The file does not exist.", L""},
+        {"file.xyz", 0, L"This type of file cannot be opened.", L"Document Converter"},
+        {"marks.sym", IDCANCEL, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Outcome out = Convert(In(c.file));
+        EXPECT_FALSE(out.timedOut);
+        EXPECT_EQ(out.result, c.result);
+        EXPECT_TRUE(out.pages.empty());
+        if (c.text) {
+            ASSERT_EQ(out.boxes.size(), 1u);
+            EXPECT_EQ(out.boxes[0].text, c.text);
+            EXPECT_EQ(out.boxes[0].caption, c.caption);
+            EXPECT_EQ(out.boxes[0].style, 0x40040u);
+        } else {
+            EXPECT_TRUE(out.boxes.empty());
+        }
+    }
+    EXPECT_TRUE(WorkFiles(".jpg").empty());
+    // A project that allows only PDF refuses a document with text 1003.
+    TestFolder::Write(In("letter.docx"), "x");
+    const Outcome refused = Convert(In("letter.docx"), {2000, 1, 2001});
+    EXPECT_EQ(refused.result, 0);
+    ASSERT_EQ(refused.boxes.size(), 1u);
+    EXPECT_EQ(refused.boxes[0].text, L"This type of file cannot be opened.");
+}
+
+TEST_F(ConvertTest, PrintedDocumentFirstUseInstallsPrinterAndRestoresDefault)
+{
+    FakeOffice(3);
+    UsersPrinter();
+    TestFolder::Write(In("letter.docx"), "not read by the stand-in");
+    ASSERT_FALSE(printstandin::PrinterExists(printstandin::kVirtualPrinter));
+
+    const Outcome out = Convert(In("letter.docx"));
+    EXPECT_EQ(out.result, IDOK);
+    EXPECT_TRUE(out.boxes.empty());
+    ExpectPageNames(out.pages, Work(), 3, "jpg", 3);
+    for (std::size_t i = 0; i < out.pages.size(); ++i)
+        EXPECT_TRUE(ShowsPage(QImage(QString::fromStdWString(out.pages[i])), static_cast<int>(i), 24)) << i;
+    // The working copies: the document under its name and the printed "word_<tick>" one.
+    EXPECT_TRUE(fs::exists(Work() / "letter.docx"));
+    ASSERT_EQ(WorkFiles(".docx").size(), 2u);
+
+    // The installer ran once and left its marker; the settings name the dialog.
+    EXPECT_TRUE(printstandin::PrinterExists(printstandin::kVirtualPrinter));
+    EXPECT_EQ(platform::ReadProfileString(CDocPrinter::InstallMarker(), L"VirtualPrint", L"Installed"), L"1");
+    const auto key = platform::RegistryKey::Open(platform::RegistryHive::LocalMachine, printstandin::kPrinterSettingsKey);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->ReadString(L"TagWndTitle"), std::wstring(kConverterTitle));
+    EXPECT_EQ(key->ReadString(L"OutputFormat"), L"JPG");
+    EXPECT_EQ(key->ReadString(L"JPEGQuality"), L"70");
+    EXPECT_EQ(key->ReadString(L"TransMode"), L"1");
+    EXPECT_EQ(key->ReadString(L"OutputFolder"), DefaultPrinterOutputFolder());
+    // The report and the printer's own files were moved or removed.
+    EXPECT_TRUE(fs::is_empty(Utf8(DefaultPrinterOutputFolder())));
+    EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
+
+    // The marker says "1" but the printer is gone: the installer runs again. A second
+    // conversion gets pages of its own.
+    printstandin::RemovePrinter(printstandin::kVirtualPrinter);
+    TestFolder::Write(In("notes.txt"), "text");
+    const Outcome again = Convert(In("notes.txt"));
+    EXPECT_EQ(again.result, IDOK);
+    ExpectPageNames(again.pages, Work(), 3, "jpg", 3);
+    for (const auto& page : again.pages)
+        for (const auto& earlier : out.pages)
+            EXPECT_NE(page, earlier);
+    EXPECT_TRUE(printstandin::PrinterExists(printstandin::kVirtualPrinter));
+    EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
+}
+
+TEST_F(ConvertTest, PrinterThatCannotBeInstalledCancelsWithText)
+{
+    FakeOffice(1);
+    UsersPrinter();
+    setenv("VARSK_IMGPRT_FAIL", "1", 1);
+    TestFolder::Write(In("notes.txt"), "text");
+    const Outcome out = Convert(In("notes.txt"));
+    EXPECT_EQ(out.result, IDCANCEL);
+    ASSERT_EQ(out.boxes.size(), 1u);
+    EXPECT_EQ(out.boxes[0].text, L"The document could not be converted.");
+    EXPECT_EQ(out.boxes[0].caption, L"Document Converter");
+    EXPECT_TRUE(out.pages.empty());
+    EXPECT_FALSE(printstandin::PrinterExists(printstandin::kVirtualPrinter));
+    EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
+
+    // An installer that does not end in time is given up the same way.
+    unsetenv("VARSK_IMGPRT_FAIL");
+    setenv("VARSK_IMGPRT_DELAY_MS", "20000", 1);
+    setenv("VARSK_PRINTER_INSTALL_TIMEOUT_MS", "700", 1);
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome slow = Convert(In("notes.txt"), {}, 30000);
+    unsetenv("VARSK_PRINTER_INSTALL_TIMEOUT_MS");
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(slow.result, IDCANCEL);
+    ASSERT_EQ(slow.boxes.size(), 1u);
+    EXPECT_EQ(slow.boxes[0].caption, L"Document Converter");
+    EXPECT_FALSE(printstandin::PrinterExists(printstandin::kVirtualPrinter));
+}
+
+TEST_F(ConvertTest, CancelIsRefusedWhileThePrinterInstallsAndEnterDoesNothing)
+{
+    FakeOffice(2);
+    UsersPrinter();
+    setenv("VARSK_IMGPRT_DELAY_MS", "1500", 1);
+    TestFolder::Write(In("notes.txt"), "text");
+    std::vector<Box> boxes;
+    bool stayedOpen = false;
+    int stateSeen = -1;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back({r.text, r.caption, r.style});
+            return IDOK;
+        }
+        auto* dialog = dynamic_cast<CDlgDocConv*>(r.dialog);
+        QElapsedTimer clock;
+        clock.start();
+        while (dialog && dialog->GetState() != 1 && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        stateSeen = dialog ? dialog->GetState() : -1;
+        platform::SendMessage(dialog->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+        platform::SendMessage(dialog->GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+        platform::SendMessage(dialog->GetSafeHwnd(), WM_COMMAND, CDlgDocConv::kCancelCommand, 0);
+        stayedOpen = dialog->isVisible();
+        QEventLoop loop;
+        QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        if (dialog->isVisible())
+            loop.exec();
+        return IDCANCEL;
+    });
+    DocConversion out;
+    RunDocConversion(platform::FromUtf8(In("notes.txt").string()), {}, out);
+    EXPECT_EQ(stateSeen, 1);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const Box& box : boxes) {
+        EXPECT_EQ(box.text, L"The document printer is being installed. Please wait.");
+        EXPECT_EQ(box.caption, L"Document Converter");
+    }
+    EXPECT_EQ(out.result, IDOK);
+    EXPECT_EQ(out.pages.size(), 2u);
+}
+
+TEST_F(ConvertTest, CancelWhileConvertingEndsTheDialogAndLibreOffice)
+{
+    setenv("VARSK_SOFFICE", WriteFakeOffice(Folder().Path()).c_str(), 1);
+    setenv("FAKE_OFFICE_MODE", "hang", 1);
+    const fs::path pidFile = Folder() / "child.pid";
+    setenv("FAKE_OFFICE_PIDFILE", pidFile.c_str(), 1);
+    UsersPrinter();
+    TestFolder::Write(In("report.rtf"), "{\\rtf1 x}");
+    QElapsedTimer clock;
+    int boxes = 0;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        auto* dialog = dynamic_cast<CDlgDocConv*>(r.dialog);
+        if (!dialog) {
+            ++boxes;
+            return IDOK;
+        }
+        while (std::atoi(TestFolder::Read(pidFile).c_str()) <= 0 && dialog->isVisible())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(dialog->GetState(), 2);
+        clock.start();
+        platform::SendMessage(dialog->GetSafeHwnd(), WM_COMMAND, CDlgDocConv::kCancelCommand, 0);
+        return IDCANCEL;
+    });
+    DocConversion out;
+    RunDocConversion(platform::FromUtf8(In("report.rtf").string()), {}, out);
+    EXPECT_EQ(out.result, IDCANCEL);
+    EXPECT_LT(clock.elapsed(), 3000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes, 0) << "a cancelled conversion reports no failure";
+    const int child = std::atoi(TestFolder::Read(pidFile).c_str());
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(Gone(child)) << "LibreOffice's group still runs after the cancel";
+    EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
+}
+
+TEST_F(ConvertTest, HungLibreOfficeIsKilledAndTheDialogEnds)
+{
+    setenv("VARSK_SOFFICE", WriteFakeOffice(Folder().Path()).c_str(), 1);
+    setenv("FAKE_OFFICE_MODE", "hang", 1);
+    const fs::path pidFile = Folder() / "child.pid";
+    setenv("FAKE_OFFICE_PIDFILE", pidFile.c_str(), 1);
+    setenv("VARSK_OFFICE_TIMEOUT_MS", "1500", 1);
+    UsersPrinter();
+    TestFolder::Write(In("report.doc"), "x");
+    const Outcome out = Convert(In("report.doc"), {}, 30000);
+    EXPECT_FALSE(out.timedOut);
+    EXPECT_EQ(out.result, IDCANCEL);
+    ASSERT_EQ(out.boxes.size(), 1u);
+    EXPECT_EQ(out.boxes[0].text, L"The document could not be converted.");
+    EXPECT_TRUE(out.pages.empty());
+    const int child = std::atoi(TestFolder::Read(pidFile).c_str());
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(Gone(child)) << "the hung child still runs";
+    EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
+}
+
+TEST_F(ConvertTest, ReportIniCases)
+{
+    CDlgDocConv dialog(FindConverter(L"txt"), L"unused.txt");
+    const fs::path out = Folder() / "printer";
+    fs::create_directories(out);
+    const auto report = [&](const std::string& name, const std::string& text) {
+        TestFolder::Write(out / name, text);
+        return platform::FromUtf8((out / name).string());
+    };
+    TestFolder::Write(out / "p1.jpg", "one");
+    TestFolder::Write(out / "p2.png", "two");
+    // Pages keep their extension; an entry that is missing is skipped; the report goes.
+    const std::wstring first = report("r1.ini", "[Output]\nFileCount=3\nFile0=" + (out / "p1.jpg").string() +
+                                                    "\nFile2=" + (out / "p2.png").string() + "\n");
+    ASSERT_TRUE(dialog.CollectPrinterOutput(first));
+    const auto pages = dialog.GetPageList();
+    ASSERT_EQ(pages.size(), 2u);
+    std::smatch m;
+    const std::string a = fs::path(Utf8(pages[0])).filename().string();
+    const std::string b = fs::path(Utf8(pages[1])).filename().string();
+    ASSERT_TRUE(std::regex_match(a, m, std::regex("(-?[0-9]+)-001\\.jpg")));
+    EXPECT_EQ(b, m[1].str() + "-003.png");
+    EXPECT_EQ(TestFolder::Read(Work() / a), "one");
+    EXPECT_EQ(TestFolder::Read(Work() / b), "two");
+    EXPECT_FALSE(fs::exists(out / "r1.ini"));
+
+    // Section "JPG" when "Output" has no count; a second report gets another tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    TestFolder::Write(out / "q.jpg", "three");
+    ASSERT_TRUE(dialog.CollectPrinterOutput(report("r2.ini", "[Output]\nFile0=x\n[JPG]\nFileCount=1\nFile0=" +
+                                                                 (out / "q.jpg").string() + "\n")));
+    ASSERT_EQ(dialog.GetPageList().size(), 3u);
+    const std::string c = fs::path(Utf8(dialog.GetPageList()[2])).filename().string();
+    EXPECT_EQ(c.substr(c.size() - 8), "-001.jpg");
+    EXPECT_NE(c.substr(0, c.size() - 8), m[1].str());
+
+    // No count, or a count of 0: FALSE and the report stays.
+    for (const char* text : {"[Output]\nFile0=a\n", "[Output]\nFileCount=0\n", "[Output]\nFileCount=-2\n"}) {
+        const std::wstring r = report("bad.ini", text);
+        EXPECT_FALSE(dialog.CollectPrinterOutput(r)) << text;
+        EXPECT_TRUE(fs::exists(out / "bad.ini"));
+    }
+    // 600 entries give 512 pages (a page whose move fails is listed all the same).
+    std::string many = "[Output]\nFileCount=600\n";
+    for (int i = 0; i < 600; ++i)
+        many += "File" + std::to_string(i) + "=" + (out / ("m" + std::to_string(i) + ".jpg")).string() + "\n";
+    CDlgDocConv second(FindConverter(L"txt"), L"unused.txt");
+    ASSERT_TRUE(second.CollectPrinterOutput(report("many.ini", many)));
+    EXPECT_EQ(second.GetPageList().size(), 512u);
+}
+
+TEST_F(ConvertTest, WordmillPagesAndResults)
+{
+    // The HWP word processor "installed" through the settings store.
+    const fs::path hnc = Folder() / "hnc";
+    fs::create_directories(hnc / "HOffice9" / "Bin");
+    TestFolder::Write(hnc / "HOffice9" / "Bin" / "hwp.exe", "");
+    platform::RegistryKey::WriteString(platform::RegistryHive::LocalMachine, L"SOFTWARE\\HNC\\Shared", L"Hnc Path90",
+                                       platform::FromUtf8(hnc.string() + "/"));
+    std::wstring program;
+    ASSERT_TRUE(CConvHwp::FindHwpInstall(program));
+    EXPECT_EQ(fs::path(Utf8(program)), hnc / "HOffice9" / "Bin" / "hwp.exe");
+
+    FakeOffice(3);
+    TestFolder::Write(In("essay.hwp"), "hwp");
+    const Outcome out = Convert(In("essay.hwp"));
+    EXPECT_EQ(out.result, IDOK);
+    EXPECT_TRUE(out.boxes.empty());
+    ExpectPageNames(out.pages, Work(), 4, "jpg", 3);
+
+    // Wordmill reporting "0" (LibreOffice hangs and is killed): text 1024.
+    setenv("FAKE_OFFICE_MODE", "hang", 1);
+    setenv("FAKE_OFFICE_PIDFILE", (Folder() / "pid").c_str(), 1);
+    setenv("VARSK_OFFICE_TIMEOUT_MS", "1000", 1);
+    const Outcome failed = Convert(In("essay.hwp"), {}, 30000);
+    EXPECT_EQ(failed.result, IDCANCEL);
+    ASSERT_EQ(failed.boxes.size(), 1u);
+    EXPECT_EQ(failed.boxes[0].text, L"The document could not be converted.");
+
+    // A converter program that ends without a result does not leave the dialog open.
+    const fs::path programs = Folder() / "programs";
+    fs::create_directories(programs);
+    TestFolder::Write(programs / "Wordmill", "#!/bin/sh\nexit 3\n");
+    fs::permissions(programs / "Wordmill", fs::perms::owner_all);
+    setenv("VARSK_PROGRAM_DIR", programs.c_str(), 1);
+    const Outcome silent = Convert(In("essay.hwp"), {}, 30000);
+    EXPECT_FALSE(silent.timedOut);
+    EXPECT_EQ(silent.result, IDCANCEL);
+    ASSERT_EQ(silent.boxes.size(), 1u);
+    EXPECT_EQ(silent.boxes[0].text, L"The document could not be converted.");
+
+    // Neither the program nor a printer that can print: text 1024 instead of waiting.
+    fs::remove(programs / "Wordmill");
+    const Outcome nothing = Convert(In("essay.hwp"), {}, 30000);
+    EXPECT_FALSE(nothing.timedOut);
+    EXPECT_EQ(nothing.result, IDCANCEL);
+    ASSERT_EQ(nothing.boxes.size(), 1u);
+}
+
+TEST_F(ConvertTest, HwpPacketsInOrderThenResult)
+{
+    // Packets as the converter program sends them, straight to the dialog's handler.
+    CConvObj* hwp = FindConverter(L"hwp");
+    CDlgDocConv dialog(hwp, platform::FromUtf8(In("none.hwp").string()));
+    const auto send = [&](std::uint8_t command, const std::string& text) {
+        stHWP_PACKETtag packet;
+        packet.command = command;
+        packet.text = text;
+        auto block = packet.Build();
+        COPYDATASTRUCT data;
+        data.dwData = HWP_PACKET_ID;
+        data.cbData = static_cast<DWORD>(block->size());
+        data.lpData = block->data();
+        return platform::SendMessage(dialog.GetSafeHwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    };
+    send(2, "/w/a.jpg");
+    send(2, "/w/b.jpg");
+    send(7, "ignored");
+    send(2, "/w/c.jpg");
+    ASSERT_EQ(dialog.GetPageList().size(), 3u);
+    EXPECT_EQ(dialog.GetPageList()[0], L"/w/a.jpg");
+    EXPECT_EQ(dialog.GetPageList()[2], L"/w/c.jpg");
+}
+
+}  // namespace

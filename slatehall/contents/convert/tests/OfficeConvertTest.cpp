@@ -1,0 +1,145 @@
+// Office documents through the real LibreOffice: the fixtures are written by
+// LibreOffice itself from flat text and ODF (one start per format, all at once), then
+// each document goes through the conversion dialog as the board runs it.
+#include <QImage>
+
+#include <regex>
+#include <thread>
+
+#include "kits/docrender/DocRender.h"
+#include "slatehall/contents/convert/PrintSpooler.h"
+#include "slatehall/contents/convert/tests/ConvertHarness.h"
+
+namespace {
+
+constexpr const char* kSheets = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:body><office:spreadsheet>
+<table:table table:name="First"><table:table-row><table:table-cell><text:p>first sheet</text:p></table:table-cell></table:table-row></table:table>
+<table:table table:name="Second"><table:table-row><table:table-cell><text:p>second sheet</text:p></table:table-cell></table:table-row></table:table>
+<table:table table:name="Third"><table:table-row><table:table-cell><text:p>third sheet</text:p></table:table-cell></table:table-row></table:table>
+</office:spreadsheet></office:body></office:document>
+)";
+
+std::string Slides()
+{
+    std::string pages;
+    for (const char* name : {"one", "two", "three"})
+        pages += std::string(R"(<draw:page draw:master-page-name="Default"><draw:frame svg:x="2cm" svg:y="2cm" )") +
+                 R"(svg:width="10cm" svg:height="3cm"><draw:text-box><text:p>Slide )" + name +
+                 "</text:p></draw:text-box></draw:frame></draw:page>\n";
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+<office:master-styles><style:master-page style:name="Default"/></office:master-styles>
+<office:body><office:presentation>
+)" + pages + "</office:presentation></office:body></office:document>\n";
+}
+
+class OfficeConvertTest : public ConvertHarness {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_fixtures = new TestFolder;
+        std::string text;
+        for (int i = 1; i <= 150; ++i)
+            text += "Line " + std::to_string(i) + " of the letter.\n";
+        TestFolder::Write(*s_fixtures / "letter.txt", text);
+        TestFolder::Write(*s_fixtures / "book.fods", kSheets);
+        TestFolder::Write(*s_fixtures / "talk.fodp", Slides());
+        // One start per target format, all three at once.
+        std::vector<std::thread> runs;
+        const std::pair<const char*, const char*> jobs[] = {
+            {"letter.txt", "docx"}, {"book.fods", "xlsx"}, {"talk.fodp", "pptx"}};
+        for (const auto& [from, target] : jobs)
+            runs.emplace_back([from, target] {
+                docrender::OfficeOptions options;
+                options.target = target;
+                const fs::path in = *s_fixtures / from;
+                docrender::ConvertDocuments({{in.string(), fs::path(in).replace_extension(target).string()}}, options);
+            });
+        for (auto& r : runs)
+            r.join();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_fixtures;
+        s_fixtures = nullptr;
+    }
+    static fs::path Fixture(const char* name) { return *s_fixtures / name; }
+
+    void SetUp() override
+    {
+        ConvertHarness::SetUp();
+        printstandin::AddPrinter(L"Office Printer");
+        printstandin::SetDefaultPrinter(L"Office Printer");
+    }
+
+    static TestFolder* s_fixtures;
+};
+
+TestFolder* OfficeConvertTest::s_fixtures = nullptr;
+
+// Pages "<tick>-<n>.jpg" with `digits` digits, counting from 1, one tick for all.
+void ExpectPages(const std::vector<std::wstring>& pages, const fs::path& folder, int digits)
+{
+    const std::regex name("(-?[0-9]+)-([0-9]{" + std::to_string(digits) + "})\\.jpg");
+    std::string tick;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const fs::path page = Utf8(pages[i]);
+        EXPECT_EQ(page.parent_path(), folder);
+        std::smatch m;
+        const std::string file = page.filename().string();
+        ASSERT_TRUE(std::regex_match(file, m, name)) << file;
+        if (i == 0)
+            tick = m[1];
+        EXPECT_EQ(m[1], tick);
+        EXPECT_EQ(std::stoi(m[2]), static_cast<int>(i + 1));
+        EXPECT_FALSE(QImage(QString::fromStdString(page.string())).isNull()) << file;
+    }
+}
+
+TEST_F(OfficeConvertTest, DocxBecomesPrintedPages)
+{
+    ASSERT_TRUE(fs::exists(Fixture("letter.docx")));
+    const Outcome out = Convert(Fixture("letter.docx"));
+    EXPECT_EQ(out.result, IDOK);
+    EXPECT_TRUE(out.boxes.empty());
+    EXPECT_GE(out.pages.size(), 2u);
+    ExpectPages(out.pages, Work(), 3);
+    EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
+}
+
+TEST_F(OfficeConvertTest, XlsxGivesOnlyItsFirstSheet)
+{
+    ASSERT_TRUE(fs::exists(Fixture("book.xlsx")));
+    const Outcome out = Convert(Fixture("book.xlsx"));
+    EXPECT_EQ(out.result, IDOK);
+    ASSERT_EQ(out.pages.size(), 1u);
+    ExpectPages(out.pages, Work(), 3);
+}
+
+TEST_F(OfficeConvertTest, PptxSlidesBecomePages)
+{
+    ASSERT_TRUE(fs::exists(Fixture("talk.pptx")));
+    const Outcome out = Convert(Fixture("talk.pptx"));
+    EXPECT_EQ(out.result, IDOK);
+    ASSERT_EQ(out.pages.size(), 3u);
+    ExpectPages(out.pages, Work(), 4);
+    // The slide images were moved, not left beside the pages.
+    for (const auto& e : fs::directory_iterator(Work()))
+        EXPECT_EQ(e.path().filename().string().rfind("Slide", 0), std::string::npos) << e.path();
+}
+
+TEST_F(OfficeConvertTest, CorruptDocxFailsWithTextAndNoPages)
+{
+    TestFolder::Write(In("broken.docx"), "PK\x03\x04 this is not a document");
+    const Outcome out = Convert(In("broken.docx"));
+    EXPECT_EQ(out.result, IDCANCEL);
+    ASSERT_EQ(out.boxes.size(), 1u);
+    EXPECT_EQ(out.boxes[0].text, L"The document could not be converted.");
+    EXPECT_TRUE(out.pages.empty());
+    EXPECT_TRUE(WorkFiles(".jpg").empty());
+    EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
+}
+
+}  // namespace
