@@ -214,7 +214,7 @@ TEST_F(ConvertTest, FailuresEndWithTheirTextsAndNoPages)
         {"clip.swf", IDCANCEL, L"The document could not be converted.", L""},
         {"setup.ini", IDCANCEL, L"The document could not be converted.", L""},
         {"missing.docx", IDCANCEL, L"The file does not exist.", L""},
-        {"file.xyz", 0, L"This type of file cannot be opened.", L"Document Converter"},
+        {"file.xyz", 0, L"This type of file cannot be opened.", L"Whiteboard"},
         {"marks.sym", IDCANCEL, nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -296,7 +296,7 @@ TEST_F(ConvertTest, PrinterThatCannotBeInstalledCancelsWithText)
     EXPECT_EQ(out.result, IDCANCEL);
     ASSERT_EQ(out.boxes.size(), 1u);
     EXPECT_EQ(out.boxes[0].text, L"The document could not be converted.");
-    EXPECT_EQ(out.boxes[0].caption, L"Document Converter");
+    EXPECT_EQ(out.boxes[0].caption, L"Whiteboard");
     EXPECT_TRUE(out.pages.empty());
     EXPECT_FALSE(printstandin::PrinterExists(printstandin::kVirtualPrinter));
     EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
@@ -312,7 +312,7 @@ TEST_F(ConvertTest, PrinterThatCannotBeInstalledCancelsWithText)
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(slow.result, IDCANCEL);
     ASSERT_EQ(slow.boxes.size(), 1u);
-    EXPECT_EQ(slow.boxes[0].caption, L"Document Converter");
+    EXPECT_EQ(slow.boxes[0].caption, L"Whiteboard");
     EXPECT_FALSE(printstandin::PrinterExists(printstandin::kVirtualPrinter));
 }
 
@@ -354,7 +354,7 @@ TEST_F(ConvertTest, CancelIsRefusedWhileThePrinterInstallsAndEnterDoesNothing)
     ASSERT_EQ(boxes.size(), 2u);
     for (const Box& box : boxes) {
         EXPECT_EQ(box.text, L"The document printer is being installed. Please wait.");
-        EXPECT_EQ(box.caption, L"Document Converter");
+        EXPECT_EQ(box.caption, L"Whiteboard");
     }
     EXPECT_EQ(out.result, IDOK);
     EXPECT_EQ(out.pages.size(), 2u);
