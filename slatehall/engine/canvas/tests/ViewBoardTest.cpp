@@ -592,3 +592,30 @@ TEST_F(ViewBoardTest, AUserSelectionIsSharedUnlessItsFileStillUploads)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewBoardTest, ViewerCanvasShowsDrawingsOnlyForTickedRows)
+{
+    DrawMixedPage();
+    CViewBoard viewer;
+    viewer.resize(800, 600);
+    viewer.OnInitialUpdate();
+    viewer.CreateDefaultWhiteboard(TRUE, &container, L"viewer", L"Viewer");
+    CDlgContentsList* viewerList = viewer.GetContentsList();
+    ASSERT_NE(viewerList, nullptr);
+    EXPECT_EQ(viewerList->GetItemCount(), 0);  // a viewer adds no page of its own
+    viewerList->CopyFromList(canvas->GetContentsList());
+    ASSERT_EQ(viewerList->GetItemCount(), 1);
+    viewerList->SelectItem(0, FALSE);
+    ASSERT_EQ(viewer.Page().Item(), canvas->Page().Item());  // the same item, shared
+    viewer.GetDrawData()->zoom = 100;
+    EXPECT_EQ(At(viewer.RenderClient(), viewer.DocToClient({200, 175})), kRed);
+
+    viewerList->ListCtrl().SetCheck(0, FALSE);
+    viewer.Page().Item()->viewerCheck = 0;  // what the unticked box tells the item
+    EXPECT_EQ(At(viewer.RenderClient(), viewer.DocToClient({200, 175})), 0xFFFFFFu);  // the bare page image
+    viewer.DestroyChildWindows();
+}
+
+}  // namespace
