@@ -251,3 +251,19 @@ TEST_F(ContentsList, DeletePageCommandAsksFirst)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ContentsList, DeletionTellsTheRoomByContentOrByPage)
+{
+    RecordingFileServer server;
+    view.server = &server;
+    AddWhiteboardPages(1, 3);
+    ASSERT_EQ(list->DeleteContent(L"Whiteboard_Page 003", TRUE), 1);  // by key: one page
+    ASSERT_EQ(list->DeleteContent(L"Whiteboard", FALSE), 1);          // by content
+    EXPECT_EQ(server.calls, (std::vector<std::wstring>{L"drop-up Whiteboard_Page 003", L"delete-page Whiteboard_Page 003",
+                                                        L"delete Whiteboard"}));
+    view.server = nullptr;
+}
+
+}  // namespace

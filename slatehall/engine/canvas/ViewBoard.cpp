@@ -166,7 +166,9 @@ LRESULT CViewBoard::OnSwitchContent(WPARAM wParam, LPARAM)
         // The layer may have been made again while the page was away: it is rebuilt
         // from the baked buffer with the kept objects drawn back at once, so that an
         // object a tool draws before the next paint is not drawn twice.
-        if (m_page.RebuildLayer() && !ShowsPageImageOnly())
+        // A viewer canvas shares the board's items and shows their layers as the board
+        // drew them; only the board rebuilds them.
+        if (!m_viewer && m_page.RebuildLayer())
             m_page.ReplayIfPending();
         m_zoomCache.Clear();
         m_page.NotifyUndoStatus();

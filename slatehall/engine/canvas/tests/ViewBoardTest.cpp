@@ -532,3 +532,90 @@ TEST_F(ViewBoardTest, CapturedAndWebPagesAreNumberedAndReported)
 }
 
 }  // namespace
+
+namespace {
+
+class SelectRecorder : public IContentFileServer {
+public:
+    bool HasUploadLink() const override { return true; }
+    bool DropQueuedUploads(const std::wstring&) override { return false; }
+    bool IsUploadQueued(const std::wstring& name) const override { return name == queued; }
+    void QueueUpload(const std::wstring&, const std::wstring&, const std::wstring&) override {}
+    void DropQueuedDownloads(const std::wstring&) override {}
+    void ReceivedContent(const std::wstring& kind, const std::wstring& page, const std::wstring& file, int flag) override
+    {
+        received.push_back(kind + L"|" + page + L"|" + file + L"|" + std::to_wstring(flag));
+    }
+    void NotifyDocOpenFile(int, const std::wstring&) override {}
+    void DocShareFileDelete(const std::wstring&) override {}
+    void DocShareFileDeletePage(const std::wstring&) override {}
+    void DocShareFileSelect(const std::wstring& name) override { selected.push_back(name); }
+    std::wstring queued;
+    std::vector<std::wstring> selected;
+    std::vector<std::wstring> received;
+};
+
+TEST_F(ViewBoardTest, AUserSelectionIsSharedUnlessItsFileStillUploads)
+{
+    SelectRecorder server;
+    canvas->SetFileServer(&server);
+    canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", FALSE, FALSE);
+    container.packets.clear();
+    CDlgContentsList* list = canvas->GetContentsList();
+    int second = -1;
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        if (list->GetItem(row)->key == L"Whiteboard_Page 002")
+            second = row;
+    }
+    ASSERT_GE(second, 0);
+    list->SelectItem(second, TRUE);
+    ASSERT_EQ(container.packets.size(), 1u);
+    EXPECT_EQ(container.packets[0], L"1\x0001Whiteboard\x0001Page 002\x0001Whiteboard_Page 002");
+    EXPECT_EQ(server.selected, (std::vector<std::wstring>{L"Whiteboard_Page 002"}));
+
+    // The first page's file still waits in the upload queue: nothing is shared.
+    server.queued = L"Whiteboard_Page 001";
+    list->SelectItem(second == 0 ? 1 : 0, TRUE);
+    EXPECT_EQ(container.packets.size(), 1u);
+    EXPECT_EQ(server.selected.size(), 1u);
+
+    // A received content record goes to the file-server manager.
+    stDRAW_DATA content;
+    content.type = DRAW_CONTENT;
+    content.targetNumber = 1;
+    content.targetOwner = L"Image";
+    content.text2 = L"photo";
+    content.imagePath = L"photo.jpg";
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&content));
+    EXPECT_EQ(server.received, (std::vector<std::wstring>{L"Image|photo|photo.jpg|1"}));
+    canvas->SetFileServer(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewBoardTest, ViewerCanvasShowsDrawingsOnlyForTickedRows)
+{
+    DrawMixedPage();
+    CViewBoard viewer;
+    viewer.resize(800, 600);
+    viewer.OnInitialUpdate();
+    viewer.CreateDefaultWhiteboard(TRUE, &container, L"viewer", L"Viewer");
+    CDlgContentsList* viewerList = viewer.GetContentsList();
+    ASSERT_NE(viewerList, nullptr);
+    EXPECT_EQ(viewerList->GetItemCount(), 0);  // a viewer adds no page of its own
+    viewerList->CopyFromList(canvas->GetContentsList());
+    ASSERT_EQ(viewerList->GetItemCount(), 1);
+    viewerList->SelectItem(0, FALSE);
+    ASSERT_EQ(viewer.Page().Item(), canvas->Page().Item());  // the same item, shared
+    viewer.GetDrawData()->zoom = 100;
+    EXPECT_EQ(At(viewer.RenderClient(), viewer.DocToClient({200, 175})), kRed);
+
+    viewerList->ListCtrl().SetCheck(0, FALSE);
+    viewer.Page().Item()->viewerCheck = 0;  // what the unticked box tells the item
+    EXPECT_EQ(At(viewer.RenderClient(), viewer.DocToClient({200, 175})), 0xFFFFFFu);  // the bare page image
+    viewer.DestroyChildWindows();
+}
+
+}  // namespace
