@@ -124,12 +124,13 @@ std::size_t CPktBuffData::NodeCount()
     return n;
 }
 
-CBoardPacketReceiver::CBoardPacketReceiver(IBoardPacketTarget& target)
+CBoardPacketReceiver::CBoardPacketReceiver(IBoardPacketTarget& target, bool startWorker)
     : m_target(target),
       m_event(std::make_shared<platform::Event>(true, false)),
       m_finished(std::make_shared<platform::Event>(true, false))
 {
-    m_worker = std::thread([this] { ReceiveWorker(); });
+    if (startWorker)
+        m_worker = std::thread([this] { ReceiveWorker(); });
 }
 
 CBoardPacketReceiver::~CBoardPacketReceiver()

@@ -73,8 +73,9 @@ private:
 // The container's receive path: the entry, the ring and the receive worker.
 class CBoardPacketReceiver {
 public:
-    // Starts the receive worker at once.
-    explicit CBoardPacketReceiver(IBoardPacketTarget& target);
+    // Starts the receive worker at once; without it (`startWorker` false) packets stay
+    // in the ring until ProcessReceivedPacket takes them.
+    explicit CBoardPacketReceiver(IBoardPacketTarget& target, bool startWorker = true);
     ~CBoardPacketReceiver();
     CBoardPacketReceiver(const CBoardPacketReceiver&) = delete;
     CBoardPacketReceiver& operator=(const CBoardPacketReceiver&) = delete;

@@ -15,6 +15,10 @@
 
 namespace {
 
+// The page store belongs to one thread in the library; the test boards share it
+// between the receive worker, the parked-packet worker and the test.
+std::mutex g_pageStoreMutex;
+
 Delivered Copy(UINT message, WPARAM wParam, const stDRAW_DATA& r)
 {
     Delivered d;
@@ -67,13 +71,19 @@ void TestCanvas::ShowPage(const std::wstring& pageKey)
     m_pageKey = pageKey;
 }
 
-CObjectDrawing* TestCanvas::Page() { return FindPageDrawing(boardId.c_str(), CurrentPageKey().c_str()); }
+CObjectDrawing* TestCanvas::Page()
+{
+    const std::wstring key = CurrentPageKey();
+    std::lock_guard store(g_pageStoreMutex);
+    return FindPageDrawing(boardId.c_str(), key.c_str());
+}
 
 // Applies the record as the board canvas does: drawing records become objects of the
 // current page, history records act on the object they name.
 bool TestCanvas::SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record, DWORD)
 {
     std::lock_guard lock(m_mutex);
+    std::lock_guard store(g_pageStoreMutex);
     m_taken.push_back(Copy(message, wParam, record));
     CObjectDrawing* page = FindPageDrawing(boardId.c_str(), m_pageKey.c_str());
     if (message == WM_OBJTOUCH) {
@@ -123,6 +133,7 @@ QImage TestCanvas::Render()
     QImage out = surface.layer;
     QPainter painter(&out);
     std::lock_guard lock(m_mutex);
+    std::lock_guard store(g_pageStoreMutex);
     FindPageDrawing(boardId.c_str(), m_pageKey.c_str())->DrawObjects(painter, &surface);
     painter.end();
     return out;
