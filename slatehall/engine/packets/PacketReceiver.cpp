@@ -43,8 +43,14 @@ CPktBuffData::~CPktBuffData()
 
 void CPktBuffData::Lock()
 {
-    while (m_busy.test_and_set(std::memory_order_acquire))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The flag is held for one node copy: a short spin usually gets it; only then
+    // does the caller sleep 1 ms between tests.
+    for (int spin = 0; m_busy.test_and_set(std::memory_order_acquire); ++spin) {
+        if (spin < 64)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void CPktBuffData::Fill(Node& node, std::u16string_view sender, const std::uint8_t* body, int size,
@@ -201,8 +207,10 @@ int CBoardPacketReceiver::ProcessReceivedPacket()
 
 void CBoardPacketReceiver::ReceiveWorker()
 {
+    // Queued packets are drained back to back; an empty ring is looked at again after
+    // 1 ms. The stop event ends the loop either way.
     DWORD wait = 1;
-    while (!m_event->Wait(wait) && !m_stopping) {
+    while (!(wait ? m_event->Wait(wait) : m_event->IsSet()) && !m_stopping) {
         if (m_ring.HasPacket()) {
             ProcessReceivedPacket();
             wait = 0;
