@@ -389,7 +389,7 @@ struct ParkedQueue {
     std::shared_ptr<platform::Event> event;     // ends the worker
     std::shared_ptr<platform::Event> finished;  // set by the worker as it leaves
     std::atomic<bool> running{false};
-    std::wstring lastPageKey;  // written by the one receive worker
+    std::wstring lastPageKey;  // the page key of the last local record routed
 };
 
 ParkedQueue& Queue()
@@ -672,7 +672,10 @@ int QueueReceivedPacket(const std::shared_ptr<IPacketCanvas>& canvas, const stBO
     }
     ParkedQueue& q = Queue();
     const std::wstring key = RecordKey(record);
-    q.lastPageKey = key;
+    {
+        std::lock_guard lock(q.mutex);
+        q.lastPageKey = key;
+    }
     const std::wstring current = canvas ? canvas->CurrentPageKey() : std::wstring();
     if (key != current) {
         {

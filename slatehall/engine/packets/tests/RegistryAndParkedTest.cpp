@@ -25,6 +25,13 @@ boardpkt::Bytes RectBody(int left)
 
 class ParkedQueueTest : public ::testing::Test {
 protected:
+    // A board id of its own per run: pages stay in the page store.
+    static std::wstring BoardId()
+    {
+        static int run = 0;
+        return L"Park" + std::to_wstring(++run);
+    }
+
     void TearDown() override
     {
         StopPacketWorker();
@@ -97,7 +104,7 @@ TEST(PacketRegistry, ServerPacketsByTypeField)
 
 TEST_F(ParkedQueueTest, RecordForAnotherPageWaitsForItsPage)
 {
-    auto canvas = std::make_shared<TestCanvas>(L"Park1", L"page-A");
+    auto canvas = std::make_shared<TestCanvas>(BoardId(), L"page-A");
     EXPECT_EQ(QueueReceivedPacket(canvas, Record(DRAW_RECTANGLE, L"page-B", RectBody(10), 1)), 0);
     EXPECT_EQ(QueueReceivedPacket(canvas, Record(DRAW_RECTANGLE, L"page-B", RectBody(20), 1)), 0);
     EXPECT_EQ(GetParkedPacketCount(), 2);  // keys within one millisecond still differ
@@ -129,7 +136,7 @@ TEST_F(ParkedQueueTest, RecordForAnotherPageWaitsForItsPage)
 
 TEST_F(ParkedQueueTest, RecordWhosePageNeverReturnsIsDroppedAfterSixtySeconds)
 {
-    auto canvas = std::make_shared<TestCanvas>(L"Park2", L"page-A");
+    auto canvas = std::make_shared<TestCanvas>(BoardId(), L"page-A");
     QueueReceivedPacket(canvas, Record(DRAW_RECTANGLE, L"page-gone", RectBody(1)));
     EXPECT_EQ(FlushPacketQueue(), 1);
     platform::SetClockOffset(std::chrono::milliseconds(59000));
@@ -142,7 +149,7 @@ TEST_F(ParkedQueueTest, RecordWhosePageNeverReturnsIsDroppedAfterSixtySeconds)
 
 TEST_F(ParkedQueueTest, AtMostAThousandRecordsOldestGoFirst)
 {
-    auto canvas = std::make_shared<TestCanvas>(L"Park3", L"page-A");
+    auto canvas = std::make_shared<TestCanvas>(BoardId(), L"page-A");
     StopPacketWorker();
     for (int i = 0; i < 1003; ++i) {
         stBOARD_PKT record = Record(DRAW_SCROLL, L"page-B", boardpkt::EncodePoint({i, 0}));
@@ -174,7 +181,7 @@ TEST_F(ParkedQueueTest, FlushAppliesWithoutHoldingItsLock)
             return TestCanvas::SendRecord(message, wParam, record, timeout);
         }
     };
-    auto canvas = std::make_shared<ReentrantCanvas>(L"Park4", L"page-A");
+    auto canvas = std::make_shared<ReentrantCanvas>(BoardId(), L"page-A");
     QueueReceivedPacket(canvas, Record(DRAW_RECTANGLE, L"page-B", RectBody(5)));
     canvas->ShowPage(L"page-B");
     std::thread flusher([] { FlushPacketQueue(); });
