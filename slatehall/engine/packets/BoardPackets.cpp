@@ -47,253 +47,211 @@ void ShowRect(IPacketCanvas* canvas, const RECT& rect)
 
 RECT Around(LONG x, LONG y) { return RECT{x - 10, y - 10, x + 10, y + 10}; }
 
-class CPktRect : public CPkt {
-public:
-    using CPkt::CPkt;
-    void Receive(IPacketCanvas* canvas, ByteView body, int authority) override
-    {
-        const auto rect = boardpkt::DecodeRect(body);
-        if (!rect || !canvas)
-            return;
-        stDRAW_DATA record = MakeRecord(GetType());
-        record.rect = rect->rect;
-        record.lineColor = rect->lineColor;
-        record.fillColor = rect->fillColor;
-        record.width = rect->width;
-        record.owner = rect->owner;
-        record.number = rect->number;
-        if (EffectiveAuthority(authority) > 1)
-            ShowRect(canvas, rect->rect);
-        canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
-    }
-};
+// Pointer (24) and scroll (16): the point as a rectangle of no size.
+void ReceivePoint(int type, IPacketCanvas* canvas, ByteView body)
+{
+    const auto point = boardpkt::DecodePoint(body);
+    if (!point || !canvas)
+        return;
+    stDRAW_DATA record = MakeRecord(type);
+    record.rect = RECT{point->x, point->y, point->x, point->y};
+    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+}
 
-class CPktPoly : public CPkt {
-public:
-    using CPkt::CPkt;
-    void Receive(IPacketCanvas* canvas, ByteView body, int authority) override
-    {
-        const auto stroke = boardpkt::DecodeStroke(body);
-        if (!stroke || !canvas || stroke->points.empty())
-            return;
-        stDRAW_DATA record = MakeRecord(GetType());
-        record.lineColor = stroke->lineColor;
-        record.width = stroke->width;
-        record.pointCount = static_cast<int>(stroke->points.size());
-        record.points = stroke->points.data();
-        record.owner = stroke->owner;
-        record.number = stroke->number;
-        const std::size_t n = stroke->points.size();
-        if (n >= 2 && EffectiveAuthority(authority) > 1)
-            ShowRect(canvas, Around(stroke->points[n - 2].x, stroke->points[n - 2].y));
-        canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
-    }
-};
+}  // namespace
 
-class CPktText : public CPkt {
-public:
-    using CPkt::CPkt;
-    void Receive(IPacketCanvas* canvas, ByteView body, int) override
-    {
-        const auto text = boardpkt::DecodeText(body);
-        if (!text || !canvas)
-            return;
-        stDRAW_DATA record = MakeRecord(GetType());
-        record.rect = text->rect;
-        record.font = text->font;
-        record.lineColor = text->color;
-        record.text = text->text;
-        record.owner = text->owner;
-        record.number = text->number;
-        canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
-    }
-};
+void CPktRect::Receive(IPacketCanvas* canvas, ByteView body, int authority)
+{
+    const auto rect = boardpkt::DecodeRect(body);
+    if (!rect || !canvas)
+        return;
+    stDRAW_DATA record = MakeRecord(GetType());
+    record.rect = rect->rect;
+    record.lineColor = rect->lineColor;
+    record.fillColor = rect->fillColor;
+    record.width = rect->width;
+    record.owner = rect->owner;
+    record.number = rect->number;
+    if (EffectiveAuthority(authority) > 1)
+        ShowRect(canvas, rect->rect);
+    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+}
+
+void CPktPoly::Receive(IPacketCanvas* canvas, ByteView body, int authority)
+{
+    const auto stroke = boardpkt::DecodeStroke(body);
+    if (!stroke || !canvas || stroke->points.empty())
+        return;
+    stDRAW_DATA record = MakeRecord(GetType());
+    record.lineColor = stroke->lineColor;
+    record.width = stroke->width;
+    record.pointCount = static_cast<int>(stroke->points.size());
+    record.points = stroke->points.data();
+    record.owner = stroke->owner;
+    record.number = stroke->number;
+    const std::size_t n = stroke->points.size();
+    if (n >= 2 && EffectiveAuthority(authority) > 1)
+        ShowRect(canvas, Around(stroke->points[n - 2].x, stroke->points[n - 2].y));
+    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+}
+
+void CPktText::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    const auto text = boardpkt::DecodeText(body);
+    if (!text || !canvas)
+        return;
+    stDRAW_DATA record = MakeRecord(GetType());
+    record.rect = text->rect;
+    record.font = text->font;
+    record.lineColor = text->color;
+    record.text = text->text;
+    record.owner = text->owner;
+    record.number = text->number;
+    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+}
 
 // Capture, mark and check pictures share one receiver.
-class CPktImage : public CPkt {
-public:
-    using CPkt::CPkt;
-    void Receive(IPacketCanvas* canvas, ByteView body, int authority) override
-    {
-        const auto image = boardpkt::DecodeImage(body);
-        if (!image || !canvas)
+void CPktMark::Receive(IPacketCanvas* canvas, ByteView body, int authority)
+{
+    const auto image = boardpkt::DecodeImage(body);
+    if (!image || !canvas)
+        return;
+    stDRAW_DATA record = MakeRecord(GetType());
+    record.rect = RECT{image->x, image->y, image->x, image->y};
+    record.imagePath = image->path;
+    record.owner = image->owner;
+    record.number = image->number;
+    if (EffectiveAuthority(authority) > 1)
+        ShowRect(canvas, Around(image->x, image->y));
+    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+}
+
+void CPktScroll::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    ReceivePoint(GetType(), canvas, body);
+}
+
+void CPktPointer::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    ReceivePoint(GetType(), canvas, body);
+}
+
+void CPktPointer::OnPointerDown(UINT, POINT pagePoint) { m_body = {pagePoint.x, pagePoint.y}; }
+
+void CPktPointer::OnPointerMove(UINT flags, POINT pagePoint)
+{
+    constexpr UINT kLeftButton = 0x0001;
+    if (!(flags & kLeftButton))
+        return;
+    if (++s_moveCalls % 3 != 0)
+        return;
+    s_moveCalls = 0;
+    m_body = {pagePoint.x, pagePoint.y};
+}
+
+// The pointer goes away with the button: the end position hides it on other boards.
+void CPktPointer::OnPointerUp(UINT, POINT)
+{
+    m_body = {boardpkt::kStrokeEndMark, boardpkt::kStrokeEndMark};
+    SendBoardPacket(GetType(), boardpkt::EncodePoint(m_body));
+}
+
+void CPktZoom::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    const auto zoom = boardpkt::DecodeInt(body);
+    if (!zoom || !canvas)
+        return;
+    stDRAW_DATA record = MakeRecord(GetType());
+    record.zoom = *zoom;
+    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+}
+
+void CPktPtmode::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    const auto mode = boardpkt::DecodeInt(body);
+    if (!mode || !canvas)
+        return;
+    stDRAW_DATA record = MakeRecord(GetType());
+    record.targetNumber = *mode;
+    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+}
+
+// Taken and ignored.
+void CPktChangeView::Receive(IPacketCanvas*, ByteView, int) {}
+
+void CPktContent::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    if (!canvas || g_projectId.load() == 2000)
+        return;
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < body.size(); i += 2)
+        text += static_cast<char16_t>(body[i] | (body[i + 1] << 8));
+    const auto content = boardpkt::ParseContentText(text);
+    if (!content)
+        return;
+    stDRAW_DATA record = MakeRecord(GetType());
+    record.imagePath = content->fileName;
+    record.targetOwner = content->kind;
+    record.text2 = content->pageName;
+    record.targetNumber = content->flag;
+    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+}
+
+void CPktHtmlUrl::ReceiveHtml(IPacketWebView* web, ByteView body, int)
+{
+    if (!web)
+        return;
+    stDRAW_DATA record = MakeRecord(GetType());
+    if (GetType() == DRAW_WEB_URL) {
+        record.targetOwner = boardpkt::DecodeWebUrl(body).value_or(L"");
+    } else {
+        const auto scroll = boardpkt::DecodeWebScroll(body);
+        if (!scroll)
             return;
-        stDRAW_DATA record = MakeRecord(GetType());
-        record.rect = RECT{image->x, image->y, image->x, image->y};
-        record.imagePath = image->path;
-        record.owner = image->owner;
-        record.number = image->number;
-        if (EffectiveAuthority(authority) > 1)
-            ShowRect(canvas, Around(image->x, image->y));
+        record.text2 = scroll->text;
+        record.rect = RECT{scroll->x, scroll->y, scroll->x, scroll->y};
+    }
+    web->SendRecord(WM_DRAWDATA, 0, record);
+}
+
+void CPktObjTouch::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    const auto touch = boardpkt::DecodeObjTouch(body);
+    if (!touch || !canvas)
+        return;
+    stDRAW_DATA record = MakeRecord(GetType());
+    record.targetOwner = touch->targetOwner;
+    record.targetNumber = touch->targetNumber;
+    record.owner = touch->sender;
+    record.number = touch->number;
+    record.dx = touch->dx;
+    record.dy = touch->dy;
+    if (touch->action == 3 || touch->action == 4)
         canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
-    }
-};
-using CPktMark = CPktImage;
-using CPktScrCap = CPktImage;
+    else
+        canvas->SendRecord(WM_OBJTOUCH, static_cast<WPARAM>(touch->action), record, kCanvasSendTimeoutMs);
+}
 
-// Pointer (24) and scroll (16): the point as a rectangle of no size.
-class CPktPointAt : public CPkt {
-public:
-    using CPkt::CPkt;
-    void Receive(IPacketCanvas* canvas, ByteView body, int) override
-    {
-        const auto point = boardpkt::DecodePoint(body);
-        if (!point || !canvas)
-            return;
-        stDRAW_DATA record = MakeRecord(GetType());
-        record.rect = RECT{point->x, point->y, point->x, point->y};
-        canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
-    }
-};
-using CPktScroll = CPktPointAt;
+void CPktObjTouchGroup::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    const auto group = boardpkt::DecodeGroupMove(body);
+    if (!group || !canvas || group->action != 4)
+        return;
+    // The numbers stay the receiver's: the canvas copies what it keeps.
+    std::vector<int> targets(boardpkt::kGroupMoveMaxTargets, 0);
+    std::copy(group->targets.begin(), group->targets.end(), targets.begin());
+    stDRAW_DATA record = MakeRecord(GetType());
+    record.targetOwner = group->targetOwner;
+    record.owner = group->sender;
+    record.number = group->number;
+    record.dx = group->dx;
+    record.dy = group->dy;
+    record.pointCount = static_cast<int>(group->targets.size());
+    record.target = targets.data();
+    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+}
 
-class CPktPointer : public CPktPointAt {
-public:
-    using CPktPointAt::CPktPointAt;
-    void OnPointerDown(UINT, POINT pagePoint) override { m_body = {pagePoint.x, pagePoint.y}; }
-    void OnPointerMove(UINT flags, POINT pagePoint) override
-    {
-        constexpr UINT kLeftButton = 0x0001;
-        if (!(flags & kLeftButton))
-            return;
-        if (++s_moveCalls % 3 != 0)
-            return;
-        s_moveCalls = 0;
-        m_body = {pagePoint.x, pagePoint.y};
-    }
-    // The pointer goes away with the button: the end position hides it on other boards.
-    void OnPointerUp(UINT, POINT) override
-    {
-        m_body = {boardpkt::kStrokeEndMark, boardpkt::kStrokeEndMark};
-        SendBoardPacket(GetType(), boardpkt::EncodePoint(m_body));
-    }
-
-private:
-    boardpkt::PointBody m_body;
-    static inline int s_moveCalls = 0;
-};
-
-class CPktZoom : public CPkt {
-public:
-    using CPkt::CPkt;
-    void Receive(IPacketCanvas* canvas, ByteView body, int) override
-    {
-        const auto zoom = boardpkt::DecodeInt(body);
-        if (!zoom || !canvas)
-            return;
-        stDRAW_DATA record = MakeRecord(GetType());
-        record.zoom = *zoom;
-        canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
-    }
-};
-
-class CPktPtmode : public CPkt {
-public:
-    using CPkt::CPkt;
-    void Receive(IPacketCanvas* canvas, ByteView body, int) override
-    {
-        const auto mode = boardpkt::DecodeInt(body);
-        if (!mode || !canvas)
-            return;
-        stDRAW_DATA record = MakeRecord(GetType());
-        record.targetNumber = *mode;
-        canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
-    }
-};
-
-class CPktChangeView : public CPkt {
-public:
-    using CPkt::CPkt;
-    void Receive(IPacketCanvas*, ByteView, int) override {}
-};
-
-class CPktContent : public CPkt {
-public:
-    using CPkt::CPkt;
-    void Receive(IPacketCanvas* canvas, ByteView body, int) override
-    {
-        if (!canvas || g_projectId.load() == 2000)
-            return;
-        std::u16string text;
-        for (std::size_t i = 0; i + 1 < body.size(); i += 2)
-            text += static_cast<char16_t>(body[i] | (body[i + 1] << 8));
-        const auto content = boardpkt::ParseContentText(text);
-        if (!content)
-            return;
-        stDRAW_DATA record = MakeRecord(GetType());
-        record.imagePath = content->fileName;
-        record.targetOwner = content->kind;
-        record.text2 = content->pageName;
-        record.targetNumber = content->flag;
-        canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
-    }
-};
-
-class CPktHtmlUrl : public CPkt {
-public:
-    using CPkt::CPkt;
-    void ReceiveHtml(IPacketWebView* web, ByteView body, int) override
-    {
-        if (!web)
-            return;
-        stDRAW_DATA record = MakeRecord(GetType());
-        if (GetType() == DRAW_WEB_URL) {
-            record.targetOwner = boardpkt::DecodeWebUrl(body).value_or(L"");
-        } else {
-            const auto scroll = boardpkt::DecodeWebScroll(body);
-            if (!scroll)
-                return;
-            record.text2 = scroll->text;
-            record.rect = RECT{scroll->x, scroll->y, scroll->x, scroll->y};
-        }
-        web->SendRecord(WM_DRAWDATA, 0, record);
-    }
-};
-
-class CPktObjTouch : public CPkt {
-public:
-    using CPkt::CPkt;
-    void Receive(IPacketCanvas* canvas, ByteView body, int) override
-    {
-        const auto touch = boardpkt::DecodeObjTouch(body);
-        if (!touch || !canvas)
-            return;
-        stDRAW_DATA record = MakeRecord(GetType());
-        record.targetOwner = touch->targetOwner;
-        record.targetNumber = touch->targetNumber;
-        record.owner = touch->sender;
-        record.number = touch->number;
-        record.dx = touch->dx;
-        record.dy = touch->dy;
-        if (touch->action == 3 || touch->action == 4)
-            canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
-        else
-            canvas->SendRecord(WM_OBJTOUCH, static_cast<WPARAM>(touch->action), record, kCanvasSendTimeoutMs);
-    }
-};
-
-class CPktObjTouchGroup : public CPkt {
-public:
-    using CPkt::CPkt;
-    void Receive(IPacketCanvas* canvas, ByteView body, int) override
-    {
-        const auto group = boardpkt::DecodeGroupMove(body);
-        if (!group || !canvas || group->action != 4)
-            return;
-        // The numbers stay the receiver's: the canvas copies what it keeps.
-        std::vector<int> targets(boardpkt::kGroupMoveMaxTargets, 0);
-        std::copy(group->targets.begin(), group->targets.end(), targets.begin());
-        stDRAW_DATA record = MakeRecord(GetType());
-        record.targetOwner = group->targetOwner;
-        record.owner = group->sender;
-        record.number = group->number;
-        record.dx = group->dx;
-        record.dy = group->dy;
-        record.pointCount = static_cast<int>(group->targets.size());
-        record.target = targets.data();
-        canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
-    }
-};
+namespace {
 
 struct Registry {
     std::vector<std::unique_ptr<CPkt>> owned;
@@ -539,8 +497,8 @@ int SendBoardPacket(int type, ByteView body)
     return !body.empty() && container ? 1 : 0;
 }
 
-int SendRectPacket(const std::wstring& owner, int type, COLORREF line, COLORREF fill, int width, int number, LONG left,
-                   LONG top, LONG right, LONG bottom)
+int CPktRect::OnLButtonUp(const std::wstring& owner, int type, COLORREF line, COLORREF fill, int width, int number,
+                          LONG left, LONG top, LONG right, LONG bottom)
 {
     boardpkt::RectBody body;
     body.rect = RECT{left, top, right, bottom};
@@ -552,9 +510,9 @@ int SendRectPacket(const std::wstring& owner, int type, COLORREF line, COLORREF 
     return SendBoardPacket(type, boardpkt::EncodeRect(body));
 }
 
-int SendClearPagePacket() { return SendBoardPacket(DRAW_CLEAR_PAGE, boardpkt::EncodeRect({})); }
+int CPktRect::SendClearPage() { return SendBoardPacket(DRAW_CLEAR_PAGE, boardpkt::EncodeRect({})); }
 
-int SendPolyPacket(const std::vector<POINT>& points, const std::wstring& owner, int type, COLORREF color, int width,
+int CPktPoly::Send(const std::vector<POINT>& points, const std::wstring& owner, int type, COLORREF color, int width,
                    int number)
 {
     boardpkt::StrokeBody body;
@@ -566,7 +524,7 @@ int SendPolyPacket(const std::vector<POINT>& points, const std::wstring& owner, 
     return SendBoardPacket(type, boardpkt::EncodeStroke(body));
 }
 
-int SendTextPacket(const LOGFONTW& font, const std::wstring& text, int type, COLORREF color, const std::wstring& owner,
+int CPktText::Send(const LOGFONTW& font, const std::wstring& text, int type, COLORREF color, const std::wstring& owner,
                    int number, const RECT& rect)
 {
     const int points = boardpkt::FontPointSize(font.lfHeight, g_dpiY.load());
@@ -600,7 +558,7 @@ int SendObjTouchGroupPacket(const std::wstring& targetOwner, const std::vector<i
     return SendBoardPacket(DRAW_MOVE_GROUP, boardpkt::EncodeGroupMove(body));
 }
 
-int SendScrollPacket(int x, int y) { return SendBoardPacket(DRAW_SCROLL, boardpkt::EncodePoint({x, y})); }
+int CPktScroll::Send(int x, int y) { return SendBoardPacket(DRAW_SCROLL, boardpkt::EncodePoint({x, y})); }
 
 int SendWebScrollPacket(int x, int y)
 {

@@ -86,20 +86,116 @@ using OutgoingPacketObserver = std::function<void(int type, const std::wstring& 
 void SetOutgoingPacketObserver(OutgoingPacketObserver observer);
 int SendBoardPacket(int type, boardpkt::ByteView body);
 
-// Builders: each makes its body and hands it to the outgoing hook; the result is the hook's.
-int SendRectPacket(const std::wstring& owner, int type, COLORREF line, COLORREF fill, int width, int number, LONG left,
-                   LONG top, LONG right, LONG bottom);
-int SendClearPagePacket();
-int SendPolyPacket(const std::vector<POINT>& points, const std::wstring& owner, int type, COLORREF color, int width,
-                   int number);
-int SendTextPacket(const LOGFONTW& font, const std::wstring& text, int type, COLORREF color, const std::wstring& owner,
-                   int number, const RECT& rect);
+// The packet classes. Every builder makes its body and hands it to the outgoing hook;
+// its result is the hook's.
+class CPktRect : public CPkt {
+public:
+    using CPkt::CPkt;
+    void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
+    static int OnLButtonUp(const std::wstring& owner, int type, COLORREF line, COLORREF fill, int width, int number,
+                           LONG left, LONG top, LONG right, LONG bottom);
+    static int SendClearPage();
+};
+
+class CPktPoly : public CPkt {
+public:
+    using CPkt::CPkt;
+    void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
+    // One piece of a stroke: at most 60 points travel.
+    static int Send(const std::vector<POINT>& points, const std::wstring& owner, int type, COLORREF color, int width,
+                    int number);
+};
+
+class CPktText : public CPkt {
+public:
+    using CPkt::CPkt;
+    void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
+    static int Send(const LOGFONTW& font, const std::wstring& text, int type, COLORREF color, const std::wstring& owner,
+                    int number, const RECT& rect);
+};
+
+// Marks and checks; screen captures share the receiver.
+class CPktMark : public CPkt {
+public:
+    using CPkt::CPkt;
+    void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
+};
+
+class CPktScrCap : public CPktMark {
+public:
+    using CPktMark::CPktMark;
+};
+
+class CPktScroll : public CPkt {
+public:
+    using CPkt::CPkt;
+    void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
+    static int Send(int x, int y);
+};
+
+class CPktZoom : public CPkt {
+public:
+    using CPkt::CPkt;
+    void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
+};
+
+class CPktPtmode : public CPkt {
+public:
+    using CPkt::CPkt;
+    void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
+};
+
+class CPktChangeView : public CPkt {
+public:
+    using CPkt::CPkt;
+    void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
+};
+
+class CPktContent : public CPkt {
+public:
+    using CPkt::CPkt;
+    void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
+};
+
+class CPktHtmlUrl : public CPkt {
+public:
+    using CPkt::CPkt;
+    void ReceiveHtml(IPacketWebView* web, boardpkt::ByteView body, int flag) override;
+};
+
+// The pointer tool's hooks: down and every third move with the left button build the
+// pointer body; up hands a pointer packet to the outgoing hook.
+class CPktPointer : public CPkt {
+public:
+    using CPkt::CPkt;
+    void OnPointerDown(UINT flags, POINT pagePoint) override;
+    void OnPointerUp(UINT flags, POINT pagePoint) override;
+    void OnPointerMove(UINT flags, POINT pagePoint) override;
+    void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
+    const boardpkt::PointBody& LastBody() const { return m_body; }
+
+private:
+    boardpkt::PointBody m_body;
+    static inline int s_moveCalls = 0;  // library-wide, reset after each packet
+};
+
+class CPktObjTouch : public CPkt {
+public:
+    using CPkt::CPkt;
+    void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
+};
+
+class CPktObjTouchGroup : public CPkt {
+public:
+    using CPkt::CPkt;
+    void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
+};
+
 int SendImagePacket(const std::wstring& path, const std::wstring& owner, int type, int number, int x, int y);
 int SendObjTouchPacket(const std::wstring& targetOwner, const std::wstring& sender, int type, int number, int action,
                        int targetNumber, int dx, int dy);
 int SendObjTouchGroupPacket(const std::wstring& targetOwner, const std::vector<int>& numbers,
                             const std::wstring& sender, int number, int count, int dx, int dy);
-int SendScrollPacket(int x, int y);
 int SendWebScrollPacket(int x, int y);
 // The content text through the envelope (type 19): 1 when the server took it.
 int SendContentPacket(const std::wstring& fileName, const std::wstring& kind, const std::wstring& pageName, int flag);

@@ -68,9 +68,9 @@ TEST(PacketRegistry, OutgoingHookKeepsDrawingPacketsLocal)
     SetBoardPacketHost({[] { return true; }, [] { return std::wstring(L"B"); }, [] { return std::wstring(L"p1"); }});
     EXPECT_EQ(SendBoardPacket(DRAW_PEN, {}), 0);
     EXPECT_EQ(SendBoardPacket(DRAW_PEN, boardpkt::Bytes(180, 0)), 1);
-    EXPECT_EQ(SendPolyPacket({{1, 2}, {3, 4}}, L"me", DRAW_PEN, 0, 3, 7), 1);
+    EXPECT_EQ(CPktPoly::Send({{1, 2}, {3, 4}}, L"me", DRAW_PEN, 0, 3, 7), 1);
     EXPECT_EQ(SendWebScrollPacket(1, 2), 1);
-    EXPECT_EQ(SendClearPagePacket(), 1);
+    EXPECT_EQ(CPktRect::SendClearPage(), 1);
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0], (std::pair<int, std::wstring>{DRAW_PEN, L"p1"}));
     EXPECT_EQ(seen[2], (std::pair<int, std::wstring>{DRAW_WEB_SCROLL, L""}));  // web packets have no page
@@ -195,4 +195,31 @@ TEST(PacketRegistry, LocalRecordsRefuseKeysAndBodiesThatDoNotFit)
     EXPECT_FALSE(MakeBoardPacket(DRAW_PEN, 0, std::wstring(128, L'k'), boardpkt::Bytes(10, 0)));
     EXPECT_TRUE(MakeBoardPacket(DRAW_PEN, 0, std::wstring(127, L'k'), boardpkt::Bytes(10, 0)));
     EXPECT_FALSE(MakeBoardPacket(DRAW_SCREEN_CAPTURE, 0, L"k", boardpkt::Bytes(569, 0)));
+}
+
+TEST(PacketRegistry, PointerHooksBuildEveryThirdMoveAndSendOnRelease)
+{
+    auto* pointer = dynamic_cast<CPktPointer*>(FindPacketPrototype(DRAW_POINTER));
+    ASSERT_NE(pointer, nullptr);
+    std::vector<boardpkt::Bytes> sent;
+    SetOutgoingPacketObserver([&](int type, const std::wstring&, boardpkt::ByteView body) {
+        EXPECT_EQ(type, DRAW_POINTER);
+        sent.emplace_back(body.begin(), body.end());
+    });
+    SetBoardPacketHost({[] { return true; }, [] { return std::wstring(L"B"); }, [] { return std::wstring(L"p"); }});
+    constexpr UINT kLeft = 0x0001;
+    pointer->OnPointerDown(kLeft, {5, 6});
+    EXPECT_EQ(pointer->LastBody(), (boardpkt::PointBody{5, 6}));
+    pointer->OnPointerMove(0, {7, 7});  // no button: nothing
+    pointer->OnPointerMove(kLeft, {8, 8});
+    pointer->OnPointerMove(kLeft, {9, 9});
+    EXPECT_EQ(pointer->LastBody(), (boardpkt::PointBody{5, 6}));
+    pointer->OnPointerMove(kLeft, {10, 10});
+    EXPECT_EQ(pointer->LastBody(), (boardpkt::PointBody{10, 10}));
+    EXPECT_TRUE(sent.empty());
+    pointer->OnPointerUp(0, {10, 10});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(boardpkt::DecodePoint(sent[0]), (boardpkt::PointBody{boardpkt::kStrokeEndMark, boardpkt::kStrokeEndMark}));
+    SetOutgoingPacketObserver(nullptr);
+    SetBoardPacketHost({});
 }
