@@ -48,7 +48,7 @@ struct RectBody {
     bool operator==(const RectBody&) const = default;
 };
 
-// Stroke piece (types 11, 12, 13): 172 + 4 x count bytes.
+// Stroke chunk (types 11, 12, 13): 172 + 4 x count bytes.
 struct StrokeBody {
     COLORREF lineColor = 0;
     std::wstring owner;

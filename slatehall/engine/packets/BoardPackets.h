@@ -101,7 +101,7 @@ class CPktPoly : public CPkt {
 public:
     using CPkt::CPkt;
     void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
-    // One piece of a stroke: at most 60 points travel.
+    // One chunk of a stroke: at most 60 points travel.
     static int Send(const std::vector<POINT>& points, const std::wstring& owner, int type, COLORREF color, int width,
                     int number);
 };
