@@ -3,7 +3,9 @@
 
 Speaks the classroom packet protocol on a loopback TCP port: 8-byte frames
 ("YOLM" data frames, "RCOP"/"RCON"/"DCON" control frames), session command
-packets inside the data frames, and the SQL commands 620-623 run on a private
+packets inside the data frames, the board relay (224) and the shared-content
+requests (218, 220, 221, 223, 480, 481) with a per-room shared list, and the SQL
+commands 620-623 run on a private
 MariaDB server with a main and a site database full of demo data (demo.sql, then
 the other .sql files of this folder in name order). The site commands 622/623
 reach the site database with a partner's site key and the main database with the
@@ -54,6 +56,15 @@ CMD_SQL_QUERY = 620
 CMD_SQL_EXECUTE = 621
 CMD_SITE_SQL_QUERY = 622
 CMD_SITE_SQL_EXECUTE = 623
+CMD_BOARD_RELAY = 224
+CMD_DOCSHARE_INSERT = 218
+CMD_DOCSHARE_DELETE_PAGE = 220
+CMD_DOCSHARE_DELETE = 221
+CMD_DOCSHARE_SELECT = 223
+CMD_DOCSHARE_COUNT = 480
+CMD_DOCSHARE_LIST = 481
+DOCSHARE_COMMANDS = (CMD_DOCSHARE_INSERT, CMD_DOCSHARE_DELETE_PAGE, CMD_DOCSHARE_DELETE, CMD_DOCSHARE_SELECT,
+                     CMD_DOCSHARE_COUNT, CMD_DOCSHARE_LIST)
 
 # The 620 request carries a kind after the column count: 3 names a database in the
 # next field, 5 means the school user table.
@@ -80,6 +91,9 @@ drop                        close every client connection -> OK <clients>
 clients                     -> OK <connected clients>
 count KEY                   -> OK <packets or frames received with KEY>
 last KEY                    -> OK <hex of the last text received with KEY>
+texts KEY                   -> OK <hex of every text received with KEY, comma-separated, oldest first>
+shared ROOM                 -> OK <records in the room's shared list>
+sharedlist ROOM             -> OK <hex of the room's shared list as a 481 reply would give it>
 KEY is a command number or one of RCOP, RCON, DCON; HEX is UTF-8 text in hex ("-" is empty).
 """
 
@@ -216,6 +230,22 @@ class Rule:
         self.before = []      # [(command, sub, bytes)]
 
 
+class SharedRecord:
+    """One shared page: the 481 reply gives board id, content, page, file, show flag,
+    the time it was shared and an empty seventh field."""
+
+    def __init__(self, board, content, page, file_name):
+        self.board = board
+        self.content = content
+        self.page = page
+        self.file = file_name
+        self.show = 0
+        self.when = datetime.datetime.now().strftime("%Y-%m-%d %H:%M:%S")
+
+    def row(self):
+        return (self.board, self.content, self.page, self.file, self.show, self.when, "")
+
+
 class State:
     """What the control port changes and reads; shared by every connection."""
     quiet = False
@@ -234,6 +264,8 @@ class State:
             self.next_session_id = 1001
             self.counts = {}
             self.last = {}
+            self.texts = {}
+            self.shared = {}   # room -> [SharedRecord] in insertion order
 
     def rule(self, key, create=False):
         with self.lock:
@@ -252,6 +284,54 @@ class State:
         with self.lock:
             self.counts[key] = self.counts.get(key, 0) + 1
             self.last[key] = text
+            self.texts.setdefault(key, []).append(text)
+
+    def docshare(self, command, text):
+        """The shared-content list of a room: insert (218), delete a page (220) or a
+        content (221), select (223), count (480) and list (481)."""
+        fields = split_record(text).split(FIELD_SEP)
+        with self.lock:
+            if command == CMD_DOCSHARE_INSERT:
+                if len(fields) != 5:
+                    raise BadRequest("218 needs 5 fields")
+                room, content, page, file_name, board = fields
+                records = self.shared.setdefault(int(room), [])
+                records[:] = [r for r in records if not (r.board == board and r.file == file_name)]
+                records.append(SharedRecord(board, content, page, file_name))
+                return b""
+            if command in (CMD_DOCSHARE_DELETE_PAGE, CMD_DOCSHARE_DELETE, CMD_DOCSHARE_SELECT):
+                need = 4 if command == CMD_DOCSHARE_SELECT else 3
+                if len(fields) != need:
+                    raise BadRequest("%d needs %d fields" % (command, need))
+                records = self.shared.setdefault(int(fields[0]), [])
+                board, file_name = fields[1], fields[2]
+                named = [r for r in records if r.board == board and r.file == file_name]
+                if command == CMD_DOCSHARE_DELETE_PAGE:
+                    records[:] = [r for r in records if r not in named]
+                elif command == CMD_DOCSHARE_DELETE:
+                    contents = {r.content for r in named}
+                    records[:] = [r for r in records if not (r.board == board and r.content in contents)]
+                else:
+                    for r in records:
+                        if r.board == board:
+                            r.show = 1 if r in named else 0
+                return b""
+            if command == CMD_DOCSHARE_COUNT:
+                if len(fields) != 2:
+                    raise BadRequest("480 needs 2 fields")
+                return (str(len(self.room_list(int(fields[0]), fields[1]))) + RECORD_SEP).encode()
+            # 481: room, first, count, then "multiboard" and the board id, or a project number.
+            if len(fields) == 5 and fields[3] == "multiboard":
+                records = self.room_list(int(fields[0]), fields[4])
+            elif len(fields) == 4 and fields[3].isdigit():
+                records = self.room_list(int(fields[0]), None)
+            else:
+                raise BadRequest("481 of an unknown form")
+            first, count = int(fields[1]), int(fields[2])
+            return rows_text(r.row() for r in records[first:first + count])
+
+    def room_list(self, room, board):
+        return [r for r in self.shared.get(room, []) if board is None or r.board == board]
 
     def snapshot_clients(self):
         with self.lock:
@@ -423,6 +503,22 @@ class ClientHandler(socketserver.BaseRequestHandler):
             except pymysql.MySQLError as e:
                 log("command %d failed: %s", command, e)
                 return STATUS_FAILED, str(e).encode("utf-8")[:MAX_TEXT]
+        if command == CMD_BOARD_RELAY:
+            # The relay takes a board packet text: board id, U+0001, type, U+0001, payload.
+            try:
+                fields = text.decode("utf-8").split(FIELD_SEP, 2)
+            except UnicodeDecodeError:
+                return STATUS_FAILED, b""
+            if len(fields) != 3 or not fields[0] or not fields[1].isdigit():
+                log("224: not a board packet text")
+                return STATUS_FAILED, b""
+            return STATUS_OK, b""
+        if command in DOCSHARE_COMMANDS:
+            try:
+                return STATUS_OK, self.state.docshare(command, text.decode("utf-8"))
+            except (BadRequest, UnicodeDecodeError, ValueError) as e:
+                log("command %d refused: %s", command, e)
+                return STATUS_FAILED, b""
         log("command %d is not served", command)
         return STATUS_FAILED, b""
 
@@ -548,6 +644,18 @@ class ControlHandler(socketserver.StreamRequestHandler):
         if op == "count":
             with state.lock:
                 return "OK %d" % state.counts.get(self.key(words[1]), 0)
+        if op == "texts":
+            with state.lock:
+                texts = state.texts.get(self.key(words[1]), [])
+            return "OK " + (",".join(t.hex() if t else "-" for t in texts) if texts else "")
+        if op == "shared":
+            with state.lock:
+                return "OK %d" % len(state.shared.get(int(words[1]), []))
+        if op == "sharedlist":
+            with state.lock:
+                rows = [r.row() for r in state.shared.get(int(words[1]), [])]
+            text = rows_text(rows)
+            return "OK " + (text.hex() if text else "-")
         if op == "last":
             with state.lock:
                 text = state.last.get(self.key(words[1]))

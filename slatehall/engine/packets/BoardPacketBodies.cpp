@@ -1,0 +1,450 @@
+#include "slatehall/engine/packets/BoardPacketBodies.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Format.h"
+#include "platform/ModuleLog.h"
+#include "platform/TextCodec.h"
+
+namespace boardpkt {
+namespace {
+
+void Put32(std::uint8_t* out, std::uint32_t v)
+{
+    out[0] = static_cast<std::uint8_t>(v);
+    out[1] = static_cast<std::uint8_t>(v >> 8);
+    out[2] = static_cast<std::uint8_t>(v >> 16);
+    out[3] = static_cast<std::uint8_t>(v >> 24);
+}
+void Put16(std::uint8_t* out, std::uint16_t v)
+{
+    out[0] = static_cast<std::uint8_t>(v);
+    out[1] = static_cast<std::uint8_t>(v >> 8);
+}
+std::uint32_t Get32(const std::uint8_t* in)
+{
+    return static_cast<std::uint32_t>(in[0]) | (static_cast<std::uint32_t>(in[1]) << 8) |
+           (static_cast<std::uint32_t>(in[2]) << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
+}
+std::int32_t GetI32(const std::uint8_t* in) { return static_cast<std::int32_t>(Get32(in)); }
+std::uint16_t Get16(const std::uint8_t* in)
+{
+    return static_cast<std::uint16_t>(in[0] | (in[1] << 8));
+}
+
+// Writes at most maxChars - 1 UTF-16 units and a NUL into a zeroed field.
+std::size_t PutText(std::uint8_t* out, std::size_t maxChars, const std::wstring& text)
+{
+    const std::u16string units = platform::ToUtf16(text);
+    const std::size_t n = std::min(units.size(), maxChars - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        Put16(out + 2 * i, static_cast<std::uint16_t>(units[i]));
+    return n;
+}
+
+void PutRect(std::uint8_t* out, const RECT& r)
+{
+    Put32(out, static_cast<std::uint32_t>(r.left));
+    Put32(out + 4, static_cast<std::uint32_t>(r.top));
+    Put32(out + 8, static_cast<std::uint32_t>(r.right));
+    Put32(out + 12, static_cast<std::uint32_t>(r.bottom));
+}
+RECT GetRect(const std::uint8_t* in) { return RECT{GetI32(in), GetI32(in + 4), GetI32(in + 8), GetI32(in + 12)}; }
+
+bool Refuse(const wchar_t* what, std::size_t have, std::size_t need)
+{
+    platform::LogWriteln(1, L"[Slatehall] %s body of %d bytes refused: it declares %d", what, static_cast<int>(have),
+                         static_cast<int>(need));
+    return false;
+}
+
+bool Enough(const wchar_t* what, ByteView bytes, std::size_t need)
+{
+    return bytes.size() >= need || Refuse(what, bytes.size(), need);
+}
+
+}  // namespace
+
+std::wstring ReadUtf16(ByteView bytes, std::size_t offset, std::size_t maxChars)
+{
+    std::u16string units;
+    for (std::size_t i = 0; i < maxChars && offset + 2 * i + 1 < bytes.size(); ++i) {
+        const char16_t c = static_cast<char16_t>(Get16(bytes.data() + offset + 2 * i));
+        if (c == 0)
+            break;
+        units += c;
+    }
+    return platform::FromUtf16(units);
+}
+
+void WriteLogFont(std::uint8_t* out, const LOGFONTW& font)
+{
+    std::memset(out, 0, kLogFontSize);
+    Put32(out, static_cast<std::uint32_t>(font.lfHeight));
+    Put32(out + 4, static_cast<std::uint32_t>(font.lfWidth));
+    Put32(out + 8, static_cast<std::uint32_t>(font.lfEscapement));
+    Put32(out + 12, static_cast<std::uint32_t>(font.lfOrientation));
+    Put32(out + 16, static_cast<std::uint32_t>(font.lfWeight));
+    out[20] = font.lfItalic;
+    out[21] = font.lfUnderline;
+    out[22] = font.lfStrikeOut;
+    out[23] = font.lfCharSet;
+    out[24] = font.lfOutPrecision;
+    out[25] = font.lfClipPrecision;
+    out[26] = font.lfQuality;
+    out[27] = font.lfPitchAndFamily;
+    for (int i = 0; i < LF_FACESIZE; ++i)
+        Put16(out + 28 + 2 * i, static_cast<std::uint16_t>(font.lfFaceName[i]));
+}
+
+LOGFONTW ReadLogFont(const std::uint8_t* in)
+{
+    LOGFONTW font{};
+    font.lfHeight = GetI32(in);
+    font.lfWidth = GetI32(in + 4);
+    font.lfEscapement = GetI32(in + 8);
+    font.lfOrientation = GetI32(in + 12);
+    font.lfWeight = GetI32(in + 16);
+    font.lfItalic = in[20];
+    font.lfUnderline = in[21];
+    font.lfStrikeOut = in[22];
+    font.lfCharSet = in[23];
+    font.lfOutPrecision = in[24];
+    font.lfClipPrecision = in[25];
+    font.lfQuality = in[26];
+    font.lfPitchAndFamily = in[27];
+    for (int i = 0; i < LF_FACESIZE; ++i)
+        font.lfFaceName[i] = static_cast<char16_t>(Get16(in + 28 + 2 * i));
+    font.lfFaceName[LF_FACESIZE - 1] = 0;
+    return font;
+}
+
+Bytes EncodeRect(const RectBody& body)
+{
+    Bytes out(kRectBodySize, 0);
+    PutRect(out.data(), body.rect);
+    Put32(out.data() + 16, body.lineColor);
+    Put32(out.data() + 20, body.fillColor);
+    Put32(out.data() + 24, static_cast<std::uint32_t>(static_cast<std::int32_t>(body.width)));
+    PutText(out.data() + 28, kOwnerChars, body.owner);
+    Put32(out.data() + 188, static_cast<std::uint32_t>(body.number));
+    return out;
+}
+
+std::optional<RectBody> DecodeRect(ByteView bytes)
+{
+    if (!Enough(L"rectangle", bytes, kRectBodySize))
+        return std::nullopt;
+    const std::uint8_t* in = bytes.data();
+    RectBody body;
+    body.rect = GetRect(in);
+    body.lineColor = Get32(in + 16);
+    body.fillColor = Get32(in + 20);
+    body.width = static_cast<std::int16_t>(GetI32(in + 24));
+    body.owner = ReadUtf16(bytes, 28, kOwnerChars);
+    body.number = GetI32(in + 188);
+    return body;
+}
+
+Bytes EncodeStroke(const StrokeBody& body)
+{
+    const std::size_t count = std::min<std::size_t>(body.points.size(), kStrokeMaxPoints);
+    Bytes out(kStrokeHeaderSize + 4 * count, 0);
+    Put32(out.data(), body.lineColor);
+    PutText(out.data() + 4, kOwnerChars, body.owner);
+    Put32(out.data() + 164, static_cast<std::uint32_t>(body.number));
+    Put16(out.data() + 168, static_cast<std::uint16_t>(body.width));
+    Put16(out.data() + 170, static_cast<std::uint16_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const POINT& p = body.points[i];
+        const std::uint32_t word = (static_cast<std::uint32_t>(static_cast<std::uint16_t>(p.x))) |
+                                   (static_cast<std::uint32_t>(static_cast<std::uint16_t>(p.y)) << 16);
+        Put32(out.data() + kStrokeHeaderSize + 4 * i, word);
+    }
+    return out;
+}
+
+std::optional<StrokeBody> DecodeStroke(ByteView bytes)
+{
+    if (!Enough(L"stroke", bytes, kStrokeHeaderSize))
+        return std::nullopt;
+    const std::uint8_t* in = bytes.data();
+    StrokeBody body;
+    body.lineColor = Get32(in);
+    body.owner = ReadUtf16(bytes, 4, kOwnerChars);
+    body.number = GetI32(in + 164);
+    body.width = static_cast<std::int16_t>(Get16(in + 168));
+    const int count = static_cast<std::int16_t>(Get16(in + 170));
+    if (count > kStrokeMaxPoints) {
+        Refuse(L"stroke", bytes.size(), kStrokeHeaderSize + 4 * static_cast<std::size_t>(count));
+        return std::nullopt;
+    }
+    if (count > 0) {
+        if (!Enough(L"stroke", bytes, kStrokeHeaderSize + 4 * static_cast<std::size_t>(count)))
+            return std::nullopt;
+        body.points.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t word = Get32(in + kStrokeHeaderSize + 4 * static_cast<std::size_t>(i));
+            body.points.push_back(POINT{static_cast<std::int16_t>(word & 0xFFFF), static_cast<std::int16_t>(word >> 16)});
+        }
+    }
+    return body;
+}
+
+int FontPointSize(LONG fontHeight, int dpiY)
+{
+    if (dpiY <= 0)
+        return 0;
+    return static_cast<int>(std::abs(static_cast<double>(fontHeight) * 72.0 / dpiY) + 0.5);
+}
+
+Bytes EncodeText(const RECT& rect, const LOGFONTW& font, int pointSize, COLORREF color, const std::wstring& owner,
+                 std::int32_t number, const std::wstring& text)
+{
+    Bytes out(kTextBufferSize, 0);
+    PutRect(out.data(), rect);
+    WriteLogFont(out.data() + 16, font);
+    Put32(out.data() + 108, static_cast<std::uint32_t>(pointSize));
+    Put32(out.data() + 112, color);
+    PutText(out.data() + 116, kOwnerChars, owner);
+    Put32(out.data() + 276, static_cast<std::uint32_t>(number));
+    const std::size_t wholeBytes = 2 * platform::ToUtf16(text).size();
+    Put32(out.data() + 280, static_cast<std::uint32_t>(wholeBytes));
+    PutText(out.data() + kTextHeaderSize, kTextMaxChars + 1, text);
+    // The declared size counts the whole text; the body never goes past its buffer.
+    out.resize(std::min(kTextHeaderSize + wholeBytes, kTextBufferSize));
+    return out;
+}
+
+std::optional<TextBody> DecodeText(ByteView bytes)
+{
+    if (!Enough(L"text", bytes, kTextHeaderSize))
+        return std::nullopt;
+    const std::uint8_t* in = bytes.data();
+    TextBody body;
+    body.rect = GetRect(in);
+    body.font = ReadLogFont(in + 16);
+    body.pointSize = GetI32(in + 108);
+    body.color = Get32(in + 112);
+    body.owner = ReadUtf16(bytes, 116, kOwnerChars);
+    body.number = GetI32(in + 276);
+    body.declaredBytes = GetI32(in + 280);
+    if (body.declaredBytes < 0 || body.declaredBytes % 2 != 0) {
+        Refuse(L"text", bytes.size(), kTextHeaderSize);
+        return std::nullopt;
+    }
+    const std::size_t held = std::min<std::size_t>(static_cast<std::size_t>(body.declaredBytes), 2 * kTextMaxChars);
+    if (!Enough(L"text", bytes, kTextHeaderSize + held))
+        return std::nullopt;
+    body.text = ReadUtf16(bytes, kTextHeaderSize, held / 2);
+    return body;
+}
+
+Bytes EncodeImage(const ImageBody& body)
+{
+    Bytes out(kImageBufferSize, 0);
+    Put32(out.data(), static_cast<std::uint32_t>(body.x));
+    Put32(out.data() + 4, static_cast<std::uint32_t>(body.y));
+    PutText(out.data() + 8, kOwnerChars, body.owner);
+    Put32(out.data() + 168, static_cast<std::uint32_t>(body.number));
+    const std::size_t chars = PutText(out.data() + kImageHeaderSize, kImageMaxChars + 1, body.path);
+    Put32(out.data() + 172, static_cast<std::uint32_t>(2 * chars));
+    out.resize(kImageHeaderSize + 2 * chars);
+    return out;
+}
+
+std::optional<ImageBody> DecodeImage(ByteView bytes)
+{
+    if (!Enough(L"image", bytes, kImageHeaderSize))
+        return std::nullopt;
+    const std::uint8_t* in = bytes.data();
+    ImageBody body;
+    body.x = GetI32(in);
+    body.y = GetI32(in + 4);
+    body.owner = ReadUtf16(bytes, 8, kOwnerChars);
+    body.number = GetI32(in + 168);
+    const std::int32_t declared = GetI32(in + 172);
+    if (declared < 0 || declared % 2 != 0) {
+        Refuse(L"image", bytes.size(), kImageHeaderSize);
+        return std::nullopt;
+    }
+    const std::size_t held = std::min<std::size_t>(static_cast<std::size_t>(declared), 2 * kImageMaxChars);
+    if (!Enough(L"image", bytes, kImageHeaderSize + held))
+        return std::nullopt;
+    body.path = ReadUtf16(bytes, kImageHeaderSize, held / 2);
+    return body;
+}
+
+Bytes EncodeObjTouch(const ObjTouchBody& body)
+{
+    Bytes out(kObjTouchBodySize, 0);
+    Put32(out.data(), static_cast<std::uint32_t>(body.action));
+    PutText(out.data() + 4, kOwnerChars, body.sender);
+    Put32(out.data() + 164, static_cast<std::uint32_t>(body.number));
+    Put32(out.data() + 168, static_cast<std::uint32_t>(body.dx));
+    Put32(out.data() + 172, static_cast<std::uint32_t>(body.dy));
+    PutText(out.data() + 176, kOwnerChars, body.targetOwner);
+    Put32(out.data() + 336, static_cast<std::uint32_t>(body.targetNumber));
+    return out;
+}
+
+std::optional<ObjTouchBody> DecodeObjTouch(ByteView bytes)
+{
+    if (!Enough(L"object-touch", bytes, kObjTouchBodySize))
+        return std::nullopt;
+    const std::uint8_t* in = bytes.data();
+    ObjTouchBody body;
+    body.action = GetI32(in);
+    body.sender = ReadUtf16(bytes, 4, kOwnerChars);
+    body.number = GetI32(in + 164);
+    body.dx = GetI32(in + 168);
+    body.dy = GetI32(in + 172);
+    body.targetOwner = ReadUtf16(bytes, 176, kOwnerChars);
+    body.targetNumber = GetI32(in + 336);
+    return body;
+}
+
+Bytes EncodeGroupMove(const GroupMoveBody& body)
+{
+    Bytes out(kGroupMoveBodySize, 0);
+    Put32(out.data(), static_cast<std::uint32_t>(body.action));
+    PutText(out.data() + 4, kOwnerChars, body.sender);
+    Put32(out.data() + 164, static_cast<std::uint32_t>(body.number));
+    Put32(out.data() + 168, static_cast<std::uint32_t>(body.dx));
+    Put32(out.data() + 172, static_cast<std::uint32_t>(body.dy));
+    PutText(out.data() + 176, kOwnerChars, body.targetOwner);
+    const std::size_t count = std::min<std::size_t>(body.targets.size(), kGroupMoveMaxTargets);
+    for (std::size_t i = 0; i < count; ++i)
+        Put32(out.data() + 336 + 4 * i, static_cast<std::uint32_t>(body.targets[i]));
+    Put32(out.data() + 536, static_cast<std::uint32_t>(count));
+    return out;
+}
+
+std::optional<GroupMoveBody> DecodeGroupMove(ByteView bytes)
+{
+    if (!Enough(L"group-move", bytes, kGroupMoveBodySize))
+        return std::nullopt;
+    const std::uint8_t* in = bytes.data();
+    GroupMoveBody body;
+    body.action = GetI32(in);
+    body.sender = ReadUtf16(bytes, 4, kOwnerChars);
+    body.number = GetI32(in + 164);
+    body.dx = GetI32(in + 168);
+    body.dy = GetI32(in + 172);
+    body.targetOwner = ReadUtf16(bytes, 176, kOwnerChars);
+    const std::int32_t count = GetI32(in + 536);
+    if (count < 0 || count > kGroupMoveMaxTargets) {
+        Refuse(L"group-move", bytes.size(), kGroupMoveBodySize);
+        return std::nullopt;
+    }
+    for (std::int32_t i = 0; i < count; ++i)
+        body.targets.push_back(GetI32(in + 336 + 4 * i));
+    return body;
+}
+
+Bytes EncodePoint(const PointBody& body)
+{
+    Bytes out(8, 0);
+    Put32(out.data(), static_cast<std::uint32_t>(body.x));
+    Put32(out.data() + 4, static_cast<std::uint32_t>(body.y));
+    return out;
+}
+
+std::optional<PointBody> DecodePoint(ByteView bytes)
+{
+    if (!Enough(L"point", bytes, 8))
+        return std::nullopt;
+    return PointBody{GetI32(bytes.data()), GetI32(bytes.data() + 4)};
+}
+
+Bytes EncodeInt(std::int32_t value)
+{
+    Bytes out(4, 0);
+    Put32(out.data(), static_cast<std::uint32_t>(value));
+    return out;
+}
+
+std::optional<std::int32_t> DecodeInt(ByteView bytes)
+{
+    if (!Enough(L"value", bytes, 4))
+        return std::nullopt;
+    return GetI32(bytes.data());
+}
+
+Bytes EncodeWebScroll(const WebScrollBody& body)
+{
+    const std::u16string units = platform::ToUtf16(body.text);
+    const std::size_t chars = std::min<std::size_t>(units.size(), (kTextBufferSize - 10) / 2);
+    Bytes out(kTextBufferSize, 0);
+    Put32(out.data(), static_cast<std::uint32_t>(body.x));
+    Put32(out.data() + 4, static_cast<std::uint32_t>(body.y));
+    for (std::size_t i = 0; i < chars; ++i)
+        Put16(out.data() + 8 + 2 * i, static_cast<std::uint16_t>(units[i]));
+    out.resize(2 * chars + 9);
+    return out;
+}
+
+std::optional<WebScrollBody> DecodeWebScroll(ByteView bytes)
+{
+    if (!Enough(L"web scroll", bytes, 8))
+        return std::nullopt;
+    WebScrollBody body;
+    body.x = GetI32(bytes.data());
+    body.y = GetI32(bytes.data() + 4);
+    body.text = ReadUtf16(bytes, 8, (bytes.size() - 8) / 2);
+    return body;
+}
+
+Bytes EncodeWebUrl(const std::wstring& address)
+{
+    const std::u16string units = platform::ToUtf16(address);
+    Bytes out(2 * units.size() + 2, 0);
+    for (std::size_t i = 0; i < units.size(); ++i)
+        Put16(out.data() + 2 * i, static_cast<std::uint16_t>(units[i]));
+    return out;
+}
+
+std::optional<std::wstring> DecodeWebUrl(ByteView bytes)
+{
+    return ReadUtf16(bytes, 0, bytes.size() / 2);
+}
+
+std::wstring FormatContentText(const ContentText& content)
+{
+    std::wstring text = platform::FormatW(L"%d%c%s%c%s%c%s", content.flag, 1, content.kind.c_str(), 1,
+                                          content.pageName.c_str(), 1, content.fileName.c_str());
+    if (text.size() > kContentTextChars - 1)
+        text.resize(kContentTextChars - 1);
+    return text;
+}
+
+std::optional<ContentText> ParseContentText(std::u16string_view text)
+{
+    std::vector<std::u16string> tokens;
+    std::size_t i = 0;
+    while (i < text.size() && tokens.size() < 4) {
+        while (i < text.size() && text[i] == u'\x01')
+            ++i;
+        if (i >= text.size() || text[i] == 0)
+            break;
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != u'\x01' && text[i] != 0)
+            ++i;
+        tokens.emplace_back(text.substr(start, i - start));
+        if (i < text.size() && text[i] == 0)
+            break;
+    }
+    if (tokens.size() < 4)
+        return std::nullopt;
+    ContentText content;
+    content.flag = static_cast<int>(std::wcstol(platform::FromUtf16(tokens[0]).c_str(), nullptr, 10));
+    content.kind = platform::FromUtf16(tokens[1]);
+    content.pageName = platform::FromUtf16(tokens[2]);
+    content.fileName = platform::FromUtf16(tokens[3]);
+    return content;
+}
+
+}  // namespace boardpkt

@@ -1,0 +1,250 @@
+#include "slatehall/engine/packets/PacketReceiver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "platform/ModuleLog.h"
+#include "platform/TextCodec.h"
+#include "slatehall/engine/packets/BoardPackets.h"
+
+namespace {
+
+char16_t UnitAt(const BYTE* text, std::size_t index)
+{
+    return static_cast<char16_t>(text[2 * index] | (text[2 * index + 1] << 8));
+}
+
+std::mutex g_entryMutex;
+CBoardPacketReceiver* g_receiver = nullptr;
+
+}  // namespace
+
+CPktBuffData::CPktBuffData()
+{
+    Node* first = new Node;
+    first->next = first;
+    m_write = first;
+    m_read = first;
+    m_lastFilled = first;
+}
+
+CPktBuffData::~CPktBuffData()
+{
+    Node* node = m_read->next;
+    while (node != m_read) {
+        Node* next = node->next;
+        delete node;
+        node = next;
+    }
+    delete m_read;
+}
+
+void CPktBuffData::Lock()
+{
+    // The flag is held for one node copy: a short spin usually gets it; only then
+    // does the caller sleep 1 ms between tests.
+    for (int spin = 0; m_busy.test_and_set(std::memory_order_acquire); ++spin) {
+        if (spin < 64)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void CPktBuffData::Fill(Node& node, std::u16string_view sender, const std::uint8_t* body, int size,
+                        std::unique_ptr<std::vector<std::uint8_t>> big)
+{
+    std::memset(node.tag, 0, sizeof node.tag);
+    std::memset(node.sender, 0, sizeof node.sender);
+    std::strncpy(node.tag, kServerPacketTag, sizeof node.tag - 1);
+    const std::size_t n = std::min(sender.size(), kRingSenderChars - 1);
+    std::copy_n(sender.begin(), n, node.sender);
+    node.size = size;
+    if (size > 0)
+        std::memcpy(node.body, body, static_cast<std::size_t>(size));
+    node.big = std::move(big);
+    node.used = 1;
+}
+
+bool CPktBuffData::PushServerPacket(std::u16string_view sender, const std::uint8_t* body, int size,
+                                    std::unique_ptr<std::vector<std::uint8_t>> big)
+{
+    if (size < 0 || static_cast<std::size_t>(size) > kRingBodyBytes)
+        return false;
+    Lock();
+    Node* node = m_write;
+    if (node->used) {
+        // Every node holds a packet (the used nodes run from the read cursor to the
+        // last one filled): a new node goes in behind the last one filled.
+        node = new Node;
+        node->next = m_lastFilled->next;
+        m_lastFilled->next = node;
+        ++m_nodes;
+    }
+    Fill(*node, sender, body, size, std::move(big));
+    m_lastFilled = node;
+    m_write = node->next;
+    Unlock();
+    return true;
+}
+
+bool CPktBuffData::PopServerPacket(Packet& out)
+{
+    Lock();
+    Node* node = m_read;
+    if (!node->used) {
+        Unlock();
+        return false;
+    }
+    out.tag = node->tag;
+    out.sender.assign(node->sender, std::find(node->sender, node->sender + kRingSenderChars, u'\0'));
+    out.size = node->size;
+    if (node->size > 0)
+        out.body.assign(node->body, node->body + node->size);
+    else if (node->big)
+        out.body = std::move(*node->big);
+    else
+        out.body.clear();
+    node->big.reset();
+    node->used = 0;
+    m_read = node->next;
+    Unlock();
+    return true;
+}
+
+bool CPktBuffData::HasPacket()
+{
+    Lock();
+    const bool used = m_read->used != 0;
+    Unlock();
+    return used;
+}
+
+std::size_t CPktBuffData::NodeCount()
+{
+    Lock();
+    const std::size_t n = m_nodes;
+    Unlock();
+    return n;
+}
+
+CBoardPacketReceiver::CBoardPacketReceiver(IBoardPacketTarget& target, bool startWorker)
+    : m_target(target),
+      m_event(std::make_shared<platform::Event>(true, false)),
+      m_finished(std::make_shared<platform::Event>(true, false))
+{
+    if (startWorker)
+        m_worker = std::thread([this] { ReceiveWorker(); });
+}
+
+CBoardPacketReceiver::~CBoardPacketReceiver()
+{
+    StopWorkers();
+    std::lock_guard lock(g_entryMutex);
+    if (g_receiver == this)
+        g_receiver = nullptr;
+}
+
+int CBoardPacketReceiver::ServerPacketReceived(const BYTE* text, int chars)
+{
+    if (!text || chars <= 0)
+        return 0;
+    const std::size_t count = static_cast<std::size_t>(chars);
+    // The board id is the first field; separators before it are skipped.
+    std::size_t start = 0;
+    while (start < count && UnitAt(text, start) == u'\x01')
+        ++start;
+    std::size_t end = start;
+    while (end < count && UnitAt(text, end) != u'\x01' && UnitAt(text, end) != 0)
+        ++end;
+    if (end == start)
+        return 0;
+    if (end - start >= kRingSenderChars) {
+        // A cut id could name another board.
+        platform::LogWriteln(1, L"[Slatehall] packet refused: board id of %d characters", static_cast<int>(end - start));
+        return 0;
+    }
+    std::u16string sender;
+    for (std::size_t i = start; i < end; ++i)
+        sender += UnitAt(text, i);
+    if (m_stopping)
+        return 1;
+    const std::size_t whole = 2 * count;
+    const std::size_t bodyStart = std::min(2 * (end + 1), whole);
+    const std::uint8_t* body = text + bodyStart;
+    const std::size_t bodySize = whole - bodyStart;
+    if (whole <= kSmallPacketMaxBytes) {
+        m_ring.PushServerPacket(sender, body, static_cast<int>(bodySize));
+    } else if (whole < kBigPacketLimitBytes) {
+        // Each large body is queued as its own copy, so the next one cannot overwrite it.
+        auto copy = std::make_unique<std::vector<std::uint8_t>>(body, body + bodySize);
+        m_ring.PushServerPacket(sender, nullptr, 0, std::move(copy));
+    }
+    return 1;
+}
+
+int CBoardPacketReceiver::ProcessReceivedPacket()
+{
+    if (m_stopping)
+        return 0;
+    CPktBuffData::Packet packet;
+    if (!m_ring.PopServerPacket(packet))
+        return 0;
+    const boardpkt::ByteView body(packet.body.data(), packet.body.size());
+    const std::wstring sender = platform::FromUtf16(packet.sender);
+    int applied = 0;
+    if (auto canvas = m_target.FindBoardCanvas(sender))
+        applied = DispatchReceivedPacket(packet.tag.c_str(), body, canvas, nullptr);
+    if (!applied) {
+        if (auto web = m_target.SharedWebView())
+            ReceivedPacket_Server(body, web.get());
+    }
+    ++m_applied;
+    return 1;
+}
+
+void CBoardPacketReceiver::ReceiveWorker()
+{
+    // Queued packets are drained back to back; an empty ring is looked at again after
+    // 1 ms. The stop event ends the loop either way.
+    DWORD wait = 1;
+    while (!(wait ? m_event->Wait(wait) : m_event->IsSet()) && !m_stopping) {
+        if (m_ring.HasPacket()) {
+            ProcessReceivedPacket();
+            wait = 0;
+        } else {
+            wait = 1;
+        }
+    }
+    m_event->Reset();
+    m_finished->Set();
+}
+
+void CBoardPacketReceiver::StopWorkers()
+{
+    m_stopping = true;
+    if (m_worker.joinable()) {
+        m_event->Set();
+        // The worker leaves after the packet it is applying, whose canvas messages are
+        // bounded; it is always joined so that it never outlives the boards.
+        if (!m_finished->Wait(kReceiveWorkerStopWaitMs))
+            platform::LogWriteln(1, L"[Slatehall] receive worker still applying a packet after %d ms",
+                                 static_cast<int>(kReceiveWorkerStopWaitMs));
+        m_worker.join();
+    }
+    StopPacketWorker();
+}
+
+void SetActivePacketReceiver(CBoardPacketReceiver* receiver)
+{
+    std::lock_guard lock(g_entryMutex);
+    g_receiver = receiver;
+}
+
+int ServerPacketReceivedEntry(BYTE* text, int chars)
+{
+    std::lock_guard lock(g_entryMutex);
+    return g_receiver ? g_receiver->ServerPacketReceived(text, chars) : 0;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The receive path of the board container: received packet texts go into a ring of
+// pre-allocated nodes (bodies of up to 830 bytes in all; larger ones as their own
+// copy), and one receive worker takes them out in arrival order and routes each to the
+// board its sender id names, or to the shared web view.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Sync.h"
+#include "platform/WinTypes.h"
+#include "slatehall/engine/packets/BoardPacketTarget.h"
+
+constexpr std::size_t kRingTagBytes = 80;
+constexpr std::size_t kRingSenderChars = 80;
+constexpr std::size_t kRingBodyBytes = 1000;
+constexpr std::size_t kSmallPacketMaxBytes = 830;   // whole packet, header included
+constexpr std::size_t kBigPacketLimitBytes = 38400; // dropped from here on
+constexpr DWORD kReceiveWorkerStopWaitMs = 2000;
+
+// The ring: a circular list of nodes that grows by one node when every node is in use
+// and never shrinks. Push and pop exclude each other through a test-and-set flag.
+class CPktBuffData {
+public:
+    struct Node {
+        int used = 0;
+        char tag[kRingTagBytes] = {};
+        char16_t sender[kRingSenderChars] = {};
+        int size = 0;  // 0: the body is in `big`
+        std::uint8_t body[kRingBodyBytes] = {};
+        std::unique_ptr<std::vector<std::uint8_t>> big;  // a large body, queued as its own copy
+        Node* next = nullptr;
+    };
+    struct Packet {
+        std::string tag;
+        std::u16string sender;
+        std::vector<std::uint8_t> body;
+        int size = 0;
+    };
+
+    CPktBuffData();
+    ~CPktBuffData();
+    CPktBuffData(const CPktBuffData&) = delete;
+    CPktBuffData& operator=(const CPktBuffData&) = delete;
+
+    // Appends a packet; a body over 1000 bytes is dropped (false). `big` is the body of
+    // a large packet (size 0).
+    bool PushServerPacket(std::u16string_view sender, const std::uint8_t* body, int size,
+                          std::unique_ptr<std::vector<std::uint8_t>> big = nullptr);
+    // The oldest packet; false when the ring is empty.
+    bool PopServerPacket(Packet& out);
+    // True when the node at the read cursor holds a packet.
+    bool HasPacket();
+    std::size_t NodeCount();
+
+private:
+    void Lock();
+    void Unlock() { m_busy.clear(std::memory_order_release); }
+    static void Fill(Node& node, std::u16string_view sender, const std::uint8_t* body, int size,
+                     std::unique_ptr<std::vector<std::uint8_t>> big);
+
+    Node* m_write;
+    Node* m_read;
+    Node* m_lastFilled;  // the node filled last: a new node goes in behind it
+    std::atomic_flag m_busy = ATOMIC_FLAG_INIT;
+    std::size_t m_nodes = 1;
+};
+
+// The container's receive path: the entry, the ring and the receive worker.
+class CBoardPacketReceiver {
+public:
+    // Starts the receive worker at once; without it (`startWorker` false) packets stay
+    // in the ring until ProcessReceivedPacket takes them.
+    explicit CBoardPacketReceiver(IBoardPacketTarget& target, bool startWorker = true);
+    ~CBoardPacketReceiver();
+    CBoardPacketReceiver(const CBoardPacketReceiver&) = delete;
+    CBoardPacketReceiver& operator=(const CBoardPacketReceiver&) = delete;
+
+    // A received packet text (UTF-16, `chars` units): 1 when taken, or dropped for its
+    // size or because the workers are stopping; 0 when it has no board id.
+    int ServerPacketReceived(const BYTE* text, int chars);
+    // Applies one queued packet: 1 when one was taken, 0 when stopping or empty.
+    int ProcessReceivedPacket();
+    // Stops the receive worker (bounded wait) and the parked-packet worker. After it
+    // returns no packet reaches a board through this receiver.
+    void StopWorkers();
+
+    CPktBuffData& Ring() { return m_ring; }
+    std::uint64_t AppliedCount() const { return m_applied.load(); }
+
+private:
+    void ReceiveWorker();
+
+    IBoardPacketTarget& m_target;
+    CPktBuffData m_ring;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<std::uint64_t> m_applied{0};
+    std::shared_ptr<platform::Event> m_event;
+    std::shared_ptr<platform::Event> m_finished;
+    std::thread m_worker;
+};
+
+// The library's receive entry (what SLATEHALL_ServerPacketReceived calls): routes the
+// text to the receiver installed by the board container; 0 while there is none.
+void SetActivePacketReceiver(CBoardPacketReceiver* receiver);
+int ServerPacketReceivedEntry(BYTE* text, int chars);

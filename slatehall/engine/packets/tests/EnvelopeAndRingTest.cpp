@@ -1,0 +1,168 @@
+// The envelope text and the receive ring: sizes that go to a node or to a queued copy,
+// order, growth, and the board id field.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "PacketTestSupport.h"
+#include "slatehall/engine/model/DrawTypes.h"
+#include "slatehall/engine/packets/BoardPacketEnvelope.h"
+#include "slatehall/engine/packets/BoardPackets.h"
+#include "slatehall/engine/packets/PacketReceiver.h"
+
+namespace {
+
+std::vector<BYTE> TextOf(const std::u16string& text)
+{
+    std::vector<BYTE> out;
+    for (const char16_t c : text) {
+        out.push_back(static_cast<BYTE>(c & 0xFF));
+        out.push_back(static_cast<BYTE>(c >> 8));
+    }
+    return out;
+}
+
+// A container without boards.
+class NoBoards : public IBoardPacketTarget {
+public:
+    std::shared_ptr<IPacketCanvas> FindBoardCanvas(std::wstring_view) override { return nullptr; }
+    std::shared_ptr<IPacketWebView> SharedWebView() override { return nullptr; }
+};
+
+}  // namespace
+
+TEST(Envelope, TextAndLength)
+{
+    const std::wstring text = FormatBoardPacketText(L"LUMORAPLUS4_COMMON_WB", DRAW_CONTENT, L"abc");
+    EXPECT_EQ(text, L"LUMORAPLUS4_COMMON_WB\x01" L"19\x01" L"abc");
+    EXPECT_EQ(text.size(), 28u);
+    EXPECT_EQ(FormatBoardPacketText(L"b", 4, L"").size(), 4u);
+}
+
+// Sizes decide where a received body goes: whole packets of at most 830 bytes into a
+// node with their body, larger ones as a queued copy with a size-0 node.
+TEST(ReceiveRing, SmallAndLargePacketsBySize)
+{
+    struct Case {
+        int payloadChars;
+        int expectedNodeSize;
+        std::size_t expectedBody;
+    };
+    // "ID1", U+0001, "4", U+0001 is 6 characters; the body is everything after "ID1" U+0001.
+    const std::vector<Case> cases = {{400, 804, 804}, {409, 822, 822}, {410, 0, 824}, {415, 0, 834}};
+    for (const Case& c : cases) {
+        NoBoards target;
+        CBoardPacketReceiver receiver(target, false);
+        auto text = TextOf(u"ID1\x01" u"4\x01" + std::u16string(static_cast<std::size_t>(c.payloadChars), u'p'));
+        EXPECT_EQ(receiver.ServerPacketReceived(text.data(), Chars(text)), 1);
+        CPktBuffData& ring = receiver.Ring();
+        CPktBuffData::Packet packet;
+        ASSERT_TRUE(ring.PopServerPacket(packet));
+        EXPECT_EQ(packet.size, c.expectedNodeSize) << c.payloadChars;
+        EXPECT_EQ(packet.body.size(), c.expectedBody) << c.payloadChars;
+        EXPECT_EQ(packet.tag, kServerPacketTag);
+        EXPECT_EQ(packet.sender, u"ID1");
+    }
+}
+
+// The entry itself: routed by the id, in arrival order, a large body never replaced by
+// the next large one, the oversized and id-less texts dropped.
+TEST(ReceiveRing, EntrySplitsRoutesAndKeepsLargeBodies)
+{
+    TestContainer container;
+    auto board = container.AddBoard(L"ID1");
+    CBoardPacketReceiver receiver(container);
+    SetActivePacketReceiver(&receiver);
+
+    auto pointer = [](int x) { return ServerPacketText(L"ID1", DRAW_POINTER, boardpkt::EncodePoint({x, 1})); };
+    // Two large picture bodies back to back (over 830 bytes each), then small ones.
+    auto big = [](const std::wstring& path) {
+        return ServerPacketText(L"ID1", DRAW_MARK, boardpkt::EncodeImage({0, 0, L"o", 1, path}));
+    };
+    std::vector<std::vector<BYTE>> texts = {big(std::wstring(340, L'a')), big(std::wstring(340, L'b')), pointer(1),
+                                            pointer(2), pointer(3)};
+    ASSERT_GT(texts[0].size(), kSmallPacketMaxBytes);
+    for (auto& t : texts)
+        EXPECT_EQ(ServerPacketReceivedEntry(t.data(), Chars(t)), 1);
+
+    // Leading separators before the id.
+    std::vector<BYTE> leading = TextOf(u"\x01\x01");
+    const auto p4 = pointer(4);
+    leading.insert(leading.end(), p4.begin(), p4.end());
+    EXPECT_EQ(ServerPacketReceivedEntry(leading.data(), Chars(leading)), 1);
+
+    // No id: refused; 38400 bytes or more: taken and dropped.
+    std::vector<BYTE> noId = TextOf(u"\x01\x01\x01");
+    EXPECT_EQ(ServerPacketReceivedEntry(noId.data(), Chars(noId)), 0);
+    std::vector<BYTE> huge = ServerPacketText(L"ID1", DRAW_POINTER, boardpkt::Bytes(38400, 1));
+    EXPECT_EQ(ServerPacketReceivedEntry(huge.data(), Chars(huge)), 1);
+
+    ASSERT_TRUE(WaitUntil([&] { return board->TakenCount() == 6; }));
+    const auto taken = board->Taken();
+    EXPECT_EQ(taken[0].imagePath, std::wstring(340, L'a'));
+    EXPECT_EQ(taken[1].imagePath, std::wstring(340, L'b'));
+    for (int i = 2; i < 6; ++i)
+        EXPECT_EQ(taken[static_cast<std::size_t>(i)].rect.left, i - 1);
+    SetActivePacketReceiver(nullptr);
+    EXPECT_EQ(ServerPacketReceivedEntry(leading.data(), Chars(leading)), 0);  // no container
+}
+
+TEST(ReceiveRing, FullRingGrowsByOneNodeAndLosesNothing)
+{
+    CPktBuffData ring;
+    const std::uint8_t body[4] = {1, 2, 3, 4};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(ring.PushServerPacket(u"A", body, i + 1));
+    EXPECT_EQ(ring.NodeCount(), 3u);
+    CPktBuffData::Packet packet;
+    ASSERT_TRUE(ring.PopServerPacket(packet));
+    EXPECT_EQ(packet.size, 1);
+    // One node free again: the next push reuses it, the one after adds a node.
+    ASSERT_TRUE(ring.PushServerPacket(u"A", body, 4));
+    EXPECT_EQ(ring.NodeCount(), 3u);
+    ASSERT_TRUE(ring.PushServerPacket(u"A", body, 1));
+    EXPECT_EQ(ring.NodeCount(), 4u);
+    std::vector<int> sizes;
+    while (ring.PopServerPacket(packet))
+        sizes.push_back(packet.size);
+    EXPECT_EQ(sizes, (std::vector<int>{2, 3, 4, 1}));
+    EXPECT_FALSE(ring.PushServerPacket(u"A", body, 1001));  // bodies over 1000 bytes are dropped
+}
+
+TEST(ReceiveRing, ProducersOnManyThreadsLoseNothing)
+{
+    TestContainer container;
+    auto board = container.AddBoard(L"B");
+    CBoardPacketReceiver receiver(container);
+    std::vector<std::thread> producers;
+    for (int t = 0; t < 4; ++t) {
+        producers.emplace_back([&receiver, t] {
+            for (int i = 0; i < 250; ++i) {
+                auto text = ServerPacketText(L"B", DRAW_SCROLL, boardpkt::EncodePoint({t, i}));
+                receiver.ServerPacketReceived(text.data(), Chars(text));
+            }
+        });
+    }
+    for (auto& p : producers)
+        p.join();
+    ASSERT_TRUE(WaitUntil([&] { return board->TakenCount() == 1000; }));
+    // Each producer's packets arrive in its own order.
+    std::vector<int> next(4, 0);
+    for (const Delivered& d : board->Taken()) {
+        ASSERT_EQ(d.rect.top, next[static_cast<std::size_t>(d.rect.left)]);
+        ++next[static_cast<std::size_t>(d.rect.left)];
+    }
+}
+
+TEST(ReceiveRing, StoppedReceiverTakesButDropsAndAppliesNothing)
+{
+    TestContainer container;
+    auto board = container.AddBoard(L"B");
+    CBoardPacketReceiver receiver(container);
+    receiver.StopWorkers();
+    auto text = ServerPacketText(L"B", DRAW_SCROLL, boardpkt::EncodePoint({1, 1}));
+    EXPECT_EQ(receiver.ServerPacketReceived(text.data(), Chars(text)), 1);
+    EXPECT_EQ(receiver.ProcessReceivedPacket(), 0);
+    EXPECT_EQ(board->TakenCount(), 0u);
+    EXPECT_FALSE(receiver.Ring().HasPacket());
+}

@@ -1,0 +1,225 @@
+// The prototype registry, the outgoing hook and the parked-packet queue.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "PacketTestSupport.h"
+#include "platform/Clock.h"
+#include "slatehall/engine/model/DrawTypes.h"
+#include "slatehall/engine/model/ObjectDrawing.h"
+#include "slatehall/engine/packets/BoardPackets.h"
+
+namespace {
+
+stBOARD_PKT Record(int type, const std::wstring& pageKey, const boardpkt::Bytes& body, int flag = 0)
+{
+    auto record = MakeBoardPacket(type, flag, pageKey, body);
+    EXPECT_TRUE(record);
+    return *record;
+}
+
+boardpkt::Bytes RectBody(int left)
+{
+    return boardpkt::EncodeRect({{left, 10, left + 20, 30}, RGB(255, 0, 0), 0, 3, L"teacher", left});
+}
+
+class ParkedQueueTest : public ::testing::Test {
+protected:
+    // A board id of its own per run: pages stay in the page store.
+    static std::wstring BoardId()
+    {
+        static int run = 0;
+        return L"Park" + std::to_wstring(++run);
+    }
+
+    void TearDown() override
+    {
+        StopPacketWorker();
+        platform::SetClockOffset(std::chrono::milliseconds(0));
+    }
+};
+
+}  // namespace
+
+TEST(PacketRegistry, OnePrototypePerTypeInLoadOrder)
+{
+    const std::vector<int> order = {19, 3, 44, 1, 2, 37, 11, 12, 18, 4, 43, 5, 7, 6, 8, 9, 13, 14, 15, 16, 17, 22,
+                                    20, 21, 23, 24, 25, 26, 27, 28, 41, 29, 30, 31, 32, 33, 34, 35, 36, 38, 39, 40, 42};
+    std::vector<int> types;
+    for (CPkt* p : PacketPrototypes())
+        types.push_back(p->GetType());
+    EXPECT_EQ(types, order);
+    for (const int type : {0, 10, 45, -1, 46})
+        EXPECT_EQ(FindPacketPrototype(type), nullptr) << type;
+    ASSERT_NE(FindPacketPrototype(22), nullptr);
+    EXPECT_EQ(FindPacketPrototype(22)->GetType(), 22);
+    EXPECT_EQ(FindPacketPrototype(3)->GetState(), 0);
+}
+
+TEST(PacketRegistry, OutgoingHookKeepsDrawingPacketsLocal)
+{
+    std::vector<std::pair<int, std::wstring>> seen;
+    SetOutgoingPacketObserver([&](int type, const std::wstring& key, boardpkt::ByteView body) {
+        seen.emplace_back(type, key);
+        EXPECT_FALSE(body.empty());
+    });
+    SetBoardPacketHost({});
+    EXPECT_EQ(SendBoardPacket(DRAW_PEN, boardpkt::Bytes(180, 0)), 0);  // no container
+    SetBoardPacketHost({[] { return true; }, [] { return std::wstring(L"B"); }, [] { return std::wstring(L"p1"); }});
+    EXPECT_EQ(SendBoardPacket(DRAW_PEN, {}), 0);
+    EXPECT_EQ(SendBoardPacket(DRAW_PEN, boardpkt::Bytes(180, 0)), 1);
+    EXPECT_EQ(CPktPoly::Send({{1, 2}, {3, 4}}, L"me", DRAW_PEN, 0, 3, 7), 1);
+    EXPECT_EQ(SendWebScrollPacket(1, 2), 1);
+    EXPECT_EQ(CPktRect::SendClearPage(), 1);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], (std::pair<int, std::wstring>{DRAW_PEN, L"p1"}));
+    EXPECT_EQ(seen[2], (std::pair<int, std::wstring>{DRAW_WEB_SCROLL, L""}));  // web packets have no page
+    EXPECT_EQ(seen[3].first, DRAW_CLEAR_PAGE);
+    SetOutgoingPacketObserver(nullptr);
+    SetBoardPacketHost({});
+}
+
+TEST(PacketRegistry, ServerPacketsByTypeField)
+{
+    auto canvas = std::make_shared<TestCanvas>(L"R", L"p");
+    auto body = [](const std::wstring& head, const boardpkt::Bytes& rest) {
+        std::vector<BYTE> out;
+        for (const wchar_t c : head) {
+            out.push_back(static_cast<BYTE>(c & 0xFF));
+            out.push_back(static_cast<BYTE>(c >> 8));
+        }
+        out.insert(out.end(), rest.begin(), rest.end());
+        return out;
+    };
+    const auto point = boardpkt::EncodePoint({5, 6});
+    EXPECT_EQ(ApplyServerPacket(body(L"22\x01", boardpkt::EncodeWebUrl(L"u")), canvas.get()), 0);
+    EXPECT_EQ(ApplyServerPacket(body(L"10\x01", point), canvas.get()), 0);
+    EXPECT_EQ(ApplyServerPacket(body(L"x\x01", point), canvas.get()), 0);
+    EXPECT_EQ(ApplyServerPacket(body(L"", {}), canvas.get()), 0);
+    EXPECT_EQ(canvas->TakenCount(), 0u);
+    EXPECT_EQ(ApplyServerPacket(body(L"\x01" L"16\x01", point), canvas.get()), 1);
+    ASSERT_EQ(canvas->TakenCount(), 1u);
+    EXPECT_EQ(canvas->Taken()[0].rect.left, 5);
+}
+
+TEST_F(ParkedQueueTest, RecordForAnotherPageWaitsForItsPage)
+{
+    auto canvas = std::make_shared<TestCanvas>(BoardId(), L"page-A");
+    EXPECT_EQ(QueueReceivedPacket(canvas, Record(DRAW_RECTANGLE, L"page-B", RectBody(10), 1)), 0);
+    EXPECT_EQ(QueueReceivedPacket(canvas, Record(DRAW_RECTANGLE, L"page-B", RectBody(20), 1)), 0);
+    EXPECT_EQ(GetParkedPacketCount(), 2);  // keys within one millisecond still differ
+    EXPECT_TRUE(IsPacketWorkerRunning());
+    EXPECT_EQ(canvas->TakenCount(), 0u);
+
+    canvas->ShowPage(L"page-B");
+    // The worker's next pass (every 100 ms) applies both and ends.
+    ASSERT_TRUE(WaitUntil([&] { return canvas->TakenCount() == 2 && !IsPacketWorkerRunning(); }, 2000));
+    const auto taken = canvas->Taken();
+    EXPECT_EQ(taken[0].rect.left + taken[1].rect.left, 30);
+    EXPECT_EQ(GetParkedPacketCount(), 0);
+    EXPECT_EQ(canvas->Page()->GetCount(), 2u);
+
+    // The current page's records are applied at once; content records are never parked.
+    EXPECT_EQ(QueueReceivedPacket(canvas, Record(DRAW_RECTANGLE, L"page-B", RectBody(30))), 1);
+    const std::wstring content = boardpkt::FormatContentText({1, L"Image", L"p.png", L"f.jpg"});
+    const std::u16string units(content.begin(), content.end());
+    boardpkt::Bytes contentBody;
+    for (const char16_t c : units) {
+        contentBody.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        contentBody.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    EXPECT_EQ(QueueReceivedPacket(canvas, Record(DRAW_CONTENT, L"elsewhere", contentBody)), 1);
+    EXPECT_EQ(GetParkedPacketCount(), 0);
+    EXPECT_EQ(canvas->Taken().back().imagePath, L"f.jpg");
+    EXPECT_EQ(QueueReceivedPacket(canvas, Record(DRAW_WEB_URL, L"page-B", boardpkt::EncodeWebUrl(L"u"))), 0);
+}
+
+TEST_F(ParkedQueueTest, RecordWhosePageNeverReturnsIsDroppedAfterSixtySeconds)
+{
+    auto canvas = std::make_shared<TestCanvas>(BoardId(), L"page-A");
+    QueueReceivedPacket(canvas, Record(DRAW_RECTANGLE, L"page-gone", RectBody(1)));
+    EXPECT_EQ(FlushPacketQueue(), 1);
+    platform::SetClockOffset(std::chrono::milliseconds(59000));
+    EXPECT_EQ(FlushPacketQueue(), 1);
+    platform::SetClockOffset(std::chrono::milliseconds(60001));
+    EXPECT_EQ(FlushPacketQueue(), 0);
+    EXPECT_EQ(canvas->TakenCount(), 0u);
+    ASSERT_TRUE(WaitUntil([] { return !IsPacketWorkerRunning(); }, 2000));
+}
+
+TEST_F(ParkedQueueTest, AtMostAThousandRecordsOldestGoFirst)
+{
+    auto canvas = std::make_shared<TestCanvas>(BoardId(), L"page-A");
+    StopPacketWorker();
+    for (int i = 0; i < 1003; ++i) {
+        stBOARD_PKT record = Record(DRAW_SCROLL, L"page-B", boardpkt::EncodePoint({i, 0}));
+        QueueReceivedPacket(canvas, record);
+    }
+    EXPECT_EQ(FlushPacketQueue(), 1000);
+    canvas->ShowPage(L"page-B");
+    EXPECT_EQ(FlushPacketQueue(), 0);
+    const auto taken = canvas->Taken();
+    ASSERT_EQ(taken.size(), 1000u);
+    int smallest = taken[0].rect.left;
+    for (const auto& d : taken)
+        smallest = std::min<int>(smallest, d.rect.left);
+    EXPECT_EQ(smallest, 3);
+}
+
+// A canvas that parks a packet itself while taking a record (as the user-interface
+// thread may while the flush hands it records): the flush must not hold its lock then.
+TEST_F(ParkedQueueTest, FlushAppliesWithoutHoldingItsLock)
+{
+    class ReentrantCanvas : public TestCanvas {
+    public:
+        using TestCanvas::TestCanvas;
+        std::shared_ptr<IPacketCanvas> self;
+        int countSeen = -1;
+        bool SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record, DWORD timeout) override
+        {
+            countSeen = GetParkedPacketCount();
+            return TestCanvas::SendRecord(message, wParam, record, timeout);
+        }
+    };
+    auto canvas = std::make_shared<ReentrantCanvas>(BoardId(), L"page-A");
+    QueueReceivedPacket(canvas, Record(DRAW_RECTANGLE, L"page-B", RectBody(5)));
+    canvas->ShowPage(L"page-B");
+    std::thread flusher([] { FlushPacketQueue(); });
+    flusher.join();
+    EXPECT_EQ(canvas->countSeen, 0);
+    EXPECT_EQ(canvas->TakenCount(), 1u);
+}
+
+TEST(PacketRegistry, LocalRecordsRefuseKeysAndBodiesThatDoNotFit)
+{
+    EXPECT_FALSE(MakeBoardPacket(DRAW_PEN, 0, std::wstring(128, L'k'), boardpkt::Bytes(10, 0)));
+    EXPECT_TRUE(MakeBoardPacket(DRAW_PEN, 0, std::wstring(127, L'k'), boardpkt::Bytes(10, 0)));
+    EXPECT_FALSE(MakeBoardPacket(DRAW_SCREEN_CAPTURE, 0, L"k", boardpkt::Bytes(569, 0)));
+}
+
+TEST(PacketRegistry, PointerHooksBuildEveryThirdMoveAndSendOnRelease)
+{
+    auto* pointer = dynamic_cast<CPktPointer*>(FindPacketPrototype(DRAW_POINTER));
+    ASSERT_NE(pointer, nullptr);
+    std::vector<boardpkt::Bytes> sent;
+    SetOutgoingPacketObserver([&](int type, const std::wstring&, boardpkt::ByteView body) {
+        EXPECT_EQ(type, DRAW_POINTER);
+        sent.emplace_back(body.begin(), body.end());
+    });
+    SetBoardPacketHost({[] { return true; }, [] { return std::wstring(L"B"); }, [] { return std::wstring(L"p"); }});
+    constexpr UINT kLeft = 0x0001;
+    pointer->OnPointerDown(kLeft, {5, 6});
+    EXPECT_EQ(pointer->LastBody(), (boardpkt::PointBody{5, 6}));
+    pointer->OnPointerMove(0, {7, 7});  // no button: nothing
+    pointer->OnPointerMove(kLeft, {8, 8});
+    pointer->OnPointerMove(kLeft, {9, 9});
+    EXPECT_EQ(pointer->LastBody(), (boardpkt::PointBody{5, 6}));
+    pointer->OnPointerMove(kLeft, {10, 10});
+    EXPECT_EQ(pointer->LastBody(), (boardpkt::PointBody{10, 10}));
+    EXPECT_TRUE(sent.empty());
+    pointer->OnPointerUp(0, {10, 10});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(boardpkt::DecodePoint(sent[0]), (boardpkt::PointBody{boardpkt::kStrokeEndMark, boardpkt::kStrokeEndMark}));
+    SetOutgoingPacketObserver(nullptr);
+    SetBoardPacketHost({});
+}
