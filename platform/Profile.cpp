@@ -1,5 +1,7 @@
 #include "platform/Profile.h"
 
+#include <cwchar>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -241,9 +243,23 @@ UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defau
     return negative ? static_cast<UINT>(0u - value) : static_cast<UINT>(value);
 }
 
+namespace {
+
+bool HasAny(const wchar_t* text, const wchar_t* characters)
+{
+    return text && std::wcspbrk(text, characters) != nullptr;
+}
+
+}  // namespace
+
 BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* file)
 {
     if (!section || !file)
+        return FALSE;
+    // Every name and value stays on its own line: a line break anywhere, a ']' in a
+    // section name or a '=', '[' or ']' in a key would write lines the caller never
+    // meant (another section, another key).
+    if (HasAny(section, L"\r\n]") || HasAny(key, L"\r\n=[]") || HasAny(value, L"\r\n"))
         return FALSE;
     std::lock_guard lock(g_profileMutex);
     std::vector<Line> lines = ReadLines(file);
