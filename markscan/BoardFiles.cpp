@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "platform/PathText.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
@@ -23,11 +27,20 @@ std::wstring GetBoardFilesFolder()
 
 std::optional<std::wstring> LocalFileName(std::wstring_view serverPath)
 {
-    const std::size_t slash = serverPath.find_last_of(L"/\\");
-    const std::wstring_view name = slash == std::wstring_view::npos ? serverPath : serverPath.substr(slash + 1);
-    if (name.empty() || name == L"." || name == L"..")
+    const std::wstring_view name = platform::FileNameOf(serverPath);
+    if (!platform::IsSafeName(name))
         return std::nullopt;
     return std::wstring(name);
+}
+
+std::wstring PrivateTemporaryFile(const std::wstring& folder)
+{
+    std::string pattern = platform::ToUtf8(folder) + "/.download-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return {};
+    close(fd);
+    return platform::FromUtf8(pattern);
 }
 
 std::filesystem::path FsPath(std::wstring_view path) { return std::filesystem::path(platform::ToUtf8(path)); }

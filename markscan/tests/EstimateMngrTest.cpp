@@ -350,6 +350,28 @@ TEST_F(EstimateFtpTest, ServerPathsCannotPlaceFilesOutsideTheFolder)
     }
 }
 
+TEST_F(EstimateFtpTest, PagesWhoseServerNamesCollideNeverOverwriteEachOtherOrThePaper)
+{
+    // Server names that equal a later page's final name, each other, or the paper.
+    Put("answers/kim/estimateid_31/페이지-002.jpg", "page one");
+    Put("answers/kim/estimateid_31/a.jpg", "page two");
+    Put("answers/lee/estimateid_31/a.jpg", "page three");
+    Put("answers/kim/estimateid_31/paper.pdf", "page four");
+    std::wstring paper;
+    ASSERT_TRUE(mngr.DownloadExamPaper(paper));
+    mngr.GetSubmittedContentFileList(L"/answers/kim/estimateid_31/페이지-002.jpg\x02/answers/kim/estimateid_31/a.jpg\x02"
+                                     L"/answers/lee/estimateid_31/a.jpg\x02/answers/kim/estimateid_31/paper.pdf\x02");
+    const fs::path folder = folders.BoardFiles();
+    ASSERT_EQ(state.m_submittedFiles.size(), 4u);
+    EXPECT_EQ(TestFolder::Read(folder / "페이지-001.jpg"), "page one");
+    EXPECT_EQ(TestFolder::Read(folder / "페이지-002.jpg"), "page two");
+    EXPECT_EQ(TestFolder::Read(folder / "페이지-003.jpg"), "page three");
+    EXPECT_EQ(TestFolder::Read(folder / "페이지-004.pdf"), "page four");
+    EXPECT_EQ(TestFolder::Read(folder / "paper.pdf"), "%PDF-1.4 paper");
+    EXPECT_EQ(BoardFileNames(), (std::vector<std::string>{"paper.pdf", "페이지-001.jpg", "페이지-002.jpg",
+                                                          "페이지-003.jpg", "페이지-004.pdf"}));
+}
+
 TEST_F(EstimateFtpTest, NoConnectionDownloadsNothing)
 {
     Put("answers/kim/estimateid_31/a.jpg", "page a");
