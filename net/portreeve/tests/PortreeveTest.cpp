@@ -9,22 +9,10 @@
 #include "net/portreeve/Statements.h"
 #include "common/PktParser.h"
 #include "net/sitesql/SiteSql.h"
-#include "platform/SessionTimings.h"
 #include "testing/ClassroomServer.h"
+#include "testing/ShortSessionPauses.h"
 
 namespace {
-
-// Each call ends its session with "DCON" and a pause; a short one keeps the tests quick.
-class ShortPauseEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        platform::SessionTimings timings;
-        timings.disconnectPauseMs = 10;
-        platform::SetSessionTimings(timings);
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ShortPauseEnvironment);
 
 constexpr const wchar_t* kSite = L"demo-academy";
 
