@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/FileOps.h"
 #include "platform/PathText.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
@@ -18,11 +19,7 @@ std::wstring GetBoardFilesFolder()
     if (base.empty())
         return {};
     const std::wstring folder = base + L"/MARKSCAN/BoardFiles";
-    std::error_code ec;
-    std::filesystem::create_directories(FsPath(folder), ec);
-    if (ec || !std::filesystem::is_directory(FsPath(folder), ec))
-        return {};
-    return folder;
+    return platform::CreateFolderChain(platform::ToUtf8(folder)) ? folder : std::wstring();
 }
 
 std::optional<std::wstring> LocalFileName(std::wstring_view serverPath)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/PathText.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -25,18 +26,6 @@ std::wstring Trim(std::wstring_view s)
     while (b < e && blank(s[b])) ++b;
     while (e > b && blank(s[e - 1])) --e;
     return std::wstring(s.substr(b, e - b));
-}
-
-wchar_t Fold(wchar_t c)
-{
-    if (c >= L'A' && c <= L'Z') return static_cast<wchar_t>(c - L'A' + L'a');
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<wchar_t>(c + 0x20);  // Latin-1 capitals
-    return c;
-}
-
-bool EqualNoCase(std::wstring_view a, std::wstring_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return Fold(x) == Fold(y); });
 }
 
 // One line of the file, kept as read so that writing changes only what it must.

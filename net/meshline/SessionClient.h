@@ -18,7 +18,7 @@ namespace meshline {
 
 constexpr int kMaxPayload = 38610;  // received
 constexpr int kMaxSendPayload = CPktBuffData::kNodeBytes - 8;
-using CPacketVerifier = net::FrameReassembler<38620, kMaxPayload, kMaxPayload>;
+using MeshFrameReader = net::FrameReassembler<38620, kMaxPayload, kMaxPayload>;
 
 class CSessionClient {
 public:
@@ -55,7 +55,7 @@ private:
     std::mutex m_sendLock;
     CPktBuffData m_sendRing;
     std::array<char, kMaxPayload> m_readBuffer{};
-    CPacketVerifier m_verifier;
+    MeshFrameReader m_verifier;
 };
 
 }  // namespace meshline

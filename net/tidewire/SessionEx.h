@@ -45,7 +45,7 @@ public:
     ISessionEx(const ISessionEx&) = delete;
     ISessionEx& operator=(const ISessionEx&) = delete;
 
-    // The designed operations, in their slot order. `host` is the dotted address to
+    // The session operations, in their virtual slot order. `host` is the dotted address to
     // use; `requestedHost` is the name the caller asked for.
     virtual int Connect(const std::string& host, const std::string& requestedHost, int port) = 0;
     virtual void AsyncWrite(const char* data, int length) = 0;

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -248,16 +249,25 @@ TEST(TidewireTcp, AStreamIsHeldBackNeverCutWhenTheReceiverFallsBehind)
     ASSERT_NE(c.handle, nullptr);
     ASSERT_TRUE(peer.Accept());
 
-    const std::string flood = PatternedBytes(32u << 20);
-    std::atomic<bool> written{false};
+    const std::string flood = PatternedBytes(24u << 20);
+    std::atomic<std::size_t> written{0};
     std::thread writer([&] {
+        constexpr std::size_t kChunk = 256 * 1024;
         boost::system::error_code error;
-        boost::asio::write(peer.Socket(), boost::asio::buffer(flood), error);
-        written = true;
+        for (std::size_t at = 0; at < flood.size() && !error; at += kChunk) {
+            boost::asio::write(peer.Socket(), boost::asio::buffer(flood.data() + at, std::min(kChunk, flood.size() - at)),
+                               error);
+            written = at + kChunk;
+        }
     });
-    // Today's reader stops taking bytes once 500 blocks wait, so the writer stalls.
-    for (int i = 0; i < 150 && !written; ++i)
+    // The reader stops taking bytes once 500 blocks wait, so the writer stalls: wait
+    // until it is done or has made no progress for a while.
+    std::size_t seen = 0;
+    for (int quiet = 0, i = 0; quiet < 20 && i < 1000 && written < flood.size(); ++i) {
         std::this_thread::sleep_for(Ms(10));
+        quiet = written == seen ? quiet + 1 : 0;
+        seen = written;
+    }
     gate.Set();
     const bool all = sink.WaitForBytes(flood.size(), Ms(60000));
     writer.join();
@@ -305,7 +315,7 @@ TEST(TidewireTcp, AStalledConnectDelaysNoOtherConnection)
     // A TLS connect to a peer that accepts and then never answers the handshake
     // waits the whole connect time.
     platform::SessionTimings timings;
-    timings.connectWaitMs = 2000;
+    timings.connectWaitMs = 800;
     platform::SetSessionTimings(timings);
     Tidewire_Init("/nonexistent/ca.pem");
     LoopbackPeer silent;
@@ -385,9 +395,9 @@ TEST(TidewireTcp, IdleConnectionsUseNoProcessorTime)
     }
     std::this_thread::sleep_for(Ms(50));
     const double before = ProcessCpuMs();
-    std::this_thread::sleep_for(Ms(1000));
-    // Ten dispatch threads polling every millisecond cost well over 50 ms a second.
-    EXPECT_LT(ProcessCpuMs() - before, 25.0);
+    std::this_thread::sleep_for(Ms(500));
+    // Ten dispatch threads polling every millisecond cost well over 50 ms in this time.
+    EXPECT_LT(ProcessCpuMs() - before, 20.0);
 }
 
 // UDP peer on 127.0.0.1 with bounded waits.

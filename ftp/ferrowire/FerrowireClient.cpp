@@ -1,4 +1,4 @@
-#include "ftp/ferrowire/FTPClient.h"
+#include "ftp/ferrowire/FerrowireClient.h"
 
 #include <algorithm>
 #include <vector>
