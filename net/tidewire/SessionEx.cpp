@@ -1,5 +1,7 @@
 #include "net/tidewire/SessionEx.h"
 
+#include <sys/socket.h>
+
 #include <chrono>
 
 #include <boost/asio/error.hpp>
@@ -60,6 +62,8 @@ int ISessionEx::ConnectStream(boost::asio::ip::tcp::socket& socket, const std::s
                              }
                              boost::system::error_code ignored;
                              socket.set_option(boost::asio::socket_base::keep_alive(true), ignored);
+                             // Blocks go out as they are handed over, not held for coalescing.
+                             socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
                              OnConnected();
                          });
     StartIoThread();
@@ -109,10 +113,31 @@ int ISessionEx::Send(const char* data, int length, int queueLimit)
         // and nothing already queued is lost.
         if (waiting >= kMaxQueuedBlocks)
             return 0;
+        if (waiting == 0) {
+            const int written = WriteDirectly(data, length);
+            if (written == length)
+                return 1;
+            data += written;
+            length -= written;
+        }
         m_sendQueue.Push(data, length);
     }
     boost::asio::post(m_io, [this] { StartNextWrite(); });
     return 1;
+}
+
+int ISessionEx::WriteDirectly(const char* data, int length)
+{
+    // Under the send lock, with nothing queued and no write in flight, the kernel's
+    // send buffer is the end of the line: the bytes go there at once from the caller's
+    // thread, without waking the I/O thread. Whatever the kernel does not take (or an
+    // error, which the I/O thread's write then reports) goes through the queue.
+    std::lock_guard lock(m_sendLock);
+    const int fd = DirectWriteHandle();
+    if (fd < 0 || m_sending || m_closing || !m_connected)
+        return 0;
+    const ssize_t n = ::send(fd, data, static_cast<std::size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return n > 0 ? static_cast<int>(n) : 0;
 }
 
 void ISessionEx::StartNextWrite()
@@ -201,6 +226,7 @@ void ISessionEx::Disconnect()
     platform::LogWriteln(FALSE, L"ISession::Disconnect() : %d", 2);
     if (!OnIoThread()) {
         JoinIoThread();
+        std::lock_guard lock(m_sendLock);
         Close();  // in case the I/O thread had already ended; closing twice does nothing
     }
     platform::LogWriteln(FALSE, L"ISession::Disconnect() : %d", 3);
@@ -210,7 +236,11 @@ void ISessionEx::Disconnect()
 
 void ISessionEx::CloseOnIoThread()
 {
-    Close();
+    {
+        // A direct write never goes to a descriptor that is closed (and maybe reused).
+        std::lock_guard lock(m_sendLock);
+        Close();
+    }
     m_work.reset();
 }
 
@@ -218,6 +248,7 @@ void ISessionEx::CloseAndJoin()
 {
     boost::asio::post(m_io, [this] { CloseOnIoThread(); });
     JoinIoThread();
+    std::lock_guard lock(m_sendLock);
     Close();
 }
 

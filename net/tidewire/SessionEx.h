@@ -2,7 +2,8 @@
 // ISessionEx: one connection's session. The base class holds what every kind shares:
 // the state flags, the send and receive queues, the I/O thread that runs the
 // connection's I/O context, and the dispatch thread that hands received blocks up.
-// Every socket operation runs on the I/O thread; callers only queue and post.
+// Every socket operation runs on the I/O thread; callers queue and post, except for a
+// plain TCP write that finds nothing queued (see WriteDirectly).
 //
 // A TCP or TLS byte stream is never cut: when the upper layer falls behind by
 // kMaxQueuedBlocks received blocks, reading stops until the dispatch thread has
@@ -87,6 +88,9 @@ protected:
     void HandleWrite(const boost::system::error_code& error);
     // False for datagrams: each block is sent on its own.
     virtual bool GathersWrites() const { return true; }
+    // The descriptor a caller's thread may write to directly while nothing is queued
+    // (plain TCP only); -1 otherwise.
+    virtual int DirectWriteHandle() { return -1; }
     // Writing and reading on a TCP socket or a TLS stream.
     template <typename Stream>
     void WriteAll(Stream& stream, const char* data, int length)
@@ -114,6 +118,8 @@ private:
     bool WaitForDelivery();
     void WakeDispatch();
     void ResumeReadingIfDrained();
+    // Writes what the kernel takes at once; returns the bytes written.
+    int WriteDirectly(const char* data, int length);
     // Closes the socket and lets the I/O thread end once its handlers ran; I/O thread.
     void CloseOnIoThread();
     void LinkLost();
