@@ -342,12 +342,16 @@ bool CSessionClient::Reconnect()
         return false;
     }
     m_sessionIdEvent.Reset();
-    {
+    // A stop asked for before the reset must not be missed (StopReconnect sets the
+    // flag before the event).
+    const bool stopping = m_stopReconnect.IsSet();
+    if (!stopping) {
         std::lock_guard lock(m_linkMutex);
         if (m_link)
             Linkmere_RequestRCON(m_link, m_sessionId.load());
     }
-    if (m_sessionIdEvent.Wait(Timings().sessionIdWaitMs) && !m_stopReconnect.IsSet() && m_sessionId != 0) {
+    if (!stopping && m_sessionIdEvent.Wait(Timings().sessionIdWaitMs) && !m_stopReconnect.IsSet() &&
+        m_sessionId != 0) {
         LogWriteln(FALSE, L"CSessionClient::Reconnect(MAIN) => 재 접속 성공");
         return true;
     }

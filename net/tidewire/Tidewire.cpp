@@ -1,5 +1,7 @@
 #include "net/tidewire/Tidewire.h"
 
+#include <openssl/ssl.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,7 +37,14 @@ CNetConnection* Connection(void* handle)
 }
 
 struct ModuleLifetime {
-    ModuleLifetime() { platform::LogWriteln(FALSE, L"Tidewire DLL load"); }
+    ModuleLifetime()
+    {
+        // OpenSSL cleans up at exit in a handler it registers on first use. Using it
+        // here, at load, puts that handler behind the teardown of every module that
+        // loads this library, so connections still open then are closed first.
+        OPENSSL_init_ssl(0, nullptr);
+        platform::LogWriteln(FALSE, L"Tidewire DLL load");
+    }
     ~ModuleLifetime() { platform::LogWriteln(FALSE, L"Tidewire DLL unload"); }
 };
 const ModuleLifetime g_lifetime;
