@@ -62,7 +62,8 @@ int ISessionEx::ConnectStream(boost::asio::ip::tcp::socket& socket, const std::s
                              }
                              boost::system::error_code ignored;
                              socket.set_option(boost::asio::socket_base::keep_alive(true), ignored);
-                             // Blocks go out as they are handed over, not held for coalescing.
+                             // Blocks go out as they are handed over, not held for coalescing
+                             // (bursts are gathered by the queue instead, see WriteDirectly).
                              socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
                              OnConnected();
                          });
@@ -132,9 +133,16 @@ int ISessionEx::WriteDirectly(const char* data, int length)
     // send buffer is the end of the line: the bytes go there at once from the caller's
     // thread, without waking the I/O thread. Whatever the kernel does not take (or an
     // error, which the I/O thread's write then reports) goes through the queue.
+    // A block that follows the last one within kBurstGap belongs to a burst: it is
+    // queued, so that the I/O thread sends the rest of the burst in one gathered write.
     std::lock_guard lock(m_sendLock);
     const int fd = DirectWriteHandle();
     if (fd < 0 || m_sending || m_closing || !m_connected)
+        return 0;
+    const auto now = std::chrono::steady_clock::now();
+    const bool inBurst = now - m_lastDirectWrite < kBurstGap;
+    m_lastDirectWrite = now;
+    if (inBurst)
         return 0;
     const ssize_t n = ::send(fd, data, static_cast<std::size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL);
     return n > 0 ? static_cast<int>(n) : 0;

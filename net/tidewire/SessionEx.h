@@ -12,6 +12,7 @@
 // their own, so a UDP backlog of more than kMaxQueuedBlocks is dropped instead.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,8 @@ public:
     static constexpr int kResumeReadBlocks = kMaxQueuedBlocks / 2;
     // One gathered write takes waiting blocks up to this many bytes.
     static constexpr std::size_t kGatherBytes = 4 * CPktBuffData::kNodeBytes;
+    // Sends closer together than this count as one burst (see WriteDirectly).
+    static constexpr std::chrono::microseconds kBurstGap{20};
 
     ISessionEx(boost::asio::io_context& io, CTidewire_transport* sink);
     virtual ~ISessionEx();
@@ -145,6 +148,7 @@ private:
     std::condition_variable m_dispatchWake;
     std::atomic<bool> m_stopRequested{false};
     bool m_readPaused = false;  // under m_receiveLock
+    std::chrono::steady_clock::time_point m_lastDirectWrite{};  // under m_sendLock
     std::mutex m_sessionLock;
     std::mutex m_sendLock;
     std::mutex m_receiveLock;

@@ -96,7 +96,7 @@ struct Link {
     }
 };
 
-TEST(Linkmere, SendsFramesWithTheDesignedHeaderInEveryFrameMode)
+TEST(Linkmere, SendsFramesWithTheirHeaderInEveryFrameMode)
 {
     const struct {
         int mode;
