@@ -13,6 +13,7 @@
 #include "net/meshline/Meshline.h"
 #include "net/meshline/PktBuffData.h"
 #include "net/FrameReassembler.h"
+#include "platform/Sync.h"
 
 namespace meshline {
 
@@ -27,7 +28,8 @@ public:
     CSessionClient(const CSessionClient&) = delete;
     CSessionClient& operator=(const CSessionClient&) = delete;
 
-    // Connects to the dotted address, waiting at most 15000 ms. True when connected.
+    // Connects to the dotted address, waiting at most the connect wait (15000 ms). True
+    // when connected.
     bool Connect(const std::string& address, int port);
     int Send(int frameMode, const char* data, int length);
     bool IsConnected() const { return m_connected; }
@@ -47,6 +49,7 @@ private:
     boost::asio::ip::tcp::socket m_socket;
     std::thread m_ioThread;
     std::atomic<bool> m_connecting{false};
+    platform::Event m_connectDone{true, false};
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_closed{false};
     std::atomic<bool> m_closing{false};
