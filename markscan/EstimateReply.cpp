@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "common/NextField.h"
+#include "platform/PathText.h"
 #include "common/PktParser.h"
 
 namespace markscan {
@@ -105,9 +106,7 @@ void ReadEstimateInfo(const ReplyRecord& record, std::wstring_view webRoot, stES
         case 2: info.subjectId = ReadInt(field); break;
         case 3: info.academyId = ReadInt(field); break;
         case 4: {
-            std::wstring path = std::wstring(webRoot) + field;
-            std::replace(path.begin(), path.end(), L'\\', L'/');
-            info.paperPath = std::move(path);
+            info.paperPath = platform::ToLocalSeparators(std::wstring(webRoot) + field);
             break;
         }
         case 5: info.tutorId = field; break;
