@@ -1,7 +1,9 @@
 #pragma once
 // The byte transport: one TCP, TLS or UDP connection per handle. Outgoing blocks are
-// queued and written one after another; received bytes are handed to the caller's
-// CTidewire_transport on a dispatch thread of the connection.
+// queued and written in order; received bytes are handed to the caller's
+// CTidewire_transport on a dispatch thread of the connection, in order. A TCP or TLS
+// stream is never cut: while 500 received blocks wait, reading pauses. A UDP backlog
+// of more than 500 datagrams is dropped.
 #include "platform/WinTypes.h"
 
 // What the upper layer derives from to receive a connection's events.
