@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/Clock.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/TextCodec.h"
 
@@ -24,19 +25,7 @@ std::string Utf16LeBytes(std::u16string_view text)
     return bytes;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+bool WriteBytes(int fd, const std::string& bytes) { return platform::WriteAll(fd, bytes.data(), bytes.size()); }
 
 }  // namespace
 
@@ -54,8 +43,7 @@ bool AppendDailyLogLine(const std::wstring& logFolder, std::wstring_view text)
         return false;
     const platform::LocalTime now = platform::GetLocalTime();
     const std::string folder = platform::ToUtf8(platform::FormatW(L"%s/%04d", logFolder.c_str(), now.year));
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    platform::CreateFolderChain(folder);
     const std::string file = folder + platform::ToUtf8(platform::FormatW(L"/%02d%02d.log", now.month, now.day));
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -66,7 +54,7 @@ bool AppendDailyLogLine(const std::wstring& logFolder, std::wstring_view text)
     std::u16string units = u"\xFEFF";
     units += platform::ToUtf16(line);
     // The lock makes writers take turns; it is released when the file is closed.
-    const bool ok = ::flock(fd, LOCK_EX) == 0 && WriteAll(fd, Utf16LeBytes(units));
+    const bool ok = ::flock(fd, LOCK_EX) == 0 && WriteBytes(fd, Utf16LeBytes(units));
     ::close(fd);
     return ok;
 }

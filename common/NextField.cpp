@@ -3,33 +3,33 @@
 #include <cwchar>
 #include <string>
 
-namespace {
-
-// The one result buffer, created on first use.
-std::wstring& FieldBuffer()
+std::optional<std::wstring_view> NextFieldView(std::wstring_view& rest, std::wstring_view delimiters, bool& atEnd)
 {
-    static std::wstring g_fieldBuffer;
-    return g_fieldBuffer;
+    if (atEnd)
+        return std::nullopt;
+    std::size_t length = 0;
+    while (length < rest.size() && rest[length] != L'\0' && delimiters.find(rest[length]) == std::wstring_view::npos)
+        ++length;
+    const std::wstring_view field = rest.substr(0, length);
+    if (length == rest.size() || rest[length] == L'\0') {
+        atEnd = true;
+        rest = rest.substr(length);
+    } else {
+        rest.remove_prefix(length + 1);
+    }
+    return field;
 }
-
-bool IsDelimiter(wchar_t ch, const wchar_t* delimiters)
-{
-    return ch != L'\0' && delimiters && std::wcschr(delimiters, ch) != nullptr;
-}
-
-}  // namespace
 
 const wchar_t* NextField(const wchar_t*& cursor, const wchar_t* delimiters, bool& atEnd)
 {
     if (atEnd || !cursor)
         return nullptr;
-    std::wstring& field = FieldBuffer();
-    field.clear();
-    while (*cursor != L'\0' && !IsDelimiter(*cursor, delimiters))
-        field += *cursor++;
-    if (*cursor == L'\0')
-        atEnd = true;
-    else
-        ++cursor;
+    thread_local std::wstring field;
+    std::wstring_view rest(cursor);
+    const auto next = NextFieldView(rest, delimiters ? std::wstring_view(delimiters) : std::wstring_view(), atEnd);
+    if (!next)
+        return nullptr;
+    field.assign(*next);
+    cursor = rest.data();
     return field.c_str();
 }

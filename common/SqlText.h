@@ -9,7 +9,7 @@
 // '...' it reads back exactly as given and cannot end the literal.
 std::wstring SqlEscape(std::wstring_view value);
 
-// A value for one quoted "%s" of a designed statement format, escaped for the literal.
+// A value for one quoted "%s" of a statement format, escaped for the literal.
 struct SqlQuoted {
     explicit SqlQuoted(std::wstring_view value) : text(SqlEscape(value)) {}
     const wchar_t* c_str() const { return text.c_str(); }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/FileOps.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/TextCodec.h"
@@ -134,16 +135,7 @@ private:
         return out;
     }
 
-    static void WriteAll(int fd, const std::string& bytes)
-    {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0)
-                return;
-            done += static_cast<std::size_t>(n);
-        }
-    }
+    static void WriteAll(int fd, const std::string& bytes) { platform::WriteAll(fd, bytes.data(), bytes.size()); }
 
     std::mutex m_mutex;
     std::atomic<bool> m_console{false};

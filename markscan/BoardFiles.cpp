@@ -3,6 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "platform/FileOps.h"
+#include "platform/PathText.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
@@ -14,20 +19,25 @@ std::wstring GetBoardFilesFolder()
     if (base.empty())
         return {};
     const std::wstring folder = base + L"/MARKSCAN/BoardFiles";
-    std::error_code ec;
-    std::filesystem::create_directories(FsPath(folder), ec);
-    if (ec || !std::filesystem::is_directory(FsPath(folder), ec))
-        return {};
-    return folder;
+    return platform::CreateFolderChain(platform::ToUtf8(folder)) ? folder : std::wstring();
 }
 
 std::optional<std::wstring> LocalFileName(std::wstring_view serverPath)
 {
-    const std::size_t slash = serverPath.find_last_of(L"/\\");
-    const std::wstring_view name = slash == std::wstring_view::npos ? serverPath : serverPath.substr(slash + 1);
-    if (name.empty() || name == L"." || name == L"..")
+    const std::wstring_view name = platform::FileNameOf(serverPath);
+    if (!platform::IsSafeName(name))
         return std::nullopt;
     return std::wstring(name);
+}
+
+std::wstring PrivateTemporaryFile(const std::wstring& folder)
+{
+    std::string pattern = platform::ToUtf8(folder) + "/.download-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return {};
+    close(fd);
+    return platform::FromUtf8(pattern);
 }
 
 std::filesystem::path FsPath(std::wstring_view path) { return std::filesystem::path(platform::ToUtf8(path)); }

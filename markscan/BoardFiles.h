@@ -13,9 +13,13 @@ namespace markscan {
 std::wstring GetBoardFilesFolder();
 
 // The local file name for a server path: the text after its last '/' (or '\').
-// None when that is no plain file name ("", "." or ".."), so a file named by the
-// server never lands outside the board files folder.
+// None when that is no safe file name (empty, "." or "..", a control character),
+// so a file named by the server never lands outside the board files folder.
 std::optional<std::wstring> LocalFileName(std::wstring_view serverPath);
+
+// A new, empty file with a name of its own in `folder` (never one a server could
+// name), for a download that is moved into place afterwards; empty on failure.
+std::wstring PrivateTemporaryFile(const std::wstring& folder);
 
 // A local path of the suite's wide text as a file-system path (UTF-8 file names).
 std::filesystem::path FsPath(std::wstring_view path);

@@ -39,6 +39,22 @@ bool MoveReplacing(const std::wstring& source, const std::wstring& target)
     return !ec;
 }
 
+// Downloads `serverPath` under a name of its own in `folder`, then moves it to
+// `target`. No file the server names can take the place of another download, of the
+// paper or of a page already in the folder; a failed download leaves `target` as it was.
+bool DownloadInto(void* ftp, const std::wstring& serverPath, const std::wstring& folder, const std::wstring& target)
+{
+    const std::wstring temporary = markscan::PrivateTemporaryFile(folder);
+    if (temporary.empty())
+        return false;
+    std::error_code ec;
+    std::filesystem::remove(markscan::FsPath(temporary), ec);  // the download makes it afresh
+    if (Ferrowire_Download(ftp, serverPath.c_str(), temporary.c_str()) && MoveReplacing(temporary, target))
+        return true;
+    std::filesystem::remove(markscan::FsPath(temporary), ec);
+    return false;
+}
+
 }  // namespace
 
 bool CEstimateMngr::SetEstimateInfo(std::wstring_view reply)
@@ -138,9 +154,7 @@ BOOL CEstimateMngr::DownloadExamPaper(std::wstring& localPath)
     FtpSession ftp(ConnectFtp());
     if (!ftp.Handle())
         return FALSE;
-    std::error_code ec;
-    std::filesystem::remove(markscan::FsPath(path), ec);
-    if (!Ferrowire_Download(ftp.Handle(), paper.c_str(), path.c_str()))
+    if (!DownloadInto(ftp.Handle(), paper, folder, path))
         return FALSE;
     localPath = path;
     return TRUE;
@@ -162,12 +176,9 @@ void CEstimateMngr::GetSubmittedContentFileList(std::wstring_view reply)
         const auto name = markscan::LocalFileName(serverPath);
         if (!name)
             continue;
-        const std::wstring temporary = platform::FormatW(L"%s/%s", folder.c_str(), name->c_str());
-        if (!Ferrowire_Download(ftp.Handle(), serverPath.c_str(), temporary.c_str()))
-            continue;
         const std::wstring final = platform::FormatW(L"%s/페이지-%03d.%s", folder.c_str(), position,
                                                      markscan::FileExtension(*name).c_str());
-        if (final != temporary && !MoveReplacing(temporary, final))
+        if (!DownloadInto(ftp.Handle(), serverPath, folder, final))
             continue;
         m_state.m_submittedFiles.push_back(final);
     }

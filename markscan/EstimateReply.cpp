@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "common/NextField.h"
+#include "platform/PathText.h"
 #include "common/PktParser.h"
 
 namespace markscan {
@@ -39,20 +40,17 @@ std::wstring NullAsEmpty(const std::wstring& text) { return text == L"(null)" ? 
 std::vector<ReplyRecord> SplitReply(std::wstring_view reply)
 {
     std::vector<ReplyRecord> records;
-    std::size_t start = 0;
-    while (start <= reply.size()) {
-        std::size_t end = reply.find(PKT_RECORD_SEP, start);
-        if (end == std::wstring_view::npos)
-            end = reply.size();
-        const std::wstring text(reply.substr(start, end - start));
-        start = end + 1;
-        if (text.empty())
+    // Records end at PKT_RECORD_SEP (empty ones are skipped); fields keep their empty ones.
+    std::wstring_view restOfReply = reply;
+    bool replyEnd = false;
+    while (const auto text = NextFieldView(restOfReply, std::wstring_view(&PKT_RECORD_SEP, 1), replyEnd)) {
+        if (text->empty())
             continue;
         ReplyRecord record;
-        const wchar_t* cursor = text.c_str();
+        std::wstring_view rest = *text;
         bool atEnd = false;
-        while (const wchar_t* field = NextField(cursor, kFieldDelimiters, atEnd))
-            record.emplace_back(field);
+        while (const auto field = NextFieldView(rest, kFieldDelimiters, atEnd))
+            record.emplace_back(*field);
         records.push_back(std::move(record));
     }
     return records;
@@ -108,9 +106,7 @@ void ReadEstimateInfo(const ReplyRecord& record, std::wstring_view webRoot, stES
         case 2: info.subjectId = ReadInt(field); break;
         case 3: info.academyId = ReadInt(field); break;
         case 4: {
-            std::wstring path = std::wstring(webRoot) + field;
-            std::replace(path.begin(), path.end(), L'\\', L'/');
-            info.paperPath = std::move(path);
+            info.paperPath = platform::ToLocalSeparators(std::wstring(webRoot) + field);
             break;
         }
         case 5: info.tutorId = field; break;

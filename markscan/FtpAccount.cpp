@@ -2,6 +2,7 @@
 
 #include "platform/Profile.h"
 #include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
 
 namespace markscan {
 
@@ -10,14 +11,26 @@ std::wstring MarkscanSettingsFile()
     return platform::SpecialFolderW(platform::Folder::CommonAppData) + L"/Markscan.ini";
 }
 
+std::wstring ShippedSettingsFile()
+{
+    return platform::FromUtf8(platform::ProgramFolder()) + L"/Markscan.ini";
+}
+
+namespace {
+
+std::wstring Setting(const wchar_t* key)
+{
+    const std::wstring shipped = platform::ReadProfileString(ShippedSettingsFile(), L"FTP", key, L"");
+    return platform::ReadProfileString(MarkscanSettingsFile(), L"FTP", key, shipped);
+}
+
+}  // namespace
+
 FtpAccount FtpAccountFor(EstimateSchema schema)
 {
-    const std::wstring file = MarkscanSettingsFile();
     if (schema == EstimateSchema::Brand)
-        return {platform::ReadProfileString(file, L"FTP", L"BrandUser", L"ubuntu"),
-                platform::ReadProfileString(file, L"FTP", L"BrandPassword", L"pwnoelbrtu8273%?")};
-    return {platform::ReadProfileString(file, L"FTP", L"SiteUser", L"q4915dmwt"),
-            platform::ReadProfileString(file, L"FTP", L"SitePassword", L"hxq6251%")};
+        return {Setting(L"BrandUser"), Setting(L"BrandPassword")};
+    return {Setting(L"SiteUser"), Setting(L"SitePassword")};
 }
 
 }  // namespace markscan

@@ -2,8 +2,8 @@
 // The FTP accounts of the answer-sheet library, one per table set. They are
 // settings, read when a connection is made from "Markscan.ini" in the folder of data
 // shared by all users (section "FTP", keys "BrandUser", "BrandPassword", "SiteUser",
-// "SitePassword"); a missing key keeps the account the library has always used.
-// Neither user nor password is ever logged.
+// "SitePassword"); a missing key takes the value of the shipped "Markscan.ini" in the
+// program folder. Neither user nor password is ever logged.
 #include <string>
 
 #include "markscan/EstimateRecords.h"
@@ -18,5 +18,7 @@ struct FtpAccount {
 FtpAccount FtpAccountFor(EstimateSchema schema);
 // The settings file read by FtpAccountFor.
 std::wstring MarkscanSettingsFile();
+// The shipped settings in the program folder.
+std::wstring ShippedSettingsFile();
 
 }  // namespace markscan

@@ -10,6 +10,12 @@
 namespace platform {
 namespace {
 
+// Widths and precisions above this are taken as this: a text field never needs
+// more, and larger values would overflow the arithmetic (or allocate gigabytes).
+constexpr int kMaxWidth = 100000;
+
+int Capped(long long value) { return value > kMaxWidth ? kMaxWidth : static_cast<int>(value); }
+
 enum class Length { None, Short, Char, Long, LongLong, LongDouble, Size, IntMax, PtrDiff, Int64, Int32, Native, Wide };
 
 struct Conversion {
@@ -29,25 +35,27 @@ bool ParseConversion(std::basic_string_view<Char> f, std::size_t& pos, Conversio
     while (at(pos) && std::string_view("-+ #0").find(static_cast<char>(at(pos))) != std::string_view::npos)
         s.flags.push_back(static_cast<char>(f[pos++]));
     if (at(pos) == '*') {
-        s.width = va_arg(args, int);
-        if (s.width < 0) {
+        long long width = va_arg(args, int);
+        if (width < 0) {
             s.flags.push_back('-');
-            s.width = -s.width;
+            width = -width;
         }
+        s.width = Capped(width);
         ++pos;
     } else {
         while (at(pos) >= '0' && at(pos) <= '9')
-            s.width = (s.width < 0 ? 0 : s.width * 10) + (f[pos++] - '0');
+            s.width = Capped((s.width < 0 ? 0LL : s.width * 10LL) + (f[pos++] - '0'));
     }
     if (at(pos) == '.') {
         ++pos;
         s.precision = 0;
         if (at(pos) == '*') {
-            s.precision = va_arg(args, int);
+            const int precision = va_arg(args, int);
+            s.precision = precision < 0 ? -1 : Capped(precision);  // negative: as if none was given
             ++pos;
         } else {
             while (at(pos) >= '0' && at(pos) <= '9')
-                s.precision = s.precision * 10 + (f[pos++] - '0');
+                s.precision = Capped(s.precision * 10LL + (f[pos++] - '0'));
         }
     }
     switch (at(pos)) {

@@ -1,9 +1,10 @@
 #pragma once
-// The designed-format formatter. The suite's format texts follow the Windows printf
+// The suite's formatter. The suite's format texts follow the Windows printf
 // rules: in a wide format `%s`/`%c` take wide arguments and `%S`, `%hs`, `%hc`, `%C`
 // narrow ones; in a narrow format it is the other way round. `%I64d`, `%I32d` and
 // `%Id` name 64-bit, 32-bit and pointer-sized integers. A null string prints "(null)".
-// Every designed format goes through here, so code keeps the designed texts as they
+// Widths and precisions above 100000 count as 100000.
+// Every format text of the suite goes through here, so code keeps its texts as they
 // stand; string conversions are done here (UTF-8 for narrow text), independent of
 // the C locale, and `%n` is never honoured.
 #include <cstdarg>

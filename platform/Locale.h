@@ -1,5 +1,5 @@
 #pragma once
-// Language ids as the designed interfaces use them (Windows LANGID: primary language
+// Language ids as the suite's interfaces use them (Windows LANGID: primary language
 // in the low 10 bits, sub-language above), the user's default language and the
 // calling thread's UI language, which decides the language of the texts the
 // language module gives out.

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-// Formats with the designed rules and writes one line through Logger_Writeln.
+// Formats with the Windows printf rules (Format.h) and writes one line through Logger_Writeln.
 SUITE_EXPORT void LogWriteln(BOOL toFile, const wchar_t* format, ...);
 // An export of the loaded Logger library, or null when it is missing.
 SUITE_EXPORT void* LoggerExport(const char* name);

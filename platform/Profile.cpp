@@ -1,5 +1,7 @@
 #include "platform/Profile.h"
 
+#include <cwchar>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/PathText.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -23,18 +26,6 @@ std::wstring Trim(std::wstring_view s)
     while (b < e && blank(s[b])) ++b;
     while (e > b && blank(s[e - 1])) --e;
     return std::wstring(s.substr(b, e - b));
-}
-
-wchar_t Fold(wchar_t c)
-{
-    if (c >= L'A' && c <= L'Z') return static_cast<wchar_t>(c - L'A' + L'a');
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<wchar_t>(c + 0x20);  // Latin-1 capitals
-    return c;
-}
-
-bool EqualNoCase(std::wstring_view a, std::wstring_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return Fold(x) == Fold(y); });
 }
 
 // One line of the file, kept as read so that writing changes only what it must.
@@ -241,9 +232,23 @@ UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defau
     return negative ? static_cast<UINT>(0u - value) : static_cast<UINT>(value);
 }
 
+namespace {
+
+bool HasAny(const wchar_t* text, const wchar_t* characters)
+{
+    return text && std::wcspbrk(text, characters) != nullptr;
+}
+
+}  // namespace
+
 BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value, const wchar_t* file)
 {
     if (!section || !file)
+        return FALSE;
+    // Every name and value stays on its own line: a line break anywhere, a ']' in a
+    // section name or a '=', '[' or ']' in a key would write lines the caller never
+    // meant (another section, another key).
+    if (HasAny(section, L"\r\n]") || HasAny(key, L"\r\n=[]") || HasAny(value, L"\r\n"))
         return FALSE;
     std::lock_guard lock(g_profileMutex);
     std::vector<Line> lines = ReadLines(file);

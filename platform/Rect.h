@@ -1,5 +1,5 @@
 #pragma once
-// The rectangle, point and size records of the designed interfaces. A RECT keeps the
+// The rectangle, point and size records of the suite's interfaces. A RECT keeps the
 // Windows meaning: right and bottom lie one past the last pixel, so its width is
 // right - left (Qt's QRect counts its right edge inside; convert at the UI boundary).
 #include "platform/WinTypes.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/FileOps.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -38,9 +39,7 @@ std::string ExecutableFolder()
 
 bool WritableFolder(const std::string& path)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    return std::filesystem::is_directory(path, ec) && access(path.c_str(), W_OK) == 0;
+    return CreateFolderChain(path) && access(path.c_str(), W_OK) == 0;
 }
 
 }  // namespace

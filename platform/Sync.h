@@ -1,5 +1,5 @@
 #pragma once
-// Thread primitives that the designed code relies on: an event with manual or
+// Thread primitives of the Windows kind the suite relies on: an event with manual or
 // automatic reset and a bounded wait, and the 32-bit millisecond tick.
 #include <condition_variable>
 #include <cstdint>

@@ -42,45 +42,92 @@ std::string ToUtf8(std::wstring_view text)
     return out;
 }
 
-std::wstring FromUtf8(std::string_view text)
+namespace {
+
+// Decodes `text`, handing each character to `emit` until it returns false. Returns
+// true when the whole text was handed out.
+template <typename Emit>
+bool DecodeUtf8(std::string_view text, Emit emit)
 {
-    std::wstring out;
-    out.reserve(text.size());
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
         const unsigned char b = p[i];
-        int extra = 0;
-        char32_t c = 0;
-        char32_t min = 0;
         if (b < 0x80) {
-            out.push_back(static_cast<wchar_t>(b));
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            extra = 1; c = b & 0x1F; min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2; c = b & 0x0F; min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3; c = b & 0x07; min = 0x10000;
-        } else {
-            out.push_back(static_cast<wchar_t>(kReplacement));
+            if (!emit(static_cast<char32_t>(b)))
+                return false;
             ++i;
             continue;
         }
-        std::size_t j = 1;
-        for (; j <= static_cast<std::size_t>(extra) && i + j < n && (p[i + j] & 0xC0) == 0x80; ++j)
-            c = (c << 6) | (p[i + j] & 0x3F);
-        if (j != static_cast<std::size_t>(extra) + 1 || c < min || !IsValidScalar(c)) {
-            out.push_back(static_cast<wchar_t>(kReplacement));
-            i += j;  // skip the bad lead byte and the continuation bytes read
-            continue;
+        int need = 0;
+        char32_t c = 0;
+        unsigned char lower = 0x80;
+        unsigned char upper = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            c = b & 0x0F;
+            lower = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            upper = b == 0xED ? 0x9F : 0xBF;  // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            c = b & 0x07;
+            lower = b == 0xF0 ? 0x90 : 0x80;  // no overlong forms
+            upper = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
         }
-        out.push_back(static_cast<wchar_t>(c));
-        i += j;
+        std::size_t j = i + 1;
+        int seen = 0;
+        // Only the first continuation byte has a narrower range.
+        while (need > 0 && seen < need && j < n && p[j] >= lower && p[j] <= upper) {
+            c = (c << 6) | (p[j] & 0x3F);
+            ++seen;
+            ++j;
+            lower = 0x80;
+            upper = 0xBF;
+        }
+        // A lead byte that starts nothing, or a sequence that stops early, is one
+        // replacement; the byte that broke it is read again as a start.
+        if (!emit(need > 0 && seen == need ? c : kReplacement))
+            return false;
+        i = j;
     }
+    return true;
+}
+
+}  // namespace
+
+std::wstring FromUtf8(std::string_view text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    DecodeUtf8(text, [&](char32_t c) {
+        out.push_back(static_cast<wchar_t>(c));
+        return true;
+    });
     return out;
+}
+
+std::size_t FromUtf8ToBuffer(std::string_view text, wchar_t* buffer, std::size_t capacity, bool* complete)
+{
+    if (!buffer || capacity == 0) {
+        if (complete)
+            *complete = text.empty();
+        return 0;
+    }
+    std::size_t written = 0;
+    const bool all = DecodeUtf8(text, [&](char32_t c) {
+        if (written + 1 >= capacity)
+            return false;
+        buffer[written++] = static_cast<wchar_t>(c);
+        return true;
+    });
+    buffer[written] = L'\0';
+    if (complete)
+        *complete = all;
+    return written;
 }
 
 std::u16string ToUtf16(std::wstring_view text)

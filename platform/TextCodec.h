@@ -9,7 +9,15 @@
 namespace platform {
 
 SUITE_EXPORT std::string ToUtf8(std::wstring_view text);
+// Malformed UTF-8 becomes U+FFFD, one for each maximal part of a sequence that
+// cannot be completed (the rule of the Unicode standard and of every browser):
+// "E0 80 80" gives three, a sequence cut short at the end gives one.
 SUITE_EXPORT std::wstring FromUtf8(std::string_view text);
+// The same decoding into a caller buffer of `capacity` characters, always
+// terminated, with whole characters only. Returns the characters written;
+// `complete` (when given) tells whether all of `text` fit.
+SUITE_EXPORT std::size_t FromUtf8ToBuffer(std::string_view text, wchar_t* buffer, std::size_t capacity,
+                                          bool* complete = nullptr);
 SUITE_EXPORT std::u16string ToUtf16(std::wstring_view text);
 SUITE_EXPORT std::wstring FromUtf16(std::u16string_view text);
 

@@ -1,8 +1,8 @@
 #pragma once
 // The GDI value records that appear in the suite's interfaces and board packets:
-// pen, brush and font descriptions (rectangles, points and sizes are in Rect.h). Layouts stay as designed
-// (LOGFONTW is 92 bytes with a UTF-16 face name), so a record can be written to
-// a packet field by field with its designed size.
+// pen, brush and font descriptions (rectangles, points and sizes are in Rect.h). Layouts keep
+// their wire sizes (LOGFONTW is 92 bytes with a UTF-16 face name), so a record can be
+// written to a packet field by field.
 #include <cstdint>
 
 #include "platform/Rect.h"
@@ -53,4 +53,4 @@ struct LOGFONTW {
     BYTE lfPitchAndFamily;
     char16_t lfFaceName[LF_FACESIZE];
 };
-static_assert(sizeof(LOGFONTW) == 92, "LOGFONTW keeps its designed size");
+static_assert(sizeof(LOGFONTW) == 92, "LOGFONTW is 92 bytes on the wire");

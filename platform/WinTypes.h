@@ -1,6 +1,6 @@
 #pragma once
 // The few Windows scalar types that appear in the suite's exported signatures and
-// on the wire. Layouts stay as designed: BOOL is 32-bit, COLORREF is 0x00BBGGRR.
+// on the wire. Layouts keep their wire sizes: BOOL is 32-bit, COLORREF is 0x00BBGGRR.
 #include <cstdint>
 
 using BOOL = int;

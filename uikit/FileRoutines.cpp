@@ -7,18 +7,13 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/FileOps.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
 namespace {
 
 constexpr int kMaxAttempts = 10;
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st{};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool DeleteTree(const std::string& folder)
 {
@@ -63,26 +58,7 @@ BOOL CreateDirectoryChain(const wchar_t* path)
     const std::wstring_view wide(path);
     if (wide.size() >= MAX_PATH)
         return FALSE;
-    const std::string full = platform::ToUtf8(wide);
-    std::string current = full;
-    std::vector<std::size_t> cuts;  // lengths of the longer paths still to make
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        if (mkdir(current.c_str(), 0777) == 0 || (errno == EEXIST && IsFolder(current))) {
-            if (cuts.empty())
-                return TRUE;
-            current = full.substr(0, cuts.back());
-            cuts.pop_back();
-            continue;
-        }
-        if (errno != ENOENT)
-            return FALSE;
-        const std::size_t slash = current.find_last_of('/', current.size() - 2);
-        if (slash == std::string::npos)
-            return FALSE;
-        cuts.push_back(current.size());
-        current.resize(slash == 0 ? 1 : slash);
-    }
-    return FALSE;
+    return platform::CreateFolderChain(platform::ToUtf8(wide), kMaxAttempts) ? TRUE : FALSE;
 }
 
 BOOL DeleteFolderTree(const wchar_t* folder)

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/NextField.h"
@@ -64,3 +68,38 @@ TEST(NextField, MovesTheCursorPastTheDelimiter)
 }
 
 }  // namespace
+
+TEST(NextField, ThreadsDoNotShareTheResult)
+{
+    // Two threads tokenizing at once each get their own fields back.
+    auto run = [](const wchar_t* text, const wchar_t* expected, bool& ok) {
+        for (int round = 0; round < 2000 && ok; ++round) {
+            const wchar_t* cursor = text;
+            bool atEnd = false;
+            const wchar_t* field = NextField(cursor, L",", atEnd);
+            for (int spin = 0; spin < 50; ++spin)
+                std::this_thread::yield();
+            ok = field && std::wcscmp(field, expected) == 0;
+        }
+    };
+    bool okA = true;
+    bool okB = true;
+    std::thread a(run, L"aaaaaaaa,x", L"aaaaaaaa", std::ref(okA));
+    std::thread b(run, L"bbbb,y", L"bbbb", std::ref(okB));
+    a.join();
+    b.join();
+    EXPECT_TRUE(okA);
+    EXPECT_TRUE(okB);
+}
+
+TEST(NextField, ViewsIntoTheCallersText)
+{
+    const std::wstring record = L"a,,b,";
+    std::wstring_view rest = record;
+    bool atEnd = false;
+    std::vector<std::wstring_view> fields;
+    while (const auto field = NextFieldView(rest, L",", atEnd))
+        fields.push_back(*field);
+    EXPECT_EQ(fields, (std::vector<std::wstring_view>{L"a", L"", L"b", L""}));
+    EXPECT_EQ(fields[0].data(), record.data());
+}

@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "ftp/ferrowire/FTPClient.h"
+#include "ftp/ferrowire/FerrowireClient.h"
 #include "ftp/ferrowire/FtpLog.h"
 #include "platform/ModuleLog.h"
 

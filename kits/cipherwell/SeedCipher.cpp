@@ -16,17 +16,46 @@ namespace {
 // SEED lives in OpenSSL's legacy provider. It is loaded, with the default provider
 // beside it, into a library context of its own so that the rest of the process keeps
 // OpenSSL's defaults.
+// The context and its providers are released at exit, before OpenSSL's own cleanup
+// (which was registered first, when the context was made).
+class SeedLibraryContext {
+public:
+    SeedLibraryContext() : m_context(OSSL_LIB_CTX_new())
+    {
+        if (!m_context)
+            return;
+        m_legacy = OSSL_PROVIDER_load(m_context, "legacy");
+        m_default = OSSL_PROVIDER_load(m_context, "default");
+        if (!m_legacy || !m_default)
+            Release();
+    }
+    ~SeedLibraryContext() { Release(); }
+    SeedLibraryContext(const SeedLibraryContext&) = delete;
+    SeedLibraryContext& operator=(const SeedLibraryContext&) = delete;
+    OSSL_LIB_CTX* Get() const { return m_context; }
+
+private:
+    void Release()
+    {
+        if (m_default)
+            OSSL_PROVIDER_unload(m_default);
+        if (m_legacy)
+            OSSL_PROVIDER_unload(m_legacy);
+        if (m_context)
+            OSSL_LIB_CTX_free(m_context);
+        m_default = m_legacy = nullptr;
+        m_context = nullptr;
+    }
+
+    OSSL_LIB_CTX* m_context;
+    OSSL_PROVIDER* m_legacy = nullptr;
+    OSSL_PROVIDER* m_default = nullptr;
+};
+
 OSSL_LIB_CTX* SeedLibrary()
 {
-    static OSSL_LIB_CTX* const library = [] {
-        OSSL_LIB_CTX* context = OSSL_LIB_CTX_new();
-        if (context && (!OSSL_PROVIDER_load(context, "legacy") || !OSSL_PROVIDER_load(context, "default"))) {
-            OSSL_LIB_CTX_free(context);
-            context = nullptr;
-        }
-        return context;
-    }();
-    return library;
+    static const SeedLibraryContext library;
+    return library.Get();
 }
 
 int HexValue(wchar_t ch)

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <random>
 
+#include "platform/FileOps.h"
 #include "platform/TextCodec.h"
 
 namespace kits {
@@ -606,18 +607,7 @@ private:
     {
         auto* sink = static_cast<FileSink*>(sinkPtr);
         const size_t bytes = size * count;
-        size_t done = 0;
-        while (done < bytes) {
-            const ssize_t n = ::write(sink->fd, data + done, bytes - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                sink->error = n < 0 ? errno : ENOSPC;
-                return 0;
-            }
-            done += static_cast<size_t>(n);
-        }
-        return bytes;
+        return platform::WriteAll(sink->fd, data, bytes, &sink->error) ? bytes : 0;
     }
 
     static size_t ReadFile(char* data, size_t size, size_t count, void* sourcePtr)

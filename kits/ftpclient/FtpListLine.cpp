@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kits/ftpclient/FtpClient.h"
+#include "platform/PathText.h"
 #include "platform/TextCodec.h"
 
 namespace kits {
@@ -141,9 +142,12 @@ bool ParseFtpListLine(std::string_view line, std::int64_t now, FtpEntry& entry)
             if (const std::size_t arrow = name.find(" -> "); arrow != std::string_view::npos)
                 name = name.substr(0, arrow);
         }
-        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
+        // A listed name is used as one path component (deleting a tree sends it
+        // back): no separator of either kind, no "." or "..", no control character.
+        std::wstring wideName = platform::FromUtf8(name);
+        if (!platform::IsSafeName(wideName))
             return false;
-        entry.name = platform::FromUtf8(name);
+        entry.name = std::move(wideName);
         entry.attributes = platform::FromUtf8(tokens[0].text);
         entry.isFolder = kind == 'd';
         entry.size = size;

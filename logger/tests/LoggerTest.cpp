@@ -67,7 +67,7 @@ protected:
     WriteFn writeln = nullptr;
 };
 
-TEST_F(LoggerTest, WritesDesignedLinesInUtf8WithCrLf)
+TEST_F(LoggerTest, WritesItsLinesInUtf8WithCrLf)
 {
     TestFolder dir;
     OpenFileIn(dir);

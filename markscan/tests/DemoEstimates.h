@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/Profile.h"
+#include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
 #include "testing/FtpServer.h"
 #include "testing/TestFolder.h"
 
@@ -32,12 +35,19 @@ inline const std::string kBrandPaper = "home/ubuntu/tomcat/webapps/velquor/uploa
 inline const std::string kBrandPages =
     "home/ubuntu/tomcat/webapps/velquor/upload/quiz/501/minjun@hanbit.example/estimateid_501/";
 
+// A value of the library's shipped settings ("Markscan.ini" in the program folder).
+inline std::string ShippedFtpSetting(const wchar_t* key)
+{
+    const std::wstring file = platform::FromUtf8(platform::ProgramFolder()) + L"/Markscan.ini";
+    return platform::ToUtf8(platform::ReadProfileString(file, L"FTP", key, L""));
+}
+
 // The test FTP server logs on with the site account the library uses by default.
 inline FtpServer::Options FtpOptions()
 {
     FtpServer::Options options;
-    options.user = "q4915dmwt";
-    options.password = "hxq6251%";
+    options.user = ShippedFtpSetting(L"SiteUser");
+    options.password = ShippedFtpSetting(L"SitePassword");
     return options;
 }
 

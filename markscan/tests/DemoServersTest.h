@@ -9,6 +9,7 @@
 #include "markscan/tests/DemoEstimates.h"
 #include "markscan/tests/LocalFolders.h"
 #include "testing/ClassroomServer.h"
+#include "testing/ShortSessionPauses.h"
 #include "testing/FtpServer.h"
 
 class DemoServersTest : public ::testing::Test {

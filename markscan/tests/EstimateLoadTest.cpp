@@ -56,8 +56,11 @@ protected:
             return;
         // The brand account is a setting; here it names the one account of the test server.
         const std::wstring settings = markscan::MarkscanSettingsFile();
-        platform::WritePrivateProfileStringW(L"FTP", L"BrandUser", L"q4915dmwt", settings.c_str());
-        platform::WritePrivateProfileStringW(L"FTP", L"BrandPassword", L"hxq6251%", settings.c_str());
+        const FtpServer::Options account = demo::FtpOptions();
+        platform::WritePrivateProfileStringW(L"FTP", L"BrandUser", platform::FromUtf8(account.user).c_str(),
+                                             settings.c_str());
+        platform::WritePrivateProfileStringW(L"FTP", L"BrandPassword", platform::FromUtf8(account.password).c_str(),
+                                             settings.c_str());
         state.m_relayHost = L"127.0.0.1";
         state.m_relayPort = static_cast<int>(server.Port());
         state.m_ftpHost = s_ftp->HostW();

@@ -185,15 +185,19 @@ TEST(BoardFiles, FolderIsCreatedUnderLocalAppData)
     EXPECT_EQ(P(markscan::GetBoardFilesFolder()), folders.BoardFiles());  // made again when asked
 }
 
-TEST(FtpAccount, SettingsWithTheAccountsAsDefaults)
+std::wstring Shipped(const wchar_t* key) { return platform::FromUtf8(demo::ShippedFtpSetting(key)); }
+
+TEST(FtpAccount, SettingsWithTheShippedAccountsAsDefaults)
 {
     LocalFolders folders;
     auto brand = markscan::FtpAccountFor(EstimateSchema::Brand);
     auto site = markscan::FtpAccountFor(EstimateSchema::Site);
-    EXPECT_EQ(brand.user, L"ubuntu");
-    EXPECT_EQ(brand.password, L"pwnoelbrtu8273%?");
-    EXPECT_EQ(site.user, L"q4915dmwt");
-    EXPECT_EQ(site.password, L"hxq6251%");
+    for (const wchar_t* key : {L"BrandUser", L"BrandPassword", L"SiteUser", L"SitePassword"})
+        EXPECT_FALSE(Shipped(key).empty()) << "the shipped Markscan.ini lacks a key";
+    EXPECT_EQ(brand.user, Shipped(L"BrandUser"));
+    EXPECT_EQ(brand.password, Shipped(L"BrandPassword"));
+    EXPECT_EQ(site.user, Shipped(L"SiteUser"));
+    EXPECT_EQ(site.password, Shipped(L"SitePassword"));
 
     const std::wstring file = markscan::MarkscanSettingsFile();
     EXPECT_EQ(P(file), folders.Root() / "common" / "Markscan.ini");
@@ -202,7 +206,7 @@ TEST(FtpAccount, SettingsWithTheAccountsAsDefaults)
     platform::WritePrivateProfileStringW(L"FTP", L"BrandPassword", L"other", file.c_str());
     brand = markscan::FtpAccountFor(EstimateSchema::Brand);
     site = markscan::FtpAccountFor(EstimateSchema::Site);
-    EXPECT_EQ(brand.user, L"ubuntu");
+    EXPECT_EQ(brand.user, Shipped(L"BrandUser"));
     EXPECT_EQ(brand.password, L"other");
     EXPECT_EQ(site.user, L"academy");
     EXPECT_EQ(site.password, L"s3cret");
@@ -276,7 +280,8 @@ TEST_F(EstimateFtpTest, AccountFromTheSettings)
     platform::WritePrivateProfileStringW(L"FTP", L"SitePassword", L"wrong", markscan::MarkscanSettingsFile().c_str());
     std::wstring path;
     EXPECT_FALSE(mngr.DownloadExamPaper(path));
-    platform::WritePrivateProfileStringW(L"FTP", L"SitePassword", L"hxq6251%", markscan::MarkscanSettingsFile().c_str());
+    platform::WritePrivateProfileStringW(L"FTP", L"SitePassword", Shipped(L"SitePassword").c_str(),
+                                         markscan::MarkscanSettingsFile().c_str());
     EXPECT_TRUE(mngr.DownloadExamPaper(path));
 }
 
@@ -301,8 +306,11 @@ TEST_F(EstimateFtpTest, AccountNeverReachesALog)
             narrowed += ch;
     }
     EXPECT_NE(narrowed.find("paper.pdf"), std::string::npos);  // something was logged
-    for (const char* secret : {"q4915dmwt", "hxq6251", "ubuntu", "pwnoelbrtu8273"})
-        EXPECT_EQ(narrowed.find(secret), std::string::npos) << secret;
+    for (const wchar_t* key : {L"SiteUser", L"SitePassword", L"BrandUser", L"BrandPassword"}) {
+        const std::string secret = demo::ShippedFtpSetting(key);
+        ASSERT_FALSE(secret.empty());
+        EXPECT_EQ(narrowed.find(secret), std::string::npos) << "the log holds " << platform::ToUtf8(key);
+    }
 }
 
 TEST_F(EstimateFtpTest, SubmittedPagesAreNumberedInReplyOrder)
@@ -348,6 +356,28 @@ TEST_F(EstimateFtpTest, ServerPathsCannotPlaceFilesOutsideTheFolder)
             EXPECT_EQ(entry.path().parent_path(), folders.BoardFiles());
         }
     }
+}
+
+TEST_F(EstimateFtpTest, PagesWhoseServerNamesCollideNeverOverwriteEachOtherOrThePaper)
+{
+    // Server names that equal a later page's final name, each other, or the paper.
+    Put("answers/kim/estimateid_31/페이지-002.jpg", "page one");
+    Put("answers/kim/estimateid_31/a.jpg", "page two");
+    Put("answers/lee/estimateid_31/a.jpg", "page three");
+    Put("answers/kim/estimateid_31/paper.pdf", "page four");
+    std::wstring paper;
+    ASSERT_TRUE(mngr.DownloadExamPaper(paper));
+    mngr.GetSubmittedContentFileList(L"/answers/kim/estimateid_31/페이지-002.jpg\x02/answers/kim/estimateid_31/a.jpg\x02"
+                                     L"/answers/lee/estimateid_31/a.jpg\x02/answers/kim/estimateid_31/paper.pdf\x02");
+    const fs::path folder = folders.BoardFiles();
+    ASSERT_EQ(state.m_submittedFiles.size(), 4u);
+    EXPECT_EQ(TestFolder::Read(folder / "페이지-001.jpg"), "page one");
+    EXPECT_EQ(TestFolder::Read(folder / "페이지-002.jpg"), "page two");
+    EXPECT_EQ(TestFolder::Read(folder / "페이지-003.jpg"), "page three");
+    EXPECT_EQ(TestFolder::Read(folder / "페이지-004.pdf"), "page four");
+    EXPECT_EQ(TestFolder::Read(folder / "paper.pdf"), "%PDF-1.4 paper");
+    EXPECT_EQ(BoardFileNames(), (std::vector<std::string>{"paper.pdf", "페이지-001.jpg", "페이지-002.jpg",
+                                                          "페이지-003.jpg", "페이지-004.pdf"}));
 }
 
 TEST_F(EstimateFtpTest, NoConnectionDownloadsNothing)

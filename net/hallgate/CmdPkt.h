@@ -28,9 +28,7 @@ std::optional<std::size_t> WriteCmdPkt(char* buffer, WORD command, WORD sub, std
 // field exceeds the bytes received or kMaxText. Bytes behind the text are ignored.
 std::optional<CmdPktView> ReadCmdPkt(const char* data, std::size_t size);
 
-// Decodes UTF-8 up to its first zero byte into `out` (capacity characters with the
-// terminator; capacity > 0). Malformed sequences become U+FFFD; a character that
-// does not fit ends the text. Returns the characters written.
-std::size_t DecodeUtf8(std::string_view bytes, wchar_t* out, std::size_t capacity);
+// The text up to its first zero byte, as the receiver takes it.
+std::string_view TextBeforeZero(std::string_view text);
 
 }  // namespace hallgate

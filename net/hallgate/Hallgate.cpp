@@ -6,7 +6,7 @@
 namespace {
 
 // Built at load, torn down at unload.
-CSessionClient g_session;
+hallgate::CSessionClient g_session;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ void Hallgate_SetCallbackFunc(void* callback)
     g_session.SetCallback(reinterpret_cast<HallgateCallbackFunc>(callback));
 }
 
-void Hallgate_SetUseAutoReconnect(int on) { CSessionClient::s_autoReconnect = on; }
+void Hallgate_SetUseAutoReconnect(int on) { hallgate::CSessionClient::s_autoReconnect = on; }
 
 void Hallgate_Release() { Linkmere_Release(); }
 

@@ -28,7 +28,10 @@ SUITE_EXPORT void Hallgate_DisconnectFromServer();
 // One request. `text` may be null; `textChars` is not read. With `wait` the call
 // returns 1 only when the reply with the same command arrived within `timeoutMs`,
 // and hands out its command, sub and text (UTF-8 converted, terminated; the buffer
-// must hold PKT_TEXT_LEN characters). Returns 0 at once while reconnecting.
+// must hold PKT_TEXT_LEN characters). A reply text that does not fit that buffer
+// whole fails the request (0, outputs untouched). A late reply to a request that
+// timed out is dropped, never taken as the answer to a later one. Returns 0 at once
+// while reconnecting.
 SUITE_EXPORT int QUOServer_SendPacket(WORD command, WORD sub, const wchar_t* text, int textChars, WORD& replyCommand,
                                       WORD& replySub, wchar_t* replyText, int& replyChars, int wait, int timeoutMs);
 SUITE_EXPORT int Hallgate_IsConnected();

@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <cwchar>
 #include <utility>
 
 #include "platform/ModuleLog.h"
+#include "platform/SessionTimings.h"
 #include "platform/TextCodec.h"
 
 using platform::LogWriteln;
 
+namespace hallgate {
 namespace {
 
-constexpr DWORD kSessionIdWaitMs = 5000;
-constexpr DWORD kKeepAliveStartMs = 10000;
-constexpr DWORD kKeepAliveIdleMs = 10000;
-constexpr int kKeepAliveTimeoutMs = 2000;
 constexpr int kReconnectTries = 2;
-constexpr auto kDisconnectPause = std::chrono::milliseconds(500);
 constexpr std::size_t kMaxHostBytes = 63;
+
+platform::SessionTimings Timings() { return platform::GetSessionTimings(); }
 
 // Commands that the server sends on its own; they never answer a request.
 constexpr WORD kNotifications[] = {
@@ -46,8 +46,7 @@ CSessionClient::CSessionClient() { LogWriteln(FALSE, L"Hallgate DLL load"); }
 
 CSessionClient::~CSessionClient()
 {
-    // A reconnect still under way finishes first (it gives up within a few seconds).
-    m_reconnectIdle.Wait(30000);
+    StopReconnect();
     {
         std::lock_guard connect(m_connectMutex);
         StopKeepAlive();
@@ -74,17 +73,24 @@ int CSessionClient::ConnectTo(const wchar_t* host, unsigned port)
         std::lock_guard link(m_linkMutex);
         asked = m_link && Linkmere_RequestRCOPID(m_link);
     }
-    if (asked && m_sessionIdEvent.Wait(kSessionIdWaitMs))
+    if (asked && m_sessionIdEvent.Wait(Timings().sessionIdWaitMs))
         return 1;
     CloseLink();
     return 0;
 }
 
-// Connects a new link and starts its keep-alive (connect steps 2 to 5).
+// Connects a new link, remembers the first endpoint of the process (reconnects go
+// back to it) and starts the link's keep-alive. A link that lost its connection is
+// let go first.
 bool CSessionClient::Open(const std::string& host, unsigned port)
 {
-    DropLink();  // a link that lost its connection is let go first
+    DropLink();
     m_reconnectAllowed = false;
+    {
+        // A new connection is never answered with replies meant for the old one.
+        std::lock_guard reply(m_replyMutex);
+        m_owedReplies.clear();
+    }
     void* link = Linkmere_Connect(0, 0, host.c_str(), static_cast<int>(port), this);
     if (!link) {
         LogWriteln(FALSE, L"CSessionClient::ConnectTo() => FAIL : Port = %d", static_cast<int>(port));
@@ -125,7 +131,7 @@ void CSessionClient::CloseLink()
             Linkmere_SetDCON(m_link);
     }
     if (hadLink)
-        std::this_thread::sleep_for(kDisconnectPause);
+        std::this_thread::sleep_for(std::chrono::milliseconds(Timings().disconnectPauseMs));
     DropLink();
     m_closing = false;
 }
@@ -153,7 +159,7 @@ int CSessionClient::Request(WORD command, WORD sub, const wchar_t* text, WORD& r
     if (m_reconnecting)
         return 0;
     std::lock_guard request(m_requestMutex);
-    const auto size = hallgate::WriteCmdPkt(m_request.data(), command, sub, text ? text : L"");
+    const auto size = WriteCmdPkt(m_request.data(), command, sub, text ? text : L"");
     if (!size)
         return 0;  // the text does not fit into one packet
     {
@@ -188,18 +194,35 @@ int CSessionClient::Request(WORD command, WORD sub, const wchar_t* text, WORD& r
         }
     }
     std::lock_guard reply(m_replyMutex);
+    if (sent && wait && !answered) {
+        if (m_replyArrived)
+            answered = true;  // came in just as the wait ended
+        else
+            ++m_owedReplies[command];
+    }
     m_pendingCommand = 0;
     m_replyWanted = false;
     if (!answered)
         return 0;
     // Without waiting the cleared buffer gives command 0, sub 0 and no text.
-    const auto packet = hallgate::ReadCmdPkt(m_reply.data(), std::max(m_replySize, hallgate::kHeaderSize));
+    const auto packet = ReadCmdPkt(m_reply.data(), std::max(m_replySize, kHeaderSize));
+    const std::string_view bytes = packet ? TextBeforeZero(packet->text) : std::string_view();
+    int chars = 0;
+    if (replyText) {
+        // The text arrives whole or not at all: a reply that does not fit the
+        // caller's PKT_TEXT_LEN characters fails instead of losing its end.
+        bool whole = false;
+        std::array<wchar_t, PKT_TEXT_LEN + 1>& decoded = m_decoded;
+        const std::size_t n = platform::FromUtf8ToBuffer(bytes, decoded.data(), decoded.size(), &whole);
+        if (!whole || n + 1 > static_cast<std::size_t>(PKT_TEXT_LEN)) {
+            LogWriteln(FALSE, L"CSessionClient::Request() => reply of %d characters does not fit", static_cast<int>(n));
+            return 0;
+        }
+        std::wmemcpy(replyText, decoded.data(), n + 1);
+        chars = static_cast<int>(n);
+    }
     replyCommand = packet ? packet->command : 0;
     replySub = packet ? packet->sub : 0;
-    int chars = 0;
-    if (replyText)
-        chars = static_cast<int>(hallgate::DecodeUtf8(packet ? packet->text : std::string_view(), replyText,
-                                                      static_cast<std::size_t>(PKT_TEXT_LEN)));
     replyChars = chars;
     Touch();
     return 1;
@@ -207,7 +230,7 @@ int CSessionClient::Request(WORD command, WORD sub, const wchar_t* text, WORD& r
 
 void CSessionClient::OnPacket(const wchar_t*, int, const char* data, int length)
 {
-    const auto packet = hallgate::ReadCmdPkt(data, length > 0 ? static_cast<std::size_t>(length) : 0);
+    const auto packet = ReadCmdPkt(data, length > 0 ? static_cast<std::size_t>(length) : 0);
     if (!packet)
         return;  // not a whole command packet
     if (IsNotification(packet->command)) {
@@ -221,14 +244,21 @@ void CSessionClient::OnPacket(const wchar_t*, int, const char* data, int length)
         int chars = 0;
         m_notifyText[0] = L'\0';
         if (!packet->text.empty() && packet->text.size() < PKT_TEXT_LEN - 1)
-            chars = static_cast<int>(hallgate::DecodeUtf8(packet->text, m_notifyText.data(), m_notifyText.size()));
+            chars = static_cast<int>(
+                platform::FromUtf8ToBuffer(TextBeforeZero(packet->text), m_notifyText.data(), m_notifyText.size()));
         callback(packet->command, packet->sub, m_notifyText.data(), chars);
         return;
     }
     std::lock_guard reply(m_replyMutex);
+    if (const auto owed = m_owedReplies.find(packet->command); owed != m_owedReplies.end()) {
+        // The late answer of a request that gave up waiting.
+        if (--owed->second == 0)
+            m_owedReplies.erase(owed);
+        return;
+    }
     if (!m_replyWanted || m_replyArrived || packet->command != m_pendingCommand)
         return;
-    m_replySize = hallgate::kHeaderSize + packet->text.size();
+    m_replySize = kHeaderSize + packet->text.size();
     std::memcpy(m_reply.data(), data, m_replySize);
     m_replyArrived = true;
     m_replyEvent.Set();
@@ -262,12 +292,27 @@ void CSessionClient::OnClose()
         return;
     }
     m_reconnecting = true;
-    {
-        std::lock_guard lock(m_reconnectMutex);
-        if (m_reconnectThreads++ == 0)
-            m_reconnectIdle.Reset();
-    }
-    std::thread(&CSessionClient::ReconnectLoop, this).detach();
+    StartReconnect();
+}
+
+void CSessionClient::StartReconnect()
+{
+    std::lock_guard lock(m_reconnectMutex);
+    if (m_stopReconnect.IsSet())
+        return;  // the session is ending
+    // The previous reconnect has cleared the reconnecting flag, so it is at its end.
+    if (m_reconnectThread.joinable())
+        m_reconnectThread.join();
+    m_reconnectThread = std::thread(&CSessionClient::ReconnectLoop, this);
+}
+
+void CSessionClient::StopReconnect()
+{
+    std::lock_guard lock(m_reconnectMutex);
+    m_stopReconnect.Set();
+    m_sessionIdEvent.Set();  // ends a wait for the server's answer
+    if (m_reconnectThread.joinable())
+        m_reconnectThread.join();
 }
 
 void CSessionClient::ReconnectLoop()
@@ -275,15 +320,13 @@ void CSessionClient::ReconnectLoop()
     LogWriteln(FALSE, L"ThreadReconnect start");
     bool back = false;
     for (int i = 0; i < kReconnectTries && !back; ++i) {
-        std::this_thread::sleep_for(kDisconnectPause);
+        if (m_stopReconnect.Wait(Timings().reconnectPauseMs))
+            break;
         back = Reconnect();
     }
     m_reconnecting = false;
-    if (!back)
+    if (!back && !m_stopReconnect.IsSet())
         ReportLost();
-    std::lock_guard lock(m_reconnectMutex);
-    if (--m_reconnectThreads == 0)
-        m_reconnectIdle.Set();
 }
 
 // One reconnect try: a new link to the first endpoint, then "RCON" with the old id.
@@ -294,17 +337,21 @@ bool CSessionClient::Reconnect()
     StopKeepAlive();
     DropLink();
     LogWriteln(FALSE, L"CSessionClient::Reconnect(MAIN) => 기존정보 삭제");
-    if (m_firstHost.empty() || !Open(m_firstHost, m_firstPort)) {
+    if (m_stopReconnect.IsSet() || m_firstHost.empty() || !Open(m_firstHost, m_firstPort)) {
         LogWriteln(FALSE, L"CSessionClient::Reconnect() => 서버연결 실패");
         return false;
     }
     m_sessionIdEvent.Reset();
-    {
+    // A stop asked for before the reset must not be missed (StopReconnect sets the
+    // flag before the event).
+    const bool stopping = m_stopReconnect.IsSet();
+    if (!stopping) {
         std::lock_guard lock(m_linkMutex);
         if (m_link)
             Linkmere_RequestRCON(m_link, m_sessionId.load());
     }
-    if (m_sessionIdEvent.Wait(kSessionIdWaitMs) && m_sessionId != 0) {
+    if (!stopping && m_sessionIdEvent.Wait(Timings().sessionIdWaitMs) && !m_stopReconnect.IsSet() &&
+        m_sessionId != 0) {
         LogWriteln(FALSE, L"CSessionClient::Reconnect(MAIN) => 재 접속 성공");
         return true;
     }
@@ -335,21 +382,24 @@ void CSessionClient::StopKeepAlive()
     m_keepAliveStop.reset();
 }
 
-// ThreadAliveChecker: after 10 s, once a second, a keep-alive when the session has
-// been idle for more than 10 s.
+// ThreadAliveChecker: after the start delay (10 s), once a check interval (1 s), a
+// keep-alive when the session has been idle for more than the idle time (10 s).
 void CSessionClient::KeepAliveLoop(platform::Event* stop)
 {
     LogWriteln(FALSE, L"ThreadAliveChecker start");
-    if (!stop->Wait(kKeepAliveStartMs)) {
-        while (!stop->Wait(1000)) {
-            if (m_reconnecting || platform::GetTickCount() - m_lastActivity.load() <= kKeepAliveIdleMs)
+    const platform::SessionTimings timings = Timings();
+    if (!stop->Wait(timings.keepAliveStartMs)) {
+        while (!stop->Wait(timings.keepAliveCheckMs)) {
+            if (m_reconnecting || platform::GetTickCount() - m_lastActivity.load() <= timings.keepAliveIdleMs)
                 continue;
             WORD replyCommand = 0;
             WORD replySub = 0;
             int replyChars = 0;
             Request(CMD_KEEP_ALIVE, CMD_SUB_REQUEST, nullptr, replyCommand, replySub, nullptr, replyChars, true,
-                    kKeepAliveTimeoutMs);
+                    timings.keepAliveReplyMs);
         }
     }
     LogWriteln(FALSE, L"ThreadAliveChecker Killed");
 }
+
+}  // namespace hallgate

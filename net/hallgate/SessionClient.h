@@ -2,6 +2,7 @@
 // The process's one classroom session over a Linkmere connection.
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,8 @@
 #include "net/linkmere/Linkmere.h"
 #include "common/PktParser.h"
 #include "platform/Sync.h"
+
+namespace hallgate {
 
 class CSessionClient final : public CLinkmere_transport {
 public:
@@ -43,6 +46,8 @@ private:
     void StartKeepAlive();
     void StopKeepAlive();
     void KeepAliveLoop(platform::Event* stop);
+    void StartReconnect();
+    void StopReconnect();
     void ReconnectLoop();
     bool Reconnect();
     void ReportLost();
@@ -59,6 +64,9 @@ private:
     // The awaited reply: written by the dispatch thread, read by the requester.
     std::mutex m_replyMutex;
     WORD m_pendingCommand = 0;
+    // Replies still owed to requests that timed out, by command: each is dropped when
+    // it comes, so it never answers a later request of the same command.
+    std::map<WORD, int> m_owedReplies;
     bool m_replyWanted = false;
     bool m_replyArrived = false;
     platform::Event m_replyEvent{true, false};
@@ -77,14 +85,20 @@ private:
     std::thread m_keepAlive;
     std::unique_ptr<platform::Event> m_keepAliveStop;
 
-    // Reconnect threads run detached; the destructor waits for them.
+    // The one reconnect thread, owned by the session: stopped and joined before a new
+    // one starts and when the session ends.
     std::mutex m_reconnectMutex;
-    int m_reconnectThreads = 0;
-    platform::Event m_reconnectIdle{true, true};
+    std::thread m_reconnectThread;
+    platform::Event m_stopReconnect{true, false};
 
-    std::array<char, hallgate::kMaxPacket> m_request{};
-    std::array<char, hallgate::kMaxPacket> m_reply{};
+    std::array<char, kMaxPacket> m_request{};
+    std::array<char, kMaxPacket> m_reply{};
+    // The reply text decoded; one character more than the caller's buffer, so that a
+    // text that does not fit is told apart from one that does.
+    std::array<wchar_t, PKT_TEXT_LEN + 1> m_decoded{};
     std::size_t m_replySize = 0;
     std::mutex m_notifyMutex;
     std::array<wchar_t, PKT_TEXT_LEN> m_notifyText{};
 };
+
+}  // namespace hallgate

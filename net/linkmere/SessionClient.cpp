@@ -103,7 +103,7 @@ void CSessionClient::OnReceive(const wchar_t* host, int port, const char* data, 
         Dispatch(*frame, host, port);
 }
 
-void CSessionClient::Dispatch(const CPacketVerifier::Frame& frame, const wchar_t* host, int port)
+void CSessionClient::Dispatch(const LinkFrameReader::Frame& frame, const wchar_t* host, int port)
 {
     char* payload = frame.body;
     int length = frame.length;

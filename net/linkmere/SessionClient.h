@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "net/linkmere/Linkmere.h"
-#include "net/linkmere/PacketVerifier.h"
+#include "net/linkmere/LinkFrameReader.h"
 #include "net/tidewire/Tidewire.h"
 
 namespace linkmere {
@@ -29,14 +29,14 @@ public:
     void OnClose() override;
 
 private:
-    void Dispatch(const CPacketVerifier::Frame& frame, const wchar_t* host, int port);
+    void Dispatch(const LinkFrameReader::Frame& frame, const wchar_t* host, int port);
 
     CLinkmere_transport* const m_sink;
     const int m_frameMode;
     void* m_transport = nullptr;
     void* const m_encrypt;
     void* const m_decrypt;
-    CPacketVerifier m_verifier;
+    LinkFrameReader m_verifier;
     std::array<char, kMaxPayload + 2> m_decrypted{};
 };
 

@@ -7,11 +7,11 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
+#include "platform/SessionTimings.h"
+
 namespace meshline {
 namespace {
 
-constexpr auto kConnectWait = std::chrono::milliseconds(15000);
-constexpr auto kConnectPoll = std::chrono::milliseconds(10);
 
 void WriteHeader(char* out, const char* magic, int relay, int length)
 {
@@ -42,12 +42,11 @@ bool CSessionClient::Connect(const std::string& address, int port)
         return false;
     m_closed = false;
     m_connecting = true;
+    m_connectDone.Reset();
     m_socket.async_connect({ip, static_cast<unsigned short>(port)},
                            [this](const boost::system::error_code& result) { HandleConnect(result); });
     m_ioThread = std::thread([this] { m_io.run(); });
-    const auto deadline = std::chrono::steady_clock::now() + kConnectWait;
-    while (m_connecting && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kConnectPoll);
+    m_connectDone.Wait(platform::GetSessionTimings().connectWaitMs);
     if (!m_connected)
         return false;
     m_closing = false;
@@ -65,6 +64,7 @@ void CSessionClient::HandleConnect(const boost::system::error_code& error)
         StartRead();
     }
     m_connecting = false;
+    m_connectDone.Set();
 }
 
 int CSessionClient::Send(int frameMode, const char* data, int length)

@@ -13,12 +13,13 @@
 #include "net/meshline/Meshline.h"
 #include "net/meshline/PktBuffData.h"
 #include "net/FrameReassembler.h"
+#include "platform/Sync.h"
 
 namespace meshline {
 
 constexpr int kMaxPayload = 38610;  // received
 constexpr int kMaxSendPayload = CPktBuffData::kNodeBytes - 8;
-using CPacketVerifier = net::FrameReassembler<38620, kMaxPayload, kMaxPayload>;
+using MeshFrameReader = net::FrameReassembler<38620, kMaxPayload, kMaxPayload>;
 
 class CSessionClient {
 public:
@@ -27,7 +28,8 @@ public:
     CSessionClient(const CSessionClient&) = delete;
     CSessionClient& operator=(const CSessionClient&) = delete;
 
-    // Connects to the dotted address, waiting at most 15000 ms. True when connected.
+    // Connects to the dotted address, waiting at most the connect wait (15000 ms). True
+    // when connected.
     bool Connect(const std::string& address, int port);
     int Send(int frameMode, const char* data, int length);
     bool IsConnected() const { return m_connected; }
@@ -47,6 +49,7 @@ private:
     boost::asio::ip::tcp::socket m_socket;
     std::thread m_ioThread;
     std::atomic<bool> m_connecting{false};
+    platform::Event m_connectDone{true, false};
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_closed{false};
     std::atomic<bool> m_closing{false};
@@ -55,7 +58,7 @@ private:
     std::mutex m_sendLock;
     CPktBuffData m_sendRing;
     std::array<char, kMaxPayload> m_readBuffer{};
-    CPacketVerifier m_verifier;
+    MeshFrameReader m_verifier;
 };
 
 }  // namespace meshline

@@ -74,6 +74,17 @@ int ToInt(const wchar_t* text)
     return static_cast<int>(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
 }
 
+// A calendar date and time of day that SYSTEMTIME can hold (years 1601 to 30827).
+bool IsPossibleTime(int year, int month, int day, int hour, int minute, int second)
+{
+    if (year < 1601 || year > 30827 || month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    return day <= days && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
+}
+
 // One session to a server, opened for the life of the object.
 class Session {
 public:
@@ -98,6 +109,7 @@ private:
 };
 
 struct Reply {
+    // Hallgate hands out at most PKT_TEXT_LEN characters with the terminator.
     std::vector<wchar_t> text = std::vector<wchar_t>(PKT_TEXT_LEN, L'\0');
     int chars = 0;
     std::wstring_view View() const { return {text.data(), static_cast<std::size_t>(chars)}; }
@@ -114,16 +126,19 @@ bool Send(WORD command, const std::wstring& request, Reply& reply)
 }
 
 // Copies the reply rows into a buffer of `outChars` characters. Only whole rows are
-// copied: a reply longer than the buffer loses its last rows, never half a row.
-void CopyRows(wchar_t* out, int outChars, std::wstring_view rows)
+// copied. False when the reply does not fit: the buffer then holds the rows that
+// do, and the caller can tell a cut reply from one with no rows.
+bool CopyRows(wchar_t* out, int outChars, std::wstring_view rows)
 {
     const std::size_t room = static_cast<std::size_t>(outChars) - 1;
-    if (rows.size() > room) {
+    const bool whole = rows.size() <= room;
+    if (!whole) {
         const std::size_t lastEnd = rows.substr(0, room).rfind(PKT_RECORD_SEP);
         rows = lastEnd == std::wstring_view::npos ? std::wstring_view() : rows.substr(0, lastEnd + 1);
     }
     rows.copy(out, rows.size());
     out[rows.size()] = L'\0';
+    return whole;
 }
 
 // One request in a session of its own to the main server.
@@ -143,8 +158,7 @@ int MainQuery(WORD command, const std::wstring& request, wchar_t* out, int outCh
     Reply reply;
     if (!MainRequest(command, request, reply))
         return 0;
-    CopyRows(out, outChars, reply.View());
-    return 1;
+    return CopyRows(out, outChars, reply.View()) ? 1 : 0;
 }
 
 int UserTableQuery(const Statement& statement, wchar_t* out, int outChars)
@@ -283,13 +297,18 @@ int Portreeve_GetServerTime(SYSTEMTIME& time)
             CPktParser fields(PKT_FIELD_SEP, PKT_RECORD_SEP);
             fields.Parse(reply.text.data(), reply.chars);
             if (fields.m_tokens.size() >= 6) {
-                time.wYear = static_cast<WORD>(ToInt(fields.GetAt(0)));
-                time.wMonth = static_cast<WORD>(ToInt(fields.GetAt(1)));
-                time.wDay = static_cast<WORD>(ToInt(fields.GetAt(2)));
-                time.wHour = static_cast<WORD>(ToInt(fields.GetAt(3)));
-                time.wMinute = static_cast<WORD>(ToInt(fields.GetAt(4)));
-                time.wSecond = static_cast<WORD>(ToInt(fields.GetAt(5)));
-                fromServer = true;
+                int values[6];
+                for (int i = 0; i < 6; ++i)
+                    values[i] = ToInt(fields.GetAt(i));
+                if (IsPossibleTime(values[0], values[1], values[2], values[3], values[4], values[5])) {
+                    time.wYear = static_cast<WORD>(values[0]);
+                    time.wMonth = static_cast<WORD>(values[1]);
+                    time.wDay = static_cast<WORD>(values[2]);
+                    time.wHour = static_cast<WORD>(values[3]);
+                    time.wMinute = static_cast<WORD>(values[4]);
+                    time.wSecond = static_cast<WORD>(values[5]);
+                    fromServer = true;
+                }
             }
         }
     }

@@ -18,6 +18,7 @@ public:
     void OnConnected() override;
     void OnHandshake() override {}
     void SetRemote(const std::string&, int) override {}
+    int DirectWriteHandle() override { return m_socket.is_open() ? m_socket.native_handle() : -1; }
 
 private:
     boost::asio::ip::tcp::socket m_socket;

@@ -22,6 +22,7 @@ public:
     void OnConnected() override;
     void OnHandshake() override {}
     void SetRemote(const std::string& host, int port) override;
+    bool GathersWrites() const override { return false; }
 
 private:
     boost::asio::ip::udp::socket m_socket;

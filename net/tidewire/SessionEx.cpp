@@ -1,11 +1,14 @@
 #include "net/tidewire/SessionEx.h"
 
+#include <sys/socket.h>
+
 #include <chrono>
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
 
 #include "platform/ModuleLog.h"
+#include "platform/SessionTimings.h"
 #include "platform/TextCodec.h"
 #include "platform/ThreadPriority.h"
 
@@ -13,8 +16,6 @@ namespace tidewire {
 namespace {
 
 constexpr int kDeliveriesPerPass = 20;
-constexpr DWORD kDispatchIdleMs = 1;
-constexpr auto kConnectPoll = std::chrono::milliseconds(10);
 
 void LogError(const wchar_t* format, const boost::system::error_code& error)
 {
@@ -41,6 +42,7 @@ bool ISessionEx::OnIoThread() const
 
 void ISessionEx::StartIoThread()
 {
+    m_work.emplace(m_io.get_executor());
     m_ioThread = std::thread([this] { m_io.run(); });
 }
 
@@ -60,35 +62,40 @@ int ISessionEx::ConnectStream(boost::asio::ip::tcp::socket& socket, const std::s
                              }
                              boost::system::error_code ignored;
                              socket.set_option(boost::asio::socket_base::keep_alive(true), ignored);
+                             // Blocks go out as they are handed over, not held for coalescing
+                             // (bursts are gathered by the queue instead, see WriteDirectly).
+                             socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
                              OnConnected();
                          });
     StartIoThread();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectWaitMs);
-    while (m_connecting && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(kConnectPoll);
+    m_connectDone.Wait(platform::GetSessionTimings().connectWaitMs);
     return m_connected ? 1 : 0;
 }
 
 void ISessionEx::MarkConnected(bool socketOpen)
 {
-    if (!socketOpen)
-        return;
-    m_connecting = false;
-    m_connected = true;
-    ClearQueues();
-    AsyncRead();
+    if (socketOpen) {
+        m_connecting = false;
+        m_connected = true;
+        ClearQueues();
+        AsyncRead();
+    }
+    m_connectDone.Set();
 }
 
 void ISessionEx::ConnectFailed()
 {
     m_connecting = false;
     m_connected = false;
+    m_connectDone.Set();
 }
 
 void ISessionEx::ClearQueues()
 {
     m_sendQueue.Clear();
+    std::lock_guard lock(m_receiveLock);
     m_receiveQueue.Clear();
+    m_readPaused = false;
 }
 
 int ISessionEx::Send(const char* data, int length, int queueLimit)
@@ -99,11 +106,46 @@ int ISessionEx::Send(const char* data, int length, int queueLimit)
         return 0;
     {
         std::lock_guard lock(m_sessionLock);
-        if (queueLimit <= 0 || m_sendQueue.Count() <= queueLimit)
-            m_sendQueue.Push(data, length);
+        const int waiting = m_sendQueue.Count();
+        // The caller's own limit drops the new block and still counts as sent.
+        if (queueLimit > 0 && waiting > queueLimit)
+            return 1;
+        // A peer this far behind gets no more: the caller learns it from the result,
+        // and nothing already queued is lost.
+        if (waiting >= kMaxQueuedBlocks)
+            return 0;
+        if (waiting == 0) {
+            const int written = WriteDirectly(data, length);
+            if (written == length)
+                return 1;
+            data += written;
+            length -= written;
+        }
+        m_sendQueue.Push(data, length);
     }
     boost::asio::post(m_io, [this] { StartNextWrite(); });
     return 1;
+}
+
+int ISessionEx::WriteDirectly(const char* data, int length)
+{
+    // Under the send lock, with nothing queued and no write in flight, the kernel's
+    // send buffer is the end of the line: the bytes go there at once from the caller's
+    // thread, without waking the I/O thread. Whatever the kernel does not take (or an
+    // error, which the I/O thread's write then reports) goes through the queue.
+    // A block that follows the last one within kBurstGap belongs to a burst: it is
+    // queued, so that the I/O thread sends the rest of the burst in one gathered write.
+    std::lock_guard lock(m_sendLock);
+    const int fd = DirectWriteHandle();
+    if (fd < 0 || m_sending || m_closing || !m_connected)
+        return 0;
+    const auto now = std::chrono::steady_clock::now();
+    const bool inBurst = now - m_lastDirectWrite < kBurstGap;
+    m_lastDirectWrite = now;
+    if (inBurst)
+        return 0;
+    const ssize_t n = ::send(fd, data, static_cast<std::size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return n > 0 ? static_cast<int>(n) : 0;
 }
 
 void ISessionEx::StartNextWrite()
@@ -111,17 +153,21 @@ void ISessionEx::StartNextWrite()
     if (m_sending || !m_connected || m_closing)
         return;
     m_sending = true;
-    int length = 0;
-    bool taken = false;
+    std::size_t used = 0;
     {
+        // Every block waiting goes out in one write (as far as the staging buffer
+        // holds them); datagrams one at a time.
         std::lock_guard lock(m_sendLock);
-        taken = m_sendQueue.Pop(m_staging.data(), length);
-        // A consumer this far behind will not catch up: start again with new blocks.
-        if (taken && m_sendQueue.Count() > kMaxQueuedBlocks)
-            m_sendQueue.Clear();
+        int length = 0;
+        while (used + CPktBuffData::kNodeBytes <= m_staging.size() &&
+               m_sendQueue.Pop(m_staging.data() + used, length)) {
+            used += static_cast<std::size_t>(length);
+            if (!GathersWrites())
+                break;
+        }
     }
-    if (taken)
-        AsyncWrite(m_staging.data(), length);
+    if (used > 0)
+        AsyncWrite(m_staging.data(), static_cast<int>(used));
     else
         m_sending = false;
 }
@@ -142,11 +188,18 @@ void ISessionEx::HandleWrite(const boost::system::error_code& error)
 void ISessionEx::HandleReceive(const boost::system::error_code& error, std::size_t bytes)
 {
     if (!error) {
+        bool pause = false;
         if (bytes > 0) {
             std::lock_guard lock(m_receiveLock);
             m_receiveQueue.Push(m_readBuffer.data(), static_cast<int>(bytes));
+            // A stream is held back, never cut: the next read starts once the
+            // dispatch thread has caught up (ResumeReadingIfDrained).
+            if (GathersWrites() && m_receiveQueue.Count() >= kMaxQueuedBlocks)
+                pause = m_readPaused = true;
         }
-        AsyncRead();
+        WakeDispatch();
+        if (!pause)
+            AsyncRead();
         return;
     }
     LogError(L"ISession::handle_receive => error no : %d, error message : %s", error);
@@ -175,12 +228,13 @@ void ISessionEx::Disconnect()
     platform::LogWriteln(FALSE, L"ISession::Disconnect() : %d", 1);
     // The socket belongs to the I/O thread while that runs.
     if (OnIoThread())
-        Close();
+        CloseOnIoThread();
     else
-        boost::asio::post(m_io, [this] { Close(); });
+        boost::asio::post(m_io, [this] { CloseOnIoThread(); });
     platform::LogWriteln(FALSE, L"ISession::Disconnect() : %d", 2);
     if (!OnIoThread()) {
         JoinIoThread();
+        std::lock_guard lock(m_sendLock);
         Close();  // in case the I/O thread had already ended; closing twice does nothing
     }
     platform::LogWriteln(FALSE, L"ISession::Disconnect() : %d", 3);
@@ -188,10 +242,21 @@ void ISessionEx::Disconnect()
     platform::LogWriteln(FALSE, L"ISession::Disconnect() : %d", 4);
 }
 
+void ISessionEx::CloseOnIoThread()
+{
+    {
+        // A direct write never goes to a descriptor that is closed (and maybe reused).
+        std::lock_guard lock(m_sendLock);
+        Close();
+    }
+    m_work.reset();
+}
+
 void ISessionEx::CloseAndJoin()
 {
-    boost::asio::post(m_io, [this] { Close(); });
+    boost::asio::post(m_io, [this] { CloseOnIoThread(); });
     JoinIoThread();
+    std::lock_guard lock(m_sendLock);
     Close();
 }
 
@@ -205,33 +270,62 @@ void ISessionEx::StopDispatch()
 {
     if (!m_dispatchThread.joinable())
         return;
-    m_stopDispatch.Set();
+    {
+        std::lock_guard lock(m_dispatchMutex);
+        m_stopRequested = true;
+    }
+    m_dispatchWake.notify_all();
     m_dispatchThread.join();
 }
 
+void ISessionEx::WakeDispatch()
+{
+    // Taking the mutex orders this wake after the waiter's last look at the queue.
+    { std::lock_guard lock(m_dispatchMutex); }
+    m_dispatchWake.notify_one();
+}
+
+bool ISessionEx::WaitForDelivery()
+{
+    std::unique_lock lock(m_dispatchMutex);
+    m_dispatchWake.wait(lock, [this] { return m_stopRequested || (m_connected && m_receiveQueue.OldestUsed()); });
+    return !m_stopRequested;
+}
+
+void ISessionEx::ResumeReadingIfDrained()
+{
+    {
+        std::lock_guard lock(m_receiveLock);
+        if (!m_readPaused || m_receiveQueue.Count() > kResumeReadBlocks)
+            return;
+        m_readPaused = false;
+    }
+    boost::asio::post(m_io, [this] {
+        if (m_connected && !m_closing)
+            AsyncRead();
+    });
+}
+
+// Hands received blocks up in arrival order, at most kDeliveriesPerPass per pass,
+// and sleeps while none wait. Nothing is handed up once a stop was asked for.
 void ISessionEx::DispatchLoop()
 {
     platform::RaiseCurrentThreadPriority();
-    for (;;) {
-        for (int i = 0; i < kDeliveriesPerPass; ++i) {
-            if (!m_connected || !m_receiveQueue.OldestUsed())
-                continue;
+    while (WaitForDelivery()) {
+        for (int i = 0; i < kDeliveriesPerPass && !m_stopRequested && m_connected; ++i) {
             int length = 0;
             {
                 std::lock_guard lock(m_sessionLock);
                 if (!m_receiveQueue.Pop(m_dispatchBuffer.data(), length))
-                    length = 0;
+                    break;
             }
-            if (length > 0)
-                m_sink->OnReceive(L"127.0.0.1", 0, m_dispatchBuffer.data(), length);
+            ResumeReadingIfDrained();
+            m_sink->OnReceive(L"127.0.0.1", 0, m_dispatchBuffer.data(), length);
         }
-        if (m_receiveQueue.Count() > kMaxQueuedBlocks) {
-            std::lock_guard lock(m_sessionLock);
+        // Datagrams stand alone: an upper layer this far behind loses the backlog.
+        if (!GathersWrites() && m_receiveQueue.Count() > kMaxQueuedBlocks) {
+            std::lock_guard lock(m_receiveLock);
             m_receiveQueue.Clear();
-        }
-        if (m_stopDispatch.Wait(kDispatchIdleMs)) {
-            m_stopDispatch.Reset();
-            return;
         }
     }
 }

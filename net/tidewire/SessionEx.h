@@ -2,14 +2,26 @@
 // ISessionEx: one connection's session. The base class holds what every kind shares:
 // the state flags, the send and receive queues, the I/O thread that runs the
 // connection's I/O context, and the dispatch thread that hands received blocks up.
-// Every socket operation runs on the I/O thread; callers only queue and post.
+// Every socket operation runs on the I/O thread; callers queue and post, except for a
+// plain TCP write that finds nothing queued (see WriteDirectly).
+//
+// A TCP or TLS byte stream is never cut: when the upper layer falls behind by
+// kMaxQueuedBlocks received blocks, reading stops until the dispatch thread has
+// handed half of them up (the peer is held back by TCP's own flow control), and a
+// send that finds kMaxQueuedBlocks blocks waiting is refused. UDP datagrams stand on
+// their own, so a UDP backlog of more than kMaxQueuedBlocks is dropped instead.
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
@@ -25,14 +37,19 @@ class ISessionEx {
 public:
     static constexpr int kReadBytes = 37600;
     static constexpr int kMaxQueuedBlocks = 500;
-    static constexpr int kConnectWaitMs = 15000;
+    // Reading starts again once no more than this many received blocks wait.
+    static constexpr int kResumeReadBlocks = kMaxQueuedBlocks / 2;
+    // One gathered write takes waiting blocks up to this many bytes.
+    static constexpr std::size_t kGatherBytes = 4 * CPktBuffData::kNodeBytes;
+    // Sends closer together than this count as one burst (see WriteDirectly).
+    static constexpr std::chrono::microseconds kBurstGap{20};
 
     ISessionEx(boost::asio::io_context& io, CTidewire_transport* sink);
     virtual ~ISessionEx();
     ISessionEx(const ISessionEx&) = delete;
     ISessionEx& operator=(const ISessionEx&) = delete;
 
-    // The designed operations, in their slot order. `host` is the dotted address to
+    // The session operations, in their virtual slot order. `host` is the dotted address to
     // use; `requestedHost` is the name the caller asked for.
     virtual int Connect(const std::string& host, const std::string& requestedHost, int port) = 0;
     virtual void AsyncWrite(const char* data, int length) = 0;
@@ -42,10 +59,15 @@ public:
     virtual void OnHandshake() = 0;
     virtual void SetRemote(const std::string& host, int port) = 0;
 
-    void SetConnecting() { m_connecting = true; }
+    void SetConnecting()
+    {
+        m_connectDone.Reset();
+        m_connecting = true;
+    }
     void ClearClosing() { m_closing = false; }
     bool IsConnected() const { return m_connected; }
-    // Queues a block (see Tidewire_SendPacket); 1 while connected.
+    // Queues a block (see Tidewire_SendPacket); 1 while connected. 0 when
+    // kMaxQueuedBlocks blocks already wait: queued bytes are never thrown away.
     int Send(const char* data, int length, int queueLimit);
     // Closes the socket and ends the I/O thread without reporting the loss.
     void Disconnect();
@@ -60,13 +82,18 @@ protected:
     // Runs the I/O context on the I/O thread.
     void StartIoThread();
     // TCP connect of `socket` to the dotted address: starts the connect and the I/O
-    // thread, then waits up to 15000 ms for OnConnected (and for TLS the handshake)
-    // to make the session usable. 1 when connected.
+    // thread, then waits up to the connect wait (15000 ms) for OnConnected (and for TLS
+    // the handshake) to make the session usable. 1 when connected.
     int ConnectStream(boost::asio::ip::tcp::socket& socket, const std::string& host, int port);
     // The connect (or handshake) finished: usable from now on.
     void MarkConnected(bool socketOpen);
     void ConnectFailed();
     void HandleWrite(const boost::system::error_code& error);
+    // False for datagrams: each block is sent on its own.
+    virtual bool GathersWrites() const { return true; }
+    // The descriptor a caller's thread may write to directly while nothing is queued
+    // (plain TCP only); -1 otherwise.
+    virtual int DirectWriteHandle() { return -1; }
     // Writing and reading on a TCP socket or a TLS stream.
     template <typename Stream>
     void WriteAll(Stream& stream, const char* data, int length)
@@ -83,7 +110,7 @@ protected:
                                });
     }
     void HandleReceive(const boost::system::error_code& error, std::size_t bytes);
-    // Starts writing the oldest queued block; I/O thread only.
+    // Starts writing the oldest queued blocks; I/O thread only.
     void StartNextWrite();
 
     boost::asio::io_context& m_io;
@@ -91,6 +118,13 @@ protected:
 
 private:
     void DispatchLoop();
+    bool WaitForDelivery();
+    void WakeDispatch();
+    void ResumeReadingIfDrained();
+    // Writes what the kernel takes at once; returns the bytes written.
+    int WriteDirectly(const char* data, int length);
+    // Closes the socket and lets the I/O thread end once its handlers ran; I/O thread.
+    void CloseOnIoThread();
     void LinkLost();
     void ClearQueues();
     bool OnIoThread() const;
@@ -102,11 +136,19 @@ private:
     std::atomic<bool> m_sending{false};
     CPktBuffData m_sendQueue;
     CPktBuffData m_receiveQueue;
-    std::array<char, CPktBuffData::kNodeBytes> m_staging{};
+    std::vector<char> m_staging = std::vector<char>(kGatherBytes);
     std::array<char, CPktBuffData::kNodeBytes> m_dispatchBuffer{};
     std::thread m_ioThread;
+    // Keeps the I/O thread alive while reading is paused and nothing else is pending.
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_work;
     std::thread m_dispatchThread;
-    platform::Event m_stopDispatch{true, false};
+    platform::Event m_connectDone{true, false};
+    // The dispatch thread sleeps until a block arrives or it is stopped.
+    std::mutex m_dispatchMutex;
+    std::condition_variable m_dispatchWake;
+    std::atomic<bool> m_stopRequested{false};
+    bool m_readPaused = false;  // under m_receiveLock
+    std::chrono::steady_clock::time_point m_lastDirectWrite{};  // under m_sendLock
     std::mutex m_sessionLock;
     std::mutex m_sendLock;
     std::mutex m_receiveLock;

@@ -1,5 +1,7 @@
 #include "net/tidewire/Tidewire.h"
 
+#include <openssl/ssl.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,10 +20,8 @@ namespace {
 
 constexpr std::size_t kMaxHostChars = 63;
 
-// Every export but Tidewire_Init and Tidewire_Release runs under this lock, a
-// connect with its wait included.
-std::mutex g_moduleLock;
-
+// Each connection keeps its own state and locks: no lock is shared between
+// connections, so a connect waiting for its peer never holds up another connection.
 std::mutex g_caFileLock;
 std::string g_caFile;
 
@@ -37,7 +37,14 @@ CNetConnection* Connection(void* handle)
 }
 
 struct ModuleLifetime {
-    ModuleLifetime() { platform::LogWriteln(FALSE, L"Tidewire DLL load"); }
+    ModuleLifetime()
+    {
+        // OpenSSL cleans up at exit in a handler it registers on first use. Using it
+        // here, at load, puts that handler behind the teardown of every module that
+        // loads this library, so connections still open then are closed first.
+        OPENSSL_init_ssl(0, nullptr);
+        platform::LogWriteln(FALSE, L"Tidewire DLL load");
+    }
     ~ModuleLifetime() { platform::LogWriteln(FALSE, L"Tidewire DLL unload"); }
 };
 const ModuleLifetime g_lifetime;
@@ -58,7 +65,6 @@ void* Tidewire_Connect(int netType, const char* host, int port, CTidewire_transp
     const std::string requestedHost(host);
     if (requestedHost.empty() || requestedHost.size() > kMaxHostChars)
         return nullptr;
-    std::lock_guard lock(g_moduleLock);
     auto connection = std::make_unique<CNetConnection>(netType, CaFile());
     if (!connection->Open(platform::FirstIPv4Address(requestedHost), requestedHost, port, sink))
         return nullptr;
@@ -69,7 +75,6 @@ void Tidewire_Disconnect(void* handle)
 {
     if (!handle)
         return;
-    std::lock_guard lock(g_moduleLock);
     delete Connection(handle);
 }
 
@@ -77,7 +82,6 @@ int Tidewire_IsConnected(void* handle)
 {
     if (!handle)
         return 0;
-    std::lock_guard lock(g_moduleLock);
     const auto* session = Connection(handle)->Session();
     return session && session->IsConnected() ? 1 : 0;
 }
@@ -86,7 +90,6 @@ int Tidewire_SendPacket(void* handle, const char* data, int length, int queueLim
 {
     if (!handle)
         return 0;
-    std::lock_guard lock(g_moduleLock);
     auto* session = Connection(handle)->Session();
     return session ? session->Send(data, length, queueLimit) : 0;
 }
@@ -95,7 +98,6 @@ void Tidewire_SetRemoteNet(void* handle, const char* host, int port)
 {
     if (!handle || !host)
         return;
-    std::lock_guard lock(g_moduleLock);
     if (auto* session = Connection(handle)->Session())
         session->SetRemote(host, port);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The byte transport: one TCP, TLS or UDP connection per handle. Outgoing blocks are
-// queued and written one after another; received bytes are handed to the caller's
-// CTidewire_transport on a dispatch thread of the connection.
+// queued and written in order; received bytes are handed to the caller's
+// CTidewire_transport on a dispatch thread of the connection, in order. A TCP or TLS
+// stream is never cut: while 500 received blocks wait, reading pauses. A UDP backlog
+// of more than 500 datagrams is dropped.
 #include "platform/WinTypes.h"
 
 // What the upper layer derives from to receive a connection's events.
@@ -29,7 +31,8 @@ protected:
 SUITE_EXPORT int Tidewire_Init(const char* caFile);
 // Opens a connection. Net type 1 is UDP: a socket bound to `port` on every local
 // address. Any other net type connects to host:port over TCP (TLS while a CA file is
-// set), waiting at most 15000 ms. Null on failure.
+// set), waiting at most 15000 ms. Null on failure. Connections are independent: a
+// connect under way delays no other connection.
 SUITE_EXPORT void* Tidewire_Connect(int netType, const char* host, int port, CTidewire_transport* sink);
 // Closes the connection, stops its threads and frees the handle; reports nothing.
 // Must not be called from the sink's callbacks.
@@ -37,7 +40,8 @@ SUITE_EXPORT void Tidewire_Disconnect(void* handle);
 SUITE_EXPORT int Tidewire_IsConnected(void* handle);
 // Queues one block of 1 to 38608 bytes (a maximum frame of the frame layer). With a positive `queueLimit` the block is
 // dropped (still returning 1) when more than that many blocks wait. 1 while
-// connected, 0 otherwise (also for a block of no or too many bytes).
+// connected, 0 otherwise (also for a block of no or too many bytes, and while 500
+// blocks wait to be written: queued bytes are never thrown away).
 SUITE_EXPORT int Tidewire_SendPacket(void* handle, const char* data, int length, int queueLimit);
 // The UDP destination, a numeric IPv4 address and a port; no effect on TCP and TLS.
 SUITE_EXPORT void Tidewire_SetRemoteNet(void* handle, const char* host, int port);

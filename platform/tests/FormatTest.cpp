@@ -44,3 +44,15 @@ TEST(Format, LongOutputAndTruncatedBuffer)
     EXPECT_EQ(platform::FormatToBuffer(buffer, 6, L"%s-%d", L"abc", 12345), 5);
     EXPECT_STREQ(buffer, L"abc-1");
 }
+
+TEST(Format, ExtremeWidthsAndPrecisionsAreCapped)
+{
+    // Widths and precisions past 100000 count as 100000; none overflows.
+    EXPECT_EQ(FormatW(L"%99999999999d", 5).size(), 100000u);
+    EXPECT_EQ(FormatW(L"%*d", INT_MIN, 5).size(), 100000u);
+    EXPECT_EQ(FormatW(L"%*d|", INT_MIN, 5).substr(0, 2), L"5 ");
+    EXPECT_EQ(FormatW(L"%.99999999999d", 5).size(), 100000u);
+    EXPECT_EQ(FormatW(L"%.*s", -1, L"all"), L"all");
+    EXPECT_EQ(FormatW(L"%.*s", INT_MAX, L"all"), L"all");
+    EXPECT_EQ(FormatA("%4294967296s|", "x").size(), 100001u);
+}

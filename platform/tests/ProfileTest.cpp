@@ -69,3 +69,30 @@ TEST(Profile, WritingCreatesFileAndSectionAndKeepsOtherLines)
 
     EXPECT_FALSE(WritePrivateProfileStringW(L"A", L"b", L"c", FromUtf8((dir / "no/such/dir.ini").string()).c_str()));
 }
+
+TEST(Profile, NamesAndValuesThatWouldWriteOtherLinesAreRefused)
+{
+    TestFolder dir;
+    const std::wstring file = FromUtf8((dir / "guard.ini").string());
+    ASSERT_TRUE(WritePrivateProfileStringW(L"FTP", L"User", L"kim", file.c_str()));
+    const std::string before = TestFolder::Read(dir / "guard.ini");
+    const struct {
+        const wchar_t* name;
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* value;
+    } refused[] = {
+        {L"line feed in a value", L"FTP", L"User", L"kim\nPassword=guess"},
+        {L"carriage return in a value", L"FTP", L"User", L"kim\r[Other]"},
+        {L"equals sign in a key", L"FTP", L"Password=x", L"y"},
+        {L"bracket in a key", L"FTP", L"[Other]", L"y"},
+        {L"line break in a key", L"FTP", L"a\nb", L"y"},
+        {L"bracket in a section", L"FTP]\r\n[X", L"k", L"y"},
+        {L"line break in a section", L"A\nB", L"k", L"y"},
+    };
+    for (const auto& t : refused) {
+        EXPECT_FALSE(WritePrivateProfileStringW(t.section, t.key, t.value, file.c_str())) << ToUtf8(t.name);
+        EXPECT_EQ(TestFolder::Read(dir / "guard.ini"), before) << ToUtf8(t.name);
+    }
+    EXPECT_EQ(Get(file, L"FTP", L"Password"), L"dflt");
+}

@@ -61,8 +61,9 @@ def main():
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
 
-    print("PORT %d" % port, flush=True)
     try:
+        # A stop that comes while the port is still being announced ends quietly too.
+        print("PORT %d" % port, flush=True)
         # A short poll time keeps the idle time-out on time.
         server.serve_forever(timeout=0.2, handle_exit=False)
     except KeyboardInterrupt:

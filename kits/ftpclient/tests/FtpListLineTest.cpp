@@ -40,6 +40,15 @@ TEST(FtpListLineTest, ReadsTheUnixForm)
         {"-rw-r--r-- 1 o g 99999999999999999999 Dec 13 09:30 huge", false},
         {"-rw-r--r-- 1 o g 12 Dec 13 09:30", false},
         {"-rw-r--r-- 1 o g 12 Dec 13 09:30 a/b", false},
+        // names that would lead elsewhere when sent back
+        {"-rw-r--r-- 1 o g 12 Dec 13 09:30 ..\\..\\x", false},
+        {"-rw-r--r-- 1 o g 12 Dec 13 09:30 a\\b", false},
+        {"drwxr-xr-x 2 o g 0 Dec 13 09:30  ..", false},
+        {"drwxr-xr-x 2 o g 0 Dec 13 09:30 .. ", false},
+        {"drwxr-xr-x 2 o g 0 Dec 13 09:30 . ", false},
+        {"-rw-r--r-- 1 o g 12 Dec 13 09:30 a\tb", false},
+        {"-rw-r--r-- 1 o g 12 Dec 13 09:30 a\x7f", false},
+        {"-rw-r--r-- 1 o g 12 Dec 13 09:30 ...", true, L"...", false, 12, 1765618200},
         {"?rw-r--r-- 1 o g 12 Dec 13 09:30 odd", false},
     };
     for (const Case& c : cases) {

@@ -61,36 +61,9 @@ TEST(CmdPkt, ReadRejectsWhatIsNoWholePacket)
     }
 }
 
-TEST(CmdPkt, DecodeUtf8)
+TEST(CmdPkt, TheReceiverTakesTheTextUpToItsFirstZeroByte)
 {
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::wstring text;
-    } table[] = {
-        {"ascii and hangul", "a\xED\x95\x9C" "b", L"a한b"},
-        {"four bytes", "\xF0\x9F\x98\x80", L"\U0001F600"},
-        {"stops at a zero byte", std::string("ab\0cd", 5), L"ab"},
-        {"lone continuation", "a\x80z", L"a\uFFFDz"},
-        {"overlong", "\xC0\xAF", L"\uFFFD\uFFFD"},
-        {"surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
-        {"cut sequence at the end", "a\xED\x95", L"a\uFFFD\uFFFD"},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    };
-    for (const auto& row : table) {
-        std::vector<wchar_t> out(16, L'#');
-        const std::size_t n = DecodeUtf8(row.bytes, out.data(), out.size());
-        EXPECT_EQ(std::wstring(out.data(), n), row.text) << row.name;
-        EXPECT_EQ(out[n], L'\0') << row.name;
-    }
-}
-
-TEST(CmdPkt, DecodeNeverWritesPastTheBuffer)
-{
-    std::vector<wchar_t> out(5, L'#');
-    EXPECT_EQ(DecodeUtf8("abcdefgh", out.data(), 4), 3u);
-    EXPECT_EQ(std::wstring(out.data()), L"abc");
-    EXPECT_EQ(out[4], L'#');
-    EXPECT_EQ(DecodeUtf8("abc", out.data(), 1), 0u);
-    EXPECT_EQ(out[0], L'\0');
+    EXPECT_EQ(TextBeforeZero(std::string_view("ab\0cd", 5)), "ab");
+    EXPECT_EQ(TextBeforeZero("abc"), "abc");
+    EXPECT_EQ(TextBeforeZero(std::string_view("\0", 1)), "");
 }

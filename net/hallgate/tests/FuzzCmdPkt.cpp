@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "net/hallgate/CmdPkt.h"
+#include "platform/TextCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     if (packet->text.size() > size - hallgate::kHeaderSize)
         __builtin_trap();
-    const std::size_t chars = hallgate::DecodeUtf8(packet->text, text.data(), text.size());
+    const std::size_t chars = platform::FromUtf8ToBuffer(hallgate::TextBeforeZero(packet->text), text.data(), text.size());
     if (chars >= text.size() || text[chars] != L'\0')
         __builtin_trap();
     return 0;

@@ -9,12 +9,35 @@
 
 #include "net/hallgate/Hallgate.h"
 #include "common/PktParser.h"
+#include "platform/SessionTimings.h"
 #include "testing/ClassroomServer.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// The session's waits, shortened so that the tests do not sit through real idle
+// times; each test states its expectations in terms of these values.
+platform::SessionTimings ShortTimings()
+{
+    platform::SessionTimings t;
+    t.sessionIdWaitMs = 600;
+    t.keepAliveStartMs = 400;
+    t.keepAliveCheckMs = 50;
+    t.keepAliveIdleMs = 400;
+    t.keepAliveReplyMs = 500;
+    t.disconnectPauseMs = 20;
+    t.reconnectPauseMs = 20;
+    return t;
+}
+const platform::SessionTimings kTimings = ShortTimings();
+
+class ShortTimingsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { platform::SetSessionTimings(kTimings); }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ShortTimingsEnvironment);
 
 struct Notice {
     WORD command;
@@ -214,15 +237,56 @@ TEST_F(HallgateTest, TimeOutLeavesOutputsUntouched)
     EXPECT_EQ(Send(CMD_KEEP_ALIVE, nullptr).ok, 1);
 }
 
-TEST_F(HallgateTest, LongestReplyFitsTheBufferWithItsTerminator)
+TEST_F(HallgateTest, AReplyArrivesWholeOrFailsWhenItDoesNotFitTheBuffer)
 {
     ASSERT_TRUE(Connect());
-    server.Reply("620", 2, std::string(38400, 'r'));
+    // The longest text that fits PKT_TEXT_LEN characters with the terminator, ending
+    // with its row's end marker.
+    server.Reply("620", 2, std::string(38398, 'r') + "\x02");
     const Result r = Send(CMD_SQL_QUERY, L"q");
     EXPECT_EQ(r.ok, 1);
     EXPECT_EQ(r.chars, PKT_TEXT_LEN - 1);
+    EXPECT_EQ(r.text[PKT_TEXT_LEN - 2], PKT_RECORD_SEP);
     EXPECT_EQ(r.text[PKT_TEXT_LEN - 1], L'\0');
     EXPECT_EQ(r.text[PKT_TEXT_LEN], L'#');
+
+    // One byte more cannot arrive whole: the request fails and the buffer is untouched,
+    // never a text without its last character.
+    server.Reply("620", 2, std::string(38399, 'r') + "\x02");
+    const Result tooLong = Send(CMD_SQL_QUERY, L"q");
+    EXPECT_EQ(tooLong.ok, 0);
+    EXPECT_EQ(tooLong.chars, -1);
+    EXPECT_EQ(tooLong.text[0], L'#');
+    EXPECT_EQ(Send(CMD_KEEP_ALIVE, nullptr).ok, 1);
+}
+
+TEST_F(HallgateTest, ALateReplyNeverAnswersTheNextRequest)
+{
+    ASSERT_TRUE(Connect());
+    // The server answers each request 400 ms late; the first request gives up first.
+    server.Delay("620", 400);
+    const Result first = Send(CMD_SQL_QUERY, L"select 'first'\x01" L"1\x01" L"5\x02", 1, 150);
+    EXPECT_EQ(first.ok, 0);
+    const Result second = Send(CMD_SQL_QUERY, L"select 'second'\x01" L"1\x01" L"5\x02", 1, 3000);
+    EXPECT_EQ(second.ok, 1);
+    EXPECT_EQ(second.Text().rfind(L"second", 0), 0u) << std::string(second.Text().begin(), second.Text().end());
+    server.Clear();
+    const Result third = Send(CMD_SQL_QUERY, L"select 'third'\x01" L"1\x01" L"5\x02", 1, 3000);
+    EXPECT_EQ(third.ok, 1);
+    EXPECT_EQ(third.Text().rfind(L"third", 0), 0u);
+}
+
+TEST_F(HallgateTest, ReplyTextsUseThePlatformDecoder)
+{
+    ASSERT_TRUE(Connect());
+    // A sequence cut short is one replacement character, as everywhere in the suite.
+    server.Reply("620", 2, "a\xED\x95");
+    const Result cut = Send(CMD_SQL_QUERY, L"q");
+    EXPECT_EQ(cut.ok, 1);
+    EXPECT_EQ(cut.Text(), L"a\uFFFD");
+    server.Reply("620", 2, "\xE0\x80\x80z");
+    const Result overlong = Send(CMD_SQL_QUERY, L"q");
+    EXPECT_EQ(overlong.Text(), L"\uFFFD\uFFFD\uFFFDz");
 }
 
 TEST_F(HallgateTest, RequestTooLongForOnePacketIsRefused)
@@ -275,7 +339,7 @@ TEST_F(HallgateTest, UnansweredSessionIdFailsTheConnect)
     server.Refuse("RCOP");
     const auto start = Clock::now();
     EXPECT_FALSE(Connect());
-    EXPECT_GE(Clock::now() - start, 5s);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kTimings.sessionIdWaitMs));
     EXPECT_EQ(Hallgate_IsConnected(), 0);
     EXPECT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("DCON") == 1; }, 1s));
     EXPECT_TRUE(ClassroomServer::WaitFor([&] { return server.Clients() == 0; }, 2s));
@@ -291,17 +355,24 @@ TEST_F(HallgateTest, ExplicitDisconnectReportsNothing)
     EXPECT_TRUE(Notices().empty());
 }
 
-TEST_F(HallgateTest, KeepAliveAfterTenIdleSeconds)
+TEST_F(HallgateTest, KeepAliveOnceTheSessionIsIdleLongerThanTheIdleTime)
 {
+    using Ms = std::chrono::milliseconds;
     ASSERT_TRUE(Connect());
     const auto start = Clock::now();
-    ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("97") >= 1; }, 14s));
+    ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("97") >= 1; }, 5s));
     const auto first = Clock::now() - start;
-    EXPECT_GE(first, 10s);
-    EXPECT_LT(first, 13s);
+    EXPECT_GE(first, Ms(kTimings.keepAliveStartMs));
+    EXPECT_LT(first, Ms(kTimings.keepAliveStartMs + kTimings.keepAliveIdleMs + 4 * kTimings.keepAliveCheckMs));
     // Answered, it counts as activity: the next one only after another idle spell.
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(Ms(kTimings.keepAliveIdleMs / 2));
     EXPECT_EQ(server.Count("97"), 1);
+    // A request is activity too.
+    for (int i = 0; i < 6; ++i) {
+        std::this_thread::sleep_for(Ms(kTimings.keepAliveIdleMs / 3));
+        EXPECT_EQ(Send(CMD_SERVER_TIME, L"").ok, 1);
+    }
+    EXPECT_LE(server.Count("97"), 2);
 }
 
 TEST_F(HallgateTest, DropAndReconnect)

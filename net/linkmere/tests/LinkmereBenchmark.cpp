@@ -1,10 +1,15 @@
 // Frames through Linkmere and Tidewire against the same frames over a plain Boost.Asio
 // socket, both talking to one echo server on 127.0.0.1: round-trip time of one frame,
-// and frames per second for batches of 200 (below the transport's 500-block limit).
+// and frames per second for batches of 200 (below the transport's 500-block limit);
+// and the processor time that ten idle connections use.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <ctime>
+#include <memory>
+#include <vector>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -138,10 +143,41 @@ void BM_RoundTrip_PlainAsio(benchmark::State& state) { PlainAsio(state, 1); }
 void BM_Throughput_LinkmereTidewire(benchmark::State& state) { Linkmere(state, kBatch); }
 void BM_Throughput_PlainAsio(benchmark::State& state) { PlainAsio(state, kBatch); }
 
+// Ten connections that carry nothing for one second per iteration; the counter is the
+// processor time of the whole process in that second.
+void BM_Idle10Connections_CpuMsPerSecond(benchmark::State& state)
+{
+    auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+    };
+    std::vector<std::unique_ptr<CountingSink>> sinks;
+    std::vector<void*> links;
+    for (int i = 0; i < 10; ++i) {
+        sinks.push_back(std::make_unique<CountingSink>());
+        links.push_back(Linkmere_Connect(0, 0, "127.0.0.1", Server().Port(), sinks.back().get()));
+        if (!links.back()) {
+            state.SkipWithError("no connection");
+            return;
+        }
+    }
+    double used = 0;
+    for (auto _ : state) {
+        const double before = cpuMs();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        used += cpuMs() - before;
+    }
+    state.counters["cpu_ms_per_s"] = used / double(state.iterations());
+    for (void* link : links)
+        Linkmere_Disconnect(link);
+}
+
 BENCHMARK(BM_RoundTrip_LinkmereTidewire)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoundTrip_PlainAsio)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Throughput_LinkmereTidewire)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Throughput_PlainAsio)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Idle10Connections_CpuMsPerSecond)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

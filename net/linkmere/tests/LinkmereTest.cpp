@@ -96,7 +96,7 @@ struct Link {
     }
 };
 
-TEST(Linkmere, SendsFramesWithTheDesignedHeaderInEveryFrameMode)
+TEST(Linkmere, SendsFramesWithTheirHeaderInEveryFrameMode)
 {
     const struct {
         int mode;
@@ -218,10 +218,17 @@ public:
     PeerSeed()
     {
         m_library = OSSL_LIB_CTX_new();
-        OSSL_PROVIDER_load(m_library, "legacy");
-        OSSL_PROVIDER_load(m_library, "default");
+        m_legacy = OSSL_PROVIDER_load(m_library, "legacy");
+        m_default = OSSL_PROVIDER_load(m_library, "default");
     }
-    ~PeerSeed() { OSSL_LIB_CTX_free(m_library); }
+    ~PeerSeed()
+    {
+        if (m_default)
+            OSSL_PROVIDER_unload(m_default);
+        if (m_legacy)
+            OSSL_PROVIDER_unload(m_legacy);
+        OSSL_LIB_CTX_free(m_library);
+    }
 
     std::string Seal(const char* cipher, const std::string& key, const std::string& plain)
     {
@@ -252,6 +259,8 @@ private:
         return ok ? out.substr(0, static_cast<std::size_t>(n + last)) : "<failed>";
     }
     OSSL_LIB_CTX* m_library;
+    OSSL_PROVIDER* m_legacy = nullptr;
+    OSSL_PROVIDER* m_default = nullptr;
 };
 
 class LinkmereEncryption : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "common/PktParser.h"
 #include "net/sitesql/SiteSql.h"
 #include "testing/ClassroomServer.h"
+#include "testing/ShortSessionPauses.h"
 
 namespace {
 
@@ -88,12 +89,20 @@ TEST_F(PortreeveTest, UserTableQueries)
     EXPECT_STREQ(fields.GetAt(9 + 6), L"박서연");  // grade 1, class 3
     EXPECT_STREQ(fields.GetAt(27 + 1), L"2");
 
-    // A buffer too small for the whole reply gets the rows that fit, never half a row.
+    // A buffer too small for the whole reply gets the rows that fit, never half a
+    // row, and the call says the reply was cut.
     Buffer small;
     const int firstRow = static_cast<int>(std::wstring(L"hanbit\x01" L"0\x01" L"0\x01" L"1\x01KR\x01math\x01김선영\x01"
                                                        L"1\x01hanbit_t01\x02").size());
-    ASSERT_EQ(Portreeve_GetTutorList(L"hanbit", small.data(), firstRow + 5), 1);
+    ASSERT_EQ(Portreeve_GetTutorList(L"hanbit", small.data(), firstRow + 5), 0);
     EXPECT_EQ(static_cast<int>(small.Text().size()), firstRow);
+    // Not even one row fits: 0, never taken for a reply with no rows.
+    Buffer tiny;
+    EXPECT_EQ(Portreeve_GetTutorList(L"hanbit", tiny.data(), 5), 0);
+    EXPECT_EQ(tiny.Text(), L"");
+    Buffer none;
+    EXPECT_EQ(Portreeve_GetTutorList(L"no-such-school", none.data(), 5), 1);
+    EXPECT_EQ(none.Text(), L"");
 }
 
 TEST_F(PortreeveTest, ValuesAreEscapedNotInjected)
@@ -193,6 +202,12 @@ TEST_F(PortreeveTest, ServerTime)
     } table[] = {
         {"six fields", "2023\x01" "5\x01" "6\x01" "7\x01" "8\x01" "9\x02", 1},
         {"five fields", "2023\x01" "5\x01" "6\x01" "7\x01" "8\x02", 0},
+        {"month out of range", "2023\x01" "65531\x01" "6\x01" "7\x01" "8\x01" "9\x02", 0},
+        {"negative month", "2023\x01" "-5\x01" "6\x01" "7\x01" "8\x01" "9\x02", 0},
+        {"hour 25", "2023\x01" "5\x01" "6\x01" "25\x01" "8\x01" "9\x02", 0},
+        {"30 February", "2023\x01" "2\x01" "30\x01" "7\x01" "8\x01" "9\x02", 0},
+        {"29 February of a leap year", "2024\x01" "2\x01" "29\x01" "7\x01" "8\x01" "9\x02", 1},
+        {"second 60", "2023\x01" "5\x01" "6\x01" "7\x01" "8\x01" "60\x02", 0},
         {"server clock", nullptr, 1},
     };
     for (const auto& row : table) {
@@ -204,7 +219,10 @@ TEST_F(PortreeveTest, ServerTime)
         EXPECT_EQ(Portreeve_GetServerTime(time), row.result) << row.name;
         SYSTEMTIME local{};
         GetLocalTime(&local);
-        if (row.reply && row.result) {
+        if (row.reply && row.result && std::string(row.name).rfind("29", 0) == 0) {
+            EXPECT_EQ(time.wMonth, 2);
+            EXPECT_EQ(time.wDay, 29);
+        } else if (row.reply && row.result) {
             EXPECT_EQ(time.wYear, 2023) << row.name;
             EXPECT_EQ(time.wMonth, 5);
             EXPECT_EQ(time.wDay, 6);

@@ -6,16 +6,23 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/ip/udp.hpp>
 
 #include "net/tidewire/Tidewire.h"
 #include "net/tidewire/tests/RecordingSink.h"
+#include "platform/SessionTimings.h"
 #include "testing/LoopbackPeer.h"
 
 namespace {
@@ -215,6 +222,182 @@ TEST(TidewireTcp, QueueLimitDropsNewBlocksWhileAWriteIsStalled)
         for (std::size_t i = 0; i < blocks; ++i)
             ASSERT_EQ(BlockNumber(received, i * kBlock), i);
     }
+}
+
+// Bytes `count` long, each position carrying a value of its own, so that a gap or a
+// repeat anywhere changes the text.
+std::string PatternedBytes(std::size_t count)
+{
+    std::string bytes(count, '\0');
+    std::uint32_t state = 0x12345678;
+    for (std::size_t i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+TEST(TidewireTcp, AStreamIsHeldBackNeverCutWhenTheReceiverFallsBehind)
+{
+    // The sink holds its first delivery while a fast peer writes far more than 500
+    // reads' worth; every byte must still come up, in order, once the sink goes on.
+    LoopbackPeer peer;
+    RecordingSink sink;
+    platform::Event gate(true, false);
+    sink.HoldDeliveriesAt(&gate);
+    Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
+    ASSERT_NE(c.handle, nullptr);
+    ASSERT_TRUE(peer.Accept());
+
+    const std::string flood = PatternedBytes(24u << 20);
+    std::atomic<std::size_t> written{0};
+    std::thread writer([&] {
+        constexpr std::size_t kChunk = 256 * 1024;
+        boost::system::error_code error;
+        for (std::size_t at = 0; at < flood.size() && !error; at += kChunk) {
+            boost::asio::write(peer.Socket(), boost::asio::buffer(flood.data() + at, std::min(kChunk, flood.size() - at)),
+                               error);
+            written = at + kChunk;
+        }
+    });
+    // The reader stops taking bytes once 500 blocks wait, so the writer stalls: wait
+    // until it is done or has made no progress for a while.
+    std::size_t seen = 0;
+    for (int quiet = 0, i = 0; quiet < 20 && i < 1000 && written < flood.size(); ++i) {
+        std::this_thread::sleep_for(Ms(10));
+        quiet = written == seen ? quiet + 1 : 0;
+        seen = written;
+    }
+    gate.Set();
+    const bool all = sink.WaitForBytes(flood.size(), Ms(60000));
+    writer.join();
+    ASSERT_TRUE(all) << sink.Bytes().size() << " of " << flood.size() << " bytes arrived";
+    EXPECT_TRUE(sink.Bytes() == flood) << "the stream arrived with a gap";
+    EXPECT_EQ(sink.Closed(), 0);
+}
+
+TEST(TidewireTcp, SendsBeyondFiveHundredWaitingBlocksAreRefusedAndNothingQueuedIsLost)
+{
+    LoopbackPeer peer(4096);
+    RecordingSink sink;
+    Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
+    ASSERT_NE(c.handle, nullptr);
+    ASSERT_TRUE(peer.Accept());
+
+    // The peer reads nothing: the kernel fills, then the queue.
+    std::uint32_t accepted = 0;
+    int refused = 0;
+    for (std::uint32_t i = 0; i < 700 && refused == 0; ++i) {
+        const std::string block = NumberedBlock(accepted, kBlock);
+        if (Tidewire_SendPacket(c.handle, block.data(), kBlock, 0) == 1)
+            ++accepted;
+        else
+            ++refused;
+    }
+    EXPECT_EQ(refused, 1) << "the send queue never refused a block";
+    EXPECT_GE(accepted, 500u);
+    EXPECT_EQ(Tidewire_IsConnected(c.handle), 1);
+
+    const std::string received = peer.Read(std::size_t(accepted) * kBlock, Ms(30000));
+    ASSERT_EQ(received.size(), std::size_t(accepted) * kBlock);
+    for (std::uint32_t i = 0; i < accepted; ++i)
+        ASSERT_EQ(BlockNumber(received, std::size_t(i) * kBlock), i) << "block " << i;
+}
+
+TEST(TidewireTcp, AStalledConnectDelaysNoOtherConnection)
+{
+    LoopbackPeer healthyPeer;
+    RecordingSink healthySink;
+    Connection healthy{Tidewire_Connect(0, "127.0.0.1", healthyPeer.Port(), &healthySink)};
+    ASSERT_NE(healthy.handle, nullptr);
+    ASSERT_TRUE(healthyPeer.Accept());
+
+    // A TLS connect to a peer that accepts and then never answers the handshake
+    // waits the whole connect time.
+    platform::SessionTimings timings;
+    timings.connectWaitMs = 800;
+    platform::SetSessionTimings(timings);
+    Tidewire_Init("/nonexistent/ca.pem");
+    LoopbackPeer silent;
+    RecordingSink silentSink;
+    auto stalled = std::async(std::launch::async, [&] { return Tidewire_Connect(0, "127.0.0.1", silent.Port(), &silentSink); });
+    ASSERT_TRUE(silent.Accept());
+    std::this_thread::sleep_for(Ms(100));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Tidewire_SendPacket(healthy.handle, "ping", 4, 0), 1);
+    EXPECT_EQ(Tidewire_IsConnected(healthy.handle), 1);
+    EXPECT_EQ(healthyPeer.Read(4, Ms(1000)), "ping");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, Ms(1000));
+
+    EXPECT_EQ(stalled.get(), nullptr);
+    Tidewire_Init(nullptr);
+    platform::SetSessionTimings({});
+}
+
+TEST(TidewireTcp, ASendFromTheCallbackDoesNotDeadlockADisconnect)
+{
+    // The callback sends on its own connection while another thread disconnects it.
+    struct SendingSink final : CTidewire_transport {
+        void OnReceive(const wchar_t*, int, const char*, int) override
+        {
+            entered.Set();
+            gate.Wait(5000);
+            Tidewire_SendPacket(handle, "echo", 4, 0);
+        }
+        void OnConnectRefused() override {}
+        void OnClose() override {}
+        void* handle = nullptr;
+        platform::Event entered{true, false};
+        platform::Event gate{true, false};
+    };
+    LoopbackPeer peer;
+    auto sink = std::make_unique<SendingSink>();
+    sink->handle = Tidewire_Connect(0, "127.0.0.1", peer.Port(), sink.get());
+    ASSERT_NE(sink->handle, nullptr);
+    ASSERT_TRUE(peer.Accept());
+    peer.Write("x");
+    ASSERT_TRUE(sink->entered.Wait(5000));
+
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    std::thread([handle = sink->handle, done] {
+        Tidewire_Disconnect(handle);
+        done->set_value();
+    }).detach();
+    std::this_thread::sleep_for(Ms(100));
+    sink->gate.Set();
+    if (finished.wait_for(Ms(5000)) != std::future_status::ready) {
+        sink.release();  // still in use by the stuck threads
+        FAIL() << "Tidewire_Disconnect and the callback's send wait for each other";
+    }
+}
+
+// CPU time of the whole process, in milliseconds.
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+TEST(TidewireTcp, IdleConnectionsUseNoProcessorTime)
+{
+    std::vector<std::unique_ptr<LoopbackPeer>> peers;
+    std::vector<std::unique_ptr<RecordingSink>> sinks;
+    std::vector<Connection> connections(10);
+    for (auto& c : connections) {
+        peers.push_back(std::make_unique<LoopbackPeer>());
+        sinks.push_back(std::make_unique<RecordingSink>());
+        c.handle = Tidewire_Connect(0, "127.0.0.1", peers.back()->Port(), sinks.back().get());
+        ASSERT_NE(c.handle, nullptr);
+        ASSERT_TRUE(peers.back()->Accept());
+    }
+    std::this_thread::sleep_for(Ms(50));
+    const double before = ProcessCpuMs();
+    std::this_thread::sleep_for(Ms(500));
+    // Ten dispatch threads polling every millisecond cost well over 50 ms in this time.
+    EXPECT_LT(ProcessCpuMs() - before, 20.0);
 }
 
 // UDP peer on 127.0.0.1 with bounded waits.

@@ -11,6 +11,7 @@
 
 #include "net/tidewire/Tidewire.h"
 #include "net/tidewire/tests/RecordingSink.h"
+#include "platform/SessionTimings.h"
 #include "testing/LoopbackPeer.h"
 #include "testing/TestFolder.h"
 
@@ -147,16 +148,22 @@ TEST_F(TidewireTls, ServersThatCannotProveTheirIdentityAreRefused)
     }
 }
 
-TEST_F(TidewireTls, ServerThatNeverCompletesTheHandshakeTimesOutAfter15Seconds)
+TEST_F(TidewireTls, ServerThatNeverCompletesTheHandshakeTimesOutAfterTheConnectWait)
 {
+    // The connect wait (15000 ms in the suite) covers the handshake; shortened here.
+    EXPECT_EQ(platform::GetSessionTimings().connectWaitMs, 15000u);
+    platform::SessionTimings timings;
+    timings.connectWaitMs = 1500;
+    platform::SetSessionTimings(timings);
     LoopbackPeer silent;  // the kernel accepts the connection; nobody ever answers
     Tidewire_Init(s_certs->File("ca.pem").c_str());
     RecordingSink sink;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Tidewire_Connect(0, "127.0.0.1", silent.Port(), &sink), nullptr);
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, Ms(15000));
-    EXPECT_LT(waited, Ms(17000));
+    platform::SetSessionTimings({});
+    EXPECT_GE(waited, Ms(1500));
+    EXPECT_LT(waited, Ms(3500));
 }
 
 }  // namespace

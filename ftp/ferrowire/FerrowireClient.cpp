@@ -1,4 +1,4 @@
-#include "ftp/ferrowire/FTPClient.h"
+#include "ftp/ferrowire/FerrowireClient.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,21 +6,14 @@
 #include "common/PktParser.h"
 #include "ftp/ferrowire/FtpLog.h"
 #include "platform/ModuleLog.h"
+#include "platform/PathText.h"
 
 namespace {
 
-std::wstring Normalised(std::wstring path)
-{
-    std::replace(path.begin(), path.end(), L'\\', L'/');
-    return path;
-}
+std::wstring Normalised(const std::wstring& path) { return platform::ToLocalSeparators(path); }
 
-// The text after the last '/', or the whole path.
-std::wstring FileNameOf(const std::wstring& path)
-{
-    const std::size_t slash = path.rfind(L'/');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
+// The text after the last separator, or the whole path.
+std::wstring FileNameOf(const std::wstring& path) { return std::wstring(platform::FileNameOf(std::wstring_view(path))); }
 
 // The text before the last '/'; empty when there is none.
 std::wstring FolderOf(const std::wstring& path)

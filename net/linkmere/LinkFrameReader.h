@@ -1,5 +1,5 @@
 #pragma once
-// CPacketVerifier: the link session's reassembly buffer. It holds two maximum frames
+// LinkFrameReader: the link session's frame reassembly buffer. It holds two maximum frames
 // and takes chunks of up to one maximum frame.
 #include "net/linkmere/FrameHeader.h"
 #include "net/FrameReassembler.h"
@@ -7,6 +7,6 @@
 namespace linkmere {
 
 constexpr int kMaxFrame = kHeaderBytes + kMaxPayload;
-using CPacketVerifier = net::FrameReassembler<2 * kMaxFrame, kMaxFrame, kMaxPayload>;
+using LinkFrameReader = net::FrameReassembler<2 * kMaxFrame, kMaxFrame, kMaxPayload>;
 
 }  // namespace linkmere

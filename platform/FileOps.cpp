@@ -1,0 +1,63 @@
+#include "platform/FileOps.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace platform {
+namespace {
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool WriteAll(int fd, const void* data, std::size_t size, int* error)
+{
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (error)
+                *error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool CreateFolderChain(const std::string& full, int maxSteps)
+{
+    if (full.empty())
+        return false;
+    std::string current = full;
+    std::vector<std::size_t> cuts;  // lengths of the longer paths still to make
+    for (int step = 0; step < maxSteps; ++step) {
+        if (mkdir(current.c_str(), 0777) == 0 || (errno == EEXIST && IsFolder(current))) {
+            if (cuts.empty())
+                return true;
+            current = full.substr(0, cuts.back());
+            cuts.pop_back();
+            continue;
+        }
+        if (errno != ENOENT || current.size() < 2)
+            return false;
+        const std::size_t slash = current.find_last_of('/', current.size() - 2);
+        if (slash == std::string::npos)
+            return false;
+        cuts.push_back(current.size());
+        current.resize(slash == 0 ? 1 : slash);
+    }
+    return false;
+}
+
+}  // namespace platform

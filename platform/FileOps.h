@@ -1,0 +1,21 @@
+#pragma once
+// The suite's two low-level file helpers: writing a whole buffer to a descriptor and
+// making a folder with its missing parents. One copy for every module.
+#include <cstddef>
+#include <string>
+
+#include "platform/WinTypes.h"
+
+namespace platform {
+
+// Writes all `size` bytes, going on after a signal interrupts the write. False when
+// the descriptor takes no more; `error` (when given) then holds errno, or ENOSPC for
+// a write that took nothing.
+SUITE_EXPORT bool WriteAll(int fd, const void* data, std::size_t size, int* error = nullptr);
+
+// Makes the folder `path` (UTF-8) and every missing parent. True when it exists as a
+// folder afterwards; false when a file holds one of the names or a folder cannot be
+// made. `maxSteps` bounds the number of mkdir calls (each missing level costs two).
+SUITE_EXPORT bool CreateFolderChain(const std::string& path, int maxSteps = 512);
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+// The waits of the server connection stack in one place. The values below are the
+// ones the suite runs with; tests shorten them with SetSessionTimings so that they
+// do not sit through real idle times and time-outs. Every module of a process reads
+// the same values (the platform library holds them once).
+#include "platform/WinTypes.h"
+
+namespace platform {
+
+struct SessionTimings {
+    // TCP connect, and for TLS the handshake, of one transport connection.
+    DWORD connectWaitMs = 15000;
+    // The server's answer to a session-id ("RCOP") or reconnect ("RCON") request.
+    DWORD sessionIdWaitMs = 5000;
+    // The keep-alive thread starts checking this long after a connect, then checks
+    // every keepAliveCheckMs and sends a keep-alive once the session has been idle
+    // for more than keepAliveIdleMs; it waits keepAliveReplyMs for the answer.
+    DWORD keepAliveStartMs = 10000;
+    DWORD keepAliveCheckMs = 1000;
+    DWORD keepAliveIdleMs = 10000;
+    int keepAliveReplyMs = 2000;
+    // The pause after "DCON" before the link is closed, and before each reconnect try.
+    DWORD disconnectPauseMs = 500;
+    DWORD reconnectPauseMs = 500;
+};
+
+SUITE_EXPORT SessionTimings GetSessionTimings();
+// Replaces the values for the whole process (tests); SessionTimings{} restores them.
+SUITE_EXPORT void SetSessionTimings(const SessionTimings& timings);
+
+}  // namespace platform
