@@ -34,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/ChildProcess.h"
+
 class ClassroomServer {
 public:
     ClassroomServer()
@@ -163,34 +165,9 @@ private:
             throw std::runtime_error("ClassroomServer: " + script + " not found");
         const std::string logPath = (m_folder / "server.log").string();
         const std::string dataArg = (m_folder / "data").string();
-        std::vector<std::string> args = {"/usr/bin/python3", script, "--data", dataArg};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
-            throw std::runtime_error("ClassroomServer: pipe failed");
-        const pid_t parent = getpid();
-        m_pid = fork();
-        if (m_pid < 0)
-            throw std::runtime_error("ClassroomServer: fork failed");
-        if (m_pid == 0) {
-            // Only async-signal-safe calls between fork and exec.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(127);
-            const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out[1], 1);
-            if (log >= 0)
-                dup2(log, 2);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        const std::string ready = ReadReadyLine(out[0], std::chrono::seconds(60));
-        close(out[0]);
+        m_process = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/python3", script, "--data", dataArg},
+                                                   logPath);
+        const std::string ready = m_process->ReadLine(std::chrono::seconds(60));
         if (std::sscanf(ready.c_str(), "READY port=%u control=%u", &m_port, &m_controlPort) != 2) {
             Stop();
             throw std::runtime_error("ClassroomServer did not start:\n" + TestLog());
@@ -206,26 +183,6 @@ private:
         }
     }
 
-    static std::string ReadReadyLine(int fd, std::chrono::milliseconds timeout)
-    {
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (line.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                break;
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                break;
-            char buf[256];
-            const ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            line.append(buf, static_cast<std::size_t>(n));
-        }
-        return line;
-    }
-
     std::string TestLog() const
     {
         std::ifstream in(m_folder / "server.log");
@@ -234,25 +191,15 @@ private:
         return ss.str();
     }
 
+    // Up to 30 s for the database to shut down.
     void Stop()
     {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        for (int i = 0; i < 300; ++i) {  // up to 30 s for the database to shut down
-            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-                m_pid = 0;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = 0;
+        if (m_process)
+            m_process->Stop(std::chrono::seconds(30));
     }
 
     std::filesystem::path m_folder;
-    pid_t m_pid = 0;
+    std::unique_ptr<ChildProcess> m_process;
     unsigned m_port = 0;
     unsigned m_controlPort = 0;
     int m_control = -1;

@@ -11,21 +11,14 @@
 //     server.RequestPaths();   // the raw paths as they arrived, e.g. "/pkg/a%2Ezip"
 //
 // See the script for the behaviours a path prefix asks for (401, 407, no length, slow).
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
+#include <memory>
 #include <vector>
 
+#include "testing/ChildProcess.h"
 #include "testing/TestFolder.h"
 
 class HttpServer {
@@ -43,7 +36,7 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    bool Running() const { return m_pid > 0; }
+    bool Running() const { return m_process && m_process->Running(); }
     const std::string& Error() const { return m_error; }
     int Port() const { return m_port; }
     const Options& Settings() const { return m_options; }
@@ -76,19 +69,8 @@ public:
 
     void Stop()
     {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGTERM);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (::waitpid(m_pid, nullptr, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, nullptr, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        m_pid = -1;
+        if (m_process)
+            m_process->Stop(std::chrono::seconds(5));
     }
 
 private:
@@ -102,71 +84,28 @@ private:
         std::filesystem::create_directories(Root());
         const std::string script = std::string(source) + "/tools/testpeers/http_server.py";
         const std::string python = "/usr/bin/python3";
-        std::vector<std::string> args = {python, script, "--root", Root().string(), "--log",
-                                         (m_folder.Path() / "requests.log").string(), "--user", m_options.user,
-                                         "--password", m_options.password, "--first-bytes",
-                                         std::to_string(m_options.firstBytes), "--pause",
-                                         std::to_string(m_options.pauseSeconds)};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            m_error = "pipe failed";
+        try {
+            m_process = std::make_unique<ChildProcess>(std::vector<std::string>{python, script, "--root", Root().string(), "--log",
+                                   (m_folder.Path() / "requests.log").string(), "--user", m_options.user,
+                                   "--password", m_options.password, "--first-bytes",
+                                   std::to_string(m_options.firstBytes), "--pause",
+                                   std::to_string(m_options.pauseSeconds)});
+        } catch (const std::exception& e) {
+            m_error = e.what();
             return;
         }
-        const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit(127);
-            ::dup2(out[1], STDOUT_FILENO);
-            ::execv(python.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        if (pid < 0) {
-            ::close(out[0]);
-            m_error = "fork failed";
-            return;
-        }
-        m_pid = pid;
-        m_port = ReadPort(out[0]);
-        ::close(out[0]);
+        // The script prints "PORT <n>" once it listens.
+        const std::string line = m_process->ReadLine(std::chrono::seconds(15));
+        m_port = line.rfind("PORT ", 0) == 0 ? std::atoi(line.c_str() + 5) : -1;
         if (m_port <= 0) {
             Stop();
             m_error = "the HTTP test server did not start (" + python + " " + script + ")";
         }
     }
 
-    // The script prints "PORT <n>" once it listens.
-    static int ReadPort(int fd)
-    {
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (line.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd p{fd, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                return -1;
-            char buffer[64];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0)
-                return -1;
-            line.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (line.rfind("PORT ", 0) != 0)
-            return -1;
-        return std::atoi(line.c_str() + 5);
-    }
-
     Options m_options;
     TestFolder m_folder;
-    pid_t m_pid = -1;
+    std::unique_ptr<ChildProcess> m_process;
     int m_port = -1;
     std::string m_error;
 };

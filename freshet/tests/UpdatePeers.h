@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/ChildProcess.h"
+
 namespace peers {
 
 inline std::filesystem::path ProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
@@ -94,89 +96,6 @@ inline bool WaitForPort(int port, std::chrono::milliseconds timeout)
     }
     return false;
 }
-
-// One child process in its own process group; stdout is kept for the READY line,
-// stderr goes to a log file.
-class ChildProcess {
-public:
-    ChildProcess(std::vector<std::string> args, const std::filesystem::path& log)
-    {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-        const std::string logPath = log.string();
-        const pid_t parent = getpid();
-        m_pid = fork();
-        if (m_pid < 0)
-            throw std::runtime_error("fork failed");
-        if (m_pid == 0) {
-            setpgid(0, 0);
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(127);
-            const int err = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out[1], 1);
-            if (err >= 0)
-                dup2(err, 2);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        setpgid(m_pid, m_pid);
-        close(out[1]);
-        m_out = out[0];
-    }
-    ~ChildProcess() { Stop(); }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    std::string ReadLine(std::chrono::milliseconds timeout)
-    {
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        char ch = 0;
-        while (true) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd p{m_out, POLLIN, 0};
-            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                return line;
-            if (read(m_out, &ch, 1) != 1 || ch == '\n')
-                return line;
-            line += ch;
-        }
-    }
-
-    void Stop()
-    {
-        if (m_out >= 0) {
-            close(m_out);
-            m_out = -1;
-        }
-        const pid_t pid = m_pid;
-        if (pid <= 0)
-            return;
-        m_pid = 0;
-        kill(-pid, SIGTERM);
-        bool ended = false;
-        for (int i = 0; i < 100 && !ended; ++i) {
-            ended = waitpid(pid, nullptr, WNOHANG) == pid;
-            if (!ended)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        // Whatever is left of the child's own process group (helpers it forked).
-        kill(-pid, SIGKILL);
-        if (!ended)
-            waitpid(pid, nullptr, 0);
-    }
-
-private:
-    pid_t m_pid = 0;
-    int m_out = -1;
-};
 
 inline std::string ReadFile(const std::filesystem::path& file)
 {

@@ -412,6 +412,9 @@ class ClientHandler(socketserver.BaseRequestHandler):
         self.send(frame(b"YOLM", command_packet(command, sub, text)))
 
     def drop(self):
+        # A dropped client no longer counts, even before its handler thread sees the end.
+        with self.state.lock:
+            self.state.clients.discard(self)
         try:
             self.request.shutdown(socket.SHUT_RDWR)
         except OSError:

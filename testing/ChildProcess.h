@@ -1,0 +1,112 @@
+#pragma once
+// A test peer run as a real child process: started with its arguments in a process
+// group of its own, its standard output kept for the line it prints once it listens,
+// its standard error in a log file (or the test's own when no log is named). The child
+// gets SIGTERM when the test process dies; Stop ends the whole group, helpers included.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ChildProcess {
+public:
+    ChildProcess(std::vector<std::string> args, const std::filesystem::path& log = {})
+    {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        const std::string logPath = log.string();
+        const pid_t parent = ::getpid();
+        m_pid = ::fork();
+        if (m_pid < 0) {
+            ::close(out[0]);
+            ::close(out[1]);
+            throw std::runtime_error("fork failed");
+        }
+        if (m_pid == 0) {
+            // Only async-signal-safe calls between fork and exec.
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(127);
+            ::dup2(out[1], STDOUT_FILENO);
+            if (!logPath.empty()) {
+                const int err = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (err >= 0)
+                    ::dup2(err, STDERR_FILENO);
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::setpgid(m_pid, m_pid);
+        ::close(out[1]);
+        m_out = out[0];
+    }
+    ~ChildProcess() { Stop(); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Running() const { return m_pid > 0; }
+
+    // One line of the child's standard output without its end; what came before the
+    // time-out or the end of the output when no whole line came.
+    std::string ReadLine(std::chrono::milliseconds timeout)
+    {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        char ch = 0;
+        while (m_out >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{m_out, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            if (::read(m_out, &ch, 1) != 1 || ch == '\n')
+                break;
+            line += ch;
+        }
+        return line;
+    }
+
+    // SIGTERM to the group, up to `grace` for the child to end, then SIGKILL to whatever
+    // is left of the group.
+    void Stop(std::chrono::milliseconds grace = std::chrono::seconds(2))
+    {
+        if (m_out >= 0) {
+            ::close(m_out);
+            m_out = -1;
+        }
+        const pid_t pid = m_pid;
+        if (pid <= 0)
+            return;
+        m_pid = 0;
+        ::kill(-pid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + grace;
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            ended = ::waitpid(pid, nullptr, WNOHANG) == pid;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(-pid, SIGKILL);
+        if (!ended)
+            ::waitpid(pid, nullptr, 0);
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_out = -1;
+};
