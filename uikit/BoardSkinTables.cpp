@@ -117,6 +117,7 @@ constexpr BitmapResourceEntry kBitmaps[] = {
     {kBitmapItalicOn, L"/skins/button/textbar/italic_on.png"},
     {kBitmapUnderlineOn, L"/skins/button/textbar/underline_on.png"},
     {kBitmapFontTypes, L"/skins/icon/font_types.png"},
+    {kBitmapContentKinds, L"/skins/icon/content_kinds.png"},
 };
 
 }  // namespace

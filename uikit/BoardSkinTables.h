@@ -32,6 +32,7 @@ enum BoardSkinSlot : int {
 // The board's bitmap resources.
 enum BoardBitmapResource : UINT {
     kBitmapFontTypes = 1043,  // device and TrueType font icons, 16 x 16 each, white as mask
+    kBitmapContentKinds = 1053,  // the thirteen content kinds, 16 x 16 each, white as mask
     kBitmapColorButton = 1097,
     kBitmapBoldOff = 1098,
     kBitmapItalicOff = 1099,

@@ -490,6 +490,44 @@ void FontTypeIcons()
     Save(strip, "icon/font_types.png");
 }
 
+// The board's content kinds, 16 x 16 each, white as the mask colour, in the order
+// hwp, xls, doc, mdb, ppt, pdf, txt, whiteboard, webpage, image, unknown, document,
+// scrcap: a page with a coloured band and the kind's letter.
+void ContentKindIcons()
+{
+    struct Kind {
+        QColor band;
+        const char* letter;
+    };
+    const Kind kinds[] = {
+        {QColor(35, 125, 200), "H"}, {QColor(30, 140, 70), "X"},  {QColor(40, 90, 180), "W"},
+        {QColor(160, 40, 60), "A"},  {QColor(210, 90, 40), "P"},  {QColor(200, 40, 40), "F"},
+        {QColor(110, 110, 110), "T"}, {QColor(60, 160, 160), "B"}, {QColor(40, 120, 200), "@"},
+        {QColor(150, 80, 180), "I"}, {QColor(150, 150, 150), "?"}, {QColor(70, 100, 150), "D"},
+        {QColor(230, 150, 30), "S"},
+    };
+    QImage strip(16 * 13, 16, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QPainter p(&strip);
+    QFont font;
+    font.setPixelSize(9);
+    font.setBold(true);
+    p.setFont(font);
+    for (int i = 0; i < 13; ++i) {
+        const int x = i * 16;
+        p.setPen(kGlyph);
+        p.setBrush(QColor(250, 250, 250));
+        p.drawRect(x + 2, 1, 11, 14);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kinds[i].band);
+        p.drawRect(x + 3, 2, 10, 5);
+        p.setPen(kinds[i].band);
+        p.drawText(QRect(x + 2, 6, 12, 9), Qt::AlignCenter, QString::fromLatin1(kinds[i].letter));
+    }
+    p.end();
+    Save(strip, "icon/content_kinds.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -507,6 +545,7 @@ int main(int argc, char** argv)
     LiveContent();
     TextBar();
     FontTypeIcons();
+    ContentKindIcons();
     std::printf("skingen: %d pictures in %s/skins\n", g_written, qPrintable(g_root));
     return g_failed ? 1 : 0;
 }

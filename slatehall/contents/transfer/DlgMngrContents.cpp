@@ -25,6 +25,7 @@
 #include "platform/ui/RectConvert.h"
 #include "slatehall/contents/transfer/ServerNames.h"
 #include "slatehall/contents/transfer/TransferTexts.h"
+#include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
 
 using transfer::kBoxCaption;
@@ -844,7 +845,7 @@ void CDlgMngrContents::BuildIcons()
     m_imgIcons.clear();
     m_arrIconNames.clear();
     // The module's strip of thirteen 16 x 16 pictures, white as the mask colour.
-    const QImage strip = LoadBitmapResource(1053);
+    const QImage strip = LoadBitmapResource(kBitmapContentKinds);
     for (int i = 0; i < 13; ++i) {
         QIcon icon;
         if (!strip.isNull() && strip.width() >= (i + 1) * 16) {

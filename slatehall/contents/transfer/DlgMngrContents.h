@@ -104,6 +104,8 @@ public:
     // Whether a label edit of `row` may begin.
     bool OnBeginLabelEdit(int row);
 
+    // A listing was asked and its end has not arrived yet.
+    bool IsListing() const { return m_nListingsPending > 0; }
     CListCtrlContents& List() { return m_listFiles; }
     QComboBox* Combo() const { return m_comboKind; }
     QProgressBar* Progress() const { return m_progress; }
