@@ -60,7 +60,12 @@ void Put(const fs::path& file, const std::string& bytes)
 // The manager with every kit event recorded before the dialog handles it.
 class RecordingManager : public CDlgMngrContents {
 public:
-    using CDlgMngrContents::CDlgMngrContents;
+    RecordingManager(int mode, int kind, QWidget* parent, IBoardFileHost* host)
+        : CDlgMngrContents(mode, kind, parent, host)
+    {
+        QObject::connect(this, &QDialog::finished, this, [this] { ended = true; });
+    }
+    bool ended = false;
     std::vector<int> events;
     std::vector<std::int64_t> codes;
     int Count(int id) const { return static_cast<int>(std::count(events.begin(), events.end(), id)); }
@@ -190,10 +195,9 @@ protected:
     int RunManager(RecordingManager& dlg, std::function<void(RecordingManager&)> script)
     {
         answers.script = [&dlg, script](QDialog&) {
-            bool ended = false;
-            QObject::connect(&dlg, &QDialog::finished, &dlg, [&ended] { ended = true; });
-            EXPECT_TRUE(PumpUntil([&] { return ended || (dlg.IsConnected() && !dlg.IsListing() && !dlg.m_bFolderChain); }));
-            if (!ended)
+            EXPECT_TRUE(
+                PumpUntil([&] { return dlg.ended || (dlg.IsConnected() && !dlg.IsListing() && !dlg.m_bFolderChain); }));
+            if (!dlg.ended)
                 script(dlg);
         };
         platform::ScopedModalAnswerer answer(std::ref(answers));
@@ -451,7 +455,7 @@ TEST_F(TransferTest, OwnerFetchesStudentNoteUnderTheBoardName)
         d.Clear();
         Select(d, {L"lesson.pdf"});
         d.OnDblclkList();
-        PumpUntil([] { return false; }, 20s);  // until the dialog ends
+        EXPECT_TRUE(PumpUntil([&] { return d.ended; }));
     });
     EXPECT_EQ(result, IDOK);
     const std::wstring expected = W(work.Path() / "tch01-lesson.pdf");
@@ -490,7 +494,7 @@ TEST_F(TransferTest, ContentsDownloadsRefusalsAndVideos)
         Select(d, {L"movie.mp4", L"shown.pdf"});
         d.OpenSelectedFiles();
         EXPECT_TRUE(answers.Saw(1044));
-        PumpUntil([] { return false; }, 20s);
+        EXPECT_TRUE(PumpUntil([&] { return d.ended; }));
     });
     EXPECT_EQ(result, IDOK);
     const std::wstring movie = W(work.Path() / "movie.mp4");
@@ -505,7 +509,7 @@ TEST_F(TransferTest, ContentsDownloadsRefusalsAndVideos)
     EXPECT_EQ(RunManager(second, [&](RecordingManager& d) {
                   Select(d, {L"shown.pdf"});
                   d.OpenSelectedFiles();
-                  PumpUntil([] { return false; }, 5s);
+                  EXPECT_TRUE(PumpUntil([&] { return d.ended; }));
               }),
               IDOK);
     EXPECT_TRUE(second.m_arrResultFiles.empty());
@@ -594,7 +598,7 @@ TEST_F(TransferTest, SessionRejectedClosesTheManager)
 {
     account.Set(server.User(), "wrong");
     RecordingManager dlg(0, 0, nullptr, &host);
-    answers.script = [&](QDialog&) { PumpUntil([] { return false; }, 5s); };
+    answers.script = [&](QDialog&) { PumpUntil([&] { return dlg.ended; }, 10s); };
     platform::ScopedModalAnswerer answer(std::ref(answers));
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(answers.Saw(1030));
