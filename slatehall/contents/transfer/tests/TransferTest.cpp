@@ -529,6 +529,14 @@ TEST_F(TransferTest, UploadsIntoContentsAndConvertedNotes)
         answers.boxes.clear();
         d.OnUpload();
         EXPECT_TRUE(answers.Saw(1038));
+        // A file name of 128 characters does not fit the board: nothing is queued.
+        const fs::path longName = local.Path() / (std::string(124, 'n') + ".pdf");
+        Put(longName, "long");
+        answers.boxes.clear();
+        d.OnDropFiles({W(doc), W(longName)});
+        EXPECT_TRUE(answers.Saw(1074));
+        EXPECT_FALSE(d.IsBusy());
+        EXPECT_TRUE(d.m_arrUploads.empty());
     });
     EXPECT_TRUE(ReadAll(Server("DocFiles/Contents/tch01/worksheet.pdf_tch01")) == ReadAll(doc));
     EXPECT_FALSE(fs::exists(work.Path() / "worksheet.pdf_tch01"));  // the copy is gone
