@@ -202,6 +202,14 @@ BOOL PromptFileName(QWidget* parent, ModalRequest& request)
     std::optional<int> ended;
     const std::optional<int> answer = AskInstead(request, ended);
     if (answer) {
+        if (open && (request.flags & OFN_ALLOWMULTISELECT)) {
+            if (request.fileNames.empty() && !request.fileName.empty())
+                request.fileNames.push_back(request.fileName);
+            if (*answer != IDOK || request.fileNames.empty())
+                return FALSE;
+            request.fileName = request.fileNames.front();
+            return TRUE;
+        }
         if (*answer != IDOK || request.fileName.empty())
             return FALSE;
         const QFileInfo chosen(ToQString(request.fileName));
@@ -212,7 +220,10 @@ BOOL PromptFileName(QWidget* parent, ModalRequest& request)
 
     QFileDialog dialog(parent, ToQString(request.caption), ToQString(request.fileName));
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    const bool multiple = open && (request.flags & OFN_ALLOWMULTISELECT);
+    dialog.setFileMode(multiple ? QFileDialog::ExistingFiles
+                       : open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                                      : QFileDialog::AnyFile);
     if (const QStringList filters = FiltersFromDesigned(request.filter); !filters.isEmpty())
         dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(ToQString(request.defaultExt));
@@ -223,6 +234,11 @@ BOOL PromptFileName(QWidget* parent, ModalRequest& request)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return FALSE;
     request.fileName = dialog.selectedFiles().front().toStdWString();
+    if (multiple) {
+        request.fileNames.clear();
+        for (const QString& file : dialog.selectedFiles())
+            request.fileNames.push_back(file.toStdWString());
+    }
     return TRUE;
 }
 

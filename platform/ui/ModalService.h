@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/WinTypes.h"
 
@@ -53,6 +54,7 @@ constexpr UINT MB_TOPMOST = 0x40000;
 // File prompt flags.
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x2;
 constexpr DWORD OFN_HIDEREADONLY = 0x4;
+constexpr DWORD OFN_ALLOWMULTISELECT = 0x200;  // open prompt: several files, in fileNames
 constexpr DWORD OFN_PATHMUSTEXIST = 0x800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x1000;
 
@@ -69,6 +71,7 @@ struct ModalRequest {
     std::wstring filter;        // file prompt: designed form "Name (*.a)|*.a|All (*.*)|*.*||"
     std::wstring defaultExt;    // file prompt: added to a name without an extension
     std::wstring fileName;      // file prompt: in the suggested path, out the chosen one
+    std::vector<std::wstring> fileNames;  // open prompt with OFN_ALLOWMULTISELECT: out every chosen path
     DWORD flags = 0;            // file prompt: OFN_* flags
 };
 
@@ -102,7 +105,9 @@ SUITE_EXPORT int RunModal(QDialog& dialog, ModalRequest request = {});
 SUITE_EXPORT int MessageBox(QWidget* parent, std::wstring_view text, std::wstring_view caption, UINT style);
 
 // The standard open or save prompt (request.kind OpenFile or SaveFile). TRUE when a
-// file was chosen; its full path is then in request.fileName.
+// file was chosen; its full path is then in request.fileName. With OFN_ALLOWMULTISELECT
+// every chosen path is in request.fileNames (the first also in fileName); an answerer
+// may fill either.
 SUITE_EXPORT BOOL PromptFileName(QWidget* parent, ModalRequest& request);
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <vector>
+
 #include "platform/ui/ModalService.h"
 
 using namespace platform;
@@ -104,6 +106,39 @@ TEST(ModalService, FilePromptsAreAnsweredWithAPath)
     EXPECT_EQ(prompt.fileName, L"/tmp/board.jpg") << "the default extension is added";
     prompt.fileName = L"cancel";
     EXPECT_FALSE(PromptFileName(nullptr, prompt));
+}
+
+TEST(ModalService, AnOpenPromptWithSeveralFilesGivesThemAll)
+{
+    std::vector<std::wstring> chosen{L"/tmp/a.pdf", L"/tmp/b.pdf"};
+    ScopedModalAnswerer answer([&](ModalRequest& request) {
+        EXPECT_EQ(request.kind, ModalRequest::Kind::OpenFile);
+        if (chosen.size() == 1) {
+            request.fileName = chosen.front();  // an answerer may name just one
+            return IDOK;
+        }
+        request.fileNames = chosen;
+        return IDOK;
+    });
+    ModalRequest prompt;
+    prompt.kind = ModalRequest::Kind::OpenFile;
+    prompt.flags = OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST;
+    ASSERT_TRUE(PromptFileName(nullptr, prompt));
+    EXPECT_EQ(prompt.fileNames, chosen);
+    EXPECT_EQ(prompt.fileName, L"/tmp/a.pdf");
+
+    chosen = {L"/tmp/c.pdf"};
+    ModalRequest one;
+    one.kind = ModalRequest::Kind::OpenFile;
+    one.flags = OFN_ALLOWMULTISELECT;
+    ASSERT_TRUE(PromptFileName(nullptr, one));
+    EXPECT_EQ(one.fileNames, chosen);
+
+    chosen.clear();  // OK without a file is no choice
+    ModalRequest none;
+    none.kind = ModalRequest::Kind::OpenFile;
+    none.flags = OFN_ALLOWMULTISELECT;
+    EXPECT_FALSE(PromptFileName(nullptr, none));
 }
 
 TEST(ModalService, ScopedAnswerersNestAndRestore)

@@ -1,0 +1,205 @@
+#include "slatehall/contents/transfer/DlgFileTransfer.h"
+
+#include <QProgressBar>
+
+#include <cstdint>
+
+#include "platform/Clock.h"
+#include "platform/ui/RectConvert.h"
+#include "slatehall/contents/transfer/BoardFileHost.h"
+
+namespace {
+
+constexpr int kLayoutDialog = 4135;
+constexpr int kLayoutMessage = 4136;
+constexpr UINT_PTR kTimerOpen = 1;
+constexpr UINT_PTR kTimerSessionWait = 2;
+constexpr UINT kSessionWaitStepMs = 500;
+constexpr COLORREF kTextColour = RGB(51, 51, 51);
+constexpr COLORREF kFill = RGB(244, 245, 247);
+
+}  // namespace
+
+CDlgFileTransfer::CDlgFileTransfer(QWidget* parent, int operation, const wchar_t* first, const wchar_t* second,
+                                   const wchar_t* caption, const wchar_t* message, IBoardFileHost* host)
+    : CCommonPopup(IDD, parent),
+      m_nOperation(operation),
+      m_sArg1(first ? first : L""),
+      m_sArg2(second ? second : L""),
+      m_sCaption(caption ? caption : L""),
+      m_sMessage(message ? message : L""),
+      m_host(host)
+{
+}
+
+CDlgFileTransfer::~CDlgFileTransfer()
+{
+    if (IsWindowCreated())
+        DestroyWindow();
+    ReleaseClient();
+}
+
+void CDlgFileTransfer::PreInitDialog()
+{
+    const SkinLayoutItem& row = GetSkinLayout(kLayoutDialog);
+    resize(row.cx, row.cy);
+    SetTitleTextColor(row.captionColour, row.captionColour2);
+    setWindowTitle(QString::fromStdWString(m_sCaption));
+
+    const RECT client = platform::ToRECT(rect());
+    m_staticMessage.Create(QString::fromStdWString(m_sMessage), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW,
+                           CalcAnchoredRect(client, GetSkinLayout(kLayoutMessage)), this, 0xFFFF);
+    m_staticMessage.SetTextAlign(0);
+    m_staticMessage.SetMultiLine(TRUE);
+    m_staticMessage.SetTextColor(kTextColour);
+    m_staticMessage.SetBackground(CStaticColorEx::kFrameRect, kFill, kSkinNoColour);
+    if (const auto& font = GetSkinFont(0).font)
+        m_staticMessage.setFont(*font);
+    CCommonPopup::PreInitDialog();
+}
+
+BOOL CDlgFileTransfer::OnInitDialog()
+{
+    CCommonPopup::OnInitDialog();
+    m_progress = new QProgressBar(this);
+    platform::SetDlgCtrlID(m_progress, kProgressId);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progress->setGeometry(20, height() - 35, width() - 40, 14);
+    m_progress->show();
+
+    if (!CreateClient()) {
+        // Without the kit no session can open: the operation fails now instead of
+        // leaving its caller waiting.
+        m_nResult = 1;
+        Finish(1);
+        return TRUE;
+    }
+    platform::SetTimer(GetSafeHwnd(), kTimerOpen, 100);
+    return TRUE;
+}
+
+void CDlgFileTransfer::OnDestroy()
+{
+    platform::KillTimer(GetSafeHwnd(), kTimerOpen);
+    platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+    CCommonPopup::OnDestroy();
+    ReleaseClient();
+    m_staticMessage.DestroyWindow();
+    delete m_progress;
+    m_progress = nullptr;
+}
+
+int CDlgFileTransfer::ProgressPos() const { return m_progress ? m_progress->value() : 0; }
+
+void CDlgFileTransfer::Finish(int result)
+{
+    platform::PostMessage(GetSafeHwnd(), UM_TRANSFER_DONE, 0, result);
+}
+
+LRESULT CDlgFileTransfer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_TIMER:
+        if (wParam == kTimerOpen) {
+            platform::KillTimer(GetSafeHwnd(), kTimerOpen);
+            if (!m_bConnected && Dispatch()) {
+                const BoardFileSettings settings = m_host ? m_host->Settings() : BoardFileSettings{};
+                Dispatch()->SetSecurityMode(0);
+                Dispatch()->OpenSession(settings.fileServerAddress, settings.fileServerPort, L"", L"");
+                // A session that never answers must not hold the caller forever.
+                m_sessionAsked = platform::Now();
+                m_waitingForSession = true;
+                platform::SetTimer(GetSafeHwnd(), kTimerSessionWait, kSessionWaitStepMs);
+            }
+            return 0;
+        }
+        if (wParam == kTimerSessionWait) {
+            if (m_bConnected || !m_waitingForSession) {
+                platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+            } else if (platform::Now() - m_sessionAsked >= kSessionTimeout) {
+                platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+                m_waitingForSession = false;
+                Finish(1);
+            }
+            return 0;
+        }
+        break;
+    case UM_TRANSFER_PROGRESS:
+        if (m_progress)
+            m_progress->setValue(static_cast<int>(lParam));
+        return 0;
+    case UM_TRANSFER_DONE:
+        // The first end counts; a late event after a time-out changes nothing.
+        if (m_finished)
+            return 0;
+        m_finished = true;
+        m_nResult = lParam == 0 ? 0 : 1;
+        EndDialog(m_nResult == 0 ? IDOK : IDCANCEL);
+        return 0;
+    default: break;
+    }
+    return CCommonPopup::WindowProc(message, wParam, lParam);
+}
+
+void CDlgFileTransfer::OnTransferEvent(int dispId, const kits::FileClientArgs& args)
+{
+    using namespace kits;
+    const std::int64_t code = ArgNumber(args, 0);
+    switch (dispId) {
+    case fcevent::OnSessionOpen:
+        m_bConnected = 1;
+        m_waitingForSession = false;
+        StartOperation();
+        break;
+    case fcevent::OnSessionRejected:
+        m_bConnected = 0;
+        m_waitingForSession = false;
+        Finish(1);
+        break;
+    case fcevent::OnSessionClosed: m_bConnected = 0; break;
+    case fcevent::OnUploadDone:
+    case fcevent::OnDownloadDone:
+    // A folder or file operation that the kit ends with an error is a failure too;
+    // otherwise its caller would wait for an end that never comes.
+    case fcevent::OnCreateFolderDone:
+    case fcevent::OnDeleteFileDone:
+    case fcevent::OnDeleteFolderDone:
+    case fcevent::OnRenameFileDone:
+    case fcevent::OnRenameFolderDone:
+        m_bBusy = 0;
+        Finish(code == 0 ? 0 : 1);
+        break;
+    case fcevent::OnListFolderDone: m_bBusy = 0; break;
+    case fcevent::OnUploadProgress:
+    case fcevent::OnDownloadProgress: {
+        const auto count = static_cast<std::uint32_t>(ArgNumber(args, 0));
+        const auto size = static_cast<std::uint32_t>(ArgNumber(args, 2));
+        // A file of 0 bytes is reported as 0 of 0: no division by zero.
+        const int percent = size == 0 ? 0 : static_cast<int>(static_cast<double>(count) / size * 100.0);
+        platform::PostMessage(GetSafeHwnd(), UM_TRANSFER_PROGRESS, 0, percent);
+        break;
+    }
+    default: break;
+    }
+}
+
+void CDlgFileTransfer::StartOperation()
+{
+    BOOL started = FALSE;
+    switch (m_nOperation) {
+    case kUpload: started = Upload(m_sArg1, m_sArg2); break;
+    case kDownload: started = Download(m_sArg1, m_sArg2); break;
+    case kDeleteFile: started = DeleteFile(m_sArg1); break;
+    case kRenameFile: started = RenameFile(m_sArg1, m_sArg2); break;
+    case kCreateFolder: started = CreateFolder(m_sArg1); break;
+    case kDeleteFolder: started = DeleteFolder(m_sArg1); break;
+    default: break;  // an unknown kind cannot start: a failure, not a wait
+    }
+    if (!started) {
+        // A refused start is a failure the caller sees at once, modal or not.
+        m_nResult = 1;
+        Finish(1);
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+// A small popup that performs one operation on the file server through the
+// file-sharing kit and shows its progress: it opens a kit session, starts the
+// operation, follows the progress events on a bar and ends itself when the kit
+// reports the operation done. Modal use: DoModal gives IDOK on success, IDCANCEL on
+// failure. Modeless use: Create, hide, and pump messages until m_nResult >= 0.
+//
+// The dialog always ends: a kit object that cannot be created, a session that does
+// not open within kSessionTimeout (process clock), or an operation refused at its
+// start end it as a failure.
+#include <chrono>
+#include <string>
+
+#include "common/filetransfer/FileTransferAgent.h"
+#include "uikit/CommonPopup.h"
+#include "uikit/StaticColorEx.h"
+
+class QProgressBar;
+class IBoardFileHost;
+
+// Posted by the dialog to itself: the percent done in lParam; the end (lParam 0
+// success, 1 failure).
+constexpr UINT UM_TRANSFER_PROGRESS = WM_USER + 1011;
+constexpr UINT UM_TRANSFER_DONE = WM_USER + 1012;
+
+class CDlgFileTransfer : public CCommonPopup, public CFileTransferAgent {
+public:
+    enum { IDD = 1070 };
+    static constexpr UINT kProgressId = 1035;
+    static constexpr std::chrono::seconds kSessionTimeout{30};
+
+    // Operation kinds and their arguments.
+    enum Operation : int {
+        kUpload = 0,        // local file, server folder
+        kDownload = 1,      // server file, local folder
+        kDeleteFile = 2,    // server file
+        kRenameFile = 3,    // old server path, new server path
+        kCreateFolder = 4,  // server folder
+        kDeleteFolder = 5,  // server folder
+    };
+
+    // The file server's address and port come from the host's board settings.
+    CDlgFileTransfer(QWidget* parent, int operation, const wchar_t* first, const wchar_t* second,
+                     const wchar_t* caption, const wchar_t* message, IBoardFileHost* host);
+    ~CDlgFileTransfer() override;
+
+    int m_nResult = -1;  // -1 running, 0 succeeded, 1 failed
+    int m_nOperation;
+    std::wstring m_sArg1;
+    std::wstring m_sArg2;
+    std::wstring m_sCaption;
+    std::wstring m_sMessage;
+
+    int ProgressPos() const;
+
+protected:
+    void PreInitDialog() override;
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    void OnDestroy() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override;
+
+private:
+    void StartOperation();
+    void Finish(int result);
+
+    IBoardFileHost* m_host;
+    CStaticColorEx m_staticMessage;
+    QProgressBar* m_progress = nullptr;
+    std::chrono::system_clock::time_point m_sessionAsked{};
+    bool m_waitingForSession = false;
+    bool m_finished = false;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Names of items in the board's server folders. Every folder and file on the file
+// server is named by its display name, an underscore and its owner's user id
+// ("report.pdf_kim"); the owner follows the last underscore.
+#include <string>
+#include <string_view>
+
+namespace transfer {
+
+// Splits a server name at its last '_'. That underscore must stand at index 2 or later;
+// otherwise the name is not an item of the board's folders and false is returned
+// (display and owner untouched).
+bool SplitServerName(std::wstring_view serverName, std::wstring& display, std::wstring& owner);
+
+// "%s_%s" of the name and the owner id.
+std::wstring AppendSuffix(std::wstring_view name, std::wstring_view owner);
+
+// A decimal text with "," before every group of three digits counted from the right
+// ("1234567" -> "1,234,567"); a leading minus sign stays in front.
+std::wstring FormatThousands(std::wstring_view digits);
+
+// TRUE when the name holds an apostrophe, a backslash or a double quotation mark.
+bool HasInvalidNameChar(std::wstring_view name);
+
+// A name typed by the user, or taken from the board's settings, that becomes one
+// component of a server path: not empty, not "." or "..", no path separator and no
+// control character. Anything else could lead out of the folder it is put in.
+bool IsSafeServerName(std::wstring_view name);
+
+// The extension without its dot (empty when the file name has none).
+std::wstring ExtensionOf(std::wstring_view path);
+// The file name without folder and extension.
+std::wstring TitleOf(std::wstring_view path);
+// The folder part of a path, with its trailing separator (empty when there is none).
+std::wstring FolderOf(std::wstring_view path);
+
+// Videos keep their plain name on the board and are not recorded as downloaded files.
+bool IsVideoExtension(std::wstring_view extension);
+
+}  // namespace transfer
