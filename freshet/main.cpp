@@ -1,0 +1,29 @@
+// The updater program. Its arguments become one command-line text: a launch URI is
+// wrapped in double quotes, as the URI handler of the installation passes it.
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+#include "freshet/Freshet.h"
+#include "platform/CommandLine.h"
+#include "platform/TextCodec.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::vector<std::wstring> words;
+    for (int i = 1; i < argc; ++i)
+        words.push_back(platform::FromUtf8(argv[i]));
+    std::wstring text;
+    if (words.size() == 1 && words.front().find(kLaunchScheme) != std::wstring::npos) {
+        text = words.front();
+        if (text.front() != L'"')
+            text = L"\"" + text + L"\"";
+    } else if (!platform::JoinCommandLine(words, text)) {
+        text.clear();
+        for (const std::wstring& word : words)
+            text += (text.empty() ? L"" : L" ") + word;
+    }
+    return FreshetMain(text, 1);
+}
