@@ -184,11 +184,11 @@ protected:
         TestFolder::Write(install.ProgramDir() / "freshet_hosts.txt", "127.0.0.1\n");
     }
 
-    std::string Payload(const std::string& extra) const
+    std::string Payload(const std::string& extra, std::int64_t lat = NowSeconds()) const
     {
         return "LID=18&PID=Prod&PTP=7&CAP=Demo&GRP=Varsk&FNM=product&DIP=127.0.0.1&MSP=" +
                std::to_string(server.LookupPort()) + "&DID=ACME&UID=Kim&ALS=Kim Min&FOO=1&VER=1.0.2.9&LAT=" +
-               Ms(NowSeconds()) + "&SAT=" + Ms(NowSeconds()) + extra;
+               Ms(lat) + "&SAT=" + Ms(lat) + extra;
     }
     std::string UriArg(const std::string& payload) const
     {
@@ -262,13 +262,14 @@ TEST_F(LaunchRun, RequestsThatRunNothing)
 TEST_F(LaunchRun, LaunchFileIsReadAndChecked)
 {
     const fs::path file = install.folder / "start.varsk";
-    TestFolder::Write(file, UriArg(Payload("&RTP=2&EAT=10")) + "\r\n");
+    const std::int64_t lat = NowSeconds();
+    TestFolder::Write(file, UriArg(Payload("&RTP=2&EAT=10", lat)) + "\r\n");
     ASSERT_EQ(RunFreshet({file.string()}, install.folder / "freshet.log"), 0);
     EXPECT_EQ(install.ProductArgs(), Golden()) << Log();
 
     // Written long before its request's time: refused.
     fs::remove(install.ArgsFile());
-    SetWriteTime(file, NowSeconds() - 61);
+    SetWriteTime(file, lat - 61);
     ASSERT_EQ(RunFreshet({file.string()}, install.folder / "freshet.log"), 0);
     EXPECT_TRUE(install.ProductArgs(300).empty());
 }
