@@ -121,6 +121,9 @@ void CVarskProgressDlg::OnInitDialog()
     m_cancel->SetTextMargins(0, 5, 0, 5);
     m_cancel->setFocusPolicy(Qt::NoFocus);
     QObject::connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+    // Made while the dialog is being shown: shown explicitly.
+    m_status->show();
+    m_cancel->show();
     ShowStatus(m_family == Family::Update ? 201 : 202);
     CenterAndRaise();
 
