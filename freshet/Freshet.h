@@ -7,7 +7,8 @@
 //   Freshet /Loader                      a shortcut of an installation (configuration file)
 //   Freshet /CopyFile ...                the second stage of an update
 //   Freshet /Proxy                       the proxy settings
-//   Freshet [anything else]              the loader service on the session bus
+//   Freshet --loader-service             the loader service on the session bus (any other
+//                                        text does the same; the bus starts it so)
 //
 // Settings beside the program in "freshet.ini": section "Timing" (Timing.h) and
 // section "Programs": `Elevation` (a program such as pkexec through which the updater

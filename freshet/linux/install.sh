@@ -10,7 +10,7 @@ mkdir -p "$data/applications" "$data/mime/packages" "$data/dbus-1/services"
 sed "s|^Exec=Freshet|Exec=$folder/Freshet|" "$folder/share/freshet/freshet-lumoraplus.desktop" \
   > "$data/applications/freshet-lumoraplus.desktop"
 cp "$folder/share/freshet/freshet-varsk.xml" "$data/mime/packages/"
-sed "s|^Exec=.*|Exec=$folder/Freshet|" "$folder/share/freshet/Freshet.VarskLoader.service" \
+sed "s|^Exec=[^ ]*|Exec=$folder/Freshet|" "$folder/share/freshet/Freshet.VarskLoader.service" \
   > "$data/dbus-1/services/Freshet.VarskLoader.service"
 update-mime-database "$data/mime" 2>/dev/null || true
 update-desktop-database "$data/applications" 2>/dev/null || true
