@@ -1,4 +1,5 @@
-#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "freshet/AtlGdip.h"
 #include "freshet/Freshet.h"
@@ -36,7 +37,10 @@ int FreshetMain(const std::wstring& commandLine, int /*showState*/)
 {
     if (const auto useConsole = reinterpret_cast<UseConsoleFn>(platform::LoggerExport("Logger_UseConsole")))
         useConsole(TRUE, 200, 5000);
-    FreshetSkinSetUp();
+    // The skin is loaded where windows can be shown (not in the second stage).
+    const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (gui)
+        FreshetSkinSetUp();
     InitNetwork();
 
     int code = 0;
@@ -67,6 +71,7 @@ int FreshetMain(const std::wstring& commandLine, int /*showState*/)
     }
 
     ReleaseNetwork();
-    FreshetSkinRelease();
+    if (gui)
+        FreshetSkinRelease();
     return code;
 }
