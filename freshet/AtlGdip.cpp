@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <array>
+#include <cstdint>
 
 #include "platform/ModuleLog.h"
 #include "platform/SpecialFolders.h"
@@ -73,7 +74,8 @@ void FreshetSkinSetUp()
         if (slot.bitmap.isNull())
             platform::LogWriteln(FALSE, L"hBitmap failed=%x resource_id=%d", 0, p.resource);
         else
-            platform::LogWriteln(FALSE, L"hBitmap=%x resource_id=%d", static_cast<unsigned>(slot.bitmap.cacheKey()),
+            platform::LogWriteln(FALSE, L"hBitmap=%x resource_id=%d",
+                                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(slot.bitmap.constBits())),
                                  p.resource);
     }
 }

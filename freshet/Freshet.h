@@ -26,7 +26,7 @@ class QWidget;
 
 // The updater's own version (its "FileVersion").
 inline constexpr const wchar_t* kFreshetVersion = L"1.0.2.9";
-// The switch that the product's single-instance lock and the main program's use.
+// Single-instance locks: the product's own, and the one the main program takes at start.
 inline constexpr const char* kProductMutexName = "_Quorvel_LumoraPlus_No_1";
 inline constexpr const char* kMainProgramMutexName = "_velquor_zepha_no_1";
 inline constexpr const wchar_t* kLaunchScheme = L"lumoraplus:";
