@@ -47,6 +47,8 @@ public:
     std::wstring StatusText() const { return m_status ? m_status->GetText() : std::wstring(); }
     const std::wstring& FailureCode() const { return m_failure; }
     bool Cancelled() const { return m_cancelled; }
+    // The run has ended and the window is gone (a modeless dialog is deleted soon after).
+    bool Ended() const { return m_destroyed; }
     CAtlGdipButton* CancelButton() const { return m_cancel; }
     QProgressBar* Bar(int id) const { return id == IDC_PROGRESS1 ? m_bar1 : m_bar2; }
     // Shows status text `id` and sets the height and bars of its layout.

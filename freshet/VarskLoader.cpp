@@ -158,7 +158,7 @@ int CVarskLoader::RunDialog(const wchar_t* name, DialogKind kind)
     platform::LogWriteln(FALSE, L">>>>>> RunEx : %s", name);
     if (ProductRunning())
         return 1;
-    if (CVarskProgressDlg::OpenDialogs() == 0 && !m_dialogs[kind]) {
+    if (CVarskProgressDlg::OpenDialogs() == 0 && (!m_dialogs[kind] || m_dialogs[kind]->Ended())) {
         if (kind == SETUP || kind == SETUP_EX)
             platform::LogWriteln(FALSE, L"CreateSetupDlg");
         CVarskProgressDlg* dialog = nullptr;
