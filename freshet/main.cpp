@@ -24,9 +24,10 @@ int main(int argc, char** argv)
     else
         app = std::make_unique<QApplication>(argc, argv);
     std::wstring text;
-    if (words.size() == 1 && words.front().find(kLaunchScheme) != std::wstring::npos) {
+    if (words.size() == 1) {
+        // One argument is the whole text: a launch file's path stays as it is, blanks too.
         text = words.front();
-        if (text.front() != L'"')
+        if (text.find(kLaunchScheme) != std::wstring::npos && text.front() != L'"')
             text = L"\"" + text + L"\"";
     } else if (!platform::JoinCommandLine(words, text)) {
         text.clear();

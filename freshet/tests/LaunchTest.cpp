@@ -261,7 +261,8 @@ TEST_F(LaunchRun, RequestsThatRunNothing)
 
 TEST_F(LaunchRun, LaunchFileIsReadAndChecked)
 {
-    const fs::path file = install.folder / "start.varsk";
+    const fs::path file = install.folder / "launch files" / "start.varsk";
+    fs::create_directories(file.parent_path());
     const std::int64_t lat = NowSeconds();
     TestFolder::Write(file, UriArg(Payload("&RTP=2&EAT=10", lat)) + "\r\n");
     ASSERT_EQ(RunFreshet({file.string()}, install.folder / "freshet.log"), 0);
