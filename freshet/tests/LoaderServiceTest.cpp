@@ -55,7 +55,7 @@ public:
                           "  <servicedir>" + (folder / "services").string() + "</servicedir>\n"
                           "  <auth>EXTERNAL</auth>\n  <policy context=\"default\">\n"
                           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n    <allow eavesdrop=\"true\"/>\n"
-                          "    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n");
+                          "    <allow own=\"*\"/>\n    <allow user=\"*\"/>\n  </policy>\n</busconfig>\n");
         m_address = "unix:path=" + (folder / "bus").string();
         setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
         const std::string config = "--config-file=" + (folder / "bus.conf").string();
@@ -250,6 +250,33 @@ TEST_F(LoaderService, RunTypesWithoutADialog)
     fs::remove(install.InstallDir() / "product");
     EXPECT_EQ(RunEx(loader), 0);
     EXPECT_NE(bus.Log().find(Boxed(215)), std::string::npos) << bus.Log();
+}
+
+TEST_F(LoaderService, CallsFromAnotherUserAreRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's call needs root to change user";
+    QDBusInterface loader = Loader();
+    ASSERT_TRUE(loader.isValid()) << bus.Log();
+    // The bus lets any user in (its policy above); the service answers only its own user.
+    for (const fs::path& folder : {install.folder.Path(), install.folder / "dbus"})
+        fs::permissions(folder, fs::perms(0755));
+    const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp gdbus call "
+                                "--session -d Freshet.VarskLoader -o /Freshet/VarskLoader -m "
+                                "Freshet.IVarskLoader.GetCurVer 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe))
+        output += line;
+    pclose(pipe);
+    EXPECT_NE(output.find("AccessDenied"), std::string::npos) << output;
+    EXPECT_EQ(output.find("uint32"), std::string::npos) << output;
+    EXPECT_NE(bus.Log().find("call from another user refused"), std::string::npos) << bus.Log();
+    // The owner's own calls still work.
+    const QDBusReply<uint> version = loader.call(QStringLiteral("GetCurVer"));
+    EXPECT_TRUE(version.isValid());
 }
 
 #include "LoaderServiceTest.moc"
