@@ -1,6 +1,6 @@
 #pragma once
-// Named single-instance locks between the suite's programs of one user (the named
-// mutexes of the design). A lock is an exclusive flock(2) on "<name>.lock" in the
+// Named single-instance locks between the suite's programs of one user (named mutexes
+// on Windows). A lock is an exclusive flock(2) on "<name>.lock" in the
 // user's private runtime folder (VARSK_RUNTIME_DIR, else $XDG_RUNTIME_DIR/varsk, else
 // /tmp/varsk-<uid>): it "exists" while a process holds it open and goes with the
 // process, also when that process crashes.
