@@ -17,6 +17,7 @@
 #include "freshet/tests/FreshetFixture.h"
 #include "freshet/tests/UpdatePeers.h"
 #include "freshet/XmlFileList.h"
+#include "platform/Format.h"
 #include "platform/Locale.h"
 #include "platform/ModuleLog.h"
 #include "platform/ui/ModalService.h"
@@ -264,6 +265,22 @@ TEST_F(DialogRun, UnreachableUpgradeServerAsksToTryAgainOrContinue)
     EXPECT_EQ(Run(setup), 2);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(setup.StatusTextId(), 216u);
+    EXPECT_EQ(install.ProductArgs(), Golden());
+}
+
+TEST_F(DialogRun, ExtendedSetupAsksTheServerThenStartsTheProduct)
+{
+    install.InstallProduct();
+    server.Control("setupex 4");  // nothing to install
+    CVarskSetupExDlg dialog(&param);
+    EXPECT_EQ(Run(dialog), 2);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(server.Count(2001), 1);
+    EXPECT_EQ(server.Count(2002), 1);
+    EXPECT_EQ(server.Count(2006), 1);
+    EXPECT_EQ(server.Count(2004), 0);
+    EXPECT_EQ(dialog.StatusTextId(), 216u);
+    EXPECT_EQ(dialog.StatusText(), platform::FormatW(FreshetString(216).c_str(), L"Demo"));
     EXPECT_EQ(install.ProductArgs(), Golden());
 }
 
