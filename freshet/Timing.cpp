@@ -28,6 +28,7 @@ FreshetTiming LoadFreshetTiming(const std::wstring& file)
     read(L"ProxyRetryMs", t.proxyRetryMs);
     read(L"LookupSettleMs", t.lookupSettleMs);
     read(L"WorkerStartMs", t.workerStartMs);
+    read(L"LoaderIdleMs", t.loaderIdleMs);
     return t;
 }
 

@@ -15,6 +15,7 @@ struct FreshetTiming {
     DWORD proxyRetryMs = 10;       // ProxyRetryMs: pause between handshake send attempts
     DWORD lookupSettleMs = 100;    // LookupSettleMs: pause after the lookup connect (start only)
     DWORD workerStartMs = 200;     // WorkerStartMs: pause after a download or unpack worker starts
+    DWORD loaderIdleMs = 300000;   // LoaderIdleMs: the loader service ends after this long without a call or dialog
 };
 
 // The process's waits, read from the settings file on first use.

@@ -547,7 +547,7 @@ protected:
             return false;
         }
         const ListVersions update = getXMLVersion(Unpacked().wstring(), 7, L"Prod");
-        if (!startPatch(L"CVarskUpdaterDlg", Program("freshet_copyfile_standin"), Line(), settings)) {
+        if (!startPatch(L"CVarskUpdaterDlg", Program("Freshet"), Line(), settings)) {
             failureCode = L" (6)";
             return false;
         }

@@ -1,6 +1,7 @@
 #include "platform/ui/ModalService.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -151,6 +152,12 @@ int RunModal(QDialog& dialog, ModalRequest request)
 
 int MessageBox(QWidget* parent, std::wstring_view text, std::wstring_view caption, UINT style)
 {
+    return MessageBox(parent, text, caption, style, {});
+}
+
+int MessageBox(QWidget* parent, std::wstring_view text, std::wstring_view caption, UINT style,
+               const std::vector<ButtonText>& buttonTexts)
+{
     QMessageBox box(parent);
     box.setText(ToQString(text));
     box.setWindowTitle(ToQString(caption));
@@ -168,10 +175,33 @@ int MessageBox(QWidget* parent, std::wstring_view text, std::wstring_view captio
     case MB_YESNOCANCEL: buttons = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}; break;
     case MB_YESNO: buttons = {QMessageBox::Yes, QMessageBox::No}; break;
     case MB_RETRYCANCEL: buttons = {QMessageBox::Retry, QMessageBox::Cancel}; break;
+    // Try Again and Continue are the Retry and Ignore roles with their own texts.
+    case MB_CANCELTRYCONTINUE: buttons = {QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Ignore}; break;
     default: buttons = {QMessageBox::Ok}; break;
     }
-    for (const auto button : buttons)
-        box.addButton(button);
+    const bool tryContinue = (style & MB_TYPEMASK) == MB_CANCELTRYCONTINUE;
+    const auto resultOf = [tryContinue](QMessageBox::StandardButton button) {
+        const int result = MessageBoxResult(button);
+        if (tryContinue && result == IDRETRY)
+            return IDTRYAGAIN;
+        if (tryContinue && result == IDIGNORE)
+            return IDCONTINUE;
+        return result;
+    };
+    for (const auto button : buttons) {
+        QAbstractButton* added = box.addButton(button);
+        if (tryContinue && button == QMessageBox::Retry)
+            added->setText(QStringLiteral("Try Again"));
+        if (tryContinue && button == QMessageBox::Ignore)
+            added->setText(QStringLiteral("Continue"));
+        for (const ButtonText& t : buttonTexts) {
+            if (t.result == resultOf(button)) {
+                added->setText(ToQString(t.text));
+                if (t.extraWidth > 0)
+                    added->setMinimumWidth(added->sizeHint().width() + t.extraWidth);
+            }
+        }
+    }
     box.setDefaultButton(buttons.value((style & MB_DEFBUTTON2) ? 1 : 0, buttons.front()));
 
     ModalRequest request;
@@ -181,8 +211,8 @@ int MessageBox(QWidget* parent, std::wstring_view text, std::wstring_view captio
     request.caption = std::wstring(caption);
     request.style = style;
     std::optional<int> ended;
-    const auto clicked = [&box] {
-        return box.clickedButton() ? MessageBoxResult(box.standardButton(box.clickedButton())) : 0;
+    const auto clicked = [&box, &resultOf] {
+        return box.clickedButton() ? resultOf(box.standardButton(box.clickedButton())) : 0;
     };
     const std::optional<int> answer = AskInstead(request, ended);
     if (!answer) {

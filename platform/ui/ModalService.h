@@ -33,6 +33,8 @@ constexpr int IDRETRY = 4;
 constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+constexpr int IDTRYAGAIN = 10;
+constexpr int IDCONTINUE = 11;
 
 // Message box styles: the button set in the low four bits, the icon in the next four.
 constexpr UINT MB_OK = 0x0;
@@ -41,6 +43,7 @@ constexpr UINT MB_ABORTRETRYIGNORE = 0x2;
 constexpr UINT MB_YESNOCANCEL = 0x3;
 constexpr UINT MB_YESNO = 0x4;
 constexpr UINT MB_RETRYCANCEL = 0x5;
+constexpr UINT MB_CANCELTRYCONTINUE = 0x6;
 constexpr UINT MB_TYPEMASK = 0xF;
 constexpr UINT MB_ICONSTOP = 0x10;
 constexpr UINT MB_ICONQUESTION = 0x20;
@@ -101,8 +104,20 @@ SUITE_EXPORT int CancelAnswer(const ModalRequest& request);
 SUITE_EXPORT int RunModal(QDialog& dialog, ModalRequest request = {});
 
 // The standard message box: the MB_* button set, icon and second default button; the
-// result is IDOK, IDCANCEL, IDYES, IDNO, IDRETRY, IDABORT or IDIGNORE.
+// result is IDOK, IDCANCEL, IDYES, IDNO, IDRETRY, IDABORT, IDIGNORE, IDTRYAGAIN or
+// IDCONTINUE.
 SUITE_EXPORT int MessageBox(QWidget* parent, std::wstring_view text, std::wstring_view caption, UINT style);
+
+// The same box with other texts on some of its buttons, each named by its result
+// (for example IDRETRY with "Proxy Settings"); such a button is also made `extraWidth`
+// pixels wider.
+struct ButtonText {
+    int result;
+    std::wstring text;
+    int extraWidth = 0;
+};
+SUITE_EXPORT int MessageBox(QWidget* parent, std::wstring_view text, std::wstring_view caption, UINT style,
+                            const std::vector<ButtonText>& buttonTexts);
 
 // The standard open or save prompt (request.kind OpenFile or SaveFile). TRUE when a
 // file was chosen; its full path is then in request.fileName. With OFN_ALLOWMULTISELECT

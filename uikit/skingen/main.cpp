@@ -572,6 +572,29 @@ void WhiteboardPreview()
     p.drawLine(QPointF(32, 50), QPointF(38, 60));
     p.end();
     Save(image, "icon/whiteboard_preview.png");
+// The updater's pictures: its dialog background (the same nine-grid cut as the other
+// dialogs), its Cancel button strip (four 94 x 26 images) and its window icon.
+void Updater()
+{
+    DialogBackground("freshet/dialog_bg_205.png", QColor(238, 243, 251), Qt::white, true);
+    SaveStrip("freshet/cancel_button_204.png", 94, 26, AccentButton);
+
+    QImage image;
+    QPainter p;
+    Canvas(32, p, image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAccent);
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
+    // A downward arrow into a tray.
+    p.setPen(Stroke(Qt::white, 2.6));
+    p.drawLine(QPointF(16, 7), QPointF(16, 19));
+    p.drawLine(QPointF(11, 14.5), QPointF(16, 19.5));
+    p.drawLine(QPointF(21, 14.5), QPointF(16, 19.5));
+    p.drawLine(QPointF(8.5, 20), QPointF(8.5, 24.5));
+    p.drawLine(QPointF(8.5, 24.5), QPointF(23.5, 24.5));
+    p.drawLine(QPointF(23.5, 24.5), QPointF(23.5, 20));
+    p.end();
+    Save(image, "freshet/icon_206.png");
 }
 
 }  // namespace
@@ -593,6 +616,7 @@ int main(int argc, char** argv)
     FontTypeIcons();
     ContentKindIcons();
     WhiteboardPreview();
+    Updater();
     std::printf("skingen: %d pictures in %s/skins\n", g_written, qPrintable(g_root));
     return g_failed ? 1 : 0;
 }

@@ -151,3 +151,46 @@ TEST(ModalService, ScopedAnswerersNestAndRestore)
     EXPECT_EQ(MessageBox(nullptr, L"", L"", MB_RETRYCANCEL), IDRETRY);
     SetModalAnswerer({});
 }
+
+TEST(ModalService, CancelTryContinueAndButtonsWithTheirOwnTexts)
+{
+    // Clicking each button gives its own result.
+    const struct {
+        const char* text;
+        int expected;
+    } clicks[] = {{"Try Again", IDTRYAGAIN}, {"Continue", IDCONTINUE}, {"Cancel", IDCANCEL}};
+    for (const auto& click : clicks) {
+        ScopedModalAnswerer answer([&](ModalRequest& request) {
+            auto* box = qobject_cast<QMessageBox*>(request.dialog);
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QLatin1String(click.text))
+                    b->click();
+            return 0;
+        });
+        EXPECT_EQ(MessageBox(nullptr, L"No response", L"Updater", MB_CANCELTRYCONTINUE), click.expected) << click.text;
+    }
+    SetModalAnswerer({});
+    EXPECT_EQ(MessageBox(nullptr, L"No response", L"Updater", MB_CANCELTRYCONTINUE), IDCANCEL);
+
+    // A Retry button with another text, made wider.
+    int plainWidth = 0;
+    {
+        ScopedModalAnswerer answer([&](ModalRequest& request) {
+            auto* box = qobject_cast<QMessageBox*>(request.dialog);
+            plainWidth = box->button(QMessageBox::Retry)->minimumWidth();
+            return IDCANCEL;
+        });
+        MessageBox(nullptr, L"failed", L"Updater", MB_RETRYCANCEL, {{IDRETRY, L"Proxy Settings Long", 0}});
+    }
+    ScopedModalAnswerer answer([&](ModalRequest& request) {
+        auto* box = qobject_cast<QMessageBox*>(request.dialog);
+        QAbstractButton* retry = box->button(QMessageBox::Retry);
+        EXPECT_EQ(retry->text(), QStringLiteral("Proxy Settings Long"));
+        EXPECT_EQ(retry->minimumWidth(), retry->sizeHint().width() + 20);
+        EXPECT_GT(retry->minimumWidth(), plainWidth);
+        retry->click();
+        return 0;
+    });
+    EXPECT_EQ(MessageBox(nullptr, L"failed", L"Updater", MB_RETRYCANCEL, {{IDRETRY, L"Proxy Settings Long", 20}}),
+              IDRETRY);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// Freshet, the updater program: installs and updates the product from a web page and
+// starts it. Its entry and launch requests:
+//
+//   Freshet "lumoraplus:...?<payload>"   a launch URI (handler of the URI scheme)
+//   Freshet <file>.varsk                 a launch file holding one launch URI
+//   Freshet /Loader                      a shortcut of an installation (configuration file)
+//   Freshet /CopyFile ...                the second stage of an update
+//   Freshet /Proxy                       the proxy settings
+//   Freshet --loader-service             the loader service on the session bus (any other
+//                                        text does the same; the bus starts it so)
+//
+// Settings beside the program in "freshet.ini": section "Timing" (Timing.h) and
+// section "Programs": `Elevation` (a program such as pkexec through which the updater
+// restarts itself with more rights; none: it runs with its own) and `ProxySettings`
+// (a program that shows the proxy settings). The hosts a launch request may name are
+// those of the installed configuration file and of "freshet_hosts.txt" beside the
+// program (one host a line, '#' starts a comment).
+#include <string>
+#include <vector>
+
+#include "freshet/Param.h"
+#include "platform/WinTypes.h"
+
+class QWidget;
+
+// The updater's own version (its "FileVersion").
+inline constexpr const wchar_t* kFreshetVersion = L"1.0.2.9";
+// Single-instance locks: the product's own, and the one the main program takes at start.
+inline constexpr const char* kProductMutexName = "_Quorvel_LumoraPlus_No_1";
+inline constexpr const char* kMainProgramMutexName = "_velquor_zepha_no_1";
+inline constexpr const wchar_t* kLaunchScheme = L"lumoraplus:";
+inline constexpr const wchar_t* kHostListFile = L"freshet_hosts.txt";
+
+// The launch text and whether it carries the URI scheme (case-sensitive).
+class CUriParser {
+public:
+    explicit CUriParser(std::wstring text);
+    virtual ~CUriParser() = default;
+    const std::wstring& GetText() const { return m_text; }
+    bool HasScheme() const { return m_bScheme; }
+
+private:
+    std::wstring m_text;
+    bool m_bScheme;
+};
+
+// The program entry: dispatch on the command-line text. The process exit code.
+int FreshetMain(const std::wstring& commandLine, int showState);
+
+// The launch URI in a launch file, wrapped in double quotes; empty when the file does
+// not open for reading and writing.
+std::wstring ReadLaunchFile(const std::wstring& path);
+
+// Payload decoding into `param`.
+void DecodeLaunchUri(const CUriParser& parser, CParam& param);
+void ParseLaunchParams(CParam& param, const std::wstring& text);
+void ParseLaunchParam(CParam& param, const std::wstring& pair, bool& decoding, std::wstring& option);
+
+// True when the request must be refused (`launchFile` empty for a URI start).
+bool CheckAuthTime(const std::wstring& launchFile, const CParam& param);
+
+// The hosts a launch request may name: the installed configuration file's upgrade and
+// lookup hosts plus the shipped list beside the program.
+std::vector<std::wstring> AllowedLaunchHosts();
+// True when every upgrade and lookup host of `param` is allowed; each refused host
+// gets a log line.
+bool CheckLaunchHosts(const CParam& param);
+
+// Checks and runs one launch request.
+void RunLaunchUri(const std::wstring& launchText, const std::wstring& launchFile);
+// The "/Loader" run.
+void RunLoader();
+// Starts the program again through the configured elevation program with
+// `parameters`, without waiting. False when none is configured or it cannot start.
+bool RestartElevated(QWidget* owner, const std::wstring& parameters);
+// True when the process runs with the rights of the system's administrator.
+bool IsElevated();
+// The start-only road: lookup, then the product with its switch line.
+bool RunProduct(QWidget* owner, CParam& param);
+// The product file of `param` when it is a regular executable inside the install
+// folder; empty otherwise.
+std::wstring RunnableProductFile(const CParam& param);
+
+// The program named under section "Programs" of "freshet.ini" (empty when none).
+std::wstring FreshetProgramSetting(const wchar_t* key);
+// Opens a web page in the user's browser.
+bool OpenWebPage(const std::wstring& url);

@@ -1,0 +1,77 @@
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include "freshet/AtlGdip.h"
+#include "freshet/Freshet.h"
+#include "freshet/MngrSocket.h"
+#include "freshet/ProgressDlg.h"
+#include "freshet/UnzipMove.h"
+#include "freshet/VarskLoader.h"
+#include "platform/ModuleLog.h"
+#include "platform/PathText.h"
+
+namespace {
+
+using UseConsoleFn = void (*)(BOOL, short, short);
+
+bool StartsWithNoCase(const std::wstring& text, std::wstring_view prefix)
+{
+    return text.size() >= prefix.size() && platform::EqualNoCase(std::wstring_view(text).substr(0, prefix.size()), prefix);
+}
+
+// The switches with which an installation registers or removes the loader service.
+bool IsRegistrationSwitch(const std::wstring& text)
+{
+    for (const wchar_t* name : {L"RegServer", L"UnregServer", L"RegServerPerUser", L"UnregServerPerUser"}) {
+        for (const wchar_t* lead : {L"/", L"-"}) {
+            if (platform::EqualNoCase(text, std::wstring(lead) + name))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int FreshetMain(const std::wstring& commandLine, int /*showState*/)
+{
+    if (const auto useConsole = reinterpret_cast<UseConsoleFn>(platform::LoggerExport("Logger_UseConsole")))
+        useConsole(TRUE, 200, 5000);
+    // The skin is loaded where windows can be shown (not in the second stage).
+    const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (gui)
+        FreshetSkinSetUp();
+    InitNetwork();
+
+    int code = 0;
+    const std::wstring& text = commandLine;
+    if (text.empty()) {
+        // nothing to do
+    } else if (StartsWithNoCase(text, L"/Loader")) {
+        RunLoader();
+    } else if (StartsWithNoCase(text, L"/Proxy")) {
+        CComeExeWareUtil component;
+        if (component.Create())
+            component.ShowProxySettings();
+    } else if (StartsWithNoCase(text, L"/CopyFile")) {
+        // The first stage waits for this run and reads its exit code.
+        CUnzipMove move;
+        code = move.Run(text.substr(9).c_str()) ? 0 : 1;
+    } else if (text.find(kLaunchScheme) != std::wstring::npos) {
+        RunLaunchUri(text, L"");
+    } else if (text.find(L".varsk") != std::wstring::npos) {
+        const std::wstring uri = ReadLaunchFile(text);
+        if (!uri.empty())
+            RunLaunchUri(uri, text);
+    } else if (IsRegistrationSwitch(text)) {
+        // The session bus starts the service from its .service file, which the
+        // installation puts in place: there is nothing to register here.
+    } else {
+        code = RunLoaderService();
+    }
+
+    ReleaseNetwork();
+    if (gui)
+        FreshetSkinRelease();
+    return code;
+}

@@ -1,0 +1,359 @@
+// Launch requests: the payload of a launch URI or launch file, its checks, and the
+// runs it asks for.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "freshet/AnsiText.h"
+#include "freshet/Base64.h"
+#include "freshet/Freshet.h"
+#include "freshet/ProgressDlg.h"
+#include "freshet/ServerHandler.h"
+#include "freshet/ShellRun.h"
+#include "freshet/StringTable.h"
+#include "freshet/Timing.h"
+#include "freshet/UrlCoding.h"
+#include "platform/Clock.h"
+#include "platform/CommandLine.h"
+#include "platform/ModuleLog.h"
+#include "platform/PathText.h"
+#include "platform/Profile.h"
+#include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+
+namespace {
+
+std::wstring ProgramFolderW() { return platform::FromUtf8(platform::ProgramFolder()); }
+
+std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator)
+{
+    std::vector<std::wstring> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::wstring::npos ? std::wstring::npos : at - start));
+        if (at == std::wstring::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+std::wstring UpperKey(const std::wstring& key)
+{
+    std::wstring upper = key;
+    for (wchar_t& c : upper)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    return upper;
+}
+
+std::int64_t NowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(platform::Now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+CUriParser::CUriParser(std::wstring text) : m_text(std::move(text)), m_bScheme(m_text.find(kLaunchScheme) != std::wstring::npos)
+{
+}
+
+std::wstring ReadLaunchFile(const std::wstring& path)
+{
+    // Opened for reading and writing: a file marked read-only is not a launch file.
+    std::fstream file(platform::ToUtf8(path), std::ios::in | std::ios::out | std::ios::binary);
+    if (!file.is_open())
+        return {};
+    std::string line(4095, '\0');
+    std::size_t used = 0;
+    char c = 0;
+    while (used < line.size() && file.get(c) && c != '\n')
+        line[used++] = c;
+    line.resize(used);
+    return L"\"" + platform::FromUtf8(line) + L"\"";
+}
+
+void DecodeLaunchUri(const CUriParser& parser, CParam& param)
+{
+    if (!parser.HasScheme())
+        return;
+    const std::wstring& text = parser.GetText();
+    const std::size_t scheme = text.find(kLaunchScheme);
+    const std::size_t after = scheme + std::char_traits<wchar_t>::length(kLaunchScheme);
+    if (after >= text.size())
+        return;
+    const std::size_t question = text.find(L'?', after);
+    const std::size_t quote = text.rfind(L'"');
+    if (question == std::wstring::npos || quote == std::wstring::npos || quote <= question)
+        return;
+    const std::wstring payload = text.substr(question + 1, quote - question - 1);
+    const std::string decoded = Base64Coder::DecodeText(WideToAnsi(payload));
+    ParseLaunchParams(param, AnsiToWide(std::string(decoded.c_str())));
+}
+
+void ParseLaunchParams(CParam& param, const std::wstring& text)
+{
+    bool decoding = false;
+    std::wstring option;
+    for (const std::wstring& pair : Split(text, L'&'))
+        ParseLaunchParam(param, pair, decoding, option);
+    param.SetOption(option);
+}
+
+void ParseLaunchParam(CParam& param, const std::wstring& pair, bool& decoding, std::wstring& option)
+{
+    const std::vector<std::wstring> parts = Split(pair, L'=');
+    if (parts.size() < 2)
+        return;
+    const std::wstring& key = parts[0];
+    std::wstring value = parts[1];
+    if (decoding)
+        value = platform::FromUtf8(UrlDecode(WideToAnsi(value)));
+
+    using Setter = void (CParam::*)(std::wstring_view);
+    struct Key {
+        const wchar_t* key;
+        Setter setter;
+        const wchar_t* log;
+    };
+    static const Key keys[] = {
+        {L"LID", &CParam::SetLangID, L"SetLangID : %s"},
+        {L"PID", &CParam::SetProductID, L"SetProductID : %s"},
+        {L"CID", &CParam::SetCompanyCode, L"SetCompanyCode : %s"},
+        {L"GRP", &CParam::SetGroup, L"SetGroup : %s"},
+        {L"FNM", &CParam::SetFileName, L"SetFileName : %s"},
+        {L"DID", &CParam::SetDNSCode, L"SetDNSCode : %s"},
+        {L"UID", &CParam::SetUserID, L"SetUserID : %s"},
+        {L"ALS", &CParam::SetAlias, L"SetAlias : %s"},
+        {L"MID", &CParam::SetMeeterID, L"SetMeeterID : %s"},
+        {L"RNM", &CParam::SetRoomName, L"SetRoomName : %s"},
+        {L"CAP", &CParam::SetTitle, L"SetTitle : %s"},
+        {L"URL", &CParam::SetRegistURL, L"SetRegistURL : %s"},
+        {L"UIP", &CParam::SetUpgradeHost, L"SetUpgradeHost : %s"},
+        {L"DIP", &CParam::SetDNSHost, L"SetDNSHost : %s"},
+        {L"PTP", &CParam::SetProductType, L"SetProductType : %s"},
+        {L"MSP", &CParam::SetMSPort, L"SetMSPort : %s"},
+        {L"FSP", &CParam::SetFSPort, L"SetFSPort : %s"},
+        {L"WSP", &CParam::SetWSPort, L"SetWSPort : %s"},
+        {L"UPP", &CParam::SetUpPort, L"SetUpPort : %s"},
+        {L"MAX", &CParam::SetMaxUser, L"SetMaxUser : %s"},
+        {L"UTP", &CParam::SetUserType, L"SetUserType : %s"},
+        {L"RTP", &CParam::SetRunType, L"SetRunType : %s"},
+        {L"QTP", &CParam::SetQueryType, L"SetQueryType : %s"},
+        {L"QTO", &CParam::SetTimeOut, L"SetTimeOut : %s"},
+        {L"VER", &CParam::SetVersion, L"SetVersion : %s"},
+        {L"UDU", &CParam::SetUpdateURL, L"SetUpdateURL : %s"},
+        {L"LAT", &CParam::SetLocalAuthTime, L"SetLocalAuthTime : %s"},
+        {L"SAT", &CParam::SetServerAuthTime, L"SetServerAuthTime : %s"},
+        {L"EAT", &CParam::SetExpireAuthTime, L"SetExpireAuthTime : %s"},
+    };
+    const std::wstring upper = UpperKey(key);
+    if (upper == L"ENC") {
+        decoding = value.empty() || value[0] != L'0';
+        platform::LogWriteln(FALSE, L"Encoded : %s", value.c_str());
+        return;
+    }
+    for (const Key& k : keys) {
+        if (upper == k.key) {
+            (param.*k.setter)(value);
+            platform::LogWriteln(FALSE, k.log, value.c_str());
+            return;
+        }
+    }
+    if (!option.empty())
+        option += L" ";
+    option += L"/" + key + L":" + value;
+}
+
+bool CheckAuthTime(const std::wstring& launchFile, const CParam& param)
+{
+    const std::int64_t lat = param.GetLocalAuthTime();
+    if (lat == 0 || param.GetServerAuthTime() == 0)
+        return true;
+    if (launchFile.empty() || param.GetExpireAuthTime() == -1)
+        return false;
+    struct stat st {};
+    if (::stat(platform::ToUtf8(launchFile).c_str(), &st) != 0)
+        return true;  // the launch file went away: nothing to check it by
+    const std::int64_t written = st.st_mtim.tv_sec;
+    if (written < lat - 60 || written > lat + 60)
+        return true;
+    return NowSeconds() > lat + static_cast<std::int64_t>(param.GetExpireAuthTime()) * 60;
+}
+
+std::vector<std::wstring> AllowedLaunchHosts()
+{
+    std::vector<std::wstring> hosts;
+    const std::wstring config = CParam::GetConfigFilePath();
+    if (!config.empty()) {
+        for (const wchar_t* key : {L"UIP", L"DIP"}) {
+            const std::wstring value = platform::ReadProfileString(config, CParam::kConfigSection, key, L"");
+            for (std::wstring& host : platform::SplitCommandLine(value))
+                hosts.push_back(std::move(host));
+        }
+    }
+    std::ifstream list(platform::ToUtf8(ProgramFolderW() + L"/" + kHostListFile));
+    for (std::string line; std::getline(list, line);) {
+        if (const std::size_t hash = line.find('#'); hash != std::string::npos)
+            line.resize(hash);
+        for (std::wstring& host : platform::SplitCommandLine(platform::FromUtf8(line)))
+            hosts.push_back(std::move(host));
+    }
+    return hosts;
+}
+
+bool CheckLaunchHosts(const CParam& param)
+{
+    UpdateSettings allowed;
+    allowed.allowedHosts = AllowedLaunchHosts();
+    bool ok = true;
+    for (const auto* list : {&param.GetUpgradeHosts(), &param.GetDNSHosts()}) {
+        for (const std::wstring& host : *list) {
+            if (!IsAllowedHost(allowed, host)) {
+                platform::LogWriteln(TRUE, L"RunLaunchUri : host %s is not allowed, request refused", host.c_str());
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
+
+bool IsElevated() { return ::geteuid() == 0; }
+
+std::wstring FreshetProgramSetting(const wchar_t* key)
+{
+    return platform::ReadProfileString(ProgramFolderW() + L"/freshet.ini", L"Programs", key, L"");
+}
+
+bool RestartElevated(QWidget* /*owner*/, const std::wstring& parameters)
+{
+    const std::wstring elevation = FreshetProgramSetting(L"Elevation");
+    if (elevation.empty())
+        return false;
+    std::vector<std::wstring> argv = {elevation, OwnProgramPath()};
+    for (std::wstring& word : platform::SplitCommandLine(parameters))
+        argv.push_back(std::move(word));
+    return freshet::SpawnProgram(argv) > 0;
+}
+
+bool OpenWebPage(const std::wstring& url)
+{
+    if (url.empty())
+        return false;
+    return QDesktopServices::openUrl(QUrl(QString::fromStdWString(url)));
+}
+
+std::wstring RunnableProductFile(const CParam& param)
+{
+    const std::wstring file = param.GetFilePath();
+    const std::wstring install = param.GetInstallPath();
+    if (file.empty() || install.empty() || file == install)
+        return {};
+    char fileReal[PATH_MAX];
+    char installReal[PATH_MAX];
+    if (!::realpath(platform::ToUtf8(file).c_str(), fileReal) ||
+        !::realpath(platform::ToUtf8(install).c_str(), installReal))
+        return {};
+    const std::string folder = std::string(installReal) + "/";
+    struct stat st {};
+    if (std::string(fileReal).rfind(folder, 0) != 0 || ::stat(fileReal, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(fileReal, X_OK) != 0)
+        return {};
+    return file;
+}
+
+bool RunProduct(QWidget* /*owner*/, CParam& param)
+{
+    bool found = false;
+    {
+        CServerHandler lookup(&param, CServerHandler::MODE_LOOKUP);
+        const bool connected = lookup.IsLinkUp() || lookup.Connect();
+        std::this_thread::sleep_for(std::chrono::milliseconds(GetFreshetTiming().lookupSettleMs));
+        if (connected) {
+            found = lookup.GetCompanyServerInfo();
+            lookup.Close();
+        }
+    }
+    if (!found)
+        return false;
+    const std::wstring file = RunnableProductFile(param);
+    if (file.empty())
+        return false;
+    std::wstring line;
+    param.BuildRunParams(line);
+    platform::LogWriteln(FALSE, L"RunProduct lpFilePath=%s lpParam=%s", file.c_str(), line.c_str());
+    return RunProgram(file.c_str(), line.c_str());
+}
+
+namespace {
+
+// Runs the request's dialog or road by its run type.
+void RunByType(CParam& param)
+{
+    switch (param.GetRunType()) {
+    case 0: {
+        CVarskUpdaterDlg dialog(&param);
+        dialog.DoModal(nullptr);
+        break;
+    }
+    case 1: {
+        CVarskSetupDlg dialog(&param);
+        dialog.DoModal(nullptr);
+        break;
+    }
+    case 2:
+        RunProduct(nullptr, param);
+        break;
+    case 3: {
+        CVarskSetupExDlg dialog(&param);
+        dialog.DoModal(nullptr);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void RunLaunchUri(const std::wstring& launchText, const std::wstring& launchFile)
+{
+    if (!IsElevated() && RestartElevated(nullptr, launchText))
+        return;
+    CParam param;
+    const CUriParser parser(launchText);
+    DecodeLaunchUri(parser, param);
+    param.SetModal(TRUE);
+    if (CheckAuthTime(launchFile, param))
+        return;
+    // The hosts come from a web page: only the product's own servers may be named.
+    if (!CheckLaunchHosts(param))
+        return;
+    if (!param.IsLauncherVersion(kFreshetVersion)) {
+        const std::wstring text = FreshetString(219);
+        if (platform::MessageBox(nullptr, text, param.GetWindowTitle(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+            OpenWebPage(param.GetUpdateURL());
+        return;
+    }
+    RunByType(param);
+}
+
+void RunLoader()
+{
+    if (!IsElevated() && RestartElevated(nullptr, L"/Loader"))
+        return;
+    CParam param;
+    CParam::LoadConfigFile(param);
+    param.SetLoaderMode(TRUE);
+    param.SetModal(TRUE);
+    RunByType(param);
+}

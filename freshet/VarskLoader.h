@@ -1,0 +1,80 @@
+#pragma once
+// The loader object on the user's session bus: bus name "Freshet.VarskLoader", object
+// "/Freshet/VarskLoader", interface "Freshet.IVarskLoader" with the setters, GetCurVer,
+// RunEx and the signal OnFinalUpdater. A page (or its helper) sets the launch values one
+// by one and calls RunEx, which runs one of five run modes, showing a progress dialog
+// without owner inside this process. Calls from another user are refused.
+#include <QDBusContext>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+#include "freshet/Param.h"
+#include "freshet/ProgressDlg.h"
+
+inline constexpr const char* kLoaderService = "Freshet.VarskLoader";
+inline constexpr const char* kLoaderPath = "/Freshet/VarskLoader";
+inline constexpr const char* kLoaderInterface = "Freshet.IVarskLoader";
+
+class CVarskLoader : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Freshet.IVarskLoader")
+
+public:
+    explicit CVarskLoader(QObject* parent = nullptr);
+    ~CVarskLoader() override;
+
+    CParam& Param() { return m_param; }
+    // The version of the updater as one number: major << 24 | minor << 16 | build << 8 | revision.
+    static uint VersionValue();
+
+public Q_SLOTS:
+    void GetValidObject();
+    void SetPrimaryLangID(short primary);
+    void SetTitle(const QString& title);
+    void SetGroup(const QString& group);
+    void SetCompanyCode(const QString& company);
+    void SetProductID(const QString& product);
+    void SetFileName(const QString& filename);
+    void SetRegistURL(const QString& url);
+    void SetUpgradeHost(const QString& host);
+    void SetDNSHost(const QString& host);
+    void SetDNSCode(const QString& code);
+    void SetMSPort(ushort port);
+    void SetFSPort(ushort port);
+    void SetWSPort(ushort port);
+    void SetUpPort(ushort port);
+    void SetUserID(const QString& id);
+    void SetAlias(const QString& alias);
+    void SetMeeterID(const QString& id);
+    void SetRoomName(const QString& name);
+    void SetMaxUser(ushort max);
+    void SetUserType(ushort type);
+    void SetProductType(ushort type);
+    void SetTimeOut(uint time);
+    uint GetCurVer();
+    int RunEx(const QString& option);
+    void SetRunType(uint type);
+    void SetQueryType(uint type);
+
+Q_SIGNALS:
+    void OnFinalUpdater();
+
+private:
+    enum DialogKind { UPDATE = 0, SETUP = 1, SETUP_EX = 2, JUST_UPDATE = 3 };
+    bool CallerAllowed();
+    bool ProductRunning();
+    int RunDialog(const wchar_t* name, DialogKind kind);
+    int Only_Run();
+    void ShowBox(const std::wstring& text);
+
+    CParam m_param;
+    QPointer<CVarskProgressDlg> m_dialogs[4];
+};
+
+// Registers the object on the session bus and runs until it has been idle (no dialog
+// and no call) for the settings' LoaderIdleMs. The process exit code.
+int RunLoaderService();

@@ -1,0 +1,157 @@
+#pragma once
+// A private installation for the updater program's tests: the program folder (settings
+// file, skins), the Program Files folder with an installed product, the all-users data
+// folder, and the product stand-in's record of its arguments. Every folder comes from
+// the special-folder overrides, so nothing outside the test folder is touched.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "freshet/Param.h"
+#include "freshet/ShellRun.h"
+#include "freshet/Timing.h"
+#include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+
+class FreshetInstall {
+public:
+    FreshetInstall()
+    {
+        fs::create_directories(ProgramDir());
+        fs::create_directories(folder / "pf");
+        fs::create_directories(folder / "common");
+        fs::create_directories(folder / "run");
+        setenv("VARSK_PROGRAM_DIR", ProgramDir().c_str(), 1);
+        setenv("VARSK_PROGRAM_FILES", (folder / "pf").c_str(), 1);
+        setenv("VARSK_COMMON_APPDATA", (folder / "common").c_str(), 1);
+        setenv("VARSK_RUNTIME_DIR", (folder / "run").c_str(), 1);
+        setenv("FRESHET_STANDIN_OUT", ArgsFile().c_str(), 1);
+        TestFolder::Write(ProgramDir() / "freshet.ini", "[Timing]\nReplyWaitMs=3000\nRequestDelayMs=1\n"
+                                                        "LookupSettleMs=1\nWorkerStartMs=10\nConnectWaitMs=2000\n");
+        std::error_code ec;
+        fs::copy(BinDir() / "skins", ProgramDir() / "skins", fs::copy_options::recursive, ec);
+        FreshetTiming timing;
+        timing.replyWaitMs = 3000;
+        timing.requestDelayMs = 1;
+        timing.lookupSettleMs = 1;
+        timing.workerStartMs = 10;
+        timing.connectWaitMs = 2000;
+        SetFreshetTiming(timing);
+    }
+    ~FreshetInstall()
+    {
+        for (const char* name : {"VARSK_PROGRAM_DIR", "VARSK_PROGRAM_FILES", "VARSK_COMMON_APPDATA", "FRESHET_STANDIN_OUT"})
+            unsetenv(name);
+    }
+
+    static fs::path BinDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+    fs::path ProgramDir() const { return folder / "prog"; }
+    fs::path InstallDir() const { return folder / "pf" / "Varsk" / "Prod"; }
+    fs::path ArgsFile() const { return folder / "args.txt"; }
+
+    static std::string ListXml(const std::string& version, const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        std::string xml = "<files_info ver=\"" + version + "\">\n";
+        for (const auto& [name, ipath] : files)
+            xml += "  <file><name>" + name + "</name><ipath>" + ipath + "</ipath></file>\n";
+        return xml + "</files_info>\n";
+    }
+
+    // The product installed: its program (the stand-in) and both file lists.
+    void InstallProduct(const std::string& masterVersion = "1.0", const std::string& productVersion = "4.0")
+    {
+        fs::create_directories(InstallDir() / "config");
+        fs::copy_file(BinDir() / "freshet_product_standin", InstallDir() / "product", fs::copy_options::overwrite_existing);
+        fs::permissions(InstallDir() / "product", fs::perms(0755));
+        TestFolder::Write(InstallDir() / "config" / "master_7.xml",
+                          ListXml(masterVersion, {{"master_7.xml", "config"}}));
+        TestFolder::Write(InstallDir() / "config" / "Prod.xml", ListXml(productVersion, {{"Prod.xml", "config"}}));
+    }
+
+    // The launch values of the tests' product; hosts and ports of the peers.
+    static void Fill(CParam& param, int lookupPort, int upgradePort, int webPort)
+    {
+        param.SetLangID(WORD{0x12});
+        param.SetProductID(L"Prod");
+        param.SetProductType(WORD{7});
+        param.SetTitle(L"Demo");
+        param.SetGroup(L"Varsk");
+        param.SetFileName(L"product");
+        param.SetDNSHost(L"127.0.0.1");
+        param.SetDNSCode(L"ACME");
+        param.SetMSPort(static_cast<WORD>(lookupPort));
+        param.SetUpgradeHost(L"127.0.0.1");
+        param.SetUpPort(static_cast<WORD>(upgradePort));
+        param.SetWSPort(static_cast<WORD>(webPort));
+        param.SetUserID(L"Kim");
+        param.SetAlias(L"Kim Min");
+        param.SetOption(L"/FOO:1");
+    }
+
+    // The product stand-in's arguments, once it has written them (empty after `waitMs`).
+    std::vector<std::string> ProductArgs(int waitMs = 10000) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (fs::exists(ArgsFile())) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::vector<std::string> args;
+                std::string text = TestFolder::Read(ArgsFile());
+                std::size_t start = 0;
+                for (std::size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
+                    args.push_back(text.substr(start, at - start));
+                return args;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+
+    TestFolder folder;
+};
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Runs the Freshet program with `args` (environment inherited), standard output and
+// error into `log`; the exit code, or -1 when it had to be killed after `timeoutMs`.
+inline int RunFreshet(const std::vector<std::string>& args, const fs::path& log, int timeoutMs = 30000)
+{
+    std::vector<std::string> all = {(FreshetInstall::BinDir() / "Freshet").string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

@@ -1,0 +1,304 @@
+// The launch entry: payload decoding, the freshness checks of a request, the host
+// allow-list, and whole launch requests run by the Freshet program against the update
+// test server with a product stand-in that records its arguments.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "freshet/Base64.h"
+#include "freshet/Freshet.h"
+#include "freshet/tests/FreshetFixture.h"
+#include "freshet/tests/MainSwitchParserStandIn.h"
+#include "freshet/tests/UpdatePeers.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+std::wstring Uri(const std::string& payload)
+{
+    return L"\"lumoraplus://run?" + platform::FromUtf8(Base64Coder::EncodeText(payload)) + L"\"";
+}
+
+void Decode(const std::string& payload, CParam& param) { DecodeLaunchUri(CUriParser(Uri(payload)), param); }
+
+std::int64_t NowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void SetWriteTime(const fs::path& file, std::int64_t seconds)
+{
+    const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+std::string Ms(std::int64_t seconds) { return std::to_string(seconds * 1000 + 123); }
+
+}  // namespace
+
+TEST(LaunchPayload, PairsSetTheirFields)
+{
+    struct Case {
+        std::string payload;
+        std::function<std::wstring(const CParam&)> field;
+        std::wstring expected;
+    } cases[] = {
+        {"URL=a=b", [](const CParam& p) { return p.GetRegistURL(); }, L"a"},
+        {"FOO=1&BAR=2", [](const CParam& p) { return p.GetOption(); }, L"/FOO:1 /BAR:2"},
+        {"ENC=1&PID=%EC%95%88", [](const CParam& p) { return std::wstring(p.GetProductID()); }, L"\uC548"},
+        {"PID=%EC%95%88", [](const CParam& p) { return std::wstring(p.GetProductID()); }, L"%EC%95%88"},
+        {"ENC=1&ENC=0&PID=%41", [](const CParam& p) { return std::wstring(p.GetProductID()); }, L"%41"},
+        {"ENC=1&ALS=a+b%2", [](const CParam& p) { return std::wstring(p.GetAlias()); }, L"a+b%2"},
+        {"pid=lower", [](const CParam& p) { return std::wstring(p.GetProductID()); }, L"lower"},
+        {"NOVALUE&PID=P", [](const CParam& p) { return std::wstring(p.GetProductID()) + L"|" + p.GetOption(); }, L"P|"},
+        {"PID=", [](const CParam& p) { return std::wstring(p.GetProductID()); }, L""},
+        {"Foo=x&PID=P", [](const CParam& p) { return p.GetOption(); }, L"/Foo:x"},
+        {"LID=18", [](const CParam& p) { return std::to_wstring(p.GetLangID()); }, L"1042"},
+        {"QTO=0", [](const CParam& p) { return std::to_wstring(p.GetTimeOut()); }, L"30000"},
+        {"QTO=4500", [](const CParam& p) { return std::to_wstring(p.GetTimeOut()); }, L"4500"},
+        {"RTP=4", [](const CParam& p) { return std::to_wstring(p.GetRunType()); }, L"4"},
+        {"LAT=1700000000999&SAT=5000&EAT=-1",
+         [](const CParam& p) {
+             return std::to_wstring(p.GetLocalAuthTime()) + L"," + std::to_wstring(p.GetServerAuthTime()) + L"," +
+                    std::to_wstring(p.GetExpireAuthTime());
+         },
+         L"1700000000,5,-1"},
+        {"UIP=a \"b c\"&DIP=d", [](const CParam& p) {
+             return p.GetUpgradeHosts().at(0) + L"|" + p.GetUpgradeHosts().at(1) + L"|" + p.GetDNSHosts().at(0);
+         }, L"a|b c|d"},
+        {"VER=1.0.2.9&UDU=http://x/", [](const CParam& p) { return std::wstring(p.GetVersion()) + p.GetUpdateURL(); },
+         L"1.0.2.9http://x/"},
+    };
+    for (const Case& c : cases) {
+        CParam param;
+        Decode(c.payload, param);
+        EXPECT_EQ(c.field(param), c.expected) << c.payload;
+    }
+}
+
+TEST(LaunchPayload, OnlyTheLowerCaseSchemeWithAQuestionMarkAndAClosingQuoteCarriesOne)
+{
+    const std::string payload = Base64Coder::EncodeText("PID=P");
+    struct Case {
+        std::wstring text;
+        bool scheme;
+        bool decoded;
+    } cases[] = {
+        {L"\"lumoraplus://x?" + platform::FromUtf8(payload) + L"\"", true, true},
+        {L"\"LUMORAPLUS://x?" + platform::FromUtf8(payload) + L"\"", false, false},
+        {L"\"lumoraplus://x/" + platform::FromUtf8(payload) + L"\"", true, false},
+        {L"lumoraplus://x?" + platform::FromUtf8(payload), true, false},
+        {L"lumoraplus:", true, false},
+        // The carriage return of a launch file's line ends up inside the payload.
+        {L"\"lumoraplus://x?" + platform::FromUtf8(payload) + L"\r\"", true, true},
+    };
+    for (const Case& c : cases) {
+        const CUriParser parser(c.text);
+        EXPECT_EQ(parser.HasScheme(), c.scheme) << platform::ToUtf8(c.text);
+        CParam param;
+        DecodeLaunchUri(parser, param);
+        EXPECT_EQ(std::wstring(param.GetProductID()) == L"P", c.decoded) << platform::ToUtf8(c.text);
+    }
+}
+
+TEST(LaunchPayload, LaunchFileGivesItsFirstLineQuoted)
+{
+    TestFolder folder;
+    TestFolder::Write(folder / "a.varsk", "lumoraplus://run?QUJD\r\nsecond line\n");
+    EXPECT_EQ(ReadLaunchFile((folder / "a.varsk").wstring()), L"\"lumoraplus://run?QUJD\r\"");
+    TestFolder::Write(folder / "b.varsk", std::string(5000, 'x'));
+    EXPECT_EQ(ReadLaunchFile((folder / "b.varsk").wstring()).size(), 4095u + 2);
+    EXPECT_EQ(ReadLaunchFile((folder / "missing.varsk").wstring()), L"");
+}
+
+TEST(LaunchChecks, TimesOfTheRequestAndTheLaunchFile)
+{
+    TestFolder folder;
+    const fs::path file = folder / "run.varsk";
+    TestFolder::Write(file, "x");
+    const std::int64_t now = NowSeconds();
+    struct Case {
+        const char* what;
+        std::string payload;
+        bool withFile;
+        std::int64_t writtenOffset;  // file time - LAT
+        bool refused;
+    } cases[] = {
+        {"no LAT", "SAT=" + Ms(now), false, 0, true},
+        {"no SAT", "LAT=" + Ms(now), false, 0, true},
+        {"URI start ignores EAT", "LAT=" + Ms(now - 3600) + "&SAT=1000&EAT=1", false, 0, false},
+        {"file 61 s before LAT", "LAT=" + Ms(now - 10) + "&SAT=1000&EAT=10", true, -61, true},
+        {"file 61 s after LAT", "LAT=" + Ms(now - 100) + "&SAT=1000&EAT=10", true, 61, true},
+        {"file 60 s before LAT", "LAT=" + Ms(now - 10) + "&SAT=1000&EAT=10", true, -60, false},
+        {"file 60 s after LAT", "LAT=" + Ms(now - 100) + "&SAT=1000&EAT=10", true, 60, false},
+        {"used 11 min after LAT with EAT 10", "LAT=" + Ms(now - 660) + "&SAT=1000&EAT=10", true, 0, true},
+        {"used 9 min after LAT with EAT 10", "LAT=" + Ms(now - 540) + "&SAT=1000&EAT=10", true, 0, false},
+        {"EAT -1 switches the file checks off", "LAT=" + Ms(now - 9000) + "&SAT=1000&EAT=-1", true, 5000, false},
+    };
+    for (const Case& c : cases) {
+        CParam param;
+        Decode(c.payload, param);
+        if (c.withFile)
+            SetWriteTime(file, param.GetLocalAuthTime() + c.writtenOffset);
+        EXPECT_EQ(CheckAuthTime(c.withFile ? file.wstring() : L"", param), c.refused) << c.what;
+    }
+}
+
+TEST(LaunchChecks, HostsMustBeOnTheAllowList)
+{
+    FreshetInstall install;
+    fs::create_directories(install.ProgramDir() / "config");
+    TestFolder::Write(install.ProgramDir() / "config" / "yolclient.yol",
+                      "[PRODUCT]\nUIP=up.example.com\nDIP=\"dns1.example.com\" dns2.example.com\n");
+    TestFolder::Write(install.ProgramDir() / "freshet_hosts.txt", "# first installs\nfirst.example.net  # ours\n");
+    const auto allowed = AllowedLaunchHosts();
+    EXPECT_EQ(allowed, (std::vector<std::wstring>{L"up.example.com", L"dns1.example.com", L"dns2.example.com",
+                                                  L"first.example.net"}));
+    struct Case {
+        std::string payload;
+        bool ok;
+    } cases[] = {
+        {"UIP=UP.example.com&DIP=dns2.example.com", true},
+        {"UIP=first.example.net&DIP=first.example.net", true},
+        {"UIP=up.example.com evil.example.org&DIP=dns1.example.com", false},
+        {"DIP=10.0.0.1", false},
+        {"PID=none", true},
+    };
+    for (const Case& c : cases) {
+        CParam param;
+        Decode(c.payload, param);
+        EXPECT_EQ(CheckLaunchHosts(param), c.ok) << c.payload;
+    }
+}
+
+// ---- whole launch requests, run by the program ------------------------------------------
+
+class LaunchRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.Control("company ACME 10.1.2.3 1.0");
+        install.InstallProduct();
+        TestFolder::Write(install.ProgramDir() / "freshet_hosts.txt", "127.0.0.1\n");
+    }
+
+    std::string Payload(const std::string& extra, std::int64_t lat = NowSeconds()) const
+    {
+        return "LID=18&PID=Prod&PTP=7&CAP=Demo&GRP=Varsk&FNM=product&DIP=127.0.0.1&MSP=" +
+               std::to_string(server.LookupPort()) + "&DID=ACME&UID=Kim&ALS=Kim Min&FOO=1&VER=1.0.2.9&LAT=" +
+               Ms(lat) + "&SAT=" + Ms(lat) + extra;
+    }
+    std::string UriArg(const std::string& payload) const
+    {
+        return "lumoraplus://run?" + Base64Coder::EncodeText(payload);
+    }
+    std::string Log() const { return TestFolder::Read(install.folder / "freshet.log"); }
+    int Connections() { return std::stoi(server.Control("connections")); }
+    std::vector<std::string> Golden() const
+    {
+        return {"/LID:1042", "/PID:Prod", "/PTP:7", "/CAP:Demo", "/GRP:Varsk",
+                "/MSP:" + std::to_string(server.LookupPort()), "/FSP:7085", "/UID:Kim", "/ALS:Kim Min", "/MAX:2",
+                "/SIP:10.1.2.3", "/FOO:1"};
+    }
+
+    FreshetInstall install;
+    peers::UpdateServer server{install.folder.Path()};
+};
+
+TEST_F(LaunchRun, AllowedHostStartsTheProductWithItsSwitchLine)
+{
+    ASSERT_EQ(RunFreshet({UriArg(Payload("&RTP=2"))}, install.folder / "freshet.log"), 0) << Log();
+    const std::vector<std::string> args = install.ProductArgs();
+    EXPECT_EQ(args, Golden()) << Log();
+
+    // The main program reads the line back.
+    std::vector<std::wstring> argv = {(install.InstallDir() / "product").wstring()};
+    for (const std::string& a : args)
+        argv.push_back(platform::FromUtf8(a));
+    const MainSwitches s = ParseMainSwitches(argv);
+    EXPECT_EQ(s.langId, 1042);
+    EXPECT_EQ(s.productId, L"Prod");
+    EXPECT_EQ(s.caption, L"Demo");
+    EXPECT_EQ(s.serverAddr, L"10.1.2.3");
+    EXPECT_EQ(s.storageAddr, L"10.1.2.3");
+    EXPECT_EQ(s.serverPort, server.LookupPort());
+    EXPECT_EQ(s.fileServerPort, 7085);
+    EXPECT_EQ(s.userName, L"Kim Min");
+    EXPECT_TRUE(s.userIdGiven);
+}
+
+TEST_F(LaunchRun, HostOutsideTheAllowListIsRefused)
+{
+    fs::remove(install.ProgramDir() / "freshet_hosts.txt");
+    ASSERT_EQ(RunFreshet({UriArg(Payload("&RTP=2"))}, install.folder / "freshet.log"), 0);
+    EXPECT_NE(Log().find("host 127.0.0.1 is not allowed, request refused"), std::string::npos) << Log();
+    EXPECT_EQ(Connections(), 0);
+    EXPECT_TRUE(install.ProductArgs(300).empty());
+}
+
+TEST_F(LaunchRun, RequestsThatRunNothing)
+{
+    struct Case {
+        const char* what;
+        std::string payload;
+        const char* logged;
+    } cases[] = {
+        {"run type 4", Payload("&RTP=4"), ""},
+        {"no launcher version", "LID=18&PID=Prod&RTP=2&DIP=127.0.0.1&LAT=" + Ms(NowSeconds()) + "&SAT=1000",
+         "answered 7 without an answerer: Launcher has been upgraded. Do you want to continue the upgrade?"},
+        {"another launcher version", Payload("&RTP=2&VER=1.0.3.0"), "Launcher has been upgraded."},
+        {"no server time", "PID=Prod&RTP=2&VER=1.0.2.9&LAT=" + Ms(NowSeconds()), ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(RunFreshet({UriArg(c.payload)}, install.folder / "freshet.log"), 0) << c.what;
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << c.what << "\n" << Log();
+        EXPECT_EQ(Connections(), 0) << c.what;
+        EXPECT_FALSE(fs::exists(install.ArgsFile())) << c.what;
+    }
+}
+
+TEST_F(LaunchRun, LaunchFileIsReadAndChecked)
+{
+    const fs::path file = install.folder / "launch files" / "start.varsk";
+    fs::create_directories(file.parent_path());
+    const std::int64_t lat = NowSeconds();
+    TestFolder::Write(file, UriArg(Payload("&RTP=2&EAT=10", lat)) + "\r\n");
+    ASSERT_EQ(RunFreshet({file.string()}, install.folder / "freshet.log"), 0);
+    EXPECT_EQ(install.ProductArgs(), Golden()) << Log();
+
+    // Written long before its request's time: refused.
+    fs::remove(install.ArgsFile());
+    SetWriteTime(file, lat - 61);
+    ASSERT_EQ(RunFreshet({file.string()}, install.folder / "freshet.log"), 0);
+    EXPECT_TRUE(install.ProductArgs(300).empty());
+}
+
+TEST_F(LaunchRun, LoaderSwitchInLowerCaseReadsTheConfigurationFile)
+{
+    // A "/Loader" start runs from the installation: the product lies beside the program.
+    fs::create_directories(install.ProgramDir() / "config");
+    fs::create_directories(install.ProgramDir() / "Varsk");
+    fs::copy_file(install.InstallDir() / "product", install.ProgramDir() / "Varsk" / "product");
+    TestFolder::Write(install.ProgramDir() / "config" / "yolclient.yol",
+                      "[PRODUCT]\nLID=18\nPID=Prod\nPTP=7\nCAP=Demo\nGRP=Varsk\nFNM=product\nDIP=127.0.0.1\nMSP=" +
+                          std::to_string(server.LookupPort()) + "\nDID=ACME\nUID=Kim\nALS=Kim Min\nOPT=/FOO:1\nRTP=2\n");
+    ASSERT_EQ(RunFreshet({"/loader"}, install.folder / "freshet.log"), 0) << Log();
+    EXPECT_EQ(install.ProductArgs(), Golden()) << Log();
+}
+
+TEST_F(LaunchRun, ProductMustBeARegularExecutableInsideTheInstallFolder)
+{
+    CParam param;
+    Decode(Payload("&RTP=2"), param);
+    EXPECT_EQ(RunnableProductFile(param), (install.InstallDir() / "product").wstring());
+    fs::permissions(install.InstallDir() / "product", fs::perms(0644));
+    EXPECT_EQ(RunnableProductFile(param), L"");
+    fs::remove(install.InstallDir() / "product");
+    fs::create_symlink("/bin/true", install.InstallDir() / "product");
+    EXPECT_EQ(RunnableProductFile(param), L"");
+    fs::remove(install.InstallDir() / "product");
+    fs::create_directory(install.InstallDir() / "product");
+    EXPECT_EQ(RunnableProductFile(param), L"");
+}

@@ -1,0 +1,282 @@
+// The loader service on a private session bus (dbus-daemon with its own configuration,
+// started by the test): started by bus activation from the shipped .service file and
+// called with QtDBus and gdbus. Its boxes are answered without a person and written to
+// standard error, which the bus passes on to its log.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <cstdio>
+
+#include "freshet/Freshet.h"
+#include "freshet/StringTable.h"
+#include "freshet/VarskLoader.h"
+#include "freshet/tests/FreshetFixture.h"
+#include "freshet/tests/UpdatePeers.h"
+#include "platform/Format.h"
+#include "platform/NamedMutex.h"
+
+class SignalCounter : public QObject {
+    Q_OBJECT
+public:
+    int count = 0;
+public Q_SLOTS:
+    void onSignal() { ++count; }
+};
+
+namespace {
+
+// A private dbus-daemon whose service folder holds the loader's .service file.
+class PrivateBus {
+public:
+    explicit PrivateBus(const fs::path& folder) : m_folder(folder)
+    {
+        fs::create_directories(folder / "services");
+        // The shipped service file, pointed at the program as an installation does.
+        std::string service = TestFolder::Read(FreshetInstall::BinDir() / "share" / "freshet" / "Freshet.VarskLoader.service");
+        const std::size_t exec = service.find("Exec=") + 5;
+        service = service.substr(0, exec) + (FreshetInstall::BinDir() / "Freshet").string() +
+                  service.substr(service.find(' ', exec));
+        TestFolder::Write(folder / "services" / "Freshet.VarskLoader.service", service);
+        TestFolder::Write(folder / "bus.conf",
+                          "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig>\n"
+                          "  <type>session</type>\n  <listen>unix:path=" + (folder / "bus").string() + "</listen>\n"
+                          "  <servicedir>" + (folder / "services").string() + "</servicedir>\n"
+                          "  <auth>EXTERNAL</auth>\n  <policy context=\"default\">\n"
+                          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n    <allow eavesdrop=\"true\"/>\n"
+                          "    <allow own=\"*\"/>\n    <allow user=\"*\"/>\n  </policy>\n</busconfig>\n");
+        m_address = "unix:path=" + (folder / "bus").string();
+        setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
+        const std::string config = "--config-file=" + (folder / "bus.conf").string();
+        const std::string log = (folder / "bus.log").string();
+        m_pid = fork();
+        if (m_pid == 0) {
+            setpgid(0, 0);
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execl("/usr/bin/dbus-daemon", "dbus-daemon", config.c_str(), "--nofork", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setpgid(m_pid, m_pid);
+        for (int i = 0; i < 250 && !fs::exists(folder / "bus"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ~PrivateBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("loader-test"));
+        kill(-m_pid, SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(-m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    const std::string& Address() const { return m_address; }
+    std::string Log() const { return TestFolder::Read(m_folder / "bus.log"); }
+    QDBusConnection Connection() const
+    {
+        return QDBusConnection::connectToBus(QString::fromStdString(m_address), QStringLiteral("loader-test"));
+    }
+
+private:
+    fs::path m_folder;
+    std::string m_address;
+    pid_t m_pid = -1;
+};
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        if (condition())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+}  // namespace
+
+class LoaderService : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus.Connection().isConnected()) << bus.Log();
+        server.Control("company ACME 10.1.2.3 1.0");
+    }
+
+    QDBusInterface Loader() const
+    {
+        return QDBusInterface(QString::fromLatin1(kLoaderService), QString::fromLatin1(kLoaderPath),
+                              QString::fromLatin1(kLoaderInterface), bus.Connection());
+    }
+
+    // The launch values of the tests' product, set one by one as a page does.
+    void SetValues(QDBusInterface& loader, uint runType)
+    {
+        loader.call(QStringLiteral("SetPrimaryLangID"), QVariant::fromValue<short>(0x12));
+        loader.call(QStringLiteral("SetTitle"), QStringLiteral("Demo"));
+        loader.call(QStringLiteral("SetGroup"), QStringLiteral("Varsk"));
+        loader.call(QStringLiteral("SetProductID"), QStringLiteral("Prod"));
+        loader.call(QStringLiteral("SetFileName"), QStringLiteral("product"));
+        loader.call(QStringLiteral("SetProductType"), QVariant::fromValue<ushort>(7));
+        loader.call(QStringLiteral("SetDNSHost"), QStringLiteral("127.0.0.1"));
+        loader.call(QStringLiteral("SetDNSCode"), QStringLiteral("ACME"));
+        loader.call(QStringLiteral("SetMSPort"), QVariant::fromValue<ushort>(static_cast<ushort>(server.LookupPort())));
+        loader.call(QStringLiteral("SetUpgradeHost"), QStringLiteral("127.0.0.1"));
+        loader.call(QStringLiteral("SetUpPort"), QVariant::fromValue<ushort>(static_cast<ushort>(server.UpgradePort())));
+        loader.call(QStringLiteral("SetUserID"), QStringLiteral("Kim"));
+        loader.call(QStringLiteral("SetAlias"), QStringLiteral("Kim Min"));
+        loader.call(QStringLiteral("SetTimeOut"), QVariant::fromValue<uint>(0));
+        loader.call(QStringLiteral("SetRunType"), QVariant::fromValue<uint>(runType));
+    }
+
+    static int RunEx(QDBusInterface& loader, const QString& option = QStringLiteral("/FOO:1"))
+    {
+        const QDBusReply<int> reply = loader.call(QStringLiteral("RunEx"), option);
+        EXPECT_TRUE(reply.isValid()) << reply.error().message().toStdString();
+        return reply.isValid() ? reply.value() : -1;
+    }
+
+    // The page asked for Korean (SetPrimaryLangID 0x12): the boxes speak it.
+    static std::wstring Korean(UINT id) { return FreshetString(id, 0x0412); }
+    static std::string Boxed(UINT id) { return "without an answerer: " + platform::ToUtf8(Korean(id)); }
+
+    FreshetInstall install;
+    PrivateBus bus{install.folder / "dbus"};
+    peers::UpdateServer server{install.folder.Path()};
+};
+
+TEST_F(LoaderService, GetCurVerFiresOnFinalUpdaterAndAnswersGdbus)
+{
+    QDBusInterface loader = Loader();
+    ASSERT_TRUE(loader.isValid()) << loader.lastError().message().toStdString() << bus.Log();
+    SignalCounter counter;
+    ASSERT_TRUE(bus.Connection().connect(QString::fromLatin1(kLoaderService), QString::fromLatin1(kLoaderPath),
+                                         QString::fromLatin1(kLoaderInterface), QStringLiteral("OnFinalUpdater"),
+                                         &counter, SLOT(onSignal())));
+    const QDBusReply<uint> version = loader.call(QStringLiteral("GetCurVer"));
+    ASSERT_TRUE(version.isValid());
+    EXPECT_EQ(version.value(), 0x01000209u);
+    EXPECT_TRUE(WaitFor([&] { return counter.count == 1; }, 5000));
+
+    // The same call from gdbus, the command-line client of the session bus.
+    const std::string command = "gdbus call --session -d Freshet.VarskLoader -o /Freshet/VarskLoader -m "
+                                "Freshet.IVarskLoader.GetCurVer 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(line, "(uint32 16777737,)\n");
+    EXPECT_TRUE(WaitFor([&] { return counter.count == 2; }, 5000));
+}
+
+TEST_F(LoaderService, SecondRunWhileADialogIsOpenGives211)
+{
+    QDBusInterface loader = Loader();
+    ASSERT_TRUE(loader.isValid()) << bus.Log();
+    SetValues(loader, 0);
+    // The lookup answer comes late, so the first run's dialog is surely still open.
+    server.Rule(620, "delay 1500");
+    server.Control("setup -");
+    EXPECT_EQ(RunEx(loader), 0);
+    EXPECT_EQ(RunEx(loader), 1);
+    EXPECT_NE(bus.Log().find(Boxed(211)), std::string::npos) << bus.Log();
+    // The first run ends with its failure box; then the object runs again.
+    ASSERT_TRUE(WaitFor([&] { return bus.Log().find("OnDestroy") != std::string::npos; })) << bus.Log();
+    EXPECT_NE(bus.Log().find(platform::ToUtf8(Korean(210)) + "\n (4)"), std::string::npos) << bus.Log();
+    server.Clear();
+    server.Control("company ACME 10.1.2.3 1.0");
+    EXPECT_EQ(RunEx(loader), 0) << bus.Log();
+}
+
+TEST_F(LoaderService, RunningProductGives213AndStartsNothing)
+{
+    install.InstallProduct();
+    QDBusInterface loader = Loader();
+    ASSERT_TRUE(loader.isValid()) << bus.Log();
+    for (const char* lock : {kMainProgramMutexName, kProductMutexName}) {
+        for (const uint runType : {0u, 2u}) {
+            SetValues(loader, runType);
+            platform::NamedMutex held;
+            bool existed = true;
+            ASSERT_TRUE(held.Create(lock, existed));
+            ASSERT_FALSE(existed);
+            const auto before = bus.Log().size();
+            EXPECT_EQ(RunEx(loader), 1) << lock;
+            const std::string text = platform::ToUtf8(platform::FormatW(Korean(213).c_str(), L"Demo"));
+            EXPECT_NE(bus.Log().find(text, before), std::string::npos) << lock << bus.Log();
+        }
+    }
+    EXPECT_EQ(std::stoi(server.Control("connections")), 0);
+    EXPECT_FALSE(fs::exists(install.ArgsFile()));
+}
+
+TEST_F(LoaderService, RunTypesWithoutADialog)
+{
+    install.InstallProduct();
+    QDBusInterface loader = Loader();
+    ASSERT_TRUE(loader.isValid()) << bus.Log();
+
+    // Run type 7 runs nothing and answers the proxy query's result.
+    SetValues(loader, 7);
+    EXPECT_EQ(RunEx(loader), 0);
+    EXPECT_EQ(std::stoi(server.Control("connections")), 0);
+
+    // Start only: the product with its switch line.
+    SetValues(loader, 2);
+    EXPECT_EQ(RunEx(loader), 0);
+    EXPECT_EQ(install.ProductArgs(),
+              (std::vector<std::string>{"/LID:1042", "/PID:Prod", "/PTP:7", "/CAP:Demo", "/GRP:Varsk",
+                                        "/MSP:" + std::to_string(server.LookupPort()), "/FSP:7085", "/UID:Kim",
+                                        "/ALS:Kim Min", "/MAX:2", "/SIP:10.1.2.3", "/FOO:1"}));
+
+    // Without the product: string 215.
+    fs::remove(install.InstallDir() / "product");
+    EXPECT_EQ(RunEx(loader), 0);
+    EXPECT_NE(bus.Log().find(Boxed(215)), std::string::npos) << bus.Log();
+}
+
+TEST_F(LoaderService, CallsFromAnotherUserAreRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's call needs root to change user";
+    QDBusInterface loader = Loader();
+    ASSERT_TRUE(loader.isValid()) << bus.Log();
+    // The bus lets any user in (its policy above); the service answers only its own user.
+    for (const fs::path& folder : {install.folder.Path(), install.folder / "dbus"})
+        fs::permissions(folder, fs::perms(0755));
+    const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp gdbus call "
+                                "--session -d Freshet.VarskLoader -o /Freshet/VarskLoader -m "
+                                "Freshet.IVarskLoader.GetCurVer 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe))
+        output += line;
+    pclose(pipe);
+    EXPECT_NE(output.find("AccessDenied"), std::string::npos) << output;
+    EXPECT_EQ(output.find("uint32"), std::string::npos) << output;
+    EXPECT_NE(bus.Log().find("call from another user refused"), std::string::npos) << bus.Log();
+    // The owner's own calls still work.
+    const QDBusReply<uint> version = loader.call(QStringLiteral("GetCurVer"));
+    EXPECT_TRUE(version.isValid());
+}
+
+#include "LoaderServiceTest.moc"
