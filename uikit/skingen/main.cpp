@@ -572,6 +572,8 @@ void WhiteboardPreview()
     p.drawLine(QPointF(32, 50), QPointF(38, 60));
     p.end();
     Save(image, "icon/whiteboard_preview.png");
+}
+
 // The updater's pictures: its dialog background (the same nine-grid cut as the other
 // dialogs), its Cancel button strip (four 94 x 26 images) and its window icon.
 void Updater()
