@@ -10,6 +10,7 @@
 #include "platform/PathText.h"
 #include "platform/ui/Window.h"
 #include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/contents/web/HtmlURLShare.h"
 #include "slatehall/contents/web/WebBoardLink.h"
 #include "slatehall/engine/canvas/CanvasOutput.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
@@ -116,6 +117,37 @@ void InstallBoardRegistries()
     // no separate big-packet buffer to read.
     link.statusCallback = [] { return Module().webStatus; };
     SetWebBoardLink(std::move(link));
+}
+
+constexpr int kWebViewId = 4101;
+
+// The shared web view, made the first time the host shows or drives it: a board that
+// never shows web pages starts no browser engine.
+CHtmlURLShare* SharedWebView()
+{
+    if (!Container())
+        return nullptr;
+    if (auto* web = dynamic_cast<CHtmlURLShare*>(Container()->SharedWebWidget()))
+        return web;
+    auto* web = new CHtmlURLShare(Container().get());
+    platform::SetDlgCtrlID(web, kWebViewId);
+    web->SetUserId(kCommonBoardId, kCommonBoardId);
+    web->hide();
+    Container()->SetSharedWebView(web, web->GetSafeHwnd());
+    return web;
+}
+
+void PlaceWebView(int view)
+{
+    QWidget* web = Container() ? Container()->SharedWebWidget() : nullptr;
+    if (view == VIEW_WEB) {
+        web = SharedWebView();
+        web->setGeometry(Container()->rect());
+        web->show();
+        web->raise();
+    } else if (web) {
+        web->hide();
+    }
 }
 
 void DetachContainer()
@@ -302,6 +334,7 @@ int SLATEHALL_ChangeView(eViewActive view)
     }
     Module().activeView = applied;
     Container()->ApplyView(applied);
+    PlaceWebView(applied);
     return 1;
 }
 
@@ -362,8 +395,11 @@ int SLATEHALL_DocControlCommand(eDocTool command, void* arg)
     return Container() ? Container()->DispatchDocCommand(command, arg) : 0;
 }
 
-// The shared web view is not part of this board: no web command has a target.
-int SLATEHALL_WebControlCommand(eWebTool, void*) { return 0; }
+int SLATEHALL_WebControlCommand(eWebTool command, void* arg)
+{
+    CHtmlURLShare* web = SharedWebView();
+    return web ? web->WebControlCommand(arg, command) : 0;
+}
 
 int SLATEHALL_OptionCommand(eOption option, void* arg)
 {

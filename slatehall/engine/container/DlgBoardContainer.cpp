@@ -198,10 +198,11 @@ std::shared_ptr<IPacketWebView> CDlgBoardContainer::SharedWebView()
     return m_webPort;
 }
 
-void CDlgBoardContainer::SetSharedWebView(HWND web)
+void CDlgBoardContainer::SetSharedWebView(QWidget* web, HWND handle)
 {
+    m_web = web;
     std::lock_guard lock(m_boardsMutex);
-    m_webPort = web ? std::make_shared<CWebViewPacketPort>(web) : nullptr;
+    m_webPort = web && handle ? std::make_shared<CWebViewPacketPort>(handle) : nullptr;
 }
 
 std::wstring CDlgBoardContainer::LockedActiveBoardId() const

@@ -98,8 +98,10 @@ public:
     // board-list lock.
     std::shared_ptr<IPacketCanvas> FindBoardCanvas(std::wstring_view boardId) override;
     std::shared_ptr<IPacketWebView> SharedWebView() override;
-    // The shared web view's window once it exists; packets of types 22 and 23 go there.
-    void SetSharedWebView(HWND web);
+    // The shared web view once it exists (a child window, control id 4101); packets of
+    // types 22 and 23 go there.
+    void SetSharedWebView(QWidget* web, HWND handle);
+    QWidget* SharedWebWidget() const { return m_web.data(); }
     // The active board's id and the key of the page its canvas shows (any thread).
     std::wstring LockedActiveBoardId() const;
     std::wstring LockedActivePageKey() const;
@@ -143,5 +145,6 @@ private:
     mutable std::mutex m_boardsMutex;
     std::shared_ptr<IPacketCanvas> m_activePort;
     std::shared_ptr<IPacketWebView> m_webPort;
+    QPointer<QWidget> m_web;
     std::unique_ptr<CBoardPacketReceiver> m_receiver;
 };
