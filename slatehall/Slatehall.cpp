@@ -1,11 +1,17 @@
 #include "slatehall/Slatehall.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <array>
 #include <memory>
+#include <mutex>
 
 #include "platform/PathText.h"
 #include "platform/ui/Window.h"
 #include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/contents/web/HtmlURLShare.h"
+#include "slatehall/contents/web/WebBoardLink.h"
 #include "slatehall/engine/canvas/CanvasOutput.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
@@ -14,6 +20,9 @@
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawObj.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
+#include "slatehall/engine/packets/BoardPackets.h"
+#include "slatehall/engine/packets/PacketReceiver.h"
+#include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/SkinTables.h"
@@ -56,6 +65,100 @@ std::unique_ptr<CDlgBoardContainer>& Container()
 
 CViewBoard* ActiveCanvas() { return Container() ? Container()->ActiveView() : nullptr; }
 
+// The container as the packet layer's threads (receive entry, upload worker) see it:
+// set once the container is ready, cleared before it goes.
+std::mutex g_packetHostMutex;
+CDlgBoardContainer* g_packetHost = nullptr;
+
+void AttachPacketHost(CDlgBoardContainer* container)
+{
+    {
+        std::lock_guard lock(g_packetHostMutex);
+        g_packetHost = container;
+    }
+    if (!container) {
+        SetBoardPacketHost({});
+        return;
+    }
+    SetBoardPacketHost({
+        [] {
+            std::lock_guard lock(g_packetHostMutex);
+            return g_packetHost != nullptr;
+        },
+        [] {
+            std::lock_guard lock(g_packetHostMutex);
+            return g_packetHost ? g_packetHost->LockedActiveBoardId() : std::wstring();
+        },
+        [] {
+            std::lock_guard lock(g_packetHostMutex);
+            return g_packetHost ? g_packetHost->LockedActivePageKey() : std::wstring();
+        },
+    });
+}
+
+// What the drawing settings record and the shared web view find of the board library.
+void InstallBoardRegistries()
+{
+    DrawTypeRegistry registry;
+    registry.findPacket = FindPacketPrototype;
+    SetDrawTypeRegistry(registry);
+
+    WebBoardLink link;
+    link.hasPacketPrototype = [](int type) { return FindPacketPrototype(type) != nullptr; };
+    link.sendBoardPacket = [](int type, const BYTE* body, int size) {
+        return body && size > 0 ? SendBoardPacket(type, boardpkt::ByteView(body, static_cast<std::size_t>(size))) : 0;
+    };
+    link.boardFolder = [] { return Container() ? GetBoardFolder() : std::wstring(); };
+    link.addWebPageContent = [](const std::wstring& pageName, const std::wstring& imagePath) {
+        if (Container() && !Container()->Boards().empty() && Container()->Boards().front().view)
+            Container()->Boards().front().view->AddWebPageContent(pageName, imagePath);
+    };
+    // The packet layer hands the web view whole bodies, large ones included: there is
+    // no separate big-packet buffer to read.
+    link.statusCallback = [] { return Module().webStatus; };
+    SetWebBoardLink(std::move(link));
+}
+
+constexpr int kWebViewId = 4101;
+
+// The shared web view, made the first time the host shows or drives it: a board that
+// never shows web pages starts no browser engine.
+CHtmlURLShare* SharedWebView()
+{
+    if (!Container())
+        return nullptr;
+    if (auto* web = dynamic_cast<CHtmlURLShare*>(Container()->SharedWebWidget()))
+        return web;
+    auto* web = new CHtmlURLShare(Container().get());
+    platform::SetDlgCtrlID(web, kWebViewId);
+    web->SetUserId(kCommonBoardId, kCommonBoardId);
+    web->hide();
+    Container()->SetSharedWebView(web, web->GetSafeHwnd());
+    return web;
+}
+
+void PlaceWebView(int view)
+{
+    QWidget* web = Container() ? Container()->SharedWebWidget() : nullptr;
+    if (view == VIEW_WEB) {
+        web = SharedWebView();
+        web->setGeometry(Container()->rect());
+        web->show();
+        web->raise();
+    } else if (web) {
+        web->hide();
+    }
+}
+
+void DetachContainer()
+{
+    if (!Container())
+        return;
+    AttachPacketHost(nullptr);
+    Container()->StopPacketWorkers();
+    Container().reset();
+}
+
 std::wstring Text(const wchar_t* text) { return text ? text : L""; }
 
 void EnsureSkins()
@@ -81,8 +184,9 @@ int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, REC
     if (!parent)
         return 0;
     EnsureSkins();
+    InstallBoardRegistries();
     // A second initialisation replaces the first container; the first one is stopped.
-    Container().reset();
+    DetachContainer();
     auto container = std::make_unique<CDlgBoardContainer>(parent);
     container->SetBoardArea(nullptr, boardRect);
     QWidget* listWidget = listParent ? platform::FromHandle(listParent) : nullptr;
@@ -91,14 +195,20 @@ int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, REC
         return 0;
     container->hide();
     Container() = std::move(container);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        SetDesktopDpiY(static_cast<int>(screen->logicalDotsPerInchY() + 0.5));
+    SetPacketAuthorityMode(GetBoardSettings().authorityMode);
+    AttachPacketHost(Container().get());
     return 1;
 }
 
 int SLATEHALL_Finalize()
 {
-    Container().reset();
+    // The packet workers stop before the boards release their surfaces.
+    DetachContainer();
     BoardSettings& settings = GetBoardSettings();
     settings.authorityMode = 1;
+    SetPacketAuthorityMode(1);
     settings.subView = 0;
     Module().userType = 0;
     Module().activeView = 0;
@@ -178,6 +288,7 @@ void SLATEHALL_SetProjectID(eProjectID project, eProjectID subProject)
 {
     GetBoardSettings().project = project;
     GetBoardSettings().subProject = subProject;
+    SetBoardProjectId(project);
 }
 
 void SLATEHALL_SetUserType(eUserType type)
@@ -204,6 +315,7 @@ int SLATEHALL_SetAuthorityMode(eAuthorityMode mode)
     if (!ActiveCanvas())
         return 0;
     GetBoardSettings().authorityMode = mode;
+    SetPacketAuthorityMode(mode);
     GetGeometryBoard().SetAuthorityMode(mode);
     return 1;
 }
@@ -222,6 +334,7 @@ int SLATEHALL_ChangeView(eViewActive view)
     }
     Module().activeView = applied;
     Container()->ApplyView(applied);
+    PlaceWebView(applied);
     return 1;
 }
 
@@ -282,8 +395,11 @@ int SLATEHALL_DocControlCommand(eDocTool command, void* arg)
     return Container() ? Container()->DispatchDocCommand(command, arg) : 0;
 }
 
-// The shared web view is not part of this board: no web command has a target.
-int SLATEHALL_WebControlCommand(eWebTool, void*) { return 0; }
+int SLATEHALL_WebControlCommand(eWebTool command, void* arg)
+{
+    CHtmlURLShare* web = SharedWebView();
+    return web ? web->WebControlCommand(arg, command) : 0;
+}
 
 int SLATEHALL_OptionCommand(eOption option, void* arg)
 {
@@ -366,9 +482,16 @@ void SLATEHALL_AddStudent(const wchar_t* id, const wchar_t* name) { AddStudent(i
 
 // ---- packets and callbacks ---------------------------------------------------------------------
 
-// Board packets arrive through the receive path and the shared web view, neither of
-// which this board has yet: nothing is taken.
-int SLATEHALL_ServerPacketReceived(BYTE*, int) { return 0; }
+// Any thread: the text goes into the container's receive ring.
+int SLATEHALL_ServerPacketReceived(BYTE* text, int chars)
+{
+    {
+        std::lock_guard lock(g_packetHostMutex);
+        if (!g_packetHost)
+            return 0;
+    }
+    return ServerPacketReceivedEntry(text, chars);
+}
 
 int SLATEHALL_CallbackWebControlStatus(void* fn)
 {

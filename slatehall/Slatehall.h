@@ -10,6 +10,7 @@
 #include "platform/Rect.h"
 #include "platform/WinTypes.h"
 #include "platform/ui/WindowHandle.h"
+#include "slatehall/contents/web/WebRecords.h"
 
 enum eViewActive : int { VIEW_NONE = 0, VIEW_BOARD = 1, VIEW_WEB = 2, VIEW_WRITING = 3, VIEW_SUB_A = 4, VIEW_SUB_B = 5 };
 enum eAuthorityMode : int { AUTHORITY_NONE = 0, AUTHORITY_VIEW = 1, AUTHORITY_EDIT = 2, AUTHORITY_FULL = 3 };
@@ -35,7 +36,7 @@ enum eDocTool : int {
     DOCTOOL_THUMBNAIL_VIEW = 29,  // 0 list, 1 thumbnails
     DOCTOOL_OPEN_SERVER_FILE = 54,
 };
-enum eWebTool : int { WEBTOOL_NONE = 0 };
+// eWebTool: the shared web view's commands (SLATEHALL_WebControlCommand).
 
 // WM_USER + 2010, posted to the window of SLATEHALL_SetMessageHandle.
 constexpr UINT UM_BOARD_NOTIFY_MESSAGE = 0x0400 + 2010;

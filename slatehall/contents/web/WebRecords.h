@@ -21,6 +21,7 @@ class CHtmlURLShare;
 
 // Commands of SLATEHALL_WebControlCommand.
 enum eWebTool : int {
+    WEBTOOL_NONE = 0,
     WEBTOOL_NAVIGATE = 1,
     WEBTOOL_BACK = 2,
     WEBTOOL_FORWARD = 3,

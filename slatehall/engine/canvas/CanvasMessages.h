@@ -2,10 +2,11 @@
 // The canvas's window messages and its notices to the host.
 #include "platform/ui/Messages.h"
 #include "slatehall/contents/ContentsView.h"
-
-constexpr UINT WM_DRAWDATA = 2044;   // lParam a stDRAW_DATA record to apply
-constexpr UINT WM_OBJTOUCH = 2045;   // wParam 1 undo, 2 redo; lParam a stDRAW_DATA naming the object
-constexpr UINT WM_SHOWRECT = 2046;   // lParam a RECT in page coordinates to scroll into view
+// WM_DRAWDATA (2044, lParam a stDRAW_DATA record to apply), WM_OBJTOUCH (2045, wParam 1
+// undo, 2 redo; lParam a stDRAW_DATA naming the object) and WM_SHOWRECT (2046, lParam a
+// RECT in page coordinates to scroll into view): one definition with the packet layer,
+// which sends them.
+#include "slatehall/engine/packets/BoardPacketTarget.h"
 
 // Posted to the host window (WM_USER + 2010) with a code and a value.
 constexpr UINT UM_BOARD_NOTIFY = WM_USER + 2010;

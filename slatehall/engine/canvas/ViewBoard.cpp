@@ -16,12 +16,16 @@
 #include "slatehall/contents/ContentRules.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
+#include "slatehall/engine/canvas/CanvasPacketPort.h"
 #include "slatehall/engine/canvas/CanvasMessages.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/engine/canvas/WndBoardName.h"
 #include "slatehall/engine/canvas/WndPointer.h"
 #include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/model/DrawHistoryRecords.h"
 #include "slatehall/engine/model/DrawObj.h"
+#include "slatehall/engine/model/DrawObjectFactory.h"
+#include "slatehall/engine/model/DrawPoly.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "slatehall/engine/model/PageStore.h"
@@ -57,7 +61,10 @@ CViewBoard::CViewBoard(QWidget* parent) : QAbstractScrollArea(parent), MessageWi
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
+    m_packetPort = std::make_shared<CCanvasPacketPort>(GetSafeHwnd());
 }
+
+std::shared_ptr<IPacketCanvas> CViewBoard::PacketPort() const { return m_packetPort; }
 
 CViewBoard::~CViewBoard()
 {
@@ -104,6 +111,7 @@ CDlgContentsList* CViewBoard::GetContentsList() const { return m_contents.data()
 void CViewBoard::DestroyChildWindows()
 {
     m_page.Unbind();
+    m_packetPort->SetPageKey(std::wstring());
     delete m_contents.data();
     m_contents = nullptr;
 }
@@ -163,6 +171,7 @@ LRESULT CViewBoard::OnSwitchContent(WPARAM wParam, LPARAM)
     if (wParam == 0) {
         stCONTENT_ITEM* item = m_contents->GetCurrentItem();
         m_page.Bind(item, item ? FindPageDrawing(m_boardId.c_str(), item->key.c_str()) : nullptr);
+        m_packetPort->SetPageKey(item ? item->key : std::wstring());
         // The layer may have been made again while the page was away: it is rebuilt
         // from the baked buffer with the kept objects drawn back at once, so that an
         // object a tool draws before the next paint is not drawn twice.
@@ -267,9 +276,104 @@ LRESULT CViewBoard::OnDrawData(stDRAW_DATA* record)
     default:
         if (record->tool && g_applier)
             g_applier(*this, *record);
+        else
+            ApplyReceivedRecord(*record);
         break;
     }
     return 1;
+}
+
+void CViewBoard::ApplyReceivedRecord(stDRAW_DATA& record)
+{
+    constexpr LONG kEndMark = -11111;  // a stroke's end point; the position a pointer-up carries
+    if (m_viewer)
+        return;
+    if (record.type == DRAW_POINTER) {
+        if (record.rect.left == kEndMark && record.rect.top == kEndMark) {
+            if (m_pointer)
+                m_pointer->hide();
+            return;
+        }
+        CWndPointer* pointer = EnsurePointerWindow();
+        const POINT at = DocToClient(POINT{record.rect.left, record.rect.top});
+        pointer->move(at.x - pointer->width() / 2, at.y - pointer->height() / 2);
+        pointer->show();
+        pointer->raise();
+        return;
+    }
+    CObjectDrawing* drawing = m_page.Drawing();
+    if (!drawing)
+        return;
+    if (record.type == DRAW_CLEAR_PAGE) {
+        drawing->ClearPage();
+        SetModified();
+        RebuildPageLayer(nullptr);
+        return;
+    }
+    if (record.type == DRAW_MOVE_GROUP) {
+        // The numbers belong to the receiver: each moved object is found and kept here.
+        const int* numbers = static_cast<const int*>(record.target);
+        auto group = std::make_unique<CDrawMoveObjGroup>(record);
+        for (int i = 0; numbers && i < record.pointCount; ++i) {
+            CDrawObj* target = drawing->FindObject(record.targetOwner.c_str(), numbers[i]);
+            if (!target)
+                continue;
+            stDRAW_DATA move;
+            move.type = DRAW_MOVE_OBJECT;
+            move.targetOwner = record.targetOwner;
+            move.targetNumber = numbers[i];
+            move.target = target;
+            move.dx = record.dx;
+            move.dy = record.dy;
+            target->Offset(record.dx, record.dy);
+            group->AddMove(std::make_unique<CDrawMoveObj>(move));
+        }
+        record.target = nullptr;
+        group->AssignOwner(record.owner.c_str(), record.number);
+        m_page.AddObject(group.release());
+        SetModified();
+        RebuildPageLayer(nullptr);
+        return;
+    }
+    CDrawObj* target = nullptr;
+    if (record.type == DRAW_ERASER_OBJECT || record.type == DRAW_MOVE_OBJECT) {
+        target = drawing->FindObject(record.targetOwner.c_str(), record.targetNumber);
+        if (!target)
+            return;
+        record.target = target;
+    }
+    std::unique_ptr<CDrawObj> obj = CreateDrawObject(record);
+    record.target = nullptr;
+    if (!obj)
+        return;
+    if (auto* poly = dynamic_cast<CDrawPoly*>(obj.get())) {
+        for (int i = 0; record.points && i < record.pointCount; ++i) {
+            if (record.points[i].x != kEndMark)
+                poly->AddPoint(record.points[i]);
+        }
+        poly->RecalcBounds();
+    }
+    obj->AssignOwner(record.owner.c_str(), record.number);
+    CDrawObj* added = obj.release();
+    if (target) {
+        if (record.type == DRAW_ERASER_OBJECT)
+            target->SetErased(TRUE);
+        else
+            target->Offset(record.dx, record.dy);
+        m_page.AddObject(added);
+        SetModified();
+        RebuildPageLayer(nullptr);
+        return;
+    }
+    // A layer waiting for its replay gets the object with the others.
+    if (QImage* layer = m_page.PageLayer(); layer && !m_page.IsReplayPending()) {
+        QPainter dc(layer);
+        added->Draw(dc, &m_page);
+    }
+    m_page.AddObject(added);
+    SetModified();
+    m_zoomCache.Clear();
+    InvalidateAll();
 }
 
 LRESULT CViewBoard::OnObjTouch(WPARAM wParam, const stDRAW_DATA* record)

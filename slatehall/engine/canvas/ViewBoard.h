@@ -23,7 +23,9 @@
 #include "slatehall/engine/canvas/PageScaler.h"
 #include "slatehall/engine/canvas/ZoomMapping.h"
 
+class CCanvasPacketPort;
 class CDlgContentsList;
+class IPacketCanvas;
 class CWndBoardName;
 class CWndPointer;
 class CDrawObj;
@@ -78,6 +80,13 @@ public:
     LRESULT OnDrawData(stDRAW_DATA* record);
     LRESULT OnObjTouch(WPARAM wParam, const stDRAW_DATA* record);
     LRESULT OnShowRect(const RECT* rect);
+    // A received drawing record (no drawing tool named): its object joins the current
+    // page and is drawn onto the page layer; erase and move records act on the object
+    // they name; clear page empties the page; a pointer record shows or hides the dot.
+    void ApplyReceivedRecord(stDRAW_DATA& record);
+
+    // What the packet receivers hold of this canvas (any thread).
+    std::shared_ptr<IPacketCanvas> PacketPort() const;
 
     // The mapping as prepared for the current client area (OnPrepareDC).
     const ZoomMapping& PrepareMapping();
@@ -177,4 +186,5 @@ private:
     bool m_scrollSuspended = false;
     CWndBoardName* m_nameWindow = nullptr;  // children of the canvas
     CWndPointer* m_pointer = nullptr;
+    std::shared_ptr<CCanvasPacketPort> m_packetPort;
 };

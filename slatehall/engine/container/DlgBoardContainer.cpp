@@ -15,7 +15,10 @@
 #include "slatehall/engine/container/BoardViewHost.h"
 #include "slatehall/engine/container/MainFrame.h"
 #include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/PageStore.h"
+#include "slatehall/engine/packets/BoardPacketEnvelope.h"
+#include "slatehall/engine/packets/PacketReceiver.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/DFVCtrl.h"
 #include "uikit/DFVDocTemplate.h"
@@ -34,6 +37,20 @@ constexpr UINT kBoardTemplateId = 1006;
 constexpr const wchar_t* kGeometryHost = L"Inkvale.exe";
 
 CDlgBoardContainer::DocCommandHandler g_commandHandler;
+
+// The shared web view takes its records without a time-out: it runs on the
+// user-interface thread and answers at once.
+class CWebViewPacketPort : public IPacketWebView {
+public:
+    explicit CWebViewPacketPort(HWND web) : m_window(web) {}
+    bool SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record) override
+    {
+        return platform::SendMessage(m_window, message, wParam, reinterpret_cast<LPARAM>(&record)) != 0;
+    }
+
+private:
+    const HWND m_window;
+};
 
 QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
@@ -56,16 +73,26 @@ CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent), Messa
     palette.setColor(QPalette::Window, QColor::fromRgb(kBackground));
     setPalette(palette);
     setAutoFillBackground(true);
+    m_receiver = std::make_unique<CBoardPacketReceiver>(*this);
+    SetActivePacketReceiver(m_receiver.get());
 }
 
 CDlgBoardContainer::~CDlgBoardContainer()
 {
+    SetActivePacketReceiver(nullptr);
+    StopPacketWorkers();
     DeleteBoardFolder();
     for (UserBoard& board : m_boards)
         DestroyBoard(board);
-    m_boards.clear();
+    {
+        std::lock_guard lock(m_boardsMutex);
+        m_boards.clear();
+        m_activePort.reset();
+        m_webPort.reset();
+    }
     m_activeView = nullptr;
     m_activeHost = nullptr;
+    m_receiver.reset();
     ClearPageDrawings();
     DeleteViewDrawData();
     GetGeometryBoard().Release();
@@ -99,10 +126,14 @@ BOOL CDlgBoardContainer::OnInitDialog()
     UserBoard common{kCommonBoardId, kCommonBoardId};
     if (!BuildBoard(common))
         return FALSE;
-    m_boards.push_back(common);
+    {
+        std::lock_guard lock(m_boardsMutex);
+        m_boards.push_back(common);
+        m_activeId = kCommonBoardId;
+        m_activePort = common.port;
+    }
     m_activeHost = common.frameHost;
     m_activeView = common.view;
-    m_activeId = kCommonBoardId;
     SelectUserBoard(kCommonBoardId);
     GetGeometryBoard().Init(kGeometryHost, GetSafeHwnd(), RECT{0, 0, 800, 600});
     LayoutSelector();
@@ -128,6 +159,7 @@ bool CDlgBoardContainer::BuildBoard(UserBoard& board)
     }
     board.frameHost = host;
     board.view = viewHost->Canvas();
+    board.port = board.view->PacketPort();
     board.view->CreateDefaultWhiteboard(FALSE, this, board.id, board.name);
     if (m_hasListRect && board.view->GetContentsList())
         board.view->GetContentsList()->setGeometry(ToQRect(m_listRect));
@@ -142,6 +174,51 @@ void CDlgBoardContainer::DestroyBoard(UserBoard& board)
     delete board.frameHost;
     board.frameHost = nullptr;
     board.view = nullptr;
+}
+
+void CDlgBoardContainer::StopPacketWorkers()
+{
+    if (m_receiver)
+        m_receiver->StopWorkers();
+}
+
+std::shared_ptr<IPacketCanvas> CDlgBoardContainer::FindBoardCanvas(std::wstring_view boardId)
+{
+    std::lock_guard lock(m_boardsMutex);
+    for (const UserBoard& board : m_boards) {
+        if (board.id == boardId)
+            return board.port;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<IPacketWebView> CDlgBoardContainer::SharedWebView()
+{
+    std::lock_guard lock(m_boardsMutex);
+    return m_webPort;
+}
+
+void CDlgBoardContainer::SetSharedWebView(QWidget* web, HWND handle)
+{
+    m_web = web;
+    std::lock_guard lock(m_boardsMutex);
+    m_webPort = web && handle ? std::make_shared<CWebViewPacketPort>(handle) : nullptr;
+}
+
+std::wstring CDlgBoardContainer::LockedActiveBoardId() const
+{
+    std::lock_guard lock(m_boardsMutex);
+    return m_activeId;
+}
+
+std::wstring CDlgBoardContainer::LockedActivePageKey() const
+{
+    std::shared_ptr<IPacketCanvas> port;
+    {
+        std::lock_guard lock(m_boardsMutex);
+        port = m_activePort;
+    }
+    return port ? port->CurrentPageKey() : std::wstring();
 }
 
 CDlgBoardContainer::UserBoard* CDlgBoardContainer::FindRecord(const std::wstring& id)
@@ -168,7 +245,10 @@ int CDlgBoardContainer::CreateUserBoard(const wchar_t* id, const wchar_t* name)
     UserBoard board{CutId(id), CutId(name ? name : id)};
     if (!BuildBoard(board))
         return 0;
-    m_boards.push_back(board);
+    {
+        std::lock_guard lock(m_boardsMutex);
+        m_boards.push_back(board);
+    }
     LayoutSelector();
     LayoutBoards();
     if (!m_singleBoard && m_boards.size() == 2)
@@ -188,10 +268,15 @@ int CDlgBoardContainer::RemoveUserBoard(const wchar_t* id)
     if (it->view == m_activeView) {
         m_activeView = m_boards.front().view;
         m_activeHost = m_boards.front().frameHost;
+        std::lock_guard lock(m_boardsMutex);
         m_activeId = m_boards.front().id;
+        m_activePort = m_boards.front().port;
     }
     DestroyBoard(*it);
-    m_boards.erase(it);
+    {
+        std::lock_guard lock(m_boardsMutex);
+        m_boards.erase(it);
+    }
     LayoutSelector();
     LayoutBoards();
     if (!m_singleBoard && m_boards.size() < 2)
@@ -207,7 +292,11 @@ int CDlgBoardContainer::SelectUserBoard(const wchar_t* id)
         return 0;
     m_activeHost = board->frameHost;
     m_activeView = board->view;
-    m_activeId = board->id;
+    {
+        std::lock_guard lock(m_boardsMutex);
+        m_activeId = board->id;
+        m_activePort = board->port;
+    }
     LayoutBoards();
     return 1;
 }
@@ -418,10 +507,11 @@ void CDlgBoardContainer::SetFlashPageShown(bool shown, const std::wstring& fileN
     }
 }
 
-void CDlgBoardContainer::SendContentPacket(const std::wstring&)
+void CDlgBoardContainer::SendContentPacket(const std::wstring& text)
 {
-    // Content packets travel through the board's packet path (command 224), which the
-    // board library attaches; a container on its own has no room to send to.
+    // Content packets (type 19) are the board packets that travel to the room, in the
+    // envelope of command 224 from the active board.
+    SendTcpPacket(text.c_str(), DRAW_CONTENT);
 }
 
 LRESULT CDlgBoardContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -12,18 +12,26 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/Rect.h"
 #include "platform/ui/Window.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
+#include "slatehall/engine/packets/BoardPacketTarget.h"
 
 class CDFVCtrl;
 class CViewBoard;
 class CGdipButtonStyle;
+class CBoardPacketReceiver;
 
-class CDlgBoardContainer : public QWidget, public platform::MessageWindow, public IBoardContainer {
+// The container also owns the board packets' receive path: its receiver (ring and
+// receive worker) routes each received packet to the board its sender names.
+class CDlgBoardContainer : public QWidget,
+                           public platform::MessageWindow,
+                           public IBoardContainer,
+                           public IBoardPacketTarget {
 public:
     static constexpr int kFrameHostId = 30002;
     static constexpr int kFirstPageButtonId = 4161;
@@ -37,6 +45,7 @@ public:
         std::wstring name;
         CDFVCtrl* frameHost = nullptr;  // owned (a child window)
         CViewBoard* view = nullptr;
+        std::shared_ptr<IPacketCanvas> port{};  // what the receivers hold of the canvas
     };
 
     explicit CDlgBoardContainer(QWidget* parent = nullptr);
@@ -85,6 +94,21 @@ public:
     void SetFlashPageShown(bool shown, const std::wstring& fileName) override;
     void SendContentPacket(const std::wstring& text) override;
 
+    // IBoardPacketTarget (any thread): the board with exactly this id, under the
+    // board-list lock.
+    std::shared_ptr<IPacketCanvas> FindBoardCanvas(std::wstring_view boardId) override;
+    std::shared_ptr<IPacketWebView> SharedWebView() override;
+    // The shared web view once it exists (a child window, control id 4101); packets of
+    // types 22 and 23 go there.
+    void SetSharedWebView(QWidget* web, HWND handle);
+    QWidget* SharedWebWidget() const { return m_web.data(); }
+    // The active board's id and the key of the page its canvas shows (any thread).
+    std::wstring LockedActiveBoardId() const;
+    std::wstring LockedActivePageKey() const;
+    CBoardPacketReceiver& PacketReceiver() { return *m_receiver; }
+    // Stops the receive and parked-packet workers: no packet reaches a board afterwards.
+    void StopPacketWorkers();
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
@@ -116,4 +140,11 @@ private:
     bool m_flashSaved = false;
     std::array<CGdipButtonStyle*, 16> m_pageButtons{};
     QComboBox* m_combo = nullptr;
+    // Guards the board list and the active board against the packet workers; the
+    // user-interface thread is the only writer.
+    mutable std::mutex m_boardsMutex;
+    std::shared_ptr<IPacketCanvas> m_activePort;
+    std::shared_ptr<IPacketWebView> m_webPort;
+    QPointer<QWidget> m_web;
+    std::unique_ptr<CBoardPacketReceiver> m_receiver;
 };

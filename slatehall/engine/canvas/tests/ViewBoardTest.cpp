@@ -393,11 +393,17 @@ TEST_F(ViewBoardTest, DrawingRecordsByMessage)
     touch.targetNumber = 77;
     EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_OBJTOUCH, 1, reinterpret_cast<LPARAM>(&touch)), 1);
 
-    // A record of a type without a tool is ignored.
+    // A record that names no tool (a received one) joins the page as its object.
     stDRAW_DATA line;
     line.type = DRAW_LINE;
+    line.rect = {100, 400, 300, 400};
+    line.lineColor = RGB(255, 0, 0);
+    line.width = 5;
+    line.owner = L"peer";
+    line.number = 1;
     EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&line)), 1);
-    EXPECT_EQ(canvas->Page().Drawing()->GetCount(), 4u);
+    EXPECT_EQ(canvas->Page().Drawing()->GetCount(), 5u);
+    EXPECT_EQ(At(*canvas->Page().PageLayer(), {200, 400}), kRed);
 }
 
 TEST_F(ViewBoardTest, ReceivedContentDeletionRemovesThePage)
