@@ -101,10 +101,10 @@ std::wstring StripPageSuffixes(std::wstring pageName)
 
 std::wstring PageNameOf(int index) { return platform::FormatW(L"Page %03d", index); }
 
-std::wstring FormatFileTime(ULONGLONG fileTime)
+std::wstring FormatFileTime(unsigned long long fileTime)
 {
     // 100-nanosecond ticks between 1601-01-01 and 1970-01-01.
-    constexpr ULONGLONG kUnixEpoch = 116444736000000000ULL;
+    constexpr unsigned long long kUnixEpoch = 116444736000000000ULL;
     constexpr long long kYear1900 = -2208988800LL;  // seconds of 1900-01-01 UTC
     long long seconds = static_cast<long long>(fileTime / 10000000ULL) -
                         static_cast<long long>(kUnixEpoch / 10000000ULL);

@@ -8,7 +8,7 @@
 #include "platform/WinTypes.h"
 #include "slatehall/contents/convert/DlgDocConv.h"
 
-constexpr int kProjectSubViews = 2000;
+#include "slatehall/engine/settings/BoardSettings.h"
 
 // The open-file dialog's filter text ("label|patterns|...") for the project, user type
 // and sub id.
@@ -51,4 +51,4 @@ std::wstring PageNameOf(int index);
 // The wall-clock text of a file time (100-nanosecond units since 1601-01-01 UTC) in
 // local time, "%Y-%m-%d %H:%M:%S"; a time before 1900 is taken as time 0. Empty when it
 // cannot be converted.
-std::wstring FormatFileTime(ULONGLONG fileTime);
+std::wstring FormatFileTime(unsigned long long fileTime);

@@ -70,7 +70,7 @@ private:
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_done{false};
-    HWND m_notify = nullptr;
+    HWND m_notify{};
     ProgressCallback m_progress;
     CredentialsCallback m_credentials;
     mutable std::mutex m_errorLock;

@@ -105,7 +105,7 @@ TEST(FileServerRules, FileTimeText)
     const std::string saved = oldZone ? oldZone : "";
     setenv("TZ", "UTC", 1);
     tzset();
-    constexpr ULONGLONG kUnixEpoch = 116444736000000000ULL;
+    constexpr unsigned long long kUnixEpoch = 116444736000000000ULL;
     // 2021-03-04 05:06:07 UTC
     EXPECT_EQ(FormatFileTime(kUnixEpoch + 1614834367ULL * 10000000ULL), L"2021-03-04 05:06:07");
     EXPECT_EQ(FormatFileTime(kUnixEpoch), L"1970-01-01 00:00:00");

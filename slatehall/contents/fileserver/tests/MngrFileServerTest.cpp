@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/PathText.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/convert/ConvObj.h"
 #include "slatehall/contents/fileserver/DlgCustomFile.h"
+#include "slatehall/contents/fileserver/FileServerRules.h"
 #include "slatehall/contents/fileserver/MngrFileServer.h"
 #include "slatehall/contents/tests/ContentsTestSupport.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
