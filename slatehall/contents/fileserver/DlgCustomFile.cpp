@@ -101,8 +101,9 @@ BOOL CDlgCustomFile::OnInitDialog()
         std::lock_guard<std::mutex> lock(g_lastLock);
         g_lastProgress = m_progress;
     }
+    // A download that does not start closes the popup as soon as it runs.
     if (!StartDownload(m_address, m_fileName))
-        EndDialog(IDCANCEL);
+        platform::PostMessage(GetSafeHwnd(), WM_COMMAND, kCloseCommand, 0);
     return TRUE;
 }
 
@@ -169,7 +170,7 @@ void CDlgCustomFile::OnCancel()
 void CDlgCustomFile::OnDestroy()
 {
     CCommonPopup::OnDestroy();
-    m_fileNames.clear();
+    // The fetched names stay for the caller, who reads them after the popup ended.
     StopDownload();
 }
 

@@ -162,7 +162,7 @@ int CMngrFileServer::AddListPage(const std::wstring& file, const std::wstring& c
 
 BOOL CMngrFileServer::IsContentOpen(const std::wstring& path) const
 {
-    return m_list && m_list->FindContentByFile(path.c_str()) >= 0 ? TRUE : FALSE;
+    return m_list && m_list->FindContentByFile(path.c_str()) != 0 ? TRUE : FALSE;
 }
 
 void CMngrFileServer::OpenLocalFiles(const std::vector<std::wstring>& paths)

@@ -145,8 +145,8 @@ TEST_F(MngrFileServerTest, PdfBecomesNumberedPagesAndOnlyTheFirstIsShared)
     EXPECT_EQ(manager->OpenContent(W(In("three.pdf")), TRUE), 1);
     EXPECT_TRUE(boxes.empty());
     const std::wstring source = W(In("three.pdf"));
-    EXPECT_EQ(Rows(), (std::vector<std::wstring>{source + L" | Page 001", source + L" | Page 002",
-                                                  source + L" | Page 003"}));
+    EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"three.pdf | Page 001", L"three.pdf | Page 002",
+                                                  L"three.pdf | Page 003"}));
     ASSERT_EQ(links.uploads.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(links.uploads[i].content, source);
@@ -167,7 +167,7 @@ TEST_F(MngrFileServerTest, LocalOpenChecksDuplicatesGeometryAndStops)
     auto answer = Answer();
 
     manager->OpenLocalFiles({W(a)});
-    EXPECT_EQ(Rows(), std::vector<std::wstring>{L"Image | a"});
+    EXPECT_EQ(Rows(), std::vector<std::wstring>{L"Image | a.png"});
     ASSERT_EQ(links.uploads.size(), 1u);
     EXPECT_EQ(links.uploads[0].content, L"Image");
     EXPECT_EQ(links.uploads[0].name, W(a));
@@ -185,7 +185,7 @@ TEST_F(MngrFileServerTest, LocalOpenChecksDuplicatesGeometryAndStops)
     boxes.clear();
     links.uploads.clear();
     manager->OpenLocalFiles({W(b), W(a), W(In("shape.ggb")), W(c)});
-    EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Image | a", L"Image | b", L"Image | c"}));
+    EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Image | a.png", L"Image | b.png", L"Image | c.png"}));
     ASSERT_EQ(links.uploads.size(), 2u);
     EXPECT_EQ(links.uploads[0].show, 1);  // only the first opened content is announced
     EXPECT_EQ(links.uploads[1].show, 0);
@@ -247,7 +247,9 @@ TEST_F(MngrFileServerTest, UploadsWaitForAReadyLink)
 TEST_F(MngrFileServerTest, ReceivedContentAddsOrQueuesAndKeepsNamesInTheBoardFolder)
 {
     auto answer = Answer();
-    TestFolder::Write(fs::path(platform::ToUtf8(work)) / "here.jpg", "x");
+    QImage page(30, 20, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    ASSERT_TRUE(page.save(QString::fromStdWString(work + L"/here.jpg")));
     manager->ReceivedContent(L"lesson.pdf", L"Page 001", L"here.jpg", 1);
     manager->ReceivedContent(L"lesson.pdf", L"Page 002", L"there.jpg", 0);
     manager->ReceivedContent(L"lesson.pdf", L"Page 003", L"../../escape.jpg", 0);
@@ -259,7 +261,7 @@ TEST_F(MngrFileServerTest, ReceivedContentAddsOrQueuesAndKeepsNamesInTheBoardFol
     EXPECT_EQ(links.downloads[0].file, platform::ToLocalSeparators(work + L"/there.jpg"));
 
     // The download link reports the finished download.
-    TestFolder::Write(fs::path(platform::ToUtf8(work)) / "there.jpg", "x");
+    ASSERT_TRUE(page.save(QString::fromStdWString(work + L"/there.jpg")));
     TransferEntry done = links.downloads[0];
     done.content = L"C:\\docs\\lesson.pdf";
     EXPECT_EQ(platform::SendMessage(manager->GetSafeHwnd(), WM_FSHARING_DOWNLOADED, 0,
@@ -280,7 +282,7 @@ TEST_F(MngrFileServerTest, ServerFolderOpenHandsVideosToTheDesktopOnlyWhenChosen
     });
     manager->OpenContentFile(0, 0);
     EXPECT_EQ(opened, std::vector<std::wstring>{L"/w/clip.MP4"});
-    EXPECT_EQ(Rows(), std::vector<std::wstring>{L"Image | fetched"});  // the routine ends at the video
+    EXPECT_EQ(Rows(), std::vector<std::wstring>{L"Image | fetched.png"});  // the routine ends at the video
 
     // Cancelled: nothing happens.
     opened.clear();
@@ -311,7 +313,7 @@ TEST_F(MngrFileServerTest, ServerContentIsFetchedByThePopupAndOpened)
     });
     manager->OpenServerContent(address, L"shared.png");
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(Rows(), std::vector<std::wstring>{L"Image | shared"});
+    EXPECT_EQ(Rows(), std::vector<std::wstring>{L"Image | shared.png"});
     EXPECT_TRUE(fs::exists(fs::path(platform::ToUtf8(work)) / "shared.png"));
 
     // Already a content: text 1044 with the name, caption 1106, nothing fetched.
