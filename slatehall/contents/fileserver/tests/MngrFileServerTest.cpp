@@ -340,4 +340,37 @@ TEST_F(MngrFileServerTest, ServerContentIsFetchedByThePopupAndOpened)
     EXPECT_FALSE(fs::exists(folder.Path() / "Slatehall" / "outside.png"));
 }
 
+TEST_F(MngrFileServerTest, BottomButtonDuringADownloadCancelsIt)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    TestFolder::Write(server.Root() / "big.pdf", std::string(4096 * 30, 'p'));
+    const std::wstring address = L"http://127.0.0.1:" + std::to_wstring(server.Port()) + L"/slow/big.pdf";
+    int range = 0;
+    int result = 0;
+    {
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+            auto* popup = dynamic_cast<CDlgCustomFile*>(r.dialog);
+            if (!popup)
+                return IDOK;
+            // Once the length has arrived, the bottom button ends the popup.
+            PumpUntil([&] { return popup->ProgressBar() && popup->ProgressBar()->maximum() == 4096 * 30; },
+                      std::chrono::seconds(10));
+            range = popup->ProgressBar()->maximum();
+            platform::SendMessage(popup->GetSafeHwnd(), WM_COMMAND, CDlgCustomFile::kBottomCommand, 0);
+            return IDOK;
+        });
+        CDlgCustomFile popup(address, L"big.pdf", manager.get());
+        const auto started = std::chrono::steady_clock::now();
+        result = popup.DoModal();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+        EXPECT_EQ(popup.Download(), nullptr);
+    }
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(range, 4096 * 30);
+    // Neither the final name nor a partial file is left in the board folder.
+    for (const auto& entry : fs::directory_iterator(fs::path(platform::ToUtf8(work))))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
+}
+
 }  // namespace
