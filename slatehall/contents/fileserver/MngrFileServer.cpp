@@ -388,6 +388,48 @@ int CMngrFileServer::NotifyDocOpenFile(const std::wstring& path, int opened)
     return 1;
 }
 
+bool CMngrFileServer::DropQueuedUploads(const std::wstring& fileName)
+{
+    return m_links && m_links->DropQueuedUploads(fileName);
+}
+
+bool CMngrFileServer::IsUploadQueued(const std::wstring& fileName) const
+{
+    return m_links && m_links->IsUploadQueued(fileName);
+}
+
+void CMngrFileServer::QueueUpload(const std::wstring& content, const std::wstring& pageName, const std::wstring& file)
+{
+    if (m_links && m_links->UploadReady())
+        m_links->QueueUploads({TransferEntry{content, pageName, file, L"", 0, 0}});
+}
+
+void CMngrFileServer::DropQueuedDownloads(const std::wstring& fileName)
+{
+    if (m_links)
+        m_links->DropQueuedDownloads(fileName);
+}
+
+void CMngrFileServer::DocShareFileSelect(const std::wstring& name)
+{
+    if (m_requests)
+        m_requests->Select(name);
+}
+
+void CMngrFileServer::NotifyDocOpenFile(int opened, const std::wstring& name) { NotifyDocOpenFile(name, opened); }
+
+void CMngrFileServer::DocShareFileDelete(const std::wstring& name)
+{
+    if (m_requests)
+        m_requests->Delete(name);
+}
+
+void CMngrFileServer::DocShareFileDeletePage(const std::wstring& name)
+{
+    if (m_requests)
+        m_requests->DeletePage(name);
+}
+
 int CMngrFileServer::SetCapturePath(const std::wstring& path)
 {
     m_capturePath = path;

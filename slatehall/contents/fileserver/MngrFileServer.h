@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/ui/Window.h"
+#include "slatehall/contents/ContentsView.h"
 #include "slatehall/contents/convert/DlgDocConv.h"
 
 class CDlgContentsList;
-class IContentsView;
 
 // Finished download of the download link; lParam is the finished TransferEntry.
 constexpr UINT WM_FSHARING_DOWNLOADED = 0x0400 + 150;
@@ -38,6 +38,10 @@ public:
     virtual void QueueUploads(const std::vector<TransferEntry>& entries) = 0;
     // The link skips a file that is already queued.
     virtual void QueueDownload(const TransferEntry& entry) = 0;
+    // Queued transfers of a file name: dropped (true when one was) or looked for.
+    virtual bool DropQueuedUploads(const std::wstring& fileName) = 0;
+    virtual bool IsUploadQueued(const std::wstring& fileName) const = 0;
+    virtual void DropQueuedDownloads(const std::wstring& fileName) = 0;
 };
 
 // The content sharing requests the manager makes for a Flash file.
@@ -46,11 +50,14 @@ public:
     virtual ~IShareRequests() = default;
     virtual BOOL Insert(const std::wstring& fileName, const std::wstring& pageName, const std::wstring& content) = 0;
     virtual BOOL Select(const std::wstring& fileName) = 0;
+    virtual BOOL Delete(const std::wstring& fileName) = 0;
+    virtual BOOL DeletePage(const std::wstring& fileName) = 0;
     virtual void SendContentPacket(const std::wstring& fileName, const std::wstring& content,
                                    const std::wstring& pageName, int show) = 0;
 };
 
-class CMngrFileServer : public QWidget, public platform::MessageWindow {
+// The contents list reaches the manager through IContentFileServer.
+class CMngrFileServer : public QWidget, public platform::MessageWindow, public IContentFileServer {
 public:
     // The image editor: (source image, 260-character result buffer) -> TRUE with the
     // edited file's path in the buffer.
@@ -85,8 +92,19 @@ public:
     void OpenContentFile(int kind, int mode);
     BOOL IsContentOpen(const std::wstring& path) const;
     void ReceivedContent(const std::wstring& content, const std::wstring& pageName, const std::wstring& fileName,
-                         int show);
+                         int show) override;
     int NotifyDocOpenFile(const std::wstring& path, int opened);
+
+    // What the contents list asks of the manager.
+    bool HasUploadLink() const override { return m_links != nullptr; }
+    bool DropQueuedUploads(const std::wstring& fileName) override;
+    bool IsUploadQueued(const std::wstring& fileName) const override;
+    void QueueUpload(const std::wstring& content, const std::wstring& pageName, const std::wstring& file) override;
+    void DropQueuedDownloads(const std::wstring& fileName) override;
+    void DocShareFileSelect(const std::wstring& name) override;
+    void NotifyDocOpenFile(int opened, const std::wstring& name) override;
+    void DocShareFileDelete(const std::wstring& name) override;
+    void DocShareFileDeletePage(const std::wstring& name) override;
     int SetCapturePath(const std::wstring& path);
     const std::wstring& CapturePath() const { return m_capturePath; }
 

@@ -60,6 +60,9 @@ public:
         uploads.insert(uploads.end(), entries.begin(), entries.end());
     }
     void QueueDownload(const TransferEntry& entry) override { downloads.push_back(entry); }
+    bool DropQueuedUploads(const std::wstring&) override { return false; }
+    bool IsUploadQueued(const std::wstring&) const override { return false; }
+    void DropQueuedDownloads(const std::wstring&) override {}
     bool ready = true;
     std::vector<TransferEntry> uploads;
     std::vector<TransferEntry> downloads;
@@ -251,7 +254,8 @@ TEST_F(MngrFileServerTest, ReceivedContentAddsOrQueuesAndKeepsNamesInTheBoardFol
     page.fill(Qt::white);
     ASSERT_TRUE(page.save(QString::fromStdWString(work + L"/here.jpg")));
     manager->ReceivedContent(L"lesson.pdf", L"Page 001", L"here.jpg", 1);
-    manager->ReceivedContent(L"lesson.pdf", L"Page 002", L"there.jpg", 0);
+    // Also as the contents list reaches it.
+    static_cast<IContentFileServer&>(*manager).ReceivedContent(L"lesson.pdf", L"Page 002", L"there.jpg", 0);
     manager->ReceivedContent(L"lesson.pdf", L"Page 003", L"../../escape.jpg", 0);
     manager->ReceivedContent(L"lesson.pdf", L"", L"x.jpg", 0);
     EXPECT_EQ(Rows(), std::vector<std::wstring>{L"lesson.pdf | Page 001"});
