@@ -377,4 +377,34 @@ TEST_F(MngrFileServerTest, BottomButtonDuringADownloadCancelsIt)
         EXPECT_TRUE(entry.is_directory()) << entry.path();
 }
 
+TEST_F(MngrFileServerTest, DocumentDialogAsksWithTheProjectFilterAndOpensEveryChoice)
+{
+    const fs::path a = Image("one.png");
+    const fs::path b = Image("two.png");
+    GetBoardSettings().project = 2000;
+    GetBoardSettings().subProject = 7;
+    manager->SetUserType(1);
+    platform::ModalRequest asked;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::OpenFile) {
+            asked = r;
+            r.fileName = W(a) + L"\n" + W(b);
+            return IDOK;
+        }
+        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back({r.text, r.caption, r.style});
+            return IDOK;
+        }
+        while (r.dialog && r.dialog->isVisible())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return IDCANCEL;
+    });
+    manager->OpenDocumentDialog();
+    EXPECT_EQ(asked.caption, LangText(1022));
+    EXPECT_EQ(asked.filter, OpenFileDialogFilter({2000, 1, 7}));
+    EXPECT_EQ(asked.flags & (OFN_FILEMUSTEXIST | OFN_HIDEREADONLY), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+    EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Image | one.png", L"Image | two.png"}));
+    EXPECT_TRUE(boxes.empty());
+}
+
 }  // namespace
