@@ -1,0 +1,126 @@
+#include "slatehall/contents/fileserver/FileServerRules.h"
+
+#include <ctime>
+
+#include "platform/Format.h"
+#include "platform/PathText.h"
+#include "slatehall/contents/convert/ConvObj.h"
+
+namespace {
+
+const wchar_t kFilterAll[] =
+    L"Image Files (.bmp;.gif;.jpg;.jpeg;.png;.ico;.tif;.tiff;.tga;.pcx;.wbmp;.wmf;.emf;.jp2;.jpc;.pnm;.pgm;.ppm)|*.bmp;"
+    L"*.gif;*.jpg;*.jpeg;*.png;*.ico;*.tif;*.tiff;*.tga;*.pcx;*.wbmp;*.wmf;*.emf;*.jp2;*.jpc;*.pnm;*.pgm;*.ppm|Document "
+    L"Files (.doc;.docx;.xls;.xlsx;.ppt;.pptx;.hwp;.txt;.gul;.pdf;.rtf)|*.doc;*.docx;*.xls;*.xlsx;*.ppt;*.pptx;*.hwp;*."
+    L"txt;*.gul;*.pdf;*.rtf|Geogebra Files (.ggb)|*.ggb|Supported "
+    L"Files|*.doc;*.docx;*.xls;*.xlsx;*.ppt;*.pptx;*.hwp;*.txt;*.gul;*.pdf;*.rtf;*.bmp;*.gif;*.jpg;*.jpeg;*.png;*.ico;*."
+    L"tif;*.tiff;*.tga;*.pcx;*.wbmp;*.wmf;*.emf;*.jp2;*.jpc;*.pnm;*.pgm;*.ppm;*.ggb|";
+const wchar_t kFilterMember[] =
+    L"PDF Files|*.pdf|Image Files "
+    L"(.bmp;.gif;.jpg;.jpeg;.png;.ico;.tif;.tiff;.tga;.pcx;.wbmp;.wmf;.emf;.jp2;.jpc;.pnm;.pgm;.ppm)|*.bmp;*.gif;*.jpg;*."
+    L"jpeg;*.png;*.ico;*.tif;*.tiff;*.tga;*.pcx;*.wbmp;*.wmf;*.emf;*.jp2;*.jpc;*.pnm;*.pgm;*.ppm|Document Files "
+    L"(.doc;.docx;.xls;.xlsx;.ppt;.pptx;.hwp;.txt;.gul;.rtf)|*.doc;*.docx;*.xls;*.xlsx;*.ppt;*.pptx;*.hwp;*.txt;*.gul;*."
+    L"rtf|Supported "
+    L"Files|*.doc;*.docx;*.xls;*.xlsx;*.ppt;*.pptx;*.hwp;*.txt;*.gul;*.pdf;*.rtf;*.bmp;*.gif;*.jpg;*.jpeg;*.png;*.ico;*."
+    L"tif;*.tiff;*.tga;*.pcx;*.wbmp;*.wmf;*.emf;*.jp2;*.jpc;*.pnm;*.pgm;*.ppm|";
+const wchar_t kFilterOwner[] =
+    L"PDF Files|*.pdf|SYM Files|*.sym|Image Files "
+    L"(.bmp;.gif;.jpg;.jpeg;.png;.ico;.tif;.tiff;.tga;.pcx;.wbmp;.wmf;.emf;.jp2;.jpc;.pnm;.pgm;.ppm)|*.bmp;*.gif;*.jpg;*."
+    L"jpeg;*.png;*.ico;*.tif;*.tiff;*.tga;*.pcx;*.wbmp;*.wmf;*.emf;*.jp2;*.jpc;*.pnm;*.pgm;*.ppm|Document Files "
+    L"(.doc;.docx;.xls;.xlsx;.ppt;.pptx;.hwp;.txt;.gul;.rtf)|*.doc;*.docx;*.xls;*.xlsx;*.ppt;*.pptx;*.hwp;*.txt;*.gul;*."
+    L"rtf|Supported "
+    L"Files|*.doc;*.docx;*.xls;*.xlsx;*.ppt;*.pptx;*.hwp;*.txt;*.gul;*.pdf;*.rtf;*.bmp;*.gif;*.jpg;*.jpeg;*.png;*.ico;*."
+    L"tif;*.tiff;*.tga;*.pcx;*.wbmp;*.wmf;*.emf;*.jp2;*.jpc;*.pnm;*.pgm;*.ppm;*.sym;*.dnt|";
+
+bool ExtIs(std::wstring_view path, const wchar_t* ext)
+{
+    return platform::EqualNoCase(GetFileExt(platform::FileNameOf(path)), ext);
+}
+
+}  // namespace
+
+const wchar_t* OpenFileDialogFilter(const ProjectFilter& filter)
+{
+    if (filter.projectId != kProjectSubViews)
+        return kFilterAll;
+    const bool pdfOnly = filter.subId == 2001 || filter.subId == 2002;
+    if (filter.userType != 0)
+        return pdfOnly ? L"PDF Files|*.pdf|" : kFilterMember;
+    return pdfOnly ? L"PDF Files|*.pdf|SYM Files|*.sym|Supported Files|*.pdf;*.sym|" : kFilterOwner;
+}
+
+bool IsNameTooLong(std::wstring_view fileName) { return fileName.size() >= kMaxContentNameChars; }
+
+bool IsGeometryFile(std::wstring_view path) { return ExtIs(path, L"ggb"); }
+
+bool IsVideoFile(std::wstring_view path) { return ExtIs(path, L"mp4") || ExtIs(path, L"avi") || ExtIs(path, L"wmv"); }
+
+bool IsFlashFile(std::wstring_view path) { return ExtIs(path, L"swf"); }
+
+LocalFileCheck CheckLocalFile(std::wstring_view path, long long fileSize, bool alreadyListed)
+{
+    if (IsGeometryFile(path))
+        return LocalFileCheck::Geometry;
+    if (IsNameTooLong(platform::FileNameOf(path)))
+        return LocalFileCheck::NameTooLong;
+    if (fileSize <= 0)
+        return LocalFileCheck::Empty;
+    if (alreadyListed)
+        return LocalFileCheck::Duplicate;
+    return LocalFileCheck::Open;
+}
+
+int LocalOpenSummaryText(int chosen, int opened, int duplicates)
+{
+    if (duplicates <= 0)
+        return 0;
+    if (chosen == 1)
+        return 1012;
+    return opened == 0 ? 1012 : 1050;
+}
+
+std::wstring DownloadTargetPath(const std::wstring& folder, std::wstring_view name)
+{
+    if (!platform::IsSafeName(name) || folder.empty())
+        return {};
+    std::wstring path = folder;
+    if (path.back() != L'/' && path.back() != L'\\')
+        path += L'\\';
+    path += name;
+    return platform::ToLocalSeparators(path);
+}
+
+std::wstring StripPageSuffixes(std::wstring pageName)
+{
+    for (const wchar_t* part : {L".jpg", L".gif"}) {
+        for (std::size_t at; (at = pageName.find(part)) != std::wstring::npos;)
+            pageName.erase(at, 4);
+    }
+    return pageName;
+}
+
+std::wstring PageNameOf(int index) { return platform::FormatW(L"Page %03d", index); }
+
+std::wstring FormatFileTime(unsigned long long fileTime)
+{
+    // 100-nanosecond ticks between 1601-01-01 and 1970-01-01.
+    constexpr unsigned long long kUnixEpoch = 116444736000000000ULL;
+    constexpr long long kYear1900 = -2208988800LL;  // seconds of 1900-01-01 UTC
+    long long seconds = static_cast<long long>(fileTime / 10000000ULL) -
+                        static_cast<long long>(kUnixEpoch / 10000000ULL);
+    if (seconds < kYear1900)
+        seconds = 0;
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (!localtime_r(&t, &local))
+        return {};
+    if (local.tm_year < 0) {  // local time before 1900
+        const std::time_t zero = 0;
+        if (!localtime_r(&zero, &local))
+            return {};
+    }
+    wchar_t text[64];
+    if (std::wcsftime(text, 64, L"%Y-%m-%d %H:%M:%S", &local) == 0)
+        return {};
+    return text;
+}

@@ -1,0 +1,448 @@
+#include "slatehall/contents/fileserver/MngrFileServer.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/Format.h"
+#include "platform/Module.h"
+#include "platform/PathText.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+#include "slatehall/contents/ContentItem.h"
+#include "slatehall/contents/ContentsView.h"
+#include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/contents/convert/ConvObj.h"
+#include "slatehall/contents/fileserver/FileServerRules.h"
+#include "slatehall/engine/canvas/GeometryBoard.h"
+#include "slatehall/engine/model/DownloadedFiles.h"
+#include "slatehall/engine/settings/BoardFolders.h"
+#include "slatehall/engine/settings/BoardSettings.h"
+#include "uikit/CustMessageBox.h"
+#include "uikit/Language.h"
+
+namespace {
+
+constexpr UINT kStyleInfo = MB_ICONINFORMATION;               // 64
+constexpr UINT kStyleInfoTop = MB_ICONINFORMATION | MB_TOPMOST;  // 0x40040
+constexpr std::size_t kEditorBufferChars = 260;
+constexpr DWORD kOfnAllowMultiSelect = 0x200;
+
+long long FileSizeOf(const std::wstring& path)
+{
+    struct stat st {};
+    if (::stat(platform::ToUtf8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+std::wstring FileNamePart(const std::wstring& path) { return std::wstring(platform::FileNameOf(path)); }
+
+// The image editor library, loaded on first use and kept for the process.
+int RunPagetint(const wchar_t* source, wchar_t* result)
+{
+    static const std::unique_ptr<platform::Module> module = platform::Module::Load("Pagetint");
+    if (!module)
+        return 0;
+    using Convert = int (*)(const wchar_t*, wchar_t*);
+    const auto convert = module->ResolveAs<Convert>("_Z16Pagetint_ConvertPKwPw");
+    return convert ? convert(source, result) : 0;
+}
+
+}  // namespace
+
+BOOL FileExists(const std::wstring& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(platform::ToUtf8(path), error) ? TRUE : FALSE;
+}
+
+CMngrFileServer::CMngrFileServer(IContentsView* view, CDlgContentsList* list, QWidget* parent)
+    : QWidget(parent), MessageWindow(this), m_view(view), m_list(list)
+{
+    hide();
+    m_editor = &RunPagetint;
+    // Only a video the user chose is handed to the desktop; nothing fetched is run here.
+    m_videoOpener = [](const std::wstring& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(path)));
+    };
+}
+
+CMngrFileServer::~CMngrFileServer() = default;
+
+ProjectFilter CMngrFileServer::CurrentProjectFilter() const
+{
+    const BoardSettings& settings = GetBoardSettings();
+    return ProjectFilter{settings.project, m_userType, settings.subProject};
+}
+
+int CMngrFileServer::ShowBox(const std::wstring& text, UINT captionId, UINT style)
+{
+    const std::wstring caption = LangText(captionId);
+    CCustMessageBox box(text.c_str(), caption.c_str(), style);
+    return box.DoModal();
+}
+
+void CMngrFileServer::OpenGeometryFile(const std::wstring& path)
+{
+    IGeometryBoard& geometry = GetGeometryBoard();
+    geometry.ShowGGBBoard(5);
+    geometry.OpenGGBFile(path.c_str());
+}
+
+int CMngrFileServer::RunImageEditor(const std::wstring& source, std::wstring& result)
+{
+    if (!m_editor)
+        return 0;
+    wchar_t buffer[kEditorBufferChars] = {};
+    if (!m_editor(source.c_str(), buffer))
+        return 0;
+    buffer[kEditorBufferChars - 1] = 0;
+    result = buffer;
+    return result.empty() ? 0 : 1;
+}
+
+int CMngrFileServer::OpenContent(const std::wstring& path, BOOL share)
+{
+    DocConversion conversion;
+    if (!RunDocConversion(path, CurrentProjectFilter(), conversion))
+        return 0;
+    if (conversion.result == IDOK && !conversion.noPages && !conversion.pages.empty()) {
+        std::vector<TransferEntry> uploads;
+        AddPages(path, conversion.pages, uploads, share);
+        if (!uploads.empty() && m_links && m_links->UploadReady())
+            m_links->QueueUploads(uploads);
+        if (GetBoardSettings().docOpenFile)
+            NotifyDocOpenFile(path, 1);
+    }
+    return 1;
+}
+
+void CMngrFileServer::AddPages(const std::wstring& source, const std::vector<std::wstring>& pages,
+                               std::vector<TransferEntry>& uploads, BOOL share)
+{
+    if (pages.empty())
+        return;
+    if (!IsImageFile(source)) {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const std::wstring pageName = PageNameOf(static_cast<int>(i) + 1);
+            const int show = i == 0 ? share : 0;
+            AddListPage(pages[i], source, pageName, show);
+            uploads.push_back(TransferEntry{source, pageName, pages[i], L"", show, 0});
+        }
+        return;
+    }
+    const std::wstring& page = pages.front();
+    if (stDOWNLOADED_FILE* entry = FindDownloadedFileByLocalPath(source.c_str())) {
+        std::wstring name;
+        if (entry->kind == 0)
+            name = LangText(1574);
+        else
+            name = platform::FormatW(L"%s-%s", entry->owner, LangText(entry->kind == 1 ? 1642 : 1576).c_str());
+        SetDownloadedFileContentName(*entry, name.c_str());
+        AddListPage(page, name, entry->fileName, share);
+    } else {
+        AddListPage(page, L"Image", FileNamePart(source), share);
+    }
+    uploads.push_back(TransferEntry{L"Image", source, page, L"", share, 0});
+}
+
+int CMngrFileServer::AddListPage(const std::wstring& file, const std::wstring& content, const std::wstring& pageName,
+                                 int show)
+{
+    if (!m_list)
+        return 0;
+    const std::wstring name = StripPageSuffixes(pageName);
+    return m_list->AddContent(m_view, content.c_str(), name.c_str(), file.c_str(), show == 1 ? TRUE : FALSE);
+}
+
+BOOL CMngrFileServer::IsContentOpen(const std::wstring& path) const
+{
+    return m_list && m_list->FindContentByFile(path.c_str()) != 0 ? TRUE : FALSE;
+}
+
+void CMngrFileServer::OpenLocalFiles(const std::vector<std::wstring>& paths)
+{
+    if (paths.empty())
+        return;
+    int opened = 0;
+    int duplicates = 0;
+    BOOL first = TRUE;
+    for (const std::wstring& path : paths) {
+        switch (CheckLocalFile(path, FileSizeOf(path), IsContentOpen(path))) {
+        case LocalFileCheck::Geometry:
+            OpenGeometryFile(path);
+            continue;
+        case LocalFileCheck::NameTooLong:
+            ShowBox(platform::FormatW(LangText(1074).c_str(), static_cast<int>(kMaxContentNameChars)), 1005,
+                    kStyleInfo);
+            return;
+        case LocalFileCheck::Empty:
+            ShowBox(LangText(1107), 1005, kStyleInfo);
+            return;
+        case LocalFileCheck::Duplicate:
+            ++duplicates;
+            continue;
+        case LocalFileCheck::Open:
+            if (OpenContent(path, first)) {
+                first = FALSE;
+                ++opened;
+            }
+            continue;
+        }
+    }
+    if (const int text = LocalOpenSummaryText(static_cast<int>(paths.size()), opened, duplicates))
+        ShowBox(LangText(text), 1005, kStyleInfo);
+}
+
+void CMngrFileServer::OpenFile(const std::wstring& path) { OpenLocalFiles({path}); }
+
+void CMngrFileServer::OpenDocumentDialog()
+{
+    platform::ModalRequest request;
+    request.kind = platform::ModalRequest::Kind::OpenFile;
+    request.caption = LangText(1022);
+    request.filter = OpenFileDialogFilter(CurrentProjectFilter());
+    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | kOfnAllowMultiSelect;
+    if (!platform::PromptFileName(m_view ? m_view->GetViewWidget() : nullptr, request))
+        return;
+    // Several chosen files come one per line.
+    std::vector<std::wstring> paths;
+    std::size_t start = 0;
+    while (start <= request.fileName.size()) {
+        const std::size_t end = request.fileName.find(L'\n', start);
+        const std::wstring one = request.fileName.substr(start, end == std::wstring::npos ? end : end - start);
+        if (!one.empty())
+            paths.push_back(one);
+        if (end == std::wstring::npos)
+            break;
+        start = end + 1;
+    }
+    OpenLocalFiles(paths);
+}
+
+void CMngrFileServer::OpenImageWithEditDialog()
+{
+    platform::ModalRequest request;
+    request.kind = platform::ModalRequest::Kind::OpenFile;
+    request.caption = LangText(1022);
+    request.filter = OpenFileDialogFilter(CurrentProjectFilter());
+    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    if (!platform::PromptFileName(m_view ? m_view->GetViewWidget() : nullptr, request))
+        return;
+    const std::wstring path = request.fileName;
+    if (IsGeometryFile(path)) {
+        OpenGeometryFile(path);
+        return;
+    }
+    if (IsNameTooLong(FileNamePart(path))) {
+        ShowBox(platform::FormatW(LangText(1074).c_str(), static_cast<int>(kMaxContentNameChars)), 1005, kStyleInfo);
+        return;
+    }
+    if (IsContentOpen(path)) {
+        ShowBox(LangText(1012), 1005, kStyleInfo);
+        return;
+    }
+    std::wstring edited;
+    if (RunImageEditor(path, edited))
+        OpenContent(edited, TRUE);
+}
+
+void CMngrFileServer::OpenLocalFileWithEdit(const std::wstring& path, BOOL edit)
+{
+    if (IsNameTooLong(FileNamePart(path))) {
+        ShowBox(platform::FormatW(LangText(1074).c_str(), static_cast<int>(kMaxContentNameChars)), 1005, kStyleInfo);
+        return;
+    }
+    if (IsContentOpen(path)) {
+        ShowBox(LangText(1012), 1005, kStyleInfo);
+        return;
+    }
+    if (!edit) {
+        OpenContent(path, TRUE);
+        return;
+    }
+    std::wstring edited;
+    if (RunImageEditor(path, edited))
+        OpenContent(edited, TRUE);
+}
+
+void CMngrFileServer::OpenFileWithEdit(const std::wstring& path)
+{
+    std::wstring edited;
+    if (RunImageEditor(path, edited))
+        OpenFile(edited);
+}
+
+void CMngrFileServer::OpenServerContent(const std::wstring& address, const std::wstring& fileName)
+{
+    if (IsContentOpen(fileName)) {
+        ShowBox(platform::FormatW(LangText(1044).c_str(), fileName.c_str()), 1106, kStyleInfoTop);
+        return;
+    }
+    if (IsNameTooLong(fileName)) {
+        ShowBox(platform::FormatW(LangText(1074).c_str(), static_cast<int>(kMaxContentNameChars)), 1106, kStyleInfo);
+        return;
+    }
+    std::vector<std::wstring> fetched;
+    if (!m_downloader || m_downloader(address, fileName, fetched) == IDCANCEL)
+        return;
+    BOOL first = TRUE;
+    const std::wstring folder = GetBoardFolder();
+    for (const std::wstring& name : fetched) {
+        const std::wstring local = DownloadTargetPath(folder, name);
+        if (local.empty())
+            continue;
+        OpenContent(local, first);
+        first = FALSE;
+    }
+}
+
+void CMngrFileServer::OpenContentFile(int kind, int mode)
+{
+    std::vector<std::wstring> fetched;
+    if (!m_folderDialog || m_folderDialog(m_folderMode, kind, fetched) == IDCANCEL)
+        return;
+    BOOL first = TRUE;
+    for (const std::wstring& file : fetched) {
+        if (IsGeometryFile(file)) {
+            OpenGeometryFile(file);
+            return;
+        }
+        if (IsVideoFile(file)) {
+            if (m_videoOpener)
+                m_videoOpener(file);
+            return;
+        }
+        if (mode == 0) {
+            if (IsFlashFile(file)) {
+                const std::wstring name = FileNamePart(file);
+                AddListPage(name, L"Flash", name, 1);
+                if (m_requests) {
+                    if (m_requests->Insert(name, name, L"Flash"))
+                        m_requests->Select(name);
+                    if (GetBoardSettings().project != kProjectSubViews)
+                        m_requests->SendContentPacket(name, L"Flash", name, 1);
+                }
+                return;
+            }
+            OpenContent(file, first);
+            first = FALSE;
+            continue;
+        }
+        if (!IsImageFile(file))
+            continue;
+        std::wstring edited;
+        if (RunImageEditor(file, edited)) {
+            std::error_code error;
+            std::filesystem::copy_file(platform::ToUtf8(edited), platform::ToUtf8(file),
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            if (!error)
+                OpenContent(file, TRUE);
+            else
+                ShowBox(L"이미지 변화 오류(Copy Error)", 1005, kStyleInfoTop);
+        }
+        return;
+    }
+}
+
+void CMngrFileServer::ReceivedContent(const std::wstring& content, const std::wstring& pageName,
+                                      const std::wstring& fileName, int show)
+{
+    if (content.empty() || pageName.empty() || fileName.empty())
+        return;
+    if (content == L"Whiteboard" || content == L"Flash" || IsNoteTemplate(content)) {
+        AddListPage(fileName, content, pageName, show);
+        return;
+    }
+    if (content == L"WebURL") {
+        if (m_webUrl && m_view)
+            m_webUrl(m_view->GetBoardId(), pageName);
+        return;
+    }
+    // The file name comes from the room: it must name a file inside the board folder.
+    const std::wstring local = DownloadTargetPath(GetBoardFolder(), fileName);
+    if (local.empty())
+        return;
+    if (FileExists(local)) {
+        AddListPage(local, content, pageName, show);
+        return;
+    }
+    if (m_links)
+        m_links->QueueDownload(TransferEntry{content, pageName, local, L"", show, 0});
+}
+
+int CMngrFileServer::NotifyDocOpenFile(const std::wstring& path, int opened)
+{
+    const DocOpenFileCallback callback = GetBoardSettings().docOpenFile;
+    if (!callback)
+        return 0;
+    const std::wstring full = platform::ToLocalSeparators(
+        platform::FormatW(L"%s%s", (GetBoardFolder() + L"\\").c_str(), FileNamePart(path).c_str()));
+    const int listed = FindDownloadedFileByLocalPath(path.c_str()) ? TRUE : FALSE;
+    callback(opened, full.c_str(), listed);
+    return 1;
+}
+
+bool CMngrFileServer::DropQueuedUploads(const std::wstring& fileName)
+{
+    return m_links && m_links->DropQueuedUploads(fileName);
+}
+
+bool CMngrFileServer::IsUploadQueued(const std::wstring& fileName) const
+{
+    return m_links && m_links->IsUploadQueued(fileName);
+}
+
+void CMngrFileServer::QueueUpload(const std::wstring& content, const std::wstring& pageName, const std::wstring& file)
+{
+    if (m_links && m_links->UploadReady())
+        m_links->QueueUploads({TransferEntry{content, pageName, file, L"", 0, 0}});
+}
+
+void CMngrFileServer::DropQueuedDownloads(const std::wstring& fileName)
+{
+    if (m_links)
+        m_links->DropQueuedDownloads(fileName);
+}
+
+void CMngrFileServer::DocShareFileSelect(const std::wstring& name)
+{
+    if (m_requests)
+        m_requests->Select(name);
+}
+
+void CMngrFileServer::NotifyDocOpenFile(int opened, const std::wstring& name) { NotifyDocOpenFile(name, opened); }
+
+void CMngrFileServer::DocShareFileDelete(const std::wstring& name)
+{
+    if (m_requests)
+        m_requests->Delete(name);
+}
+
+void CMngrFileServer::DocShareFileDeletePage(const std::wstring& name)
+{
+    if (m_requests)
+        m_requests->DeletePage(name);
+}
+
+int CMngrFileServer::SetCapturePath(const std::wstring& path)
+{
+    m_capturePath = path;
+    m_captureName = FileNamePart(path);
+    return 1;
+}
+
+LRESULT CMngrFileServer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_FSHARING_DOWNLOADED) {
+        if (const auto* entry = reinterpret_cast<const TransferEntry*>(lParam))
+            AddListPage(entry->file, FileNamePart(entry->content), FileNamePart(entry->name), entry->show);
+        return 1;
+    }
+    return MessageWindow::WindowProc(message, wParam, lParam);
+}

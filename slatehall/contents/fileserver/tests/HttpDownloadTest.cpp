@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/TextCodec.h"
+#include "platform/ui/Window.h"
+#include "slatehall/contents/fileserver/HttpDownload.h"
+#include "testing/HttpServer.h"
+#include "testing/PumpEvents.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class NotifyWindow : public QWidget, public platform::MessageWindow {
+public:
+    NotifyWindow() : MessageWindow(this) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == UM_HTTP_DOWNLOAD)
+            results.push_back({wParam, lParam});
+        return 0;
+    }
+    std::vector<std::pair<WPARAM, LPARAM>> results;
+};
+
+std::string Bytes(std::size_t count)
+{
+    std::string data(count, '\0');
+    for (std::size_t i = 0; i < count; ++i)
+        data[i] = static_cast<char>((i * 131 + 7) % 251);
+    return data;
+}
+
+class HttpDownloadTest : public ::testing::Test {
+protected:
+    struct Run {
+        WPARAM result = 99;
+        std::wstring error;
+        std::vector<std::pair<DWORD, DWORD>> progress;
+    };
+
+    Run Download(const std::string& url, std::function<void(CHttpDownload&)> setUp = {},
+                 std::function<void(CHttpDownload&)> during = {})
+    {
+        Run run;
+        NotifyWindow notify;
+        CHttpDownload download(&notify);
+        std::mutex lock;
+        download.SetNotifyWindow(notify.GetSafeHwnd());
+        download.SetProgressCallback([&](DWORD total, DWORD done) {
+            std::lock_guard<std::mutex> guard(lock);
+            run.progress.emplace_back(total, done);
+        });
+        if (setUp)
+            setUp(download);
+        download.StartDownload(platform::FromUtf8(url), platform::FromUtf8(Target().string()));
+        if (during)
+            during(download);
+        EXPECT_TRUE(PumpUntil([&] { return !notify.results.empty(); }));
+        if (!notify.results.empty()) {
+            EXPECT_EQ(notify.results.size(), 1u);
+            run.result = notify.results.front().first;
+            EXPECT_EQ(notify.results.front().second, 0);
+        }
+        run.error = download.ErrorText();
+        return run;
+    }
+
+    fs::path Target() const { return folder.Path() / "out" / "file.bin"; }
+    std::string Url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
+    }
+    // Nothing but the final file (when expected) is left in the download folder.
+    std::vector<std::string> FolderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.Path() / "out"))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Running()) << server.Error();
+        fs::create_directories(folder.Path() / "out");
+        TestFolder::Write(server.Root() / "data.bin", payload);
+    }
+
+    HttpServer server{[] {
+        HttpServer::Options options;
+        options.pauseSeconds = 0.2;
+        return options;
+    }()};
+    TestFolder folder;
+    const std::string payload = Bytes(10000);
+};
+
+TEST_F(HttpDownloadTest, OkReplyIsWrittenInBlocksWithProgress)
+{
+    const Run run = Download(Url("/data.bin"));
+    EXPECT_EQ(run.result, 2u);
+    EXPECT_EQ(TestFolder::Read(Target()), payload);
+    ASSERT_GE(run.progress.size(), 11u);  // the length, then at least ten blocks of at most 1024 bytes
+    EXPECT_EQ(run.progress.front(), std::make_pair(DWORD(10000), DWORD(0)));
+    DWORD last = 0;
+    for (std::size_t i = 1; i < run.progress.size(); ++i) {
+        EXPECT_EQ(run.progress[i].first, 0u);
+        EXPECT_GT(run.progress[i].second, last);
+        EXPECT_LE(run.progress[i].second - last, 1024u);
+        last = run.progress[i].second;
+    }
+    EXPECT_EQ(last, 10000u);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"file.bin"});
+}
+
+TEST_F(HttpDownloadTest, AddressWithoutSchemeIsTriedWithHttp)
+{
+    const Run run = Download("127.0.0.1:" + std::to_string(server.Port()) + "/data.bin");
+    EXPECT_EQ(run.result, 2u);
+    EXPECT_EQ(TestFolder::Read(Target()), payload);
+}
+
+TEST_F(HttpDownloadTest, FailuresLeaveNoFile)
+{
+    struct Case {
+        std::string url;
+        std::wstring error;
+    };
+    const Case cases[] = {
+        {Url("/missing.bin"), L"Failed to receive a valid HTTP response from the server"},  // 404
+        {Url("/truncated/data.bin"), L"An error occurred while downloading the file, Error:18"},  // dropped
+        {Url("/proxy407/data.bin"), L"Failed to receive a valid HTTP response from the server"},
+        {"http://127.0.0.1:1/data.bin", L"An error occurred connecting to the server, Error:7"},
+        // Other schemes are never fetched (the "http://" retry makes them a host name).
+        {"ftp://127.0.0.1/data.bin", L""},
+        {"file:///etc/passwd", L""},
+    };
+    for (const Case& c : cases) {
+        const Run run = Download(c.url);
+        EXPECT_EQ(run.result, 1u) << c.url;
+        if (!c.error.empty()) {
+            EXPECT_EQ(run.error, c.error) << c.url;
+        }
+        EXPECT_FALSE(run.error.empty()) << c.url;
+        EXPECT_TRUE(FolderEntries().empty()) << c.url;
+    }
+}
+
+TEST_F(HttpDownloadTest, FailedDownloadKeepsAnEarlierFileUnderTheFinalName)
+{
+    TestFolder::Write(Target(), "earlier");
+    const Run run = Download(Url("/truncated/data.bin"));
+    EXPECT_EQ(run.result, 1u);
+    EXPECT_EQ(TestFolder::Read(Target()), "earlier");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"file.bin"});
+}
+
+TEST_F(HttpDownloadTest, LoginAskedThroughTheCredentialsCallback)
+{
+    std::atomic<int> asked{0};
+    const Run run = Download(Url("/auth401/data.bin"), [&](CHttpDownload& d) {
+        d.SetCredentialsCallback([&](int status, std::wstring& user, std::wstring& password) {
+            EXPECT_EQ(status, 401);
+            ++asked;
+            user = L"webuser";
+            password = L"w3b pass";
+            return true;
+        });
+    });
+    EXPECT_EQ(run.result, 2u);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(TestFolder::Read(Target()), payload);
+    const auto log = server.RequestLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_NE(log.back().find("\"authorization\": \"Basic "), std::string::npos);
+
+    // Wrong answers are asked again; giving up is a failure and leaves no file.
+    fs::remove(Target());
+    asked = 0;
+    const Run refused = Download(Url("/auth401/data.bin"), [&](CHttpDownload& d) {
+        d.SetCredentialsCallback([&](int, std::wstring& user, std::wstring& password) {
+            user = L"webuser";
+            password = L"wrong";
+            return ++asked < 3;
+        });
+    });
+    EXPECT_EQ(refused.result, 1u);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(refused.error, L"Failed to receive a valid HTTP response from the server");
+    EXPECT_TRUE(FolderEntries().empty());
+
+    // Without a callback the login fails at once.
+    const Run none = Download(Url("/auth401/data.bin"));
+    EXPECT_EQ(none.result, 1u);
+    EXPECT_TRUE(FolderEntries().empty());
+
+    // Credentials given before the start are used for the connection.
+    const Run given = Download(Url("/auth401/data.bin"),
+                               [](CHttpDownload& d) { d.SetCredentials(L"webuser", L"w3b pass"); });
+    EXPECT_EQ(given.result, 2u);
+    EXPECT_EQ(TestFolder::Read(Target()), payload);
+}
+
+TEST_F(HttpDownloadTest, CancelDuringASlowDownloadReportsZeroAndDeletesTheFile)
+{
+    TestFolder::Write(server.Root() / "big.bin", Bytes(4096 * 20));  // 20 pauses of 0.2 s
+    const auto started = std::chrono::steady_clock::now();
+    const Run run = Download(Url("/slow/big.bin"), {}, [](CHttpDownload& d) {
+        PumpFor(std::chrono::milliseconds(500));
+        d.Cancel();
+    });
+    EXPECT_EQ(run.result, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_TRUE(FolderEntries().empty());
+    EXPECT_GT(run.progress.size(), 1u);  // it had begun
+}
+
+TEST_F(HttpDownloadTest, SlowServerCompletes)
+{
+    TestFolder::Write(server.Root() / "three.bin", Bytes(4096 * 3));
+    const Run run = Download(Url("/slow/three.bin"));
+    EXPECT_EQ(run.result, 2u);
+    EXPECT_EQ(TestFolder::Read(Target()), Bytes(4096 * 3));
+}
+
+TEST_F(HttpDownloadTest, UnwritableTargetFailsAtStart)
+{
+    NotifyWindow notify;
+    CHttpDownload download(&notify);
+    download.SetNotifyWindow(notify.GetSafeHwnd());
+    EXPECT_FALSE(download.StartDownload(platform::FromUtf8(Url("/data.bin")),
+                                        platform::FromUtf8((folder.Path() / "no" / "such" / "f.bin").string())));
+    ASSERT_TRUE(PumpUntil([&] { return !notify.results.empty(); }));
+    EXPECT_EQ(notify.results.front().first, 1u);
+    EXPECT_EQ(download.ErrorText(), L"An error occured while opening the file to be downloaded, Error:2");
+}
+
+TEST(HttpDownloadNames, ObjectFileName)
+{
+    EXPECT_EQ(CHttpDownload::ObjectFileName(L"http://h/a/b/c.pdf?x=1/2"), L"c.pdf");
+    EXPECT_EQ(CHttpDownload::ObjectFileName(L"http://h/a\\b.pdf"), L"a\\b.pdf");
+    EXPECT_EQ(CHttpDownload::ObjectFileName(L"http://h"), L"");
+}
+
+}  // namespace
