@@ -74,8 +74,13 @@ void InstallCanvasInput()
     });
 }
 
+namespace {
+const QString kInputName = QStringLiteral("slatehall.canvasInput");
+}
+
 CCanvasInput::CCanvasInput(CViewBoard& view) : QObject(&view), m_view(view)
 {
+    setObjectName(kInputName);
     view.viewport()->installEventFilter(this);
     view.installEventFilter(this);
     view.viewport()->setAcceptDrops(true);
@@ -98,7 +103,12 @@ CCanvasInput::~CCanvasInput()
 
 CCanvasInput* CCanvasInput::Of(const CViewBoard& view)
 {
-    return view.findChild<CCanvasInput*>(QString(), Qt::FindDirectChildrenOnly);
+    // Found by name: the class has no meta-object of its own for qobject_cast.
+    for (QObject* child : view.children())
+        if (child->objectName() == kInputName)
+            if (auto* input = dynamic_cast<CCanvasInput*>(child))
+                return input;
+    return nullptr;
 }
 
 int CCanvasInput::DrawType() const
