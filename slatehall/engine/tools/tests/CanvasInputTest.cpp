@@ -221,12 +221,15 @@ TEST_F(CanvasInputTest, RefusedDropsGiveTheirTexts)
         for (const std::wstring& f : c.files)
             urls.push_back(QUrl::fromLocalFile(QString::fromStdWString(f)));
         mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
         QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(canvas->viewport(), &drop);
         ASSERT_EQ(shown.size(), 1u) << c.files.size();
         EXPECT_FALSE(c.text.empty());
         EXPECT_EQ(shown[0], c.text);
-        EXPECT_EQ(opened.size(), c.opens);
+        EXPECT_EQ(opened.size(), c.opens) << shown[0];
     }
     // A fresh file opens with the first flag and shows nothing.
     shown.clear();

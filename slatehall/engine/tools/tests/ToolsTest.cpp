@@ -133,7 +133,8 @@ TEST_F(StrokeToolTest, ChunksCarryTenPointsJoinedByTheirLastPointAndEndWithTheMa
         EXPECT_TRUE(Same(last[0], second.back()));
         EXPECT_TRUE(Same(last.back(), boardpkt::kEndMarker));
         EXPECT_TRUE(Same(last[last.size() - 2], moves.back()));
-        EXPECT_EQ(last.size(), 2u + 2u * c.chunk - (c.chunk - 2) - (c.chunk - 1) - 1u);
+        // The joint, the three moves left and the marker.
+        EXPECT_EQ(last.size(), 5u);
     }
 }
 
@@ -324,10 +325,10 @@ TEST_F(ObjectToolTest, MarqueeOverSixtyObjectsSelectsTheFiftyNewestAndMovesThem)
     EXPECT_TRUE(sent.empty());
 
     // The second drag, starting on a selected object, moves the selection.
-    Drag({30, 390}, {45, 400});
+    Drag({30, 330}, {45, 340});
     EXPECT_FALSE(tool->IsSelectionActive());
     EXPECT_EQ(objects[59]->GetBounds().left, 20 + 9 * 60 + 15);
-    EXPECT_EQ(objects[10]->GetBounds().left, 20);  // not selected, not moved
+    EXPECT_EQ(objects[0]->GetBounds().left, 20);  // not selected, not moved
     const auto packets = Sent(DRAW_MOVE_GROUP);
     ASSERT_EQ(packets.size(), 1u);
     boardpkt::TouchBody body;
