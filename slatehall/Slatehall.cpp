@@ -15,6 +15,8 @@
 #include "slatehall/engine/model/DrawObj.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "slatehall/engine/settings/BoardSettings.h"
+#include "slatehall/engine/tools/CanvasInput.h"
+#include "slatehall/engine/tools/ToolObj.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/SkinTables.h"
 
@@ -81,6 +83,9 @@ int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, REC
     if (!parent)
         return 0;
     EnsureSkins();
+    // The drawing tools and canvas input, before the first canvas is made.
+    InstallBoardTools();
+    SetActiveCanvasProvider([] { return ActiveCanvas(); });
     // A second initialisation replaces the first container; the first one is stopped.
     Container().reset();
     auto container = std::make_unique<CDlgBoardContainer>(parent);
