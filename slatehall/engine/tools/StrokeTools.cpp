@@ -212,9 +212,7 @@ void CToolStrokeBase::FinishHistoryStroke()
 void CToolStrokeBase::SendChunk(const stDRAW_DATA& data)
 {
     // A stroke the page has deleted meanwhile still ends on the other boards.
-    const std::wstring owner = m_stroke ? m_stroke->GetOwner() : GetCurrentOwnerId();
-    const int number = m_stroke ? m_stroke->GetNumber() : 0;
-    boardpkt::SendStrokePacket(m_outgoing, owner, m_id, data.lineColor, data.width, number);
+    boardpkt::SendStrokePacket(m_outgoing, m_strokeOwner, m_id, data.lineColor, data.width, m_strokeNumber);
 }
 
 bool CToolStrokeBase::AppendUntilMarker(CDrawPoly& poly, const stDRAW_DATA& record, bool pad)
@@ -296,6 +294,8 @@ int CToolPoly::OnLButtonDown(CViewBoard& view, UINT, POINT point)
     data->rect = {p.x, p.y, p.x, p.y};
     m_stroke = new CDrawPoly(*data);
     m_stroke->AssignOwner(nullptr, -1);
+    m_strokeOwner = m_stroke->GetOwner();
+    m_strokeNumber = m_stroke->GetNumber();
     m_stroke->BeginDrawing();
     m_segment.SetDrawSettings(*data);
     m_segment.AddPoint(p);
@@ -446,6 +446,8 @@ int CToolEraserPen::OnLButtonDown(CViewBoard& view, UINT, POINT point)
     copy.width = kEraserWidth;
     m_stroke = new CDrawPoly(copy);
     m_stroke->AssignOwner(nullptr, -1);
+    m_strokeOwner = m_stroke->GetOwner();
+    m_strokeNumber = m_stroke->GetNumber();
     m_stroke->BeginDrawing();
     m_segment.SetDrawSettings(copy);
     m_segment.AddPoint(p);

@@ -55,6 +55,8 @@ protected:
     void ApplyRemote(CViewBoard& view, const stDRAW_DATA& record, bool pad);
 
     CDrawPoly* m_stroke = nullptr;  // in the page history, marked drawing
+    std::wstring m_strokeOwner;     // its identity, kept for the packets should the page delete it
+    int m_strokeNumber = 0;
     CDrawPoly m_segment;
     std::vector<POINT> m_outgoing;
     std::map<std::wstring, CDrawPoly*> m_remote;  // owned by the page
