@@ -364,6 +364,14 @@ TEST_F(ObjectToolTest, ObjectsThePageDeletesAreNeverReachedThroughAToolOrASelect
         EXPECT_EQ(target, nullptr);
     Move({340, 420});
     Release({360, 430});  // the deleted stroke is not touched (ASan build checks the memory)
+    // Its last chunk still names it and ends it on the other boards.
+    const auto pen = Sent(DRAW_PEN);
+    ASSERT_EQ(pen.size(), 1u);
+    boardpkt::StrokeBody body;
+    ASSERT_TRUE(boardpkt::DecodeStroke(pen[0].body, body));
+    EXPECT_EQ(body.owner, L"teacher");
+    EXPECT_NE(body.number, 0);
+    EXPECT_TRUE(Same(body.points.back(), boardpkt::kEndMarker));
 
     // Dragging the stale selection moves nothing and still records an empty group.
     Use(DRAW_MOVE_GROUP);
