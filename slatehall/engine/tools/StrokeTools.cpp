@@ -276,7 +276,7 @@ void CToolPoly::DrawSegment(CViewBoard& view)
     QPainter dc(layer);
     m_segment.Draw(dc, &view.Page());
     dc.end();
-    // The window shows the new piece at the next paint of its small area.
+    // The window shows the new segment at the next paint of its small area.
     view.InvalidateObject(&m_segment);
 }
 

@@ -1,11 +1,11 @@
 // Pen input latency: from a mouse-move event sent to the canvas to the canvas ready to
-// paint (the new piece drawn onto the page layer and its small area invalidated), on a
+// paint (the new segment drawn onto the page layer and its small area invalidated), on a
 // 1920 x 1080 client over a 2000 x 1143 whiteboard page holding 1,000 or 10,000
 // objects. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bin/slatehall_tools_bench
 //
 // The objects sit in the page's drawing list: the history cap is switched off (objects
-// are not kept as a 100-object history) so that the list really holds them; a pen move touches only its own piece, so the figure
+// are not kept as a 100-object history) so that the list really holds them; a pen move touches only its own segment, so the figure
 // should not grow with the page. The second argument is the pause after each sent
 // chunk: 0, or the 2 ms the pen holds the thread after every ninth move.
 #include <benchmark/benchmark.h>
