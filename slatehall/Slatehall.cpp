@@ -24,6 +24,8 @@
 #include "slatehall/engine/packets/PacketReceiver.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
+#include "slatehall/engine/tools/CanvasInput.h"
+#include "slatehall/engine/tools/ToolObj.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/SkinTables.h"
 
@@ -99,7 +101,7 @@ void AttachPacketHost(CDlgBoardContainer* container)
 // What the drawing settings record and the shared web view find of the board library.
 void InstallBoardRegistries()
 {
-    DrawTypeRegistry registry;
+    DrawTypeRegistry registry = BoardToolRegistry();
     registry.findPacket = FindPacketPrototype;
     SetDrawTypeRegistry(registry);
 
@@ -184,6 +186,10 @@ int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, REC
     if (!parent)
         return 0;
     EnsureSkins();
+    // The drawing tools and canvas input, before the first canvas is made; then the
+    // whole registry, tools and packets together.
+    InstallBoardTools();
+    SetActiveCanvasProvider([] { return ActiveCanvas(); });
     InstallBoardRegistries();
     // A second initialisation replaces the first container; the first one is stopped.
     DetachContainer();

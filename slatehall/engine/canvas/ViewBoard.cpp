@@ -42,6 +42,7 @@ constexpr COLORREF kListTextDisabled = 0xC8C8C8;
 
 CViewBoard::DrawRecordApplier g_applier;
 CViewBoard::FileServerFactory g_fileServerFactory;
+CViewBoard::InputInstaller g_inputInstaller;
 unsigned g_contentDeleteWaitMs = 500;
 
 bool IsWhiteboardOrNote(const std::wstring& kind) { return kind == kContentWhiteboard || IsNoteTemplate(kind); }
@@ -52,6 +53,7 @@ QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.b
 
 void CViewBoard::SetDrawRecordApplier(DrawRecordApplier applier) { g_applier = std::move(applier); }
 void CViewBoard::SetFileServerFactory(FileServerFactory factory) { g_fileServerFactory = std::move(factory); }
+void CViewBoard::SetInputInstaller(InputInstaller installer) { g_inputInstaller = std::move(installer); }
 void CViewBoard::SetContentDeleteWait(unsigned milliseconds) { g_contentDeleteWaitMs = milliseconds; }
 
 CViewBoard::CViewBoard(QWidget* parent) : QAbstractScrollArea(parent), MessageWindow(this)
@@ -77,6 +79,8 @@ void CViewBoard::OnInitialUpdate()
     m_lastExtent = {kInitialScrollSize, kInitialScrollSize};
     ApplyScrollSizes();
     m_initialised = TRUE;
+    if (g_inputInstaller)
+        g_inputInstaller(*this);
 }
 
 void CViewBoard::CreateDefaultWhiteboard(BOOL viewer, IBoardContainer* container, const std::wstring& boardId,

@@ -137,6 +137,10 @@ public:
     // while no factory is installed.
     using FileServerFactory = std::function<IContentFileServer*(CViewBoard& canvas, int serverFolderMode)>;
     static void SetFileServerFactory(FileServerFactory factory);
+    // Sets up pointer input on a canvas (the tools install it); runs once per canvas
+    // in OnInitialUpdate.
+    using InputInstaller = std::function<void(CViewBoard& canvas)>;
+    static void SetInputInstaller(InputInstaller installer);
     // How long a received content deletion waits before it deletes (500 ms; tests
     // shorten it).
     static void SetContentDeleteWait(unsigned milliseconds);

@@ -1,0 +1,692 @@
+#include "slatehall/engine/tools/StrokeTools.h"
+
+#include <QPainter>
+#include <QThread>
+
+#include <algorithm>
+
+#include "platform/Rect.h"
+#include "slatehall/engine/canvas/ViewBoard.h"
+#include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/model/DrawTypes.h"
+#include "slatehall/engine/model/ObjectDrawing.h"
+#include "slatehall/engine/settings/BoardSettings.h"
+#include "slatehall/engine/tools/CanvasInput.h"
+#include "slatehall/engine/tools/OutgoingPackets.h"
+#include "slatehall/engine/tools/ToolCursors.h"
+
+namespace {
+
+constexpr COLORREF kEraserColor = 0xFF00FF;  // magenta: the eraser's transparent colour
+constexpr int kEraserWidth = 20;
+unsigned g_chunkPauseMs = 2;
+
+bool IsEndMarker(POINT p) { return p.x == boardpkt::kEndMarker.x && p.y == boardpkt::kEndMarker.y; }
+
+QRect ToQRect(const RECT& r)
+{
+    const RECT n = NormalizeRect(r);
+    return QRect(n.left, n.top, n.right - n.left, n.bottom - n.top);
+}
+
+// Pads with `fill` until the count modulo 3 is 1 (the curve needs 3n + 1 points).
+void PadToCurve(CDrawPoly& poly, POINT fill)
+{
+    while (poly.GetPointCount() % 3 != 1)
+        poly.AddPoint(fill);
+}
+
+// Copies `source` onto `target` over `clip`, except where `mask` is magenta: there
+// `restore` shows instead. Both pictures are the page's size.
+void ComposeOver(QImage& target, const QImage& mask, const QImage& restore, const QRect& clip)
+{
+    const QRect area = clip.intersected(target.rect()).intersected(mask.rect()).intersected(restore.rect());
+    if (area.isEmpty())
+        return;
+    const QImage maskPixels = mask.format() == QImage::Format_RGB32 ? mask : mask.convertToFormat(QImage::Format_RGB32);
+    const QImage restorePixels =
+        restore.format() == QImage::Format_RGB32 ? restore : restore.convertToFormat(QImage::Format_RGB32);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+        const auto* m = reinterpret_cast<const QRgb*>(maskPixels.constScanLine(y));
+        const auto* r = reinterpret_cast<const QRgb*>(restorePixels.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((m[x] & 0xFFFFFF) == 0xFF00FF)
+                out[x] = r[x];
+    }
+}
+
+// The area eraser's preview: the page image inside the dragged rectangle with a
+// dotted outline, painted over the page while the button is down.
+class CAreaEraserPreview : public CDrawObj {
+public:
+    explicit CAreaEraserPreview(const RECT& rect) : CDrawObj(rect) {}
+    void Place(const RECT& rect)
+    {
+        m_rect = rect;
+        RecomputeBounds();
+    }
+    void Draw(QPainter& dc, const IDrawCanvas* canvas) override
+    {
+        const QRect r = ToQRect(m_rect);
+        if (r.isEmpty())
+            return;
+        if (const QImage* image = canvas ? canvas->GetPageImage() : nullptr)
+            dc.drawImage(r.topLeft(), *image, r);
+        dc.save();
+        dc.setRenderHint(QPainter::Antialiasing, false);
+        dc.setPen(QPen(Qt::black, 0, Qt::DotLine));
+        dc.setBrush(Qt::NoBrush);
+        dc.drawRect(r.adjusted(1, 1, -2, -2));
+        dc.restore();
+    }
+};
+
+}  // namespace
+
+int StrokeChunkSize() { return GetBoardSettings().project == kProjectSubViews ? 19 : 10; }
+
+// ---- CToolRect ---------------------------------------------------------------------
+
+CToolRect::~CToolRect() = default;
+
+void CToolRect::DropLiveShape()
+{
+    if (!m_live)
+        return;
+    if (m_liveView)
+        m_liveView->RemoveLiveObject(m_live.get());
+    m_live.reset();
+}
+
+void CToolRect::ForgetObject(const CDrawObj* obj)
+{
+    if (obj == m_historyCopy)
+        m_historyCopy = nullptr;
+}
+
+int CToolRect::OnLButtonDown(CViewBoard& view, UINT, POINT point)
+{
+    SetCursor(view, kCursorShape);
+    CaptureMouse(view);
+    m_capturing = TRUE;
+    MarkModified(view);
+    stDRAW_DATA* data = view.GetDrawData();
+    if (!data)
+        return 0;
+    const POINT p = view.ClientToDoc(point);
+    DropLiveShape();
+    data->rect = {p.x, p.y, p.x, p.y};
+    m_live = std::make_unique<CDrawRect>(*data);
+    m_liveView = &view;
+    view.AddLiveObject(m_live.get());
+    return 1;
+}
+
+int CToolRect::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
+{
+    SetCursor(view, kCursorShape);
+    if (!m_capturing)
+        return 0;
+    MarkModified(view);
+    if (!view.GetDrawData())
+        return 0;
+    if (!m_live || !(flags & MK_LBUTTON_FLAG))
+        return 1;
+    const POINT p = view.ClientToDoc(point);
+    view.InvalidateObject(m_live.get());
+    m_live->MoveFirstCorner(p);
+    view.InvalidateObject(m_live.get());
+    return 1;
+}
+
+int CToolRect::OnLButtonUp(CViewBoard& view, UINT, POINT point)
+{
+    ReleaseMouse(view);
+    if (!m_capturing)
+        return 0;
+    m_capturing = FALSE;
+    MarkModified(view);
+    stDRAW_DATA* data = view.GetDrawData();
+    if (!data)
+        return 0;
+    const POINT p = view.ClientToDoc(point);
+    if (!m_live)
+        return 1;
+    auto* copy = new CDrawRect(*data);
+    copy->MoveFirstCorner(p);
+    copy->AssignOwner(nullptr, -1);
+    copy->SetRect(m_live->GetRect());
+    const std::wstring owner = copy->GetOwner();
+    const int number = copy->GetNumber();
+    m_historyCopy = copy;
+    view.AddObject(copy);
+    if (QImage* layer = view.Page().PageLayer()) {
+        QPainter dc(layer);
+        m_live->Draw(dc, nullptr);
+    }
+    view.InvalidateObject(m_live.get());
+    view.RemoveLiveObject(m_live.get());
+    boardpkt::SendRectPacket(owner, m_id, data->lineColor, data->fillColor, data->width, number, m_live->GetRect());
+    m_live.reset();
+    return 1;
+}
+
+void CToolRect::DrawData(CViewBoard& view, stDRAW_DATA* record)
+{
+    MarkModified(view);
+    if (QImage* layer = view.Page().PageLayer()) {
+        CDrawRect temporary(*record);
+        QPainter dc(layer);
+        temporary.Draw(dc, nullptr);
+        dc.end();
+        view.InvalidateObject(&temporary);
+    }
+    auto* kept = new CDrawRect(*record);
+    kept->AssignOwner(record->owner.c_str(), record->number);
+    view.AddObject(kept);
+}
+
+// ---- stroke tools, shared ----------------------------------------------------------
+
+void CToolStrokeBase::ForgetObject(const CDrawObj* obj)
+{
+    if (obj == m_stroke)
+        m_stroke = nullptr;
+    for (auto it = m_remote.begin(); it != m_remote.end();)
+        it = it->second == obj ? m_remote.erase(it) : std::next(it);
+}
+
+bool CToolStrokeBase::SurfaceChanged(CViewBoard& view) const { return view.Page().PageLayer() != m_surface; }
+void CToolStrokeBase::RememberSurface(CViewBoard& view) { m_surface = view.Page().PageLayer(); }
+
+void CToolStrokeBase::FinishHistoryStroke()
+{
+    if (!m_stroke)
+        return;
+    if (m_stroke->GetPointCount() > 0)
+        m_stroke->RecalcBounds();
+    m_stroke->EndDrawing();
+}
+
+void CToolStrokeBase::SendChunk(const stDRAW_DATA& data)
+{
+    // A stroke the page has deleted meanwhile still ends on the other boards.
+    boardpkt::SendStrokePacket(m_outgoing, m_strokeOwner, m_id, data.lineColor, data.width, m_strokeNumber);
+}
+
+bool CToolStrokeBase::AppendUntilMarker(CDrawPoly& poly, const stDRAW_DATA& record, bool pad)
+{
+    bool marker = false;
+    for (int i = 0; i < record.pointCount && record.points; ++i) {
+        if (IsEndMarker(record.points[i])) {
+            marker = true;
+            break;
+        }
+        poly.AddPoint(record.points[i]);
+    }
+    if (pad) {
+        POINT last{0, 0};
+        poly.GetLastPoint(last);
+        PadToCurve(poly, last);
+    }
+    if (poly.GetPointCount() > 0)
+        poly.RecalcBounds();
+    return marker;
+}
+
+void CToolStrokeBase::ApplyRemote(CViewBoard& view, const stDRAW_DATA& record, bool pad)
+{
+    if (!view.Page().Drawing())
+        return;
+    CDrawPoly* remote = nullptr;
+    if (const auto it = m_remote.find(record.owner); it != m_remote.end()) {
+        remote = it->second;
+    } else {
+        remote = new CDrawPoly(record);
+        remote->AssignOwner(record.owner.c_str(), record.number);
+        view.AddObject(remote);
+    }
+    const bool marker = AppendUntilMarker(*remote, record, pad);
+    if (marker)
+        m_remote.erase(record.owner);
+    else
+        m_remote[record.owner] = remote;
+}
+
+// ---- CToolPoly ---------------------------------------------------------------------
+
+void CToolPoly::SetChunkPause(unsigned milliseconds) { g_chunkPauseMs = milliseconds; }
+
+bool CToolPoly::InkPen() const { return m_id == DRAW_PEN && IsBoardPenMode(); }
+
+void CToolPoly::SetToolCursor(CViewBoard& view) const
+{
+    if (m_id == DRAW_PEN && !InkPen())
+        SetCursor(view, kCursorPen);
+    else if (m_id == DRAW_HIGHLIGHTER)
+        SetCursor(view, kCursorHighlighter);
+}
+
+void CToolPoly::DrawSegment(CViewBoard& view)
+{
+    QImage* layer = view.Page().PageLayer();
+    if (!layer || m_segment.GetPointCount() == 0)
+        return;
+    QPainter dc(layer);
+    m_segment.Draw(dc, &view.Page());
+    dc.end();
+    // The window shows the new segment at the next paint of its small area.
+    view.InvalidateObject(&m_segment);
+}
+
+int CToolPoly::OnLButtonDown(CViewBoard& view, UINT, POINT point)
+{
+    SetToolCursor(view);
+    CaptureMouse(view);
+    m_capturing = TRUE;
+    MarkModified(view);
+    stDRAW_DATA* data = view.GetDrawData();
+    if (!data || !HasPageLayer(view))
+        return 0;
+    const POINT p = view.ClientToDoc(point);
+    const POINT next{p.x + 1, p.y};
+    data->rect = {p.x, p.y, p.x, p.y};
+    m_stroke = new CDrawPoly(*data);
+    m_stroke->AssignOwner(nullptr, -1);
+    m_strokeOwner = m_stroke->GetOwner();
+    m_strokeNumber = m_stroke->GetNumber();
+    m_stroke->BeginDrawing();
+    m_segment.SetDrawSettings(*data);
+    m_segment.AddPoint(p);
+    m_stroke->AddPoint(p);
+    m_outgoing.clear();
+    m_outgoing.push_back(p);
+    m_outgoing.push_back(next);
+    m_segment.AddPoint(next);
+    m_segment.RecalcBounds();
+    m_stroke->AddPoint(next);
+    RememberSurface(view);
+    if (!InkPen())
+        DrawSegment(view);
+    view.AddObject(m_stroke);
+    view.RefreshPointerWindow();
+    return 1;
+}
+
+int CToolPoly::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
+{
+    SetToolCursor(view);
+    if (!m_capturing)
+        return 0;
+    MarkModified(view);
+    stDRAW_DATA* data = view.GetDrawData();
+    if (!data)
+        return 0;
+    if (!(flags & MK_LBUTTON_FLAG))
+        return 1;
+    if (SurfaceChanged(view)) {
+        // The page changed under the stroke: it ends there and a new one starts here.
+        FinishHistoryStroke();
+        OnLButtonDown(view, flags, point);
+        return 1;
+    }
+    const POINT p = view.ClientToDoc(point);
+    if (p == m_point)
+        return 1;
+    m_point = p;
+    m_segment.AddPoint(p);
+    if (m_stroke)
+        m_stroke->AddPoint(p);
+    if (!InkPen() && m_segment.GetPointCount() > 3) {
+        m_segment.RecalcBounds();
+        DrawSegment(view);
+        POINT last{};
+        m_segment.GetLastPoint(last);
+        m_segment.FreePoints();
+        m_segment.AddPoint(last);
+    }
+    m_outgoing.push_back(p);
+    if (static_cast<int>(m_outgoing.size()) >= StrokeChunkSize()) {
+        SendChunk(*data);
+        m_outgoing.clear();
+        m_outgoing.push_back(p);
+        if (g_chunkPauseMs)
+            QThread::msleep(g_chunkPauseMs);
+    }
+    view.RefreshPointerWindow();
+    return 1;
+}
+
+int CToolPoly::OnLButtonUp(CViewBoard& view, UINT, POINT point)
+{
+    ReleaseMouse(view);
+    if (!m_capturing)
+        return 0;
+    m_capturing = FALSE;
+    MarkModified(view);
+    stDRAW_DATA* data = view.GetDrawData();
+    if (!data)
+        return 0;
+    POINT p = view.ClientToDoc(point);
+    if (!view.Page().PageRect().contains(p.x, p.y))
+        p = m_point;
+    m_segment.AddPoint(p);
+    if (m_stroke)
+        m_stroke->AddPoint(p);
+    if (m_segment.GetPointCount() > 3)
+        PadToCurve(m_segment, p);
+    if (m_stroke && m_stroke->GetPointCount() > 3)
+        PadToCurve(*m_stroke, p);
+    if (m_segment.GetPointCount() > 0)
+        m_segment.RecalcBounds();
+    if (!SurfaceChanged(view))
+        DrawSegment(view);
+    FinishHistoryStroke();
+    m_outgoing.push_back(boardpkt::kEndMarker);
+    SendChunk(*data);
+    m_outgoing.clear();
+    m_stroke = nullptr;
+    return 1;
+}
+
+void CToolPoly::DrawData(CViewBoard& view, stDRAW_DATA* record)
+{
+    MarkModified(view);
+    if (QImage* layer = view.Page().PageLayer()) {
+        CDrawPoly temporary(*record);
+        AppendUntilMarker(temporary, *record, true);
+        QPainter dc(layer);
+        temporary.Draw(dc, &view.Page());
+        dc.end();
+        view.InvalidateObject(&temporary);
+    }
+    ApplyRemote(view, *record, true);
+    view.RefreshPointerWindow();
+}
+
+// ---- CToolEraserPen ----------------------------------------------------------------
+
+void CToolEraserPen::EraseSegment(CViewBoard& view)
+{
+    QImage* layer = view.Page().PageLayer();
+    const QImage* image = view.Page().GetPageImage();
+    if (!layer || !image || m_snapshot.isNull())
+        return;
+    const QRect clip = ToQRect(m_segment.GetRect()).intersected(m_pageRect);
+    if (clip.isEmpty())
+        return;
+    {
+        QPainter snap(&m_snapshot);
+        snap.setCompositionMode(QPainter::CompositionMode_Source);
+        snap.drawImage(clip.topLeft(), *layer, clip);
+        snap.setClipRect(clip);
+        m_segment.DrawEraserPath(snap);
+    }
+    ComposeOver(*layer, m_snapshot, *image, clip);
+    view.InvalidateObject(&m_segment);
+}
+
+int CToolEraserPen::OnLButtonDown(CViewBoard& view, UINT, POINT point)
+{
+    SetCursor(view, kCursorEraserPen);
+    CaptureMouse(view);
+    m_capturing = TRUE;
+    MarkModified(view);
+    stDRAW_DATA* data = view.GetDrawData();
+    if (!data || !HasPageLayer(view))
+        return 0;
+    const POINT p = view.ClientToDoc(point);
+    const POINT next{p.x + 1, p.y};
+    m_snapshot = QImage();
+    stDRAW_DATA copy = *data;
+    copy.type = DRAW_ERASER_PEN;
+    copy.rect = {p.x, p.y, p.x, p.y};
+    copy.lineColor = kEraserColor;
+    copy.width = kEraserWidth;
+    m_stroke = new CDrawPoly(copy);
+    m_stroke->AssignOwner(nullptr, -1);
+    m_strokeOwner = m_stroke->GetOwner();
+    m_strokeNumber = m_stroke->GetNumber();
+    m_stroke->BeginDrawing();
+    m_segment.SetDrawSettings(copy);
+    m_segment.AddPoint(p);
+    m_stroke->AddPoint(p);
+    m_outgoing.clear();
+    m_outgoing.push_back(p);
+    m_outgoing.push_back(next);
+    m_segment.AddPoint(next);
+    m_segment.RecalcBounds();
+    m_stroke->AddPoint(next);
+    RememberSurface(view);
+    QImage* layer = view.Page().PageLayer();
+    m_pageRect = QRect(QPoint(0, 0), layer->size());
+    m_snapshot = layer->convertToFormat(QImage::Format_RGB32);
+    EraseSegment(view);
+    view.AddObject(m_stroke);
+    view.RefreshPointerWindow();
+    return 1;
+}
+
+int CToolEraserPen::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
+{
+    SetCursor(view, kCursorEraserPen);
+    if (!m_capturing)
+        return 0;
+    MarkModified(view);
+    stDRAW_DATA* data = view.GetDrawData();
+    if (!data)
+        return 0;
+    if (!(flags & MK_LBUTTON_FLAG))
+        return 1;
+    if (SurfaceChanged(view)) {
+        FinishHistoryStroke();
+        OnLButtonDown(view, flags, point);
+        return 1;
+    }
+    const POINT p = view.ClientToDoc(point);
+    POINT last{};
+    if (m_segment.GetLastPoint(last)) {
+        m_segment.FreePoints();
+        m_segment.AddPoint(last);
+    }
+    m_segment.AddPoint(p);
+    m_segment.RecalcBounds();
+    if (m_stroke)
+        m_stroke->AddPoint(p);
+    EraseSegment(view);
+    m_outgoing.push_back(p);
+    if (static_cast<int>(m_outgoing.size()) >= StrokeChunkSize()) {
+        SendChunk(*data);
+        m_outgoing.clear();
+        m_outgoing.push_back(p);
+    }
+    view.RefreshPointerWindow();
+    return 1;
+}
+
+int CToolEraserPen::OnLButtonUp(CViewBoard& view, UINT, POINT)
+{
+    ReleaseMouse(view);
+    if (!m_capturing)
+        return 0;
+    m_capturing = FALSE;
+    MarkModified(view);
+    stDRAW_DATA* data = view.GetDrawData();
+    if (!data)
+        return 0;
+    FinishHistoryStroke();
+    m_snapshot = QImage();
+    m_outgoing.push_back(boardpkt::kEndMarker);
+    SendChunk(*data);
+    m_outgoing.clear();
+    m_stroke = nullptr;
+    return 1;
+}
+
+void CToolEraserPen::DrawData(CViewBoard& view, stDRAW_DATA* record)
+{
+    MarkModified(view);
+    record->lineColor = kEraserColor;
+    record->width = kEraserWidth;
+    if (QImage* layer = view.Page().PageLayer()) {
+        CDrawPoly temporary(*record);
+        AppendUntilMarker(temporary, *record, false);
+        QPainter dc(layer);
+        temporary.Draw(dc, &view.Page());
+        dc.end();
+        view.InvalidateObject(&temporary);
+    }
+    ApplyRemote(view, *record, false);
+    view.RefreshPointerWindow();
+}
+
+// ---- CToolEraserRect ---------------------------------------------------------------
+
+CToolEraserRect::~CToolEraserRect() = default;
+
+void CToolEraserRect::ForgetObject(const CDrawObj* obj)
+{
+    if (obj == m_historyCopy)
+        m_historyCopy = nullptr;
+}
+
+void CToolEraserRect::DropPreview()
+{
+    if (m_preview && m_previewView) {
+        m_previewView->InvalidateDocRect(m_preview->GetRect());
+        m_previewView->RemoveLiveObject(m_preview.get());
+    }
+    m_preview.reset();
+}
+
+int CToolEraserRect::OnLButtonDown(CViewBoard& view, UINT, POINT point)
+{
+    SetCursor(view, kCursorEraserArea);
+    CaptureMouse(view);
+    m_capturing = TRUE;
+    MarkModified(view);
+    stDRAW_DATA* data = view.GetDrawData();
+    if (!data || !HasPageLayer(view))
+        return 0;
+    const POINT p = view.ClientToDoc(point);
+    m_live.reset();
+    DropPreview();
+    stDRAW_DATA copy = *data;
+    copy.type = DRAW_ERASER_AREA;
+    copy.rect = {p.x, p.y, p.x, p.y};
+    copy.fillColor = kEraserColor;
+    copy.lineColor = 0;
+    copy.width = 1;
+    copy.outline = FALSE;
+    copy.filled = TRUE;
+    m_live = std::make_unique<CDrawRect>(copy);
+    m_surface = view.Page().PageLayer();
+    return 1;
+}
+
+int CToolEraserRect::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
+{
+    SetCursor(view, kCursorEraserArea);
+    if (!m_capturing)
+        return 0;
+    MarkModified(view);
+    if (!view.GetDrawData())
+        return 0;
+    if (!m_live || !(flags & MK_LBUTTON_FLAG))
+        return 1;
+    const QImage* layer = view.Page().PageLayer();
+    if (layer && layer == m_surface) {
+        const RECT old = m_live->GetRect();
+        m_live->MoveFirstCorner(view.ClientToDoc(point));
+        if (!m_preview) {
+            m_preview = std::make_unique<CAreaEraserPreview>(m_live->GetRect());
+            m_previewView = &view;
+            view.AddLiveObject(m_preview.get());
+        }
+        static_cast<CAreaEraserPreview*>(m_preview.get())->Place(m_live->GetRect());
+        view.InvalidateDocRect(old);
+        view.InvalidateDocRect(m_live->GetRect());
+        view.RefreshPointerWindow();
+    } else if (layer) {
+        // A new page under the drag: its layer is the one to restore from now on.
+        m_surface = layer;
+    }
+    return 1;
+}
+
+int CToolEraserRect::OnLButtonUp(CViewBoard& view, UINT, POINT)
+{
+    ReleaseMouse(view);
+    if (!m_capturing)
+        return 0;
+    m_capturing = FALSE;
+    MarkModified(view);
+    stDRAW_DATA* data = view.GetDrawData();
+    if (!data)
+        return 0;
+    DropPreview();
+    if (m_live) {
+        const RECT rect = m_live->GetRect();
+        QImage* layer = view.Page().PageLayer();
+        const QImage* image = view.Page().GetPageImage();
+        if (layer && image) {
+            // Dragged either way, the same area comes back.
+            const QRect area = ToQRect(rect);
+            QPainter dc(layer);
+            dc.setCompositionMode(QPainter::CompositionMode_Source);
+            dc.drawImage(area.topLeft(), *image, area);
+        }
+        view.InvalidateDocRect(rect);
+        auto* copy = new CDrawRect(*data);
+        copy->AssignOwner(nullptr, -1);
+        copy->SetRect(rect);
+        const std::wstring owner = copy->GetOwner();
+        const int number = copy->GetNumber();
+        m_historyCopy = copy;
+        view.AddObject(copy);
+        boardpkt::SendRectPacket(owner, DRAW_ERASER_AREA, data->lineColor, data->fillColor, data->width, number, rect);
+        m_live.reset();
+    }
+    return 1;
+}
+
+void CToolEraserRect::DrawData(CViewBoard& view, stDRAW_DATA* record)
+{
+    MarkModified(view);
+    if (record->type == DRAW_CLEAR_PAGE) {
+        QImage* layer = view.Page().PageLayer();
+        const QImage* image = view.Page().GetPageImage();
+        if (layer && image) {
+            QPainter dc(layer);
+            dc.setCompositionMode(QPainter::CompositionMode_Source);
+            dc.drawImage(0, 0, *image);
+        }
+        if (QImage* baked = view.Page().BakedBuffer(); baked && image) {
+            QPainter dc(baked);
+            dc.setCompositionMode(QPainter::CompositionMode_Source);
+            dc.drawImage(0, 0, *image);
+        }
+        view.Redraw();
+        if (CObjectDrawing* drawing = view.Page().Drawing()) {
+            drawing->ClearPage();
+            for (int id : {DRAW_POLYGON, DRAW_PEN, DRAW_HIGHLIGHTER, DRAW_ERASER_PEN})
+                if (auto* tool = dynamic_cast<CToolStrokeBase*>(FindTool(id)))
+                    tool->ForgetRemoteStrokes();
+        }
+        return;
+    }
+    record->fillColor = kEraserColor;
+    record->outline = FALSE;
+    record->filled = TRUE;
+    if (QImage* layer = view.Page().PageLayer()) {
+        CDrawRect temporary(*record);
+        QPainter dc(layer);
+        temporary.Draw(dc, &view.Page());
+        dc.end();
+        view.InvalidateObject(&temporary);
+    }
+    auto* kept = new CDrawRect(*record);
+    kept->AssignOwner(record->owner.c_str(), record->number);
+    view.AddObject(kept);
+}

@@ -1,0 +1,417 @@
+#include <QThread>
+
+#include "slatehall/engine/model/DrawHistoryRecords.h"
+#include "slatehall/engine/model/DrawPoly.h"
+#include "slatehall/engine/model/DrawRect.h"
+#include "slatehall/engine/tools/ObjectTools.h"
+#include "platform/ui/Window.h"
+#include "slatehall/engine/canvas/WndPointer.h"
+#include "tests/ToolsFixture.h"
+
+namespace {
+
+std::vector<POINT> StrokePoints(const SentPacket& p)
+{
+    boardpkt::StrokeBody body;
+    EXPECT_TRUE(boardpkt::DecodeStroke(p.body, body));
+    return body.points;
+}
+
+bool Same(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
+
+CDrawPoly* LastStroke(CObjectDrawing& drawing)
+{
+    for (std::size_t i = drawing.GetCount(); i-- > 0;)
+        if (auto* poly = dynamic_cast<CDrawPoly*>(drawing.GetAt(i)))
+            return poly;
+    return nullptr;
+}
+
+}  // namespace
+
+using ToolRegistryTest = ToolsFixture;
+
+TEST_F(ToolRegistryTest, ThirtySixToolsInRegistrationOrder)
+{
+    const std::vector<int> order{4, 43, 5, 7, 6, 8, 9, 29, 30, 31, 32, 33, 34, 35, 36, 38, 39, 40,
+                                 42, 10, 11, 12, 13, 14, 15, 18, 1, 2, 37, 3, 24, 27, 28, 41, 44, 45};
+    std::vector<int> ids;
+    for (const CToolObj* tool : ToolRegistry())
+        ids.push_back(tool->GetId());
+    EXPECT_EQ(ids, order);
+    for (int type : {0, 16, 17, 19, 20, 21, 22, 23, 25, 26})
+        EXPECT_EQ(FindTool(type), nullptr) << type;
+    for (int type : order)
+        ASSERT_NE(FindTool(type), nullptr);
+    EXPECT_NE(dynamic_cast<CToolPoly*>(FindTool(DRAW_PEN)), nullptr);
+    EXPECT_NE(dynamic_cast<CToolMoveObjGroup*>(FindTool(DRAW_MOVE_GROUP)), nullptr);
+
+    // The settings record follows its type; a type without a tool ignores the mouse.
+    Use(DRAW_RECTANGLE);
+    EXPECT_EQ(canvas->GetDrawData()->tool, FindTool(DRAW_RECTANGLE));
+    Use(DRAW_SCROLL);
+    EXPECT_EQ(canvas->GetDrawData()->tool, nullptr);
+    const std::size_t before = Drawing().GetCount();
+    Drag({100, 100}, {200, 200});
+    EXPECT_EQ(Drawing().GetCount(), before);
+    EXPECT_TRUE(sent.empty());
+}
+
+using StrokeToolTest = ToolsFixture;
+
+TEST_F(StrokeToolTest, PenClickMakesAThreePointStrokeAndOnePacket)
+{
+    Use(DRAW_PEN);
+    canvas->GetDrawData()->lineColor = RGB(0, 0, 255);
+    canvas->GetDrawData()->width = 6;
+    const POINT p{300, 200};
+    Press(p);
+    Release(p);
+
+    CDrawPoly* stroke = LastStroke(Drawing());
+    ASSERT_NE(stroke, nullptr);
+    ASSERT_EQ(stroke->GetPointCount(), 3);
+    EXPECT_TRUE(Same(stroke->GetPoints()[0], p));
+    EXPECT_TRUE(Same(stroke->GetPoints()[1], POINT{p.x + 1, p.y}));
+    EXPECT_TRUE(Same(stroke->GetPoints()[2], p));
+    EXPECT_FALSE(stroke->IsDrawing());
+    EXPECT_EQ(stroke->GetOwner(), L"teacher");
+
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].type, DRAW_PEN);
+    EXPECT_EQ(sent[0].body.size(), 184u);  // 172 + 3 points
+    boardpkt::StrokeBody body;
+    ASSERT_TRUE(boardpkt::DecodeStroke(sent[0].body, body));
+    EXPECT_EQ(body.owner, L"teacher");
+    EXPECT_EQ(body.number, stroke->GetNumber());
+    EXPECT_EQ(body.color, RGB(0, 0, 255));
+    EXPECT_EQ(body.width, 6);
+    ASSERT_EQ(body.points.size(), 3u);
+    EXPECT_TRUE(Same(body.points[0], p));
+    EXPECT_TRUE(Same(body.points[1], POINT{p.x + 1, p.y}));
+    EXPECT_TRUE(Same(body.points[2], boardpkt::kEndMarker));
+    // The ink is on the page layer.
+    EXPECT_EQ(canvas->Page().PageLayer()->pixel(p.x, p.y) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(StrokeToolTest, ChunksCarryTenPointsJoinedByTheirLastPointAndEndWithTheMarker)
+{
+    struct Case {
+        int project;
+        int chunk;
+    };
+    for (const Case c : {Case{kProjectClassroom, 10}, Case{kProjectSubViews, 19}}) {
+        SCOPED_TRACE(c.project);
+        GetBoardSettings().project = c.project;
+        sent.clear();
+        Use(DRAW_HIGHLIGHTER);
+        const POINT start{100, 300};
+        Press(start);
+        std::vector<POINT> moves;
+        for (int i = 1; i <= 2 * c.chunk; ++i) {
+            moves.push_back({start.x + 5 * i, start.y + (i % 3)});
+            Move(moves.back());
+        }
+        Release(moves.back());
+
+        const auto packets = Sent(DRAW_HIGHLIGHTER);
+        ASSERT_EQ(packets.size(), 3u);
+        const auto first = StrokePoints(packets[0]);
+        const auto second = StrokePoints(packets[1]);
+        const auto last = StrokePoints(packets[2]);
+        // The two starting points and chunk - 2 moves.
+        ASSERT_EQ(static_cast<int>(first.size()), c.chunk);
+        EXPECT_TRUE(Same(first[0], start));
+        EXPECT_TRUE(Same(first[1], POINT{start.x + 1, start.y}));
+        EXPECT_TRUE(Same(first.back(), moves[c.chunk - 3]));
+        // The previous chunk's last point, then chunk - 1 new ones.
+        ASSERT_EQ(static_cast<int>(second.size()), c.chunk);
+        EXPECT_TRUE(Same(second[0], first.back()));
+        EXPECT_TRUE(Same(second[1], moves[c.chunk - 2]));
+        EXPECT_EQ(packets[1].body.size(), 172u + 4u * c.chunk);
+        // The rest and the end marker; the button-up point is not sent again.
+        EXPECT_TRUE(Same(last[0], second.back()));
+        EXPECT_TRUE(Same(last.back(), boardpkt::kEndMarker));
+        EXPECT_TRUE(Same(last[last.size() - 2], moves.back()));
+        // The joint, the three moves left and the marker.
+        EXPECT_EQ(last.size(), 5u);
+    }
+}
+
+TEST_F(StrokeToolTest, StrokesArePaddedToThreeNPlusOnePoints)
+{
+    Use(DRAW_PEN);
+    struct Case {
+        int moves;
+        int points;  // 2 starting points + moves + the button-up point, padded
+    };
+    for (const Case c : {Case{4, 7}, Case{5, 10}, Case{6, 10}, Case{7, 10}, Case{0, 3}}) {
+        SCOPED_TRACE(c.moves);
+        const POINT start{200, 500};
+        Press(start);
+        POINT last = start;
+        for (int i = 1; i <= c.moves; ++i) {
+            last = {start.x + 7 * i, start.y - 3 * i};
+            Move(last);
+        }
+        const POINT up{last.x + 20, last.y};
+        Release(up);
+        CDrawPoly* stroke = LastStroke(Drawing());
+        ASSERT_NE(stroke, nullptr);
+        EXPECT_EQ(stroke->GetPointCount(), c.points);
+        if (c.points > 3 + c.moves) {
+            EXPECT_TRUE(Same(stroke->GetPoints().back(), up));  // padded with the button-up point
+        }
+    }
+}
+
+TEST_F(StrokeToolTest, ShapeDragAddsTheShapeAndItsRectanglePacket)
+{
+    Use(DRAW_ELLIPSE);
+    canvas->GetDrawData()->lineColor = RGB(10, 20, 30);
+    canvas->GetDrawData()->width = 3;
+    Drag({400, 300}, {250, 150});
+    ASSERT_EQ(Drawing().GetCount(), 1u);
+    auto* shape = dynamic_cast<CDrawRect*>(Drawing().GetAt(0));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->GetKind(), DRAW_ELLIPSE);
+    // The first corner follows the pointer; the second stays where the drag began.
+    EXPECT_EQ(shape->GetRect(), (RECT{250, 150, 400, 300}));
+    const auto packets = Sent(DRAW_ELLIPSE);
+    ASSERT_EQ(packets.size(), 1u);
+    boardpkt::RectBody body;
+    ASSERT_TRUE(boardpkt::DecodeRect(packets[0].body, body));
+    EXPECT_EQ(body.rect, (RECT{250, 150, 400, 300}));
+    EXPECT_EQ(body.line, RGB(10, 20, 30));
+    EXPECT_EQ(body.width, 3);
+    EXPECT_EQ(body.number, shape->GetNumber());
+    EXPECT_EQ(body.owner, L"teacher");
+}
+
+TEST_F(StrokeToolTest, EraserPenRestoresThePageImageAndSendsItsStroke)
+{
+    Use(DRAW_FILLED_RECTANGLE);
+    Shape({100, 100, 400, 300}, 1);
+    const QImage* layer = canvas->Page().PageLayer();
+    ASSERT_EQ(layer->pixel(250, 200) & 0xFFFFFF, 0xC80000u);
+    Use(DRAW_ERASER_PEN);
+    Drag({120, 200}, {380, 200}, 20);
+    EXPECT_EQ(layer->pixel(250, 200) & 0xFFFFFF, canvas->Page().GetPageImage()->pixel(250, 200) & 0xFFFFFF);
+    EXPECT_EQ(layer->pixel(250, 260) & 0xFFFFFF, 0xC80000u);  // outside the 20-unit path
+    const auto packets = Sent(DRAW_ERASER_PEN);
+    ASSERT_FALSE(packets.empty());
+    EXPECT_TRUE(Same(StrokePoints(packets.back()).back(), boardpkt::kEndMarker));
+}
+
+TEST_F(StrokeToolTest, AreaEraserRestoresTheSameAreaDraggedEitherWay)
+{
+    for (const bool leftward : {false, true}) {
+        SCOPED_TRACE(leftward);
+        Use(DRAW_FILLED_RECTANGLE);
+        Shape({100, 100, 500, 400}, leftward ? 2 : 1);
+        Use(DRAW_ERASER_AREA);
+        sent.clear();
+        if (leftward)
+            Drag({300, 300}, {200, 200});
+        else
+            Drag({200, 200}, {300, 300});
+        const QImage* layer = canvas->Page().PageLayer();
+        EXPECT_NE(layer->pixel(250, 250) & 0xFFFFFF, 0xC80000u);
+        EXPECT_EQ(layer->pixel(190, 250) & 0xFFFFFF, 0xC80000u);
+        EXPECT_EQ(layer->pixel(310, 250) & 0xFFFFFF, 0xC80000u);
+        ASSERT_EQ(Sent(DRAW_ERASER_AREA).size(), 1u);
+    }
+}
+
+TEST_F(StrokeToolTest, ReceivedChunksOfOneOwnerMergeUntilTheEndMarker)
+{
+    Use(DRAW_PEN);
+    stDRAW_DATA first;
+    SetDrawType(&first, DRAW_PEN);
+    first.owner = L"student";
+    first.number = 7;
+    const POINT a[] = {{10, 10}, {20, 10}, {30, 10}, {40, 10}};
+    first.points = a;
+    first.pointCount = 4;
+    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&first));
+    ASSERT_EQ(Drawing().GetCount(), 1u);
+    stDRAW_DATA second = first;
+    second.number = 99;  // appended to the open stroke whatever its number
+    const POINT b[] = {{40, 10}, {50, 20}, boardpkt::kEndMarker};
+    second.points = b;
+    second.pointCount = 3;
+    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&second));
+    ASSERT_EQ(Drawing().GetCount(), 1u);
+    auto* stroke = dynamic_cast<CDrawPoly*>(Drawing().GetAt(0));
+    ASSERT_NE(stroke, nullptr);
+    EXPECT_EQ(stroke->GetNumber(), 7);
+    EXPECT_EQ(stroke->GetPointCount() % 3, 1);
+    // The marker closed it: the next chunk starts a new object.
+    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&first));
+    EXPECT_EQ(Drawing().GetCount(), 2u);
+}
+
+using ObjectToolTest = ToolsFixture;
+
+TEST_F(ObjectToolTest, EraserReleasedOverAnotherObjectErasesThatOne)
+{
+    CDrawObj* a = Shape({100, 100, 200, 200}, 11, L"alice");
+    CDrawObj* b = Shape({400, 100, 500, 200}, 12, L"bob");
+    Use(DRAW_ERASER_OBJECT);
+    Drag({150, 150}, {450, 150});
+    EXPECT_FALSE(a->IsErased());
+    EXPECT_TRUE(b->IsErased());
+    const auto packets = Sent(DRAW_ERASER_OBJECT);
+    ASSERT_EQ(packets.size(), 1u);
+    boardpkt::TouchBody body;
+    ASSERT_TRUE(boardpkt::DecodeObjTouch(packets[0].body, body));
+    EXPECT_EQ(body.action, 3);
+    EXPECT_EQ(body.targetOwner, L"bob");
+    EXPECT_EQ(body.targetNumber, 12);
+    EXPECT_EQ(body.sender, L"teacher");
+    auto* record = dynamic_cast<CDrawEraserObj*>(Drawing().GetAt(Drawing().GetCount() - 1));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetNumber(), body.number);
+    EXPECT_EQ(canvas->Page().PageLayer()->pixel(450, 150) & 0xFFFFFF, 0xFFFFFFu);
+
+    // Released over empty page space: nothing erased, nothing sent.
+    sent.clear();
+    Drag({150, 150}, {700, 500});
+    EXPECT_FALSE(a->IsErased());
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(ObjectToolTest, MoveReleasedOverAnotherObjectMovesTheGrabbedOne)
+{
+    CDrawObj* a = Shape({100, 100, 200, 200}, 21);
+    CDrawObj* b = Shape({400, 100, 500, 200}, 22);
+    Use(DRAW_MOVE_OBJECT);
+    Drag({150, 150}, {450, 170});
+    EXPECT_EQ(a->GetBounds(), (RECT{400, 120, 500, 220}));
+    EXPECT_EQ(b->GetBounds(), (RECT{400, 100, 500, 200}));
+    const auto packets = Sent(DRAW_MOVE_OBJECT);
+    ASSERT_EQ(packets.size(), 1u);
+    boardpkt::TouchBody body;
+    ASSERT_TRUE(boardpkt::DecodeObjTouch(packets[0].body, body));
+    EXPECT_EQ(body.action, 4);
+    EXPECT_EQ(body.targetNumber, 21);
+    EXPECT_EQ(body.dx, 300);
+    EXPECT_EQ(body.dy, 20);
+
+    // Released where it started: no record, nothing sent.
+    sent.clear();
+    const std::size_t count = Drawing().GetCount();
+    Drag({450, 170}, {450, 170});
+    EXPECT_EQ(Drawing().GetCount(), count);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(ObjectToolTest, MarqueeOverSixtyObjectsSelectsTheFiftyNewestAndMovesThem)
+{
+    std::vector<CDrawObj*> objects;
+    for (int i = 0; i < 60; ++i) {
+        const LONG x = 20 + (i % 10) * 60;
+        const LONG y = 20 + (i / 10) * 60;
+        objects.push_back(Shape({x, y, x + 40, y + 40}, 100 + i));
+    }
+    Use(DRAW_MOVE_GROUP);
+    auto* tool = dynamic_cast<CToolMoveObjGroup*>(FindTool(DRAW_MOVE_GROUP));
+    Drag({5, 5}, {700, 420});
+    ASSERT_TRUE(tool->IsSelectionActive());
+    const std::vector<CDrawObj*> selected = tool->SelectedTargets();
+    ASSERT_EQ(selected.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(selected[i], objects[59 - i]) << i;  // newest first
+    EXPECT_TRUE(sent.empty());
+
+    // The second drag, starting on a selected object, moves the selection.
+    Drag({30, 330}, {45, 340});
+    EXPECT_FALSE(tool->IsSelectionActive());
+    EXPECT_EQ(objects[59]->GetBounds().left, 20 + 9 * 60 + 15);
+    EXPECT_EQ(objects[0]->GetBounds().left, 20);  // not selected, not moved
+    const auto packets = Sent(DRAW_MOVE_GROUP);
+    ASSERT_EQ(packets.size(), 1u);
+    boardpkt::TouchBody body;
+    ASSERT_TRUE(boardpkt::DecodeGroup(packets[0].body, body));
+    EXPECT_EQ(body.targetNumbers.size(), 50u);
+    EXPECT_EQ(body.targetNumbers.front(), 159);
+    EXPECT_EQ(body.dx, 15);
+    EXPECT_EQ(body.dy, 10);
+    EXPECT_NE(dynamic_cast<CDrawMoveObjGroup*>(Drawing().GetAt(Drawing().GetCount() - 1)), nullptr);
+
+    // A rubber band that only touches an object selects nothing.
+    Drag({25, 25}, {50, 50});
+    EXPECT_FALSE(tool->IsSelectionActive());
+}
+
+TEST_F(ObjectToolTest, ObjectsThePageDeletesAreNeverReachedThroughAToolOrASelection)
+{
+    for (int i = 0; i < 5; ++i)
+        Shape({50 + 100 * i, 50, 120 + 100 * i, 120}, 300 + i);
+    Use(DRAW_MOVE_GROUP);
+    auto* group = dynamic_cast<CToolMoveObjGroup*>(FindTool(DRAW_MOVE_GROUP));
+    Drag({10, 10}, {600, 200});
+    ASSERT_EQ(group->SelectedTargets().size(), 5u);
+
+    // A pen stroke is in progress when a clear page arrives from another board.
+    Use(DRAW_PEN);
+    Press({300, 400});
+    Move({320, 410});
+    stDRAW_DATA clear;
+    SetDrawType(&clear, DRAW_CLEAR_PAGE);
+    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&clear));
+    for (CDrawObj* target : group->SelectedTargets())
+        EXPECT_EQ(target, nullptr);
+    Move({340, 420});
+    Release({360, 430});  // the deleted stroke is not touched (ASan build checks the memory)
+    // Its last chunk still names it and ends it on the other boards.
+    const auto pen = Sent(DRAW_PEN);
+    ASSERT_EQ(pen.size(), 1u);
+    boardpkt::StrokeBody body;
+    ASSERT_TRUE(boardpkt::DecodeStroke(pen[0].body, body));
+    EXPECT_EQ(body.owner, L"teacher");
+    EXPECT_NE(body.number, 0);
+    EXPECT_TRUE(Same(body.points.back(), boardpkt::kEndMarker));
+
+    // Dragging the stale selection moves nothing and still records an empty group.
+    Use(DRAW_MOVE_GROUP);
+    sent.clear();
+    Drag({80, 80}, {120, 100});
+    EXPECT_TRUE(Sent(DRAW_MOVE_GROUP).empty());
+
+    // A page trimming its history past 100 objects lets the tool go of them too.
+    Use(DRAW_MOVE_GROUP);
+    std::vector<CDrawObj*> many;
+    for (int i = 0; i < 5; ++i)
+        many.push_back(Shape({50 + 100 * i, 600, 120 + 100 * i, 680}, 400 + i));
+    Drag({10, 580}, {600, 700});
+    ASSERT_EQ(group->SelectedTargets().size(), 5u);
+    for (int i = 0; i < 100; ++i)
+        Shape({1500, 900, 1510, 910}, 500 + i);
+    for (CDrawObj* target : group->SelectedTargets())
+        EXPECT_EQ(target, nullptr);
+    Drag({80, 640}, {100, 650});
+}
+
+TEST_F(ObjectToolTest, PointerToolSendsItsPositionAndReceivedPositionsPlaceTheDot)
+{
+    Use(DRAW_POINTER);
+    Press({500, 300});
+    for (int i = 1; i <= 6; ++i)
+        Move({500 + i, 300});
+    Release({506, 300});
+    const auto packets = Sent(DRAW_POINTER);
+    ASSERT_EQ(packets.size(), 4u);  // down, every third move (2), up
+    EXPECT_EQ(packets[0].body.size(), 8u);
+    EXPECT_EQ(packets[0].body[0] | (packets[0].body[1] << 8), 500);
+
+    stDRAW_DATA at;
+    SetDrawType(&at, DRAW_POINTER);
+    at.rect = {400, 400, 400, 400};
+    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&at));
+    ASSERT_NE(canvas->PointerWindow(), nullptr);
+    EXPECT_TRUE(canvas->PointerWindow()->isVisible());
+    at.rect = {0, 0, 0, 0};  // (-6, -6) lies outside the page
+    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&at));
+    EXPECT_FALSE(canvas->PointerWindow()->isVisible());
+}
