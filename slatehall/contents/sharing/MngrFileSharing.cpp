@@ -115,6 +115,15 @@ std::vector<stTRANSFILE_LIST> CMngrFileSharing::QueueSnapshot() const
     return out;
 }
 
+int CMngrFileSharing::FailureCount(const std::wstring& file) const
+{
+    std::lock_guard lock(m_lock);
+    for (const Queued& q : m_queue)
+        if (file == q.entry->file)
+            return q.failures;
+    return -1;
+}
+
 LRESULT CMngrFileSharing::Send(std::uint8_t command, const std::wstring& text)
 {
     const HWND peer = PeerWindow();

@@ -96,6 +96,8 @@ public:
     void SetRetryPolicy(const RetryPolicy& policy);
     // Copies of the queued entries in order (tests and the manager's queries).
     std::vector<stTRANSFILE_LIST> QueueSnapshot() const;
+    // Failures in a row of the queued entry of a file; -1 when it is not queued.
+    int FailureCount(const std::wstring& file) const;
     // The module-wide program window and process id of a role (0 when none).
     static HWND ProgramWindow(int role);
     static pid_t ProgramProcess(int role);
