@@ -318,6 +318,10 @@ int SaveForGrading(CDlgContentsList& list, const std::wstring& userId, int estim
 {
     sheet.DeleteContentFilePath();
     const std::wstring folder = GetWritingFolder();
+    // The user id names the files: one that is not a plain file-name part could put
+    // them outside the writing folder, so nothing is written then.
+    if (folder.empty() || !platform::IsSafeName(platform::FormatW(L"%s_%d_%d_000.jpg", userId.c_str(), estimateId, task)))
+        return 0;
     for (int row = 0; row < list.GetItemCount(); ++row) {
         stCONTENT_ITEM* item = list.GetItem(row);
         if (!item || platform::EqualNoCase(item->contentName, L"Whiteboard"))

@@ -129,6 +129,15 @@ TEST_F(DocumentOutput, GradingOnlyWhiteboardsClearsTheListAndSucceeds)
     EXPECT_EQ(sheet.calls, std::vector<std::wstring>{L"delete"});
 }
 
+TEST_F(DocumentOutput, GradingRefusesAUserIdThatLeavesTheWritingFolder)
+{
+    AddExamPages(1);
+    RecordingSheet sheet;
+    EXPECT_EQ(SaveForGrading(*list, L"../kim", 1, 1, sheet), 0);
+    EXPECT_EQ(sheet.calls, std::vector<std::wstring>{L"delete"});
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(GetWritingFolder() + L"/../kim_1_1_000.jpg")));
+}
+
 TEST_F(DocumentOutput, PdfHasOnePagePerRowOfTheContent)
 {
     AddExamPages(3);
