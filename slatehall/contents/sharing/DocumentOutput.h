@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
+#include "slatehall/contents/ContentsView.h"
 
 class CDlgContentsList;
 class IAnswerSheetFiles;
@@ -51,3 +52,28 @@ int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUpload
 // written, 0 at the first row that could not be rendered or written.
 int SaveForGrading(CDlgContentsList& list, const std::wstring& userId, int estimateId, int task,
                    IAnswerSheetFiles& sheet);
+
+// The document output a board canvas installs (CViewBoard::SetDocumentOutput) for its
+// contents list's group commands; the current page's save goes to `savePageAs`.
+class CListDocumentOutput : public IDocumentOutput {
+public:
+    CListDocumentOutput(CDlgContentsList& list, QWidget* parent, std::function<int()> savePageAs)
+        : m_list(list), m_parent(parent), m_savePageAs(std::move(savePageAs))
+    {
+    }
+    int SaveDocumentAsJpg(const std::wstring&) override { return ::SaveDocumentAsJpg(m_list, m_parent); }
+    int PrintDocument(const std::wstring& contentName) override
+    {
+        return ::PrintDocument(m_list, contentName, m_parent);
+    }
+    int SaveDocumentAsPdf(const std::wstring& contentName) override
+    {
+        return ::SaveDocumentAsPdf(m_list, contentName, m_parent);
+    }
+    int SavePageAs() override { return m_savePageAs ? m_savePageAs() : 0; }
+
+private:
+    CDlgContentsList& m_list;
+    QWidget* m_parent;
+    std::function<int()> m_savePageAs;
+};

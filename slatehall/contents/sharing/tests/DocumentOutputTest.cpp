@@ -14,6 +14,7 @@
 #include "slatehall/contents/AnswerSheetFiles.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/sharing/DocumentOutput.h"
+#include "slatehall/engine/model/DownloadedFiles.h"
 #include "slatehall/engine/model/PageStore.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
@@ -179,4 +180,34 @@ TEST_F(DocumentOutput, PrintingGivesOnePrintedPagePerRow)
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->numPages(), 2);
     EXPECT_EQ(PrintDocument(*list, L"other.pdf", &view), 0);
+}
+
+// Note pages go back under the name of the file they came from, replacing the last
+// write-back, and are uploaded to their server folder; rows without a record stay.
+TEST_F(DocumentOutput, NotePagesAreWrittenBackAndUploadedToTheirFolder)
+{
+    const std::wstring key = SaveImage("note_src.png", QSize(400, 300), Qt::green);
+    const std::wstring local = GetNoteFolder() + L"/Note 3.jpg";
+    ASSERT_TRUE(AddDownloadedFile(L"\\DocFiles\\_NOTE_\\kim\\Note 3.jpg_0042", L"Note 3.jpg", L"kim", local.c_str(), 1,
+                                  L"Kim"));
+    SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(local.c_str()), L"notes.jpg");
+    list->AddContent(&view, L"notes.jpg", L"Note 3", key.c_str(), FALSE);
+    list->AddContent(&view, L"other.jpg", L"Note 3", key.c_str(), FALSE);
+    std::vector<std::wstring> uploads;
+    const PageUploadFn upload = [&](QWidget*, const std::wstring& file, const std::wstring& folder,
+                                    const std::wstring& caption, const std::wstring& message) {
+        uploads.push_back(file + L" -> " + folder);
+        EXPECT_EQ(caption, LangText(kTextUploadCaption));
+        EXPECT_EQ(message, LangText(kTextUploadMessage));
+        return 1;
+    };
+    const std::wstring written = GetNoteFolder() + L"/Note 3.jpg_0042";
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload), 1);
+    const QDateTime first = QFileInfo(QString::fromStdWString(written)).lastModified();
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload), 1);
+    EXPECT_EQ(uploads, std::vector<std::wstring>(2, written + L" -> \\DocFiles\\_NOTE_\\kim\\"));
+    const QImage page(QString::fromStdWString(written), "JPG");
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GT(qGreen(page.pixel(50, 50)), 100);
+    EXPECT_GE(QFileInfo(QString::fromStdWString(written)).lastModified(), first);
 }
