@@ -10,7 +10,7 @@ public:
     // own (no controlling terminal), and keeps its process id. 1 on success, 0 when the
     // program cannot be started.
     int Run(const std::wstring& program, const std::wstring& arguments);
-    // Ends the program (exit status 0 for the parent's view does not matter here) and
+    // Asks the program to end (SIGTERM), kills it after 2 s when it does not, and
     // collects it; forgets the id.
     void Terminate();
     pid_t Id() const { return m_pid; }
