@@ -9,9 +9,11 @@
 
 #include "platform/PathText.h"
 #include "platform/ui/Window.h"
+#include "slatehall/contents/AnswerSheetFiles.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/web/HtmlURLShare.h"
 #include "slatehall/contents/web/WebBoardLink.h"
+#include "slatehall/contents/sharing/DocumentOutput.h"
 #include "slatehall/engine/canvas/CanvasOutput.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
@@ -475,8 +477,12 @@ int SLATEHALL_GetContentsList(wchar_t* buffer, int size, int& count, int& curren
 void SLATEHALL_OpenLocalFile(CStringArray&) {}
 void SLATEHALL_OpenLocalFileWithEdit(const wchar_t*, BOOL) {}
 
-// Grading hand-off of whole documents is not part of this board yet: nothing is saved.
-int SLATEHALL_SaveEstimateDocumentAll(const wchar_t*, int, int) { return 0; }
+int SLATEHALL_SaveEstimateDocumentAll(const wchar_t* userId, int estimateId, int task)
+{
+    CViewBoard* canvas = ActiveCanvas();
+    CDlgContentsList* list = canvas ? canvas->GetContentsList() : nullptr;
+    return list && userId ? SaveForGrading(*list, userId, estimateId, task, GetAnswerSheetFiles()) : 0;
+}
 
 int SLATEHALL_SavePageEx(const wchar_t* path)
 {

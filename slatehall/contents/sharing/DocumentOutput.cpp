@@ -1,0 +1,341 @@
+#include "slatehall/contents/sharing/DocumentOutput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+#include <filesystem>
+
+#include "platform/Format.h"
+#include "platform/PathText.h"
+#include "platform/Sync.h"
+#include "platform/ui/ModalService.h"
+#include "slatehall/contents/AnswerSheetFiles.h"
+#include "slatehall/contents/ContentItem.h"
+#include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/engine/model/DownloadedFiles.h"
+#include "slatehall/engine/settings/BoardFolders.h"
+#include "slatehall/engine/settings/BoardSettings.h"
+#include "uikit/FileRoutines.h"
+#include "uikit/JpegSave.h"
+#include "uikit/Language.h"
+
+namespace {
+
+// The pictures of one row for as long as it is written; those that were missing are
+// freed again afterwards.
+class TemporaryPage {
+public:
+    TemporaryPage(CDlgContentsList& list, stCONTENT_ITEM& item)
+        : m_item(item), m_hadImage(item.pageImage != nullptr), m_hadBaked(item.bakedBuffer != nullptr),
+          m_hadLayer(item.pageLayer != nullptr)
+    {
+        if (m_hadImage && m_hadBaked && m_hadLayer)
+            return;
+        if (platform::EqualNoCase(item.contentName, L"Whiteboard"))
+            list.BuildWhiteboardPage(item);
+        else if (IsNoteTemplate(item.contentName))
+            list.BuildNotePage(item, item.contentName);
+        else
+            list.BuildImagePage(item);
+    }
+    ~TemporaryPage()
+    {
+        if (!m_hadImage)
+            m_item.pageImage.reset();
+        if (!m_hadBaked)
+            m_item.bakedBuffer.reset();
+        if (!m_hadLayer)
+            m_item.pageLayer.reset();
+    }
+    TemporaryPage(const TemporaryPage&) = delete;
+    TemporaryPage& operator=(const TemporaryPage&) = delete;
+
+    const QImage* Layer() const
+    {
+        return m_item.pageLayer && !m_item.pageLayer->isNull() ? m_item.pageLayer.get() : nullptr;
+    }
+    const QImage* Image() const
+    {
+        return m_item.pageImage && !m_item.pageImage->isNull() ? m_item.pageImage.get() : nullptr;
+    }
+
+private:
+    stCONTENT_ITEM& m_item;
+    bool m_hadImage;
+    bool m_hadBaked;
+    bool m_hadLayer;
+};
+
+QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
+
+// The canvas's page save: JPEG of quality 100; a failure is told with 1046/1047.
+bool SavePageBitmap(const QImage* image, const std::wstring& path, QWidget* parent)
+{
+    if (image && SaveBitmapAsJpeg(*image, path.c_str()))
+        return true;
+    platform::MessageBox(parent, LangText(kTextPageSaveFailed), LangText(kTextPageSaveCaption),
+                         MB_ICONSTOP | MB_TOPMOST);
+    return false;
+}
+
+std::wstring FileNamePart(const std::wstring& path) { return std::wstring(platform::FileNameOf(path)); }
+
+// The rows (in list order) whose content name's file-name part equals `name`.
+std::vector<stCONTENT_ITEM*> RowsOf(CDlgContentsList& list, const std::wstring& name, bool ignoreCase)
+{
+    std::vector<stCONTENT_ITEM*> rows;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        stCONTENT_ITEM* item = list.GetItem(row);
+        if (!item)
+            continue;
+        const std::wstring own = FileNamePart(item->contentName);
+        if (ignoreCase ? platform::EqualNoCase(own, name) : own == name)
+            rows.push_back(item);
+    }
+    return rows;
+}
+
+std::vector<std::wstring> TextsOf(const std::vector<stCONTENT_ITEM*>& rows)
+{
+    std::vector<std::wstring> names;
+    for (const stCONTENT_ITEM* item : rows)
+        names.push_back(item->pageName);
+    return PageFileTexts(names);
+}
+
+// Asks for a file to save; empty when cancelled.
+std::wstring PromptSave(QWidget* parent, UINT title, const wchar_t* extension, const wchar_t* fileName,
+                        const wchar_t* filter)
+{
+    std::wstring folder = GetBoardSettings().imageSavePath;
+    if (folder.empty())
+        folder = GetMyDocumentsPath();
+    platform::ModalRequest request;
+    request.kind = platform::ModalRequest::Kind::SaveFile;
+    request.caption = LangText(title);
+    request.defaultExt = extension;
+    request.fileName = folder.empty() ? std::wstring(fileName) : folder + L"/" + fileName;
+    request.filter = filter;
+    request.flags = OFN_OVERWRITEPROMPT;
+    if (!platform::PromptFileName(parent, request))
+        return {};
+    return request.fileName;
+}
+
+struct SplitPath {
+    std::wstring folder;  // with its trailing separator
+    std::wstring base;
+    std::wstring extension;
+};
+
+SplitPath Split(const std::wstring& path)
+{
+    SplitPath out;
+    const std::wstring name = FileNamePart(path);
+    out.folder = path.substr(0, path.size() - name.size());
+    const std::size_t dot = name.rfind(L'.');
+    out.base = dot == std::wstring::npos ? name : name.substr(0, dot);
+    out.extension = dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
+    return out;
+}
+
+// One page per image, each page the image's size at 96 dots per inch.
+bool WritePdf(const std::vector<std::wstring>& images, const std::wstring& path)
+{
+    if (images.empty())
+        return false;
+    QPdfWriter writer(Q(path));
+    writer.setResolution(96);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    bool first = true;
+    for (const std::wstring& file : images) {
+        const QImage image(Q(file));
+        if (image.isNull())
+            return false;
+        const QPageSize size(QSizeF(image.width() / 96.0 * 72.0, image.height() / 96.0 * 72.0), QPageSize::Point);
+        writer.setPageSize(size);
+        if (first) {
+            if (!painter.begin(&writer))
+                return false;
+            first = false;
+        } else if (!writer.newPage()) {
+            return false;
+        }
+        painter.drawImage(QRect(QPoint(0, 0), painter.viewport().size()), image);
+    }
+    return painter.end();
+}
+
+}  // namespace
+
+std::vector<std::wstring> PageFileTexts(const std::vector<std::wstring>& pageNames)
+{
+    std::vector<std::wstring> texts;
+    int counter = 0;
+    for (const std::wstring& name : pageNames) {
+        if (name.size() >= 5 && platform::EqualNoCase(std::wstring_view(name).substr(0, 5), L"page "))
+            texts.push_back(name);
+        else
+            texts.push_back(platform::FormatW(L"Page %03d", ++counter));
+    }
+    return texts;
+}
+
+int SaveDocumentAsJpg(CDlgContentsList& list, QWidget* parent)
+{
+    const int target = list.GetContextMenuTarget();
+    if (!parent || target < 0)
+        return 0;
+    const std::wstring path =
+        PromptSave(&list, kTextSaveDocumentTitle, L"jpg", L"noname.jpg", L"Jpeg File (*.jpg)|*.jpg||");
+    if (path.empty())
+        return 0;
+    const SplitPath split = Split(path);
+    const std::wstring content = list.ListCtrl().GetGroupHeaderText(target).toStdWString();
+    const std::vector<stCONTENT_ITEM*> rows = RowsOf(list, content, false);
+    const std::vector<std::wstring> texts = TextsOf(rows);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        TemporaryPage page(list, *rows[i]);
+        SavePageBitmap(page.Layer(),
+                       platform::FormatW(L"%s%s_%s.%s", split.folder.c_str(), split.base.c_str(), texts[i].c_str(),
+                                         split.extension.c_str()),
+                       parent);
+    }
+    return 1;
+}
+
+int SaveDocumentAsPdf(CDlgContentsList& list, const std::wstring& contentName, QWidget* parent)
+{
+    if (!parent)
+        return 0;
+    const std::wstring path =
+        PromptSave(&list, kTextSavePdfTitle, L"pdf", L"noname.pdf", L"PDF File (*.pdf)|*.pdf||");
+    if (path.empty())
+        return 0;
+    const SplitPath split = Split(path);
+    const std::wstring temp = platform::FormatW(L"%s/PdfTemp", GetBoardFolder().c_str());
+    CreateDirectoryChain(temp.c_str());
+    const std::vector<stCONTENT_ITEM*> rows = RowsOf(list, FileNamePart(contentName), false);
+    const std::vector<std::wstring> texts = TextsOf(rows);
+    std::vector<std::wstring> images;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        TemporaryPage page(list, *rows[i]);
+        const std::wstring file =
+            platform::FormatW(L"%s/%s_%s.jpg", temp.c_str(), split.base.c_str(), texts[i].c_str());
+        if (SavePageBitmap(page.Layer(), file, parent))
+            images.push_back(file);
+    }
+    const bool written = WritePdf(images, path);
+    DeleteFolderTree(temp.c_str());
+    return written ? 1 : 0;
+}
+
+int PrintDocument(CDlgContentsList& list, const std::wstring& contentName, QWidget* parent)
+{
+    const std::vector<stCONTENT_ITEM*> rows = RowsOf(list, FileNamePart(contentName), true);
+    if (rows.empty())
+        return 0;
+    QPrinter printer(QPrinter::HighResolution);
+    const std::wstring& toFile = GetBoardSettings().printToFile;
+    if (!toFile.empty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Q(toFile));
+    }
+    QPainter painter;
+    bool started = false;
+    for (stCONTENT_ITEM* item : rows) {
+        TemporaryPage page(list, *item);
+        const QImage* image = page.Layer();
+        if (!image)
+            continue;
+        printer.setPageOrientation(image->width() > image->height() ? QPageLayout::Landscape
+                                                                     : QPageLayout::Portrait);
+        if (!started) {
+            if (!painter.begin(&printer)) {
+                platform::MessageBox(parent, LangText(1049), LangText(1048), MB_ICONSTOP | MB_TOPMOST);
+                return 0;
+            }
+            started = true;
+        } else if (!printer.newPage()) {
+            break;
+        }
+        const QRect area = painter.viewport();
+        QSize size = image->size();
+        size.scale(area.size(), Qt::KeepAspectRatio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(area.x() + (area.width() - size.width()) / 2,
+                                area.y() + (area.height() - size.height()) / 2, size.width(), size.height()),
+                          *image);
+    }
+    return started && painter.end() ? 1 : 0;
+}
+
+int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUploadFn& upload)
+{
+    int written = 0;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        stCONTENT_ITEM* item = list.GetItem(row);
+        if (!item)
+            continue;
+        const stDOWNLOADED_FILE* record = FindDownloadedFile(item->contentName.c_str(), item->pageName.c_str());
+        if (!record || (record->kind != 1 && record->kind != 2))
+            continue;
+        TemporaryPage page(list, *item);
+        const QImage* layer = page.Layer();
+        if (!layer)
+            continue;
+        const std::wstring folder = record->kind == 1 ? GetNoteFolder() : GetWritingFolder();
+        const QFileInfo local(QString::fromWCharArray(record->localPath));
+        const std::wstring serverPath = record->serverPath;
+        const std::wstring serverName = FileNamePart(serverPath);
+        const std::size_t underscore = serverName.rfind(L'_');
+        const std::wstring suffix = underscore == std::wstring::npos ? std::wstring() : serverName.substr(underscore + 1);
+        const std::wstring file =
+            platform::FormatW(L"%s/%s.%s_%s", folder.c_str(), local.completeBaseName().toStdWString().c_str(),
+                              local.suffix().toStdWString().c_str(), suffix.c_str());
+        QFile::remove(Q(file));
+        if (!SaveDCImageToJpeg(file.c_str(), layer, parent))
+            continue;
+        ++written;
+        std::wstring serverFolder = serverPath.substr(0, serverPath.size() - serverName.size());
+        if (!serverFolder.empty() && serverFolder.back() != L'\\' && serverFolder.back() != L'/')
+            serverFolder += L'\\';
+        if (upload)
+            upload(parent, file, serverFolder, LangText(kTextUploadCaption), LangText(kTextUploadMessage));
+    }
+    return written;
+}
+
+int SaveForGrading(CDlgContentsList& list, const std::wstring& userId, int estimateId, int task,
+                   IAnswerSheetFiles& sheet)
+{
+    sheet.DeleteContentFilePath();
+    const std::wstring folder = GetWritingFolder();
+    // The user id names the files: one that is not a plain file-name part could put
+    // them outside the writing folder, so nothing is written then.
+    if (folder.empty() || !platform::IsSafeName(platform::FormatW(L"%s_%d_%d_000.jpg", userId.c_str(), estimateId, task)))
+        return 0;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        stCONTENT_ITEM* item = list.GetItem(row);
+        if (!item || platform::EqualNoCase(item->contentName, L"Whiteboard"))
+            continue;
+        TemporaryPage page(list, *item);
+        const QImage* layer = page.Layer();
+        if (!layer)
+            return 0;
+        const std::wstring file = platform::FormatW(L"%s/%s_%d_%d_%03d.%s", folder.c_str(), userId.c_str(), estimateId,
+                                                    task, 2 * row, L"jpg");
+        QFile::remove(Q(file));
+        if (!SaveDCImageToJpeg(file.c_str(), layer, nullptr))
+            return 0;
+        sheet.AddContentFilePath(file);
+    }
+    return 1;
+}

@@ -1,0 +1,213 @@
+// Whole-content saves, printing and the grading hand-off on a real contents list.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <poppler-qt6.h>
+
+#include <memory>
+
+#include "platform/ui/ModalService.h"
+#include "platform/ui/Window.h"
+#include "slatehall/contents/AnswerSheetFiles.h"
+#include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/contents/sharing/DocumentOutput.h"
+#include "slatehall/engine/model/DownloadedFiles.h"
+#include "slatehall/engine/model/PageStore.h"
+#include "slatehall/engine/settings/BoardFolders.h"
+#include "slatehall/engine/settings/BoardSettings.h"
+#include "uikit/BoardSkinTables.h"
+#include "uikit/Language.h"
+#include "uikit/SkinTables.h"
+
+namespace {
+
+class PlainView : public QWidget, public platform::MessageWindow, public IContentsView {
+public:
+    PlainView() : MessageWindow(this) {}
+    HWND GetViewWindow() const override { return GetSafeHwnd(); }
+    QWidget* GetViewWidget() override { return this; }
+    std::wstring GetBoardId() const override { return L"board-1"; }
+    IContentFileServer* GetFileServer() override { return nullptr; }
+    IDocumentOutput* GetDocumentOutput() override { return nullptr; }
+    void SendContentPacket(const std::wstring&) override {}
+    LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 1; }
+};
+
+// The answer-sheet library's list as the calls reach it, in order.
+class RecordingSheet : public IAnswerSheetFiles {
+public:
+    void DeleteContentFilePath() override { calls.push_back(L"delete"); }
+    void AddContentFilePath(const std::wstring& path) override { calls.push_back(L"add " + path); }
+    std::vector<std::wstring> calls;
+};
+
+class DocumentOutput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitSkinTables(BoardSkinTables());
+        ChangeSkinLanguage(1033);
+        InitSkinResources();
+        ResetBoardSettings();
+        GetBoardSettings().storageBase = base.path().toStdWString() + L"/";
+        GetBoardSettings().roomId = 7;
+        list = std::make_unique<CDlgContentsList>(0, &view, &view);
+    }
+    void TearDown() override
+    {
+        list.reset();
+        ClearPageDrawings();
+        DeleteBoardFolder();
+        ResetBoardSettings();
+    }
+    std::wstring SaveImage(const QString& name, QSize size, QColor colour)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = base.filePath(name);
+        image.save(path);
+        return path.toStdWString();
+    }
+    void AddExamPages(int count)
+    {
+        for (int i = 1; i <= count; ++i) {
+            const std::wstring key = SaveImage(QString("exam_%1.png").arg(i), QSize(300, 200), Qt::red);
+            list->AddContent(&view, L"exam.pdf", (L"Exam " + std::to_wstring(i)).c_str(), key.c_str(), FALSE);
+        }
+    }
+
+    QTemporaryDir base;
+    PlainView view;
+    std::unique_ptr<CDlgContentsList> list;
+};
+
+}  // namespace
+
+TEST(PageFileTexts, PageNamesKeptOthersCountedOnTheirOwn)
+{
+    EXPECT_EQ(PageFileTexts({L"Page 001", L"page 7", L"Exam", L"PAGE x", L"Page", L"Intro"}),
+              (std::vector<std::wstring>{L"Page 001", L"page 7", L"Page 001", L"PAGE x", L"Page 002", L"Page 003"}));
+}
+
+TEST_F(DocumentOutput, GradingNamesPagesByRowAndCallsTheSheetInOrder)
+{
+    list->AddContent(&view, L"Whiteboard", L"Page 001", L"Whiteboard_Page 001", FALSE);
+    AddExamPages(3);
+    ASSERT_EQ(list->GetItemCount(), 4);
+    const std::wstring folder = GetWritingFolder();
+    // An old file of the same name is replaced.
+    SaveImage("old.png", QSize(10, 10), Qt::blue);
+    QFile::copy(base.filePath("old.png"), QString::fromStdWString(folder + L"/kim_12_3_002.jpg"));
+
+    RecordingSheet sheet;
+    EXPECT_EQ(SaveForGrading(*list, L"kim", 12, 3, sheet), 1);
+    std::vector<std::wstring> expected{L"delete"};
+    for (const wchar_t* n : {L"002", L"004", L"006"})
+        expected.push_back(L"add " + folder + L"/kim_12_3_" + n + L".jpg");
+    EXPECT_EQ(sheet.calls, expected);
+    for (const wchar_t* n : {L"002", L"004", L"006"}) {
+        const QImage page(QString::fromStdWString(folder + L"/kim_12_3_" + n + L".jpg"));
+        ASSERT_FALSE(page.isNull());
+        EXPECT_GE(page.width(), 2000);  // an image page is at least a whiteboard page
+        EXPECT_GT(qRed(page.pixel(100, 100)), 200);
+        EXPECT_LT(qBlue(page.pixel(100, 100)), 60);
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(folder + L"/kim_12_3_000.jpg")));
+    // Rows never opened hold no pictures afterwards.
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(list->GetItem(row)->pageLayer, nullptr);
+}
+
+TEST_F(DocumentOutput, GradingOnlyWhiteboardsClearsTheListAndSucceeds)
+{
+    list->AddContent(&view, L"Whiteboard", L"Page 001", L"Whiteboard_Page 001", FALSE);
+    list->AddContent(&view, L"whiteboard", L"Page 002", L"Whiteboard_Page 002", FALSE);
+    RecordingSheet sheet;
+    EXPECT_EQ(SaveForGrading(*list, L"kim", 1, 1, sheet), 1);
+    EXPECT_EQ(sheet.calls, std::vector<std::wstring>{L"delete"});
+}
+
+TEST_F(DocumentOutput, GradingRefusesAUserIdThatLeavesTheWritingFolder)
+{
+    AddExamPages(1);
+    RecordingSheet sheet;
+    EXPECT_EQ(SaveForGrading(*list, L"../kim", 1, 1, sheet), 0);
+    EXPECT_EQ(sheet.calls, std::vector<std::wstring>{L"delete"});
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(GetWritingFolder() + L"/../kim_1_1_000.jpg")));
+}
+
+TEST_F(DocumentOutput, PdfHasOnePagePerRowOfTheContent)
+{
+    AddExamPages(3);
+    list->AddContent(&view, L"Whiteboard", L"Page 001", L"Whiteboard_Page 001", FALSE);
+    const QString target = base.filePath("saved/lesson.pdf");
+    QDir().mkpath(base.filePath("saved"));
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        EXPECT_EQ(request.kind, platform::ModalRequest::Kind::SaveFile);
+        EXPECT_EQ(request.defaultExt, L"pdf");
+        request.fileName = target.toStdWString();
+        return IDOK;
+    });
+    ASSERT_EQ(SaveDocumentAsPdf(*list, L"exam.pdf", &view), 1);
+    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(target);
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->numPages(), 3);
+    const QImage first = pdf->page(0)->renderToImage(36, 36);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_GT(qRed(first.pixel(5, 5)), 200);
+    // The temporary page folder is gone.
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(GetBoardFolder() + L"/PdfTemp")));
+}
+
+TEST_F(DocumentOutput, CancelledPromptWritesNothing)
+{
+    AddExamPages(1);
+    platform::ScopedModalAnswerer answer([](platform::ModalRequest& request) { return platform::CancelAnswer(request); });
+    EXPECT_EQ(SaveDocumentAsPdf(*list, L"exam.pdf", &view), 0);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdWString(GetBoardFolder() + L"/PdfTemp")));
+}
+
+TEST_F(DocumentOutput, PrintingGivesOnePrintedPagePerRow)
+{
+    AddExamPages(2);
+    const QString target = base.filePath("printed.pdf");
+    GetBoardSettings().printToFile = target.toStdWString();
+    EXPECT_EQ(PrintDocument(*list, L"EXAM.PDF", &view), 1);
+    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(target);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->numPages(), 2);
+    EXPECT_EQ(PrintDocument(*list, L"other.pdf", &view), 0);
+}
+
+// Note pages go back under the name of the file they came from, replacing the last
+// write-back, and are uploaded to their server folder; rows without a record stay.
+TEST_F(DocumentOutput, NotePagesAreWrittenBackAndUploadedToTheirFolder)
+{
+    const std::wstring key = SaveImage("note_src.png", QSize(400, 300), Qt::green);
+    const std::wstring local = GetNoteFolder() + L"/Note 3.jpg";
+    ASSERT_TRUE(AddDownloadedFile(L"\\DocFiles\\_NOTE_\\kim\\Note 3.jpg_0042", L"Note 3.jpg", L"kim", local.c_str(), 1,
+                                  L"Kim"));
+    SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(local.c_str()), L"notes.jpg");
+    list->AddContent(&view, L"notes.jpg", L"Note 3", key.c_str(), FALSE);
+    list->AddContent(&view, L"other.jpg", L"Note 3", key.c_str(), FALSE);
+    std::vector<std::wstring> uploads;
+    const PageUploadFn upload = [&](QWidget*, const std::wstring& file, const std::wstring& folder,
+                                    const std::wstring& caption, const std::wstring& message) {
+        uploads.push_back(file + L" -> " + folder);
+        EXPECT_EQ(caption, LangText(kTextUploadCaption));
+        EXPECT_EQ(message, LangText(kTextUploadMessage));
+        return 1;
+    };
+    const std::wstring written = GetNoteFolder() + L"/Note 3.jpg_0042";
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload), 1);
+    const QDateTime first = QFileInfo(QString::fromStdWString(written)).lastModified();
+    EXPECT_EQ(WriteBackNotePages(*list, &view, upload), 1);
+    EXPECT_EQ(uploads, std::vector<std::wstring>(2, written + L" -> \\DocFiles\\_NOTE_\\kim\\"));
+    const QImage page(QString::fromStdWString(written), "JPG");
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GT(qGreen(page.pixel(50, 50)), 100);
+    EXPECT_GE(QFileInfo(QString::fromStdWString(written)).lastModified(), first);
+}

@@ -1,0 +1,273 @@
+// The file-sharing link with our VarskFSharing program, the FTP test server as the file
+// server and the classroom test server as the room.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <filesystem>
+#include <fstream>
+
+#include "net/hallgate/Hallgate.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+#include "slatehall/contents/sharing/MngrFileSharing.h"
+#include "slatehall/engine/model/DrawTypes.h"
+#include "slatehall/engine/packets/BoardPacketEnvelope.h"
+#include "slatehall/engine/packets/BoardPackets.h"
+#include "slatehall/engine/packets/DocShareRequests.h"
+#include "slatehall/engine/settings/BoardSettings.h"
+#include "testing/ClassroomServer.h"
+#include "testing/FileServerAccount.h"
+#include "testing/FtpServer.h"
+#include "testing/PumpEvents.h"
+#include "testing/TestFolder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The file server manager's part that a link reaches, with the room's real requests.
+class TestOwner : public QWidget, public platform::MessageWindow, public IFileSharingOwner {
+public:
+    TestOwner(const FtpServer& ftp, unsigned room) : MessageWindow(this), m_ftp(ftp), m_room(room), m_share(room, L"T1") {}
+
+    unsigned RoomId() const override { return m_room; }
+    std::wstring FileServerHost() const override { return m_ftp.HostW(); }
+    int FileServerPort() const override { return port ? port : m_ftp.Port(); }
+    int ProjectId() const override { return 0; }
+    std::wstring ProgramFolder() const override { return QCoreApplication::applicationDirPath().toStdWString() + L"/"; }
+    void DocShareFileInsert(const std::wstring& content, const std::wstring& name, const std::wstring& file) override
+    {
+        m_share.DocShareFileInsert(file, name, content);
+    }
+    void DocShareFileSelect(const std::wstring& file) override { m_share.DocShareFileSelect(file); }
+    void SendContentPacket(const std::wstring& text) override { SendTcpPacket(text.c_str(), DRAW_CONTENT); }
+    void UpdateTransferCount(int kind, int delta, int) override { counts[kind] += delta; }
+    void SetProgress(const std::wstring& name, int position) override
+    {
+        std::lock_guard lock(m_mutex);
+        progress.emplace_back(name, position);
+    }
+    void TransferFailed(int role, const stTRANSFILE_LIST& entry) override
+    {
+        std::lock_guard lock(m_mutex);
+        failed.emplace_back(role, entry.file);
+    }
+    LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override
+    {
+        if (message == WM_FSHARING_DOWNLOADED) {
+            std::lock_guard lock(m_mutex);
+            downloaded.push_back(*reinterpret_cast<const stTRANSFILE_LIST*>(lParam));
+        }
+        return 0;
+    }
+    std::vector<stTRANSFILE_LIST> Downloaded()
+    {
+        std::lock_guard lock(m_mutex);
+        return downloaded;
+    }
+    std::size_t Failed()
+    {
+        std::lock_guard lock(m_mutex);
+        return failed.size();
+    }
+
+    std::atomic<int> counts[2] = {0, 0};
+    int port = 0;
+    std::vector<std::pair<std::wstring, int>> progress;
+    std::vector<std::pair<int, std::wstring>> failed;
+    std::vector<stTRANSFILE_LIST> downloaded;
+
+private:
+    const FtpServer& m_ftp;
+    unsigned m_room;
+    CDocShareRequests m_share;
+    std::mutex m_mutex;
+};
+
+std::unique_ptr<stTRANSFILE_LIST> Entry(const std::wstring& content, const std::wstring& name,
+                                        const std::wstring& file, int show)
+{
+    auto entry = std::make_unique<stTRANSFILE_LIST>();
+    SetTransFileField(entry->content, content.c_str());
+    SetTransFileField(entry->name, name.c_str());
+    SetTransFileField(entry->file, file.c_str());
+    entry->show = show;
+    return entry;
+}
+
+class FileSharingLink : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(Hallgate_ConnectToServer(L"127.0.0.1", ClassroomServer::Shared().Port()), 1); }
+    static void TearDownTestSuite() { Hallgate_DisconnectFromServer(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(ftp.Running()) << ftp.Error();
+        room.Clear();
+        SetBoardPacketHost({[] { return true; }, [] { return std::wstring(L"T1"); }, [] { return std::wstring(); }});
+        std::filesystem::create_directories(ftp.Root() / "DocFiles/sharedata/7/Temp1");
+    }
+    void TearDown() override
+    {
+        SetBoardPacketHost({});
+        SetRetryClock({});
+    }
+    // A started link whose program has connected.
+    std::unique_ptr<CMngrFileSharing> StartLink(int role)
+    {
+        auto link = std::make_unique<CMngrFileSharing>();
+        EXPECT_TRUE(link->Create(&owner, owner.GetSafeHwnd(), role, &owner));
+        EXPECT_EQ(link->StartFileSharing(), 1);
+        EXPECT_TRUE(PumpUntil([&] { return link->IsRunning(); }, 15s)) << "the program never connected";
+        return link;
+    }
+
+    FtpServer ftp;
+    FileServerAccount account{ftp};
+    ClassroomServer& room = ClassroomServer::Shared();
+    TestFolder local;
+    TestOwner owner{ftp, 7};
+};
+
+}  // namespace
+
+TEST(FSharingBlock, LayoutIsTheProgramsByteForByte)
+{
+    const stFSHARING_BLOCK block = MakeFSharingBlock(fscmd::Upload, L"a,\xD55C", 34);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&block);
+    EXPECT_EQ(sizeof block, 1036u);
+    EXPECT_EQ(bytes[0], 17);
+    EXPECT_EQ(bytes[1] | bytes[2] | bytes[3], 0);
+    EXPECT_EQ(bytes[4], 34);
+    EXPECT_EQ(bytes[8], 3);  // characters
+    EXPECT_EQ(bytes[10], 'a');
+    EXPECT_EQ(bytes[14], 0x5C);
+    EXPECT_EQ(bytes[15], 0xD5);
+    EXPECT_EQ(FSharingBlockText(block), L"a,\xD55C");
+    // Texts are cut to 512 characters and keep their terminator.
+    const stFSHARING_BLOCK longBlock = MakeFSharingBlock(1, std::wstring(600, L'x'));
+    EXPECT_EQ(longBlock.length, 512);
+    EXPECT_EQ(longBlock.text[512], 0);
+    COPYDATASTRUCT other{420000002, sizeof block, const_cast<stFSHARING_BLOCK*>(&block)};
+    EXPECT_EQ(FSharingBlockOf(&other), nullptr);
+    COPYDATASTRUCT shortOne{FSHARING_COPYDATA_ID, 1000, const_cast<stFSHARING_BLOCK*>(&block)};
+    EXPECT_EQ(FSharingBlockOf(&shortOne), nullptr);
+}
+
+TEST(RetryPolicy, FirstAfterTenMillisecondsThenDoublingToTheLimit)
+{
+    const RetryPolicy policy;
+    const std::pair<int, int> table[] = {{1, 10}, {2, 20}, {3, 40}, {8, 1280}, {10, 5000}, {40, 5000}};
+    for (const auto& [failures, ms] : table)
+        EXPECT_EQ(policy.DelayAfter(failures), std::chrono::milliseconds(ms)) << failures;
+}
+
+TEST_F(FileSharingLink, UploadIsRegisteredAndAnnouncedToTheRoom)
+{
+    auto link = StartLink(CMngrFileSharing::kRoleUpload);
+    ASSERT_TRUE(link->IsRunning());
+    EXPECT_GT(CMngrFileSharing::ProgramProcess(1), 0);
+    const std::string file = local.Path() / "page_1.jpg";
+    TestFolder::Write(file, std::string(70000, 'j'));
+    auto entry = Entry(L"lesson.pdf", L"Page 001", platform::FromUtf8(file), 1);
+    ASSERT_EQ(link->AddTransfer(entry), 1);
+    EXPECT_EQ(entry, nullptr);
+    EXPECT_EQ(owner.counts[0], 1);
+    ASSERT_TRUE(PumpUntil([&] { return room.Count("224") == 1; }, 20s));
+    EXPECT_EQ(room.Last("224"), "T1\x01" "19\x01" "1\x01lesson.pdf\x01Page 001\x01page_1.jpg");
+    EXPECT_EQ(room.Last("218"), "7\x01lesson.pdf\x01Page 001\x01page_1.jpg\x01T1\x02");
+    EXPECT_EQ(room.Last("223"), "7\x01T1\x01page_1.jpg\x01" "1\x02");
+    EXPECT_EQ(std::filesystem::file_size(ftp.Root() / "DocFiles/sharedata/7/Temp1/page_1.jpg"), 70000u);
+    EXPECT_TRUE(PumpUntil([&] { return owner.counts[0] == 0 && link->QueueSnapshot().empty(); }, 5s));
+
+    // The program ends with its link.
+    const pid_t pid = link->ProcessId();
+    link.reset();
+    EXPECT_NE(::kill(pid, 0), 0);
+    EXPECT_EQ(CMngrFileSharing::ProgramProcess(1), 0);
+}
+
+TEST_F(FileSharingLink, DownloadReachesTheOwnerAs1174)
+{
+    TestFolder::Write(ftp.Root() / "DocFiles/sharedata/7/Temp1/shared_2.jpg", "picture bytes");
+    auto link = StartLink(CMngrFileSharing::kRoleDownload);
+    const std::wstring target = (local.Path() / "shared_2.jpg").wstring();
+    auto entry = Entry(L"Image", L"shared_2.jpg", target, 1);
+    ASSERT_EQ(link->AddDownload(entry), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !owner.Downloaded().empty(); }, 20s));
+    const stTRANSFILE_LIST got = owner.Downloaded().front();
+    EXPECT_EQ(std::wstring(got.file), target);
+    EXPECT_EQ(got.state, 3);
+    EXPECT_EQ(std::wstring(got.transfer),
+              L"\\DocFiles\\sharedata\\7\\Temp1\\shared_2.jpg," + local.Path().wstring() + L"/,");
+    EXPECT_EQ(TestFolder::Read(local.Path() / "shared_2.jpg"), "picture bytes");
+    EXPECT_EQ(owner.counts[1], 0);
+}
+
+// A transfer that keeps failing is asked for again with growing delays on the retry
+// clock, then given up and reported, instead of being asked for every 10 ms forever.
+TEST_F(FileSharingLink, FailingUploadIsRetriedWithGrowingDelaysThenReported)
+{
+    std::atomic<std::int64_t> nowMs{0};
+    SetRetryClock([&] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(nowMs.load())); });
+    auto link = StartLink(CMngrFileSharing::kRoleUpload);
+    RetryPolicy policy;
+    policy.maxFailures = 3;
+    link->SetRetryPolicy(policy);
+    const std::wstring missing = (local.Path() / "missing.jpg").wstring();
+    auto entry = Entry(L"Image", L"missing.jpg", missing, 0);
+    ASSERT_EQ(link->AddTransfer(entry), 1);
+
+    const auto failures = [&] { return link->FailureCount(missing); };
+    // First failure: back in the queue, not asked for again before 10 ms have passed.
+    ASSERT_TRUE(PumpUntil([&] { return failures() == 1; }, 10s));
+    PumpFor(300ms);
+    EXPECT_EQ(failures(), 1) << "asked again before its delay";
+    nowMs = 10;
+    // Second failure: now waiting 20 ms.
+    ASSERT_TRUE(PumpUntil([&] { return failures() == 2; }, 10s));
+    nowMs = 29;
+    PumpFor(300ms);
+    EXPECT_EQ(failures(), 2);
+    nowMs = 30;
+    // Third failure: given up and reported.
+    ASSERT_TRUE(PumpUntil([&] { return owner.Failed() == 1; }, 10s));
+    EXPECT_TRUE(link->QueueSnapshot().empty());
+    EXPECT_EQ(owner.failed.front(), std::make_pair(1, missing));
+    EXPECT_EQ(room.Count("224"), 0);
+}
+
+TEST_F(FileSharingLink, UnreachableFileServerIsToldOnceInABox)
+{
+    owner.port = 1;  // nothing listens there
+    std::atomic<int> boxes{0};
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        EXPECT_EQ(request.text, L"FileServer Connection Fail");
+        EXPECT_EQ(request.caption, L"Sharing");
+        ++boxes;
+        return IDOK;
+    });
+    auto link = std::make_unique<CMngrFileSharing>();
+    ASSERT_TRUE(link->Create(&owner, owner.GetSafeHwnd(), CMngrFileSharing::kRoleUpload, &owner));
+    ASSERT_EQ(link->StartFileSharing(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.load() == 1; }, 15s));
+    EXPECT_TRUE(link->IsRunning());
+}
+
+TEST(FileSharingLinkStart, MissingProgramRefusesEntries)
+{
+    struct NoProgram : TestOwner {
+        using TestOwner::TestOwner;
+        std::wstring ProgramFolder() const override { return L"/nonexistent/"; }
+    };
+    FtpServer ftp;
+    NoProgram owner(ftp, 7);
+    CMngrFileSharing link;
+    ASSERT_TRUE(link.Create(&owner, owner.GetSafeHwnd(), CMngrFileSharing::kRoleUpload, &owner));
+    EXPECT_EQ(link.StartFileSharing(), 0);
+    auto entry = Entry(L"Image", L"a.jpg", L"/tmp/a.jpg", 1);
+    EXPECT_EQ(link.AddTransfer(entry), 0);
+    EXPECT_NE(entry, nullptr);
+}

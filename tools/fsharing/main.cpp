@@ -1,0 +1,30 @@
+// VarskFSharing "<link window>,<file server host>,<port>,<role>,0,0"
+#include <QApplication>
+
+#include <csignal>
+#include <cstdio>
+
+#include "platform/TextCodec.h"
+#include "tools/fsharing/FSharingProgram.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: VarskFSharing <link window>,<host>,<port>,<role>,0,0\n");
+        return 2;
+    }
+    HWND link;
+    std::wstring host;
+    int port = 0;
+    int role = 0;
+    if (!CFSharingProgram::ParseArguments(platform::FromUtf8(argv[1]), link, host, port, role)) {
+        std::fprintf(stderr, "VarskFSharing: bad arguments\n");
+        return 2;
+    }
+    std::signal(SIGTERM, [](int) { std::_Exit(0); });
+    CFSharingProgram program(link, host, port, role);
+    if (!program.Start())
+        return 1;
+    return app.exec();
+}
