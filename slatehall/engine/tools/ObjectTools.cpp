@@ -480,8 +480,8 @@ int CToolMoveObjGroup::OnLButtonUp(CViewBoard& view, UINT, POINT)
 void CToolMoveObjGroup::DrawData(CViewBoard& view, stDRAW_DATA* record)
 {
     MarkModified(view);
-    // The numbers array belongs to the record from here on: freed in every case.
-    std::unique_ptr<int[]> numbers(static_cast<int*>(record->target));
+    // The numbers stay the sender's (the packet receiver keeps them for the call).
+    const int* numbers = static_cast<const int*>(record->target);
     record->target = nullptr;
     CObjectDrawing* drawing = view.Page().Drawing();
     if (!drawing)

@@ -52,7 +52,14 @@ int CToolObj::OnMouseMove(CViewBoard& view, UINT, POINT)
     return 1;
 }
 
-void CToolObj::DrawData(CViewBoard& view, stDRAW_DATA*) { MarkModified(view); }
+// A tool with no receive behaviour of its own lets the canvas place the record, so a
+// peer's text, capture, mark or check still reaches the page.
+void CToolObj::DrawData(CViewBoard& view, stDRAW_DATA* record)
+{
+    if (record)
+        view.ApplyReceivedRecord(*record);
+    MarkModified(view);
+}
 
 void CToolObj::ForgetObject(const CDrawObj*) {}
 
