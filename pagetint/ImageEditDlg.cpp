@@ -64,13 +64,13 @@ void CImageEditDlg::PreInitDialog()
         {&m_okButton, PagetintText::Ok, IDOK, 480},
         {&m_cancelButton, PagetintText::Cancel, IDCANCEL, 560},
     };
-    for (const ButtonSpec& spec : buttons) {
+    for (const ButtonSpec& entry : buttons) {
         auto* button = new QPushButton;
-        AttachChildButton(*button, PagetintString(spec.text), WS_TABSTOP, RECT{spec.x, 450, spec.x + 72, 474}, this,
-                          spec.id);
+        AttachChildButton(*button, PagetintString(entry.text), WS_TABSTOP, RECT{entry.x, 450, entry.x + 72, 474}, this,
+                          entry.id);
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, this, [button] { NotifyParentCommand(button, BN_CLICKED); });
-        *spec.button = button;
+        *entry.button = button;
     }
     QObject::connect(m_zoomList, &QComboBox::currentIndexChanged, this,
                      [this] { NotifyParentCommand(m_zoomList, CBN_SELCHANGE); });

@@ -49,19 +49,19 @@ bool Near(QRgb pixel, int r, int g, int b, int tolerance = 12)
 // Writes a zip archive with make_zip.py: entries of name and content.
 void MakeZip(const fs::path& out, const std::vector<std::pair<std::string, std::string>>& entries)
 {
-    std::string spec = "{\"out\":\"" + out.string() + "\",\"entries\":[";
+    std::string plan = "{\"out\":\"" + out.string() + "\",\"entries\":[";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         std::string data;
         for (const char c : entries[i].second)
             data += c == '"' ? std::string("\\\"") : c == '\n' ? std::string("\\n") : std::string(1, c);
-        spec += (i ? "," : "") + std::string("{\"name\":\"") + entries[i].first + "\",\"data\":\"" + data + "\"}";
+        plan += (i ? "," : "") + std::string("{\"name\":\"") + entries[i].first + "\",\"data\":\"" + data + "\"}";
     }
-    spec += "]}";
+    plan += "]}";
     fs::create_directories(out.parent_path());
     const std::string script = std::string(std::getenv("SUITE_SOURCE_DIR")) + "/freshet/tests/make_zip.py";
-    const int pid = freshet::SpawnProgram({L"/usr/bin/python3", platform::FromUtf8(script), platform::FromUtf8(spec)});
+    const int pid = freshet::SpawnProgram({L"/usr/bin/python3", platform::FromUtf8(script), platform::FromUtf8(plan)});
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(freshet::WaitForProgram(pid), 0) << spec;
+    ASSERT_EQ(freshet::WaitForProgram(pid), 0) << plan;
 }
 
 // A dialog whose steps do not start by themselves, for pictures of its states.

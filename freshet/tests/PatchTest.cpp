@@ -72,25 +72,25 @@ std::string Json(const std::string& text)
 // Writes the archive; `extra` adds keys to the description ("cut", "corrupt").
 void MakeZip(const fs::path& out, const std::vector<ZipEntry>& entries, const std::string& extra = "")
 {
-    std::string spec = "{\"out\":" + Json(out.string()) + ",\"entries\":[";
+    std::string plan = "{\"out\":" + Json(out.string()) + ",\"entries\":[";
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry& e = entries[i];
-        spec += (i ? ",{" : "{") + std::string("\"name\":") + Json(e.name);
+        plan += (i ? ",{" : "{") + std::string("\"name\":") + Json(e.name);
         if (e.dir)
-            spec += ",\"dir\":true";
+            plan += ",\"dir\":true";
         else if (!e.link.empty())
-            spec += ",\"link\":" + Json(e.link);
+            plan += ",\"link\":" + Json(e.link);
         else
-            spec += ",\"data\":" + Json(e.data) + ",\"mode\":" + std::to_string(e.mode);
+            plan += ",\"data\":" + Json(e.data) + ",\"mode\":" + std::to_string(e.mode);
         if (e.stored)
-            spec += ",\"stored\":true";
-        spec += "}";
+            plan += ",\"stored\":true";
+        plan += "}";
     }
-    spec += "]" + extra + "}";
+    plan += "]" + extra + "}";
     const std::string script = std::string(std::getenv("SUITE_SOURCE_DIR")) + "/freshet/tests/make_zip.py";
-    const int pid = freshet::SpawnProgram({L"/usr/bin/python3", platform::FromUtf8(script), platform::FromUtf8(spec)});
+    const int pid = freshet::SpawnProgram({L"/usr/bin/python3", platform::FromUtf8(script), platform::FromUtf8(plan)});
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(freshet::WaitForProgram(pid), 0) << spec;
+    ASSERT_EQ(freshet::WaitForProgram(pid), 0) << plan;
 }
 
 void Put(const fs::path& file, const std::string& bytes, fs::perms perms = fs::perms::none)

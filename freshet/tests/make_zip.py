@@ -11,10 +11,10 @@ import zipfile
 
 
 def main():
-    spec = json.loads(sys.argv[1])
-    out = spec["out"]
+    plan = json.loads(sys.argv[1])
+    out = plan["out"]
     with zipfile.ZipFile(out, "w") as z:
-        for e in spec["entries"]:
+        for e in plan["entries"]:
             info = zipfile.ZipInfo(e["name"], tuple(e.get("date", (2024, 5, 17, 10, 30, 0))))
             info.create_system = 3
             info.compress_type = zipfile.ZIP_STORED if e.get("stored") else zipfile.ZIP_DEFLATED
@@ -33,9 +33,9 @@ def main():
             else:
                 data = e.get("data", "").encode()
             z.writestr(info, data)
-    if "corrupt" in spec:
+    if "corrupt" in plan:
         with zipfile.ZipFile(out) as z:
-            info = z.getinfo(spec["corrupt"])
+            info = z.getinfo(plan["corrupt"])
         with open(out, "r+b") as f:
             f.seek(info.header_offset + 26)
             name_len = int.from_bytes(f.read(2), "little")
@@ -45,10 +45,10 @@ def main():
             b = f.read(1)
             f.seek(at)
             f.write(bytes([b[0] ^ 0xFF]))
-    if spec.get("cut"):
+    if plan.get("cut"):
         with open(out, "r+b") as f:
             f.seek(0, 2)
-            f.truncate(f.tell() - spec["cut"])
+            f.truncate(f.tell() - plan["cut"])
 
 
 if __name__ == "__main__":

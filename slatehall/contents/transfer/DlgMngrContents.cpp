@@ -108,16 +108,16 @@ void CDlgMngrContents::PreInitDialog()
     setWindowTitle(Q(kBoxCaption));
 
     const RECT client = platform::ToRECT(rect());
-    for (const ButtonSpec& spec : kButtons) {
-        CGdipButtonStyle& button = Button(spec.id);
-        const SkinLayoutItem& place = GetSkinLayout(static_cast<int>(spec.id));
-        const bool tooltip = spec.id == kCloseId;
-        button.Create(tooltip ? QString() : LangQString(spec.text), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
-                      CalcAnchoredRect(client, place), this, spec.id);
+    for (const ButtonSpec& entry : kButtons) {
+        CGdipButtonStyle& button = Button(entry.id);
+        const SkinLayoutItem& place = GetSkinLayout(static_cast<int>(entry.id));
+        const bool tooltip = entry.id == kCloseId;
+        button.Create(tooltip ? QString() : LangQString(entry.text), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
+                      CalcAnchoredRect(client, place), this, entry.id);
         button.SetImage(place.bitmap, place.frames);
         button.SizeToImage();
         if (tooltip)
-            button.SetToolTipText(LangQString(spec.text));
+            button.SetToolTipText(LangQString(entry.text));
         else if (const auto& font = GetSkinFont(0).font)
             button.setFont(*font);
     }

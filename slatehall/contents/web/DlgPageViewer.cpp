@@ -91,12 +91,12 @@ void CDlgPageViewer::PreInitDialog()
         {&m_closeButton, kCloseId, 0, WS_CHILD | WS_VISIBLE},
         {&m_modeButton, kModeId, kTextListMode, WS_CHILD | WS_VISIBLE},
     };
-    for (const ButtonSpec& spec : buttons) {
-        const SkinLayoutItem& row = GetSkinLayout(spec.id);
-        spec.button->Create(spec.text ? LangQString(spec.text) : QString(), spec.style, RECT{0, 0, row.cx, row.cy}, this,
-                            static_cast<UINT>(spec.id));
-        spec.button->SetImage(row.bitmap, row.frames);
-        spec.button->SizeToImage();
+    for (const ButtonSpec& entry : buttons) {
+        const SkinLayoutItem& row = GetSkinLayout(entry.id);
+        entry.button->Create(entry.text ? LangQString(entry.text) : QString(), entry.style, RECT{0, 0, row.cx, row.cy}, this,
+                            static_cast<UINT>(entry.id));
+        entry.button->SetImage(row.bitmap, row.frames);
+        entry.button->SizeToImage();
     }
     m_closeButton.SetToolTipText(LangQString(kTextClose));
     m_modeButton.setFont(font);
