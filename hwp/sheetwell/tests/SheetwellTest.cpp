@@ -270,7 +270,7 @@ TEST_F(SheetwellExports, TheLibreOfficeControlOpensSavesAndClosesWhatLibreOffice
  office:mimetype="application/vnd.oasis.opendocument.text">
 <office:body><office:text><text:p>An essay</text:p></office:text></office:body></office:document>
 )");
-    TestFolder::Write(t / "broken.hwp", std::string("HWP Document File V3.00 \x1a\x01\x02 broken"));
+    TestFolder::Write(t / "broken.hwp", std::string("HWP Document File V3.00 \x1a\x01\x02 broken\0\0", 36));
     const auto before = fs::file_size(essay);
 
     ASSERT_EQ(Sheetwell_Create(RECT{}, &owner), 1);

@@ -244,7 +244,7 @@ TEST(Wordmill, ADocumentOfThreePagesGivesThreePageReportsInOrderThenResult1)
 
     // A file LibreOffice cannot read: only the result, "0"; the folder stays.
     ListenerWindow second;
-    TestFolder::Write(t / "broken.hwp", std::string("HWP Document File V3.00 \x1a\x01\x02 broken"));
+    TestFolder::Write(t / "broken.hwp", std::string("HWP Document File V3.00 \x1a\x01\x02 broken\0\0", 36));
     const fs::path out2 = t / "broken-out";
     const WordmillRun failed = RunWordmill(second.GetSafeHwnd(), (t / "broken.hwp").string(), out2.string());
     ASSERT_TRUE(failed.finished);
