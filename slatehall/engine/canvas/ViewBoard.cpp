@@ -70,6 +70,7 @@ std::shared_ptr<IPacketCanvas> CViewBoard::PacketPort() const { return m_packetP
 
 CViewBoard::~CViewBoard()
 {
+    delete m_input.data();
     m_page.Unbind();
     DestroyChildWindows();
 }
@@ -79,8 +80,8 @@ void CViewBoard::OnInitialUpdate()
     m_lastExtent = {kInitialScrollSize, kInitialScrollSize};
     ApplyScrollSizes();
     m_initialised = TRUE;
-    if (g_inputInstaller)
-        g_inputInstaller(*this);
+    if (g_inputInstaller && !m_input)
+        m_input = g_inputInstaller(*this);
 }
 
 void CViewBoard::CreateDefaultWhiteboard(BOOL viewer, IBoardContainer* container, const std::wstring& boardId,

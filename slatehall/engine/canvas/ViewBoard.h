@@ -138,8 +138,9 @@ public:
     using FileServerFactory = std::function<IContentFileServer*(CViewBoard& canvas, int serverFolderMode)>;
     static void SetFileServerFactory(FileServerFactory factory);
     // Sets up pointer input on a canvas (the tools install it); runs once per canvas
-    // in OnInitialUpdate.
-    using InputInstaller = std::function<void(CViewBoard& canvas)>;
+    // in OnInitialUpdate. The object it returns is the canvas's and goes first when the
+    // canvas is destroyed, so its event filters never see a half-destroyed canvas.
+    using InputInstaller = std::function<QObject*(CViewBoard& canvas)>;
     static void SetInputInstaller(InputInstaller installer);
     // How long a received content deletion waits before it deletes (500 ms; tests
     // shorten it).
@@ -171,6 +172,7 @@ private:
     std::wstring m_boardName;
     CBoardPage m_page;
     stDRAW_DATA* m_drawData = nullptr;
+    QPointer<QObject> m_input;  // pointer input of the tools, owned
     QPointer<CDlgContentsList> m_contents;  // owned; its parent may be the host's list area
     IContentFileServer* m_fileServer = nullptr;
     IDocumentOutput* m_documentOutput = nullptr;

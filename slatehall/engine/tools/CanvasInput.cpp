@@ -68,9 +68,10 @@ void SetPageMenuRunner(PageMenuRunner runner) { g_menuRunner = std::move(runner)
 
 void InstallCanvasInput()
 {
-    CViewBoard::SetInputInstaller([](CViewBoard& view) {
-        if (!CCanvasInput::Of(view))
-            new CCanvasInput(view);
+    CViewBoard::SetInputInstaller([](CViewBoard& view) -> QObject* {
+        if (CCanvasInput* existing = CCanvasInput::Of(view))
+            return existing;
+        return new CCanvasInput(view);
     });
 }
 
@@ -81,7 +82,8 @@ const QString kInputName = QStringLiteral("slatehall.canvasInput");
 CCanvasInput::CCanvasInput(CViewBoard& view) : QObject(&view), m_view(view)
 {
     setObjectName(kInputName);
-    view.viewport()->installEventFilter(this);
+    m_viewport = view.viewport();
+    m_viewport->installEventFilter(this);
     view.installEventFilter(this);
     view.viewport()->setAcceptDrops(true);
     view.viewport()->setMouseTracking(true);
@@ -280,7 +282,9 @@ int PutStrokes(const wchar_t* text, int length, void*)
 
 bool CCanvasInput::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view.viewport())
+    if (event->type() == QEvent::Destroy || event->type() == QEvent::DeferredDelete)
+        return false;
+    if (watched == m_viewport)
         return ViewportEvent(event);
     if (watched == &m_view && event->type() == QEvent::FocusOut && m_buttonDown) {
         // Losing focus mid-drag ends the drag where the cursor is.

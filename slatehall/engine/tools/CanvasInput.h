@@ -74,6 +74,9 @@ private:
     void InkEnable(bool on);
 
     CViewBoard& m_view;
+    // The canvas's viewport, compared by address: while the canvas is being destroyed its
+    // scroll-area part is gone and must not be called to find the viewport.
+    QObject* m_viewport = nullptr;
     int m_lock = INPUT_NONE;
     BOOL m_buttonDown = FALSE;
     int m_ink = -1;
