@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
+
+#include <sys/socket.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -68,6 +71,12 @@ public:
     {
         boost::system::error_code ignored;
         m_acceptor.close(ignored);
+        // Wakes a read blocked on the accepted connection.
+        {
+            std::lock_guard lock(m_clientLock);
+            if (m_client >= 0)
+                ::shutdown(m_client, SHUT_RDWR);
+        }
         m_thread.join();
     }
     int Port() const { return m_port; }
@@ -80,20 +89,32 @@ private:
         boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream(m_io, m_tls);
         boost::system::error_code error;
         m_acceptor.accept(stream.next_layer(), error);
+        if (!error) {
+            std::lock_guard lock(m_clientLock);
+            m_client = stream.next_layer().native_handle();
+        }
         if (!error)
             stream.handshake(boost::asio::ssl::stream_base::server, error);
+        // Blocking reads, not a wait on the socket: the client's first record often
+        // arrives with its Finished message and is already read into the TLS layer
+        // when the handshake returns, so the socket would never turn readable for it.
         char buffer[4096];
-        while (!error && LoopbackPeer::WaitReadable(stream.next_layer().native_handle(), Ms(5000))) {
+        while (!error) {
             const std::size_t n = stream.read_some(boost::asio::buffer(buffer), error);
             if (!error)
                 boost::asio::write(stream, boost::asio::buffer(buffer, n), error);
         }
+        std::lock_guard lock(m_clientLock);
+        m_client = -1;
+        stream.next_layer().close(error);
     }
 
     boost::asio::io_context m_io;
     boost::asio::ssl::context m_tls;
     boost::asio::ip::tcp::acceptor m_acceptor;
     int m_port = 0;
+    std::mutex m_clientLock;
+    int m_client = -1;  // the accepted socket while it is open
     std::thread m_thread;
 };
 
