@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "testing/ChildProcess.h"
+#include "testing/ControlHex.h"
 
 class ClassroomServer {
 public:
@@ -128,27 +129,8 @@ public:
         return true;
     }
 
-    static std::string Hex(std::string_view bytes)
-    {
-        if (bytes.empty())
-            return "-";
-        static const char digits[] = "0123456789abcdef";
-        std::string out;
-        for (const unsigned char c : bytes) {
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-        return out;
-    }
-    static std::string Unhex(const std::string& hex)
-    {
-        std::string out;
-        if (hex == "-")
-            return out;
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-            out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-        return out;
-    }
+    static std::string Hex(std::string_view bytes) { return controlhex::Hex(bytes); }
+    static std::string Unhex(const std::string& hex) { return controlhex::Unhex(hex); }
 
 private:
     static std::filesystem::path ScriptFolder()

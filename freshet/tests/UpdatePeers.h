@@ -27,33 +27,14 @@
 #include <vector>
 
 #include "testing/ChildProcess.h"
+#include "testing/ControlHex.h"
 
 namespace peers {
 
 inline std::filesystem::path ProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
 
-inline std::string Hex(std::string_view bytes)
-{
-    if (bytes.empty())
-        return "-";
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-inline std::string Unhex(const std::string& hex)
-{
-    std::string out;
-    if (hex == "-")
-        return out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
+using controlhex::Hex;
+using controlhex::Unhex;
 
 // A loopback port that was free a moment ago (for peers that need a fixed port).
 inline int FreePort()
