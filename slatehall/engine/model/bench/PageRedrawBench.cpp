@@ -18,6 +18,7 @@
 #include "slatehall/engine/model/DrawPoly.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
+#include "slatehall/engine/model/bench/ObjectMix.h"
 
 namespace {
 
@@ -48,63 +49,12 @@ public:
     QImage pageLayer;
 };
 
-// A page of `count` objects as a lesson gathers them: mostly pen strokes and shapes,
-// some highlighting, text and lines, a few eraser strokes. Fixed seed.
+// A page of the benchmarks' object mix.
 std::unique_ptr<CObjectDrawing> MixedPage(int count)
 {
     auto page = std::make_unique<CObjectDrawing>(L"bench", L"page");
-    std::mt19937 random(20240607);
-    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    static const int kShapes[] = {DRAW_RECTANGLE,    DRAW_FILLED_RECTANGLE, DRAW_ELLIPSE,      DRAW_FILLED_ELLIPSE,
-                                  DRAW_TRIANGLE,     DRAW_RIGHT_TRIANGLE,   DRAW_PENTAGON,     DRAW_FILLED_HEXAGON,
-                                  DRAW_DIAMOND,      DRAW_FILLED_DIAMOND,   DRAW_ROUND_RECTANGLE};
-    static const int kLines[] = {DRAW_LINE, DRAW_ARROW_LINE, DRAW_DASHED_LINE, DRAW_AXES};
-    static const wchar_t* kTexts[] = {L"x + y = 12", L"Photosynthesis", L"Question 3\n(a) 42 (b) 17", L"Good!"};
-    for (int i = 0; i < count; ++i) {
-        const int pick = uniform(0, 99);
-        stDRAW_DATA data;
-        data.lineColor = RGB(uniform(0, 255), uniform(0, 255), uniform(0, 255));
-        data.fillColor = RGB(uniform(0, 255), uniform(0, 255), uniform(0, 255));
-        data.width = uniform(2, 8);
-        const int x = uniform(0, kPageWidth - 200);
-        const int y = uniform(0, kPageHeight - 150);
-        data.rect = {x + uniform(20, 200), y + uniform(20, 150), x, y};
-        std::vector<POINT> stroke;
-        if (pick < 35 || pick >= 98 || (pick >= 35 && pick < 45)) {
-            data.type = pick < 35 ? DRAW_PEN : pick < 45 ? DRAW_HIGHLIGHTER : DRAW_ERASER_PEN;
-            if (data.type == DRAW_HIGHLIGHTER)
-                data.width = 20;
-            if (data.type == DRAW_ERASER_PEN) {
-                data.lineColor = 0xFF00FF;
-                data.width = 20;
-            }
-            POINT p{x, y};
-            const int points = uniform(20, 60);
-            for (int k = 0; k < points; ++k) {
-                stroke.push_back(p);
-                p.x = std::clamp(p.x + uniform(-2, 8), 0, kPageWidth - 1);
-                p.y = std::clamp(p.y + uniform(-6, 6), 0, kPageHeight - 1);
-            }
-        } else if (pick < 78) {
-            data.type = kShapes[uniform(0, std::size(kShapes) - 1)];
-        } else if (pick < 88) {
-            data.type = DRAW_TEXT;
-            data.font.lfHeight = -uniform(14, 40);
-            data.font.lfWeight = 400;
-            data.text = kTexts[uniform(0, std::size(kTexts) - 1)];
-            data.rect = {x, y, x, y};
-        } else {
-            data.type = kLines[uniform(0, std::size(kLines) - 1)];
-        }
-        std::unique_ptr<CDrawObj> obj = CreateDrawObject(data);
-        if (auto* poly = dynamic_cast<CDrawPoly*>(obj.get())) {
-            for (POINT p : stroke)
-                poly->AddPoint(p);
-            poly->RecalcBounds();
-        }
-        obj->AssignOwner(L"bench", i + 1);
+    for (auto& obj : benchmix::MixedObjects(count, kPageWidth, kPageHeight))
         page->AddObject(obj.release());
-    }
     return page;
 }
 
