@@ -103,9 +103,7 @@ void AttachPacketHost(CDlgBoardContainer* container)
 // What the drawing settings record and the shared web view find of the board library.
 void InstallBoardRegistries()
 {
-    DrawTypeRegistry registry = BoardToolRegistry();
-    registry.findPacket = FindPacketPrototype;
-    SetDrawTypeRegistry(registry);
+    SetDrawTypeRegistry(BoardDrawTypeRegistry());
 
     WebBoardLink link;
     link.hasPacketPrototype = [](int type) { return FindPacketPrototype(type) != nullptr; };

@@ -19,8 +19,8 @@
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawTypes.h"
+#include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/settings/BoardSettings.h"
-#include "slatehall/engine/tools/PointerPackets.h"
 #include "slatehall/engine/tools/Strokeloom.h"
 #include "slatehall/engine/tools/ToolCursors.h"
 #include "slatehall/engine/tools/ToolObj.h"
@@ -135,8 +135,8 @@ void CCanvasInput::PointerDown(UINT flags, POINT client, int source)
             m_buttonDown = TRUE;
             m_lock = source;
             stDRAW_DATA* data = m_view.GetDrawData();
-            if (data && data->tool && data->tool->OnLButtonDown(m_view, flags, client) && data->type == DRAW_POINTER)
-                PointerPacketDown(m_view, flags, client);
+            if (data && data->tool && data->tool->OnLButtonDown(m_view, flags, client) && data->packet)
+                data->packet->OnPointerDown(flags, p);
             return;
         }
     }
@@ -152,8 +152,8 @@ void CCanvasInput::PointerUp(UINT flags, POINT client, int source)
         return;
     if (GetBoardSettings().authorityMode != 0) {
         stDRAW_DATA* data = m_view.GetDrawData();
-        if (data && data->tool && data->tool->OnLButtonUp(m_view, flags, client) && data->type == DRAW_POINTER)
-            PointerPacketUp(m_view, flags, client);
+        if (data && data->tool && data->tool->OnLButtonUp(m_view, flags, client) && data->packet)
+            data->packet->OnPointerUp(flags, m_view.ClientToDoc(client));
         m_buttonDown = FALSE;
         m_lock = INPUT_NONE;
         return;
@@ -172,14 +172,14 @@ void CCanvasInput::PointerMove(UINT flags, POINT client, int source)
         const POINT p = m_view.ClientToDoc(client);
         stDRAW_DATA* data = m_view.GetDrawData();
         if (m_view.Page().PageRect().contains(p.x, p.y)) {
-            if (data && data->tool && data->tool->OnMouseMove(m_view, flags, client) && data->type == DRAW_POINTER)
-                PointerPacketMove(m_view, flags, client);
+            if (data && data->tool && data->tool->OnMouseMove(m_view, flags, client) && data->packet)
+                data->packet->OnPointerMove(flags, p);
             return;
         }
         if (!g_penMode)
             SetViewCursor(kCursorArrow);
-        if (data && data->type == DRAW_POINTER)
-            PointerPacketMove(m_view, flags, client);
+        if (data && data->type == DRAW_POINTER && data->packet)
+            data->packet->OnPointerMove(flags, p);
         return;
     }
     if (!g_penMode)

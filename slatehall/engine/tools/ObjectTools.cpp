@@ -9,7 +9,7 @@
 #include "slatehall/engine/model/DrawHistoryRecords.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
-#include "slatehall/engine/tools/OutgoingPackets.h"
+#include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/tools/ToolCursors.h"
 
 namespace {
@@ -56,47 +56,61 @@ void Forget(CDrawFocusRect* focus, const CDrawObj* obj)
         focus->ForgetTargets({obj});
 }
 
+// Repaints `rect` with the focus outline's margin around it.
+void InvalidateAround(CViewBoard& view, const RECT& rect) { view.InvalidateDocRect(Grow(rect, kMargin)); }
+
+// `base` as a record of `type` aimed at `target`: its rectangle, identity and pointer,
+// with the offset of a move.
+stDRAW_DATA TargetRecord(stDRAW_DATA base, int type, CDrawObj* target, int dx, int dy)
+{
+    base.type = type;
+    base.rect = target->GetRect();
+    base.targetOwner = target->GetOwner();
+    base.targetNumber = target->GetNumber();
+    base.target = target;
+    base.dx = dx;
+    base.dy = dy;
+    return base;
+}
+
+// The object a received record names by owner and number, with the record's rectangle
+// and target set to it; null when the page has no such object.
+CDrawObj* AimAtTarget(CViewBoard& view, stDRAW_DATA& record)
+{
+    CObjectDrawing* drawing = view.Page().Drawing();
+    CDrawObj* target = drawing ? drawing->FindObject(record.targetOwner.c_str(), record.targetNumber) : nullptr;
+    if (target) {
+        record.rect = target->GetRect();
+        record.target = target;
+    }
+    return target;
+}
+
 }  // namespace
 
 // ---- CToolEraserObj ----------------------------------------------------------------
 
 CToolEraserObj::~CToolEraserObj() = default;
 
-void CToolEraserObj::RemoveFocus()
-{
-    if (m_focus && m_focusView)
-        m_focusView->RemoveLiveObject(m_focus.get());
-    m_focus.reset();
-}
-
 void CToolEraserObj::ForgetObject(const CDrawObj* obj) { Forget(m_focus.get(), obj); }
 
-int CToolEraserObj::OnLButtonDown(CViewBoard& view, UINT, POINT point)
+int CToolEraserObj::OnLButtonDown(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, kCursorEraserObject);
-    CaptureMouse(view);
-    m_capturing = TRUE;
-    MarkModified(view);
-    if (!view.GetDrawData() || !HasPageLayer(view))
+    if (!StartCapture(view, flags, point) || !HasPageLayer(view))
         return 0;
-    RemoveFocus();
     const POINT p = view.ClientToDoc(point);
     CObjectDrawing* drawing = view.Page().Drawing();
     CDrawObj* hit = drawing ? drawing->ObjectAtPoint(p.x, p.y) : nullptr;
-    m_focus = FocusOn(hit ? hit->GetBounds() : RECT{0, 0, 0, 0}, kEraseFocusColor, nullptr);
-    m_focusView = &view;
-    view.AddLiveObject(m_focus.get());
-    view.InvalidateDocRect(Grow(m_focus->GetRect(), kMargin));
+    m_focus.Show(view, FocusOn(hit ? hit->GetBounds() : RECT{0, 0, 0, 0}, kEraseFocusColor, nullptr));
+    InvalidateAround(view, m_focus->GetRect());
     return 1;
 }
 
 int CToolEraserObj::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, kCursorEraserObject);
-    if (!m_capturing)
-        return 0;
-    MarkModified(view);
-    if (!view.GetDrawData())
+    if (!TrackCapture(view, flags, point))
         return 0;
     if (!(flags & MK_LBUTTON_FLAG))
         return 1;
@@ -112,44 +126,29 @@ int CToolEraserObj::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
         return 1;
     const RECT now = hit ? hit->GetBounds() : RECT{0, 0, 0, 0};
     m_focus->SetRect(now);
-    view.InvalidateDocRect(Grow(Union(old, now), kMargin));
+    InvalidateAround(view, Union(old, now));
     return 1;
 }
 
-int CToolEraserObj::OnLButtonUp(CViewBoard& view, UINT, POINT point)
+int CToolEraserObj::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
 {
-    ReleaseMouse(view);
-    if (!m_capturing)
-        return 0;
-    m_capturing = FALSE;
-    MarkModified(view);
-    stDRAW_DATA* data = view.GetDrawData();
-    if (!data)
+    if (!EndCapture(view, flags, point))
         return 0;
     const POINT p = view.ClientToDoc(point);
     CObjectDrawing* drawing = view.Page().Drawing();
     // The object under the pointer at release is the one erased.
     CDrawObj* target = drawing ? drawing->ObjectAtPoint(p.x, p.y) : nullptr;
+    m_focus.Hide(kMargin);
     if (target) {
-        if (m_focus)
-            view.InvalidateDocRect(Grow(m_focus->GetRect(), kMargin));
-        RemoveFocus();
-        stDRAW_DATA record;
-        SetDrawType(&record, DRAW_ERASER_OBJECT);
-        record.targetOwner = target->GetOwner();
-        record.targetNumber = target->GetNumber();
-        record.rect = target->GetRect();
-        record.target = target;
-        auto* eraser = new CDrawEraserObj(record);
+        stDRAW_DATA base;
+        SetDrawType(&base, DRAW_ERASER_OBJECT);
+        auto* eraser = new CDrawEraserObj(TargetRecord(base, DRAW_ERASER_OBJECT, target, 0, 0));
         eraser->AssignOwner(nullptr, -1);
         target->SetErased(TRUE);
-        boardpkt::SendObjTouchPacket(target->GetOwner(), eraser->GetOwner(), DRAW_ERASER_OBJECT, eraser->GetNumber(), 3,
-                                     target->GetNumber(), 0, 0);
+        SendObjTouchPacket(target->GetOwner(), eraser->GetOwner(), DRAW_ERASER_OBJECT, eraser->GetNumber(), 3,
+                           target->GetNumber(), 0, 0);
         view.RebuildPageLayer(target);
         view.AddObject(eraser);
-    } else if (m_focus) {
-        view.InvalidateDocRect(Grow(m_focus->GetRect(), kMargin));
-        RemoveFocus();
     }
     return 1;
 }
@@ -157,14 +156,9 @@ int CToolEraserObj::OnLButtonUp(CViewBoard& view, UINT, POINT point)
 void CToolEraserObj::DrawData(CViewBoard& view, stDRAW_DATA* record)
 {
     MarkModified(view);
-    CObjectDrawing* drawing = view.Page().Drawing();
-    if (!drawing)
-        return;
-    CDrawObj* target = drawing->FindObject(record->targetOwner.c_str(), record->targetNumber);
+    CDrawObj* target = AimAtTarget(view, *record);
     if (!target)
         return;
-    record->rect = target->GetRect();
-    record->target = target;
     auto* eraser = new CDrawEraserObj(*record);
     eraser->AssignOwner(record->owner.c_str(), record->number);
     target->SetErased(TRUE);
@@ -176,24 +170,14 @@ void CToolEraserObj::DrawData(CViewBoard& view, stDRAW_DATA* record)
 
 CToolMoveObj::~CToolMoveObj() = default;
 
-void CToolMoveObj::RemoveFocus()
-{
-    if (m_focus && m_focusView)
-        m_focusView->RemoveLiveObject(m_focus.get());
-    m_focus.reset();
-}
-
 void CToolMoveObj::ForgetObject(const CDrawObj* obj) { Forget(m_focus.get(), obj); }
 
-int CToolMoveObj::OnLButtonDown(CViewBoard& view, UINT, POINT point)
+int CToolMoveObj::OnLButtonDown(CViewBoard& view, UINT flags, POINT point)
 {
-    CaptureMouse(view);
-    m_capturing = TRUE;
-    MarkModified(view);
     CObjectDrawing* drawing = view.Page().Drawing();
-    if (!view.GetDrawData() || !HasPageLayer(view) || !drawing)
+    if (!StartCapture(view, flags, point) || !HasPageLayer(view) || !drawing)
         return 0;
-    RemoveFocus();
+    m_focus.Drop();
     const POINT p = view.ClientToDoc(point);
     CDrawObj* hit = drawing->ObjectAtPoint(p.x, p.y);
     if (!hit)
@@ -201,19 +185,14 @@ int CToolMoveObj::OnLButtonDown(CViewBoard& view, UINT, POINT point)
     SetCursor(view, kCursorMove);
     m_ghost = hit->GetBounds();
     m_last = p;
-    m_focus = FocusOn(hit->GetBounds(), kMoveFocusColor, hit);
-    m_focusView = &view;
-    view.AddLiveObject(m_focus.get());
-    view.InvalidateDocRect(Grow(m_ghost, kMargin));
+    m_focus.Show(view, FocusOn(hit->GetBounds(), kMoveFocusColor, hit));
+    InvalidateAround(view, m_ghost);
     return 1;
 }
 
 int CToolMoveObj::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
 {
-    if (!m_capturing)
-        return 0;
-    MarkModified(view);
-    if (!view.GetDrawData() || !view.Page().Drawing())
+    if (!TrackCapture(view, flags, point) || !view.Page().Drawing())
         return 0;
     if (!(flags & MK_LBUTTON_FLAG))
         return 1;
@@ -226,19 +205,14 @@ int CToolMoveObj::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
     m_last = p;
     const RECT old = m_focus->GetRect();
     m_focus->SetRect(m_ghost);
-    view.InvalidateDocRect(Union(Grow(old, kMargin), Grow(m_ghost, kMargin)));
+    InvalidateAround(view, Union(old, m_ghost));
     return 1;
 }
 
-int CToolMoveObj::OnLButtonUp(CViewBoard& view, UINT, POINT)
+int CToolMoveObj::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, kCursorArrow);
-    ReleaseMouse(view);
-    if (!m_capturing)
-        return 0;
-    m_capturing = FALSE;
-    MarkModified(view);
-    stDRAW_DATA* data = view.GetDrawData();
+    stDRAW_DATA* data = EndCapture(view, flags, point);
     if (!data || !m_focus)
         return 0;
     CObjectDrawing* drawing = view.Page().Drawing();
@@ -250,42 +224,25 @@ int CToolMoveObj::OnLButtonUp(CViewBoard& view, UINT, POINT)
         const int dy = m_ghost.top - target->GetBounds().top;
         if (dx != 0 || dy != 0) {
             target->Offset(dx, dy);
-            stDRAW_DATA copy = *data;
-            copy.type = DRAW_MOVE_OBJECT;
-            copy.rect = target->GetRect();
-            copy.targetOwner = target->GetOwner();
-            copy.targetNumber = target->GetNumber();
-            copy.dx = dx;
-            copy.dy = dy;
-            copy.target = target;
-            auto* move = new CDrawMoveObj(copy);
+            auto* move = new CDrawMoveObj(TargetRecord(*data, DRAW_MOVE_OBJECT, target, dx, dy));
             move->AssignOwner(nullptr, -1);
-            RemoveFocus();
-            boardpkt::SendObjTouchPacket(target->GetOwner(), move->GetOwner(), DRAW_MOVE_OBJECT, move->GetNumber(), 4,
-                                         target->GetNumber(), dx, dy);
+            m_focus.Drop();
+            SendObjTouchPacket(target->GetOwner(), move->GetOwner(), DRAW_MOVE_OBJECT, move->GetNumber(), 4,
+                               target->GetNumber(), dx, dy);
             view.AddObject(move);
             view.RebuildPageLayer(nullptr);
         }
     }
-    if (m_focus) {
-        const RECT r = Grow(m_focus->GetRect(), kMargin);
-        RemoveFocus();
-        view.InvalidateDocRect(r);
-    }
+    m_focus.Hide(kMargin);
     return 1;
 }
 
 void CToolMoveObj::DrawData(CViewBoard& view, stDRAW_DATA* record)
 {
     MarkModified(view);
-    CObjectDrawing* drawing = view.Page().Drawing();
-    if (!drawing)
-        return;
-    CDrawObj* target = drawing->FindObject(record->targetOwner.c_str(), record->targetNumber);
+    CDrawObj* target = AimAtTarget(view, *record);
     if (!target)
         return;
-    record->rect = target->GetRect();
-    record->target = target;
     auto* move = new CDrawMoveObj(*record);
     move->AssignOwner(record->owner.c_str(), record->number);
     target->Offset(record->dx, record->dy);
@@ -327,32 +284,20 @@ void CToolMoveObjGroup::ClearSelection()
 
 void CToolMoveObjGroup::ShowMarquee(CViewBoard& view, const RECT& rect)
 {
-    if (!m_band || m_bandView != &view) {
+    if (!m_band || m_band.View() != &view) {
         HideMarquee();
-        m_band = FocusOn(rect, 0, nullptr);
-        m_bandView = &view;
-        view.AddLiveObject(m_band.get());
+        m_band.Show(view, FocusOn(rect, 0, nullptr));
     }
     const RECT old = m_band->GetRect();
     m_band->SetRect(rect);
     view.InvalidateDocRect(Grow(Union(old, rect), 2));
 }
 
-void CToolMoveObjGroup::HideMarquee()
-{
-    if (m_band && m_bandView) {
-        m_bandView->InvalidateDocRect(Grow(m_band->GetRect(), 2));
-        m_bandView->RemoveLiveObject(m_band.get());
-    }
-    m_band.reset();
-}
+void CToolMoveObjGroup::HideMarquee() { m_band.Hide(2); }
 
-int CToolMoveObjGroup::OnLButtonDown(CViewBoard& view, UINT, POINT point)
+int CToolMoveObjGroup::OnLButtonDown(CViewBoard& view, UINT flags, POINT point)
 {
-    CaptureMouse(view);
-    m_capturing = TRUE;
-    MarkModified(view);
-    if (!view.GetDrawData() || !HasPageLayer(view) || !view.Page().Drawing())
+    if (!StartCapture(view, flags, point) || !HasPageLayer(view) || !view.Page().Drawing())
         return 0;
     const POINT p = view.ClientToDoc(point);
     const bool onSelection =
@@ -372,10 +317,7 @@ int CToolMoveObjGroup::OnLButtonDown(CViewBoard& view, UINT, POINT point)
 
 int CToolMoveObjGroup::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
 {
-    if (!m_capturing)
-        return 0;
-    MarkModified(view);
-    if (!view.GetDrawData() || !view.Page().Drawing())
+    if (!TrackCapture(view, flags, point) || !view.Page().Drawing())
         return 0;
     if (!(flags & MK_LBUTTON_FLAG))
         return 1;
@@ -394,21 +336,16 @@ int CToolMoveObjGroup::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
         const RECT old = focus->GetRect();
         const RECT now{old.left + dx, old.top + dy, old.right + dx, old.bottom + dy};
         focus->SetRect(now);
-        all = Union(all, Union(Grow(old, kMargin), Grow(now, kMargin)));
+        all = Union(all, Union(old, now));
     }
-    view.InvalidateDocRect(all);
+    InvalidateAround(view, all);
     return 1;
 }
 
-int CToolMoveObjGroup::OnLButtonUp(CViewBoard& view, UINT, POINT)
+int CToolMoveObjGroup::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, kCursorArrow);
-    ReleaseMouse(view);
-    if (!m_capturing)
-        return 0;
-    m_capturing = FALSE;
-    MarkModified(view);
-    stDRAW_DATA* data = view.GetDrawData();
+    stDRAW_DATA* data = EndCapture(view, flags, point);
     if (!data)
         return 0;
     if (m_selectionActive) {
@@ -430,15 +367,7 @@ int CToolMoveObjGroup::OnLButtonUp(CViewBoard& view, UINT, POINT)
             if (dx == 0 && dy == 0)
                 continue;
             target->Offset(dx, dy);
-            stDRAW_DATA one = *data;
-            one.type = DRAW_MOVE_OBJECT;
-            one.rect = target->GetRect();
-            one.targetOwner = target->GetOwner();
-            one.targetNumber = target->GetNumber();
-            one.target = target;
-            one.dx = dx;
-            one.dy = dy;
-            group->AddMove(std::make_unique<CDrawMoveObj>(one));
+            group->AddMove(std::make_unique<CDrawMoveObj>(TargetRecord(*data, DRAW_MOVE_OBJECT, target, dx, dy)));
             moved.push_back(target->GetNumber());
             lastOwner = target->GetOwner();
             lastDx = dx;
@@ -447,8 +376,8 @@ int CToolMoveObjGroup::OnLButtonUp(CViewBoard& view, UINT, POINT)
                 break;
         }
         if (!moved.empty())
-            boardpkt::SendObjTouchGroupPacket(lastOwner, moved, group->GetOwner(), group->GetNumber(),
-                                              static_cast<int>(moved.size()), lastDx, lastDy);
+            SendObjTouchGroupPacket(lastOwner, moved, group->GetOwner(), group->GetNumber(),
+                                    static_cast<int>(moved.size()), lastDx, lastDy);
         view.AddObject(group);
         view.RebuildPageLayer(nullptr);
         ClearSelection();
@@ -469,7 +398,7 @@ int CToolMoveObjGroup::OnLButtonUp(CViewBoard& view, UINT, POINT)
             break;
         auto focus = FocusOn(obj->GetBounds(), kMoveFocusColor, obj);
         view.AddLiveObject(focus.get());
-        view.InvalidateDocRect(Grow(focus->GetRect(), kMargin));
+        InvalidateAround(view, focus->GetRect());
         m_selection.push_back(std::move(focus));
         m_selectionView = &view;
         m_selectionActive = TRUE;
@@ -493,12 +422,7 @@ void CToolMoveObjGroup::DrawData(CViewBoard& view, stDRAW_DATA* record)
         CDrawObj* obj = drawing->FindObject(record->targetOwner.c_str(), numbers[i]);
         if (!obj)
             continue;
-        stDRAW_DATA one = *record;
-        one.type = DRAW_MOVE_OBJECT;
-        one.rect = obj->GetRect();
-        one.targetNumber = obj->GetNumber();
-        one.target = obj;
-        group->AddMove(std::make_unique<CDrawMoveObj>(one));
+        group->AddMove(std::make_unique<CDrawMoveObj>(TargetRecord(*record, DRAW_MOVE_OBJECT, obj, record->dx, record->dy)));
         obj->Offset(record->dx, record->dy);
     }
     view.AddObject(group);
@@ -507,32 +431,21 @@ void CToolMoveObjGroup::DrawData(CViewBoard& view, stDRAW_DATA* record)
 
 // ---- CToolPointer ------------------------------------------------------------------
 
-int CToolPointer::OnLButtonDown(CViewBoard& view, UINT, POINT)
+int CToolPointer::OnLButtonDown(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, kCursorPointer);
-    CaptureMouse(view);
-    m_capturing = TRUE;
-    MarkModified(view);
-    return view.GetDrawData() ? 1 : 0;
+    return StartCapture(view, flags, point) ? 1 : 0;
 }
 
-int CToolPointer::OnMouseMove(CViewBoard& view, UINT, POINT)
+int CToolPointer::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, m_capturing ? kCursorPointer : kCursorArrow);
-    if (!m_capturing)
-        return 0;
-    MarkModified(view);
-    return view.GetDrawData() ? 1 : 0;
+    return TrackCapture(view, flags, point) ? 1 : 0;
 }
 
-int CToolPointer::OnLButtonUp(CViewBoard& view, UINT, POINT)
+int CToolPointer::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
 {
-    ReleaseMouse(view);
-    if (!m_capturing)
-        return 0;
-    m_capturing = FALSE;
-    MarkModified(view);
-    if (!view.GetDrawData())
+    if (!EndCapture(view, flags, point))
         return 0;
     SetCursor(view, kCursorArrow);
     return 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "slatehall/engine/model/DrawFocusRect.h"
+#include "slatehall/engine/tools/LiveObject.h"
 #include "slatehall/engine/tools/ToolObj.h"
 
 class CToolEraserObj : public CToolObj {
@@ -20,10 +21,7 @@ public:
     void ForgetObject(const CDrawObj* obj) override;
 
 private:
-    void RemoveFocus();
-
-    std::unique_ptr<CDrawFocusRect> m_focus;
-    QPointer<CViewBoard> m_focusView;
+    CLiveObject<CDrawFocusRect> m_focus;
 };
 
 class CToolMoveObj : public CToolObj {
@@ -37,12 +35,9 @@ public:
     void ForgetObject(const CDrawObj* obj) override;
 
 private:
-    void RemoveFocus();
-
     POINT m_last{0, 0};
     RECT m_ghost{0, 0, 0, 0};
-    std::unique_ptr<CDrawFocusRect> m_focus;
-    QPointer<CViewBoard> m_focusView;
+    CLiveObject<CDrawFocusRect> m_focus;
 };
 
 class CToolMoveObjGroup : public CToolObj {
@@ -72,8 +67,7 @@ private:
     BOOL m_selectionActive = FALSE;
     std::vector<std::unique_ptr<CDrawFocusRect>> m_selection;  // each in the live list
     QPointer<CViewBoard> m_selectionView;
-    std::unique_ptr<CDrawFocusRect> m_band;  // the rubber band's dotted outline
-    QPointer<CViewBoard> m_bandView;
+    CLiveObject<CDrawFocusRect> m_band;  // the rubber band's dotted outline
 };
 
 class CToolPointer : public CToolObj {

@@ -10,9 +10,9 @@
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
+#include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "slatehall/engine/tools/CanvasInput.h"
-#include "slatehall/engine/tools/OutgoingPackets.h"
 #include "slatehall/engine/tools/ToolCursors.h"
 
 namespace {
@@ -21,7 +21,9 @@ constexpr COLORREF kEraserColor = 0xFF00FF;  // magenta: the eraser's transparen
 constexpr int kEraserWidth = 20;
 unsigned g_chunkPauseMs = 2;
 
-bool IsEndMarker(POINT p) { return p.x == boardpkt::kEndMarker.x && p.y == boardpkt::kEndMarker.y; }
+constexpr POINT kEndMarker{boardpkt::kStrokeEndMark, boardpkt::kStrokeEndMark};
+
+bool IsEndMarker(POINT p) { return p.x == kEndMarker.x && p.y == kEndMarker.y; }
 
 QRect ToQRect(const RECT& r)
 {
@@ -86,50 +88,61 @@ public:
 
 int StrokeChunkSize() { return GetBoardSettings().project == kProjectSubViews ? 19 : 10; }
 
-// ---- CToolRect ---------------------------------------------------------------------
+// ---- rectangle-based tools, shared -------------------------------------------------
 
-CToolRect::~CToolRect() = default;
-
-void CToolRect::DropLiveShape()
-{
-    if (!m_live)
-        return;
-    if (m_liveView)
-        m_liveView->RemoveLiveObject(m_live.get());
-    m_live.reset();
-}
-
-void CToolRect::ForgetObject(const CDrawObj* obj)
+void CToolShapeBase::ForgetObject(const CDrawObj* obj)
 {
     if (obj == m_historyCopy)
         m_historyCopy = nullptr;
 }
 
-int CToolRect::OnLButtonDown(CViewBoard& view, UINT, POINT point)
+void CToolShapeBase::RecordShape(CViewBoard& view, CDrawRect* copy, int type, const stDRAW_DATA& settings,
+                                 const RECT& rect)
+{
+    copy->AssignOwner(nullptr, -1);
+    copy->SetRect(rect);
+    const std::wstring owner = copy->GetOwner();
+    const int number = copy->GetNumber();
+    m_historyCopy = copy;
+    view.AddObject(copy);
+    CPktRect::OnLButtonUp(owner, type, settings.lineColor, settings.fillColor, settings.width, number, rect.left,
+                          rect.top, rect.right, rect.bottom);
+}
+
+void CToolShapeBase::ReceiveShape(CViewBoard& view, const stDRAW_DATA& record)
+{
+    if (QImage* layer = view.Page().PageLayer()) {
+        CDrawRect temporary(record);
+        QPainter dc(layer);
+        temporary.Draw(dc, &view.Page());
+        dc.end();
+        view.InvalidateObject(&temporary);
+    }
+    auto* kept = new CDrawRect(record);
+    kept->AssignOwner(record.owner.c_str(), record.number);
+    view.AddObject(kept);
+}
+
+// ---- CToolRect ---------------------------------------------------------------------
+
+CToolRect::~CToolRect() = default;
+
+int CToolRect::OnLButtonDown(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, kCursorShape);
-    CaptureMouse(view);
-    m_capturing = TRUE;
-    MarkModified(view);
-    stDRAW_DATA* data = view.GetDrawData();
+    stDRAW_DATA* data = StartCapture(view, flags, point);
     if (!data)
         return 0;
     const POINT p = view.ClientToDoc(point);
-    DropLiveShape();
     data->rect = {p.x, p.y, p.x, p.y};
-    m_live = std::make_unique<CDrawRect>(*data);
-    m_liveView = &view;
-    view.AddLiveObject(m_live.get());
+    m_live.Show(view, std::make_unique<CDrawRect>(*data));
     return 1;
 }
 
 int CToolRect::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, kCursorShape);
-    if (!m_capturing)
-        return 0;
-    MarkModified(view);
-    if (!view.GetDrawData())
+    if (!TrackCapture(view, flags, point))
         return 0;
     if (!m_live || !(flags & MK_LBUTTON_FLAG))
         return 1;
@@ -140,14 +153,9 @@ int CToolRect::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
     return 1;
 }
 
-int CToolRect::OnLButtonUp(CViewBoard& view, UINT, POINT point)
+int CToolRect::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
 {
-    ReleaseMouse(view);
-    if (!m_capturing)
-        return 0;
-    m_capturing = FALSE;
-    MarkModified(view);
-    stDRAW_DATA* data = view.GetDrawData();
+    stDRAW_DATA* data = EndCapture(view, flags, point);
     if (!data)
         return 0;
     const POINT p = view.ClientToDoc(point);
@@ -155,36 +163,20 @@ int CToolRect::OnLButtonUp(CViewBoard& view, UINT, POINT point)
         return 1;
     auto* copy = new CDrawRect(*data);
     copy->MoveFirstCorner(p);
-    copy->AssignOwner(nullptr, -1);
-    copy->SetRect(m_live->GetRect());
-    const std::wstring owner = copy->GetOwner();
-    const int number = copy->GetNumber();
-    m_historyCopy = copy;
-    view.AddObject(copy);
+    RecordShape(view, copy, m_id, *data, m_live->GetRect());
     if (QImage* layer = view.Page().PageLayer()) {
         QPainter dc(layer);
         m_live->Draw(dc, nullptr);
     }
     view.InvalidateObject(m_live.get());
-    view.RemoveLiveObject(m_live.get());
-    boardpkt::SendRectPacket(owner, m_id, data->lineColor, data->fillColor, data->width, number, m_live->GetRect());
-    m_live.reset();
+    m_live.Drop();
     return 1;
 }
 
 void CToolRect::DrawData(CViewBoard& view, stDRAW_DATA* record)
 {
     MarkModified(view);
-    if (QImage* layer = view.Page().PageLayer()) {
-        CDrawRect temporary(*record);
-        QPainter dc(layer);
-        temporary.Draw(dc, nullptr);
-        dc.end();
-        view.InvalidateObject(&temporary);
-    }
-    auto* kept = new CDrawRect(*record);
-    kept->AssignOwner(record->owner.c_str(), record->number);
-    view.AddObject(kept);
+    ReceiveShape(view, *record);
 }
 
 // ---- stroke tools, shared ----------------------------------------------------------
@@ -198,7 +190,55 @@ void CToolStrokeBase::ForgetObject(const CDrawObj* obj)
 }
 
 bool CToolStrokeBase::SurfaceChanged(CViewBoard& view) const { return view.Page().PageLayer() != m_surface; }
-void CToolStrokeBase::RememberSurface(CViewBoard& view) { m_surface = view.Page().PageLayer(); }
+
+void CToolStrokeBase::StartStroke(CViewBoard& view, const stDRAW_DATA& settings, POINT p)
+{
+    const POINT next{p.x + 1, p.y};
+    m_stroke = new CDrawPoly(settings);
+    m_stroke->AssignOwner(nullptr, -1);
+    m_strokeOwner = m_stroke->GetOwner();
+    m_strokeNumber = m_stroke->GetNumber();
+    m_stroke->BeginDrawing();
+    m_segment.SetDrawSettings(settings);
+    m_segment.AddPoint(p);
+    m_stroke->AddPoint(p);
+    m_outgoing.clear();
+    m_outgoing.push_back(p);
+    m_outgoing.push_back(next);
+    m_segment.AddPoint(next);
+    m_segment.RecalcBounds();
+    m_stroke->AddPoint(next);
+    m_surface = view.Page().PageLayer();
+}
+
+bool CToolStrokeBase::RestartOnNewPage(CViewBoard& view, UINT flags, POINT point)
+{
+    if (!SurfaceChanged(view))
+        return false;
+    FinishHistoryStroke();
+    OnLButtonDown(view, flags, point);
+    return true;
+}
+
+bool CToolStrokeBase::QueuePoint(const stDRAW_DATA& data, POINT p)
+{
+    m_outgoing.push_back(p);
+    if (static_cast<int>(m_outgoing.size()) < StrokeChunkSize())
+        return false;
+    SendChunk(data);
+    m_outgoing.clear();
+    m_outgoing.push_back(p);
+    return true;
+}
+
+void CToolStrokeBase::EndStroke(const stDRAW_DATA& data)
+{
+    FinishHistoryStroke();
+    m_outgoing.push_back(kEndMarker);
+    SendChunk(data);
+    m_outgoing.clear();
+    m_stroke = nullptr;
+}
 
 void CToolStrokeBase::FinishHistoryStroke()
 {
@@ -212,7 +252,7 @@ void CToolStrokeBase::FinishHistoryStroke()
 void CToolStrokeBase::SendChunk(const stDRAW_DATA& data)
 {
     // A stroke the page has deleted meanwhile still ends on the other boards.
-    boardpkt::SendStrokePacket(m_outgoing, m_strokeOwner, m_id, data.lineColor, data.width, m_strokeNumber);
+    CPktPoly::Send(m_outgoing, m_strokeOwner, m_id, data.lineColor, data.width, m_strokeNumber);
 }
 
 bool CToolStrokeBase::AppendUntilMarker(CDrawPoly& poly, const stDRAW_DATA& record, bool pad)
@@ -254,6 +294,21 @@ void CToolStrokeBase::ApplyRemote(CViewBoard& view, const stDRAW_DATA& record, b
         m_remote[record.owner] = remote;
 }
 
+void CToolStrokeBase::ReceiveStroke(CViewBoard& view, const stDRAW_DATA& record, bool pad)
+{
+    MarkModified(view);
+    if (QImage* layer = view.Page().PageLayer()) {
+        CDrawPoly temporary(record);
+        AppendUntilMarker(temporary, record, pad);
+        QPainter dc(layer);
+        temporary.Draw(dc, &view.Page());
+        dc.end();
+        view.InvalidateObject(&temporary);
+    }
+    ApplyRemote(view, record, pad);
+    view.RefreshPointerWindow();
+}
+
 // ---- CToolPoly ---------------------------------------------------------------------
 
 void CToolPoly::SetChunkPause(unsigned milliseconds) { g_chunkPauseMs = milliseconds; }
@@ -280,33 +335,15 @@ void CToolPoly::DrawSegment(CViewBoard& view)
     view.InvalidateObject(&m_segment);
 }
 
-int CToolPoly::OnLButtonDown(CViewBoard& view, UINT, POINT point)
+int CToolPoly::OnLButtonDown(CViewBoard& view, UINT flags, POINT point)
 {
     SetToolCursor(view);
-    CaptureMouse(view);
-    m_capturing = TRUE;
-    MarkModified(view);
-    stDRAW_DATA* data = view.GetDrawData();
+    stDRAW_DATA* data = StartCapture(view, flags, point);
     if (!data || !HasPageLayer(view))
         return 0;
     const POINT p = view.ClientToDoc(point);
-    const POINT next{p.x + 1, p.y};
     data->rect = {p.x, p.y, p.x, p.y};
-    m_stroke = new CDrawPoly(*data);
-    m_stroke->AssignOwner(nullptr, -1);
-    m_strokeOwner = m_stroke->GetOwner();
-    m_strokeNumber = m_stroke->GetNumber();
-    m_stroke->BeginDrawing();
-    m_segment.SetDrawSettings(*data);
-    m_segment.AddPoint(p);
-    m_stroke->AddPoint(p);
-    m_outgoing.clear();
-    m_outgoing.push_back(p);
-    m_outgoing.push_back(next);
-    m_segment.AddPoint(next);
-    m_segment.RecalcBounds();
-    m_stroke->AddPoint(next);
-    RememberSurface(view);
+    StartStroke(view, *data, p);
     if (!InkPen())
         DrawSegment(view);
     view.AddObject(m_stroke);
@@ -317,20 +354,11 @@ int CToolPoly::OnLButtonDown(CViewBoard& view, UINT, POINT point)
 int CToolPoly::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
 {
     SetToolCursor(view);
-    if (!m_capturing)
-        return 0;
-    MarkModified(view);
-    stDRAW_DATA* data = view.GetDrawData();
+    stDRAW_DATA* data = TrackCapture(view, flags, point);
     if (!data)
         return 0;
-    if (!(flags & MK_LBUTTON_FLAG))
+    if (!(flags & MK_LBUTTON_FLAG) || RestartOnNewPage(view, flags, point))
         return 1;
-    if (SurfaceChanged(view)) {
-        // The page changed under the stroke: it ends there and a new one starts here.
-        FinishHistoryStroke();
-        OnLButtonDown(view, flags, point);
-        return 1;
-    }
     const POINT p = view.ClientToDoc(point);
     if (p == m_point)
         return 1;
@@ -346,26 +374,15 @@ int CToolPoly::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
         m_segment.FreePoints();
         m_segment.AddPoint(last);
     }
-    m_outgoing.push_back(p);
-    if (static_cast<int>(m_outgoing.size()) >= StrokeChunkSize()) {
-        SendChunk(*data);
-        m_outgoing.clear();
-        m_outgoing.push_back(p);
-        if (g_chunkPauseMs)
-            QThread::msleep(g_chunkPauseMs);
-    }
+    if (QueuePoint(*data, p) && g_chunkPauseMs)
+        QThread::msleep(g_chunkPauseMs);
     view.RefreshPointerWindow();
     return 1;
 }
 
-int CToolPoly::OnLButtonUp(CViewBoard& view, UINT, POINT point)
+int CToolPoly::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
 {
-    ReleaseMouse(view);
-    if (!m_capturing)
-        return 0;
-    m_capturing = FALSE;
-    MarkModified(view);
-    stDRAW_DATA* data = view.GetDrawData();
+    stDRAW_DATA* data = EndCapture(view, flags, point);
     if (!data)
         return 0;
     POINT p = view.ClientToDoc(point);
@@ -382,28 +399,11 @@ int CToolPoly::OnLButtonUp(CViewBoard& view, UINT, POINT point)
         m_segment.RecalcBounds();
     if (!SurfaceChanged(view))
         DrawSegment(view);
-    FinishHistoryStroke();
-    m_outgoing.push_back(boardpkt::kEndMarker);
-    SendChunk(*data);
-    m_outgoing.clear();
-    m_stroke = nullptr;
+    EndStroke(*data);
     return 1;
 }
 
-void CToolPoly::DrawData(CViewBoard& view, stDRAW_DATA* record)
-{
-    MarkModified(view);
-    if (QImage* layer = view.Page().PageLayer()) {
-        CDrawPoly temporary(*record);
-        AppendUntilMarker(temporary, *record, true);
-        QPainter dc(layer);
-        temporary.Draw(dc, &view.Page());
-        dc.end();
-        view.InvalidateObject(&temporary);
-    }
-    ApplyRemote(view, *record, true);
-    view.RefreshPointerWindow();
-}
+void CToolPoly::DrawData(CViewBoard& view, stDRAW_DATA* record) { ReceiveStroke(view, *record, true); }
 
 // ---- CToolEraserPen ----------------------------------------------------------------
 
@@ -427,38 +427,20 @@ void CToolEraserPen::EraseSegment(CViewBoard& view)
     view.InvalidateObject(&m_segment);
 }
 
-int CToolEraserPen::OnLButtonDown(CViewBoard& view, UINT, POINT point)
+int CToolEraserPen::OnLButtonDown(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, kCursorEraserPen);
-    CaptureMouse(view);
-    m_capturing = TRUE;
-    MarkModified(view);
-    stDRAW_DATA* data = view.GetDrawData();
+    stDRAW_DATA* data = StartCapture(view, flags, point);
     if (!data || !HasPageLayer(view))
         return 0;
     const POINT p = view.ClientToDoc(point);
-    const POINT next{p.x + 1, p.y};
     m_snapshot = QImage();
     stDRAW_DATA copy = *data;
     copy.type = DRAW_ERASER_PEN;
     copy.rect = {p.x, p.y, p.x, p.y};
     copy.lineColor = kEraserColor;
     copy.width = kEraserWidth;
-    m_stroke = new CDrawPoly(copy);
-    m_stroke->AssignOwner(nullptr, -1);
-    m_strokeOwner = m_stroke->GetOwner();
-    m_strokeNumber = m_stroke->GetNumber();
-    m_stroke->BeginDrawing();
-    m_segment.SetDrawSettings(copy);
-    m_segment.AddPoint(p);
-    m_stroke->AddPoint(p);
-    m_outgoing.clear();
-    m_outgoing.push_back(p);
-    m_outgoing.push_back(next);
-    m_segment.AddPoint(next);
-    m_segment.RecalcBounds();
-    m_stroke->AddPoint(next);
-    RememberSurface(view);
+    StartStroke(view, copy, p);
     QImage* layer = view.Page().PageLayer();
     m_pageRect = QRect(QPoint(0, 0), layer->size());
     m_snapshot = layer->convertToFormat(QImage::Format_RGB32);
@@ -471,19 +453,11 @@ int CToolEraserPen::OnLButtonDown(CViewBoard& view, UINT, POINT point)
 int CToolEraserPen::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, kCursorEraserPen);
-    if (!m_capturing)
-        return 0;
-    MarkModified(view);
-    stDRAW_DATA* data = view.GetDrawData();
+    stDRAW_DATA* data = TrackCapture(view, flags, point);
     if (!data)
         return 0;
-    if (!(flags & MK_LBUTTON_FLAG))
+    if (!(flags & MK_LBUTTON_FLAG) || RestartOnNewPage(view, flags, point))
         return 1;
-    if (SurfaceChanged(view)) {
-        FinishHistoryStroke();
-        OnLButtonDown(view, flags, point);
-        return 1;
-    }
     const POINT p = view.ClientToDoc(point);
     POINT last{};
     if (m_segment.GetLastPoint(last)) {
@@ -495,83 +469,41 @@ int CToolEraserPen::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
     if (m_stroke)
         m_stroke->AddPoint(p);
     EraseSegment(view);
-    m_outgoing.push_back(p);
-    if (static_cast<int>(m_outgoing.size()) >= StrokeChunkSize()) {
-        SendChunk(*data);
-        m_outgoing.clear();
-        m_outgoing.push_back(p);
-    }
+    QueuePoint(*data, p);  // no pause between chunks here
     view.RefreshPointerWindow();
     return 1;
 }
 
-int CToolEraserPen::OnLButtonUp(CViewBoard& view, UINT, POINT)
+int CToolEraserPen::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
 {
-    ReleaseMouse(view);
-    if (!m_capturing)
-        return 0;
-    m_capturing = FALSE;
-    MarkModified(view);
-    stDRAW_DATA* data = view.GetDrawData();
+    stDRAW_DATA* data = EndCapture(view, flags, point);
     if (!data)
         return 0;
-    FinishHistoryStroke();
     m_snapshot = QImage();
-    m_outgoing.push_back(boardpkt::kEndMarker);
-    SendChunk(*data);
-    m_outgoing.clear();
-    m_stroke = nullptr;
+    EndStroke(*data);
     return 1;
 }
 
 void CToolEraserPen::DrawData(CViewBoard& view, stDRAW_DATA* record)
 {
-    MarkModified(view);
     record->lineColor = kEraserColor;
     record->width = kEraserWidth;
-    if (QImage* layer = view.Page().PageLayer()) {
-        CDrawPoly temporary(*record);
-        AppendUntilMarker(temporary, *record, false);
-        QPainter dc(layer);
-        temporary.Draw(dc, &view.Page());
-        dc.end();
-        view.InvalidateObject(&temporary);
-    }
-    ApplyRemote(view, *record, false);
-    view.RefreshPointerWindow();
+    ReceiveStroke(view, *record, false);
 }
 
 // ---- CToolEraserRect ---------------------------------------------------------------
 
 CToolEraserRect::~CToolEraserRect() = default;
 
-void CToolEraserRect::ForgetObject(const CDrawObj* obj)
-{
-    if (obj == m_historyCopy)
-        m_historyCopy = nullptr;
-}
-
-void CToolEraserRect::DropPreview()
-{
-    if (m_preview && m_previewView) {
-        m_previewView->InvalidateDocRect(m_preview->GetRect());
-        m_previewView->RemoveLiveObject(m_preview.get());
-    }
-    m_preview.reset();
-}
-
-int CToolEraserRect::OnLButtonDown(CViewBoard& view, UINT, POINT point)
+int CToolEraserRect::OnLButtonDown(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, kCursorEraserArea);
-    CaptureMouse(view);
-    m_capturing = TRUE;
-    MarkModified(view);
-    stDRAW_DATA* data = view.GetDrawData();
+    stDRAW_DATA* data = StartCapture(view, flags, point);
     if (!data || !HasPageLayer(view))
         return 0;
     const POINT p = view.ClientToDoc(point);
     m_live.reset();
-    DropPreview();
+    m_preview.Hide(0);
     stDRAW_DATA copy = *data;
     copy.type = DRAW_ERASER_AREA;
     copy.rect = {p.x, p.y, p.x, p.y};
@@ -588,10 +520,7 @@ int CToolEraserRect::OnLButtonDown(CViewBoard& view, UINT, POINT point)
 int CToolEraserRect::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, kCursorEraserArea);
-    if (!m_capturing)
-        return 0;
-    MarkModified(view);
-    if (!view.GetDrawData())
+    if (!TrackCapture(view, flags, point))
         return 0;
     if (!m_live || !(flags & MK_LBUTTON_FLAG))
         return 1;
@@ -599,11 +528,8 @@ int CToolEraserRect::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
     if (layer && layer == m_surface) {
         const RECT old = m_live->GetRect();
         m_live->MoveFirstCorner(view.ClientToDoc(point));
-        if (!m_preview) {
-            m_preview = std::make_unique<CAreaEraserPreview>(m_live->GetRect());
-            m_previewView = &view;
-            view.AddLiveObject(m_preview.get());
-        }
+        if (!m_preview)
+            m_preview.Show(view, std::make_unique<CAreaEraserPreview>(m_live->GetRect()));
         static_cast<CAreaEraserPreview*>(m_preview.get())->Place(m_live->GetRect());
         view.InvalidateDocRect(old);
         view.InvalidateDocRect(m_live->GetRect());
@@ -615,17 +541,12 @@ int CToolEraserRect::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
     return 1;
 }
 
-int CToolEraserRect::OnLButtonUp(CViewBoard& view, UINT, POINT)
+int CToolEraserRect::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
 {
-    ReleaseMouse(view);
-    if (!m_capturing)
-        return 0;
-    m_capturing = FALSE;
-    MarkModified(view);
-    stDRAW_DATA* data = view.GetDrawData();
+    stDRAW_DATA* data = EndCapture(view, flags, point);
     if (!data)
         return 0;
-    DropPreview();
+    m_preview.Hide(0);
     if (m_live) {
         const RECT rect = m_live->GetRect();
         QImage* layer = view.Page().PageLayer();
@@ -638,14 +559,7 @@ int CToolEraserRect::OnLButtonUp(CViewBoard& view, UINT, POINT)
             dc.drawImage(area.topLeft(), *image, area);
         }
         view.InvalidateDocRect(rect);
-        auto* copy = new CDrawRect(*data);
-        copy->AssignOwner(nullptr, -1);
-        copy->SetRect(rect);
-        const std::wstring owner = copy->GetOwner();
-        const int number = copy->GetNumber();
-        m_historyCopy = copy;
-        view.AddObject(copy);
-        boardpkt::SendRectPacket(owner, DRAW_ERASER_AREA, data->lineColor, data->fillColor, data->width, number, rect);
+        RecordShape(view, new CDrawRect(*data), DRAW_ERASER_AREA, *data, rect);
         m_live.reset();
     }
     return 1;
@@ -679,14 +593,5 @@ void CToolEraserRect::DrawData(CViewBoard& view, stDRAW_DATA* record)
     record->fillColor = kEraserColor;
     record->outline = FALSE;
     record->filled = TRUE;
-    if (QImage* layer = view.Page().PageLayer()) {
-        CDrawRect temporary(*record);
-        QPainter dc(layer);
-        temporary.Draw(dc, &view.Page());
-        dc.end();
-        view.InvalidateObject(&temporary);
-    }
-    auto* kept = new CDrawRect(*record);
-    kept->AssignOwner(record->owner.c_str(), record->number);
-    view.AddObject(kept);
+    ReceiveShape(view, *record);
 }

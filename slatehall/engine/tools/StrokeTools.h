@@ -3,7 +3,6 @@
 // polygon strokes (CToolPoly), erasing along a path (CToolEraserPen) and erasing a
 // rectangle or the whole page (CToolEraserRect).
 #include <QImage>
-#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -12,27 +11,42 @@
 
 #include "slatehall/engine/model/DrawPoly.h"
 #include "slatehall/engine/model/DrawRect.h"
+#include "slatehall/engine/tools/LiveObject.h"
 #include "slatehall/engine/tools/ToolObj.h"
 
 // Outgoing stroke points travel in chunks of 10, or 19 for the sub-view project.
 int StrokeChunkSize();
 
-class CToolRect : public CToolObj {
+// Shared by the rectangle-based tools: the last shape handed to the page, and how a
+// finished shape is recorded and a received one applied.
+class CToolShapeBase : public CToolObj {
 public:
-    explicit CToolRect(int id) : CToolObj(id) {}
+    using CToolObj::CToolObj;
+    void ForgetObject(const CDrawObj* obj) override;
+
+protected:
+    // Gives `copy` the current user's owner and next number and `rect`, hands it to the
+    // page as the history copy and sends its rectangle packet of `type` with the
+    // settings record's colours and width.
+    void RecordShape(CViewBoard& view, CDrawRect* copy, int type, const stDRAW_DATA& settings, const RECT& rect);
+    // Draws a received shape onto the page layer and keeps it under its sender's owner
+    // and number.
+    static void ReceiveShape(CViewBoard& view, const stDRAW_DATA& record);
+
+    CDrawRect* m_historyCopy = nullptr;  // owned by the page
+};
+
+class CToolRect : public CToolShapeBase {
+public:
+    explicit CToolRect(int id) : CToolShapeBase(id) {}
     ~CToolRect() override;
     int OnLButtonDown(CViewBoard& view, UINT flags, POINT point) override;
     int OnMouseMove(CViewBoard& view, UINT flags, POINT point) override;
     int OnLButtonUp(CViewBoard& view, UINT flags, POINT point) override;
     void DrawData(CViewBoard& view, stDRAW_DATA* record) override;
-    void ForgetObject(const CDrawObj* obj) override;
 
 private:
-    void DropLiveShape();
-
-    std::unique_ptr<CDrawRect> m_live;  // the preview in the canvas's live list
-    QPointer<CViewBoard> m_liveView;
-    CDrawRect* m_historyCopy = nullptr;  // owned by the page
+    CLiveObject<CDrawRect> m_live;  // the preview
 };
 
 // Shared by the pen-like tools: the stroke in progress, the segment not yet drawn,
@@ -47,11 +61,26 @@ public:
 
 protected:
     bool SurfaceChanged(CViewBoard& view) const;
-    void RememberSurface(CViewBoard& view);
+    // Starts a stroke at `p` drawn with `settings`: the history stroke (marked drawing,
+    // not yet on the page), the segment and the outgoing points, each holding p and
+    // (p.x + 1, p.y) so that a click leaves a dot; the page layer is remembered.
+    void StartStroke(CViewBoard& view, const stDRAW_DATA& settings, POINT p);
+    // The page changed under a held button: the stroke ends there and a new one starts
+    // at `point`. False when the page is the same.
+    bool RestartOnNewPage(CViewBoard& view, UINT flags, POINT point);
+    // Queues `p` to be sent; a full chunk is sent and the next one starts with `p`.
+    // True when a chunk went.
+    bool QueuePoint(const stDRAW_DATA& data, POINT p);
+    // Ends the stroke: the history stroke is finished and the last chunk is sent with
+    // the end marker.
+    void EndStroke(const stDRAW_DATA& data);
     void FinishHistoryStroke();
     void SendChunk(const stDRAW_DATA& data);
     // Appends received points up to an end marker; true when the marker was there.
     static bool AppendUntilMarker(CDrawPoly& poly, const stDRAW_DATA& record, bool pad);
+    // A received chunk: drawn onto the page layer at once and appended to its owner's
+    // open stroke; `pad` makes the points a curve of 3n + 1.
+    void ReceiveStroke(CViewBoard& view, const stDRAW_DATA& record, bool pad);
     void ApplyRemote(CViewBoard& view, const stDRAW_DATA& record, bool pad);
 
     CDrawPoly* m_stroke = nullptr;  // in the page history, marked drawing
@@ -96,22 +125,17 @@ private:
     QRect m_pageRect;
 };
 
-class CToolEraserRect : public CToolObj {
+class CToolEraserRect : public CToolShapeBase {
 public:
-    explicit CToolEraserRect(int id) : CToolObj(id) {}
+    explicit CToolEraserRect(int id) : CToolShapeBase(id) {}
     ~CToolEraserRect() override;
     int OnLButtonDown(CViewBoard& view, UINT flags, POINT point) override;
     int OnMouseMove(CViewBoard& view, UINT flags, POINT point) override;
     int OnLButtonUp(CViewBoard& view, UINT flags, POINT point) override;
     void DrawData(CViewBoard& view, stDRAW_DATA* record) override;
-    void ForgetObject(const CDrawObj* obj) override;
 
 private:
-    void DropPreview();
-
-    CDrawRect* m_historyCopy = nullptr;
-    std::unique_ptr<CDrawRect> m_live;     // the dragged rectangle (not in the live list)
-    std::unique_ptr<CDrawObj> m_preview;   // shows the page image inside it, dotted outline
-    QPointer<CViewBoard> m_previewView;
+    std::unique_ptr<CDrawRect> m_live;  // the dragged rectangle (not in the live list)
+    CLiveObject<CDrawObj> m_preview;    // shows the page image inside it, dotted outline
     const QImage* m_surface = nullptr;  // the page layer at button-down
 };

@@ -5,6 +5,7 @@
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
+#include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/tools/CanvasInput.h"
 #include "slatehall/engine/tools/ToolCursors.h"
 
@@ -63,6 +64,22 @@ void CToolObj::DrawData(CViewBoard& view, stDRAW_DATA* record)
 
 void CToolObj::ForgetObject(const CDrawObj*) {}
 
+stDRAW_DATA* CToolObj::StartCapture(CViewBoard& view, UINT flags, POINT point)
+{
+    CToolObj::OnLButtonDown(view, flags, point);
+    return view.GetDrawData();
+}
+
+stDRAW_DATA* CToolObj::TrackCapture(CViewBoard& view, UINT flags, POINT point)
+{
+    return CToolObj::OnMouseMove(view, flags, point) ? view.GetDrawData() : nullptr;
+}
+
+stDRAW_DATA* CToolObj::EndCapture(CViewBoard& view, UINT flags, POINT point)
+{
+    return CToolObj::OnLButtonUp(view, flags, point) ? view.GetDrawData() : nullptr;
+}
+
 void CToolObj::MarkModified(CViewBoard& view) { view.SetModified(); }
 
 void CToolObj::SetCursor(CViewBoard& view, int cursorId)
@@ -76,6 +93,13 @@ void CToolObj::SetCursor(CViewBoard& view, int cursorId)
 bool CToolObj::HasPageLayer(CViewBoard& view) { return view.Page().PageLayer() != nullptr; }
 
 const std::vector<CToolObj*>& ToolRegistry() { return Registry(); }
+
+DrawTypeRegistry BoardDrawTypeRegistry()
+{
+    DrawTypeRegistry registry = BoardToolRegistry();
+    registry.findPacket = &FindPacketPrototype;
+    return registry;
+}
 
 CToolObj* FindTool(int type)
 {

@@ -39,6 +39,12 @@ public:
     BOOL IsCapturing() const { return m_capturing; }
 
 protected:
+    // The shared starts of a press, a move and a release: the base behaviour above,
+    // then the canvas's settings record. Null where the tool stops with 0 (a move or a
+    // release while not capturing, or a canvas without a record).
+    stDRAW_DATA* StartCapture(CViewBoard& view, UINT flags, POINT point);
+    stDRAW_DATA* TrackCapture(CViewBoard& view, UINT flags, POINT point);
+    stDRAW_DATA* EndCapture(CViewBoard& view, UINT flags, POINT point);
     // Sets the canvas's modified flag and its page's.
     static void MarkModified(CViewBoard& view);
     // Cursor by the library's cursor id (ToolCursors.h); 0 is the system arrow.
@@ -59,9 +65,12 @@ const std::vector<CToolObj*>& ToolRegistry();
 // The first registered tool serving `type`, or null.
 CToolObj* FindTool(int type);
 
-// The tool half of the settings record's registry (tool lookup and deactivation); the
-// board library adds its packet lookup and installs the whole record once.
+// The tool half of the settings record's registry (tool lookup and deactivation).
 DrawTypeRegistry BoardToolRegistry();
+// The whole record: the tool half and the packet layer's prototype lookup, through
+// which the canvas input reaches a type's pointer hooks. The board library installs
+// it after the tools.
+DrawTypeRegistry BoardDrawTypeRegistry();
 
 // Installs the tools into the board: the settings record's tool lookup, the canvas's
 // record applier, the page's object-deleted hook and canvas input on every canvas

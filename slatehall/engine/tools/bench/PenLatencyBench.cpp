@@ -24,7 +24,6 @@
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "slatehall/engine/model/PageStore.h"
 #include "slatehall/engine/settings/BoardSettings.h"
-#include "slatehall/engine/tools/OutgoingPackets.h"
 #include "slatehall/engine/tools/StrokeTools.h"
 #include "slatehall/engine/tools/ToolObj.h"
 #include "uikit/BoardSkinTables.h"
@@ -53,7 +52,7 @@ void BM_PenMoveLatency(benchmark::State& state)
     const int objects = static_cast<int>(state.range(0));
     CToolPoly::SetChunkPause(static_cast<unsigned>(state.range(1)));
     InstallBoardTools();
-    boardpkt::SetOutgoingHook(nullptr);
+    SetDrawTypeRegistry(BoardDrawTypeRegistry());
     GetBoardSettings().keepObjects = FALSE;
     BenchContainer container;
     auto canvas = std::make_unique<CViewBoard>();

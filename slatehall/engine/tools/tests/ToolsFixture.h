@@ -1,7 +1,7 @@
 #pragma once
-// A board canvas with the tools installed, an 800 x 600 client on a whiteboard page,
-// and the outgoing drawing packets recorded. Input goes through real Qt mouse events
-// sent to the canvas's viewport.
+// A board canvas with the tools and the packet registry installed, an 800 x 600 client
+// on a whiteboard page, and the packets the outgoing hook takes recorded. Input goes
+// through real Qt mouse events sent to the canvas's viewport.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,9 +20,9 @@
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "slatehall/engine/model/PageStore.h"
+#include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "slatehall/engine/tools/CanvasInput.h"
-#include "slatehall/engine/tools/OutgoingPackets.h"
 #include "slatehall/engine/tools/StrokeTools.h"
 #include "slatehall/engine/tools/ToolObj.h"
 #include "uikit/BoardSkinTables.h"
@@ -40,7 +40,7 @@ public:
 
 struct SentPacket {
     int type;
-    std::vector<std::uint8_t> body;
+    boardpkt::Bytes body;
 };
 
 class ToolsFixture : public ::testing::Test {
@@ -53,8 +53,11 @@ protected:
         ResetBoardSettings();
         SetCurrentOwnerId(L"teacher");
         InstallBoardTools();
-        boardpkt::SetOutgoingHook([this](int type, const std::vector<std::uint8_t>& body) {
-            sent.push_back({type, body});
+        SetDrawTypeRegistry(BoardDrawTypeRegistry());
+        // The outgoing hook takes packets only while a board container exists.
+        SetBoardPacketHost({[] { return true; }, [] { return std::wstring(L"user-1"); }, [] { return std::wstring(); }});
+        SetOutgoingPacketObserver([this](int type, const std::wstring&, boardpkt::ByteView body) {
+            sent.push_back({type, boardpkt::Bytes(body.begin(), body.end())});
         });
         canvas = std::make_unique<CViewBoard>();
         canvas->resize(800, 600);
@@ -68,7 +71,8 @@ protected:
         for (CToolObj* tool : ToolRegistry())
             if (tool->IsCapturing())
                 tool->OnLButtonUp(*canvas, 0, {0, 0});
-        boardpkt::SetOutgoingHook(nullptr);
+        SetOutgoingPacketObserver(nullptr);
+        SetBoardPacketHost({});
         canvas.reset();
         ClearPageDrawings();
         DeleteViewDrawData();

@@ -10,11 +10,13 @@
 
 namespace {
 
+constexpr POINT kEndMarker{boardpkt::kStrokeEndMark, boardpkt::kStrokeEndMark};
+
 std::vector<POINT> StrokePoints(const SentPacket& p)
 {
-    boardpkt::StrokeBody body;
-    EXPECT_TRUE(boardpkt::DecodeStroke(p.body, body));
-    return body.points;
+    const auto body = boardpkt::DecodeStroke(p.body);
+    EXPECT_TRUE(body.has_value());
+    return body ? body->points : std::vector<POINT>{};
 }
 
 bool Same(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
@@ -80,16 +82,16 @@ TEST_F(StrokeToolTest, PenClickMakesAThreePointStrokeAndOnePacket)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, DRAW_PEN);
     EXPECT_EQ(sent[0].body.size(), 184u);  // 172 + 3 points
-    boardpkt::StrokeBody body;
-    ASSERT_TRUE(boardpkt::DecodeStroke(sent[0].body, body));
-    EXPECT_EQ(body.owner, L"teacher");
-    EXPECT_EQ(body.number, stroke->GetNumber());
-    EXPECT_EQ(body.color, RGB(0, 0, 255));
-    EXPECT_EQ(body.width, 6);
-    ASSERT_EQ(body.points.size(), 3u);
-    EXPECT_TRUE(Same(body.points[0], p));
-    EXPECT_TRUE(Same(body.points[1], POINT{p.x + 1, p.y}));
-    EXPECT_TRUE(Same(body.points[2], boardpkt::kEndMarker));
+    const auto body = boardpkt::DecodeStroke(sent[0].body);
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(body->owner, L"teacher");
+    EXPECT_EQ(body->number, stroke->GetNumber());
+    EXPECT_EQ(body->lineColor, RGB(0, 0, 255));
+    EXPECT_EQ(body->width, 6);
+    ASSERT_EQ(body->points.size(), 3u);
+    EXPECT_TRUE(Same(body->points[0], p));
+    EXPECT_TRUE(Same(body->points[1], POINT{p.x + 1, p.y}));
+    EXPECT_TRUE(Same(body->points[2], kEndMarker));
     // The ink is on the page layer.
     EXPECT_EQ(canvas->Page().PageLayer()->pixel(p.x, p.y) & 0xFFFFFF, 0x0000FFu);
 }
@@ -131,7 +133,7 @@ TEST_F(StrokeToolTest, ChunksCarryTenPointsJoinedByTheirLastPointAndEndWithTheMa
         EXPECT_EQ(packets[1].body.size(), 172u + 4u * c.chunk);
         // The rest and the end marker; the button-up point is not sent again.
         EXPECT_TRUE(Same(last[0], second.back()));
-        EXPECT_TRUE(Same(last.back(), boardpkt::kEndMarker));
+        EXPECT_TRUE(Same(last.back(), kEndMarker));
         EXPECT_TRUE(Same(last[last.size() - 2], moves.back()));
         // The joint, the three moves left and the marker.
         EXPECT_EQ(last.size(), 5u);
@@ -179,13 +181,14 @@ TEST_F(StrokeToolTest, ShapeDragAddsTheShapeAndItsRectanglePacket)
     EXPECT_EQ(shape->GetRect(), (RECT{250, 150, 400, 300}));
     const auto packets = Sent(DRAW_ELLIPSE);
     ASSERT_EQ(packets.size(), 1u);
-    boardpkt::RectBody body;
-    ASSERT_TRUE(boardpkt::DecodeRect(packets[0].body, body));
-    EXPECT_EQ(body.rect, (RECT{250, 150, 400, 300}));
-    EXPECT_EQ(body.line, RGB(10, 20, 30));
-    EXPECT_EQ(body.width, 3);
-    EXPECT_EQ(body.number, shape->GetNumber());
-    EXPECT_EQ(body.owner, L"teacher");
+    EXPECT_EQ(packets[0].body.size(), boardpkt::kRectBodySize);
+    const auto body = boardpkt::DecodeRect(packets[0].body);
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(body->rect, (RECT{250, 150, 400, 300}));
+    EXPECT_EQ(body->lineColor, RGB(10, 20, 30));
+    EXPECT_EQ(body->width, 3);
+    EXPECT_EQ(body->number, shape->GetNumber());
+    EXPECT_EQ(body->owner, L"teacher");
 }
 
 TEST_F(StrokeToolTest, EraserPenRestoresThePageImageAndSendsItsStroke)
@@ -200,7 +203,7 @@ TEST_F(StrokeToolTest, EraserPenRestoresThePageImageAndSendsItsStroke)
     EXPECT_EQ(layer->pixel(250, 260) & 0xFFFFFF, 0xC80000u);  // outside the 20-unit path
     const auto packets = Sent(DRAW_ERASER_PEN);
     ASSERT_FALSE(packets.empty());
-    EXPECT_TRUE(Same(StrokePoints(packets.back()).back(), boardpkt::kEndMarker));
+    EXPECT_TRUE(Same(StrokePoints(packets.back()).back(), kEndMarker));
 }
 
 TEST_F(StrokeToolTest, AreaEraserRestoresTheSameAreaDraggedEitherWay)
@@ -237,7 +240,7 @@ TEST_F(StrokeToolTest, ReceivedChunksOfOneOwnerMergeUntilTheEndMarker)
     ASSERT_EQ(Drawing().GetCount(), 1u);
     stDRAW_DATA second = first;
     second.number = 99;  // appended to the open stroke whatever its number
-    const POINT b[] = {{40, 10}, {50, 20}, boardpkt::kEndMarker};
+    const POINT b[] = {{40, 10}, {50, 20}, kEndMarker};
     second.points = b;
     second.pointCount = 3;
     platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&second));
@@ -263,15 +266,16 @@ TEST_F(ObjectToolTest, EraserReleasedOverAnotherObjectErasesThatOne)
     EXPECT_TRUE(b->IsErased());
     const auto packets = Sent(DRAW_ERASER_OBJECT);
     ASSERT_EQ(packets.size(), 1u);
-    boardpkt::TouchBody body;
-    ASSERT_TRUE(boardpkt::DecodeObjTouch(packets[0].body, body));
-    EXPECT_EQ(body.action, 3);
-    EXPECT_EQ(body.targetOwner, L"bob");
-    EXPECT_EQ(body.targetNumber, 12);
-    EXPECT_EQ(body.sender, L"teacher");
+    EXPECT_EQ(packets[0].body.size(), boardpkt::kObjTouchBodySize);
+    const auto body = boardpkt::DecodeObjTouch(packets[0].body);
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(body->action, 3);
+    EXPECT_EQ(body->targetOwner, L"bob");
+    EXPECT_EQ(body->targetNumber, 12);
+    EXPECT_EQ(body->sender, L"teacher");
     auto* record = dynamic_cast<CDrawEraserObj*>(Drawing().GetAt(Drawing().GetCount() - 1));
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->GetNumber(), body.number);
+    EXPECT_EQ(record->GetNumber(), body->number);
     EXPECT_EQ(canvas->Page().PageLayer()->pixel(450, 150) & 0xFFFFFF, 0xFFFFFFu);
 
     // Released over empty page space: nothing erased, nothing sent.
@@ -291,12 +295,12 @@ TEST_F(ObjectToolTest, MoveReleasedOverAnotherObjectMovesTheGrabbedOne)
     EXPECT_EQ(b->GetBounds(), (RECT{400, 100, 500, 200}));
     const auto packets = Sent(DRAW_MOVE_OBJECT);
     ASSERT_EQ(packets.size(), 1u);
-    boardpkt::TouchBody body;
-    ASSERT_TRUE(boardpkt::DecodeObjTouch(packets[0].body, body));
-    EXPECT_EQ(body.action, 4);
-    EXPECT_EQ(body.targetNumber, 21);
-    EXPECT_EQ(body.dx, 300);
-    EXPECT_EQ(body.dy, 20);
+    const auto body = boardpkt::DecodeObjTouch(packets[0].body);
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(body->action, 4);
+    EXPECT_EQ(body->targetNumber, 21);
+    EXPECT_EQ(body->dx, 300);
+    EXPECT_EQ(body->dy, 20);
 
     // Released where it started: no record, nothing sent.
     sent.clear();
@@ -331,12 +335,14 @@ TEST_F(ObjectToolTest, MarqueeOverSixtyObjectsSelectsTheFiftyNewestAndMovesThem)
     EXPECT_EQ(objects[0]->GetBounds().left, 20);  // not selected, not moved
     const auto packets = Sent(DRAW_MOVE_GROUP);
     ASSERT_EQ(packets.size(), 1u);
-    boardpkt::TouchBody body;
-    ASSERT_TRUE(boardpkt::DecodeGroup(packets[0].body, body));
-    EXPECT_EQ(body.targetNumbers.size(), 50u);
-    EXPECT_EQ(body.targetNumbers.front(), 159);
-    EXPECT_EQ(body.dx, 15);
-    EXPECT_EQ(body.dy, 10);
+    EXPECT_EQ(packets[0].body.size(), boardpkt::kGroupMoveBodySize);
+    const auto body = boardpkt::DecodeGroupMove(packets[0].body);
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(body->action, 4);
+    EXPECT_EQ(body->targets.size(), 50u);
+    EXPECT_EQ(body->targets.front(), 159);
+    EXPECT_EQ(body->dx, 15);
+    EXPECT_EQ(body->dy, 10);
     EXPECT_NE(dynamic_cast<CDrawMoveObjGroup*>(Drawing().GetAt(Drawing().GetCount() - 1)), nullptr);
 
     // A rubber band that only touches an object selects nothing.
@@ -367,11 +373,11 @@ TEST_F(ObjectToolTest, ObjectsThePageDeletesAreNeverReachedThroughAToolOrASelect
     // Its last chunk still names it and ends it on the other boards.
     const auto pen = Sent(DRAW_PEN);
     ASSERT_EQ(pen.size(), 1u);
-    boardpkt::StrokeBody body;
-    ASSERT_TRUE(boardpkt::DecodeStroke(pen[0].body, body));
-    EXPECT_EQ(body.owner, L"teacher");
-    EXPECT_NE(body.number, 0);
-    EXPECT_TRUE(Same(body.points.back(), boardpkt::kEndMarker));
+    const auto body = boardpkt::DecodeStroke(pen[0].body);
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(body->owner, L"teacher");
+    EXPECT_NE(body->number, 0);
+    EXPECT_TRUE(Same(body->points.back(), kEndMarker));
 
     // Dragging the stale selection moves nothing and still records an empty group.
     Use(DRAW_MOVE_GROUP);
@@ -393,17 +399,25 @@ TEST_F(ObjectToolTest, ObjectsThePageDeletesAreNeverReachedThroughAToolOrASelect
     Drag({80, 640}, {100, 650});
 }
 
-TEST_F(ObjectToolTest, PointerToolSendsItsPositionAndReceivedPositionsPlaceTheDot)
+TEST_F(ObjectToolTest, PointerToolDrivesItsPacketPrototypeAndReceivedPositionsPlaceTheDot)
 {
     Use(DRAW_POINTER);
+    auto* prototype = dynamic_cast<CPktPointer*>(canvas->GetDrawData()->packet);
+    ASSERT_NE(prototype, nullptr);
     Press({500, 300});
-    for (int i = 1; i <= 6; ++i)
+    EXPECT_EQ(prototype->LastBody(), (boardpkt::PointBody{500, 300}));
+    for (int i = 1; i <= 6; ++i) {
         Move({500 + i, 300});
+        // Every third move with the button down takes the position, in page units.
+        EXPECT_EQ(prototype->LastBody().x, i < 3 ? 500 : i < 6 ? 503 : 506) << i;
+    }
     Release({506, 300});
+    // Only the button-up reaches the outgoing hook; its end position hides the pointer.
     const auto packets = Sent(DRAW_POINTER);
-    ASSERT_EQ(packets.size(), 4u);  // down, every third move (2), up
+    ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0].body.size(), 8u);
-    EXPECT_EQ(packets[0].body[0] | (packets[0].body[1] << 8), 500);
+    EXPECT_EQ(boardpkt::DecodePoint(packets[0].body),
+              (boardpkt::PointBody{boardpkt::kStrokeEndMark, boardpkt::kStrokeEndMark}));
 
     stDRAW_DATA at;
     SetDrawType(&at, DRAW_POINTER);
