@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -110,3 +112,33 @@ private:
     pid_t m_pid = 0;
     int m_out = -1;
 };
+
+// A test peer from tools/testpeers (found through SUITE_SOURCE_DIR, which suite_test
+// sets), run with python3. The script prints "PORT <n>" once it listens. Fills
+// `process` and returns the port; on failure returns -1 with the reason in `error`
+// and no process left running.
+inline int StartPeerScript(const std::string& script, std::vector<std::string> args,
+                           std::unique_ptr<ChildProcess>& process, std::string& error)
+{
+    const char* source = std::getenv("SUITE_SOURCE_DIR");
+    if (!source) {
+        error = "SUITE_SOURCE_DIR is not set";
+        return -1;
+    }
+    const std::string python = "/usr/bin/python3";
+    const std::string path = std::string(source) + "/tools/testpeers/" + script;
+    args.insert(args.begin(), {python, path});
+    try {
+        process = std::make_unique<ChildProcess>(std::move(args));
+    } catch (const std::exception& e) {
+        error = e.what();
+        return -1;
+    }
+    const std::string line = process->ReadLine(std::chrono::seconds(15));
+    const int port = line.rfind("PORT ", 0) == 0 ? std::atoi(line.c_str() + 5) : -1;
+    if (port <= 0) {
+        process.reset();
+        error = "the test peer did not start (" + python + " " + path + ")";
+    }
+    return port;
+}

@@ -61,29 +61,11 @@ public:
 private:
     void Start()
     {
-        const char* source = std::getenv("SUITE_SOURCE_DIR");
-        if (!source) {
-            m_error = "SUITE_SOURCE_DIR is not set";
-            return;
-        }
-        const std::string script = std::string(source) + "/tools/testpeers/ftp_server.py";
-        const std::string python = "/usr/bin/python3";
-        try {
-            m_process = std::make_unique<ChildProcess>(std::vector<std::string>{python, script, "--user", m_options.user, "--password", m_options.password,
-                                   "--root", m_root.Path().string(), "--perm", m_options.perm,
-                                   "--idle-timeout", std::to_string(m_options.idleTimeoutSeconds),
-                                   "--data-mode", m_options.dataMode});
-        } catch (const std::exception& e) {
-            m_error = e.what();
-            return;
-        }
-        // The script prints "PORT <n>" once it listens.
-        const std::string line = m_process->ReadLine(std::chrono::seconds(15));
-        m_port = line.rfind("PORT ", 0) == 0 ? std::atoi(line.c_str() + 5) : -1;
-        if (m_port <= 0) {
-            Stop();
-            m_error = "the FTP test server did not start (" + python + " " + script + ")";
-        }
+        m_port = StartPeerScript("ftp_server.py",
+                                 {"--user", m_options.user, "--password", m_options.password, "--root",
+                                  m_root.Path().string(), "--perm", m_options.perm, "--idle-timeout",
+                                  std::to_string(m_options.idleTimeoutSeconds), "--data-mode", m_options.dataMode},
+                                 m_process, m_error);
     }
 
     Options m_options;

@@ -76,31 +76,13 @@ public:
 private:
     void Start()
     {
-        const char* source = std::getenv("SUITE_SOURCE_DIR");
-        if (!source) {
-            m_error = "SUITE_SOURCE_DIR is not set";
-            return;
-        }
         std::filesystem::create_directories(Root());
-        const std::string script = std::string(source) + "/tools/testpeers/http_server.py";
-        const std::string python = "/usr/bin/python3";
-        try {
-            m_process = std::make_unique<ChildProcess>(std::vector<std::string>{python, script, "--root", Root().string(), "--log",
-                                   (m_folder.Path() / "requests.log").string(), "--user", m_options.user,
-                                   "--password", m_options.password, "--first-bytes",
-                                   std::to_string(m_options.firstBytes), "--pause",
-                                   std::to_string(m_options.pauseSeconds)});
-        } catch (const std::exception& e) {
-            m_error = e.what();
-            return;
-        }
-        // The script prints "PORT <n>" once it listens.
-        const std::string line = m_process->ReadLine(std::chrono::seconds(15));
-        m_port = line.rfind("PORT ", 0) == 0 ? std::atoi(line.c_str() + 5) : -1;
-        if (m_port <= 0) {
-            Stop();
-            m_error = "the HTTP test server did not start (" + python + " " + script + ")";
-        }
+        m_port = StartPeerScript("http_server.py",
+                                 {"--root", Root().string(), "--log", (m_folder.Path() / "requests.log").string(),
+                                  "--user", m_options.user, "--password", m_options.password, "--first-bytes",
+                                  std::to_string(m_options.firstBytes), "--pause",
+                                  std::to_string(m_options.pauseSeconds)},
+                                 m_process, m_error);
     }
 
     Options m_options;
