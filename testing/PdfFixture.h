@@ -3,6 +3,7 @@
 // page n (from 0) is filled with PdfPageColour(n), so a rendered page shows which
 // page it came from.
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -37,4 +38,25 @@ inline bool ShowsPage(const QImage& image, int page, int tolerance = 16)
     const QColor want = PdfPageColour(page);
     return std::abs(seen.red() - want.red()) <= tolerance && std::abs(seen.green() - want.green()) <= tolerance &&
            std::abs(seen.blue() - want.blue()) <= tolerance;
+}
+
+// An A4 PDF of text pages (60 lines each and a coloured block), as the renderers'
+// benchmarks read: text and a picture on every page.
+inline void WriteTextPdf(const std::string& path, int pages)
+{
+    QPdfWriter writer(QString::fromStdString(path));
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    painter.setFont(QFont("DejaVu Sans", 10));
+    for (int p = 0; p < pages; ++p) {
+        if (p)
+            writer.newPage();
+        for (int line = 0; line < 60; ++line)
+            painter.drawText(40, 50 + line * 12,
+                             QStringLiteral("Page %1, line %2: the quick brown fox jumps over the lazy dog 0123456789")
+                                 .arg(p + 1)
+                                 .arg(line + 1));
+        painter.fillRect(QRect(300, 600, 200, 150), QColor(40 + p * 10, 120, 200));
+    }
 }

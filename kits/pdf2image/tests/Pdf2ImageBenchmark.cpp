@@ -12,29 +12,11 @@
 
 #include "kits/pdf2image/pdf2image.h"
 #include "testing/TestFolder.h"
+#include "testing/PdfFixture.h"
 
 namespace {
 
 std::filesystem::path g_folder;
-
-void WriteTextPdf(const std::string& path, int pages)
-{
-    QPdfWriter writer(QString::fromStdString(path));
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&writer);
-    painter.setFont(QFont("DejaVu Sans", 10));
-    for (int p = 0; p < pages; ++p) {
-        if (p)
-            writer.newPage();
-        for (int line = 0; line < 60; ++line)
-            painter.drawText(40, 50 + line * 12,
-                             QStringLiteral("Page %1, line %2: the quick brown fox jumps over the lazy dog 0123456789")
-                                 .arg(p + 1)
-                                 .arg(line + 1));
-        painter.fillRect(QRect(300, 600, 200, 150), QColor(40 + p * 10, 120, 200));
-    }
-}
 
 void Library(benchmark::State& state)
 {
