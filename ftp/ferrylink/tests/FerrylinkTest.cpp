@@ -20,6 +20,7 @@
 #include "testing/FtpServer.h"
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
+#include "testing/LoopbackPeer.h"
 
 namespace fs = std::filesystem;
 
@@ -266,22 +267,15 @@ TEST_F(FerrylinkBatchTest, FilesMoveInOrderAndTheFirstFailureEndsTheBatch)
 
 TEST_F(FerrylinkBatchTest, ASessionThatNeverOpensEndsTheBatchAfterTheWait)
 {
-    // A server that takes the connection and never greets.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    // A server that takes the connection and never greets;
+    // the kernel completes the connection, nobody accepts it.
+    LoopbackPeer silent;
 
     CStringArray files = {L"\\a.txt"};
     const auto start = std::chrono::steady_clock::now();
     const int result = RunBatch(
         [&] {
-            return Ferrylink_DownloadEx(L"127.0.0.1", ntohs(address.sin_port), files, W(local.Path()).c_str(), L"Files",
+            return Ferrylink_DownloadEx(L"127.0.0.1", silent.Port(), files, W(local.Path()).c_str(), L"Files",
                                         L"Moving", HWND());
         },
         [] {
@@ -292,7 +286,6 @@ TEST_F(FerrylinkBatchTest, ASessionThatNeverOpensEndsTheBatchAfterTheWait)
     platform::SetClockOffset(std::chrono::milliseconds(0));
     EXPECT_EQ(result, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    ::close(listener);
 }
 
 TEST_F(FerrylinkBatchTest, ClosingTheDialogCancelsTheBatch)

@@ -14,6 +14,7 @@
 #include "testing/FileSizeLimit.h"
 #include "testing/FtpServer.h"
 #include "testing/TestFolder.h"
+#include "testing/LoopbackPeer.h"
 
 namespace fs = std::filesystem;
 
@@ -378,16 +379,9 @@ TEST_F(FtpClientTest, RequestsOnAKeptConnectionDoNotIdle)
 
 TEST(FtpClientCancelTest, ACancelCheckEndsAWaitOnASilentServer)
 {
-    // A listener that never answers: the connection is made, the greeting never comes.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    // A listener that never answers: the connection is made, the greeting never comes;
+    // the kernel completes the connection, nobody accepts it.
+    LoopbackPeer silent;
 
     kits::FtpClient client;
     std::atomic<bool> stop{false};
@@ -397,10 +391,9 @@ TEST(FtpClientCancelTest, ACancelCheckEndsAWaitOnASilentServer)
         stop = true;
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(client.Connect(L"127.0.0.1", ntohs(address.sin_port), L"u", L"p"));
+    EXPECT_FALSE(client.Connect(L"127.0.0.1", silent.Port(), L"u", L"p"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     stopper.join();
-    ::close(listener);
 }
 
 }  // namespace

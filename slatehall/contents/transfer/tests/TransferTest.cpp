@@ -35,6 +35,7 @@
 #include "testing/FtpServer.h"
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
+#include "testing/LoopbackPeer.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
 
@@ -674,17 +675,10 @@ TEST_F(FileTransferTest, OperationsSucceedOrFail)
 
 TEST_F(FileTransferTest, SilentServerEndsAfterTheSessionWait)
 {
-    // A server that takes the connection and never says a word.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    host.settings.fileServerPort = ntohs(address.sin_port);
+    // A server that takes the connection and never says a word;
+    // the kernel completes the connection, nobody accepts it.
+    LoopbackPeer silent;
+    host.settings.fileServerPort = silent.Port();
 
     CDlgFileTransfer dlg(nullptr, CDlgFileTransfer::kDeleteFile, L"\\DocFiles\\x_y", nullptr, nullptr, nullptr, &host);
     bool stillOpen = false;
@@ -705,7 +699,6 @@ TEST_F(FileTransferTest, SilentServerEndsAfterTheSessionWait)
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(dlg.m_nResult, 1);
-    ::close(listener);
 }
 
 TEST_F(FileTransferTest, ProgressMovesTheBar)
