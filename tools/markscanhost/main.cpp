@@ -74,6 +74,9 @@ struct Options {
 };
 
 constexpr int kBoardWidth = 640;
+// The first capture of a web page this long after it was asked for: its drawing
+// settles after the page has loaded.
+constexpr qint64 kFirstCaptureMs = 2500;
 
 // The host window: the board (when there is one) on the left, the answer sheet on
 // the right; it takes the sheet's request.
@@ -324,12 +327,15 @@ int BoardPageCount()
 // arrive in time.
 bool CapturePages(const QStringList& pages)
 {
+    // The web view draws only while it is shown.
+    SLATEHALL_ChangeView(VIEW_WEB);
     for (const QString& page : pages) {
         const int before = BoardPageCount();
         const std::wstring address = page.toStdWString();
         SLATEHALL_WebControlCommand(WEBTOOL_NAVIGATE, const_cast<wchar_t*>(address.c_str()));
         QElapsedTimer clock;
         clock.start();
+        qint64 nextTry = kFirstCaptureMs;
         bool asked = false;
         while (BoardPageCount() == before) {
             if (clock.elapsed() > 60000) {
@@ -337,17 +343,17 @@ bool CapturePages(const QStringList& pages)
                 return false;
             }
             QApplication::processEvents(QEventLoop::AllEvents, 50);
-            // The capture is taken once the page has loaded (until then it is refused
-            // quietly: the page has no web address yet).
-            if (!asked && clock.elapsed() > 500) {
+            // A person shares the page once it is on the screen; until it has loaded the
+            // capture is refused (quietly here: the page has no web address yet).
+            if (!asked && clock.elapsed() >= nextTry) {
                 platform::ScopedModalAnswerer quiet([](platform::ModalRequest& r) { return platform::CancelAnswer(r); });
                 asked = SLATEHALL_WebControlCommand(WEBTOOL_CAPTURE, nullptr) == 1;
-                if (!asked)
-                    clock.restart();
+                nextTry = clock.elapsed() + 500;
             }
         }
         std::printf("page %d captured\n", BoardPageCount());
     }
+    SLATEHALL_ChangeView(VIEW_BOARD);
     return true;
 }
 
@@ -398,10 +404,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "markscanhost: the board did not start\n");
             return 1;
         }
+        SLATEHALL_SetLanguageID(o.language);
         SLATEHALL_SetUserInfo(o.member.c_str(), o.name.c_str());
         SLATEHALL_SetEstimateMode(TRUE);
         SLATEHALL_SetAuthorityMode(AUTHORITY_FULL);
         if (!CapturePages(o.pages)) {
+            SLATEHALL_ChangeView(VIEW_BOARD);
             SLATEHALL_Finalize();
             return 1;
         }
