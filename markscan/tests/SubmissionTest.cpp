@@ -26,6 +26,7 @@
 #include "common/SqlText.h"
 #include "platform/Locale.h"
 #include "platform/Profile.h"
+#include "platform/SessionTimings.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
@@ -408,3 +409,37 @@ TEST_F(SubmissionTest, TeacherWithNothingToGradeSendsNoStatement)
 }
 
 TEST(SubmissionWithoutWindow, Fails) { EXPECT_EQ(Markscan_OMRSubmit(), FALSE); }
+
+// The classroom connection drops in the middle of the statements (after the second
+// answer): 1617, the sheet keeps the answers and stays open, and the next try stores
+// each answer once, whatever the dropped attempt left behind.
+TEST_F(SubmissionTest, DroppedConnectionLosesNothingAndTheNextTryStoresEachAnswerOnce)
+{
+    UseSite(false);
+    const std::wstring member = L"hanbit_s07";
+    OpenSheet(member, demo::kSiteEstimate, 1, 0);
+    AnswerSiteEstimate(host);
+    SavePages(member, demo::kSiteEstimate, 1);
+    server.Clear();
+    server.SetSessionId(0);  // a session the server does not take back: the drop is final
+    server.DropAfterNth("623", 2);
+    // A statement sent before the drop is noticed waits for its reply: 1 s here.
+    const platform::SessionTimings saved = platform::GetSessionTimings();
+    platform::SessionTimings shortReplies = saved;
+    shortReplies.siteSqlReplyMs = 1000;
+    platform::SetSessionTimings(shortReplies);
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kAnswersFailed});
+    platform::SetSessionTimings(saved);
+    EXPECT_EQ(result, FALSE);
+    QAbstractButton* submit = SubmitButton(host);
+    ASSERT_NE(submit, nullptr);
+    EXPECT_TRUE(submit->isEnabled());
+    EXPECT_EQ(Rows(host)[2]->findChild<QPlainTextEdit*>()->toPlainText(), QStringLiteral("12"));
+
+    server.Clear();
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
+    EXPECT_EQ(result, TRUE);
+    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
+    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
+}
