@@ -443,3 +443,45 @@ TEST_F(SubmissionTest, DroppedConnectionLosesNothingAndTheNextTryStoresEachAnswe
     EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
     EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
 }
+
+// Without the classroom server the pages are uploaded but nothing is stored: 1617.
+TEST_F(SubmissionTest, UnreachableClassroomServerStoresNothing)
+{
+    UseSite(false);
+    const std::wstring member = L"hanbit_s09";
+    OpenSheet(member, demo::kSiteEstimate, 1, 0);
+    AnswerSiteEstimate(host);
+    SavePages(member, demo::kSiteEstimate, 1);
+    Markscan_SetServerInfo(L"127.0.0.1", 1);
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kAnswersFailed});
+    EXPECT_EQ(result, FALSE);
+    Markscan_SetServerInfo(L"127.0.0.1", static_cast<int>(server.Port()));
+    EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
+    EXPECT_TRUE(SubmitButton(host)->isEnabled());
+}
+
+// The teacher view stores the essay grade of the shown task (task 2's ungraded essay
+// shows task 1's grade, 7); a refused update shows 1618, the next try 1615.
+TEST_F(SubmissionTest, TeacherGradesAreStoredAndARefusedUpdateShows1618)
+{
+    UseSite(false);
+    OpenSheet(L"hanbit_s01", demo::kSiteEstimate, 2, 1);
+    Markscan_GetEstimateMemberResultTask(2);
+    Markscan_DeleteContentFilePath();
+    server.Clear();
+    server.FailNth("623", 1);
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }),
+              std::vector<std::wstring>{L"채점 결과를 저장하지 못했습니다.\n다시 시도해 주세요."});
+    EXPECT_EQ(result, FALSE);
+    server.Clear();
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
+    EXPECT_EQ(result, TRUE);
+    EXPECT_EQ(server.Count("623"), 1);
+    EXPECT_EQ(Select(server.Port(), demo::kSiteKey,
+                     L"select task,ifnull(answer,'-') from estimate_member_result where estimateid=31 and "
+                     L"userid='hanbit_s01' and estimatedetailid=5 order by id",
+                     2),
+              (Rows_t{{L"1", L"7"}, {L"2", L"7"}}));
+}
