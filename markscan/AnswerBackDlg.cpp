@@ -4,10 +4,13 @@
 #include <chrono>
 #include <climits>
 
+#include "ftp/ferrowire/Ferrowire.h"
 #include "markscan/EstimateMngr.h"
 #include "markscan/MarkscanSkin.h"
+#include "markscan/Submission.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
+#include "platform/PathText.h"
 #include "platform/ui/RectConvert.h"
 #include "uikit/Language.h"
 #include "uikit/SysColors.h"
@@ -51,6 +54,7 @@ CAnswerBackDlg::CAnswerBackDlg(CMarkscanState& state, QWidget* parent)
 CAnswerBackDlg::~CAnswerBackDlg()
 {
     m_countdown.stop();
+    Ferrowire_Disconnect(m_ftp);
     if (IsWindowCreated())
         DestroyWindow();
 }
@@ -243,4 +247,86 @@ void CAnswerBackDlg::OnCountdownTick()
     UpdateControlStates();
     platform::MessageBox(this, LangText(1610), L"", MB_ICONINFORMATION | MB_TOPMOST);
     ConfirmSubmit();
+}
+
+BOOL CAnswerBackDlg::UploadContentFiles()
+{
+    const std::optional<std::wstring> folder =
+        markscan::SubmissionFolder(m_state.m_info.paperPath, m_state.m_memberId, m_state.m_estimateId);
+    if (!folder)
+        return FALSE;
+    if (!m_ftp)
+        m_ftp = CEstimateMngr(m_state).ConnectFtp();
+    if (!m_ftp)
+        return FALSE;
+    BOOL ok = TRUE;
+    for (stESTIMATE_CONTENTtag& page : m_state.m_contents.Contents()) {
+        // A path from the board may be written with '\'; the file keeps its name.
+        const std::wstring name(platform::FileNameOf(std::wstring_view(page.localPath)));
+        if (!platform::IsSafeName(name)) {
+            ok = FALSE;
+            break;
+        }
+        const std::wstring serverPath = platform::FormatW(L"%s/%s", folder->c_str(), name.c_str());
+        const std::wstring localPath = platform::ToLocalSeparators(page.localPath);
+        if (!Ferrowire_Upload(m_ftp, localPath.c_str(), serverPath.c_str())) {
+            ok = FALSE;
+            break;
+        }
+        page.serverPath = serverPath;
+    }
+    Ferrowire_Disconnect(m_ftp);
+    m_ftp = nullptr;
+    return ok;
+}
+
+void CAnswerBackDlg::OnSubmitted()
+{
+    StopCountdown();
+    if (m_submit.IsWindowCreated())
+        m_submit.SetWindowText(SubmitCaption());
+    m_state.m_submittedCurTask = 1;
+    UpdateControlStates();
+}
+
+namespace {
+
+void ResultBox(CAnswerBackDlg& window, UINT text)
+{
+    platform::MessageBox(&window, LangText(text), L"", MB_ICONINFORMATION | MB_TOPMOST);
+}
+
+}  // namespace
+
+BOOL SubmitAnswers(CAnswerBackDlg& window)
+{
+    CMarkscanState& state = window.State();
+    CAnswerBackScroolView* view = window.GetView();
+    if (state.m_estimateMode == 0) {
+        if (!window.UploadContentFiles()) {
+            ResultBox(window, 1616);
+            return FALSE;
+        }
+        if (view)
+            view->CollectAnswers();
+        if (!InsertAnswers(state)) {
+            ResultBox(window, 1617);
+            return FALSE;
+        }
+        window.OnSubmitted();
+        ResultBox(window, 1615);
+        return TRUE;
+    }
+    if (view)
+        view->CollectAnswers();
+    if (!window.UploadContentFiles()) {
+        ResultBox(window, 1617);
+        return FALSE;
+    }
+    if (!UpdateGrades(state)) {
+        ResultBox(window, 1618);
+        return FALSE;
+    }
+    ResultBox(window, 1615);
+    return TRUE;
 }

@@ -40,8 +40,18 @@ public:
     void UpdateTitle();
     // One second of the countdown (timer 0).
     void OnCountdownTick();
+    // Uploads the submission list's pages into the member's server folder (see
+    // markscan::SubmissionFolder), each under its local file name, filling in each
+    // entry's server path; the first failure ends it. The FTP connection is made
+    // when the window holds none and closed at the end, whatever the outcome. TRUE
+    // when every page was uploaded (an empty list once connected).
+    BOOL UploadContentFiles();
+    // After a stored student submission: the countdown stops, the button reads 1608,
+    // the task counts as submitted and the rows and the button close.
+    void OnSubmitted();
 
     CAnswerBackScroolView* GetView() const { return m_view; }
+    CMarkscanState& State() { return m_state; }
     CGdipButtonStyle& SubmitButton() { return m_submit; }
     CStaticColorEx& TitleLabel() { return m_title; }
     bool IsCountingDown() const { return m_countdown.isActive(); }
@@ -66,4 +76,12 @@ private:
     std::int64_t m_countdownStart = 0;   // seconds
     QTimer m_countdown;
     bool m_dragEnabled = false;          // the sheet does not follow the mouse
+    void* m_ftp = nullptr;               // FTP connection of an upload under way
 };
+
+// The submission of the sheet's view (the body of Markscan_OMRSubmit). Student view:
+// pages uploaded (box 1616 on failure), answers collected and stored (1617), then the
+// sheet closes and shows 1615. Teacher view: answers collected, pages uploaded (1617),
+// grades stored (1618), 1615. A failure changes nothing on the sheet: the member's
+// answers stay and the same submission can be made again. TRUE on success.
+BOOL SubmitAnswers(CAnswerBackDlg& window);

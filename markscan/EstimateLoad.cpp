@@ -63,10 +63,10 @@ BOOL CEstimateMngr::InsertEstimateMemberResult(int estimateId, int questionKey, 
                                                           memberName, result, memberId));
 }
 
-BOOL CEstimateMngr::DeleteEstimateMemberResult(int key, std::wstring_view memberId)
+BOOL CEstimateMngr::DeleteEstimateMemberResult(int key, int task, std::wstring_view memberId)
 {
     const CServerHandler server(m_state);
-    return server.Execute(server.Sql().DeleteMemberResult(key, memberId));
+    return server.Execute(server.Sql().DeleteMemberResult(key, task, memberId));
 }
 
 BOOL CEstimateMngr::UpdateEstimateMemberGradeValue(std::wstring_view grade, std::wstring_view memberId,

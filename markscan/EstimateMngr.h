@@ -54,17 +54,18 @@ public:
     BOOL InsertEstimateMemberResult(int estimateId, int questionKey, std::wstring_view answer, int academyId,
                                     float score, std::wstring_view taskText, std::wstring_view memberName,
                                     std::wstring_view result, std::wstring_view memberId);
-    BOOL DeleteEstimateMemberResult(int key, std::wstring_view memberId);
+    BOOL DeleteEstimateMemberResult(int key, int task, std::wstring_view memberId);
     BOOL UpdateEstimateMemberGradeValue(std::wstring_view grade, std::wstring_view memberId, int estimateId,
                                         int questionKey, int task);
     BOOL InsertEstimateMemberImage(std::wstring_view memberId, int task, std::wstring_view serverPath,
                                    int estimateId);
     BOOL DeleteEstimateMemberImage(int estimateId, int task, std::wstring_view memberId);
 
+    // An FTP connection of the site's account to the site's FTP server; null on failure.
+    void* ConnectFtp() const;
+
 private:
     const stESTIMATE_DETAILtag* QuestionByNumber(int sort) const;
-    // An FTP connection of the site's account; null on failure.
-    void* ConnectFtp() const;
 
     CMarkscanState& m_state;
 };

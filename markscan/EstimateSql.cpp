@@ -114,11 +114,14 @@ Statement CEstimateSql::InsertMemberResult(int estimateId, int questionKey, std:
                                      static_cast<double>(score)));
 }
 
-Statement CEstimateSql::DeleteMemberResult(int key, std::wstring_view memberId) const
+Statement CEstimateSql::DeleteMemberResult(int key, int task, std::wstring_view memberId) const
 {
-    return CheckedStatement(platform::FormatW(Brand() ? L"delete from qv_estimate_result where estimatedetail=%d and email='%s'"
-                                             : L"delete from estimate_member_result where estimateid=%d and userid='%s'",
-                                     key, SqlQuoted(memberId).c_str()));
+    if (Brand())
+        return CheckedStatement(platform::FormatW(L"delete from qv_estimate_result where estimatedetail=%d and email='%s'",
+                                                  key, SqlQuoted(memberId).c_str()));
+    return CheckedStatement(platform::FormatW(
+        L"delete from estimate_member_result where estimateid=%d and userid='%s' and task=%d", key,
+        SqlQuoted(memberId).c_str(), task));
 }
 
 Statement CEstimateSql::UpdateMemberGrade(std::wstring_view grade, int estimateId, int questionKey, int task,

@@ -50,9 +50,10 @@ public:
     Statement InsertMemberResult(int estimateId, int questionKey, std::wstring_view answer, int academyId,
                                  float score, std::wstring_view taskText, std::wstring_view memberName,
                                  std::wstring_view result, std::wstring_view memberId) const;
-    // Site: every answer row of the member for the estimate (key = estimate id).
-    // Brand: the member's row of one question (key = question id).
-    Statement DeleteMemberResult(int key, std::wstring_view memberId) const;
+    // Site: the member's answer rows of one task of the estimate (key = estimate id),
+    // so that undoing a later attempt never removes an earlier one. Brand: the
+    // member's row of one question (key = question id; the brand rows have no task).
+    Statement DeleteMemberResult(int key, int task, std::wstring_view memberId) const;
     // Site: key = question number, the grade quoted. Brand: key = question id, the
     // grade unquoted, so only a number is accepted.
     Statement UpdateMemberGrade(std::wstring_view grade, int estimateId, int questionKey, int task,

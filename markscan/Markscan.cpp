@@ -155,3 +155,10 @@ void Markscan_OMRDeleteWindow()
     window->DestroyWindow();
     delete window;
 }
+
+int Markscan_OMRSubmit()
+{
+    if (!g_answerWindow)
+        return FALSE;
+    return SubmitAnswers(*g_answerWindow);
+}

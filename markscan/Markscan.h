@@ -69,3 +69,9 @@ SUITE_EXPORT void Markscan_OMRCreateWindow(QWidget* parent, RECT rect);
 SUITE_EXPORT void Markscan_OMRMoveWindow(RECT rect);
 SUITE_EXPORT void Markscan_OMRCreateQuestion();
 SUITE_EXPORT void Markscan_OMRDeleteWindow();
+// Ends the attempt shown by the answer window. Student view: uploads the pages of
+// the submission list into the member's folder on the FTP server and stores the
+// answers with one row per page, or nothing (a failure keeps the answers on the sheet
+// for another try). Teacher view: uploads the list's pages and stores the essay
+// grades. The outcome is shown in a box. TRUE on success; FALSE without a window.
+SUITE_EXPORT int Markscan_OMRSubmit();

@@ -22,6 +22,8 @@ struct SessionTimings {
     // The pause after "DCON" before the link is closed, and before each reconnect try.
     DWORD disconnectPauseMs = 500;
     DWORD reconnectPauseMs = 500;
+    // The reply to one site SQL query or statement on the classroom session.
+    int siteSqlReplyMs = 20000;
 };
 
 SUITE_EXPORT SessionTimings GetSessionTimings();

@@ -97,6 +97,8 @@ public:
     void Refuse(const std::string& key) { Control("rule " + key + " refuse"); }
     // Answers the nth packet with `key` of each connection with status 3, without running it.
     void FailNth(const std::string& key, int n) { Control("rule " + key + " fail " + std::to_string(n)); }
+    // Answers the nth packet with `key` of each connection, then closes that connection.
+    void DropAfterNth(const std::string& key, int n) { Control("rule " + key + " dropafter " + std::to_string(n)); }
     void Reply(const std::string& key, int sub, std::string_view text)
     {
         Control("rule " + key + " reply " + std::to_string(sub) + " " + Hex(text));

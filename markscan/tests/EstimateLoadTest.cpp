@@ -309,10 +309,10 @@ TEST_F(EstimateLoadTest, StatementsAndRollback)
         mngr.SelectTaskResults(1);
         EXPECT_FLOAT_EQ(mngr.SumScores().earned, (brand ? 1.5f : 2.0f) + 8.5f);
 
-        // Rollback: the site removes the member's rows of the estimate, the brand one question's row.
+        // Rollback: the site removes the member's rows of one task, the brand one question's row.
         ASSERT_TRUE(Hallgate_ConnectToServer(L"127.0.0.1", port));
         for (const int key : keys) {
-            EXPECT_TRUE(mngr.DeleteEstimateMemberResult(brand ? key : estimate, member));
+            EXPECT_TRUE(mngr.DeleteEstimateMemberResult(brand ? key : estimate, 1, member));
             if (!brand)
                 break;
         }

@@ -4,6 +4,7 @@
 
 #include "net/hallgate/Hallgate.h"
 #include "common/PktParser.h"
+#include "platform/SessionTimings.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -26,7 +27,8 @@ bool Send(WORD command, const std::wstring& request, std::vector<wchar_t>* reply
     WORD replySub = 0;
     int chars = 0;
     if (!QUOServer_SendPacket(command, CMD_SUB_REQUEST, request.c_str(), static_cast<int>(request.size()), replyCommand,
-                              replySub, reply ? reply->data() : nullptr, chars, 1, SITE_SQL_TIMEOUT_MS))
+                              replySub, reply ? reply->data() : nullptr, chars, 1,
+                              platform::GetSessionTimings().siteSqlReplyMs))
         return false;
     if (replyChars)
         *replyChars = chars;

@@ -7,8 +7,7 @@
 
 #include "platform/WinTypes.h"
 
-constexpr int SITE_SQL_TIMEOUT_MS = 20000;
-
+// Each waits for its reply for SessionTimings::siteSqlReplyMs (20 s in the suite).
 // Runs a query; TRUE when the server answered with status 2, and then `out`
 // (PKT_TEXT_LEN characters) holds the reply rows. FALSE leaves `out` untouched.
 BOOL QuerySiteSql(const wchar_t* siteKey, const wchar_t* sql, int columns, wchar_t* out);

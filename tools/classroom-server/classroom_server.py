@@ -83,6 +83,7 @@ sessionid N|auto            answer RCOP with N (auto: 1001, 1002, ...)
 rule KEY delay MS           hold the reply to KEY for MS milliseconds
 rule KEY refuse             never answer KEY
 rule KEY fail N             answer the Nth KEY packet of each connection with status 3, unrun
+rule KEY dropafter N        answer the Nth KEY packet of each connection, then close that connection
 rule KEY reply SUB HEX      answer KEY with SUB and the text HEX instead
 rule KEY before CMD SUB HEX send the packet CMD/SUB/HEX just before the reply to KEY
 clear                       forget rules, counters and the fixed session id
@@ -226,6 +227,7 @@ class Rule:
         self.delay_ms = 0
         self.refuse = False
         self.fail_nth = 0     # fail the Nth packet of a connection (0: none)
+        self.drop_after = 0   # close the connection after answering its Nth packet (0: never)
         self.reply = None     # (sub, bytes)
         self.before = []      # [(command, sub, bytes)]
 
@@ -489,6 +491,9 @@ class ClientHandler(socketserver.BaseRequestHandler):
                 return
         status, reply = self.answer(command, sub, text)
         self.send_packet(command, status, reply)
+        if rule and rule.drop_after and self.packets[key] == rule.drop_after:
+            log("command %d: connection closed after packet %d on request", command, self.packets[key])
+            self.drop()
 
     def answer(self, command, sub, text):
         if command == CMD_KEEP_ALIVE:
@@ -622,6 +627,8 @@ class ControlHandler(socketserver.StreamRequestHandler):
                     rule.refuse = True
                 elif kind == "fail":
                     rule.fail_nth = int(words[3])
+                elif kind == "dropafter":
+                    rule.drop_after = int(words[3])
                 elif kind == "reply":
                     rule.reply = (int(words[3]), self.text(words[4]))
                 elif kind == "before":

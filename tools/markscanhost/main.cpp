@@ -1,17 +1,40 @@
 // markscanhost: opens the answer sheet of a test on a classroom server in a small
-// host window, as the main program's exam road does (without the board), for a
-// person to try the sheet and for tests. Without --server it starts the classroom
-// test server with its demo tests.
+// host window, as the main program's exam road does, for a person to try the sheet
+// and for tests. Without --server it starts the classroom test server with its demo
+// tests.
 //
 //   markscanhost [--server PORT] [--host ADDRESS] [--site CODE] [--estimate ID]
 //                [--member ID] [--name NAME] [--academy ID] [--task N] [--mode 0|1]
 //                [--lang LANGID] [--size WIDTHxHEIGHT] [--render FILE.png]
+//                [--ftp PORT] [--web-root PATH] [--page URL]... [--answer N=TEXT]...
+//                [--grade N=VALUE]... [--submit]
 //
 // The host prints "UM_OMR_SUBMIT wParam=W lParam=L" when the sheet asks for the
-// submission. With --render it draws the window into FILE.png and ends.
+// submission, then submits as the main program does: with --page the board library
+// sits beside the sheet, holds the captured web pages as the exam pages and saves
+// them for the submission ("save N"); then the sheet submits ("submit N"). With
+// --render it draws the window into FILE.png and ends.
+//
+// --answer fills question N's row (circles by their numbers, "2,4", or the text of a
+// short answer), --grade grades question N's essay in the teacher view through the
+// grade dialog, and --submit presses the submit button: the host then answers every
+// box itself (Yes or OK, printed as "box: TEXT") and ends with 0 after a successful
+// submission, 3 after a failed one.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <map>
 
 #include <cstdio>
 #include <memory>
@@ -21,7 +44,9 @@
 #include "markscan/Markscan.h"
 #include "platform/Locale.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
+#include "slatehall/Slatehall.h"
 #include "testing/ClassroomServer.h"
 
 namespace {
@@ -40,12 +65,30 @@ struct Options {
     int width = 340;
     int height = 640;
     QString render;
+    int ftpPort = 0;
+    std::wstring webRoot;
+    QStringList pages;                      // web pages the board captures as exam pages
+    std::map<int, QString> answers;         // question row (from 1) -> answer
+    std::map<int, QString> grades;          // question row (from 1) -> grade
+    bool submit = false;
 };
 
-// The host window: the answer sheet fills it, and it takes the sheet's request.
+constexpr int kBoardWidth = 640;
+// The first capture of a web page this long after it was asked for: its drawing
+// settles after the page has loaded.
+constexpr qint64 kFirstCaptureMs = 2500;
+
+// The host window: the board (when there is one) on the left, the answer sheet on
+// the right; it takes the sheet's request.
 class HostWindow : public QWidget, public platform::MessageWindow {
 public:
     HostWindow() : MessageWindow(this) {}
+
+    std::function<void(LPARAM)> onSubmit;
+    int boardWidth = 0;
+    QWidget* boardArea = nullptr;
+
+    RECT SheetRect() const { return RECT{boardWidth, 0, width(), height()}; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -54,6 +97,8 @@ protected:
             std::printf("UM_OMR_SUBMIT wParam=%lu lParam=%ld\n", static_cast<unsigned long>(wParam),
                         static_cast<long>(lParam));
             std::fflush(stdout);
+            if (onSubmit)
+                onSubmit(lParam);
         }
         return 0;
     }
@@ -61,15 +106,32 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        Markscan_OMRMoveWindow(RECT{0, 0, width(), height()});
+        if (boardArea)
+            boardArea->setGeometry(0, 0, boardWidth, height());
+        Markscan_OMRMoveWindow(SheetRect());
     }
 };
+
+bool ParseRowValue(const QString& value, std::map<int, QString>& into)
+{
+    const qsizetype equals = value.indexOf(QLatin1Char('='));
+    bool ok = false;
+    const int row = equals > 0 ? value.left(equals).toInt(&ok) : 0;
+    if (!ok || row < 1)
+        return false;
+    into[row] = value.mid(equals + 1);
+    return true;
+}
 
 std::optional<Options> ParseArguments(const QStringList& args)
 {
     Options o;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
+        if (arg == QLatin1String("--submit")) {
+            o.submit = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return std::nullopt;
         const QString value = args[++i];
@@ -96,6 +158,16 @@ std::optional<Options> ParseArguments(const QStringList& args)
             o.language = static_cast<LANGID>(value.toUInt(&ok));
         else if (arg == QLatin1String("--render"))
             o.render = value;
+        else if (arg == QLatin1String("--ftp"))
+            o.ftpPort = value.toInt(&ok);
+        else if (arg == QLatin1String("--web-root"))
+            o.webRoot = value.toStdWString();
+        else if (arg == QLatin1String("--page"))
+            o.pages.push_back(value);
+        else if (arg == QLatin1String("--answer"))
+            ok = ParseRowValue(value, o.answers);
+        else if (arg == QLatin1String("--grade"))
+            ok = ParseRowValue(value, o.grades);
         else if (arg == QLatin1String("--size")) {
             const QStringList parts = value.split(QLatin1Char('x'));
             bool okHeight = false;
@@ -141,6 +213,150 @@ bool SelectAnswers(const Options& o)
     return true;
 }
 
+
+// The sheet's question rows in question order, and its submit button.
+std::vector<QWidget*> SheetRows(QWidget& host)
+{
+    std::vector<QWidget*> rows;
+    for (QWidget* child : host.findChildren<QWidget*>())
+        if (platform::GetDlgCtrlID(child) == 4112)
+            rows.push_back(child);
+    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    return rows;
+}
+
+QWidget* ChildWithId(QWidget& parent, int id)
+{
+    for (QWidget* child : parent.findChildren<QWidget*>())
+        if (platform::GetDlgCtrlID(child) == id)
+            return child;
+    return nullptr;
+}
+
+// A person's answers: the numbered circles of a choice row are clicked, a short
+// answer is typed.
+bool FillAnswers(QWidget& host, const std::map<int, QString>& answers)
+{
+    const std::vector<QWidget*> rows = SheetRows(host);
+    for (const auto& [number, text] : answers) {
+        if (number > static_cast<int>(rows.size())) {
+            std::fprintf(stderr, "markscanhost: the sheet has no question row %d\n", number);
+            return false;
+        }
+        QWidget* row = rows[static_cast<std::size_t>(number - 1)];
+        if (auto* box = row->findChild<QPlainTextEdit*>()) {
+            box->setPlainText(text);
+            continue;
+        }
+        for (const QString& choice : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const int position = choice.trimmed().toInt();
+            QWidget* circle = position >= 1 && position <= 5 ? row->childAt(53 + 25 * (position - 1) + 9, 17) : nullptr;
+            if (!circle) {
+                std::fprintf(stderr, "markscanhost: row %d has no circle %s\n", number, qPrintable(choice));
+                return false;
+            }
+            const QPoint at(9, 9);
+            QMouseEvent press(QEvent::MouseButtonPress, at, circle->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, circle->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(circle, &press);
+            QApplication::sendEvent(circle, &release);
+        }
+    }
+    return true;
+}
+
+// The grade the next grade dialog is given.
+QString g_pendingGrade;
+
+// The teacher grades: the row's grade button opens the grade dialog, which the
+// host's box answerer fills in.
+bool EnterGrades(QWidget& host, const std::map<int, QString>& grades)
+{
+    const std::vector<QWidget*> rows = SheetRows(host);
+    for (const auto& [number, grade] : grades) {
+        QWidget* row = number <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(number - 1)] : nullptr;
+        auto* button = row ? qobject_cast<QAbstractButton*>(ChildWithId(*row, 4104)) : nullptr;
+        if (!button) {
+            std::fprintf(stderr, "markscanhost: question row %d has no grade button\n", number);
+            return false;
+        }
+        g_pendingGrade = grade;
+        button->click();
+    }
+    return true;
+}
+
+// Every box and dialog answered as a person sitting the test would: the grade dialog
+// gets the pending grade and its OK button; boxes are printed and get Yes or OK.
+int AnswerForThePerson(platform::ModalRequest& request)
+{
+    if (request.kind == platform::ModalRequest::Kind::MessageBox) {
+        QString text = QString::fromStdWString(request.text);
+        text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        std::printf("box: %s\n", qPrintable(text));
+        std::fflush(stdout);
+        return (request.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    }
+    if (request.kind == platform::ModalRequest::Kind::Dialog && request.dialog) {
+        auto* edit = request.dialog->findChild<QLineEdit*>();
+        QPushButton* ok = nullptr;
+        for (QPushButton* button : request.dialog->findChildren<QPushButton*>())
+            if (button->isDefault())
+                ok = button;
+        if (edit && ok) {
+            edit->setText(g_pendingGrade);
+            ok->click();  // the dialog checks the grade and ends itself
+        }
+    }
+    return platform::CancelAnswer(request);
+}
+
+int BoardPageCount()
+{
+    const UINT length = SLATEHALL_GetContentsLength();
+    std::wstring text(length + 1, L'\0');
+    int count = 0;
+    int current = 0;
+    return SLATEHALL_GetContentsList(text.data(), static_cast<int>(length) + 1, count, current) ? count : 0;
+}
+
+// The exam pages: each web page is opened in the board's web view and captured into
+// the board's contents list, as a teacher shares a page. False when a page did not
+// arrive in time.
+bool CapturePages(const QStringList& pages)
+{
+    // The web view draws only while it is shown.
+    SLATEHALL_ChangeView(VIEW_WEB);
+    for (const QString& page : pages) {
+        const int before = BoardPageCount();
+        const std::wstring address = page.toStdWString();
+        SLATEHALL_WebControlCommand(WEBTOOL_NAVIGATE, const_cast<wchar_t*>(address.c_str()));
+        QElapsedTimer clock;
+        clock.start();
+        qint64 nextTry = kFirstCaptureMs;
+        bool asked = false;
+        while (BoardPageCount() == before) {
+            if (clock.elapsed() > 60000) {
+                std::fprintf(stderr, "markscanhost: %s was not captured\n", qPrintable(page));
+                return false;
+            }
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            // A person shares the page once it is on the screen; until it has loaded the
+            // capture is refused (quietly here: the page has no web address yet).
+            if (!asked && clock.elapsed() >= nextTry) {
+                platform::ScopedModalAnswerer quiet([](platform::ModalRequest& r) { return platform::CancelAnswer(r); });
+                asked = SLATEHALL_WebControlCommand(WEBTOOL_CAPTURE, nullptr) == 1;
+                nextTry = clock.elapsed() + 500;
+            }
+        }
+        std::printf("page %d captured\n", BoardPageCount());
+    }
+    SLATEHALL_ChangeView(VIEW_BOARD);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -151,7 +367,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: markscanhost [--server PORT] [--host ADDRESS] [--site CODE] [--estimate ID] "
                      "[--member ID] [--name NAME] [--academy ID] [--task N] [--mode 0|1] [--lang LANGID] "
-                     "[--size WIDTHxHEIGHT] [--render FILE.png]\n");
+                     "[--size WIDTHxHEIGHT] [--render FILE.png] [--ftp PORT] [--web-root PATH] [--page URL]... "
+                     "[--answer N=TEXT]... [--grade N=VALUE]... [--submit]\n");
         return 2;
     }
     Options o = *parsed;
@@ -170,29 +387,88 @@ int main(int argc, char** argv)
         std::printf("classroom test server on 127.0.0.1:%d\n", o.port);
     }
 
+    const bool withBoard = !o.pages.isEmpty();
     HostWindow host;
-    host.resize(o.width, o.height);
+    host.boardWidth = withBoard ? kBoardWidth : 0;
+    host.resize(host.boardWidth + o.width, o.height);
     host.setWindowTitle(QStringLiteral("markscanhost"));
+    std::optional<platform::ScopedModalAnswerer> answerer;
+    if (o.submit)
+        answerer.emplace(AnswerForThePerson);
+    if (withBoard) {
+        host.boardArea = new QWidget(&host);
+        host.boardArea->setGeometry(0, 0, host.boardWidth, o.height);
+        host.show();
+        RECT board{0, 0, host.boardWidth, o.height};
+        if (!SLATEHALL_Initialize(platform::HandleOf(host.boardArea), &board, HWND(), nullptr, HWND(), nullptr)) {
+            std::fprintf(stderr, "markscanhost: the board did not start\n");
+            return 1;
+        }
+        SLATEHALL_SetLanguageID(o.language);
+        SLATEHALL_SetUserInfo(o.member.c_str(), o.name.c_str());
+        SLATEHALL_SetEstimateMode(TRUE);
+        SLATEHALL_SetAuthorityMode(AUTHORITY_FULL);
+        if (!CapturePages(o.pages)) {
+            SLATEHALL_ChangeView(VIEW_BOARD);
+            SLATEHALL_Finalize();
+            return 1;
+        }
+    }
     Markscan_SetServerInfo(o.host.c_str(), o.port);
-    Markscan_SetSite(o.site.c_str(), L"127.0.0.1", 0, L"");
+    Markscan_SetSite(o.site.c_str(), L"127.0.0.1", o.ftpPort, o.webRoot.c_str());
     Markscan_SetEstimateMode(host.GetSafeHwnd(), o.mode);
+    const auto finish = [&](int code) {
+        Markscan_OMRDeleteWindow();
+        if (withBoard)
+            SLATEHALL_Finalize();
+        return code;
+    };
     if (!Markscan_GetEstimate(o.member.c_str(), o.name.c_str(), o.academy, o.estimate, o.task, o.mode)) {
         std::fprintf(stderr, "markscanhost: the test %d could not be loaded\n", o.estimate);
-        return 1;
+        return finish(1);
     }
     if (!SelectAnswers(o))
-        return 1;
+        return finish(1);
     std::printf("%s\n", platform::ToUtf8(Markscan_GetEstimateTitle()).c_str());
-    Markscan_OMRCreateWindow(&host, RECT{0, 0, o.width, o.height});
+    Markscan_OMRCreateWindow(&host, host.SheetRect());
     Markscan_OMRCreateQuestion();
 
+    // The main program's answer to the sheet's request: the board saves the exam
+    // pages into the sheet's list, then the sheet submits; a success ends the program.
+    host.onSubmit = [&](LPARAM) {
+        if (withBoard) {
+            const int saved = SLATEHALL_SaveEstimateDocumentAll(o.member.c_str(), o.estimate, o.task);
+            std::printf("save %d\n", saved);
+            if (!saved) {
+                std::fflush(stdout);
+                if (o.submit)
+                    QApplication::exit(3);
+                return;
+            }
+        }
+        const int submitted = Markscan_OMRSubmit();
+        std::printf("submit %d\n", submitted);
+        std::fflush(stdout);
+        if (submitted)
+            QApplication::exit(0);
+        else if (o.submit)
+            QApplication::exit(3);
+    };
+
     int result = 0;
-    if (o.render.isEmpty()) {
-        host.show();
+    host.show();
+    if (!FillAnswers(host, o.answers) || !EnterGrades(host, o.grades))
+        return finish(2);
+    if (o.submit) {
+        QTimer::singleShot(0, &host, [&host] {
+            if (auto* button = qobject_cast<QAbstractButton*>(ChildWithId(host, 4103)))
+                button->click();
+        });
+        result = app.exec();
+    } else if (o.render.isEmpty()) {
         std::fflush(stdout);
         result = app.exec();
     } else {
-        host.show();
         QApplication::processEvents();
         QImage image(host.size(), QImage::Format_RGB32);
         image.fill(Qt::black);
@@ -202,6 +478,5 @@ int main(int argc, char** argv)
             result = 1;
         }
     }
-    Markscan_OMRDeleteWindow();
-    return result;
+    return finish(result);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/SpecialFolders.h"
 #include "testing/ClassroomServer.h"
+#include "tools/markscanhost/tests/HostRun.h"
 
 namespace {
 
@@ -22,27 +23,27 @@ QString ArtifactFolder()
     return path;
 }
 
-struct HostRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+}  // namespace
 
-HostRun Host(const QStringList& args)
+HostRun Host(const QStringList& args, const std::vector<std::pair<QString, QString>>& extraEnv)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto& [name, value] : extraEnv)
+        env.insert(name, value);
     process.setProcessEnvironment(env);
     process.start(QString::fromStdString(platform::ProgramFolder()) + QStringLiteral("/markscanhost"), args);
     HostRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.exitCode = process.exitCode();
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
+
+namespace {
 
 QStringList ServerArgs()
 {

@@ -1,0 +1,135 @@
+#include "markscan/Submission.h"
+
+#include <algorithm>
+
+#include "markscan/EstimateMngr.h"
+#include "net/hallgate/Hallgate.h"
+#include "platform/Format.h"
+#include "platform/PathText.h"
+
+namespace markscan {
+
+std::wstring GetServerFolder(std::wstring_view serverPath)
+{
+    const std::size_t slash = serverPath.rfind(L'/');
+    return slash == std::wstring_view::npos ? std::wstring() : std::wstring(serverPath.substr(0, slash));
+}
+
+std::optional<std::wstring> SubmissionFolder(std::wstring_view paperPath, std::wstring_view memberId,
+                                             int estimateId)
+{
+    if (!platform::IsSafeName(memberId))
+        return std::nullopt;
+    return platform::FormatW(L"%s/%s/estimateid_%d", GetServerFolder(paperPath).c_str(),
+                             std::wstring(memberId).c_str(), estimateId);
+}
+
+AnswerScore ScoreAnswer(const stESTIMATE_DETAILtag& question)
+{
+    if (question.kind == ESTIMATE_KIND_ESSAY)
+        return {-1.0f, L"N"};
+    if (question.memberAnswer == question.answer)
+        return {question.score, L"Y"};
+    return {0.0f, L"N"};
+}
+
+}  // namespace markscan
+
+namespace {
+
+// The classroom session of one submission step, closed however the step ends.
+class RelaySession {
+public:
+    explicit RelaySession(const CMarkscanState& state)
+    {
+        const unsigned port = static_cast<unsigned>(state.m_relayPort);
+        m_open = Hallgate_ConnectToServer(state.m_relayHost.c_str(), port) != 0;
+    }
+    ~RelaySession()
+    {
+        if (m_open)
+            Hallgate_DisconnectFromServer();
+    }
+    RelaySession(const RelaySession&) = delete;
+    RelaySession& operator=(const RelaySession&) = delete;
+    bool Open() const { return m_open; }
+
+private:
+    bool m_open = false;
+};
+
+// Removes what an attempt of the current task stored; true when every statement ran.
+bool RollBack(CMarkscanState& state)
+{
+    CEstimateMngr mngr(state);
+    bool ok = true;
+    if (state.Schema() == EstimateSchema::Brand) {
+        for (const stESTIMATE_DETAILtag& question : state.m_questions)
+            ok = mngr.DeleteEstimateMemberResult(question.id, state.m_task, state.m_memberId) && ok;
+    } else {
+        ok = mngr.DeleteEstimateMemberResult(state.m_estimateId, state.m_task, state.m_memberId) && ok;
+    }
+    ok = mngr.DeleteEstimateMemberImage(state.m_estimateId, state.m_task, state.m_memberId) && ok;
+    return ok;
+}
+
+bool InsertRows(CMarkscanState& state)
+{
+    CEstimateMngr mngr(state);
+    const bool brand = state.Schema() == EstimateSchema::Brand;
+    const std::wstring taskText = platform::FormatW(L"%d", state.m_task);
+    for (const stESTIMATE_DETAILtag& question : state.m_questions) {
+        const markscan::AnswerScore scored = markscan::ScoreAnswer(question);
+        if (!mngr.InsertEstimateMemberResult(state.m_estimateId, brand ? question.id : question.sort,
+                                             question.memberAnswer, state.m_academyId, scored.score, taskText,
+                                             state.m_memberName, scored.result, state.m_memberId))
+            return false;
+    }
+    for (const stESTIMATE_CONTENTtag& page : state.m_contents.Contents()) {
+        if (!mngr.InsertEstimateMemberImage(state.m_memberId, state.m_task, page.serverPath, state.m_estimateId))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+BOOL InsertAnswers(CMarkscanState& state)
+{
+    const RelaySession session(state);
+    if (!session.Open())
+        return FALSE;
+    // Rows left by an attempt whose removal could not be sent go first, so that an
+    // attempt never stores a question twice.
+    if (state.m_rollbackPending) {
+        if (!RollBack(state))
+            return FALSE;
+        state.m_rollbackPending = false;
+    }
+    if (InsertRows(state))
+        return TRUE;
+    if (!RollBack(state))
+        state.m_rollbackPending = true;
+    return FALSE;
+}
+
+BOOL UpdateGrades(CMarkscanState& state)
+{
+    const RelaySession session(state);
+    if (!session.Open())
+        return FALSE;
+    CEstimateMngr mngr(state);
+    const bool brand = state.Schema() == EstimateSchema::Brand;
+    for (const stESTIMATE_RESULTtag& row : state.m_taskResults) {
+        const auto& questions = state.m_questions;
+        const auto question = std::find_if(questions.begin(), questions.end(),
+                                           [&](const stESTIMATE_DETAILtag& q) { return q.sort == row.sort; });
+        if (question == questions.end() || question->kind != ESTIMATE_KIND_ESSAY)
+            continue;
+        const std::wstring grade = brand && row.grade.empty() ? std::wstring(L"0") : row.grade;
+        if (!mngr.UpdateEstimateMemberGradeValue(grade, state.m_memberId, state.m_estimateId,
+                                                 brand ? row.id : row.sort, state.m_task))
+            return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,487 @@
+// Submissions through the library's exports, against the classroom test server (its
+// MariaDB holds both table sets) and a real FTP server: the answer and page rows
+// that land in the database, the page files on the FTP server, the result boxes, and
+// what a failed submission leaves behind. The library keeps one state per process,
+// so each test loads its own member.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "markscan/Markscan.h"
+#include "markscan/tests/DemoEstimates.h"
+#include "markscan/tests/DemoServersTest.h"
+#include "net/hallgate/Hallgate.h"
+#include "net/sitesql/SiteSql.h"
+#include "common/PktParser.h"
+#include "common/SqlText.h"
+#include "platform/Locale.h"
+#include "platform/Profile.h"
+#include "platform/SessionTimings.h"
+#include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+#include "platform/ui/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::wstring kSaved = L"정상적으로 저장되었습니다.";
+const std::wstring kUploadFailed = L"답안 파일을 서버에 올리지 못했습니다.\n다시 제출해 주세요.";
+const std::wstring kAnswersFailed = L"답안을 저장하지 못했습니다.\n다시 시도해 주세요.";
+
+class HostWindow : public QWidget, public platform::MessageWindow {
+public:
+    HostWindow() : MessageWindow(this) { resize(340, 640); }
+
+protected:
+    LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
+};
+
+// The rows of the answer window, in question order.
+std::vector<QWidget*> Rows(QWidget& host)
+{
+    std::vector<QWidget*> rows;
+    for (QWidget* child : host.findChildren<QWidget*>())
+        if (platform::GetDlgCtrlID(child) == 4112)
+            rows.push_back(child);
+    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    return rows;
+}
+
+QAbstractButton* SubmitButton(QWidget& host)
+{
+    for (QWidget* child : host.findChildren<QWidget*>())
+        if (platform::GetDlgCtrlID(child) == 4103)
+            return qobject_cast<QAbstractButton*>(child);
+    return nullptr;
+}
+
+void ClickChoice(QWidget* row, int choice)
+{
+    QWidget* circle = row->childAt(53 + 25 * (choice - 1) + 9, 17);
+    ASSERT_NE(circle, nullptr);
+    QTest::mouseClick(circle, Qt::LeftButton, {}, QPoint(9, 9));
+}
+
+void Type(QWidget* row, const QString& text)
+{
+    auto* box = row->findChild<QPlainTextEdit*>();
+    ASSERT_NE(box, nullptr);
+    box->setPlainText(text);
+}
+
+// Rows of a query on the database of a site key, each as its fields.
+std::vector<std::vector<std::wstring>> Select(unsigned port, const wchar_t* siteKey, const std::wstring& sql,
+                                              int columns)
+{
+    std::vector<std::vector<std::wstring>> rows;
+    if (!Hallgate_ConnectToServer(L"127.0.0.1", port)) {
+        ADD_FAILURE() << "no classroom session";
+        return rows;
+    }
+    std::vector<wchar_t> reply(PKT_TEXT_LEN, L'\0');
+    const BOOL ok = QuerySiteSql(siteKey, sql.c_str(), columns, reply.data());
+    Hallgate_DisconnectFromServer();
+    EXPECT_TRUE(ok) << platform::ToUtf8(sql);
+    std::wstring_view text(reply.data());
+    while (!text.empty()) {
+        const std::size_t end = text.find(L'\x02');
+        std::wstring_view record = text.substr(0, end);
+        std::vector<std::wstring> fields;
+        while (true) {
+            const std::size_t sep = record.find(L'\x01');
+            fields.emplace_back(record.substr(0, sep));
+            if (sep == std::wstring_view::npos)
+                break;
+            record.remove_prefix(sep + 1);
+        }
+        rows.push_back(std::move(fields));
+        if (end == std::wstring_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    return rows;
+}
+
+// The boxes shown while `run` runs, each answered with OK.
+template <typename Run>
+std::vector<std::wstring> Boxes(Run run)
+{
+    std::vector<std::wstring> texts;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        texts.push_back(r.text);
+        return IDOK;
+    });
+    run();
+    return texts;
+}
+
+struct Page {
+    std::wstring registered;  // as the board registers it
+    std::string name;
+    std::string bytes;
+};
+
+class SubmissionTest : public DemoServersTest {
+protected:
+    void SetUp() override
+    {
+        DemoServersTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        platform::SetThreadUILanguage(1042);
+        // The brand account reaches the same test FTP server.
+        const std::wstring settings = platform::SpecialFolderW(platform::Folder::CommonAppData) + L"/Markscan.ini";
+        platform::WritePrivateProfileStringW(L"FTP", L"BrandUser", s_ftp->UserW().c_str(), settings.c_str());
+        platform::WritePrivateProfileStringW(L"FTP", L"BrandPassword", s_ftp->PasswordW().c_str(), settings.c_str());
+        Markscan_SetServerInfo(L"127.0.0.1", static_cast<int>(server.Port()));
+        host.show();
+    }
+    void TearDown() override { Markscan_OMRDeleteWindow(); }
+
+    void UseSite(bool brand)
+    {
+        m_brand = brand;
+        Markscan_SetSite(brand ? demo::kBrandKey : demo::kSiteKey, s_ftp->HostW().c_str(), s_ftp->Port(),
+                         brand ? demo::kBrandWebRoot : demo::kSiteWebRoot);
+    }
+    const wchar_t* SiteKey() const { return m_brand ? demo::kBrandKey : demo::kSiteKey; }
+
+    // Loads the estimate for the member and opens its sheet in the host.
+    void OpenSheet(const std::wstring& member, int estimate, int task, int mode)
+    {
+        Markscan_SetEstimateMode(host.GetSafeHwnd(), mode);
+        Markscan_SetSubmittedCurTask(0);  // a new attempt
+        ASSERT_TRUE(Markscan_GetEstimate(member.c_str(), L"학생", 5, estimate, task, mode));
+        Markscan_OMRCreateWindow(&host, RECT{0, 0, 340, 640});
+        Markscan_OMRCreateQuestion();
+    }
+
+    // The board's saved pages: written locally and registered, the second one with '\'.
+    std::vector<Page> SavePages(const std::wstring& member, int estimate, int task)
+    {
+        std::vector<Page> pages;
+        Markscan_DeleteContentFilePath();
+        for (int i = 0; i < 2; ++i) {
+            Page page;
+            page.name = platform::ToUtf8(member) + "_" + std::to_string(estimate) + "_" + std::to_string(task) + "_00" +
+                        std::to_string(2 * i) + ".jpg";
+            page.bytes = "\xFF\xD8 page " + std::to_string(i) + std::string(3000 + i, static_cast<char>('a' + i));
+            const fs::path file = folders.Root() / "writing" / page.name;
+            fs::create_directories(file.parent_path());
+            TestFolder::Write(file, page.bytes);
+            page.registered = platform::FromUtf8(file.string());
+            if (i == 1)
+                std::replace(page.registered.begin(), page.registered.end(), L'/', L'\\');
+            Markscan_AddContentFilePath(page.registered.c_str());
+            pages.push_back(page);
+        }
+        return pages;
+    }
+
+    std::string ServerFolder(const std::string& member, int estimate) const
+    {
+        return (m_brand ? "/home/ubuntu/tomcat/webapps/velquor/upload/quiz/"
+                        : "/home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/") +
+               std::to_string(estimate) + "/" + member + "/estimateid_" + std::to_string(estimate);
+    }
+
+    // (question key, answer, result or score, task) of the member's answer rows.
+    std::vector<std::vector<std::wstring>> AnswerRows(const std::wstring& member, int estimate)
+    {
+        if (m_brand)
+            return Select(server.Port(), SiteKey(),
+                          L"select estimatedetail,answer,ifnull(score,'-') from qv_estimate_result where email='" +
+                              SqlEscape(member) + L"' order by sequence",
+                          3);
+        return Select(server.Port(), SiteKey(),
+                      L"select estimatedetailid,answertext,result,task from estimate_member_result where estimateid=" +
+                          std::to_wstring(estimate) + L" and userid='" + SqlEscape(member) + L"' order by id",
+                      4);
+    }
+    std::vector<std::vector<std::wstring>> ImageRows(const std::wstring& member, int estimate)
+    {
+        return Select(server.Port(), SiteKey(),
+                      std::wstring(L"select estimateimage,task from ") + (m_brand ? L"qv_estimate_image" : L"estimate_image") +
+                          L" where estimateid=" + std::to_wstring(estimate) + L" and userid='" + SqlEscape(member) + L"' order by " +
+                          (m_brand ? L"sequence" : L"id"),
+                      2);
+    }
+
+    HostWindow host;
+    bool m_brand = false;
+};
+
+using Rows_t = std::vector<std::vector<std::wstring>>;
+
+// The student's answers of the site estimate 31: choice 3 (right), choice 2 (wrong),
+// "12" (right), "X+1" (differs in case: wrong), the essay left to the teacher.
+void AnswerSiteEstimate(QWidget& host)
+{
+    const std::vector<QWidget*> rows = Rows(host);
+    ASSERT_EQ(rows.size(), 5u);
+    ClickChoice(rows[0], 3);
+    ClickChoice(rows[1], 2);
+    Type(rows[2], QStringLiteral("12"));
+    Type(rows[3], QStringLiteral("X+1"));
+}
+
+const Rows_t kSiteAnswerRows = {{L"1", L"3", L"Y", L"1"}, {L"2", L"2", L"N", L"1"}, {L"3", L"12", L"Y", L"1"},
+                                {L"4", L"X+1", L"N", L"1"}, {L"5", L"", L"N", L"1"}};
+
+}  // namespace
+
+TEST_F(SubmissionTest, StudentSubmissionOfBothSchemas)
+{
+    for (const bool brand : {false, true}) {
+        SCOPED_TRACE(brand ? "brand" : "site");
+        UseSite(brand);
+        const std::wstring member = brand ? L"seo.jin@hanbit.example" : L"hanbit_s05";
+        const int estimate = brand ? demo::kBrandEstimate : demo::kSiteEstimate;
+        OpenSheet(member, estimate, 1, 0);
+        const std::vector<QWidget*> rows = Rows(host);
+        Rows_t expected;
+        if (brand) {
+            // Choice 2 (right, 1.5), "paris" for "Paris" (0), the essay (no score), "London" (right, 2).
+            ASSERT_EQ(rows.size(), 4u);
+            ClickChoice(rows[0], 2);
+            Type(rows[1], QStringLiteral("paris"));
+            Type(rows[3], QStringLiteral("London"));
+            expected = {{L"9001", L"2", L"1.50"}, {L"9002", L"paris", L"0.00"}, {L"9003", L"", L"-"},
+                        {L"9004", L"London", L"2.00"}};
+        } else {
+            AnswerSiteEstimate(host);
+            expected = kSiteAnswerRows;
+        }
+        const std::vector<Page> pages = SavePages(member, estimate, 1);
+        server.Clear();
+
+        int result = 0;
+        EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
+        EXPECT_EQ(result, TRUE);
+        EXPECT_EQ(AnswerRows(member, estimate), expected);
+
+        // One image row per page, naming the uploaded file; the file is the page, byte for byte.
+        const std::string folder = ServerFolder(platform::ToUtf8(member), estimate);
+        Rows_t images;
+        for (const Page& page : pages) {
+            images.push_back({platform::FromUtf8(folder + "/" + page.name), L"1"});
+            EXPECT_EQ(TestFolder::Read(s_ftp->Root() / (folder.substr(1) + "/" + page.name)), page.bytes) << page.name;
+        }
+        EXPECT_EQ(ImageRows(member, estimate), images);
+
+        // The sheet is closed: the button reads its caption and is off.
+        QAbstractButton* submit = SubmitButton(host);
+        ASSERT_NE(submit, nullptr);
+        EXPECT_FALSE(submit->isEnabled());
+        EXPECT_EQ(submit->text().toStdWString(), L"답안지 제출");
+        Markscan_OMRDeleteWindow();
+    }
+}
+
+// The refused statement (the server answers the Nth statement of the session with a
+// failure) removes what the attempt stored and shows 1617; the sheet keeps the answers
+// and the same submission then succeeds. The site removal names the task, so o'neil.dana's
+// first attempt stays.
+TEST_F(SubmissionTest, RefusedStatementRollsBackAndTheNextTrySucceeds)
+{
+    for (const bool brand : {false, true}) {
+        SCOPED_TRACE(brand ? "brand" : "site");
+        UseSite(brand);
+        const std::wstring member = brand ? L"o'hara@hanbit.example" : L"o'neil.dana";
+        const int estimate = brand ? demo::kBrandEstimate : demo::kSiteEstimate;
+        const int task = brand ? 1 : 2;
+        OpenSheet(member, estimate, task, 0);
+        const Rows_t before = AnswerRows(member, estimate);
+        const std::vector<QWidget*> rows = Rows(host);
+        if (brand) {
+            ClickChoice(rows[0], 2);
+            Type(rows[1], QStringLiteral("Paris"));
+        } else {
+            AnswerSiteEstimate(host);
+        }
+        SavePages(member, estimate, task);
+
+        // Brand: 4 answers + 2 pages; the sixth statement (the last page) fails.
+        // Site: 5 answers + 2 pages; the third statement (an answer) fails.
+        server.Clear();
+        server.FailNth("623", brand ? 6 : 3);
+        int result = -1;
+        EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kAnswersFailed});
+        EXPECT_EQ(result, FALSE);
+        EXPECT_EQ(AnswerRows(member, estimate), before);
+        EXPECT_TRUE(ImageRows(member, estimate).empty());
+        QAbstractButton* submit = SubmitButton(host);
+        ASSERT_NE(submit, nullptr);
+        EXPECT_TRUE(submit->isEnabled());
+        EXPECT_EQ(rows[brand ? 1 : 2]->findChild<QPlainTextEdit*>()->toPlainText(),
+                  brand ? QStringLiteral("Paris") : QStringLiteral("12"));
+
+        server.Clear();
+        EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
+        EXPECT_EQ(result, TRUE);
+        const Rows_t after = AnswerRows(member, estimate);
+        ASSERT_EQ(after.size(), before.size() + (brand ? 4u : 5u));
+        if (!brand) {
+            for (std::size_t i = 0; i < kSiteAnswerRows.size(); ++i) {
+                Rows_t::value_type row = kSiteAnswerRows[i];
+                row[3] = L"2";
+                EXPECT_EQ(after[before.size() + i], row);
+            }
+        } else {
+            EXPECT_EQ(after[1], (std::vector<std::wstring>{L"9002", L"Paris", L"2.00"}));
+        }
+        EXPECT_EQ(ImageRows(member, estimate).size(), 2u);
+        Markscan_OMRDeleteWindow();
+    }
+}
+
+// A stopped FTP server: box 1616, no statement sent, nothing stored; once it is back
+// the same submission succeeds.
+TEST_F(SubmissionTest, StoppedFtpServerStoresNothingAndTheNextTrySucceeds)
+{
+    UseSite(false);
+    const std::wstring member = L"hanbit_s06";
+    OpenSheet(member, demo::kSiteEstimate, 1, 0);
+    AnswerSiteEstimate(host);
+    const std::vector<Page> pages = SavePages(member, demo::kSiteEstimate, 1);
+    s_ftp->Stop();
+    server.Clear();
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kUploadFailed});
+    EXPECT_EQ(result, FALSE);
+    EXPECT_EQ(server.Count("623"), 0);
+    EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
+    EXPECT_TRUE(SubmitButton(host)->isEnabled());
+
+    s_ftp = std::make_unique<FtpServer>(demo::FtpOptions());
+    ASSERT_TRUE(s_ftp->Running());
+    UseSite(false);
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
+    EXPECT_EQ(result, TRUE);
+    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
+    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), pages.size());
+}
+
+// A member id that is no single folder name never becomes a server folder: the upload
+// fails before any connection and nothing is stored or written.
+TEST_F(SubmissionTest, MemberIdThatIsNoFolderNameIsRefused)
+{
+    UseSite(false);
+    for (const std::wstring member : {L"../escape", L"a/b", L"a\\b", L"..", L"tab\tid"}) {
+        SCOPED_TRACE(platform::ToUtf8(member));
+        OpenSheet(member, demo::kSiteEstimate, 1, 0);
+        SavePages(L"page", demo::kSiteEstimate, 1);
+        server.Clear();
+        int result = -1;
+        EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kUploadFailed});
+        EXPECT_EQ(result, FALSE);
+        EXPECT_EQ(server.Count("623"), 0);
+        Markscan_OMRDeleteWindow();
+    }
+    EXPECT_FALSE(fs::exists(s_ftp->Root() / "home/q4915dmwt/tomcat/webapps/ROOT/upload/escape"));
+    EXPECT_FALSE(fs::exists(s_ftp->Root() / "home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/a"));
+}
+
+// A teacher view without essay rows: 1615 and not one statement.
+TEST_F(SubmissionTest, TeacherWithNothingToGradeSendsNoStatement)
+{
+    UseSite(false);
+    OpenSheet(L"hanbit_s02", demo::kSiteEstimate, 1, 1);
+    Markscan_GetEstimateMemberResultTask(1);
+    Markscan_DeleteContentFilePath();
+    server.Clear();
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
+    EXPECT_EQ(result, TRUE);
+    EXPECT_EQ(server.Count("623"), 0);
+}
+
+TEST(SubmissionWithoutWindow, Fails) { EXPECT_EQ(Markscan_OMRSubmit(), FALSE); }
+
+// The classroom connection drops in the middle of the statements (after the second
+// answer): 1617, the sheet keeps the answers and stays open, and the next try stores
+// each answer once, whatever the dropped attempt left behind.
+TEST_F(SubmissionTest, DroppedConnectionLosesNothingAndTheNextTryStoresEachAnswerOnce)
+{
+    UseSite(false);
+    const std::wstring member = L"hanbit_s07";
+    OpenSheet(member, demo::kSiteEstimate, 1, 0);
+    AnswerSiteEstimate(host);
+    SavePages(member, demo::kSiteEstimate, 1);
+    server.Clear();
+    server.SetSessionId(0);  // a session the server does not take back: the drop is final
+    server.DropAfterNth("623", 2);
+    // A statement sent before the drop is noticed waits for its reply: 1 s here.
+    const platform::SessionTimings saved = platform::GetSessionTimings();
+    platform::SessionTimings shortReplies = saved;
+    shortReplies.siteSqlReplyMs = 1000;
+    platform::SetSessionTimings(shortReplies);
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kAnswersFailed});
+    platform::SetSessionTimings(saved);
+    EXPECT_EQ(result, FALSE);
+    QAbstractButton* submit = SubmitButton(host);
+    ASSERT_NE(submit, nullptr);
+    EXPECT_TRUE(submit->isEnabled());
+    EXPECT_EQ(Rows(host)[2]->findChild<QPlainTextEdit*>()->toPlainText(), QStringLiteral("12"));
+
+    server.Clear();
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
+    EXPECT_EQ(result, TRUE);
+    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
+    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
+}
+
+// Without the classroom server the pages are uploaded but nothing is stored: 1617.
+TEST_F(SubmissionTest, UnreachableClassroomServerStoresNothing)
+{
+    UseSite(false);
+    const std::wstring member = L"hanbit_s09";
+    OpenSheet(member, demo::kSiteEstimate, 1, 0);
+    AnswerSiteEstimate(host);
+    SavePages(member, demo::kSiteEstimate, 1);
+    Markscan_SetServerInfo(L"127.0.0.1", 1);
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kAnswersFailed});
+    EXPECT_EQ(result, FALSE);
+    Markscan_SetServerInfo(L"127.0.0.1", static_cast<int>(server.Port()));
+    EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
+    EXPECT_TRUE(SubmitButton(host)->isEnabled());
+}
+
+// The teacher view stores the essay grade of the shown task (task 2's ungraded essay
+// shows task 1's grade, 7); a refused update shows 1618, the next try 1615.
+TEST_F(SubmissionTest, TeacherGradesAreStoredAndARefusedUpdateShows1618)
+{
+    UseSite(false);
+    OpenSheet(L"hanbit_s01", demo::kSiteEstimate, 2, 1);
+    Markscan_GetEstimateMemberResultTask(2);
+    Markscan_DeleteContentFilePath();
+    server.Clear();
+    server.FailNth("623", 1);
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }),
+              std::vector<std::wstring>{L"채점 결과를 저장하지 못했습니다.\n다시 시도해 주세요."});
+    EXPECT_EQ(result, FALSE);
+    server.Clear();
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
+    EXPECT_EQ(result, TRUE);
+    EXPECT_EQ(server.Count("623"), 1);
+    EXPECT_EQ(Select(server.Port(), demo::kSiteKey,
+                     L"select task,ifnull(answer,'-') from estimate_member_result where estimateid=31 and "
+                     L"userid='hanbit_s01' and estimatedetailid=5 order by id",
+                     2),
+              (Rows_t{{L"1", L"7"}, {L"2", L"7"}}));
+}
