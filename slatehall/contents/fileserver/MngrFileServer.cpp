@@ -194,6 +194,8 @@ int CMngrFileServer::RunImageEditor(const std::wstring& source, std::wstring& re
 
 int CMngrFileServer::OpenContent(const std::wstring& path, BOOL share)
 {
+    // The converters place their pages in the board work folder of the current room.
+    SetBoardWorkFolder(GetBoardFolder());
     DocConversion conversion;
     if (!RunDocConversion(path, CurrentProjectFilter(), conversion))
         return 0;
@@ -662,6 +664,7 @@ std::optional<std::vector<std::wstring>> CMngrFileServer::ConvertToPages(std::ws
     if (!converter)
         return std::nullopt;
     converter->m_bUseSourceFile = 0;
+    SetBoardWorkFolder(GetBoardFolder());
     CDlgDocConv dialog(converter, std::wstring(path), parent);
     if (dialog.DoModal() == IDCANCEL)
         return std::nullopt;
