@@ -43,7 +43,6 @@ namespace {
 constexpr UINT kStyleInfo = MB_ICONINFORMATION;               // 64
 constexpr UINT kStyleInfoTop = MB_ICONINFORMATION | MB_TOPMOST;  // 0x40040
 constexpr std::size_t kEditorBufferChars = 260;
-constexpr DWORD kOfnAllowMultiSelect = 0x200;
 
 long long FileSizeOf(const std::wstring& path)
 {
@@ -295,21 +294,12 @@ void CMngrFileServer::OpenDocumentDialog()
     request.kind = platform::ModalRequest::Kind::OpenFile;
     request.caption = LangText(1022);
     request.filter = OpenFileDialogFilter(CurrentProjectFilter());
-    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | kOfnAllowMultiSelect;
+    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT;
     if (!platform::PromptFileName(m_view ? m_view->GetViewWidget() : nullptr, request))
         return;
-    // Several chosen files come one per line.
-    std::vector<std::wstring> paths;
-    std::size_t start = 0;
-    while (start <= request.fileName.size()) {
-        const std::size_t end = request.fileName.find(L'\n', start);
-        const std::wstring one = request.fileName.substr(start, end == std::wstring::npos ? end : end - start);
-        if (!one.empty())
-            paths.push_back(one);
-        if (end == std::wstring::npos)
-            break;
-        start = end + 1;
-    }
+    std::vector<std::wstring> paths = request.fileNames;
+    if (paths.empty())
+        paths.push_back(request.fileName);
     OpenLocalFiles(paths);
 }
 

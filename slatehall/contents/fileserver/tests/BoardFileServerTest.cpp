@@ -20,6 +20,7 @@
 #include "slatehall/contents/fileserver/BoardFileServer.h"
 #include "slatehall/contents/fileserver/MngrFileServer.h"
 #include "slatehall/contents/sharing/MngrFileSharing.h"
+#include "slatehall/contents/transfer/DlgFileTransProgress.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/settings/BoardFolders.h"
@@ -193,6 +194,13 @@ TEST_F(BoardFileServerTest, OpenedImageIsUploadedAnnouncedAndReadBackByTheNextBo
     EXPECT_EQ(room.Last("218"), "7\x01Image\x01pic.png\x01" + file + "\x01tch01\x02");
     EXPECT_EQ(room.Last("223"), "7\x01tch01\x01" + file + "\x01" "1\x02");
     EXPECT_EQ(TestFolder::Read(ftp.Root() / "DocFiles/sharedata/7/Temp1" / file), pageBytes);
+    // The shown upload was counted in the upload progress popup and counted out again.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const CDlgFileTransProgress* progress = manager->TransferProgress(0);
+            return progress && progress->Uploads() == 0 && !progress->isVisible();
+        },
+        5s));
 
     // The board goes (its programs with it) and so does its folder.
     const pid_t uploadProgram = CMngrFileSharing::ProgramProcess(CMngrFileSharing::kRoleUpload);
@@ -209,6 +217,12 @@ TEST_F(BoardFileServerTest, OpenedImageIsUploadedAnnouncedAndReadBackByTheNextBo
     const fs::path fetched = fs::path(platform::ToUtf8(GetBoardFolder())) / file;
     EXPECT_EQ(TestFolder::Read(fetched), pageBytes);
     EXPECT_EQ(platform::ToUtf8(Row(L"Image")->key), fetched.string());
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const CDlgFileTransProgress* progress = manager->TransferProgress(1);
+            return progress && progress->Downloads() == 0 && !progress->isVisible();
+        },
+        5s));
 }
 
 // Single uploads go through the modal transfer dialog; a capture comes from the room's

@@ -392,7 +392,7 @@ TEST_F(MngrFileServerTest, DocumentDialogAsksWithTheProjectFilterAndOpensEveryCh
     platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
         if (r.kind == platform::ModalRequest::Kind::OpenFile) {
             asked = r;
-            r.fileName = W(a) + L"\n" + W(b);
+            r.fileNames = {W(a), W(b)};
             return IDOK;
         }
         if (r.kind == platform::ModalRequest::Kind::MessageBox) {
