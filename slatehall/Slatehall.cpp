@@ -459,8 +459,11 @@ int SLATEHALL_OptionCommand(eOption option, void* arg)
     const int value = *static_cast<const int*>(arg);
     if (option >= OPTION_PPT_AUTOMATION && option <= OPTION_PDF_AUTOMATION)
         Module().automation[static_cast<std::size_t>(option - OPTION_PPT_AUTOMATION)] = value == 1;
-    else if (option == OPTION_SERVER_FOLDER_MODE)
+    else if (option == OPTION_SERVER_FOLDER_MODE) {
         canvas->SetServerFolderMode(value);
+        if (CMngrFileServer* manager = ActiveFileServer())
+            manager->SetFolderMode(value);
+    }
     return 1;
 }
 
