@@ -21,6 +21,8 @@
 #include "slatehall/contents/fileserver/MngrFileServer.h"
 #include "slatehall/contents/sharing/MngrFileSharing.h"
 #include "slatehall/contents/transfer/DlgFileTransProgress.h"
+#include "slatehall/contents/transfer/DlgMngrContents.h"
+#include "testing/PdfFixture.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/settings/BoardFolders.h"
@@ -272,4 +274,50 @@ TEST_F(BoardFileServerTest, InstalledDocumentOutputSavesAndPrints)
     EXPECT_EQ(output->SavePageAs(), 1);
     EXPECT_FALSE(QImage(QString::fromStdString((local.Path() / "current.jpg").string())).isNull());
     EXPECT_TRUE(boxes.empty());
+}
+
+// The server folder dialog runs on the board itself: the user's contents folder from the
+// host's settings, the board's contents list for what is already shown, and the board's
+// converters for what was fetched.
+TEST_F(BoardFileServerTest, ServerFolderDialogOpensFetchedFilesOnTheBoard)
+{
+    ASSERT_TRUE(WritePdfFixture((ftp.Root() / "DocFiles/Contents/tch01/lesson.pdf_tch01").string(), 2));
+    CMngrFileServer* manager = MakeCanvas();
+    ASSERT_NE(manager, nullptr);
+    const auto choose = [&](const std::wstring& name) {
+        return platform::ScopedModalAnswerer([this, name](platform::ModalRequest& r) {
+            if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+                boxes.push_back(r.text);
+                return IDOK;
+            }
+            auto* folder = dynamic_cast<CDlgMngrContents*>(r.dialog);
+            if (!folder) {
+                PumpUntil([&] { return !r.dialog || !r.dialog->isVisible(); }, 30s);
+                return IDCANCEL;
+            }
+            bool ended = false;
+            QObject::connect(folder, &QDialog::finished, folder, [&ended] { ended = true; });
+            EXPECT_TRUE(PumpUntil([&] { return folder->IsConnected() && !folder->IsListing() && !folder->m_bFolderChain; }));
+            for (int row = 0; row < folder->RowCount(); ++row)
+                if (folder->RowText(row, CDlgMngrContents::kColName) == name)
+                    folder->List().topLevelItem(row)->setSelected(true);
+            folder->OpenSelectedFiles();
+            PumpUntil([&] { return ended; }, 20s);
+            return IDCANCEL;
+        });
+    };
+    {
+        auto answer = choose(L"lesson.pdf");
+        manager->OpenContentFile(0, 0);
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Whiteboard | Page 001", L"lesson.pdf | Page 001",
+                                                 L"lesson.pdf | Page 002"}));
+    // Chosen again, the board already shows it: left out with its message, nothing added.
+    {
+        auto answer = choose(L"lesson.pdf");
+        manager->OpenContentFile(0, 0);
+    }
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Rows().size(), 3u);
 }
