@@ -26,6 +26,7 @@
 #include "slatehall/contents/fileserver/FileServerRules.h"
 #include "slatehall/contents/fileserver/FileSharingLinks.h"
 #include "slatehall/contents/fileserver/RoomShareRequests.h"
+#include "slatehall/contents/sharing/DocumentOutput.h"
 #include "slatehall/contents/transfer/DlgFileTransProgress.h"
 #include "slatehall/contents/transfer/DlgFileTransfer.h"
 #include "slatehall/contents/transfer/DlgMngrContents.h"
@@ -560,6 +561,15 @@ int CMngrFileServer::UploadFile(const std::wstring& file, const std::wstring& se
     CDlgFileTransfer dialog(DialogParent(), CDlgFileTransfer::kUpload, file.c_str(), serverFolder.c_str(),
                             caption.c_str(), message.c_str(), this);
     return dialog.DoModal() == IDCANCEL ? 0 : 1;
+}
+
+int CMngrFileServer::WriteBackNotePages()
+{
+    if (!m_list)
+        return 0;
+    return ::WriteBackNotePages(*m_list, DialogParent(),
+                                [this](QWidget*, const std::wstring& file, const std::wstring& serverFolder,
+                                       const std::wstring&, const std::wstring&) { return UploadFile(file, serverFolder); });
 }
 
 // ---- what the file-sharing links ask of the manager -------------------------------------

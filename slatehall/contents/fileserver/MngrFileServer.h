@@ -111,6 +111,10 @@ public:
     // Uploads one file into a server folder through the modal transfer dialog; 0 when
     // it failed, else 1.
     int UploadFile(const std::wstring& file, const std::wstring& serverFolder);
+    // Writes every note and writing page of the board's contents list back over the
+    // file it came from and uploads it to its server folder with UploadFile; the number
+    // of pages written.
+    int WriteBackNotePages();
 
     // The funnel: 1 when a converter ran (whatever came of it), 0 for an unsupported or
     // refused type (after text 1003).

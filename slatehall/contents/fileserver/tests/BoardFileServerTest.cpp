@@ -24,6 +24,7 @@
 #include "slatehall/contents/transfer/DlgMngrContents.h"
 #include "testing/PdfFixture.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
+#include "slatehall/engine/model/DownloadedFiles.h"
 #include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
@@ -320,4 +321,34 @@ TEST_F(BoardFileServerTest, ServerFolderDialogOpensFetchedFilesOnTheBoard)
     }
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Rows().size(), 3u);
+}
+
+// A note page goes back over the file it came from and up to its server folder through
+// the transfer dialog.
+TEST_F(BoardFileServerTest, NotePagesAreWrittenBackAndUploadedThroughTheTransferDialog)
+{
+    fs::create_directories(ftp.Root() / "DocFiles/_NOTE_/kim");
+    canvas = std::make_unique<CViewBoard>();
+    canvas->OnInitialUpdate();
+    canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher");
+    ASSERT_TRUE(PumpUntil([&] { return canvas->GetFileServer() != nullptr; }, 5s));
+    auto* manager = dynamic_cast<CMngrFileServer*>(canvas->GetFileServer());
+    ASSERT_NE(manager, nullptr);
+
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const fs::path key = local.Path() / "note_src.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(key.string())));
+    const std::wstring noteFile = GetNoteFolder() + L"/Note 3.jpg";
+    ASSERT_TRUE(AddDownloadedFile(L"\\DocFiles\\_NOTE_\\kim\\Note 3.jpg_0042", L"Note 3.jpg", L"kim",
+                                  noteFile.c_str(), 1, L"Kim"));
+    SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(noteFile.c_str()), L"notes.jpg");
+    canvas->GetContentsList()->AddContent(canvas.get(), L"notes.jpg", L"Note 3", W(key).c_str(), FALSE);
+
+    auto answer = Answer();
+    EXPECT_EQ(manager->WriteBackNotePages(), 1);
+    const QImage uploaded(QString::fromStdString((ftp.Root() / "DocFiles/_NOTE_/kim/Note 3.jpg_0042").string()), "JPG");
+    ASSERT_FALSE(uploaded.isNull());
+    EXPECT_GT(qGreen(uploaded.pixel(50, 50)), 100);
+    EXPECT_TRUE(boxes.empty());
 }
