@@ -141,6 +141,7 @@ void CMngrFileServer::OnCreate()
 
 void CMngrFileServer::OnLinkTimer()
 {
+    TakeRoomSettings();
     if (!m_links || !m_links->DownloadReady())
         return;
     platform::KillTimer(GetSafeHwnd(), kLinkTimer);
@@ -195,6 +196,7 @@ int CMngrFileServer::RunImageEditor(const std::wstring& source, std::wstring& re
 int CMngrFileServer::OpenContent(const std::wstring& path, BOOL share)
 {
     // The converters place their pages in the board work folder of the current room.
+    TakeRoomSettings();
     SetBoardWorkFolder(GetBoardFolder());
     DocConversion conversion;
     if (!RunDocConversion(path, CurrentProjectFilter(), conversion))
@@ -479,6 +481,7 @@ bool CMngrFileServer::IsUploadQueued(const std::wstring& fileName) const
 
 void CMngrFileServer::QueueUpload(const std::wstring& content, const std::wstring& pageName, const std::wstring& file)
 {
+    TakeRoomSettings();
     if (m_links && m_links->UploadReady())
         m_links->QueueUploads({TransferEntry{content, pageName, file, L"", 0, 0}});
 }

@@ -311,14 +311,8 @@ TEST_F(MngrFileServerTest, ServerContentIsFetchedByThePopupAndOpened)
     ASSERT_TRUE(image.save(QString::fromStdString((server.Root() / "shared.png").string())));
     const std::wstring address = L"http://127.0.0.1:" + std::to_wstring(server.Port()) + L"/shared.png";
 
+    // The manager's own downloader: the content download popup.
     auto answer = Answer();
-    manager->SetContentDownloader([this](const std::wstring& url, const std::wstring& name,
-                                         std::vector<std::wstring>& fetched) {
-        CDlgCustomFile popup(url, name, manager.get());
-        const int result = popup.DoModal();
-        fetched = popup.FileNames();
-        return result;
-    });
     manager->OpenServerContent(address, L"shared.png");
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Rows(), std::vector<std::wstring>{L"Image | shared.png"});
