@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Format.h"
 #include "kits/fileclient/FileClient.h"
+#include "platform/Format.h"
 #include "platform/Module.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -30,10 +30,10 @@
 #include "slatehall/contents/transfer/DlgFileTransProgress.h"
 #include "slatehall/contents/transfer/DlgFileTransfer.h"
 #include "slatehall/contents/transfer/DlgMngrContents.h"
-#include "slatehall/engine/model/DrawTypes.h"
-#include "slatehall/engine/packets/BoardPacketEnvelope.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/engine/model/DownloadedFiles.h"
+#include "slatehall/engine/model/DrawTypes.h"
+#include "slatehall/engine/packets/BoardPacketEnvelope.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/CustMessageBox.h"
