@@ -8,7 +8,9 @@
 
 #include <poppler-qt6.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "net/hallgate/Hallgate.h"
@@ -18,6 +20,7 @@
 #include "slatehall/contents/ContentItem.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/fileserver/BoardFileServer.h"
+#include "slatehall/contents/fileserver/FileSharingLinks.h"
 #include "slatehall/contents/fileserver/MngrFileServer.h"
 #include "slatehall/contents/sharing/MngrFileSharing.h"
 #include "slatehall/contents/transfer/DlgFileTransProgress.h"
@@ -351,4 +354,56 @@ TEST_F(BoardFileServerTest, NotePagesAreWrittenBackAndUploadedThroughTheTransfer
     ASSERT_FALSE(uploaded.isNull());
     EXPECT_GT(qGreen(uploaded.pixel(50, 50)), 100);
     EXPECT_TRUE(boxes.empty());
+}
+
+namespace {
+
+// Stands where the program's window would be: takes every block the links send.
+class ProgramWindow : public QWidget, public platform::MessageWindow {
+public:
+    ProgramWindow() : MessageWindow(this) {}
+    LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override
+    {
+        if (message == WM_COPYDATA && FSharingBlockOf(reinterpret_cast<const COPYDATASTRUCT*>(lParam)))
+            ++blocks;
+        return 1;
+    }
+    int blocks = 0;
+};
+
+}  // namespace
+
+// A page picked on the board while its file still waits for the upload link is not
+// announced: the link reports it as waiting and sends it next.
+TEST(BoardFileServerQueue, PickedPageStillWaitingIsPromotedNotAnnounced)
+{
+    TestFolder programs;
+    const fs::path program = programs.Path() / "VarskFSharing";
+    std::ofstream(program) << "#!/bin/sh\nexec sleep 60\n";
+    fs::permissions(program, fs::perms::owner_all);
+    setenv("VARSK_PROGRAM_DIR", programs.Path().c_str(), 1);
+    ResetBoardSettings();
+    CMngrFileServer manager(nullptr, nullptr, nullptr);
+    manager.OnCreate();
+    unsetenv("VARSK_PROGRAM_DIR");
+    auto* links = dynamic_cast<CFileSharingLinks*>(manager.Links());
+    ASSERT_NE(links, nullptr);
+    ProgramWindow peer;
+    const std::wstring connect = L"123," + std::to_wstring(peer.GetSafeHwnd().Value());
+    SendFSharingBlock(links->UploadLink().GetSafeHwnd(), peer.GetSafeHwnd(), MakeFSharingBlock(fscmd::Connect, connect),
+                      1000);
+    ASSERT_TRUE(manager.Links()->UploadReady());
+
+    IContentFileServer& server = manager;
+    for (const wchar_t* file : {L"/w/a.jpg", L"/w/b.jpg", L"/w/c.jpg"})
+        server.QueueUpload(L"Whiteboard", L"Page", file);
+    ASSERT_TRUE(PumpUntil([&] { return peer.blocks == 1; }, 5s));  // a.jpg is in hand
+    EXPECT_TRUE(server.IsUploadQueued(L"c.jpg"));
+    EXPECT_FALSE(server.IsUploadQueued(L"other.jpg"));
+    std::vector<std::wstring> queue;
+    for (const stTRANSFILE_LIST& entry : links->UploadLink().QueueSnapshot())
+        queue.push_back(std::wstring(entry.file) + (entry.show ? L"*" : L""));
+    EXPECT_EQ(queue, (std::vector<std::wstring>{L"/w/a.jpg", L"/w/c.jpg*", L"/w/b.jpg"}));
+    EXPECT_TRUE(server.DropQueuedUploads(L"c.jpg"));
+    EXPECT_FALSE(server.IsUploadQueued(L"c.jpg"));
 }
