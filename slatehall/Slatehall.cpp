@@ -11,8 +11,10 @@
 #include "platform/ui/Window.h"
 #include "slatehall/contents/AnswerSheetFiles.h"
 #include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/contents/fileserver/BoardFileServer.h"
 #include "slatehall/contents/web/HtmlURLShare.h"
 #include "slatehall/contents/web/WebBoardLink.h"
+#include "slatehall/contents/web/WebRecords.h"
 #include "slatehall/contents/sharing/DocumentOutput.h"
 #include "slatehall/engine/canvas/CanvasOutput.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
@@ -152,6 +154,45 @@ void PlaceWebView(int view)
     }
 }
 
+// The active board's file server manager; null until its canvas made one.
+CMngrFileServer* ActiveFileServer()
+{
+    CViewBoard* canvas = ActiveCanvas();
+    return canvas ? dynamic_cast<CMngrFileServer*>(canvas->GetFileServer()) : nullptr;
+}
+
+// Every canvas's file server manager reads the host's settings of this module; a
+// shared web address goes to the shared web view when it exists and belongs to the
+// board (a board that never showed web pages starts no browser for it).
+void InstallFileServers()
+{
+    BoardFileServerSetup setup;
+    setup.settings = [] {
+        const ModuleSettings& module = Module();
+        BoardFileSettings settings;
+        settings.userId = module.userId;
+        settings.userName = module.userName;
+        settings.ownerId = module.ownerId;
+        settings.userType = module.userType;
+        settings.fileServerAddress = module.fileServerHost;
+        settings.fileServerPort = module.fileServerPort;
+        for (const auto& [id, name] : GetStudents())
+            settings.students.push_back({id, name});
+        return settings;
+    };
+    setup.webUrl = [](const std::wstring& boardId, const std::wstring& address) {
+        auto* web = Container() ? dynamic_cast<CHtmlURLShare*>(Container()->SharedWebWidget()) : nullptr;
+        if (!web || web->BoardId() != boardId)
+            return;
+        stDRAW_DATA record;
+        record.type = webshare::kDrawWebPage;
+        record.text = address;
+        record.targetOwner = address;
+        platform::SendMessage(web->GetSafeHwnd(), webshare::kMsgDrawData, 0, reinterpret_cast<LPARAM>(&record));
+    };
+    InstallBoardFileServer(std::move(setup));
+}
+
 void DetachContainer()
 {
     if (!Container())
@@ -191,6 +232,7 @@ int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, REC
     InstallBoardTools();
     SetActiveCanvasProvider([] { return ActiveCanvas(); });
     InstallBoardRegistries();
+    InstallFileServers();
     // A second initialisation replaces the first container; the first one is stopped.
     DetachContainer();
     auto container = std::make_unique<CDlgBoardContainer>(parent);
@@ -415,8 +457,11 @@ int SLATEHALL_OptionCommand(eOption option, void* arg)
     const int value = *static_cast<const int*>(arg);
     if (option >= OPTION_PPT_AUTOMATION && option <= OPTION_PDF_AUTOMATION)
         Module().automation[static_cast<std::size_t>(option - OPTION_PPT_AUTOMATION)] = value == 1;
-    else if (option == OPTION_SERVER_FOLDER_MODE)
+    else if (option == OPTION_SERVER_FOLDER_MODE) {
         canvas->SetServerFolderMode(value);
+        if (CMngrFileServer* manager = ActiveFileServer())
+            manager->SetFolderMode(value);
+    }
     return 1;
 }
 
@@ -470,10 +515,20 @@ int SLATEHALL_GetContentsList(wchar_t* buffer, int size, int& count, int& curren
     return canvas ? GetContentsList(*canvas, buffer, size, count, current) : 0;
 }
 
-// Opening files goes through the board's file-server manager, which this board does
-// not have yet: nothing is opened.
-void SLATEHALL_OpenLocalFile(CStringArray&) {}
-void SLATEHALL_OpenLocalFileWithEdit(const wchar_t*, BOOL) {}
+// Opening files goes through the active board's file-server manager; nothing is
+// opened before its canvas made one.
+void SLATEHALL_OpenLocalFile(CStringArray& paths)
+{
+    if (CMngrFileServer* manager = ActiveFileServer())
+        manager->OpenLocalFiles(paths);
+}
+
+void SLATEHALL_OpenLocalFileWithEdit(const wchar_t* path, BOOL edit)
+{
+    CMngrFileServer* manager = ActiveFileServer();
+    if (manager && path && *path)
+        manager->OpenLocalFileWithEdit(path, edit);
+}
 
 int SLATEHALL_SaveEstimateDocumentAll(const wchar_t* userId, int estimateId, int task)
 {

@@ -7,8 +7,13 @@
 
 #include <cstdlib>
 
+#include "platform/TextCodec.h"
 #include "platform/ui/Window.h"
 #include "slatehall/Slatehall.h"
+#include "slatehall/engine/model/DrawTypes.h"
+#include "slatehall/engine/packets/BoardPacketBodies.h"
+#include "testing/HttpServer.h"
+#include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
 
 TEST(WebViewExport, CommandsReachTheSharedWebView)
@@ -33,5 +38,47 @@ TEST(WebViewExport, CommandsReachTheSharedWebView)
     EXPECT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
     EXPECT_EQ(SLATEHALL_Finalize(), 1);
     EXPECT_EQ(SLATEHALL_WebControlCommand(WEBTOOL_SYNC, &one), 0);
+    unsetenv("VARSK_LOCAL_APPDATA");
+}
+
+// A web address shared in the room reaches the common board's file server manager as a
+// content record and goes on to the shared web view, which opens it.
+TEST(WebViewExport, SharedWebAddressOpensInTheSharedWebView)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    TestFolder::Write(server.Root() / "shared.html", "<html><body>shared</body></html>");
+    TestFolder folder;
+    setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
+    QWidget host;
+    host.resize(1000, 700);
+    host.show();
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    int one = 1;
+    ASSERT_EQ(SLATEHALL_WebControlCommand(WEBTOOL_SYNC, &one), 1);  // the web view exists from here on
+
+    const std::wstring address = L"http://127.0.0.1:" + std::to_wstring(server.Port()) + L"/shared.html";
+    std::vector<BYTE> packet;
+    for (const char16_t c : platform::ToUtf16(std::wstring(L"LUMORAPLUS4_COMMON_WB\x01") + std::to_wstring(DRAW_CONTENT) +
+                                              L"\x01" + boardpkt::FormatContentText({1, L"WebURL", address, L"web_1"}))) {
+        packet.push_back(static_cast<BYTE>(c & 0xFF));
+        packet.push_back(static_cast<BYTE>(c >> 8));
+    }
+    const auto opened = [&] {
+        for (const std::string& path : server.RequestPaths())
+            if (path == "/shared.html")
+                return true;
+        return false;
+    };
+    // The board's manager is made shortly after the board: the record is sent until the
+    // page is asked for.
+    bool seen = false;
+    for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
+        ASSERT_EQ(SLATEHALL_ServerPacketReceived(packet.data(), static_cast<int>(packet.size() / 2)), 1);
+        seen = PumpUntil(opened, std::chrono::seconds(1));
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(SLATEHALL_Finalize(), 1);
     unsetenv("VARSK_LOCAL_APPDATA");
 }

@@ -1,6 +1,8 @@
 #include "slatehall/contents/fileserver/MngrFileServer.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QThread>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -8,18 +10,30 @@
 #include <filesystem>
 #include <memory>
 
+#include "kits/fileclient/FileClient.h"
 #include "platform/Format.h"
 #include "platform/Module.h"
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
+#include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/contents/ContentItem.h"
 #include "slatehall/contents/ContentsView.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/convert/ConvObj.h"
+#include "slatehall/contents/fileserver/DlgCustomFile.h"
 #include "slatehall/contents/fileserver/FileServerRules.h"
+#include "slatehall/contents/fileserver/FileSharingLinks.h"
+#include "slatehall/contents/fileserver/RoomShareRequests.h"
+#include "slatehall/contents/sharing/DocumentOutput.h"
+#include "slatehall/contents/transfer/DlgFileTransProgress.h"
+#include "slatehall/contents/transfer/DlgFileTransfer.h"
+#include "slatehall/contents/transfer/DlgMngrContents.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/engine/model/DownloadedFiles.h"
+#include "slatehall/engine/model/DrawTypes.h"
+#include "slatehall/engine/packets/BoardPacketEnvelope.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/CustMessageBox.h"
@@ -30,7 +44,6 @@ namespace {
 constexpr UINT kStyleInfo = MB_ICONINFORMATION;               // 64
 constexpr UINT kStyleInfoTop = MB_ICONINFORMATION | MB_TOPMOST;  // 0x40040
 constexpr std::size_t kEditorBufferChars = 260;
-constexpr DWORD kOfnAllowMultiSelect = 0x200;
 
 long long FileSizeOf(const std::wstring& path)
 {
@@ -41,6 +54,11 @@ long long FileSizeOf(const std::wstring& path)
 }
 
 std::wstring FileNamePart(const std::wstring& path) { return std::wstring(platform::FileNameOf(path)); }
+
+std::wstring FolderPart(const std::wstring& path)
+{
+    return path.substr(0, path.size() - platform::FileNameOf(path).size());
+}
 
 // The image editor library, loaded on first use and kept for the process.
 int RunPagetint(const wchar_t* source, wchar_t* result)
@@ -65,19 +83,88 @@ CMngrFileServer::CMngrFileServer(IContentsView* view, CDlgContentsList* list, QW
     : QWidget(parent), MessageWindow(this), m_view(view), m_list(list)
 {
     hide();
+    TakeRoomSettings();
+    m_roomRequests = std::make_unique<CRoomShareRequests>(
+        view ? view->GetBoardId() : std::wstring(), [this] { return std::make_pair(RoomId(), ProjectId()); });
+    m_requests = m_roomRequests.get();
     m_editor = &RunPagetint;
     // Only a video the user chose is handed to the desktop; nothing fetched is run here.
     m_videoOpener = [](const std::wstring& path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(path)));
     };
+    m_downloader = [this](const std::wstring& address, const std::wstring& name, std::vector<std::wstring>& fetched) {
+        CDlgCustomFile popup(address, name, this);
+        const int result = popup.DoModal();
+        fetched = popup.FileNames();
+        return result;
+    };
+    m_folderDialog = [this](int mode, int kind, std::vector<std::wstring>& fetched) {
+        CDlgMngrContents dialog(mode, kind, DialogParent(), this);
+        const int result = dialog.DoModal();
+        fetched = dialog.m_arrResultFiles;
+        return result;
+    };
 }
 
-CMngrFileServer::~CMngrFileServer() = default;
+CMngrFileServer::~CMngrFileServer()
+{
+    // Window destruction: both links end (each stops its program) before the rest goes.
+    platform::KillTimer(GetSafeHwnd(), kLinkTimer);
+    if (m_links == m_ownLinks.get())
+        m_links = nullptr;
+    m_ownLinks.reset();
+    for (QPointer<CDlgFileTransProgress>& progress : m_progress)
+        delete progress.data();
+}
+
+void CMngrFileServer::TakeRoomSettings()
+{
+    m_roomId = GetBoardSettings().roomId;
+    m_projectId = GetBoardSettings().project;
+}
+
+QWidget* CMngrFileServer::DialogParent() { return m_view ? m_view->GetViewWidget() : nullptr; }
+
+void CMngrFileServer::OnCreate()
+{
+    TakeRoomSettings();
+    // The kit is part of the suite: there is nothing to register when it cannot be
+    // made, only a line in the log (the transfers then fail and say so).
+    if (!kits::CreateFileClient(L"bsFileClientSDK.FileClient"))
+        platform::LogWriteln(1, L"[Slatehall] the file-sharing kit cannot be created");
+    if (!m_ownLinks) {
+        m_ownLinks = std::make_unique<CFileSharingLinks>(*this);
+        m_links = m_ownLinks.get();
+    }
+    platform::SetTimer(GetSafeHwnd(), kLinkTimer, kLinkTimerMs);
+}
+
+void CMngrFileServer::OnLinkTimer()
+{
+    TakeRoomSettings();
+    if (!m_links || !m_links->DownloadReady())
+        return;
+    platform::KillTimer(GetSafeHwnd(), kLinkTimer);
+    LoadSharedDocuments();
+}
+
+int CMngrFileServer::LoadSharedDocuments()
+{
+    if (!m_requests)
+        return 0;
+    TakeRoomSettings();
+    return m_requests->LoadSharedDocuments(
+        [this](const std::wstring& content, const std::wstring& pageName, const std::wstring& fileName, int show) {
+            ReceivedContent(content, pageName, fileName, show);
+        });
+}
+
+int CMngrFileServer::UserType() const { return m_settings ? m_settings().userType : m_userType; }
 
 ProjectFilter CMngrFileServer::CurrentProjectFilter() const
 {
     const BoardSettings& settings = GetBoardSettings();
-    return ProjectFilter{settings.project, m_userType, settings.subProject};
+    return ProjectFilter{settings.project, UserType(), settings.subProject};
 }
 
 int CMngrFileServer::ShowBox(const std::wstring& text, UINT captionId, UINT style)
@@ -108,6 +195,9 @@ int CMngrFileServer::RunImageEditor(const std::wstring& source, std::wstring& re
 
 int CMngrFileServer::OpenContent(const std::wstring& path, BOOL share)
 {
+    // The converters place their pages in the board work folder of the current room.
+    TakeRoomSettings();
+    SetBoardWorkFolder(GetBoardFolder());
     DocConversion conversion;
     if (!RunDocConversion(path, CurrentProjectFilter(), conversion))
         return 0;
@@ -127,7 +217,7 @@ void CMngrFileServer::AddPages(const std::wstring& source, const std::vector<std
 {
     if (pages.empty())
         return;
-    if (!IsImageFile(source)) {
+    if (!::IsImageFile(source)) {
         for (std::size_t i = 0; i < pages.size(); ++i) {
             const std::wstring pageName = PageNameOf(static_cast<int>(i) + 1);
             const int show = i == 0 ? share : 0;
@@ -207,21 +297,12 @@ void CMngrFileServer::OpenDocumentDialog()
     request.kind = platform::ModalRequest::Kind::OpenFile;
     request.caption = LangText(1022);
     request.filter = OpenFileDialogFilter(CurrentProjectFilter());
-    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | kOfnAllowMultiSelect;
+    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT;
     if (!platform::PromptFileName(m_view ? m_view->GetViewWidget() : nullptr, request))
         return;
-    // Several chosen files come one per line.
-    std::vector<std::wstring> paths;
-    std::size_t start = 0;
-    while (start <= request.fileName.size()) {
-        const std::size_t end = request.fileName.find(L'\n', start);
-        const std::wstring one = request.fileName.substr(start, end == std::wstring::npos ? end : end - start);
-        if (!one.empty())
-            paths.push_back(one);
-        if (end == std::wstring::npos)
-            break;
-        start = end + 1;
-    }
+    std::vector<std::wstring> paths = request.fileNames;
+    if (paths.empty())
+        paths.push_back(request.fileName);
     OpenLocalFiles(paths);
 }
 
@@ -334,7 +415,7 @@ void CMngrFileServer::OpenContentFile(int kind, int mode)
             first = FALSE;
             continue;
         }
-        if (!IsImageFile(file))
+        if (!::IsImageFile(file))
             continue;
         std::wstring edited;
         if (RunImageEditor(file, edited)) {
@@ -400,6 +481,7 @@ bool CMngrFileServer::IsUploadQueued(const std::wstring& fileName) const
 
 void CMngrFileServer::QueueUpload(const std::wstring& content, const std::wstring& pageName, const std::wstring& file)
 {
+    TakeRoomSettings();
     if (m_links && m_links->UploadReady())
         m_links->QueueUploads({TransferEntry{content, pageName, file, L"", 0, 0}});
 }
@@ -440,9 +522,156 @@ int CMngrFileServer::SetCapturePath(const std::wstring& path)
 LRESULT CMngrFileServer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_FSHARING_DOWNLOADED) {
-        if (const auto* entry = reinterpret_cast<const TransferEntry*>(lParam))
+        if (const auto* entry = reinterpret_cast<const stTRANSFILE_LIST*>(lParam))
             AddListPage(entry->file, FileNamePart(entry->content), FileNamePart(entry->name), entry->show);
         return 1;
     }
+    if (message == WM_TIMER && wParam == kLinkTimer) {
+        OnLinkTimer();
+        return 0;
+    }
     return MessageWindow::WindowProc(message, wParam, lParam);
 }
+
+// ---- uploads through the transfer dialog ----------------------------------------------
+
+int CMngrFileServer::UploadCapture(const std::wstring& path)
+{
+    TakeRoomSettings();
+    const std::wstring serverPath =
+        platform::FormatW(L"%s%s", CMngrFileSharing::ServerFolder(RoomId()).c_str(), FileNamePart(path).c_str());
+    const std::wstring folder = FolderPart(path);
+    const std::wstring caption = LangText(1008);
+    const std::wstring message = LangText(1005);
+    CDlgFileTransfer dialog(DialogParent(), CDlgFileTransfer::kDownload, serverPath.c_str(), folder.c_str(),
+                            caption.c_str(), message.c_str(), this);
+    dialog.Create();
+    dialog.hide();
+    // The dialog always ends (a session that never opens ends it too).
+    while (dialog.m_nResult < 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(10);
+    }
+    const int result = dialog.m_nResult;
+    dialog.DestroyWindow();
+    return result == 1 ? 0 : 1;
+}
+
+int CMngrFileServer::UploadFile(const std::wstring& file, const std::wstring& serverFolder)
+{
+    const std::wstring caption = LangText(1005);
+    const std::wstring message = LangText(1008);
+    CDlgFileTransfer dialog(DialogParent(), CDlgFileTransfer::kUpload, file.c_str(), serverFolder.c_str(),
+                            caption.c_str(), message.c_str(), this);
+    return dialog.DoModal() == IDCANCEL ? 0 : 1;
+}
+
+int CMngrFileServer::WriteBackNotePages()
+{
+    if (!m_list)
+        return 0;
+    return ::WriteBackNotePages(*m_list, DialogParent(),
+                                [this](QWidget*, const std::wstring& file, const std::wstring& serverFolder,
+                                       const std::wstring&, const std::wstring&) { return UploadFile(file, serverFolder); });
+}
+
+// ---- what the file-sharing links ask of the manager -------------------------------------
+
+std::wstring CMngrFileServer::FileServerHost() const { return Settings().fileServerAddress; }
+int CMngrFileServer::FileServerPort() const { return Settings().fileServerPort; }
+
+std::wstring CMngrFileServer::ProgramFolder() const
+{
+    return platform::FromUtf8(platform::ProgramFolder()) + L"/";
+}
+
+void CMngrFileServer::DocShareFileInsert(const std::wstring& content, const std::wstring& name,
+                                         const std::wstring& file)
+{
+    if (m_requests)
+        m_requests->Insert(file, name, content);
+}
+
+void CMngrFileServer::SendContentPacket(const std::wstring& text) { SendTcpPacket(text.c_str(), DRAW_CONTENT); }
+
+CDlgFileTransProgress* CMngrFileServer::TransferProgress(int kind) const
+{
+    return kind == 0 || kind == 1 ? m_progress[kind].data() : nullptr;
+}
+
+// The links report from their workers as well: the popups are driven on this thread.
+void CMngrFileServer::UpdateTransferCount(int kind, int delta, int show)
+{
+    if (kind != 0 && kind != 1)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, kind, delta, show] {
+            if (!m_progress[kind]) {
+                auto* progress = new CDlgFileTransProgress();
+                progress->Create(DialogParent());
+                m_progress[kind] = progress;
+            }
+            m_progress[kind]->UpdateTransferCount(kind, delta, show);
+        },
+        Qt::QueuedConnection);
+}
+
+void CMngrFileServer::SetProgress(const std::wstring& name, int position)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, name, position] {
+            for (const QPointer<CDlgFileTransProgress>& progress : m_progress)
+                if (progress && (progress->Uploads() > 0 || progress->Downloads() > 0))
+                    progress->SetProgress(name.c_str(), position);
+        },
+        Qt::QueuedConnection);
+}
+
+void CMngrFileServer::TransferFailed(int role, const stTRANSFILE_LIST& entry)
+{
+    platform::LogWriteln(1, L"[Slatehall] %s given up: %s", role == CMngrFileSharing::kRoleUpload ? L"upload" : L"download",
+                         entry.file);
+}
+
+// ---- what the server folder dialogs ask of the board ------------------------------------
+
+BoardFileSettings CMngrFileServer::Settings() const
+{
+    BoardFileSettings settings = m_settings ? m_settings() : BoardFileSettings{};
+    if (!m_settings)
+        settings.userType = m_userType;
+    settings.authorityMode = GetBoardSettings().authorityMode;
+    settings.workFolder = GetBoardFolder();
+    return settings;
+}
+
+bool CMngrFileServer::FindContentByFile(std::wstring_view fileName) const
+{
+    return m_list && m_list->FindContentByFile(std::wstring(fileName).c_str()) != 0;
+}
+
+bool CMngrFileServer::HasConverterFor(std::wstring_view extension) const { return FindConverter(extension) != nullptr; }
+
+bool CMngrFileServer::ProjectAllows(std::wstring_view extension) const
+{
+    return ProjectAllowsExtension(CurrentProjectFilter(), extension) != FALSE;
+}
+
+bool CMngrFileServer::IsImageFile(std::wstring_view path) const { return ::IsImageFile(path) != FALSE; }
+
+std::optional<std::vector<std::wstring>> CMngrFileServer::ConvertToPages(std::wstring_view path, QWidget* parent)
+{
+    CConvObj* converter = FindConverter(GetFileExt(path));
+    if (!converter)
+        return std::nullopt;
+    converter->m_bUseSourceFile = 0;
+    SetBoardWorkFolder(GetBoardFolder());
+    CDlgDocConv dialog(converter, std::wstring(path), parent);
+    if (dialog.DoModal() == IDCANCEL)
+        return std::nullopt;
+    return dialog.GetPageList();
+}
+
+std::wstring CMngrFileServer::OpenDocumentFilter() const { return OpenFileDialogFilter(CurrentProjectFilter()); }

@@ -3,20 +3,24 @@
 // file becomes content of the board. Every document or image ends in OpenContent, which
 // converts it and hands the pages to the contents list; geometry files go to the
 // geometry board, images may first pass the image editor.
+#include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Window.h"
 #include "slatehall/contents/ContentsView.h"
 #include "slatehall/contents/convert/DlgDocConv.h"
+#include "slatehall/contents/sharing/FSharingBlock.h"
+#include "slatehall/contents/sharing/MngrFileSharing.h"
+#include "slatehall/contents/transfer/BoardFileHost.h"
 
 class CDlgContentsList;
-
-// Finished download of the download link; lParam is the finished TransferEntry.
-constexpr UINT WM_FSHARING_DOWNLOADED = 0x0400 + 150;
+class CDlgFileTransProgress;
 
 // One queued transfer, as the manager fills it for the file-sharing links.
 struct TransferEntry {
@@ -29,12 +33,15 @@ struct TransferEntry {
 };
 
 // The manager's two links to the file-sharing program (upload and download queues).
-// Stand-in seam until the links are built: without links nothing is queued.
+// The manager makes its own (CFileSharingLinks) when its window is created; tests may
+// hand it others. Without links nothing is queued.
 class IFileSharingLinks {
 public:
     virtual ~IFileSharingLinks() = default;
     // The upload link accepts entries only while it is connected and running.
     virtual bool UploadReady() const = 0;
+    // The download link is connected and running.
+    virtual bool DownloadReady() const = 0;
     virtual void QueueUploads(const std::vector<TransferEntry>& entries) = 0;
     // The link skips a file that is already queued.
     virtual void QueueDownload(const TransferEntry& entry) = 0;
@@ -54,11 +61,27 @@ public:
     virtual BOOL DeletePage(const std::wstring& fileName) = 0;
     virtual void SendContentPacket(const std::wstring& fileName, const std::wstring& content,
                                    const std::wstring& pageName, int show) = 0;
+    // Reads the room's whole shared list and hands every record on in order; 0 when the
+    // list is empty or cannot be read.
+    using SharedRecordFn = std::function<void(const std::wstring& content, const std::wstring& pageName,
+                                              const std::wstring& fileName, int show)>;
+    virtual int LoadSharedDocuments(const SharedRecordFn& received) = 0;
 };
 
-// The contents list reaches the manager through IContentFileServer.
-class CMngrFileServer : public QWidget, public platform::MessageWindow, public IContentFileServer {
+// The contents list reaches the manager through IContentFileServer, the file-sharing
+// links through IFileSharingOwner and the server folder dialogs through IBoardFileHost.
+class CMngrFileServer : public QWidget,
+                        public platform::MessageWindow,
+                        public IContentFileServer,
+                        public IFileSharingOwner,
+                        public IBoardFileHost {
 public:
+    static constexpr UINT_PTR kLinkTimer = 1;
+    static constexpr UINT kLinkTimerMs = 100;
+    // The host's settings that the board settings do not hold (user, owner, user type,
+    // file server, students); the manager adds the work folder and the authority mode.
+    using SettingsProvider = std::function<BoardFileSettings()>;
+
     // The image editor: (source image, 260-character result buffer) -> TRUE with the
     // edited file's path in the buffer.
     using ImageEditor = std::function<int(const wchar_t* source, wchar_t* result)>;
@@ -74,6 +97,24 @@ public:
 
     CMngrFileServer(IContentsView* view, CDlgContentsList* list, QWidget* parent);
     ~CMngrFileServer() override;
+
+    // Window creation: probes the file-sharing kit, creates and starts the upload and
+    // download links, and starts timer 1, which loads the room's shared documents once
+    // the download link is up. The links end when the manager goes.
+    void OnCreate();
+    // Reads the room's shared list and opens every record on the board (files not yet
+    // in the board folder are queued for download); 0 when there is nothing to load.
+    int LoadSharedDocuments();
+    // Fetches a capture from the room's shared temporary folder into the folder of
+    // `path` through a hidden transfer dialog; 0 when that failed, else 1.
+    int UploadCapture(const std::wstring& path);
+    // Uploads one file into a server folder through the modal transfer dialog; 0 when
+    // it failed, else 1.
+    int UploadFile(const std::wstring& file, const std::wstring& serverFolder);
+    // Writes every note and writing page of the board's contents list back over the
+    // file it came from and uploads it to its server folder with UploadFile; the number
+    // of pages written.
+    int WriteBackNotePages();
 
     // The funnel: 1 when a converter ran (whatever came of it), 0 for an unsupported or
     // refused type (after text 1003).
@@ -108,14 +149,17 @@ public:
     int SetCapturePath(const std::wstring& path);
     const std::wstring& CapturePath() const { return m_capturePath; }
 
-    // 0 owner, 1 member (the host's user type).
+    // 0 owner, 1 member (the host's user type); the settings provider's when one is set.
     void SetUserType(int type) { m_userType = type; }
+    int UserType() const;
+    void SetSettingsProvider(SettingsProvider provider) { m_settings = std::move(provider); }
     void SetFolderMode(int mode) { m_folderMode = mode; }
     int FolderMode() const { return m_folderMode; }
     // The project rule set from the board settings.
     ProjectFilter CurrentProjectFilter() const;
 
     void SetLinks(IFileSharingLinks* links) { m_links = links; }
+    IFileSharingLinks* Links() const { return m_links; }
     void SetShareRequests(IShareRequests* requests) { m_requests = requests; }
     void SetImageEditor(ImageEditor editor) { m_editor = std::move(editor); }
     void SetServerFolderDialog(ServerFolderDialog dialog) { m_folderDialog = std::move(dialog); }
@@ -124,6 +168,30 @@ public:
     void SetContentDownloader(ContentDownloader downloader) { m_downloader = std::move(downloader); }
 
     CDlgContentsList* ContentsList() const { return m_list; }
+    // The progress popup of a transfer kind (0 uploads, 1 downloads); null until used.
+    CDlgFileTransProgress* TransferProgress(int kind) const;
+
+    // IFileSharingOwner (the link workers call the requests, the content packet and the
+    // progress reports from their own threads).
+    unsigned RoomId() const override { return m_roomId.load(); }
+    std::wstring FileServerHost() const override;
+    int FileServerPort() const override;
+    int ProjectId() const override { return m_projectId.load(); }
+    std::wstring ProgramFolder() const override;
+    void DocShareFileInsert(const std::wstring& content, const std::wstring& name, const std::wstring& file) override;
+    void SendContentPacket(const std::wstring& text) override;
+    void UpdateTransferCount(int kind, int delta, int show) override;
+    void SetProgress(const std::wstring& name, int position) override;
+    void TransferFailed(int role, const stTRANSFILE_LIST& entry) override;
+
+    // IBoardFileHost
+    BoardFileSettings Settings() const override;
+    bool FindContentByFile(std::wstring_view fileName) const override;
+    bool HasConverterFor(std::wstring_view extension) const override;
+    bool ProjectAllows(std::wstring_view extension) const override;
+    bool IsImageFile(std::wstring_view path) const override;
+    std::optional<std::vector<std::wstring>> ConvertToPages(std::wstring_view path, QWidget* parent) override;
+    std::wstring OpenDocumentFilter() const override;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -132,6 +200,10 @@ private:
     int ShowBox(const std::wstring& text, UINT captionId, UINT style);
     void OpenGeometryFile(const std::wstring& path);
     int RunImageEditor(const std::wstring& source, std::wstring& result);
+    void OnLinkTimer();
+    // Room id and project as the link workers read them, taken on this thread.
+    void TakeRoomSettings();
+    QWidget* DialogParent();
 
     IContentsView* m_view;
     CDlgContentsList* m_list;
@@ -139,8 +211,14 @@ private:
     std::wstring m_captureName;
     int m_folderMode = 1;
     int m_userType = 0;
+    SettingsProvider m_settings;
+    std::atomic<unsigned> m_roomId{0};
+    std::atomic<int> m_projectId{0};
+    std::unique_ptr<IShareRequests> m_roomRequests;  // the room's requests, the default
+    std::unique_ptr<IFileSharingLinks> m_ownLinks;   // made by OnCreate
     IFileSharingLinks* m_links = nullptr;
     IShareRequests* m_requests = nullptr;
+    QPointer<CDlgFileTransProgress> m_progress[2];
     ImageEditor m_editor;
     ServerFolderDialog m_folderDialog;
     VideoOpener m_videoOpener;

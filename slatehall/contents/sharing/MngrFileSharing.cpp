@@ -485,8 +485,11 @@ void CMngrFileSharing::FinishUpload(std::unique_ptr<stTRANSFILE_LIST> entry)
 void CMngrFileSharing::FinishDownload(std::unique_ptr<stTRANSFILE_LIST> entry)
 {
     Log(platform::FormatW(L"FinishedFileDownload : %s", entry->name));
+    // A bounded wait: the owner joins this worker when it ends the link, and a send the
+    // owner never gets to handle would hold both forever.
     if (m_ownerWindow)
-        platform::SendMessage(m_ownerWindow, WM_FSHARING_DOWNLOADED, 0, reinterpret_cast<LPARAM>(entry.get()));
+        platform::SendMessageTimeout(m_ownerWindow, WM_FSHARING_DOWNLOADED, 0, reinterpret_cast<LPARAM>(entry.get()),
+                                     SMTO_NORMAL, kSendTimeoutMs, nullptr);
 }
 
 // ---- messages --------------------------------------------------------------------------

@@ -1,8 +1,7 @@
 #pragma once
 // What the server folder dialogs need of the board they belong to: the board
 // library's settings, the owning view's contents list and the document converters.
-// The board's file server manager implements it; until the board library carries
-// its own, CBoardFileHostStandIn (BoardFileHostStandIn.h) fills in.
+// The board's file server manager (CMngrFileServer) implements it.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -42,6 +42,7 @@ constexpr COLORREF kListTextDisabled = 0xC8C8C8;
 
 CViewBoard::DrawRecordApplier g_applier;
 CViewBoard::FileServerFactory g_fileServerFactory;
+CViewBoard::DocumentOutputFactory g_documentOutputFactory;
 CViewBoard::InputInstaller g_inputInstaller;
 unsigned g_contentDeleteWaitMs = 500;
 
@@ -53,6 +54,10 @@ QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.b
 
 void CViewBoard::SetDrawRecordApplier(DrawRecordApplier applier) { g_applier = std::move(applier); }
 void CViewBoard::SetFileServerFactory(FileServerFactory factory) { g_fileServerFactory = std::move(factory); }
+void CViewBoard::SetDocumentOutputFactory(DocumentOutputFactory factory)
+{
+    g_documentOutputFactory = std::move(factory);
+}
 void CViewBoard::SetInputInstaller(InputInstaller installer) { g_inputInstaller = std::move(installer); }
 void CViewBoard::SetContentDeleteWait(unsigned milliseconds) { g_contentDeleteWaitMs = milliseconds; }
 
@@ -100,6 +105,10 @@ void CViewBoard::CreateDefaultWhiteboard(BOOL viewer, IBoardContainer* container
     if (!m_contents) {
         QWidget* listParent = container && container->GetListArea() ? container->GetListArea() : this;
         m_contents = new CDlgContentsList(viewer, this, listParent);
+        if (g_documentOutputFactory && !m_documentOutput) {
+            m_ownedDocumentOutput = g_documentOutputFactory(*this, *m_contents);
+            m_documentOutput = m_ownedDocumentOutput.get();
+        }
     }
     if (viewer)
         return;
@@ -115,6 +124,13 @@ CDlgContentsList* CViewBoard::GetContentsList() const { return m_contents.data()
 
 void CViewBoard::DestroyChildWindows()
 {
+    // The file-server manager first: it ends its links while the list still exists.
+    if (m_fileServer == m_ownedFileServer.get())
+        m_fileServer = nullptr;
+    m_ownedFileServer.reset();
+    if (m_documentOutput == m_ownedDocumentOutput.get())
+        m_documentOutput = nullptr;
+    m_ownedDocumentOutput.reset();
     m_page.Unbind();
     m_packetPort->SetPageKey(std::wstring());
     delete m_contents.data();
@@ -151,8 +167,10 @@ void CViewBoard::OnTimer(UINT_PTR id)
     if (id != kFileServerTimer)
         return;
     platform::KillTimer(GetSafeHwnd(), kFileServerTimer);
-    if (!m_fileServer && g_fileServerFactory)
-        m_fileServer = g_fileServerFactory(*this, m_serverFolderMode);
+    if (!m_fileServer && g_fileServerFactory) {
+        m_ownedFileServer.reset(g_fileServerFactory(*this, m_serverFolderMode));
+        m_fileServer = m_ownedFileServer.get();
+    }
 }
 
 void CViewBoard::PostNotify(WPARAM code, LPARAM value) const

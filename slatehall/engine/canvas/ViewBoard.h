@@ -134,9 +134,15 @@ public:
     using DrawRecordApplier = std::function<void(CViewBoard& canvas, stDRAW_DATA& record)>;
     static void SetDrawRecordApplier(DrawRecordApplier applier);
     // Made by timer 1 when the board has none (the file-server manager); none is made
-    // while no factory is installed.
+    // while no factory is installed. The canvas owns what the factory makes and frees
+    // it first among its children.
     using FileServerFactory = std::function<IContentFileServer*(CViewBoard& canvas, int serverFolderMode)>;
     static void SetFileServerFactory(FileServerFactory factory);
+    // Made with the contents list (saving and printing its documents), owned by the
+    // canvas and freed before the list; none while no factory is installed.
+    using DocumentOutputFactory =
+        std::function<std::unique_ptr<IDocumentOutput>(CViewBoard& canvas, CDlgContentsList& list)>;
+    static void SetDocumentOutputFactory(DocumentOutputFactory factory);
     // Sets up pointer input on a canvas (the tools install it); runs once per canvas
     // in OnInitialUpdate. The object it returns is the canvas's and goes first when the
     // canvas is destroyed, so its event filters never see a half-destroyed canvas.
@@ -176,6 +182,8 @@ private:
     QPointer<CDlgContentsList> m_contents;  // owned; its parent may be the host's list area
     IContentFileServer* m_fileServer = nullptr;
     IDocumentOutput* m_documentOutput = nullptr;
+    std::unique_ptr<IContentFileServer> m_ownedFileServer;  // the factory's
+    std::unique_ptr<IDocumentOutput> m_ownedDocumentOutput;  // the factory's
     BOOL m_initialised = FALSE;
     ZoomMapping m_mapping;
     SIZE m_lastExtent{0, 0};

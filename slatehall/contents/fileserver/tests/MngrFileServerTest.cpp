@@ -13,6 +13,7 @@
 #include "slatehall/contents/convert/ConvObj.h"
 #include "slatehall/contents/fileserver/DlgCustomFile.h"
 #include "slatehall/contents/fileserver/FileServerRules.h"
+#include "slatehall/contents/fileserver/FileSharingLinks.h"
 #include "slatehall/contents/fileserver/MngrFileServer.h"
 #include "slatehall/contents/tests/ContentsTestSupport.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
@@ -55,6 +56,7 @@ public:
 class RecordingLinks : public IFileSharingLinks {
 public:
     bool UploadReady() const override { return ready; }
+    bool DownloadReady() const override { return ready; }
     void QueueUploads(const std::vector<TransferEntry>& entries) override
     {
         uploads.insert(uploads.end(), entries.begin(), entries.end());
@@ -268,8 +270,10 @@ TEST_F(MngrFileServerTest, ReceivedContentAddsOrQueuesAndKeepsNamesInTheBoardFol
     ASSERT_TRUE(page.save(QString::fromStdWString(work + L"/there.jpg")));
     TransferEntry done = links.downloads[0];
     done.content = L"C:\\docs\\lesson.pdf";
+    const std::unique_ptr<stTRANSFILE_LIST> record = MakeTransFileEntry(done);
+    ASSERT_NE(record, nullptr);
     EXPECT_EQ(platform::SendMessage(manager->GetSafeHwnd(), WM_FSHARING_DOWNLOADED, 0,
-                                    reinterpret_cast<LPARAM>(&done)),
+                                    reinterpret_cast<LPARAM>(record.get())),
               1);
     EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"lesson.pdf | Page 001", L"lesson.pdf | Page 002"}));
 }
@@ -307,14 +311,8 @@ TEST_F(MngrFileServerTest, ServerContentIsFetchedByThePopupAndOpened)
     ASSERT_TRUE(image.save(QString::fromStdString((server.Root() / "shared.png").string())));
     const std::wstring address = L"http://127.0.0.1:" + std::to_wstring(server.Port()) + L"/shared.png";
 
+    // The manager's own downloader: the content download popup.
     auto answer = Answer();
-    manager->SetContentDownloader([this](const std::wstring& url, const std::wstring& name,
-                                         std::vector<std::wstring>& fetched) {
-        CDlgCustomFile popup(url, name, manager.get());
-        const int result = popup.DoModal();
-        fetched = popup.FileNames();
-        return result;
-    });
     manager->OpenServerContent(address, L"shared.png");
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Rows(), std::vector<std::wstring>{L"Image | shared.png"});
@@ -388,7 +386,7 @@ TEST_F(MngrFileServerTest, DocumentDialogAsksWithTheProjectFilterAndOpensEveryCh
     platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
         if (r.kind == platform::ModalRequest::Kind::OpenFile) {
             asked = r;
-            r.fileName = W(a) + L"\n" + W(b);
+            r.fileNames = {W(a), W(b)};
             return IDOK;
         }
         if (r.kind == platform::ModalRequest::Kind::MessageBox) {

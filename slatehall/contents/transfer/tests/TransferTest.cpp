@@ -24,7 +24,7 @@
 #include "platform/Format.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
-#include "slatehall/contents/transfer/BoardFileHostStandIn.h"
+#include "slatehall/contents/transfer/tests/BoardFileHostStandIn.h"
 #include "slatehall/contents/transfer/DlgFileTransProgress.h"
 #include "slatehall/contents/transfer/DlgFileTransfer.h"
 #include "slatehall/contents/transfer/DlgGetFolder.h"

@@ -1,4 +1,4 @@
-#include "slatehall/contents/transfer/BoardFileHostStandIn.h"
+#include "slatehall/contents/transfer/tests/BoardFileHostStandIn.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,8 +1,7 @@
 #pragma once
-// Stand-in for the board's file server manager, used until the board library carries
-// its own IBoardFileHost: settings held in a plain record, a contents list of file
-// names, and a converter that draws one page picture per page instead of rendering
-// the document. The real manager replaces it; nothing in the dialogs depends on it.
+// The board as the dialog tests see it, in place of the board's file server manager:
+// settings held in a plain record, a contents list of file names, and a converter that
+// draws one page picture per page instead of rendering the document.
 #include <set>
 
 #include "slatehall/contents/transfer/BoardFileHost.h"

@@ -1,0 +1,409 @@
+// A board canvas with the file server manager and the document output the board
+// library installs, against our VarskFSharing program, the FTP test server as the file
+// server and the classroom test server as the room.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <poppler-qt6.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "net/hallgate/Hallgate.h"
+#include "platform/PathText.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+#include "slatehall/contents/ContentItem.h"
+#include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/contents/fileserver/BoardFileServer.h"
+#include "slatehall/contents/fileserver/FileSharingLinks.h"
+#include "slatehall/contents/fileserver/MngrFileServer.h"
+#include "slatehall/contents/sharing/MngrFileSharing.h"
+#include "slatehall/contents/transfer/DlgFileTransProgress.h"
+#include "slatehall/contents/transfer/DlgMngrContents.h"
+#include "testing/PdfFixture.h"
+#include "slatehall/engine/canvas/ViewBoard.h"
+#include "slatehall/engine/model/DownloadedFiles.h"
+#include "slatehall/engine/packets/BoardPackets.h"
+#include "slatehall/engine/settings/BoardFolders.h"
+#include "slatehall/engine/settings/BoardSettings.h"
+#include "testing/ClassroomServer.h"
+#include "testing/FileServerAccount.h"
+#include "testing/FtpServer.h"
+#include "testing/PumpEvents.h"
+#include "testing/TestFolder.h"
+#include "uikit/BoardSkinTables.h"
+#include "uikit/SkinTables.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr unsigned kRoom = 7;
+const std::wstring kBoard = L"tch01";
+
+std::wstring W(const fs::path& p) { return platform::FromUtf8(p.string()); }
+
+int PdfPages(const fs::path& file)
+{
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(QString::fromStdString(file.string()));
+    return document ? document->numPages() : -1;
+}
+
+class BoardFileServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(Hallgate_ConnectToServer(L"127.0.0.1", ClassroomServer::Shared().Port()), 1);
+    }
+    static void TearDownTestSuite() { Hallgate_DisconnectFromServer(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(ftp.Running()) << ftp.Error();
+        InitSkinTables(BoardSkinTables());
+        ChangeSkinLanguage(1033);
+        InitSkinResources();
+        room.Clear();
+        ResetBoardSettings();
+        GetBoardSettings().storageBase = W(storage.Path()) + L"/";
+        GetBoardSettings().roomId = kRoom;
+        SetBoardPacketHost({[] { return true; }, [] { return kBoard; }, [] { return std::wstring(); }});
+        fs::create_directories(ftp.Root() / "DocFiles/sharedata/7/Temp1");
+        fs::create_directories(ftp.Root() / "DocFiles/Contents/tch01");
+        BoardFileServerSetup setup;
+        setup.settings = [this] { return HostSettings(); };
+        InstallBoardFileServer(setup);
+    }
+    void TearDown() override
+    {
+        canvas.reset();
+        InstallBoardFileServer({});
+        SetBoardPacketHost({});
+        ResetBoardSettings();
+    }
+
+    BoardFileSettings HostSettings() const
+    {
+        BoardFileSettings settings;
+        settings.userId = kBoard;
+        settings.userName = L"Teacher";
+        settings.fileServerAddress = ftp.HostW();
+        settings.fileServerPort = ftp.Port();
+        return settings;
+    }
+
+    // A canvas of the board as the board library makes it; its manager once both links
+    // to the program are up.
+    CMngrFileServer* MakeCanvas()
+    {
+        canvas = std::make_unique<CViewBoard>();
+        canvas->resize(800, 600);
+        canvas->OnInitialUpdate();
+        canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher");
+        EXPECT_TRUE(PumpUntil([&] { return canvas->GetFileServer() != nullptr; }, 5s));
+        auto* manager = dynamic_cast<CMngrFileServer*>(canvas->GetFileServer());
+        if (!manager)
+            return nullptr;
+        EXPECT_TRUE(PumpUntil([&] { return manager->Links()->UploadReady() && manager->Links()->DownloadReady(); }, 20s))
+            << "the program never connected";
+        return manager;
+    }
+    std::vector<std::wstring> Rows() const
+    {
+        std::vector<std::wstring> rows;
+        CDlgContentsList* list = canvas ? canvas->GetContentsList() : nullptr;
+        for (int i = 0; list && i < list->GetItemCount(); ++i)
+            if (const stCONTENT_ITEM* item = list->GetItem(i))
+                rows.push_back(item->contentName + L" | " + item->pageName);
+        return rows;
+    }
+    const stCONTENT_ITEM* Row(const std::wstring& content) const
+    {
+        CDlgContentsList* list = canvas->GetContentsList();
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            if (list->GetItem(i) && list->GetItem(i)->contentName == content)
+                return list->GetItem(i);
+        return nullptr;
+    }
+
+    // Dialogs run to their own end; boxes are recorded; a save prompt gets `saveAs`.
+    platform::ScopedModalAnswerer Answer()
+    {
+        return platform::ScopedModalAnswerer([this](platform::ModalRequest& r) {
+            switch (r.kind) {
+            case platform::ModalRequest::Kind::MessageBox:
+                boxes.push_back(r.text);
+                return IDOK;
+            case platform::ModalRequest::Kind::SaveFile:
+                if (saveAs.empty())
+                    return IDCANCEL;
+                r.fileName = saveAs;
+                return IDOK;
+            case platform::ModalRequest::Kind::OpenFile:
+                return IDCANCEL;
+            case platform::ModalRequest::Kind::Dialog:
+                PumpUntil([&] { return !r.dialog->isVisible(); }, 30s);
+                return IDCANCEL;
+            }
+            return IDCANCEL;
+        });
+    }
+
+    FtpServer ftp;
+    FileServerAccount account{ftp};
+    ClassroomServer& room = ClassroomServer::Shared();
+    TestFolder storage;
+    TestFolder local;
+    std::unique_ptr<CViewBoard> canvas;
+    std::vector<std::wstring> boxes;
+    std::wstring saveAs;
+};
+
+}  // namespace
+
+// One board opens an image: its page is uploaded by the program, registered with the
+// room and announced; the next board of that user finds it in the room's shared list
+// at start and fetches it through its download link.
+TEST_F(BoardFileServerTest, OpenedImageIsUploadedAnnouncedAndReadBackByTheNextBoard)
+{
+    CMngrFileServer* manager = MakeCanvas();
+    ASSERT_NE(manager, nullptr);
+    // The shared list was asked for once the download link was up; it was empty.
+    ASSERT_TRUE(PumpUntil([&] { return room.Count("480") == 1; }, 10s));
+    EXPECT_EQ(room.Count("481"), 0);
+
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const fs::path source = local.Path() / "pic.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(source.string())));
+    {
+        auto answer = Answer();
+        manager->OpenLocalFiles({W(source)});
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Whiteboard | Page 001", L"Image | pic.png"}));
+    const stCONTENT_ITEM* page = Row(L"Image");
+    ASSERT_NE(page, nullptr);
+    const std::wstring pageFile(platform::FileNameOf(std::wstring_view(page->key)));
+    const std::string pageBytes = TestFolder::Read(platform::ToUtf8(page->key));
+    ASSERT_FALSE(pageBytes.empty());
+
+    ASSERT_TRUE(PumpUntil([&] { return room.Count("224") == 1; }, 20s));
+    const std::string file = platform::ToUtf8(pageFile);
+    EXPECT_EQ(room.Last("224"), "tch01\x01" "19\x01" "1\x01Image\x01pic.png\x01" + file);
+    EXPECT_EQ(room.Last("218"), "7\x01Image\x01pic.png\x01" + file + "\x01tch01\x02");
+    EXPECT_EQ(room.Last("223"), "7\x01tch01\x01" + file + "\x01" "1\x02");
+    EXPECT_EQ(TestFolder::Read(ftp.Root() / "DocFiles/sharedata/7/Temp1" / file), pageBytes);
+    // The shown upload was counted in the upload progress popup and counted out again.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const CDlgFileTransProgress* progress = manager->TransferProgress(0);
+            return progress && progress->Uploads() == 0 && !progress->isVisible();
+        },
+        5s));
+
+    // The board goes (its programs with it) and so does its folder.
+    const pid_t uploadProgram = CMngrFileSharing::ProgramProcess(CMngrFileSharing::kRoleUpload);
+    ASSERT_GT(uploadProgram, 0);
+    canvas.reset();
+    EXPECT_NE(::kill(uploadProgram, 0), 0);
+    ASSERT_TRUE(DeleteBoardFolder());
+
+    manager = MakeCanvas();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Rows().size() == 2; }, 20s)) << "the shared page never arrived";
+    EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Whiteboard | Page 001", L"Image | pic.png"}));
+    EXPECT_EQ(room.Count("481"), 1);
+    const fs::path fetched = fs::path(platform::ToUtf8(GetBoardFolder())) / file;
+    EXPECT_EQ(TestFolder::Read(fetched), pageBytes);
+    EXPECT_EQ(platform::ToUtf8(Row(L"Image")->key), fetched.string());
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const CDlgFileTransProgress* progress = manager->TransferProgress(1);
+            return progress && progress->Downloads() == 0 && !progress->isVisible();
+        },
+        5s));
+}
+
+// Single uploads go through the modal transfer dialog; a capture comes from the room's
+// shared temporary folder through the hidden one.
+TEST_F(BoardFileServerTest, UploadFileAndCaptureRunTheTransferDialog)
+{
+    CMngrFileServer manager(nullptr, nullptr, nullptr);
+    manager.SetSettingsProvider([this] { return HostSettings(); });
+    auto answer = Answer();
+
+    const fs::path note = local.Path() / "note.jpg";
+    TestFolder::Write(note, std::string(50000, 'n'));
+    EXPECT_EQ(manager.UploadFile(W(note), L"\\DocFiles\\Contents\\tch01\\"), 1);
+    EXPECT_EQ(TestFolder::Read(ftp.Root() / "DocFiles/Contents/tch01/note.jpg"), std::string(50000, 'n'));
+    EXPECT_EQ(manager.UploadFile(W(local.Path() / "missing.jpg"), L"\\DocFiles\\Contents\\tch01\\"), 0);
+
+    TestFolder::Write(ftp.Root() / "DocFiles/sharedata/7/Temp1/cap_1.jpg", "captured");
+    fs::create_directories(local.Path() / "caps");
+    EXPECT_EQ(manager.UploadCapture(W(local.Path() / "caps/cap_1.jpg")), 1);
+    EXPECT_EQ(TestFolder::Read(local.Path() / "caps/cap_1.jpg"), "captured");
+    EXPECT_EQ(manager.UploadCapture(W(local.Path() / "caps/cap_2.jpg")), 0);
+    EXPECT_FALSE(fs::exists(local.Path() / "caps/cap_2.jpg"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The contents list's documents are saved and printed through the output the canvas got.
+TEST_F(BoardFileServerTest, InstalledDocumentOutputSavesAndPrints)
+{
+    canvas = std::make_unique<CViewBoard>();
+    canvas->resize(800, 600);
+    canvas->OnInitialUpdate();
+    canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher");
+    IDocumentOutput* output = canvas->GetDocumentOutput();
+    ASSERT_NE(output, nullptr);
+    canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);
+    auto answer = Answer();
+
+    saveAs = W(local.Path() / "board.pdf");
+    EXPECT_EQ(output->SaveDocumentAsPdf(L"Whiteboard"), 1);
+    EXPECT_EQ(PdfPages(local.Path() / "board.pdf"), 2);
+
+    GetBoardSettings().printToFile = W(local.Path() / "printed.pdf");
+    EXPECT_EQ(output->PrintDocument(L"Whiteboard"), 1);
+    EXPECT_EQ(PdfPages(local.Path() / "printed.pdf"), 2);
+
+    saveAs = W(local.Path() / "current.jpg");
+    EXPECT_EQ(output->SavePageAs(), 1);
+    EXPECT_FALSE(QImage(QString::fromStdString((local.Path() / "current.jpg").string())).isNull());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The server folder dialog runs on the board itself: the user's contents folder from the
+// host's settings, the board's contents list for what is already shown, and the board's
+// converters for what was fetched.
+TEST_F(BoardFileServerTest, ServerFolderDialogOpensFetchedFilesOnTheBoard)
+{
+    ASSERT_TRUE(WritePdfFixture((ftp.Root() / "DocFiles/Contents/tch01/lesson.pdf_tch01").string(), 2));
+    CMngrFileServer* manager = MakeCanvas();
+    ASSERT_NE(manager, nullptr);
+    const auto choose = [&](const std::wstring& name) {
+        return platform::ScopedModalAnswerer([this, name](platform::ModalRequest& r) {
+            if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+                boxes.push_back(r.text);
+                return IDOK;
+            }
+            auto* folder = dynamic_cast<CDlgMngrContents*>(r.dialog);
+            if (!folder) {
+                PumpUntil([&] { return !r.dialog || !r.dialog->isVisible(); }, 30s);
+                return IDCANCEL;
+            }
+            bool ended = false;
+            QObject::connect(folder, &QDialog::finished, folder, [&ended] { ended = true; });
+            EXPECT_TRUE(PumpUntil([&] { return folder->IsConnected() && !folder->IsListing() && !folder->m_bFolderChain; }));
+            for (int row = 0; row < folder->RowCount(); ++row)
+                if (folder->RowText(row, CDlgMngrContents::kColName) == name)
+                    folder->List().topLevelItem(row)->setSelected(true);
+            folder->OpenSelectedFiles();
+            PumpUntil([&] { return ended; }, 20s);
+            return IDCANCEL;
+        });
+    };
+    {
+        auto answer = choose(L"lesson.pdf");
+        manager->OpenContentFile(0, 0);
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Whiteboard | Page 001", L"lesson.pdf | Page 001",
+                                                 L"lesson.pdf | Page 002"}));
+    // Chosen again, the board already shows it: left out with its message, nothing added.
+    {
+        auto answer = choose(L"lesson.pdf");
+        manager->OpenContentFile(0, 0);
+    }
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Rows().size(), 3u);
+}
+
+// A note page goes back over the file it came from and up to its server folder through
+// the transfer dialog.
+TEST_F(BoardFileServerTest, NotePagesAreWrittenBackAndUploadedThroughTheTransferDialog)
+{
+    fs::create_directories(ftp.Root() / "DocFiles/_NOTE_/kim");
+    canvas = std::make_unique<CViewBoard>();
+    canvas->OnInitialUpdate();
+    canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher");
+    ASSERT_TRUE(PumpUntil([&] { return canvas->GetFileServer() != nullptr; }, 5s));
+    auto* manager = dynamic_cast<CMngrFileServer*>(canvas->GetFileServer());
+    ASSERT_NE(manager, nullptr);
+
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const fs::path key = local.Path() / "note_src.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(key.string())));
+    const std::wstring noteFile = GetNoteFolder() + L"/Note 3.jpg";
+    ASSERT_TRUE(AddDownloadedFile(L"\\DocFiles\\_NOTE_\\kim\\Note 3.jpg_0042", L"Note 3.jpg", L"kim",
+                                  noteFile.c_str(), 1, L"Kim"));
+    SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(noteFile.c_str()), L"notes.jpg");
+    canvas->GetContentsList()->AddContent(canvas.get(), L"notes.jpg", L"Note 3", W(key).c_str(), FALSE);
+
+    auto answer = Answer();
+    EXPECT_EQ(manager->WriteBackNotePages(), 1);
+    const QImage uploaded(QString::fromStdString((ftp.Root() / "DocFiles/_NOTE_/kim/Note 3.jpg_0042").string()), "JPG");
+    ASSERT_FALSE(uploaded.isNull());
+    EXPECT_GT(qGreen(uploaded.pixel(50, 50)), 100);
+    EXPECT_TRUE(boxes.empty());
+}
+
+namespace {
+
+// Stands where the program's window would be: takes every block the links send.
+class ProgramWindow : public QWidget, public platform::MessageWindow {
+public:
+    ProgramWindow() : MessageWindow(this) {}
+    LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override
+    {
+        if (message == WM_COPYDATA && FSharingBlockOf(reinterpret_cast<const COPYDATASTRUCT*>(lParam)))
+            ++blocks;
+        return 1;
+    }
+    int blocks = 0;
+};
+
+}  // namespace
+
+// A page picked on the board while its file still waits for the upload link is not
+// announced: the link reports it as waiting and sends it next.
+TEST(BoardFileServerQueue, PickedPageStillWaitingIsPromotedNotAnnounced)
+{
+    TestFolder programs;
+    const fs::path program = programs.Path() / "VarskFSharing";
+    std::ofstream(program) << "#!/bin/sh\nexec sleep 60\n";
+    fs::permissions(program, fs::perms::owner_all);
+    setenv("VARSK_PROGRAM_DIR", programs.Path().c_str(), 1);
+    ResetBoardSettings();
+    CMngrFileServer manager(nullptr, nullptr, nullptr);
+    manager.OnCreate();
+    unsetenv("VARSK_PROGRAM_DIR");
+    auto* links = dynamic_cast<CFileSharingLinks*>(manager.Links());
+    ASSERT_NE(links, nullptr);
+    ProgramWindow peer;
+    const std::wstring connect = L"123," + std::to_wstring(peer.GetSafeHwnd().Value());
+    SendFSharingBlock(links->UploadLink().GetSafeHwnd(), peer.GetSafeHwnd(), MakeFSharingBlock(fscmd::Connect, connect),
+                      1000);
+    ASSERT_TRUE(manager.Links()->UploadReady());
+
+    IContentFileServer& server = manager;
+    for (const wchar_t* file : {L"/w/a.jpg", L"/w/b.jpg", L"/w/c.jpg"})
+        server.QueueUpload(L"Whiteboard", L"Page", file);
+    ASSERT_TRUE(PumpUntil([&] { return peer.blocks == 1; }, 5s));  // a.jpg is in hand
+    EXPECT_TRUE(server.IsUploadQueued(L"c.jpg"));
+    EXPECT_FALSE(server.IsUploadQueued(L"other.jpg"));
+    std::vector<std::wstring> queue;
+    for (const stTRANSFILE_LIST& entry : links->UploadLink().QueueSnapshot())
+        queue.push_back(std::wstring(entry.file) + (entry.show ? L"*" : L""));
+    EXPECT_EQ(queue, (std::vector<std::wstring>{L"/w/a.jpg", L"/w/c.jpg*", L"/w/b.jpg"}));
+    EXPECT_TRUE(server.DropQueuedUploads(L"c.jpg"));
+    EXPECT_FALSE(server.IsUploadQueued(L"c.jpg"));
+}

@@ -1,0 +1,118 @@
+// The board library's file server managers through its exports: the common board's
+// manager is made with the host's file server settings, loads the room's shared list
+// through our VarskFSharing program (FTP test server, classroom test server), and the
+// open-file exports reach it.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "net/hallgate/Hallgate.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+#include "platform/ui/Window.h"
+#include "slatehall/Slatehall.h"
+#include "slatehall/engine/packets/DocShareRequests.h"
+#include "testing/ClassroomServer.h"
+#include "testing/FileServerAccount.h"
+#include "testing/FtpServer.h"
+#include "testing/PdfFixture.h"
+#include "testing/PumpEvents.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const wchar_t* kCommonBoard = L"LUMORAPLUS4_COMMON_WB";
+
+// The active board's contents text and its number of entries.
+std::pair<std::wstring, int> Contents()
+{
+    std::wstring text(SLATEHALL_GetContentsLength() + 1, L'\0');
+    int count = 0;
+    int current = 0;
+    if (!SLATEHALL_GetContentsList(text.data(), static_cast<int>(text.size()), count, current))
+        return {};
+    text.resize(std::wcslen(text.c_str()));
+    return {text, count};
+}
+
+class FileServerExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ftp.Running()) << ftp.Error();
+        ASSERT_EQ(Hallgate_ConnectToServer(L"127.0.0.1", room.Port()), 1);
+        room.Clear();
+        setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
+        fs::create_directories(ftp.Root() / "DocFiles/sharedata/7/Temp1");
+        host.resize(1000, 700);
+        host.show();
+    }
+    void TearDown() override
+    {
+        SLATEHALL_Finalize();
+        Hallgate_DisconnectFromServer();
+        unsetenv("VARSK_LOCAL_APPDATA");
+    }
+
+    FtpServer ftp;
+    FileServerAccount account{ftp};
+    ClassroomServer& room = ClassroomServer::Shared();
+    TestFolder folder;
+    TestFolder local;
+    QWidget host;
+};
+
+}  // namespace
+
+TEST_F(FileServerExport, CommonBoardLoadsTheSharedListAndOpensLocalFiles)
+{
+    // A page shared earlier on the common board: in the room's list and on the file server.
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(QString::fromStdString((ftp.Root() / "DocFiles/sharedata/7/Temp1/Img_1.png").string())));
+    ASSERT_TRUE(CDocShareRequests(7, kCommonBoard).DocShareFileInsert(L"Img_1.png", L"shared.png", L"Image"));
+
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    SLATEHALL_SetFileServerInfo(ftp.HostW().c_str(), ftp.Port(), 0, 7, L"tch01", L"Teacher");
+    SLATEHALL_SetUserType(USERTYPE_OWNER);
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
+
+    // The manager loads the list once its download link is up and fetches the page.
+    ASSERT_TRUE(PumpUntil([] { return Contents().first.find(L"shared.png") != std::wstring::npos; }, 30s))
+        << "the shared page never arrived; 480: " << room.Count("480") << ", 481: " << room.Count("481");
+    EXPECT_EQ(room.Count("480"), 1);
+    EXPECT_EQ(room.Count("481"), 1);
+    EXPECT_EQ(Contents().second, 2);  // the first whiteboard page and the shared page
+
+    // A three-page document opened through the export becomes three pages.
+    ASSERT_TRUE(WritePdfFixture((local.Path() / "three.pdf").string(), 3));
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox)
+            boxes.push_back(r.text);
+        else if (r.dialog)
+            PumpUntil([&] { return !r.dialog->isVisible(); }, 30s);
+        return IDOK;
+    });
+    const std::wstring pdf = platform::FromUtf8((local.Path() / "three.pdf").string());
+    CStringArray files{pdf};
+    SLATEHALL_OpenLocalFile(files);
+    EXPECT_TRUE(boxes.empty());
+    const auto [text, count] = Contents();
+    EXPECT_EQ(count, 5);
+    EXPECT_NE(text.find(L"three.pdf"), std::wstring::npos) << platform::ToUtf8(text);
+
+    // Opening it again is refused as already open; nothing is added.
+    SLATEHALL_OpenLocalFileWithEdit(pdf.c_str(), FALSE);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Contents().second, 5);
+}
