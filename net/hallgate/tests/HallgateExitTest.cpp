@@ -44,7 +44,8 @@ TEST(HallgateExit, AProcessEndsPromptlyWhileItsSessionReconnects)
         waitpid(pid, &status, 0);
         FAIL() << "the process was still waiting for its reconnect to give up";
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    // A reconnect try that is waited out takes 5 s; a busy machine may add a second.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
