@@ -39,6 +39,7 @@ int CPatcher::Patch(const wchar_t* filePath)
         return 0;
     const int count = m_unzipper.GetFileCount();
     m_done.Reset();
+    m_running = true;
     m_worker = std::thread(&CPatcher::ThreadUnzip, this);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return count;
@@ -46,7 +47,7 @@ int CPatcher::Patch(const wchar_t* filePath)
 
 void CPatcher::SetPatchStop()
 {
-    if (!m_worker.joinable())
+    if (!m_running)
         return;
     platform::LogWriteln(TRUE, L"CPatcher::SetPatchStop : 1");
     m_unzipper.SetStop(true);
@@ -64,5 +65,6 @@ void CPatcher::ThreadUnzip()
     m_unzipper.Close();
     m_unzipper.SetStop(false);
     platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : Kill Thread2");
+    m_running = false;
     m_done.Set();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Unpacks a downloaded update archive into the folder beside it on a worker thread
 // ("ThreadUnzip"), reporting through the unpack callback (Unzipper.h).
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -33,6 +34,9 @@ private:
 
     CUnzipper m_unzipper;
     std::thread m_worker;
+    // Set before the worker starts and cleared as it ends: the worker itself may ask to
+    // stop (from the callback) before m_worker holds it.
+    std::atomic<bool> m_running{false};
     std::wstring m_filePath;
     UnzipCallback m_callback = nullptr;
     void* m_user = nullptr;

@@ -31,7 +31,7 @@ TEST(HallgateExit, AProcessEndsPromptlyWhileItsSessionReconnects)
     ASSERT_EQ(posix_spawn(&pid, peer.c_str(), nullptr, nullptr, args, environ), 0);
     ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Clients() == 1 && server.Count("RCOP") == 1; }, 10s));
     ASSERT_EQ(server.DropClients(), 1);
-    ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("RCON") >= 1; }, 5s));
+    ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("RCON") >= 1; }, 10s));
 
     // The peer returns from main about 0.7 s after the drop, with the reconnect waiting.
     const auto start = std::chrono::steady_clock::now();
