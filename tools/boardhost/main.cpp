@@ -1,9 +1,8 @@
 // The board host: a window that embeds the board library through its exports, as the
 // main program does. Without arguments it initialises the board and shows it with the
-// pen chosen; with
-// --script FILE it runs the file's lines (export calls and simulated input, one per
-// line, "#" starts a comment) and, with --screenshot FILE, saves the window as a PNG
-// at the end. The process ends after a script unless --stay is given.
+// pen chosen; with --script FILE it runs the file's lines (export calls and simulated
+// input, one per line, "#" starts a comment) and, with --screenshot FILE, saves the
+// window as a PNG at the end. The process ends after a script unless --stay is given.
 //
 //   boardhost
 //   boardhost --script demo.txt --screenshot board.png
