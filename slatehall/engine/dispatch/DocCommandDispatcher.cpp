@@ -220,7 +220,7 @@ int CaptureOnLastWhiteboardPage(CViewBoard& canvas, int command, void* arg)
     SelectTool(canvas, DRAW_CAPTURE_NEW_PAGE);
     if (command == DOCTOOL_CAPTURE_NEW_PAGE)
         OpenCaptureDialog(3, data->tool, kCaptureShowCommand, TextArg(arg), HWND(), nullptr);
-    else
+    else  // the argument itself, not what it points to, names the window
         OpenCaptureDialog(4, data->tool, kCaptureShowCommand, std::wstring(), HWND::FromNumber(static_cast<long long>(reinterpret_cast<std::uintptr_t>(arg))), nullptr);
     return 1;
 }

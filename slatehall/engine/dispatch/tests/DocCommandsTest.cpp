@@ -12,6 +12,7 @@
 
 #include "platform/MulDiv.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ModalService.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/fileserver/MngrFileServer.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
@@ -329,6 +330,19 @@ TEST_F(DocCommands, PagesAndTheListView)
     // Whole-document output needs the board's document output.
     EXPECT_EQ(Command(35), 0);
     EXPECT_EQ(Command(37), 0);
+
+    // A whiteboard page did not come from the notes: saving it back is refused.
+    std::vector<std::wstring> boxes;
+    {
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            boxes.push_back(request.text);
+            return IDOK;
+        });
+        EXPECT_EQ(Command(58), 1);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], LangText(1710));
+    EXPECT_FALSE(boxes[0].empty());
 }
 
 TEST_F(DocCommands, UndoAndRedoBuildTheirPacketsOnlyWhenSomethingChanged)
