@@ -171,21 +171,23 @@ TEST_F(DocCommands, ToolCommandsSelectTheirTypeAndMapBack)
         int command;
         int type;
     };
-    const Case cases[] = {{7, DRAW_MARK},          {12, DRAW_NONE},
-                          {13, DRAW_PEN},          {14, DRAW_HIGHLIGHTER},
-                          {15, DRAW_TEXT},         {16, DRAW_LINE},
-                          {17, DRAW_RECTANGLE},    {18, DRAW_FILLED_RECTANGLE},
-                          {19, DRAW_ELLIPSE},      {20, DRAW_FILLED_ELLIPSE},
-                          {21, DRAW_ERASER_PEN},   {22, DRAW_ERASER_AREA},
-                          {31, DRAW_POINTER},      {34, DRAW_ERASER_OBJECT},
-                          {36, DRAW_MOVE_OBJECT},  {40, DRAW_TRIANGLE},
-                          {41, DRAW_FILLED_TRIANGLE}, {42, DRAW_RIGHT_TRIANGLE},
-                          {43, DRAW_FILLED_RIGHT_TRIANGLE}, {44, DRAW_PENTAGON},
-                          {45, DRAW_FILLED_PENTAGON}, {46, DRAW_HEXAGON},
-                          {47, DRAW_FILLED_HEXAGON}, {51, DRAW_DIAMOND},
-                          {52, DRAW_FILLED_DIAMOND}, {53, DRAW_ARROW_LINE},
-                          {55, DRAW_AXES},         {56, DRAW_DASHED_LINE},
-                          {57, DRAW_CHECK}};
+    const Case cases[] = {
+        {7, DRAW_MARK},           {12, DRAW_NONE},
+        {13, DRAW_PEN},           {14, DRAW_HIGHLIGHTER},
+        {15, DRAW_TEXT},          {16, DRAW_LINE},
+        {17, DRAW_RECTANGLE},     {18, DRAW_FILLED_RECTANGLE},
+        {19, DRAW_ELLIPSE},       {20, DRAW_FILLED_ELLIPSE},
+        {21, DRAW_ERASER_PEN},    {22, DRAW_ERASER_AREA},
+        {31, DRAW_POINTER},       {34, DRAW_ERASER_OBJECT},
+        {36, DRAW_MOVE_OBJECT},   {40, DRAW_TRIANGLE},
+        {41, DRAW_FILLED_TRIANGLE}, {42, DRAW_RIGHT_TRIANGLE},
+        {43, DRAW_FILLED_RIGHT_TRIANGLE}, {44, DRAW_PENTAGON},
+        {45, DRAW_FILLED_PENTAGON}, {46, DRAW_HEXAGON},
+        {47, DRAW_FILLED_HEXAGON}, {51, DRAW_DIAMOND},
+        {52, DRAW_FILLED_DIAMOND}, {53, DRAW_ARROW_LINE},
+        {55, DRAW_AXES},          {56, DRAW_DASHED_LINE},
+        {57, DRAW_CHECK},
+    };
     for (const Case& c : cases) {
         EXPECT_EQ(Command(c.command), 1) << c.command;
         EXPECT_EQ(Settings().type, c.type) << c.command;
