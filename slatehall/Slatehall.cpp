@@ -21,6 +21,7 @@
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/container/DlgBoardContainer.h"
 #include "slatehall/engine/container/StudentList.h"
+#include "slatehall/engine/dispatch/DocCommandDispatcher.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawObj.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
@@ -53,7 +54,6 @@ struct ModuleSettings {
     BOOL streamServer = FALSE;
     WebControlStatusCallback webStatus = nullptr;
     DocUndoStatusCallback undoStatus = nullptr;
-    std::array<bool, 3> automation{};  // PPT, HWP, PDF converters
     std::wstring activeBoardText;      // the text SLATEHALL_GetActiveUserBoard hands out
 };
 
@@ -230,6 +230,7 @@ int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, REC
     // The drawing tools and canvas input, before the first canvas is made; then the
     // whole registry, tools and packets together.
     InstallBoardTools();
+    InstallDocCommands();
     SetActiveCanvasProvider([] { return ActiveCanvas(); });
     InstallBoardRegistries();
     InstallFileServers();
@@ -364,6 +365,7 @@ int SLATEHALL_SetAuthorityMode(eAuthorityMode mode)
         return 0;
     GetBoardSettings().authorityMode = mode;
     SetPacketAuthorityMode(mode);
+    SetAuthorityMode(*ActiveCanvas(), mode);
     GetGeometryBoard().SetAuthorityMode(mode);
     return 1;
 }
@@ -452,53 +454,23 @@ int SLATEHALL_WebControlCommand(eWebTool command, void* arg)
 int SLATEHALL_OptionCommand(eOption option, void* arg)
 {
     CViewBoard* canvas = ActiveCanvas();
-    if (!canvas || !arg)
-        return 0;
-    const int value = *static_cast<const int*>(arg);
-    if (option >= OPTION_PPT_AUTOMATION && option <= OPTION_PDF_AUTOMATION)
-        Module().automation[static_cast<std::size_t>(option - OPTION_PPT_AUTOMATION)] = value == 1;
-    else if (option == OPTION_SERVER_FOLDER_MODE) {
-        canvas->SetServerFolderMode(value);
-        if (CMngrFileServer* manager = ActiveFileServer())
-            manager->SetFolderMode(value);
-    }
-    return 1;
+    return canvas ? OptionCommand(*canvas, option, arg) : 0;
 }
 
 int SLATEHALL_GetSelectedDocControl(eDocTool& out, void* width)
 {
     CViewBoard* canvas = ActiveCanvas();
-    if (!canvas || !canvas->GetDrawData())
-        return 0;
     int docTool = 0;
-    const int mapped = DrawTypeToDocTool(canvas->GetDrawData(), docTool, static_cast<int*>(width));
-    if (mapped)
-        out = static_cast<eDocTool>(docTool);
-    return mapped;
+    if (!canvas || !GetSelectedDocControl(*canvas, docTool, static_cast<int*>(width)))
+        return 0;
+    out = static_cast<eDocTool>(docTool);
+    return 1;
 }
 
 int SLATEHALL_GetStatusDocControl(eDocTool what, void* out)
 {
     CViewBoard* canvas = ActiveCanvas();
-    if (!canvas || !out)
-        return 0;
-    int* value = static_cast<int*>(out);
-    switch (what) {
-    case DOCTOOL_PEN_COLOR:
-    case DOCTOOL_PEN_WIDTH:
-    case DOCTOOL_ZOOM:
-        return canvas->GetDrawData() ? GetDrawStatus(what, canvas->GetDrawData(), *value) : 0;
-    case DOCTOOL_SELECT_PAGE:
-        if (!canvas->GetContentsList())
-            return 0;
-        *value = canvas->GetContentsList()->GetSelectedItem();
-        return 1;
-    case DOCTOOL_THUMBNAIL_VIEW:
-        *value = canvas->GetContentsList() && canvas->GetContentsList()->GetViewMode() == 0 ? 1 : 0;
-        return 1;
-    default:
-        return 0;
-    }
+    return canvas ? GetDocControlStatus(*canvas, what, static_cast<int*>(out)) : 0;
 }
 
 // ---- contents and documents ----------------------------------------------------------------

@@ -11,31 +11,13 @@
 #include "platform/WinTypes.h"
 #include "platform/ui/WindowHandle.h"
 #include "slatehall/contents/web/WebRecords.h"
+#include "slatehall/engine/dispatch/DocTools.h"
 
 enum eViewActive : int { VIEW_NONE = 0, VIEW_BOARD = 1, VIEW_WEB = 2, VIEW_WRITING = 3, VIEW_SUB_A = 4, VIEW_SUB_B = 5 };
-enum eAuthorityMode : int { AUTHORITY_NONE = 0, AUTHORITY_VIEW = 1, AUTHORITY_EDIT = 2, AUTHORITY_FULL = 3 };
 enum eUserType : int { USERTYPE_OWNER = 0, USERTYPE_MEMBER = 1 };
 enum eProjectID : int { PROJECT_CLASSROOM = 1000, PROJECT_SUBVIEWS = 2000 };
 enum eFtpType : int { FTP_TYPE_DEFAULT = 0 };
-enum eOption : int {
-    OPTION_PPT_AUTOMATION = 1,
-    OPTION_HWP_AUTOMATION = 2,
-    OPTION_PDF_AUTOMATION = 3,
-    OPTION_SERVER_FOLDER_MODE = 4,
-};
-// The host's board commands (numbers 1 to 61); see the command dispatcher.
-enum eDocTool : int {
-    DOCTOOL_NONE = 0,
-    DOCTOOL_NEW_PAGE = 1,
-    DOCTOOL_SELECT = 12,
-    DOCTOOL_PEN = 13,
-    DOCTOOL_PEN_COLOR = 24,
-    DOCTOOL_PEN_WIDTH = 25,
-    DOCTOOL_ZOOM = 26,
-    DOCTOOL_SELECT_PAGE = 28,
-    DOCTOOL_THUMBNAIL_VIEW = 29,  // 0 list, 1 thumbnails
-    DOCTOOL_OPEN_SERVER_FILE = 54,
-};
+// eDocTool (the board commands 1 to 61), eOption and eAuthorityMode.
 // eWebTool: the shared web view's commands (SLATEHALL_WebControlCommand).
 
 // WM_USER + 2010, posted to the window of SLATEHALL_SetMessageHandle.

@@ -159,6 +159,79 @@ TEST_F(SlatehallExports, BoardLifecycleThroughTheExports)
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
+TEST_F(SlatehallExports, CommandsReachTheActiveCanvas)
+{
+    RECT rect{10, 20, 810, 620};
+    ASSERT_EQ(SLATEHALL_Initialize(Host(), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
+    ASSERT_EQ(SLATEHALL_SetAuthorityMode(AUTHORITY_FULL), 1);
+
+    // Every command that passes the gate counts as done, whatever the canvas made of
+    // it (dialogs and boxes get their cancel answer here).
+    wchar_t path[] = L"/nonexistent/lesson.pdf";
+    COLORREF colour = 0x1E140A;
+    for (int command = 0; command <= 62; ++command) {
+        int value = command == DOCTOOL_ZOOM ? 100 : command == DOCTOOL_PEN_WIDTH ? 4 : 0;
+        void* arg = &value;
+        if (command == DOCTOOL_OPEN_FILE || command == DOCTOOL_OPEN_IF_NEW || command == DOCTOOL_OPEN_SERVER_FILE ||
+            command == DOCTOOL_OPEN_IMAGE_FILE_EDIT || command == DOCTOOL_CAPTURE_NEW_PAGE)
+            arg = path;
+        else if (command == DOCTOOL_PEN_COLOR)
+            arg = &colour;
+        else if (command == DOCTOOL_PRESENTATION || command == DOCTOOL_SCREEN_CAPTURE ||
+                 command == DOCTOOL_SCREEN_CAPTURE_ALT || command == DOCTOOL_CAPTURE_NEW_PAGE_ALT)
+            arg = nullptr;
+        EXPECT_EQ(SLATEHALL_DocControlCommand(static_cast<eDocTool>(command), arg), 1) << command;
+    }
+
+    // The settings read back.
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_PEN, nullptr), 1);
+    COLORREF magenta = 0xFF00FF;
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_PEN_COLOR, &magenta), 1);
+    int width = 9;
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_PEN_WIDTH, &width), 1);
+    int fit = 997;
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_ZOOM, &fit), 1);
+    int thumbnails = 1;
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_THUMBNAIL_VIEW, &thumbnails), 1);
+    int value = 0;
+    EXPECT_EQ(SLATEHALL_GetStatusDocControl(DOCTOOL_PEN_COLOR, &value), 1);
+    EXPECT_EQ(value, 0xFF01FF);
+    EXPECT_EQ(SLATEHALL_GetStatusDocControl(DOCTOOL_PEN_WIDTH, &value), 1);
+    EXPECT_EQ(value, 9);
+    EXPECT_EQ(SLATEHALL_GetStatusDocControl(DOCTOOL_ZOOM, &value), 1);
+    EXPECT_EQ(value, 997);
+    EXPECT_EQ(SLATEHALL_GetStatusDocControl(DOCTOOL_THUMBNAIL_VIEW, &value), 1);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(SLATEHALL_GetStatusDocControl(DOCTOOL_SELECT_PAGE, &value), 1);
+    EXPECT_EQ(value, 1);  // the second whiteboard page, made by command 1
+    EXPECT_EQ(SLATEHALL_GetStatusDocControl(DOCTOOL_PEN_COLOR, nullptr), 0);
+    EXPECT_EQ(SLATEHALL_GetStatusDocControl(DOCTOOL_UNDO, &value), 0);
+    eDocTool tool = DOCTOOL_NONE;
+    EXPECT_EQ(SLATEHALL_GetSelectedDocControl(tool, nullptr), 1);
+    EXPECT_EQ(tool, DOCTOOL_PEN);
+
+    // Presentation: the boards leave the host for a window of their own, then return.
+    const auto presentation = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->windowTitle() == QStringLiteral("Presentation"))
+                return widget;
+        return static_cast<QWidget*>(nullptr);
+    };
+    RECT screen{50, 60, 650, 560};
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_PRESENTATION, &screen), 1);
+    QWidget* boards = presentation();
+    ASSERT_NE(boards, nullptr);
+    EXPECT_TRUE(boards->isWindow());
+    EXPECT_TRUE(boards->isVisible());
+    EXPECT_EQ(boards->geometry(), QRect(50, 60, 600, 500));
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_PRESENTATION, nullptr), 1);
+    EXPECT_EQ(boards->parentWidget(), &host);
+    EXPECT_FALSE(boards->isWindow());
+    EXPECT_EQ(boards->geometry(), QRect(10, 20, 800, 600));
+    EXPECT_TRUE(boards->isVisible());
+}
+
 TEST_F(SlatehallExports, TheBoardFolderGoesWithFinalisation)
 {
     RECT rect{0, 0, 800, 600};

@@ -1,8 +1,8 @@
 // The board host: a window that embeds the board library through its exports, as the
-// main program does. Without arguments it initialises the board and shows it; with
-// --script FILE it runs the file's lines (export calls and simulated input, one per
-// line, "#" starts a comment) and, with --screenshot FILE, saves the window as a PNG
-// at the end. The process ends after a script unless --stay is given.
+// main program does. Without arguments it initialises the board and shows it with the
+// pen chosen; with --script FILE it runs the file's lines (export calls and simulated
+// input, one per line, "#" starts a comment) and, with --screenshot FILE, saves the
+// window as a PNG at the end. The process ends after a script unless --stay is given.
 //
 //   boardhost
 //   boardhost --script demo.txt --screenshot board.png
@@ -45,6 +45,8 @@ int main(int argc, char** argv)
         window.RunLine("init", error);
         window.RunLine("authority 3", error);
         window.RunLine("view 1", error);
+        // The pen, so that the board takes drawing at once.
+        window.RunLine("command 13", error);
     } else {
         std::ifstream in(script);
         if (!in) {

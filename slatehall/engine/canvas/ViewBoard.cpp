@@ -44,6 +44,7 @@ CViewBoard::DrawRecordApplier g_applier;
 CViewBoard::FileServerFactory g_fileServerFactory;
 CViewBoard::DocumentOutputFactory g_documentOutputFactory;
 CViewBoard::InputInstaller g_inputInstaller;
+CViewBoard::ServerFileOpener g_serverFileOpener;
 unsigned g_contentDeleteWaitMs = 500;
 
 bool IsWhiteboardOrNote(const std::wstring& kind) { return kind == kContentWhiteboard || IsNoteTemplate(kind); }
@@ -58,6 +59,7 @@ void CViewBoard::SetDocumentOutputFactory(DocumentOutputFactory factory)
 {
     g_documentOutputFactory = std::move(factory);
 }
+void CViewBoard::SetServerFileOpener(ServerFileOpener opener) { g_serverFileOpener = std::move(opener); }
 void CViewBoard::SetInputInstaller(InputInstaller installer) { g_inputInstaller = std::move(installer); }
 void CViewBoard::SetContentDeleteWait(unsigned milliseconds) { g_contentDeleteWaitMs = milliseconds; }
 
@@ -171,6 +173,19 @@ void CViewBoard::OnTimer(UINT_PTR id)
         m_ownedFileServer.reset(g_fileServerFactory(*this, m_serverFolderMode));
         m_fileServer = m_ownedFileServer.get();
     }
+    if (m_fileServer && HasHeldServerFile() && g_serverFileOpener) {
+        const std::wstring address = std::move(m_heldFileAddress);
+        const std::wstring fileName = std::move(m_heldFileName);
+        m_heldFileAddress.clear();
+        m_heldFileName.clear();
+        g_serverFileOpener(*this, address, fileName);
+    }
+}
+
+void CViewBoard::HoldServerFile(const std::wstring& address, const std::wstring& fileName)
+{
+    m_heldFileAddress = address;
+    m_heldFileName = fileName;
 }
 
 void CViewBoard::PostNotify(WPARAM code, LPARAM value) const
@@ -742,11 +757,12 @@ void CViewBoard::resizeEvent(QResizeEvent* event)
     ApplyScrollSizes();
 }
 
-void CViewBoard::UpdateListInput(bool shown)
+void CViewBoard::UpdateListInput(bool shown) { SetListInput(shown && GetBoardSettings().authorityMode > 1); }
+
+void CViewBoard::SetListInput(bool enabled)
 {
     if (!m_contents)
         return;
-    const bool enabled = shown && GetBoardSettings().authorityMode > 1;
     m_contents->ListCtrl().SetInputEnabled(enabled);
     const COLORREF text = enabled ? kListTextEnabled : kListTextDisabled;
     QPalette palette = m_contents->ListCtrl().palette();

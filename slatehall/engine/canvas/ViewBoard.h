@@ -102,12 +102,22 @@ public:
     // The server-folder mode handed to the file-server manager (1 at start).
     void SetServerFolderMode(int mode) { m_serverFolderMode = mode; }
     int GetServerFolderMode() const { return m_serverFolderMode; }
+    // A server file asked for before the file-server manager exists: held here and
+    // opened by timer 1 once the manager is made (through the opener installed below).
+    void HoldServerFile(const std::wstring& address, const std::wstring& fileName);
+    bool HasHeldServerFile() const { return !m_heldFileAddress.empty() || !m_heldFileName.empty(); }
+    const std::wstring& HeldServerFileAddress() const { return m_heldFileAddress; }
+    const std::wstring& HeldServerFileName() const { return m_heldFileName; }
+    // The contents list takes clicks with black text, or ignores them greyed out.
+    void SetListInput(bool enabled);
     // While suspended (a Flash page shown) the canvas does not scroll.
     void SetScrollSuspended(bool suspended);
     bool IsScrollSuspended() const { return m_scrollSuspended; }
 
     CBoardPage& Page() { return m_page; }
     CDlgContentsList* GetContentsList() const;
+    // The board container that holds the canvas; null for a viewer canvas.
+    IBoardContainer* GetContainer() const { return m_container; }
     stDRAW_DATA* GetDrawData() const { return m_drawData; }
     const std::wstring& GetBoardName() const { return m_boardName; }
     BOOL IsViewer() const { return m_viewer; }
@@ -143,6 +153,11 @@ public:
     using DocumentOutputFactory =
         std::function<std::unique_ptr<IDocumentOutput>(CViewBoard& canvas, CDlgContentsList& list)>;
     static void SetDocumentOutputFactory(DocumentOutputFactory factory);
+    // Opens a held server file (address, file name) through the board's file-server
+    // manager; the command dispatcher installs it. Without it a held file stays held.
+    using ServerFileOpener =
+        std::function<void(CViewBoard& canvas, const std::wstring& address, const std::wstring& fileName)>;
+    static void SetServerFileOpener(ServerFileOpener opener);
     // Sets up pointer input on a canvas (the tools install it); runs once per canvas
     // in OnInitialUpdate. The object it returns is the canvas's and goes first when the
     // canvas is destroyed, so its event filters never see a half-destroyed canvas.
@@ -191,6 +206,8 @@ private:
     std::vector<CDrawObj*> m_live;  // not owned: the tools own them
     BOOL m_modified = FALSE;
     int m_serverFolderMode = 1;
+    std::wstring m_heldFileAddress;
+    std::wstring m_heldFileName;
     std::wstring m_whiteboardKey;
     std::wstring m_documentKey;
     std::wstring m_greenNotePage;

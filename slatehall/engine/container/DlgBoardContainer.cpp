@@ -67,7 +67,7 @@ std::wstring CutId(const wchar_t* text)
 
 void CDlgBoardContainer::SetDocCommandHandler(DocCommandHandler handler) { g_commandHandler = std::move(handler); }
 
-CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent), MessageWindow(this)
+CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent), MessageWindow(this), m_boardParent(parent)
 {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor::fromRgb(kBackground));
@@ -416,11 +416,13 @@ int CDlgBoardContainer::DispatchDocCommand(int command, void* arg)
 void CDlgBoardContainer::SetBoardArea(QWidget* parent, const RECT* rect)
 {
     if (parent) {
+        m_boardParent = parent;
         const bool visible = isVisible();
         setParent(parent);
         setVisible(visible);
     }
     if (rect) {
+        m_boardRect = *rect;
         setGeometry(ToQRect(*rect));
         update();
     }

@@ -64,6 +64,10 @@ public:
     int ApplyView(int view);
     int DispatchDocCommand(int command, void* arg);
     void SetBoardArea(QWidget* parent, const RECT* rect);
+    // The board area as last given (the parent window and the rectangle in it); the
+    // container returns there when presentation mode ends.
+    QWidget* BoardAreaParent() const { return m_boardParent.data(); }
+    const RECT& BoardAreaRect() const { return m_boardRect; }
     void SetListArea(QWidget* parent, const RECT* rect);
     void ShowUserBoardSelector(BOOL show);
     void SelectGridIndex(int index);
@@ -128,6 +132,8 @@ private:
     CDFVCtrl* m_activeHost = nullptr;
     std::wstring m_activeId;
     BOOL m_singleBoard = TRUE;
+    QPointer<QWidget> m_boardParent;
+    RECT m_boardRect{};
     QPointer<QWidget> m_listParent;
     RECT m_listRect{};
     bool m_hasListRect = false;

@@ -83,4 +83,43 @@ TEST(BoardHost, ScriptedSessionThroughTheExports)
     fs::copy_file(grid, artifacts / "boardhost_grid4.png", fs::copy_options::overwrite_existing);
 }
 
+TEST(BoardHost, PenChosenByCommandDrawsADraggedStroke)
+{
+    TestFolder folder;
+    const fs::path shot = folder / "stroke.png";
+    const fs::path script = folder / "stroke.txt";
+    // Pen (13), red (24 with COLORREF 0x0000FF), width 8 (25), then a drag in the board
+    // area from (420, 200) to (720, 260).
+    std::ofstream(script) << "init\n"
+                             "authority 3\n"
+                             "view 1\n"
+                             "command 13\n"
+                             "command 24 255\n"
+                             "command 25 8\n"
+                             "drag 420 200 720 260\n"
+                             "screenshot " << shot.string() << "\n"
+                             "finalize\n";
+    int status = 0;
+    const std::string output = RunHost("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " +
+                                       script.string() + " 2>&1",
+                                   status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("command -> 0"), std::string::npos) << output;
+
+    const QImage image(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(image.isNull());
+    // Window x = board x + 220. Points on the stroke are red; beside it the page is white.
+    for (int step = 1; step < 10; ++step) {
+        const int x = 220 + 420 + 300 * step / 10;
+        const int y = 200 + 60 * step / 10;
+        EXPECT_EQ(At(image, x, y), 0xFF0000u) << x << "," << y;
+        EXPECT_EQ(At(image, x, y + 20), 0xFFFFFFu) << x << "," << y + 20;
+    }
+    EXPECT_EQ(At(image, 220 + 300, 400), 0xFFFFFFu);
+
+    const fs::path artifacts = fs::current_path() / ".." / "test-artifacts";
+    fs::create_directories(artifacts);
+    fs::copy_file(shot, artifacts / "boardhost_pen_stroke.png", fs::copy_options::overwrite_existing);
+}
+
 }  // namespace
