@@ -437,6 +437,15 @@ int CMngrFileServer::SetCapturePath(const std::wstring& path)
     return 1;
 }
 
+bool CMngrFileServer::DownloadCapture(const std::wstring& name, const std::wstring& localPath)
+{
+    if (!m_fetcher || !platform::IsSafeName(name))
+        return false;
+    const std::wstring server = platform::FormatW(L"\\%s\\%s\\%d\\%s\\%s", L"DocFiles", L"sharedata",
+                                                  static_cast<int>(GetBoardSettings().roomId), L"Temp1", name.c_str());
+    return m_fetcher(server, localPath) && FileExists(localPath);
+}
+
 LRESULT CMngrFileServer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_FSHARING_DOWNLOADED) {
