@@ -145,7 +145,9 @@ void CToolText::DrawData(CViewBoard& view, stDRAW_DATA* record)
     MarkModified(view);
     if (!record)
         return;
-    DrawTemporary(view, *record);
+    // The kept text takes the measured rectangle at once, so it can be picked (erased,
+    // moved) before the page is next redrawn.
+    record->rect = DrawTemporary(view, *record);
     auto* kept = new CDrawText(*record);
     kept->AssignOwner(record->owner.c_str(), record->number);
     view.AddObject(kept);

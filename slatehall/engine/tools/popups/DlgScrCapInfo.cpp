@@ -187,6 +187,9 @@ LRESULT CDlgScrCapInfo::OnCaptureDone(LPARAM lParam)
 
 void CDlgScrCapInfo::CancelCapture()
 {
+    // A cancelled capture does not go on to capture when its delay ends.
+    platform::KillTimer(GetSafeHwnd(), kTimerCapture);
+    platform::KillTimer(GetSafeHwnd(), kTimerCaptureEarly);
     RestoreHost();
     platform::PostMessage(GetSafeHwnd(), WM_SCRCAP_DONE, 0, 0);
     hide();
