@@ -1,5 +1,6 @@
 #include "slatehall/engine/tools/ScrCapTool.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include "platform/PathText.h"
@@ -39,7 +40,13 @@ std::wstring ReceivedCaptureFile(const std::wstring& receivedName)
 
 CToolScrCap::CToolScrCap(int id) : CToolObj(id) {}
 
-CToolScrCap::~CToolScrCap() { delete m_popup.data(); }
+// The popup goes with the tool while the application runs; at process exit, after the
+// application object, the process takes it.
+CToolScrCap::~CToolScrCap()
+{
+    if (QCoreApplication::instance())
+        delete m_popup.data();
+}
 
 CDlgScrCapInfo* CToolScrCap::EnsurePopup()
 {

@@ -1,5 +1,6 @@
 #include "slatehall/engine/tools/TextTool.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include "slatehall/engine/canvas/ViewBoard.h"
@@ -31,6 +32,22 @@ RECT DrawTemporary(CViewBoard& view, const stDRAW_DATA& record)
     view.InvalidateObject(&temporary);
     return temporary.GetRect();
 }
+
+// Finishes the text when the canvas it is typed on hides (another board shown, the
+// board closed), as a click on the page would.
+class CHideWatch : public QObject {
+public:
+    CHideWatch(CToolText* tool, QObject* owner) : QObject(owner), m_tool(tool) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched == m_tool->EditedView())
+            m_tool->Deactivate();
+        return false;
+    }
+
+private:
+    CToolText* m_tool;
+};
 
 }  // namespace
 
@@ -82,6 +99,7 @@ int CToolText::OnLButtonUp(CViewBoard& view, UINT, POINT)
     view.PlaceTextBar();
     if (!m_popup) {
         m_popup = new CDlgDocText(this, view.viewport());
+        view.installEventFilter(new CHideWatch(this, m_popup));
         m_popup->setGeometry(m_point.x, m_point.y, 100, 16);
         m_popup->show();
         m_popup->raise();

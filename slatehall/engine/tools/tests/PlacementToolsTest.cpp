@@ -29,6 +29,7 @@
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
 #include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/contents/fileserver/MngrFileServer.h"
 #include "slatehall/engine/model/DrawPictures.h"
 #include "slatehall/engine/model/DrawText.h"
@@ -247,6 +248,14 @@ TEST_F(TextToolTest, FirstClickOpensTheEditorSecondFinishesTheTextAndOpensNothin
     EXPECT_TRUE(Bar()->isVisible());
     EXPECT_EQ(Bar()->width(), canvas->viewport()->width());
     Editor()->insertPlainText(QStringLiteral("Hello\nboard"));
+    QApplication::processEvents();
+    // The editor at the click on its light blue, the bar across the top.
+    const QImage editing = canvas->grab().toImage();
+    SaveArtifact(editing, "slatehall_tools_text_editing.png");
+    const QPoint editorAt = canvas->viewport()->mapTo(canvas.get(), Client({100, 80})) + QPoint(150, 3);
+    EXPECT_EQ(editing.pixel(editorAt), QColor(233, 248, 254).rgb());
+    const QPoint barAt = canvas->viewport()->mapTo(canvas.get(), QPoint(canvas->viewport()->width() - 5, 5));
+    EXPECT_EQ(editing.pixel(barAt), Bar()->palette().color(QPalette::Window).rgb());
 
     Click({400, 300});
     EXPECT_EQ(Tool().EditorPopup(), nullptr);  // nothing opened at the second click
@@ -279,7 +288,7 @@ TEST_F(TextToolTest, FirstClickOpensTheEditorSecondFinishesTheTextAndOpensNothin
 
 TEST_F(TextToolTest, BlanksAreKeptAndSentAnEmptyTextLeavesNothing)
 {
-    enum class Finish { Click, Escape, SwitchTool };
+    enum class Finish { Click, Escape, SwitchTool, HideCanvas };
     struct Case {
         const char* text;
         Finish finish;
@@ -290,6 +299,7 @@ TEST_F(TextToolTest, BlanksAreKeptAndSentAnEmptyTextLeavesNothing)
         {"", Finish::Click, false},
         {"still here", Finish::SwitchTool, true},
         {" ", Finish::SwitchTool, true},
+        {"board hidden", Finish::HideCanvas, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("'") + c.text + "' finished by " + std::to_string(static_cast<int>(c.finish)));
@@ -303,9 +313,12 @@ TEST_F(TextToolTest, BlanksAreKeptAndSentAnEmptyTextLeavesNothing)
             Click({500, 500});
         else if (c.finish == Finish::Escape)
             Escape();
-        else
+        else if (c.finish == Finish::SwitchTool)
             Use(DRAW_PEN);
+        else
+            canvas->hide();
         QApplication::processEvents();
+        canvas->show();
         EXPECT_EQ(Tool().EditorPopup(), nullptr);
         EXPECT_FALSE(canvas->IsTextBarShown());
         EXPECT_EQ(Count<CDrawText>(), before + (c.kept ? 1 : 0));
@@ -655,6 +668,68 @@ TEST_F(CaptureToolTest, ReceivedCaptureIsPlacedOnlyWhenItsDownloadSucceeds)
     EXPECT_EQ(capture->GetRect().right - capture->GetRect().left, 40);
     EXPECT_EQ(capture->GetImagePath(), GetBoardFolder() + L"/Cap_77.jpg");
     EXPECT_TRUE(Near(LayerPixel(80, 85), kBlue));
+}
+
+// The geometry board as far as its capture goes: it reports the file of its last capture.
+class GeometryBoardWithCapture final : public IGeometryBoard {
+public:
+    explicit GeometryBoardWithCapture(std::wstring file) : m_file(std::move(file)) {}
+    bool IsAvailable() const override { return true; }
+    int Init(const wchar_t*, HWND, const RECT&) override { return 1; }
+    void Release() override {}
+    void SetLanguageID(unsigned short) override {}
+    void SetRoomInfo(const wchar_t*, int, unsigned, unsigned, const wchar_t*) override {}
+    void SetUserType(int) override {}
+    int SetAuthorityMode(int) override { return 1; }
+    int ChangeView(int) override { return 1; }
+    int AddUser(const wchar_t*, const wchar_t*) override { return 1; }
+    int RemoveUser(const wchar_t*) override { return 1; }
+    int ActiveUser(const wchar_t*) override { return 1; }
+    void ShowUserBoardSelector(int) override {}
+    void ShowGGBBoard(int) override {}
+    void ChangedPosition() override {}
+    void OpenGGBFile(const wchar_t*) override {}
+    void OpenEmptyGGBFile() override {}
+    int GetCaptureFilePath(wchar_t* buffer) override
+    {
+        platform::CopyToBuffer(buffer, 260, m_file);
+        return m_file.empty() ? 0 : 1;
+    }
+
+private:
+    std::wstring m_file;
+};
+
+TEST_F(CaptureToolTest, GeometryCaptureIsPlacedByClickOrAddedAsAPageWithoutAPacket)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(0, 192, 0));
+    const std::filesystem::path source = folder / "geometry.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(source.string())));
+    GeometryBoardWithCapture board(platform::FromUtf8(source.string()));
+    SetGeometryBoard(&board);
+
+    Use(DRAW_PEN);
+    canvas->CaptureGeometryBoard(0);
+    EXPECT_EQ(canvas->GetDrawData()->type, DRAW_GEOMETRY_CAPTURE);
+    const std::wstring copy = canvas->GeometryCapturePath();
+    EXPECT_EQ(copy.rfind(GetBoardFolder() + L"/Cap_", 0), 0u);
+    EXPECT_TRUE(std::filesystem::exists(platform::ToUtf8(copy)));
+    Click({10, 20});
+    CDrawScrCap* placed = Last<CDrawScrCap>();
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->GetImagePath(), copy);
+    EXPECT_EQ(placed->GetRect().left, 10);
+    EXPECT_EQ(placed->GetRect().bottom, 20 + 48);
+    EXPECT_EQ(LayerPixel(40, 40), picture.pixel(0, 0));
+    EXPECT_EQ(canvas->GetDrawData()->type, DRAW_PEN);
+    EXPECT_TRUE(Out(DRAW_GEOMETRY_CAPTURE).empty());
+
+    const int rows = canvas->GetContentsList()->GetItemCount();
+    canvas->CaptureGeometryBoard(1);
+    EXPECT_EQ(canvas->GetDrawData()->type, DRAW_PEN);
+    EXPECT_EQ(canvas->GetContentsList()->GetItemCount(), rows + 1);
+    SetGeometryBoard(nullptr);
 }
 
 }  // namespace
