@@ -12,7 +12,8 @@
 
 CDlgDocText::CDlgDocText(CToolText* owner, QWidget* parent) : QWidget(parent), MessageWindow(this), m_owner(owner)
 {
-    setAttribute(Qt::WA_DeleteOnClose, false);
+    // Clicks in the editor stay there: they never reach the page as a new text's click.
+    setAttribute(Qt::WA_NoMousePropagation);
     m_editor = new CEditTextEx(this, [this] { AdjustSize(); });
     const DWORD style = WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
     m_editor->Create(style, RECT{0, 0, std::max(1, width()), std::max(1, height())}, this, kEditorId);
@@ -57,7 +58,9 @@ void CDlgDocText::AdjustSize()
 {
     if (!m_owner || !m_editor)
         return;
-    m_editor->SetFontFace(m_faceName);
+    // No face applied from the bar yet: the editor keeps its own rather than none.
+    if (!m_faceName.empty())
+        m_editor->SetFontFace(m_faceName);
     const RECT r = m_editor->GetRect();
     resize(r.right - r.left + 1, r.bottom - r.top + 1);
     m_owner->FinishTextEdit();

@@ -24,7 +24,10 @@ constexpr UINT kPreferredFaceText = 1559;
 CDlgDocTextFont::CDlgDocTextFont(CToolText* owner, QWidget* parent)
     : QWidget(parent), MessageWindow(this), m_owner(owner)
 {
+    setBackgroundRole(QPalette::Window);  // not the page's white it would inherit
     setAutoFillBackground(true);
+    // A click on the bar stays on the bar: it never reaches the page under it.
+    setAttribute(Qt::WA_NoMousePropagation);
     const QRect bar = Units(0, 0, 380, 18);
     resize(bar.width(), bar.height());
     setMouseTracking(true);

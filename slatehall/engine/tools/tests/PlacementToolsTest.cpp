@@ -100,7 +100,6 @@ protected:
         ResetBoardSettings();
         SetCurrentOwnerId(L"teacher");
         InstallBoardTools();
-        setenv("VARSK_PROGRAM_DIR", (folder / "program").c_str(), 1);
         GetBoardSettings().storageBase = (folder.Path().wstring() + L"/");
         GetBoardSettings().roomId = 7;
         SetBoardPacketHost({[] { return true; }, [] { return std::wstring(L"user-1"); },
@@ -249,13 +248,26 @@ TEST_F(TextToolTest, FirstClickOpensTheEditorSecondFinishesTheTextAndOpensNothin
     EXPECT_EQ(Bar()->width(), canvas->viewport()->width());
     Editor()->insertPlainText(QStringLiteral("Hello\nboard"));
     QApplication::processEvents();
-    // The editor at the click on its light blue, the bar across the top.
+    // The editor at the click on its light blue, the bar across the top with its
+    // bold button's face (white, off) left of the italic one.
     const QImage editing = canvas->grab().toImage();
     SaveArtifact(editing, "slatehall_tools_text_editing.png");
+    const QPoint boldAt =
+        Bar()->StyleButton(CDlgDocTextFont::kBoldId).mapTo(canvas.get(), QPoint(4, 10));
+    EXPECT_EQ(editing.pixel(boldAt), QColor(Qt::white).rgb());
+    EXPECT_EQ(Bar()->StyleButton(CDlgDocTextFont::kBoldId).width(), 22);
     const QPoint editorAt = canvas->viewport()->mapTo(canvas.get(), Client({100, 80})) + QPoint(150, 3);
     EXPECT_EQ(editing.pixel(editorAt), QColor(233, 248, 254).rgb());
     const QPoint barAt = canvas->viewport()->mapTo(canvas.get(), QPoint(canvas->viewport()->width() - 5, 5));
     EXPECT_EQ(editing.pixel(barAt), Bar()->palette().color(QPalette::Window).rgb());
+    // A click on the bar's empty end does not reach the page: the text stays open.
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const QPointF at(Bar()->width() - 5, 5);
+        QMouseEvent event(type, at, Bar()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Bar(), &event);
+    }
+    EXPECT_NE(Tool().EditorPopup(), nullptr);
 
     Click({400, 300});
     EXPECT_EQ(Tool().EditorPopup(), nullptr);  // nothing opened at the second click
@@ -447,7 +459,15 @@ TEST_F(TextToolTest, ReceivedTextIsDrawnAndKeptWithItsSendersIdentity)
 
 // ---- stamps -------------------------------------------------------------------------
 
-using StampToolTest = PlacementFixture;
+// The stamps read their pictures from a program folder of the test's own.
+class StampToolTest : public PlacementFixture {
+protected:
+    void SetUp() override
+    {
+        PlacementFixture::SetUp();
+        setenv("VARSK_PROGRAM_DIR", (folder / "program").c_str(), 1);
+    }
+};
 
 TEST_F(StampToolTest, PlacedStampTakesTheProgramFoldersPictureAndSendsItsRelativePath)
 {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdlib>
