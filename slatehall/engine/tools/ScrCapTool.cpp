@@ -174,7 +174,7 @@ void CToolScrCap::DrawData(CViewBoard& view, stDRAW_DATA* record)
 
 void CToolScrCap::OnCaptureReady()
 {
-    CViewBoard* view = ActiveCanvas();
+    CViewBoard* view = ActiveBoardCanvas();
     if (!view)
         return;
     if (m_id == DRAW_GEOMETRY_CAPTURE) {

@@ -61,7 +61,7 @@ void InstallBoardTools()
     });
     CViewBoard::SetGeometryCaptureHandler([] { g_geometryCapture.OnCaptureReady(); });
     SetScreenGrabBoardWindow([]() -> QWidget* {
-        CViewBoard* canvas = ActiveCanvas();
+        CViewBoard* canvas = ActiveBoardCanvas();
         return canvas ? canvas->window() : nullptr;
     });
     InstallCanvasInput();
