@@ -643,6 +643,37 @@ TEST_F(CaptureToolTest, NewPageChoiceAddsTheCaptureToTheContentsList)
     EXPECT_EQ(Count<CDrawScrCap>(), 0);
 }
 
+TEST_F(CaptureToolTest, PopupLaysItselfOutForTheMode)
+{
+    Use(DRAW_SCREEN_CAPTURE);
+    CToolScrCap::ShowCaptureDialog(0, &Tool(DRAW_SCREEN_CAPTURE), kShow, L"", HWND(), nullptr);
+    CDlgScrCapInfo* popup = Tool(DRAW_SCREEN_CAPTURE).Popup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->size(), QSize(470, 280));
+    EXPECT_EQ(popup->windowTitle(), LangQString(1066));
+    EXPECT_EQ(popup->GuideText(), LangQString(1065));
+    auto* byClick = dynamic_cast<QRadioButton*>(platform::GetDlgItem(popup, CDlgScrCapInfo::kPlaceByClickId));
+    ASSERT_NE(byClick, nullptr);
+    EXPECT_TRUE(byClick->isChecked());
+    EXPECT_EQ(byClick->text(), LangQString(1079));
+    const QImage shot = popup->grab().toImage();
+    SaveArtifact(shot, "slatehall_tools_capture_popup.png");
+    // The guide text's fill (COLORREF 0xF7F5F4) at the right end of its row.
+    EXPECT_EQ(shot.pixel(435, 100), QColor(0xF4, 0xF5, 0xF7).rgb());
+
+    // Modes 3 and 4: a short popup with only the guide text, which tells of the new page.
+    CDlgScrCapInfo::SetCaptureDelays(60000, 60000);
+    popup->StartCapture(3, L"", HWND());
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(popup->height(), 100);
+    EXPECT_EQ(popup->GuideText(), LangQString(1104));
+    EXPECT_FALSE(byClick->isVisibleTo(popup));
+    EXPECT_TRUE(popup->IsPlaceByClick());
+    platform::SendMessage(popup->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(CDlgScrCapInfo::kCancelId, BN_CLICKED), 0);
+    ASSERT_TRUE(PumpUntil([&] { return canvas->GetDrawData()->type != DRAW_SCREEN_CAPTURE; }, std::chrono::seconds(5)));
+}
+
 TEST_F(CaptureToolTest, ReceivedCaptureIsPlacedOnlyWhenItsDownloadSucceeds)
 {
     TestFolder server;
