@@ -159,6 +159,10 @@ void CDlgScrCapInfo::OnTimer(UINT_PTR id)
     platform::KillTimer(GetSafeHwnd(), id);
     if (id == kTimerCaptureEarly)
         hide();
+    // Modes 3 and 4 run both timers; the grabber takes the picture at once, so the first
+    // one that fires makes the capture and the other would only add the same page twice.
+    if (m_mode == 3 || m_mode == 4)
+        platform::KillTimer(GetSafeHwnd(), id == kTimerCapture ? kTimerCaptureEarly : kTimerCapture);
     m_capturedPath = NewCaptureFilePath();
     const std::wstring caption = m_mode == 3 ? m_caption : std::wstring();
     const HWND window = m_mode == 4 ? m_window : HWND();

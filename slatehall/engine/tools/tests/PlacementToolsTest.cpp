@@ -643,6 +643,22 @@ TEST_F(CaptureToolTest, NewPageChoiceAddsTheCaptureToTheContentsList)
     EXPECT_EQ(Count<CDrawScrCap>(), 0);
 }
 
+TEST_F(CaptureToolTest, CaptureForANewPageIsPlacedOnceAtThePageOrigin)
+{
+    Use(DRAW_PEN);
+    Command(DRAW_CAPTURE_NEW_PAGE, 3);
+    ASSERT_TRUE(PumpUntil([&] { return canvas->GetDrawData()->type == DRAW_PEN; }, std::chrono::seconds(5)));
+    PumpFor(std::chrono::milliseconds(100));  // both capture delays are over
+    EXPECT_EQ(Count<CDrawScrCap>(), 1);
+    CDrawScrCap* capture = Last<CDrawScrCap>();
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(capture->GetRect().left, 0);
+    EXPECT_EQ(capture->GetRect().top, 0);
+    const auto packets = Out(DRAW_CAPTURE_NEW_PAGE);
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(boardpkt::DecodeImage(packets[0].body)->x, 0);
+}
+
 TEST_F(CaptureToolTest, PopupLaysItselfOutForTheMode)
 {
     Use(DRAW_SCREEN_CAPTURE);
