@@ -534,6 +534,17 @@ TEST_F(StampToolTest, SkinGeneratorDrawsBothStampsOnTheMagentaKey)
                 ink += (picture.pixel(x, y) & 0xFFFFFF) != 0xFF00FFu ? 1 : 0;
         EXPECT_GT(ink, 20);
     }
+    // Stamped on the page: the ring's red edge, white inside it and around it.
+    Use(DRAW_MARK);
+    Click({100, 100});
+    Use(DRAW_CHECK);
+    Click({200, 100});
+    SaveArtifact(canvas->RenderClient(), "slatehall_tools_stamps.png");
+    EXPECT_TRUE(Near(LayerPixel(104, 120), QColor(214, 40, 48).rgb()));
+    EXPECT_EQ(LayerPixel(120, 120), QColor(Qt::white).rgb());
+    EXPECT_EQ(LayerPixel(100, 100), QColor(Qt::white).rgb());
+    EXPECT_EQ(Count<CDrawCheck>(), 1);
+    EXPECT_EQ(Out(DRAW_CHECK).size(), 1u);
 }
 
 // ---- captures -----------------------------------------------------------------------
