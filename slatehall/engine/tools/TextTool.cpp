@@ -87,8 +87,10 @@ int CToolText::OnLButtonUp(CViewBoard& view, UINT, POINT)
     MarkModified(view);
     if (!view.GetDrawData())
         return 0;
-    // A click while a text is typed finishes that text and starts no other.
-    if (view.TextBar() && view.IsTextBarShown()) {
+    // A click while a text is typed finishes that text and starts no other, also when
+    // the click is on another board than the one typed on.
+    const bool typedElsewhere = m_popup && m_view && m_view.data() != &view;
+    if ((view.TextBar() && view.IsTextBarShown()) || typedElsewhere) {
         if (m_popup)
             m_popup->AdjustSize();
         m_view = nullptr;

@@ -342,6 +342,37 @@ TEST_F(TextToolTest, BlanksAreKeptAndSentAnEmptyTextLeavesNothing)
     }
 }
 
+TEST_F(TextToolTest, ClickOnAnotherBoardFinishesTheTextOnItsOwnBoard)
+{
+    TestContainer other;
+    CViewBoard second;
+    second.resize(800, 600);
+    second.OnInitialUpdate();
+    second.CreateDefaultWhiteboard(FALSE, &other, L"user-2", L"User Two");
+    second.show();
+    QApplication::processEvents();
+
+    Use(DRAW_TEXT);
+    Click({100, 80});
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->insertPlainText(QStringLiteral("first board"));
+    const POINT at = second.DocToClient(POINT{300, 300});
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at.x, at.y), second.viewport()->mapToGlobal(QPointF(at.x, at.y)),
+                          Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(second.viewport(), &event);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(Tool().EditorPopup(), nullptr);
+    EXPECT_FALSE(second.IsTextBarShown());
+    CDrawText* text = Last<CDrawText>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetText(), L"first board");
+    EXPECT_EQ(text->GetRect().left, 100);
+    EXPECT_EQ(text->GetRect().top, 80);
+}
+
 TEST_F(TextToolTest, FormattingBarAppliesItsChoiceToTheEditorAndTheText)
 {
     Use(DRAW_TEXT);
