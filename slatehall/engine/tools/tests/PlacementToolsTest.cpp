@@ -94,9 +94,15 @@ class PlacementFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InitSkinTables(BoardSkinTables());
-        ChangeSkinLanguage(1033);
-        InitSkinResources();
+        // Once per process: the capture tools' popups live as long as the tools, and hold
+        // the skin pictures as the board library does.
+        static const bool skins = [] {
+            InitSkinTables(BoardSkinTables());
+            ChangeSkinLanguage(1033);
+            InitSkinResources();
+            return true;
+        }();
+        (void)skins;
         ResetBoardSettings();
         SetCurrentOwnerId(L"teacher");
         InstallBoardTools();
