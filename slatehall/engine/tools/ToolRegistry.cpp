@@ -4,6 +4,7 @@
 
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "slatehall/engine/tools/CanvasInput.h"
 #include "slatehall/engine/tools/ObjectTools.h"
@@ -57,7 +58,7 @@ void InstallBoardTools()
     // The text bar of a canvas serves the text tool; the geometry capture and the grab
     // without a screen work on the active canvas.
     CViewBoard::SetTextBarFactory([](CViewBoard& canvas) -> QWidget* {
-        return new CDlgDocTextFont(&g_text, canvas.viewport());
+        return new CDlgDocTextFont(static_cast<CToolText*>(FindTool(DRAW_TEXT)), canvas.viewport());
     });
     CViewBoard::SetGeometryCaptureHandler([] { g_geometryCapture.OnCaptureReady(); });
     SetScreenGrabBoardWindow([]() -> QWidget* {
