@@ -37,16 +37,18 @@ RECT DrawTemporary(CViewBoard& view, const stDRAW_DATA& record)
 // board closed), as a click on the page would.
 class CHideWatch : public QObject {
 public:
-    CHideWatch(CToolText* tool, QObject* owner) : QObject(owner), m_tool(tool) {}
+    CHideWatch(CToolText* tool, CViewBoard* view, QObject* owner) : QObject(owner), m_tool(tool), m_view(view) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Hide && watched == m_tool->EditedView())
+        // A canvas being destroyed hides as a plain widget: it has nothing to finish.
+        if (event->type() == QEvent::Hide && watched == m_view && dynamic_cast<CViewBoard*>(watched))
             m_tool->Deactivate();
         return false;
     }
 
 private:
     CToolText* m_tool;
+    QObject* m_view;  // compared only
 };
 
 }  // namespace
@@ -101,7 +103,7 @@ int CToolText::OnLButtonUp(CViewBoard& view, UINT, POINT)
     view.PlaceTextBar();
     if (!m_popup) {
         m_popup = new CDlgDocText(this, view.viewport());
-        view.installEventFilter(new CHideWatch(this, m_popup));
+        view.installEventFilter(new CHideWatch(this, &view, m_popup));
         m_popup->setGeometry(m_point.x, m_point.y, 100, 16);
         m_popup->show();
         m_popup->raise();
