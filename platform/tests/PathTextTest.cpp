@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/PathNoCase.h"
 #include "platform/PathText.h"
 
 namespace {
@@ -55,6 +61,28 @@ TEST(PathText, ContainedPathsStayBelowTheirFolder)
         for (wchar_t ch : c.path) narrow += ch < 0x80 ? static_cast<char>(ch) : 'x';
         EXPECT_EQ(platform::IsContainedPath(std::string_view(narrow)), c.contained) << narrow;
     }
+}
+
+TEST(PathText, FindPathNoCaseTakesEachSegmentAsOnDisk)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("pathnocase-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "skins" / "icon");
+    std::ofstream(root / "skins" / "icon" / "Marking.bmp") << "x";
+    fs::create_directories(root / "Exact" / "exact");
+    const std::wstring base = root.wstring();
+    struct Case { std::wstring_view relative, expected; } cases[] = {
+        {L"Skins\\icon\\Marking.bmp", L"/skins/icon/Marking.bmp"},
+        {L"SKINS/ICON/marking.BMP", L"/skins/icon/Marking.bmp"},
+        {L"Skins\\icon\\Missing.bmp", L"/skins/icon/Missing.bmp"},  // kept as given
+        {L"Exact\\exact", L"/Exact/exact"},
+        {L"exact", L"/Exact"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::FindPathNoCase(base, c.relative), base + std::wstring(c.expected))
+            << std::string(c.relative.begin(), c.relative.end());
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ public:
     virtual void NotifyDocOpenFile(int opened, const std::wstring& name) = 0;
     virtual void DocShareFileDelete(const std::wstring& name) = 0;
     virtual void DocShareFileDeletePage(const std::wstring& name) = 0;
+    // Remembers the last screen capture placed on the board.
+    virtual int SetCapturePath(const std::wstring& path) = 0;
+    // Fetches a capture another board placed (`name`, its file name in the room's
+    // shared capture folder) into `localPath`; true only when the file is there.
+    virtual bool DownloadCapture(const std::wstring& name, const std::wstring& localPath) = 0;
 };
 
 // Saving and printing whole documents (the list's group commands).

@@ -467,6 +467,42 @@ void TextBar()
     });
 }
 
+// The board's two stamps, as bitmaps on magenta (the colour the board leaves out when
+// it stamps them). Drawn without smoothing, so no edge pixel is tinted by the key.
+void Stamps()
+{
+    const QColor ink(214, 40, 48);
+    const auto save = [](const QImage& image, const QString& relative) {
+        const QString path = g_root + "/skins/" + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (image.convertToFormat(QImage::Format_RGB32).save(path, "BMP")) {
+            ++g_written;
+        } else {
+            std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(path));
+            g_failed = true;
+        }
+    };
+    // The mark: a red ring, 40 x 40.
+    QImage mark(40, 40, QImage::Format_RGB32);
+    mark.fill(kMagenta);
+    QPainter p(&mark);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(ink, 5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRect(4, 4, 31, 31));
+    p.end();
+    save(mark, "icon/Marking.bmp");
+    // The check: a red tick, 28 x 28; the board draws it 9 left of and 18 above the click.
+    QImage check(28, 28, QImage::Format_RGB32);
+    check.fill(kMagenta);
+    p.begin(&check);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(ink, 4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.drawPolyline(QPolygon({QPoint(4, 14), QPoint(10, 22), QPoint(24, 5)}));
+    p.end();
+    save(check, "icon/Checking.bmp");
+}
+
 // The font list's kind icons, 16 x 16 each on white (the mask colour): a printer for
 // device fonts, a double T for TrueType fonts.
 void FontTypeIcons()
@@ -615,6 +651,7 @@ int main(int argc, char** argv)
     SymbolIcons();
     LiveContent();
     TextBar();
+    Stamps();
     FontTypeIcons();
     ContentKindIcons();
     WhiteboardPreview();

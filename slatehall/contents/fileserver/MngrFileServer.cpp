@@ -519,6 +519,17 @@ int CMngrFileServer::SetCapturePath(const std::wstring& path)
     return 1;
 }
 
+bool CMngrFileServer::DownloadCapture(const std::wstring& name, const std::wstring& localPath)
+{
+    if (!platform::IsSafeName(name) || FileNamePart(localPath) != name)
+        return false;
+    if (!m_fetcher)
+        return UploadCapture(localPath) == 1 && FileExists(localPath);
+    const std::wstring server = platform::FormatW(L"\\%s\\%s\\%d\\%s\\%s", L"DocFiles", L"sharedata",
+                                                  static_cast<int>(GetBoardSettings().roomId), L"Temp1", name.c_str());
+    return m_fetcher(server, localPath) && FileExists(localPath);
+}
+
 LRESULT CMngrFileServer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_FSHARING_DOWNLOADED) {

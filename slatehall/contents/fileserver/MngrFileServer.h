@@ -91,6 +91,9 @@ public:
     using VideoOpener = std::function<void(const std::wstring& path)>;
     // A shared web address for the board's web view.
     using WebUrlHandler = std::function<void(const std::wstring& boardId, const std::wstring& address)>;
+    // Fetches one file of the file server (server path, local path) -> true when written;
+    // without one, received captures come through the hidden transfer dialog.
+    using FileFetcher = std::function<bool(const std::wstring& serverPath, const std::wstring& localPath)>;
     // The content download popup: (address, name, fetched names) -> IDOK/IDCANCEL.
     using ContentDownloader =
         std::function<int(const std::wstring& address, const std::wstring& name, std::vector<std::wstring>& fetched)>;
@@ -146,7 +149,10 @@ public:
     void NotifyDocOpenFile(int opened, const std::wstring& name) override;
     void DocShareFileDelete(const std::wstring& name) override;
     void DocShareFileDeletePage(const std::wstring& name) override;
-    int SetCapturePath(const std::wstring& path);
+    int SetCapturePath(const std::wstring& path) override;
+    // The room's shared capture folder ("\\DocFiles\\sharedata\\<room>\\Temp1\\") and the name,
+    // fetched by the file fetcher; false without one or when it fails.
+    bool DownloadCapture(const std::wstring& name, const std::wstring& localPath) override;
     const std::wstring& CapturePath() const { return m_capturePath; }
 
     // 0 owner, 1 member (the host's user type); the settings provider's when one is set.
@@ -166,6 +172,7 @@ public:
     void SetVideoOpener(VideoOpener opener) { m_videoOpener = std::move(opener); }
     void SetWebUrlHandler(WebUrlHandler handler) { m_webUrl = std::move(handler); }
     void SetContentDownloader(ContentDownloader downloader) { m_downloader = std::move(downloader); }
+    void SetFileFetcher(FileFetcher fetcher) { m_fetcher = std::move(fetcher); }
 
     CDlgContentsList* ContentsList() const { return m_list; }
     // The progress popup of a transfer kind (0 uploads, 1 downloads); null until used.
@@ -224,6 +231,7 @@ private:
     VideoOpener m_videoOpener;
     WebUrlHandler m_webUrl;
     ContentDownloader m_downloader;
+    FileFetcher m_fetcher;
 };
 
 BOOL FileExists(const std::wstring& path);

@@ -40,6 +40,8 @@ public:
     }
     void DocShareFileDelete(const std::wstring& name) override { calls.push_back(L"delete " + name); }
     void DocShareFileDeletePage(const std::wstring& name) override { calls.push_back(L"delete-page " + name); }
+    int SetCapturePath(const std::wstring&) override { return 1; }
+    bool DownloadCapture(const std::wstring&, const std::wstring&) override { return false; }
     void DocShareFileSelect(const std::wstring& name) override { calls.push_back(L"select " + name); }
 
     std::wstring queued;

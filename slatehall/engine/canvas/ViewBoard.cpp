@@ -1,6 +1,7 @@
 #include "slatehall/engine/canvas/ViewBoard.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -29,6 +30,7 @@
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "slatehall/engine/model/PageStore.h"
+#include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 
 namespace {
@@ -45,6 +47,8 @@ CViewBoard::FileServerFactory g_fileServerFactory;
 CViewBoard::DocumentOutputFactory g_documentOutputFactory;
 CViewBoard::InputInstaller g_inputInstaller;
 CViewBoard::ServerFileOpener g_serverFileOpener;
+CViewBoard::TextBarFactory g_textBarFactory;
+CViewBoard::GeometryCaptureHandler g_geometryCaptureHandler;
 unsigned g_contentDeleteWaitMs = 500;
 
 bool IsWhiteboardOrNote(const std::wstring& kind) { return kind == kContentWhiteboard || IsNoteTemplate(kind); }
@@ -61,6 +65,11 @@ void CViewBoard::SetDocumentOutputFactory(DocumentOutputFactory factory)
 }
 void CViewBoard::SetServerFileOpener(ServerFileOpener opener) { g_serverFileOpener = std::move(opener); }
 void CViewBoard::SetInputInstaller(InputInstaller installer) { g_inputInstaller = std::move(installer); }
+void CViewBoard::SetTextBarFactory(TextBarFactory factory) { g_textBarFactory = std::move(factory); }
+void CViewBoard::SetGeometryCaptureHandler(GeometryCaptureHandler handler)
+{
+    g_geometryCaptureHandler = std::move(handler);
+}
 void CViewBoard::SetContentDeleteWait(unsigned milliseconds) { g_contentDeleteWaitMs = milliseconds; }
 
 CViewBoard::CViewBoard(QWidget* parent) : QAbstractScrollArea(parent), MessageWindow(this)
@@ -636,6 +645,52 @@ int CViewBoard::AddImagePage(BOOL show, const std::wstring& imagePath, const std
     return result;
 }
 
+// ---- text bar and geometry capture -------------------------------------------------
+
+void CViewBoard::ShowTextBar(int showCommand)
+{
+    constexpr int kShow = 5;  // SW_SHOW
+    if (!m_textBar && g_textBarFactory) {
+        m_textBar = g_textBarFactory(*this);
+        if (m_textBar) {
+            m_textBar->hide();
+            m_textBarShown = FALSE;
+            PlaceTextBar();
+        }
+    }
+    if (!m_textBar)
+        return;
+    m_textBar->setVisible(showCommand == kShow);
+    m_textBarShown = showCommand == kShow ? TRUE : FALSE;
+    if (m_textBarShown)
+        m_textBar->raise();
+}
+
+void CViewBoard::PlaceTextBar()
+{
+    if (!m_textBar || !m_textBarShown)
+        return;
+    m_textBar->setGeometry(0, 0, viewport()->width(), m_textBar->height());
+}
+
+void CViewBoard::CaptureGeometryBoard(int mode)
+{
+    wchar_t buffer[260] = {};
+    if (!GetGeometryBoard().GetCaptureFilePath(buffer) || !buffer[0] || !m_drawData)
+        return;
+    const std::wstring target = NewCaptureFilePath();
+    if (target.empty())
+        return;
+    m_geometryCapturePath = target;
+    const QString targetText = QString::fromStdWString(target);
+    QFile::remove(targetText);
+    if (!QFile::copy(QString::fromWCharArray(buffer), targetText))
+        return;
+    SetDrawType(m_drawData, DRAW_GEOMETRY_CAPTURE);
+    if (mode == 1 && g_geometryCaptureHandler)
+        g_geometryCaptureHandler();
+}
+
 // ---- painting ----------------------------------------------------------------------
 
 bool CViewBoard::ShowsPageImageOnly() const
@@ -755,6 +810,7 @@ void CViewBoard::resizeEvent(QResizeEvent* event)
     setHorizontalScrollBarPolicy(policy);
     setVerticalScrollBarPolicy(policy);
     ApplyScrollSizes();
+    PlaceTextBar();
 }
 
 void CViewBoard::UpdateListInput(bool shown) { SetListInput(shown && GetBoardSettings().authorityMode > 1); }

@@ -67,6 +67,27 @@ public:
     CWndBoardName* NameWindow() const { return m_nameWindow; }
     void Redraw();
 
+    // The text formatting bar across the top of the canvas while a text is typed:
+    // made hidden on first use by the installed factory, then shown (SW_SHOW) or hidden
+    // per text; PlaceTextBar stretches it over the client width, keeping its height.
+    void ShowTextBar(int showCommand);
+    void PlaceTextBar();
+    QWidget* TextBar() const { return m_textBar; }
+    BOOL IsTextBarShown() const { return m_textBarShown; }
+    using TextBarFactory = std::function<QWidget*(CViewBoard& canvas)>;
+    static void SetTextBarFactory(TextBarFactory factory);
+
+    // The geometry board's last capture, copied into the board folder; empty when none.
+    const std::wstring& GeometryCapturePath() const { return m_geometryCapturePath; }
+    void SetGeometryCapturePath(const std::wstring& path) { m_geometryCapturePath = path; }
+    // Takes a finished capture of the geometry board: its picture is copied into the
+    // board folder as "Cap_<tick>.jpg" and the draw type becomes the geometry capture;
+    // mode 1 adds it at once as a new page (the installed handler), mode 0 waits for a
+    // click. Nothing happens without a capture or a settings record.
+    void CaptureGeometryBoard(int mode);
+    using GeometryCaptureHandler = std::function<void()>;
+    static void SetGeometryCaptureHandler(GeometryCaptureHandler handler);
+
     // Content operations.
     int AddContentPage(const std::wstring& pageName, const std::wstring& key, const std::wstring& kind, BOOL show,
                        BOOL announce);
@@ -218,4 +239,7 @@ private:
     CWndBoardName* m_nameWindow = nullptr;  // children of the canvas
     CWndPointer* m_pointer = nullptr;
     std::shared_ptr<CCanvasPacketPort> m_packetPort;
+    QPointer<QWidget> m_textBar;  // child of the viewport
+    BOOL m_textBarShown = FALSE;
+    std::wstring m_geometryCapturePath;
 };

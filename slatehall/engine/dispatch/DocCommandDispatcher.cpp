@@ -32,6 +32,7 @@
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "slatehall/engine/tools/CanvasInput.h"
+#include "slatehall/engine/tools/ScrCapTool.h"
 #include "slatehall/engine/tools/Strokeloom.h"
 #include "slatehall/engine/tools/ToolObj.h"
 #include "uikit/CustMessageBox.h"
@@ -280,6 +281,8 @@ void OpenCaptureDialog(int mode, CToolObj* tool, int showCommand, const std::wst
 {
     if (g_captureOpener)
         g_captureOpener(mode, tool, showCommand, caption, window, restore);
+    else if (auto* capture = dynamic_cast<CToolScrCap*>(tool))
+        CToolScrCap::ShowCaptureDialog(mode, capture, showCommand, caption, window, static_cast<QWidget*>(restore));
 }
 
 void SetNotePageUploader(NotePageUploader uploader) { g_noteUploader = std::move(uploader); }

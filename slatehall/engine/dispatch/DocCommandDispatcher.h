@@ -39,8 +39,8 @@ CMngrFileServer* FileServerOf(CViewBoard& canvas);
 
 // The capture popup of the screen-capture tools: (mode 1 to 4, the capture tool, show
 // command, caption text, window handle, window to restore). Commands 10, 11, 48 and 49
-// end in OpenCaptureDialog, which hands the call to the installed opener; without one
-// no popup opens.
+// end in OpenCaptureDialog, which opens the capture tool's popup (window to restore: the
+// host's widget), or hands the call to an installed opener instead (tests).
 constexpr int kCaptureShowCommand = 5;  // SW_SHOW
 using CaptureDialogOpener = std::function<void(int mode, CToolObj* tool, int showCommand, const std::wstring& caption,
                                                HWND window, void* restore)>;

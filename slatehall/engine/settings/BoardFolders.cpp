@@ -5,6 +5,7 @@
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/SpecialFolders.h"
+#include "platform/Sync.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/FileRoutines.h"
 
@@ -38,6 +39,15 @@ std::wstring GetNoteFolder()
 {
     const std::wstring board = GetBoardFolder();
     return board.empty() ? std::wstring() : Created(platform::ToLocalSeparators(platform::FormatW(L"%s\\NoteTemp", board.c_str())));
+}
+
+std::wstring NewCaptureFilePath()
+{
+    const std::wstring board = GetBoardFolder();
+    if (board.empty())
+        return {};
+    return platform::ToLocalSeparators(
+        platform::FormatW(L"%s\\Cap_%d.jpg", board.c_str(), static_cast<int>(platform::GetTickCount())));
 }
 
 std::wstring GetWritingFolder()

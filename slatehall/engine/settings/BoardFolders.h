@@ -12,5 +12,8 @@
 std::wstring GetBoardFolder();
 std::wstring GetNoteFolder();
 std::wstring GetWritingFolder();
+// The file a capture starting now writes: "Cap_<tick count>.jpg" in the board folder;
+// empty without a board folder.
+std::wstring NewCaptureFilePath();
 // Deletes the board folder with everything in it; true when it is gone (or never was).
 bool DeleteBoardFolder();

@@ -63,6 +63,7 @@ void Inform(QWidget* parent, const std::wstring& text)
 bool IsBoardPenMode() { return g_penMode; }
 
 void SetActiveCanvasProvider(std::function<CViewBoard*()> provider) { g_activeCanvas = std::move(provider); }
+CViewBoard* ActiveBoardCanvas() { return g_activeCanvas ? g_activeCanvas() : nullptr; }
 void SetDropOpener(DropOpener opener) { g_dropOpener = std::move(opener); }
 void SetPageMenuRunner(PageMenuRunner runner) { g_menuRunner = std::move(runner); }
 

@@ -91,6 +91,8 @@ void InstallCanvasInput();
 // The board container's active canvas, where ink strokes go; installed by the board
 // library. Without one, strokes are dropped.
 void SetActiveCanvasProvider(std::function<CViewBoard*()> provider);
+// The active canvas through the provider; null without one.
+CViewBoard* ActiveBoardCanvas();
 
 // The ink surface's stroke callback: "x|y|x|y|..." in client pixels of the active canvas.
 int PutStrokes(const wchar_t* text, int length, void* unused);

@@ -4,12 +4,15 @@
 
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "slatehall/engine/tools/CanvasInput.h"
 #include "slatehall/engine/tools/ObjectTools.h"
 #include "slatehall/engine/tools/PlacementTools.h"
 #include "slatehall/engine/tools/StrokeTools.h"
 #include "slatehall/engine/tools/ToolObj.h"
+#include "slatehall/engine/tools/popups/DlgDocTextFont.h"
+#include "slatehall/engine/tools/popups/ScreenGrab.h"
 
 namespace {
 
@@ -38,8 +41,6 @@ void DeactivateTool(CToolObj* tool)
 
 }  // namespace
 
-void CToolScrCap::DrawCaptureImage(CViewBoard& view, stDRAW_DATA*) { MarkModified(view); }
-
 DrawTypeRegistry BoardToolRegistry() { return {&FindTool, nullptr, &DeactivateTool}; }
 
 void InstallBoardTools()
@@ -53,6 +54,16 @@ void InstallBoardTools()
     SetObjectDeletedHook([](const CDrawObj* obj) {
         for (CToolObj* tool : ToolRegistry())
             tool->ForgetObject(obj);
+    });
+    // The text bar of a canvas serves the text tool; the geometry capture and the grab
+    // without a screen work on the active canvas.
+    CViewBoard::SetTextBarFactory([](CViewBoard& canvas) -> QWidget* {
+        return new CDlgDocTextFont(static_cast<CToolText*>(FindTool(DRAW_TEXT)), canvas.viewport());
+    });
+    CViewBoard::SetGeometryCaptureHandler([] { g_geometryCapture.OnCaptureReady(); });
+    SetScreenGrabBoardWindow([]() -> QWidget* {
+        CViewBoard* canvas = ActiveBoardCanvas();
+        return canvas ? canvas->window() : nullptr;
     });
     InstallCanvasInput();
 }

@@ -555,6 +555,8 @@ public:
     void NotifyDocOpenFile(int, const std::wstring&) override {}
     void DocShareFileDelete(const std::wstring&) override {}
     void DocShareFileDeletePage(const std::wstring&) override {}
+    int SetCapturePath(const std::wstring&) override { return 1; }
+    bool DownloadCapture(const std::wstring&, const std::wstring&) override { return false; }
     void DocShareFileSelect(const std::wstring& name) override { selected.push_back(name); }
     std::wstring queued;
     std::vector<std::wstring> selected;
