@@ -33,22 +33,9 @@
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
+#include "slatehall/engine/tools/tests/CanvasTestKit.h"
 
 namespace {
-
-class TestContainer : public IBoardContainer {
-public:
-    HWND GetHostWindow() const override { return HWND(); }
-    bool IsSingleBoardMode() const override { return true; }
-    QWidget* GetListArea() override { return nullptr; }
-    void SetFlashPageShown(bool, const std::wstring&) override {}
-    void SendContentPacket(const std::wstring&) override {}
-};
-
-struct SentPacket {
-    int type;
-    boardpkt::Bytes body;
-};
 
 struct CaptureCall {
     int mode;
@@ -109,16 +96,7 @@ protected:
         ResetBoardSettings();
     }
 
-    std::unique_ptr<CViewBoard> MakeCanvas(const wchar_t* id)
-    {
-        auto view = std::make_unique<CViewBoard>();
-        view->resize(800, 600);
-        view->OnInitialUpdate();
-        view->CreateDefaultWhiteboard(FALSE, &container, id, id);
-        view->show();
-        QApplication::processEvents();
-        return view;
-    }
+    std::unique_ptr<CViewBoard> MakeCanvas(const wchar_t* id) { return MakeTestCanvas(container, id, id); }
 
     // Timer 1 firing: the manager is made and a held server file opened.
     void FireTimer1() { platform::SendMessage(canvas->GetSafeHwnd(), WM_TIMER, kFileServerTimer, 0); }
@@ -133,32 +111,10 @@ protected:
     }
     stDRAW_DATA& Settings() { return *canvas->GetDrawData(); }
 
-    CDrawObj* Shape(RECT rect, int number)
-    {
-        stDRAW_DATA data;
-        data.type = DRAW_FILLED_RECTANGLE;
-        data.rect = rect;
-        data.lineColor = data.fillColor = RGB(200, 0, 0);
-        std::unique_ptr<CDrawObj> obj = CreateDrawObject(data);
-        obj->AssignOwner(L"teacher", number);
-        QPainter dc(canvas->Page().PageLayer());
-        obj->Draw(dc, &canvas->Page());
-        dc.end();
-        CDrawObj* raw = obj.release();
-        canvas->AddObject(raw);
-        return raw;
-    }
+    CDrawObj* Shape(RECT rect, int number) { return AddFinishedShape(*canvas, rect, number); }
+    std::vector<SentPacket> Sent(int type) const { return PacketsOfType(sent, type); }
 
-    std::vector<SentPacket> Sent(int type) const
-    {
-        std::vector<SentPacket> out;
-        for (const SentPacket& p : sent)
-            if (p.type == type)
-                out.push_back(p);
-        return out;
-    }
-
-    TestContainer container;
+    TestBoardContainer container;
     std::unique_ptr<CViewBoard> canvas;
     std::vector<SentPacket> sent;
     std::vector<CaptureCall> captures;

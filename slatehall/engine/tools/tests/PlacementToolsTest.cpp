@@ -36,6 +36,7 @@
 #include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/tools/PlacementTools.h"
 #include "slatehall/engine/tools/popups/DlgDocTextFont.h"
+#include "slatehall/engine/tools/tests/CanvasTestKit.h"
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
 #include "uikit/BoardSkinTables.h"
@@ -78,15 +79,6 @@ void SaveArtifact(const QImage& image, const char* name)
     image.save(dir.filePath(name));
 }
 
-class TestContainer : public IBoardContainer {
-public:
-    HWND GetHostWindow() const override { return HWND(); }
-    bool IsSingleBoardMode() const override { return true; }
-    QWidget* GetListArea() override { return nullptr; }
-    void SetFlashPageShown(bool, const std::wstring&) override {}
-    void SendContentPacket(const std::wstring&) override {}
-};
-
 // A board canvas with the tools installed, an 800 x 600 client on a whiteboard page,
 // the packet layer's outgoing packets recorded, and its own program and board folders.
 // Input goes through real Qt mouse events sent to the canvas's viewport.
@@ -113,12 +105,7 @@ protected:
         SetOutgoingPacketObserver([this](int type, const std::wstring&, boardpkt::ByteView body) {
             out.push_back({type, {body.begin(), body.end()}});
         });
-        canvas = std::make_unique<CViewBoard>();
-        canvas->resize(800, 600);
-        canvas->OnInitialUpdate();
-        canvas->CreateDefaultWhiteboard(FALSE, &container, L"user-1", L"User One");
-        canvas->show();
-        QApplication::processEvents();
+        canvas = MakeTestCanvas(container, L"user-1", L"User One");
         SetActiveCanvasProvider([this] { return canvas.get(); });
         CDlgScrCapInfo::SetCaptureDelays(10, 5);
     }
@@ -143,36 +130,15 @@ protected:
     }
 
     void Use(int type) { SetDrawType(canvas->GetDrawData(), type); }
-    QPoint Client(POINT page)
-    {
-        const POINT c = canvas->DocToClient(page);
-        return QPoint(c.x, c.y);
-    }
+    QPoint Client(POINT page) { return ClientPointOf(*canvas, page); }
     void Mouse(QEvent::Type type, POINT page, Qt::MouseButton button, Qt::MouseButtons held)
     {
-        const QPoint at = Client(page);
-        QMouseEvent event(type, QPointF(at), canvas->viewport()->mapToGlobal(QPointF(at)), button, held,
-                          Qt::NoModifier);
-        QApplication::sendEvent(canvas->viewport(), &event);
+        SendMouse(*canvas, type, page, button, held);
     }
-    void Press(POINT p) { Mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton); }
-    void Release(POINT p) { Mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
+    void Press(POINT p) { PressAt(*canvas, p); }
+    void Release(POINT p) { ReleaseAt(*canvas, p); }
     CObjectDrawing& Drawing() { return *canvas->Page().Drawing(); }
-    // A finished filled rectangle, as a tool leaves it.
-    void Shape(RECT rect, int number)
-    {
-        stDRAW_DATA data;
-        data.type = DRAW_FILLED_RECTANGLE;
-        data.rect = rect;
-        data.lineColor = data.fillColor = RGB(200, 0, 0);
-        data.width = 1;
-        std::unique_ptr<CDrawObj> obj = CreateDrawObject(data);
-        obj->AssignOwner(L"teacher", number);
-        QPainter dc(canvas->Page().PageLayer());
-        obj->Draw(dc, &canvas->Page());
-        dc.end();
-        canvas->AddObject(obj.release());
-    }
+    void Shape(RECT rect, int number) { AddFinishedShape(*canvas, rect, number); }
 
     std::vector<OutPacket> Out(int type) const
     {
@@ -219,7 +185,7 @@ protected:
         return *fileServer;
     }
 
-    TestContainer container;
+    TestBoardContainer container;
     std::unique_ptr<CViewBoard> canvas;
     TestFolder folder;
     std::vector<OutPacket> out;
@@ -350,7 +316,7 @@ TEST_F(TextToolTest, BlanksAreKeptAndSentAnEmptyTextLeavesNothing)
 
 TEST_F(TextToolTest, ClickOnAnotherBoardFinishesTheTextOnItsOwnBoard)
 {
-    TestContainer other;
+    TestBoardContainer other;
     CViewBoard second;
     second.resize(800, 600);
     second.OnInitialUpdate();

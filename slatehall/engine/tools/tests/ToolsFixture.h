@@ -28,20 +28,7 @@
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
-
-class ToolsTestContainer : public IBoardContainer {
-public:
-    HWND GetHostWindow() const override { return HWND(); }
-    bool IsSingleBoardMode() const override { return true; }
-    QWidget* GetListArea() override { return nullptr; }
-    void SetFlashPageShown(bool, const std::wstring&) override {}
-    void SendContentPacket(const std::wstring&) override {}
-};
-
-struct SentPacket {
-    int type;
-    boardpkt::Bytes body;
-};
+#include "slatehall/engine/tools/tests/CanvasTestKit.h"
 
 class ToolsFixture : public ::testing::Test {
 protected:
@@ -59,12 +46,7 @@ protected:
         SetOutgoingPacketObserver([this](int type, const std::wstring&, boardpkt::ByteView body) {
             sent.push_back({type, boardpkt::Bytes(body.begin(), body.end())});
         });
-        canvas = std::make_unique<CViewBoard>();
-        canvas->resize(800, 600);
-        canvas->OnInitialUpdate();
-        canvas->CreateDefaultWhiteboard(FALSE, &container, L"user-1", L"User One");
-        canvas->show();
-        QApplication::processEvents();
+        canvas = MakeTestCanvas(container, L"user-1", L"User One");
     }
     void TearDown() override
     {
@@ -84,22 +66,14 @@ protected:
 
     void Use(int type) { SetDrawType(canvas->GetDrawData(), type); }
 
-    // Page point -> client point of the viewport.
-    QPoint Client(POINT page)
-    {
-        const POINT c = canvas->DocToClient(page);
-        return QPoint(c.x, c.y);
-    }
+    QPoint Client(POINT page) { return ClientPointOf(*canvas, page); }
     void Mouse(QEvent::Type type, POINT page, Qt::MouseButton button, Qt::MouseButtons held)
     {
-        const QPoint at = Client(page);
-        QMouseEvent event(type, QPointF(at), canvas->viewport()->mapToGlobal(QPointF(at)), button, held,
-                          Qt::NoModifier);
-        QApplication::sendEvent(canvas->viewport(), &event);
+        SendMouse(*canvas, type, page, button, held);
     }
-    void Press(POINT p) { Mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton); }
-    void Move(POINT p) { Mouse(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
-    void Release(POINT p) { Mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
+    void Press(POINT p) { PressAt(*canvas, p); }
+    void Move(POINT p) { MoveTo(*canvas, p); }
+    void Release(POINT p) { ReleaseAt(*canvas, p); }
     void Drag(POINT from, POINT to, int steps = 5)
     {
         Press(from);
@@ -110,34 +84,13 @@ protected:
 
     CObjectDrawing& Drawing() { return *canvas->Page().Drawing(); }
 
-    // A finished filled rectangle drawn by `owner` with a fixed number, as a tool leaves it.
     CDrawObj* Shape(RECT rect, int number, const wchar_t* owner = L"teacher")
     {
-        stDRAW_DATA data;
-        data.type = DRAW_FILLED_RECTANGLE;
-        data.rect = rect;
-        data.lineColor = data.fillColor = RGB(200, 0, 0);
-        data.width = 1;
-        std::unique_ptr<CDrawObj> obj = CreateDrawObject(data);
-        obj->AssignOwner(owner, number);
-        QPainter dc(canvas->Page().PageLayer());
-        obj->Draw(dc, &canvas->Page());
-        dc.end();
-        CDrawObj* raw = obj.release();
-        canvas->AddObject(raw);
-        return raw;
+        return AddFinishedShape(*canvas, rect, number, owner);
     }
+    std::vector<SentPacket> Sent(int type) const { return PacketsOfType(sent, type); }
 
-    std::vector<SentPacket> Sent(int type) const
-    {
-        std::vector<SentPacket> out;
-        for (const SentPacket& p : sent)
-            if (p.type == type)
-                out.push_back(p);
-        return out;
-    }
-
-    ToolsTestContainer container;
+    TestBoardContainer container;
     std::unique_ptr<CViewBoard> canvas;
     std::vector<SentPacket> sent;
 };
