@@ -81,33 +81,22 @@ void CToolScrCap::ShowCaptureDialog(int mode, CToolScrCap* tool, int showCommand
         popup->StartCapture(mode, caption, window);
 }
 
-int CToolScrCap::OnLButtonDown(CViewBoard& view, UINT, POINT)
+int CToolScrCap::OnLButtonDown(CViewBoard& view, UINT flags, POINT point)
 {
-    CaptureMouse(view);
-    m_capturing = TRUE;
-    MarkModified(view);
-    return view.GetDrawData() ? 1 : 0;
+    return StartCapture(view, flags, point) ? 1 : 0;
 }
 
-int CToolScrCap::OnMouseMove(CViewBoard& view, UINT, POINT)
+int CToolScrCap::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
 {
     if (m_id == DRAW_GEOMETRY_CAPTURE ||
         (m_popup && m_popup->IsCaptureReady() && m_popup->IsPlaceByClick()))
         SetCursor(view, kCursorCapturePlace);
-    if (!m_capturing)
-        return 0;
-    MarkModified(view);
-    return view.GetDrawData() ? 1 : 0;
+    return TrackCapture(view, flags, point) ? 1 : 0;
 }
 
-int CToolScrCap::OnLButtonUp(CViewBoard& view, UINT, POINT point)
+int CToolScrCap::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
 {
-    ReleaseMouse(view);
-    if (!m_capturing)
-        return 0;
-    m_capturing = FALSE;
-    MarkModified(view);
-    if (!view.GetDrawData())
+    if (!EndCapture(view, flags, point))
         return 0;
     std::wstring path;
     if (m_id == DRAW_GEOMETRY_CAPTURE) {

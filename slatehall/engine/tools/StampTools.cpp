@@ -27,22 +27,16 @@ std::wstring StampPictureFile(const std::wstring& relative)
 CToolMark::CToolMark() : CToolStamp(DRAW_MARK, L"Skins\\icon\\Marking.bmp", kCursorMark) {}
 CToolCheck::CToolCheck() : CToolStamp(DRAW_CHECK, L"Skins\\icon\\Checking.bmp", kCursorCheck) {}
 
-int CToolStamp::OnLButtonDown(CViewBoard& view, UINT, POINT)
+int CToolStamp::OnLButtonDown(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, m_cursorId);
-    CaptureMouse(view);
-    m_capturing = TRUE;
-    MarkModified(view);
-    return view.GetDrawData() ? 1 : 0;
+    return StartCapture(view, flags, point) ? 1 : 0;
 }
 
-int CToolStamp::OnMouseMove(CViewBoard& view, UINT, POINT)
+int CToolStamp::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, m_cursorId);
-    if (!m_capturing)
-        return 0;
-    MarkModified(view);
-    return view.GetDrawData() ? 1 : 0;
+    return TrackCapture(view, flags, point) ? 1 : 0;
 }
 
 // Draws a stamp of the record onto the page layer, repaints its area and hands a kept
@@ -70,14 +64,9 @@ void CToolStamp::Place(CViewBoard& view, stDRAW_DATA& record, bool newObject)
     view.AddObject(kept.release());
 }
 
-int CToolStamp::OnLButtonUp(CViewBoard& view, UINT, POINT point)
+int CToolStamp::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
 {
-    ReleaseMouse(view);
-    if (!m_capturing)
-        return 0;
-    m_capturing = FALSE;
-    MarkModified(view);
-    if (!view.GetDrawData())
+    if (!EndCapture(view, flags, point))
         return 0;
     const POINT p = view.ClientToDoc(point);
     stDRAW_DATA record;

@@ -59,35 +59,24 @@ CToolText::~CToolText() = default;
 
 CViewBoard* CToolText::EditedView() const { return m_view.data(); }
 
-int CToolText::OnLButtonDown(CViewBoard& view, UINT, POINT point)
+int CToolText::OnLButtonDown(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, kCursorText);
-    CaptureMouse(view);
-    m_capturing = TRUE;
-    MarkModified(view);
-    if (!view.GetDrawData())
+    if (!StartCapture(view, flags, point))
         return 0;
     m_point = point;
     return 1;
 }
 
-int CToolText::OnMouseMove(CViewBoard& view, UINT, POINT)
+int CToolText::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
 {
     SetCursor(view, kCursorText);
-    if (!m_capturing)
-        return 0;
-    MarkModified(view);
-    return view.GetDrawData() ? 1 : 0;
+    return TrackCapture(view, flags, point) ? 1 : 0;
 }
 
-int CToolText::OnLButtonUp(CViewBoard& view, UINT, POINT)
+int CToolText::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
 {
-    ReleaseMouse(view);
-    if (!m_capturing)
-        return 0;
-    m_capturing = FALSE;
-    MarkModified(view);
-    if (!view.GetDrawData())
+    if (!EndCapture(view, flags, point))
         return 0;
     // A click while a text is typed finishes that text and starts no other, also when
     // the click is on another board than the one typed on.
