@@ -9,6 +9,7 @@
 
 #include "platform/PathText.h"
 #include "platform/ui/Window.h"
+#include "slatehall/PageViewerWiring.h"
 #include "slatehall/contents/AnswerSheetFiles.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/fileserver/BoardFileServer.h"
@@ -234,6 +235,7 @@ int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, REC
     SetActiveCanvasProvider([] { return ActiveCanvas(); });
     InstallBoardRegistries();
     InstallFileServers();
+    InstallPageViewerLink([] { return ActiveCanvas(); });
     // A second initialisation replaces the first container; the first one is stopped.
     DetachContainer();
     auto container = std::make_unique<CDlgBoardContainer>(parent);
@@ -253,7 +255,9 @@ int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, REC
 
 int SLATEHALL_Finalize()
 {
-    // The packet workers stop before the boards release their surfaces.
+    // The viewer shows the boards' items: it closes before the boards go. The packet
+    // workers stop before the boards release their surfaces.
+    RemovePageViewerLink();
     DetachContainer();
     BoardSettings& settings = GetBoardSettings();
     settings.authorityMode = 1;

@@ -593,6 +593,13 @@ void CDlgContentsList::CopyFromList(CDlgContentsList* boardList)
         item->viewerCheck = 1;
         m_list->SetCheck(GetItemCount() - 1, TRUE);
     }
+    // The board's view mode (list or thumbnails) carries over with its rows.
+    ShowThumbnails(boardList->m_viewMode == 1 ? 0 : 1);
+    m_list->GroupByColumn(1);
+    m_list->SortRows();
+    // The first page shows at once; a viewer's choice is never shared with the room.
+    if (GetItemCount() > 0)
+        SelectItem(0, FALSE);
 }
 
 void CDlgContentsList::OnDeleteDocument()

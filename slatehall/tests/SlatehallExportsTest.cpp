@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QMouseEvent>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Window.h"
 #include "slatehall/Slatehall.h"
@@ -245,6 +250,190 @@ TEST_F(SlatehallExports, TheBoardFolderGoesWithFinalisation)
     EXPECT_EQ(SLATEHALL_Finalize(), 1);
     EXPECT_FALSE(fs::exists(board));
     EXPECT_TRUE(fs::exists(folder / "Slatehall"));
+}
+
+// ---- the shared page viewer ----------------------------------------------------------------
+
+constexpr int kViewerZoomBoxId = 1043;
+
+QWidget* OpenViewer()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && platform::GetDlgItem(widget, kViewerZoomBoxId))
+            return widget;
+    return nullptr;
+}
+
+// The canvas among a window's descendants (lists are scroll areas too).
+QAbstractScrollArea* CanvasIn(QWidget* root)
+{
+    for (QAbstractScrollArea* area : root->findChildren<QAbstractScrollArea*>())
+        if (!qobject_cast<QAbstractItemView*>(area) && area->isVisibleTo(root))
+            return area;
+    return nullptr;
+}
+
+std::vector<QTreeWidgetItem*> Rows(QTreeWidget* tree)
+{
+    std::vector<QTreeWidgetItem*> rows;
+    for (int g = 0; g < tree->topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = tree->topLevelItem(g);
+        if (group->childCount() == 0)
+            rows.push_back(group);
+        for (int c = 0; c < group->childCount(); ++c)
+            rows.push_back(group->child(c));
+    }
+    return rows;
+}
+
+std::vector<QString> RowTexts(QTreeWidget* tree)
+{
+    std::vector<QString> texts;
+    for (QTreeWidgetItem* row : Rows(tree))
+        texts.push_back(row->text(0));
+    return texts;
+}
+
+// Dark pixels in the middle of a canvas (pages are white, the drawn rectangle is not).
+int DarkPixels(QAbstractScrollArea* canvas)
+{
+    QApplication::processEvents();
+    const QImage shot = canvas->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); y += 3)
+        for (int x = 0; x < shot.width(); x += 3)
+            if (qGray(shot.pixel(x, y)) < 128)
+                ++dark;
+    return dark;
+}
+
+void Drag(QWidget* target, QPoint from, QPoint to)
+{
+    const auto send = [target](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+}
+
+TEST_F(SlatehallExports, SharedPageViewerShowsAndMirrorsTheBoardPages)
+{
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(Host(), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
+    ASSERT_EQ(SLATEHALL_SetAuthorityMode(AUTHORITY_FULL), 1);
+    QApplication::processEvents();
+    QAbstractScrollArea* board = CanvasIn(&host);
+    ASSERT_NE(board, nullptr);
+    auto* boardList = host.findChild<QTreeWidget*>();
+    ASSERT_NE(boardList, nullptr);
+
+    // A black filled rectangle on page 1, then two blank pages.
+    COLORREF black = 0;
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_FILLED_RECTANGLE, nullptr), 1);
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_PEN_COLOR, &black), 1);
+    Drag(board->viewport(), QPoint(150, 150), QPoint(450, 400));
+    ASSERT_GT(DarkPixels(board), 100);
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_NEW_PAGE, nullptr), 1);
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_NEW_PAGE, nullptr), 1);
+    ASSERT_EQ(Rows(boardList).size(), 3u);
+    EXPECT_EQ(DarkPixels(board), 0);  // the board shows page 3
+
+    ASSERT_EQ(OpenViewer(), nullptr);
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_SHARED_FILE_VIEWER, nullptr), 1);
+    QWidget* viewer = OpenViewer();
+    ASSERT_NE(viewer, nullptr);
+    auto* viewerList = viewer->findChild<QTreeWidget*>();
+    ASSERT_NE(viewerList, nullptr);
+    ASSERT_NE(viewerList, boardList);
+    QAbstractScrollArea* viewerCanvas = CanvasIn(viewer);
+    ASSERT_NE(viewerCanvas, nullptr);
+    ASSERT_NE(viewerCanvas, board);
+
+    // The board's rows, each ticked; the first page (the one drawn on) shows at once,
+    // while the board stays on its own page.
+    EXPECT_EQ(RowTexts(viewerList), RowTexts(boardList));
+    for (QTreeWidgetItem* row : Rows(viewerList))
+        EXPECT_EQ(row->checkState(0), Qt::Checked) << row->text(0).toStdString();
+    EXPECT_GT(DarkPixels(viewerCanvas), 100);
+    EXPECT_EQ(DarkPixels(board), 0);
+    int boardPage = -1;
+    ASSERT_EQ(SLATEHALL_GetStatusDocControl(DOCTOOL_SELECT_PAGE, &boardPage), 1);
+    EXPECT_EQ(boardPage, 2);
+
+    // Picking a row shows that page: a blank one, then the drawn one again.
+    const std::vector<QTreeWidgetItem*> rows = Rows(viewerList);
+    viewerList->setCurrentItem(rows[1]);
+    EXPECT_EQ(DarkPixels(viewerCanvas), 0);
+    viewerList->setCurrentItem(rows[0]);
+    EXPECT_GT(DarkPixels(viewerCanvas), 100);
+    ASSERT_EQ(SLATEHALL_GetStatusDocControl(DOCTOOL_SELECT_PAGE, &boardPage), 1);
+    EXPECT_EQ(boardPage, 2);
+
+    // A page added on the board shows up in the viewer, ticked.
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_NEW_PAGE, nullptr), 1);
+    ASSERT_EQ(Rows(boardList).size(), 4u);
+    EXPECT_EQ(RowTexts(viewerList), RowTexts(boardList));
+    for (QTreeWidgetItem* row : Rows(viewerList))
+        EXPECT_EQ(row->checkState(0), Qt::Checked) << row->text(0).toStdString();
+
+    // The zoom box zooms the viewer canvas, not the board.
+    viewerList->setCurrentItem(Rows(viewerList)[0]);
+    const int atFullSize = DarkPixels(viewerCanvas);
+    auto* zoomBox = qobject_cast<QComboBox*>(platform::GetDlgItem(viewer, kViewerZoomBoxId));
+    ASSERT_NE(zoomBox, nullptr);
+    ASSERT_EQ(zoomBox->currentText(), QStringLiteral("100%"));
+    zoomBox->setCurrentIndex(zoomBox->findText(QStringLiteral("50%")));
+    const int atHalfSize = DarkPixels(viewerCanvas);
+    EXPECT_GT(atHalfSize, 0);
+    EXPECT_LT(atHalfSize, atFullSize / 2);
+    int boardZoom = 0;
+    ASSERT_EQ(SLATEHALL_GetStatusDocControl(DOCTOOL_ZOOM, &boardZoom), 1);
+    EXPECT_EQ(boardZoom, 100);
+
+    // Command 30 again brings the same window back.
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_SHARED_FILE_VIEWER, nullptr), 1);
+    EXPECT_EQ(OpenViewer(), viewer);
+    EXPECT_EQ(viewer->findChild<QTreeWidget*>(), viewerList);
+
+    // Finalising with the viewer open closes it with the boards.
+    EXPECT_EQ(SLATEHALL_Finalize(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(OpenViewer(), nullptr);
+    EXPECT_EQ(viewer->findChild<QTreeWidget*>(), nullptr);
+}
+
+TEST_F(SlatehallExports, SharedPageViewerClosesWhenItsBoardGoes)
+{
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(Host(), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    ASSERT_EQ(SLATEHALL_AddUserBoard(L"s1", L"One"), 1);
+    ASSERT_EQ(SLATEHALL_ActiveUserBoard(L"s1"), 1);
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_NEW_PAGE, nullptr), 1);
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_SHARED_FILE_VIEWER, nullptr), 1);
+    QWidget* viewer = OpenViewer();
+    ASSERT_NE(viewer, nullptr);
+    auto* viewerList = viewer->findChild<QTreeWidget*>();
+    ASSERT_NE(viewerList, nullptr);
+    EXPECT_EQ(Rows(viewerList).size(), 2u);
+
+    // Its rows were that board's pages: the window goes with the board.
+    ASSERT_EQ(SLATEHALL_ActiveUserBoard(L"LUMORAPLUS4_COMMON_WB"), 1);
+    ASSERT_EQ(SLATEHALL_RemoveUserBoard(L"s1"), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(OpenViewer(), nullptr);
+
+    // A fresh window copies the common board's single page.
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_SHARED_FILE_VIEWER, nullptr), 1);
+    viewer = OpenViewer();
+    ASSERT_NE(viewer, nullptr);
+    viewerList = viewer->findChild<QTreeWidget*>();
+    ASSERT_NE(viewerList, nullptr);
+    EXPECT_EQ(Rows(viewerList).size(), 1u);
 }
 
 }  // namespace

@@ -553,3 +553,9 @@ void InstallDocCommands()
             manager->OpenServerContent(address, fileName);
     });
 }
+
+void ClosePageViewer()
+{
+    if (g_pageViewer)
+        g_pageViewer->DestroyWindow();
+}

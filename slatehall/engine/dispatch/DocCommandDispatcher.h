@@ -60,3 +60,8 @@ int LoadRoomSharedDocuments(CViewBoard& canvas, CMngrFileServer& manager);
 using NotePageUploader = std::function<int(QWidget* parent, const std::wstring& file, const std::wstring& serverFolder,
                                            const std::wstring& caption, const std::wstring& message)>;
 void SetNotePageUploader(NotePageUploader uploader);
+
+// Destroys the shared page viewer's window when it exists (the viewer itself stays for
+// the next DOCTOOL_SHARED_FILE_VIEWER). Its list shows the items of the board list it
+// was made from, so it goes before that list does.
+void ClosePageViewer();
