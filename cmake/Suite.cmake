@@ -76,8 +76,12 @@ function(suite_add_subfolders)
   endforeach()
 endfunction()
 
-# Precompiled headers (GCC, SUITE_PCH). Most of the compile time of a unit goes to the
-# same system headers: Qt Widgets/Gui/Core, GoogleTest and the standard library. Three
+# Precompiled headers (GCC, -DSUITE_PCH=ON; off by default). A unit spends much of its
+# time on the same system headers: Qt Widgets/Gui/Core, GoogleTest and the standard
+# library. But the shared headers below are 100 to 200 MB each, and mapping one in costs
+# every unit 2 to 5 s of system time: on the two-core CI machine a unit with widgets and
+# tests saved about 3 s of CPU, a light unit lost about 5 s, and the whole build was not
+# faster. Worth trying again on a machine where page faults are cheap. Three
 # shared headers are compiled once per build tree and reused by every target of the
 # kind they fit, decided from what the target links (directly or through the public
 # links of its libraries):
@@ -90,7 +94,7 @@ endfunction()
 # are programs. Targets that fit none of them (libraries without Qt, C sources) build
 # without. GCC checks every reuse: a header that does not fit is ignored with a
 # -Winvalid-pch warning and the unit compiles from the plain headers, never wrongly.
-# Each unit still includes what it uses; the build without (-DSUITE_PCH=OFF, and the
+# Each unit still includes what it uses; the build without (the default, and the
 # clang fuzz tree) keeps that honest.
 set(_SUITE_PCH_STD <algorithm> <chrono> <filesystem> <functional> <map> <memory> <mutex>
   <optional> <string> <string_view> <thread> <vector>)
