@@ -7,7 +7,7 @@
 # Labels that change how scripts/test treats a program:
 #   sanitize     the program also runs in the AddressSanitizer/UBSan tree. That tree
 #                builds and runs only these programs (target `sanitize_tests`,
-#                `ctest -L sanitize`). A program joins by adding `LABELS sanitize`
+#                `ctest -L "^sanitize$"`). A program joins by adding `LABELS sanitize`
 #                when it drives code that reads outside input: network and packet
 #                parsers, protocol clients and servers, file-format readers, downloaded
 #                lists and patches, replies from the classroom server. Widget-only
