@@ -1,8 +1,22 @@
 # Helpers shared by every module's CMakeLists.
 
-# suite_test(NAME SOURCES... [LIBS ...] [LABELS ...] [ENV ...])
+# suite_test(NAME SOURCES... [LIBS ...] [LABELS ...] [ENV ...] [TIMEOUT SECONDS])
 # One GoogleTest program per component, in the program folder so that it finds
 # the suite's modules the same way the suite does.
+#
+# Labels that change how scripts/test treats a program:
+#   sanitize     the program also runs in the AddressSanitizer/UBSan tree. That tree
+#                builds and runs only these programs (target `sanitize_tests`,
+#                `ctest -L "^sanitize$"`). A program joins by adding `LABELS sanitize`
+#                when it drives code that reads outside input: network and packet
+#                parsers, protocol clients and servers, file-format readers, downloaded
+#                lists and patches, replies from the classroom server. Widget-only
+#                programs stay out: the normal tree runs every program regardless.
+#   no-sanitize  never runs under the sanitizers (Qt WebEngine, LibreOffice children).
+#   heavy        runs many processes or threads of its own (LibreOffice, Qt WebEngine):
+#                it takes two test slots, so on a two-core machine it runs alone and is
+#                started early.
+# Under the sanitizers every timeout is doubled: the instrumented code runs slower.
 function(suite_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -11,10 +25,19 @@ function(suite_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  if(SUITE_SANITIZE)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 2")
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  if("sanitize" IN_LIST T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY SUITE_SANITIZE_TESTS ${name})
+  endif()
+  if("heavy" IN_LIST T_LABELS)
+    set_tests_properties(${name} PROPERTIES PROCESSORS 2 COST 1000)
   endif()
 endfunction()
 
@@ -49,6 +72,139 @@ function(suite_add_subfolders)
   foreach(child IN LISTS children)
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# Precompiled headers (GCC, -DSUITE_PCH=ON; off by default). A unit spends much of its
+# time on the same system headers: Qt Widgets/Gui/Core, GoogleTest and the standard
+# library. But the shared headers below are 100 to 200 MB each, and mapping one in costs
+# every unit 2 to 5 s of system time: on the two-core CI machine a unit with widgets and
+# tests saved about 3 s of CPU, a light unit lost about 5 s, and the whole build was not
+# faster. Worth trying again on a machine where page faults are cheap. Three
+# shared headers are compiled once per build tree and reused by every target of the
+# kind they fit, decided from what the target links (directly or through the public
+# links of its libraries):
+#   suite_pch_qt_gtest  Qt Widgets and GoogleTest: test programs and fixtures with widgets
+#   suite_pch_qt        Qt Widgets: libraries and programs with widgets
+#   suite_pch_gtest     GoogleTest: test programs without Qt
+# A header is reusable only with the same code-generation options and the same macros
+# that it looks at (the QT_*_LIB and GTEST_* ones), so each one is built by a target
+# that links the same imported targets as its users, and as a program where its users
+# are programs. Targets that fit none of them (libraries without Qt, C sources) build
+# without. GCC checks every reuse: a header that does not fit is ignored with a
+# -Winvalid-pch warning and the unit compiles from the plain headers, never wrongly.
+# Each unit still includes what it uses; the build without (the default, and the
+# clang fuzz tree) keeps that honest.
+set(_SUITE_PCH_STD <algorithm> <chrono> <filesystem> <functional> <map> <memory> <mutex>
+  <optional> <string> <string_view> <thread> <vector>)
+set(_SUITE_PCH_QT <QApplication> <QDialog> <QDir> <QElapsedTimer> <QFileInfo> <QImage>
+  <QKeyEvent> <QMouseEvent> <QPainter> <QPointer> <QString> <QThread> <QTimer> <QUrl>
+  <QWidget>)
+set(_SUITE_PCH_GTEST <gtest/gtest.h>)
+
+# Sets ${out} to TRUE when `item` (a target or link item) brings `wanted` into the
+# compile of its user: the item itself, or anything on its public link interface.
+function(_suite_links_to item wanted out)
+  set(${out} FALSE PARENT_SCOPE)
+  set(seen "")
+  set(stack ${item})
+  while(stack)
+    list(POP_BACK stack cur)
+    if(cur STREQUAL wanted)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(cur MATCHES "^\\$<" OR NOT TARGET ${cur} OR cur IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${cur})
+    get_target_property(next ${cur} INTERFACE_LINK_LIBRARIES)
+    if(next)
+      list(APPEND stack ${next})
+    endif()
+  endwhile()
+endfunction()
+
+function(_suite_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _suite_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(_suite_pch_target name kind)
+  set(src ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// Holds the shared precompiled header ${name}.\n")
+  endif()
+  if(kind STREQUAL "program")
+    file(WRITE ${src}.main.cpp "int main() { return 0; }\n")
+    add_executable(${name} ${src} ${src}.main.cpp)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+  else()
+    add_library(${name} OBJECT ${src})
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARGN})
+endfunction()
+
+function(suite_precompile_headers)
+  if(NOT SUITE_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  _suite_pch_target(suite_pch_qt_gtest library Qt6::Widgets GTest::gtest Threads::Threads)
+  target_precompile_headers(suite_pch_qt_gtest PRIVATE ${_SUITE_PCH_STD} ${_SUITE_PCH_QT} ${_SUITE_PCH_GTEST})
+  _suite_pch_target(suite_pch_qt library Qt6::Widgets)
+  target_precompile_headers(suite_pch_qt PRIVATE ${_SUITE_PCH_STD} ${_SUITE_PCH_QT})
+  _suite_pch_target(suite_pch_gtest program GTest::gtest Threads::Threads)
+  target_precompile_headers(suite_pch_gtest PRIVATE ${_SUITE_PCH_STD} ${_SUITE_PCH_GTEST})
+
+  _suite_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    if(t MATCHES "^suite_pch_")
+      continue()
+    endif()
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(own ${t} PRECOMPILE_HEADERS)
+    get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(sources ${t} SOURCES)
+    if(own OR reuse OR NOT sources MATCHES "\\.(cpp|cc|cxx)(;|$)" OR sources MATCHES "\\.c(;|$)")
+      continue()
+    endif()
+    get_target_property(links ${t} LINK_LIBRARIES)
+    if(NOT links)
+      continue()
+    endif()
+    set(widgets FALSE)
+    set(qt FALSE)
+    set(gtest FALSE)
+    foreach(l IN LISTS links)
+      _suite_links_to(${l} Qt6::Widgets w)
+      _suite_links_to(${l} Qt6::Core q)
+      _suite_links_to(${l} GTest::gtest g)
+      if(w)
+        set(widgets TRUE)
+      endif()
+      if(q)
+        set(qt TRUE)
+      endif()
+      if(g)
+        set(gtest TRUE)
+      endif()
+    endforeach()
+    if(widgets AND gtest)
+      target_precompile_headers(${t} REUSE_FROM suite_pch_qt_gtest)
+    elseif(widgets)
+      target_precompile_headers(${t} REUSE_FROM suite_pch_qt)
+    elseif(gtest AND NOT qt AND type STREQUAL "EXECUTABLE")
+      target_precompile_headers(${t} REUSE_FROM suite_pch_gtest)
     endif()
   endforeach()
 endfunction()
