@@ -24,6 +24,7 @@
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
 #include "uikit/Language.h"
+#include "slatehall/engine/canvas/tests/GeometryBoardDouble.h"
 
 namespace fs = std::filesystem;
 
@@ -31,25 +32,10 @@ namespace {
 
 std::wstring W(const fs::path& p) { return platform::FromUtf8(p.string()); }
 
-class RecordingGeometry : public IGeometryBoard {
+class RecordingGeometry : public GeometryBoardDouble {
 public:
-    bool IsAvailable() const override { return true; }
-    int Init(const wchar_t*, HWND, const RECT&) override { return 1; }
-    void Release() override {}
-    void SetLanguageID(unsigned short) override {}
-    void SetRoomInfo(const wchar_t*, int, unsigned, unsigned, const wchar_t*) override {}
-    void SetUserType(int) override {}
-    int SetAuthorityMode(int) override { return 1; }
-    int ChangeView(int) override { return 1; }
-    int AddUser(const wchar_t*, const wchar_t*) override { return 1; }
-    int RemoveUser(const wchar_t*) override { return 1; }
-    int ActiveUser(const wchar_t*) override { return 1; }
-    void ShowUserBoardSelector(int) override {}
     void ShowGGBBoard(int show) override { calls.push_back(L"show " + std::to_wstring(show)); }
-    void ChangedPosition() override {}
     void OpenGGBFile(const wchar_t* path) override { calls.push_back(std::wstring(L"open ") + path); }
-    void OpenEmptyGGBFile() override {}
-    int GetCaptureFilePath(wchar_t*) override { return 0; }
     std::vector<std::wstring> calls;
 };
 

@@ -32,6 +32,7 @@
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
+#include "slatehall/engine/canvas/tests/GeometryBoardDouble.h"
 
 namespace {
 
@@ -67,25 +68,9 @@ public:
 };
 
 // Counts the geometry board calls; stands for the real one in the switch test.
-class CountingGeometryBoard : public IGeometryBoard {
+class CountingGeometryBoard : public GeometryBoardDouble {
 public:
-    bool IsAvailable() const override { return true; }
-    int Init(const wchar_t*, HWND, const RECT&) override { return 1; }
-    void Release() override {}
-    void SetLanguageID(unsigned short) override {}
-    void SetRoomInfo(const wchar_t*, int, unsigned, unsigned, const wchar_t*) override {}
-    void SetUserType(int) override {}
-    int SetAuthorityMode(int) override { return 1; }
-    int ChangeView(int) override { return 1; }
-    int AddUser(const wchar_t*, const wchar_t*) override { return 1; }
-    int RemoveUser(const wchar_t*) override { return 1; }
-    int ActiveUser(const wchar_t*) override { return 1; }
-    void ShowUserBoardSelector(int) override {}
     void ShowGGBBoard(int show) override { hides += show == 0; }
-    void ChangedPosition() override {}
-    void OpenGGBFile(const wchar_t*) override {}
-    void OpenEmptyGGBFile() override {}
-    int GetCaptureFilePath(wchar_t*) override { return 0; }
     int hides = 0;
 };
 

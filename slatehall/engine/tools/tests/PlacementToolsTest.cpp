@@ -42,6 +42,7 @@
 #include "uikit/BoardSkinTables.h"
 #include "uikit/ColourPopup.h"
 #include "uikit/EditTextEx.h"
+#include "slatehall/engine/canvas/tests/GeometryBoardDouble.h"
 
 namespace {
 
@@ -752,25 +753,9 @@ TEST_F(CaptureToolTest, ReceivedCaptureIsPlacedOnlyWhenItsDownloadSucceeds)
 }
 
 // The geometry board as far as its capture goes: it reports the file of its last capture.
-class GeometryBoardWithCapture final : public IGeometryBoard {
+class GeometryBoardWithCapture final : public GeometryBoardDouble {
 public:
     explicit GeometryBoardWithCapture(std::wstring file) : m_file(std::move(file)) {}
-    bool IsAvailable() const override { return true; }
-    int Init(const wchar_t*, HWND, const RECT&) override { return 1; }
-    void Release() override {}
-    void SetLanguageID(unsigned short) override {}
-    void SetRoomInfo(const wchar_t*, int, unsigned, unsigned, const wchar_t*) override {}
-    void SetUserType(int) override {}
-    int SetAuthorityMode(int) override { return 1; }
-    int ChangeView(int) override { return 1; }
-    int AddUser(const wchar_t*, const wchar_t*) override { return 1; }
-    int RemoveUser(const wchar_t*) override { return 1; }
-    int ActiveUser(const wchar_t*) override { return 1; }
-    void ShowUserBoardSelector(int) override {}
-    void ShowGGBBoard(int) override {}
-    void ChangedPosition() override {}
-    void OpenGGBFile(const wchar_t*) override {}
-    void OpenEmptyGGBFile() override {}
     int GetCaptureFilePath(wchar_t* buffer) override
     {
         platform::CopyToBuffer(buffer, 260, m_file);
