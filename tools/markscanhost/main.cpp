@@ -6,15 +6,17 @@
 //   markscanhost [--server PORT] [--host ADDRESS] [--site CODE] [--estimate ID]
 //                [--member ID] [--name NAME] [--academy ID] [--task N] [--mode 0|1]
 //                [--lang LANGID] [--size WIDTHxHEIGHT] [--render FILE.png]
-//                [--ftp PORT] [--web-root PATH] [--board] [--answer N=TEXT]...
+//                [--ftp PORT] [--web-root PATH] [--board] [--draw] [--answer N=TEXT]...
 //                [--grade N=VALUE]... [--submit]
 //
 // With --board (a student's first sitting only) the board library sits beside the
 // sheet and holds the exam paper as the main program puts it there: fetched from the
-// FTP server and opened on the board ("paper: N pages"). The host prints "UM_OMR_SUBMIT wParam=W lParam=L" when the sheet asks for the
-// submission, then submits as the main program does: the board saves the exam pages
-// for the submission ("save N"), then the sheet submits ("submit N"). With --render
-// it draws the window into FILE.png and ends.
+// FTP server and opened on the board ("paper: N pages"); --draw then drags a red
+// filled rectangle over the top-left part of the shown page ("drawn"). The host
+// prints "UM_OMR_SUBMIT wParam=W lParam=L" when the sheet asks for the submission,
+// then submits as the main program does: the board saves the exam pages for the
+// submission ("save N"), then the sheet submits ("submit N"). With --render it draws
+// the window into FILE.png and ends.
 //
 // --answer fills question N's row (circles by their numbers, "2,4", or the text of a
 // short answer), --grade grades question N's essay in the teacher view through the
@@ -22,6 +24,7 @@
 // box itself (Yes or OK, printed as "box: TEXT") and ends with 0 after a successful
 // submission, 3 after a failed one.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -70,6 +73,7 @@ struct Options {
     int ftpPort = 0;
     std::wstring webRoot;
     bool board = false;                     // the board beside the sheet holds the exam pages
+    bool draw = false;                      // the student draws on the paper's page
     std::map<int, QString> answers;         // question row (from 1) -> answer
     std::map<int, QString> grades;          // question row (from 1) -> grade
     bool submit = false;
@@ -137,6 +141,10 @@ std::optional<Options> ParseArguments(const QStringList& args)
         }
         if (arg == QLatin1String("--board")) {
             o.board = true;
+            continue;
+        }
+        if (arg == QLatin1String("--draw")) {
+            o.draw = true;
             continue;
         }
         if (i + 1 >= args.size())
@@ -367,6 +375,35 @@ bool OpenExamPaper()
     return true;
 }
 
+// The student's working on the paper: a red filled rectangle dragged with the mouse
+// over the top-left part of the shown page (board view points 60,60 to 160,140).
+bool DrawOnPage(QWidget& boardArea)
+{
+    QAbstractScrollArea* canvas = nullptr;
+    for (QAbstractScrollArea* view : boardArea.findChildren<QAbstractScrollArea*>())
+        if (view->isVisible() && (!canvas || view->width() * view->height() > canvas->width() * canvas->height()))
+            canvas = view;
+    COLORREF red = RGB(255, 0, 0);
+    if (!canvas || !SLATEHALL_DocControlCommand(DOCTOOL_PEN_COLOR, &red) ||
+        !SLATEHALL_DocControlCommand(DOCTOOL_FILLED_RECTANGLE, nullptr)) {
+        std::fprintf(stderr, "markscanhost: the board takes no drawing\n");
+        return false;
+    }
+    QWidget* surface = canvas->viewport();
+    const auto mouse = [surface](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), surface->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(surface, &event);
+    };
+    const QPoint from(60, 60);
+    const QPoint to(160, 140);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        mouse(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    std::printf("drawn\n");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -377,7 +414,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: markscanhost [--server PORT] [--host ADDRESS] [--site CODE] [--estimate ID] "
                      "[--member ID] [--name NAME] [--academy ID] [--task N] [--mode 0|1] [--lang LANGID] "
-                     "[--size WIDTHxHEIGHT] [--render FILE.png] [--ftp PORT] [--web-root PATH] [--board] "
+                     "[--size WIDTHxHEIGHT] [--render FILE.png] [--ftp PORT] [--web-root PATH] [--board] [--draw] "
                      "[--answer N=TEXT]... [--grade N=VALUE]... [--submit]\n");
         return 2;
     }
@@ -443,7 +480,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "markscanhost: --board holds the exam paper of a student's first sitting only\n");
             return finish(2);
         }
-        if (!OpenExamPaper())
+        if (!OpenExamPaper() || (o.draw && !DrawOnPage(*host.boardArea)))
             return finish(1);
     }
     Markscan_OMRCreateWindow(&host, host.SheetRect());

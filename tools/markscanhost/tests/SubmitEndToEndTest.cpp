@@ -1,8 +1,9 @@
 // A whole test through markscanhost, as the main program runs it: a student loads the
 // site test 31 from the classroom test server, the board beside the sheet opens the
-// exam paper fetched from the FTP test server, the student answers and submits, the
-// board saves the paper's page, the page goes to the FTP test server and the answers
-// into the database; then a teacher grades the essay of that attempt.
+// exam paper fetched from the FTP test server, the student draws on it, answers and
+// submits, the board saves the paper's page with the drawing, the page goes to the
+// FTP test server and the answers into the database; then a teacher grades the essay
+// of that attempt.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -131,12 +132,12 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
     // The student: choice 3 (right), choices 1 and 4 (wrong), "12" (right), "x+1" (right).
     QElapsedTimer clock;
     clock.start();
-    const HostRun student = Host(common + QStringList{"--board", "--answer", "1=3", "--answer", "2=1,4", "--answer",
+    const HostRun student = Host(common + QStringList{"--board", "--draw", "--answer", "1=3", "--answer", "2=1,4", "--answer",
                                                       "3=12", "--answer", "4=x+1"},
                                  env);
     const qint64 studentMs = clock.elapsed();
     ASSERT_EQ(student.exitCode, 0) << qPrintable(student.out) << qPrintable(student.err);
-    EXPECT_TRUE(student.out.contains(QStringLiteral("paper: 1 pages\n"))) << qPrintable(student.out);
+    EXPECT_TRUE(student.out.contains(QStringLiteral("paper: 1 pages\ndrawn\n"))) << qPrintable(student.out);
     EXPECT_TRUE(student.out.contains(QStringLiteral("box: 답안을 제출하시겠습니까?"))) << qPrintable(student.out);
     EXPECT_TRUE(student.out.contains(QStringLiteral("save 1\n")));
     EXPECT_TRUE(student.out.contains(QStringLiteral("box: 정상적으로 저장되었습니다.\nsubmit 1\n"))) << qPrintable(student.out);
@@ -160,7 +161,8 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
     ASSERT_TRUE(fs::is_regular_file(ftp.Root() / file));
     EXPECT_EQ(std::distance(fs::directory_iterator(ftp.Root() / folder), fs::directory_iterator()), 1);
     // The uploaded file is the board's page holding the paper's page: an A5 box of the
-    // paper's colour with the dark block in its top-left quarter, white around it.
+    // paper's colour with the dark block in its top-left quarter, white around it, and
+    // the student's drawing on it.
     QImage page;
     ASSERT_TRUE(page.load(QString::fromStdString((ftp.Root() / file).string()), "JPEG"));
     if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR"))
@@ -175,6 +177,20 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
                   std::abs(block.blue() - kPaperBlock.blue()),
               40)
         << qPrintable(block.name());
+    // The student's red rectangle, drawn over the dark block, is on the saved page.
+    QRect drawn;
+    int red = 0;
+    for (int y = paper.top(); y <= paper.bottom(); ++y)
+        for (int x = paper.left(); x <= paper.right(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+                drawn |= QRect(x, y, 1, 1);
+                ++red;
+            }
+        }
+    EXPECT_GT(red, 4000);
+    EXPECT_TRUE(QRect(paper.topLeft(), paper.size() / 2).contains(drawn))
+        << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
 
     // The teacher grades the essay (question 5) of that attempt: 8.5 of 10.
     classroom.Clear();
