@@ -108,6 +108,16 @@ Rows Select(const std::wstring& sql, int columns)
     return rows;
 }
 
+// Runs one statement on the site's tables.
+bool Execute(const std::wstring& sql)
+{
+    if (!Hallgate_ConnectToServer(L"127.0.0.1", ClassroomServer::Shared().Port()))
+        return false;
+    const BOOL ok = ExecuteSiteSql(demo::kSiteKey, sql.c_str());
+    Hallgate_DisconnectFromServer();
+    return ok != 0;
+}
+
 }  // namespace
 
 TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheEssay)
@@ -116,6 +126,9 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
     FtpServer ftp(demo::FtpOptions());
     ASSERT_TRUE(ftp.Running()) << ftp.Error();
     ASSERT_TRUE(WriteExamPaper(ftp.Root() / demo::kSitePaper));
+    // The member sits the test for the first time, also when the test runs again.
+    ASSERT_TRUE(Execute(L"delete from estimate_member_result where estimateid=31 and userid='hanbit_s08'"));
+    ASSERT_TRUE(Execute(L"delete from estimate_image where estimateid=31 and userid='hanbit_s08'"));
     TestFolder local;
     const std::vector<std::pair<QString, QString>> env = {
         {QStringLiteral("VARSK_LOCAL_APPDATA"), QString::fromStdString((local.Path() / "local").string())},
