@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -199,9 +200,9 @@ std::optional<Options> ParseArguments(const QStringList& args)
 }
 
 // The exam road of the main program, as far as the answer sheet goes: which task's
-// answers the sheet shows, and which pages the board shows beside it (`pagesTask`: 0
-// for the exam paper, else the task whose submitted pages). False (with a line on
-// stderr) where the program would stop.
+// answers the sheet shows, and which pages the main program puts on the board beside
+// it (`pagesTask`: 0 for the exam paper, else the task whose submitted pages). False
+// (with a line on stderr) where the program would stop.
 bool SelectAnswers(const Options& o, int& pagesTask)
 {
     const bool submitted = Markscan_IsSubmitted(o.task) != 0;
@@ -440,7 +441,11 @@ int main(int argc, char** argv)
     host.resize(host.boardWidth + o.width, o.height);
     host.setWindowTitle(QStringLiteral("markscanhost"));
     std::optional<platform::ScopedModalAnswerer> answerer;
-    if (o.submit || withBoard)
+    // Unattended (--submit, or the board on a platform without a display, where no
+    // person can wait for its document conversion) the host answers for the person.
+    const QString platformName = QGuiApplication::platformName();
+    const bool noDisplay = platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal");
+    if (o.submit || (withBoard && noDisplay))
         answerer.emplace(AnswerForThePerson);
     if (withBoard) {
         host.boardArea = new QWidget(&host);
