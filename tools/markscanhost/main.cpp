@@ -6,14 +6,17 @@
 //   markscanhost [--server PORT] [--host ADDRESS] [--site CODE] [--estimate ID]
 //                [--member ID] [--name NAME] [--academy ID] [--task N] [--mode 0|1]
 //                [--lang LANGID] [--size WIDTHxHEIGHT] [--render FILE.png]
-//                [--ftp PORT] [--web-root PATH] [--page URL]... [--answer N=TEXT]...
+//                [--ftp PORT] [--web-root PATH] [--board] [--draw] [--answer N=TEXT]...
 //                [--grade N=VALUE]... [--submit]
 //
-// The host prints "UM_OMR_SUBMIT wParam=W lParam=L" when the sheet asks for the
-// submission, then submits as the main program does: with --page the board library
-// sits beside the sheet, holds the captured web pages as the exam pages and saves
-// them for the submission ("save N"); then the sheet submits ("submit N"). With
-// --render it draws the window into FILE.png and ends.
+// With --board (a student's first sitting only) the board library sits beside the
+// sheet and holds the exam paper as the main program puts it there: fetched from the
+// FTP server and opened on the board ("paper: N pages"); --draw then drags a red
+// filled rectangle over the top-left part of the shown page ("drawn"). The host
+// prints "UM_OMR_SUBMIT wParam=W lParam=L" when the sheet asks for the submission,
+// then submits as the main program does: the board saves the exam pages for the
+// submission ("save N"), then the sheet submits ("submit N"). With --render it draws
+// the window into FILE.png and ends.
 //
 // --answer fills question N's row (circles by their numbers, "2,4", or the text of a
 // short answer), --grade grades question N's essay in the teacher view through the
@@ -21,9 +24,11 @@
 // box itself (Yes or OK, printed as "box: TEXT") and ends with 0 after a successful
 // submission, 3 after a failed one.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -48,6 +53,7 @@
 #include "platform/ui/Window.h"
 #include "slatehall/Slatehall.h"
 #include "testing/ClassroomServer.h"
+#include "testing/PumpEvents.h"
 
 namespace {
 
@@ -67,16 +73,18 @@ struct Options {
     QString render;
     int ftpPort = 0;
     std::wstring webRoot;
-    QStringList pages;                      // web pages the board captures as exam pages
+    bool board = false;                     // the board beside the sheet holds the exam pages
+    bool draw = false;                      // the student draws on the paper's page
     std::map<int, QString> answers;         // question row (from 1) -> answer
     std::map<int, QString> grades;          // question row (from 1) -> grade
     bool submit = false;
 };
 
 constexpr int kBoardWidth = 640;
-// The first capture of a web page this long after it was asked for: its drawing
-// settles after the page has loaded.
-constexpr qint64 kFirstCaptureMs = 2500;
+// A dialog that ends by itself (the board's document conversion) is given this long.
+constexpr int kSelfEndingDialogMs = 120000;
+// The board takes files this long after it started, at the latest.
+constexpr int kBoardReadyMs = 30000;
 
 // The host window: the board (when there is one) on the left, the answer sheet on
 // the right; it takes the sheet's request.
@@ -132,6 +140,14 @@ std::optional<Options> ParseArguments(const QStringList& args)
             o.submit = true;
             continue;
         }
+        if (arg == QLatin1String("--board")) {
+            o.board = true;
+            continue;
+        }
+        if (arg == QLatin1String("--draw")) {
+            o.draw = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return std::nullopt;
         const QString value = args[++i];
@@ -162,8 +178,6 @@ std::optional<Options> ParseArguments(const QStringList& args)
             o.ftpPort = value.toInt(&ok);
         else if (arg == QLatin1String("--web-root"))
             o.webRoot = value.toStdWString();
-        else if (arg == QLatin1String("--page"))
-            o.pages.push_back(value);
         else if (arg == QLatin1String("--answer"))
             ok = ParseRowValue(value, o.answers);
         else if (arg == QLatin1String("--grade"))
@@ -186,10 +200,13 @@ std::optional<Options> ParseArguments(const QStringList& args)
 }
 
 // The exam road of the main program, as far as the answer sheet goes: which task's
-// answers the sheet shows. False (with a line on stderr) where the program would stop.
-bool SelectAnswers(const Options& o)
+// answers the sheet shows, and which pages the main program puts on the board beside
+// it (`pagesTask`: 0 for the exam paper, else the task whose submitted pages). False
+// (with a line on stderr) where the program would stop.
+bool SelectAnswers(const Options& o, int& pagesTask)
 {
     const bool submitted = Markscan_IsSubmitted(o.task) != 0;
+    pagesTask = o.task;
     if (o.mode == 1) {
         if (!submitted) {
             std::fprintf(stderr, "markscanhost: task %d was not submitted\n", o.task);
@@ -209,10 +226,12 @@ bool SelectAnswers(const Options& o)
             return false;
         }
         Markscan_GetEstimateMemberResultTask(o.task - 1);
+        pagesTask = o.task - 1;
+        return true;
     }
+    pagesTask = 0;
     return true;
 }
-
 
 // The sheet's question rows in question order, and its submit button.
 std::vector<QWidget*> SheetRows(QWidget& host)
@@ -300,14 +319,23 @@ int AnswerForThePerson(platform::ModalRequest& request)
         return (request.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
     }
     if (request.kind == platform::ModalRequest::Kind::Dialog && request.dialog) {
-        auto* edit = request.dialog->findChild<QLineEdit*>();
+        QDialog* dialog = request.dialog;
+        auto* edit = dialog->findChild<QLineEdit*>();
         QPushButton* ok = nullptr;
-        for (QPushButton* button : request.dialog->findChildren<QPushButton*>())
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
             if (button->isDefault())
                 ok = button;
-        if (edit && ok) {
+        if (edit && ok && !g_pendingGrade.isEmpty()) {
             edit->setText(g_pendingGrade);
             ok->click();  // the dialog checks the grade and ends itself
+        } else if (dialog->isVisible()) {
+            // Any other dialog (the board's document conversion) ends by itself when its
+            // work is done; a person waits for it, up to a limit.
+            QEventLoop wait;
+            QObject::connect(dialog, &QDialog::finished, &wait, &QEventLoop::quit);
+            QTimer::singleShot(kSelfEndingDialogMs, &wait, &QEventLoop::quit);
+            if (dialog->isVisible())
+                wait.exec();
         }
     }
     return platform::CancelAnswer(request);
@@ -322,38 +350,58 @@ int BoardPageCount()
     return SLATEHALL_GetContentsList(text.data(), static_cast<int>(length) + 1, count, current) ? count : 0;
 }
 
-// The exam pages: each web page is opened in the board's web view and captured into
-// the board's contents list, as a teacher shares a page. False when a page did not
-// arrive in time.
-bool CapturePages(const QStringList& pages)
+// The exam paper on the board, as the main program's exam road puts it there for a
+// student's first sitting: fetched from the FTP server and opened as pages. False
+// (with a line on stderr) where the program would stop.
+bool OpenExamPaper()
 {
-    // The web view draws only while it is shown.
-    SLATEHALL_ChangeView(VIEW_WEB);
-    for (const QString& page : pages) {
-        const int before = BoardPageCount();
-        const std::wstring address = page.toStdWString();
-        SLATEHALL_WebControlCommand(WEBTOOL_NAVIGATE, const_cast<wchar_t*>(address.c_str()));
-        QElapsedTimer clock;
-        clock.start();
-        qint64 nextTry = kFirstCaptureMs;
-        bool asked = false;
-        while (BoardPageCount() == before) {
-            if (clock.elapsed() > 60000) {
-                std::fprintf(stderr, "markscanhost: %s was not captured\n", qPrintable(page));
-                return false;
-            }
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-            // A person shares the page once it is on the screen; until it has loaded the
-            // capture is refused (quietly here: the page has no web address yet).
-            if (!asked && clock.elapsed() >= nextTry) {
-                platform::ScopedModalAnswerer quiet([](platform::ModalRequest& r) { return platform::CancelAnswer(r); });
-                asked = SLATEHALL_WebControlCommand(WEBTOOL_CAPTURE, nullptr) == 1;
-                nextTry = clock.elapsed() + 500;
-            }
-        }
-        std::printf("page %d captured\n", BoardPageCount());
+    wchar_t paper[MAX_PATH] = L"";
+    if (!Markscan_GetContentFilePath(paper)) {
+        std::fprintf(stderr, "markscanhost: the exam paper could not be fetched\n");
+        return false;
     }
-    SLATEHALL_ChangeView(VIEW_BOARD);
+    SLATEHALL_SetPageTitle(Markscan_GetEstimateTitle());
+    const int before = BoardPageCount();
+    // The board makes its file-server manager a moment after it starts and refuses to
+    // open files until then. Once it takes the command, the conversion runs while the
+    // call waits, and the paper's pages are in the list when it returns.
+    const bool taken = PumpUntil([&] { return SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, paper) != 0; },
+                                 std::chrono::milliseconds(kBoardReadyMs));
+    const int pages = BoardPageCount() - before;
+    std::printf("paper: %d pages\n", pages);
+    if (!taken || pages <= 0) {
+        std::fprintf(stderr, "markscanhost: the board could not open %s\n", platform::ToUtf8(paper).c_str());
+        return false;
+    }
+    return true;
+}
+
+// The student's working on the paper: a red filled rectangle dragged with the mouse
+// over the top-left part of the shown page (board view points 60,60 to 160,140).
+bool DrawOnPage(QWidget& boardArea)
+{
+    QAbstractScrollArea* canvas = nullptr;
+    for (QAbstractScrollArea* view : boardArea.findChildren<QAbstractScrollArea*>())
+        if (view->isVisible() && (!canvas || view->width() * view->height() > canvas->width() * canvas->height()))
+            canvas = view;
+    COLORREF red = RGB(255, 0, 0);
+    if (!canvas || !SLATEHALL_DocControlCommand(DOCTOOL_PEN_COLOR, &red) ||
+        !SLATEHALL_DocControlCommand(DOCTOOL_FILLED_RECTANGLE, nullptr)) {
+        std::fprintf(stderr, "markscanhost: the board takes no drawing\n");
+        return false;
+    }
+    QWidget* surface = canvas->viewport();
+    const auto mouse = [surface](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), surface->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(surface, &event);
+    };
+    const QPoint from(60, 60);
+    const QPoint to(160, 140);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        mouse(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    std::printf("drawn\n");
     return true;
 }
 
@@ -367,7 +415,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: markscanhost [--server PORT] [--host ADDRESS] [--site CODE] [--estimate ID] "
                      "[--member ID] [--name NAME] [--academy ID] [--task N] [--mode 0|1] [--lang LANGID] "
-                     "[--size WIDTHxHEIGHT] [--render FILE.png] [--ftp PORT] [--web-root PATH] [--page URL]... "
+                     "[--size WIDTHxHEIGHT] [--render FILE.png] [--ftp PORT] [--web-root PATH] [--board] [--draw] "
                      "[--answer N=TEXT]... [--grade N=VALUE]... [--submit]\n");
         return 2;
     }
@@ -387,13 +435,17 @@ int main(int argc, char** argv)
         std::printf("classroom test server on 127.0.0.1:%d\n", o.port);
     }
 
-    const bool withBoard = !o.pages.isEmpty();
+    const bool withBoard = o.board;
     HostWindow host;
     host.boardWidth = withBoard ? kBoardWidth : 0;
     host.resize(host.boardWidth + o.width, o.height);
     host.setWindowTitle(QStringLiteral("markscanhost"));
     std::optional<platform::ScopedModalAnswerer> answerer;
-    if (o.submit)
+    // Unattended (--submit, or the board on a platform without a display, where no
+    // person can wait for its document conversion) the host answers for the person.
+    const QString platformName = QGuiApplication::platformName();
+    const bool noDisplay = platformName == QLatin1String("offscreen") || platformName == QLatin1String("minimal");
+    if (o.submit || (withBoard && noDisplay))
         answerer.emplace(AnswerForThePerson);
     if (withBoard) {
         host.boardArea = new QWidget(&host);
@@ -408,11 +460,7 @@ int main(int argc, char** argv)
         SLATEHALL_SetUserInfo(o.member.c_str(), o.name.c_str());
         SLATEHALL_SetEstimateMode(TRUE);
         SLATEHALL_SetAuthorityMode(AUTHORITY_FULL);
-        if (!CapturePages(o.pages)) {
-            SLATEHALL_ChangeView(VIEW_BOARD);
-            SLATEHALL_Finalize();
-            return 1;
-        }
+        SLATEHALL_ChangeView(VIEW_BOARD);
     }
     Markscan_SetServerInfo(o.host.c_str(), o.port);
     Markscan_SetSite(o.site.c_str(), L"127.0.0.1", o.ftpPort, o.webRoot.c_str());
@@ -427,9 +475,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "markscanhost: the test %d could not be loaded\n", o.estimate);
         return finish(1);
     }
-    if (!SelectAnswers(o))
+    int pagesTask = 0;
+    if (!SelectAnswers(o, pagesTask))
         return finish(1);
     std::printf("%s\n", platform::ToUtf8(Markscan_GetEstimateTitle()).c_str());
+    std::fflush(stdout);
+    if (withBoard) {
+        if (pagesTask != 0) {
+            std::fprintf(stderr, "markscanhost: --board holds the exam paper of a student's first sitting only\n");
+            return finish(2);
+        }
+        if (!OpenExamPaper() || (o.draw && !DrawOnPage(*host.boardArea)))
+            return finish(1);
+    }
     Markscan_OMRCreateWindow(&host, host.SheetRect());
     Markscan_OMRCreateQuestion();
 

@@ -1,14 +1,19 @@
 // A whole test through markscanhost, as the main program runs it: a student loads the
-// site test 31 from the classroom test server, the board beside the sheet holds the
-// exam page (a web page it captured), the student answers and submits, the board
-// saves the page, the page goes to the FTP test server and the answers into the
-// database; then a teacher grades the essay of that attempt.
+// site test 31 from the classroom test server, the board beside the sheet opens the
+// exam paper fetched from the FTP test server, the student draws on it, answers and
+// submits, the board saves the paper's page with the drawing, the page goes to the
+// FTP test server and the answers into the database; then a teacher grades the essay
+// of that attempt.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
-#include <QRegularExpression>
+#include <QPainter>
+#include <QPdfWriter>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -22,6 +27,7 @@
 #include "platform/TextCodec.h"
 #include "testing/ClassroomServer.h"
 #include "testing/FtpServer.h"
+#include "testing/PdfFixture.h"
 #include "testing/TestFolder.h"
 #include "tools/markscanhost/tests/HostRun.h"
 
@@ -29,37 +35,42 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A web server for the exam page: Python's own, which names HTML pages as such.
-class PageServer {
-public:
-    explicit PageServer(const fs::path& root)
-    {
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
-                                QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                                QStringLiteral("--directory"), QString::fromStdString(root.string())});
-        m_process.start();
-        // "Serving HTTP on 127.0.0.1 port N (...)"
-        const QRegularExpression pattern(QStringLiteral("port (\\d+)"));
-        QByteArray out;
-        while (m_port == 0 && m_process.waitForReadyRead(15000)) {
-            out += m_process.readAllStandardOutput();
-            const auto match = pattern.match(QString::fromUtf8(out));
-            if (match.hasMatch())
-                m_port = match.captured(1).toInt();
-        }
-    }
-    ~PageServer()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    int Port() const { return m_port; }
+const QColor kPaperBlock(30, 40, 160);
 
-private:
-    QProcess m_process;
-    int m_port = 0;
-};
+// The exam paper: one page of PdfPageColour(0) with a dark block over its top-left
+// quarter, so a saved page shows where its content came from. QPdfWriter needs a
+// QGuiApplication, which this test program does not otherwise have.
+bool WriteExamPaper(const fs::path& path)
+{
+    static int argc = 1;
+    static char name[] = "markscanhost_tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    (void)app;
+    fs::create_directories(path.parent_path());
+    QPdfWriter writer(QString::fromStdString(path.string()));
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    QPainter painter(&writer);
+    if (!painter.isActive())
+        return false;
+    painter.fillRect(QRect(0, 0, writer.width(), writer.height()), PdfPageColour(0));
+    painter.fillRect(QRect(0, 0, writer.width() / 2, writer.height() / 2), kPaperBlock);
+    return painter.end();
+}
+
+// Where the saved page is not white: the paper's page on the board's page.
+QRect PaperBox(const QImage& page)
+{
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (std::min({c.red(), c.green(), c.blue()}) < 200)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
 
 using Rows = std::vector<std::vector<std::wstring>>;
 
@@ -97,6 +108,16 @@ Rows Select(const std::wstring& sql, int columns)
     return rows;
 }
 
+// Runs one statement on the site's tables.
+bool Execute(const std::wstring& sql)
+{
+    if (!Hallgate_ConnectToServer(L"127.0.0.1", ClassroomServer::Shared().Port()))
+        return false;
+    const BOOL ok = ExecuteSiteSql(demo::kSiteKey, sql.c_str());
+    Hallgate_DisconnectFromServer();
+    return ok != 0;
+}
+
 }  // namespace
 
 TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheEssay)
@@ -104,15 +125,12 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
     ClassroomServer& classroom = ClassroomServer::Shared();
     FtpServer ftp(demo::FtpOptions());
     ASSERT_TRUE(ftp.Running()) << ftp.Error();
-    TestFolder site;
-    TestFolder::Write(site.Path() / "exam.html",
-                      "<html><head><title>Exam page 1</title></head><body style=\"margin:0\">"
-                      "<div style=\"width:900px;height:700px;background:#e02020\"></div></body></html>");
-    PageServer pages(site.Path());
-    ASSERT_GT(pages.Port(), 0);
+    ASSERT_TRUE(WriteExamPaper(ftp.Root() / demo::kSitePaper));
+    // The member sits the test for the first time, also when the test runs again.
+    ASSERT_TRUE(Execute(L"delete from estimate_member_result where estimateid=31 and userid='hanbit_s08'"));
+    ASSERT_TRUE(Execute(L"delete from estimate_image where estimateid=31 and userid='hanbit_s08'"));
     TestFolder local;
     const std::vector<std::pair<QString, QString>> env = {
-        {QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1")},
         {QStringLiteral("VARSK_LOCAL_APPDATA"), QString::fromStdString((local.Path() / "local").string())},
         {QStringLiteral("VARSK_COMMON_APPDATA"), QString::fromStdString((local.Path() / "common").string())},
         {QStringLiteral("VARSK_DOCUMENTS"), QString::fromStdString((local.Path() / "documents").string())},
@@ -125,14 +143,18 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
                                 QStringLiteral("--submit")};
 
     // The student: choice 3 (right), choices 1 and 4 (wrong), "12" (right), "x+1" (right).
-    const HostRun student =
-        Host(common + QStringList{"--page", QStringLiteral("http://127.0.0.1:%1/exam.html").arg(pages.Port()),
-                                  "--answer", "1=3", "--answer", "2=1,4", "--answer", "3=12", "--answer", "4=x+1"},
-             env);
+    QElapsedTimer clock;
+    clock.start();
+    const HostRun student = Host(common + QStringList{"--board", "--draw", "--answer", "1=3", "--answer", "2=1,4", "--answer",
+                                                      "3=12", "--answer", "4=x+1"},
+                                 env);
+    const qint64 studentMs = clock.elapsed();
     ASSERT_EQ(student.exitCode, 0) << qPrintable(student.out) << qPrintable(student.err);
+    EXPECT_TRUE(student.out.contains(QStringLiteral("paper: 1 pages\ndrawn\n"))) << qPrintable(student.out);
     EXPECT_TRUE(student.out.contains(QStringLiteral("box: 답안을 제출하시겠습니까?"))) << qPrintable(student.out);
     EXPECT_TRUE(student.out.contains(QStringLiteral("save 1\n")));
     EXPECT_TRUE(student.out.contains(QStringLiteral("box: 정상적으로 저장되었습니다.\nsubmit 1\n"))) << qPrintable(student.out);
+    std::printf("student's run: %lld ms\n", static_cast<long long>(studentMs));
 
     const std::wstring member = L"userid='hanbit_s08'";
     EXPECT_EQ(Select(L"select estimatedetailid,answertext,result,task from estimate_member_result where estimateid=31 "
@@ -143,7 +165,7 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
                     {L"3", L"12", L"Y", L"1"},
                     {L"4", L"x+1", L"Y", L"1"},
                     {L"5", L"", L"N", L"1"}}));
-    // The board's list holds a whiteboard page (row 0, never saved) and the captured page
+    // The board's list holds a whiteboard page (row 0, never saved) and the paper's page
     // (row 1): one page file, "<member>_<estimate>_<task>_002.jpg".
     const std::string folder = "home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/hanbit_s08/estimateid_31";
     const std::string file = folder + "/hanbit_s08_31_1_002.jpg";
@@ -151,14 +173,37 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
               (Rows{{platform::FromUtf8("/" + file), L"1"}}));
     ASSERT_TRUE(fs::is_regular_file(ftp.Root() / file));
     EXPECT_EQ(std::distance(fs::directory_iterator(ftp.Root() / folder), fs::directory_iterator()), 1);
-    // The uploaded file is the saved exam page: the page's red block.
+    // The uploaded file is the board's page holding the paper's page: an A5 box of the
+    // paper's colour with the dark block in its top-left quarter, white around it, and
+    // the student's drawing on it.
     QImage page;
     ASSERT_TRUE(page.load(QString::fromStdString((ftp.Root() / file).string()), "JPEG"));
     if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR"))
         page.save(QString::fromLocal8Bit(artifacts) + QStringLiteral("/markscan_submitted_page.png"));
-    const QColor inside = page.pixelColor(100, 100);
-    EXPECT_GT(inside.red(), 200);
-    EXPECT_LT(inside.green(), 70);
+    const QRect paper = PaperBox(page);
+    ASSERT_GT(paper.width(), 100) << "no paper on the saved page";
+    EXPECT_NEAR(static_cast<double>(paper.height()) / paper.width(), 210.0 / 148.0, 0.03);
+    EXPECT_TRUE(ShowsPage(page.copy(paper), 0))
+        << qPrintable(page.pixelColor(paper.center()).name());
+    const QColor block = page.pixelColor(paper.x() + paper.width() / 4, paper.y() + paper.height() / 4);
+    EXPECT_LT(std::abs(block.red() - kPaperBlock.red()) + std::abs(block.green() - kPaperBlock.green()) +
+                  std::abs(block.blue() - kPaperBlock.blue()),
+              40)
+        << qPrintable(block.name());
+    // The student's red rectangle, drawn over the dark block, is on the saved page.
+    QRect drawn;
+    int red = 0;
+    for (int y = paper.top(); y <= paper.bottom(); ++y)
+        for (int x = paper.left(); x <= paper.right(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+                drawn |= QRect(x, y, 1, 1);
+                ++red;
+            }
+        }
+    EXPECT_GT(red, 4000);
+    EXPECT_TRUE(QRect(paper.topLeft(), paper.size() / 2).contains(drawn))
+        << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
 
     // The teacher grades the essay (question 5) of that attempt: 8.5 of 10.
     classroom.Clear();
