@@ -306,6 +306,15 @@ bool CVarskProgressDlg::IsInstalled() const
            FileExists(config + L"/" + m_pParam->GetProductID() + L".xml");
 }
 
+bool CVarskProgressDlg::ConnectUpgrade(bool& exist)
+{
+    exist = IsInstalled();
+    const bool connected = ConnectUpgrade();
+    platform::LogWriteln(FALSE, L"%s::getUpgradeInfo : bExist=%d GetFilePath()=%s", m_className, exist ? 1 : 0,
+                         m_pParam->GetFilePath().c_str());
+    return connected;
+}
+
 bool CVarskProgressDlg::ConnectUpgrade()
 {
     const bool connected = m_upgrade.IsLinkUp() || m_upgrade.Connect();
@@ -506,10 +515,8 @@ void CVarskProgressDlg::OnUnzip(int kind, std::uint64_t a, std::uint64_t b)
 
 void CVarskUpdateFamilyDlg::getUpgradeInfo()
 {
-    const bool exist = IsInstalled();
-    const bool connected = ConnectUpgrade();
-    platform::LogWriteln(FALSE, L"%s::getUpgradeInfo : bExist=%d GetFilePath()=%s", m_className, exist ? 1 : 0,
-                         m_pParam->GetFilePath().c_str());
+    bool exist = false;
+    const bool connected = ConnectUpgrade(exist);
     if (connected) {
         m_pParam->SetInstallType(exist ? 1 : 0);
         if (!exist) {
@@ -615,17 +622,23 @@ void CVarskSetupFamilyDlg::completeDownload()
     // Otherwise the dialog stays until the user cancels.
 }
 
-void CVarskSetupDlg::getUpgradeInfo()
+// A setup without a connection to the upgrade server ends (step 104); otherwise it is a
+// new installation. False when the step has ended.
+bool CVarskSetupFamilyDlg::BeginSetupInfo(bool& exist)
 {
-    const bool exist = IsInstalled();
-    const bool connected = ConnectUpgrade();
-    platform::LogWriteln(FALSE, L"%s::getUpgradeInfo : bExist=%d GetFilePath()=%s", m_className, exist ? 1 : 0,
-                         m_pParam->GetFilePath().c_str());
-    if (!connected) {
+    if (!ConnectUpgrade(exist)) {
         SetStepTimer(104);
-        return;
+        return false;
     }
     m_pParam->SetInstallType(0);
+    return true;
+}
+
+void CVarskSetupDlg::getUpgradeInfo()
+{
+    bool exist = false;
+    if (!BeginSetupInfo(exist))
+        return;
     if (exist) {
         SetStepTimer(104);
         return;
@@ -641,15 +654,9 @@ void CVarskSetupDlg::getUpgradeInfo()
 
 void CVarskSetupExDlg::getUpgradeInfo()
 {
-    const bool exist = IsInstalled();
-    const bool connected = ConnectUpgrade();
-    platform::LogWriteln(FALSE, L"%s::getUpgradeInfo : bExist=%d GetFilePath()=%s", m_className, exist ? 1 : 0,
-                         m_pParam->GetFilePath().c_str());
-    if (!connected) {
-        SetStepTimer(104);
+    bool exist = false;
+    if (!BeginSetupInfo(exist))
         return;
-    }
-    m_pParam->SetInstallType(0);
     ShowStatus(202);
     if (m_upgrade.SendMasterXML() && m_upgrade.SendProductXML() && m_upgrade.GetSetupExURL()) {
         SetStepTimer(102);

@@ -69,6 +69,8 @@ protected:
     void ExecuteAsync();
     bool IsInstalled() const;
     bool ConnectUpgrade();
+    // Whether the product is installed (`exist`), then ConnectUpgrade; both are logged.
+    bool ConnectUpgrade(bool& exist);
     UpdateSettings Settings() const;
     void ShowFailureBox(bool lineBreak);
     void ShowProxyRetryBox();
@@ -150,6 +152,7 @@ protected:
     {
     }
     void completeDownload() override;
+    bool BeginSetupInfo(bool& exist);
 };
 
 class CVarskSetupDlg : public CVarskSetupFamilyDlg {
