@@ -9,6 +9,7 @@
 #include "platform/ui/RectConvert.h"
 #include "slatehall/contents/transfer/TransferTexts.h"
 #include "uikit/Language.h"
+#include "slatehall/contents/transfer/TransferProgressBar.h"
 
 namespace {
 
@@ -70,13 +71,7 @@ void CDlgFileTransProgress::PreInitDialog()
 BOOL CDlgFileTransProgress::OnInitDialog()
 {
     CCommonPopup::OnInitDialog();
-    m_progress = new QProgressBar(this);
-    platform::SetDlgCtrlID(m_progress, kProgressId);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
-    m_progress->setGeometry(20, height() - 35, width() - 40, 14);
-    m_progress->show();
+    m_progress = AddTransferProgressBar(this, kProgressId);
     return TRUE;
 }
 

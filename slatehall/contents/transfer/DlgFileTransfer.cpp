@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/ui/RectConvert.h"
 #include "slatehall/contents/transfer/BoardFileHost.h"
+#include "slatehall/contents/transfer/TransferProgressBar.h"
 
 namespace {
 
@@ -61,13 +62,7 @@ void CDlgFileTransfer::PreInitDialog()
 BOOL CDlgFileTransfer::OnInitDialog()
 {
     CCommonPopup::OnInitDialog();
-    m_progress = new QProgressBar(this);
-    platform::SetDlgCtrlID(m_progress, kProgressId);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
-    m_progress->setGeometry(20, height() - 35, width() - 40, 14);
-    m_progress->show();
+    m_progress = AddTransferProgressBar(this, kProgressId);
 
     if (!CreateClient()) {
         // Without the kit no session can open: the operation fails now instead of
