@@ -40,10 +40,7 @@ protected:
         s_server->Clear();
         s_server->Control("company D77 10.0.0.5 1.0");
         s_server->Control("patch /pkg/update.zip");
-        m_param.SetDNSHost(L"127.0.0.1");
-        m_param.SetMSPort(static_cast<WORD>(s_server->LookupPort()));
-        m_param.SetUpgradeHost(L"127.0.0.1");
-        m_param.SetUpPort(static_cast<WORD>(s_server->UpgradePort()));
+        s_server->Serve(m_param);
         m_param.SetDNSCode(L"D77");
         m_param.SetProductID(L"LumoraPlus");
     }

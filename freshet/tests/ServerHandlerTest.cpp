@@ -54,10 +54,7 @@ protected:
         s_server->Clear();
         setenv("VARSK_PROGRAM_FILES", (m_folder / "Program Files").c_str(), 1);
         setenv("VARSK_COMMON_APPDATA", (m_folder / "ProgramData").c_str(), 1);
-        m_param.SetDNSHost(L"127.0.0.1");
-        m_param.SetMSPort(static_cast<WORD>(s_server->LookupPort()));
-        m_param.SetUpgradeHost(L"127.0.0.1");
-        m_param.SetUpPort(static_cast<WORD>(s_server->UpgradePort()));
+        s_server->Serve(m_param);
         m_param.SetDNSCode(L"D77");
         m_param.SetProductID(L"LumoraPlus");
         m_param.SetProductType(WORD{3});

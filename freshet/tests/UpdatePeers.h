@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "freshet/Param.h"
 #include "testing/ChildProcess.h"
 #include "testing/ControlHex.h"
 
@@ -117,6 +118,14 @@ public:
 
     int LookupPort() const { return m_lookup; }
     int UpgradePort() const { return m_upgrade; }
+    // Points a launch's lookup and upgrade addresses at this server.
+    void Serve(CParam& param) const
+    {
+        param.SetDNSHost(L"127.0.0.1");
+        param.SetMSPort(static_cast<WORD>(m_lookup));
+        param.SetUpgradeHost(L"127.0.0.1");
+        param.SetUpPort(static_cast<WORD>(m_upgrade));
+    }
     const std::filesystem::path& RequestLog() const { return m_log; }
 
     std::string Control(const std::string& line)
