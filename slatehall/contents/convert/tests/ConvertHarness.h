@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -105,3 +106,24 @@ protected:
 };
 
 inline std::string Utf8(const std::wstring& text) { return platform::ToUtf8(text); }
+
+// Page names "<tick><sep><number>.<ext>": all pages share one tick and count from 1.
+inline void ExpectPageNames(const std::vector<std::wstring>& pages, const fs::path& folder, int digits,
+                            const std::string& ext, std::size_t count)
+{
+    ASSERT_EQ(pages.size(), count);
+    const std::regex name("(-?[0-9]+)-([0-9]{" + std::to_string(digits) + "})\\." + ext);
+    std::string tick;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const fs::path page = Utf8(pages[i]);
+        EXPECT_EQ(page.parent_path(), folder);
+        std::smatch m;
+        const std::string file = page.filename().string();
+        ASSERT_TRUE(std::regex_match(file, m, name)) << file;
+        if (i == 0)
+            tick = m[1];
+        EXPECT_EQ(m[1], tick) << file;
+        EXPECT_EQ(std::stoi(m[2]), static_cast<int>(i + 1)) << file;
+        EXPECT_TRUE(fs::is_regular_file(page)) << file;
+    }
+}

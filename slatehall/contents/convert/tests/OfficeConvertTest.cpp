@@ -79,23 +79,13 @@ protected:
 
 TestFolder* OfficeConvertTest::s_fixtures = nullptr;
 
-// Pages "<tick>-<n>.jpg" with `digits` digits, counting from 1, one tick for all.
+// Pages "<tick>-<n>.jpg" with `digits` digits, counting from 1, one tick for all, each a
+// readable picture.
 void ExpectPages(const std::vector<std::wstring>& pages, const fs::path& folder, int digits)
 {
-    const std::regex name("(-?[0-9]+)-([0-9]{" + std::to_string(digits) + "})\\.jpg");
-    std::string tick;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        const fs::path page = Utf8(pages[i]);
-        EXPECT_EQ(page.parent_path(), folder);
-        std::smatch m;
-        const std::string file = page.filename().string();
-        ASSERT_TRUE(std::regex_match(file, m, name)) << file;
-        if (i == 0)
-            tick = m[1];
-        EXPECT_EQ(m[1], tick);
-        EXPECT_EQ(std::stoi(m[2]), static_cast<int>(i + 1));
-        EXPECT_FALSE(QImage(QString::fromStdString(page.string())).isNull()) << file;
-    }
+    ExpectPageNames(pages, folder, digits, "jpg", pages.size());
+    for (const std::wstring& page : pages)
+        EXPECT_FALSE(QImage(QString::fromStdString(Utf8(page))).isNull()) << Utf8(page);
 }
 
 TEST_F(OfficeConvertTest, DocxBecomesPrintedPages)
