@@ -27,7 +27,6 @@
   var shapes = {};         // label -> JSXGraph element
   var tool = "move";
   var picked = [];         // points chosen so far by the segment or circle tool
-  var moved = false;
 
   function $(id) {
     return document.getElementById(id);
@@ -88,7 +87,6 @@
         display: "internal", fontSize: 16, strokeColor: colourOf(item, "#000000"), withLabel: false
       }));
     }
-    if (item.kind === "point" || item.kind === "text") shape.on("drag", function () { moved = true; });
     shapes[item.label] = shape;
     return shape;
   }
@@ -188,15 +186,15 @@
     }
   }
 
+  // A drag may move points directly or through a segment or circle between them: every
+  // place is read back after the button is released.
   function onUp() {
-    if (!moved || !current) return;
-    moved = false;
+    if (!current) return;
     var any = false;
     current.items.forEach(function (item) {
       var shape = shapes[item.label];
-      if (!shape) return;
-      if (item.kind === "point") any = current.move(item.label, shape.X(), shape.Y()) || any;
-      else if (item.kind === "text") any = current.move(item.label, shape.X(), shape.Y()) || any;
+      if (shape && (item.kind === "point" || item.kind === "text"))
+        any = current.move(item.label, shape.X(), shape.Y()) || any;
     });
     if (any) changed();
   }
@@ -293,7 +291,9 @@
         ["x", "y", "from", "to", "center", "through", "text"].forEach(function (k) { if (k in item) copy[k] = item[k]; });
         return copy;
       }) : [],
-      shapes: board ? board.objectsList.length : 0
+      shapes: board ? board.objectsList.length : 0,
+      tool: tool,
+      picked: picked.length
     };
   };
 
@@ -325,7 +325,8 @@
     entry.addEventListener("blur", function () { closeTextEntry(true); });
     window.addEventListener("resize", function () {
       var box = $("board");
-      if (board) board.resizeContainer(box.clientWidth, box.clientHeight, true);
+      // The origin and the scale stay; the board shows more or less of the plane.
+      if (board) board.resizeContainer(box.clientWidth, box.clientHeight, true, true);
     });
     selectTool("move");
     loadEditable(GgbDocument.fromXml(window.GgbEmptyDocumentXml));

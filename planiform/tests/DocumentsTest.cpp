@@ -255,6 +255,11 @@ TEST(GGBPageAddress, TheProgramFoldersPageUntilAWebHostIsSet)
     EXPECT_EQ(local.toLocalFile().toStdWString(), GetGGBPageFile());
     EXPECT_TRUE(local.toLocalFile().endsWith(QStringLiteral("/lumoraplus5/geogebra5.html")));
     EXPECT_EQ(GetGGBPageAddress(L"edu.example.org"), L"http://edu.example.org:/lumoraplus5/geogebra5.html");
+    const QUrl web = QUrl::fromUserInput(QString::fromStdWString(GetGGBPageAddress(L"edu.example.org")));
+    EXPECT_TRUE(web.isValid());
+    EXPECT_EQ(web.host(), QStringLiteral("edu.example.org"));
+    EXPECT_EQ(web.port(), -1) << "the scheme's port";
+    EXPECT_EQ(web.path(), QStringLiteral("/lumoraplus5/geogebra5.html"));
 }
 
 TEST(BmpFile, RowsArePaddedToFourBytesAndRunBottomUp)

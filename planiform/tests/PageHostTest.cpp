@@ -54,13 +54,19 @@ QImage ReadBmp(const fs::path& file)
 
 TEST(PageHost, ReadyWhenTheValueReadsGGBInitInAnyCase)
 {
+    // Readiness stays once reached: the values that are not ready come first, on one host.
     const struct {
         const char* value;
         bool ready;
-    } cases[] = {{"GGBInit", true}, {"ggbinit", true}, {"GGBINIT", true},
-                 {"", false},       {"GGBInit ", false}, {"loading", false}};
+    } cases[] = {{"", false},       {"GGBInit ", false}, {"loading", false},
+                 {"GGBInit", true}, {"ggbinit", true},   {"GGBINIT", true}};
+    std::unique_ptr<CGGBHtmlViewerDlg> host;
     for (const auto& c : cases) {
-        auto host = HostWithHtml(ValuePage(QString::fromLatin1(c.value)), [] { return DWORD{0}; });
+        const QString page = ValuePage(QString::fromLatin1(c.value));
+        if (!host || host->IsGGBPageReady())
+            host = HostWithHtml(page, [] { return DWORD{0}; });
+        else
+            ASSERT_TRUE(LoadHtml(*host, page)) << c.value;
         ASSERT_TRUE(host) << c.value;
         EXPECT_EQ(host->IsGGBPageReady(), c.ready ? TRUE : FALSE) << c.value;
         EXPECT_EQ(host->GetPageValue(), platform::FromUtf8(c.value));
@@ -113,24 +119,25 @@ TEST(PageHost, ADocumentIsOnlyWhatThePageWritesForThisCall)
         {"a page without the function", "", L""},
         {"a page whose function throws", "function getBase64Value(s) { throw 1; }", L""},
     };
+    auto host = HostWithHtml(QStringLiteral("<html></html>"));
+    ASSERT_TRUE(host);
     for (const auto& c : cases) {
-        auto host = HostWithHtml(ValuePage(QStringLiteral("GGBInit"), QString::fromLatin1(c.script)));
-        ASSERT_TRUE(host) << c.what;
+        ASSERT_TRUE(LoadHtml(*host, ValuePage(QStringLiteral("GGBInit"), QString::fromLatin1(c.script)))) << c.what;
         EXPECT_EQ(host->GetCurrentDataEx(), c.expected) << c.what;
         EXPECT_EQ(host->GetPageValue(), c.expected) << c.what;
     }
 
     // A page that answers only after the wait: an empty text after the wait, and its
     // late answer is not taken for the next call's.
-    auto slow = HostWithHtml(ValuePage(
+    CGGBHtmlViewerDlg* slow = host.get();
+    ASSERT_TRUE(LoadHtml(*slow, ValuePage(
         QStringLiteral("GGBInit"),
         QStringLiteral("var calls = 0;"
                        "function getBase64Value(s) {"
                        "  var e = document.getElementById('ggbvalue');"
                        "  if (++calls === 1) { var end = Date.now() + 1500; while (Date.now() < end) {} e.value = 'late'; }"
                        "  else e.value = 'second';"
-                       "}")));
-    ASSERT_TRUE(slow);
+                       "}"))));
     slow->SetScriptWait(300);
     QElapsedTimer clock;
     clock.start();
@@ -241,20 +248,32 @@ TEST(GeometryPage, TheToolsDrawWithTheMouse)
     };
     // The board's origin is 400 pixels from the left and 300 below the 53-pixel toolbar;
     // 50 pixels make one unit.
+    // Each click is waited for in what the page shows before the next step.
     const auto click = [&](double x, double y) {
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(400 + int(x * 50), 353 - int(y * 50)));
-        PumpFor(std::chrono::milliseconds(50));
+    };
+    const auto shows = [&](int items, int picked) {
+        return PumpUntil(
+            [&] {
+                const QVariantMap state = PageState(*host).toMap();
+                return state.value(QStringLiteral("items")).toList().size() == items &&
+                       state.value(QStringLiteral("picked")).toInt() == picked;
+            },
+            kPageWait);
     };
     tool("point");
     click(0, 0);
+    ASSERT_TRUE(shows(1, 0)) << qPrintable(Items(*host));
     tool("segment");
     click(0, 0);
+    ASSERT_TRUE(shows(1, 1)) << "A picked";
     click(2, 1);
+    ASSERT_TRUE(shows(3, 0)) << qPrintable(Items(*host));
     tool("circle");
     click(2, 1);
+    ASSERT_TRUE(shows(3, 1)) << "B picked";
     click(3, 1);
-    ASSERT_TRUE(PumpUntil([&] { return QJsonDocument::fromJson(Items(*host).toUtf8()).array().size() == 5; }, kPageWait))
-        << qPrintable(Items(*host));
+    ASSERT_TRUE(shows(5, 0)) << qPrintable(Items(*host));
     const QJsonArray items = QJsonDocument::fromJson(Items(*host).toUtf8()).array();
     EXPECT_EQ(items[0].toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("point"));
     EXPECT_NEAR(items[0].toObject().value(QStringLiteral("x")).toDouble(), 0, 0.05);
@@ -264,6 +283,19 @@ TEST(GeometryPage, TheToolsDrawWithTheMouse)
     EXPECT_EQ(items[4].toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("circle"));
     EXPECT_EQ(items[4].toObject().value(QStringLiteral("center")).toString(), QStringLiteral("B"));
     EXPECT_NEAR(items[3].toObject().value(QStringLiteral("x")).toDouble(), 3, 0.05);
+
+    // The move tool drags A to (-1, -2); the segment from A follows and the move is shared.
+    int shares = 0;
+    host->SetShareHandler([&](const std::wstring&) { ++shares; });
+    tool("move");
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(400, 353));
+    for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(surface, QPoint(400 - 10 * step, 353 + 20 * step));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(350, 453));
+    ASSERT_TRUE(PumpUntil([&] { return shares == 1; }, kPageWait));
+    const QJsonObject a = QJsonDocument::fromJson(Items(*host).toUtf8()).array()[0].toObject();
+    EXPECT_NEAR(a.value(QStringLiteral("x")).toDouble(), -1, 0.05);
+    EXPECT_NEAR(a.value(QStringLiteral("y")).toDouble(), -2, 0.05);
 }
 
 TEST(GeometryPage, ACaptureLeavesOutTheTopBand)
@@ -291,3 +323,24 @@ TEST(GeometryPage, ACaptureLeavesOutTheTopBand)
     EXPECT_FALSE(host->CaptureViewToBitmap(platform::FromUtf8((folder / "missing" / "x.bmp").string())));
 }
 
+
+TEST(GeometryPage, ItsScriptsReachNoFilesFramesOrNetwork)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const QString probe = QStringLiteral(
+        "(function () {"
+        "  var found = [];"
+        "  try { var r = new XMLHttpRequest(); r.open('GET', 'ggbpage.js', false); r.send(); found.push('xhr ' + r.status); }"
+        "  catch (e) { }"
+        "  var f = document.createElement('iframe'); f.src = 'ggbpage.css'; document.body.appendChild(f);"
+        "  try { if (f.contentDocument && f.contentDocument.body && f.contentDocument.body.textContent) found.push('frame'); }"
+        "  catch (e) { }"
+        "  return found.join(',');"
+        "})()");
+    EXPECT_EQ(Evaluate(*host, probe).toString().toStdString(), "");
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(Evaluate(*host, QStringLiteral("(function(){var f=document.querySelector('iframe');"
+                                             "try{return f.contentDocument&&f.contentDocument.body?f.contentDocument.body.textContent.length:0}"
+                                             "catch(e){return 0}})()")).toInt(), 0);
+}

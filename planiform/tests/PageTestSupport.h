@@ -42,6 +42,14 @@ inline bool WaitLoaded(CGGBHtmlViewerDlg& host, QSignalSpy& loaded)
     return PumpUntil([&] { return !loaded.isEmpty(); }, kPageWait) && loaded.takeFirst().at(0).toBool();
 }
 
+// Shows a test page given as HTML; false when it does not load.
+inline bool LoadHtml(CGGBHtmlViewerDlg& host, const QString& html)
+{
+    QSignalSpy loaded(host.Browser()->page(), &QWebEnginePage::loadFinished);
+    host.Browser()->setHtml(html, QUrl(QStringLiteral("file:///test/")));
+    return WaitLoaded(host, loaded);
+}
+
 // A page host of 800 x 600, shown, on a test page given as HTML.
 inline std::unique_ptr<CGGBHtmlViewerDlg> HostWithHtml(const QString& html, CGGBHtmlViewerDlg::TickSource ticks = {})
 {
@@ -50,8 +58,7 @@ inline std::unique_ptr<CGGBHtmlViewerDlg> HostWithHtml(const QString& html, CGGB
     host->show();
     QSignalSpy loaded(host->Browser()->page(), &QWebEnginePage::loadFinished);
     WaitLoaded(*host, loaded);  // the placeholder
-    host->Browser()->setHtml(html, QUrl(QStringLiteral("file:///test/")));
-    if (!WaitLoaded(*host, loaded))
+    if (!LoadHtml(*host, html))
         return nullptr;
     return host;
 }
