@@ -35,7 +35,6 @@ public:
     operator std::wstring_view() const { return m_text; }  // NOLINT: reads as its text
 
     friend bool operator==(const FixedText& a, std::wstring_view b) { return std::wstring_view(a.m_text) == b; }
-    friend bool operator==(const FixedText& a, const FixedText& b) { return a.m_text == b.m_text; }
 
 private:
     void Assign(std::wstring_view text)
