@@ -44,6 +44,12 @@ std::wstring AddressText(const std::vector<std::uint8_t>& address)
     return text;
 }
 
+// Tunnels list an address of zeros (or none): that names no device.
+bool HasAddress(const NetworkAdapter& adapter)
+{
+    return std::any_of(adapter.address.begin(), adapter.address.end(), [](std::uint8_t b) { return b != 0; });
+}
+
 std::vector<NetworkAdapter> SystemAdapters()
 {
     std::vector<NetworkAdapter> adapters;
@@ -97,7 +103,7 @@ std::wstring DeviceLoginId(const DeviceIdSources& sources)
     std::wstring id;
     if (sources.adapters) {
         for (const NetworkAdapter& adapter : sources.adapters()) {
-            if (!adapter.loopback && !adapter.address.empty()) {
+            if (!adapter.loopback && HasAddress(adapter)) {
                 id = AddressText(adapter.address);
                 break;
             }
@@ -112,9 +118,8 @@ std::wstring DeviceLoginId(const DeviceIdSources& sources)
 
 void MakeDeviceLoginId(CClientConfig& config, const DeviceIdSources& sources)
 {
-    const std::wstring id = DeviceLoginId(sources);
-    config.m_szUserId = id;
-    config.m_szPassword = id;
-    config.m_szOwnerId = id;
+    config.m_szUserId = DeviceLoginId(sources);
+    config.m_szPassword = config.m_szUserId;
+    config.m_szOwnerId = config.m_szUserId;
     platform::LogWriteln(FALSE, L"login.new_id=%s", config.m_szUserId.c_str());
 }

@@ -11,7 +11,7 @@
 
 struct NetworkAdapter {
     std::wstring name;
-    std::vector<std::uint8_t> address;  // hardware address; empty for adapters without one
+    std::vector<std::uint8_t> address;  // hardware address; empty (or zeros) for adapters without one
     bool loopback = false;
 };
 
@@ -27,7 +27,8 @@ struct DeviceIdSources {
 DeviceIdSources SystemDeviceIdSources();
 
 // The id in lower case: the first adapter's address as two hex digits per byte
-// (loopback adapters and adapters without an address skipped), else the machine GUID
+// (loopback adapters and adapters without an address, or with one of zeros, skipped),
+// else the machine GUID
 // without its dashes, else a new GUID without "-", "{" and "}"; a GUID gives at most
 // its first 30 characters.
 std::wstring DeviceLoginId(const DeviceIdSources& sources);
