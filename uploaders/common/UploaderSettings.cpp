@@ -21,8 +21,9 @@ std::wstring CutTo(std::wstring text, std::size_t width)
     return text;
 }
 
-// _wtol: leading blanks, an optional sign, decimal digits; the value saturates.
-int LeadingNumber(std::wstring_view text)
+}  // namespace
+
+int TextToNumber(std::wstring_view text)
 {
     std::size_t i = 0;
     while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i])))
@@ -40,8 +41,6 @@ int LeadingNumber(std::wstring_view text)
         return static_cast<int>(-value);
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
-
-}  // namespace
 
 std::wstring ProductConfigFile() { return platform::SpecialFolderW(platform::Folder::Program) + L"/config/client.yol"; }
 
@@ -83,5 +82,5 @@ std::wstring SwitchText(std::wstring_view argument, std::size_t width)
 
 int SwitchNumber(std::wstring_view argument)
 {
-    return argument.size() <= kSwitchNameChars ? 0 : LeadingNumber(argument.substr(kSwitchNameChars));
+    return argument.size() <= kSwitchNameChars ? 0 : TextToNumber(argument.substr(kSwitchNameChars));
 }

@@ -23,9 +23,11 @@ bool IsSwitch(std::wstring_view argument, std::wstring_view name);
 // The value: the argument from its sixth character, blanks removed at both ends, cut
 // to `width` characters including the terminator.
 std::wstring SwitchText(std::wstring_view argument, std::size_t width);
-// The value read as a number the way _wtol reads it: blanks, a sign and decimal digits
-// up to the first other character; no digits give 0.
+// The value read as a number (TextToNumber).
 int SwitchNumber(std::wstring_view argument);
+// A number read the way _wtol reads it: blanks, a sign and decimal digits up to the
+// first other character; no digits give 0; values beyond int saturate.
+int TextToNumber(std::wstring_view text);
 
 // The text without blanks (space, tab, line breaks) at both ends.
 std::wstring TrimBlanks(std::wstring_view text);

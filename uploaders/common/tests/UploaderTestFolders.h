@@ -39,6 +39,14 @@ public:
     std::filesystem::path Local() const { return m_root.Path() / "local"; }
     std::filesystem::path Program() const { return m_root.Path() / "program"; }
 
+    // The account the file-sharing kit logs on with (its settings in all-users data).
+    void SetFileServerAccount(const std::string& user, const std::string& password) const
+    {
+        std::filesystem::create_directories(Common() / "FileClient");
+        TestFolder::Write(Common() / "FileClient/fileclient.ini",
+                          "[Account]\nUser=" + user + "\nPassword=" + password + "\n");
+    }
+
     // Points a gate ("Reelgate", "PortreeveEx") at `url`.
     void SetGateUrl(const std::string& gate, const std::string& url) const
     {
