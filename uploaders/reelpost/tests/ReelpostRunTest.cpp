@@ -71,6 +71,9 @@ protected:
         if (!run.finished)
             process.kill();
         run.console = process.readAllStandardError().toStdString();
+        // The program sets no exit code of its own: anything else is a crash or a sanitizer report.
+        EXPECT_TRUE(run.finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+            << run.console;
         return run;
     }
 
