@@ -1,0 +1,73 @@
+#pragma once
+// The writing board's one window in the host's writing area. It holds the two writing
+// surfaces, the HWP document window of Sheetwell (HWP mode) or the manuscript paper
+// (paper mode, and whenever HWP cannot run), places the contents list in the host's
+// list area, keeps the open documents and runs the writing commands.
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+#include "platform/Rect.h"
+#include "quillpad/DlgContentsList.h"
+#include "quillpad/WritingTools.h"
+
+class CDFVCtrl;
+class CPaperViewer;
+class CPaperBack;
+
+
+class CDlgBoardContainer : public QWidget {
+public:
+    static constexpr int kTemplateId = 10000;
+    static constexpr int kDocHostId = 30002;
+
+    explicit CDlgBoardContainer(QWidget* parent);
+    ~CDlgBoardContainer() override;
+
+    // Makes the views (falling back to the paper when HWP cannot run) and hides the
+    // HWP window. FALSE when the window cannot be made.
+    BOOL Create();
+
+    void SetBoardArea(QWidget* parent, const RECT* rect);
+    void SetListArea(QWidget* parent, const RECT* rect);
+    // HWP mode: the HWP window over this window's screen rectangle (and shown).
+    void MoveHwpWindow();
+    void ShowHwpWindow();
+    RECT ScreenRect() const;
+
+    // Runs a writing command; other values do nothing. 1.
+    int DoDocControlCommand(int command);
+    // Lists and opens a document (0 board essay, 1 local document).
+    void AddEssayDocument(const std::wstring& path, int documentType);
+    // A double click in the contents list: opens the listed document of that file name.
+    void OpenListedDocument(const std::wstring& fileName);
+
+    CPaperViewer* PaperViewer() const { return m_viewer; }
+    CPaperBack* Paper() const;
+    CDlgContentsList* ContentsList() const { return m_list.data(); }
+    CDFVCtrl* DocHost() const { return m_docHost; }
+
+    // Command 1.
+    void CreateNewEssay();
+    // Command 3: writes the open essay; the path of an essay that is to be uploaded as a
+    // draft, nullopt when nothing was saved.
+    std::optional<std::wstring> SaveCurrentEssay();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateViews();
+    void OpenDocument(const std::wstring& path, int documentType);
+    std::wstring NewEssayPath(const std::wstring& title, int paperType) const;
+
+    QPointer<QWidget> m_boardParent;
+    RECT m_boardRect{};
+    QPointer<QWidget> m_listParent;
+    RECT m_listRect{};
+    CDFVCtrl* m_docHost = nullptr;
+    CPaperViewer* m_viewer = nullptr;
+    QPointer<CDlgContentsList> m_list;
+};
