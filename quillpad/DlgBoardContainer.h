@@ -71,3 +71,6 @@ private:
     CPaperViewer* m_viewer = nullptr;
     QPointer<CDlgContentsList> m_list;
 };
+
+// The library's container (made by QUILLPAD_Initialize); null without one.
+CDlgBoardContainer* TheBoardContainer();

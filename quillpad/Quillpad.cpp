@@ -49,6 +49,8 @@ bool HwpMode() { return Quillpad().boardType == kBoardTypeHwp; }
 
 }  // namespace
 
+CDlgBoardContainer* TheBoardContainer() { return Container().get(); }
+
 int QUILLPAD_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, RECT* listRect, HWND, RECT*)
 {
     if (!boardParent || !boardRect || Container())
