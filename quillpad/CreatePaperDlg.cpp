@@ -64,29 +64,31 @@ void CCreatePaperDlg::PreInitDialog()
 {
     const DialogTexts& texts = Texts();
     setWindowTitle(Q(texts.caption));
-    resize(330, 200);
+    resize(380, 226);
+    m_rcCaption = RECT{14, 6, 366, 28};
+    m_captionFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
     auto* prompt = new QLabel(Q(texts.prompt), this);
-    prompt->setGeometry(14, 12, 300, 20);
+    prompt->setGeometry(14, 36, 350, 20);
     m_title = new CEditCommon(this);
     platform::SetDlgCtrlID(m_title, kTitleId);
-    m_title->setGeometry(14, 36, 300, 24);
+    m_title->setGeometry(14, 60, 350, 24);
     const UINT ids[3] = {kPaper200Id, kPaper400Id, kPaper1000Id};
     for (int i = 0; i < 3; ++i) {
         auto* button = new QRadioButton(Q(texts.papers[i]), this);
         platform::SetDlgCtrlID(button, static_cast<int>(ids[i]));
-        button->setGeometry(14, 70 + i * 24, 300, 22);
+        button->setGeometry(14, 94 + i * 24, 350, 22);
         m_papers[static_cast<std::size_t>(i)] = button;
     }
     m_papers[0]->setChecked(true);
     // Offered as the dialog always offered it; nothing reads it.
     m_noBackground = new QCheckBox(Q(texts.noBackground), this);
     platform::SetDlgCtrlID(m_noBackground, kNoBackgroundId);
-    m_noBackground->setGeometry(14, 142, 300, 22);
+    m_noBackground->setGeometry(14, 166, 350, 22);
     m_ok = new QPushButton(Q(texts.ok), this);
-    m_ok->setGeometry(150, 168, 80, 26);
+    m_ok->setGeometry(200, 194, 80, 26);
     m_ok->setDefault(true);
     m_cancel = new QPushButton(Q(texts.cancel), this);
-    m_cancel->setGeometry(234, 168, 80, 26);
+    m_cancel->setGeometry(284, 194, 80, 26);
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     m_title->setFocus();

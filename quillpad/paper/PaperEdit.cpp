@@ -7,6 +7,9 @@
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextFrame>
+
+#include <algorithm>
 
 #include "kits/typeshift/Typeshift.h"
 #include "platform/ui/Window.h"
@@ -54,6 +57,13 @@ void CPaperEdit::SetPaper(const PaperGeometry& paper, const QFont& font)
     document()->setDefaultFont(font);
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     setLineWrapColumnOrWidth(m_width);
+    // The text stands in the middle of each row's cells, not on their top edge.
+    QTextFrameFormat frame = document()->rootFrame()->frameFormat();
+    frame.setTopMargin(std::max(0, (paper.cellHeight - paper.fontHeight) / 2));
+    frame.setLeftMargin(0);
+    frame.setRightMargin(0);
+    frame.setBottomMargin(0);
+    document()->rootFrame()->setFrameFormat(frame);
     ApplyRowHeight();
 }
 
