@@ -12,6 +12,7 @@
 #include "quillpad/DlgBoardContainer.h"
 #include "quillpad/DlgContentsList.h"
 #include "quillpad/Quillpad.h"
+#include "quillpad/QuillpadSkin.h"
 #include "quillpad/paper/PaperBack.h"
 #include "quillpad/paper/PaperEdit.h"
 #include "quillpad/rtf/RtfCodec.h"
@@ -281,4 +282,24 @@ TEST(ContentsList, DocumentTypesGoIntoTwoCaptionedGroups)
     EXPECT_EQ(list.List()->GetItemGroupId(0), list.List()->GetItemGroupId(2));
     list.OpenRow(1);
     EXPECT_EQ(opened, std::vector<std::wstring>{L"notes.hwp"});
+}
+
+TEST(QuillpadSkin, LayoutTableHoldsTheFiftySixRowsTheLibraryReads)
+{
+    const SkinTableSet& tables = QuillpadSkinTables();
+    ASSERT_EQ(tables.layout.size(), 56u);
+    for (std::size_t i = 0; i < tables.layout.size(); ++i)
+        EXPECT_EQ(tables.layout[i].id, kFirstLayoutId + static_cast<int>(i));
+    EXPECT_EQ(tables.images.size(), 17u);
+    const SkinLayoutRow& popup = tables.layout[4133 - kFirstLayoutId];
+    EXPECT_EQ(popup.cx, 393);
+    EXPECT_EQ(popup.cy, 145);
+    EXPECT_EQ(popup.image, 1);
+    EXPECT_EQ(std::wstring(tables.images[1].path), L"/skins/background/common_popup_bg.png");
+    EXPECT_EQ(popup.captionColour, 0x7D4B2Fu);
+    EXPECT_EQ(popup.captionColour2, 0xCA8F71u);
+    const SkinLayoutRow& text = tables.layout[4134 - kFirstLayoutId];
+    EXPECT_EQ((std::vector<int>(text.offsets, text.offsets + 4)), (std::vector<int>{20, 60, 350, 98}));
+    ASSERT_EQ(tables.bitmaps.size(), 1u);
+    EXPECT_EQ(tables.bitmaps[0].id, 132u);
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "slatehall/Slatehall.h"
+#include "tools/hostscript/HostScript.h"
 
 namespace {
 
@@ -160,10 +161,7 @@ bool BoardHostWindow::RunLine(const std::string& line, std::string& error)
     } else if (command == "screenshot") {
         std::string path;
         std::getline(in >> std::ws, path);
-        QApplication::processEvents();
-        QImage image(size(), QImage::Format_RGB32);
-        render(&image);
-        if (!image.save(QString::fromStdString(path))) {
+        if (!SaveWindowShot(*this, path)) {
             error = "cannot write " + path;
             return false;
         }

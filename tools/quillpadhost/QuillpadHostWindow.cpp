@@ -20,6 +20,7 @@
 
 #include "platform/ui/ModalService.h"
 #include "quillpad/rtf/RtfCodec.h"
+#include "tools/hostscript/HostScript.h"
 #include "quillpad/Quillpad.h"
 
 namespace {
@@ -266,10 +267,7 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
     } else if (command == "screenshot") {
         std::string path;
         std::getline(in >> std::ws, path);
-        QApplication::processEvents();
-        QImage image(size(), QImage::Format_RGB32);
-        render(&image);
-        if (!image.save(QString::fromStdString(path))) {
+        if (!SaveWindowShot(*this, path)) {
             error = "cannot write " + path;
             return false;
         }

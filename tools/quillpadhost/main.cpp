@@ -7,13 +7,12 @@
 //   quillpadhost [--hwp] [--server HOST PORT] [--user ID NAME] [--owner ID] [--storage DIR]
 //                [--script FILE] [--screenshot FILE] [--stay]
 #include <QApplication>
-#include <QImage>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "tools/hostscript/HostScript.h"
 #include "tools/quillpadhost/QuillpadHostWindow.h"
 
 namespace {
@@ -66,38 +65,15 @@ int main(int argc, char** argv)
     window.show();
     QApplication::processEvents();
 
-    int failures = 0;
-    if (script.empty()) {
-        if (!window.Initialise()) {
-            std::fprintf(stderr, "quillpadhost: the writing board did not start\n");
-            return 1;
-        }
-    } else {
-        std::ifstream in(script);
-        if (!in) {
-            std::fprintf(stderr, "quillpadhost: cannot read %s\n", script.c_str());
-            return 1;
-        }
-        std::string line;
-        int number = 0;
-        while (std::getline(in, line)) {
-            ++number;
-            std::string error;
-            if (!window.RunLine(line, error)) {
-                std::fprintf(stderr, "quillpadhost: line %d: %s\n", number, error.c_str());
-                ++failures;
-            }
-        }
+    if (script.empty() && !window.Initialise()) {
+        std::fprintf(stderr, "quillpadhost: the writing board did not start\n");
+        return 1;
     }
-    if (!screenshot.empty()) {
-        QApplication::processEvents();
-        QImage image(window.size(), QImage::Format_RGB32);
-        window.render(&image);
-        if (!image.save(QString::fromStdString(screenshot))) {
-            std::fprintf(stderr, "quillpadhost: cannot write %s\n", screenshot.c_str());
-            ++failures;
-        }
-    }
+    const int failures = RunHostScript(
+        window, [&](const std::string& line, std::string& error) { return window.RunLine(line, error); }, script,
+        screenshot, "quillpadhost");
+    if (failures < 0)
+        return 1;
     if (!script.empty() && !stay)
         return failures ? 1 : 0;
     return app.exec();

@@ -2,34 +2,14 @@
 
 #include <QImage>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "testing/RunCommand.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string RunHost(const std::string& command, int& status)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return output;
-    }
-    std::array<char, 512> chunk{};
-    while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
-        output += chunk.data();
-    status = pclose(pipe);
-    return output;
-}
-
-}  // namespace
 
 TEST(QuillpadHost, EssaysWrittenSwitchedAndFoundAgainInTheirFiles)
 {
@@ -51,7 +31,7 @@ TEST(QuillpadHost, EssaysWrittenSwitchedAndFoundAgainInTheirFiles)
                              "essay-text " << (essays / "Essay_0.rtf").string() << "\n"
                              "screenshot " << window.string() << "\n";
     int status = 0;
-    const std::string output = RunHost("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./quillpadhost --storage " +
+    const std::string output = RunCommand("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./quillpadhost --storage " +
                                            (folder / "store").string() + " --script " + script.string() + " 2>&1",
                                        status);
     ASSERT_EQ(status, 0) << output;
