@@ -1,5 +1,7 @@
 #include "common/filetransfer/FileTransferAgent.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 using namespace kits;
@@ -173,4 +175,18 @@ std::wstring GetFileClientErrorText(int code)
         if (row.code == code)
             return row.text;
     return L"Unknown error";
+}
+
+std::optional<int> ProgressPercent(const FileClientArgs& args)
+{
+    const auto part = [&](std::size_t low) {
+        return (static_cast<std::uint64_t>(ArgNumber(args, low + 1)) << 32) |
+               (static_cast<std::uint64_t>(ArgNumber(args, low)) & 0xFFFFFFFFu);
+    };
+    const std::uint64_t count = part(0);
+    const std::uint64_t size = part(2);
+    if (size == 0)
+        return std::nullopt;
+    const double percent = static_cast<double>(count) * 100.0 / static_cast<double>(size);
+    return static_cast<int>(std::clamp(percent, 0.0, 100.0));
 }

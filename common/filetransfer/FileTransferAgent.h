@@ -5,6 +5,7 @@
 // virtual handler that the dialog overrides. Used on the thread that created the kit
 // object (the dialog's user-interface thread); the events arrive there too.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -84,3 +85,8 @@ private:
 // The English text of a kit result code: empty for 0, "Unknown error" for a code
 // without a text.
 std::wstring GetFileClientErrorText(int code);
+
+// The percent done of a progress event (count low, count high, size low, size high),
+// from the 64-bit count and size and at most 100; nullopt for a size of 0, which tells
+// nothing (a progress bar keeps its place).
+std::optional<int> ProgressPercent(const kits::FileClientArgs& args);
