@@ -4,10 +4,18 @@
 #include <QFileInfo>
 #include <QResizeEvent>
 
+#include <filesystem>
+
 #include "hwp/sheetwell/Sheetwell.h"
 #include "platform/PathText.h"
 #include "platform/ui/RectConvert.h"
 #include "platform/ui/Window.h"
+#include "common/filetransfer/DlgFileTransfer.h"
+#include "platform/Format.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+#include "quillpad/ContentListDlg.h"
+#include "quillpad/ContentUploadDlg.h"
 #include "quillpad/CreatePaperDlg.h"
 #include "quillpad/DlgContentsList.h"
 #include "quillpad/OpenDocuments.h"
@@ -24,6 +32,13 @@ constexpr UINT kPaperViewResource = 30002;
 constexpr wchar_t kAlreadyOpen[] = L"이미 열려있는 문서입니다.";
 constexpr wchar_t kAddFailed[] = L"문서추가 실패.\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
 constexpr wchar_t kBadTitle[] = L"논술 제목에 쓸 수 없는 문자가 있습니다.";
+constexpr wchar_t kBadEssay[] = L"잘못된 논술자료 입니다.";
+constexpr wchar_t kSaveCaption[] = L"논술자료 저장";
+constexpr wchar_t kSaving[] = L"논술자료 저장 중입니다. 잠시만 기다려 주세요...";
+constexpr wchar_t kSaveFailed[] = L"논술자료 저장 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+constexpr wchar_t kSubmitFailed[] = L"논술자료 제출 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+constexpr wchar_t kHwpFilter[] = L"한글 문서(*.hwp)|*.hwp||";
+constexpr TransferLayout kDraftLayout{4133, 4134};
 constexpr int kShowNormal = 5;
 
 // The HWP template of a paper type, in the program's data folder.
@@ -41,6 +56,40 @@ bool CopyOver(const std::wstring& from, const std::wstring& to)
 
 bool PaperMode() { return Quillpad().boardType != kBoardTypeHwp; }
 
+namespace fs = std::filesystem;
+
+fs::path Local(const std::wstring& path) { return fs::path(platform::ToUtf8(path)); }
+
+// Removes a folder with everything in it but the files in `keep` (and the folders that
+// hold them).
+void DeleteFolderTreeExcept(const fs::path& folder, const std::set<fs::path>& keep)
+{
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.is_directory(ec) && !entry.is_symlink(ec))
+            DeleteFolderTreeExcept(entry.path(), keep);
+        else if (!keep.count(entry.path()))
+            fs::remove(entry.path(), ec);
+    }
+    fs::remove(folder, ec);  // only when it is empty
+}
+
+// The file prompt for local HWP documents, starting in the user's documents folder.
+std::optional<std::wstring> PromptHwpFile(QWidget* parent, platform::ModalRequest::Kind kind, const wchar_t* title,
+                                          const wchar_t* defaultName)
+{
+    platform::ModalRequest request;
+    request.kind = kind;
+    request.filter = kHwpFilter;
+    request.defaultExt = L"hwp";
+    request.caption = title;
+    request.flags = OFN_HIDEREADONLY;
+    request.fileName = GetMyDocumentsPath() + L"/" + defaultName;
+    if (!platform::PromptFileName(parent, request) || request.fileName.empty())
+        return std::nullopt;
+    return request.fileName;
+}
+
 }  // namespace
 
 CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent)
@@ -53,14 +102,31 @@ CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent)
 
 CDlgBoardContainer::~CDlgBoardContainer()
 {
+    // Nothing is saved to the server at shutdown, but an essay with changes the server
+    // does not have stays on the disk: its file is kept when the work folder goes.
+    NoteUnsentChanges();
+    std::set<fs::path> keep;
+    for (const std::wstring& path : m_unsent)
+        keep.insert(Local(path));
+    if (!PaperMode() && Sheetwell_IsOpened() && Sheetwell_GetFilePath())
+        keep.insert(Local(Sheetwell_GetFilePath()));
     const std::wstring work = GetBoardTempFolder();
     if (!work.empty())
-        DeleteFolderTree(work.c_str());
+        DeleteFolderTreeExcept(Local(work), keep);
     delete m_list.data();
     delete m_docHost;
     m_docHost = nullptr;
     m_viewer = nullptr;
     Sheetwell_Delete();
+}
+
+void CDlgBoardContainer::NoteUnsentChanges()
+{
+    CPaperBack* paper = Paper();
+    if (!paper || !paper->IsOpen() || !paper->IsModified())
+        return;
+    if (paper->Edit()->SaveRtf(paper->Path()))
+        m_unsent.insert(paper->Path());
 }
 
 BOOL CDlgBoardContainer::Create()
@@ -164,7 +230,12 @@ int CDlgBoardContainer::DoDocControlCommand(int command)
 {
     switch (command) {
     case WRITING_TOOL_NEW_ESSAY: CreateNewEssay(); break;
+    case WRITING_TOOL_OPEN_SERVER: OpenEssayFromServer(); break;
     case WRITING_TOOL_SAVE: SaveCurrentEssay(); break;
+    case WRITING_TOOL_NEW_LOCAL: NewLocalDocument(); break;
+    case WRITING_TOOL_OPEN_LOCAL: OpenLocalEssay(); break;
+    case WRITING_TOOL_SUBMIT: SubmitEssay(); break;
+    case WRITING_TOOL_SUBMIT_ALL: SubmitAllEssays(); break;
     default: break;
     }
     return 1;
@@ -207,7 +278,7 @@ void CDlgBoardContainer::CreateNewEssay()
     AddEssayDocument(path, kDocBoardEssay);
 }
 
-std::optional<std::wstring> CDlgBoardContainer::SaveCurrentEssay()
+std::optional<std::wstring> CDlgBoardContainer::SaveEssayLocally()
 {
     if (!PaperMode()) {
         if (!Sheetwell_IsOpened() || !Sheetwell_Save() || Sheetwell_GetDocType() == kDocLocal)
@@ -221,7 +292,107 @@ std::optional<std::wstring> CDlgBoardContainer::SaveCurrentEssay()
     // The mark stays: every later save writes and uploads again.
     if (!paper->Edit()->SaveRtf(paper->Path()))
         return std::nullopt;
+    m_unsent.insert(paper->Path());
     return paper->Path();
+}
+
+void CDlgBoardContainer::SaveCurrentEssay()
+{
+    const std::optional<std::wstring> path = SaveEssayLocally();
+    if (!path || !QFileInfo::exists(QString::fromStdWString(*path)))
+        return;
+    if (UploadEssayDraft(*path))
+        m_unsent.erase(*path);
+    else
+        ShowQuillpadBox(this, kSaveFailed);
+}
+
+bool CDlgBoardContainer::UploadEssayDraft(const std::wstring& path)
+{
+    const std::wstring& userId = Quillpad().userId;
+    // The user id names the draft and its folder on the server.
+    if (!platform::IsSafeName(userId))
+        return false;
+    const std::wstring copy = platform::FormatW(L"%s_%s", path.c_str(), userId.c_str());
+    if (!CopyOver(path, copy))
+        return false;
+    const std::wstring folder = platform::FormatW(L"%s\\%s", L"\\DocFiles\\_WRITING_TEMP_", userId.c_str());
+    CDlgFileTransfer dialog(this, CDlgFileTransfer::kUpload, copy.c_str(), folder.c_str(), kSaveCaption, kSaving,
+                            {Quillpad().fileServerAddress, Quillpad().fileServerPort}, kDraftLayout);
+    return dialog.DoModal() == IDOK;
+}
+
+void CDlgBoardContainer::OpenEssayFromServer()
+{
+    CContentListDlg dialog(this);
+    if (dialog.DoModal() == IDCANCEL || dialog.m_arrOpenedFiles.empty())
+        return;
+    AddEssayDocument(dialog.m_arrOpenedFiles.front(), kDocBoardEssay);
+}
+
+void CDlgBoardContainer::NewLocalDocument()
+{
+    // Local documents are HWP documents: the paper writes RTF only.
+    if (!m_viewer || PaperMode())
+        return;
+    const std::optional<std::wstring> path =
+        PromptHwpFile(this, platform::ModalRequest::Kind::SaveFile, L"저장", L"이름없슴.hwp");
+    if (path && CopyOver(GetModuleFolder() + L"data/W_Temp.wdt", *path))
+        AddEssayDocument(*path, kDocLocal);
+}
+
+void CDlgBoardContainer::OpenLocalEssay()
+{
+    if (!m_viewer)
+        return;
+    const std::optional<std::wstring> path = PromptHwpFile(this, platform::ModalRequest::Kind::OpenFile, L"열기", L"");
+    if (!path)
+        return;
+    // The paper would read an HWP file as RTF and write RTF over it later.
+    if (PaperMode() && !platform::EqualNoCase(QFileInfo(QString::fromStdWString(*path)).suffix().toStdWString(), L"rtf")) {
+        ShowQuillpadBox(this, kBadEssay);
+        return;
+    }
+    AddEssayDocument(*path, kDocLocal);
+}
+
+void CDlgBoardContainer::SubmissionFailed() { ShowQuillpadBox(this, kSubmitFailed); }
+
+void CDlgBoardContainer::SubmitEssay()
+{
+    SaveCurrentEssay();
+    if (!PaperMode()) {
+        if (!Sheetwell_IsOpened())
+            return;
+        if (Sheetwell_GetDocType() == kDocLocal) {
+            PostWritingEvent(WRITING_EVENT_LOCAL_SUBMITTED);
+            return;
+        }
+        const wchar_t* path = Sheetwell_GetFilePath();
+        if (!path || UploadEssayFile(this, path) != IDOK)
+            SubmissionFailed();
+        return;
+    }
+    CPaperBack* paper = Paper();
+    if (!paper || !paper->IsOpen())
+        return;
+    std::vector<std::wstring> pages;
+    if (!paper->ExportPagesAsJpeg(pages) || UploadEssayPages(this, paper->Path(), pages) != IDOK)
+        SubmissionFailed();
+}
+
+void CDlgBoardContainer::SubmitAllEssays()
+{
+    SaveCurrentEssay();
+    if (PaperMode())
+        return;
+    const OpenDocumentList& documents = OpenDocuments();
+    const int count = static_cast<int>(documents.Records().size());
+    for (int row = 0; row < count; ++row) {
+        const OpenDocumentRecord* record = documents.FindByRow(row);
+        if (record && UploadEssayFile(this, record->path) != IDOK)
+            SubmissionFailed();
+    }
 }
 
 void CDlgBoardContainer::AddEssayDocument(const std::wstring& path, int documentType)
@@ -249,6 +420,7 @@ void CDlgBoardContainer::AddEssayDocument(const std::wstring& path, int document
 void CDlgBoardContainer::OpenDocument(const std::wstring& path, int documentType)
 {
     if (PaperMode()) {
+        NoteUnsentChanges();
         if (m_viewer)
             m_viewer->OpenPaperFile(path);
     } else {

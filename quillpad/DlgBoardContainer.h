@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/Rect.h"
@@ -49,17 +50,30 @@ public:
     CDlgContentsList* ContentsList() const { return m_list.data(); }
     CDFVCtrl* DocHost() const { return m_docHost; }
 
-    // Command 1.
+    // The commands.
     void CreateNewEssay();
-    // Command 3: writes the open essay; the path of an essay that is to be uploaded as a
-    // draft, nullopt when nothing was saved.
-    std::optional<std::wstring> SaveCurrentEssay();
+    void OpenEssayFromServer();
+    // Writes the open essay and uploads a copy of it as the user's draft (HWP documents
+    // of the user's own disk are only saved).
+    void SaveCurrentEssay();
+    void NewLocalDocument();
+    void OpenLocalEssay();
+    void SubmitEssay();
+    void SubmitAllEssays();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateViews();
+    // The essay to upload as a draft after writing it; nullopt when nothing was saved.
+    std::optional<std::wstring> SaveEssayLocally();
+    // Uploads "<path>_<user id>" into the user's draft folder; false on failure.
+    bool UploadEssayDraft(const std::wstring& path);
+    // An open paper essay with changes not yet stored on the server is kept when the
+    // work folder goes.
+    void NoteUnsentChanges();
+    void SubmissionFailed();
     void OpenDocument(const std::wstring& path, int documentType);
     std::wstring NewEssayPath(const std::wstring& title, int paperType) const;
 
@@ -70,6 +84,7 @@ private:
     CDFVCtrl* m_docHost = nullptr;
     CPaperViewer* m_viewer = nullptr;
     QPointer<CDlgContentsList> m_list;
+    std::set<std::wstring> m_unsent;  // essay files with changes the server does not have
 };
 
 // The library's container (made by QUILLPAD_Initialize); null without one.

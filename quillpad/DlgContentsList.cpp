@@ -35,14 +35,35 @@ constexpr std::array<std::pair<const wchar_t*, const wchar_t*>, 6> kKindAliases 
 
 }  // namespace
 
+std::wstring_view KindOfExtension(std::wstring_view extension)
+{
+    for (const auto& [from, to] : kKindAliases)
+        if (platform::EqualNoCase(extension, from))
+            return to;
+    return extension;
+}
+
+std::vector<QIcon> ContentKindIcons()
+{
+    const QImage strip = LoadBitmapResource(kBitmapQuillpadKinds);
+    std::vector<QIcon> icons;
+    for (int i = 0; i < static_cast<int>(std::size(kContentKindNames)); ++i) {
+        if (strip.width() < (i + 1) * kIconSize) {
+            icons.emplace_back();
+            continue;
+        }
+        QPixmap frame = QPixmap::fromImage(strip.copy(i * kIconSize, 0, kIconSize, kIconSize));
+        frame.setMask(frame.createMaskFromColor(Qt::white));
+        icons.emplace_back(frame);
+    }
+    return icons;
+}
+
 int GetKindIconIndex(std::wstring_view path)
 {
     std::wstring_view name = platform::FileNameOf(path);
     const auto dot = name.rfind(L'.');
-    std::wstring_view kind = dot == std::wstring_view::npos ? name : name.substr(dot + 1);
-    for (const auto& [extension, alias] : kKindAliases)
-        if (platform::EqualNoCase(kind, extension))
-            kind = alias;
+    const std::wstring_view kind = KindOfExtension(dot == std::wstring_view::npos ? name : name.substr(dot + 1));
     for (std::size_t i = 0; i < std::size(kContentKindNames); ++i)
         if (platform::EqualNoCase(kind, kContentKindNames[i]))
             return static_cast<int>(i);
@@ -74,18 +95,7 @@ CDlgContentsList::~CDlgContentsList() = default;
 
 void CDlgContentsList::InitList()
 {
-    // The thirteen kind icons of bitmap 132, white as the mask colour.
-    const QImage strip = LoadBitmapResource(kBitmapQuillpadKinds);
-    m_kindIcons.clear();
-    for (int i = 0; i < static_cast<int>(std::size(kContentKindNames)); ++i) {
-        if (strip.width() < (i + 1) * kIconSize) {
-            m_kindIcons.emplace_back();
-            continue;
-        }
-        QPixmap frame = QPixmap::fromImage(strip.copy(i * kIconSize, 0, kIconSize, kIconSize));
-        frame.setMask(frame.createMaskFromColor(Qt::white));
-        m_kindIcons.emplace_back(frame);
-    }
+    m_kindIcons = ContentKindIcons();
     m_list->InsertColumn(0, QStringLiteral("Content"), 100);
     m_list->InsertColumn(1, QStringLiteral("Group"), 0);
     m_list->setColumnHidden(1, true);

@@ -19,6 +19,14 @@ inline constexpr const wchar_t* kContentKindNames[] = {L"hwp",     L"xls",      
                                                        L"unknown", L"document",   L"scrcap"};
 constexpr int kUnknownKind = 10;
 
+// The extension's kind name: rtf and docx count as doc, pptx as ppt, xlsx as xls, dwg
+// as image and gul as hwp (without regard to case); other extensions stay as they are.
+std::wstring_view KindOfExtension(std::wstring_view extension);
+
+// The thirteen content-kind icons of bitmap 132 in kind-name order, white as the mask;
+// empty icons when the picture is missing.
+std::vector<QIcon> ContentKindIcons();
+
 // The icon of a file: its extension (the file title without one), with rtf and docx
 // counted as doc, pptx as ppt, xlsx as xls, dwg as image and gul as hwp, looked up in
 // the kind names without regard to case; "unknown" (10) when none matches.

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "common/filetransfer/TransferProgressBar.h"
-#include "platform/Clock.h"
 #include "platform/ui/RectConvert.h"
 
 namespace {
@@ -41,22 +40,28 @@ CDlgFileTransfer::~CDlgFileTransfer()
     ReleaseClient();
 }
 
+void LayOutTransferPopup(CCommonPopup& popup, CStaticColorEx& text, TransferLayout layout, const std::wstring& title,
+                         const std::wstring& message)
+{
+    const SkinLayoutItem& row = GetSkinLayout(layout.dialogRow);
+    popup.resize(row.cx, row.cy);
+    popup.SetTitleTextColor(row.captionColour, row.captionColour2);
+    popup.setWindowTitle(QString::fromStdWString(title));
+
+    const RECT client = platform::ToRECT(popup.rect());
+    text.Create(QString::fromStdWString(message), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW,
+                CalcAnchoredRect(client, GetSkinLayout(layout.messageRow)), &popup, 0xFFFF);
+    text.SetTextAlign(0);
+    text.SetMultiLine(TRUE);
+    text.SetTextColor(kTextColour);
+    text.SetBackground(CStaticColorEx::kFrameRect, kFill, kSkinNoColour);
+    if (const auto& font = GetSkinFont(0).font)
+        text.setFont(*font);
+}
+
 void CDlgFileTransfer::PreInitDialog()
 {
-    const SkinLayoutItem& row = GetSkinLayout(m_layout.dialogRow);
-    resize(row.cx, row.cy);
-    SetTitleTextColor(row.captionColour, row.captionColour2);
-    setWindowTitle(QString::fromStdWString(m_sCaption));
-
-    const RECT client = platform::ToRECT(rect());
-    m_staticMessage.Create(QString::fromStdWString(m_sMessage), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW,
-                           CalcAnchoredRect(client, GetSkinLayout(m_layout.messageRow)), this, 0xFFFF);
-    m_staticMessage.SetTextAlign(0);
-    m_staticMessage.SetMultiLine(TRUE);
-    m_staticMessage.SetTextColor(kTextColour);
-    m_staticMessage.SetBackground(CStaticColorEx::kFrameRect, kFill, kSkinNoColour);
-    if (const auto& font = GetSkinFont(0).font)
-        m_staticMessage.setFont(*font);
+    LayOutTransferPopup(*this, m_staticMessage, m_layout, m_sCaption, m_sMessage);
     CCommonPopup::PreInitDialog();
 }
 
@@ -103,18 +108,17 @@ LRESULT CDlgFileTransfer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             if (!m_bConnected && Dispatch()) {
                 OpenSession(m_server.address, m_server.port);
                 // A session that never answers must not hold the caller forever.
-                m_sessionAsked = platform::Now();
-                m_waitingForSession = true;
+                m_sessionWait.Start();
                 platform::SetTimer(GetSafeHwnd(), kTimerSessionWait, kSessionWaitStepMs);
             }
             return 0;
         }
         if (wParam == kTimerSessionWait) {
-            if (m_bConnected || !m_waitingForSession) {
+            if (m_bConnected || !m_sessionWait.Waiting()) {
                 platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
-            } else if (platform::Now() - m_sessionAsked >= kSessionTimeout) {
+            } else if (m_sessionWait.Expired()) {
                 platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
-                m_waitingForSession = false;
+                m_sessionWait.Stop();
                 Finish(1);
             }
             return 0;
@@ -144,12 +148,12 @@ void CDlgFileTransfer::OnTransferEvent(int dispId, const kits::FileClientArgs& a
     switch (dispId) {
     case fcevent::OnSessionOpen:
         m_bConnected = 1;
-        m_waitingForSession = false;
+        m_sessionWait.Stop();
         StartOperation();
         break;
     case fcevent::OnSessionRejected:
         m_bConnected = 0;
-        m_waitingForSession = false;
+        m_sessionWait.Stop();
         Finish(1);
         break;
     case fcevent::OnSessionClosed: m_bConnected = 0; break;

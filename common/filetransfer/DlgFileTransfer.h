@@ -8,7 +8,7 @@
 // Create, hide, and pump messages until m_nResult >= 0.
 //
 // The dialog always ends: a kit object that cannot be created, a session that does
-// not open within kSessionTimeout (process clock), or an operation refused at its
+// not open within kSessionTimeout (SessionWait), or an operation refused at its
 // start end it as a failure.
 #include <chrono>
 #include <string>
@@ -37,11 +37,17 @@ struct TransferLayout {
     int messageRow;
 };
 
+// Lays out a transfer popup from the caller's layout rows: its size, caption colours
+// and title, and the message line (left-aligned, wrapped, dark grey on light grey,
+// skin font 0) with the control id 0xFFFF.
+void LayOutTransferPopup(CCommonPopup& popup, CStaticColorEx& text, TransferLayout layout, const std::wstring& title,
+                         const std::wstring& message);
+
 class CDlgFileTransfer : public CCommonPopup, public CFileTransferAgent {
 public:
     enum { IDD = 1070 };
     static constexpr UINT kProgressId = 1035;
-    static constexpr std::chrono::seconds kSessionTimeout{30};
+    static constexpr std::chrono::seconds kSessionTimeout = SessionWait::kTimeout;
 
     // Operation kinds and their arguments.
     enum Operation : int {
@@ -83,7 +89,6 @@ private:
     TransferLayout m_layout;
     CStaticColorEx m_staticMessage;
     QProgressBar* m_progress = nullptr;
-    std::chrono::system_clock::time_point m_sessionAsked{};
-    bool m_waitingForSession = false;
+    SessionWait m_sessionWait;
     bool m_finished = false;
 };
