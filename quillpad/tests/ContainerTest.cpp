@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "hwp/sheetwell/Sheetwell.h"
 #include "hwp/sheetwell/SheetwellControl.h"
@@ -25,32 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr wchar_t kAlreadyOpen[] = L"이미 열려있는 문서입니다.";
-
-// A host window with a board area and a list area, the board initialised on it.
-class BoardHost {
-public:
-    BoardHost()
-    {
-        window.resize(1000, 700);
-        board = new QWidget(&window);
-        board->setGeometry(200, 0, 800, 700);
-        list = new QWidget(&window);
-        list->setGeometry(0, 0, 200, 700);
-        window.show();
-    }
-    int Initialize()
-    {
-        RECT boardRect{0, 0, 800, 700};
-        RECT listRect{0, 0, 200, 700};
-        const int ok = QUILLPAD_Initialize(platform::HandleOf(board), &boardRect, platform::HandleOf(list), &listRect,
-                                           HWND(), nullptr);
-        QUILLPAD_SetMessageHandle(window.GetSafeHwnd());
-        return ok;
-    }
-    NoticeWindow window;
-    QWidget* board;
-    QWidget* list;
-};
 
 class ContainerTest : public ::testing::Test {
 protected:
@@ -82,26 +57,9 @@ protected:
 
     ControlScript script;
     QuillpadSettingsScope settings;
+    FileServerScope fileServer;
     BoardAnswers answers;
     BoardHost host;
-};
-
-// HWP found by the settings store, as the Sheetwell tests install it.
-class InstalledHwp {
-public:
-    InstalledHwp()
-    {
-        setenv("VARSK_COMMON_APPDATA", (m_folder / "common").c_str(), 1);
-        const fs::path program = m_folder / "programs" / "HOffice9" / "Bin" / "hwp.exe";
-        fs::create_directories(program.parent_path());
-        TestFolder::Write(program, "MZ");
-        platform::RegistryKey::WriteString(platform::RegistryHive::LocalMachine, L"SOFTWARE\\HNC\\Shared",
-                                           L"Hnc Path90", W(m_folder / "programs") + L"/");
-    }
-    ~InstalledHwp() { unsetenv("VARSK_COMMON_APPDATA"); }
-
-private:
-    TestFolder m_folder;
 };
 
 }  // namespace
@@ -149,7 +107,7 @@ TEST_F(ContainerTest, HwpModeWithoutTheWordProcessorFallsBackToThePaper)
 
 TEST_F(ContainerTest, HwpModeStaysWhenTheWordProcessorIsInstalled)
 {
-    InstalledHwp hwp;
+    InstalledHwp hwp(fileServer.Server());
     QUILLPAD_SetWtringBoardType(kBoardTypeHwp);
     ASSERT_EQ(host.Initialize(), 1);
     EXPECT_EQ(QUILLPAD_IsRunHWPCtrl(), 1);
