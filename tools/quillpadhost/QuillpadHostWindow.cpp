@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
@@ -13,7 +16,13 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <QAbstractButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 
 #include <QFile>
@@ -28,28 +37,20 @@ namespace {
 constexpr int kListWidth = 220;
 constexpr int kBarHeight = 36;
 
-// The new-essay dialog's controls, by control id.
+// The board's dialogs' controls, by control id: the new-essay dialog's title and paper
+// buttons, the essay list's list and open button.
 constexpr int kTitleEditId = 10000;
 constexpr int kFirstPaperId = 10001;
+constexpr int kEssayListId = 1128;
+constexpr int kEssayOpenId = 4110;
+constexpr auto kDialogLimit = std::chrono::seconds(120);
 
 RECT RectOf(const QWidget* widget) { return {0, 0, widget->width(), widget->height()}; }
 
 
-// Fills the new-essay dialog as a person would and presses its default button.
-bool AnswerNewEssay(QDialog* dialog, const QString& title, int paperType, const std::string& shot)
+// Presses the dialog's default button.
+bool PressDefault(QDialog* dialog)
 {
-    auto* edit = qobject_cast<QLineEdit*>(platform::GetDlgItem(dialog, kTitleEditId));
-    auto* paper = qobject_cast<QRadioButton*>(platform::GetDlgItem(dialog, kFirstPaperId + paperType));
-    if (!edit || !paper)
-        return false;
-    edit->setText(title);
-    paper->setChecked(true);
-    if (!shot.empty()) {
-        QApplication::processEvents();
-        QImage image(dialog->size(), QImage::Format_RGB32);
-        dialog->render(&image);
-        image.save(QString::fromStdString(shot));
-    }
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
         if (button->isDefault()) {
             button->click();
@@ -79,6 +80,62 @@ QuillpadHostWindow::QuillpadHostWindow(QuillpadHostOptions options)
     }
     layout->addStretch();
     resize(1180, 820);
+}
+
+void QuillpadHostWindow::AnswerDialogsFromScript()
+{
+    m_answerer.emplace([this](platform::ModalRequest& request) { return Answer(request); });
+}
+
+// The script's answer to one of the board's dialogs and boxes: boxes are printed and
+// confirmed; the new-essay dialog and the essay list take the pending answer; any
+// other dialog (transfers, submissions) is left to end by itself.
+int QuillpadHostWindow::Answer(platform::ModalRequest& request)
+{
+    if (request.kind != platform::ModalRequest::Kind::Dialog || !request.dialog) {
+        std::printf("box: %s\n", QString::fromStdWString(request.text).toStdString().c_str());
+        std::fflush(stdout);
+        return platform::CancelAnswer(request);
+    }
+    QDialog* dialog = request.dialog;
+    bool ended = false;
+    connect(dialog, &QDialog::finished, dialog, [&ended] { ended = true; });
+    const auto waitFor = [&](const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!ended && !condition() && clock.elapsed() < limit.count()) {
+            QEventLoop step;
+            QTimer::singleShot(20, &step, &QEventLoop::quit);
+            step.exec();
+        }
+    };
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
+    if (!m_nextShot.empty()) {
+        SaveWindowShot(*dialog, m_nextShot);
+        m_nextShot.clear();
+    }
+    auto* title = qobject_cast<QLineEdit*>(platform::GetDlgItem(dialog, kTitleEditId));
+    auto* list = qobject_cast<QTreeWidget*>(platform::GetDlgItem(dialog, kEssayListId));
+    if (!m_pending.empty() && title && m_pending.front().kind == PendingAnswer::Kind::NewEssay) {
+        const PendingAnswer answer = m_pending.front();
+        m_pending.pop_front();
+        title->setText(answer.title);
+        if (auto* paper = qobject_cast<QRadioButton*>(platform::GetDlgItem(dialog, kFirstPaperId + answer.paperType)))
+            paper->setChecked(true);
+        PressDefault(dialog);
+    } else if (!m_pending.empty() && list && m_pending.front().kind == PendingAnswer::Kind::OpenServer) {
+        const PendingAnswer answer = m_pending.front();
+        m_pending.pop_front();
+        const int needed = answer.rows.empty() ? 1 : *std::max_element(answer.rows.begin(), answer.rows.end()) + 1;
+        waitFor([&] { return list->topLevelItemCount() >= needed; }, std::chrono::seconds(20));
+        for (int row : answer.rows)
+            if (QTreeWidgetItem* item = list->topLevelItem(row))
+                item->setSelected(true);
+        if (auto* open = qobject_cast<QAbstractButton*>(platform::GetDlgItem(dialog, kEssayOpenId)))
+            open->click();
+    }
+    waitFor([] { return false; }, kDialogLimit);
+    return IDCANCEL;
 }
 
 QuillpadHostWindow::~QuillpadHostWindow()
@@ -218,25 +275,34 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
         in >> number;
         Command(number);
     } else if (command == "new") {
-        // new TITLE TYPE [DIALOG-SCREENSHOT]: command 1 with the dialog filled in.
+        // new TITLE TYPE: command 1 with its dialog filled in.
+        PendingAnswer answer;
         std::string title;
-        int type = 0;
-        std::string shot;
-        in >> title >> type >> shot;
-        bool answered = false;
-        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
-            if (request.dialog && !answered && AnswerNewEssay(request.dialog, QString::fromStdString(title), type, shot)) {
-                answered = true;
-                return IDCANCEL;
-            }
-            std::printf("box: %s\n", QString::fromStdWString(request.text).toStdString().c_str());
-            return platform::CancelAnswer(request);
-        });
+        in >> title >> answer.paperType;
+        answer.title = QString::fromStdString(title);
+        m_pending.push_back(answer);
         Command(1);
-        if (!answered) {
+        if (!m_pending.empty()) {
+            m_pending.clear();
             error = "the new-essay dialog did not come";
             return false;
         }
+    } else if (command == "open-server") {
+        // open-server ROW...: command 2, opening these rows of the essay list.
+        PendingAnswer answer;
+        answer.kind = PendingAnswer::Kind::OpenServer;
+        for (int row = 0; in >> row;)
+            answer.rows.push_back(row);
+        m_pending.push_back(answer);
+        Command(2);
+        if (!m_pending.empty()) {
+            m_pending.clear();
+            error = "the essay list did not come";
+            return false;
+        }
+    } else if (command == "dialog-shot") {
+        // dialog-shot FILE: the next dialog of the board is saved as a picture.
+        std::getline(in >> std::ws, m_nextShot);
     } else if (command == "type") {
         std::string text;
         std::getline(in >> std::ws, text);

@@ -62,6 +62,8 @@ int main(int argc, char** argv)
         }
     }
     QuillpadHostWindow window(options);
+    if (!script.empty())
+        window.AnswerDialogsFromScript();
     window.show();
     QApplication::processEvents();
 

@@ -39,8 +39,8 @@ TEST(BoardHost, ScriptedSessionThroughTheExports)
                              "finalize\n";
     int status = 0;
     const std::string output = RunCommand("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " +
-                                       script.string() + " 2>&1",
-                                   status);
+                                              script.string() + " 2>&1",
+                                          status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("init -> 1"), std::string::npos) << output;
     EXPECT_NE(output.find("notice 28 0"), std::string::npos) << output;  // the first page was shown
@@ -87,8 +87,8 @@ TEST(BoardHost, PenChosenByCommandDrawsADraggedStroke)
                              "finalize\n";
     int status = 0;
     const std::string output = RunCommand("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " +
-                                       script.string() + " 2>&1",
-                                   status);
+                                              script.string() + " 2>&1",
+                                          status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("command -> 0"), std::string::npos) << output;
 
