@@ -170,24 +170,10 @@ void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         m_bConnected = 0;
         Finish(1);
         break;
-    case fcevent::OnCreateFolderDone:
-    case fcevent::OnDeleteFileDone:
-    case fcevent::OnDeleteFolderDone:
-    case fcevent::OnRenameFileDone:
-    case fcevent::OnRenameFolderDone:
-        m_bBusy = 0;
-        Finish(0);
-        break;
-    case fcevent::OnDownloadDone:
-        m_bBusy = 0;
-        Finish(code == 0 ? 0 : 1);
-        break;
-    case fcevent::OnDownloadProgress:
     case fcevent::OnUploadProgress:
         if (const std::optional<int> percent = ProgressPercent(args))
             platform::PostMessage(GetSafeHwnd(), UM_UPLOAD_PROGRESS, 0, *percent);
         break;
-    case fcevent::OnListFolderDone: m_bBusy = 0; break;
     case fcevent::OnUploadDone:
         m_bBusy = 0;
         if (code == fcerror::Success)

@@ -27,40 +27,7 @@ namespace {
 
 constexpr wchar_t kAlreadyOpen[] = L"이미 열려있는 문서입니다.";
 
-class ContainerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        sheetwell::SetControlFactory([this] { return std::make_unique<RecordingHwpControl>(script); });
-    }
-    void TearDown() override
-    {
-        QUILLPAD_Finalize();
-        sheetwell::SetControlFactory({});
-    }
-
-    // The new-essay command with a title and a paper type.
-    void NewEssay(const std::wstring& title, int paperType)
-    {
-        answers.essays.push_back({title, paperType});
-        EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_NEW_ESSAY, nullptr), 1);
-    }
-    CPaperBack* Paper() const { return TheBoardContainer() ? TheBoardContainer()->Paper() : nullptr; }
-    fs::path EssayFile(const std::string& name) const { return settings.WorkFolder() / "WritingTemp" / "kim" / name; }
-    bool WaitForOpened(std::size_t count)
-    {
-        return PumpUntil([&] {
-            return std::count(host.window.codes.begin(), host.window.codes.end(), WRITING_EVENT_OPENED) >=
-                   static_cast<long>(count);
-        });
-    }
-
-    ControlScript script;
-    QuillpadSettingsScope settings;
-    FileServerScope fileServer;
-    BoardAnswers answers;
-    BoardHost host;
-};
+using ContainerTest = BoardTest;
 
 }  // namespace
 

@@ -1,11 +1,14 @@
 #pragma once
 // What the writing board's widget tests share: a private work folder behind the
-// module settings, an answerer that records message boxes and fills the new-essay
-// dialog, and a window that records the board's notices.
-#include <QWidget>
+// module settings, an answerer for the board's dialogs and boxes, a real file server,
+// a host window that records the board's notices, HWP found by the settings store, and
+// a fixture with all of them around the exports.
+#include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -13,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "hwp/sheetwell/SheetwellControl.h"
+#include "hwp/sheetwell/tests/RecordingHwpControl.h"
+#include "platform/Registry.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
-#include "platform/Registry.h"
 #include "quillpad/CreatePaperDlg.h"
-#include "quillpad/Quillpad.h"
+#include "quillpad/DlgBoardContainer.h"
 #include "quillpad/OpenDocuments.h"
+#include "quillpad/Quillpad.h"
 #include "quillpad/QuillpadModule.h"
 #include "testing/FileServerAccount.h"
 #include "testing/FtpServer.h"
@@ -203,3 +209,43 @@ private:
     std::optional<std::string> m_previous;
 };
 
+// A board on a host window over the exports, with a recording HWP control, a private
+// work folder and a real file server.
+class BoardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fileServer.Running());
+        sheetwell::SetControlFactory([this] { return std::make_unique<RecordingHwpControl>(script); });
+    }
+    void TearDown() override
+    {
+        QUILLPAD_Finalize();
+        sheetwell::SetControlFactory({});
+    }
+
+    // The new-essay command with a title and a paper type.
+    void NewEssay(const std::wstring& title, int paperType)
+    {
+        answers.essays.push_back({title, paperType});
+        EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_NEW_ESSAY, nullptr), 1);
+    }
+    CPaperBack* Paper() const { return TheBoardContainer() ? TheBoardContainer()->Paper() : nullptr; }
+    std::filesystem::path EssayFile(const std::string& name) const
+    {
+        return settings.WorkFolder() / "WritingTemp" / "kim" / name;
+    }
+    bool WaitForOpened(std::size_t count)
+    {
+        return PumpUntil([&] {
+            return std::count(host.window.codes.begin(), host.window.codes.end(), WRITING_EVENT_OPENED) >=
+                   static_cast<long>(count);
+        });
+    }
+
+    ControlScript script;
+    QuillpadSettingsScope settings;
+    FileServerScope fileServer;
+    BoardAnswers answers;
+    BoardHost host;
+};

@@ -19,30 +19,13 @@ namespace {
 
 constexpr wchar_t kSaveFailed[] = L"논술자료 저장 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
 
-class SubmissionTest : public ::testing::Test {
+class SubmissionTest : public BoardTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(fileServer.Running());
-        sheetwell::SetControlFactory([this] { return std::make_unique<RecordingHwpControl>(script); });
-    }
-    void TearDown() override
-    {
-        QUILLPAD_Finalize();
-        sheetwell::SetControlFactory({});
-    }
     void StartPaper()
     {
         QUILLPAD_SetWtringBoardType(kBoardTypePaper);
         ASSERT_EQ(host.Initialize(), 1);
     }
-    void NewEssay(const std::wstring& title, int paperType)
-    {
-        answers.essays.push_back({title, paperType});
-        QUILLPAD_DocControlCommand(WRITING_TOOL_NEW_ESSAY, nullptr);
-    }
-    CPaperBack* Paper() const { return TheBoardContainer()->Paper(); }
-    fs::path EssayFile(const std::string& name) const { return settings.WorkFolder() / "WritingTemp" / "kim" / name; }
     fs::path Server(const std::string& relative) const { return fileServer.Root(relative); }
     // Every file below a server folder, by name.
     std::vector<std::string> ServerFiles(const std::string& folder) const
@@ -55,12 +38,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    ControlScript script;
-    QuillpadSettingsScope settings;
-    FileServerScope fileServer;
-    BoardAnswers answers;
-    BoardHost host;
 };
 
 }  // namespace

@@ -158,15 +158,9 @@ bool BoardHostWindow::RunLine(const std::string& line, std::string& error)
             }
             SendMouse(m_boardArea, QEvent::MouseButtonRelease, {x, y}, Qt::NoButton);
         }
-    } else if (command == "screenshot") {
-        std::string path;
-        std::getline(in >> std::ws, path);
-        if (!SaveWindowShot(*this, path)) {
-            error = "cannot write " + path;
+    } else if (const std::optional<bool> shared = RunSharedHostLine(*this, command, in, error)) {
+        if (!*shared)
             return false;
-        }
-    } else if (command == "process") {
-        QApplication::processEvents();
     } else {
         error = "unknown command: " + command;
         return false;

@@ -15,6 +15,25 @@ bool SaveWindowShot(QWidget& window, const std::string& path)
     return image.save(QString::fromStdString(path));
 }
 
+std::optional<bool> RunSharedHostLine(QWidget& window, const std::string& command, std::istream& rest,
+                                      std::string& error)
+{
+    if (command == "screenshot") {
+        std::string path;
+        std::getline(rest >> std::ws, path);
+        if (!SaveWindowShot(window, path)) {
+            error = "cannot write " + path;
+            return false;
+        }
+        return true;
+    }
+    if (command == "process") {
+        QApplication::processEvents();
+        return true;
+    }
+    return std::nullopt;
+}
+
 int RunHostScript(QWidget& window, const HostLineRunner& runLine, const std::string& script,
                   const std::string& screenshot, const char* program)
 {

@@ -2,6 +2,8 @@
 // What the library host programs (boardhost, quillpadhost) share: running a script of
 // lines against their window and saving the window as a picture.
 #include <functional>
+#include <istream>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -11,6 +13,12 @@ using HostLineRunner = std::function<bool(const std::string& line, std::string& 
 
 // Saves the window as a PNG; false when the file cannot be written.
 bool SaveWindowShot(QWidget& window, const std::string& path);
+
+// The script lines every host takes: "screenshot FILE" (the window as a PNG) and
+// "process" (delivers what is queued). Nullopt for any other command; otherwise
+// whether it ran (false with `error` set). `rest` holds the line after the command.
+std::optional<bool> RunSharedHostLine(QWidget& window, const std::string& command, std::istream& rest,
+                                      std::string& error);
 
 // Runs every line of `script` (an empty path runs nothing), reporting each failing
 // line on stderr under `program`'s name, then saves the window to `screenshot` when

@@ -330,15 +330,9 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
         }
         const QString shown = QString::fromStdWString(*text).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
         std::printf("essay-text %s\n", shown.toStdString().c_str());
-    } else if (command == "screenshot") {
-        std::string path;
-        std::getline(in >> std::ws, path);
-        if (!SaveWindowShot(*this, path)) {
-            error = "cannot write " + path;
+    } else if (const std::optional<bool> shared = RunSharedHostLine(*this, command, in, error)) {
+        if (!*shared)
             return false;
-        }
-    } else if (command == "process") {
-        QApplication::processEvents();
     } else {
         error = "unknown command: " + command;
         return false;
