@@ -134,9 +134,9 @@ std::vector<Camera> ParseTestCameras(std::string_view setting)
 {
     std::vector<Camera> cameras;
     while (!setting.empty()) {
-        const auto semi = setting.find(';');
-        const std::string_view entry = setting.substr(0, semi);
-        setting = semi == std::string_view::npos ? std::string_view() : setting.substr(semi + 1);
+        const auto bar = setting.find('|');
+        const std::string_view entry = setting.substr(0, bar);
+        setting = bar == std::string_view::npos ? std::string_view() : setting.substr(bar + 1);
         const auto eq = entry.find('=');
         const std::string_view name = Trim(entry.substr(0, eq));
         if (name.empty())

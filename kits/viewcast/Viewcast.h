@@ -12,9 +12,10 @@
 // Test cameras: when the setting VARSK_TEST_CAMERAS (an environment variable) is not
 // empty, the engine lists exactly the cameras it names and feeds them from a test
 // picture source instead of asking the system:
-//     VARSK_TEST_CAMERAS="Desk Camera=640x480,1280x720;Board Camera"
-// Cameras are separated by ';', a '=' after the name starts its sizes ("WxH",
-// separated by ','); a camera named without sizes offers 640x480.
+//     VARSK_TEST_CAMERAS="Desk Camera=640x480,1280x720|Board Camera"
+// Cameras are separated by '|' (which no camera name holds), a '=' after the name
+// starts its sizes ("WxH", separated by ','); a camera without sizes offers 640x480.
+// A test camera shows colour bars over a strip with moving noise.
 #include "platform/WinBitmap.h"
 #include "platform/WinTypes.h"
 #include "platform/ui/WindowHandle.h"

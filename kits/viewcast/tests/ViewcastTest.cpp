@@ -70,7 +70,7 @@ class ViewcastTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("VARSK_TEST_CAMERAS", "Desk Camera=640x480,1280x720;Bad Sizes=0x480,axb,320X240;Plain", 1);
+        ::setenv("VARSK_TEST_CAMERAS", "Desk Camera=640x480,1280x720|Bad Sizes=0x480,axb,320X240|Plain", 1);
         ASSERT_EQ(1, RPL_Initialize(HWND(), 4101));
     }
     void TearDown() override
@@ -98,7 +98,7 @@ TEST_F(ViewcastTest, ListStaysWithinItsBufferAndEndsAfterAWholeName)
 {
     std::string setting;
     for (int i = 0; i < 100; ++i)
-        setting += "Camera with a rather long name " + std::to_string(100 + i) + ";";
+        setting += "Camera with a rather long name " + std::to_string(100 + i) + "|";
     ::setenv("VARSK_TEST_CAMERAS", setting.c_str(), 1);
     int count = 0;
     const std::string text = DeviceList(&count);
