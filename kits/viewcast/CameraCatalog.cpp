@@ -179,7 +179,7 @@ std::string ResolutionText(const Camera& camera, std::size_t capacity, int& writ
     std::string text;
     written = 0;
     for (const FrameSize& size : camera.Sizes()) {
-        const std::string entry = std::to_string(size.width) + '\x01' + std::to_string(size.height) + '\x02';
+        const std::string entry = std::to_string(size.width) + '\x01' + std::to_string(size.height) + "\x01\x02";
         if (text.size() + entry.size() + 1 > capacity)
             break;
         text += entry;

@@ -46,7 +46,7 @@ std::vector<Camera> EnumerateCameras();
 // "name|" for each camera whose name fits `capacity` bytes with the terminator; a '|'
 // inside a name becomes ' '. `written` receives the number of names written.
 std::string DeviceListText(const std::vector<Camera>& cameras, std::size_t capacity, int& written);
-// "<w>\x01<h>\x02" for each size that fits `capacity` bytes with the terminator.
+// "<w>\x01<h>\x01\x02" for each size that fits `capacity` bytes with the terminator.
 std::string ResolutionText(const Camera& camera, std::size_t capacity, int& written);
 
 }  // namespace viewcast

@@ -46,8 +46,9 @@ SUITE_EXPORT int RPL_Finalize();
 // Writes the camera names (UTF-8), each followed by '|', into `buffer` and returns the
 // number of names written; -1 before RPL_Initialize.
 SUITE_EXPORT int RPL_EnumVideoDev(char* buffer);
-// Writes the picture sizes of camera `camIdx` as "<width>\x01<height>\x02" entries
-// and returns their number; -1 for an unknown camera or before RPL_Initialize.
+// Writes the picture sizes of camera `camIdx` as "<width>\x01<height>\x01\x02"
+// entries (every field ended by U+0001, every entry by U+0002, as the callers' reply
+// tokenizer takes them) and returns their number; -1 for an unknown camera or before RPL_Initialize.
 SUITE_EXPORT int RPL_EnumVideoResolution(int camIdx, char* buffer);
 
 // Selects camera `camIdx` for the next stream (an unknown one leaves none selected) (`audioIdx` names an audio source to

@@ -63,7 +63,7 @@ SUITE_EXPORT void Lensreel_SetFlipVertical(int on);
 // (LENSREEL_LIST_CHARS characters); the engine's result (the number of cameras it
 // reported, negative before Lensreel_Init).
 SUITE_EXPORT int Lensreel_GetDeviceList(wchar_t* out);
-// The sizes of camera `camIdx` as "<width>\x01<height>\x02" entries into `out`
+// The sizes of camera `camIdx` as "<width>\x01<height>\x01\x02" entries into `out`
 // (LENSREEL_LIST_CHARS characters); the engine's result (negative for no such camera).
 SUITE_EXPORT int Lensreel_GetDeviceResolution(int camIdx, wchar_t* out);
 

@@ -86,10 +86,10 @@ TEST_F(ViewcastTest, ListsTheTestCamerasAndTheirSizes)
     int count = 0;
     EXPECT_EQ("Desk Camera|Bad Sizes|Plain|", DeviceList(&count));
     EXPECT_EQ(3, count);
-    EXPECT_EQ("640\x01" "480\x02" "1280\x01" "720\x02", Resolutions(0, &count));
+    EXPECT_EQ("640\x01" "480\x01\x02" "1280\x01" "720\x01\x02", Resolutions(0, &count));
     EXPECT_EQ(2, count);
-    EXPECT_EQ("320\x01" "240\x02", Resolutions(1));  // malformed sizes are left out
-    EXPECT_EQ("640\x01" "480\x02", Resolutions(2));  // the default size
+    EXPECT_EQ("320\x01" "240\x01\x02", Resolutions(1));  // malformed sizes are left out
+    EXPECT_EQ("640\x01" "480\x01\x02", Resolutions(2));  // the default size
     EXPECT_EQ("<none>", Resolutions(3));
     EXPECT_EQ("<none>", Resolutions(-1));
 }

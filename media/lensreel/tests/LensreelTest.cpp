@@ -62,8 +62,8 @@ TEST_F(LensreelTest, ListsTheEngineCamerasAndSizes)
     int result = 0;
     EXPECT_EQ(L"Test Camera|Second Camera|", DeviceList(&result));
     EXPECT_EQ(2, result);
-    EXPECT_EQ(L"640\x01" L"480\x02" L"1280\x01" L"720\x02", Resolutions(0));
-    EXPECT_EQ(L"1280\x01" L"720\x02", Resolutions(1));
+    EXPECT_EQ(L"640\x01" L"480\x01\x02" L"1280\x01" L"720\x01\x02", Resolutions(0));
+    EXPECT_EQ(L"1280\x01" L"720\x01\x02", Resolutions(1));
     EXPECT_EQ(L"", Resolutions(2));
     EXPECT_EQ(0, Lensreel_Init(HWND(), 0)) << "set up once";
 }
@@ -84,7 +84,7 @@ TEST_F(LensreelTest, CutsLongListsAfterAWholeEntry)
     EXPECT_LT(text.size(), static_cast<std::size_t>(LENSREEL_LIST_CHARS));
     EXPECT_GT(text.size(), static_cast<std::size_t>(LENSREEL_LIST_CHARS) - 12);
     EXPECT_EQ(L'\x02', text.back());
-    EXPECT_EQ(0u, text.rfind(L"1000\x01" L"2000\x02", 0));
+    EXPECT_EQ(0u, text.rfind(L"1000\x01" L"2000\x01\x02", 0));
 }
 
 TEST_F(LensreelTest, DeliversTwentyFramesAt1280x960)
