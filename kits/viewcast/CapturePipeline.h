@@ -1,12 +1,11 @@
 #pragma once
-// One running camera stream: source, conversion to BGR at the asked size and rate,
-// a vertical flip (so rows come bottom-up, as a DIB stores them) and an app sink
-// whose streaming thread hands each frame to the callback.
-#include <gst/app/gstappsink.h>
+// One running camera stream: source, conversion to BGR at the asked size and rate, and
+// a sink whose streaming thread turns each frame bottom-up (as a DIB stores it)
+// and hands it to the callback.
 #include <gst/gst.h>
+#include <gst/video/video.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "kits/viewcast/CameraCatalog.h"
@@ -24,20 +23,19 @@ public:
     CapturePipeline(const CapturePipeline&) = delete;
     CapturePipeline& operator=(const CapturePipeline&) = delete;
 
-    // The caps of the delivered frames, as gst-launch-1.0 writes them (the benchmark
-    // runs the same chain).
-    static std::string CapsText(FrameSize size, double fps);
-
 private:
     CapturePipeline(GstElement* pipeline, RPL_FRAMECALLBACK callback) : m_pipeline(pipeline), m_callback(callback) {}
-    static GstFlowReturn OnNewSample(GstAppSink* sink, gpointer self);
-    void Deliver(GstSample* sample);
+    static void OnHandoff(GstElement* sink, GstBuffer* buffer, GstPad* pad, gpointer self);
+    void Deliver(GstBuffer* buffer, GstPad* pad);
 
     GstElement* m_pipeline;
     const RPL_FRAMECALLBACK m_callback;
-    // Rows for frames that cannot be handed on in place (a shared buffer, or rows not
-    // laid out as a DIB); used by the streaming thread only, grown once per size.
-    std::vector<BYTE> m_scratch;
+    // The frame handed to the callback; used by the streaming thread only, grown once
+    // per size.
+    std::vector<BYTE> m_frame;
+    GstCaps* m_caps = nullptr;
+    GstVideoInfo m_info{};
+    bool m_hasInfo = false;
 };
 
 }  // namespace viewcast
