@@ -16,6 +16,15 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
+// The text up to the next `separator` (or the end); `rest` moves past it.
+std::string_view NextItem(std::string_view& rest, char separator)
+{
+    const auto at = rest.find(separator);
+    const std::string_view item = rest.substr(0, at);
+    rest = at == std::string_view::npos ? std::string_view() : rest.substr(at + 1);
+    return item;
+}
+
 bool ParseInt(std::string_view text, int& out)
 {
     text = Trim(text);
@@ -27,9 +36,7 @@ std::vector<FrameSize> ParseSizes(std::string_view list)
 {
     std::vector<FrameSize> sizes;
     while (!list.empty()) {
-        const auto comma = list.find(',');
-        const std::string_view item = list.substr(0, comma);
-        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        const std::string_view item = NextItem(list, ',');
         const auto x = item.find_first_of("xX");
         FrameSize size;
         if (x != std::string_view::npos && ParseInt(item.substr(0, x), size.width) &&
@@ -134,9 +141,7 @@ std::vector<Camera> ParseTestCameras(std::string_view setting)
 {
     std::vector<Camera> cameras;
     while (!setting.empty()) {
-        const auto bar = setting.find('|');
-        const std::string_view entry = setting.substr(0, bar);
-        setting = bar == std::string_view::npos ? std::string_view() : setting.substr(bar + 1);
+        const std::string_view entry = NextItem(setting, '|');
         const auto eq = entry.find('=');
         const std::string_view name = Trim(entry.substr(0, eq));
         if (name.empty())

@@ -238,62 +238,66 @@ TEST(EyeglenCameras, ListsTheCamerasOnceWithoutTheVirtualOnes)
     EXPECT_EQ(2, Eyeglen_GetCount());
 }
 
-TEST(EyeglenObservers, SettledEventsReachTheRegisteredObservers)
+// The watch runs on events fired by the test and a clock it moves.
+class EyeglenObservers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto source = std::make_unique<InjectedSource>();
+        auto timer = std::make_unique<ManualTimer>();
+        m_events = source.get();
+        m_clock = timer.get();
+        eyeglen::UseHotPlugSource(std::move(source), std::move(timer));
+        Eyeglen_Refresh();
+    }
+    InjectedSource* m_events = nullptr;
+    ManualTimer* m_clock = nullptr;
+};
+
+TEST_F(EyeglenObservers, SettledEventsReachTheRegisteredObservers)
 {
-    auto source = std::make_unique<InjectedSource>();
-    auto timer = std::make_unique<ManualTimer>();
-    InjectedSource& events = *source;
-    ManualTimer& clock = *timer;
-    eyeglen::UseHotPlugSource(std::move(source), std::move(timer));
-    Eyeglen_Refresh();
 
     Observer observer;
     auto copy = std::make_unique<Observer>(observer);  // a copy is not registered
     NullSource headset("USB Headset");
     for (int i = 0; i < 3; ++i) {
         if (i > 0)
-            clock.Advance(std::chrono::seconds(1));
-        events.Fire(DeviceEvent::Arrival);
+            m_clock->Advance(std::chrono::seconds(1));
+        m_events->Fire(DeviceEvent::Arrival);
     }
-    clock.Advance(std::chrono::milliseconds(2999));
+    m_clock->Advance(std::chrono::milliseconds(2999));
     EXPECT_TRUE(observer.input.empty()) << "3 s after the last arrival, not before";
-    clock.Advance(std::chrono::milliseconds(1));
+    m_clock->Advance(std::chrono::milliseconds(1));
     EXPECT_EQ((std::vector<Call>{Call{true, 1, false, 0}}), observer.input);
     EXPECT_TRUE(copy->input.empty());
     EXPECT_EQ(1, Eyeglen_GetInputDeviceCount()) << "the check replaced the list";
     copy.reset();
 
     // Nothing changed: the check tells no one.
-    events.Fire(DeviceEvent::Arrival);
-    clock.Advance(std::chrono::seconds(3));
+    m_events->Fire(DeviceEvent::Arrival);
+    m_clock->Advance(std::chrono::seconds(3));
     EXPECT_EQ(1u, observer.input.size());
 
     headset.Unload();
-    events.Fire(DeviceEvent::RemoveComplete);
-    clock.Advance(std::chrono::milliseconds(1999));
+    m_events->Fire(DeviceEvent::RemoveComplete);
+    m_clock->Advance(std::chrono::milliseconds(1999));
     EXPECT_EQ(1u, observer.input.size());
-    clock.Advance(std::chrono::milliseconds(1));
+    m_clock->Advance(std::chrono::milliseconds(1));
     ASSERT_EQ(2u, observer.input.size());
     EXPECT_EQ((Call{true, -1, false, 0}), observer.input.back());
     EXPECT_TRUE(observer.video.empty());
 }
 
-TEST(EyeglenObservers, AnObserverGoneIsNotCalled)
+TEST_F(EyeglenObservers, AnObserverGoneIsNotCalled)
 {
-    auto source = std::make_unique<InjectedSource>();
-    auto timer = std::make_unique<ManualTimer>();
-    InjectedSource& events = *source;
-    ManualTimer& clock = *timer;
-    eyeglen::UseHotPlugSource(std::move(source), std::move(timer));
-    Eyeglen_Refresh();
 
     Observer first;
     auto second = std::make_unique<Observer>();
     Observer third;
     second.reset();
     NullSource mic("Microphone");
-    events.Fire(DeviceEvent::Arrival);
-    clock.Advance(std::chrono::seconds(3));
+    m_events->Fire(DeviceEvent::Arrival);
+    m_clock->Advance(std::chrono::seconds(3));
     EXPECT_EQ(1u, first.input.size());
     EXPECT_EQ(1u, third.input.size());
     mic.Unload();
