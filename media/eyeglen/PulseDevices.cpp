@@ -20,7 +20,8 @@ struct Query {
 
 AudioEndpoint Endpoint(const char* description, const char* name, std::uint8_t formats)
 {
-    return {platform::FromUtf8(description && *description ? description : (name ? name : "")), formats > 0};
+    return {platform::FromUtf8(description && *description ? description : (name ? name : "")), name ? name : "",
+            formats > 0};
 }
 
 void OnSource(pa_context*, const pa_source_info* info, int eol, void* data)
@@ -105,6 +106,15 @@ AudioEndpoints QueryAudioEndpoints()
     if (!done || query.failed)
         return {};
     return std::move(query.lists);
+}
+
+std::string AudioDeviceServerName(bool input, int deviceId)
+{
+    const AudioEndpoints endpoints = QueryAudioEndpoints();
+    const auto& list = input ? endpoints.inputs : endpoints.outputs;
+    if (deviceId < 0 || static_cast<std::size_t>(deviceId) >= list.size())
+        return {};
+    return list[static_cast<std::size_t>(deviceId)].serverName;
 }
 
 }  // namespace eyeglen
