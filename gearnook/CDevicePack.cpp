@@ -309,68 +309,61 @@ void CDevicePack::SetMicVolume(UINT volume)
         m_micMixer.SetVolume(volume);
 }
 
-BOOL CDevicePack::CheckOutputVolume(bool start, HWND slider, int spkId)
+// One volume test: the slider follows the device's volume while the test runs.
+BOOL CDevicePack::CheckVolume(bool start, HWND slider, HWND& attached, int devices, CPulseVolume& mixer,
+                              const std::function<bool()>& open)
 {
-    if (m_spkVolumeWnd)
-        SetSlider(m_spkVolumeWnd, 0);
+    if (attached)
+        SetSlider(attached, 0);
     if (!start) {
-        m_spkMixer.Close();
+        mixer.Close();
         return TRUE;
     }
-    if (m_lists->OutputCount() <= 0)
+    if (devices <= 0)
         return FALSE;
-    m_spkVolumeWnd = slider;
+    attached = slider;
     if (QAbstractSlider* s = Slider(slider))
         s->setRange(0, kVolumeTop);
-    if (!m_spkMixer.Open(spkId) || !m_spkMixer.IsReady())
+    if (!open() || !mixer.IsReady())
         return FALSE;
-    SetSlider(slider, m_spkMixer.GetVolume());
+    SetSlider(slider, mixer.GetVolume());
     return TRUE;
+}
+
+BOOL CDevicePack::CheckOutputVolume(bool start, HWND slider, int spkId)
+{
+    return CheckVolume(start, slider, m_spkVolumeWnd, start ? m_lists->OutputCount() : 0, m_spkMixer,
+                       [&] { return m_spkMixer.Open(spkId); });
 }
 
 BOOL CDevicePack::CheckInputVolume(bool start, HWND slider, int micId)
 {
-    if (m_micVolumeWnd)
-        SetSlider(m_micVolumeWnd, 0);
-    if (!start) {
-        m_micMixer.Close();
-        return TRUE;
-    }
-    if (m_lists->InputCount() <= 0)
-        return FALSE;
-    m_micVolumeWnd = slider;
-    if (QAbstractSlider* s = Slider(slider))
-        s->setRange(0, kVolumeTop);
-    int source = -1;
-    if (!CVolumeWaveIn::FindMicrophoneSource(micId, source) || source < 0)
-        return FALSE;
-    if (!m_micMixer.Open(micId, source) || !m_micMixer.IsReady())
-        return FALSE;
-    SetSlider(slider, m_micMixer.GetVolume());
-    return TRUE;
+    return CheckVolume(start, slider, m_micVolumeWnd, start ? m_lists->InputCount() : 0, m_micMixer, [&] {
+        int source = -1;
+        return CVolumeWaveIn::FindMicrophoneSource(micId, source) && source >= 0 && m_micMixer.Open(micId, source);
+    });
 }
 
 // The volume of the open speaker or microphone changed, here or in another program.
-void CDevicePack::OnSpeakerVolume(int volume, int user)
+void CDevicePack::OnVolumeChange(int volume, int user, bool input)
 {
     EngineClass& c = ClassById(user);
     std::lock_guard lock(c.mutex);
     if (!c.engine)
         return;
-    CurrentSettings().spkVolume = volume;
-    if (c.engine->m_spkVolumeWnd)
-        SetSlider(c.engine->m_spkVolumeWnd, volume);
+    (input ? CurrentSettings().micVolume : CurrentSettings().spkVolume) = volume;
+    if (const HWND slider = input ? c.engine->m_micVolumeWnd : c.engine->m_spkVolumeWnd)
+        SetSlider(slider, volume);
+}
+
+void CDevicePack::OnSpeakerVolume(int volume, int user)
+{
+    OnVolumeChange(volume, user, false);
 }
 
 void CDevicePack::OnMicVolume(int volume, int user)
 {
-    EngineClass& c = ClassById(user);
-    std::lock_guard lock(c.mutex);
-    if (!c.engine)
-        return;
-    CurrentSettings().micVolume = volume;
-    if (c.engine->m_micVolumeWnd)
-        SetSlider(c.engine->m_micVolumeWnd, volume);
+    OnVolumeChange(volume, user, true);
 }
 
 void CDevicePack::CheckOutput(bool start, int spkId)

@@ -17,6 +17,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -105,6 +106,9 @@ private:
     static void VideoCallBack(BITMAPINFO* info, BYTE* bits);
     static void OnSpeakerVolume(int volume, int user);
     static void OnMicVolume(int volume, int user);
+    static void OnVolumeChange(int volume, int user, bool input);
+    BOOL CheckVolume(bool start, HWND slider, HWND& attached, int devices, CPulseVolume& mixer,
+                     const std::function<bool()>& open);
     void FillAudioList(bool input, HWND combo);
     void Post(int code, LPARAM lParam);
     void ShowFrame(const QImage& frame, int generation);

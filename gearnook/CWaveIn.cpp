@@ -1,16 +1,15 @@
 #include "gearnook/CWaveIn.h"
 
-#include <pulse/error.h>
 #include <pulse/simple.h>
 
 #include <chrono>
 
+#include "gearnook/FixedFormatStream.h"
 #include "gearnook/WaveFile.h"
 #include "media/eyeglen/PulseDevices.h"
 
 namespace {
 
-constexpr auto kStartWait = std::chrono::milliseconds(5000);
 constexpr std::size_t kQueuedBuffers = 4;
 
 }  // namespace
@@ -30,14 +29,10 @@ BOOL CWaveIn::Start(UINT deviceId)
         return FALSE;
     m_deviceId = static_cast<int>(deviceId);
     m_stop = false;
-    m_openResult = 0;
+    m_open.Reset();
     m_data = std::thread([this] { DataThread(); });
     m_capture = std::thread([this, source] { CaptureThread(source); });
-    std::unique_lock lock(m_mutex);
-    const bool answered = m_wake.wait_for(lock, kStartWait, [this] { return m_openResult != 0; });
-    const bool open = answered && m_openResult > 0;
-    lock.unlock();
-    if (!open) {
+    if (!m_open.Wait(gearnook::kStreamStartWait)) {
         Stop();
         return FALSE;
     }
@@ -64,21 +59,12 @@ void CWaveIn::Stop()
 
 void CWaveIn::CaptureThread(std::string source)
 {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, gearnook::kSampleRate, 1};
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = gearnook::kBufferBytes;
-    int error = 0;
-    pa_simple* stream = pa_simple_new(nullptr, "Gearnook", PA_STREAM_RECORD, source.c_str(), "microphone test", &spec,
-                                      nullptr, &attr, &error);
-    {
-        std::lock_guard lock(m_mutex);
-        m_openResult = stream ? 1 : -1;
-    }
-    m_wake.notify_all();
+    pa_simple* stream = gearnook::OpenFixedFormatStream(true, source);
+    m_open.Report(stream != nullptr);
     if (!stream)
         return;
     std::vector<BYTE> buffer(gearnook::kBufferBytes);
+    int error = 0;
     while (!m_stop) {
         if (pa_simple_read(stream, buffer.data(), buffer.size(), &error) < 0) {
             // The device went away: the capture ends by itself.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gearnook/CodecLib.h"
+#include "gearnook/FixedFormatStream.h"
 
 class CWaveIn {
 public:
@@ -43,6 +44,5 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::vector<BYTE>> m_queue;
-    // The capture thread's answer to the open: 0 waiting, 1 open, -1 failed.
-    int m_openResult = 0;
+    gearnook::StreamOpen m_open;
 };

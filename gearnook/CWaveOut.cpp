@@ -3,18 +3,9 @@
 #include <pulse/simple.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "media/eyeglen/PulseDevices.h"
-
-namespace {
-
-constexpr auto kStartWait = std::chrono::milliseconds(5000);
-// What the server keeps ahead of the speaker: four buffers (80 ms).
-constexpr std::uint32_t kPlaybackAhead = 4 * gearnook::kBufferBytes;
-
-}  // namespace
 
 CWaveOut::CWaveOut() = default;
 
@@ -32,18 +23,15 @@ BOOL CWaveOut::Start(UINT deviceId)
     {
         std::lock_guard lock(m_mutex);
         m_stop = false;
-        m_openResult = 0;
         m_next = 0;
         m_loop = false;
         m_order.clear();
         for (Slot& slot : m_slots)
             slot.queued = false;
     }
+    m_open.Reset();
     m_thread = std::thread([this, sink] { PlaybackThread(sink); });
-    std::unique_lock lock(m_mutex);
-    const bool open = m_wake.wait_for(lock, kStartWait, [this] { return m_openResult != 0; }) && m_openResult > 0;
-    lock.unlock();
-    if (!open) {
+    if (!m_open.Wait(gearnook::kStreamStartWait)) {
         Stop();
         return FALSE;
     }
@@ -102,22 +90,11 @@ bool CWaveOut::IsLoopQueued() const
 
 void CWaveOut::PlaybackThread(std::string sink)
 {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, gearnook::kSampleRate, 1};
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.tlength = kPlaybackAhead;
-    attr.prebuf = static_cast<std::uint32_t>(-1);
-    attr.minreq = static_cast<std::uint32_t>(-1);
-    int error = 0;
-    pa_simple* stream = pa_simple_new(nullptr, "Gearnook", PA_STREAM_PLAYBACK, sink.c_str(), "speaker test", &spec,
-                                      nullptr, &attr, &error);
-    {
-        std::lock_guard lock(m_mutex);
-        m_openResult = stream ? 1 : -1;
-    }
-    m_wake.notify_all();
+    pa_simple* stream = gearnook::OpenFixedFormatStream(false, sink);
+    m_open.Report(stream != nullptr);
     if (!stream)
         return;
+    int error = 0;
     std::size_t loopAt = 0;
     std::array<BYTE, gearnook::kBufferBytes> chunk{};
     for (;;) {

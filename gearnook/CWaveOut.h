@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "gearnook/FixedFormatStream.h"
 #include "gearnook/WaveFile.h"
 
 class CWaveOut {
@@ -58,5 +59,5 @@ private:
     int m_next = 0;
     bool m_loop = false;
     bool m_stop = false;
-    int m_openResult = 0;
+    gearnook::StreamOpen m_open;
 };
