@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "gearnook/CProgressSkin.h"
 #include "gearnook/CVolumeOutMaster.h"
 #include "gearnook/CVolumeWaveIn.h"
 #include "gearnook/DeviceSettings.h"
@@ -105,6 +106,30 @@ TEST(VolumeEngine, SliderFollowsTheMixer)
     EXPECT_EQ(16384, engine.CheckOutputVolume(true, platform::HandleOf(&slider), kSpeakerId) ? slider.value() : -1);
     engine.CheckOutputVolume(false, HWND(), -1);
     EXPECT_EQ(0, slider.value());
+    engine.Uninitialize();
+}
+
+}  // namespace
+
+namespace {
+
+// The speaker test's sample, heard by the microphone, moves the level bar.
+TEST(VolumeEngine, TheSampleOnTheSpeakerMovesTheLevelBar)
+{
+    Eyeglen_Refresh();
+    ASSERT_TRUE(AudioPeer().Pactl({"set-sink-volume", "spk", "100%"}));
+    ASSERT_TRUE(AudioPeer().Pactl({"set-source-volume", "mic", "100%"}));
+    EngineOwner owner;
+    CProgressSkin level;
+    level.SetRange(0, 100);
+    CDevicePack engine;
+    ASSERT_TRUE(engine.Initialize(owner.GetSafeHwnd()));
+    engine.CheckOutput(true, kSpeakerId);
+    engine.PlaySample(true);
+    engine.CheckInput(true, level.GetSafeHwnd(), kMicId);
+    EXPECT_TRUE(PumpUntil([&] { return level.GetPos() > 0; }, std::chrono::seconds(5)));
+    engine.CheckInput(false, HWND(), static_cast<UINT>(-1));
+    EXPECT_EQ(0, level.GetPos()) << "a test that ends sets the bar to 0";
     engine.Uninitialize();
 }
 
