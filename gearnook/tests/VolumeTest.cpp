@@ -37,18 +37,20 @@ TEST(Volume, FollowsTheOpenSpeaker)
     EXPECT_EQ(0, speaker.GetMinimum());
     EXPECT_EQ(65535, speaker.GetMaximum());
 
+    // The sink may also report changes of its state, with its volume as it is: the test
+    // waits for the value it set.
+    const auto lastIs = [](int value) { return !g_changes.empty() && g_changes.back() == value; };
     ASSERT_TRUE(AudioPeer().Pactl({"set-sink-volume", "spk", "50%"}));
-    ASSERT_TRUE(PumpUntil([] { return !g_changes.empty(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(32768, g_changes.back());
+    ASSERT_TRUE(PumpUntil([&] { return lastIs(32768); }, std::chrono::seconds(5)));
     EXPECT_EQ(32768, speaker.GetVolume());
 
     // Another output's change is not this control's.
     const std::size_t seen = g_changes.size();
     ASSERT_TRUE(AudioPeer().Pactl({"set-sink-volume", "suite_speaker", "30%"}));
     ASSERT_TRUE(AudioPeer().Pactl({"set-sink-volume", "spk", "40%"}));
-    ASSERT_TRUE(PumpUntil([&] { return g_changes.size() > seen; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(PumpUntil([&] { return lastIs(26214); }, std::chrono::seconds(5)));
     for (std::size_t i = seen; i < g_changes.size(); ++i)
-        EXPECT_EQ(26214, g_changes[i]);
+        EXPECT_NE(19661, g_changes[i]) << "the other output's 30 %";
 
     speaker.SetVolume(70000);
     EXPECT_EQ(26214, speaker.GetVolume()) << "outside the scale";
