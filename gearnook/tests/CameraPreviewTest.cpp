@@ -59,10 +59,11 @@ TEST_F(CameraPreviewTest, DrawsTheCameraUntilStopped)
     EXPECT_GT(qGray(drawn.pixel(2, 2)), 180);
     EXPECT_LT(qGray(drawn.pixel(2, 117)), 100);
 
+    // Frames taken before the switch may still be on their way: the test waits for the
+    // first one taken after it.
     CurrentSettings().flipVertical = true;
-    const int before = m_engine->FramesShown();
-    ASSERT_TRUE(PumpUntil([&] { return m_engine->FramesShown() >= before + 2; }));
-    EXPECT_LT(qGray(Drawn().pixel(2, 2)), 100) << "turned upside down";
+    ASSERT_TRUE(PumpUntil([&] { return qGray(m_engine->LastFrame().pixel(2, 2)) < 100; })) << "turned upside down";
+    EXPECT_LT(qGray(Drawn().pixel(2, 2)), 100);
 
     m_engine->CheckVideo(false, 0);
     const int stoppedAt = m_engine->FramesShown();
