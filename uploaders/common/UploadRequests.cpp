@@ -65,19 +65,40 @@ void SetConvertFiles(CJsonRequest& request, std::wstring_view userId, std::wstri
     request.SetJsonString(L"4", L"MP4RESOLUTION");
 }
 
-// The members every table update carries.
-CJsonRequest TableUpdate(const SendwellConfig& config, const wchar_t* dataType)
+struct Member {
+    const wchar_t* key;
+    std::wstring value;
+};
+
+// A table update: the members every one carries, then its own, with every backslash
+// of a folder or file sent as "/".
+std::wstring TableUpdate(const SendwellConfig& config, const wchar_t* dataType, std::initializer_list<Member> members)
 {
     CJsonRequest request;
     request.SetJsonString(config.userId, L"OWNERID");
     request.SetJsonString(config.userName, L"OWNERNAME");
     request.SetJsonString(dataType, L"DATATYPE");
     request.SetJsonString(config.userId, L"VCCOWNERID");
-    return request;
+    for (const Member& member : members)
+        request.SetJsonString(Slashed(member.value), member.key);
+    return request.JsonToString();
+}
+
+struct LogLine {
+    const wchar_t* format;  // "%d" the gate's result, "%s" the name
+    std::wstring name;
+};
+
+// Sends a table update and logs its lines with the gate's result.
+int SendTableUpdate(const std::wstring& text, std::initializer_list<LogLine> lines)
+{
+    const int result = text.empty() ? 0 : Portreeve_UpdateVCTableV3(text.c_str());
+    for (const LogLine& line : lines)
+        WriteLog(line.format, result, Slashed(line.name).c_str());
+    return result;
 }
 
 int SendConvert(const std::wstring& text) { return text.empty() ? 0 : Portreeve_ToMP4V3(text.c_str()); }
-int SendTableUpdate(const std::wstring& text) { return text.empty() ? 0 : Portreeve_UpdateVCTableV3(text.c_str()); }
 
 }  // namespace
 
@@ -158,69 +179,58 @@ int RequestConvert(const SendwellConfig& config, int videoType, std::wstring_vie
 
 std::wstring BuildVccDeleteFolder(const SendwellConfig& config, int videoType, std::wstring_view folder)
 {
-    CJsonRequest request = TableUpdate(config, TypesOf(videoType).deleteFolder);
-    request.SetJsonString(Slashed(folder), L"VCCORGFOLDER");
-    request.SetJsonString(Slashed(folder), L"VCCNEWFOLDER");
-    return request.JsonToString();
+    return TableUpdate(config, TypesOf(videoType).deleteFolder,
+                       {{L"VCCORGFOLDER", std::wstring(folder)}, {L"VCCNEWFOLDER", std::wstring(folder)}});
 }
 
 int RequestVccDeleteFolder(const SendwellConfig& config, int videoType, std::wstring_view folder)
 {
-    const int result = SendTableUpdate(BuildVccDeleteFolder(config, videoType, folder));
-    WriteLog(L"폴더삭제 요청(VCC) 결과(%d) => 폴더명 : %s", result, Slashed(folder).c_str());
-    return result;
+    return SendTableUpdate(BuildVccDeleteFolder(config, videoType, folder),
+                           {{L"폴더삭제 요청(VCC) 결과(%d) => 폴더명 : %s", std::wstring(folder)}});
 }
 
 std::wstring BuildVccRenameFolder(const SendwellConfig& config, int videoType, std::wstring_view oldFolder,
                                   std::wstring_view newFolder)
 {
-    CJsonRequest request = TableUpdate(config, TypesOf(videoType).renameFolder);
-    request.SetJsonString(Slashed(oldFolder), L"VCCORGFOLDER");
-    request.SetJsonString(Slashed(newFolder), L"VCCNEWFOLDER");
-    return request.JsonToString();
+    return TableUpdate(config, TypesOf(videoType).renameFolder,
+                       {{L"VCCORGFOLDER", std::wstring(oldFolder)}, {L"VCCNEWFOLDER", std::wstring(newFolder)}});
 }
 
 int RequestVccRenameFolder(const SendwellConfig& config, int videoType, std::wstring_view oldFolder,
                            std::wstring_view newFolder)
 {
-    const int result = SendTableUpdate(BuildVccRenameFolder(config, videoType, oldFolder, newFolder));
-    WriteLog(L"폴더이름변경 요청(VCC) 결과(%d) => 원본폴더명 : %s", result, Slashed(oldFolder).c_str());
-    WriteLog(L"폴더이름변경 요청(VCC) 결과(%d) => 변경폴더명 : %s", result, Slashed(newFolder).c_str());
-    return result;
+    return SendTableUpdate(BuildVccRenameFolder(config, videoType, oldFolder, newFolder),
+                           {{L"폴더이름변경 요청(VCC) 결과(%d) => 원본폴더명 : %s", std::wstring(oldFolder)},
+                            {L"폴더이름변경 요청(VCC) 결과(%d) => 변경폴더명 : %s", std::wstring(newFolder)}});
 }
 
 std::wstring BuildVccDeleteFile(const SendwellConfig& config, int videoType, std::wstring_view folder,
                                 std::wstring_view fileName)
 {
-    CJsonRequest request = TableUpdate(config, TypesOf(videoType).deleteFile);
-    request.SetJsonString(Slashed(folder), L"VCCORGFOLDER");
-    request.SetJsonString(Slashed(fileName), L"VCCORGFILE");
-    return request.JsonToString();
+    return TableUpdate(config, TypesOf(videoType).deleteFile,
+                       {{L"VCCORGFOLDER", std::wstring(folder)}, {L"VCCORGFILE", std::wstring(fileName)}});
 }
 
 int RequestVccDeleteFile(const SendwellConfig& config, int videoType, std::wstring_view folder,
                          std::wstring_view fileName)
 {
-    const int result = SendTableUpdate(BuildVccDeleteFile(config, videoType, folder, fileName));
-    WriteLog(L"파일삭제 요청(VCC) 결과(%d) => 파일명 : %s", result, Slashed(fileName).c_str());
-    return result;
+    return SendTableUpdate(BuildVccDeleteFile(config, videoType, folder, fileName),
+                           {{L"파일삭제 요청(VCC) 결과(%d) => 파일명 : %s", std::wstring(fileName)}});
 }
 
 std::wstring BuildVccRenameFile(const SendwellConfig& config, int videoType, std::wstring_view folder,
                                 std::wstring_view oldName, std::wstring_view newName)
 {
-    CJsonRequest request = TableUpdate(config, TypesOf(videoType).renameFile);
-    request.SetJsonString(Slashed(folder), L"VCCORGFOLDER");
-    request.SetJsonString(Slashed(oldName), L"VCCORGFILE");
-    request.SetJsonString(Slashed(newName), L"VCCNEWFILE");
-    return request.JsonToString();
+    return TableUpdate(config, TypesOf(videoType).renameFile,
+                       {{L"VCCORGFOLDER", std::wstring(folder)},
+                        {L"VCCORGFILE", std::wstring(oldName)},
+                        {L"VCCNEWFILE", std::wstring(newName)}});
 }
 
 int RequestVccRenameFile(const SendwellConfig& config, int videoType, std::wstring_view folder,
                          std::wstring_view oldName, std::wstring_view newName)
 {
-    const int result = SendTableUpdate(BuildVccRenameFile(config, videoType, folder, oldName, newName));
-    WriteLog(L"파일이름변경 요청(VCC) 결과(%d) => 원본파일명 : %s", result, Slashed(oldName).c_str());
-    WriteLog(L"파일이름변경 요청(VCC) 결과(%d) => 변경파일명 : %s", result, Slashed(newName).c_str());
-    return result;
+    return SendTableUpdate(BuildVccRenameFile(config, videoType, folder, oldName, newName),
+                           {{L"파일이름변경 요청(VCC) 결과(%d) => 원본파일명 : %s", std::wstring(oldName)},
+                            {L"파일이름변경 요청(VCC) 결과(%d) => 변경파일명 : %s", std::wstring(newName)}});
 }

@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "kits/reelgate/PortreeveEx.h"
-#include "platform/Clock.h"
 #include "platform/TextCodec.h"
 #include "testing/HttpServer.h"
 #include "uploaders/common/UploadLog.h"
 #include "uploaders/common/UploadRequests.h"
+#include "uploaders/common/tests/UploadLogText.h"
 #include "uploaders/common/tests/UploaderTestFolders.h"
 
 namespace {
-
-std::wstring Decode(const std::string& bytes)
-{
-    std::u16string units;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                              (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    return platform::FromUtf16(units);
-}
 
 class GateRequestsTest : public ::testing::Test {
 protected:
@@ -31,13 +22,7 @@ protected:
     }
     void TearDown() override { SetUploadLogWriter(nullptr); }
 
-    std::wstring Log() const
-    {
-        const platform::LocalTime now = platform::GetLocalTime();
-        char name[32];
-        std::snprintf(name, sizeof name, "%02d%02dAA.log", now.month, now.day);
-        return Decode(TestFolder::Read(folders.Documents() / "VELQUOR/Sendwell/Log" / std::to_string(now.year) / name));
-    }
+    std::wstring Log() const { return ReadUploadLog(folders.Documents(), "Sendwell", "AA"); }
 
     UploaderTestFolders folders;
     HttpServer server;
