@@ -15,6 +15,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "uploaders/common/UploadLog.h"
+#include "uploaders/common/UploadProgress.h"
 #include "uploaders/common/UploadRequests.h"
 #include "uploaders/common/UploaderIcon.h"
 #include "uploaders/reelpost/LectureSwitches.h"
@@ -205,15 +206,11 @@ void CReelpostDlg::OnTransferEvent(int dispId, const kits::FileClientArgs& args)
             UploadNextFile();
         }
         break;
-    case fcevent::OnUploadProgress: {
-        // Only the low 32 bits take part. The one report of an empty file (0 of 0) is
-        // its end.
-        const auto count = static_cast<std::uint32_t>(ArgNumber(args, 0));
-        const auto size = static_cast<std::uint32_t>(ArgNumber(args, 2));
+    case fcevent::OnUploadProgress:
         if (m_progress)
-            m_progress->setValue(size == 0 ? 100 : static_cast<int>(static_cast<double>(count) / size * 100.0));
+            m_progress->setValue(
+                ProgressPercent(ArgNumber(args, 0), ArgNumber(args, 1), ArgNumber(args, 2), ArgNumber(args, 3)));
         break;
-    }
     default: break;
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/TextCodec.h"
 #include "testing/TestFolder.h"
 #include "uploaders/common/ServerFolders.h"
+#include "uploaders/common/UploadProgress.h"
 #include "uploaders/common/UploaderSettings.h"
 
 TEST(UploaderSettings, SwitchesMatchFiveCharactersInAnyCaseAndTrimTheirValues)
@@ -74,4 +75,20 @@ TEST(UploaderSettings, ServerFoldersStayBelowTheRoot)
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsSafeServerFolder(c.folder), c.safe) << platform::ToUtf8(c.folder);
+}
+
+TEST(UploaderSettings, ProgressUsesAllSixtyFourBits)
+{
+    struct Case {
+        std::int64_t countLow, countHigh, sizeLow, sizeHigh;
+        int percent;
+    } cases[] = {
+        {50, 0, 200, 0, 25},
+        {0, 0, 0, 0, 100},  // an empty file's one report
+        {0, 1, 0, 2, 50},   // 4 GiB of 8 GiB
+        {0x2A05F200, 1, 0x2A05F200, 1, 100},
+        {0xFFFFFFFF, 0, 0x2A05F200, 1, 85},  // 4294967295 of 5000000000
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProgressPercent(c.countLow, c.countHigh, c.sizeLow, c.sizeHigh), c.percent) << c.countLow;
 }
