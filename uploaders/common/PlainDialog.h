@@ -8,6 +8,11 @@ class CPlainDialog : public CResizableDialogEx {
 public:
     using CResizableDialogEx::CResizableDialogEx;
 
+    // Runs the dialog as the program's window until it ends (the program's own modal
+    // loop, which no test answerer stands in for); `hidden` keeps it out of sight
+    // until it shows itself.
+    int RunProgram(bool hidden = false);
+
 protected:
     BOOL OnEraseBkgnd(QPainter&) override { return TRUE; }
 };

@@ -5,6 +5,7 @@
 #include "kits/reelgate/Reelgate.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
+#include "uploaders/common/FileNames.h"
 #include "uploaders/common/JsonRequest.h"
 #include "uploaders/common/UploadLog.h"
 
@@ -37,12 +38,6 @@ std::wstring WithoutTrailingSeparator(std::wstring_view folder)
     while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
         folder.remove_suffix(1);
     return std::wstring(folder);
-}
-
-std::wstring TitleOf(std::wstring_view fileName)
-{
-    const std::size_t dot = fileName.rfind(L'.');
-    return std::wstring(dot == std::wstring_view::npos ? fileName : fileName.substr(0, dot));
 }
 
 std::wstring Slashed(std::wstring_view text)

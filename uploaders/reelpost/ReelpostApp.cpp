@@ -61,7 +61,7 @@ BOOL CReelpostApp::InitInstance(const std::vector<std::wstring>& arguments)
         return FALSE;
     }
     CReelpostDlg dialog(m_config);
-    dialog.RunProgram();
+    dialog.RunProgram(true);  // shown, if at all, once the upload starts
     return FALSE;
 }
 

@@ -52,17 +52,6 @@ CReelpostDlg::~CReelpostDlg()
     ReleaseClient();
 }
 
-int CReelpostDlg::RunProgram()
-{
-    QEventLoop loop;
-    QObject::connect(this, &QDialog::finished, &loop, [&loop](int result) { loop.exit(result); });
-    Create();
-    hide();  // shown, if at all, once the upload starts
-    const int result = loop.exec();
-    DestroyWindow();
-    return result;
-}
-
 void CReelpostDlg::PreInitDialog()
 {
     resize(380, 132);

@@ -34,9 +34,6 @@ public:
     explicit CReelpostDlg(const ReelpostConfig& config, QWidget* parent = nullptr);
     ~CReelpostDlg() override;
 
-    // Runs the dialog as the program's window until it ends.
-    int RunProgram();
-
     const std::wstring& ServerFolder() const { return m_sRootFolder; }
     QProgressBar* Progress() const { return m_progress; }
 

@@ -52,20 +52,6 @@ bool IsVideoExtension(std::wstring_view extension)
     return false;
 }
 
-std::wstring ExtensionOf(std::wstring_view path)
-{
-    const std::wstring_view file = platform::FileNameOf(path);
-    const std::size_t dot = file.rfind(L'.');
-    return dot == std::wstring_view::npos ? std::wstring() : std::wstring(file.substr(dot + 1));
-}
-
-std::wstring TitleOf(std::wstring_view path)
-{
-    const std::wstring_view file = platform::FileNameOf(path);
-    const std::size_t dot = file.rfind(L'.');
-    return std::wstring(dot == std::wstring_view::npos ? file : file.substr(0, dot));
-}
-
 bool HasForbiddenNameChar(std::wstring_view name) { return name.find_first_of(L"',~\\/:?*<>|") != std::wstring_view::npos; }
 
 std::wstring FileSizeText(std::uint64_t size)

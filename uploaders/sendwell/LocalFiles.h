@@ -13,10 +13,6 @@ inline constexpr wchar_t kForbiddenFileNameText[] =
 
 // "avi", "wmv", "mp4" or "flv", letter case ignored.
 bool IsVideoExtension(std::wstring_view extension);
-// The extension of a file name or path without its dot; empty when it has none.
-std::wstring ExtensionOf(std::wstring_view path);
-// The file name without folder and extension.
-std::wstring TitleOf(std::wstring_view path);
 // True when the name holds one of ' , ~ \ / : ? * < > |
 bool HasForbiddenNameChar(std::wstring_view name);
 

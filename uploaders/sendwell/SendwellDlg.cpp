@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -29,6 +28,7 @@
 #include "uploaders/common/UploadProgress.h"
 #include "uploaders/common/UploadRequests.h"
 #include "uploaders/common/UploaderIcon.h"
+#include "uploaders/common/FileNames.h"
 #include "uploaders/sendwell/LocalFiles.h"
 #include "uploaders/sendwell/SendwellSkin.h"
 
@@ -86,16 +86,6 @@ CSendwellDlg::~CSendwellDlg()
     if (IsWindowCreated())
         DestroyWindow();
     ReleaseClient();
-}
-
-int CSendwellDlg::RunProgram()
-{
-    QEventLoop loop;
-    QObject::connect(this, &QDialog::finished, &loop, [&loop](int result) { loop.exit(result); });
-    Create();
-    const int result = loop.exec();
-    DestroyWindow();
-    return result;
 }
 
 // ---------------------------------------------------------------------------------

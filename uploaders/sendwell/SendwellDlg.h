@@ -54,9 +54,6 @@ public:
     explicit CSendwellDlg(const SendwellConfig& config, QWidget* parent = nullptr);
     ~CSendwellDlg() override;
 
-    // Runs the dialog as the program's window until it ends.
-    int RunProgram();
-
     // The local list.
     void AddLocalFile(const std::wstring& path);
     void OnAddFiles();

@@ -15,6 +15,7 @@
 #include "uploaders/common/UploadLog.h"
 #include "uploaders/common/UploadRequests.h"
 #include "uploaders/sendwell/GetFolderDlg.h"
+#include "uploaders/common/FileNames.h"
 #include "uploaders/sendwell/LocalFiles.h"
 #include "uploaders/sendwell/SendwellDlg.h"
 #include "uploaders/sendwell/SendwellSkin.h"

@@ -71,7 +71,7 @@ TEST(ReelpostDlg, CancellingAsksFirstAndThenEndsTheRunAsAFailure)
         EXPECT_EQ(platform::ReadProfileString(UploadResultFile(), L"INFO", config.contentFile), L"");
         cancel->click();  // Yes
     });
-    dialog.RunProgram();
+    dialog.RunProgram(true);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].text, L"파일 업로드 중입니다.취소 하시겠습니까?");
     EXPECT_EQ(asked[0].caption, L"Velquor");
