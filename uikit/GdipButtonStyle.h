@@ -20,6 +20,10 @@
 #include "uikit/ToolTipCtrl.h"
 #include "uikit/WinUser.h"
 
+// The equal frames of an image strip, side by side: each frame strip width / frames
+// wide; none for a null strip or fewer than one frame.
+std::vector<QImage> SplitStrip(const QImage& strip, int frames);
+
 class CGdipButtonStyle : public QAbstractButton {
 public:
     // Drawing states (the forced state uses the same numbers).
@@ -73,6 +77,9 @@ public:
     bool m_bImageTopLeft = false;         // draw the frame at the top-left, not centred
 
 protected:
+    // A click: the parent gets WM_COMMAND with BN_CLICKED. A button that handles its
+    // own clicks (a reflected BN_CLICKED) overrides it.
+    virtual void OnClicked();
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
