@@ -10,24 +10,9 @@
 
 namespace {
 
-constexpr int kMargin = 28;
-constexpr int kGap = 24;
 constexpr int kSheetWidth = 1320;
-const QColor kSheet(232, 236, 242);
-const QColor kTitleInk(45, 55, 72);
-const QColor kNoteInk(110, 119, 134);
-const QColor kAccent(59, 115, 217);
 constexpr COLORREF kTextInk = RGB(51, 51, 51);
 constexpr COLORREF kFieldBorder = RGB(200, 207, 219);
-
-// A dialog shown inside the sheet instead of in its own window.
-template <class Dialog>
-Dialog* Embedded(Dialog* dialog)
-{
-    dialog->setWindowFlags(Qt::Widget);
-    dialog->Create();
-    return dialog;
-}
 
 // The folder name popup of the board: caption, a labelled field, OK and Cancel, and
 // the close button, placed by the board's layout rows 4119 to 4122.
@@ -80,20 +65,10 @@ private:
     CRichEditCtrlEx m_edit;
 };
 
-// A picture of a transient window (an open popup or list) placed in the sheet.
-QLabel* Snapshot(QWidget* parent, QWidget& window)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(window.grab());
-    label->resize(window.size());
-    return label;
-}
-
 }  // namespace
 
-GalleryWindow::GalleryWindow()
+GalleryWindow::GalleryWindow() : GallerySheet(QStringLiteral("UI kit gallery"), {3, 2, 0})
 {
-    setWindowTitle(QStringLiteral("UI kit gallery"));
     int y = 64;
     BuildMessageBoxes(y);
     BuildPopupColourAndFonts(y);
@@ -101,18 +76,6 @@ GalleryWindow::GalleryWindow()
     BuildTextsAndEdits(y);
     BuildListAndBackgrounds(y);
     resize(kSheetWidth, y + kMargin);
-}
-
-GalleryWindow::~GalleryWindow() = default;
-
-void GalleryWindow::AddSection(const QString& title, QPoint at) { m_captions.push_back({title, at, true}); }
-
-void GalleryWindow::AddNote(const QString& text, QPoint at) { m_captions.push_back({text, at, false}); }
-
-void GalleryWindow::AddSample(const QString& name, QWidget* widget)
-{
-    widget->show();
-    m_samples.push_back({name, widget->geometry()});
 }
 
 void GalleryWindow::BuildMessageBoxes(int& y)
@@ -382,30 +345,4 @@ void GalleryWindow::BuildListAndBackgrounds(int& y)
         ++i;
     }
     y = top + 236;
-}
-
-void GalleryWindow::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), kSheet);
-    painter.fillRect(QRect(0, 0, width(), 4), kAccent);
-    QFont heading = *GetSkinFont(3).font;
-    painter.setFont(heading);
-    painter.setPen(kTitleInk);
-    painter.drawText(QPoint(kMargin, 42), QStringLiteral("UI kit gallery"));
-    QFont title = *GetSkinFont(2).font;
-    QFont note = *GetSkinFont(0).font;
-    for (const Caption& caption : m_captions) {
-        painter.setFont(caption.title ? title : note);
-        painter.setPen(caption.title ? kTitleInk : kNoteInk);
-        painter.drawText(caption.at + QPoint(0, caption.title ? 14 : 0), caption.text);
-    }
-}
-
-QImage GalleryWindow::RenderSheet()
-{
-    QImage sheet(size(), QImage::Format_ARGB32_Premultiplied);
-    sheet.fill(kSheet);
-    render(&sheet, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
-    return sheet;
 }

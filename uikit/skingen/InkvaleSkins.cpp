@@ -331,17 +331,19 @@ void LoginBackground(const QString& relative, const QString& title, const QStrin
     p.save();
     p.setClipPath(outline);
     QLinearGradient band(0, 0, 0, 70);
-    band.setColorAt(0, kAccent);
-    band.setColorAt(1, kAccentPressed);
+    band.setColorAt(0, QColor(232, 239, 251));
+    band.setColorAt(1, Qt::white);
     p.fillRect(QRectF(0, 0, kWidth, 70), band);
+    p.fillRect(QRectF(0, 0, kWidth, 3), kAccent);
+    p.fillRect(QRectF(0, 69, kWidth, 1), kSeparator);
     p.fillRect(QRectF(0, kHeight - 40, kWidth, 40), kBody);
     p.fillRect(QRectF(0, kHeight - 40, kWidth, 1), kSeparator);
     p.restore();
     // The mark and the title on the band.
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(kAccent);
     p.drawRoundedRect(QRectF(18, 18, 34, 34), 8, 8);
-    p.setPen(Stroke(kAccent, 2.2));
+    p.setPen(Stroke(Qt::white, 2.2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(24, 25, 22, 15), 1.5, 1.5);
     p.drawLine(QPointF(35, 40), QPointF(35, 45));
@@ -350,7 +352,7 @@ void LoginBackground(const QString& relative, const QString& title, const QStrin
     font.setPixelSize(19);
     font.setBold(true);
     p.setFont(font);
-    p.setPen(Qt::white);
+    p.setPen(kAccentPressed);
     p.drawText(QRectF(64, 18, 250, 34), Qt::AlignVCenter | Qt::AlignLeft, title);
     // The labels and field boxes of the id and password rows.
     font.setPixelSize(12);
@@ -596,11 +598,11 @@ void BasicButtons()
     SaveStrip("button/basic/basic_blue_button_large.png", 120, 32, AccentButton);
     SaveStrip("button/basic/basic_button_content.png", 90, 22, NeutralButton);
 
-    // Slider channels: three equal pieces (start, middle, end) of a 4-pixel track.
+    // Slider channels: three equal pieces (start, middle, end) of a 4-pixel track,
+    // each as thick as the slider (16) and 8 long.
     const auto channel = [](const QString& relative, bool vertical) {
         const int piece = vertical ? 16 : 8;
-        const int length = 8;
-        QImage strip = Blank(3 * piece, vertical ? length : 8);
+        QImage strip = Blank(3 * piece, vertical ? 8 : 16);
         QPainter p(&strip);
         p.setRenderHint(QPainter::Antialiasing);
         for (int i = 0; i < 3; ++i) {
