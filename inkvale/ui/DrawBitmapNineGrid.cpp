@@ -27,38 +27,34 @@ void DrawBitmapNineGrid(const RECT& source, const RECT& margins, QPainter& targe
     const int sw = src.width();
     const int sh = src.height();
 
-    QImage grid(width, height, QImage::Format_ARGB32_Premultiplied);
-    grid.setDotsPerMeterX(bitmap.dotsPerMeterX());
-    grid.setDotsPerMeterY(bitmap.dotsPerMeterY());
-    grid.fill(QColor(255, 255, 255, 0));
-    QPainter painter(&grid);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The pieces do not overlap, so each goes straight onto the target: the same
+    // picture as composing them apart first, without a window-sized buffer.
+    target.save();
+    target.translate(destination.left, destination.top);
+    target.setRenderHint(QPainter::SmoothPixmapTransform);
     const int x0 = src.left();
     const int y0 = src.top();
 
     // Corners, unscaled.
     if (l && t)
-        Piece(painter, bitmap, QRect(0, 0, l, t), QRect(x0, y0, l, t));
+        Piece(target, bitmap, QRect(0, 0, l, t), QRect(x0, y0, l, t));
     if (r && t)
-        Piece(painter, bitmap, QRect(width - r, 0, r, t), QRect(x0 + sw - r, y0, r, t));
+        Piece(target, bitmap, QRect(width - r, 0, r, t), QRect(x0 + sw - r, y0, r, t));
     if (l && b)
-        Piece(painter, bitmap, QRect(0, height - b, l, b), QRect(x0, y0 + sh - b, l, b));
+        Piece(target, bitmap, QRect(0, height - b, l, b), QRect(x0, y0 + sh - b, l, b));
     if (r && b)
-        Piece(painter, bitmap, QRect(width - r, height - b, r, b), QRect(x0 + sw - r, y0 + sh - b, r, b));
+        Piece(target, bitmap, QRect(width - r, height - b, r, b), QRect(x0 + sw - r, y0 + sh - b, r, b));
     // Edges, stretched between the corners.
     if (t)
-        Piece(painter, bitmap, QRect(l, 0, width - l - r, t), QRect(x0 + l, y0, sw - l - r, t));
+        Piece(target, bitmap, QRect(l, 0, width - l - r, t), QRect(x0 + l, y0, sw - l - r, t));
     if (b)
-        Piece(painter, bitmap, QRect(l, height - b, width - l - r, b), QRect(x0 + l, y0 + sh - b, sw - l - r, b));
+        Piece(target, bitmap, QRect(l, height - b, width - l - r, b), QRect(x0 + l, y0 + sh - b, sw - l - r, b));
     if (l)
-        Piece(painter, bitmap, QRect(0, t, l, height - t - b), QRect(x0, y0 + t, l, sh - t - b));
+        Piece(target, bitmap, QRect(0, t, l, height - t - b), QRect(x0, y0 + t, l, sh - t - b));
     if (r)
-        Piece(painter, bitmap, QRect(width - r, t, r, height - t - b), QRect(x0 + sw - r, y0 + t, r, sh - t - b));
+        Piece(target, bitmap, QRect(width - r, t, r, height - t - b), QRect(x0 + sw - r, y0 + t, r, sh - t - b));
     // Centre.
     if (l + r < sw && t + b < sh)
-        Piece(painter, bitmap, QRect(l, t, width - l - r, height - t - b), QRect(x0 + l, y0 + t, sw - l - r, sh - t - b));
-    painter.end();
-
-    target.drawImage(QPoint(destination.left, destination.top), grid);
+        Piece(target, bitmap, QRect(l, t, width - l - r, height - t - b), QRect(x0 + l, y0 + t, sw - l - r, sh - t - b));
+    target.restore();
 }

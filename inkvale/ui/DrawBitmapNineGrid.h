@@ -4,7 +4,7 @@
 // copied unscaled to the corners of `destination`, the edges and the centre are
 // stretched (smoothly) between them. A zero margin leaves out its edge and the two
 // corners beside it; the centre is left out when the margins cover the whole source.
-// The result is blended over what `target` holds (the picture's transparency kept).
+// The pieces are blended over what `target` holds (the picture's transparency kept).
 // Unlike the dialogs' nine-grid background, which tiles the middle cells, this one
 // suits pictures with gradients or shading along their edges.
 #include <QImage>
