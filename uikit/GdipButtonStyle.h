@@ -56,6 +56,7 @@ public:
     void SetTextMargin(int cx, int cy);
     void SetTextMargins(int left, int top, int right, int bottom);
     void SetBackgroundBrush(std::optional<QColor> brush);
+    const std::optional<QColor>& GetBackgroundBrush() const { return m_backgroundBrush; }
 
     // The state and strip frame that a paint at this moment uses.
     int DrawState() const;

@@ -86,6 +86,8 @@ int CGdipComboStyle::CurrentFrame() const
 void CGdipComboStyle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (const std::optional<QColor>& brush = GetBackgroundBrush())
+        painter.fillRect(rect(), *brush);
     const int frame = CurrentFrame();
     if (static_cast<int>(m_buttonFrames.size()) == m_nFrames && frame < m_nFrames)
         painter.drawImage(QPoint(0, 0), m_buttonFrames[static_cast<std::size_t>(frame)]);

@@ -1,5 +1,11 @@
 #include "inkvale/ui/InkvaleSkinTables.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "platform/SpecialFolders.h"
 #include "uikit/Language.h"
 
 namespace {
@@ -381,6 +387,20 @@ void RefreshLoginPicture(SkinLayoutItem& row)
 const RECT kInkMainBackgroundCells[9] = {{0, 0, 100, 100},   {100, 0, 380, 100},   {380, 0, 480, 100},
                                          {0, 100, 100, 210}, {100, 100, 380, 210}, {380, 100, 480, 210},
                                          {0, 210, 100, 360}, {100, 210, 380, 360}, {380, 210, 480, 360}};
+
+int GetModuleDirectory(wchar_t* out)
+{
+    constexpr std::size_t kBufferChars = 260;
+    const std::wstring folder = platform::SpecialFolderW(platform::Folder::Program);
+    if (!out) {
+        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        return static_cast<int>(folder.size()) + 1 + static_cast<int>(program.size());
+    }
+    const std::size_t length = std::min(folder.size(), kBufferChars - 1);
+    std::copy_n(folder.begin(), length, out);
+    out[length] = L'\0';
+    return static_cast<int>(length);
+}
 
 const SkinTableSet& InkvaleSkinTables()
 {

@@ -8,6 +8,11 @@
 
 const SkinTableSet& InkvaleSkinTables();
 
+// The program folder (where the skins/ folder lies), without a trailing slash, into
+// `out` (260 characters, cut to 259); its length. With a null buffer: the length of
+// the program file's whole path, and nothing is written.
+int GetModuleDirectory(wchar_t* out);
+
 // The number of pictures in the list; the icon and cursor slots follow them.
 constexpr int kInkSkinPictureCount = 197;
 

@@ -91,6 +91,18 @@ TEST(InkvaleSkinTables, EveryPictureIsInstalledAndCutsIntoItsFrames)
     }
 }
 
+TEST(InkvaleSkinTables, TheModuleDirectoryIsTheProgramFolder)
+{
+    TestFolder folder;
+    const std::filesystem::path program = folder / "A" / "B";
+    ProgramFolderOverride override(program);
+    wchar_t buffer[260];
+    EXPECT_EQ(GetModuleDirectory(buffer), static_cast<int>(program.wstring().size()));
+    EXPECT_EQ(std::wstring(buffer), program.wstring());
+    EXPECT_EQ(GetModuleDirectory(nullptr), static_cast<int>(program.wstring().size() + 1 + 25))
+        << "the whole program path: the folder, a slash and inkvale_skin_tables_tests";
+}
+
 TEST(InkvaleSkinTables, RowsAndFonts)
 {
     LoadInkvaleSkin(1042);
