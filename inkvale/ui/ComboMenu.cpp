@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "inkvale/ui/Draw3dRect.h"
 #include "uikit/GdipButtonStyle.h"
 #include "uikit/SysColors.h"
 
@@ -57,15 +58,8 @@ void CComboMenu::DrawItem(QPainter& painter, const QAction* action, const QRect&
     const bool selected = state & ODS_SELECTED;
     const bool checked = state & ODS_CHECKED;
     painter.fillRect(rect, selected || checked ? m_selection : m_normal);
-    if (checked) {
-        // Sunken: shadow along the top and left, highlight along the bottom and right.
-        painter.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
-        painter.drawLine(rect.topLeft(), rect.topRight());
-        painter.drawLine(rect.topLeft(), rect.bottomLeft());
-        painter.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
-        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-        painter.drawLine(rect.topRight(), rect.bottomRight());
-    }
+    if (checked)
+        DrawSunkenEdge(painter, rect);
     int textLeft = rect.left() + kBareGap;
     if (const QImage* frame = ItemFrame(action)) {
         painter.drawImage(QPoint(rect.left(), rect.top() + (rect.height() - frame->height()) / 2), *frame);

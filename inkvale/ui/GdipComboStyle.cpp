@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "inkvale/ui/ComboMenu.h"
+#include "inkvale/ui/Draw3dRect.h"
 #include "uikit/ChildControl.h"
 #include "uikit/DrawText.h"
 #include "uikit/SysColors.h"
@@ -104,15 +105,8 @@ void CGdipComboStyle::paintEvent(QPaintEvent*)
         painter.setPen(ToQColor(isEnabled() ? m_clrText : m_clrTextDisabled));
         DrawText(painter, text(), area, DT_SINGLELINE | DT_VCENTER);
     }
-    if (m_bChecked) {
-        const QRect r = rect();
-        painter.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
-        painter.drawLine(r.topLeft(), r.topRight());
-        painter.drawLine(r.topLeft(), r.bottomLeft());
-        painter.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
-        painter.drawLine(r.bottomLeft(), r.bottomRight());
-        painter.drawLine(r.topRight(), r.bottomRight());
-    }
+    if (m_bChecked)
+        DrawSunkenEdge(painter, rect());
 }
 
 void CGdipComboStyle::BuildMenu(CComboMenu& menu) const

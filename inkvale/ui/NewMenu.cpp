@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "inkvale/ui/Draw3dRect.h"
 #include "uikit/SysColors.h"
 
 namespace {
@@ -14,17 +15,6 @@ constexpr int kLineRightGap = 9;
 QColor Colour(COLORREF colour, const QColor& unset)
 {
     return colour == 0xFFFFFFFF ? unset : ToQColor(colour);
-}
-
-// A 3-D rectangle: shadow along the top and left, highlight along the bottom and right.
-void Draw3dRect(QPainter& painter, const QRect& r)
-{
-    painter.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
-    painter.drawLine(r.topLeft(), r.topRight());
-    painter.drawLine(r.topLeft(), r.bottomLeft());
-    painter.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
-    painter.drawLine(r.bottomLeft(), r.bottomRight());
-    painter.drawLine(r.topRight(), r.bottomRight());
 }
 
 }  // namespace
@@ -74,7 +64,7 @@ void CNewMenu::DrawItem(QPainter& painter, const QAction* action, const QRect& r
     const QColor normalBack = Colour(m_clrBack, Qt::white);
     if (action->isSeparator()) {
         painter.fillRect(rect, normalBack);
-        Draw3dRect(painter, rect.adjusted(kSeparatorInset, kSeparatorInset, -kSeparatorInset, -kSeparatorInset));
+        DrawSunkenEdge(painter, rect.adjusted(kSeparatorInset, kSeparatorInset, -kSeparatorInset, -kSeparatorInset));
         return;
     }
     const bool selected = state & ODS_SELECTED;
@@ -96,7 +86,7 @@ void CNewMenu::DrawItem(QPainter& painter, const QAction* action, const QRect& r
                          ToQColor(GetSysColor(COLOR_WINDOWTEXT)));
     }
     if (selected || checked)
-        Draw3dRect(painter, rect);
+        DrawSunkenEdge(painter, rect);
 
     if (m_font)
         painter.setFont(*m_font);

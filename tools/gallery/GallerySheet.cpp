@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "uikit/CustMessageBox.h"
 #include "uikit/SkinTables.h"
 
 GallerySheet::GallerySheet(const QString& title, Fonts fonts) : m_title(title), m_fonts(fonts)
@@ -19,6 +20,25 @@ void GallerySheet::AddSample(const QString& name, QWidget* widget)
 {
     widget->show();
     m_samples.push_back({name, widget->geometry()});
+}
+
+void GallerySheet::AddMessageBoxes(const std::vector<BoxSample>& boxes, int sheetWidth, int& y)
+{
+    int x = kMargin;
+    int rowHeight = 0;
+    for (const BoxSample& b : boxes) {
+        auto* box = Embedded(new CCustMessageBox(this, b.text, b.caption, b.style));
+        if (x + box->width() > sheetWidth - kMargin) {
+            x = kMargin;
+            y += rowHeight + kGap;
+            rowHeight = 0;
+        }
+        box->move(x, y);
+        AddSample(QStringLiteral("message box %1").arg(QString::fromWCharArray(b.caption)), box);
+        x += box->width() + kGap;
+        rowHeight = std::max(rowHeight, box->height());
+    }
+    y += rowHeight + 44;
 }
 
 void GallerySheet::paintEvent(QPaintEvent*)

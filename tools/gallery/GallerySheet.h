@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "platform/WinTypes.h"
+
 constexpr int kMargin = 28;
 constexpr int kGap = 24;
 const QColor kSheet(232, 236, 242);
@@ -40,6 +42,15 @@ protected:
     void AddSection(const QString& title, QPoint at);
     void AddNote(const QString& text, QPoint at);
     void AddSample(const QString& name, QWidget* widget);
+
+    // Message boxes of the module's skin, side by side in rows from `y` (left below
+    // the last row), each a sample named after its caption.
+    struct BoxSample {
+        const wchar_t* text;
+        const wchar_t* caption;
+        UINT style;
+    };
+    void AddMessageBoxes(const std::vector<BoxSample>& boxes, int sheetWidth, int& y);
 
 private:
     struct Caption {

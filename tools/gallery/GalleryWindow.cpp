@@ -82,31 +82,13 @@ void GalleryWindow::BuildMessageBoxes(int& y)
 {
     AddSection(QStringLiteral("Message boxes"), {kMargin, y});
     y += 30;
-    const struct {
-        const wchar_t* text;
-        const wchar_t* caption;
-        UINT style;
-    } boxes[] = {
+    const std::vector<BoxSample> boxes = {
         {L"저장하지 않은 판서가 있습니다.\n지금 저장하시겠습니까?", L"판서 저장", MB_YESNO | MB_ICONQUESTION},
         {L"문서를 변환하지 못했습니다.\n다시 시도하시겠습니까?", L"문서 변환", MB_RETRYCANCEL | MB_ICONWARNING | MB_HELP},
         {L"페이지를 이미지로 저장했습니다.", L"내보내기", MB_OK | MB_ICONINFORMATION},
         {L"서버에 연결할 수 없습니다.", L"연결", MB_OKCANCEL | MB_ICONSTOP},
     };
-    int x = kMargin;
-    int rowHeight = 0;
-    for (const auto& b : boxes) {
-        auto* box = Embedded(new CCustMessageBox(this, b.text, b.caption, b.style));
-        if (x + box->width() > kSheetWidth - kMargin) {
-            x = kMargin;
-            y += rowHeight + kGap;
-            rowHeight = 0;
-        }
-        box->move(x, y);
-        AddSample(QStringLiteral("message box %1").arg(QString::fromWCharArray(b.caption)), box);
-        x += box->width() + kGap;
-        rowHeight = std::max(rowHeight, box->height());
-    }
-    y += rowHeight + 44;
+    AddMessageBoxes(boxes, kSheetWidth, y);
 }
 
 void GalleryWindow::BuildPopupColourAndFonts(int& y)

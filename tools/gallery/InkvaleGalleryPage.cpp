@@ -208,11 +208,7 @@ void InkvaleGalleryPage::BuildMessageBoxesAndPopups(int& y)
 {
     AddSection(QStringLiteral("Message boxes"), {kMargin, y});
     y += 30;
-    const struct {
-        const wchar_t* text;
-        const wchar_t* caption;
-        UINT style;
-    } boxes[] = {
+    const std::vector<BoxSample> boxes = {
         {L"녹화한 수업 영상을 저장했습니다.", L"수업 녹화", MB_ICONINFORMATION | MB_TOPMOST},
         {L"수업을 마치시겠습니까?\n저장하지 않은 판서는 사라집니다.", L"수업 종료", MB_YESNO | MB_ICONQUESTION},
         {L"카메라를 찾을 수 없습니다.\n장치 연결을 확인한 뒤 다시 시도하세요.", L"카메라",
@@ -220,21 +216,7 @@ void InkvaleGalleryPage::BuildMessageBoxesAndPopups(int& y)
         {L"서버에 연결할 수 없습니다.", L"연결", MB_OK | MB_ICONSTOP},
         {L"웹 페이지를 학생들과 함께 보시겠습니까?", L"확인", MB_OKCANCEL | MB_ICONQUESTION},
     };
-    int x = kMargin;
-    int rowHeight = 0;
-    for (const auto& b : boxes) {
-        auto* box = Embedded(new CCustMessageBox(this, b.text, b.caption, b.style));
-        if (x + box->width() > kSheetWidth - kMargin) {
-            x = kMargin;
-            y += rowHeight + kGap;
-            rowHeight = 0;
-        }
-        box->move(x, y);
-        AddSample(QStringLiteral("message box %1").arg(QString::fromWCharArray(b.caption)), box);
-        x += box->width() + kGap;
-        rowHeight = std::max(rowHeight, box->height());
-    }
-    y += rowHeight + 44;
+    AddMessageBoxes(boxes, kSheetWidth, y);
 
     AddSection(QStringLiteral("Popups"), {kMargin, y});
     const int top = y + 32;

@@ -50,20 +50,9 @@ void SymbolIcons()
     p.end();
     Save(image, "icon/symbol_warning.png");
 
-    // The module icon: a board on a stand with a pen stroke.
+    // The module icon.
     Canvas(32, p, image);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kAccent);
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
-    p.setPen(Stroke(Qt::white, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(7, 8, 18, 12), 1.5, 1.5);
-    p.drawLine(QPointF(16, 20), QPointF(16, 24));
-    p.drawLine(QPointF(11, 25), QPointF(21, 25));
-    p.setPen(Stroke(QColor(255, 209, 102), 2));
-    p.drawLine(QPointF(10.5, 16.5), QPointF(14, 12.5));
-    p.drawLine(QPointF(14, 12.5), QPointF(17, 15));
-    p.drawLine(QPointF(17, 15), QPointF(21.5, 11));
+    BoardMark(p, QRectF(0, 0, 32, 32), kAccent, Qt::white);
     p.end();
     Save(image, "icon/symbol_img_data.png");
 }

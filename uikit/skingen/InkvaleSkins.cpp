@@ -261,30 +261,6 @@ void Text(QPainter& p, const QRectF& box, const QString& text, int size, const Q
 // ---------------------------------------------------------------------------------
 // Backgrounds
 
-// A plain window background of width x height: a title band, a body, a border.
-void WindowBackground(const QString& relative, int width, int height, int band, const QColor& body)
-{
-    QImage image = Blank(width, height);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(0.5, 0.5, width - 1, height - 1), 3, 3);
-    p.setPen(Qt::NoPen);
-    p.setBrush(body);
-    p.drawPath(outline);
-    p.save();
-    p.setClipPath(outline);
-    p.fillRect(QRectF(0, 0, width, band), kTitleBand);
-    p.fillRect(QRectF(0, 0, width, 3), kAccent);
-    p.fillRect(QRectF(0, band - 1, width, 1), kSeparator);
-    p.restore();
-    p.setPen(QPen(kFrameBorder, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(outline);
-    p.end();
-    Save(image, relative);
-}
-
 // The main window: 480 x 360 for the grid 0-100-380-480 / 0-100-210-360. A title
 // band (0-34), the toolbar band (34-66), the content area (66 to 35 above the
 // bottom) and the status band. Every band is uniform along x; the middle rows
@@ -340,14 +316,7 @@ void LoginBackground(const QString& relative, const QString& title, const QStrin
     p.fillRect(QRectF(0, kHeight - 40, kWidth, 1), kSeparator);
     p.restore();
     // The mark and the title on the band.
-    p.setPen(Qt::NoPen);
-    p.setBrush(kAccent);
-    p.drawRoundedRect(QRectF(18, 18, 34, 34), 8, 8);
-    p.setPen(Stroke(Qt::white, 2.2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(24, 25, 22, 15), 1.5, 1.5);
-    p.drawLine(QPointF(35, 40), QPointF(35, 45));
-    p.drawLine(QPointF(29, 46), QPointF(41, 46));
+    BoardMark(p, QRectF(18, 18, 34, 34), kAccent, Qt::white);
     QFont font(QStringLiteral("NanumBarunGothic"));
     font.setPixelSize(19);
     font.setBold(true);
@@ -462,7 +431,8 @@ void Backgrounds()
                     QStringLiteral("Password"));
     MainBackground();
     for (const char* name : {"room_bg", "client_config_bg", "content_bg", "quick_start_bg", "wait_room_bg", "conf_room"})
-        WindowBackground(QStringLiteral("background/%1.png").arg(QLatin1String(name)), 480, 360, 34, kBody);
+        FramedBackground(QStringLiteral("background/%1.png").arg(QLatin1String(name)), QSize(480, 360), 34, kTitleBand,
+                         kBody, true);
     PresentBackground();
     const QSize videos[] = {{187, 139}, {81, 59},   {331, 275}, {320, 240}, {285, 215}, {250, 188},
                             {240, 160}, {210, 140}, {160, 120}, {137, 92},  {106, 79},  {89, 55}};
@@ -482,21 +452,13 @@ void Backgrounds()
 
 void Icons()
 {
-    // The program's icon: a board with a pen stroke on the accent.
-    GlyphPicture("icon/main_icon.png", 32, 32, [](QPainter& p, const QColor&) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(kAccent);
-        p.drawRoundedRect(QRectF(1, 1, 22, 22), 5, 5);
-        p.setPen(Stroke(Qt::white, 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(5, 6, 14, 9), 1, 1);
-        p.drawLine(QPointF(12, 15), QPointF(12, 18));
-        p.drawLine(QPointF(8.5, 18.5), QPointF(15.5, 18.5));
-        p.setPen(Stroke(kHighlight, 1.5));
-        p.drawLine(QPointF(7.5, 12.5), QPointF(10, 9.5));
-        p.drawLine(QPointF(10, 9.5), QPointF(12.5, 11.5));
-        p.drawLine(QPointF(12.5, 11.5), QPointF(16, 8.5));
-    }, kAccent);
+    // The program's icon.
+    QImage icon = Blank(32, 32);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    BoardMark(p, QRectF(0, 0, 32, 32), kAccent, Qt::white);
+    p.end();
+    Save(icon, "icon/main_icon.png");
 
     // The quick-start tiles, 64 x 64.
     const struct {
@@ -525,18 +487,18 @@ void Icons()
     };
     for (const auto& tile : tiles) {
         QImage image = Blank(64, 64);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(tile.colour);
-        p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
-        DrawGlyph(p, QRectF(12, 12, 40, 40), tile.glyph, Qt::white);
-        p.end();
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tile.colour);
+        painter.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+        DrawGlyph(painter, QRectF(12, 12, 40, 40), tile.glyph, Qt::white);
+        painter.end();
         Save(image, QStringLiteral("icon/%1.png").arg(QLatin1String(tile.name)));
     }
 
     QImage line = Blank(2, 24);
-    QPainter p(&line);
+    p.begin(&line);
     p.fillRect(QRect(0, 2, 1, 20), kBorder);
     p.fillRect(QRect(1, 2, 1, 20), Qt::white);
     p.end();

@@ -174,31 +174,56 @@ void CentredText(QPainter& p, const QRectF& box, const QString& text, int pixelS
 // Dialog backgrounds: 400 x 167, drawn for the nine-grid columns 0-25-350-400 and
 // rows 0-34-113-167 (a 34-pixel title band). Every row and column that is tiled is
 // uniform along its tiling direction.
-void DialogBackground(const QString& relative, const QColor& band, const QColor& body, bool accentStripe)
+void FramedBackground(const QString& relative, QSize size, int bandHeight, const QColor& band, const QColor& body,
+                      bool accentStripe)
 {
-    constexpr int kWidth = 400;
-    constexpr int kHeight = 167;
-    constexpr int kBand = 34;
-    QImage image = Blank(kWidth, kHeight);
+    const int width = size.width();
+    const int height = size.height();
+    QImage image = Blank(width, height);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(0.5, 0.5, kWidth - 1, kHeight - 1), 3, 3);
+    outline.addRoundedRect(QRectF(0.5, 0.5, width - 1, height - 1), 3, 3);
     p.setPen(Qt::NoPen);
     p.setBrush(body);
     p.drawPath(outline);
     p.save();
     p.setClipPath(outline);
-    p.fillRect(QRectF(0, 0, kWidth, kBand), band);
+    p.fillRect(QRectF(0, 0, width, bandHeight), band);
     if (accentStripe)
-        p.fillRect(QRectF(0, 0, kWidth, 3), kAccent);
-    p.fillRect(QRectF(0, kBand - 1, kWidth, 1), kSeparator);
+        p.fillRect(QRectF(0, 0, width, 3), kAccent);
+    p.fillRect(QRectF(0, bandHeight - 1, width, 1), kSeparator);
     p.restore();
     p.setPen(QPen(kFrameBorder, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(outline);
     p.end();
     Save(image, relative);
+}
+
+void DialogBackground(const QString& relative, const QColor& band, const QColor& body, bool accentStripe)
+{
+    FramedBackground(relative, QSize(400, 167), 34, band, body, accentStripe);
+}
+
+void BoardMark(QPainter& p, const QRectF& box, const QColor& face, const QColor& ink)
+{
+    p.save();
+    p.translate(box.topLeft());
+    p.scale(box.width() / 32.0, box.height() / 32.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(face);
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
+    p.setPen(Stroke(ink, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(7, 8, 18, 12), 1.5, 1.5);
+    p.drawLine(QPointF(16, 20), QPointF(16, 24));
+    p.drawLine(QPointF(11, 25), QPointF(21, 25));
+    p.setPen(Stroke(QColor(255, 209, 102), 2));
+    p.drawLine(QPointF(10.5, 16.5), QPointF(14, 12.5));
+    p.drawLine(QPointF(14, 12.5), QPointF(17, 15));
+    p.drawLine(QPointF(17, 15), QPointF(21.5, 11));
+    p.restore();
 }
 
 void Canvas(int size, QPainter& p, QImage& image)

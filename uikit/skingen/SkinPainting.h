@@ -68,9 +68,16 @@ void Cross(QPainter& p, const QRectF& box);
 void CentredText(QPainter& p, const QRectF& box, const QString& text, int pixelSize, const QColor& colour,
                  QFont::Weight weight = QFont::Bold);
 
+// A window background: a rounded, outlined body under a title band (with the accent
+// stripe along its top if asked). Every row and column is uniform along x and y
+// except at the corners, so it can be tiled as a nine-grid.
+void FramedBackground(const QString& relative, QSize size, int bandHeight, const QColor& band, const QColor& body,
+                      bool accentStripe);
 // Dialog backgrounds: 400 x 167, drawn for the nine-grid columns 0-25-350-400 and
 // rows 0-34-113-167 (a 34-pixel title band).
 void DialogBackground(const QString& relative, const QColor& band, const QColor& body, bool accentStripe);
+// The suite's mark, a board on a stand with a pen stroke, filling `box`.
+void BoardMark(QPainter& p, const QRectF& box, const QColor& face, const QColor& ink);
 
 // The pictures of the board library (and the updater), and those of the main program.
 void DrawBoardSkins();
