@@ -3,7 +3,9 @@
 // popup skin painted as a nine-grid, the caption on the title band, and dragging
 // by that band. The skin is the board library's unless the module sets its own with
 // SetModuleFrameSkin before it makes a dialog; one dialog whose look differs sets
-// m_frameSkin in its constructor (or overrides PreInitDialog).
+// m_frameSkin in its constructor (or overrides PreInitDialog). A popup that must not
+// move (a viewer laid over its host) clears m_bDragByCaption; a press in the band
+// then reaches the window as usual.
 #include "uikit/BaseDlg.h"
 
 class CCommonPopup : public CBaseDlg {
@@ -18,4 +20,6 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     FrameSkin m_frameSkin;
+    // A press in the title band drags the window (on for every popup unless cleared).
+    int m_bDragByCaption = 1;
 };

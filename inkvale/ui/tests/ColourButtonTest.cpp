@@ -3,11 +3,14 @@
 
 #include <QScreen>
 
-#include <map>
+#include <string>
 
 #include "InkvaleTestSupport.h"
+#include "inkvale/shell/ConfigFile.h"
+#include "inkvale/shell/tests/PrivateFolders.h"
 #include "inkvale/ui/GdipButtonStyleEx.h"
 #include "inkvale/ui/GdipColorButton.h"
+#include "platform/Profile.h"
 
 using namespace inktest;
 
@@ -25,23 +28,37 @@ std::vector<UINT> Codes(const Recorder& parent)
     return codes;
 }
 
-// The settings record's colour values, as the colour-slot buttons see them.
-class Options : public IBoardColorOptions {
+// The settings record's board colours as the colour-slot buttons see them, saved to
+// client.yol (the program gives its buttons the same view of its record).
+class ConfigColours : public IBoardColorOptions {
 public:
+    explicit ConfigColours(CClientConfig& config) : m_config(config) {}
     COLORREF GetColorOption(const std::wstring& name) const override
     {
-        const auto found = values.find(name);
-        return found == values.end() ? 0 : found->second;
+        return m_config.m_crBoardColor.at(Slot(name));
     }
-    void SetColorOption(const std::wstring& name, COLORREF colour) override { values[name] = colour; }
+    void SetColorOption(const std::wstring& name, COLORREF colour) override
+    {
+        m_config.m_crBoardColor.at(Slot(name)) = colour;
+    }
     BOOL SaveOptions() override
     {
-        saved.push_back(values);
-        return TRUE;
+        ++saves;
+        return SaveConfig(m_config);
     }
 
-    std::map<std::wstring, COLORREF> values;
-    std::vector<std::map<std::wstring, COLORREF>> saved;
+    int saves = 0;
+
+private:
+    // "option.board.color1" is slot 0.
+    static std::size_t Slot(const std::wstring& name)
+    {
+        const std::wstring prefix = L"option.board.color";
+        EXPECT_EQ(name.rfind(prefix, 0), 0u) << "not a board colour: " << QString::fromStdWString(name).toStdString();
+        return static_cast<std::size_t>(std::stoi(name.substr(prefix.size())) - 1);
+    }
+
+    CClientConfig& m_config;
 };
 
 class ColourButtonTest : public ::testing::Test {
@@ -158,8 +175,11 @@ TEST_F(ColourButtonTest, TheBarShowsTheColourOrTheDefaultWhileAutomatic)
 TEST(ColourSlotButton, APickedColourIsWrittenToItsOptionAtOnce)
 {
     LoadInkvaleSkin(1042);
-    Options options;
-    options.values[L"option.board.color3"] = RGB(255, 255, 0);
+    PrivateFolders folders;
+    CClientConfig config;
+    InitUserFolders(config);
+    config.m_crBoardColor[2] = RGB(255, 255, 0);
+    ConfigColours options(config);
     Recorder parent;
     CGdipButtonStyleEx slot;
     slot.SetColorSlot(2);
@@ -178,9 +198,13 @@ TEST(ColourSlotButton, APickedColourIsWrittenToItsOptionAtOnce)
     EXPECT_EQ(popup->GetChosenItem(), 39) << "the palette starts at white";
     Key(popup, Qt::Key_Left);  // white -> lavender
     Key(popup, Qt::Key_Return);
-    ASSERT_EQ(options.saved.size(), 1u);
-    EXPECT_EQ(options.saved[0].at(L"option.board.color3"), CColourPopup::kColours[38].colour);
-    EXPECT_EQ(Render(slot).pixelColor(11, 11), ToQColor(CColourPopup::kColours[38].colour));
+    const COLORREF lavender = CColourPopup::kColours[38].colour;
+    EXPECT_EQ(options.saves, 1);
+    EXPECT_EQ(config.m_crBoardColor[2], lavender);
+    EXPECT_EQ(platform::ReadProfileString(config.m_szConfigFile.c_str(), L"OPTION", L"option.board.color3"),
+              std::to_wstring(lavender))
+        << "written to client.yol at once";
+    EXPECT_EQ(Render(slot).pixelColor(11, 11), ToQColor(lavender));
     EXPECT_TRUE(parent.Only(WM_COMMAND).empty()) << "the right click is the button's own";
 
     // Cancelled: nothing written.
@@ -188,5 +212,5 @@ TEST(ColourSlotButton, APickedColourIsWrittenToItsOptionAtOnce)
     popup = dynamic_cast<CColourPopup*>(QApplication::activePopupWidget());
     ASSERT_NE(popup, nullptr);
     Key(popup, Qt::Key_Escape);
-    EXPECT_EQ(options.saved.size(), 1u);
+    EXPECT_EQ(options.saves, 1);
 }

@@ -1,36 +1,18 @@
-// The upload wait notice over a real result file, the wait popup and the tool
+// The upload wait notice over the shell's result file, the wait popup and the tool
 // window background.
 #include <gtest/gtest.h>
 
 #include "InkvaleTestSupport.h"
+#include "inkvale/shell/ShellHelpers.h"
+#include "inkvale/shell/tests/PrivateFolders.h"
 #include "inkvale/ui/AlarmMessageDlg.h"
 #include "inkvale/ui/TransBGWnd.h"
 #include "inkvale/ui/WaitDlg.h"
 #include "platform/Profile.h"
-#include "testing/TestFolder.h"
 
 using namespace inktest;
 
 namespace {
-
-// Stand-in for the shell's ReadUploadResult (part 1 of the client shell builds the
-// real one over the same file): section "INFO" of fu_result.ini, the file's path as
-// the key; 1 missing or empty, 2 "NONE", 3 "FAIL", 0 anything else.
-int ReadUploadResultStandIn(const std::wstring& file, const std::wstring& key)
-{
-    const std::wstring value = platform::ReadProfileString(file, L"INFO", key);
-    const auto is = [&](const wchar_t* word) {
-        return value.size() == std::wcslen(word) &&
-               std::equal(value.begin(), value.end(), word, [](wchar_t a, wchar_t b) { return static_cast<wchar_t>(towupper(a)) == b; });
-    };
-    if (value.empty())
-        return 1;
-    if (is(L"NONE"))
-        return 2;
-    if (is(L"FAIL"))
-        return 3;
-    return 0;
-}
 
 constexpr wchar_t kVideo[] = L"/home/teacher/record/lesson_0412.mp4";
 
@@ -39,9 +21,10 @@ protected:
     void SetUp() override
     {
         LoadInkvaleSkin(1042);
-        resultFile = (folder / "fu_result.ini").wstring();
+        resultFile = GetUploadResultFile();
     }
 
+    // The result the uploader leaves for the video (null: none).
     void SetResult(const wchar_t* value)
     {
         platform::WritePrivateProfileStringW(L"INFO", kVideo, value, resultFile.c_str());
@@ -61,14 +44,9 @@ protected:
         return notice.DoModal();
     }
 
-    TestFolder folder;
+    PrivateFolders folders;  // the shell's temporary folder, with fu_result.ini, lies here
     std::wstring resultFile;
 };
-
-UploadResultReader Reader(const std::wstring& file)
-{
-    return [file](const std::wstring& key) { return ReadUploadResultStandIn(file, key); };
-}
 
 }  // namespace
 
@@ -90,7 +68,7 @@ TEST_F(CommonDialogsTest, TheNoticeEndsByTheUploadResult)
         int polls = 0;
         CAlarmMessageDlg notice(kVideo, [&](const std::wstring& key) {
             ++polls;
-            return ReadUploadResultStandIn(resultFile, key);
+            return ReadUploadResult(key);
         });
         EXPECT_EQ(RunNotice(notice), c.dialogResult);
         EXPECT_EQ(notice.GetResultCode(), c.code);
@@ -100,11 +78,11 @@ TEST_F(CommonDialogsTest, TheNoticeEndsByTheUploadResult)
 
 TEST_F(CommonDialogsTest, WhileTheUploadRunsOnlyTheCloseButtonEndsTheNotice)
 {
-    SetResult(L"NONE");
+    ASSERT_TRUE(MarkUploadPending(kVideo));
     int polls = 0;
     CAlarmMessageDlg notice(kVideo, [&](const std::wstring& key) {
         ++polls;
-        return ReadUploadResultStandIn(resultFile, key);
+        return ReadUploadResult(key);
     });
     const int result = RunNotice(notice, [&](CAlarmMessageDlg& open) {
         ASSERT_TRUE(WaitFor([&] { return polls >= 3; }));
@@ -126,7 +104,7 @@ TEST_F(CommonDialogsTest, WhileTheUploadRunsOnlyTheCloseButtonEndsTheNotice)
 
     // Done while waiting: the next tick ends it.
     SetResult(L"NONE");
-    CAlarmMessageDlg later(kVideo, Reader(resultFile));
+    CAlarmMessageDlg later(kVideo, ReadUploadResult);
     EXPECT_EQ(RunNotice(later, [&](CAlarmMessageDlg&) { SetResult(L"http://files/lesson_0412.mp4"); }), IDOK);
     EXPECT_EQ(later.GetResultCode(), CAlarmMessageDlg::kUploaded);
 }
