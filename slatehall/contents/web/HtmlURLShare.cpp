@@ -193,7 +193,7 @@ LRESULT CHtmlURLShare::OnDrawData(WPARAM, LPARAM lParam)
         const std::wstring& address = record->targetOwner;
         if (address.size() <= 2 || address == m_currentAddress)
             return 1;
-        if (!IsShareableWebAddress(address)) {
+        if (!IsFollowedWebAddress(address)) {
             platform::LogWriteln(TRUE, L"[Slatehall] web page record refused, not an http or https address: %s",
                                  address.c_str());
             return 1;
