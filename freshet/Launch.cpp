@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -376,18 +377,20 @@ bool RunProduct(QWidget* /*owner*/, CParam& param)
 
 namespace {
 
-// Runs the request's dialog or road by its run type.
+// Runs the request's dialog or road by its run type; a dialog is owned by the active
+// window.
 void RunByType(CParam& param)
 {
+    QWidget* owner = QApplication::activeWindow();
     switch (param.GetRunType()) {
     case 0: {
         CVarskUpdaterDlg dialog(&param);
-        dialog.DoModal(nullptr);
+        dialog.DoModal(owner);
         break;
     }
     case 1: {
         CVarskSetupDlg dialog(&param);
-        dialog.DoModal(nullptr);
+        dialog.DoModal(owner);
         break;
     }
     case 2:
@@ -395,7 +398,7 @@ void RunByType(CParam& param)
         break;
     case 3: {
         CVarskSetupExDlg dialog(&param);
-        dialog.DoModal(nullptr);
+        dialog.DoModal(owner);
         break;
     }
     default:

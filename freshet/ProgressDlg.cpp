@@ -17,6 +17,7 @@
 #include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 #include "platform/SpecialFolders.h"
+#include "platform/ui/CredentialsDialog.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
 
@@ -141,6 +142,7 @@ void CVarskProgressDlg::OnInitDialog()
     m_downloader.SetProgressCallback(&ProgressThunk, this);
     m_downloader.SetCompleteCallback(&callbackDownComplete, this);
     m_downloader.SetErrorCallback(&callballDownError, this);
+    m_downloader.SetCredentialsCallback(&CredentialsThunk, this);
     m_patcher.SetCallback(&UnzipThunk, this);
     SetShellWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
     SetStepTimer(100, m_family == Family::Update ? 500 : 300);
@@ -238,6 +240,7 @@ void CVarskProgressDlg::OnDestroy()
     m_downloader.SetProgressCallback(nullptr, nullptr);
     m_downloader.SetCompleteCallback(nullptr, nullptr);
     m_downloader.SetErrorCallback(nullptr, nullptr);
+    m_downloader.SetCredentialsCallback(nullptr, nullptr);
     m_patcher.SetCallback(nullptr, nullptr);
     SetShellWaitPump({});
 }
@@ -495,6 +498,19 @@ void CVarskProgressDlg::OnDownError(const std::wstring& text, bool retry)
         return;
     m_failure = L" " + text + L" (8)";
     SetStepTimer(FailureTimer());
+}
+
+CDownloaderEx::CredentialsAnswer CVarskProgressDlg::CredentialsThunk(HWND owner, long status, std::wstring& name,
+                                                                     std::wstring& password, void* user)
+{
+    auto* self = static_cast<CVarskProgressDlg*>(user);
+    platform::Credentials typed{name, password};
+    const std::wstring prompt = platform::CredentialsPrompt(status, self->m_downloader.GetWebHost());
+    if (!platform::AskCredentials(owner, prompt, typed, [self] { return self->m_downloader.StopRequested(); }))
+        return CDownloaderEx::CredentialsAnswer::Cancel;
+    name = typed.user;
+    password = typed.password;
+    return CDownloaderEx::CredentialsAnswer::Retry;
 }
 
 void CVarskProgressDlg::OnUnzip(int kind, std::uint64_t a, std::uint64_t b)
