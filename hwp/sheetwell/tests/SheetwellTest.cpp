@@ -19,11 +19,20 @@ using platform::RegistryKey;
 
 namespace {
 
-// A private all-users data folder, so the settings store is the test's own.
+// A private all-users data folder, so the settings store is the test's own, on a
+// machine without LibreOffice: HWP is installed only where the store says so.
 class Store {
 public:
-    Store() { setenv("VARSK_COMMON_APPDATA", (m_folder / "common").c_str(), 1); }
-    ~Store() { unsetenv("VARSK_COMMON_APPDATA"); }
+    Store()
+    {
+        setenv("VARSK_COMMON_APPDATA", (m_folder / "common").c_str(), 1);
+        setenv("VARSK_SOFFICE", "/nonexistent/soffice", 1);
+    }
+    ~Store()
+    {
+        unsetenv("VARSK_COMMON_APPDATA");
+        unsetenv("VARSK_SOFFICE");
+    }
     void Set(const std::wstring& key, const std::wstring& name, const std::wstring& value)
     {
         ASSERT_TRUE(RegistryKey::WriteString(RegistryHive::LocalMachine, key, name, value));
@@ -128,6 +137,25 @@ TEST(SheetwellInstall, EachOfTheTenProbesFindsTheProgramWhereItsValuePoints)
     ASSERT_GT(data.size(), 127u);
     longValue.Set(L"SOFTWARE\\HNC\\Shared", L"Hnc Path90", data);
     EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0);
+}
+
+// The HWP control here is our LibreOffice one: with LibreOffice and its HWP filter
+// installed (as on this system), a fresh profile has HWP, and the check writes nothing
+// to the settings store.
+TEST(SheetwellInstall, LibreOfficeWithItsHwpFilterAnswersOnAFreshProfile)
+{
+    TestFolder profile;
+    setenv("VARSK_COMMON_APPDATA", (profile / "common").c_str(), 1);
+    unsetenv("VARSK_SOFFICE");
+    ControlScript script;
+    sheetwell::SetControlFactory([&] { return std::make_unique<RecordingHwpControl>(script); });
+    EXPECT_EQ(Sheetwell_IsInstalledHWP(), 1);
+    QWidget owner;
+    EXPECT_EQ(Sheetwell_Create(RECT{0, 0, 100, 100}, &owner), 1);
+    Sheetwell_Delete();
+    sheetwell::SetControlFactory({});
+    EXPECT_FALSE(fs::exists(profile / "common"));
+    unsetenv("VARSK_COMMON_APPDATA");
 }
 
 TEST_F(SheetwellExports, WithoutHwpNoDialogIsMadeAndEveryExportAnswersEmpty)
@@ -261,7 +289,7 @@ TEST_F(SheetwellExports, AControlThatCannotBeCreatedOrAnOwnerThatGoesLeavesNothi
 TEST_F(SheetwellExports, TheLibreOfficeControlOpensSavesAndClosesWhatLibreOfficeReads)
 {
     sheetwell::SetControlFactory({});
-    store.InstallHwp();
+    unsetenv("VARSK_SOFFICE");  // the installed LibreOffice, which is also the installed HWP
     TestFolder t;
     const fs::path essay = t / "essay.fodt";
     TestFolder::Write(essay, R"(<?xml version="1.0" encoding="UTF-8"?>
