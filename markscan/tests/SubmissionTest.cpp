@@ -127,6 +127,19 @@ std::vector<std::wstring> Boxes(Run run)
     return texts;
 }
 
+// A submission whose link goes on the way: a statement sent before the loss is
+// noticed waits for its reply, 1 s here. The boxes it showed.
+std::vector<std::wstring> SubmitIntoALinkThatGoes(int& result)
+{
+    const platform::SessionTimings saved = platform::GetSessionTimings();
+    platform::SessionTimings shortReplies = saved;
+    shortReplies.siteSqlReplyMs = 1000;
+    platform::SetSessionTimings(shortReplies);
+    const std::vector<std::wstring> boxes = Boxes([&] { result = Markscan_OMRSubmit(); });
+    platform::SetSessionTimings(saved);
+    return boxes;
+}
+
 struct Page {
     std::wstring registered;  // as the board registers it
     std::string name;
@@ -425,14 +438,8 @@ TEST_F(SubmissionTest, DroppedConnectionLosesNothingAndTheNextTryStoresEachAnswe
     server.Clear();
     server.SetSessionId(0);  // a session the server does not take back: the drop is final
     server.DropAfterNth("623", 3);  // the transaction's start and two answers
-    // A statement sent before the drop is noticed waits for its reply: 1 s here.
-    const platform::SessionTimings saved = platform::GetSessionTimings();
-    platform::SessionTimings shortReplies = saved;
-    shortReplies.siteSqlReplyMs = 1000;
-    platform::SetSessionTimings(shortReplies);
     int result = -1;
-    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kAnswersFailed});
-    platform::SetSessionTimings(saved);
+    EXPECT_EQ(SubmitIntoALinkThatGoes(result), std::vector<std::wstring>{kAnswersFailed});
     EXPECT_EQ(result, FALSE);
     server.Clear();
     EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
@@ -462,13 +469,8 @@ TEST_F(SubmissionTest, CommitWhoseAnswerIsLostDoesNotCountAsSubmitted)
     server.Clear();
     server.SetSessionId(0);
     server.DropUnansweredNth("623", 9);  // start, 5 answers, 2 pages, commit
-    const platform::SessionTimings saved = platform::GetSessionTimings();
-    platform::SessionTimings shortReplies = saved;
-    shortReplies.siteSqlReplyMs = 1000;
-    platform::SetSessionTimings(shortReplies);
     int result = -1;
-    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kAnswersFailed});
-    platform::SetSessionTimings(saved);
+    EXPECT_EQ(SubmitIntoALinkThatGoes(result), std::vector<std::wstring>{kAnswersFailed});
     EXPECT_EQ(result, FALSE);
     server.Clear();
     EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows) << "the commit ran";

@@ -81,61 +81,15 @@ protected:
 
 }  // namespace
 
-TEST(SheetwellInstall, EachOfTheTenProbesFindsTheProgramWhereItsValuePoints)
+// The export answers the HWP tools' one install check (hwp/install, whose tests go
+// through each of its places), asked anew on every call.
+TEST(SheetwellInstall, TheExportAnswersTheHwpToolsCheck)
 {
-    struct Case {
-        const wchar_t* key;
-        const wchar_t* value;
-        std::string file;     // where the program is put, below the programs folder
-        std::wstring data;    // the value's data after the programs folder
-    } cases[] = {
-        {L"SOFTWARE\\HNC\\Shared", L"HNC Path", "Hwp/hwp.exe", L""},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_normal", L"FilePath", "a/hwp.exe", L"/a/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_office", L"FilePath", "b/hwp.exe", L"/b/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_pdf", L"FilePath", "c/hwp.exe", L"/c/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_normal", L"FilePath", "d/hwp.exe", L"/d/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_office", L"FilePath", "e/hwp.exe", L"/e/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_pdf", L"FilePath", "f/hwp.exe", L"/f/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared\\Install Information\\Hwp2004", L"Path", "hwp.exe", L"/"},
-        {L"SOFTWARE\\HNC\\Shared", L"Hnc Path80", "Hwp80/hwp.exe", L"/"},
-        {L"SOFTWARE\\HNC\\Shared", L"Hnc Path90", "HOffice9/Bin/hwp.exe", L"/"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(platform::ToUtf8(c.key) + " " + platform::ToUtf8(c.value));
-        {
-            Store store;
-            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0) << "empty store";
-            store.Set(c.key, c.value, store.Folder() + c.data);
-            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0) << "the value points at no file yet";
-            store.MakeFile(c.file);
-            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 1);
-            fs::remove(platform::ToUtf8(store.Folder()) + "/" + c.file);
-            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0) << "asked anew on every call";
-        }
-        {
-            // The program in the place of another probe's pattern is not found.
-            Store store;
-            store.Set(c.key, c.value, store.Folder() + c.data);
-            store.MakeFile("elsewhere/hwp.exe");
-            fs::create_directories(platform::ToUtf8(store.Folder()) + "/dir/hwp.exe");
-            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0);
-        }
-    }
-
     Store store;
-    store.MakeFile("HOffice9/Bin/hwp.exe");
-    store.Set(L"SOFTWARE\\HNC\\Shared", L"Hnc Path90", store.Folder() + L"/");
-    store.Set(L"SOFTWARE\\HNC\\Shared", L"HNC Path", L"/nowhere");
-    store.Set(L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_normal", L"FilePath", L"");
-    EXPECT_EQ(Sheetwell_IsInstalledHWP(), 1) << "earlier probes that find nothing do not stop the search";
-
-    // A value of 128 characters or more does not fit the reader's buffer.
-    Store longValue;
-    std::string deep(100, 'x');
-    longValue.MakeFile(deep + "/HOffice9/Bin/hwp.exe");
-    std::wstring data = longValue.Folder() + L"/" + platform::FromUtf8(deep) + L"/";
-    ASSERT_GT(data.size(), 127u);
-    longValue.Set(L"SOFTWARE\\HNC\\Shared", L"Hnc Path90", data);
+    EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0) << "empty store";
+    store.InstallHwp();
+    EXPECT_EQ(Sheetwell_IsInstalledHWP(), 1);
+    fs::remove(platform::ToUtf8(store.Folder()) + "/HOffice9/Bin/hwp.exe");
     EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0);
 }
 
