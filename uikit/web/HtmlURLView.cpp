@@ -87,7 +87,7 @@ private:
     void AnsweredSilently(const wchar_t* kind, const QUrl& url, const QString& text)
     {
         if (m_silentAnswers++ % kSilentLogEvery == 0)
-            platform::LogWriteln(TRUE, L"[Slatehall] script %s of %s answered without a box (%d so far): %s", kind,
+            platform::LogWriteln(TRUE, L"script %s of %s answered without a box (%d so far): %s", kind,
                                  url.toString().toStdWString().c_str(), m_silentAnswers,
                                  text.left(200).toStdWString().c_str());
     }

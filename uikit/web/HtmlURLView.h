@@ -64,7 +64,9 @@ protected:
     virtual void OnNewWindow3(BOOL& cancel, const std::wstring& address, bool userInitiated);
     // `cancel` starts FALSE; TRUE stops the navigation.
     virtual void OnBeforeNavigate2(const std::wstring& address, BOOL& cancel);
-    virtual bool ScriptDialogsShown() const { return true; }
+    // Whether the page's script boxes are shown: not in silent mode, unless a view
+    // decides otherwise.
+    virtual bool ScriptDialogsShown() const { return !m_silent; }
 
     void resizeEvent(QResizeEvent* event) override;
     // The browser's rectangle for the current client size.
