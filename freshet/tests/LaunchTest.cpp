@@ -238,6 +238,44 @@ TEST_F(LaunchRun, HostOutsideTheAllowListIsRefused)
     EXPECT_TRUE(install.ProductArgs(300).empty());
 }
 
+// The page's own keys go into the product's switch line: no value may end its switch
+// and start another, and a switch naming a server the product connects to must name
+// an allowed host (the product takes the last one it is given).
+TEST_F(LaunchRun, ValuesThatWouldChangeTheProductsServerAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::string extra;
+    } refused[] = {
+        {"a stranger as the product's server", "&SIP=6.6.6.6"},
+        {"the same switch in lower case", "&sip=6.6.6.6"},
+        {"a stranger as the site's file server", "&XSI=6.6.6.6"},
+        {"a server switch after a blank in another option", "&FOO=1 /SSI:6.6.6.6"},
+        {"a quote that ends the user id", "&UID=Kim\" /SIP:6.6.6.6 /X:\""},
+        {"a quote in another option", "&BAR=x\" /SIP:6.6.6.6"},
+        {"a control character", "&ALS=Kim\tMin"},
+    };
+    for (const Case& c : refused) {
+        const int before = Connections();
+        ASSERT_EQ(RunFreshet({UriArg(Payload("&RTP=2" + c.extra))}, install.folder / "freshet.log"), 0) << c.what;
+        EXPECT_NE(Log().find("request refused"), std::string::npos) << c.what << "\n" << Log();
+        EXPECT_EQ(Connections(), before) << c.what;
+        EXPECT_TRUE(install.ProductArgs(300).empty()) << c.what;
+    }
+
+    // An allowed host passes, like every other option.
+    ASSERT_EQ(RunFreshet({UriArg(Payload("&RTP=2&SIP=127.0.0.1&BAZ=two words"))}, install.folder / "freshet.log"), 0);
+    std::vector<std::string> golden = Golden();
+    for (const char* added : {"/SIP:127.0.0.1", "/BAZ:two", "words"})
+        golden.emplace_back(added);
+    const std::vector<std::string> args = install.ProductArgs();
+    EXPECT_EQ(args, golden) << Log();
+    std::vector<std::wstring> argv = {(install.InstallDir() / "product").wstring()};
+    for (const std::string& a : args)
+        argv.push_back(platform::FromUtf8(a));
+    EXPECT_EQ(ParseMainSwitches(argv).serverAddr, L"127.0.0.1");
+}
+
 TEST_F(LaunchRun, RequestsThatRunNothing)
 {
     struct Case {
