@@ -10,8 +10,8 @@
 #include "freshet/Base64.h"
 #include "freshet/Freshet.h"
 #include "freshet/tests/FreshetFixture.h"
-#include "freshet/tests/MainSwitchParserStandIn.h"
 #include "freshet/tests/UpdatePeers.h"
+#include "inkvale/shell/SwitchLine.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -217,16 +217,19 @@ TEST_F(LaunchRun, AllowedHostStartsTheProductWithItsSwitchLine)
     std::vector<std::wstring> argv = {(install.InstallDir() / "product").wstring()};
     for (const std::string& a : args)
         argv.push_back(platform::FromUtf8(a));
-    const MainSwitches s = ParseMainSwitches(argv);
-    EXPECT_EQ(s.langId, 1042);
-    EXPECT_EQ(s.productId, L"Prod");
-    EXPECT_EQ(s.caption, L"Demo");
-    EXPECT_EQ(s.serverAddr, L"10.1.2.3");
-    EXPECT_EQ(s.storageAddr, L"10.1.2.3");
-    EXPECT_EQ(s.serverPort, server.LookupPort());
-    EXPECT_EQ(s.fileServerPort, 7085);
-    EXPECT_EQ(s.userName, L"Kim Min");
-    EXPECT_TRUE(s.userIdGiven);
+    CClientConfig s;
+    ASSERT_TRUE(ParseCommandLine(s, argv));
+    EXPECT_EQ(s.m_wLangId, 1042);
+    EXPECT_EQ(s.m_szProductId, L"Prod");
+    EXPECT_EQ(s.m_szCaption, L"Demo");
+    EXPECT_EQ(s.m_szServerAddr, L"10.1.2.3");
+    EXPECT_EQ(s.m_szStorageAddr, L"10.1.2.3");
+    EXPECT_EQ(s.m_nStoragePort, 10445);
+    EXPECT_EQ(s.m_nServerPort, server.LookupPort());
+    EXPECT_EQ(s.m_nFileServerPort, 7085);
+    EXPECT_EQ(s.m_szUserId, L"Kim");
+    EXPECT_EQ(s.m_szUserName, L"Kim Min");
+    EXPECT_TRUE(s.m_bUserIdGiven);
 }
 
 TEST_F(LaunchRun, HostOutsideTheAllowListIsRefused)
