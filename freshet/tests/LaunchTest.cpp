@@ -196,6 +196,14 @@ protected:
     }
     std::string Log() const { return TestFolder::Read(install.folder / "freshet.log"); }
     int Connections() { return std::stoi(server.Control("connections")); }
+    // The product's switch line as the main program's own parser reads it.
+    bool ReadBack(const std::vector<std::string>& args, CClientConfig& s) const
+    {
+        std::vector<std::wstring> argv = {(install.InstallDir() / "product").wstring()};
+        for (const std::string& a : args)
+            argv.push_back(platform::FromUtf8(a));
+        return ParseCommandLine(s, argv);
+    }
     std::vector<std::string> Golden() const
     {
         return {"/LID:1042", "/PID:Prod", "/PTP:7", "/CAP:Demo", "/GRP:Varsk",
@@ -214,11 +222,8 @@ TEST_F(LaunchRun, AllowedHostStartsTheProductWithItsSwitchLine)
     EXPECT_EQ(args, Golden()) << Log();
 
     // The main program reads the line back.
-    std::vector<std::wstring> argv = {(install.InstallDir() / "product").wstring()};
-    for (const std::string& a : args)
-        argv.push_back(platform::FromUtf8(a));
     CClientConfig s;
-    ASSERT_TRUE(ParseCommandLine(s, argv));
+    ASSERT_TRUE(ReadBack(args, s));
     EXPECT_EQ(s.m_wLangId, 1042);
     EXPECT_EQ(s.m_szProductId, L"Prod");
     EXPECT_EQ(s.m_szCaption, L"Demo");
@@ -273,10 +278,9 @@ TEST_F(LaunchRun, ValuesThatWouldChangeTheProductsServerAreRefused)
         golden.emplace_back(added);
     const std::vector<std::string> args = install.ProductArgs();
     EXPECT_EQ(args, golden) << Log();
-    std::vector<std::wstring> argv = {(install.InstallDir() / "product").wstring()};
-    for (const std::string& a : args)
-        argv.push_back(platform::FromUtf8(a));
-    EXPECT_EQ(ParseMainSwitches(argv).serverAddr, L"127.0.0.1");
+    CClientConfig s;
+    ASSERT_TRUE(ReadBack(args, s));
+    EXPECT_EQ(s.m_szServerAddr, L"127.0.0.1");
 }
 
 TEST_F(LaunchRun, RequestsThatRunNothing)
