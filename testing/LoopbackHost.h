@@ -1,6 +1,6 @@
 #pragma once
 // A loopback address (127.0.0.x) on which given ports are free, for a test whose peer
-// must listen at a port the code under test fixes (a designed port such as 10445):
+// must listen at a port the code under test fixes (such as the file server port 10445):
 // each test takes an address of its own, so tests that run at the same time, and
 // anything else on 127.0.0.1, never collide.
 //
