@@ -1,18 +1,23 @@
 // Board packet texts handed to SLATEHALL_ServerPacketReceived reach the board their
 // sender id names, through the library's container, receive ring and worker, and are
-// applied to that board's page (checked by sampled pixels of the saved page).
+// applied to that board's page (checked by sampled pixels of the saved page). Records
+// reach the boards in arrival order however long the user-interface thread is busy, and
+// a flood is refused at the entry without losing what was taken.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QThread>
 #include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Window.h"
 #include "slatehall/Slatehall.h"
@@ -108,6 +113,27 @@ COLORREF At(const QImage& image, int x, int y)
     return RGB(qRed(p), qGreen(p), qBlue(p));
 }
 
+// The host window: keeps the values of the pointer-mode notices, in the order they come.
+class NoticeHost : public QWidget, public platform::MessageWindow {
+public:
+    NoticeHost() : MessageWindow(this) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == UM_BOARD_NOTIFY_MESSAGE && wParam == BOARD_NOTIFY_CODE_POINTER_MODE)
+            pointerModes.push_back(static_cast<int>(lParam));
+        return MessageWindow::WindowProc(message, wParam, lParam);
+    }
+    std::vector<int> pointerModes;
+};
+
+std::vector<int> Sequence(int first, int last)
+{
+    std::vector<int> out;
+    for (int i = first; i <= last; ++i)
+        out.push_back(i);
+    return out;
+}
+
 class BoardPacketsExport : public ::testing::Test {
 protected:
     void SetUp() override
@@ -120,6 +146,7 @@ protected:
         ASSERT_EQ(SLATEHALL_AddUserBoard(L"s1", L"One"), 1);
         ASSERT_EQ(SLATEHALL_AddUserBoard(L"s2", L"Two"), 1);
         ASSERT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
+        SLATEHALL_SetMessageHandle(platform::HandleOf(&notices));
     }
     void TearDown() override
     {
@@ -160,8 +187,20 @@ protected:
         return page;
     }
 
+    // Pumps the user-interface thread until the host has `count` pointer-mode notices.
+    bool WaitForNotices(std::size_t count, int timeoutMs = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (notices.pointerModes.size() < count && timer.elapsed() < timeoutMs)
+            QApplication::processEvents();
+        QApplication::processEvents();
+        return notices.pointerModes.size() == count;
+    }
+
     TestFolder folder;
     QWidget host;
+    NoticeHost notices;
 };
 
 }  // namespace
@@ -270,4 +309,51 @@ TEST_F(BoardPacketsExport, EveryTypeIsTakenAndReachesOnlyItsBoard)
         Feed(L"s2", DRAW_FILLED_RECTANGLE, BodyOf(DRAW_FILLED_RECTANGLE));
     EXPECT_EQ(SLATEHALL_Finalize(), 1);
     EXPECT_EQ(Feed(L"s2", DRAW_FILLED_RECTANGLE, BodyOf(DRAW_FILLED_RECTANGLE)), 0);
+}
+
+// The user-interface thread is busy for longer than any hand-over used to wait (a
+// conversion, a modal box): the records of 24 bodies fed meanwhile wait for it and are
+// then all applied, in the order they came.
+TEST_F(BoardPacketsExport, RecordsWaitForABusyUserInterfaceAndKeepTheirOrder)
+{
+    std::thread feeder([] {
+        for (int value = 1; value <= 24; ++value)
+            EXPECT_EQ(Feed(L"s1", DRAW_POINTER_MODE, boardpkt::EncodeInt(value)), 1);
+    });
+    QThread::msleep(3500);  // the busy user-interface thread
+    feeder.join();
+    ASSERT_TRUE(WaitForNotices(24));
+    EXPECT_EQ(notices.pointerModes, Sequence(1, 24));
+}
+
+// A peer that sends faster than the board applies is refused at the entry once the
+// receive path is full, with a line in the log; every packet taken before is applied.
+TEST_F(BoardPacketsExport, AFloodIsRefusedAtTheEntryAndNothingTakenIsLost)
+{
+    using UseConsole = void (*)(BOOL, short, short);
+    const auto useConsole = reinterpret_cast<UseConsole>(platform::LoggerExport("Logger_UseConsole"));
+    ASSERT_NE(useConsole, nullptr);
+    useConsole(TRUE, 200, 5000);
+    ::testing::internal::CaptureStderr();
+    // This thread does not pump meanwhile: nothing is applied while the flood comes.
+    int taken = 0;
+    int refusedAt = 0;
+    for (int value = 1; value <= 100000 && !refusedAt; ++value) {
+        if (Feed(L"s1", DRAW_POINTER_MODE, boardpkt::EncodeInt(value)) == 1)
+            taken = value;
+        else
+            refusedAt = value;
+    }
+    ASSERT_GT(refusedAt, 0);
+    EXPECT_EQ(refusedAt, taken + 1);
+    EXPECT_EQ(Feed(L"s1", DRAW_POINTER_MODE, boardpkt::EncodeInt(-1)), 0);
+    const std::string flooded = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(flooded.find("board packets refused"), std::string::npos);
+
+    ASSERT_TRUE(WaitForNotices(static_cast<std::size_t>(taken)));
+    EXPECT_EQ(notices.pointerModes, Sequence(1, taken));
+    // Drained: taken again.
+    EXPECT_EQ(Feed(L"s1", DRAW_POINTER_MODE, boardpkt::EncodeInt(taken + 1)), 1);
+    ASSERT_TRUE(WaitForNotices(static_cast<std::size_t>(taken + 1)));
+    EXPECT_EQ(notices.pointerModes.back(), taken + 1);
 }

@@ -1,7 +1,11 @@
 #include "slatehall/engine/canvas/CanvasPacketPort.h"
 
 #include "platform/ui/Messages.h"
-#include "slatehall/engine/model/DrawData.h"
+
+CCanvasPacketPort::CCanvasPacketPort(HWND canvas)
+    : m_records([canvas] { return platform::PostMessage(canvas, WM_DELIVERRECORDS, 0, 0) != 0; })
+{
+}
 
 std::wstring CCanvasPacketPort::CurrentPageKey() const
 {
@@ -15,11 +19,8 @@ void CCanvasPacketPort::SetPageKey(std::wstring key)
     m_pageKey = std::move(key);
 }
 
-bool CCanvasPacketPort::SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record, DWORD timeoutMs)
-{
-    const LPARAM lParam =
-        message == WM_SHOWRECT ? reinterpret_cast<LPARAM>(&record.rect) : reinterpret_cast<LPARAM>(&record);
-    DWORD_PTR result = 0;
-    return platform::SendMessageTimeout(m_window, message, wParam, lParam, SMTO_NORMAL, timeoutMs,
-                                        &result) != 0;
-}
+void CCanvasPacketPort::PostRecord(CanvasRecord record) { m_records.Push(std::move(record)); }
+
+std::size_t CCanvasPacketPort::PendingRecords() const { return m_records.Size(); }
+
+void CCanvasPacketPort::DeliverRecords(const std::function<void(CanvasRecord&)>& apply) { m_records.Drain(apply); }

@@ -19,6 +19,7 @@
 #include "slatehall/engine/model/PageStore.h"
 #include "slatehall/engine/packets/BoardPacketEnvelope.h"
 #include "slatehall/engine/packets/PacketReceiver.h"
+#include "slatehall/engine/packets/RecordMailbox.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/DFVCtrl.h"
 #include "uikit/DFVDocTemplate.h"
@@ -38,18 +39,28 @@ constexpr const wchar_t* kGeometryHost = L"Inkvale.exe";
 
 CDlgBoardContainer::DocCommandHandler g_commandHandler;
 
-// The shared web view takes its records without a time-out: it runs on the
-// user-interface thread and answers at once.
+// The shared web view's records wait in a queue of the container, which hands them to
+// the web view on the user-interface thread (the web view's own messages stay as they
+// are); the workers never wait for that thread.
 class CWebViewPacketPort : public IPacketWebView {
 public:
-    explicit CWebViewPacketPort(HWND web) : m_window(web) {}
-    bool SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record) override
+    CWebViewPacketPort(HWND container, HWND web)
+        : m_web(web),
+          m_records([container] { return platform::PostMessage(container, WM_DELIVERRECORDS, 0, 0) != 0; })
     {
-        return platform::SendMessage(m_window, message, wParam, reinterpret_cast<LPARAM>(&record)) != 0;
+    }
+    void PostRecord(CanvasRecord record) override { m_records.Push(std::move(record)); }
+    std::size_t PendingRecords() const override { return m_records.Size(); }
+    void DeliverRecords()
+    {
+        m_records.Drain([this](CanvasRecord& record) {
+            platform::SendMessage(m_web, record.message, record.wParam, reinterpret_cast<LPARAM>(&record.Bind()));
+        });
     }
 
 private:
-    const HWND m_window;
+    const HWND m_web;
+    CRecordMailbox m_records;
 };
 
 QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
@@ -198,11 +209,20 @@ std::shared_ptr<IPacketWebView> CDlgBoardContainer::SharedWebView()
     return m_webPort;
 }
 
+std::size_t CDlgBoardContainer::PendingRecords()
+{
+    std::lock_guard lock(m_boardsMutex);
+    std::size_t pending = m_webPort ? m_webPort->PendingRecords() : 0;
+    for (const UserBoard& board : m_boards)
+        pending += board.port ? board.port->PendingRecords() : 0;
+    return pending;
+}
+
 void CDlgBoardContainer::SetSharedWebView(QWidget* web, HWND handle)
 {
     m_web = web;
     std::lock_guard lock(m_boardsMutex);
-    m_webPort = web && handle ? std::make_shared<CWebViewPacketPort>(handle) : nullptr;
+    m_webPort = web && handle ? std::make_shared<CWebViewPacketPort>(GetSafeHwnd(), handle) : nullptr;
 }
 
 std::wstring CDlgBoardContainer::LockedActiveBoardId() const
@@ -532,6 +552,12 @@ LRESULT CDlgBoardContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case UM_GGB_CAPTURE_READY:
         return 0;
+    case WM_DELIVERRECORDS: {
+        std::shared_ptr<IPacketWebView> web = SharedWebView();
+        if (auto* port = dynamic_cast<CWebViewPacketPort*>(web.get()))
+            port->DeliverRecords();
+        return 0;
+    }
     default:
         return MessageWindow::WindowProc(message, wParam, lParam);
     }

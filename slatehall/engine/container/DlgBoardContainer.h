@@ -102,6 +102,7 @@ public:
     // board-list lock.
     std::shared_ptr<IPacketCanvas> FindBoardCanvas(std::wstring_view boardId) override;
     std::shared_ptr<IPacketWebView> SharedWebView() override;
+    std::size_t PendingRecords() override;
     // The shared web view once it exists (a child window, control id 4101); packets of
     // types 22 and 23 go there.
     void SetSharedWebView(QWidget* web, HWND handle);
