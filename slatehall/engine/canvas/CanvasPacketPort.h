@@ -11,7 +11,7 @@
 
 #include "platform/ui/WindowHandle.h"
 #include "slatehall/engine/packets/BoardPacketTarget.h"
-#include "slatehall/engine/packets/RecordMailbox.h"
+#include "slatehall/engine/canvas/RecordMailbox.h"
 
 class CCanvasPacketPort : public IPacketCanvas {
 public:

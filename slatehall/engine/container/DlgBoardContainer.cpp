@@ -8,6 +8,7 @@
 #include "slatehall/contents/ContentItem.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
+#include "slatehall/engine/canvas/RecordMailbox.h"
 #include "slatehall/engine/canvas/ZoomMapping.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/settings/BoardFolders.h"
@@ -19,7 +20,6 @@
 #include "slatehall/engine/model/PageStore.h"
 #include "slatehall/engine/packets/BoardPacketEnvelope.h"
 #include "slatehall/engine/packets/PacketReceiver.h"
-#include "slatehall/engine/packets/RecordMailbox.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/DFVCtrl.h"
 #include "uikit/DFVDocTemplate.h"
@@ -340,7 +340,18 @@ void CDlgBoardContainer::LayoutBoards()
         if (board.frameHost)
             board.frameHost->hide();
     }
+    if (m_web)
+        m_web->hide();
     const int view = m_activeViewMode;
+    if (view == 2) {
+        // The shared web view fills the container, in single-board mode and in the grid.
+        if (m_web) {
+            m_web->setGeometry(ToQRect(SingleBoardRect(width(), height(), m_selectorShown, view)));
+            m_web->show();
+            m_web->raise();
+        }
+        return;
+    }
     if (m_singleBoard) {
         if (view == 1) {
             PrepareBoards();
@@ -393,6 +404,8 @@ int CDlgBoardContainer::ApplyView(int view)
             if (board.frameHost)
                 board.frameHost->hide();
         }
+        if (m_web)
+            m_web->hide();
         GetGeometryBoard().ChangeView(0);
     } else if (view == 1 || view == 2) {
         LayoutBoards();
@@ -507,11 +520,11 @@ void CDlgBoardContainer::SelectGridPage(int page)
     LayoutBoards();
 }
 
-void CDlgBoardContainer::OnBoardDoubleClick(CViewBoard* canvas)
+void CDlgBoardContainer::OnBoardDoubleClick(const std::wstring& boardId)
 {
-    if (m_singleBoard || !canvas)
+    if (m_singleBoard)
         return;
-    SelectUserBoard(canvas->GetBoardId().c_str());
+    SelectUserBoard(boardId.c_str());
 }
 
 void CDlgBoardContainer::SetFlashPageShown(bool shown, const std::wstring& fileName)
@@ -523,6 +536,10 @@ void CDlgBoardContainer::SetFlashPageShown(bool shown, const std::wstring& fileN
             return;
         m_activeView->SetScrollSuspended(true);
         m_flashSaved = true;
+        // A Flash page is worked through its contents list: with editing rights the
+        // list takes clicks again.
+        if (GetBoardSettings().authorityMode > 1)
+            m_activeView->SetListInput(true);
     } else if (m_flashSaved) {
         m_activeView->SetScrollSuspended(false);
         m_flashSaved = false;

@@ -1,4 +1,4 @@
-#include "slatehall/engine/packets/RecordMailbox.h"
+#include "slatehall/engine/canvas/RecordMailbox.h"
 
 #include <utility>
 
