@@ -11,8 +11,10 @@
 #include <QThread>
 #include <QWidget>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -356,4 +358,67 @@ TEST_F(BoardPacketsExport, AFloodIsRefusedAtTheEntryAndNothingTakenIsLost)
     EXPECT_EQ(Feed(L"s1", DRAW_POINTER_MODE, boardpkt::EncodeInt(taken + 1)), 1);
     ASSERT_TRUE(WaitForNotices(static_cast<std::size_t>(taken + 1)));
     EXPECT_EQ(notices.pointerModes.back(), taken + 1);
+}
+
+// A peer's bodies with coordinates, sizes and offsets far outside any page: the board
+// keeps them within the page's range before it draws or stores them (under the
+// sanitizers an overflow anywhere ends this program), and goes on drawing afterwards.
+TEST_F(BoardPacketsExport, GarbageCoordinatesAreKeptInThePageRange)
+{
+    const std::vector<LONG> extremes = {INT_MIN, INT_MIN + 1, -1000000000, -70000, 70000, 1000000000, INT_MAX};
+    std::mt19937 random(7);
+    const auto pick = [&] { return extremes[random() % extremes.size()]; };
+    const std::vector<std::int16_t> widths = {SHRT_MIN, -1, 0, SHRT_MAX};
+    int number = 1000;
+    const int firstNumber = number;
+    for (const int type : {4, 5, 6, 7, 8, 9, 14, 29, 30, 31, 32, 33, 34, 35, 36, 38, 39, 40, 42, 43}) {
+        for (int k = 0; k < 4; ++k) {
+            const boardpkt::RectBody body{{pick(), pick(), pick(), pick()}, kRed, kBlue,
+                                          widths[random() % widths.size()], L"g", number++};
+            ASSERT_EQ(Feed(L"s1", type, boardpkt::EncodeRect(body)), 1);
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        LOGFONTW font{};
+        font.lfHeight = pick();
+        font.lfWidth = pick();
+        font.lfEscapement = pick();
+        font.lfWeight = pick();
+        ASSERT_EQ(Feed(L"s1", DRAW_TEXT,
+                       boardpkt::EncodeText({pick(), pick(), pick(), pick()}, font, pick(), kBlue, L"g", number++,
+                                            L"garbage")),
+                  1);
+        ASSERT_EQ(Feed(L"s1", DRAW_MARK, boardpkt::EncodeImage({pick(), pick(), L"g", number++, L"missing.png"})), 1);
+        ASSERT_EQ(Feed(L"s1", DRAW_PEN,
+                       boardpkt::EncodeStroke({kRed, L"g", number++, widths[random() % widths.size()],
+                                               {{SHRT_MIN, SHRT_MAX}, {SHRT_MAX, SHRT_MIN}, {0, 0}}})),
+                  1);
+    }
+    // Moves, each twice so that the offsets add up.
+    for (int target = firstNumber; target < firstNumber + 12; ++target) {
+        for (int twice = 0; twice < 2; ++twice) {
+            ASSERT_EQ(Feed(L"s1", DRAW_MOVE_OBJECT,
+                           boardpkt::EncodeObjTouch({4, L"g", number++, pick(), pick(), L"g", target})),
+                      1);
+            ASSERT_EQ(Feed(L"s1", DRAW_MOVE_GROUP,
+                           boardpkt::EncodeGroupMove({4, L"g", number++, pick(), pick(), L"g", {target, target + 12}})),
+                      1);
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_EQ(Feed(L"s1", DRAW_SCROLL, boardpkt::EncodePoint({pick(), pick()})), 1);
+        ASSERT_EQ(Feed(L"s1", DRAW_POINTER, boardpkt::EncodePoint({pick(), pick()})), 1);
+    }
+    ASSERT_EQ(Feed(L"s1", DRAW_ZOOM, boardpkt::EncodeInt(INT_MAX)), 1);
+    ASSERT_TRUE(Settle(100));
+    ASSERT_FALSE(Page(L"s1", "s1_garbage").isNull());
+
+    // The board goes on: a cleared page takes an ordinary rectangle.
+    EXPECT_EQ(Feed(L"s1", DRAW_CLEAR_PAGE, boardpkt::EncodeRect({})), 1);
+    EXPECT_EQ(Feed(L"s1", DRAW_FILLED_RECTANGLE, boardpkt::EncodeRect({{500, 200, 700, 400}, kBlue, kBlue, 1, L"t", 1})),
+              1);
+    ASSERT_TRUE(Settle(101));
+    const QImage after = Page(L"s1", "s1_after_garbage");
+    EXPECT_TRUE(Near(At(after, 600, 300), kBlue));
+    EXPECT_TRUE(Near(At(after, 300, 300), kWhite));
 }

@@ -165,7 +165,7 @@ void CPktPointer::OnPointerUp(UINT, POINT)
 
 void CPktZoom::Receive(IPacketCanvas* canvas, ByteView body, int)
 {
-    const auto zoom = boardpkt::DecodeInt(body);
+    const auto zoom = boardpkt::DecodeZoom(body);
     if (!zoom || !canvas)
         return;
     CanvasRecord posted = MakeRecord(GetType());
