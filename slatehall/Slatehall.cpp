@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/ui/Window.h"
 #include "slatehall/PageViewerWiring.h"
@@ -142,19 +143,6 @@ CHtmlURLShare* SharedWebView()
     return web;
 }
 
-void PlaceWebView(int view)
-{
-    QWidget* web = Container() ? Container()->SharedWebWidget() : nullptr;
-    if (view == VIEW_WEB) {
-        web = SharedWebView();
-        web->setGeometry(Container()->rect());
-        web->show();
-        web->raise();
-    } else if (web) {
-        web->hide();
-    }
-}
-
 // The active board's file server manager; null until its canvas made one.
 CMngrFileServer* ActiveFileServer()
 {
@@ -192,6 +180,11 @@ void InstallFileServers()
         platform::SendMessage(web->GetSafeHwnd(), webshare::kMsgDrawData, 0, reinterpret_cast<LPARAM>(&record));
     };
     InstallBoardFileServer(std::move(setup));
+    // Files dropped on a canvas open through that board's file-server manager.
+    SetDropOpener([](CViewBoard& view, const std::wstring& path, int first) {
+        auto* manager = dynamic_cast<CMngrFileServer*>(view.GetFileServer());
+        return manager ? manager->OpenContent(path, first) : 0;
+    });
 }
 
 void DetachContainer()
@@ -367,6 +360,16 @@ int SLATEHALL_SetAuthorityMode(eAuthorityMode mode)
 {
     if (!ActiveCanvas())
         return 0;
+    // -1 only asks the canvas to take the mode already stored for its dropped files;
+    // any value outside the four modes is refused before anything keeps or passes it.
+    if (mode == -1) {
+        SetAuthorityMode(*ActiveCanvas(), -1);
+        return 1;
+    }
+    if (mode < AUTHORITY_NONE || mode > AUTHORITY_FULL) {
+        platform::LogWriteln(1, L"[Slatehall] authority mode %d refused", static_cast<int>(mode));
+        return 0;
+    }
     GetBoardSettings().authorityMode = mode;
     SetPacketAuthorityMode(mode);
     SetAuthorityMode(*ActiveCanvas(), mode);
@@ -387,8 +390,10 @@ int SLATEHALL_ChangeView(eViewActive view)
         applied = VIEW_BOARD;
     }
     Module().activeView = applied;
+    // The container lays the shared web view out in view 2 (and again at every resize).
+    if (applied == VIEW_WEB)
+        SharedWebView();
     Container()->ApplyView(applied);
-    PlaceWebView(applied);
     return 1;
 }
 

@@ -82,3 +82,43 @@ TEST(WebViewExport, SharedWebAddressOpensInTheSharedWebView)
     EXPECT_EQ(SLATEHALL_Finalize(), 1);
     unsetenv("VARSK_LOCAL_APPDATA");
 }
+
+// In view 2 the shared web view fills the board area and follows every resize of it;
+// view 3 is only stored, and view 1 shows the boards instead.
+TEST(WebViewExport, SharedWebViewFollowsTheBoardAreaInViewTwo)
+{
+    TestFolder folder;
+    setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
+    QWidget host;
+    host.resize(1000, 700);
+    host.show();
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_WEB), 1);
+    constexpr int kWebViewId = 4101;
+    QWidget* web = nullptr;
+    for (QWidget* widget : host.findChildren<QWidget*>())
+        if (platform::GetDlgCtrlID(widget) == kWebViewId && widget->isVisible())
+            web = widget;
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->geometry(), QRect(0, 0, 800, 600));
+
+    RECT smaller{10, 10, 650, 490};
+    SLATEHALL_ReSizeBoard(HWND(), &smaller);
+    EXPECT_EQ(web->geometry(), QRect(0, 0, 640, 480));
+    EXPECT_TRUE(web->isVisible());
+
+    // View 3 changes no window.
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_WRITING), 1);
+    EXPECT_TRUE(web->isVisible());
+    EXPECT_EQ(web->geometry(), QRect(0, 0, 640, 480));
+
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
+    EXPECT_FALSE(web->isVisible());
+    SLATEHALL_ReSizeBoard(HWND(), &rect);
+    EXPECT_FALSE(web->isVisible());
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_WEB), 1);
+    EXPECT_EQ(web->geometry(), QRect(0, 0, 800, 600));
+    EXPECT_EQ(SLATEHALL_Finalize(), 1);
+    unsetenv("VARSK_LOCAL_APPDATA");
+}

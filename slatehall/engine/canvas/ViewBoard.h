@@ -24,6 +24,7 @@
 #include "slatehall/engine/canvas/ZoomMapping.h"
 
 class CCanvasPacketPort;
+class ICanvasInputLink;
 class CDlgContentsList;
 class IPacketCanvas;
 class CWndBoardName;
@@ -207,6 +208,8 @@ private:
     const QImage* Picture() const;
     bool IsSingleBoardMode() const;
     void UpdateListInput(bool shown);
+    // The input object as the canvas tells it about itself; null while there is none.
+    ICanvasInputLink* InputLink() const;
 
     IBoardContainer* m_container = nullptr;
     BOOL m_viewer = FALSE;

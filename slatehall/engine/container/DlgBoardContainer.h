@@ -72,7 +72,6 @@ public:
     void ShowUserBoardSelector(BOOL show);
     void SelectGridIndex(int index);
     void SelectGridPage(int page);
-    void OnBoardDoubleClick(CViewBoard* canvas);
     void SetMessageWindow(HWND window) { m_messageWindow = window; }
 
     const std::vector<UserBoard>& Boards() const { return m_boards; }
@@ -97,6 +96,7 @@ public:
     QWidget* GetListArea() override { return m_listParent.data(); }
     void SetFlashPageShown(bool shown, const std::wstring& fileName) override;
     void SendContentPacket(const std::wstring& text) override;
+    void OnBoardDoubleClick(const std::wstring& boardId) override;
 
     // IBoardPacketTarget (any thread): the board with exactly this id, under the
     // board-list lock.
