@@ -54,10 +54,12 @@ void CRecordMailbox::Drain(const std::function<void(CanvasRecord&)>& apply, std:
         apply(record);
     }
     m_draining = false;
+    // A wake-up taken by a nested drain did nothing: whether one is due is decided here
+    // again, from what is left.
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        wake = !m_queue.empty() && !std::exchange(m_wakePending, true);
+        wake = m_wakePending = !m_queue.empty();
     }
     if (wake)
         Wake();

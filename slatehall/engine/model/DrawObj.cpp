@@ -82,8 +82,8 @@ BOOL CDrawObj::IsDrawing() const { return m_drawing; }
 void CDrawObj::Offset(int dx, int dy)
 {
     // Moves add up; an object never leaves the page range, however often it is moved.
-    m_rect = ClampPageRect({m_rect.left + std::int64_t{dx}, m_rect.top + std::int64_t{dy}, m_rect.right + std::int64_t{dx},
-                            m_rect.bottom + std::int64_t{dy}});
+    m_rect = {ClampPageCoordinate(m_rect.left + std::int64_t{dx}), ClampPageCoordinate(m_rect.top + std::int64_t{dy}),
+              ClampPageCoordinate(m_rect.right + std::int64_t{dx}), ClampPageCoordinate(m_rect.bottom + std::int64_t{dy})};
     RecomputeBounds();
 }
 
