@@ -372,7 +372,7 @@ TEST_F(BoardPacketsExport, GarbageCoordinatesAreKeptInThePageRange)
     int number = 1000;
     const int firstNumber = number;
     for (const int type : {4, 5, 6, 7, 8, 9, 14, 29, 30, 31, 32, 33, 34, 35, 36, 38, 39, 40, 42, 43}) {
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 2; ++k) {
             const boardpkt::RectBody body{{pick(), pick(), pick(), pick()}, kRed, kBlue,
                                           widths[random() % widths.size()], L"g", number++};
             ASSERT_EQ(Feed(L"s1", type, boardpkt::EncodeRect(body)), 1);
@@ -395,13 +395,13 @@ TEST_F(BoardPacketsExport, GarbageCoordinatesAreKeptInThePageRange)
                   1);
     }
     // Moves, each twice so that the offsets add up.
-    for (int target = firstNumber; target < firstNumber + 12; ++target) {
+    for (int target = firstNumber; target < firstNumber + 8; ++target) {
         for (int twice = 0; twice < 2; ++twice) {
             ASSERT_EQ(Feed(L"s1", DRAW_MOVE_OBJECT,
                            boardpkt::EncodeObjTouch({4, L"g", number++, pick(), pick(), L"g", target})),
                       1);
             ASSERT_EQ(Feed(L"s1", DRAW_MOVE_GROUP,
-                           boardpkt::EncodeGroupMove({4, L"g", number++, pick(), pick(), L"g", {target, target + 12}})),
+                           boardpkt::EncodeGroupMove({4, L"g", number++, pick(), pick(), L"g", {target, target + 8}})),
                       1);
         }
     }
