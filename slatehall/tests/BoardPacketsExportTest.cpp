@@ -25,6 +25,7 @@
 #include "slatehall/Slatehall.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/packets/BoardPacketBodies.h"
+#include "slatehall/engine/packets/PacketReceiver.h"
 #include "testing/TestFolder.h"
 
 namespace {
@@ -348,7 +349,7 @@ TEST_F(BoardPacketsExport, AFloodIsRefusedAtTheEntryAndNothingTakenIsLost)
     }
     ASSERT_GT(refusedAt, 0);
     EXPECT_EQ(refusedAt, taken + 1);
-    EXPECT_EQ(Feed(L"s1", DRAW_POINTER_MODE, boardpkt::EncodeInt(-1)), 0);
+    EXPECT_GE(static_cast<std::size_t>(taken), kRingMaxPackets);
     const std::string flooded = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(flooded.find("board packets refused"), std::string::npos);
 

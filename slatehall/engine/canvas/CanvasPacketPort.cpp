@@ -1,11 +1,6 @@
 #include "slatehall/engine/canvas/CanvasPacketPort.h"
 
-#include "platform/ui/Messages.h"
-
-CCanvasPacketPort::CCanvasPacketPort(HWND canvas)
-    : m_records([canvas] { return platform::PostMessage(canvas, WM_DELIVERRECORDS, 0, 0) != 0; })
-{
-}
+#include "slatehall/engine/canvas/RecordMailbox.h"
 
 std::wstring CCanvasPacketPort::CurrentPageKey() const
 {
@@ -19,8 +14,21 @@ void CCanvasPacketPort::SetPageKey(std::wstring key)
     m_pageKey = std::move(key);
 }
 
-void CCanvasPacketPort::PostRecord(CanvasRecord record) { m_records.Push(std::move(record)); }
+void CCanvasPacketPort::SetRecordQueue(std::shared_ptr<CRecordMailbox> queue)
+{
+    std::lock_guard lock(m_mutex);
+    m_queue = std::move(queue);
+}
 
-std::size_t CCanvasPacketPort::PendingRecords() const { return m_records.Size(); }
-
-void CCanvasPacketPort::DeliverRecords(const std::function<void(CanvasRecord&)>& apply) { m_records.Drain(apply); }
+void CCanvasPacketPort::PostRecord(CanvasRecord record)
+{
+    std::shared_ptr<CRecordMailbox> queue;
+    {
+        std::lock_guard lock(m_mutex);
+        queue = m_queue;
+    }
+    if (!queue)
+        return;
+    record.target = m_window;
+    queue->Push(std::move(record));
+}

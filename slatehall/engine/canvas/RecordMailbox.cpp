@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/ui/Messages.h"
+
 CRecordMailbox::CRecordMailbox(std::function<bool()> wake) : m_wake(std::move(wake)) {}
 
 void CRecordMailbox::Push(CanvasRecord record)
@@ -70,4 +72,12 @@ void CRecordMailbox::Clear()
     std::deque<CanvasRecord> dropped;
     std::lock_guard lock(m_mutex);
     dropped.swap(m_queue);
+}
+
+void CRecordMailbox::DeliverRecord(CanvasRecord& record)
+{
+    stDRAW_DATA& data = record.Bind();
+    const LPARAM lParam =
+        record.message == WM_SHOWRECT ? reinterpret_cast<LPARAM>(&data.rect) : reinterpret_cast<LPARAM>(&data);
+    platform::SendMessage(record.target, record.message, record.wParam, lParam);
 }

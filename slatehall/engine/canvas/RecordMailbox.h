@@ -1,9 +1,10 @@
 #pragma once
-// CRecordMailbox: the queue through which drawing records reach a window of the
+// CRecordMailbox: the queue through which drawing records reach the windows of the
 // user-interface thread from the packet workers. A worker pushes a record and goes on at
-// once; the first record of a batch posts one wake-up message to the owning window,
-// whose handler drains the queue in arrival order. A busy user-interface thread (a
-// conversion, a modal box) only delays the records; none is given up.
+// once; the first record of a batch posts one wake-up message to the window that owns
+// the queue, whose handler drains it in arrival order, handing each record to the
+// window it names (DeliverRecord). A busy user-interface thread (a conversion, a modal
+// box) only delays the records; none is given up.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -30,6 +31,11 @@ public:
     // nested event loop) returns at once, so the records stay in order.
     void Drain(const std::function<void(CanvasRecord&)>& apply, std::size_t batch = kDrainBatch);
     void Clear();
+
+    // Sends a drained record to its window (on that window's thread): WM_SHOWRECT carries
+    // the record's rectangle, the other messages the record. A window that is gone takes
+    // nothing.
+    static void DeliverRecord(CanvasRecord& record);
 
 private:
     void Wake();

@@ -85,6 +85,8 @@ CViewBoard::CViewBoard(QWidget* parent) : QAbstractScrollArea(parent), MessageWi
 
 std::shared_ptr<IPacketCanvas> CViewBoard::PacketPort() const { return m_packetPort; }
 
+void CViewBoard::SetRecordQueue(std::shared_ptr<CRecordMailbox> queue) { m_packetPort->SetRecordQueue(std::move(queue)); }
+
 CViewBoard::~CViewBoard()
 {
     delete m_input.data();
@@ -166,24 +168,6 @@ LRESULT CViewBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return lParam ? OnObjTouch(wParam, reinterpret_cast<const stDRAW_DATA*>(lParam)) : 0;
     case WM_SHOWRECT:
         return lParam ? OnShowRect(reinterpret_cast<const RECT*>(lParam)) : 0;
-    case WM_DELIVERRECORDS:
-        m_packetPort->DeliverRecords([this](CanvasRecord& record) {
-            stDRAW_DATA& data = record.Bind();
-            switch (record.message) {
-            case WM_DRAWDATA:
-                OnDrawData(&data);
-                break;
-            case WM_OBJTOUCH:
-                OnObjTouch(record.wParam, &data);
-                break;
-            case WM_SHOWRECT:
-                OnShowRect(&data.rect);
-                break;
-            default:
-                break;
-            }
-        });
-        return 0;
     case WM_TIMER:
         OnTimer(wParam);
         return 0;

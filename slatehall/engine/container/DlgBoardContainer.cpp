@@ -39,28 +39,20 @@ constexpr const wchar_t* kGeometryHost = L"Inkvale.exe";
 
 CDlgBoardContainer::DocCommandHandler g_commandHandler;
 
-// The shared web view's records wait in a queue of the container, which hands them to
-// the web view on the user-interface thread (the web view's own messages stay as they
-// are); the workers never wait for that thread.
+// The shared web view's records wait in the container's queue like the canvases', and
+// reach the web view by its own messages on the user-interface thread.
 class CWebViewPacketPort : public IPacketWebView {
 public:
-    CWebViewPacketPort(HWND container, HWND web)
-        : m_web(web),
-          m_records([container] { return platform::PostMessage(container, WM_DELIVERRECORDS, 0, 0) != 0; })
+    CWebViewPacketPort(HWND web, std::shared_ptr<CRecordMailbox> queue) : m_web(web), m_queue(std::move(queue)) {}
+    void PostRecord(CanvasRecord record) override
     {
-    }
-    void PostRecord(CanvasRecord record) override { m_records.Push(std::move(record)); }
-    std::size_t PendingRecords() const override { return m_records.Size(); }
-    void DeliverRecords()
-    {
-        m_records.Drain([this](CanvasRecord& record) {
-            platform::SendMessage(m_web, record.message, record.wParam, reinterpret_cast<LPARAM>(&record.Bind()));
-        });
+        record.target = m_web;
+        m_queue->Push(std::move(record));
     }
 
 private:
     const HWND m_web;
-    CRecordMailbox m_records;
+    const std::shared_ptr<CRecordMailbox> m_queue;
 };
 
 QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
@@ -84,6 +76,11 @@ CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent), Messa
     palette.setColor(QPalette::Window, QColor::fromRgb(kBackground));
     setPalette(palette);
     setAutoFillBackground(true);
+    // One queue for every board and the web view: records are applied in the order the
+    // packets came, whichever board they are for.
+    const HWND self = GetSafeHwnd();
+    m_records = std::make_shared<CRecordMailbox>(
+        [self] { return platform::PostMessage(self, WM_DELIVERRECORDS, 0, 0) != 0; });
     m_receiver = std::make_unique<CBoardPacketReceiver>(*this);
     SetActivePacketReceiver(m_receiver.get());
 }
@@ -170,6 +167,7 @@ bool CDlgBoardContainer::BuildBoard(UserBoard& board)
     }
     board.frameHost = host;
     board.view = viewHost->Canvas();
+    board.view->SetRecordQueue(m_records);
     board.port = board.view->PacketPort();
     board.view->CreateDefaultWhiteboard(FALSE, this, board.id, board.name);
     if (m_hasListRect && board.view->GetContentsList())
@@ -209,20 +207,13 @@ std::shared_ptr<IPacketWebView> CDlgBoardContainer::SharedWebView()
     return m_webPort;
 }
 
-std::size_t CDlgBoardContainer::PendingRecords()
-{
-    std::lock_guard lock(m_boardsMutex);
-    std::size_t pending = m_webPort ? m_webPort->PendingRecords() : 0;
-    for (const UserBoard& board : m_boards)
-        pending += board.port ? board.port->PendingRecords() : 0;
-    return pending;
-}
+std::size_t CDlgBoardContainer::PendingRecords() { return m_records->Size(); }
 
 void CDlgBoardContainer::SetSharedWebView(QWidget* web, HWND handle)
 {
     m_web = web;
     std::lock_guard lock(m_boardsMutex);
-    m_webPort = web && handle ? std::make_shared<CWebViewPacketPort>(GetSafeHwnd(), handle) : nullptr;
+    m_webPort = web && handle ? std::make_shared<CWebViewPacketPort>(handle, m_records) : nullptr;
 }
 
 std::wstring CDlgBoardContainer::LockedActiveBoardId() const
@@ -569,12 +560,9 @@ LRESULT CDlgBoardContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case UM_GGB_CAPTURE_READY:
         return 0;
-    case WM_DELIVERRECORDS: {
-        std::shared_ptr<IPacketWebView> web = SharedWebView();
-        if (auto* port = dynamic_cast<CWebViewPacketPort*>(web.get()))
-            port->DeliverRecords();
+    case WM_DELIVERRECORDS:
+        m_records->Drain(&CRecordMailbox::DeliverRecord);
         return 0;
-    }
     default:
         return MessageWindow::WindowProc(message, wParam, lParam);
     }

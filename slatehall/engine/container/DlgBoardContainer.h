@@ -25,6 +25,7 @@ class CDFVCtrl;
 class CViewBoard;
 class CGdipButtonStyle;
 class CBoardPacketReceiver;
+class CRecordMailbox;
 
 // The container also owns the board packets' receive path: its receiver (ring and
 // receive worker) routes each received packet to the board its sender names.
@@ -153,5 +154,6 @@ private:
     std::shared_ptr<IPacketCanvas> m_activePort;
     std::shared_ptr<IPacketWebView> m_webPort;
     QPointer<QWidget> m_web;
+    std::shared_ptr<CRecordMailbox> m_records;  // records on their way to the boards and the web view
     std::unique_ptr<CBoardPacketReceiver> m_receiver;
 };

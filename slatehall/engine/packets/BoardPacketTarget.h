@@ -10,19 +10,21 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
+#include "platform/ui/WindowHandle.h"
 #include "slatehall/engine/model/DrawData.h"
 
 // Messages with which a record reaches a canvas (lParam is the record).
 constexpr UINT WM_DRAWDATA = 2044;
 constexpr UINT WM_OBJTOUCH = 2045;  // wParam: the action (1 undo, 2 redo)
 constexpr UINT WM_SHOWRECT = 2046;  // scrolls the record's rectangle into view
-// Posted to the window that owns a record queue: apply the records waiting there.
+// Posted to the window that owns a record queue: hand the records waiting there on.
 constexpr UINT WM_DELIVERRECORDS = 2047;
 
 // One record on its way to a canvas or the web view: the message it goes with, and the
 // record together with the buffers its pointers name (stroke points, group-move
 // targets), so that it can wait in a queue after the receiver that made it has returned.
 struct CanvasRecord {
+    HWND target;  // the window that takes it (set by the port the record goes through)
     UINT message = WM_DRAWDATA;
     WPARAM wParam = 0;
     stDRAW_DATA data;
@@ -47,11 +49,10 @@ public:
     virtual ~IPacketCanvas() = default;
     // The key of the page on screen; empty while there is none.
     virtual std::wstring CurrentPageKey() const = 0;
-    // Queues the record for the canvas, behind every record queued before it; the canvas
-    // applies it on the user-interface thread. The caller never waits for that thread.
+    // Queues the record for the canvas, behind every record queued before it (for this
+    // board or another); the canvas applies it on the user-interface thread. The caller
+    // never waits for that thread.
     virtual void PostRecord(CanvasRecord record) = 0;
-    // Records queued and not yet applied.
-    virtual std::size_t PendingRecords() const { return 0; }
 };
 
 // The shared web view: takes the web page (22) and web scroll (23) records of any sender,
@@ -60,7 +61,6 @@ class IPacketWebView {
 public:
     virtual ~IPacketWebView() = default;
     virtual void PostRecord(CanvasRecord record) = 0;
-    virtual std::size_t PendingRecords() const { return 0; }
 };
 
 // The board container as the receive path sees it. Called on the receive worker.

@@ -114,7 +114,8 @@ TEST_F(ContainerPackets, BoardsAreFoundByExactIdAndTheActivePageIsKept)
     EXPECT_EQ(container->FindBoardCanvas(L"s1"), nullptr);
     EXPECT_EQ(ActiveBoardId(), kCommonBoardId);
     held->PostRecord(CanvasRecord{});
-    EXPECT_EQ(held->PendingRecords(), 0u);
+    QApplication::processEvents();
+    EXPECT_EQ(container->PendingRecords(), 0u);
 }
 
 TEST_F(ContainerPackets, ContentPacketOfABoardReachesTheServerAs224)
