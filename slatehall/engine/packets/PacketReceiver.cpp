@@ -145,6 +145,14 @@ void CPktBuffData::TrimIdleNodes()
     m_lastFilled = m_read;
 }
 
+std::size_t CPktBuffData::Read(const std::size_t& field)
+{
+    Lock();
+    const std::size_t value = field;
+    Unlock();
+    return value;
+}
+
 bool CPktBuffData::HasPacket()
 {
     Lock();
@@ -153,29 +161,9 @@ bool CPktBuffData::HasPacket()
     return used;
 }
 
-std::size_t CPktBuffData::NodeCount()
-{
-    Lock();
-    const std::size_t n = m_nodes;
-    Unlock();
-    return n;
-}
-
-std::size_t CPktBuffData::PacketCount()
-{
-    Lock();
-    const std::size_t n = m_packets;
-    Unlock();
-    return n;
-}
-
-std::size_t CPktBuffData::QueuedBytes()
-{
-    Lock();
-    const std::size_t n = m_bytes;
-    Unlock();
-    return n;
-}
+std::size_t CPktBuffData::NodeCount() { return Read(m_nodes); }
+std::size_t CPktBuffData::PacketCount() { return Read(m_packets); }
+std::size_t CPktBuffData::QueuedBytes() { return Read(m_bytes); }
 
 CBoardPacketReceiver::CBoardPacketReceiver(IBoardPacketTarget& target, bool startWorker)
     : m_target(target),

@@ -78,6 +78,8 @@ public:
 private:
     void Lock();
     void Unlock() { m_busy.clear(std::memory_order_release); }
+    // A counter read under the flag.
+    std::size_t Read(const std::size_t& field);
     static void Fill(Node& node, std::u16string_view sender, const std::uint8_t* body, int size,
                      std::unique_ptr<std::vector<std::uint8_t>> big);
     // Under the flag, with every node free: frees the nodes beyond kRingIdleNodes.
