@@ -41,7 +41,8 @@ function(suite_test name)
   endif()
 endfunction()
 
-# suite_benchmark(NAME SOURCES... [LIBS ...]): a Google Benchmark program, run by hand.
+# suite_benchmark(NAME SOURCES... [LIBS ...]): a Google Benchmark program. Built only
+# with SUITE_BENCHMARKS (off in the test trees), in the -O2 tree of scripts/bench.
 function(suite_benchmark name)
   if(NOT SUITE_BENCHMARKS)
     return()
@@ -49,6 +50,7 @@ function(suite_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE benchmark::benchmark Threads::Threads ${B_LIBS})
+  set_property(GLOBAL APPEND PROPERTY SUITE_BENCHMARK_PROGRAMS ${name})
 endfunction()
 
 # suite_fuzzer(NAME SOURCES... [LIBS ...]): a libFuzzer target, built with clang when
