@@ -16,6 +16,7 @@ void CCommonPopup::PreInitDialog()
 
 LRESULT CCommonPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    FrameMessage(m_frameSkin, message, lParam);
+    if (m_bDragByCaption || message != WM_LBUTTONDOWN)
+        FrameMessage(m_frameSkin, message, lParam);
     return CBaseDlg::WindowProc(message, wParam, lParam);
 }

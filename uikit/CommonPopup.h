@@ -2,7 +2,8 @@
 // The borderless skinned base of the popup dialogs: rounded corners, the
 // popup skin painted as a nine-grid, the caption on the title band, and dragging
 // by that band. A module whose look differs sets m_frameSkin in its constructor (or
-// overrides PreInitDialog).
+// overrides PreInitDialog). A popup that must not move (a viewer laid over its host)
+// clears m_bDragByCaption; a press in the band then reaches the window as usual.
 #include "uikit/BaseDlg.h"
 
 class CCommonPopup : public CBaseDlg {
@@ -14,4 +15,6 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     FrameSkin m_frameSkin;
+    // A press in the title band drags the window (on for every popup unless cleared).
+    int m_bDragByCaption = 1;
 };

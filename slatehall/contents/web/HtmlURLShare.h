@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "slatehall/contents/web/HtmlURLView.h"
+#include "uikit/web/HtmlURLView.h"
 #include "slatehall/contents/web/WebRecords.h"
 
 struct stDRAW_DATA;

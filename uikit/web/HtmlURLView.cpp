@@ -1,4 +1,4 @@
-#include "slatehall/contents/web/HtmlURLView.h"
+#include "uikit/web/HtmlURLView.h"
 
 #include <QImageWriter>
 #include <QResizeEvent>

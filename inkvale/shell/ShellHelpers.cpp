@@ -1,0 +1,136 @@
+#include "inkvale/shell/ShellHelpers.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/FileOps.h"
+#include "platform/Locale.h"
+#include "platform/Module.h"
+#include "platform/PathText.h"
+#include "platform/Profile.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+constexpr const wchar_t* kInfoSection = L"INFO";
+constexpr std::size_t kInfoValueChars = 260;
+constexpr const wchar_t* kPendingValue = L"NONE";
+constexpr const wchar_t* kFailedValue = L"FAIL";
+
+struct SiteRoot {
+    std::wstring_view code;
+    std::wstring_view root;
+};
+constexpr SiteRoot kSiteRoots[] = {
+    {L"DORVAN", L"/home/q4915dmwt/tomcat/webapps/ROOT"},
+    {L"VELQUOR", L"/home/ubuntu/tomcat/webapps/velquor"},
+};
+
+// The language module, loaded by name on first use and kept for the run.
+class LanguageTexts {
+public:
+    LanguageTexts() : m_module(platform::Module::Load("VarskLang"))
+    {
+        if (m_module)
+            m_load = m_module->ResolveAs<LoadStringFn>("VarskLang_LoadString");
+    }
+
+    std::wstring Text(UINT id) const
+    {
+        if (!m_load)
+            return {};
+        const LANGID language = platform::GetThreadUILanguage();
+        const int length = m_load(language, id, nullptr, 0);
+        if (length <= 0)
+            return {};
+        std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
+        const int copied = m_load(language, id, buffer.data(), length + 1);
+        return std::wstring(buffer.data(), static_cast<std::size_t>(std::max(copied, 0)));
+    }
+
+private:
+    using LoadStringFn = int (*)(WORD, UINT, wchar_t*, int);
+    std::unique_ptr<platform::Module> m_module;
+    LoadStringFn m_load = nullptr;
+};
+
+std::wstring AfterLast(std::wstring_view text, wchar_t separator)
+{
+    const std::size_t at = text.rfind(separator);
+    return std::wstring(at == std::wstring_view::npos ? text : text.substr(at + 1));
+}
+
+}  // namespace
+
+BOOL RegisterFileClientKit()
+{
+    const auto kit = platform::Module::Load("FileClient");
+    if (!kit)
+        return FALSE;
+    if (const auto registerServer = kit->ResolveAs<long (*)()>("DllRegisterServer"))
+        registerServer();
+    return TRUE;
+}
+
+std::wstring GetModuleFolder() { return platform::SpecialFolderW(platform::Folder::Program); }
+
+std::wstring GetSpecialFolderPath(platform::Folder folder) { return platform::SpecialFolderW(folder); }
+
+std::wstring GetFileExtension(std::wstring_view path)
+{
+    const std::size_t dot = path.rfind(L'.');
+    return dot == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(dot + 1));
+}
+
+std::wstring GetFileNameFromPath(std::wstring_view path) { return std::wstring(platform::FileNameOf(path)); }
+
+std::wstring GetFileNameFromServerPath(std::wstring_view path) { return AfterLast(path, L'/'); }
+
+BOOL ReadInfoValue(const std::wstring& iniFile, const std::wstring& key, std::wstring& value)
+{
+    value = platform::ReadProfileString(iniFile, kInfoSection, key);
+    value.resize(std::min(value.size(), kInfoValueChars - 1));
+    return value.empty() ? FALSE : TRUE;
+}
+
+std::wstring GetSiteWebRoot(std::wstring_view siteCode)
+{
+    for (const SiteRoot& site : kSiteRoots)
+        if (platform::EqualNoCase(siteCode, site.code))
+            return std::wstring(site.root);
+    return {};
+}
+
+std::wstring GetLangText(UINT id)
+{
+    static const LanguageTexts texts;
+    return texts.Text(id);
+}
+
+std::wstring GetShellTempFolder()
+{
+    const std::wstring folder = platform::SpecialFolderW(platform::Folder::LocalAppData) + L"/Inkvale/Temp";
+    platform::CreateFolderChain(platform::ToUtf8(folder));
+    return folder;
+}
+
+std::wstring GetUploadResultFile() { return GetShellTempFolder() + L"/fu_result.ini"; }
+
+BOOL MarkUploadPending(const std::wstring& file)
+{
+    return platform::WritePrivateProfileStringW(kInfoSection, file.c_str(), kPendingValue,
+                                                GetUploadResultFile().c_str());
+}
+
+int ReadUploadResult(const std::wstring& file)
+{
+    std::wstring value;
+    if (!ReadInfoValue(GetUploadResultFile(), file, value))
+        return kUploadUnknown;
+    if (platform::EqualNoCase(value, kPendingValue))
+        return kUploadPending;
+    if (platform::EqualNoCase(value, kFailedValue))
+        return kUploadFailed;
+    return kUploadDone;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The small services the shell's parts share: the file-sharing kit's registration,
+// path and INI helpers, the upload result file, the site's server web root and the
+// language texts.
+#include <string>
+#include <string_view>
+
+#include "platform/SpecialFolders.h"
+#include "platform/WinTypes.h"
+
+// Loads the file-sharing kit (libFileClient.so) and runs its "DllRegisterServer" when
+// it has one. TRUE when the kit loaded; a failure is otherwise silent.
+BOOL RegisterFileClientKit();
+
+// The program's folder, without a trailing separator.
+std::wstring GetModuleFolder();
+std::wstring GetSpecialFolderPath(platform::Folder folder);
+// The text after the last "."; empty when there is none.
+std::wstring GetFileExtension(std::wstring_view path);
+// The text after the last path separator; the whole path when there is none.
+std::wstring GetFileNameFromPath(std::wstring_view path);
+// The text after the last "/" of a server path; the whole path when there is none.
+std::wstring GetFileNameFromServerPath(std::wstring_view path);
+
+// The value of `key` in section "INFO" of `iniFile` (at most 260 characters); TRUE
+// when it is not empty.
+BOOL ReadInfoValue(const std::wstring& iniFile, const std::wstring& key, std::wstring& value);
+
+// The server web root of a site code, compared without regard to case; empty for a
+// code the shell does not know.
+std::wstring GetSiteWebRoot(std::wstring_view siteCode);
+
+// The language text of `id` in the thread's UI language; empty when there is none.
+std::wstring GetLangText(UINT id);
+
+// <local application data>/Inkvale/Temp, the shell's temporary folder; created.
+std::wstring GetShellTempFolder();
+
+// The upload result file: the uploaders write, under the uploaded file's local path in
+// section "INFO", "OK" (or any other text) after success and "FAIL" after a failure;
+// the shell writes "NONE" before it starts an upload.
+constexpr int kUploadDone = 0;
+constexpr int kUploadUnknown = 1;  // no value for the file
+constexpr int kUploadPending = 2;
+constexpr int kUploadFailed = 3;
+
+// fu_result.ini in the shell's temporary folder.
+std::wstring GetUploadResultFile();
+// Writes "NONE" for the file.
+BOOL MarkUploadPending(const std::wstring& file);
+// The state of the file's upload: kUploadUnknown when no value is kept, kUploadPending
+// for "NONE", kUploadFailed for "FAIL" (both without regard to case), else kUploadDone.
+int ReadUploadResult(const std::wstring& file);

@@ -1,0 +1,20 @@
+#pragma once
+// The switch line of the main program: arguments such as "/UID:kim" that name the
+// user, the servers and the task. An argument is matched on its first five characters
+// without regard to case ("/proxy" on its first six); its value is the rest, with the
+// white space around it removed. Numbers are read like wtol, a text longer than its
+// field is cut to the field, a switch given twice takes the last value, and anything
+// else (the program path among them) is skipped.
+#include <string>
+#include <vector>
+
+#include "inkvale/shell/ClientConfig.h"
+
+// Fills the switch fields of `config` from the arguments, the program path included.
+// The exam fields, the question number (-1), the question room and the site code are
+// cleared first; the storage server is always the "/SIP:" address on port 10445.
+// Always TRUE.
+BOOL ParseCommandLine(CClientConfig& config, const std::vector<std::wstring>& args);
+
+// The arguments of main() as wide texts (UTF-8 decoded).
+std::vector<std::wstring> CommandLineArgs(int argc, const char* const* argv);

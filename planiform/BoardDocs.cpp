@@ -1,0 +1,174 @@
+#include "planiform/BoardDocs.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <algorithm>
+
+#include "planiform/ReplaceFile.h"
+#include "platform/Format.h"
+#include "platform/PathText.h"
+#include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
+#include "uikit/FileRoutines.h"
+
+namespace {
+
+BoardDocDownloader& Downloader()
+{
+    static BoardDocDownloader downloader;
+    return downloader;
+}
+
+QString ToQString(const std::wstring& text) { return QString::fromStdWString(text); }
+
+// A content file's bytes: the text's characters as UTF-16LE, no mark, no terminator.
+QByteArray ContentBytes(const std::wstring& text)
+{
+    const std::u16string units = platform::ToUtf16(text);
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(units.size() * 2));
+    for (const char16_t unit : units) {
+        bytes.append(static_cast<char>(unit & 0xFF));
+        bytes.append(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
+// The text of a content file: its UTF-16LE characters up to the first zero character.
+std::wstring ContentText(const QByteArray& bytes)
+{
+    std::u16string units;
+    units.reserve(static_cast<std::size_t>(bytes.size() / 2));
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        if (unit == 0)
+            break;
+        units.push_back(unit);
+    }
+    return platform::FromUtf16(units);
+}
+
+}  // namespace
+
+void SetBoardDocDownloader(BoardDocDownloader downloader) { Downloader() = std::move(downloader); }
+
+void EncodeBase64(const BYTE* bytes, std::size_t length, std::wstring& out)
+{
+    out.clear();
+    if (length == 0)
+        return;
+    const QByteArray encoded =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length)).toBase64();
+    out.assign(encoded.begin(), encoded.end());
+}
+
+std::wstring ReadFileAsBase64(const std::wstring& path)
+{
+    QFile file(ToQString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {};
+    std::wstring text;
+    EncodeBase64(reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<std::size_t>(bytes.size()), text);
+    return text;
+}
+
+std::wstring GetBoardFilesFolder()
+{
+    const std::wstring localData = platform::SpecialFolderW(platform::Folder::LocalAppData);
+    if (localData.empty())
+        return {};
+    std::wstring folder = platform::FormatW(L"%s/VarskGGBBoard/BoardFiles", localData.c_str());
+    CreateDirectoryChain(folder.c_str());
+    return folder;
+}
+
+stGGB_DOC* FindBoardDoc(const std::wstring& title, GGBDocList& docs)
+{
+    const auto found = std::find_if(docs.begin(), docs.end(),
+                                    [&](const stGGB_DOC& doc) { return platform::EqualNoCase(doc.title, title); });
+    return found == docs.end() ? nullptr : &*found;
+}
+
+BOOL HasBoardDoc(const std::wstring& title, const GGBDocList& docs)
+{
+    return std::any_of(docs.begin(), docs.end(),
+                       [&](const stGGB_DOC& doc) { return platform::EqualNoCase(doc.title, title); });
+}
+
+stGGB_DOC* SelectBoardDoc(GGBDocList& docs, const std::wstring& title)
+{
+    stGGB_DOC* last = nullptr;
+    for (stGGB_DOC& doc : docs) {
+        doc.selected = platform::EqualNoCase(doc.title, title) ? 1 : 0;
+        if (doc.selected)
+            last = &doc;
+    }
+    return last;
+}
+
+BOOL AddBoardDocFromFile(std::wstring& title, GGBDocList& docs, const std::wstring& boardId,
+                         const std::wstring& path)
+{
+    title.clear();
+    const std::wstring newTitle(platform::FileNameOf(path));
+    if (HasBoardDoc(newTitle, docs))
+        return FALSE;
+    const std::wstring text = ReadFileAsBase64(path);
+    if (text.empty())
+        return FALSE;
+    // Both go into a file name: neither may lead out of the board files folder.
+    if (!platform::IsSafeName(boardId) || !platform::IsSafeName(newTitle))
+        return FALSE;
+    const std::wstring folder = GetBoardFilesFolder();
+    if (folder.empty())
+        return FALSE;
+    const std::wstring contentName = platform::FormatW(L"%s_%s_ggb.dat", boardId.c_str(), newTitle.c_str());
+    const std::wstring contentPath = platform::FormatW(L"%s/%s", folder.c_str(), contentName.c_str());
+    const QByteArray bytes = ContentBytes(text);
+    if (!ReplaceFileContents(contentPath, bytes))
+        return FALSE;
+    const std::wstring initialCopy = platform::FormatW(L"%s/org_%s", folder.c_str(), contentName.c_str());
+    ReplaceFileContents(initialCopy, bytes);
+    docs.push_back(stGGB_DOC{newTitle, contentPath, 0, contentPath, initialCopy});
+    title = newTitle;
+    return TRUE;
+}
+
+BOOL ReadBoardDocContent(stGGB_DOC& doc, std::wstring& text)
+{
+    if (!QFile::exists(ToQString(doc.contentFilePath)) && !DownloadBoardDocFile(doc))
+        return FALSE;
+    QFile file(ToQString(doc.contentFilePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return FALSE;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return FALSE;
+    text = ContentText(bytes);
+    return TRUE;
+}
+
+BOOL WriteBoardDocContent(const stGGB_DOC& doc, const std::wstring& text)
+{
+    return ReplaceFileContents(doc.contentFilePath, ContentBytes(text)) ? TRUE : FALSE;
+}
+
+BOOL DownloadBoardDocFile(stGGB_DOC& doc)
+{
+    const BoardDocDownloader& download = Downloader();
+    if (!download)
+        return FALSE;
+    const std::wstring name(platform::FileNameOf(doc.sourcePath));
+    const std::wstring folder = GetBoardFilesFolder();
+    if (!platform::IsSafeName(name) || folder.empty())
+        return FALSE;
+    if (!download(doc.sourcePath, folder))
+        return FALSE;
+    doc.contentFilePath = platform::FormatW(L"%s/%s", folder.c_str(), name.c_str());
+    return TRUE;
+}

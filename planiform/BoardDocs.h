@@ -1,0 +1,67 @@
+#pragma once
+// A user board's geometry documents. A document is a GeoGebra .ggb file held as its
+// base64 text in a content file of the library's own under the board files folder:
+//
+//   <local data>/VarskGGBBoard/BoardFiles/<board id>_<title>_ggb.dat
+//
+// stored as UTF-16LE characters without byte-order mark or terminator, with a copy
+// "org_<content file name>" of the content as it was added. The page is loaded with
+// that text and gives its edited state back as base64 text, which replaces the
+// content file. Documents live in memory for the life of the process; their content
+// files stay on disk. UI thread only; the callers hold their locks.
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "platform/WinTypes.h"
+
+struct stGGB_DOC {
+    std::wstring title;            // file name with extension of the .ggb it was made from
+    std::wstring sourcePath;       // where the file server keeps it (the content file path at first)
+    int selected = 0;              // 1 on the document the viewer shows
+    std::wstring contentFilePath;  // the base64 text
+    std::wstring initialCopyPath;  // the content as it was added; never read again
+
+    const std::wstring& GetTitle() const { return title; }
+};
+
+// A user's documents in the order they were added. Documents are never removed, and a
+// deque keeps every document where it is while others are added, so pointers to them
+// stay valid.
+using GGBDocList = std::deque<stGGB_DOC>;
+
+// Adds a document made from the .ggb file at `path` under the board id: its title is
+// the file's name, which must not be a title of the list already (in any letter case).
+// FALSE, with nothing written, for a duplicate title, a file that cannot be read or
+// is empty, a board id or title that cannot be part of a file name, or a content
+// file that cannot be written. `title` gets the new title on success, else empty.
+BOOL AddBoardDocFromFile(std::wstring& title, GGBDocList& docs, const std::wstring& boardId,
+                         const std::wstring& path);
+// Marks the documents with that title selected and the others not; the last match.
+stGGB_DOC* SelectBoardDoc(GGBDocList& docs, const std::wstring& title);
+stGGB_DOC* FindBoardDoc(const std::wstring& title, GGBDocList& docs);
+BOOL HasBoardDoc(const std::wstring& title, const GGBDocList& docs);
+// The document's base64 text; a missing content file is fetched first
+// (DownloadBoardDocFile). FALSE when it cannot be fetched or read.
+BOOL ReadBoardDocContent(stGGB_DOC& doc, std::wstring& text);
+// Replaces the content file with `text`, through a temporary file, so that a failed
+// write leaves the earlier content in place. FALSE when it cannot be written.
+BOOL WriteBoardDocContent(const stGGB_DOC& doc, const std::wstring& text);
+// Fetches the document's source path from the file server into the board files folder
+// and points the content file path at it. FALSE when the fetch fails or is cancelled,
+// when no fetch is set up, or when the fetched name cannot be a file name.
+BOOL DownloadBoardDocFile(stGGB_DOC& doc);
+
+// How a missing content file is fetched: from `sourcePath` on the file server into
+// `folder`, TRUE once the file is there. Set by the module that holds the transfer
+// dialog; none set (the default) fetches nothing.
+using BoardDocDownloader = std::function<BOOL(const std::wstring& sourcePath, const std::wstring& folder)>;
+void SetBoardDocDownloader(BoardDocDownloader downloader);
+
+// Standard base64 (RFC 4648, "=" padding, no line breaks) of `length` bytes into `out`.
+void EncodeBase64(const BYTE* bytes, std::size_t length, std::wstring& out);
+// The file's bytes in base64; empty when it cannot be read.
+std::wstring ReadFileAsBase64(const std::wstring& path);
+// "<local data>/VarskGGBBoard/BoardFiles", created when missing; empty when the local
+// data folder is unknown.
+std::wstring GetBoardFilesFolder();

@@ -1,0 +1,152 @@
+#include "planiform/GGBHtmlViewerDlg.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <memory>
+
+#include "planiform/BmpFile.h"
+#include "planiform/GGBPageScripts.h"
+#include "planiform/GGBShareReceiver.h"
+#include "platform/PathText.h"
+#include "platform/Sync.h"
+
+namespace {
+
+// The first page, until the viewer navigates to the geometry page.
+const char* const kPlaceholderPage = "<html><body style=\"margin:0;background:#ffffff\"></body></html>";
+
+QString ReadResource(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}  // namespace
+
+CGGBHtmlViewerDlg::CGGBHtmlViewerDlg(QWidget* parent, TickSource ticks)
+    : CHtmlURLView(parent), m_ticks(ticks ? std::move(ticks) : TickSource(platform::GetTickCount))
+{
+    m_startTime = m_ticks();
+    // Script errors of the page show no box.
+    SetSilent(TRUE);
+    SetUpShareBridge();
+    Browser()->setHtml(QString::fromLatin1(kPlaceholderPage));
+}
+
+CGGBHtmlViewerDlg::~CGGBHtmlViewerDlg() = default;
+
+void CGGBHtmlViewerDlg::SetUpShareBridge()
+{
+    m_receiver = new CGGBShareReceiver([this](const QString& value) { OnUpdatedUIView(value.toStdWString()); }, this);
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QString::fromLatin1(ggbpage::kShareReceiver), m_receiver);
+    QWebEnginePage* page = Browser()->page();
+    page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+    QWebEngineScript bridge;
+    bridge.setName(QStringLiteral("ggb-share-bridge"));
+    bridge.setSourceCode(ggbpage::ShareBridgeScript(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
+    bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    bridge.setWorldId(QWebEngineScript::ApplicationWorld);
+    bridge.setRunsOnSubFrames(false);
+    page->scripts().insert(bridge);
+}
+
+std::optional<QVariant> CGGBHtmlViewerDlg::RunPageScript(const QString& script)
+{
+    // The answer may come after this call gave up; it then lands in a record nobody
+    // reads any more.
+    struct Pending {
+        bool done = false;
+        QVariant value;
+        QEventLoop* loop = nullptr;
+    };
+    auto pending = std::make_shared<Pending>();
+    QEventLoop loop;
+    pending->loop = &loop;
+    Browser()->page()->runJavaScript(script, [pending](const QVariant& value) {
+        pending->done = true;
+        pending->value = value;
+        if (pending->loop)
+            pending->loop->quit();
+    });
+    if (!pending->done) {
+        QTimer::singleShot(m_scriptWaitMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    pending->loop = nullptr;
+    if (!pending->done)
+        return std::nullopt;
+    return pending->value;
+}
+
+BOOL CGGBHtmlViewerDlg::CallPageScript(const std::wstring& function, const CStringArray& args)
+{
+    const std::optional<QVariant> result = RunPageScript(ggbpage::CallScript(function, args));
+    return result && result->toBool() ? TRUE : FALSE;
+}
+
+BOOL CGGBHtmlViewerDlg::UpdateDataFromPage()
+{
+    const std::optional<QVariant> value = RunPageScript(ggbpage::ReadValueScript());
+    if (!value || value->typeId() != QMetaType::QString)
+        return FALSE;
+    m_pageValue = value->toString().toStdWString();
+    return TRUE;
+}
+
+BOOL CGGBHtmlViewerDlg::SetGGBPageValue(const std::wstring& text)
+{
+    m_pageValue = text;
+    m_lastValue = text;
+    CallPageScript(ggbpage::kSetValue, {text});
+    return TRUE;
+}
+
+std::wstring CGGBHtmlViewerDlg::GetCurrentDataEx()
+{
+    const std::optional<QVariant> value = RunPageScript(ggbpage::FetchDocumentScript());
+    m_pageValue = value && value->typeId() == QMetaType::QString ? value->toString().toStdWString() : std::wstring();
+    return m_pageValue;
+}
+
+void CGGBHtmlViewerDlg::ApplyInputBoxValue() { CallPageScript(ggbpage::kApplyInputBox, {std::wstring()}); }
+
+BOOL CGGBHtmlViewerDlg::IsGGBPageReady()
+{
+    if (m_ready)
+        return TRUE;
+    UpdateDataFromPage();
+    if (platform::EqualNoCase(m_pageValue, ggbpage::kReadyValue) ||
+        static_cast<DWORD>(m_ticks() - m_startTime) > kReadyAfterMs)
+        m_ready = 1;
+    return m_ready;
+}
+
+void CGGBHtmlViewerDlg::OnUpdatedUIView(const std::wstring& value)
+{
+    m_pageValue = value;
+    m_lastValue = value;
+    if (m_shareHandler)
+        m_shareHandler(value);
+}
+
+BOOL CGGBHtmlViewerDlg::CaptureViewToBitmap(const std::wstring& path)
+{
+    QRect area = rect();
+    area.setTop(area.top() + kCaptureTopBand);
+    if (area.width() <= 0 || area.height() <= 0)
+        return FALSE;
+    // The browser lies over the client area grown by the client edge.
+    QImage browser = Browser()->grab().toImage();
+    if (browser.size() != Browser()->size())
+        browser = browser.scaled(Browser()->size());
+    const QImage picture = browser.copy(area.translated(kClientEdge, kClientEdge));
+    return bmpfile::Write(picture, path) ? TRUE : FALSE;
+}

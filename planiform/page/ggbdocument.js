@@ -1,0 +1,533 @@
+/*
+  The geometry page's documents: .ggb archives in and out, and the part of GeoGebra's
+  construction format the page can edit: free points, segments and circles between two
+  points, and plain texts at a fixed place. Whatever else a document holds keeps the
+  whole document read-only (the page then gives it back exactly as it came).
+
+  A loaded document keeps its XML tree: the settings outside the construction and
+  every node of an element are written back as they came; only the places of moved
+  points and texts change, and new elements are added at the end.
+*/
+(function (global) {
+  "use strict";
+
+  var XML_DECLARATION = '<?xml version="1.0" encoding="utf-8"?>\n';
+  var XML_ENTRY = "geogebra.xml";
+  // Archive entries a rewrite may leave out without losing anything of the construction.
+  var DROPPABLE_ENTRIES = {
+    "geogebra_thumbnail.png": true,
+    "geogebra_defaults2d.xml": true,
+    "geogebra_defaults3d.xml": true
+  };
+  var SCRIPT_ENTRY = "geogebra_javascript.js";
+  var EMPTY_SCRIPT = /^\s*function\s+ggbOnInit\s*\(\s*\)\s*\{\s*\}\s*$/;
+  var LABEL = /^[A-Za-z][A-Za-z0-9_]*$/;
+  // A GeoGebra string literal: quotes around text whose quotes and backslashes are escaped.
+  var STRING_LITERAL = /^"((?:[^"\\]|\\.)*)"$/;
+  // DOS date of the archive entries: 1 January 1980, 00:00 (a fixed stamp keeps the
+  // archive of the same construction the same bytes).
+  var ZIP_DATE = 0x21;
+  var ZIP_TIME = 0;
+
+  function Unsupported(reason) {
+    this.reason = reason;
+  }
+
+  // ---- bytes
+
+  function base64ToBytes(text) {
+    if (text.length % 4 !== 0 || !/^[A-Za-z0-9+/]*={0,2}$/.test(text)) throw new Unsupported("not base64");
+    var binary = atob(text);
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  function bytesToBase64(bytes) {
+    var parts = [];
+    for (var i = 0; i < bytes.length; i += 0x8000)
+      parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
+    return btoa(parts.join(""));
+  }
+
+  function binaryStringToBytes(binary) {
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i) & 0xff;
+    return bytes;
+  }
+
+  var crcTable = null;
+  function crc32(bytes) {
+    if (!crcTable) {
+      crcTable = new Uint32Array(256);
+      for (var n = 0; n < 256; n++) {
+        var c = n;
+        for (var k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+        crcTable[n] = c >>> 0;
+      }
+    }
+    var crc = 0xffffffff;
+    for (var i = 0; i < bytes.length; i++) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+    return (crc ^ 0xffffffff) >>> 0;
+  }
+
+  function u16(b, at) {
+    return b[at] | (b[at + 1] << 8);
+  }
+
+  function u32(b, at) {
+    return (b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (b[at + 3] << 24)) >>> 0;
+  }
+
+  function put16(out, at, v) {
+    out[at] = v & 0xff;
+    out[at + 1] = (v >>> 8) & 0xff;
+  }
+
+  function put32(out, at, v) {
+    put16(out, at, v & 0xffff);
+    put16(out, at + 2, v >>> 16);
+  }
+
+  // ---- archives
+
+  // JSXGraph's inflater reads whole archives; it is given the one entry on its own,
+  // followed by the start of a central directory so that it stops there.
+  function inflate(data, size, name) {
+    var single = new Uint8Array(30 + 1 + data.length + 4);
+    put32(single, 0, 0x04034b50);
+    put16(single, 4, 20);
+    put16(single, 8, 8);
+    put32(single, 22, size);
+    put32(single, 18, data.length);
+    put16(single, 26, 1);
+    single[30] = 0x78;  // a one-letter name: JSXGraph keeps names to itself
+    single.set(data, 31);
+    put32(single, 31 + data.length, 0x02014b50);
+    var entries = new JXG.Util.Unzip(Array.prototype.slice.call(single)).unzip();
+    if (!entries.length) throw new Unsupported("cannot inflate " + name);
+    return binaryStringToBytes(entries[0][0]);
+  }
+
+  // The archive's entries by name, from its central directory, each checked against
+  // its CRC.
+  function readArchive(bytes) {
+    var end = -1;
+    for (var at = bytes.length - 22; at >= 0 && at >= bytes.length - 22 - 0xffff; at--) {
+      if (u32(bytes, at) === 0x06054b50) {
+        end = at;
+        break;
+      }
+    }
+    if (end < 0) throw new Unsupported("not an archive");
+    var count = u16(bytes, end + 10);
+    var pos = u32(bytes, end + 16);
+    var entries = {};
+    for (var n = 0; n < count; n++) {
+      if (pos + 46 > bytes.length || u32(bytes, pos) !== 0x02014b50) throw new Unsupported("damaged archive");
+      var method = u16(bytes, pos + 10);
+      var crc = u32(bytes, pos + 16);
+      var packed = u32(bytes, pos + 20);
+      var size = u32(bytes, pos + 24);
+      var nameLength = u16(bytes, pos + 28);
+      var skip = u16(bytes, pos + 30) + u16(bytes, pos + 32);
+      var local = u32(bytes, pos + 42);
+      var name = new TextDecoder("utf-8").decode(bytes.subarray(pos + 46, pos + 46 + nameLength));
+      pos += 46 + nameLength + skip;
+      if (local + 30 > bytes.length || u32(bytes, local) !== 0x04034b50) throw new Unsupported("damaged archive");
+      var start = local + 30 + u16(bytes, local + 26) + u16(bytes, local + 28);
+      if (start + packed > bytes.length) throw new Unsupported("damaged archive");
+      var data = bytes.subarray(start, start + packed);
+      var content;
+      if (method === 0) content = data;
+      else if (method === 8) content = inflate(data, size, name);
+      else throw new Unsupported("unknown compression");
+      if (content.length !== size || crc32(content) !== crc) throw new Unsupported("damaged entry " + name);
+      entries[name] = content;
+    }
+    return entries;
+  }
+
+  // A zip archive of the files, stored without compression.
+  function storeArchive(files) {
+    var encoder = new TextEncoder();
+    var parts = [];
+    var central = [];
+    var offset = 0;
+    files.forEach(function (file) {
+      var name = encoder.encode(file.name);
+      var crc = crc32(file.bytes);
+      var header = new Uint8Array(30 + name.length);
+      put32(header, 0, 0x04034b50);
+      put16(header, 4, 10);
+      put16(header, 6, 0x0800);  // names in UTF-8
+      put16(header, 10, ZIP_TIME);
+      put16(header, 12, ZIP_DATE);
+      put32(header, 14, crc);
+      put32(header, 18, file.bytes.length);
+      put32(header, 22, file.bytes.length);
+      put16(header, 26, name.length);
+      header.set(name, 30);
+      var entry = new Uint8Array(46 + name.length);
+      put32(entry, 0, 0x02014b50);
+      put16(entry, 4, 20);
+      put16(entry, 6, 10);
+      put16(entry, 8, 0x0800);
+      put16(entry, 12, ZIP_TIME);
+      put16(entry, 14, ZIP_DATE);
+      put32(entry, 16, crc);
+      put32(entry, 20, file.bytes.length);
+      put32(entry, 24, file.bytes.length);
+      put16(entry, 28, name.length);
+      put32(entry, 42, offset);
+      entry.set(name, 46);
+      parts.push(header, file.bytes);
+      central.push(entry);
+      offset += header.length + file.bytes.length;
+    });
+    var centralSize = central.reduce(function (sum, e) { return sum + e.length; }, 0);
+    var end = new Uint8Array(22);
+    put32(end, 0, 0x06054b50);
+    put16(end, 8, files.length);
+    put16(end, 10, files.length);
+    put32(end, 12, centralSize);
+    put32(end, 16, offset);
+    var all = parts.concat(central, [end]);
+    var out = new Uint8Array(offset + centralSize + 22);
+    var at = 0;
+    all.forEach(function (part) {
+      out.set(part, at);
+      at += part.length;
+    });
+    return out;
+  }
+
+  // ---- the construction
+
+  function childElements(node, name) {
+    var found = [];
+    for (var c = node.firstElementChild; c; c = c.nextElementSibling) if (!name || c.tagName === name) found.push(c);
+    return found;
+  }
+
+  function firstChild(node, name) {
+    return childElements(node, name)[0] || null;
+  }
+
+  function number(node, attribute) {
+    var text = node ? node.getAttribute(attribute) : null;
+    var value = text === null || text.trim() === "" ? NaN : Number(text);
+    if (!isFinite(value)) throw new Unsupported("bad number");
+    return value;
+  }
+
+  // A fixed place: x, y and z attributes with z not 0 (homogeneous coordinates).
+  function place(node) {
+    if (!node || node.hasAttribute("exp")) throw new Unsupported("dependent place");
+    var z = node.hasAttribute("z") ? number(node, "z") : 1;
+    if (z === 0) throw new Unsupported("point at infinity");
+    return { x: number(node, "x") / z, y: number(node, "y") / z };
+  }
+
+  function twoPointCommand(command, labels) {
+    var input = childElements(command, "input");
+    var output = childElements(command, "output");
+    if (input.length !== 1 || output.length !== 1) throw new Unsupported("command shape");
+    var a = input[0].attributes;
+    var o = output[0].attributes;
+    if (a.length !== 2 || o.length !== 1 || !input[0].hasAttribute("a0") || !input[0].hasAttribute("a1") ||
+        !output[0].hasAttribute("a0"))
+      throw new Unsupported("command shape");
+    var from = input[0].getAttribute("a0");
+    var to = input[0].getAttribute("a1");
+    if (labels[from] !== "point" || labels[to] !== "point" || from === to) throw new Unsupported("command input");
+    return { from: from, to: to, label: output[0].getAttribute("a0") };
+  }
+
+  function unescapeLiteral(text) {
+    return text.replace(/\\(.)/g, "$1");
+  }
+
+  function escapeLiteral(text) {
+    return '"' + text.replace(/[\\"]/g, "\\$&") + '"';
+  }
+
+  // The construction's items in order, or Unsupported.
+  function readConstruction(construction) {
+    var items = [];
+    var labels = {};
+    var pendingCommand = {};
+    var pendingText = {};
+    function claim(label, kind) {
+      if (!label || !LABEL.test(label) || labels[label]) throw new Unsupported("label " + label);
+      labels[label] = kind;
+    }
+    childElements(construction).forEach(function (node) {
+      var label = node.getAttribute("label");
+      if (node.tagName === "expression") {
+        var literal = STRING_LITERAL.exec(node.getAttribute("exp") || "");
+        if (!literal || pendingText[label]) throw new Unsupported("expression");
+        pendingText[label] = { node: node, text: unescapeLiteral(literal[1]) };
+      } else if (node.tagName === "command") {
+        var name = node.getAttribute("name");
+        if (name !== "Segment" && name !== "Circle") throw new Unsupported("command " + name);
+        var cmd = twoPointCommand(node, labels);
+        if (pendingCommand[cmd.label]) throw new Unsupported("command output");
+        pendingCommand[cmd.label] = { node: node, name: name, from: cmd.from, to: cmd.to };
+      } else if (node.tagName === "element") {
+        var type = node.getAttribute("type");
+        var command = pendingCommand[label];
+        var text = pendingText[label];
+        delete pendingCommand[label];
+        delete pendingText[label];
+        if (type === "point" && !command && !text) {
+          claim(label, "point");
+          var p = place(firstChild(node, "coords"));
+          items.push({ kind: "point", label: label, x: p.x, y: p.y, nodes: [node], element: node });
+        } else if (type === "segment" && command && command.name === "Segment" && !text) {
+          claim(label, "segment");
+          items.push({ kind: "segment", label: label, from: command.from, to: command.to,
+                       nodes: [command.node, node], element: node });
+        } else if (type === "conic" && command && command.name === "Circle" && !text) {
+          claim(label, "circle");
+          items.push({ kind: "circle", label: label, center: command.from, through: command.to,
+                       nodes: [command.node, node], element: node });
+        } else if (type === "text" && text && !command) {
+          claim(label, "text");
+          var at = place(firstChild(node, "startPoint"));
+          items.push({ kind: "text", label: label, text: text.text, x: at.x, y: at.y,
+                       nodes: [text.node, node], element: node });
+        } else {
+          throw new Unsupported("element " + type);
+        }
+      } else {
+        throw new Unsupported(node.tagName);
+      }
+    });
+    if (Object.keys(pendingCommand).length || Object.keys(pendingText).length) throw new Unsupported("dangling");
+    return { items: items, labels: labels };
+  }
+
+  function readView(root) {
+    var view = { xZero: 400, yZero: 300, scale: 50, yScale: 50, axes: false, grid: false };
+    var euclidian = firstChild(root, "euclidianView");
+    var system = euclidian && firstChild(euclidian, "coordSystem");
+    if (system) {
+      var values = ["xZero", "yZero", "scale"].map(function (a) { return Number(system.getAttribute(a)); });
+      if (values.every(function (v) { return isFinite(v); }) && values[2] > 0) {
+        view.xZero = values[0];
+        view.yZero = values[1];
+        view.scale = view.yScale = values[2];
+        var yScale = Number(system.getAttribute("yscale"));
+        if (system.hasAttribute("yscale") && isFinite(yScale) && yScale > 0) view.yScale = yScale;
+      }
+    }
+    var settings = euclidian && firstChild(euclidian, "evSettings");
+    if (settings) {
+      view.axes = settings.getAttribute("axes") === "true";
+      view.grid = settings.getAttribute("grid") === "true";
+    }
+    return view;
+  }
+
+  function round(value) {
+    return Math.round(value * 10000) / 10000;
+  }
+
+  // An editable document over its XML tree.
+  function GgbDocument(xml, construction, content) {
+    this.xml = xml;
+    this.construction = construction;
+    this.items = content.items;
+    this.labels = content.labels;
+    this.view = readView(xml.documentElement);
+  }
+
+  GgbDocument.prototype.item = function (label) {
+    for (var i = 0; i < this.items.length; i++) if (this.items[i].label === label) return this.items[i];
+    return null;
+  };
+
+  GgbDocument.prototype.isFreeLabel = function (label) {
+    return LABEL.test(label) && !this.labels[label];
+  };
+
+  // The next free label of a kind: A, B, ... for points, f, g, ... for segments,
+  // c, d, ... for circles, text1, text2, ... for texts.
+  GgbDocument.prototype.nextLabel = function (kind) {
+    var letters = { point: "ABCDEFGHIJKLMNOPQRSTUVWXYZ", segment: "fghijklmnpqrstuvwz",
+                    circle: "cdekpqrstuvwz" }[kind];
+    for (var n = 0; ; n++) {
+      if (!letters) {
+        if (this.isFreeLabel("text" + (n + 1))) return "text" + (n + 1);
+        continue;
+      }
+      for (var i = 0; i < letters.length; i++) {
+        var label = n === 0 ? letters[i] : letters[i] + "_" + n;
+        if (this.isFreeLabel(label)) return label;
+      }
+    }
+  };
+
+  GgbDocument.prototype.node = function (name, attributes, children) {
+    var node = this.xml.createElementNS(this.xml.documentElement.namespaceURI, name);
+    Object.keys(attributes || {}).forEach(function (a) { node.setAttribute(a, String(attributes[a])); });
+    var xml = this.xml;
+    (children || []).forEach(function (child) {
+      node.appendChild(xml.createTextNode("\n\t"));
+      node.appendChild(child);
+    });
+    if (children && children.length) node.appendChild(xml.createTextNode("\n"));
+    return node;
+  };
+
+  GgbDocument.prototype.looks = function (colour, extra) {
+    var looks = [
+      this.node("show", { object: "true", label: "true" }),
+      this.node("objColor", { r: colour[0], g: colour[1], b: colour[2], alpha: 0 }),
+      this.node("layer", { val: 0 }),
+      this.node("labelMode", { val: 0 })
+    ];
+    return looks.concat(extra);
+  };
+
+  GgbDocument.prototype.add = function (item, label, kind) {
+    if (label && !this.isFreeLabel(label)) return null;
+    item.label = label || this.nextLabel(kind);
+    item.kind = kind;
+    this.labels[item.label] = kind;
+    this.items.push(item);
+    return item;
+  };
+
+  GgbDocument.prototype.commandNode = function (name, a0, a1, out) {
+    return this.node("command", { name: name }, [this.node("input", { a0: a0, a1: a1 }), this.node("output", { a0: out })]);
+  };
+
+  GgbDocument.prototype.addPoint = function (x, y, label) {
+    var item = this.add({ x: round(x), y: round(y) }, label, "point");
+    if (!item) return null;
+    item.element = this.node("element", { type: "point", label: item.label }, this.looks([21, 101, 192], [
+      this.node("coords", { x: item.x, y: item.y, z: 1 }),
+      this.node("pointSize", { val: 5 }),
+      this.node("pointStyle", { val: 0 })
+    ]));
+    item.nodes = [item.element];
+    return item;
+  };
+
+  GgbDocument.prototype.addCurve = function (kind, first, second, label) {
+    var a = this.item(first);
+    var b = this.item(second);
+    if (!a || !b || a.kind !== "point" || b.kind !== "point" || first === second) return null;
+    var fields = kind === "segment" ? { from: first, to: second } : { center: first, through: second };
+    var item = this.add(fields, label, kind);
+    if (!item) return null;
+    item.element = this.node("element", { type: kind === "segment" ? "segment" : "conic", label: item.label },
+                             this.looks([51, 51, 51], [this.node("lineStyle", { thickness: 5, type: 0, typeHidden: 1 })]));
+    item.nodes = [this.commandNode(kind === "segment" ? "Segment" : "Circle", first, second, item.label), item.element];
+    return item;
+  };
+
+  GgbDocument.prototype.addSegment = function (first, second, label) {
+    return this.addCurve("segment", first, second, label);
+  };
+
+  GgbDocument.prototype.addCircle = function (center, through, label) {
+    return this.addCurve("circle", center, through, label);
+  };
+
+  GgbDocument.prototype.addText = function (text, x, y, label) {
+    if (!text) return null;
+    var item = this.add({ text: String(text), x: round(x), y: round(y) }, label, "text");
+    if (!item) return null;
+    item.element = this.node("element", { type: "text", label: item.label }, this.looks([0, 0, 0], [
+      this.node("startPoint", { x: item.x, y: item.y, z: 1 })
+    ]));
+    item.nodes = [this.node("expression", { label: item.label, exp: escapeLiteral(item.text) }), item.element];
+    return item;
+  };
+
+  // Moves a point or text; the written place changes only when the value does.
+  GgbDocument.prototype.move = function (label, x, y) {
+    var item = this.item(label);
+    if (!item || (item.kind !== "point" && item.kind !== "text")) return false;
+    x = round(x);
+    y = round(y);
+    if (x === item.x && y === item.y) return false;
+    item.x = x;
+    item.y = y;
+    var node = firstChild(item.element, item.kind === "point" ? "coords" : "startPoint");
+    node.setAttribute("x", String(x));
+    node.setAttribute("y", String(y));
+    node.setAttribute("z", "1");
+    return true;
+  };
+
+  GgbDocument.prototype.toXml = function () {
+    var construction = this.construction;
+    while (construction.firstChild) construction.removeChild(construction.firstChild);
+    var xml = this.xml;
+    this.items.forEach(function (item) {
+      item.nodes.forEach(function (node) {
+        construction.appendChild(xml.createTextNode("\n"));
+        construction.appendChild(node);
+      });
+    });
+    construction.appendChild(xml.createTextNode("\n"));
+    return XML_DECLARATION + new XMLSerializer().serializeToString(xml.documentElement);
+  };
+
+  GgbDocument.prototype.toBase64 = function () {
+    var bytes = new TextEncoder().encode(this.toXml());
+    return bytesToBase64(storeArchive([{ name: XML_ENTRY, bytes: bytes }]));
+  };
+
+  // An editable document of the XML text, or Unsupported.
+  function fromXml(text) {
+    var xml = new DOMParser().parseFromString(text, "application/xml");
+    var root = xml.documentElement;
+    if (!root || root.tagName !== "geogebra" || xml.getElementsByTagName("parsererror").length)
+      throw new Unsupported("not a GeoGebra document");
+    var constructions = childElements(root, "construction");
+    if (constructions.length !== 1) throw new Unsupported("constructions");
+    return new GgbDocument(xml, constructions[0], readConstruction(constructions[0]));
+  }
+
+  function fromArchive(bytes) {
+    var entries = readArchive(bytes);
+    if (!entries[XML_ENTRY]) throw new Unsupported("no geogebra.xml");
+    Object.keys(entries).forEach(function (name) {
+      if (name === XML_ENTRY || DROPPABLE_ENTRIES[name]) return;
+      if (name === SCRIPT_ENTRY && EMPTY_SCRIPT.test(new TextDecoder("utf-8").decode(entries[name]))) return;
+      throw new Unsupported("entry " + name);
+    });
+    var text;
+    try {
+      text = new TextDecoder("utf-8", { fatal: true }).decode(entries[XML_ENTRY]);
+    } catch (e) {
+      throw new Unsupported("geogebra.xml is not UTF-8");
+    }
+    return fromXml(text);
+  }
+
+  // { document } when the page can edit the document, else { reason }.
+  function open(base64) {
+    try {
+      return { document: fromArchive(base64ToBytes(base64)) };
+    } catch (e) {
+      if (e instanceof Unsupported) return { reason: e.reason };
+      return { reason: String(e && e.message ? e.message : e) };
+    }
+  }
+
+  global.GgbDocument = {
+    open: open,
+    fromXml: fromXml,
+    readArchive: readArchive,
+    storeArchive: storeArchive,
+    base64ToBytes: base64ToBytes,
+    bytesToBase64: bytesToBase64,
+    isLabel: function (text) { return LABEL.test(text); }
+  };
+})(window);

@@ -1,0 +1,39 @@
+#!/usr/bin/env python3
+"""Build tool of the geometry page.
+
+  make_ggb.py ggb OUT.ggb XML   a .ggb archive holding XML as geogebra.xml (deflated,
+                                with a fixed date, so the same XML gives the same bytes)
+  make_ggb.py js OUT.js NAME XML  a script that sets window.NAME to the text of XML
+"""
+import json
+import sys
+import zipfile
+
+
+def make_ggb(out, xml):
+    with open(xml, 'rb') as f:
+        data = f.read()
+    info = zipfile.ZipInfo('geogebra.xml', date_time=(1980, 1, 1, 0, 0, 0))
+    info.compress_type = zipfile.ZIP_DEFLATED
+    with zipfile.ZipFile(out, 'w') as archive:
+        archive.writestr(info, data)
+
+
+def make_js(out, name, xml):
+    with open(xml, encoding='utf-8') as f:
+        text = f.read()
+    with open(out, 'w', encoding='utf-8') as f:
+        f.write('window.%s = %s;\n' % (name, json.dumps(text)))
+
+
+def main(args):
+    if len(args) == 3 and args[0] == 'ggb':
+        make_ggb(args[1], args[2])
+    elif len(args) == 4 and args[0] == 'js':
+        make_js(args[1], args[2], args[3])
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == '__main__':
+    main(sys.argv[1:])

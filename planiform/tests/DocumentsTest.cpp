@@ -1,0 +1,304 @@
+// Users, documents and their content files in a private local data folder; base64, the
+// BMP writer, the page address and the page scripts' texts.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QUrl>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "planiform/BmpFile.h"
+#include "planiform/BoardDocs.h"
+#include "planiform/GGBPageAddress.h"
+#include "planiform/GGBPageScripts.h"
+#include "planiform/UserMngr.h"
+#include "platform/TextCodec.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Utf16Le(const std::string& ascii)
+{
+    std::string bytes;
+    for (const char c : ascii) {
+        bytes.push_back(c);
+        bytes.push_back('\0');
+    }
+    return bytes;
+}
+
+std::set<std::string> FilesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    if (fs::exists(folder))
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+class BoardDocuments : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("VARSK_LOCAL_APPDATA", (local / "data").c_str(), 1);
+        boardFiles = local / "data" / "VarskGGBBoard" / "BoardFiles";
+        fs::create_directories(local / "in");
+        TestFolder::Write(local / "in" / "a.ggb", "PK\x03\x04 a geometry document");
+    }
+    void TearDown() override
+    {
+        SetBoardDocDownloader({});
+        unsetenv("VARSK_LOCAL_APPDATA");
+    }
+
+    std::wstring In(const std::string& name) const { return platform::FromUtf8((local / "in" / name).string()); }
+
+    TestFolder local;
+    fs::path boardFiles;
+    GGBDocList docs;
+};
+
+}  // namespace
+
+TEST(EncodeBase64, GivesStandardBase64WithPadding)
+{
+    const struct {
+        std::string bytes;
+        std::wstring base64;
+    } cases[] = {
+        {"", L""},
+        {"f", L"Zg=="},
+        {"fo", L"Zm8="},
+        {"foo", L"Zm9v"},
+        {"foob", L"Zm9vYg=="},
+        {std::string("\xFB\xFF\x00", 3), L"+/8A"},
+    };
+    for (const auto& c : cases) {
+        std::wstring out = L"left over";
+        EncodeBase64(reinterpret_cast<const BYTE*>(c.bytes.data()), c.bytes.size(), out);
+        EXPECT_EQ(out, c.base64) << c.bytes;
+    }
+}
+
+TEST_F(BoardDocuments, AddingAFileWritesItsContentFileAndTheInitialCopy)
+{
+    std::wstring title = L"old";
+    ASSERT_TRUE(AddBoardDocFromFile(title, docs, L"b1", In("a.ggb")));
+    EXPECT_EQ(title, L"a.ggb");
+    EXPECT_EQ(GetBoardFilesFolder(), platform::FromUtf8(boardFiles.string()));
+
+    // The base64 text as UTF-16LE: no byte-order mark, no terminator.
+    const std::string expected = Utf16Le("UEsDBCBhIGdlb21ldHJ5IGRvY3VtZW50");
+    EXPECT_EQ(TestFolder::Read(boardFiles / "b1_a.ggb_ggb.dat"), expected);
+    EXPECT_EQ(TestFolder::Read(boardFiles / "org_b1_a.ggb_ggb.dat"), expected);
+    EXPECT_EQ(FilesIn(boardFiles), (std::set<std::string>{"b1_a.ggb_ggb.dat", "org_b1_a.ggb_ggb.dat"}));
+
+    ASSERT_EQ(docs.size(), 1U);
+    const stGGB_DOC& doc = docs.front();
+    EXPECT_EQ(doc.GetTitle(), L"a.ggb");
+    EXPECT_EQ(doc.contentFilePath, platform::FromUtf8((boardFiles / "b1_a.ggb_ggb.dat").string()));
+    EXPECT_EQ(doc.sourcePath, doc.contentFilePath);
+    EXPECT_EQ(doc.initialCopyPath, platform::FromUtf8((boardFiles / "org_b1_a.ggb_ggb.dat").string()));
+    EXPECT_EQ(doc.selected, 0);
+
+    std::wstring text;
+    ASSERT_TRUE(ReadBoardDocContent(docs.front(), text));
+    EXPECT_EQ(text, L"UEsDBCBhIGdlb21ldHJ5IGRvY3VtZW50");
+}
+
+TEST_F(BoardDocuments, RefusedFilesWriteNothing)
+{
+    std::wstring title;
+    ASSERT_TRUE(AddBoardDocFromFile(title, docs, L"b1", In("a.ggb")));
+    const std::set<std::string> before = FilesIn(boardFiles);
+
+    fs::create_directories(local / "in" / "other");
+    TestFolder::Write(local / "in" / "other" / "A.GGB", "another document");
+    TestFolder::Write(local / "in" / "empty.ggb", "");
+    TestFolder::Write(local / "in" / "c.ggb", "a third document");
+    const struct {
+        const char* what;
+        std::wstring boardId;
+        std::wstring path;
+    } refused[] = {
+        {"a title the list has, in another letter case", L"b1", In("other/A.GGB")},
+        {"an empty file", L"b1", In("empty.ggb")},
+        {"a missing file", L"b1", In("missing.ggb")},
+        {"a board id that leads out of the folder", L"../b1", In("c.ggb")},
+        {"a board id with a separator", L"x/y", In("c.ggb")},
+    };
+    for (const auto& r : refused) {
+        title = L"old";
+        EXPECT_FALSE(AddBoardDocFromFile(title, docs, r.boardId, r.path)) << r.what;
+        EXPECT_EQ(title, L"") << r.what;
+    }
+    EXPECT_EQ(docs.size(), 1U);
+    EXPECT_EQ(FilesIn(boardFiles), before);
+    EXPECT_EQ(FilesIn(local / "data" / "VarskGGBBoard"), std::set<std::string>{"BoardFiles"});
+}
+
+TEST_F(BoardDocuments, WritingReplacesTheContentAndSelectingMarksOneTitle)
+{
+    std::wstring title;
+    ASSERT_TRUE(AddBoardDocFromFile(title, docs, L"b1", In("a.ggb")));
+    TestFolder::Write(local / "in" / "b.ggb", "second");
+    ASSERT_TRUE(AddBoardDocFromFile(title, docs, L"b1", In("b.ggb")));
+
+    ASSERT_TRUE(WriteBoardDocContent(docs[0], L"Zm9v"));
+    EXPECT_EQ(TestFolder::Read(boardFiles / "b1_a.ggb_ggb.dat"), Utf16Le("Zm9v"));
+    EXPECT_EQ(TestFolder::Read(boardFiles / "org_b1_a.ggb_ggb.dat"), Utf16Le("UEsDBCBhIGdlb21ldHJ5IGRvY3VtZW50"));
+
+    // A zero character ends the text.
+    TestFolder::Write(boardFiles / "b1_b.ggb_ggb.dat", Utf16Le("ab") + std::string(2, '\0') + Utf16Le("cd"));
+    std::wstring text;
+    ASSERT_TRUE(ReadBoardDocContent(docs[1], text));
+    EXPECT_EQ(text, L"ab");
+
+    EXPECT_EQ(SelectBoardDoc(docs, L"B.GGB"), &docs[1]);
+    EXPECT_EQ(docs[0].selected, 0);
+    EXPECT_EQ(docs[1].selected, 1);
+    EXPECT_EQ(FindBoardDoc(L"A.ggb", docs), &docs[0]);
+    EXPECT_EQ(FindBoardDoc(L"c.ggb", docs), nullptr);
+    EXPECT_EQ(SelectBoardDoc(docs, L"c.ggb"), nullptr);
+    EXPECT_EQ(docs[1].selected, 0);
+}
+
+TEST_F(BoardDocuments, AMissingContentFileIsFetchedThroughTheDownloader)
+{
+    std::wstring title;
+    ASSERT_TRUE(AddBoardDocFromFile(title, docs, L"b1", In("a.ggb")));
+    stGGB_DOC& doc = docs.front();
+    doc.sourcePath = L"/server/folder/shared_ggb.dat";
+    fs::remove(boardFiles / "b1_a.ggb_ggb.dat");
+
+    std::wstring text;
+    EXPECT_FALSE(ReadBoardDocContent(doc, text)) << "no downloader set up";
+
+    std::vector<std::pair<std::wstring, std::wstring>> calls;
+    bool succeed = false;
+    SetBoardDocDownloader([&](const std::wstring& source, const std::wstring& folder) {
+        calls.emplace_back(source, folder);
+        if (!succeed)
+            return FALSE;
+        TestFolder::Write(fs::path(platform::ToUtf8(folder)) / "shared_ggb.dat", Utf16Le("Zm8="));
+        return TRUE;
+    });
+    EXPECT_FALSE(ReadBoardDocContent(doc, text)) << "the fetch failed";
+    succeed = true;
+    ASSERT_TRUE(ReadBoardDocContent(doc, text));
+    EXPECT_EQ(text, L"Zm8=");
+    const std::wstring folder = platform::FromUtf8(boardFiles.string());
+    EXPECT_EQ(calls, (std::vector<std::pair<std::wstring, std::wstring>>{
+                         {L"/server/folder/shared_ggb.dat", folder}, {L"/server/folder/shared_ggb.dat", folder}}));
+    EXPECT_EQ(doc.contentFilePath, folder + L"/shared_ggb.dat");
+
+    // The file is there now: no further fetch.
+    ASSERT_TRUE(ReadBoardDocContent(doc, text));
+    EXPECT_EQ(calls.size(), 2U);
+
+    // A source whose name cannot be a file name is not fetched.
+    doc.sourcePath = L"/server/..";
+    fs::remove(boardFiles / "shared_ggb.dat");
+    doc.contentFilePath = folder + L"/gone.dat";
+    EXPECT_FALSE(ReadBoardDocContent(doc, text));
+    EXPECT_EQ(calls.size(), 2U);
+}
+
+TEST(CUserMngr, IdsCompareInAnyCaseAndRecordsStayPut)
+{
+    CUserMngr users;
+    EXPECT_EQ(users.AddUser(L"kim", L"kim", L"Kim Minji"), 1);
+    EXPECT_EQ(users.AddUser(L"LEE", L"LEE", nullptr), 1);
+    EXPECT_EQ(users.AddUser(L"Kim", L"other", L"again"), 0);
+    EXPECT_EQ(users.GetCount(), 2);
+    stGGB_USER* kim = users.GetAt(0);
+    ASSERT_NE(kim, nullptr);
+    EXPECT_EQ(kim->displayName, L"Kim Minji");
+    EXPECT_EQ(users.GetAt(1)->displayName, L"LEE") << "the id when no name is given";
+    EXPECT_EQ(users.GetAt(2), nullptr);
+
+    // Ids and names are kept whole.
+    const std::wstring longId(120, L'x');
+    EXPECT_EQ(users.AddUser(longId, longId, nullptr), 1);
+    EXPECT_EQ(users.FindUserBoard(longId, longId)->userId, longId);
+    for (int i = 0; i < 50; ++i)
+        users.AddUser(L"u" + std::to_wstring(i), L"u" + std::to_wstring(i), nullptr);
+    EXPECT_EQ(users.GetAt(0), kim) << "adding users moves no record";
+
+    EXPECT_EQ(users.GetActiveUser(), nullptr);
+    EXPECT_TRUE(users.SetActiveUser(L"lee"));
+    EXPECT_EQ(users.GetActiveUser(), users.GetAt(1));
+    EXPECT_FALSE(users.SetActiveUser(L"nobody"));
+    EXPECT_EQ(users.GetActiveUser(), nullptr) << "no record stays active";
+
+    EXPECT_EQ(users.FindUserBoard(L"KIM", L"KIM"), kim);
+    EXPECT_EQ(users.FindUserBoard(L"kim", L"other"), nullptr);
+    EXPECT_TRUE(users.FindUser(L"Lee"));
+    users.RemoveAtUser(L"KIM");
+    EXPECT_FALSE(users.FindUser(L"kim"));
+    EXPECT_EQ(users.GetAt(0)->userId, L"LEE");
+    users.RemoveAtUser(L"nobody");
+    EXPECT_EQ(users.GetCount(), 52);
+    EXPECT_FALSE(users.IsBusy());
+    users.RemoveAllUsers();
+    EXPECT_EQ(users.GetCount(), 0);
+}
+
+TEST(GGBPageAddress, TheProgramFoldersPageUntilAWebHostIsSet)
+{
+    const QUrl local(QString::fromStdWString(GetGGBPageAddress(L"")));
+    EXPECT_TRUE(local.isLocalFile());
+    EXPECT_EQ(local.toLocalFile().toStdWString(), GetGGBPageFile());
+    EXPECT_TRUE(local.toLocalFile().endsWith(QStringLiteral("/lumoraplus5/geogebra5.html")));
+    EXPECT_EQ(GetGGBPageAddress(L"edu.example.org"), L"http://edu.example.org:/lumoraplus5/geogebra5.html");
+    const QUrl web = QUrl::fromUserInput(QString::fromStdWString(GetGGBPageAddress(L"edu.example.org")));
+    EXPECT_TRUE(web.isValid());
+    EXPECT_EQ(web.host(), QStringLiteral("edu.example.org"));
+    EXPECT_EQ(web.port(), -1) << "the scheme's port";
+    EXPECT_EQ(web.path(), QStringLiteral("/lumoraplus5/geogebra5.html"));
+}
+
+TEST(BmpFile, RowsArePaddedToFourBytesAndRunBottomUp)
+{
+    QImage picture(101, 2, QImage::Format_RGB32);
+    picture.fill(QColor(10, 20, 30));
+    picture.setPixelColor(0, 0, QColor(200, 100, 50));  // top-left
+    const QByteArray bmp = bmpfile::Encode(picture);
+    ASSERT_EQ(bmpfile::RowSize(101), 304);
+    ASSERT_EQ(bmp.size(), 54 + 304 * 2);
+    const auto u32 = [&](int at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bmp[at]) | static_cast<unsigned char>(bmp[at + 1]) << 8 |
+                                     static_cast<unsigned char>(bmp[at + 2]) << 16 |
+                                     static_cast<unsigned char>(bmp[at + 3]) << 24);
+    };
+    EXPECT_EQ(bmp.left(2), QByteArray("BM"));
+    EXPECT_EQ(u32(2), 54U + 304 * 2);
+    EXPECT_EQ(u32(6), 0U);
+    EXPECT_EQ(u32(10), 54U);
+    EXPECT_EQ(u32(14), 40U);
+    EXPECT_EQ(u32(18), 101U);
+    EXPECT_EQ(u32(22), 2U);
+    EXPECT_EQ(u32(26), 1U | 24U << 16) << "one plane, 24 bits";
+    for (int at = 30; at < 54; at += 4)
+        EXPECT_EQ(u32(at), 0U) << at;
+    // The top-left pixel opens the second (last) row, as blue, green, red.
+    EXPECT_EQ(bmp.mid(54 + 304, 3), QByteArray("\x32\x64\xC8"));
+    EXPECT_EQ(bmp.mid(54, 3), QByteArray("\x1E\x14\x0A"));
+    EXPECT_EQ(bmp.mid(54 + 303, 1), QByteArray(1, '\0')) << "padding";
+
+    const QImage back = QImage::fromData(bmp, "BMP");
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.pixelColor(0, 0), QColor(200, 100, 50));
+    EXPECT_EQ(back.pixelColor(100, 1), QColor(10, 20, 30));
+}
+
+TEST(GGBPageScripts, TextsGoInAsStringLiterals)
+{
+    EXPECT_EQ(ggbpage::Literal(QStringLiteral("a\"b\\c\n</script>")), QStringLiteral("\"a\\\"b\\\\c\\n</script>\""));
+    const QString call = ggbpage::CallScript(L"set\"Value", {L"x\"); evil(); (\"", L"two"});
+    EXPECT_TRUE(call.endsWith(QStringLiteral("})(\"set\\\"Value\", [\"x\\\"); evil(); (\\\"\",\"two\"])"))) << qPrintable(call);
+}

@@ -1,0 +1,346 @@
+// The page host in a real browser (Qt WebEngine, headless): readiness, the script
+// bridge and the share element against small test pages; our geometry page with its
+// tools, its documents and the capture.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <filesystem>
+
+#include "planiform/BoardDocs.h"
+#include "planiform/tests/PageTestSupport.h"
+#include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+using namespace pagetest;
+
+namespace {
+
+QString ValuePage(const QString& value, const QString& scripts = {})
+{
+    return QStringLiteral("<html><body><input id=\"ggbvalue\" value=\"%1\">"
+                          "<button id=\"UpdatedUIView\"><span id=\"inner\">Share</span></button>"
+                          "<script>%2</script></body></html>")
+        .arg(value, scripts);
+}
+
+QString Json(const QVariant& value) { return QString::fromUtf8(QJsonDocument::fromVariant(value).toJson()); }
+
+QVariant PageState(CGGBHtmlViewerDlg& host) { return Evaluate(host, QStringLiteral("ggbPageState()")); }
+
+QString Items(CGGBHtmlViewerDlg& host) { return Json(PageState(host).toMap().value(QStringLiteral("items"))); }
+
+bool ReadOnly(CGGBHtmlViewerDlg& host) { return PageState(host).toMap().value(QStringLiteral("readOnly")).toBool(); }
+
+std::wstring ProgramFile(const char* relative)
+{
+    return platform::FromUtf8(platform::ProgramFolder() + "/" + relative);
+}
+
+QImage ReadBmp(const fs::path& file)
+{
+    const std::string bytes = TestFolder::Read(file);
+    return QImage::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), "BMP");
+}
+
+}  // namespace
+
+TEST(PageHost, ReadyWhenTheValueReadsGGBInitInAnyCase)
+{
+    // Readiness stays once reached: the values that are not ready come first, on one host.
+    const struct {
+        const char* value;
+        bool ready;
+    } cases[] = {{"", false},       {"GGBInit ", false}, {"loading", false},
+                 {"GGBInit", true}, {"ggbinit", true},   {"GGBINIT", true}};
+    std::unique_ptr<CGGBHtmlViewerDlg> host;
+    for (const auto& c : cases) {
+        const QString page = ValuePage(QString::fromLatin1(c.value));
+        if (!host || host->IsGGBPageReady())
+            host = HostWithHtml(page, [] { return DWORD{0}; });
+        else
+            ASSERT_TRUE(LoadHtml(*host, page)) << c.value;
+        ASSERT_TRUE(host) << c.value;
+        EXPECT_EQ(host->IsGGBPageReady(), c.ready ? TRUE : FALSE) << c.value;
+        EXPECT_EQ(host->GetPageValue(), platform::FromUtf8(c.value));
+    }
+}
+
+TEST(PageHost, ASilentPageCountsAsReadyAtTheFirstCheckAfterTenSeconds)
+{
+    for (const DWORD start : {DWORD{5000}, DWORD{0xFFFFFFFF - 2000}}) {
+        DWORD now = start;
+        auto host = HostWithHtml(QStringLiteral("<html><body>no value here</body></html>"), [&] { return now; });
+        ASSERT_TRUE(host);
+        EXPECT_FALSE(host->IsGGBPageReady());
+        now = start + 10000;
+        EXPECT_FALSE(host->IsGGBPageReady()) << "not more than 10 s yet";
+        now = start + 10001;
+        EXPECT_TRUE(host->IsGGBPageReady()) << "start " << start;
+        now = start;
+        EXPECT_TRUE(host->IsGGBPageReady()) << "readiness stays";
+    }
+}
+
+TEST(PageHost, CallsCarryTextsAsLiteralsAndFailWhenThePageCannotAnswer)
+{
+    auto host = HostWithHtml(ValuePage(QStringLiteral("start"),
+                                       QStringLiteral("function echo(a, b) { document.getElementById('ggbvalue').value = a + '|' + b; }"
+                                                      "function thrower() { throw new Error('no'); }")));
+    ASSERT_TRUE(host);
+    const std::wstring nasty = L"\"); window.hacked = 1; (\"\\ 한글 \u2028 </script>";
+    EXPECT_TRUE(host->CallPageScript(L"echo", {nasty, L"two"}));
+    EXPECT_EQ(Evaluate(*host, QStringLiteral("document.getElementById('ggbvalue').value")).toString().toStdWString(),
+              nasty + L"|two");
+    EXPECT_EQ(Evaluate(*host, QStringLiteral("typeof window.hacked")).toString(), QStringLiteral("undefined"));
+
+    EXPECT_FALSE(host->CallPageScript(L"missing", {}));
+    EXPECT_FALSE(host->CallPageScript(L"thrower", {L""}));
+    EXPECT_FALSE(host->CallPageScript(L"echo'); window.hacked = 1; ('", {}));
+    EXPECT_EQ(Evaluate(*host, QStringLiteral("typeof window.hacked")).toString(), QStringLiteral("undefined"));
+}
+
+TEST(PageHost, ADocumentIsOnlyWhatThePageWritesForThisCall)
+{
+    const struct {
+        const char* what;
+        const char* script;
+        std::wstring expected;
+    } cases[] = {
+        {"an answering page", "function getBase64Value(s) { document.getElementById('ggbvalue').value = 'Zm9v'; }", L"Zm9v"},
+        {"a page that writes nothing", "function getBase64Value(s) {}", L""},
+        {"a page without the function", "", L""},
+        {"a page whose function throws", "function getBase64Value(s) { throw 1; }", L""},
+    };
+    auto host = HostWithHtml(QStringLiteral("<html></html>"));
+    ASSERT_TRUE(host);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(LoadHtml(*host, ValuePage(QStringLiteral("GGBInit"), QString::fromLatin1(c.script)))) << c.what;
+        EXPECT_EQ(host->GetCurrentDataEx(), c.expected) << c.what;
+        EXPECT_EQ(host->GetPageValue(), c.expected) << c.what;
+    }
+
+    // A page that answers only after the wait: an empty text after the wait, and its
+    // late answer is not taken for the next call's.
+    CGGBHtmlViewerDlg* slow = host.get();
+    ASSERT_TRUE(LoadHtml(*slow, ValuePage(
+        QStringLiteral("GGBInit"),
+        QStringLiteral("var calls = 0;"
+                       "function getBase64Value(s) {"
+                       "  var e = document.getElementById('ggbvalue');"
+                       "  if (++calls === 1) { var end = Date.now() + 1500; while (Date.now() < end) {} e.value = 'late'; }"
+                       "  else e.value = 'second';"
+                       "}"))));
+    slow->SetScriptWait(300);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(slow->GetCurrentDataEx(), L"");
+    EXPECT_LT(clock.elapsed(), 1400);
+    slow->SetScriptWait(CGGBHtmlViewerDlg::kDefaultScriptWaitMs);
+    EXPECT_EQ(slow->GetCurrentDataEx(), L"second");
+}
+
+TEST(PageHost, TheShareElementHandsItsValueOnAndThePageCannotReachTheHost)
+{
+    auto host = HostWithHtml(ValuePage(QStringLiteral("v1")));
+    ASSERT_TRUE(host);
+    std::vector<std::wstring> shared;
+    host->SetShareHandler([&](const std::wstring& value) { shared.push_back(value); });
+    Evaluate(*host, QStringLiteral("document.getElementById('UpdatedUIView').click()"));
+    ASSERT_TRUE(PumpUntil([&] { return shared.size() == 1; }, kPageWait));
+    EXPECT_EQ(shared[0], L"v1");
+    EXPECT_EQ(host->GetLastValue(), L"v1");
+
+    Evaluate(*host, QStringLiteral("document.getElementById('ggbvalue').value = 'v2';"
+                                   "document.getElementById('inner').click();"
+                                   "document.body.click();"));
+    ASSERT_TRUE(PumpUntil([&] { return shared.size() == 2; }, kPageWait));
+    EXPECT_EQ(shared[1], L"v2");
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(shared.size(), 2U) << "a click elsewhere shares nothing";
+    EXPECT_EQ(Evaluate(*host, QStringLiteral("typeof qt")).toString(), QStringLiteral("undefined"));
+}
+
+TEST(GeometryPage, AScriptedConstructionSurvivesGetAndSetOnAFreshPage)
+{
+    LoadPlaniformSkin();
+    auto first = HostWithGeometryPage();
+    ASSERT_TRUE(first);
+    int shares = 0;
+    first->SetShareHandler([&](const std::wstring&) { ++shares; });
+    for (const wchar_t* command : {L"A = (1, 2)", L"B = (4, -1)", L"Segment(A, B)", L"Circle[A, B]",
+                                   L"note = Text(\"Hello \\\"class\\\" 안녕\", (-3, 3.5))", L"(-2, -2)"})
+        ASSERT_TRUE(first->CallPageScript(L"applyInputBoxValue", {command})) << command;
+    EXPECT_TRUE(PumpUntil([&] { return shares == 6; }, kPageWait)) << "every change is shared";
+    const QString items = Items(*first);
+    EXPECT_EQ(QJsonDocument::fromJson(items.toUtf8()).array().size(), 6) << qPrintable(items);
+    EXPECT_TRUE(items.contains(QStringLiteral("Hello \\\"class\\\" 안녕"))) << qPrintable(items);
+
+    const std::wstring text = first->GetCurrentDataEx();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(first->GetLastValue().empty(), false);
+    const QByteArray archive = QByteArray::fromBase64(QString::fromStdWString(text).toLatin1());
+    EXPECT_TRUE(archive.startsWith("PK\x03\x04"));
+    EXPECT_TRUE(archive.contains("geogebra.xml"));
+    EXPECT_TRUE(archive.contains("<command name=\"Circle\">")) << "stored, not compressed";
+    EXPECT_TRUE(archive.contains("<construction")) << "the template's settings stay";
+
+    PumpFor(std::chrono::milliseconds(300));  // the last drawing reaches the screen
+    const QImage picture = first->Browser()->grab().toImage();
+    picture.save(ArtifactFolder() + QStringLiteral("/ggb_page_host.png"));
+
+    auto fresh = HostWithGeometryPage();
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->SetGGBPageValue(text));
+    EXPECT_FALSE(ReadOnly(*fresh));
+    EXPECT_EQ(Items(*fresh), items);
+    EXPECT_EQ(fresh->GetCurrentDataEx(), text);
+}
+
+TEST(GeometryPage, ADocumentItCannotWriteComesBackByteForByte)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const std::wstring polygon = ReadFileAsBase64(platform::FromUtf8(PLANIFORM_FIXTURES "/polygon.ggb"));
+    ASSERT_FALSE(polygon.empty());
+    for (const std::wstring& text : {polygon, std::wstring(L"not a document"), std::wstring()}) {
+        host->SetGGBPageValue(text);
+        EXPECT_TRUE(ReadOnly(*host));
+        host->CallPageScript(L"applyInputBoxValue", {L"D = (1, 1)"});
+        EXPECT_EQ(host->GetCurrentDataEx(), text);
+    }
+    host->SetGGBPageValue(polygon);
+    EXPECT_GE(PageState(*host).toMap().value(QStringLiteral("shapes")).toInt(), 4) << "JSXGraph's reader drew it";
+}
+
+TEST(GeometryPage, TheTemplatesOpenForEditingAndKeepTheirSettings)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    for (const char* file : {"files/nullpage.ggb", "files/nullpage3d.ggb"}) {
+        const std::wstring text = ReadFileAsBase64(ProgramFile(file));
+        ASSERT_FALSE(text.empty()) << file;
+        host->SetGGBPageValue(text);
+        EXPECT_FALSE(ReadOnly(*host)) << file;
+        EXPECT_EQ(Items(*host).simplified(), QStringLiteral("[ ]")) << file;
+        ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"P = (0.5, 0.25)"}));
+        const QByteArray xml = QByteArray::fromBase64(QString::fromStdWString(host->GetCurrentDataEx()).toLatin1());
+        EXPECT_TRUE(xml.contains("<coords x=\"0.5\" y=\"0.25\" z=\"1\"/>")) << file;
+        EXPECT_EQ(xml.contains("<euclidianView3D>"), std::string(file).find("3d") != std::string::npos) << file;
+    }
+}
+
+TEST(GeometryPage, TheToolsDrawWithTheMouse)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    QWidget* surface = host->Browser()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    const auto tool = [&](const char* name) {
+        Evaluate(*host, QStringLiteral("document.querySelector('[data-tool=\"%1\"]').click()").arg(QLatin1String(name)));
+    };
+    // The board's origin is 400 pixels from the left and 300 below the 53-pixel toolbar;
+    // 50 pixels make one unit.
+    // Each click is waited for in what the page shows before the next step.
+    const auto click = [&](double x, double y) {
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(400 + int(x * 50), 353 - int(y * 50)));
+    };
+    const auto shows = [&](int items, int picked) {
+        return PumpUntil(
+            [&] {
+                const QVariantMap state = PageState(*host).toMap();
+                return state.value(QStringLiteral("items")).toList().size() == items &&
+                       state.value(QStringLiteral("picked")).toInt() == picked;
+            },
+            kPageWait);
+    };
+    tool("point");
+    click(0, 0);
+    ASSERT_TRUE(shows(1, 0)) << qPrintable(Items(*host));
+    tool("segment");
+    click(0, 0);
+    ASSERT_TRUE(shows(1, 1)) << "A picked";
+    click(2, 1);
+    ASSERT_TRUE(shows(3, 0)) << qPrintable(Items(*host));
+    tool("circle");
+    click(2, 1);
+    ASSERT_TRUE(shows(3, 1)) << "B picked";
+    click(3, 1);
+    ASSERT_TRUE(shows(5, 0)) << qPrintable(Items(*host));
+    const QJsonArray items = QJsonDocument::fromJson(Items(*host).toUtf8()).array();
+    EXPECT_EQ(items[0].toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("point"));
+    EXPECT_NEAR(items[0].toObject().value(QStringLiteral("x")).toDouble(), 0, 0.05);
+    EXPECT_EQ(items[2].toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("segment"));
+    EXPECT_EQ(items[2].toObject().value(QStringLiteral("from")).toString(), QStringLiteral("A"));
+    EXPECT_EQ(items[2].toObject().value(QStringLiteral("to")).toString(), QStringLiteral("B"));
+    EXPECT_EQ(items[4].toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("circle"));
+    EXPECT_EQ(items[4].toObject().value(QStringLiteral("center")).toString(), QStringLiteral("B"));
+    EXPECT_NEAR(items[3].toObject().value(QStringLiteral("x")).toDouble(), 3, 0.05);
+
+    // The move tool drags A to (-1, -2); the segment from A follows and the move is shared.
+    int shares = 0;
+    host->SetShareHandler([&](const std::wstring&) { ++shares; });
+    tool("move");
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(400, 353));
+    for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(surface, QPoint(400 - 10 * step, 353 + 20 * step));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(350, 453));
+    ASSERT_TRUE(PumpUntil([&] { return shares == 1; }, kPageWait));
+    const QJsonObject a = QJsonDocument::fromJson(Items(*host).toUtf8()).array()[0].toObject();
+    EXPECT_NEAR(a.value(QStringLiteral("x")).toDouble(), -1, 0.05);
+    EXPECT_NEAR(a.value(QStringLiteral("y")).toDouble(), -2, 0.05);
+}
+
+TEST(GeometryPage, ACaptureLeavesOutTheTopBand)
+{
+    TestFolder folder;
+    auto host = HostWithGeometryPage(QSize(101, 120));
+    ASSERT_TRUE(host);
+    const fs::path file = folder / "capture.bmp";
+    ASSERT_TRUE(host->CaptureViewToBitmap(platform::FromUtf8(file.string())));
+    const std::string bytes = TestFolder::Read(file);
+    EXPECT_EQ(bytes.size(), 54U + 304U * (120 - 53)) << "rows of 304 bytes";
+    const QImage picture = ReadBmp(file);
+    ASSERT_EQ(picture.size(), QSize(101, 67));
+    EXPECT_EQ(picture.pixelColor(50, 0), QColor(Qt::white)) << "the board, not the toolbar";
+
+    for (const int height : {53, 20}) {
+        host->resize(101, height);
+        const fs::path none = folder / ("none" + std::to_string(height) + ".bmp");
+        EXPECT_FALSE(host->CaptureViewToBitmap(platform::FromUtf8(none.string()))) << height;
+        EXPECT_FALSE(fs::exists(none));
+    }
+    host->resize(101, 54);
+    EXPECT_TRUE(host->CaptureViewToBitmap(platform::FromUtf8((folder / "one.bmp").string())));
+    EXPECT_EQ(ReadBmp(folder / "one.bmp").size(), QSize(101, 1));
+    EXPECT_FALSE(host->CaptureViewToBitmap(platform::FromUtf8((folder / "missing" / "x.bmp").string())));
+}
+
+
+TEST(GeometryPage, ItsScriptsReachNoFilesFramesOrNetwork)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const QString probe = QStringLiteral(
+        "(function () {"
+        "  var found = [];"
+        "  try { var r = new XMLHttpRequest(); r.open('GET', 'ggbpage.js', false); r.send(); found.push('xhr ' + r.status); }"
+        "  catch (e) { }"
+        "  var f = document.createElement('iframe'); f.src = 'ggbpage.css'; document.body.appendChild(f);"
+        "  try { if (f.contentDocument && f.contentDocument.body && f.contentDocument.body.textContent) found.push('frame'); }"
+        "  catch (e) { }"
+        "  return found.join(',');"
+        "})()");
+    EXPECT_EQ(Evaluate(*host, probe).toString().toStdString(), "");
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(Evaluate(*host, QStringLiteral("(function(){var f=document.querySelector('iframe');"
+                                             "try{return f.contentDocument&&f.contentDocument.body?f.contentDocument.body.textContent.length:0}"
+                                             "catch(e){return 0}})()")).toInt(), 0);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Helpers of the page host's tests: a page host showing our geometry page or a small
+// test page, scripts evaluated in the page, and the artifact folder for screenshots.
+#include <QDir>
+#include <QSignalSpy>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "planiform/GGBHtmlViewerDlg.h"
+#include "planiform/GGBPageAddress.h"
+#include "planiform/PlaniformSkin.h"
+#include "testing/PumpEvents.h"
+#include "uikit/Language.h"
+
+namespace pagetest {
+
+constexpr std::chrono::seconds kPageWait{30};
+
+inline void LoadPlaniformSkin()
+{
+    InitSkinTables(PlaniformSkinTables());
+    ChangeSkinLanguage(1042);
+    InitSkinResources();
+}
+
+// Evaluates the script in the page's own scripts' world; an invalid value when the
+// page does not answer.
+inline QVariant Evaluate(CGGBHtmlViewerDlg& host, const QString& script)
+{
+    auto result = std::make_shared<std::optional<QVariant>>();
+    host.Browser()->page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
+    PumpUntil([&] { return result->has_value(); }, kPageWait);
+    return result->value_or(QVariant());
+}
+
+inline bool WaitLoaded(CGGBHtmlViewerDlg& host, QSignalSpy& loaded)
+{
+    return PumpUntil([&] { return !loaded.isEmpty(); }, kPageWait) && loaded.takeFirst().at(0).toBool();
+}
+
+// Shows a test page given as HTML; false when it does not load.
+inline bool LoadHtml(CGGBHtmlViewerDlg& host, const QString& html)
+{
+    QSignalSpy loaded(host.Browser()->page(), &QWebEnginePage::loadFinished);
+    host.Browser()->setHtml(html, QUrl(QStringLiteral("file:///test/")));
+    return WaitLoaded(host, loaded);
+}
+
+// A page host of 800 x 600, shown, on a test page given as HTML.
+inline std::unique_ptr<CGGBHtmlViewerDlg> HostWithHtml(const QString& html, CGGBHtmlViewerDlg::TickSource ticks = {})
+{
+    auto host = std::make_unique<CGGBHtmlViewerDlg>(nullptr, std::move(ticks));
+    host->resize(800, 600);
+    host->show();
+    QSignalSpy loaded(host->Browser()->page(), &QWebEnginePage::loadFinished);
+    WaitLoaded(*host, loaded);  // the placeholder
+    if (!LoadHtml(*host, html))
+        return nullptr;
+    return host;
+}
+
+// A page host of 800 x 600, shown, on our geometry page once it reports ready.
+inline std::unique_ptr<CGGBHtmlViewerDlg> HostWithGeometryPage(QSize size = {800, 600})
+{
+    auto host = std::make_unique<CGGBHtmlViewerDlg>();
+    host->resize(size);
+    host->show();
+    host->Navigate2(GetGGBPageAddress(L""));
+    if (!PumpUntil([&] { return host->IsGGBPageReady() && host->GetPageValue() == L"GGBInit"; }, kPageWait))
+        return nullptr;
+    return host;
+}
+
+inline QString ArtifactFolder()
+{
+    const char* folder = std::getenv("SUITE_ARTIFACT_DIR");
+    const QString path = folder && *folder ? QString::fromLocal8Bit(folder) : QDir::tempPath();
+    QDir().mkpath(path);
+    return path;
+}
+
+}  // namespace pagetest

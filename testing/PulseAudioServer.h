@@ -1,0 +1,122 @@
+#pragma once
+// A private PulseAudio daemon for tests: `pulseaudio` in a folder of its own, answering
+// only on its own socket (anonymous clients), with one null sink ("Null Output") and so
+// its monitor source. The constructor starts it and waits until `pactl info` answers;
+// the destructor ends it. Clients reach it through Server() (PULSE_SERVER):
+//
+//     PulseAudioServer pulse;
+//     ASSERT_TRUE(pulse.Running()) << pulse.Error();
+//     pulse.UseInThisProcess();
+//     const std::string index = pulse.Pactl({"load-module", "module-null-source"});
+//
+// The daemon dies with the thread that started it (PR_SET_PDEATHSIG): start it from
+// the test's own thread.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/ChildProcess.h"
+#include "testing/TestFolder.h"
+
+class PulseAudioServer {
+public:
+    PulseAudioServer() { Start(); }
+    ~PulseAudioServer()
+    {
+        if (m_process)
+            m_process->Stop(std::chrono::seconds(5));
+    }
+    PulseAudioServer(const PulseAudioServer&) = delete;
+    PulseAudioServer& operator=(const PulseAudioServer&) = delete;
+
+    bool Running() const { return m_process && m_process->Running() && m_error.empty(); }
+    // Why the daemon did not start (its log follows).
+    const std::string& Error() const { return m_error; }
+    // The server address for PULSE_SERVER or `pactl --server`.
+    std::string Server() const { return "unix:" + (m_folder / "native").string(); }
+    // Points the PulseAudio clients of this process (and its children) at the daemon.
+    void UseInThisProcess() const { ::setenv("PULSE_SERVER", Server().c_str(), 1); }
+
+    // Runs `pactl` against the daemon; its output without the final line break, or
+    // nullopt when it failed.
+    std::optional<std::string> Pactl(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {"/usr/bin/pactl", "--server=" + Server()});
+        return Run(args);
+    }
+
+private:
+    void Start()
+    {
+        const std::filesystem::path folder = m_folder.Path();
+        for (const char* sub : {"run", "state", "config"})
+            std::filesystem::create_directories(folder / sub);
+        const std::string f = folder.string();
+        std::vector<std::string> args = {
+            "/usr/bin/env", "HOME=" + f, "XDG_RUNTIME_DIR=" + f + "/run", "PULSE_RUNTIME_PATH=" + f + "/run",
+            "PULSE_STATE_PATH=" + f + "/state", "XDG_CONFIG_HOME=" + f + "/config", "/usr/bin/pulseaudio",
+            "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1", "--disable-shm=yes",
+            "--log-target=stderr", "--log-level=error",
+            "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + f + "/native",
+            "-L", "module-null-sink sink_name=suite_speaker"};
+        try {
+            m_process = std::make_unique<ChildProcess>(std::move(args), folder / "pulseaudio.log");
+        } catch (const std::exception& e) {
+            m_error = e.what();
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!Pactl({"info"})) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                m_error = "pulseaudio did not answer: " + TestFolder::Read(folder / "pulseaudio.log");
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    static std::optional<std::string> Run(std::vector<std::string> args)
+    {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return std::nullopt;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        std::string text;
+        char chunk[512];
+        ssize_t n = 0;
+        while (spawned == 0 && (n = ::read(out[0], chunk, sizeof chunk)) > 0)
+            text.append(chunk, static_cast<std::size_t>(n));
+        ::close(out[0]);
+        int status = 0;
+        if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return std::nullopt;
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+
+    TestFolder m_folder;
+    std::unique_ptr<ChildProcess> m_process;
+    std::string m_error;
+};

@@ -1,0 +1,103 @@
+// The inkvale-config program run as a user runs it: the record it prints, and the
+// client.yol it writes with --save (equal to the shell's golden file, no password).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int exitCode;
+    std::string output;
+};
+
+// Runs the program from the program folder with the given arguments (no quoting needed).
+ToolRun RunTool(const std::string& arguments)
+{
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "inkvale-config";
+    FILE* pipe = ::popen((program.string() + " " + arguments + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return {-1, ""};
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string Golden(const fs::path& documents)
+{
+    const char* source = std::getenv("SUITE_SOURCE_DIR");
+    std::string text = TestFolder::Read(fs::path(source ? source : ".") / "inkvale/shell/tests/golden/client.yol");
+    const std::string placeholder = "@DOCUMENTS@";
+    if (const auto at = text.find(placeholder); at != std::string::npos)
+        text.replace(at, placeholder.size(), documents.string());
+    return text;
+}
+
+class InkvaleConfigTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(documents);
+        ::setenv("VARSK_DOCUMENTS", documents.c_str(), 1);
+        ::setenv("VARSK_COMMON_APPDATA", (folder / "common").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("VARSK_DOCUMENTS");
+        ::unsetenv("VARSK_COMMON_APPDATA");
+    }
+
+    TestFolder folder;
+    fs::path documents = folder / "documents";
+};
+
+}  // namespace
+
+TEST_F(InkvaleConfigTool, PrintsTheRecordAndSavesTheGoldenFile)
+{
+    const ToolRun run = RunTool("/uid:Kim /SIP:10.1.1.1 /MQN:5 --save");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("storage:           10.1.1.1:10445\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("task:              question task\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("user id:           Kim (given)\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("password:          ********\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("kim"), std::string::npos) << "the password shows: " << run.output;
+
+    const fs::path file = documents / "client.yol";
+    EXPECT_NE(run.output.find("saved:             " + file.string()), std::string::npos) << run.output;
+    std::string text = TestFolder::Read(file);
+    std::erase(text, '\r');
+    EXPECT_EQ(text, Golden(documents));
+    EXPECT_EQ(text.find("=kim"), std::string::npos);
+    EXPECT_EQ(text.find("autoPass"), std::string::npos);
+}
+
+TEST_F(InkvaleConfigTool, WithoutSaveWritesNothing)
+{
+    const ToolRun run = RunTool("/XSK:VELQUOR /MQN:7 /PID:Demo");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("task:              site question task\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("password:          (none)\n"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(documents / "Demo"));
+}
+
+TEST_F(InkvaleConfigTool, FileThatCannotBeWrittenFails)
+{
+    // A folder where the file should be: the save fails and says so.
+    fs::create_directories(documents / "Demo/client.yol");
+    const ToolRun run = RunTool("/PID:Demo --save");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("could not write"), std::string::npos) << run.output;
+}
