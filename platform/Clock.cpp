@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 
 std::atomic<std::int64_t> g_offsetMs{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "the offset is read in signal handlers");
 
 }  // namespace
 
@@ -29,6 +30,8 @@ LocalTime GetLocalTime()
 }
 
 void SetClockOffset(std::chrono::milliseconds offset) { g_offsetMs.store(offset.count()); }
+
+std::chrono::milliseconds ClockOffset() { return std::chrono::milliseconds(g_offsetMs.load()); }
 
 void SetLocalClock(const LocalTime& when)
 {

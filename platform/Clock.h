@@ -25,6 +25,8 @@ SUITE_EXPORT LocalTime GetLocalTime();
 SUITE_EXPORT std::chrono::system_clock::time_point Now();
 // Moves the process clock by `offset` from the real time (zero restores it).
 SUITE_EXPORT void SetClockOffset(std::chrono::milliseconds offset);
+// The offset in force; safe to read in a signal handler (one lock-free load).
+SUITE_EXPORT std::chrono::milliseconds ClockOffset();
 // Moves the process clock so that local time reads `when` now.
 SUITE_EXPORT void SetLocalClock(const LocalTime& when);
 
