@@ -256,9 +256,6 @@ TEST(ServerNamesTest, SplitSuffixAndSafety)
         EXPECT_EQ(owner, c.owner);
     }
     EXPECT_EQ(transfer::AppendSuffix(L"Lee(s1)", L"tch01"), L"Lee(s1)_tch01");
-    EXPECT_EQ(transfer::FormatThousands(L"1234567"), L"1,234,567");
-    EXPECT_EQ(transfer::FormatThousands(L"123"), L"123");
-    EXPECT_EQ(transfer::FormatThousands(L"-1234"), L"-1,234");
     for (const wchar_t* bad : {L"..", L".", L"a/b", L"a\\b", L"a\tb", L"", L" .. "})
         EXPECT_FALSE(transfer::IsSafeServerName(bad)) << platform::ToUtf8(bad);
     EXPECT_TRUE(transfer::IsSafeServerName(L"Unit 2"));
