@@ -33,7 +33,7 @@ void SetClockOffset(std::chrono::milliseconds offset) { g_offsetMs.store(offset.
 
 std::chrono::milliseconds ClockOffset() { return std::chrono::milliseconds(g_offsetMs.load()); }
 
-void SetLocalClock(const LocalTime& when)
+std::time_t LocalTimeToTime(const LocalTime& when)
 {
     std::tm tm{};
     tm.tm_year = when.year - 1900;
@@ -43,7 +43,12 @@ void SetLocalClock(const LocalTime& when)
     tm.tm_min = when.minute;
     tm.tm_sec = when.second;
     tm.tm_isdst = -1;
-    const auto target = std::chrono::system_clock::from_time_t(std::mktime(&tm)) + std::chrono::milliseconds(when.milliseconds);
+    return std::mktime(&tm);
+}
+
+void SetLocalClock(const LocalTime& when)
+{
+    const auto target = std::chrono::system_clock::from_time_t(LocalTimeToTime(when)) + std::chrono::milliseconds(when.milliseconds);
     const auto offset = std::chrono::ceil<std::chrono::milliseconds>(target - std::chrono::system_clock::now());
     SetClockOffset(offset);
 }

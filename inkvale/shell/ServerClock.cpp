@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "platform/Clock.h"
 #include "platform/Format.h"
 
 namespace {
@@ -10,15 +11,8 @@ constexpr int kFirstYear = 1900;
 
 std::time_t LocalTimeValue(const SYSTEMTIME& time)
 {
-    std::tm tm{};
-    tm.tm_year = time.wYear - kFirstYear;
-    tm.tm_mon = time.wMonth - 1;
-    tm.tm_mday = time.wDay;
-    tm.tm_hour = time.wHour;
-    tm.tm_min = time.wMinute;
-    tm.tm_sec = time.wSecond;
-    tm.tm_isdst = -1;
-    const std::time_t value = std::mktime(&tm);
+    const std::time_t value = platform::LocalTimeToTime(platform::LocalTime{
+        time.wYear, time.wMonth, time.wDayOfWeek, time.wDay, time.wHour, time.wMinute, time.wSecond, 0});
     return value == static_cast<std::time_t>(-1) ? 0 : value;
 }
 
