@@ -14,7 +14,7 @@
 void AppUnhandledExceptionFilter() noexcept;
 
 // Installs the filter as the terminate handler and as the handler of SIGSEGV, SIGBUS,
-// SIGILL, SIGFPE and SIGABRT, on an alternate stack (so a stack overflow still gets
-// its line), and takes the shell log folder as it is now. May be called again to take
-// the folder afresh.
+// SIGILL, SIGFPE and SIGABRT, and takes the shell log folder as it is now. The calling
+// thread (the UI thread) gets an alternate signal stack, so a stack overflow there
+// still gets its line. May be called again to take the folder afresh.
 void InstallUnhandledExceptionFilter();
