@@ -222,6 +222,7 @@ struct RecordingPipeline::State {
     std::mutex mutex;
     std::condition_variable firstFrame;
     bool hasFrame = false;
+    SIZE firstSize{};  // of the first frame the screen gave
     bool paused = false;
     bool stopped = false;
 
@@ -261,12 +262,20 @@ struct RecordingPipeline::State {
         return GST_PAD_PROBE_OK;
     }
 
-    static GstPadProbeReturn OnFirstVideo(GstPad*, GstPadProbeInfo*, gpointer data)
+    static GstPadProbeReturn OnFirstVideo(GstPad* pad, GstPadProbeInfo*, gpointer data)
     {
         auto* self = static_cast<State*>(data);
+        int width = 0, height = 0;
+        if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+            const GstStructure* st = gst_caps_get_structure(caps, 0);
+            gst_structure_get_int(st, "width", &width);
+            gst_structure_get_int(st, "height", &height);
+            gst_caps_unref(caps);
+        }
         {
             std::lock_guard lock(self->mutex);
             self->hasFrame = true;
+            self->firstSize = SIZE{width, height};
         }
         self->firstFrame.notify_all();
         return GST_PAD_PROBE_REMOVE;
@@ -371,8 +380,16 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
             if (!error.empty())
                 return nullptr;
             std::unique_lock lock(state->mutex);
-            if (state->firstFrame.wait_for(lock, std::chrono::milliseconds(20), [&] { return state->hasFrame; }))
+            if (state->firstFrame.wait_for(lock, std::chrono::milliseconds(20), [&] { return state->hasFrame; })) {
+                // The X source clips an area to the screen: a clipped area is not what was asked for.
+                const RECT& a = settings.area;
+                if (a.right > a.left && a.bottom > a.top &&
+                    (state->firstSize.cx != Even(a.Width()) || state->firstSize.cy != Even(a.Height()))) {
+                    error = "the area lies outside the screen";
+                    return nullptr;
+                }
                 break;
+            }
             if (std::chrono::steady_clock::now() > deadline) {
                 error = "no frame from the screen";
                 return nullptr;

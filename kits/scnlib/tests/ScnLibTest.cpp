@@ -1,5 +1,5 @@
 // The screen-recorder kit against a private Xvfb and a private PulseAudio daemon whose
-// only microphone is a sine source; the files are read back with ffprobe and ffmpeg.
+// only microphone hears a tone; the files are read back with ffprobe and ffmpeg.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "testing/MediaProbe.h"
 #include "testing/PulseAudioServer.h"
 #include "testing/TestFolder.h"
+#include "testing/ToneMicrophone.h"
 #include "testing/XvfbServer.h"
 
 namespace {
@@ -27,8 +28,7 @@ protected:
         s_pulse = new PulseAudioServer;
         if (s_pulse->Running()) {
             s_pulse->UseInThisProcess();
-            s_pulse->Pactl({"load-module", "module-sine-source", "source_name=suite_mic", "frequency=440"});
-            s_pulse->Pactl({"set-default-source", "suite_mic"});
+            s_mic = new ToneMicrophone(*s_pulse, "suite_mic");
         }
         if (s_xvfb->Running())
             s_xvfb->UseInThisProcess();
@@ -36,6 +36,7 @@ protected:
     static void TearDownTestSuite()
     {
         ScnLib_Uninitialize();
+        delete s_mic;
         delete s_pulse;
         delete s_xvfb;
     }
@@ -43,6 +44,7 @@ protected:
     {
         ASSERT_TRUE(s_xvfb->Running());
         ASSERT_TRUE(s_pulse->Running()) << s_pulse->Error();
+        ASSERT_TRUE(s_mic && s_mic->Running());
         ASSERT_TRUE(ScnLib_Initialize());
     }
     void TearDown() override { ScnLib_StopRecording(); }
@@ -52,10 +54,12 @@ protected:
 
     static XvfbServer* s_xvfb;
     static PulseAudioServer* s_pulse;
+    static ToneMicrophone* s_mic;
     TestFolder m_folder;
 };
 XvfbServer* ScnLibTest::s_xvfb = nullptr;
 PulseAudioServer* ScnLibTest::s_pulse = nullptr;
+ToneMicrophone* ScnLibTest::s_mic = nullptr;
 
 // Bright pixels (the overlay is white on the black screen) in a box of an RGB24 frame.
 int BrightIn(const std::vector<std::uint8_t>& rgb, int width, int x0, int y0, int x1, int y1)
