@@ -112,15 +112,21 @@ std::string VideoBranch(const RecordingSettings& s)
         width = Even(s.outputSize.cx);
         height = Even(s.outputSize.cy);
     }
-    // A slow encoder drops frames at the queue rather than holding up the grabs.
-    desc += " ! queue name=vqueue max-size-buffers=8 max-size-bytes=0 max-size-time=0 leaky=downstream"
-            " ! videoconvert ! videoscale ! video/x-raw,format=I420,pixel-aspect-ratio=1/1";
+    // A slow encoder drops frames at the queue rather than holding up the grabs. AVI
+    // keeps no times, only a frame count: there the gaps are filled with the frame
+    // before, so the picture stays in step with the sound.
+    desc += " ! queue name=vqueue max-size-buffers=8 max-size-bytes=0 max-size-time=0 leaky=downstream";
+    if (s.container == Container::Avi)
+        desc += " ! videorate";
+    desc += " ! videoconvert ! videoscale ! video/x-raw,format=I420,pixel-aspect-ratio=1/1";
+    if (s.container == Container::Avi)
+        desc += ",framerate=" + Fraction(s.fps);
     if (width > 0)
         desc += ",width=" + std::to_string(width) + ",height=" + std::to_string(height);
     if (s.overlay)
         desc += " ! textoverlay name=overlay auto-resize=false";
     if (s.video == VideoCodec::Wmv2) {
-        desc += " ! avenc_wmv2 bitrate=" + std::to_string(s.videoKbps > 0 ? s.videoKbps * 1000 : 2000000);
+        desc += " ! avenc_wmv2 name=venc bitrate=" + std::to_string(s.videoKbps > 0 ? s.videoKbps * 1000 : 2000000);
     } else {
         const int keyEvery = std::max(1, static_cast<int>(s.fps * 2));
         desc += " ! x264enc name=venc speed-preset=veryfast key-int-max=" + std::to_string(keyEvery);
@@ -156,7 +162,7 @@ std::string AudioBranch(const RecordingSettings& s)
         desc += " ! audioconvert ! avenc_aac bitrate=" + std::to_string(s.audioBitrate > 0 ? s.audioBitrate : 128000);
         break;
     case AudioCodec::Wma:
-        desc += " ! audioconvert ! avenc_wmav2 bitrate=" + std::to_string(s.audioBitrate > 0 ? s.audioBitrate : 128000);
+        desc += " ! audioconvert ! avenc_wmav2 name=aenc bitrate=" + std::to_string(s.audioBitrate > 0 ? s.audioBitrate : 128000);
         break;
     }
     return desc + queue + " ! mux.";
@@ -281,6 +287,49 @@ struct RecordingPipeline::State {
         return GST_PAD_PROBE_REMOVE;
     }
 
+    // The encoders move their output by 1000 hours (room for decode times before the
+    // presentation times) and say so in their segment; the ASF muxer writes the raw
+    // times. Here the encoder's output is turned into running time from 0.
+    static GstPadProbeReturn ToRunningTime(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* segment = static_cast<GstSegment*>(data);
+        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+            GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+            if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT)
+                return GST_PAD_PROBE_OK;
+            const GstSegment* incoming = nullptr;
+            gst_event_parse_segment(event, &incoming);
+            gst_segment_copy_into(incoming, segment);
+            GstSegment zero;
+            gst_segment_init(&zero, GST_FORMAT_TIME);
+            gst_event_unref(event);
+            GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_segment(&zero);
+            return GST_PAD_PROBE_OK;
+        }
+        GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+        if (segment->format == GST_FORMAT_TIME) {
+            if (GST_BUFFER_PTS_IS_VALID(buffer))
+                GST_BUFFER_PTS(buffer) = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+            if (GST_BUFFER_DTS_IS_VALID(buffer))
+                GST_BUFFER_DTS(buffer) = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_DTS(buffer));
+        }
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        return GST_PAD_PROBE_OK;
+    }
+
+    void RestampOutput(const char* name)
+    {
+        GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline), name);
+        if (!encoder)
+            return;
+        GstPad* pad = gst_element_get_static_pad(encoder, "src");
+        auto* segment = gst_segment_new();
+        gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                          &State::ToRunningTime, segment, reinterpret_cast<GDestroyNotify>(gst_segment_free));
+        gst_object_unref(pad);
+        gst_object_unref(encoder);
+    }
+
     void WatchSource(const char* name, bool first)
     {
         GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), name);
@@ -351,6 +400,11 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
     }
     auto state = std::make_unique<State>();
     state->pipeline = pipeline;
+    // The screen is paced by the system clock: a sound device's clock stops while its
+    // data comes late, and the grabs would stop with it. The sound is timed against it.
+    GstClock* clock = gst_system_clock_obtain();
+    gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
+    gst_object_unref(clock);
     SetOnElement(pipeline, "file", "location", settings.path.c_str());
     for (std::size_t i = 0; i < settings.audioSources.size(); ++i)
         if (!settings.audioSources[i].empty())
@@ -362,6 +416,10 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
         gst_object_unref(state->appsrc);  // the pipeline keeps it
         const FrameInput& f = *settings.frames;
         state->frameBytes = static_cast<std::size_t>((f.width * f.bitCount + 31) / 32 * 4) * std::abs(f.height);
+    }
+    if (settings.container == Container::Asf) {
+        state->RestampOutput("venc");
+        state->RestampOutput("aenc");
     }
     state->WatchSource("video", !settings.frames);
     for (std::size_t i = 0; i < settings.audioSources.size(); ++i)

@@ -58,7 +58,7 @@ struct Facade {
     int format = 0;
     std::wstring wmvProfile;
     int channels = 0, audioBitrate = 0, sampleRate = 0, videoBitrate = 0;
-    std::array<int, kSlotCount> slots{};
+    std::array<int, kSlotCount> slot{};
     LOGFONTW font{};
     std::wstring text;
     SIZE textExtent{};
@@ -100,12 +100,12 @@ int StartEngine(const wchar_t* path, const RECT& area)
 void ApplyOverlayText(const RECT& area)
 {
     const Facade& f = TheFacade();
-    const POINT at = tapewright::PlaceOverlayText(area, f.textExtent, f.slots[kSlotTextPosition]);
+    const POINT at = tapewright::PlaceOverlayText(area, f.textExtent, f.slot[kSlotTextPosition]);
     const std::u16string face(f.font.lfFaceName, std::char_traits<char16_t>::length(f.font.lfFaceName));
     const std::wstring faceName = platform::FromUtf16(face);
     CallEngine("VARSKRECORDER_SetOverlayText", static_cast<int>(at.x), static_cast<int>(at.y), f.text.c_str(),
                tapewright::OverlayFontStyle(f.font), faceName.c_str(), f.pointSize,
-               static_cast<COLORREF>(f.slots[kSlotTextColour]));
+               static_cast<COLORREF>(f.slot[kSlotTextColour]));
 }
 
 int StartVarskRecorder(const RECT& area, const RECT* outputArea, int audioDevice, const wchar_t* path)
@@ -129,7 +129,7 @@ int StartVarskRecorder(const RECT& area, const RECT* outputArea, int audioDevice
         break;
     }
     }
-    if (f.slots[kSlotShowText])
+    if (f.slot[kSlotShowText])
         ApplyOverlayText(area);
     return StartEngine(path, area);
 }
@@ -216,7 +216,7 @@ void Tapewright_SetRecordFolder(const wchar_t* folder)
 void Tapewright_SetRecordCamera(int index, int value)
 {
     if (index >= 0 && index < kSlotCount)
-        TheFacade().slots[static_cast<std::size_t>(index)] = value;
+        TheFacade().slot[static_cast<std::size_t>(index)] = value;
 }
 
 int Tapewright_SetTextOption(int position, COLORREF colour, LOGFONTW font, const wchar_t* text)
@@ -260,7 +260,7 @@ void Tapewright_SetAudioChannel(int value) { TheFacade().channels = value; }
 void Tapewright_SetAudioBitrate(int value) { TheFacade().audioBitrate = value; }
 void Tapewright_SetAudioSamplerate(int value) { TheFacade().sampleRate = value; }
 void Tapewright_SetVideoBitrate(int value) { TheFacade().videoBitrate = value; }
-void Tapewright_ShowS2VText(int show) { TheFacade().slots[kSlotShowText] = show; }
+void Tapewright_ShowS2VText(int show) { TheFacade().slot[kSlotShowText] = show; }
 
 int Tapewright_SetS2VTextOption(int position, COLORREF colour, LOGFONTW font, const wchar_t* text)
 {
@@ -275,26 +275,26 @@ int Tapewright_SetS2VTextOption(int position, COLORREF colour, LOGFONTW font, co
             dpi = static_cast<int>(screen->logicalDotsPerInchY());
     }
     if (t.empty() || extent.cx == 0 || extent.cy == 0) {
-        f.slots[kSlotShowText] = 0;
+        f.slot[kSlotShowText] = 0;
         return 0;
     }
     f.pointSize = platform::MulDiv(-font.lfHeight, 72, dpi);
-    f.slots[kSlotTextPosition] = position;
-    f.slots[kSlotTextColour] = static_cast<int>(colour);
+    f.slot[kSlotTextPosition] = position;
+    f.slot[kSlotTextColour] = static_cast<int>(colour);
     f.font = font;
     f.text = t;
     f.textExtent = extent;
-    f.slots[kSlotShowText] = 1;
+    f.slot[kSlotShowText] = 1;
     return static_cast<int>(extent.cy);
 }
 
-void Tapewright_ShowS2VIconImage(int show) { TheFacade().slots[kSlotShowIcon] = show; }
+void Tapewright_ShowS2VIconImage(int show) { TheFacade().slot[kSlotShowIcon] = show; }
 
 void Tapewright_SetS2VIconImageOption(const wchar_t* imagePath)
 {
     Facade& f = TheFacade();
     f.iconPath = imagePath ? imagePath : L"";
-    f.slots[kSlotShowIcon] = f.iconPath.empty() ? 0 : 1;
+    f.slot[kSlotShowIcon] = f.iconPath.empty() ? 0 : 1;
 }
 
 int Tapewright_StartRecord(HWND, RECT area, int audioDevice, const wchar_t* path, CDC*)
