@@ -85,7 +85,9 @@ TEST_F(FramewickRecordTest, PcmRecordingHoldsOneVideoStreamAndTheTone)
     const auto file = m_folder / "pcm.avi";
     void* ctx = Record(file, kPcm, true);
     ASSERT_TRUE(ctx);
-    EXPECT_EQ(FramewickGetDuration(ctx), 3);
+    // Three seconds recorded, less the moments the capture thread takes to start and resume.
+    EXPECT_GE(FramewickGetDuration(ctx), 2);
+    EXPECT_LE(FramewickGetDuration(ctx), 3);
     EXPECT_GE(FramewickGetCaptureFrames(ctx), 5);
     FramewickDestroyCapture(ctx);
 

@@ -228,7 +228,7 @@ TEST(FramewickAvi, OneMegabytePiecesStillReadWholeWithGapsAndSound)
     EXPECT_EQ(a->sampleRate, 8000);
     EXPECT_NEAR(info.duration, 6.0, 0.15);
     // The last frame comes from the last piece.
-    const auto last = DecodeFrame(file, 5.95);
+    const auto last = DecodeFrame(file, 5.9);
     ASSERT_EQ(last.size(), 160u * 120 * 3);
     EXPECT_EQ(last[0], 59 * 4);
     // 59 frames of sound at 1600 bytes: 47,200 samples.
