@@ -130,9 +130,10 @@ std::string VideoBranch(const RecordingSettings& s)
     } else {
         const int keyEvery = std::max(1, static_cast<int>(s.fps * 2));
         desc += " ! x264enc name=venc speed-preset=veryfast key-int-max=" + std::to_string(keyEvery);
-        // x264enc takes a quality factor up to 50; 51 is encoded as 50.
+        // x264enc takes a quality factor up to 50; 51 is encoded as 50. In quality mode
+        // no bit-rate cap applies (x264enc would cap it at its default bit rate).
         desc += s.videoKbps > 0 ? " pass=cbr bitrate=" + std::to_string(s.videoKbps)
-                                : " pass=qual quantizer=" + std::to_string(std::clamp(s.crf, 0, 50));
+                                : " pass=qual vbv-buf-capacity=0 quantizer=" + std::to_string(std::clamp(s.crf, 0, 50));
         // AVI has no presentation times: frames go in display order.
         if (s.container == Container::Avi)
             desc += " bframes=0";
