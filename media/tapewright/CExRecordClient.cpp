@@ -112,11 +112,7 @@ LRESULT CExRecordClient::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void CExRecordClient::Send(const std::vector<BYTE>& block)
-{
-    COPYDATASTRUCT copy{exrecord::kTag, static_cast<DWORD>(block.size()), const_cast<BYTE*>(block.data())};
-    platform::SendMessage(m_recorder, WM_COPYDATA, GetSafeHwnd().ToWParam(), reinterpret_cast<LPARAM>(&copy));
-}
+void CExRecordClient::Send(const std::vector<BYTE>& block) { exrecord::SendBlock(m_recorder, GetSafeHwnd(), block); }
 
 int CExRecordClient::StartRecord(const BITMAPINFO& format, const std::wstring& outPath)
 {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/TextCodec.h"
+#include "platform/ui/Messages.h"
 
 namespace exrecord {
 
@@ -121,6 +122,12 @@ std::optional<StartRecord> ReadStartRecord(const void* data, std::size_t size)
         path += c;
     }
     return StartRecord{GetHeader(record), platform::FromUtf16(path)};
+}
+
+void SendBlock(HWND to, HWND from, const std::vector<BYTE>& block)
+{
+    COPYDATASTRUCT copy{kTag, static_cast<DWORD>(block.size()), const_cast<BYTE*>(block.data())};
+    platform::SendMessage(to, WM_COPYDATA, from.ToWParam(), reinterpret_cast<LPARAM>(&copy));
 }
 
 std::size_t FrameBytes(const BITMAPINFOHEADER& header)

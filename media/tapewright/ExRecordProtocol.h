@@ -9,6 +9,7 @@
 
 #include "platform/WinBitmap.h"
 #include "platform/WinTypes.h"
+#include "platform/ui/WindowHandle.h"
 
 namespace exrecord {
 
@@ -61,6 +62,10 @@ std::optional<StartRecord> ReadStartRecord(const void* data, std::size_t size);
 
 // Bytes of one frame of `header`'s layout (uncompressed DIB rows).
 std::size_t FrameBytes(const BITMAPINFOHEADER& header);
+
+// Sends `block` tagged 320000001 to the window `to` as WM_COPYDATA from `from`; returns
+// when the other side has handled it.
+void SendBlock(HWND to, HWND from, const std::vector<BYTE>& block);
 
 }  // namespace exrecord
 

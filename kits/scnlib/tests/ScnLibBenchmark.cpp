@@ -21,12 +21,6 @@ constexpr int kHeight = 1080;
 constexpr int kFps = 25;
 constexpr int kCrf = 23;
 
-int Seconds()
-{
-    const char* v = std::getenv("SCNLIB_BENCH_SECONDS");
-    return v && std::atoi(v) > 0 ? std::atoi(v) : 30;
-}
-
 double KitCpuSeconds(const std::string& path, int seconds)
 {
     ScnLib_Initialize();
@@ -36,19 +30,19 @@ double KitCpuSeconds(const std::string& path, int seconds)
     ScnLib_SelectAudioSourceDevice(0, 0);
     ScnLib_RecordAudioSource(FALSE, TRUE);
     ScnLib_SetVideoPathW(std::wstring(path.begin(), path.end()).c_str());
-    const double start = ScreenRecordBench::ProcessCpuSeconds();
+    const double start = ProcessCpuSeconds();
     if (!ScnLib_StartRecording())
         return -1;
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     ScnLib_StopRecording();
-    const double used = ScreenRecordBench::ProcessCpuSeconds() - start;
+    const double used = ProcessCpuSeconds() - start;
     ScnLib_Uninitialize();
     return used;
 }
 
 double FfmpegCpuSeconds(const std::string& display, const std::string& path, int seconds)
 {
-    return ScreenRecordBench::ProgramCpuSeconds(
+    return ProgramCpuSeconds(
         {"/usr/bin/ffmpeg", "-y", "-v", "error", "-f", "x11grab", "-framerate", std::to_string(kFps), "-video_size",
          std::to_string(kWidth) + "x" + std::to_string(kHeight), "-draw_mouse", "1", "-i", display + "+0,0", "-f",
          "pulse", "-i", "bench_mic", "-t", std::to_string(seconds), "-c:v", "libx264", "-preset", "veryfast", "-crf",
@@ -64,7 +58,7 @@ void BM_ScreenToMp4BesideFfmpeg(benchmark::State& state)
         return;
     }
     TestFolder folder;
-    const int seconds = Seconds();
+    const int seconds = BenchSeconds("SCNLIB_BENCH_SECONDS", 30);
     for (auto _ : state) {
         const double kit = KitCpuSeconds((folder / "kit.mp4").string(), seconds);
         const double reference = FfmpegCpuSeconds(bench.Display(), (folder / "ffmpeg.mp4").string(), seconds);

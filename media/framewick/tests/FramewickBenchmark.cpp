@@ -24,12 +24,6 @@ constexpr int kHeight = 720;
 constexpr int kFps = 10;
 constexpr unsigned kPcm = 2;
 
-int Seconds()
-{
-    const char* v = std::getenv("FRAMEWICK_BENCH_SECONDS");
-    return v && std::atoi(v) > 0 ? std::atoi(v) : 60;
-}
-
 double RecorderCpuSeconds(const std::string& path, bool msVideo1, int seconds)
 {
     void* ctx = FramewickCreateCapture(0, nullptr, nullptr, kWidth, kHeight);
@@ -44,12 +38,12 @@ double RecorderCpuSeconds(const std::string& path, bool msVideo1, int seconds)
                                       1000 / kFps, 4);
     FramewickSetAviAudioCodec(ctx, kPcm);
     FramewickSetAudioDevice(ctx, 0);
-    const double start = ScreenRecordBench::ProcessCpuSeconds();
+    const double start = ProcessCpuSeconds();
     double used = -1;
     if (FramewickStart(ctx)) {
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         FramewickStop(ctx);
-        used = ScreenRecordBench::ProcessCpuSeconds() - start;
+        used = ProcessCpuSeconds() - start;
     }
     FramewickDestroyCapture(ctx);
     return used;
@@ -57,7 +51,7 @@ double RecorderCpuSeconds(const std::string& path, bool msVideo1, int seconds)
 
 double FfmpegCpuSeconds(const std::string& display, const std::string& path, bool msVideo1, int seconds)
 {
-    return ScreenRecordBench::ProgramCpuSeconds(
+    return ProgramCpuSeconds(
         {"/usr/bin/ffmpeg", "-y", "-v", "error", "-f", "x11grab", "-framerate", std::to_string(kFps), "-video_size",
          std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i", display + "+0,0", "-f", "pulse", "-i",
          "bench_mic", "-t", std::to_string(seconds), "-c:v", msVideo1 ? "msvideo1" : "rawvideo", "-g",
@@ -73,7 +67,7 @@ void Compare(benchmark::State& state, bool msVideo1)
         return;
     }
     TestFolder folder;
-    const int seconds = Seconds();
+    const int seconds = BenchSeconds("FRAMEWICK_BENCH_SECONDS", 60);
     for (auto _ : state) {
         const double recorder = RecorderCpuSeconds((folder / "framewick.avi").string(), msVideo1, seconds);
         const double reference = FfmpegCpuSeconds(bench.Display(), (folder / "ffmpeg.avi").string(), msVideo1, seconds);

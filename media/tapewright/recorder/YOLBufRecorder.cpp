@@ -79,12 +79,7 @@ protected:
     }
 
 private:
-    void Send(const exrecord::Block& head)
-    {
-        std::vector<BYTE> block = exrecord::MakeBlock(head);
-        COPYDATASTRUCT copy{exrecord::kTag, static_cast<DWORD>(block.size()), block.data()};
-        platform::SendMessage(m_client, WM_COPYDATA, GetSafeHwnd().ToWParam(), reinterpret_cast<LPARAM>(&copy));
-    }
+    void Send(const exrecord::Block& head) { exrecord::SendBlock(m_client, GetSafeHwnd(), exrecord::MakeBlock(head)); }
 
     void Start(const void* data, std::size_t size)
     {
