@@ -14,6 +14,7 @@
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/fileserver/BoardFileServer.h"
 #include "slatehall/contents/web/HtmlURLShare.h"
+#include "slatehall/contents/web/WebRecordParking.h"
 #include "slatehall/contents/web/WebBoardLink.h"
 #include "slatehall/contents/web/WebRecords.h"
 #include "slatehall/contents/sharing/DocumentOutput.h"
@@ -54,6 +55,8 @@ struct ModuleSettings {
     int umsPort = 0;
     BOOL streamServer = FALSE;
     WebControlStatusCallback webStatus = nullptr;
+    // Web records that come before the shared web view is made wait here for it.
+    std::shared_ptr<CWebRecordParking> webParking;
     DocUndoStatusCallback undoStatus = nullptr;
     std::wstring activeBoardText;      // the text SLATEHALL_GetActiveUserBoard hands out
 };
@@ -139,20 +142,9 @@ CHtmlURLShare* SharedWebView()
     web->SetUserId(kCommonBoardId, kCommonBoardId);
     web->hide();
     Container()->SetSharedWebView(web, web->GetSafeHwnd());
+    if (Module().webParking)
+        Module().webParking->Attach(Container()->SharedWebView());
     return web;
-}
-
-void PlaceWebView(int view)
-{
-    QWidget* web = Container() ? Container()->SharedWebWidget() : nullptr;
-    if (view == VIEW_WEB) {
-        web = SharedWebView();
-        web->setGeometry(Container()->rect());
-        web->show();
-        web->raise();
-    } else if (web) {
-        web->hide();
-    }
 }
 
 // The active board's file server manager; null until its canvas made one.
@@ -201,6 +193,7 @@ void DetachContainer()
     AttachPacketHost(nullptr);
     Container()->StopPacketWorkers();
     Container().reset();
+    Module().webParking.reset();
 }
 
 std::wstring Text(const wchar_t* text) { return text ? text : L""; }
@@ -244,6 +237,8 @@ int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, REC
     container->SetListArea(listWidget, listRect);
     if (!container->OnInitDialog())
         return 0;
+    Module().webParking = std::make_shared<CWebRecordParking>();
+    container->SetWebRecordParking(Module().webParking);
     container->hide();
     Container() = std::move(container);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -387,8 +382,10 @@ int SLATEHALL_ChangeView(eViewActive view)
         applied = VIEW_BOARD;
     }
     Module().activeView = applied;
+    // The web view is made before the container lays out view 2, which places it.
+    if (applied == VIEW_WEB)
+        SharedWebView();
     Container()->ApplyView(applied);
-    PlaceWebView(applied);
     return 1;
 }
 

@@ -1,6 +1,12 @@
 #include "common/filetransfer/FileTransferAgent.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
+
+#include <QDateTime>
+
+#include "platform/Clock.h"
 
 using namespace kits;
 
@@ -174,3 +180,35 @@ std::wstring GetFileClientErrorText(int code)
             return row.text;
     return L"Unknown error";
 }
+
+std::uint64_t ArgNumber64(const FileClientArgs& args, std::size_t low)
+{
+    return (static_cast<std::uint64_t>(ArgNumber(args, low + 1)) << 32) |
+           (static_cast<std::uint64_t>(ArgNumber(args, low)) & 0xFFFFFFFFu);
+}
+
+std::optional<int> ProgressPercent(const FileClientArgs& args)
+{
+    const std::uint64_t count = ArgNumber64(args, 0);
+    const std::uint64_t size = ArgNumber64(args, 2);
+    if (size == 0)
+        return std::nullopt;
+    const double percent = static_cast<double>(count) * 100.0 / static_cast<double>(size);
+    return static_cast<int>(std::clamp(percent, 0.0, 100.0));
+}
+
+std::wstring LocalFileTimeText(std::int64_t fileTime)
+{
+    // 100 ns steps between 1601-01-01 and 1970-01-01.
+    constexpr std::int64_t kUnixEpoch = 116444736000000000LL;
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch((fileTime - kUnixEpoch) / 10000, Qt::UTC).toLocalTime();
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdWString();
+}
+
+void SessionWait::Start()
+{
+    m_waiting = true;
+    m_asked = platform::Now();
+}
+
+bool SessionWait::Expired() const { return m_waiting && platform::Now() - m_asked >= kTimeout; }

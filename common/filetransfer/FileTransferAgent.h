@@ -4,7 +4,10 @@
 // event sink, issues one kit operation at a time, and receives every kit event in one
 // virtual handler that the dialog overrides. Used on the thread that created the kit
 // object (the dialog's user-interface thread); the events arrive there too.
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -84,3 +87,33 @@ private:
 // The English text of a kit result code: empty for 0, "Unknown error" for a code
 // without a text.
 std::wstring GetFileClientErrorText(int code);
+
+// The percent done of a progress event (count low, count high, size low, size high),
+// from the 64-bit count and size and at most 100; nullopt for a size of 0, which tells
+// nothing (a progress bar keeps its place).
+std::optional<int> ProgressPercent(const kits::FileClientArgs& args);
+
+// The 64-bit number of an event given as two 32-bit halves at `low` and `low + 1`.
+std::uint64_t ArgNumber64(const kits::FileClientArgs& args, std::size_t low);
+
+// A listed entry's time (the kit's file time: UTC, 100 ns steps since 1601) as local
+// "yyyy-MM-dd HH:mm:ss".
+std::wstring LocalFileTimeText(std::int64_t fileTime);
+
+// A kit session asked for and not answered yet. A dialog that waits for it gives up
+// once kTimeout has passed on the process clock (platform/Clock.h), so a server that
+// never answers cannot hold it open.
+class SessionWait {
+public:
+    static constexpr std::chrono::seconds kTimeout{30};
+
+    void Start();
+    void Stop() { m_waiting = false; }
+    bool Waiting() const { return m_waiting; }
+    // Still waiting and the time is up.
+    bool Expired() const;
+
+private:
+    bool m_waiting = false;
+    std::chrono::system_clock::time_point m_asked{};
+};

@@ -522,14 +522,40 @@ private:
         if (::stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(local.c_str(), R_OK) != 0)
             return fcerror::CannotOpenClientFile;
         const std::wstring remote = JoinServer(op.second, platform::FileNameOf(op.first));
+        const auto localError = [this] {
+            return StartsWith(m_ftp.LastError(), L"cannot read") || StartsWith(m_ftp.LastError(), L"cannot open");
+        };
         Reported last;
-        if (m_ftp.PutFile(op.first, remote, ProgressOf(op, fcevent::OnUploadProgress, last))) {
+        bool stored = m_ftp.PutFile(op.first, remote, ProgressOf(op, fcevent::OnUploadProgress, last));
+        if (!stored && !localError()) {
+            // The kit stores into folders that do not exist yet (a new submission's
+            // folder): the missing levels are made and the file is sent once more.
+            MakeServerFolders(op.second);
+            stored = m_ftp.PutFile(op.first, remote, ProgressOf(op, fcevent::OnUploadProgress, last));
+        }
+        if (stored) {
             FinalProgress(fcevent::OnUploadProgress, st.st_size, last);
             return fcerror::Success;
         }
-        if (StartsWith(m_ftp.LastError(), L"cannot read") || StartsWith(m_ftp.LastError(), L"cannot open"))
-            return fcerror::CannotReadClientFile;
-        return fcerror::CannotCreateServerFile;
+        return localError() ? fcerror::CannotReadClientFile : fcerror::CannotCreateServerFile;
+    }
+
+    // Every level of a server folder, from the root down; a level that exists is left.
+    void MakeServerFolders(const std::wstring& folder)
+    {
+        std::wstring path;
+        std::size_t start = 0;
+        while (start < folder.size()) {
+            std::size_t end = folder.find(L'/', start);
+            if (end == std::wstring::npos)
+                end = folder.size();
+            if (end > start) {
+                path += L'/';
+                path += folder.substr(start, end - start);
+                m_ftp.CreateRemoteDir(path);
+            }
+            start = end + 1;
+        }
     }
 
     // Creating thread.

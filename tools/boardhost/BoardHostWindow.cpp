@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "slatehall/Slatehall.h"
+#include "tools/hostscript/HostScript.h"
 
 namespace {
 
@@ -157,18 +158,9 @@ bool BoardHostWindow::RunLine(const std::string& line, std::string& error)
             }
             SendMouse(m_boardArea, QEvent::MouseButtonRelease, {x, y}, Qt::NoButton);
         }
-    } else if (command == "screenshot") {
-        std::string path;
-        std::getline(in >> std::ws, path);
-        QApplication::processEvents();
-        QImage image(size(), QImage::Format_RGB32);
-        render(&image);
-        if (!image.save(QString::fromStdString(path))) {
-            error = "cannot write " + path;
+    } else if (const std::optional<bool> shared = RunSharedHostLine(*this, command, in, error)) {
+        if (!*shared)
             return false;
-        }
-    } else if (command == "process") {
-        QApplication::processEvents();
     } else {
         error = "unknown command: " + command;
         return false;

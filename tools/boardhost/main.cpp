@@ -7,14 +7,12 @@
 //   boardhost
 //   boardhost --script demo.txt --screenshot board.png
 #include <QApplication>
-#include <QImage>
-#include <QTimer>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "tools/boardhost/BoardHostWindow.h"
+#include "tools/hostscript/HostScript.h"
 
 int main(int argc, char** argv)
 {
@@ -39,7 +37,6 @@ int main(int argc, char** argv)
     window.show();
     QApplication::processEvents();
 
-    int failures = 0;
     if (script.empty()) {
         std::string error;
         window.RunLine("init", error);
@@ -47,32 +44,12 @@ int main(int argc, char** argv)
         window.RunLine("view 1", error);
         // The pen, so that the board takes drawing at once.
         window.RunLine("command 13", error);
-    } else {
-        std::ifstream in(script);
-        if (!in) {
-            std::fprintf(stderr, "boardhost: cannot read %s\n", script.c_str());
-            return 1;
-        }
-        std::string line;
-        int number = 0;
-        while (std::getline(in, line)) {
-            ++number;
-            std::string error;
-            if (!window.RunLine(line, error)) {
-                std::fprintf(stderr, "boardhost: line %d: %s\n", number, error.c_str());
-                ++failures;
-            }
-        }
     }
-    if (!screenshot.empty()) {
-        QApplication::processEvents();
-        QImage image(window.size(), QImage::Format_RGB32);
-        window.render(&image);
-        if (!image.save(QString::fromStdString(screenshot))) {
-            std::fprintf(stderr, "boardhost: cannot write %s\n", screenshot.c_str());
-            ++failures;
-        }
-    }
+    const int failures = RunHostScript(
+        window, [&](const std::string& line, std::string& error) { return window.RunLine(line, error); }, script,
+        screenshot, "boardhost");
+    if (failures < 0)
+        return 1;
     if (!script.empty() && !stay)
         return failures ? 1 : 0;
     return app.exec();

@@ -139,6 +139,11 @@ TEST_F(FileClientTest, EveryOperationEndsInOneDoneEventOnTheCreatingThread)
     EXPECT_EQ(sink->events[0].args, (FileClientArgs{std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, std::int64_t{0}}));
     sink->events.clear();
 
+    // Into folders that do not exist yet: the upload makes them.
+    ASSERT_TRUE(client->Upload(W(local / "empty.txt"), L"\\DocFiles\\_WRITING_\\t01\\Kim(kim)_kim", FALSE));
+    EXPECT_EQ(Await(fcevent::OnUploadDone), 0);
+    EXPECT_TRUE(fs::is_regular_file(server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim/empty.txt"));
+
     fs::create_directories(server.Root() / "DocFiles/tch01/notes_st02");
     ASSERT_TRUE(client->ListFolder(L"\\DocFiles\\tch01"));
     EXPECT_EQ(Await(fcevent::OnListFolderDone), 0);

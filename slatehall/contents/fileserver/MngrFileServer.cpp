@@ -28,7 +28,7 @@
 #include "slatehall/contents/fileserver/RoomShareRequests.h"
 #include "slatehall/contents/sharing/DocumentOutput.h"
 #include "slatehall/contents/transfer/DlgFileTransProgress.h"
-#include "slatehall/contents/transfer/DlgFileTransfer.h"
+#include "slatehall/contents/transfer/BoardTransfer.h"
 #include "slatehall/contents/transfer/DlgMngrContents.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/engine/model/DownloadedFiles.h"
@@ -555,7 +555,7 @@ int CMngrFileServer::UploadCapture(const std::wstring& path)
     const std::wstring caption = LangText(1008);
     const std::wstring message = LangText(1005);
     CDlgFileTransfer dialog(DialogParent(), CDlgFileTransfer::kDownload, serverPath.c_str(), folder.c_str(),
-                            caption.c_str(), message.c_str(), this);
+                            caption.c_str(), message.c_str(), BoardTransferServer(this), kBoardTransferLayout);
     dialog.Create();
     dialog.hide();
     // The dialog always ends (a session that never opens ends it too).
@@ -573,7 +573,7 @@ int CMngrFileServer::UploadFile(const std::wstring& file, const std::wstring& se
     const std::wstring caption = LangText(1005);
     const std::wstring message = LangText(1008);
     CDlgFileTransfer dialog(DialogParent(), CDlgFileTransfer::kUpload, file.c_str(), serverFolder.c_str(),
-                            caption.c_str(), message.c_str(), this);
+                            caption.c_str(), message.c_str(), BoardTransferServer(this), kBoardTransferLayout);
     return dialog.DoModal() == IDCANCEL ? 0 : 1;
 }
 

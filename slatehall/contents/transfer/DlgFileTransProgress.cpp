@@ -9,7 +9,7 @@
 #include "platform/ui/RectConvert.h"
 #include "slatehall/contents/transfer/TransferTexts.h"
 #include "uikit/Language.h"
-#include "slatehall/contents/transfer/TransferProgressBar.h"
+#include "common/filetransfer/TransferProgressBar.h"
 
 namespace {
 

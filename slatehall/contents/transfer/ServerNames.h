@@ -15,10 +15,6 @@ bool SplitServerName(std::wstring_view serverName, std::wstring& display, std::w
 // "%s_%s" of the name and the owner id.
 std::wstring AppendSuffix(std::wstring_view name, std::wstring_view owner);
 
-// A decimal text with "," before every group of three digits counted from the right
-// ("1234567" -> "1,234,567"); a leading minus sign stays in front.
-std::wstring FormatThousands(std::wstring_view digits);
-
 // TRUE when the name holds an apostrophe, a backslash or a double quotation mark.
 bool HasInvalidNameChar(std::wstring_view name);
 

@@ -195,7 +195,13 @@ std::shared_ptr<IPacketCanvas> CDlgBoardContainer::FindBoardCanvas(std::wstring_
 std::shared_ptr<IPacketWebView> CDlgBoardContainer::SharedWebView()
 {
     std::lock_guard lock(m_boardsMutex);
-    return m_webPort;
+    return m_webPort ? m_webPort : m_webParking;
+}
+
+void CDlgBoardContainer::SetWebRecordParking(std::shared_ptr<IPacketWebView> parking)
+{
+    std::lock_guard lock(m_boardsMutex);
+    m_webParking = std::move(parking);
 }
 
 void CDlgBoardContainer::SetSharedWebView(QWidget* web, HWND handle)
@@ -321,6 +327,12 @@ void CDlgBoardContainer::LayoutBoards()
             board.frameHost->hide();
     }
     const int view = m_activeViewMode;
+    if (m_web) {
+        // The shared web view fills the board area in view 2, in both modes.
+        m_web->setVisible(view == 2);
+        if (view == 2)
+            m_web->setGeometry(ToQRect(SingleBoardRect(width(), height(), m_selectorShown, view)));
+    }
     if (m_singleBoard) {
         if (view == 1) {
             PrepareBoards();
@@ -373,6 +385,8 @@ int CDlgBoardContainer::ApplyView(int view)
             if (board.frameHost)
                 board.frameHost->hide();
         }
+        if (m_web)
+            m_web->hide();
         GetGeometryBoard().ChangeView(0);
     } else if (view == 1 || view == 2) {
         LayoutBoards();

@@ -105,6 +105,8 @@ public:
     // The shared web view once it exists (a child window, control id 4101); packets of
     // types 22 and 23 go there.
     void SetSharedWebView(QWidget* web, HWND handle);
+    // Where packets of types 22 and 23 go while there is no shared web view.
+    void SetWebRecordParking(std::shared_ptr<IPacketWebView> parking);
     QWidget* SharedWebWidget() const { return m_web.data(); }
     // The active board's id and the key of the page its canvas shows (any thread).
     std::wstring LockedActiveBoardId() const;
@@ -151,6 +153,7 @@ private:
     mutable std::mutex m_boardsMutex;
     std::shared_ptr<IPacketCanvas> m_activePort;
     std::shared_ptr<IPacketWebView> m_webPort;
+    std::shared_ptr<IPacketWebView> m_webParking;
     QPointer<QWidget> m_web;
     std::unique_ptr<CBoardPacketReceiver> m_receiver;
 };

@@ -8,26 +8,12 @@
 #include <fstream>
 #include <string>
 
+#include "testing/RunCommand.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string RunHost(const std::string& command, int& status)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return output;
-    }
-    std::array<char, 512> chunk{};
-    while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
-        output += chunk.data();
-    status = pclose(pipe);
-    return output;
-}
 
 QRgb At(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
@@ -52,9 +38,9 @@ TEST(BoardHost, ScriptedSessionThroughTheExports)
                              "save-page " << page.string() << "\n"
                              "finalize\n";
     int status = 0;
-    const std::string output = RunHost("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " +
-                                       script.string() + " 2>&1",
-                                   status);
+    const std::string output = RunCommand("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " +
+                                              script.string() + " 2>&1",
+                                          status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("init -> 1"), std::string::npos) << output;
     EXPECT_NE(output.find("notice 28 0"), std::string::npos) << output;  // the first page was shown
@@ -100,9 +86,9 @@ TEST(BoardHost, PenChosenByCommandDrawsADraggedStroke)
                              "screenshot " << shot.string() << "\n"
                              "finalize\n";
     int status = 0;
-    const std::string output = RunHost("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " +
-                                       script.string() + " 2>&1",
-                                   status);
+    const std::string output = RunCommand("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./boardhost --script " +
+                                              script.string() + " 2>&1",
+                                          status);
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("command -> 0"), std::string::npos) << output;
 

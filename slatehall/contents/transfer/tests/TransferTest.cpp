@@ -26,7 +26,7 @@
 #include "platform/ui/ModalService.h"
 #include "slatehall/contents/transfer/tests/BoardFileHostStandIn.h"
 #include "slatehall/contents/transfer/DlgFileTransProgress.h"
-#include "slatehall/contents/transfer/DlgFileTransfer.h"
+#include "slatehall/contents/transfer/BoardTransfer.h"
 #include "slatehall/contents/transfer/DlgGetFolder.h"
 #include "slatehall/contents/transfer/DlgMngrContents.h"
 #include "slatehall/contents/transfer/ServerNames.h"
@@ -256,9 +256,6 @@ TEST(ServerNamesTest, SplitSuffixAndSafety)
         EXPECT_EQ(owner, c.owner);
     }
     EXPECT_EQ(transfer::AppendSuffix(L"Lee(s1)", L"tch01"), L"Lee(s1)_tch01");
-    EXPECT_EQ(transfer::FormatThousands(L"1234567"), L"1,234,567");
-    EXPECT_EQ(transfer::FormatThousands(L"123"), L"123");
-    EXPECT_EQ(transfer::FormatThousands(L"-1234"), L"-1,234");
     for (const wchar_t* bad : {L"..", L".", L"a/b", L"a\\b", L"a\tb", L"", L" .. "})
         EXPECT_FALSE(transfer::IsSafeServerName(bad)) << platform::ToUtf8(bad);
     EXPECT_TRUE(transfer::IsSafeServerName(L"Unit 2"));
@@ -638,34 +635,38 @@ TEST_F(FileTransferTest, OperationsSucceedOrFail)
     Put(file, std::string(100000, 'j'));
 
     CDlgFileTransfer upload(nullptr, CDlgFileTransfer::kUpload, W(file).c_str(), L"\\DocFiles\\Contents\\tch01",
-                            LangText(1005).c_str(), LangText(1008).c_str(), &host);
+                            LangText(1005).c_str(), LangText(1008).c_str(), BoardTransferServer(&host),
+                            kBoardTransferLayout);
     EXPECT_EQ(Run(upload), IDOK);
     EXPECT_EQ(upload.m_nResult, 0);
     EXPECT_TRUE(ReadAll(Server("DocFiles/Contents/tch01/page.jpg")) == ReadAll(file));
 
     CDlgFileTransfer download(nullptr, CDlgFileTransfer::kDownload, L"\\DocFiles\\Contents\\tch01\\page.jpg",
-                              W(work.Path()).c_str(), nullptr, nullptr, &host);
+                              W(work.Path()).c_str(), nullptr, nullptr, BoardTransferServer(&host),
+                              kBoardTransferLayout);
     EXPECT_EQ(Run(download), IDOK);
     EXPECT_TRUE(ReadAll(work.Path() / "page.jpg") == ReadAll(file));
 
     // Failures end the dialog: a missing file, and a rename the server refuses (which
     // would otherwise leave its caller waiting).
     CDlgFileTransfer missing(nullptr, CDlgFileTransfer::kDownload, L"\\DocFiles\\nothing.pdf",
-                             W(work.Path()).c_str(), nullptr, nullptr, &host);
+                             W(work.Path()).c_str(), nullptr, nullptr, BoardTransferServer(&host),
+                             kBoardTransferLayout);
     EXPECT_EQ(Run(missing), IDCANCEL);
     EXPECT_EQ(missing.m_nResult, 1);
     CDlgFileTransfer rename(nullptr, CDlgFileTransfer::kRenameFile, L"\\DocFiles\\none_a", L"\\DocFiles\\none_b",
-                            nullptr, nullptr, &host);
+                            nullptr, nullptr, BoardTransferServer(&host), kBoardTransferLayout);
     EXPECT_EQ(Run(rename), IDCANCEL);
     // An operation the agent refuses at its start (no usable path).
-    CDlgFileTransfer refused(nullptr, CDlgFileTransfer::kCreateFolder, L"", nullptr, nullptr, nullptr, &host);
+    CDlgFileTransfer refused(nullptr, CDlgFileTransfer::kCreateFolder, L"", nullptr, nullptr, nullptr,
+                             BoardTransferServer(&host), kBoardTransferLayout);
     EXPECT_EQ(Run(refused), IDCANCEL);
     EXPECT_EQ(refused.m_nResult, 1);
 
     // Rejected session, modeless: the caller sees 1.
     account.Set(server.User(), "wrong");
     CDlgFileTransfer rejected(nullptr, CDlgFileTransfer::kDeleteFile, L"\\DocFiles\\x_y", nullptr, nullptr, nullptr,
-                              &host);
+                              BoardTransferServer(&host), kBoardTransferLayout);
     rejected.Create();
     rejected.hide();
     EXPECT_TRUE(PumpUntil([&] { return rejected.m_nResult >= 0; }));
@@ -680,7 +681,8 @@ TEST_F(FileTransferTest, SilentServerEndsAfterTheSessionWait)
     LoopbackPeer silent;
     host.settings.fileServerPort = silent.Port();
 
-    CDlgFileTransfer dlg(nullptr, CDlgFileTransfer::kDeleteFile, L"\\DocFiles\\x_y", nullptr, nullptr, nullptr, &host);
+    CDlgFileTransfer dlg(nullptr, CDlgFileTransfer::kDeleteFile, L"\\DocFiles\\x_y", nullptr, nullptr, nullptr,
+                         BoardTransferServer(&host), kBoardTransferLayout);
     bool stillOpen = false;
     answers.script = [&](QDialog&) {
         bool ended = false;
@@ -703,13 +705,19 @@ TEST_F(FileTransferTest, SilentServerEndsAfterTheSessionWait)
 
 TEST_F(FileTransferTest, ProgressMovesTheBar)
 {
-    RecordingTransfer dlg(nullptr, CDlgFileTransfer::kDeleteFile, L"\\x_y", nullptr, nullptr, nullptr, &host);
+    RecordingTransfer dlg(nullptr, CDlgFileTransfer::kDeleteFile, L"\\x_y", nullptr, nullptr, nullptr,
+                          BoardTransferServer(&host), kBoardTransferLayout);
     dlg.Create();
     dlg.hide();
     dlg.Event(kits::fcevent::OnUploadProgress, {std::int64_t{512}, std::int64_t{0}, std::int64_t{2048}, std::int64_t{0}});
     EXPECT_TRUE(PumpUntil([&] { return dlg.ProgressPos() == 25; }, 2s));
+    // Counts past 32 bits, and a size of 0 that tells nothing and keeps the bar.
+    dlg.Event(kits::fcevent::OnDownloadProgress,
+              {std::int64_t{0}, std::int64_t{1}, std::int64_t{0}, std::int64_t{2}});
+    EXPECT_TRUE(PumpUntil([&] { return dlg.ProgressPos() == 50; }, 2s));
     dlg.Event(kits::fcevent::OnDownloadProgress, {std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, std::int64_t{0}});
-    EXPECT_TRUE(PumpUntil([&] { return dlg.ProgressPos() == 0; }, 2s));
+    PumpFor(50ms);
+    EXPECT_EQ(dlg.ProgressPos(), 50);
     dlg.DestroyWindow();
 }
 

@@ -1,18 +1,16 @@
-#include "slatehall/contents/transfer/DlgFileTransfer.h"
+#include "common/filetransfer/DlgFileTransfer.h"
 
 #include <QProgressBar>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
-#include "platform/Clock.h"
+#include "common/filetransfer/TransferProgressBar.h"
 #include "platform/ui/RectConvert.h"
-#include "slatehall/contents/transfer/BoardFileHost.h"
-#include "slatehall/contents/transfer/TransferProgressBar.h"
 
 namespace {
 
-constexpr int kLayoutDialog = 4135;
-constexpr int kLayoutMessage = 4136;
 constexpr UINT_PTR kTimerOpen = 1;
 constexpr UINT_PTR kTimerSessionWait = 2;
 constexpr UINT kSessionWaitStepMs = 500;
@@ -22,14 +20,16 @@ constexpr COLORREF kFill = RGB(244, 245, 247);
 }  // namespace
 
 CDlgFileTransfer::CDlgFileTransfer(QWidget* parent, int operation, const wchar_t* first, const wchar_t* second,
-                                   const wchar_t* caption, const wchar_t* message, IBoardFileHost* host)
+                                   const wchar_t* caption, const wchar_t* message, TransferServer server,
+                                   TransferLayout layout)
     : CCommonPopup(IDD, parent),
       m_nOperation(operation),
       m_sArg1(first ? first : L""),
       m_sArg2(second ? second : L""),
       m_sCaption(caption ? caption : L""),
       m_sMessage(message ? message : L""),
-      m_host(host)
+      m_server(std::move(server)),
+      m_layout(layout)
 {
 }
 
@@ -40,22 +40,28 @@ CDlgFileTransfer::~CDlgFileTransfer()
     ReleaseClient();
 }
 
+void LayOutTransferPopup(CCommonPopup& popup, CStaticColorEx& text, TransferLayout layout, const std::wstring& title,
+                         const std::wstring& message)
+{
+    const SkinLayoutItem& row = GetSkinLayout(layout.dialogRow);
+    popup.resize(row.cx, row.cy);
+    popup.SetTitleTextColor(row.captionColour, row.captionColour2);
+    popup.setWindowTitle(QString::fromStdWString(title));
+
+    const RECT client = platform::ToRECT(popup.rect());
+    text.Create(QString::fromStdWString(message), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW,
+                CalcAnchoredRect(client, GetSkinLayout(layout.messageRow)), &popup, 0xFFFF);
+    text.SetTextAlign(0);
+    text.SetMultiLine(TRUE);
+    text.SetTextColor(kTextColour);
+    text.SetBackground(CStaticColorEx::kFrameRect, kFill, kSkinNoColour);
+    if (const auto& font = GetSkinFont(0).font)
+        text.setFont(*font);
+}
+
 void CDlgFileTransfer::PreInitDialog()
 {
-    const SkinLayoutItem& row = GetSkinLayout(kLayoutDialog);
-    resize(row.cx, row.cy);
-    SetTitleTextColor(row.captionColour, row.captionColour2);
-    setWindowTitle(QString::fromStdWString(m_sCaption));
-
-    const RECT client = platform::ToRECT(rect());
-    m_staticMessage.Create(QString::fromStdWString(m_sMessage), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW,
-                           CalcAnchoredRect(client, GetSkinLayout(kLayoutMessage)), this, 0xFFFF);
-    m_staticMessage.SetTextAlign(0);
-    m_staticMessage.SetMultiLine(TRUE);
-    m_staticMessage.SetTextColor(kTextColour);
-    m_staticMessage.SetBackground(CStaticColorEx::kFrameRect, kFill, kSkinNoColour);
-    if (const auto& font = GetSkinFont(0).font)
-        m_staticMessage.setFont(*font);
+    LayOutTransferPopup(*this, m_staticMessage, m_layout, m_sCaption, m_sMessage);
     CCommonPopup::PreInitDialog();
 }
 
@@ -100,22 +106,19 @@ LRESULT CDlgFileTransfer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == kTimerOpen) {
             platform::KillTimer(GetSafeHwnd(), kTimerOpen);
             if (!m_bConnected && Dispatch()) {
-                const BoardFileSettings settings = m_host ? m_host->Settings() : BoardFileSettings{};
-                Dispatch()->SetSecurityMode(0);
-                Dispatch()->OpenSession(settings.fileServerAddress, settings.fileServerPort, L"", L"");
+                OpenSession(m_server.address, m_server.port);
                 // A session that never answers must not hold the caller forever.
-                m_sessionAsked = platform::Now();
-                m_waitingForSession = true;
+                m_sessionWait.Start();
                 platform::SetTimer(GetSafeHwnd(), kTimerSessionWait, kSessionWaitStepMs);
             }
             return 0;
         }
         if (wParam == kTimerSessionWait) {
-            if (m_bConnected || !m_waitingForSession) {
+            if (m_bConnected || !m_sessionWait.Waiting()) {
                 platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
-            } else if (platform::Now() - m_sessionAsked >= kSessionTimeout) {
+            } else if (m_sessionWait.Expired()) {
                 platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
-                m_waitingForSession = false;
+                m_sessionWait.Stop();
                 Finish(1);
             }
             return 0;
@@ -145,12 +148,12 @@ void CDlgFileTransfer::OnTransferEvent(int dispId, const kits::FileClientArgs& a
     switch (dispId) {
     case fcevent::OnSessionOpen:
         m_bConnected = 1;
-        m_waitingForSession = false;
+        m_sessionWait.Stop();
         StartOperation();
         break;
     case fcevent::OnSessionRejected:
         m_bConnected = 0;
-        m_waitingForSession = false;
+        m_sessionWait.Stop();
         Finish(1);
         break;
     case fcevent::OnSessionClosed: m_bConnected = 0; break;
@@ -168,14 +171,11 @@ void CDlgFileTransfer::OnTransferEvent(int dispId, const kits::FileClientArgs& a
         break;
     case fcevent::OnListFolderDone: m_bBusy = 0; break;
     case fcevent::OnUploadProgress:
-    case fcevent::OnDownloadProgress: {
-        const auto count = static_cast<std::uint32_t>(ArgNumber(args, 0));
-        const auto size = static_cast<std::uint32_t>(ArgNumber(args, 2));
-        // A file of 0 bytes is reported as 0 of 0: no division by zero.
-        const int percent = size == 0 ? 0 : static_cast<int>(static_cast<double>(count) / size * 100.0);
-        platform::PostMessage(GetSafeHwnd(), UM_TRANSFER_PROGRESS, 0, percent);
+    case fcevent::OnDownloadProgress:
+        // A size of 0 tells nothing: the bar keeps its place.
+        if (const std::optional<int> percent = ProgressPercent(args))
+            platform::PostMessage(GetSafeHwnd(), UM_TRANSFER_PROGRESS, 0, *percent);
         break;
-    }
     default: break;
     }
 }

@@ -1,12 +1,14 @@
 #pragma once
-// A small popup that performs one operation on the file server through the
-// file-sharing kit and shows its progress: it opens a kit session, starts the
-// operation, follows the progress events on a bar and ends itself when the kit
-// reports the operation done. Modal use: DoModal gives IDOK on success, IDCANCEL on
-// failure. Modeless use: Create, hide, and pump messages until m_nResult >= 0.
+// A small popup that performs one operation on a file server through the file-sharing
+// kit and shows its progress: it opens a kit session, starts the operation, follows
+// the progress events on a bar and ends itself when the kit reports the operation
+// done. The board library and the writing board both use it, each with its own file
+// server and its own layout rows (the popup's size and skin, the message's place).
+// Modal use: DoModal gives IDOK on success, IDCANCEL on failure. Modeless use:
+// Create, hide, and pump messages until m_nResult >= 0.
 //
 // The dialog always ends: a kit object that cannot be created, a session that does
-// not open within kSessionTimeout (process clock), or an operation refused at its
+// not open within kSessionTimeout (SessionWait), or an operation refused at its
 // start end it as a failure.
 #include <chrono>
 #include <string>
@@ -16,18 +18,36 @@
 #include "uikit/StaticColorEx.h"
 
 class QProgressBar;
-class IBoardFileHost;
 
 // Posted by the dialog to itself: the percent done in lParam; the end (lParam 0
 // success, 1 failure).
 constexpr UINT UM_TRANSFER_PROGRESS = WM_USER + 1011;
 constexpr UINT UM_TRANSFER_DONE = WM_USER + 1012;
 
+// The file server a dialog talks to.
+struct TransferServer {
+    std::wstring address;
+    int port = 0;
+};
+
+// The caller's layout rows: the popup (size, background, caption colours) and the
+// message text's place in it.
+struct TransferLayout {
+    int dialogRow;
+    int messageRow;
+};
+
+// Lays out a transfer popup from the caller's layout rows: its size, caption colours
+// and title, and the message line (left-aligned, wrapped, dark grey on light grey,
+// skin font 0) with the control id 0xFFFF.
+void LayOutTransferPopup(CCommonPopup& popup, CStaticColorEx& text, TransferLayout layout, const std::wstring& title,
+                         const std::wstring& message);
+
 class CDlgFileTransfer : public CCommonPopup, public CFileTransferAgent {
 public:
     enum { IDD = 1070 };
     static constexpr UINT kProgressId = 1035;
-    static constexpr std::chrono::seconds kSessionTimeout{30};
+    static constexpr std::chrono::seconds kSessionTimeout = SessionWait::kTimeout;
 
     // Operation kinds and their arguments.
     enum Operation : int {
@@ -39,9 +59,8 @@ public:
         kDeleteFolder = 5,  // server folder
     };
 
-    // The file server's address and port come from the host's board settings.
     CDlgFileTransfer(QWidget* parent, int operation, const wchar_t* first, const wchar_t* second,
-                     const wchar_t* caption, const wchar_t* message, IBoardFileHost* host);
+                     const wchar_t* caption, const wchar_t* message, TransferServer server, TransferLayout layout);
     ~CDlgFileTransfer() override;
 
     int m_nResult = -1;  // -1 running, 0 succeeded, 1 failed
@@ -66,10 +85,10 @@ private:
     void StartOperation();
     void Finish(int result);
 
-    IBoardFileHost* m_host;
+    TransferServer m_server;
+    TransferLayout m_layout;
     CStaticColorEx m_staticMessage;
     QProgressBar* m_progress = nullptr;
-    std::chrono::system_clock::time_point m_sessionAsked{};
-    bool m_waitingForSession = false;
+    SessionWait m_sessionWait;
     bool m_finished = false;
 };

@@ -1,0 +1,603 @@
+#include "quillpad/ContentListDlg.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+#include "kits/typeshift/Typeshift.h"
+#include "platform/Format.h"
+#include "platform/PathText.h"
+#include "platform/ui/RectConvert.h"
+#include "quillpad/DlgContentsList.h"
+#include "quillpad/QuillpadModule.h"
+#include "uikit/CustMessageBox.h"
+#include "uikit/Language.h"
+
+using namespace kits;
+
+namespace {
+
+constexpr int kLayoutDialog = 4108;
+constexpr UINT kFirstButtonId = CContentListDlg::kCloseId;
+constexpr UINT_PTR kTimerOpen = 1;
+constexpr UINT_PTR kTimerSessionWait = 2;
+constexpr UINT kSessionWaitStepMs = 500;
+// Posted to itself: end the dialog with lParam.
+constexpr UINT UM_LIST_END = WM_USER + 1012;
+constexpr int kKindRole = Qt::UserRole;
+constexpr int kIconRole = Qt::UserRole + 1;
+
+constexpr UINT kTextTitle = 1651;
+constexpr UINT kTextBoxCaption = 1014;
+constexpr UINT kTextCannotConnect = 1030;
+constexpr UINT kTextBadName = 1032;
+constexpr UINT kTextDeleteFolder = 1042;
+constexpr UINT kTextDeleteFiles = 1052;
+constexpr UINT kTextNameTooLong = 1074;
+constexpr UINT kTextEmptyFile = 1107;
+constexpr int kMaxLocalName = 259;
+constexpr UINT kBoxQuestion = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;
+constexpr UINT kBoxNote = MB_ICONINFORMATION | MB_TOPMOST;
+constexpr UINT kBoxStop = MB_ICONSTOP | MB_TOPMOST;
+
+struct ButtonSpec {
+    UINT id;
+    UINT text;
+};
+// The buttons in the layout rows' order, with their language texts; the close
+// button's text is its tooltip.
+constexpr ButtonSpec kButtons[] = {{4109, 286},  {4110, 1058}, {4111, 1658}, {4112, 1028},
+                                   {4113, 1059}, {4114, 1060}, {4115, 1061}, {4116, 1062}};
+
+struct ColumnSpec {
+    UINT text;
+    int width;
+};
+constexpr ColumnSpec kColumns[] = {{1016, 180}, {1017, 80}, {1018, 140}, {1025, 100}, {1027, 0}, {1026, 0}};
+
+QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
+
+std::wstring ExtensionOf(std::wstring_view name)
+{
+    const auto dot = name.rfind(L'.');
+    return dot == std::wstring_view::npos ? std::wstring() : std::wstring(name.substr(dot + 1));
+}
+
+bool HasForbiddenNameChar(std::wstring_view name) { return name.find_first_of(L"'\\\"") != std::wstring_view::npos; }
+
+}  // namespace
+
+// The list's label editor: asks the dialog before an edit begins and hands it the
+// finished text instead of writing it into the row (the row changes once the server
+// reports the rename done).
+class CContentListDlg::LabelDelegate : public QStyledItemDelegate {
+public:
+    explicit LabelDelegate(CContentListDlg* dialog) : QStyledItemDelegate(dialog->m_list), m_dialog(dialog) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.column() != kColName || !m_dialog->BeginLabelEdit(index.row()))
+            return nullptr;
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor)
+            Typeshift_SetIMEMode(platform::HandleOf(editor), 8, 0, FALSE);
+        return editor;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        const auto* line = qobject_cast<QLineEdit*>(editor);
+        m_dialog->OnEndLabelEdit(index.row(), line ? line->text().toStdWString() : std::wstring());
+    }
+
+private:
+    CContentListDlg* m_dialog;
+};
+
+CContentListDlg::CContentListDlg(QWidget* parent) : CCommonPopup(IDD, parent)
+{
+    // The user id names the user's folder on the server: one name, nothing else.
+    const std::wstring& userId = Quillpad().userId;
+    if (platform::IsSafeName(userId))
+        m_rootFolder = platform::FormatW(L"%s\\%s", L"\\DocFiles\\_WRITING_TEMP_", userId.c_str());
+    m_currentFolder = m_rootFolder;
+}
+
+CContentListDlg::~CContentListDlg()
+{
+    if (IsWindowCreated())
+        DestroyWindow();
+    ReleaseClient();
+}
+
+CGdipButtonStyle& CContentListDlg::Button(UINT id) { return m_buttons.at(id - kFirstButtonId); }
+
+int CContentListDlg::ShowBox(const std::wstring& text, UINT style)
+{
+    const std::wstring caption = LangText(kTextBoxCaption);
+    CCustMessageBox box(this, text.c_str(), caption.c_str(), style);
+    return box.DoModal();
+}
+
+void CContentListDlg::PreInitDialog()
+{
+    const SkinLayoutItem& row = GetSkinLayout(kLayoutDialog);
+    resize(row.cx, row.cy);
+    SetTitleTextColor(row.captionColour, row.captionColour2);
+    std::wstring title = L"논술문서 열기";
+    LoadLangString(kTextTitle, title);
+    setWindowTitle(Q(title));
+    const RECT client = platform::ToRECT(rect());
+    for (const ButtonSpec& entry : kButtons) {
+        CGdipButtonStyle& button = Button(entry.id);
+        const SkinLayoutItem& place = GetSkinLayout(static_cast<int>(entry.id));
+        const bool tooltip = entry.id == kCloseId;
+        button.Create(tooltip ? QString() : LangQString(entry.text), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
+                      CalcAnchoredRect(client, place), this, entry.id);
+        button.SetImage(place.bitmap, place.frames);
+        button.SizeToImage();
+        if (tooltip)
+            button.SetToolTipText(LangQString(entry.text));
+        else if (const auto& font = GetSkinFont(0).font)
+            button.setFont(*font);
+    }
+    CCommonPopup::PreInitDialog();
+}
+
+BOOL CContentListDlg::OnInitDialog()
+{
+    CCommonPopup::OnInitDialog();
+    resize(GetSkinLayout(kLayoutDialog).cx, GetSkinLayout(kLayoutDialog).cy);
+    CenterWindow();
+    m_frame = new QFrame(this);
+    platform::SetDlgCtrlID(m_frame, kFrameId);
+    m_frame->setFrameShape(QFrame::StyledPanel);
+    m_frame->setGeometry(12, 330, 574, 48);
+    m_frame->lower();
+    m_frame->show();
+    m_list = new CListCtrlContents(this);
+    platform::SetDlgCtrlID(m_list, kListId);
+    m_list->setGeometry(12, 54, 476, 274);
+    m_progress = new QProgressBar(this);
+    platform::SetDlgCtrlID(m_progress, kProgressId);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progress->setGeometry(422, 344, 158, 24);
+    m_progress->show();
+    BuildColumns();
+    m_list->show();
+    UpdateButtons();
+
+    if (m_rootFolder.empty() || !CreateClient()) {
+        if (m_rootFolder.empty())
+            ShowBox(LangText(kTextCannotConnect), kBoxStop);
+        else
+            CCustMessageBox(this, L"Can't connect to the COM library!", kBoxTitle, kBoxStop).DoModal();
+        platform::PostMessage(GetSafeHwnd(), UM_LIST_END, 0, IDCANCEL);
+        return TRUE;
+    }
+    platform::SetTimer(GetSafeHwnd(), kTimerOpen, 100);
+    return TRUE;
+}
+
+void CContentListDlg::BuildColumns()
+{
+    m_icons = ContentKindIcons();
+    m_typeNames.assign(std::begin(kContentKindNames), std::end(kContentKindNames));
+    QStringList headers;
+    for (const ColumnSpec& column : kColumns)
+        headers << LangQString(column.text);
+    m_list->setColumnCount(kColumnCount);
+    m_list->setHeaderLabels(headers);
+    for (int c = 0; c < kColumnCount; ++c) {
+        m_list->setColumnWidth(c, kColumns[c].width);
+        m_list->setColumnHidden(c, kColumns[c].width == 0);
+    }
+    m_list->headerItem()->setTextAlignment(kColSize, Qt::AlignRight | Qt::AlignVCenter);
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setItemDelegate(new LabelDelegate(this));
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+        if (item && item->data(kColName, kKindRole).toLongLong() == kKindFile)
+            OpenSelected();
+    });
+    m_list->onKeyDown = [this](int key) {
+        if (key == Qt::Key_F2)
+            EditSelectedItemLabel();
+    };
+}
+
+void CContentListDlg::OnDestroy()
+{
+    platform::KillTimer(GetSafeHwnd(), kTimerOpen);
+    platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+    CCommonPopup::OnDestroy();
+    ReleaseClient();
+    for (CGdipButtonStyle& button : m_buttons)
+        button.DestroyWindow();
+    delete m_list;
+    m_list = nullptr;
+    delete m_progress;
+    m_progress = nullptr;
+    delete m_frame;
+    m_frame = nullptr;
+    m_typeNames.clear();
+    m_icons.clear();
+}
+
+BOOL CContentListDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case kCloseId:
+    case kCancelId: EndDialog(IDCANCEL); return TRUE;
+    case kOpenId: OpenSelected(); return TRUE;
+    case kDeleteId: DeleteSelected(); return TRUE;
+    case kRenameId: EditSelectedItemLabel(); return TRUE;
+    default: return CCommonPopup::OnCommand(wParam, lParam);
+    }
+}
+
+LRESULT CContentListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == UM_LIST_END) {
+        EndDialog(static_cast<int>(lParam));
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == kTimerOpen) {
+        platform::KillTimer(GetSafeHwnd(), kTimerOpen);
+        if (!m_bConnected) {
+            const QuillpadSettings& settings = Quillpad();
+            OpenSession(settings.fileServerAddress, settings.fileServerPort);
+            m_sessionWait.Start();
+            platform::SetTimer(GetSafeHwnd(), kTimerSessionWait, kSessionWaitStepMs);
+        }
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == kTimerSessionWait) {
+        if (!m_sessionWait.Waiting()) {
+            platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+        } else if (m_sessionWait.Expired()) {
+            // A server that never answers ends the dialog as a refusal does.
+            platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
+            OnTransferEvent(fcevent::OnSessionRejected, {std::int64_t{fcerror::NotConnected}});
+        }
+        return 0;
+    }
+    return CCommonPopup::WindowProc(message, wParam, lParam);
+}
+
+// ---- the list -----------------------------------------------------------------------
+
+int CContentListDlg::TypeIndex(std::wstring_view name) const
+{
+    for (std::size_t i = 0; i < m_typeNames.size(); ++i)
+        if (platform::EqualNoCase(m_typeNames[i], name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The icon of an extension: a content kind, else the icon the system's file types give
+// it (added once under the extension's name); -1 when there is none.
+int CContentListDlg::GetTypeIconIndex(const std::wstring& extension)
+{
+    const std::wstring kind(KindOfExtension(extension));
+    if (const int index = TypeIndex(kind); index >= 0)
+        return index;
+    if (kind.empty())
+        return -1;
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + Q(kind), QMimeDatabase::MatchExtension);
+    if (mime.isDefault())
+        return -1;
+    QIcon icon = QIcon::fromTheme(mime.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(mime.genericIconName());
+    if (icon.isNull())
+        return -1;
+    m_icons.push_back(icon);
+    m_typeNames.push_back(kind);
+    return static_cast<int>(m_typeNames.size()) - 1;
+}
+
+int CContentListDlg::FolderIconIndex()
+{
+    if (const int index = TypeIndex(L"Folder"); index >= 0)
+        return index;
+    m_icons.push_back(QApplication::style()->standardIcon(QStyle::SP_DirIcon));
+    m_typeNames.emplace_back(L"Folder");
+    return static_cast<int>(m_typeNames.size()) - 1;
+}
+
+int CContentListDlg::RowIcon(int row) const
+{
+    const QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
+    return item ? item->data(kColName, kIconRole).toInt() : -1;
+}
+
+void CContentListDlg::AddListItem(const std::wstring& name, bool isFolder, std::uint32_t size, std::int64_t fileTime)
+{
+    if (!m_list)
+        return;
+    const auto underscore = name.rfind(L'_');
+    if (underscore == std::wstring::npos || underscore == 0)
+        return;
+    const std::wstring display = name.substr(0, underscore);
+    const std::wstring suffix = name.substr(underscore + 1);
+    // Both parts go back into server paths and the display name becomes a local file
+    // name: each must be one plain name.
+    if (!platform::IsSafeName(display) || !platform::IsSafeName(suffix))
+        return;
+    const bool paper = Quillpad().boardType != kBoardTypeHwp;
+    if (!platform::EqualNoCase(ExtensionOf(display), paper ? L"rtf" : L"hwp"))
+        return;
+
+    int icon = -1;
+    QString sizeText = QStringLiteral("  ");
+    if (isFolder) {
+        icon = FolderIconIndex();
+    } else {
+        icon = GetTypeIconIndex(ExtensionOf(display));
+        if (icon < 0)
+            icon = GetTypeIconIndex(L"dll");
+        sizeText = QLocale(QLocale::English).toString(static_cast<qulonglong>(size));
+    }
+    auto* item = new QTreeWidgetItem;
+    const LPARAM kind = isFolder ? kKindFolder : kKindFile;
+    item->setData(kColName, kKindRole, static_cast<qlonglong>(kind));
+    item->setData(kColName, kIconRole, icon);
+    if (icon >= 0)
+        item->setIcon(kColName, m_icons[static_cast<std::size_t>(icon)]);
+    item->setText(kColName, Q(display));
+    item->setText(kColSize, sizeText);
+    item->setTextAlignment(kColSize, Qt::AlignRight | Qt::AlignVCenter);
+    item->setText(kColTime, Q(LocalFileTimeText(fileTime)));
+    item->setText(kColSuffix, Q(suffix));
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    // Folders before files; within a kind by name, as exact wide strings.
+    int at = 0;
+    for (; at < m_list->topLevelItemCount(); ++at) {
+        const QTreeWidgetItem* other = m_list->topLevelItem(at);
+        const LPARAM otherKind = other->data(kColName, kKindRole).toLongLong();
+        if (otherKind != kind ? kind == kKindFolder : display < other->text(kColName).toStdWString())
+            break;
+    }
+    m_list->insertTopLevelItem(at, item);
+}
+
+void CContentListDlg::RefreshList()
+{
+    if (!m_list)
+        return;
+    m_list->clear();
+    if (m_bConnected && !m_bBusy && Dispatch() && Dispatch()->ListFolder(m_currentFolder))
+        UpdateButtons();
+}
+
+int CContentListDlg::FirstSelectedRow() const
+{
+    const std::vector<int> rows = SelectedRows();
+    return rows.empty() ? -1 : rows.front();
+}
+
+std::vector<int> CContentListDlg::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (int row = 0; m_list && row < m_list->topLevelItemCount(); ++row)
+        if (m_list->topLevelItem(row)->isSelected())
+            rows.push_back(row);
+    return rows;
+}
+
+void CContentListDlg::UpdateButtons()
+{
+    if (!m_list)
+        return;
+    for (UINT id : {kOpenAllId, kUploadId, kNewFolderId})
+        Button(id).setEnabled(false);
+    const int row = FirstSelectedRow();
+    const bool file = row >= 0 && m_list->topLevelItem(row)->data(kColName, kKindRole).toLongLong() == kKindFile;
+    Button(kOpenId).setEnabled(file);
+    Button(kDeleteId).setEnabled(file);
+    Button(kRenameId).setEnabled(file && Quillpad().boardType == kBoardTypeHwp);
+}
+
+std::wstring CContentListDlg::ServerPath(const std::wstring& name, const std::wstring& suffix) const
+{
+    return platform::FormatW(L"%s\\%s_%s", m_currentFolder.c_str(), name.c_str(), suffix.c_str());
+}
+
+std::wstring CContentListDlg::ServerPath(int row) const
+{
+    const QTreeWidgetItem* item = m_list->topLevelItem(row);
+    return ServerPath(item->text(kColName).toStdWString(), item->text(kColSuffix).toStdWString());
+}
+
+// ---- open, delete, rename ---------------------------------------------------------------
+
+void CContentListDlg::OpenSelected()
+{
+    if (m_bBusy || !m_list)
+        return;
+    m_downloadQueue.clear();
+    m_arrOpenedFiles.clear();
+    const std::vector<int> rows = SelectedRows();
+    for (int row : rows)
+        if (m_list->topLevelItem(row)->text(kColSize) == QStringLiteral("0")) {
+            ShowBox(LangText(kTextEmptyFile), MB_ICONINFORMATION);
+            return;
+        }
+    for (int row : rows) {
+        const QTreeWidgetItem* item = m_list->topLevelItem(row);
+        if (item->data(kColName, kKindRole).toLongLong() != kKindFile)
+            continue;
+        if (item->text(kColName).size() > kMaxLocalName) {
+            m_downloadQueue.clear();
+            ShowBox(platform::FormatW(LangText(kTextNameTooLong).c_str(), kMaxLocalName + 1), MB_ICONINFORMATION);
+            return;
+        }
+        m_downloadQueue.push_back(ServerPath(row));
+    }
+    DownloadNext();
+}
+
+void CContentListDlg::DownloadNext()
+{
+    while (!m_downloadQueue.empty()) {
+        m_currentFile = m_downloadQueue.front();
+        m_downloadQueue.pop_front();
+        if (Download(m_currentFile, GetBoardTempFolder())) {
+            UpdateButtons();
+            return;
+        }
+    }
+    EndDialog(IDOK);
+}
+
+void CContentListDlg::OnDownloadDone(std::int64_t code)
+{
+    m_bBusy = 0;
+    if (m_progress)
+        m_progress->setValue(0);
+    if (code != fcerror::Success)
+        return;  // the dialog stays open with what was downloaded so far
+    UpdateButtons();
+    const std::wstring work = GetBoardTempFolder();
+    const std::wstring serverName(platform::FileNameOf(platform::ToLocalSeparators(m_currentFile)));
+    const std::wstring target = work + L"/" + serverName.substr(0, serverName.rfind(L'_'));
+    QFile::remove(Q(target));
+    if (QFile::rename(Q(work + L"/" + serverName), Q(target)))
+        m_arrOpenedFiles.push_back(target);
+    DownloadNext();
+}
+
+void CContentListDlg::DeleteSelected()
+{
+    const int row = FirstSelectedRow();
+    if (row < 0)
+        return;
+    const QTreeWidgetItem* item = m_list->topLevelItem(row);
+    if (item->data(kColName, kKindRole).toLongLong() == kKindFolder) {
+        const std::wstring question =
+            platform::FormatW(LangText(kTextDeleteFolder).c_str(), item->text(kColName).toStdWString().c_str());
+        if (ShowBox(question, kBoxQuestion) != IDNO)
+            DeleteFolder(ServerPath(row));
+        return;
+    }
+    m_deleteQueue.clear();
+    for (int selected : SelectedRows())
+        if (m_list->topLevelItem(selected)->data(kColName, kKindRole).toLongLong() == kKindFile)
+            m_deleteQueue.push_back(ServerPath(selected));
+    if (m_deleteQueue.empty() || ShowBox(LangText(kTextDeleteFiles), kBoxQuestion) == IDNO) {
+        m_deleteQueue.clear();
+        return;
+    }
+    DeleteNext();
+}
+
+void CContentListDlg::DeleteNext()
+{
+    while (!m_deleteQueue.empty()) {
+        const std::wstring file = m_deleteQueue.front();
+        m_deleteQueue.pop_front();
+        if (DeleteFile(file))
+            return;
+    }
+    RefreshList();
+}
+
+bool CContentListDlg::BeginLabelEdit(int) const { return !m_bBusy && Quillpad().boardType == kBoardTypeHwp; }
+
+void CContentListDlg::EditSelectedItemLabel()
+{
+    const int row = FirstSelectedRow();
+    if (row < 0 || !BeginLabelEdit(row))
+        return;
+    m_oldName = m_list->topLevelItem(row)->text(kColName).toStdWString();
+    m_list->editItem(m_list->topLevelItem(row), kColName);
+}
+
+void CContentListDlg::OnEndLabelEdit(int row, const std::wstring& text)
+{
+    if (!m_list || row < 0 || row >= m_list->topLevelItemCount() || !BeginLabelEdit(row))
+        return;
+    m_list->setFocus();
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    const std::wstring old = item->text(kColName).toStdWString();
+    if (text.empty() || platform::EqualNoCase(text, old))
+        return;
+    // The new name goes into a server path: one plain name without ', \ or ".
+    if (HasForbiddenNameChar(text) || !platform::IsSafeName(text)) {
+        ShowBox(LangText(kTextBadName), kBoxNote);
+        return;
+    }
+    m_renameRow = row;
+    m_oldName = old;
+    m_newName = text;
+    const std::wstring suffix = item->text(kColSuffix).toStdWString();
+    const std::wstring from = ServerPath(old, suffix);
+    const std::wstring to = ServerPath(text, suffix);
+    if (item->data(kColName, kKindRole).toLongLong() == kKindFolder)
+        RenameFolder(from, to);
+    else
+        RenameFile(from, to);
+}
+
+// ---- the kit's events -------------------------------------------------------------------
+
+void CContentListDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
+{
+    const std::int64_t code = ArgNumber(args, 0);
+    switch (dispId) {
+    case fcevent::OnSessionRejected:
+        m_bConnected = 0;
+        m_sessionWait.Stop();
+        ShowBox(LangText(kTextCannotConnect), kBoxStop);
+        platform::PostMessage(GetSafeHwnd(), UM_LIST_END, 0, IDCANCEL);
+        break;
+    case fcevent::OnSessionOpen:
+        m_bConnected = 1;
+        m_sessionWait.Stop();
+        UpdateButtons();
+        RefreshList();
+        break;
+    case fcevent::OnSessionClosed: m_bConnected = 0; break;
+    case fcevent::OnHaveListItem:
+        AddListItem(ArgText(args, 0), ArgNumber(args, 1) != 0, static_cast<std::uint32_t>(ArgNumber(args, 2)),
+                    static_cast<std::int64_t>(ArgNumber64(args, 4)));
+        break;
+    case fcevent::OnListFolderDone:
+        m_bBusy = 0;
+        if (code == fcerror::Success)
+            UpdateButtons();
+        break;
+    case fcevent::OnDownloadProgress:
+        if (const std::optional<int> percent = ProgressPercent(args); percent && m_progress)
+            m_progress->setValue(*percent);
+        break;
+    case fcevent::OnDownloadDone: OnDownloadDone(code); break;
+    case fcevent::OnDeleteFileDone:
+        m_bBusy = 0;
+        if (code == fcerror::Success)
+            DeleteNext();
+        break;
+    case fcevent::OnDeleteFolderDone:
+        m_bBusy = 0;
+        RefreshList();
+        break;
+    case fcevent::OnRenameFileDone:
+    case fcevent::OnRenameFolderDone:
+        m_bBusy = 0;
+        if (code == fcerror::Success && m_list && m_renameRow >= 0 && m_renameRow < m_list->topLevelItemCount())
+            m_list->topLevelItem(m_renameRow)->setText(kColName, Q(m_newName));
+        break;
+    default: break;
+    }
+}

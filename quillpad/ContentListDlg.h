@@ -1,0 +1,109 @@
+#pragma once
+// The essay list of the file server: the user's draft folder ("\DocFiles\_WRITING_TEMP_
+// \<user id>") listed through the file-sharing kit, showing only the essays of the
+// board's mode (HWP documents, or RTF essays on the paper). Server names carry the
+// saving user's id after their last '_'; the list shows the name without it and the
+// id in a column of its own. The user opens (downloads into the work folder and ends
+// the dialog with IDOK), deletes and renames entries.
+#include <QFrame>
+#include <QIcon>
+#include <QProgressBar>
+
+#include <array>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "common/filetransfer/FileTransferAgent.h"
+#include "uikit/CommonPopup.h"
+#include "uikit/GdipButtonStyle.h"
+#include "uikit/ListCtrlContents.h"
+
+class CContentListDlg : public CCommonPopup, public CFileTransferAgent {
+public:
+    enum { IDD = 1225 };
+    static constexpr UINT kListId = 1128;
+    static constexpr UINT kFrameId = 1058;
+    static constexpr UINT kProgressId = 1035;
+    static constexpr UINT kCloseId = 4109;
+    static constexpr UINT kOpenId = 4110;
+    static constexpr UINT kOpenAllId = 4111;
+    static constexpr UINT kCancelId = 4112;
+    static constexpr UINT kUploadId = 4113;
+    static constexpr UINT kNewFolderId = 4114;
+    static constexpr UINT kDeleteId = 4115;
+    static constexpr UINT kRenameId = 4116;
+    static constexpr LPARAM kKindFolder = 100;
+    static constexpr LPARAM kKindFile = 101;
+    enum Column : int { kColName, kColSize, kColTime, kColSuffix, kColKind, kColNote, kColumnCount };
+    // The library's own caption of the dialog's message boxes.
+    static constexpr wchar_t kBoxTitle[] = L"Zepha 문서 열기";
+
+    explicit CContentListDlg(QWidget* parent);
+    ~CContentListDlg() override;
+
+    // After IDOK: the downloaded files' local paths, in download order.
+    std::vector<std::wstring> m_arrOpenedFiles;
+    const std::wstring& RootFolder() const { return m_rootFolder; }
+
+    // One listed entry (OnHaveListItem): shown when its name splits into a safe name
+    // and a suffix and its extension belongs to the board's mode.
+    void AddListItem(const std::wstring& name, bool isFolder, std::uint32_t size, std::int64_t fileTime);
+    void OpenSelected();
+    void DeleteSelected();
+    void EditSelectedItemLabel();
+    // The end of an in-place edit of `row` with `text`.
+    void OnEndLabelEdit(int row, const std::wstring& text);
+
+    CListCtrlContents* List() const { return m_list; }
+    QProgressBar* Progress() const { return m_progress; }
+    CGdipButtonStyle& Button(UINT id);
+    // The list's icons, one per type name (the content kinds, then types met).
+    const std::vector<std::wstring>& TypeNames() const { return m_typeNames; }
+    int RowIcon(int row) const;
+
+protected:
+    void PreInitDialog() override;
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    void OnDestroy() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override;
+
+private:
+    class LabelDelegate;
+
+    void BuildColumns();
+    void UpdateButtons();
+    void RefreshList();
+    void DownloadNext();
+    void DeleteNext();
+    void OnDownloadDone(std::int64_t code);
+    bool BeginLabelEdit(int row) const;
+    int GetTypeIconIndex(const std::wstring& extension);
+    int TypeIndex(std::wstring_view name) const;
+    int FolderIconIndex();
+    int FirstSelectedRow() const;
+    std::vector<int> SelectedRows() const;
+    std::wstring ServerPath(int row) const;
+    std::wstring ServerPath(const std::wstring& name, const std::wstring& suffix) const;
+    int ShowBox(const std::wstring& text, UINT style);
+
+    std::vector<QIcon> m_icons;
+    std::vector<std::wstring> m_typeNames;
+    QProgressBar* m_progress = nullptr;
+    QFrame* m_frame = nullptr;
+    std::array<CGdipButtonStyle, 8> m_buttons;
+    CListCtrlContents* m_list = nullptr;
+    std::wstring m_rootFolder;
+    std::wstring m_currentFolder;
+    int m_renameRow = -1;
+    std::wstring m_oldName;
+    std::wstring m_newName;
+    std::deque<std::wstring> m_downloadQueue;
+    std::wstring m_currentFile;
+    std::deque<std::wstring> m_deleteQueue;
+    SessionWait m_sessionWait;
+};

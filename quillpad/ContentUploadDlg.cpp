@@ -1,0 +1,304 @@
+#include "quillpad/ContentUploadDlg.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+
+#include "common/filetransfer/DlgFileTransfer.h"
+#include "common/filetransfer/TransferProgressBar.h"
+#include "hwp/wordmill/Wordmill.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "platform/PathText.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+#include "quillpad/QuillpadModule.h"
+
+using namespace kits;
+
+namespace {
+
+constexpr TransferLayout kUploadLayout{4133, 4134};
+constexpr UINT_PTR kTimerOpen = 1;
+constexpr UINT_PTR kTimerConvert = 2;
+constexpr UINT_PTR kTimerWatch = 3;
+constexpr UINT kWatchStepMs = 500;
+constexpr wchar_t kCaption[] = L"논술자료 제출";
+constexpr wchar_t kConverting[] = L"자료 변환 중입니다... 잠시만 기다려 주세요.";
+constexpr wchar_t kUploading[] = L"자료 업로드 중입니다... 잠시만 기다려 주세요.";
+constexpr wchar_t kConversionError[] = L"파일 변환 에러";
+
+QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
+
+std::wstring FileTitle(const std::wstring& path) { return QFileInfo(Q(path)).completeBaseName().toStdWString(); }
+
+}  // namespace
+
+std::wstring GetLocalPartOfUserId(const std::wstring& userId)
+{
+    const auto at = userId.rfind(L'@');
+    return at == std::wstring::npos ? userId : userId.substr(0, at);
+}
+
+std::wstring EssaySubmissionFolder(const std::wstring& title)
+{
+    const QuillpadSettings& s = Quillpad();
+    const std::wstring local = GetLocalPartOfUserId(s.userId);
+    // Every part becomes a folder name on the server.
+    for (const std::wstring& part : {s.ownerId, s.userName, local, s.userId, title})
+        if (!platform::IsSafeName(part))
+            return {};
+    return platform::FormatW(L"%s\\%s\\%s(%s)_%s\\%s_%s", L"\\DocFiles\\_WRITING_", s.ownerId.c_str(),
+                             s.userName.c_str(), local.c_str(), s.userId.c_str(), title.c_str(), s.userId.c_str());
+}
+
+CContentUploadDlg::CContentUploadDlg(QWidget* parent) : CCommonPopup(IDD, parent) {}
+
+CContentUploadDlg::~CContentUploadDlg()
+{
+    if (IsWindowCreated())
+        DestroyWindow();
+    ReleaseClient();
+}
+
+int CContentUploadDlg::ProgressPos() const { return m_progress ? m_progress->value() : 0; }
+
+QString CContentUploadDlg::StatusText() const { return m_status.GetWindowText(); }
+
+void CContentUploadDlg::SetStatus(const wchar_t* text) { m_status.SetWindowText(QString::fromWCharArray(text)); }
+
+void CContentUploadDlg::PreInitDialog()
+{
+    LayOutTransferPopup(*this, m_status, kUploadLayout, kCaption, L"");
+    CCommonPopup::PreInitDialog();
+}
+
+BOOL CContentUploadDlg::OnInitDialog()
+{
+    CCommonPopup::OnInitDialog();
+    m_progress = AddTransferProgressBar(this, kProgressId);
+    if (!CreateClient()) {
+        Finish(1);
+        return TRUE;
+    }
+    platform::SetTimer(GetSafeHwnd(), kTimerOpen, 100);
+    platform::SetTimer(GetSafeHwnd(), kTimerWatch, kWatchStepMs);
+    return TRUE;
+}
+
+void CContentUploadDlg::OnCancel() { Finish(1); }
+
+void CContentUploadDlg::OnDestroy()
+{
+    for (UINT_PTR timer : {kTimerOpen, kTimerConvert, kTimerWatch})
+        platform::KillTimer(GetSafeHwnd(), timer);
+    if (m_converter) {
+        m_converter->disconnect();
+        m_converter->kill();
+        m_converter->waitForFinished(2000);
+        m_converter.reset();
+    }
+    CCommonPopup::OnDestroy();
+    ReleaseClient();
+    m_status.DestroyWindow();
+    delete m_progress;
+    m_progress = nullptr;
+}
+
+void CContentUploadDlg::Finish(int result) { platform::PostMessage(GetSafeHwnd(), UM_UPLOAD_FINISH, 0, result); }
+
+LRESULT CContentUploadDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_TIMER:
+        if (wParam == kTimerOpen) {
+            platform::KillTimer(GetSafeHwnd(), kTimerOpen);
+            if (!m_bConnected) {
+                OpenSession(Quillpad().fileServerAddress, Quillpad().fileServerPort);
+                m_sessionWait.Start();
+            }
+        } else if (wParam == kTimerConvert) {
+            platform::KillTimer(GetSafeHwnd(), kTimerConvert);
+            if (!StartHWPConversion())
+                Finish(1);  // no converter: nothing will ever report
+        } else if (wParam == kTimerWatch) {
+            // Nothing waits for ever: a session that never opens, a converter that
+            // never reports.
+            const bool converterSilent = m_converting && platform::Now() - m_conversionStarted >= kConversionTimeout;
+            if (m_sessionWait.Expired() || converterSilent)
+                Finish(1);
+        }
+        return 0;
+    case UM_UPLOAD_PROGRESS:
+        if (m_progress)
+            m_progress->setValue(static_cast<int>(lParam));
+        return 0;
+    case UM_UPLOAD_FINISH:
+        if (m_finished || (lParam != 0 && lParam != 1))
+            return 0;
+        m_finished = true;
+        EndDialog(lParam == 0 ? IDOK : IDCANCEL);
+        return 0;
+    case WM_COPYDATA: {
+        const auto* block = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (!block || block->dwData != HWP_PACKET_ID)
+            return 0;
+        if (const auto packet = stHWP_PACKETtag::Parse(block->lpData, block->cbData))
+            ReceivedHWPPacket(packet->command, platform::FromUtf8(packet->text));
+        return 1;
+    }
+    default: break;
+    }
+    return CCommonPopup::WindowProc(message, wParam, lParam);
+}
+
+void CContentUploadDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
+{
+    const std::int64_t code = ArgNumber(args, 0);
+    switch (dispId) {
+    case fcevent::OnSessionRejected:
+        m_bConnected = 0;
+        m_sessionWait.Stop();
+        Finish(1);
+        break;
+    case fcevent::OnSessionOpen:
+        m_bConnected = 1;
+        m_sessionWait.Stop();
+        StartWork();
+        break;
+    case fcevent::OnSessionClosed:
+        m_bConnected = 0;
+        Finish(1);
+        break;
+    case fcevent::OnUploadProgress:
+        if (const std::optional<int> percent = ProgressPercent(args))
+            platform::PostMessage(GetSafeHwnd(), UM_UPLOAD_PROGRESS, 0, *percent);
+        break;
+    case fcevent::OnUploadDone:
+        m_bBusy = 0;
+        if (code == fcerror::Success)
+            UploadNextFile();
+        else
+            Finish(1);
+        break;
+    default: break;
+    }
+}
+
+void CContentUploadDlg::StartWork()
+{
+    if (!m_sSourceFile.empty() && QFileInfo::exists(Q(m_sSourceFile))) {
+        SetStatus(kConverting);
+        platform::SetTimer(GetSafeHwnd(), kTimerConvert, 100);
+        return;
+    }
+    SetStatus(kUploading);
+    UploadNextFile();
+}
+
+BOOL CContentUploadDlg::StartHWPConversion()
+{
+    const std::wstring program = GetModuleFolder() + platform::FromUtf8(kWordmillProgram);
+    if (!QFileInfo(Q(program)).isExecutable())
+        return FALSE;
+    const int handle = GetSafeHwnd().Value();
+    // One parameter: the converter splits its whole command line at commas.
+    const std::wstring parameters =
+        platform::FormatW(kWordmillParameters, handle, handle, m_sSourceFile.c_str(), GetBoardTempFolder().c_str());
+    m_converter = std::make_unique<QProcess>();
+    m_converter->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_converter->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(m_converter.get(), &QProcess::finished, this, [this] { ConverterEnded(); });
+    m_converter->start(Q(program), {Q(parameters)});
+    if (!m_converter->waitForStarted(5000)) {
+        m_converter.reset();
+        return FALSE;
+    }
+    m_converting = true;
+    m_conversionStarted = platform::Now();
+    return TRUE;
+}
+
+// The converter reports synchronously, so when it ends every report has been handled:
+// an end without a result is a failure.
+void CContentUploadDlg::ConverterEnded()
+{
+    if (m_converting)
+        Finish(1);
+}
+
+void CContentUploadDlg::ReceivedHWPPacket(int command, const std::wstring& text)
+{
+    if (command == stHWP_PACKETtag::kPage) {
+        m_arrPageFiles.push_back(text);
+        return;
+    }
+    if (command != stHWP_PACKETtag::kResult || !m_converting)
+        return;
+    m_converting = false;
+    if (text == L"1") {
+        SetStatus(kUploading);
+        UploadNextFile();
+        return;
+    }
+    platform::MessageBox(this, kConversionError, L"", MB_OK);
+    Finish(1);
+}
+
+void CContentUploadDlg::UploadNextFile()
+{
+    if (m_arrPageFiles.empty()) {
+        Finish(0);  // every page is stored
+        return;
+    }
+    const std::wstring page = m_arrPageFiles.front();
+    m_arrPageFiles.pop_front();
+    ++m_nPageCounter;
+    const QFileInfo info(Q(page));
+    const std::wstring numbered =
+        platform::FormatW(L"%s/%s-%03d.%s", info.absolutePath().toStdWString().c_str(), m_sTitle.c_str(),
+                          m_nPageCounter, info.suffix().toStdWString().c_str());
+    const std::wstring uploaded = platform::FormatW(L"%s_%s", numbered.c_str(), Quillpad().userId.c_str());
+    QFile::remove(Q(numbered));
+    QFile::remove(Q(uploaded));
+    // A page that cannot be copied or handed to the kit fails the submission: an essay
+    // with a page missing is no submission.
+    if (!QFile::copy(Q(page), Q(numbered)) || !QFile::rename(Q(numbered), Q(uploaded)) ||
+        !Upload(uploaded, m_sRemoteFolder)) {
+        Finish(1);
+    }
+}
+
+int UploadEssayFile(QWidget* parent, const std::wstring& path)
+{
+    const std::wstring title = FileTitle(path);
+    const std::wstring folder = EssaySubmissionFolder(title);
+    const std::wstring work = GetBoardTempFolder();
+    if (folder.empty() || work.empty())
+        return IDCANCEL;
+    const auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+    const std::wstring copy = platform::FormatW(L"%s/%d.hwp", work.c_str(), static_cast<int>(tick & 0x7FFFFFFF));
+    QFile::remove(Q(copy));
+    if (!QFile::copy(Q(path), Q(copy)))
+        return IDCANCEL;
+    CContentUploadDlg dialog(parent);
+    dialog.m_sTitle = title;
+    dialog.m_sRemoteFolder = folder;
+    dialog.m_sSourceFile = copy;
+    return dialog.DoModal();
+}
+
+int UploadEssayPages(QWidget* parent, const std::wstring& essayPath, const std::vector<std::wstring>& pages)
+{
+    const std::wstring title = FileTitle(essayPath);
+    const std::wstring folder = EssaySubmissionFolder(title);
+    if (folder.empty() || !platform::IsSafeName(Quillpad().userId))
+        return IDCANCEL;
+    CContentUploadDlg dialog(parent);
+    dialog.m_sTitle = title;
+    dialog.m_sRemoteFolder = folder;
+    dialog.m_arrPageFiles.assign(pages.begin(), pages.end());
+    return dialog.DoModal();
+}

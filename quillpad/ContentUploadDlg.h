@@ -1,0 +1,87 @@
+#pragma once
+// Submitting an essay: its pages as JPEG images go into the owner's submission folder
+// on the file server ("\DocFiles\_WRITING_\<owner>\<name>(<local part>)_<id>\<title>_<id>").
+// Paper essays bring their exported pages; an HWP essay is first turned into pages by
+// the converter program Wordmill, which reports each page and then its result by
+// copy-data blocks. Each page is uploaded as "<title>-<nnn>.<ext>_<user id>", one at
+// a time in page order, while the popup shows what it does. The dialog ends with IDOK
+// once every page is stored and with IDCANCEL on any failure: a refused or silent
+// session, a missing, failing or silent converter, a page that cannot be copied or
+// uploaded, or Esc.
+#include <QPointer>
+#include <QProcess>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/filetransfer/FileTransferAgent.h"
+#include "uikit/CommonPopup.h"
+#include "uikit/StaticColorEx.h"
+
+class QProgressBar;
+
+// The part of a user id before its last '@' (the whole id without one).
+std::wstring GetLocalPartOfUserId(const std::wstring& userId);
+// The submission folder of an essay title for the current user and owner; empty when
+// a part of it (owner, user name or id, title) is no plain name.
+std::wstring EssaySubmissionFolder(const std::wstring& title);
+
+class CContentUploadDlg : public CCommonPopup, public CFileTransferAgent {
+public:
+    enum { IDD = 10003 };
+    static constexpr UINT kProgressId = 1035;
+    // Posted to itself: the percent done in lParam; the end (lParam 0 IDOK, 1 IDCANCEL).
+    static constexpr UINT UM_UPLOAD_PROGRESS = WM_USER + 1011;
+    static constexpr UINT UM_UPLOAD_FINISH = WM_USER + 1012;
+    // How long a converter may take before its silence counts as a failure.
+    static constexpr std::chrono::seconds kConversionTimeout{300};
+
+    explicit CContentUploadDlg(QWidget* parent);
+    ~CContentUploadDlg() override;
+
+    std::wstring m_sTitle;         // the essay's file title: the pages are named after it
+    std::wstring m_sRemoteFolder;  // where the pages go
+    std::wstring m_sSourceFile;    // an HWP file to convert first; empty for paper essays
+    std::deque<std::wstring> m_arrPageFiles;
+    int m_nPageCounter = 0;
+
+    int ProgressPos() const;
+    QString StatusText() const;
+
+protected:
+    void PreInitDialog() override;
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    // Esc ends the submission.
+    void OnCancel() override;
+    void OnDestroy() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override;
+
+private:
+    void StartWork();
+    // Starts the converter; FALSE when it is missing or cannot start.
+    BOOL StartHWPConversion();
+    void ReceivedHWPPacket(int command, const std::wstring& text);
+    void ConverterEnded();
+    void UploadNextFile();
+    void Finish(int result);
+    void SetStatus(const wchar_t* text);
+
+    CStaticColorEx m_status;
+    QProgressBar* m_progress = nullptr;
+    std::unique_ptr<QProcess> m_converter;
+    std::chrono::system_clock::time_point m_conversionStarted{};
+    bool m_converting = false;
+    SessionWait m_sessionWait;
+    bool m_finished = false;
+};
+
+// Submits an HWP essay: a copy in the work folder is converted into pages, which are
+// uploaded. The dialog's result.
+int UploadEssayFile(QWidget* parent, const std::wstring& path);
+// Submits the exported pages of a paper essay. The dialog's result.
+int UploadEssayPages(QWidget* parent, const std::wstring& essayPath, const std::vector<std::wstring>& pages);

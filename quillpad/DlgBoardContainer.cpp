@@ -1,0 +1,437 @@
+#include "quillpad/DlgBoardContainer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QResizeEvent>
+
+#include <filesystem>
+
+#include "hwp/sheetwell/Sheetwell.h"
+#include "platform/PathText.h"
+#include "platform/ui/RectConvert.h"
+#include "platform/ui/Window.h"
+#include "common/filetransfer/DlgFileTransfer.h"
+#include "platform/Format.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+#include "quillpad/ContentListDlg.h"
+#include "quillpad/ContentUploadDlg.h"
+#include "quillpad/CreatePaperDlg.h"
+#include "quillpad/DlgContentsList.h"
+#include "quillpad/OpenDocuments.h"
+#include "quillpad/QuillpadModule.h"
+#include "quillpad/paper/PaperBack.h"
+#include "quillpad/paper/PaperEdit.h"
+#include "quillpad/paper/PaperViewer.h"
+#include "uikit/DFVCtrl.h"
+#include "uikit/FileRoutines.h"
+
+namespace {
+
+constexpr UINT kPaperViewResource = 30002;
+constexpr wchar_t kAlreadyOpen[] = L"이미 열려있는 문서입니다.";
+constexpr wchar_t kAddFailed[] = L"문서추가 실패.\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+constexpr wchar_t kBadTitle[] = L"논술 제목에 쓸 수 없는 문자가 있습니다.";
+constexpr wchar_t kBadEssay[] = L"잘못된 논술자료 입니다.";
+constexpr wchar_t kSaveCaption[] = L"논술자료 저장";
+constexpr wchar_t kSaving[] = L"논술자료 저장 중입니다. 잠시만 기다려 주세요...";
+constexpr wchar_t kSaveFailed[] = L"논술자료 저장 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+constexpr wchar_t kSubmitFailed[] = L"논술자료 제출 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+constexpr wchar_t kHwpFilter[] = L"한글 문서(*.hwp)|*.hwp||";
+constexpr TransferLayout kDraftLayout{4133, 4134};
+constexpr int kShowNormal = 5;
+
+// The HWP template of a paper type, in the program's data folder.
+std::wstring HwpTemplate(int paperType)
+{
+    const wchar_t* name = paperType == 0 ? L"W_200.wdt" : (paperType == 1 ? L"W_400.wdt" : L"W_1000.wdt");
+    return GetModuleFolder() + L"data/" + name;
+}
+
+bool CopyOver(const std::wstring& from, const std::wstring& to)
+{
+    QFile::remove(QString::fromStdWString(to));
+    return QFile::copy(QString::fromStdWString(from), QString::fromStdWString(to));
+}
+
+bool PaperMode() { return Quillpad().boardType != kBoardTypeHwp; }
+
+namespace fs = std::filesystem;
+
+fs::path Local(const std::wstring& path) { return fs::path(platform::ToUtf8(path)); }
+
+// Removes a folder with everything in it but the files in `keep` (and the folders that
+// hold them).
+void DeleteFolderTreeExcept(const fs::path& folder, const std::set<fs::path>& keep)
+{
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.is_directory(ec) && !entry.is_symlink(ec))
+            DeleteFolderTreeExcept(entry.path(), keep);
+        else if (!keep.count(entry.path()))
+            fs::remove(entry.path(), ec);
+    }
+    fs::remove(folder, ec);  // only when it is empty
+}
+
+// The file prompt for local HWP documents, starting in the user's documents folder.
+std::optional<std::wstring> PromptHwpFile(QWidget* parent, platform::ModalRequest::Kind kind, const wchar_t* title,
+                                          const wchar_t* defaultName)
+{
+    platform::ModalRequest request;
+    request.kind = kind;
+    request.filter = kHwpFilter;
+    request.defaultExt = L"hwp";
+    request.caption = title;
+    request.flags = OFN_HIDEREADONLY;
+    request.fileName = GetMyDocumentsPath() + L"/" + defaultName;
+    if (!platform::PromptFileName(parent, request) || request.fileName.empty())
+        return std::nullopt;
+    return request.fileName;
+}
+
+}  // namespace
+
+CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+}
+
+CDlgBoardContainer::~CDlgBoardContainer()
+{
+    // Nothing is saved to the server at shutdown, but an essay with changes the server
+    // does not have stays on the disk: its file is kept when the work folder goes.
+    NoteUnsentChanges();
+    std::set<fs::path> keep;
+    for (const std::wstring& path : m_unsent)
+        keep.insert(Local(path));
+    if (!PaperMode() && Sheetwell_IsOpened() && Sheetwell_GetFilePath())
+        keep.insert(Local(Sheetwell_GetFilePath()));
+    const std::wstring work = GetBoardTempFolder();
+    if (!work.empty())
+        DeleteFolderTreeExcept(Local(work), keep);
+    delete m_list.data();
+    delete m_docHost;
+    m_docHost = nullptr;
+    m_viewer = nullptr;
+    Sheetwell_Delete();
+}
+
+void CDlgBoardContainer::NoteUnsentChanges()
+{
+    CPaperBack* paper = Paper();
+    if (!paper || !paper->IsOpen() || !paper->IsModified())
+        return;
+    if (paper->Edit()->SaveRtf(paper->Path()))
+        m_unsent.insert(paper->Path());
+}
+
+BOOL CDlgBoardContainer::Create()
+{
+    CreateViews();
+    if (!PaperMode())
+        Sheetwell_ShowWindow(0);
+    return TRUE;
+}
+
+void CDlgBoardContainer::CreateViews()
+{
+    m_docHost = new CDFVCtrl(
+        [this] {
+            return std::make_unique<CDFVDocTemplate>(
+                kPaperViewResource, [] { return std::make_unique<CDocumentEx>(); }, [] { return new CDFVFrameWnd; },
+                [this](QWidget* parent) {
+                    m_viewer = new CPaperViewer(parent);
+                    return m_viewer;
+                });
+        },
+        this);
+    platform::SetDlgCtrlID(m_docHost, kDocHostId);
+    m_docHost->setGeometry(rect());
+    m_docHost->show();
+    if (!m_docHost->CreateInWindow(this))
+        m_viewer = nullptr;
+    m_docHost->hide();
+    // Without the word processor the essays are written on the paper for the rest of
+    // the process.
+    if (!PaperMode() && (!Sheetwell_IsInstalledHWP() || !Sheetwell_Create(RECT{}, this)))
+        Quillpad().boardType = kBoardTypePaper;
+    if (PaperMode())
+        m_docHost->show();
+}
+
+CPaperBack* CDlgBoardContainer::Paper() const { return m_viewer ? m_viewer->PaperBack() : nullptr; }
+
+void CDlgBoardContainer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_docHost)
+        m_docHost->setGeometry(0, 0, event->size().width(), event->size().height());
+}
+
+void CDlgBoardContainer::SetBoardArea(QWidget* parent, const RECT* rect)
+{
+    if (parent) {
+        m_boardParent = parent;
+        const bool visible = isVisible();
+        setParent(parent);
+        setVisible(visible);
+    }
+    if (rect) {
+        m_boardRect = *rect;
+        setGeometry(platform::ToQRect(*rect));
+        update();
+        MoveHwpWindow();
+    }
+}
+
+void CDlgBoardContainer::SetListArea(QWidget* parent, const RECT* rect)
+{
+    if (!parent)
+        return;
+    m_listParent = parent;
+    if (rect)
+        m_listRect = *rect;
+    if (!m_list) {
+        m_list = new CDlgContentsList(parent, [this](const std::wstring& name) { OpenListedDocument(name); });
+        m_list->show();
+    }
+    const bool visible = m_list->isVisible();
+    m_list->setParent(parent);
+    m_list->setVisible(visible);
+    if (rect)
+        m_list->setGeometry(platform::ToQRect(*rect));
+}
+
+RECT CDlgBoardContainer::ScreenRect() const
+{
+    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    return RECT{topLeft.x(), topLeft.y(), topLeft.x() + width(), topLeft.y() + height()};
+}
+
+void CDlgBoardContainer::MoveHwpWindow()
+{
+    if (!PaperMode())
+        Sheetwell_MoveWindow(ScreenRect());
+}
+
+void CDlgBoardContainer::ShowHwpWindow()
+{
+    if (PaperMode())
+        return;
+    Sheetwell_MoveWindow(ScreenRect());
+    Sheetwell_ShowWindow(kShowNormal);
+}
+
+int CDlgBoardContainer::DoDocControlCommand(int command)
+{
+    switch (command) {
+    case WRITING_TOOL_NEW_ESSAY: CreateNewEssay(); break;
+    case WRITING_TOOL_OPEN_SERVER: OpenEssayFromServer(); break;
+    case WRITING_TOOL_SAVE: SaveCurrentEssay(); break;
+    case WRITING_TOOL_NEW_LOCAL: NewLocalDocument(); break;
+    case WRITING_TOOL_OPEN_LOCAL: OpenLocalEssay(); break;
+    case WRITING_TOOL_SUBMIT: SubmitEssay(); break;
+    case WRITING_TOOL_SUBMIT_ALL: SubmitAllEssays(); break;
+    default: break;
+    }
+    return 1;
+}
+
+std::wstring CDlgBoardContainer::NewEssayPath(const std::wstring& title, int paperType) const
+{
+    const std::wstring folder = GetWritingTempFolder();
+    if (folder.empty())
+        return {};
+    return folder + L"/" + title + L"_" + std::to_wstring(paperType) + (PaperMode() ? L".rtf" : L".hwp");
+}
+
+void CDlgBoardContainer::CreateNewEssay()
+{
+    if (!m_viewer)
+        return;
+    SaveCurrentEssay();
+    CCreatePaperDlg dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    // The title names a file in the user's folder: one name, nothing else.
+    if (!platform::IsSafeName(dialog.m_sTitle)) {
+        ShowQuillpadBox(this, kBadTitle);
+        return;
+    }
+    const std::wstring path = NewEssayPath(dialog.m_sTitle, dialog.m_nPaperType);
+    if (path.empty()) {
+        ShowQuillpadBox(this, kAddFailed);
+        return;
+    }
+    const QString file = QString::fromStdWString(path);
+    if (QFileInfo::exists(file)) {
+        const QString backup = file + QStringLiteral("_bak");
+        QFile::remove(backup);
+        QFile::rename(file, backup);
+    }
+    if (!PaperMode())
+        CopyOver(HwpTemplate(dialog.m_nPaperType), path);
+    AddEssayDocument(path, kDocBoardEssay);
+}
+
+std::optional<std::wstring> CDlgBoardContainer::SaveEssayLocally()
+{
+    if (!PaperMode()) {
+        if (!Sheetwell_IsOpened() || !Sheetwell_Save() || Sheetwell_GetDocType() == kDocLocal)
+            return std::nullopt;
+        const wchar_t* path = Sheetwell_GetFilePath();
+        return path ? std::optional<std::wstring>(path) : std::nullopt;
+    }
+    CPaperBack* paper = Paper();
+    if (!paper || !paper->IsOpen() || !paper->IsModified())
+        return std::nullopt;
+    // The mark stays: every later save writes and uploads again.
+    if (!paper->Edit()->SaveRtf(paper->Path()))
+        return std::nullopt;
+    m_unsent.insert(paper->Path());
+    return paper->Path();
+}
+
+void CDlgBoardContainer::SaveCurrentEssay()
+{
+    const std::optional<std::wstring> path = SaveEssayLocally();
+    if (!path || !QFileInfo::exists(QString::fromStdWString(*path)))
+        return;
+    if (UploadEssayDraft(*path))
+        m_unsent.erase(*path);
+    else
+        ShowQuillpadBox(this, kSaveFailed);
+}
+
+bool CDlgBoardContainer::UploadEssayDraft(const std::wstring& path)
+{
+    const std::wstring& userId = Quillpad().userId;
+    // The user id names the draft and its folder on the server.
+    if (!platform::IsSafeName(userId))
+        return false;
+    const std::wstring copy = platform::FormatW(L"%s_%s", path.c_str(), userId.c_str());
+    if (!CopyOver(path, copy))
+        return false;
+    const std::wstring folder = platform::FormatW(L"%s\\%s", L"\\DocFiles\\_WRITING_TEMP_", userId.c_str());
+    CDlgFileTransfer dialog(this, CDlgFileTransfer::kUpload, copy.c_str(), folder.c_str(), kSaveCaption, kSaving,
+                            {Quillpad().fileServerAddress, Quillpad().fileServerPort}, kDraftLayout);
+    return dialog.DoModal() == IDOK;
+}
+
+void CDlgBoardContainer::OpenEssayFromServer()
+{
+    CContentListDlg dialog(this);
+    if (dialog.DoModal() == IDCANCEL || dialog.m_arrOpenedFiles.empty())
+        return;
+    AddEssayDocument(dialog.m_arrOpenedFiles.front(), kDocBoardEssay);
+}
+
+void CDlgBoardContainer::NewLocalDocument()
+{
+    // Local documents are HWP documents: the paper writes RTF only.
+    if (!m_viewer || PaperMode())
+        return;
+    const std::optional<std::wstring> path =
+        PromptHwpFile(this, platform::ModalRequest::Kind::SaveFile, L"저장", L"이름없슴.hwp");
+    if (path && CopyOver(GetModuleFolder() + L"data/W_Temp.wdt", *path))
+        AddEssayDocument(*path, kDocLocal);
+}
+
+void CDlgBoardContainer::OpenLocalEssay()
+{
+    if (!m_viewer)
+        return;
+    const std::optional<std::wstring> path = PromptHwpFile(this, platform::ModalRequest::Kind::OpenFile, L"열기", L"");
+    if (!path)
+        return;
+    // The paper would read an HWP file as RTF and write RTF over it later.
+    if (PaperMode() && !platform::EqualNoCase(QFileInfo(QString::fromStdWString(*path)).suffix().toStdWString(), L"rtf")) {
+        ShowQuillpadBox(this, kBadEssay);
+        return;
+    }
+    AddEssayDocument(*path, kDocLocal);
+}
+
+void CDlgBoardContainer::SubmissionFailed() { ShowQuillpadBox(this, kSubmitFailed); }
+
+void CDlgBoardContainer::SubmitEssay()
+{
+    SaveCurrentEssay();
+    if (!PaperMode()) {
+        if (!Sheetwell_IsOpened())
+            return;
+        if (Sheetwell_GetDocType() == kDocLocal) {
+            PostWritingEvent(WRITING_EVENT_LOCAL_SUBMITTED);
+            return;
+        }
+        const wchar_t* path = Sheetwell_GetFilePath();
+        if (!path || UploadEssayFile(this, path) != IDOK)
+            SubmissionFailed();
+        return;
+    }
+    CPaperBack* paper = Paper();
+    if (!paper || !paper->IsOpen())
+        return;
+    std::vector<std::wstring> pages;
+    if (!paper->ExportPagesAsJpeg(pages) || UploadEssayPages(this, paper->Path(), pages) != IDOK)
+        SubmissionFailed();
+}
+
+void CDlgBoardContainer::SubmitAllEssays()
+{
+    SaveCurrentEssay();
+    if (PaperMode())
+        return;
+    const OpenDocumentList& documents = OpenDocuments();
+    const int count = static_cast<int>(documents.Records().size());
+    for (int row = 0; row < count; ++row) {
+        const OpenDocumentRecord* record = documents.FindByRow(row);
+        if (record && UploadEssayFile(this, record->path) != IDOK)
+            SubmissionFailed();
+    }
+}
+
+void CDlgBoardContainer::AddEssayDocument(const std::wstring& path, int documentType)
+{
+    OpenDocumentList& documents = OpenDocuments();
+    if (documents.ContainsPath(path)) {
+        ShowQuillpadBox(this, kAlreadyOpen);
+        return;
+    }
+    int row = -1;
+    if (m_list) {
+        row = m_list->AddDocument(path, documentType);
+        if (row < 0) {
+            ShowQuillpadBox(this, kAddFailed);
+            return;
+        }
+    }
+    if (!documents.Add({Quillpad().userId, path, row, documentType})) {
+        ShowQuillpadBox(this, kAddFailed);
+        return;
+    }
+    OpenDocument(path, documentType);
+}
+
+void CDlgBoardContainer::OpenDocument(const std::wstring& path, int documentType)
+{
+    if (PaperMode()) {
+        NoteUnsentChanges();
+        if (m_viewer)
+            m_viewer->OpenPaperFile(path);
+    } else {
+        Sheetwell_Open(path.c_str(), documentType);
+    }
+    PostWritingEvent(WRITING_EVENT_OPENED);
+}
+
+void CDlgBoardContainer::OpenListedDocument(const std::wstring& fileName)
+{
+    const OpenDocumentRecord* record = OpenDocuments().FindByFileName(fileName);
+    if (record)
+        OpenDocument(record->path, record->documentType);
+}

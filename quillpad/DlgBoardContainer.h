@@ -1,0 +1,91 @@
+#pragma once
+// The writing board's one window in the host's writing area. It holds the two writing
+// surfaces, the HWP document window of Sheetwell (HWP mode) or the manuscript paper
+// (paper mode, and whenever HWP cannot run), places the contents list in the host's
+// list area, keeps the open documents and runs the writing commands.
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/Rect.h"
+#include "quillpad/DlgContentsList.h"
+#include "quillpad/WritingTools.h"
+
+class CDFVCtrl;
+class CPaperViewer;
+class CPaperBack;
+
+
+class CDlgBoardContainer : public QWidget {
+public:
+    static constexpr int kTemplateId = 10000;
+    static constexpr int kDocHostId = 30002;
+
+    explicit CDlgBoardContainer(QWidget* parent);
+    ~CDlgBoardContainer() override;
+
+    // Makes the views (falling back to the paper when HWP cannot run) and hides the
+    // HWP window. FALSE when the window cannot be made.
+    BOOL Create();
+
+    void SetBoardArea(QWidget* parent, const RECT* rect);
+    void SetListArea(QWidget* parent, const RECT* rect);
+    // HWP mode: the HWP window over this window's screen rectangle (and shown).
+    void MoveHwpWindow();
+    void ShowHwpWindow();
+    RECT ScreenRect() const;
+
+    // Runs a writing command; other values do nothing. 1.
+    int DoDocControlCommand(int command);
+    // Lists and opens a document (0 board essay, 1 local document).
+    void AddEssayDocument(const std::wstring& path, int documentType);
+    // A double click in the contents list: opens the listed document of that file name.
+    void OpenListedDocument(const std::wstring& fileName);
+
+    CPaperViewer* PaperViewer() const { return m_viewer; }
+    CPaperBack* Paper() const;
+    CDlgContentsList* ContentsList() const { return m_list.data(); }
+    CDFVCtrl* DocHost() const { return m_docHost; }
+
+    // The commands.
+    void CreateNewEssay();
+    void OpenEssayFromServer();
+    // Writes the open essay and uploads a copy of it as the user's draft (HWP documents
+    // of the user's own disk are only saved).
+    void SaveCurrentEssay();
+    void NewLocalDocument();
+    void OpenLocalEssay();
+    void SubmitEssay();
+    void SubmitAllEssays();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateViews();
+    // The essay to upload as a draft after writing it; nullopt when nothing was saved.
+    std::optional<std::wstring> SaveEssayLocally();
+    // Uploads "<path>_<user id>" into the user's draft folder; false on failure.
+    bool UploadEssayDraft(const std::wstring& path);
+    // An open paper essay with changes not yet stored on the server is kept when the
+    // work folder goes.
+    void NoteUnsentChanges();
+    void SubmissionFailed();
+    void OpenDocument(const std::wstring& path, int documentType);
+    std::wstring NewEssayPath(const std::wstring& title, int paperType) const;
+
+    QPointer<QWidget> m_boardParent;
+    RECT m_boardRect{};
+    QPointer<QWidget> m_listParent;
+    RECT m_listRect{};
+    CDFVCtrl* m_docHost = nullptr;
+    CPaperViewer* m_viewer = nullptr;
+    QPointer<CDlgContentsList> m_list;
+    std::set<std::wstring> m_unsent;  // essay files with changes the server does not have
+};
+
+// The library's container (made by QUILLPAD_Initialize); null without one.
+CDlgBoardContainer* TheBoardContainer();

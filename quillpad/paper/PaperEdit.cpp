@@ -1,0 +1,152 @@
+#include "quillpad/paper/PaperEdit.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextFrame>
+
+#include <algorithm>
+
+#include "kits/typeshift/Typeshift.h"
+#include "platform/ui/Window.h"
+#include "quillpad/paper/PaperLines.h"
+#include "quillpad/rtf/RtfCodec.h"
+
+namespace {
+
+// An essay file larger than this is no essay (a 1000-character paper holds a few KB).
+constexpr qint64 kMaxRtfBytes = 16 * 1024 * 1024;
+// Typeshift's input-mode flag for the paper.
+constexpr DWORD kImeMode = 8;
+// The caret's margin kept visible around it.
+constexpr int kCaretMargin = 18;
+
+}  // namespace
+
+CPaperEdit::CPaperEdit(std::function<void(const QRect&)> onKeyUp) : m_onKeyUp(std::move(onKeyUp))
+{
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!m_quiet)
+            m_modified = TRUE;
+    });
+}
+
+void CPaperEdit::OnCreate()
+{
+    // The grid of the paper window shows through.
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAutoFillBackground(false);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    setPalette(palette);
+    setAcceptRichText(false);
+    document()->setDocumentMargin(0);
+    setWordWrapMode(PaperTextOption().wrapMode());
+}
+
+void CPaperEdit::SetPaper(const PaperGeometry& paper, const QFont& font)
+{
+    m_paperFont = font;
+    m_width = paper.TextWidth();
+    m_rowPitch = paper.RowPitch();
+    setFont(font);
+    document()->setDefaultFont(font);
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    setLineWrapColumnOrWidth(m_width);
+    // The text stands in the middle of each row's cells, not on their top edge.
+    QTextFrameFormat frame = document()->rootFrame()->frameFormat();
+    frame.setTopMargin(std::max(0, (paper.cellHeight - paper.fontHeight) / 2));
+    frame.setLeftMargin(0);
+    frame.setRightMargin(0);
+    frame.setBottomMargin(0);
+    document()->rootFrame()->setFrameFormat(frame);
+    ApplyRowHeight();
+}
+
+// Each text line takes one row of the grid: the cells and the strip under them.
+void CPaperEdit::ApplyRowHeight()
+{
+    if (m_rowPitch <= 0)
+        return;
+    const bool quiet = m_quiet;
+    m_quiet = true;
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLineHeight(m_rowPitch, QTextBlockFormat::FixedHeight);
+    cursor.mergeBlockFormat(format);
+    QTextCursor typing = textCursor();
+    QTextBlockFormat typingFormat = typing.blockFormat();
+    typingFormat.setLineHeight(m_rowPitch, QTextBlockFormat::FixedHeight);
+    typing.setBlockFormat(typingFormat);
+    m_quiet = quiet;
+}
+
+void CPaperEdit::SetTextQuietly(const QString& text)
+{
+    m_quiet = true;
+    setPlainText(text);
+    ApplyRowHeight();
+    m_quiet = false;
+}
+
+void CPaperEdit::ClearText() { SetTextQuietly(QString()); }
+
+BOOL CPaperEdit::LoadRtf(const std::wstring& path)
+{
+    QFile file(QString::fromStdWString(path));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxRtfBytes)
+        return FALSE;
+    const QByteArray bytes = file.readAll();
+    const std::optional<std::wstring> text = rtf::ReadRtf(std::string_view(bytes.constData(), bytes.size()));
+    if (!text)
+        return FALSE;
+    SetTextQuietly(QString::fromStdWString(*text));
+    return TRUE;
+}
+
+BOOL CPaperEdit::SaveRtf(const std::wstring& path) const
+{
+    const int halfPoints = m_paperFont.pixelSize() > 0 ? m_paperFont.pixelSize() * 3 / 2 : 24;
+    const std::string bytes =
+        rtf::WriteRtf(toPlainText().toStdWString(), QString::fromUtf16(kPaperFace).toStdWString(), halfPoints);
+    QSaveFile file(QString::fromStdWString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return FALSE;
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+        file.cancelWriting();
+        return FALSE;
+    }
+    return file.commit() ? TRUE : FALSE;
+}
+
+QStringList CPaperEdit::GetLines() const { return PaperLines(toPlainText(), m_paperFont, m_width); }
+
+int CPaperEdit::GetLineCount() const { return static_cast<int>(GetLines().size()); }
+
+QString CPaperEdit::GetLine(int index) const
+{
+    const QStringList lines = GetLines();
+    return index >= 0 && index < lines.size() ? lines.at(index) : QString();
+}
+
+void CPaperEdit::focusInEvent(QFocusEvent* event)
+{
+    CRichEditCtrlEx::focusInEvent(event);
+    Typeshift_SetIMEMode(platform::HandleOf(this), kImeMode, 0, TRUE);
+}
+
+void CPaperEdit::keyReleaseEvent(QKeyEvent* event)
+{
+    if (m_onKeyUp) {
+        const QRect caret = cursorRect();
+        const QFontMetrics metrics(m_paperFont);
+        const QPoint topLeft = viewport()->mapToGlobal(caret.topLeft());
+        m_onKeyUp(QRect(topLeft, QSize(metrics.averageCharWidth() + kCaretMargin, metrics.height() + kCaretMargin)));
+    }
+    CRichEditCtrlEx::keyReleaseEvent(event);
+}

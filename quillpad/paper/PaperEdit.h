@@ -1,0 +1,57 @@
+#pragma once
+// The text layer of the manuscript paper: a transparent rich edit over the grid,
+// laid out at the paper's fixed width in the paper font, one text line per grid row.
+// Every change of its text (typing, pasting, dropping, undoing) marks the essay
+// modified; loading and clearing do not.
+#include <QFont>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+
+#include "quillpad/paper/PaperGeometry.h"
+#include "uikit/RichEditCtrlEx.h"
+
+class CPaperEdit : public CRichEditCtrlEx {
+public:
+    static constexpr UINT kControlId = 4096;
+
+    // `onKeyUp` gets the caret's rectangle on the screen after each key release.
+    explicit CPaperEdit(std::function<void(const QRect& caretOnScreen)> onKeyUp = {});
+
+    // Lays the text out for `paper` in `font`.
+    void SetPaper(const PaperGeometry& paper, const QFont& font);
+
+    // Reads an RTF essay. FALSE when the file cannot be read or is no readable RTF;
+    // the text is then left as it was.
+    BOOL LoadRtf(const std::wstring& path);
+    // Writes the text as RTF through a temporary file that replaces `path` only once it
+    // is complete. FALSE when it cannot be written.
+    BOOL SaveRtf(const std::wstring& path) const;
+
+    void ClearText();
+    BOOL IsModified() const { return m_modified; }
+    void SetModified(BOOL modified) { m_modified = modified; }
+
+    // The text's lines as laid out on the paper (EM_GETLINECOUNT, EM_GETLINE): an
+    // empty text has one line.
+    int GetLineCount() const;
+    QString GetLine(int index) const;
+    QStringList GetLines() const;
+
+protected:
+    void OnCreate() override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void SetTextQuietly(const QString& text);
+    void ApplyRowHeight();
+
+    std::function<void(const QRect&)> m_onKeyUp;
+    QFont m_paperFont;
+    int m_width = 0;
+    int m_rowPitch = 0;
+    bool m_quiet = false;
+    BOOL m_modified = FALSE;
+};

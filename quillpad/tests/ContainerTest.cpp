@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "hwp/sheetwell/Sheetwell.h"
+#include "hwp/sheetwell/SheetwellControl.h"
+#include "hwp/sheetwell/tests/RecordingHwpControl.h"
+#include "platform/Registry.h"
+#include "quillpad/DlgBoardContainer.h"
+#include "quillpad/DlgContentsList.h"
+#include "quillpad/Quillpad.h"
+#include "quillpad/QuillpadSkin.h"
+#include "quillpad/paper/PaperBack.h"
+#include "quillpad/paper/PaperEdit.h"
+#include "quillpad/rtf/RtfCodec.h"
+#include "quillpad/tests/QuillpadTestSupport.h"
+#include "testing/PumpEvents.h"
+#include "uikit/GroupListCtrl.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr wchar_t kAlreadyOpen[] = L"이미 열려있는 문서입니다.";
+
+using ContainerTest = BoardTest;
+
+}  // namespace
+
+TEST_F(ContainerTest, ExportsNeedTheirArgumentsAndTheContainer)
+{
+    RECT rect{0, 0, 100, 100};
+    EXPECT_EQ(QUILLPAD_Initialize(HWND(), &rect, HWND(), nullptr, HWND(), nullptr), 0);
+    EXPECT_EQ(QUILLPAD_Initialize(platform::HandleOf(host.board), nullptr, HWND(), nullptr, HWND(), nullptr), 0);
+    EXPECT_EQ(TheBoardContainer(), nullptr);
+    EXPECT_EQ(QUILLPAD_DocControlCommand(static_cast<eWritingTool>(1), nullptr), 0);
+    QUILLPAD_SetWtringBoardType(kBoardTypePaper);
+    ASSERT_EQ(host.Initialize(), 1);
+    EXPECT_EQ(QUILLPAD_DocControlCommand(static_cast<eWritingTool>(8), nullptr), 1);
+    EXPECT_TRUE(answers.boxes.empty());
+    EXPECT_EQ(QUILLPAD_Finalize(), 1);
+    EXPECT_EQ(QUILLPAD_DocControlCommand(static_cast<eWritingTool>(1), nullptr), 0);
+}
+
+TEST_F(ContainerTest, PaperModeNeverTouchesTheHwpControl)
+{
+    QUILLPAD_SetWtringBoardType(kBoardTypePaper);
+    ASSERT_EQ(host.Initialize(), 1);
+    EXPECT_EQ(QUILLPAD_IsRunHWPCtrl(), 0);
+    for (int kind = 0; kind < 10; ++kind)
+        QUILLPAD_AddHWPToolBar(kind);
+    QUILLPAD_ShowControls();
+    QUILLPAD_MoveControls();
+    QUILLPAD_HideControls();
+    NewEssay(L"Essay", 1);
+    EXPECT_TRUE(script.calls.empty());
+    EXPECT_EQ(script.window, nullptr);
+    EXPECT_EQ(QUILLPAD_GetHWPDocType(), -1);
+    EXPECT_EQ(QUILLPAD_GetHWPDocFileName(), nullptr);
+}
+
+TEST_F(ContainerTest, HwpModeWithoutTheWordProcessorFallsBackToThePaper)
+{
+    // LibreOffice with its HWP filter counts as the word processor: none here.
+    setenv("VARSK_SOFFICE", "/nonexistent/soffice", 1);
+    QUILLPAD_SetWtringBoardType(kBoardTypeHwp);
+    const int initialized = host.Initialize();
+    unsetenv("VARSK_SOFFICE");
+    ASSERT_EQ(initialized, 1);
+    EXPECT_EQ(QUILLPAD_IsRunHWPCtrl(), 0);
+    EXPECT_TRUE(script.calls.empty());
+    ASSERT_NE(TheBoardContainer()->PaperViewer(), nullptr);
+}
+
+TEST_F(ContainerTest, HwpModeStaysWhenTheWordProcessorIsInstalled)
+{
+    InstalledHwp hwp(fileServer.Server());
+    QUILLPAD_SetWtringBoardType(kBoardTypeHwp);
+    ASSERT_EQ(host.Initialize(), 1);
+    EXPECT_EQ(QUILLPAD_IsRunHWPCtrl(), 1);
+    ASSERT_NE(script.window, nullptr);
+    script.calls.clear();
+    for (int kind = 0; kind < 10; ++kind)
+        QUILLPAD_AddHWPToolBar(kind);
+    const wchar_t* names[] = {L"TOOLBAR_MENU",   L"TOOLBAR_STANDARD",     L"TOOLBAR_FORMAT",        L"TOOLBAR_IMAGE",
+                              L"TOOLBAR_DRAW",   L"TOOLBAR_TABLE",        L"TOOLBAR_NUMBERBULLET",  L"TOOLBAR_HEADER_FOOTER",
+                              L"TOOLBAR_MASTERPAGE", L"TOOLBAR_NOTE"};
+    ASSERT_EQ(script.calls.size(), 10u);
+    for (int kind = 0; kind < 10; ++kind)
+        EXPECT_EQ(script.calls[static_cast<std::size_t>(kind)], std::wstring(L"36 -1 ") + names[kind]);
+    EXPECT_EQ(QUILLPAD_GetHWPDocType(), 0);
+}
+
+TEST_F(ContainerTest, NewEssayIsOpenedOnItsPaperAndAnnounced)
+{
+    QUILLPAD_SetWtringBoardType(kBoardTypePaper);
+    ASSERT_EQ(host.Initialize(), 1);
+    NewEssay(L"Essay", 1);
+    ASSERT_NE(Paper(), nullptr);
+    EXPECT_TRUE(Paper()->IsOpen());
+    EXPECT_EQ(fs::path(Paper()->Path()), EssayFile("Essay_1.rtf"));
+    EXPECT_EQ(Paper()->PaperType(), 1);
+    EXPECT_TRUE(WaitForOpened(1));
+    EXPECT_TRUE(answers.boxes.empty());
+
+    // The same essay again: the written file becomes the backup, the open one stays.
+    Paper()->Edit()->insertPlainText(QStringLiteral("첫 논술"));
+    NewEssay(L"Essay", 1);
+    EXPECT_TRUE(fs::exists(EssayFile("Essay_1.rtf_bak")));
+    EXPECT_FALSE(fs::exists(EssayFile("Essay_1.rtf")));
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{kAlreadyOpen});
+    const auto backup = rtf::ReadRtf(TestFolder::Read(EssayFile("Essay_1.rtf_bak")));
+    ASSERT_TRUE(backup.has_value());
+    EXPECT_EQ(*backup, L"첫 논술");
+}
+
+TEST_F(ContainerTest, SecondEssayWritesTheFirstBackAndTheListBringsItBack)
+{
+    QUILLPAD_SetWtringBoardType(kBoardTypePaper);
+    ASSERT_EQ(host.Initialize(), 1);
+    NewEssay(L"Essay", 1);
+    Paper()->Edit()->insertPlainText(QStringLiteral("첫째 논술의 글"));
+    NewEssay(L"Second", 0);
+    EXPECT_EQ(fs::path(Paper()->Path()), EssayFile("Second_0.rtf"));
+    EXPECT_TRUE(Paper()->Edit()->toPlainText().isEmpty());
+    const auto first = rtf::ReadRtf(TestFolder::Read(EssayFile("Essay_1.rtf")));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(*first, L"첫째 논술의 글");
+
+    CDlgContentsList* list = TheBoardContainer()->ContentsList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->parentWidget(), host.list);
+    ASSERT_EQ(list->List()->GetItemCount(), 2);
+    EXPECT_EQ(list->List()->GetItemText(0, 0), QStringLiteral("Essay_1.rtf"));
+    list->OpenRow(0);
+    EXPECT_EQ(fs::path(Paper()->Path()), EssayFile("Essay_1.rtf"));
+    EXPECT_EQ(Paper()->Edit()->toPlainText(), QStringLiteral("첫째 논술의 글"));
+    EXPECT_EQ(Paper()->PaperType(), 1);
+    EXPECT_TRUE(WaitForOpened(3));
+    EXPECT_TRUE(answers.boxes.empty());
+}
+
+TEST_F(ContainerTest, TitleThatIsNoFileNameIsRefused)
+{
+    QUILLPAD_SetWtringBoardType(kBoardTypePaper);
+    ASSERT_EQ(host.Initialize(), 1);
+    for (const wchar_t* title : {L"../x", L"a/b", L".."}) {
+        answers.boxes.clear();
+        NewEssay(title, 0);
+        EXPECT_EQ(answers.boxes.size(), 1u) << QString::fromWCharArray(title).toStdString();
+    }
+    EXPECT_FALSE(Paper() && Paper()->IsOpen());
+    EXPECT_EQ(TheBoardContainer()->ContentsList()->List()->GetItemCount(), 0);
+    EXPECT_FALSE(fs::exists(settings.WorkFolder() / "WritingTemp" / "x_0.rtf"));
+}
+
+TEST_F(ContainerTest, EmptyTitleKeepsTheDialogOpen)
+{
+    QUILLPAD_SetWtringBoardType(kBoardTypePaper);
+    ASSERT_EQ(host.Initialize(), 1);
+    NewEssay(L"   ", 2);  // OK with a blank title: the dialog tells and stays; the answerer then cancels
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{L"논술 제목을 입력하십시오."});
+    EXPECT_FALSE(Paper() && Paper()->IsOpen());
+}
+
+TEST_F(ContainerTest, FinalizeDeletesTheWorkFolder)
+{
+    QUILLPAD_SetWtringBoardType(kBoardTypePaper);
+    ASSERT_EQ(host.Initialize(), 1);
+    NewEssay(L"Essay", 0);
+    ASSERT_TRUE(fs::is_directory(settings.WorkFolder()));
+    QUILLPAD_Finalize();
+    EXPECT_FALSE(fs::exists(settings.WorkFolder()));
+}
+
+TEST(ContentsList, KindIconsFromTheExtension)
+{
+    const struct {
+        const wchar_t* path;
+        int kind;
+    } cases[] = {{L"/a/essay.RTF", 2}, {L"/a/notes.gul", 0}, {L"/a/a.xyz", 10}, {L"/a/x.DOCX", 2},
+                 {L"/a/deck.pptx", 4}, {L"/a/pdf", 5},       {L"/a/b.hwp", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetKindIconIndex(c.path), c.kind) << QString::fromWCharArray(c.path).toStdString();
+}
+
+TEST(ContentsList, DocumentTypesGoIntoTwoCaptionedGroups)
+{
+    QuillpadSettingsScope settings;
+    QWidget parent;
+    std::vector<std::wstring> opened;
+    CDlgContentsList list(&parent, [&](const std::wstring& name) { opened.push_back(name); });
+    EXPECT_EQ(list.AddDocument(L"/w/Essay_1.rtf", kDocBoardEssay), 0);
+    EXPECT_EQ(list.AddDocument(L"/d/notes.hwp", kDocLocal), 1);
+    EXPECT_EQ(list.AddDocument(L"/w/Other_0.rtf", kDocBoardEssay), 2);
+    EXPECT_EQ(list.RowKind(0), 2);
+    EXPECT_EQ(list.RowKind(1), 0);
+    ASSERT_EQ(list.List()->GetGroupCount(), 2);
+    const std::wstring essays = GetDocumentGroupName(kDocBoardEssay, L"Kim");
+    const std::wstring local = GetDocumentGroupName(kDocLocal, L"Kim");
+    EXPECT_NE(essays.find(L"Kim"), std::wstring::npos);
+    EXPECT_NE(local.find(L"Kim"), std::wstring::npos);
+    EXPECT_NE(essays, local);
+    const std::vector<int> groups = list.List()->GetGroupIds();
+    EXPECT_EQ(list.List()->GetGroupHeaderText(groups[0]).toStdWString(), essays);
+    EXPECT_EQ(list.List()->GetGroupHeaderText(groups[1]).toStdWString(), local);
+    EXPECT_EQ(list.List()->GetItemGroupId(0), list.List()->GetItemGroupId(2));
+    list.OpenRow(1);
+    EXPECT_EQ(opened, std::vector<std::wstring>{L"notes.hwp"});
+}
+
+TEST(QuillpadSkin, LayoutTableHoldsTheFiftySixRowsTheLibraryReads)
+{
+    const SkinTableSet& tables = QuillpadSkinTables();
+    ASSERT_EQ(tables.layout.size(), 56u);
+    for (std::size_t i = 0; i < tables.layout.size(); ++i)
+        EXPECT_EQ(tables.layout[i].id, kFirstLayoutId + static_cast<int>(i));
+    EXPECT_EQ(tables.images.size(), 17u);
+    const SkinLayoutRow& popup = tables.layout[4133 - kFirstLayoutId];
+    EXPECT_EQ(popup.cx, 393);
+    EXPECT_EQ(popup.cy, 145);
+    EXPECT_EQ(popup.image, 1);
+    EXPECT_EQ(std::wstring(tables.images[1].path), L"/skins/background/common_popup_bg.png");
+    EXPECT_EQ(popup.captionColour, 0x7D4B2Fu);
+    EXPECT_EQ(popup.captionColour2, 0xCA8F71u);
+    const SkinLayoutRow& text = tables.layout[4134 - kFirstLayoutId];
+    EXPECT_EQ((std::vector<int>(text.offsets, text.offsets + 4)), (std::vector<int>{20, 60, 350, 98}));
+    ASSERT_EQ(tables.bitmaps.size(), 1u);
+    EXPECT_EQ(tables.bitmaps[0].id, 132u);
+}

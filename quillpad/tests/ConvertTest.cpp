@@ -1,0 +1,144 @@
+// Submitting an HWP essay: the real converter program Wordmill turns it into pages
+// (with LibreOffice, or a stand-in office for the failing document), whose pages are
+// uploaded in page order; a missing, silent or failing converter fails the submission.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/Clock.h"
+#include "quillpad/ContentUploadDlg.h"
+#include "quillpad/tests/QuillpadTestSupport.h"
+#include "testing/FakeOffice.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_previous = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_previous)
+            setenv(m_name, m_previous->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_previous;
+};
+
+// A program folder with a converter that is a shell script.
+fs::path ScriptedConverter(const TestFolder& folder, const std::string& body)
+{
+    const fs::path program = folder / "Wordmill";
+    TestFolder::Write(program, "#!/bin/sh\n" + body + "\n");
+    chmod(program.c_str(), 0755);
+    return folder.Path();
+}
+
+class ConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fileServer.Running()); }
+    fs::path Essay(const std::string& bytes) const
+    {
+        const fs::path file = settings.Folder() / "Essay_1.hwp";
+        TestFolder::Write(file, bytes);
+        return file;
+    }
+    std::vector<fs::path> Uploaded() const
+    {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(fileServer.Root(kFolder), ec))
+            files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    static constexpr const char* kFolder = "DocFiles/_WRITING_/t01/Kim(kim)_kim/Essay_1_kim";
+    QuillpadSettingsScope settings;
+    FileServerScope fileServer;
+    BoardAnswers answers;
+};
+
+}  // namespace
+
+TEST_F(ConvertTest, TwoPagesAreUploadedInPageOrder)
+{
+    // A document LibreOffice reads (RTF content under the essay's name) of two pages.
+    const fs::path essay = Essay("{\\rtf1\\ansi First page\\page Second page\\par}");
+    EXPECT_EQ(UploadEssayFile(nullptr, W(essay)), IDOK);
+    EXPECT_TRUE(answers.boxes.empty());
+    const std::vector<fs::path> files = Uploaded();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].filename(), "Essay_1-001.jpg_kim");
+    EXPECT_EQ(files[1].filename(), "Essay_1-002.jpg_kim");
+    // Each upload is the converter's page of that number.
+    for (int page = 1; page <= 2; ++page) {
+        std::string converted;
+        for (const auto& entry : fs::directory_iterator(settings.WorkFolder()))
+            if (entry.path().filename().string().ends_with("-000" + std::to_string(page) + ".jpg"))
+                converted = TestFolder::Read(entry.path());
+        ASSERT_FALSE(converted.empty()) << page;
+        EXPECT_EQ(TestFolder::Read(files[static_cast<std::size_t>(page - 1)]), converted) << page;
+    }
+    EXPECT_FALSE(QImage(QString::fromStdString(files[0].string()), "JPEG").isNull());
+}
+
+TEST_F(ConvertTest, UnreadableDocumentFailsWithTheConversionError)
+{
+    TestFolder office;
+    TestFolder::Write(office / "broken.pdf", "%PDF-1.4 broken");
+    ScopedEnv soffice("VARSK_SOFFICE", WriteFakeOffice(office.Path()));
+    ScopedEnv mode("FAKE_OFFICE_MODE", "copy");
+    ScopedEnv pdf("FAKE_OFFICE_PDF", (office / "broken.pdf").string());
+    EXPECT_EQ(UploadEssayFile(nullptr, W(Essay("not an hwp"))), IDCANCEL);
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{L"파일 변환 에러"});
+    EXPECT_TRUE(Uploaded().empty());
+}
+
+TEST_F(ConvertTest, MissingOrSilentConverterFailsTheSubmission)
+{
+    const fs::path essay = Essay("{\\rtf1 x}");
+    {
+        TestFolder empty;
+        ScopedEnv program("VARSK_PROGRAM_DIR", empty.Path().string());
+        EXPECT_EQ(UploadEssayFile(nullptr, W(essay)), IDCANCEL);
+    }
+    {
+        TestFolder folder;
+        ScopedEnv program("VARSK_PROGRAM_DIR", ScriptedConverter(folder, "exit 0").string());
+        EXPECT_EQ(UploadEssayFile(nullptr, W(essay)), IDCANCEL);
+    }
+    {
+        TestFolder folder;
+        ScopedEnv program("VARSK_PROGRAM_DIR", ScriptedConverter(folder, "exec sleep 60").string());
+        bool converting = false;
+        answers.script = [&](QDialog& dialog) {
+            auto& upload = dynamic_cast<CContentUploadDlg&>(dialog);
+            converting = PumpUntil([&] { return upload.StatusText().startsWith(QStringLiteral("자료 변환")); }, 20s);
+            PumpFor(300ms);
+            platform::SetClockOffset(CContentUploadDlg::kConversionTimeout + 1s);
+        };
+        EXPECT_EQ(UploadEssayFile(nullptr, W(essay)), IDCANCEL);
+        platform::SetClockOffset(0ms);
+        EXPECT_TRUE(converting);
+    }
+    EXPECT_TRUE(answers.boxes.empty());
+    EXPECT_TRUE(Uploaded().empty());
+}

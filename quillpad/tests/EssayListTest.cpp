@@ -1,0 +1,196 @@
+// The server essay list against the FTP test server behind the real file-sharing kit:
+// which entries each mode shows, opening (downloads in turn, local files replaced),
+// the empty-file refusal, and the rename rules.
+#include <gtest/gtest.h>
+
+#include <QTreeWidget>
+
+#include <filesystem>
+
+#include "quillpad/ContentListDlg.h"
+#include "quillpad/tests/QuillpadTestSupport.h"
+#include "uikit/Language.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The list with the kit's listing end recorded.
+class RecordingList : public CContentListDlg {
+public:
+    using CContentListDlg::CContentListDlg;
+    bool listed = false;
+    int renamed = 0;
+
+protected:
+    void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override
+    {
+        CContentListDlg::OnTransferEvent(dispId, args);
+        if (dispId == kits::fcevent::OnListFolderDone)
+            listed = true;
+        if (dispId == kits::fcevent::OnRenameFileDone)
+            ++renamed;
+    }
+};
+
+class EssayListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fileServer.Running());
+        fs::create_directories(Drafts());
+    }
+    fs::path Drafts() const { return fileServer.Root("DocFiles/_WRITING_TEMP_/kim"); }
+    void Put(const std::string& name, const std::string& bytes) const { TestFolder::Write(Drafts() / name, bytes); }
+
+    // Runs the list modally; `step` runs once the listing is in.
+    int Run(RecordingList& dialog, const std::function<void(RecordingList&)>& step)
+    {
+        answers.script = [&](QDialog&) {
+            ASSERT_TRUE(PumpUntil([&] { return dialog.listed; }, 20s));
+            step(dialog);
+        };
+        return dialog.DoModal();
+    }
+    static std::vector<std::pair<std::wstring, std::wstring>> Rows(const CContentListDlg& dialog)
+    {
+        std::vector<std::pair<std::wstring, std::wstring>> rows;
+        for (int row = 0; row < dialog.List()->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = dialog.List()->topLevelItem(row);
+            rows.emplace_back(item->text(CContentListDlg::kColName).toStdWString(),
+                              item->text(CContentListDlg::kColSuffix).toStdWString());
+        }
+        return rows;
+    }
+    static void Select(CContentListDlg& dialog, std::initializer_list<int> rows)
+    {
+        dialog.List()->clearSelection();
+        for (int row : rows)
+            dialog.List()->topLevelItem(row)->setSelected(true);
+    }
+
+    QuillpadSettingsScope settings;
+    FileServerScope fileServer;
+    BoardAnswers answers;
+};
+
+}  // namespace
+
+TEST_F(EssayListTest, EachModeShowsItsOwnEssaysOnly)
+{
+    Put("essay.hwp_kim", "hwp");
+    Put("notes.rtf_kim", "{\\rtf1 notes}");
+    Put("_x.hwp", "x");
+    Put("..\\evil.rtf_kim", "evil");
+    Put("plain", "no suffix");
+    const struct {
+        int boardType;
+        std::vector<std::pair<std::wstring, std::wstring>> rows;
+    } cases[] = {
+        {kBoardTypeHwp, {{L"essay.hwp", L"kim"}}},
+        {kBoardTypePaper, {{L"notes.rtf", L"kim"}}},
+    };
+    for (const auto& c : cases) {
+        Quillpad().boardType = c.boardType;
+        RecordingList dialog(nullptr);
+        std::vector<std::pair<std::wstring, std::wstring>> shown;
+        EXPECT_EQ(Run(dialog, [&](RecordingList& d) {
+                      shown = Rows(d);
+                      d.Button(CContentListDlg::kCancelId).click();
+                  }),
+                  IDCANCEL);
+        EXPECT_EQ(shown, c.rows) << c.boardType;
+    }
+    EXPECT_EQ(answers.dialogTitles.front(), LangText(1651));
+}
+
+TEST_F(EssayListTest, OpeningTwoFilesDownloadsBothInTurnAndReplacesLocalOnes)
+{
+    Quillpad().boardType = kBoardTypePaper;
+    Put("b_1.rtf_kim", "{\\rtf1 second}");
+    Put("a_0.rtf_kim", "{\\rtf1 first}");
+    const fs::path work = settings.WorkFolder();
+    fs::create_directories(work);
+    TestFolder::Write(work / "a_0.rtf", "stale");
+    RecordingList dialog(nullptr);
+    EXPECT_EQ(Run(dialog,
+                  [&](RecordingList& d) {
+                      ASSERT_EQ(d.List()->topLevelItemCount(), 2);
+                      Select(d, {0, 1});
+                      EXPECT_TRUE(d.Button(CContentListDlg::kOpenId).isEnabled());
+                      EXPECT_FALSE(d.Button(CContentListDlg::kOpenAllId).isEnabled());
+                      EXPECT_FALSE(d.Button(CContentListDlg::kRenameId).isEnabled()) << "no renaming on the paper";
+                      d.Button(CContentListDlg::kOpenId).click();
+                  }),
+              IDOK);
+    ASSERT_EQ(dialog.m_arrOpenedFiles.size(), 2u);
+    EXPECT_EQ(fs::path(dialog.m_arrOpenedFiles[0]), work / "a_0.rtf");
+    EXPECT_EQ(fs::path(dialog.m_arrOpenedFiles[1]), work / "b_1.rtf");
+    EXPECT_EQ(TestFolder::Read(work / "a_0.rtf"), "{\\rtf1 first}");
+    EXPECT_EQ(TestFolder::Read(work / "b_1.rtf"), "{\\rtf1 second}");
+    EXPECT_FALSE(fs::exists(work / "a_0.rtf_kim"));
+}
+
+TEST_F(EssayListTest, AnEmptyFileStopsTheOpening)
+{
+    Quillpad().boardType = kBoardTypeHwp;
+    Put("empty.hwp_kim", "");
+    Put("full.hwp_kim", "content");
+    RecordingList dialog(nullptr);
+    EXPECT_EQ(Run(dialog,
+                  [&](RecordingList& d) {
+                      ASSERT_EQ(d.List()->topLevelItemCount(), 2);
+                      EXPECT_EQ(d.List()->topLevelItem(0)->text(CContentListDlg::kColSize), QStringLiteral("0"));
+                      Select(d, {0, 1});
+                      d.OpenSelected();
+                      PumpFor(200ms);
+                      d.Button(CContentListDlg::kCloseId).click();
+                  }),
+              IDCANCEL);
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{LangText(1107)});
+    EXPECT_TRUE(dialog.m_arrOpenedFiles.empty());
+    EXPECT_FALSE(fs::exists(settings.WorkFolder() / "full.hwp"));
+    EXPECT_FALSE(fs::exists(settings.WorkFolder() / "full.hwp_kim"));
+}
+
+TEST_F(EssayListTest, RenameRules)
+{
+    Quillpad().boardType = kBoardTypeHwp;
+    Put("essay.hwp_kim", "content");
+    RecordingList dialog(nullptr);
+    EXPECT_EQ(Run(dialog,
+                  [&](RecordingList& d) {
+                      Select(d, {0});
+                      // A double quotation mark, and a name that leaves the folder.
+                      d.OnEndLabelEdit(0, L"new\".hwp");
+                      d.OnEndLabelEdit(0, L"../x.hwp");
+                      // The same name in other letter case: nothing to do.
+                      d.OnEndLabelEdit(0, L"ESSAY.HWP");
+                      PumpFor(300ms);
+                      EXPECT_EQ(d.renamed, 0);
+                      d.OnEndLabelEdit(0, L"final.hwp");
+                      ASSERT_TRUE(PumpUntil([&] { return d.renamed == 1; }, 10s));
+                      EXPECT_EQ(d.List()->topLevelItem(0)->text(0), QStringLiteral("final.hwp"));
+                      // On the paper nothing is renamed.
+                      Quillpad().boardType = kBoardTypePaper;
+                      d.OnEndLabelEdit(0, L"paper.hwp");
+                      PumpFor(300ms);
+                      EXPECT_EQ(d.renamed, 1);
+                      d.Button(CContentListDlg::kCloseId).click();
+                  }),
+              IDCANCEL);
+    EXPECT_EQ(answers.boxes, (std::vector<std::wstring>{LangText(1032), LangText(1032)}));
+    EXPECT_TRUE(fs::exists(Drafts() / "final.hwp_kim"));
+    EXPECT_FALSE(fs::exists(Drafts() / "essay.hwp_kim"));
+    EXPECT_FALSE(fs::exists(Drafts() / "paper.hwp_kim"));
+}
+
+TEST_F(EssayListTest, RefusedSessionEndsTheList)
+{
+    fileServer.Account().Set(fileServer.Server().User(), "wrong");
+    RecordingList dialog(nullptr);
+    answers.script = [](QDialog&) {};
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{LangText(1030)});
+}

@@ -1,0 +1,343 @@
+#include "tools/quillpadhost/QuillpadHostWindow.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <QAbstractButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+#include <QFile>
+
+#include "platform/ui/ModalService.h"
+#include "quillpad/rtf/RtfCodec.h"
+#include "tools/hostscript/HostScript.h"
+#include "quillpad/Quillpad.h"
+
+namespace {
+
+constexpr int kListWidth = 220;
+constexpr int kBarHeight = 36;
+
+// The board's dialogs' controls, by control id: the new-essay dialog's title and paper
+// buttons, the essay list's list and open button.
+constexpr int kTitleEditId = 10000;
+constexpr int kFirstPaperId = 10001;
+constexpr int kEssayListId = 1128;
+constexpr int kEssayOpenId = 4110;
+constexpr auto kDialogLimit = std::chrono::seconds(120);
+
+RECT RectOf(const QWidget* widget) { return {0, 0, widget->width(), widget->height()}; }
+
+
+// Presses the dialog's default button.
+bool PressDefault(QDialog* dialog)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->isDefault()) {
+            button->click();
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+QuillpadHostWindow::QuillpadHostWindow(QuillpadHostOptions options)
+    : MessageWindow(this),
+      m_options(std::move(options)),
+      m_bar(new QWidget(this)),
+      m_boardArea(new QWidget(this)),
+      m_listArea(new QWidget(this))
+{
+    setWindowTitle(QStringLiteral("Writing board host"));
+    auto* layout = new QHBoxLayout(m_bar);
+    layout->setContentsMargins(4, 4, 4, 4);
+    const char16_t* names[] = {u"새 논술", u"서버에서 열기", u"저장", u"새 한글 문서", u"한글 문서 열기", u"제출",
+                               u"모두 제출"};
+    for (int command = 1; command <= 7; ++command) {
+        auto* button = new QPushButton(QString::fromUtf16(names[command - 1]), m_bar);
+        connect(button, &QPushButton::clicked, this, [this, command] { Command(command); });
+        layout->addWidget(button);
+    }
+    layout->addStretch();
+    resize(1180, 820);
+}
+
+void QuillpadHostWindow::AnswerDialogsFromScript()
+{
+    m_answerer.emplace([this](platform::ModalRequest& request) { return Answer(request); });
+}
+
+// The script's answer to one of the board's dialogs and boxes: boxes are printed and
+// confirmed; the new-essay dialog and the essay list take the pending answer; any
+// other dialog (transfers, submissions) is left to end by itself.
+int QuillpadHostWindow::Answer(platform::ModalRequest& request)
+{
+    if (request.kind != platform::ModalRequest::Kind::Dialog || !request.dialog) {
+        std::printf("box: %s\n", QString::fromStdWString(request.text).toStdString().c_str());
+        std::fflush(stdout);
+        return platform::CancelAnswer(request);
+    }
+    QDialog* dialog = request.dialog;
+    bool ended = false;
+    connect(dialog, &QDialog::finished, dialog, [&ended] { ended = true; });
+    const auto waitFor = [&](const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!ended && !condition() && clock.elapsed() < limit.count()) {
+            QEventLoop step;
+            QTimer::singleShot(20, &step, &QEventLoop::quit);
+            step.exec();
+        }
+    };
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
+    if (!m_nextShot.empty()) {
+        SaveWindowShot(*dialog, m_nextShot);
+        m_nextShot.clear();
+    }
+    auto* title = qobject_cast<QLineEdit*>(platform::GetDlgItem(dialog, kTitleEditId));
+    auto* list = qobject_cast<QTreeWidget*>(platform::GetDlgItem(dialog, kEssayListId));
+    if (!m_pending.empty() && title && m_pending.front().kind == PendingAnswer::Kind::NewEssay) {
+        const PendingAnswer answer = m_pending.front();
+        m_pending.pop_front();
+        title->setText(answer.title);
+        if (auto* paper = qobject_cast<QRadioButton*>(platform::GetDlgItem(dialog, kFirstPaperId + answer.paperType)))
+            paper->setChecked(true);
+        PressDefault(dialog);
+    } else if (!m_pending.empty() && list && m_pending.front().kind == PendingAnswer::Kind::OpenServer) {
+        const PendingAnswer answer = m_pending.front();
+        m_pending.pop_front();
+        const int needed = answer.rows.empty() ? 1 : *std::max_element(answer.rows.begin(), answer.rows.end()) + 1;
+        waitFor([&] { return list->topLevelItemCount() >= needed; }, std::chrono::seconds(20));
+        for (int row : answer.rows)
+            if (QTreeWidgetItem* item = list->topLevelItem(row))
+                item->setSelected(true);
+        if (auto* open = qobject_cast<QAbstractButton*>(platform::GetDlgItem(dialog, kEssayOpenId)))
+            open->click();
+    }
+    waitFor([] { return false; }, kDialogLimit);
+    return IDCANCEL;
+}
+
+QuillpadHostWindow::~QuillpadHostWindow()
+{
+    if (m_initialised)
+        QUILLPAD_Finalize();
+}
+
+void QuillpadHostWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_bar->setGeometry(0, 0, width(), kBarHeight);
+    m_listArea->setGeometry(0, kBarHeight, kListWidth, height() - kBarHeight);
+    m_boardArea->setGeometry(kListWidth, kBarHeight, width() - kListWidth, height() - kBarHeight);
+    if (m_initialised) {
+        RECT board = RectOf(m_boardArea);
+        RECT list = RectOf(m_listArea);
+        QUILLPAD_ReSizeBoard(HWND(), &board);
+        QUILLPAD_ReSizeContentsList(platform::HandleOf(m_listArea), &list);
+        QUILLPAD_MoveControls();
+    }
+}
+
+LRESULT QuillpadHostWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == UM_WRITING_EVENT) {
+        m_notices.push_back(static_cast<long long>(wParam));
+        std::printf("notice %lld\n", static_cast<long long>(wParam));
+        std::fflush(stdout);
+        return 0;
+    }
+    return MessageWindow::WindowProc(message, wParam, lParam);
+}
+
+bool QuillpadHostWindow::Initialise()
+{
+    if (m_initialised)
+        return true;
+    QUILLPAD_SetWtringBoardType(m_options.boardType);
+    RECT board = RectOf(m_boardArea);
+    if (!QUILLPAD_Initialize(platform::HandleOf(m_boardArea), &board, HWND(), nullptr, HWND(), nullptr))
+        return false;
+    m_initialised = true;
+    QUILLPAD_SetFileServerInfo(m_options.serverAddress.c_str(), m_options.serverPort, 1, 9999,
+                               m_options.userId.c_str(), m_options.userName.c_str());
+    if (!m_options.storagePath.empty())
+        QUILLPAD_SetFileStoragePath(m_options.storagePath.c_str());
+    QUILLPAD_SetOwnerID(m_options.ownerId.c_str());
+    QUILLPAD_SetMessageHandle(GetSafeHwnd());
+    for (int kind = 0; kind <= 9; ++kind)
+        QUILLPAD_AddHWPToolBar(kind);
+    RECT list = RectOf(m_listArea);
+    QUILLPAD_ReSizeContentsList(platform::HandleOf(m_listArea), &list);
+    QUILLPAD_ShowControls();
+    return true;
+}
+
+void QuillpadHostWindow::Command(int command)
+{
+    const int result = QUILLPAD_DocControlCommand(static_cast<eWritingTool>(command), nullptr);
+    std::printf("command %d -> %d\n", command, result);
+    std::fflush(stdout);
+}
+
+bool QuillpadHostWindow::TypeText(const QString& text, std::string& error)
+{
+    const auto edits = m_boardArea->findChildren<QTextEdit*>();
+    QTextEdit* edit = nullptr;
+    for (QTextEdit* candidate : edits)
+        if (candidate->isVisible())
+            edit = candidate;
+    if (!edit) {
+        error = "no essay is open";
+        return false;
+    }
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    for (const QChar c : text) {
+        const bool lineBreak = c == QLatin1Char('\n');
+        const int key = lineBreak ? Qt::Key_Return : 0;
+        const QString typed = lineBreak ? QStringLiteral("\r") : QString(c);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+        QApplication::sendEvent(edit, &release);
+    }
+    return true;
+}
+
+bool QuillpadHostWindow::OpenRow(int row, std::string& error)
+{
+    auto* tree = m_listArea->findChild<QTreeWidget*>();
+    if (!tree) {
+        error = "no contents list";
+        return false;
+    }
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QVariant data = (*it)->data(0, Qt::UserRole);
+        if (!data.isValid() || data.toInt() != row)
+            continue;
+        tree->scrollToItem(*it);
+        const QPoint at = tree->visualItemRect(*it).center();
+        // A double click as the mouse gives it: press, release, double click, release.
+        const QEvent::Type steps[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                      QEvent::MouseButtonRelease};
+        for (const QEvent::Type type : steps) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)), Qt::LeftButton, held,
+                              Qt::NoModifier);
+            QApplication::sendEvent(tree->viewport(), &event);
+        }
+        return true;
+    }
+    error = "no such row";
+    return false;
+}
+
+bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
+{
+    std::istringstream in(line);
+    std::string command;
+    in >> command;
+    if (command.empty() || command[0] == '#')
+        return true;
+    if (command == "init") {
+        const bool ok = Initialise();
+        std::printf("init -> %d\n", ok ? 1 : 0);
+        if (!ok) {
+            error = "the board did not start";
+            return false;
+        }
+    } else if (command == "finalize") {
+        std::printf("finalize -> %d\n", QUILLPAD_Finalize());
+        m_initialised = false;
+    } else if (command == "command") {
+        int number = 0;
+        in >> number;
+        Command(number);
+    } else if (command == "new") {
+        // new TITLE TYPE: command 1 with its dialog filled in.
+        PendingAnswer answer;
+        std::string title;
+        in >> title >> answer.paperType;
+        answer.title = QString::fromStdString(title);
+        m_pending.push_back(answer);
+        Command(1);
+        if (!m_pending.empty()) {
+            m_pending.clear();
+            error = "the new-essay dialog did not come";
+            return false;
+        }
+    } else if (command == "open-server") {
+        // open-server ROW...: command 2, opening these rows of the essay list.
+        PendingAnswer answer;
+        answer.kind = PendingAnswer::Kind::OpenServer;
+        for (int row = 0; in >> row;)
+            answer.rows.push_back(row);
+        m_pending.push_back(answer);
+        Command(2);
+        if (!m_pending.empty()) {
+            m_pending.clear();
+            error = "the essay list did not come";
+            return false;
+        }
+    } else if (command == "dialog-shot") {
+        // dialog-shot FILE: the next dialog of the board is saved as a picture.
+        std::getline(in >> std::ws, m_nextShot);
+    } else if (command == "type") {
+        std::string text;
+        std::getline(in >> std::ws, text);
+        if (!TypeText(QString::fromStdString(text).replace(QStringLiteral("\\n"), QStringLiteral("\n")), error))
+            return false;
+    } else if (command == "open-row") {
+        int row = 0;
+        in >> row;
+        if (!OpenRow(row, error))
+            return false;
+    } else if (command == "essay-text") {
+        // essay-text FILE: prints the text of an essay file, as the board reads it.
+        std::string path;
+        std::getline(in >> std::ws, path);
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = "cannot read " + path;
+            return false;
+        }
+        const QByteArray bytes = file.readAll();
+        const auto text = rtf::ReadRtf(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        if (!text) {
+            error = "not a readable essay: " + path;
+            return false;
+        }
+        const QString shown = QString::fromStdWString(*text).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        std::printf("essay-text %s\n", shown.toStdString().c_str());
+    } else if (const std::optional<bool> shared = RunSharedHostLine(*this, command, in, error)) {
+        if (!*shared)
+            return false;
+    } else {
+        error = "unknown command: " + command;
+        return false;
+    }
+    std::fflush(stdout);
+    QApplication::processEvents();
+    return true;
+}

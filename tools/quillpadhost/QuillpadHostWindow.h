@@ -1,0 +1,67 @@
+#pragma once
+// The writing board host's window: a command bar, a contents-list area and a board
+// area, embedding the writing board through its exports only, as the main program
+// does. It prints the board's notices (UM_WRITING_EVENT) and runs script lines:
+// export calls, answers to the board's dialogs, simulated typing and pictures.
+#include <QWidget>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ModalService.h"
+#include "platform/ui/Window.h"
+
+struct QuillpadHostOptions {
+    int boardType = 1;  // 0 HWP, 1 manuscript paper
+    std::wstring serverAddress = L"127.0.0.1";
+    int serverPort = 0;
+    std::wstring userId = L"kim";
+    std::wstring userName = L"Kim";
+    std::wstring ownerId = L"t01";
+    std::wstring storagePath;  // empty: the local application data folder
+};
+
+class QuillpadHostWindow : public QWidget, public platform::MessageWindow {
+public:
+    explicit QuillpadHostWindow(QuillpadHostOptions options);
+    ~QuillpadHostWindow() override;
+
+    // Runs one script line; false (with `error` set) for a line it cannot run.
+    bool RunLine(const std::string& line, std::string& error);
+    bool Initialise();
+    // Script mode: the board's dialogs are answered by the script's lines, boxes
+    // confirmed, and the other dialogs left to end by themselves.
+    void AnswerDialogsFromScript();
+    const std::vector<long long>& Notices() const { return m_notices; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct PendingAnswer {
+        enum class Kind { NewEssay, OpenServer };
+        Kind kind = Kind::NewEssay;
+        QString title;
+        int paperType = 0;
+        std::vector<int> rows;
+    };
+
+    int Answer(platform::ModalRequest& request);
+    void Command(int command);
+    bool TypeText(const QString& text, std::string& error);
+    bool OpenRow(int row, std::string& error);
+
+    QuillpadHostOptions m_options;
+    QWidget* m_bar;
+    QWidget* m_boardArea;
+    QWidget* m_listArea;
+    bool m_initialised = false;
+    std::vector<long long> m_notices;
+    std::deque<PendingAnswer> m_pending;
+    std::string m_nextShot;
+    std::optional<platform::ScopedModalAnswerer> m_answerer;
+};

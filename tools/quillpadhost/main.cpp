@@ -1,0 +1,82 @@
+// The writing board host: a window that embeds the writing board through its exports,
+// as the main program's writing view does, with a button for each writing command.
+// With --script FILE it runs the file's lines (see QuillpadHostWindow::RunLine; "#"
+// starts a comment) and, with --screenshot FILE, saves the window at the end. The
+// process ends after a script unless --stay is given.
+//
+//   quillpadhost [--hwp] [--server HOST PORT] [--user ID NAME] [--owner ID] [--storage DIR]
+//                [--script FILE] [--screenshot FILE] [--stay]
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/hostscript/HostScript.h"
+#include "tools/quillpadhost/QuillpadHostWindow.h"
+
+namespace {
+
+std::wstring Wide(const char* text) { return QString::fromLocal8Bit(text).toStdWString(); }
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: quillpadhost [--hwp] [--server HOST PORT] [--user ID NAME] [--owner ID] [--storage DIR]\n"
+                 "                    [--script FILE] [--screenshot FILE] [--stay]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QuillpadHostOptions options;
+    std::string script;
+    std::string screenshot;
+    bool stay = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const int left = argc - i - 1;
+        if (arg == "--hwp") {
+            options.boardType = 0;
+        } else if (arg == "--server" && left >= 2) {
+            options.serverAddress = Wide(argv[++i]);
+            options.serverPort = std::atoi(argv[++i]);
+        } else if (arg == "--user" && left >= 2) {
+            options.userId = Wide(argv[++i]);
+            options.userName = Wide(argv[++i]);
+        } else if (arg == "--owner" && left >= 1) {
+            options.ownerId = Wide(argv[++i]);
+        } else if (arg == "--storage" && left >= 1) {
+            options.storagePath = Wide(argv[++i]) + L"/";
+        } else if (arg == "--script" && left >= 1) {
+            script = argv[++i];
+        } else if (arg == "--screenshot" && left >= 1) {
+            screenshot = argv[++i];
+        } else if (arg == "--stay") {
+            stay = true;
+        } else {
+            return Usage();
+        }
+    }
+    QuillpadHostWindow window(options);
+    if (!script.empty())
+        window.AnswerDialogsFromScript();
+    window.show();
+    QApplication::processEvents();
+
+    if (script.empty() && !window.Initialise()) {
+        std::fprintf(stderr, "quillpadhost: the writing board did not start\n");
+        return 1;
+    }
+    const int failures = RunHostScript(
+        window, [&](const std::string& line, std::string& error) { return window.RunLine(line, error); }, script,
+        screenshot, "quillpadhost");
+    if (failures < 0)
+        return 1;
+    if (!script.empty() && !stay)
+        return failures ? 1 : 0;
+    return app.exec();
+}
