@@ -1,7 +1,9 @@
 #pragma once
 // A private X server for tests that need a real screen: Xvfb on a free display of its
-// own choice, no TCP, ended with the test (or the test process). UseInThisProcess
-// points DISPLAY at it for this process and its children.
+// own choice, no TCP, ended with the test (or the test process). It never resets when
+// its last client leaves: a reset refuses connections while it runs, and a program that
+// closes its one connection and opens the next would meet it. UseInThisProcess points
+// DISPLAY at it for this process and its children.
 //
 //     XvfbServer xvfb(1280, 720);
 //     ASSERT_TRUE(xvfb.Running());
@@ -21,7 +23,7 @@ public:
             m_process = std::make_unique<ChildProcess>(std::vector<std::string>{
                 "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0",
                 std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth), "-br",
-                "-nolisten", "tcp"});
+                "-nolisten", "tcp", "-noreset"});
         } catch (const std::exception&) {
             return;
         }

@@ -45,8 +45,8 @@ POINT LogoPosition(int width, int height, int logoWidth, int logoHeight, unsigne
     }
 }
 
-CaptureContext::CaptureContext(QImage* sourceImage, int cx, int cy)
-    : m_source(sourceImage), m_memorySize{cx, cy}, m_grabber(ScreenGrabber::Open())
+CaptureContext::CaptureContext(QImage* sourceImage, int cx, int cy, std::unique_ptr<ScreenGrabber> grabber)
+    : m_source(sourceImage), m_memorySize{cx, cy}, m_grabber(std::move(grabber))
 {
     audio = FixedAudio(audio.type);
     if (m_grabber)

@@ -55,7 +55,8 @@ struct CompressOptions {
 
 class CaptureContext {
 public:
-    CaptureContext(QImage* sourceImage, int cx, int cy);
+    // `grabber` may be null (no X server): then only the caller's image can be recorded.
+    CaptureContext(QImage* sourceImage, int cx, int cy, std::unique_ptr<ScreenGrabber> grabber);
     ~CaptureContext();
 
     std::atomic<int> error{kNoError};  // also set by the writer and sound threads

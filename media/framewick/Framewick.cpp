@@ -22,11 +22,12 @@ void* FramewickCreateCapture(int, QImage* sourceImage, QImage* sourceBitmap, int
 {
     // A screen of fewer than 16 bits per pixel cannot be recorded; without an X server
     // only the caller's image can be.
-    if (const auto grabber = framewick::ScreenGrabber::Open(); grabber && grabber->Depth() < kMinScreenBits) {
+    auto grabber = framewick::ScreenGrabber::Open();
+    if (grabber && grabber->Depth() < kMinScreenBits) {
         platform::MessageBox(nullptr, L"sorry! still not support less than 16bpp screen.", L"Error", MB_OK | MB_ICONSTOP);
         return nullptr;
     }
-    return new CaptureContext(sourceImage && sourceBitmap ? sourceImage : nullptr, cx, cy);
+    return new CaptureContext(sourceImage && sourceBitmap ? sourceImage : nullptr, cx, cy, std::move(grabber));
 }
 
 int FramewickDestroyCapture(void* ctx)
