@@ -26,7 +26,7 @@ private:
     pid_t m_pid = 0;
 };
 
-class CExRecordClient : public QWidget, public platform::MessageWindow {
+class SUITE_EXPORT CExRecordClient : public QWidget, public platform::MessageWindow {
 public:
     // Null when there is no parent to hold the window.
     static CExRecordClient* Create(QWidget* parent, int type);
