@@ -100,10 +100,7 @@ LRESULT CExRecordClient::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != WM_COPYDATA)
         return MessageWindow::WindowProc(message, wParam, lParam);
-    const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (!copy || copy->dwData != exrecord::kTag)
-        return 0;
-    const auto block = exrecord::ReadBlock(copy->lpData, copy->cbData);
+    const auto block = exrecord::ReadCopyData(lParam);
     if (!block)
         return 0;
     m_recorder = HWND::FromNumber(block->window);

@@ -124,6 +124,14 @@ std::optional<StartRecord> ReadStartRecord(const void* data, std::size_t size)
     return StartRecord{GetHeader(record), platform::FromUtf16(path)};
 }
 
+std::optional<Block> ReadCopyData(LPARAM lParam)
+{
+    const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (!copy || copy->dwData != kTag)
+        return std::nullopt;
+    return ReadBlock(copy->lpData, copy->cbData);
+}
+
 void SendBlock(HWND to, HWND from, const std::vector<BYTE>& block)
 {
     COPYDATASTRUCT copy{kTag, static_cast<DWORD>(block.size()), const_cast<BYTE*>(block.data())};

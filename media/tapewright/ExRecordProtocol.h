@@ -63,6 +63,10 @@ std::optional<StartRecord> ReadStartRecord(const void* data, std::size_t size);
 // Bytes of one frame of `header`'s layout (uncompressed DIB rows).
 std::size_t FrameBytes(const BITMAPINFOHEADER& header);
 
+// The head of the WM_COPYDATA block that `lParam` of WM_COPYDATA points at, when it is
+// tagged 320000001 and holds a whole head; nullopt otherwise.
+std::optional<Block> ReadCopyData(LPARAM lParam);
+
 // Sends `block` tagged 320000001 to the window `to` as WM_COPYDATA from `from`; returns
 // when the other side has handled it.
 void SendBlock(HWND to, HWND from, const std::vector<BYTE>& block);

@@ -51,16 +51,15 @@ protected:
     {
         if (message != WM_COPYDATA)
             return MessageWindow::WindowProc(message, wParam, lParam);
-        const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        if (!copy || copy->dwData != exrecord::kTag)
-            return 0;
-        const auto block = exrecord::ReadBlock(copy->lpData, copy->cbData);
+        const auto block = exrecord::ReadCopyData(lParam);
         if (!block)
             return 0;
         switch (block->command) {
-        case exrecord::kStart:
+        case exrecord::kStart: {
+            const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
             Start(copy->lpData, copy->cbData);
             break;
+        }
         case exrecord::kPause:
             if (m_recording)
                 m_recording->Pause();
