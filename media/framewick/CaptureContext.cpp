@@ -23,7 +23,6 @@ constexpr std::size_t kPathChars = 260;
 constexpr int kMinBitsPerPixel = 16;
 constexpr int kFrameBits = 32;
 
-bool Is(const std::atomic<int>& state, CaptureState s) { return state.load() == static_cast<int>(s); }
 }  // namespace
 
 POINT LogoPosition(int width, int height, int logoWidth, int logoHeight, unsigned position)
@@ -109,7 +108,7 @@ bool CaptureContext::CaptureFrame(std::int64_t index)
 {
     if (m_area.Width() < 1 || m_area.Height() < 1)
         return false;
-    if (!Is(m_state, CaptureState::ResumePending) && !FillMemoryFrame())
+    if (!IsState(m_state, CaptureState::ResumePending) && !FillMemoryFrame())
         return false;
     if (m_firstFrame) {
         m_firstFrame = false;
@@ -160,7 +159,7 @@ void CaptureContext::WriterLoop()
 
 void CaptureContext::OnSound(const std::uint8_t* data, std::size_t size)
 {
-    if (!Is(m_state, CaptureState::Recording))
+    if (!IsState(m_state, CaptureState::Recording))
         return;  // sound while paused is dropped
     if (!m_writer->WriteAudio(data, size)) {
         m_state = static_cast<int>(CaptureState::Stopping);
@@ -201,7 +200,7 @@ void CaptureContext::FailStart(bool closeFile)
 bool CaptureContext::Start()
 {
     m_firstFrame = true;
-    if (!Is(m_state, CaptureState::Stopped))
+    if (!IsState(m_state, CaptureState::Stopped))
         return false;
     m_state = static_cast<int>(CaptureState::Starting);
     audio = FixedAudio(audio.type);
@@ -277,7 +276,7 @@ bool CaptureContext::Resume()
 
 bool CaptureContext::Stop()
 {
-    if (Is(m_state, CaptureState::Stopped))
+    if (IsState(m_state, CaptureState::Stopped))
         return false;
     m_state = static_cast<int>(CaptureState::Stopping);
     if (m_captureThread.joinable())

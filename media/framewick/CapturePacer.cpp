@@ -20,8 +20,6 @@ public:
     void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
-bool Is(const std::atomic<int>& state, CaptureState s) { return state.load() == static_cast<int>(s); }
-
 }  // namespace
 
 PacerClock& RealClock()
@@ -42,10 +40,10 @@ void RunCapturePacing(std::atomic<int>& state, int fps, PacerClock& clock,
     std::int64_t lastGrabbed = -1;
     state = static_cast<int>(CaptureState::Recording);
     const int interval = 1000 / fps;
-    while (!Is(state, CaptureState::Stopping) && !Is(state, CaptureState::Stopped) && keepGoing()) {
-        if (Is(state, CaptureState::Paused)) {
+    while (!IsState(state, CaptureState::Stopping) && !IsState(state, CaptureState::Stopped) && keepGoing()) {
+        if (IsState(state, CaptureState::Paused)) {
             const std::int64_t pausedAt = clock.NowMs();
-            while (Is(state, CaptureState::Paused))
+            while (IsState(state, CaptureState::Paused))
                 clock.SleepMs(kStepMs);
             start += clock.NowMs() - pausedAt;
             continue;
@@ -63,9 +61,9 @@ void RunCapturePacing(std::atomic<int>& state, int fps, PacerClock& clock,
             const std::int64_t took = clock.NowMs() - before;
             wait = took >= interval ? kMinWaitMs : interval - static_cast<int>(took);
         }
-        for (int left = wait / kStepMs; left > 0 && Is(state, CaptureState::Recording); --left)
+        for (int left = wait / kStepMs; left > 0 && IsState(state, CaptureState::Recording); --left)
             clock.SleepMs(kStepMs);
-        if (Is(state, CaptureState::Recording) && wait % kStepMs)
+        if (IsState(state, CaptureState::Recording) && wait % kStepMs)
             clock.SleepMs(wait % kStepMs);
     }
     duration = static_cast<int>(frameIndex.load() / fps);

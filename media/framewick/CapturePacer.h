@@ -10,6 +10,8 @@ namespace framewick {
 
 enum class CaptureState : int { Starting = 1, Recording = 2, Paused = 3, ResumePending = 4, Stopping = 5, Stopped = 6 };
 
+inline bool IsState(const std::atomic<int>& state, CaptureState s) { return state.load() == static_cast<int>(s); }
+
 // Time for the pacing loop: the real clock, or a test's fake one.
 class PacerClock {
 public:
