@@ -99,6 +99,9 @@ public:
     void FailNth(const std::string& key, int n) { Control("rule " + key + " fail " + std::to_string(n)); }
     // Answers the nth packet with `key` of each connection, then closes that connection.
     void DropAfterNth(const std::string& key, int n) { Control("rule " + key + " dropafter " + std::to_string(n)); }
+    // Holds the answer to the nth packet with `key` of each connection back until the next
+    // packet with `key` of that connection arrives, and sends it just before handling that one.
+    void HoldNth(const std::string& key, int n) { Control("rule " + key + " hold " + std::to_string(n)); }
     void Reply(const std::string& key, int sub, std::string_view text)
     {
         Control("rule " + key + " reply " + std::to_string(sub) + " " + Hex(text));

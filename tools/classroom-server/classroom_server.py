@@ -84,6 +84,7 @@ rule KEY delay MS           hold the reply to KEY for MS milliseconds
 rule KEY refuse             never answer KEY
 rule KEY fail N             answer the Nth KEY packet of each connection with status 3, unrun
 rule KEY dropafter N        answer the Nth KEY packet of each connection, then close that connection
+rule KEY hold N             hold the answer to the Nth KEY packet of each connection until its next KEY packet
 rule KEY reply SUB HEX      answer KEY with SUB and the text HEX instead
 rule KEY before CMD SUB HEX send the packet CMD/SUB/HEX just before the reply to KEY
 clear                       forget rules, counters and the fixed session id
@@ -228,6 +229,7 @@ class Rule:
         self.refuse = False
         self.fail_nth = 0     # fail the Nth packet of a connection (0: none)
         self.drop_after = 0   # close the connection after answering its Nth packet (0: never)
+        self.hold_nth = 0     # hold the answer to the Nth packet until the next one comes (0: none)
         self.reply = None     # (sub, bytes)
         self.before = []      # [(command, sub, bytes)]
 
@@ -388,6 +390,7 @@ class ClientHandler(socketserver.BaseRequestHandler):
         self.send_lock = threading.Lock()
         self.connections = {}
         self.packets = {}     # data packets of this connection per command key
+        self.held = {}        # command key -> answer held back until the next packet with that key
         self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         with self.state.lock:
             self.state.clients.add(self)
@@ -474,6 +477,9 @@ class ClientHandler(socketserver.BaseRequestHandler):
         key = str(command)
         self.state.record(key, text)
         self.packets[key] = self.packets.get(key, 0) + 1
+        # A held answer goes out only now, while the client waits for this packet's answer.
+        if key in self.held:
+            self.send_packet(*self.held.pop(key))
         rule = self.state.rule(key)
         if rule:
             for before in rule.before:
@@ -490,6 +496,10 @@ class ClientHandler(socketserver.BaseRequestHandler):
                 self.send_packet(command, *rule.reply)
                 return
         status, reply = self.answer(command, sub, text)
+        if rule and rule.hold_nth and self.packets[key] == rule.hold_nth:
+            log("command %d: answer to packet %d held until the next one", command, self.packets[key])
+            self.held[key] = (command, status, reply)
+            return
         self.send_packet(command, status, reply)
         if rule and rule.drop_after and self.packets[key] == rule.drop_after:
             log("command %d: connection closed after packet %d on request", command, self.packets[key])
@@ -629,6 +639,8 @@ class ControlHandler(socketserver.StreamRequestHandler):
                     rule.fail_nth = int(words[3])
                 elif kind == "dropafter":
                     rule.drop_after = int(words[3])
+                elif kind == "hold":
+                    rule.hold_nth = int(words[3])
                 elif kind == "reply":
                     rule.reply = (int(words[3]), self.text(words[4]))
                 elif kind == "before":

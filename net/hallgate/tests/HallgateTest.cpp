@@ -10,6 +10,7 @@
 #include "net/hallgate/Hallgate.h"
 #include "common/PktParser.h"
 #include "platform/SessionTimings.h"
+#include "platform/TextCodec.h"
 #include "testing/ClassroomServer.h"
 
 using namespace std::chrono_literals;
@@ -149,7 +150,7 @@ TEST_F(HallgateTest, ReplyOfAnotherCommandDoesNotEndTheWait)
     EXPECT_EQ(r.command, CMD_SERVER_TIME);
     CPktParser fields(PKT_FIELD_SEP, PKT_RECORD_SEP);
     fields.Parse(r.text.data(), r.chars);
-    EXPECT_EQ(fields.m_tokens.size(), 6u) << std::string(r.Text().begin(), r.Text().end());
+    EXPECT_EQ(fields.m_tokens.size(), 6u) << platform::ToUtf8(r.Text());
 }
 
 TEST_F(HallgateTest, NotificationNeverCompletesARequest)
@@ -202,22 +203,19 @@ TEST_F(HallgateTest, NotificationTexts)
 TEST_F(HallgateTest, RequestWithoutWaiting)
 {
     ASSERT_TRUE(Connect());
-    server.Reply("620", 2, "late");
-    server.Delay("620", 200);
-    const Result r = Send(CMD_SQL_QUERY, L"q", 0);
+    // The answer to the first request comes only once the next one is at the server,
+    // so it arrives while that request waits for its own.
+    server.HoldNth("620", 1);
+    const Result r = Send(CMD_SQL_QUERY, L"select 'late'\x01" L"1\x01" L"5\x02", 0);
     EXPECT_EQ(r.ok, 1);
     EXPECT_EQ(r.command, 0);
     EXPECT_EQ(r.sub, 0);
     EXPECT_EQ(r.chars, 0);
     EXPECT_EQ(r.Text(), L"");
-    // The late reply to it does not answer the next request of the same command.
-    ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("620") == 1; }, 1s));
-    server.Clear();
-    server.Reply("620", 2, "fresh");
-    std::this_thread::sleep_for(300ms);
-    const Result next = Send(CMD_SQL_QUERY, L"q");
+    const Result next = Send(CMD_SQL_QUERY, L"select 'fresh'\x01" L"1\x01" L"5\x02");
     EXPECT_EQ(next.ok, 1);
-    EXPECT_EQ(next.Text(), L"fresh");
+    EXPECT_EQ(next.Text().rfind(L"fresh", 0), 0u) << platform::ToUtf8(next.Text());
+    EXPECT_EQ(server.Count("620"), 2);
 }
 
 TEST_F(HallgateTest, TimeOutLeavesOutputsUntouched)
@@ -269,7 +267,7 @@ TEST_F(HallgateTest, ALateReplyNeverAnswersTheNextRequest)
     EXPECT_EQ(first.ok, 0);
     const Result second = Send(CMD_SQL_QUERY, L"select 'second'\x01" L"1\x01" L"5\x02", 1, 3000);
     EXPECT_EQ(second.ok, 1);
-    EXPECT_EQ(second.Text().rfind(L"second", 0), 0u) << std::string(second.Text().begin(), second.Text().end());
+    EXPECT_EQ(second.Text().rfind(L"second", 0), 0u) << platform::ToUtf8(second.Text());
     server.Clear();
     const Result third = Send(CMD_SQL_QUERY, L"select 'third'\x01" L"1\x01" L"5\x02", 1, 3000);
     EXPECT_EQ(third.ok, 1);
