@@ -145,17 +145,9 @@ TEST(TidewireTcp, LostLinkIsReportedOnceAndDisconnectAfterItReportsNothing)
 // queue plus what waits unread at the peer.
 class KernelBytes {
 public:
-    KernelBytes(LoopbackPeer& peer) : m_peerFd(peer.Socket().native_handle())
+    KernelBytes(LoopbackPeer& peer)
+        : m_peerFd(peer.Socket().native_handle()), m_clientFd(peer.ClientSocketInThisProcess())
     {
-        const int clientPort = peer.Socket().remote_endpoint().port();
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-            const int fd = std::stoi(entry.path().filename().string());
-            sockaddr_in address{};
-            socklen_t length = sizeof address;
-            if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-                address.sin_family == AF_INET && ntohs(address.sin_port) == clientPort)
-                m_clientFd = fd;
-        }
     }
     bool Found() const { return m_clientFd >= 0; }
     long Now() const
@@ -176,7 +168,7 @@ public:
 
 private:
     int m_peerFd;
-    int m_clientFd = -1;
+    int m_clientFd;
 };
 
 TEST(TidewireTcp, QueueLimitDropsNewBlocksWhileAWriteIsStalled)
