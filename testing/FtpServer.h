@@ -29,6 +29,7 @@ public:
         std::string perm = "elradfmwMT";  // pyftpdlib's permission letters: everything
         int idleTimeoutSeconds = 300;     // an idle control connection is closed after this
         std::string dataMode = "any";     // "passive" or "active": the other kind is refused
+        int rateBytesPerSecond = 0;       // what each data connection moves per second (0: no limit)
     };
 
     FtpServer() : FtpServer(Options()) {}
@@ -64,7 +65,8 @@ private:
         m_port = StartPeerScript("ftp_server.py",
                                  {"--user", m_options.user, "--password", m_options.password, "--root",
                                   m_root.Path().string(), "--perm", m_options.perm, "--idle-timeout",
-                                  std::to_string(m_options.idleTimeoutSeconds), "--data-mode", m_options.dataMode},
+                                  std::to_string(m_options.idleTimeoutSeconds), "--data-mode", m_options.dataMode, "--rate",
+                                  std::to_string(m_options.rateBytesPerSecond)},
                                  m_process, m_error);
     }
 
