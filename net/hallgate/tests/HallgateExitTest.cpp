@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,12 +27,16 @@ TEST(HallgateExit, AProcessEndsPromptlyWhileItsSessionReconnects)
     server.SetSessionId(4242);  // a non-zero session id switches reconnecting on
     server.Refuse("RCON");      // each reconnect try waits the whole session-id wait (60 s in the peer)
 
-    // The peer returns from main when its standard input gives it a byte.
+    // The peer says on its standard output when its session is up, and returns from
+    // main when its standard input gives it a byte.
     int go[2];
+    int up[2];
     ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(up, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, go[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, up[1], STDOUT_FILENO);
     const std::string peer = platform::ProgramFolder() + "/hallgate_exit_peer";
     const std::string port = std::to_string(server.Port());
     char* args[] = {const_cast<char*>(peer.c_str()), const_cast<char*>(port.c_str()), nullptr};
@@ -39,8 +44,13 @@ TEST(HallgateExit, AProcessEndsPromptlyWhileItsSessionReconnects)
     const int spawned = posix_spawn(&pid, peer.c_str(), &actions, nullptr, args, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(go[0]);
+    close(up[1]);
     ASSERT_EQ(spawned, 0);
-    ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Clients() == 1 && server.Count("RCOP") == 1; }, 10s));
+    pollfd said{up[0], POLLIN, 0};
+    ASSERT_EQ(poll(&said, 1, 10000), 1);
+    char word[2] = {};
+    ASSERT_EQ(read(up[0], word, 2), 2) << "the peer ended before its session was up";
+    close(up[0]);
     ASSERT_EQ(server.DropClients(), 1);
     // The reconnect now waits for the session id that never comes.
     ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("RCON") >= 1; }, 10s));
