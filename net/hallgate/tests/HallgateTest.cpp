@@ -355,7 +355,8 @@ TEST_F(HallgateTest, ExplicitDisconnectReportsNothing)
     ASSERT_TRUE(Connect());
     Hallgate_DisconnectFromServer();
     EXPECT_EQ(Hallgate_IsConnected(), 0);
-    EXPECT_EQ(server.Count("DCON"), 1);
+    // Sent before the link closed; the server counts it when it has read it.
+    EXPECT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("DCON") == 1; }, 2s));
     // The link's threads have ended when the disconnect returns, so nothing can be
     // reported later.
     EXPECT_TRUE(Notices().empty());
