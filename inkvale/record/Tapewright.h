@@ -52,6 +52,8 @@ public:
     static int IsRecording();
 
     static const std::wstring& LastRecordedPath() { return s_lastPath; }
+    // The settings record given to Initialize; null before it.
+    static const CClientConfig* Config() { return s_config; }
     static const std::wstring& CurrentRecordingPath() { return s_currentPath; }
 
 private:
