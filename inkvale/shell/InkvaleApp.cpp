@@ -4,6 +4,7 @@
 
 #include <clocale>
 
+#include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/ShellHelpers.h"
 #include "inkvale/shell/SwitchLine.h"
@@ -55,6 +56,7 @@ BOOL CInkvaleApp::InitInstance()
     m_config.m_wLangId = UILanguageId();
     InitSkinResources();
     InitUserFolders(m_config);
+    CTapewright::Initialize(m_config);
     RegisterFileClientKit();
     return m_mainWnd.Create();
 }
@@ -77,6 +79,7 @@ int CInkvaleApp::ExitInstance()
 {
     if (m_mainWnd.IsWindowCreated())
         m_mainWnd.DestroyWindow();
+    CTapewright::Uninitialize();
     FreeSkinResources();
     m_instanceLock.Close();
     return m_exitCode;

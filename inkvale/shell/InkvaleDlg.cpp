@@ -220,6 +220,15 @@ void CInkvaleDlg::OnTitleButton(UINT id)
     case ID_TITLE_CLOSE:
         platform::PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
         break;
+    case ID_TITLE_RECORD:
+        StartRecording();
+        break;
+    case ID_TITLE_PAUSE:
+        PauseRecording();
+        break;
+    case ID_TITLE_STOP:
+        StopRecording();
+        break;
     default:
         break;
     }
@@ -232,6 +241,8 @@ BOOL CInkvaleDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         OnTitleButton(id);
         return TRUE;
     }
+    if (OnRecordMenuCommand(id))
+        return TRUE;
     return CBaseDlg::OnCommand(wParam, lParam);
 }
 

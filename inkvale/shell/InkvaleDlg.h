@@ -45,6 +45,18 @@ public:
     // program ends; on Cancel nothing changes.
     void OnClose();
 
+    // Recording and its uploads (InkvaleDlgRecord.cpp): the title bar's record, pause
+    // and stop buttons and Ctrl+F1 to F3, and the menu's uploads.
+    void StartRecording();
+    void PauseRecording();
+    void StopRecording();
+    void UpdateRecordButtons();
+    // After a recording the task's own upload; from the menu, Sendwell.
+    void LaunchNoteUploader(BOOL afterRecording);
+    void UploadAssignmentVideo();
+    // Menu commands 32774 and 32775; FALSE for other ids.
+    BOOL OnRecordMenuCommand(UINT id);
+
 protected:
     void PreInitDialog() override;
     BOOL OnInitDialog() override;
@@ -73,7 +85,10 @@ private:
     // When it goes.
     void RemoveKeyboardHook();
     void ShutDownBoards();
+    void LockWindowForRecording(bool locked);
 
     ShellContext& m_context;
     bool m_maximised = false;
+    // The unit title asked before a site lecture recording.
+    std::wstring m_strRecordTitle;
 };
