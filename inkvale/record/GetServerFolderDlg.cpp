@@ -93,13 +93,13 @@ void CGetServerFolderDlg::PreInitDialog()
     const RECT client{0, 0, width(), height()};
     const auto place = [&](CGdipButtonStyle& button, UINT id, const QString& text) {
         const SkinLayoutItem& row = GetSkinLayout(static_cast<int>(id));
-        button.Create(text, WS_CHILD | BS_OWNERDRAW, CalcAnchoredRect(client, row), this, id);
+        const RECT at = CalcAnchoredRect(client, row);
+        button.Create(text, WS_CHILD | BS_OWNERDRAW, RECT{at.left, at.top, at.left, at.top}, this, id);
         button.SetImage(row.bitmap, row.frames);
+        button.SizeToImage();
         if (!text.isEmpty()) {
             if (const auto& font = GetSkinFont(kInkFontNormal).font)
                 button.setFont(*font);
-        } else {
-            button.SizeToImage();
         }
         button.show();
     };

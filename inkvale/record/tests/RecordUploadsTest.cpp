@@ -14,6 +14,7 @@
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ShellHelpers.h"
 #include "inkvale/ui/AlarmMessageDlg.h"
+#include "inkvale/ui/InkvaleSkin.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
@@ -22,6 +23,7 @@
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
 #include "uikit/Language.h"
+#include "uikit/SkinTables.h"
 
 namespace fs = std::filesystem;
 
@@ -85,6 +87,8 @@ protected:
     {
         ASSERT_TRUE(server.Running()) << server.Error();
         SelectUILanguage(1033, UILanguageId());
+        UseInkvaleSkin();
+        InitSkinResources();
         const fs::path owner = server.Root() / "DocFiles" / "_NOTE_" / "teacher01";
         member = owner / "Kim(stu01)_teacher01";
         fs::create_directories(member);
@@ -141,6 +145,11 @@ TEST_F(FolderBrowserTest, TheOwnerPicksAMemberFolderBelowTheRootWithItsHighestNu
                   (std::vector<std::wstring>{L"..", L"Big-1.wmv", L"Lesson-12.avi", L"Lesson-20.wmv", L"Lesson-3.mp4"}));
         EXPECT_EQ(Column(dialog, 1)[1], L"3,000,000,000");
         EXPECT_EQ(dialog.HighestNumber(), 12);
+        if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
+            fs::create_directories(artifacts);
+            EXPECT_TRUE(dialog.grab().save(
+                QString::fromStdString((fs::path(artifacts) / "inkvale-server-folder.png").string())));
+        }
         EXPECT_EQ(dialog.ChosenMemberId(), L"teacher01");
 
         // ".." goes back to the root, and down again.
