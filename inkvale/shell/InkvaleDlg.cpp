@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "inkvale/record/VolumeCtrlDlg.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/ui/ForceForegroundWindow.h"
@@ -219,6 +220,11 @@ void CInkvaleDlg::OnTitleButton(UINT id)
         break;
     case ID_TITLE_CLOSE:
         platform::PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+        break;
+    case ID_TITLE_MIC_VOLUME:
+    case ID_TITLE_SPEAKER_VOLUME:
+        CVolumeCtrlDlg::OnVolumeButton(id == ID_TITLE_MIC_VOLUME ? 1 : 2, GetTitleButton(static_cast<int>(id)), m_context,
+                                       this);
         break;
     case ID_TITLE_RECORD:
         StartRecording();
