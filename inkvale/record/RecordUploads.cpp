@@ -103,6 +103,15 @@ std::wstring AssignmentRootFolder(const CClientConfig& config)
                              config.m_szUserName.c_str(), config.m_szUserId.c_str(), config.m_szOwnerId.c_str());
 }
 
+AfterRecording AfterRecordingStops(const CClientConfig& config)
+{
+    if (IsExamTask(config) || config.m_szUserId.empty())
+        return AfterRecording::Nothing;
+    if (IsQuestionTask(config) || IsSiteQuestionTask(config) || IsSiteLectureTask(config))
+        return AfterRecording::TaskUpload;
+    return AfterRecording::AssignmentUpload;
+}
+
 BOOL LaunchSendwell(const CClientConfig& config)
 {
     const std::optional<std::wstring> line = BuildSendwellLine(config);

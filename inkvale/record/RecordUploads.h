@@ -23,6 +23,12 @@ std::optional<std::wstring> BuildAssignmentUploadLine(const CClientConfig& confi
 // "\DocFiles\_NOTE_\<owner>\<name>(<id>)_<owner>\" for a member.
 std::wstring AssignmentRootFolder(const CClientConfig& config);
 
+// What follows a stopped recording: nothing in the exam task or without a login
+// account, the task's own upload in a question, site question or site lecture task,
+// otherwise the offer to upload it into an assignment folder.
+enum class AfterRecording { Nothing, TaskUpload, AssignmentUpload };
+AfterRecording AfterRecordingStops(const CClientConfig& config);
+
 // Starts Sendwell; FALSE when it did not start.
 BOOL LaunchSendwell(const CClientConfig& config);
 

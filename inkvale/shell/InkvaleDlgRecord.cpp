@@ -95,13 +95,16 @@ void CInkvaleDlg::StopRecording()
     }
     LockWindowForRecording(false);
     UpdateRecordButtons();
-    const CClientConfig& config = m_context.Config();
-    if (IsExamTask(config) || config.m_szUserId.empty())
-        return;
-    if (IsQuestionTask(config) || IsSiteQuestionTask(config) || IsSiteLectureTask(config))
+    switch (AfterRecordingStops(m_context.Config())) {
+    case AfterRecording::TaskUpload:
         LaunchNoteUploader(TRUE);
-    else
+        break;
+    case AfterRecording::AssignmentUpload:
         UploadRecordedVideo(this, nullptr);
+        break;
+    case AfterRecording::Nothing:
+        break;
+    }
 }
 
 void CInkvaleDlg::UpdateRecordButtons()

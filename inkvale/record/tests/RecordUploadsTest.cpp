@@ -61,6 +61,22 @@ TEST(RecordUploadLines, GoldenLinesAndAQuoteInAValueStartsNothing)
     EXPECT_FALSE(LaunchSendwell(config));
 }
 
+TEST(RecordUploadLines, AnExamTaskOrNoAccountUploadsNothingAfterAStop)
+{
+    CClientConfig config = MemberConfig();
+    EXPECT_EQ(AfterRecordingStops(config), AfterRecording::AssignmentUpload);
+    config.m_nAcademyId = 3;
+    config.m_nEstimateId = 7;
+    ASSERT_TRUE(IsExamTask(config));
+    EXPECT_EQ(AfterRecordingStops(config), AfterRecording::Nothing);
+    config = MemberConfig();
+    config.m_nQuestionNo = 4;
+    EXPECT_EQ(AfterRecordingStops(config), AfterRecording::TaskUpload);
+    config = MemberConfig();
+    config.m_szUserId = L"";
+    EXPECT_EQ(AfterRecordingStops(config), AfterRecording::Nothing);
+}
+
 TEST(RecordUploadLines, ServerFolderNames)
 {
     std::wstring first = L"kept";
