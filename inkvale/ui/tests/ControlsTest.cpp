@@ -6,7 +6,7 @@
 #include "InkvaleTestSupport.h"
 #include "inkvale/ui/DlgSkin.h"
 #include "inkvale/ui/EditColorEx.h"
-#include "inkvale/ui/SliderCtrlEx.h"
+#include "uikit/SliderCtrlEx.h"
 
 using namespace inktest;
 

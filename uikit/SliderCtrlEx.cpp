@@ -1,4 +1,4 @@
-#include "inkvale/ui/SliderCtrlEx.h"
+#include "uikit/SliderCtrlEx.h"
 
 #include <QMouseEvent>
 #include <QPainter>
