@@ -79,8 +79,10 @@ void DialogBackground(const QString& relative, const QColor& band, const QColor&
 // The suite's mark, a board on a stand with a pen stroke, filling `box`.
 void BoardMark(QPainter& p, const QRectF& box, const QColor& face, const QColor& ink);
 
-// The pictures of the board library (and the updater), and those of the main program.
+// The pictures of the board library (and the updater), those of the main program and
+// those of the device wizard.
 void DrawBoardSkins();
 void DrawInkvaleSkins();
+void DrawDeviceSkins();
 
 }  // namespace skingen
