@@ -1,7 +1,6 @@
 #include "gearnook/CDeviceCheckDlg.h"
 
 #include "gearnook/CDevicePack.h"
-#include "gearnook/CheckData.h"
 #include "gearnook/DeviceSettings.h"
 #include "gearnook/PanelControls.h"
 #include "gearnook/StepState.h"
@@ -220,28 +219,18 @@ BOOL CDeviceCheckDlg::OnVideoPage(UINT id)
 void CDeviceCheckDlg::OnSpeakerChosen()
 {
     DeviceSettings& s = CurrentSettings();
-    const int spkId = ChosenData(m_spkList);
-    if (spkId == s.spkId)
-        return;
-    Speaker(false, s.spkId);
-    s.spkId = spkId;
-    s.spkName = SettingName(m_spkList.currentText().toStdWString().c_str());
-    const int step = StepState()->step;
-    if (step == kStepSpeaker || step == kStepMic)
-        Speaker(true, spkId);
+    const int oldId = s.spkId;
+    if (ChangeDevice(m_spkList, s.spkId, s.spkName, [&] { Speaker(false, oldId); }) &&
+        StepIs({kStepSpeaker, kStepMic}))
+        Speaker(true, s.spkId);
 }
 
 void CDeviceCheckDlg::OnMicChosen()
 {
     DeviceSettings& s = CurrentSettings();
-    const int micId = ChosenData(m_micList);
-    if (micId == s.micId)
-        return;
-    MicTest(false, s.micId);
-    s.micId = micId;
-    s.micName = SettingName(m_micList.currentText().toStdWString().c_str());
-    if (StepState()->step == kStepMic)
-        MicTest(true, micId);
+    const int oldId = s.micId;
+    if (ChangeDevice(m_micList, s.micId, s.micName, [&] { MicTest(false, oldId); }) && StepIs({kStepMic}))
+        MicTest(true, s.micId);
 }
 
 void CDeviceCheckDlg::OnCameraChosen()
@@ -249,8 +238,7 @@ void CDeviceCheckDlg::OnCameraChosen()
     if (m_videoList.currentIndex() < 0)
         return;
     DeviceSettings& s = CurrentSettings();
-    const int camIdx = ChosenData(m_videoList);
-    if (camIdx == -1) {
+    if (ChosenData(m_videoList) == -1) {
         s.camIdx = -1;
         s.camName.clear();
         EnableCameraSettings(false);
@@ -259,13 +247,10 @@ void CDeviceCheckDlg::OnCameraChosen()
         return;
     }
     EnableCameraSettings(true);
-    if (camIdx == s.camIdx)
+    if (!ChangeDevice(m_videoList, s.camIdx, s.camName, [this] { Camera(false); }))
         return;
-    Camera(false);
-    s.camIdx = camIdx;
-    s.camName = SettingName(m_videoList.currentText().toStdWString().c_str());
     if (IDeviceBase* engine = WizardEngine())
-        engine->FillResolutionList(camIdx, platform::HandleOf(&m_videoSizes));
+        engine->FillResolutionList(s.camIdx, platform::HandleOf(&m_videoSizes));
     // The modal wizard shows a new camera on its camera step only; the modeless one at once.
     if (m_modeless || StepState()->step == kStepVideo)
         Camera(true);

@@ -2,7 +2,6 @@
 
 #include "gearnook/CDeviceOlympiad.h"
 #include "gearnook/CDeviceOlympiadExDlg.h"
-#include "gearnook/CheckData.h"
 #include "gearnook/DeviceSettings.h"
 #include "gearnook/PanelControls.h"
 #include "gearnook/StepState.h"
@@ -259,28 +258,15 @@ BOOL CDeviceMainDlg::OnVideoPage(UINT id)
 void CDeviceMainDlg::OnSpeakerChosen()
 {
     DeviceSettings& s = CurrentSettings();
-    const int spkId = ChosenData(m_spkList);
-    if (spkId == s.spkId)
-        return;
-    SpeakerTest(false);
-    s.spkId = spkId;
-    s.spkName = SettingName(m_spkList.currentText().toStdWString().c_str());
-    const int step = StepState()->step;
-    if (step == kStepSpeaker || step == kStepVoice)
+    if (ChangeDevice(m_spkList, s.spkId, s.spkName, [this] { SpeakerTest(false); }) &&
+        StepIs({kStepSpeaker, kStepVoice}))
         SpeakerTest(true);
 }
 
 void CDeviceMainDlg::OnMicChosen()
 {
     DeviceSettings& s = CurrentSettings();
-    const int micId = ChosenData(m_micList);
-    if (micId == s.micId)
-        return;
-    MicTest(false);
-    s.micId = micId;
-    s.micName = SettingName(m_micList.currentText().toStdWString().c_str());
-    const int step = StepState()->step;
-    if (step == kStepMic || step == kStepVoice)
+    if (ChangeDevice(m_micList, s.micId, s.micName, [this] { MicTest(false); }) && StepIs({kStepMic, kStepVoice}))
         MicTest(true);
 }
 
@@ -289,21 +275,18 @@ void CDeviceMainDlg::OnCameraChosen()
     if (m_videoList.currentIndex() < 0)
         return;
     DeviceSettings& s = CurrentSettings();
-    const int camIdx = ChosenData(m_videoList);
-    if (camIdx == -1) {
+    if (ChosenData(m_videoList) == -1) {
         s.camName.clear();
         s.camIdx = -1;
         Camera(false);
         Repaint();
         return;
     }
-    if (camIdx == s.camIdx)
+    if (!ChangeDevice(m_videoList, s.camIdx, s.camName, [this] { Camera(false); }))
         return;
-    Camera(false);
-    s.camIdx = camIdx;
-    s.camName = SettingName(m_videoList.currentText().toStdWString().c_str());
     if (IDeviceBase* engine = WizardEngine())
-        engine->SelectResolution(camIdx);
+        engine->SelectResolution(s.camIdx);
+    // The camera starts whatever step is shown.
     Camera(true);
 }
 

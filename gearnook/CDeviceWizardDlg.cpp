@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QBitmap>
 
+#include <algorithm>
+
 #include "gearnook/CDevicePack.h"
 #include "gearnook/CheckData.h"
 #include "gearnook/DeviceSettings.h"
@@ -120,6 +122,24 @@ void CDeviceWizardDlg::Finish(int result)
 }
 
 void CDeviceWizardDlg::OnCancel() { Finish(IDCANCEL); }
+
+bool CDeviceWizardDlg::ChangeDevice(const QComboBox& list, int& id, std::wstring& name,
+                                    const std::function<void()>& stopOld)
+{
+    const int chosen = ChosenData(list);
+    if (chosen == id)
+        return false;
+    stopOld();
+    id = chosen;
+    name = chosen == -1 ? std::wstring() : SettingName(list.currentText().toStdWString().c_str());
+    return true;
+}
+
+bool CDeviceWizardDlg::StepIs(std::initializer_list<int> steps)
+{
+    const stSTEP_STATE* state = StepState();
+    return state && std::find(steps.begin(), steps.end(), state->step) != steps.end();
+}
 
 void CDeviceWizardDlg::OnDestroy()
 {

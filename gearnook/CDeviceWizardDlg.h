@@ -10,6 +10,8 @@
 #include <QComboBox>
 
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <memory>
 
 #include "gearnook/CStepFrame.h"
@@ -69,6 +71,12 @@ protected:
 
     // Ends the wizard with IDOK or IDCANCEL.
     void Finish(int result);
+    // The entry chosen in `list` becomes the setting `id` with its `name` (none for the
+    // entry -1) after `stopOld` has stopped the old device's test; false when it is the
+    // device set already, and nothing happens.
+    static bool ChangeDevice(const QComboBox& list, int& id, std::wstring& name,
+                             const std::function<void()>& stopOld);
+    static bool StepIs(std::initializer_list<int> steps);
     // Starts the outside sound settings or camera tool program.
     void OpenSoundSettings();
     void OpenCameraTool();

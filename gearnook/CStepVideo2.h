@@ -1,16 +1,8 @@
 #pragma once
 // The camera step of the three-step wizards: as the four-step one, with the picture
-// size list and the frame-rate slider besides (14); then passed (15) or failed (16).
-// Controls 4212 to 4230.
-#include <QComboBox>
-
-#include <array>
-
-#include "gearnook/CSkinCheckBox.h"
-#include "gearnook/CStepPanel.h"
-#include "uikit/GdipButtonStyle.h"
+// size list and the frame-rate slider besides on page 14. Controls 4212 to 4230.
+#include "gearnook/CStepCamera.h"
 #include "uikit/SliderCtrlEx.h"
-#include "uikit/StaticColorEx.h"
 
 enum Video2Id : int {
     kIdVideo2Passed = 4212,
@@ -27,37 +19,22 @@ enum Video2Id : int {
     kIdVideo2Fps = 4229,
 };
 
-class CStepVideo2 : public CStepPanel {
+class CStepVideo2 : public CStepCamera {
 public:
-    explicit CStepVideo2(EngineSlot& slot) : CStepPanel(slot) {}
+    explicit CStepVideo2(EngineSlot& slot);
 
     void CreateControls(QWidget* parent);
     void DestroyControls();
     void ShowPage(int page);
-    void LayoutPageTexts(int page);
     void FillDeviceList();
 
 protected:
-    std::array<QWidget*, 19> Controls();
+    std::array<QWidget*, 5> SettingControls();
     // The frame-rate value shows `fps` as "<fps> FPS".
     void ShowFps(int fps);
     // The size list and the frame-rate slider only work with a camera.
     void EnableCameraSettings(bool enable);
 
-    CGdipButtonStyle m_videoPassed;
-    CGdipButtonStyle m_videoFailed;
-    CStaticColorEx m_videoPreview;
-    CStaticColorEx m_videoHeadline;
-    CStaticColorEx m_videoMessage;
-    CGdipButtonStyle m_videoYes;
-    CGdipButtonStyle m_videoNo;
-    CGdipButtonStyle m_videoTool;
-    CGdipButtonStyle m_videoOk;
-    CGdipButtonStyle m_videoNext;
-    CStaticColorEx m_videoQuestion;
-    CSkinCheckBox m_videoFlip;
-    CStaticColorEx m_videoDeviceLabel;
-    QComboBox m_videoList;
     CStaticColorEx m_videoSizeLabel;
     QComboBox m_videoSizes;
     CStaticColorEx m_videoFpsLabel;

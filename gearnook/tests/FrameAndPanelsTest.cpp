@@ -8,7 +8,7 @@
 #include "gearnook/CDeviceCheckDlg.h"
 #include "gearnook/CDeviceMainDlg.h"
 #include "gearnook/CStepFrame.h"
-#include "gearnook/CameraPages.h"
+#include "gearnook/CStepCamera.h"
 #include "gearnook/tests/WizardTestSupport.h"
 
 namespace {

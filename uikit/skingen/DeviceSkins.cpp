@@ -6,6 +6,7 @@
 #include "uikit/skingen/SkinPainting.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace skingen {
 
@@ -81,33 +82,29 @@ void Check(QPainter& p, const QRectF& box)
     p.drawPath(mark);
 }
 
+// A picture of `size` that `paint` draws on a transparent canvas, saved as `relative`.
+void SavePicture(const QString& relative, QSize size, const std::function<void(QPainter&)>& paint)
+{
+    QImage image = Blank(size.width(), size.height());
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    p.end();
+    Save(image, relative);
+}
+
 void Background()
 {
     constexpr int kWidth = 624;
-    constexpr int kHeight = 573;
-    QImage image = Blank(kWidth, kHeight);
+    QImage image = FramedBackgroundImage(QSize(kWidth, 573), 40, Qt::white, kBody, true);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(0.5, 0.5, kWidth - 1, kHeight - 1), 3, 3);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kBody);
-    p.drawPath(outline);
-    p.save();
-    p.setClipPath(outline);
-    p.fillRect(QRectF(0, 0, kWidth, 40), Qt::white);
-    p.fillRect(QRectF(0, 0, kWidth, 3), kAccent);
-    p.fillRect(QRectF(0, 39, kWidth, 1), kSeparator);
-    p.restore();
     // The content: the step title on top, the step cards on the left, the pages on the right.
     p.setPen(QPen(kSeparator, 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(10.5, 46.5, kWidth - 21, 477), 4, 4);
     p.drawLine(QPointF(20, 78.5), QPointF(kWidth - 20, 78.5));
     p.drawLine(QPointF(309.5, 90), QPointF(309.5, 512));
-    p.setPen(QPen(kFrameBorder, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(outline);
     p.end();
     Save(image, "device/dc_bg.png");
 }
@@ -170,40 +167,27 @@ void Buttons()
     });
 }
 
+// A disc of `colour` in `disc` with a white glyph of `stroke` width drawn by `glyph`.
+void Badge(const QString& relative, QSize size, const QRectF& disc, const QColor& colour, qreal stroke,
+           const std::function<void(QPainter&)>& glyph)
+{
+    SavePicture(relative, size, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(disc);
+        p.setPen(Stroke(Qt::white, stroke));
+        glyph(p);
+    });
+}
+
 void Results()
 {
-    QImage image = Blank(70, 70);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kSuccess);
-    p.drawEllipse(QRectF(3, 3, 64, 64));
-    p.setPen(Stroke(Qt::white, 6));
-    Check(p, QRectF(21, 23, 28, 22));
-    p.end();
-    Save(image, "device/step_success.png");
-
-    image = Blank(70, 70);
-    p.begin(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kFailRed);
-    p.drawEllipse(QRectF(3, 3, 64, 64));
-    p.setPen(Stroke(Qt::white, 6));
-    Cross(p, QRectF(24, 24, 22, 22));
-    p.end();
-    Save(image, "device/step_fail.png");
-
-    image = Blank(20, 19);
-    p.begin(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kSuccess);
-    p.drawEllipse(QRectF(0.5, 0, 19, 19));
-    p.setPen(Stroke(Qt::white, 2.2));
-    Check(p, QRectF(5.5, 6, 9, 7));
-    p.end();
-    Save(image, "device/device_check.png");
+    Badge("device/step_success.png", {70, 70}, {3, 3, 64, 64}, kSuccess, 6,
+          [](QPainter& p) { Check(p, QRectF(21, 23, 28, 22)); });
+    Badge("device/step_fail.png", {70, 70}, {3, 3, 64, 64}, kFailRed, 6,
+          [](QPainter& p) { Cross(p, QRectF(24, 24, 22, 22)); });
+    Badge("device/device_check.png", {20, 19}, {0.5, 0, 19, 19}, kSuccess, 2.2,
+          [](QPainter& p) { Check(p, QRectF(5.5, 6, 9, 7)); });
 }
 
 // Three equal slices side by side (start, repeated middle, end) of a rounded box.
@@ -231,40 +215,21 @@ QImage Slices(int slice, int height, qreal boxTop, qreal boxHeight, const QColor
 void SliderAndLevels()
 {
     Save(Slices(8, 16, 6, 4, kSeparator, kBorder), "device/spk_volume_bg.png");
-    QImage thumb = Blank(13, 16);
-    QPainter p(&thumb);
-    p.setRenderHint(QPainter::Antialiasing);
-    Face(p, QRectF(0, 1, 13, 14), 3, Qt::white, kAccent);
-    p.setPen(QPen(kAccent, 1));
-    p.drawLine(QPointF(6.5, 5), QPointF(6.5, 11));
-    p.end();
-    Save(thumb, "device/spk_volume_bar.png");
+    SavePicture("device/spk_volume_bar.png", {13, 16}, [](QPainter& p) {
+        Face(p, QRectF(0, 1, 13, 14), 3, Qt::white, kAccent);
+        p.setPen(QPen(kAccent, 1));
+        p.drawLine(QPointF(6.5, 5), QPointF(6.5, 11));
+    });
     Save(Slices(10, 21, 0, 21, Qt::white, kBorder), "device/record_level1.png");
     Save(Slices(10, 21, 0, 21, kBody, kFrameBorder), "device/record_level2.png");
 }
 
 void Signs()
 {
-    QImage image = Blank(52, 60);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    MicGlyph(p, QRectF(0, 4, 52, 52), kAccent);
-    p.end();
-    Save(image, "device/step_mic_ico.png");
-
-    image = Blank(22, 22);
-    p.begin(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    MicGlyph(p, QRectF(0, 0, 22, 22), kGlyph);
-    p.end();
-    Save(image, "device/mic_vol_on.png");
-
-    image = Blank(24, 16);
-    p.begin(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    SpeakerGlyph(p, QRectF(4, 0, 16, 16), kGlyph);
-    p.end();
-    Save(image, "device/spk_vol_on.png");
+    SavePicture("device/step_mic_ico.png", {52, 60}, [](QPainter& p) { MicGlyph(p, QRectF(0, 4, 52, 52), kAccent); });
+    SavePicture("device/mic_vol_on.png", {22, 22}, [](QPainter& p) { MicGlyph(p, QRectF(0, 0, 22, 22), kGlyph); });
+    SavePicture("device/spk_vol_on.png", {24, 16},
+                [](QPainter& p) { SpeakerGlyph(p, QRectF(4, 0, 16, 16), kGlyph); });
 }
 
 }  // namespace
