@@ -7,6 +7,16 @@ CDeviceCheckExDlg::CDeviceCheckExDlg(VarskDev_CheckStatus* status, QWidget* owne
     SetStatus(status);
 }
 
+CDeviceCheckExDlg::~CDeviceCheckExDlg()
+{
+    // An owner that goes takes its wizard along: the window goes first, as when the wizard
+    // closes (its engine and the wizard state with it), without a word to the status.
+    if (IsWindowCreated())
+        DestroyWindow();
+    if (All().open == this)
+        All().open = nullptr;
+}
+
 CDeviceCheckExDlg::Wizards& CDeviceCheckExDlg::All()
 {
     static Wizards wizards;

@@ -12,6 +12,7 @@
 class CDeviceCheckExDlg : public CDeviceCheckDlg {
 public:
     CDeviceCheckExDlg(VarskDev_CheckStatus* status, QWidget* owner, EngineMaker makeEngine = {});
+    ~CDeviceCheckExDlg() override;
 
     // The wizard that is open, or null.
     static CDeviceCheckExDlg* OpenWizard();

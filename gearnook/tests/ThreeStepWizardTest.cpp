@@ -132,6 +132,19 @@ TEST_F(ThreeStepWizardTest, AtUnloadTheOpenWizardGoesWithoutAWord)
     EXPECT_EQ(StepState(), nullptr);
 }
 
+TEST_F(ThreeStepWizardTest, AWizardGoesWithItsOwner)
+{
+    RecordingStatus status;
+    auto owner = std::make_unique<QWidget>();
+    QPointer<CDeviceCheckExDlg> wizard(new CDeviceCheckExDlg(&status, owner.get(), Engine()));
+    ASSERT_TRUE(wizard->CreateWizard());
+    owner.reset();
+    EXPECT_TRUE(wizard.isNull());
+    EXPECT_EQ(CDeviceCheckExDlg::OpenWizard(), nullptr);
+    EXPECT_EQ(PlainEngineSlot(), nullptr) << "the engine stopped with it";
+    EXPECT_EQ(StepState(), nullptr) << "so that the next wizard may open";
+}
+
 TEST_F(ThreeStepWizardTest, NoCameraDisablesSizeAndFrameRate)
 {
     CDeviceCheckDlg wizard(Engine());
