@@ -19,10 +19,10 @@ using namespace gearnook;
 namespace {
 
 constexpr UINT kDialogRecord = 4097;
-constexpr UINT kTitleText = 1501;
-constexpr COLORREF kTitleColour = RGB(47, 75, 125);
-constexpr COLORREF kTitleColour2 = RGB(113, 143, 202);
-constexpr RECT kTitleRect{24, 6, 350, 32};
+constexpr UINT kWizardTitleText = 1501;
+constexpr COLORREF kCaptionColour = RGB(47, 75, 125);
+constexpr COLORREF kCaptionColour2 = RGB(113, 143, 202);
+constexpr RECT kCaptionRect{24, 6, 350, 32};
 constexpr int kCornerEllipse = 6;
 constexpr int kStatusOpened = 0;
 constexpr int kStatusClosed = 3;
@@ -75,10 +75,10 @@ void CDeviceWizardDlg::PreInitDialog()
         FitToBackground();
     SetBackgroundMode(kModeCentre);
     SetTitleFont(SkinFontOf(kFontBold));
-    SetTitleTextColor(kTitleColour, kTitleColour2);
-    m_rcCaption = kTitleRect;
+    SetTitleTextColor(kCaptionColour, kCaptionColour2);
+    m_rcCaption = kCaptionRect;
     m_captionFormat = DT_LEFT;
-    setWindowTitle(Text(kTitleText));
+    setWindowTitle(Text(kWizardTitleText));
     ApplyRoundedShape();
 
     m_slot = m_makeEngine();

@@ -10,16 +10,16 @@ using namespace gearnook;
 
 namespace {
 
-constexpr COLORREF kTitleColour = 0xAF4C1A;
+constexpr COLORREF kCardTitleColour = 0xAF4C1A;
 constexpr COLORREF kDescriptionColour = 0x5F5757;
 constexpr COLORREF kHighlight = 0xFFF1EB;
 constexpr COLORREF kOptionBrush = 0xF7F5F4;
 constexpr RECT kStepTitleRect{45, 53, 606, 75};
 
-constexpr UINT kTitleRecords[3] = {4113, 4114, 4115};
+constexpr UINT kCardTitleRecords[3] = {4113, 4114, 4115};
 constexpr UINT kDescriptionRecords[3] = {4116, 4117, 4118};
 constexpr UINT kSummaryRecord = 4119;
-constexpr UINT kTitleTexts[3] = {1507, 1508, 1509};
+constexpr UINT kCardTitleTexts[3] = {1507, 1508, 1509};
 constexpr UINT kDescriptionTexts[3] = {1510, 1511, 1512};
 constexpr UINT kSummaryText = 1513;
 constexpr UINT kFinishText = 1518;
@@ -68,8 +68,8 @@ void CStepFrame::CreateButtons(QWidget* parent)
 void CStepFrame::CreateTexts(QWidget* parent)
 {
     for (int card = 0; card < 3; ++card) {
-        CreateText(m_titles[card], kTitleRecords[card], parent, kTitleTexts[card], kBoldLine, WS_VISIBLE,
-                   kTitleColour);
+        CreateText(m_titles[card], kCardTitleRecords[card], parent, kCardTitleTexts[card], kBoldLine, WS_VISIBLE,
+                   kCardTitleColour);
         CreateText(m_descriptions[card], kDescriptionRecords[card], parent, kDescriptionTexts[card],
                    kNormalLines, WS_VISIBLE, kDescriptionColour);
         m_titles[card].SetBackground(CStaticColorEx::kFrameRect, kWhite, CLR_NONE_KIT);

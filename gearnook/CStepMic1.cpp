@@ -9,7 +9,7 @@ using namespace gearnook;
 namespace {
 
 // The texts that move per page: headline 4147, second line 4148, message 4149, prompt 4150.
-struct MicPlaces {
+struct Mic1Places {
     int page;
     PageTextPlace headline, second, message, prompt;
 };
@@ -17,7 +17,7 @@ constexpr PageTextPlace kAdjustHeadline = TextPlace(316, 160, 585, 195);
 constexpr PageTextPlace kAdjustSecond = TextPlace(316, 210, 585, 230);
 constexpr PageTextPlace kAdjustMessage = TextPlace(316, 235, 585, 305);
 constexpr PageTextPlace kAdjustPrompt = TextPlace(316, 315, 585, 335);
-constexpr MicPlaces kPlaces[] = {
+constexpr Mic1Places kMic1Places[] = {
     {kPageMicSpeak, kAdjustHeadline, kNoPlace, kNoPlace, kAdjustPrompt},
     {kPageMicAdjust, kAdjustHeadline, kAdjustSecond, kAdjustMessage, kAdjustPrompt},
     {kPageMicRetry, kAdjustHeadline, kAdjustSecond, kAdjustMessage, kAdjustPrompt},
@@ -26,10 +26,9 @@ constexpr MicPlaces kPlaces[] = {
 };
 
 // The voice page's places of the level meter, the slider and the list.
-constexpr UINT kVoiceLevelRecord = 4166;
-constexpr UINT kVoiceSliderRecord = 4167;
-constexpr UINT kVoiceListRecord = 4164;
-constexpr int kVoiceDroppedWidth = 180;
+constexpr UINT kMicVoiceLevel = 4166;
+constexpr UINT kMicVoiceSlider = 4167;
+constexpr UINT kMicVoiceList = 4164;
 
 }  // namespace
 
@@ -81,7 +80,7 @@ void CStepMic1::LayoutControls()
 
 void CStepMic1::LayoutPageTexts(int page)
 {
-    for (const MicPlaces& places : kPlaces) {
+    for (const Mic1Places& places : kMic1Places) {
         if (places.page != page)
             continue;
         MoveText(m_micHeadline, places.headline);
@@ -93,9 +92,9 @@ void CStepMic1::LayoutPageTexts(int page)
 
 void CStepMic1::LayoutVoicePage()
 {
-    MoveControl(m_micLevel, RecordRect(kVoiceLevelRecord, m_parent));
-    MoveControl(m_micVolume, RecordRect(kVoiceSliderRecord, m_parent));
-    MoveList(m_micList, RecordRect(kVoiceListRecord, m_parent), kVoiceDroppedWidth);
+    MoveControl(m_micLevel, RecordRect(kMicVoiceLevel, m_parent));
+    MoveControl(m_micVolume, RecordRect(kMicVoiceSlider, m_parent));
+    MoveList(m_micList, RecordRect(kMicVoiceList, m_parent), kVoiceDroppedWidth);
 }
 
 void CStepMic1::ShowPage(int page)

@@ -8,11 +8,11 @@ using namespace gearnook;
 namespace {
 
 // The texts that move per page: headline 4209, message 4210.
-struct MicPlaces {
+struct Mic2Places {
     int page;
     PageTextPlace headline, message;
 };
-constexpr MicPlaces kPlaces[] = {
+constexpr Mic2Places kMic2Places[] = {
     {kPageMicSpeak, TextPlace(317, 178, 585, 215), TextPlace(317, 200, 585, 290)},
     {kPageMicPassed, TextPlace(317, 182, 585, 202), TextPlace(317, 210, 585, 231)},
     {kPageMicFailed, TextPlace(317, 182, 585, 202), TextPlace(317, 215, 585, 380)},
@@ -51,7 +51,7 @@ void CStepMic2::DestroyControls() { gearnook::DestroyControls(Controls()); }
 
 void CStepMic2::LayoutPageTexts(int page)
 {
-    for (const MicPlaces& places : kPlaces) {
+    for (const Mic2Places& places : kMic2Places) {
         if (places.page != page)
             continue;
         MoveText(m_micHeadline, places.headline);

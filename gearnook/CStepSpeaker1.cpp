@@ -9,11 +9,11 @@ using namespace gearnook;
 namespace {
 
 // The texts that move per page: headline 4131, second line 4132, message 4133, question 4134.
-struct SpeakerPlaces {
+struct Speaker1Places {
     int page;
     PageTextPlace headline, second, message, question;
 };
-constexpr SpeakerPlaces kPlaces[] = {
+constexpr Speaker1Places kSpeaker1Places[] = {
     {kPageSpeakerPlay, kNoPlace, kNoPlace, kNoPlace, TextPlace(316, 270, 585, 320)},
     {kPageSpeakerHeard, kNoPlace, kNoPlace, kNoPlace, TextPlace(316, 320, 585, 340)},
     {kPageSpeakerAdjust, TextPlace(316, 160, 585, 195), TextPlace(316, 210, 585, 230), TextPlace(316, 235, 585, 310),
@@ -23,9 +23,8 @@ constexpr SpeakerPlaces kPlaces[] = {
 };
 
 // The voice page's places of the slider and the list.
-constexpr UINT kVoiceSliderRecord = 4168;
-constexpr UINT kVoiceListRecord = 4165;
-constexpr int kVoiceDroppedWidth = 180;
+constexpr UINT kSpeakerVoiceSlider = 4168;
+constexpr UINT kSpeakerVoiceList = 4165;
 
 }  // namespace
 
@@ -74,7 +73,7 @@ void CStepSpeaker1::LayoutControls()
 
 void CStepSpeaker1::LayoutPageTexts(int page)
 {
-    for (const SpeakerPlaces& places : kPlaces) {
+    for (const Speaker1Places& places : kSpeaker1Places) {
         if (places.page != page)
             continue;
         MoveText(m_spkHeadline, places.headline);
@@ -86,8 +85,8 @@ void CStepSpeaker1::LayoutPageTexts(int page)
 
 void CStepSpeaker1::LayoutVoicePage()
 {
-    MoveControl(m_spkVolume, RecordRect(kVoiceSliderRecord, m_parent));
-    MoveList(m_spkList, RecordRect(kVoiceListRecord, m_parent), kVoiceDroppedWidth);
+    MoveControl(m_spkVolume, RecordRect(kSpeakerVoiceSlider, m_parent));
+    MoveList(m_spkList, RecordRect(kSpeakerVoiceList, m_parent), kVoiceDroppedWidth);
 }
 
 void CStepSpeaker1::ShowPage(int page)

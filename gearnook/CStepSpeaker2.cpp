@@ -8,11 +8,11 @@ using namespace gearnook;
 namespace {
 
 // The texts that move per page: headline 4194, message 4195.
-struct SpeakerPlaces {
+struct Speaker2Places {
     int page;
     PageTextPlace headline, message;
 };
-constexpr SpeakerPlaces kPlaces[] = {
+constexpr Speaker2Places kSpeaker2Places[] = {
     {kPageSpeakerPlay, TextPlace(317, 178, 585, 215), TextPlace(317, 200, 585, 290)},
     {kPageSpeakerPassed, TextPlace(317, 182, 585, 202), TextPlace(317, 210, 585, 231)},
     {kPageSpeakerFailed, TextPlace(317, 182, 585, 202), TextPlace(317, 215, 585, 380)},
@@ -50,7 +50,7 @@ void CStepSpeaker2::DestroyControls() { gearnook::DestroyControls(Controls()); }
 
 void CStepSpeaker2::LayoutPageTexts(int page)
 {
-    for (const SpeakerPlaces& places : kPlaces) {
+    for (const Speaker2Places& places : kSpeaker2Places) {
         if (places.page != page)
             continue;
         MoveText(m_spkHeadline, places.headline);

@@ -7,11 +7,11 @@ using namespace gearnook;
 
 namespace {
 
-constexpr CameraPanelIds kIds{kIdVideo2Passed, kIdVideo2Failed, kIdVideo2Preview, 4220, 4221, kIdVideo2Yes,
+constexpr CameraPanelIds kVideo2Ids{kIdVideo2Passed, kIdVideo2Failed, kIdVideo2Preview, 4220, 4221, kIdVideo2Yes,
                               kIdVideo2No,     kIdVideo2Tool,   kIdVideo2Ok,      kIdVideo2Next, 4222,
                               kIdVideo2Flip,   4224,            kIdVideo2List};
 
-constexpr CameraTextPlaces kPlaces[] = {
+constexpr CameraTextPlaces kVideo2Places[] = {
     {kPageVideo, TextPlace(317, 178, 585, 215), TextPlace(340, 320, 560, 360)},
     {kPageVideoPassed, TextPlace(317, 182, 585, 202), TextPlace(317, 210, 585, 255)},
     {kPageVideoFailed, TextPlace(317, 182, 585, 202), TextPlace(317, 215, 585, 350)},
@@ -20,7 +20,6 @@ constexpr CameraTextPlaces kPlaces[] = {
 // The size and frame-rate labels and the frame-rate value: plain texts in a near black.
 constexpr COLORREF kSettingColour = 0x151515;
 constexpr UINT kSettingTextId = 0;
-constexpr int kAlignRight = 2;
 constexpr int kFpsMin = 1;
 constexpr int kFpsMax = 30;
 
@@ -34,7 +33,7 @@ void CreateSettingText(CStaticColorEx& text, UINT record, QWidget* parent, const
 
 }  // namespace
 
-CStepVideo2::CStepVideo2(EngineSlot& slot) : CStepCamera(slot, kIds, kPlaces) {}
+CStepVideo2::CStepVideo2(EngineSlot& slot) : CStepCamera(slot, kVideo2Ids, kVideo2Places) {}
 
 std::array<QWidget*, 5> CStepVideo2::SettingControls()
 {

@@ -7,14 +7,14 @@ using namespace gearnook;
 
 namespace {
 
-constexpr UINT kHeadlineRecord = 4131;
+constexpr UINT kVoiceHeadlineRecord = 4131;
 
 // The message 4160 is the one text that moves.
-struct VoicePlaces {
+struct Voice1Places {
     int page;
     PageTextPlace message;
 };
-constexpr VoicePlaces kPlaces[] = {
+constexpr Voice1Places kVoice1Places[] = {
     {kPageVoice, TextPlace(316, 165, 585, 235)},
     {kPageVoicePassed, TextPlace(316, 300, 585, 340)},
 };
@@ -35,7 +35,7 @@ void CStepVoice1::CreateControls(QWidget* parent)
     CreateImageButton(m_voiceNext, kIdVoiceNext, parent, 0, WS_CHILD);
     CreateText(m_voiceSpeakerLabel, 4158, parent, 523, kNormalLine);
     CreateText(m_voiceMicLabel, 4157, parent, 522, kNormalLine);
-    CreateText(m_voiceHeadline, kHeadlineRecord, parent, 0, kBoldLines);
+    CreateText(m_voiceHeadline, kVoiceHeadlineRecord, parent, 0, kBoldLines);
     CreateText(m_voiceMessage, 4160, parent, 1538, kNormalLines);
     CreateText(m_voiceQuestion, 4161, parent, 1539, kBoldLine);
     CreateText(m_voiceAdvice, 4162, parent, 1540, kNormalLines);
@@ -50,7 +50,7 @@ void CStepVoice1::DestroyControls() { gearnook::DestroyControls(Controls()); }
 
 void CStepVoice1::LayoutPageTexts(int page)
 {
-    for (const VoicePlaces& places : kPlaces)
+    for (const Voice1Places& places : kVoice1Places)
         if (places.page == page)
             MoveText(m_voiceMessage, places.message);
 }

@@ -16,7 +16,7 @@ constexpr const wchar_t* kSection = L"Programs";
 constexpr const wchar_t* kDefaultSoundSettings = L"pavucontrol --tab=3";
 constexpr const wchar_t* kDefaultMixer = L"pavucontrol";
 constexpr const wchar_t* kDefaultCameraTool = L"guvcview";
-constexpr UINT kWizardTitleText = 1501;
+constexpr UINT kMessageCaptionText = 1501;
 constexpr UINT kCannotStartText = 1546;
 
 constexpr int kNtVersionCodes[][3] = {{3, 51, 101}, {4, 0, 102}, {5, 0, 103}, {5, 1, 104}, {5, 2, 105}};
@@ -109,7 +109,7 @@ bool StartTool(const ToolCommand& command, QWidget* parent)
     if (!command.program.isEmpty() && QProcess::startDetached(command.program, command.arguments))
         return true;
     const std::wstring text = platform::FormatW(LangText(kCannotStartText).c_str(), command.program.toStdWString().c_str());
-    platform::MessageBox(parent, text, LangText(kWizardTitleText), MB_OK | MB_ICONWARNING);
+    platform::MessageBox(parent, text, LangText(kMessageCaptionText), MB_OK | MB_ICONWARNING);
     return false;
 }
 

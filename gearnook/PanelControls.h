@@ -48,6 +48,9 @@ constexpr TextLook kNormalLines{kFontNormal, true, 0};
 constexpr TextLook kNormalLine{kFontNormal, false, 0};
 constexpr int kAlignLeft = 0;
 constexpr int kAlignCentre = 1;
+constexpr int kAlignRight = 2;
+// The drop-down width of the device lists on the voice page.
+constexpr int kVoiceDroppedWidth = 180;
 
 // A place of a text on one page: the fields 2 to 13 of a layout record. A place of all
 // zero puts the text at 0, 0 with no size.

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::unique_ptr<stSTEP_STATE>& Record()
+std::unique_ptr<stSTEP_STATE>& StateRecord()
 {
     static std::unique_ptr<stSTEP_STATE> record;
     return record;
@@ -16,11 +16,11 @@ std::unique_ptr<stSTEP_STATE>& Record()
 
 }  // namespace
 
-stSTEP_STATE* StepState() { return Record().get(); }
+stSTEP_STATE* StepState() { return StateRecord().get(); }
 
-void CreateStepState() { Record() = std::make_unique<stSTEP_STATE>(); }
+void CreateStepState() { StateRecord() = std::make_unique<stSTEP_STATE>(); }
 
-void DeleteStepState() { Record().reset(); }
+void DeleteStepState() { StateRecord().reset(); }
 
 void RedrawWizard()
 {

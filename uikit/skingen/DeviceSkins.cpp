@@ -140,7 +140,7 @@ void Cards()
     StepCard("device/step_video_on.png", true, CameraSign);
 }
 
-void Buttons()
+void DeviceButtons()
 {
     SaveStrip("device/step_exit1.png", 14, 14, [](QPainter& p, const QRectF& f, int state) {
         GhostBack(p, f, state, true);
@@ -238,7 +238,7 @@ void DrawDeviceSkins()
 {
     Background();
     Cards();
-    Buttons();
+    DeviceButtons();
     Results();
     SliderAndLevels();
     Signs();
