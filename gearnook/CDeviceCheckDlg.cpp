@@ -3,6 +3,7 @@
 #include "gearnook/CDevicePack.h"
 #include "gearnook/DeviceSettings.h"
 #include "gearnook/PanelControls.h"
+#include "gearnook/PassedPageText.h"
 #include "gearnook/StepState.h"
 #include "platform/ui/Window.h"
 
@@ -115,17 +116,13 @@ void CDeviceCheckDlg::BackToStart()
 
 void CDeviceCheckDlg::GoToNext(int ownStep)
 {
-    const stSTEP_STATE* state = StepState();
-    // Speaker, microphone, camera: the first other step without an answer.
-    const std::pair<int, int> steps[] = {
-        {kStepSpeaker, state->speakerDone}, {kStepMic, state->micDone}, {kStepVideo, state->videoDone}};
-    for (const auto& [step, done] : steps) {
-        if (step != ownStep && done == kNotTested) {
-            GoToStep(step);
-            return;
-        }
+    // The passed pages name the same step on their next buttons.
+    switch (FirstUnanswered(ownStep)) {
+    case NextTest::Speaker: GoToStep(kStepSpeaker); break;
+    case NextTest::Mic: GoToStep(kStepMic); break;
+    case NextTest::Video: GoToStep(kStepVideo); break;
+    default: Finish(IDOK); break;
     }
-    Finish(IDOK);
 }
 
 void CDeviceCheckDlg::OnStepButton(UINT id)
