@@ -4,7 +4,7 @@
 // buttons stands for is not decided, so the panel only shows. It closes when it loses
 // activation, on Esc, or when its button is pressed again, and deletes itself; the
 // shared context's pointer is cleared then.
-#include "inkvale/ui/SliderCtrlEx.h"
+#include "uikit/SliderCtrlEx.h"
 #include "uikit/BaseDlg.h"
 #include "uikit/GdipButtonStyle.h"
 
