@@ -45,10 +45,12 @@ constexpr int kKindRole = Qt::UserRole;
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
+// The language text, or `fallback` when the language module lacks it.
 std::wstring TextOr(UINT id, const wchar_t* fallback)
 {
-    std::wstring text = LangText(id);
-    return text.empty() ? std::wstring(fallback) : text;
+    std::wstring text = fallback;
+    LoadLangString(id, text);
+    return text;
 }
 
 void RemoveAll(std::wstring& text, const std::wstring& part)

@@ -121,9 +121,8 @@ BOOL LaunchSendwell(const CClientConfig& config)
 void UploadRecordedVideo(QWidget* window, const wchar_t* path)
 {
     const std::wstring source = path ? std::wstring(path) : CTapewright::LastRecordedPath();
-    std::wstring ask = LangText(kAskUploadText);
-    if (ask.empty())
-        ask = kAskUploadDefault;
+    std::wstring ask = kAskUploadDefault;
+    LoadLangString(kAskUploadText, ask);
     if (ShowBox(window, ask, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     if (source.empty() || !std::filesystem::is_regular_file(platform::ToUtf8(source))) {

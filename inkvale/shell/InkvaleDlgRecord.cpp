@@ -27,12 +27,6 @@ constexpr UINT kChooseVideoText = 1586;
 constexpr UINT kMenuSendwell = 32774;
 constexpr UINT kMenuUploadVideo = 32775;
 
-std::wstring TextOr(UINT id, const wchar_t* fallback)
-{
-    std::wstring text = LangText(id);
-    return text.empty() ? std::wstring(fallback) : text;
-}
-
 // The task uploads that follow a recording in a question or site task belong to the
 // question tasks' module, which is not part of this program yet: the recording stays
 // in the record folder and the stop is logged.
@@ -54,7 +48,8 @@ void CInkvaleDlg::StartRecording()
     if (::ScnLib_IsRecording())
         return;
     if (Eyeglen_GetInputDeviceCount() <= 0) {
-        const std::wstring text = TextOr(kNoMicrophoneText, kNoMicrophoneDefault);
+        std::wstring text = kNoMicrophoneDefault;
+        LoadLangString(kNoMicrophoneText, text);
         ShowInfoMessageBox(text.c_str(), L"", this);
         return;
     }

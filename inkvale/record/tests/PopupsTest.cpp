@@ -8,6 +8,7 @@
 #include "inkvale/record/DesktopCapCtrlDlg.h"
 #include "inkvale/record/DlgVideoViewer.h"
 #include "inkvale/record/VolumeCtrlDlg.h"
+#include "inkvale/record/tests/Screenshot.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/ui/InkvaleSkin.h"
@@ -20,14 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void SaveScreenshot(QWidget& widget, const char* name)
-{
-    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-        fs::create_directories(artifacts);
-        EXPECT_TRUE(widget.grab().save(QString::fromStdString((fs::path(artifacts) / name).string())));
-    }
-}
 
 class PopupsTest : public ::testing::Test {
 protected:

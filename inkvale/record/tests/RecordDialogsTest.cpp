@@ -7,6 +7,7 @@
 
 #include "inkvale/record/GetTitleDlg.h"
 #include "inkvale/record/SetRecordDlg.h"
+#include "inkvale/record/tests/Screenshot.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ConfigFile.h"
 #include "platform/TextCodec.h"
@@ -18,14 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void SaveScreenshot(QWidget& widget, const char* name)
-{
-    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-        fs::create_directories(artifacts);
-        EXPECT_TRUE(widget.grab().save(QString::fromStdString((fs::path(artifacts) / name).string())));
-    }
-}
 
 // Runs `dialog`; `drive` acts in it while it is open and the boxes it shows are
 // answered with OK and collected.

@@ -11,6 +11,7 @@
 #include "inkvale/record/GetServerFolderDlg.h"
 #include "inkvale/record/RecordUploads.h"
 #include "inkvale/record/Tapewright.h"
+#include "inkvale/record/tests/Screenshot.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ShellHelpers.h"
 #include "inkvale/ui/AlarmMessageDlg.h"
@@ -161,11 +162,7 @@ TEST_F(FolderBrowserTest, TheOwnerPicksAMemberFolderBelowTheRootWithItsHighestNu
                   (std::vector<std::wstring>{L"..", L"Big-1.wmv", L"Lesson-12.avi", L"Lesson-20.wmv", L"Lesson-3.mp4"}));
         EXPECT_EQ(Column(dialog, 1)[1], L"3,000,000,000");
         EXPECT_EQ(dialog.HighestNumber(), 12);
-        if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-            fs::create_directories(artifacts);
-            EXPECT_TRUE(dialog.grab().save(
-                QString::fromStdString((fs::path(artifacts) / "inkvale-server-folder.png").string())));
-        }
+        SaveScreenshot(dialog, "inkvale-server-folder.png");
         EXPECT_EQ(dialog.ChosenMemberId(), L"teacher01");
 
         // ".." goes back to the root, and down again.
