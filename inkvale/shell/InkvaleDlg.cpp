@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "inkvale/shell/BoardSideWnds.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/ui/ForceForegroundWindow.h"
@@ -80,7 +81,7 @@ std::wstring MainDialogTitle(const CClientConfig& config)
 }
 
 CInkvaleDlg::CInkvaleDlg(ShellContext& context)
-    : CBaseDlg(IDD_INKVALE_DIALOG, nullptr), CZephaMainControl(context), m_context(context)
+    : CBaseDlg(IDD_INKVALE_DIALOG, nullptr), CZephaMainControl(context), CZephaContentControl(context), m_context(context)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     m_context.mainDlg = this;
@@ -98,6 +99,7 @@ void CInkvaleDlg::PreInitDialog()
     CreateChildWindows();
     SLATEHALL_SetLanguageID(UILanguageId());
     RegisterBoardCallbacks();
+    ApplyViewMode();
     CBaseDlg::PreInitDialog();
 }
 
@@ -120,6 +122,7 @@ void CInkvaleDlg::CreateChildWindows()
 {
     CreateTitleBarControls(this);
     CreateClockTexts(this);
+    CreateContentWindows(this);
 }
 
 void CInkvaleDlg::RegisterBoardCallbacks()
@@ -186,6 +189,7 @@ void CInkvaleDlg::UpdateWindowRegion()
     m_rcCaption = RECT{kCaptionSide, kCaptionTop, width() - kCaptionSide, kCaptionBottom};
     PlaceTitleBarControls(this);
     PlaceClockTexts(this);
+    ResizeContentWindows(this);
 }
 
 // Follows the maximised state: the maximise button shows what a press will do.
@@ -208,6 +212,14 @@ void CInkvaleDlg::SyncMaximisedState()
 void CInkvaleDlg::OnTitleButton(UINT id)
 {
     switch (id) {
+    case ID_TITLE_MENU:
+        ShowMainMenu();
+        break;
+    case ID_TITLE_TAB_BOARD:
+    case ID_TITLE_TAB_WRITING:
+    case ID_TITLE_TAB_WEB:
+        OnViewTab(id);
+        break;
     case ID_TITLE_MINIMIZE:
         showMinimized();
         break;
@@ -232,6 +244,8 @@ BOOL CInkvaleDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         OnTitleButton(id);
         return TRUE;
     }
+    if (OnMenuCommand(id))
+        return TRUE;
     return CBaseDlg::OnCommand(wParam, lParam);
 }
 
@@ -268,6 +282,8 @@ LRESULT CInkvaleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         OnClose();
         return 0;
+    case UM_CONTENT_RELAYOUT:
+        return OnContentRelayout();
     default:
         break;
     }
@@ -325,4 +341,5 @@ void CInkvaleDlg::ShutDownBoards()
     SLATEHALL_Finalize();
     QUILLPAD_Finalize();
     DestroyTitleBarControls();
+    DestroyContentWindows();
 }
