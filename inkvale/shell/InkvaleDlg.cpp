@@ -6,6 +6,7 @@
 
 #include "inkvale/shell/BoardSideWnds.h"
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/ModuleSetup.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/ui/ForceForegroundWindow.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
@@ -31,8 +32,7 @@ constexpr int kCaptionTop = 5;
 constexpr int kCaptionBottom = 32;
 constexpr int kRegionCorner = 6;
 
-// The site server's port and database name: the latter wins over the product id.
-constexpr int kSiteServerPort = 10446;
+// The site server's database name: it wins over the product id.
 constexpr const wchar_t* kSiteDatabase = L"VELQUOR";
 
 // Language texts.
@@ -149,13 +149,14 @@ void CInkvaleDlg::ConfigureServerGate()
 {
     const CClientConfig& config = m_context.Config();
     Portreeve_SetServerInfo(config.m_szServerAddr.c_str(), config.m_nServerPort, config.m_szProductId.c_str());
-    Portreeve_SetSiteServerInfo(config.m_szServerAddr.c_str(), kSiteServerPort, kSiteDatabase);
+    Portreeve_SetSiteServerInfo(config.m_szServerAddr.c_str(), SiteServerPort(), kSiteDatabase);
 }
 
 void CInkvaleDlg::StartAfterLogin()
 {
     CWaitDlg wait(static_cast<int>(kStartingText), this);
     PumpMessages();
+    InitModules(m_context, GetSafeHwnd());
     Paneshow_Init(GetSafeHwnd());
     UpdateWindowRegion();
     EnableViewTabs();

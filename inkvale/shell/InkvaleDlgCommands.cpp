@@ -11,11 +11,14 @@
 #include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ConfigFile.h"
+#include "inkvale/shell/DeviceSettingsStandIn.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/ShellContext.h"
+#include "inkvale/shell/ShellMenus.h"
 #include "inkvale/shell/WritingViewWnd.h"
 #include "inkvale/ui/MessageBoxes.h"
 #include "kits/paneshow/Paneshow.h"
+#include "media/eyeglen/Eyeglen.h"
 #include "quillpad/Quillpad.h"
 #include "slatehall/Slatehall.h"
 #include "uikit/Language.h"
@@ -27,37 +30,39 @@ constexpr const wchar_t* kSharingFailedDefault =
     L"PC 화면 시작 실패. 계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
 constexpr int kZoomUnknown = 996;
 
-struct MenuEntryText {
-    UINT id;
-    UINT textId;
-    const wchar_t* defaultText;  // null: none
-};
-
-// The main menu's texts, in the menu's order (id 0: a separator).
-constexpr std::array<MenuEntryText, 15> kMainMenuTexts{{
-    {ID_MENU_DEVICE_SETTINGS, 283, nullptr},
-    {0, 0, nullptr},
-    {ID_MENU_CONTENT_LIST_RIGHT, 1560, L"문서공유 리스트 우측 정렬"},
-    {0, 0, nullptr},
-    {ID_MENU_RECORD_SETTINGS, 1561, L"녹화 설정..."},
-    {ID_MENU_OPEN_RECORD_FOLDER, 1562, L"녹화폴더 열기..."},
-    {ID_MENU_UPLOAD_NOTE, 1563, L"녹화파일 업로드..."},
-    {0, 0, nullptr},
-    {ID_MENU_UPLOAD_ASSIGNMENT, 1564, L"과제 녹화파일 업로드..."},
-    {0, 0, nullptr},
-    {ID_MENU_CAMERA_VIEWER, 1565, L"카메라 영상 보기"},
-    {0, 0, nullptr},
-    {ID_MENU_HWP_CONTROL_OFF, 1566, L"한글 컨트롤 사용 안함"},
-    {0, 0, nullptr},
-    {ID_TITLE_CLOSE, 285, nullptr},
-}};
-
 std::wstring TextOr(UINT id, const wchar_t* fallback)
 {
     std::wstring text = LangText(id);
     if (text.empty() && fallback)
         text = fallback;
     return text;
+}
+
+// The device wizard with the current settings; the microphone, its volume, the speaker
+// and the camera come back into the settings. The speaker volume and the camera size
+// the wizard also returns are not kept: the program sets them elsewhere.
+void RunDeviceSettings(CClientConfig& config)
+{
+    VarskDev_CheckModal(config.m_nCamIndex, Eyeglen_GetDeciveName(config.m_nCamIndex), config.m_nCamWidth,
+                        config.m_nCamHeight, config.m_nMicrophone, config.m_nSpeaker, config.m_nMicVolume,
+                        config.m_nSpeakerVolume, 0, config.m_nVideoFlip);
+    long camIdx = config.m_nCamIndex;
+    wchar_t camName[256] = {};
+    long width = config.m_nCamWidth;
+    long height = config.m_nCamHeight;
+    long fps = 0;
+    long micId = config.m_nMicrophone;
+    long spkId = config.m_nSpeaker;
+    long micVol = config.m_nMicVolume;
+    long spkVol = config.m_nSpeakerVolume;
+    int checkOption = 0;
+    VarskDev_GetSetting(camIdx, camName, width, height, fps, micId, spkId, micVol, spkVol, checkOption,
+                        config.m_nVideoFlip);
+    config.m_nMicrophone = static_cast<int>(micId);
+    config.m_nMicVolume = static_cast<int>(micVol);
+    config.m_nSpeaker = static_cast<int>(spkId);
+    config.m_nCamIndex = static_cast<int>(camIdx);
+    SaveConfig(config);
 }
 
 bool InPresentation(int viewMode) { return (viewMode & kViewPresentation) != 0; }
@@ -80,29 +85,6 @@ std::optional<BoardCommand> BoardCommandFor(UINT id)
     case ID_BOARD_LOCAL_WRITINGS: return BoardCommand{DOCTOOL_OPEN_SERVER_CONTENTS_LOCAL, 2};
     default: return std::nullopt;
     }
-}
-
-std::vector<MenuItemState> MainMenuStates(const MenuStateInput& in)
-{
-    std::vector<MenuItemState> states;
-    for (const MenuEntryText& entry : kMainMenuTexts) {
-        MenuItemState state{entry.id, false, false};
-        switch (entry.id) {
-        case ID_MENU_DEVICE_SETTINGS:
-        case ID_MENU_RECORD_SETTINGS: state.greyed = in.recordingActive; break;
-        case ID_MENU_CONTENT_LIST_RIGHT:
-            state.checked = in.contentListPos == 1;
-            state.greyed = in.recordingActive;
-            break;
-        case ID_MENU_UPLOAD_NOTE:
-        case ID_MENU_UPLOAD_ASSIGNMENT: state.greyed = in.examTask; break;
-        case ID_MENU_CAMERA_VIEWER: state.checked = in.cameraViewerShown; break;
-        case ID_MENU_HWP_CONTROL_OFF: state.checked = in.hwpUse == 0; break;
-        default: break;
-        }
-        states.push_back(state);
-    }
-    return states;
 }
 
 void CInkvaleDlg::ShowViewTabs(int viewMode)
@@ -258,6 +240,9 @@ BOOL CInkvaleDlg::OnMenuCommand(UINT id)
         config.m_nHwpUse = config.m_nHwpUse == 0 ? 1 : 0;
         SaveConfig(config);
         break;
+    case ID_MENU_DEVICE_SETTINGS:
+        RunDeviceSettings(config);
+        break;
     case ID_MENU_EXIT:
         platform::PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
         break;
@@ -297,20 +282,7 @@ void CInkvaleDlg::ShowMainMenu()
     in.contentListPos = config.m_wContentListPos;
     in.hwpUse = config.m_nHwpUse;
     QMenu menu(this);
-    const std::vector<MenuItemState> states = MainMenuStates(in);
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        const MenuItemState& state = states[i];
-        if (state.id == 0) {
-            menu.addSeparator();
-            continue;
-        }
-        const MenuEntryText& entry = kMainMenuTexts[i];
-        QAction* action = menu.addAction(QString::fromStdWString(TextOr(entry.textId, entry.defaultText)));
-        action->setData(state.id);
-        action->setEnabled(!state.greyed);
-        action->setCheckable(state.checked);
-        action->setChecked(state.checked);
-    }
+    FillMainMenu(menu, in);
     CGdipButtonStyle* button = GetTitleButton(ID_TITLE_MENU);
     const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height() - 1)) : QCursor::pos();
     if (QAction* chosen = menu.exec(at))
