@@ -6,6 +6,7 @@
 
 #include "inkvale/shell/BoardSideWnds.h"
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/HotkeyMonitor.h"
 #include "inkvale/shell/ModuleSetup.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/ui/ForceForegroundWindow.h"
@@ -161,7 +162,7 @@ void CInkvaleDlg::StartAfterLogin()
     UpdateWindowRegion();
     EnableViewTabs();
     StartServerClock(GetSafeHwnd());
-    m_context.keyboardHook.ctrlDownTime = 0;
+    InstallKeyboardHook();
     ForceForegroundWindow(this);
     CoverPrimaryScreen();
     wait.Close();
@@ -335,7 +336,11 @@ void CInkvaleDlg::OnDestroy()
     LogDestroyStep(5);
 }
 
-void CInkvaleDlg::RemoveKeyboardHook() { m_context.keyboardHook = KeyboardHookState{}; }
+void CInkvaleDlg::RemoveKeyboardHook()
+{
+    m_context.hotkeys.reset();
+    m_context.keyboardHook = KeyboardHookState{};
+}
 
 void CInkvaleDlg::ShutDownBoards()
 {

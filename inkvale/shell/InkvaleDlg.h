@@ -86,6 +86,7 @@ private:
     void OnTimer(UINT_PTR timerId);
     // When it goes.
     void RemoveKeyboardHook();
+    void InstallKeyboardHook();
     void ShutDownBoards();
     // Views.
     void OnViewTab(UINT id);

@@ -12,6 +12,7 @@
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/DeviceSettingsStandIn.h"
+#include "inkvale/shell/HotkeyMonitor.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellMenus.h"
@@ -287,4 +288,21 @@ void CInkvaleDlg::ShowMainMenu()
     const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height() - 1)) : QCursor::pos();
     if (QAction* chosen = menu.exec(at))
         platform::SendMessage(GetSafeHwnd(), WM_COMMAND, chosen->data().toUInt(), 0);
+}
+
+// Ctrl+F1, F2 and F3 press the recording buttons: start, pause and stop.
+void CInkvaleDlg::InstallKeyboardHook()
+{
+    m_context.keyboardHook = KeyboardHookState{};
+    m_context.hotkeys = std::make_unique<HotkeyMonitor>([this](HotkeyAction action) {
+        UINT button = 0;
+        switch (action) {
+        case HotkeyAction::StartRecording: button = ID_TITLE_RECORD; break;
+        case HotkeyAction::PauseRecording: button = ID_TITLE_PAUSE; break;
+        case HotkeyAction::StopRecording: button = ID_TITLE_STOP; break;
+        case HotkeyAction::None: return;
+        }
+        platform::SendMessage(GetSafeHwnd(), WM_COMMAND, button, 0);
+    });
+    m_context.keyboardHook.installed = true;
 }

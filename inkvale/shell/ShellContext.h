@@ -21,6 +21,7 @@ class CZephaContentWnd;
 class CSideContentWnd;
 class CWritingContentWnd;
 class CSideWirtingContentWnd;
+class HotkeyMonitor;
 
 // The view mode word: the view in the low four bits, presentation mode in bit 0x10.
 constexpr int kViewBoard = 0;
@@ -86,6 +87,8 @@ public:
     CWritingContentWnd* writingView = nullptr;
     CSideWirtingContentWnd* writingPanel = nullptr;
     KeyboardHookState keyboardHook;
+    // The recording hotkeys' key watch, from the end of the start-up to OnDestroy.
+    std::unique_ptr<HotkeyMonitor> hotkeys;
     BoardUndoState undo;
 
 private:
