@@ -1,6 +1,7 @@
 #include "inkvale/shell/ShellMenus.h"
 
 #include <array>
+#include <span>
 #include <string>
 
 #include "inkvale/shell/ClientConfig.h"
@@ -67,6 +68,18 @@ QAction* AddEntry(QMenu& menu, UINT id, const QString& text, bool greyed, bool c
     return action;
 }
 
+// The entries of a menu with their states, in the order of its text table.
+void FillEntries(QMenu& menu, const std::vector<MenuItemState>& states, std::span<const MenuEntryText> texts)
+{
+    for (std::size_t i = 0; i < states.size() && i < texts.size(); ++i) {
+        if (states[i].id == 0)
+            menu.addSeparator();
+        else
+            AddEntry(menu, states[i].id, MenuText(texts[i].textId, texts[i].defaultText), states[i].greyed,
+                     states[i].checked);
+    }
+}
+
 // Tracks the menu and sends the chosen command to the owner.
 void TrackFor(QMenu& menu, QWidget* owner, QPoint at)
 {
@@ -119,30 +132,13 @@ LocalFilesMenuState LocalFilesMenuStates(const MenuStateInput& in)
     return LocalFilesMenuState{in.examTask, in.examTask || !in.loginAccount};
 }
 
-void FillMainMenu(QMenu& menu, const MenuStateInput& in)
-{
-    const std::vector<MenuItemState> states = MainMenuStates(in);
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        if (states[i].id == 0)
-            menu.addSeparator();
-        else
-            AddEntry(menu, states[i].id, MenuText(kMainMenuTexts[i].textId, kMainMenuTexts[i].defaultText),
-                     states[i].greyed, states[i].checked);
-    }
-}
+void FillMainMenu(QMenu& menu, const MenuStateInput& in) { FillEntries(menu, MainMenuStates(in), kMainMenuTexts); }
 
 void FillWritingMenu(QMenu& menu, bool hwpControlRuns)
 {
     MenuStateInput in;
     in.hwpControlRuns = hwpControlRuns;
-    const std::vector<MenuItemState> states = WritingMenuStates(in);
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        if (states[i].id == 0)
-            menu.addSeparator();
-        else
-            AddEntry(menu, states[i].id, MenuText(kWritingMenuTexts[i].textId, kWritingMenuTexts[i].defaultText),
-                     states[i].greyed);
-    }
+    FillEntries(menu, WritingMenuStates(in), kWritingMenuTexts);
 }
 
 void FillLocalFilesMenu(QMenu& menu, const LocalFilesMenuState& state)
