@@ -11,13 +11,13 @@
 #include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ConfigFile.h"
-#include "inkvale/shell/DeviceSettingsStandIn.h"
 #include "inkvale/shell/HotkeyMonitor.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellMenus.h"
 #include "inkvale/shell/WritingViewWnd.h"
 #include "inkvale/ui/MessageBoxes.h"
+#include "gearnook/Gearnook.h"
 #include "kits/paneshow/Paneshow.h"
 #include "media/eyeglen/Eyeglen.h"
 #include "quillpad/Quillpad.h"
@@ -290,11 +290,13 @@ void CInkvaleDlg::ShowMainMenu()
         platform::SendMessage(GetSafeHwnd(), WM_COMMAND, chosen->data().toUInt(), 0);
 }
 
-// Ctrl+F1, F2 and F3 press the recording buttons: start, pause and stop.
+// Ctrl+F1, F2 and F3 press the recording buttons: start, pause and stop. The watch
+// reaches the dialog by its handle, which goes stale with the dialog.
 void CInkvaleDlg::InstallKeyboardHook()
 {
     m_context.keyboardHook = KeyboardHookState{};
-    m_context.hotkeys = std::make_unique<HotkeyMonitor>([this](HotkeyAction action) {
+    const HWND dialog = GetSafeHwnd();
+    m_context.hotkeys = std::make_unique<HotkeyMonitor>([dialog](HotkeyAction action) {
         UINT button = 0;
         switch (action) {
         case HotkeyAction::StartRecording: button = ID_TITLE_RECORD; break;
@@ -302,7 +304,7 @@ void CInkvaleDlg::InstallKeyboardHook()
         case HotkeyAction::StopRecording: button = ID_TITLE_STOP; break;
         case HotkeyAction::None: return;
         }
-        platform::SendMessage(GetSafeHwnd(), WM_COMMAND, button, 0);
+        platform::SendMessage(dialog, WM_COMMAND, button, 0);
     });
     m_context.keyboardHook.installed = true;
 }

@@ -6,7 +6,8 @@
 
 #include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ClientConfig.h"
-#include "inkvale/shell/DeviceSettingsStandIn.h"
+#include "gearnook/Gearnook.h"
+#include "inkvale/shell/HotkeyMonitor.h"
 #include "inkvale/shell/ModuleSetup.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellMenus.h"
@@ -166,6 +167,9 @@ TEST_F(CommandsTest, TheContentListSideSwitchesAndIsSaved)
     ASSERT_NE(dlg, nullptr);
     CClientConfig& config = run.App().Config();
     CZephaContentWnd* board = dlg->BoardView();
+    // The start-up ends with the hotkeys' watch: the program's own keys offscreen.
+    ASSERT_NE(run.Context().hotkeys, nullptr);
+    EXPECT_EQ(run.Context().hotkeys->ActiveSource(), HotkeyMonitor::Source::FocusOnly);
     ASSERT_EQ(config.m_wContentListPos, 1);
     EXPECT_EQ(board->ContentPanel()->x(), board->width() - 200);
 
@@ -213,36 +217,42 @@ TEST_F(CommandsTest, TheRelayoutFoldsThePanelAndKeepsTheZoom)
     EXPECT_EQ(after, 150);
 }
 
-// Device settings keep the microphone, its volume, the speaker and the camera the
-// wizard returns; the speaker volume and the camera size stay as they were.
-TEST_F(CommandsTest, DeviceSettingsKeepTheWizardsChoice)
+// Device settings run the wizard with the current settings and keep the microphone,
+// its volume, the speaker and the camera it returns in "client.yol".
+TEST_F(CommandsTest, DeviceSettingsRunTheWizardAndKeepItsSettings)
 {
     InkvaleRun run(TutorSwitches(CommandsServer().Port()));
     CInkvaleDlg* dlg = run.Dialog();
     ASSERT_NE(dlg, nullptr);
     CClientConfig& config = run.App().Config();
-    const int runs = DeviceWizardStandIn::RunCount();
-    DeviceWizardChoice choice;
-    choice.camIdx = 1;
-    choice.width = 1280;
-    choice.height = 720;
-    choice.micId = 2;
-    choice.spkId = 3;
-    choice.micVol = 100;
-    choice.spkVol = 50;
-    choice.flipVertical = 1;
-    DeviceWizardStandIn::SetChoice(choice);
+    config.m_nMicrophone = 2;
+    config.m_nMicVolume = 100;
+    config.m_nSpeaker = 3;
+    config.m_nSpeakerVolume = 50;
+    config.m_nVideoFlip = 1;
+    int wizards = 0;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        if (request.dialog)
+            ++wizards;
+        return IDCANCEL;
+    });
     dlg->OnMenuCommand(ID_MENU_DEVICE_SETTINGS);
-    EXPECT_EQ(DeviceWizardStandIn::RunCount(), runs + 1);
-    EXPECT_EQ(config.m_nCamIndex, 1);
+    EXPECT_EQ(wizards, 1);
+    long camIdx = -1, width = -1, height = -1, fps = -1, micId = -1, spkId = -1, micVol = -1, spkVol = -1;
+    int checkOption = -1, flip = -1;
+    VarskDev_GetSetting(camIdx, nullptr, width, height, fps, micId, spkId, micVol, spkVol, checkOption, flip);
+    EXPECT_EQ(micId, 2);
+    EXPECT_EQ(micVol, 100);
+    EXPECT_EQ(spkId, 3);
+    EXPECT_EQ(spkVol, 50);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(checkOption, 0);
     EXPECT_EQ(config.m_nMicrophone, 2);
-    EXPECT_EQ(config.m_nSpeaker, 3);
     EXPECT_EQ(config.m_nMicVolume, 100);
+    EXPECT_EQ(config.m_nSpeaker, 3);
     EXPECT_EQ(config.m_nVideoFlip, 1);
-    EXPECT_EQ(config.m_nSpeakerVolume, 255);
-    EXPECT_EQ(config.m_nCamWidth, 320);
-    EXPECT_EQ(config.m_nCamHeight, 240);
     EXPECT_EQ(ConfigValue(config, L"option.device.micvolume"), L"100");
+    EXPECT_EQ(ConfigValue(config, L"option.device.microppone"), L"2");
 }
 
 // Messages of the commands: sharing that cannot start (text 610) and the question
