@@ -56,7 +56,6 @@ BOOL CInkvaleApp::InitInstance()
     m_config.m_wLangId = UILanguageId();
     InitSkinResources();
     InitUserFolders(m_config);
-    CTapewright::Initialize(m_config);
     RegisterFileClientKit();
     return m_mainWnd.Create();
 }

@@ -1,10 +1,13 @@
 // The main dialog's recording: start, pause and stop with the title bar's buttons and
 // the window locks while a recording is active, what follows a stop, and the uploads
 // of the menu.
+#include "inkvale/record/DlgVideoViewer.h"
 #include "inkvale/record/GetTitleDlg.h"
 #include "inkvale/record/RecordUploads.h"
+#include "inkvale/record/SetRecordDlg.h"
 #include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/InkvaleCommands.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/ui/MessageBoxes.h"
@@ -24,8 +27,6 @@ constexpr const wchar_t* kNoMicrophoneDefault =
     L"입력장치(마이크)가 없어서 녹화를 할수 없습니다.\n입력장치(마이크) 확인 후에 다시 시도해 주시기 바랍니다.";
 constexpr UINT kVideoFilesText = 1585;
 constexpr UINT kChooseVideoText = 1586;
-constexpr UINT kMenuSendwell = 32774;
-constexpr UINT kMenuUploadVideo = 32775;
 
 // The task uploads that follow a recording in a question or site task belong to the
 // question tasks' module, which is not part of this program yet: the recording stays
@@ -152,11 +153,34 @@ void CInkvaleDlg::UploadAssignmentVideo()
 
 BOOL CInkvaleDlg::OnRecordMenuCommand(UINT id)
 {
-    if (id == kMenuSendwell)
+    switch (id) {
+    case ID_MENU_RECORD_SETTINGS: {
+        CSetRecordDlg options(m_context.Config(), this);
+        options.DoModal();
+        break;
+    }
+    case ID_MENU_UPLOAD_NOTE:
         LaunchNoteUploader(FALSE);
-    else if (id == kMenuUploadVideo)
+        break;
+    case ID_MENU_UPLOAD_ASSIGNMENT:
         UploadAssignmentVideo();
-    else
+        break;
+    case ID_MENU_CAMERA_VIEWER:
+        ToggleCameraViewer();
+        break;
+    default:
         return FALSE;
+    }
     return TRUE;
+}
+
+// One viewer for the run, made on first use; the dialog owns it.
+void CInkvaleDlg::ToggleCameraViewer()
+{
+    if (!m_context.videoViewer) {
+        m_context.videoViewer = new CDlgVideoViewer(this);
+        ShellContext* context = &m_context;
+        connect(m_context.videoViewer, &QObject::destroyed, [context] { context->videoViewer = nullptr; });
+    }
+    m_context.videoViewer->Toggle(m_context.Config());
 }

@@ -1,6 +1,7 @@
 #include "inkvale/shell/ShellContext.h"
 
 #include "inkvale/record/Tapewright.h"
+#include "inkvale/shell/HotkeyMonitor.h"
 #include "platform/ui/Messages.h"
 
 namespace {
