@@ -6,6 +6,7 @@
 #include "inkvale/record/RecordUploads.h"
 #include "inkvale/record/SetRecordDlg.h"
 #include "inkvale/record/Tapewright.h"
+#include "inkvale/shell/BoardBackPanel.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/InkvaleCommands.h"
 #include "inkvale/shell/InkvaleDlg.h"
@@ -21,6 +22,16 @@
 #include "uikit/Language.h"
 
 namespace {
+
+// What a recording takes: the board back panel with its frame when the board sits in
+// one, else the board container; both on the screen.
+RECT RecordingArea(const CNoteBoardBackDlg* panel)
+{
+    if (!panel)
+        return SLATEHALL_GetContentRect();
+    const QPoint topLeft = panel->mapToGlobal(QPoint(0, 0));
+    return {topLeft.x(), topLeft.y(), topLeft.x() + panel->width(), topLeft.y() + panel->height()};
+}
 
 constexpr UINT kNoMicrophoneText = 1584;
 constexpr const wchar_t* kNoMicrophoneDefault =
@@ -61,7 +72,7 @@ void CInkvaleDlg::StartRecording()
             return;
         m_strRecordTitle = title.Title();
     }
-    const RECT area = SLATEHALL_GetContentRect();
+    const RECT area = RecordingArea(m_context.boardBackDlg);
     if (!CTapewright::ScnLib_StartRecording(GetSafeHwnd(), area.left, area.top, area.right, area.bottom))
         return;
     ResetRecordTime();
