@@ -63,6 +63,7 @@ private:
     // While it initialises.
     void ConfigureServerGate();
     BOOL RunLoginSequence();
+    void ApplyUserToBoards();
     void StartAfterLogin();
     void EnableViewTabs();
     void CoverPrimaryScreen();
