@@ -7,6 +7,7 @@
 #include "inkvale/shell/SchoolUser.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellMessageBox.h"
+#include "inkvale/shell/WebLogin.h"
 #include "platform/ModuleLog.h"
 #include "quillpad/Quillpad.h"
 #include "slatehall/Slatehall.h"
@@ -30,6 +31,10 @@ BOOL CInkvaleDlg::RunLoginSequence()
     if (config.m_bUserIdGiven)
         return TRUE;
     CLoginDlg login(config, this);
+    login.SetWebLoginRunner([&config](QWidget* parent) {
+        CSocialLoginExDlg web(config, parent);
+        return web.DoModal();
+    });
     if (login.DoModal() == IDCANCEL) {
         m_context.PostCloseToMainWindow();
         return FALSE;
