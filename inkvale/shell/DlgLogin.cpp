@@ -10,6 +10,7 @@
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellMessageBox.h"
 #include "inkvale/shell/ShellText.h"
+#include "inkvale/shell/SkinButton.h"
 #include "inkvale/ui/ForceForegroundWindow.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
 #include "platform/ModuleLog.h"
@@ -117,11 +118,7 @@ void CLoginDlg::CreateControls()
     connect(&m_password, &QLineEdit::returnPressed, this, [this] { OnOK(); });
     connect(m_idCombo.lineEdit(), &QLineEdit::returnPressed, this, [this] { OnOK(); });
 
-    const SkinLayoutItem& close = GetSkinLayout(kCloseButton);
-    const RECT at = CalcAnchoredRect(client, close);
-    m_close.Create(QString(), WS_CHILD | BS_OWNERDRAW, RECT{at.left, at.top, at.left, at.top}, this, kCloseButton);
-    m_close.SetImage(close.bitmap, close.frames);
-    m_close.SizeToImage();
+    CreateSkinButton(m_close, this, kCloseButton, kCloseButton, QString(), client);
     m_close.SetToolTipText(LangQString(kLoginCloseTip));
 
     CreateImageButton(m_ok, kOkButton, LangQString(kLoginText), client);
@@ -141,13 +138,7 @@ void CLoginDlg::CreateControls()
 // The login and cancel buttons (and the web login button) share the blue button picture.
 void CLoginDlg::CreateImageButton(CGdipButtonStyle& button, UINT id, const QString& text, const RECT& client)
 {
-    const SkinLayoutItem& row = GetSkinLayout(id == kWebLoginButton ? kOkButton : id);
-    const RECT at = CalcAnchoredRect(client, row);
-    button.Create(text, WS_CHILD | BS_OWNERDRAW, RECT{at.left, at.top, at.left, at.top}, this, id);
-    button.SetImage(row.bitmap, row.frames);
-    button.SizeToImage();
-    if (const std::optional<QFont>& font = GetSkinFont(kInkFontNormal).font)
-        button.setFont(*font);
+    CreateSkinButton(button, this, id, id == kWebLoginButton ? kOkButton : id, text, client);
     button.SetTextColors(kButtonText, kButtonTextDisabled);
 }
 

@@ -4,6 +4,7 @@
 
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/SchoolUser.h"
+#include "inkvale/shell/SkinButton.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
 #include "uikit/ChildControl.h"
 #include "uikit/Language.h"
@@ -39,24 +40,11 @@ void CSelectUserDlg::PreInitDialog()
     resize(row.cx, row.cy);
     SetRoundedWindowShape(*this, row.cx + 1, row.cy + 1, kSelectCorner);
     const RECT client{0, 0, row.cx, row.cy};
-    CreateButton(m_close, kCloseButton, QString(), client);
+    CreateSkinButton(m_close, this, kCloseButton, kCloseButton, QString(), client);
     m_close.SetToolTipText(LangQString(kSelectCloseTip));
-    CreateButton(m_ok, kOkButton, QString::fromWCharArray(kSelectOkText), client);
-    CreateButton(m_cancel, kCancelButton, QString::fromWCharArray(kSelectCancelText), client);
+    CreateSkinButton(m_ok, this, kOkButton, kOkButton, QString::fromWCharArray(kSelectOkText), client);
+    CreateSkinButton(m_cancel, this, kCancelButton, kCancelButton, QString::fromWCharArray(kSelectCancelText), client);
     CCommonPopup::PreInitDialog();
-}
-
-void CSelectUserDlg::CreateButton(CGdipButtonStyle& button, UINT id, const QString& text, const RECT& client)
-{
-    const SkinLayoutItem& row = GetSkinLayout(id);
-    const RECT at = CalcAnchoredRect(client, row);
-    button.Create(text, WS_CHILD | BS_OWNERDRAW, RECT{at.left, at.top, at.left, at.top}, this, id);
-    button.SetImage(row.bitmap, row.frames);
-    button.SizeToImage();
-    if (!text.isEmpty()) {
-        if (const std::optional<QFont>& font = GetSkinFont(kInkFontNormal).font)
-            button.setFont(*font);
-    }
 }
 
 BOOL CSelectUserDlg::OnInitDialog()

@@ -40,7 +40,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    void CreateButton(CGdipButtonStyle& button, UINT id, const QString& text, const RECT& client);
     void OnConfirm();
 
     CClientConfig& m_config;

@@ -14,6 +14,7 @@
 #include "inkvale/shell/ReplyRecords.h"
 #include "inkvale/shell/ShellMessageBox.h"
 #include "inkvale/shell/ShellText.h"
+#include "inkvale/shell/SkinButton.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
 #include "net/portreeve/Portreeve.h"
 #include "platform/ModuleLog.h"
@@ -178,10 +179,7 @@ CSocialLoginExDlg* CSocialLoginExDlg::Current() { return g_socialLogin; }
 void CSocialLoginExDlg::PreInitDialog()
 {
     resize(kWidth, kHeight);
-    const SkinLayoutItem& close = GetSkinLayout(kCloseButton);
-    m_close.Create(QString(), WS_CHILD | BS_OWNERDRAW, RECT{}, this, kCloseButton);
-    m_close.SetImage(close.bitmap, close.frames);
-    m_close.SizeToImage();
+    CreateSkinButton(m_close, this, kCloseButton, kCloseButton, QString(), RECT{0, 0, kWidth, kHeight});
     m_close.SetToolTipText(LangQString(kWebCloseTip));
     m_back = std::make_unique<CSocialLogingBackDlg>(m_config.m_szWebLoginUrl.str(), this);
     m_back->show();

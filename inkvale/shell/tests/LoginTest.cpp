@@ -16,6 +16,7 @@
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellMessageBox.h"
 #include "inkvale/shell/tests/InkvaleRun.h"
+#include "inkvale/shell/tests/LoginConfig.h"
 #include "inkvale/shell/tests/SecretServiceSession.h"
 #include "net/portreeve/Portreeve.h"
 #include "platform/ui/ModalService.h"
@@ -106,18 +107,6 @@ platform::ModalAnswerer LoginAnswerer(const LoginInput& input, LoginOutcome& out
         return other ? other(request) : IDCANCEL;
     };
 }
-
-// The settings of a start in the test's private folders, as the program loads them.
-struct LoadedConfig {
-    LoadedConfig()
-    {
-        config.m_szProductId = L"VELQUOR";
-        config.m_szCaption = L"Inkvale";
-        InitUserFolders(config);
-        LoadConfig(config);
-    }
-    CClientConfig config;
-};
 
 class LoginDialogTest : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/DlgLogin.h"
 #include "inkvale/shell/WebLogin.h"
+#include "inkvale/shell/tests/LoginConfig.h"
 #include "inkvale/shell/tests/PrivateFolders.h"
 #include "inkvale/ui/tests/InkvaleTestSupport.h"
 #include "net/portreeve/Portreeve.h"
@@ -70,10 +71,6 @@ protected:
     {
         Server().Clear();
         Portreeve_SetServerInfo(L"127.0.0.1", static_cast<int>(Server().Port()), L"VELQUOR");
-        config.m_szProductId = L"VELQUOR";
-        config.m_szCaption = L"Inkvale";
-        InitUserFolders(config);
-        LoadConfig(config);
         config.m_szWebLoginUrl = LoginUrl();
     }
 
@@ -135,7 +132,8 @@ protected:
     }
 
     PrivateFolders folders;
-    CClientConfig config;
+    LoadedConfig loaded;
+    CClientConfig& config = loaded.config;
 };
 
 TEST_F(WebLoginTest, AWrongLoginCancelsAndTouchesNoSetting)
