@@ -12,6 +12,7 @@
 #include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/DlgLogin.h"
 #include "inkvale/shell/WebLogin.h"
+#include "inkvale/shell/tests/InkvaleRun.h"
 #include "inkvale/shell/tests/LoginConfig.h"
 #include "inkvale/shell/tests/PrivateFolders.h"
 #include "inkvale/ui/tests/InkvaleTestSupport.h"
@@ -241,6 +242,44 @@ TEST_F(WebLoginTest, TheLoginDialogOpensTheWebLogin)
     EXPECT_EQ(login.DoModal(), IDOK);
     EXPECT_TRUE(login.UsedWebLogin());
     EXPECT_EQ(webRuns, 1);
+}
+
+// The main program started without "/UID:" and with a web login address: the member
+// logs in on the page, and the run goes on with the member as user and owner.
+TEST_F(WebLoginTest, TheMainProgramGoesOnAfterAWebLogin)
+{
+    StderrCapture log;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        if (auto* login = dynamic_cast<CLoginDlg*>(request.dialog)) {
+            login->Button(CLoginDlg::kWebLoginButton).click();
+            return kStayed;
+        }
+        auto* frame = dynamic_cast<CSocialLoginExDlg*>(request.dialog);
+        if (!frame)
+            return IDCANCEL;
+        EXPECT_TRUE(WaitLong([&] { return frame->HtmlDlg()->ReadyPages() > 0; }));
+        TypeAndLogIn({QStringLiteral("teacher.park@hanbit.example"), QStringLiteral("park-pass")})(*frame);
+        WaitLong([&] { return !frame->isVisible(); });
+        return kStayed;
+    });
+    const std::vector<std::wstring> switches{L"Inkvale", L"/SIP:127.0.0.1",
+                                             L"/MSP:" + std::to_wstring(Server().Port()), L"/PID:VELQUOR",
+                                             L"/CAP:Inkvale", L"/LID:1033"};
+    InkvaleRun run(switches, [](const PrivateFolders&) {
+        LoadedConfig start;
+        start.config.m_szWebLoginUrl = LoginUrl();
+        ASSERT_TRUE(SaveConfig(start.config));
+    });
+    const std::string logged = log.Stop();
+    ASSERT_NE(run.Dialog(), nullptr);
+    EXPECT_TRUE(run.Running());
+    const CClientConfig& started = run.Context().Config();
+    EXPECT_EQ(started.m_szUserId.str(), L"teacher.park@hanbit.example");
+    EXPECT_EQ(started.m_szOwnerId.str(), L"teacher.park@hanbit.example");
+    EXPECT_EQ(started.m_szUserName.str(), L"Grace Park");
+    EXPECT_EQ(started.m_szWebLoginUrl.str(), LoginUrl());
+    EXPECT_EQ(TestFolder::Read(started.m_szConfigFile.str()).find("park-pass"), std::string::npos);
+    EXPECT_EQ(logged.find("park-pass"), std::string::npos);
 }
 
 }  // namespace
