@@ -3,6 +3,7 @@
 #include <QMoveEvent>
 
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/DialogPlacement.h"
 #include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/LoginSecrets.h"
 #include "inkvale/shell/MonitorList.h"
@@ -160,7 +161,7 @@ BOOL CLoginDlg::OnInitDialog()
         control->show();
     if (m_webLogin.IsWindowCreated())
         m_webLogin.show();
-    CenterWindow();
+    CenterOnParentOrScreen(*this);
     ForceForegroundWindow(this);
     m_idCombo.setFocus();
     return TRUE;

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/DialogPlacement.h"
 #include "inkvale/shell/SchoolUser.h"
 #include "inkvale/shell/SkinButton.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
@@ -64,7 +65,7 @@ BOOL CSelectUserDlg::OnInitDialog()
             QStringList{QString::fromStdWString(tutor.identification), QString::fromStdWString(tutor.name)}));
     for (QWidget* control : std::initializer_list<QWidget*>{&m_list, &m_close, &m_ok, &m_cancel})
         control->show();
-    CenterWindow();
+    CenterOnParentOrScreen(*this);
     return TRUE;
 }
 

@@ -9,6 +9,7 @@
 #include <QWebEngineView>
 
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/DialogPlacement.h"
 #include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/LoginSecrets.h"
 #include "inkvale/shell/ReplyRecords.h"
@@ -89,10 +90,16 @@ CSocialLoginDlg::CSocialLoginDlg(std::wstring loginUrl, QWidget* parent)
     Navigate2(m_loginUrl);
 }
 
+// The page outlives the members (the base owns the browser): it lets go of the channel
+// and the bridge before they go.
 CSocialLoginDlg::~CSocialLoginDlg()
 {
     if (m_keySource)
         m_keySource->removeEventFilter(this);
+    QWebEnginePage* page = Browser()->page();
+    page->scripts().clear();
+    page->setWebChannel(nullptr);
+    m_channel.deregisterObject(&m_bridge);
 }
 
 bool CSocialLoginDlg::FromLoginOrigin() const
@@ -190,7 +197,7 @@ BOOL CSocialLoginExDlg::OnInitDialog()
 {
     CCommonPopup::OnInitDialog();
     resize(kWidth, kHeight);
-    CenterWindow();
+    CenterOnParentOrScreen(*this);
     setWindowTitle(QString::fromStdWString(m_config.m_szCaption.str()));
     PlaceChildren();
     m_close.show();

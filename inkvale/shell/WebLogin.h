@@ -16,6 +16,7 @@
 // member (status 1), whose owner id stays empty. The frame then ends with IDOK; a
 // status "0" ends it with IDCANCEL; a failed lookup leaves it open for another try.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QWebChannel>
 
@@ -73,7 +74,8 @@ private:
     std::wstring m_status = L"0";
     CSocialLoginBridge m_bridge;
     QWebChannel m_channel;
-    QObject* m_keySource = nullptr;
+    // The view's focus proxy; the browser makes a new one when a page changes process.
+    QPointer<QObject> m_keySource;
     int m_readyPages = 0;
     int m_refused = 0;
 };
