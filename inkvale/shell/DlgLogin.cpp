@@ -12,7 +12,7 @@
 #include "inkvale/shell/ShellMessageBox.h"
 #include "inkvale/shell/ShellText.h"
 #include "inkvale/shell/SkinButton.h"
-#include "inkvale/ui/ForceForegroundWindow.h"
+#include "uikit/ForceForegroundWindow.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
 #include "platform/ModuleLog.h"
 #include "platform/ui/Messages.h"
