@@ -18,6 +18,7 @@
 #include "inkvale/shell/tests/InkvaleRun.h"
 #include "inkvale/shell/tests/LoginConfig.h"
 #include "inkvale/shell/tests/SecretServiceSession.h"
+#include "inkvale/shell/tests/shim/BoardCallLog.h"
 #include "net/portreeve/Portreeve.h"
 #include "platform/ui/ModalService.h"
 #include "uikit/Language.h"
@@ -63,6 +64,14 @@ bool Holds(const std::string& text, const std::wstring& secret)
 {
     return text.find(platform::ToUtf8(secret)) != std::string::npos ||
            text.find(Utf16Bytes(secret)) != std::string::npos;
+}
+
+// The last call of a board export that the main program made (the start-up sets the
+// board up before the login, the login road after it).
+std::string LastBoardCall(const std::string& name)
+{
+    const std::vector<std::string> calls = BoardCallsStartingWith(name);
+    return calls.empty() ? std::string() : calls.back();
 }
 
 void SaveArtifact(QWidget& window, const char* name)
@@ -261,6 +270,7 @@ TEST_F(LoginRoadTest, ATutorOwnsTheClassAndTheBoardGetsTheStudents)
     const LoginInput input{L"hanbit_t01", L"tutor-pass"};
     LoginOutcome out;
     platform::ScopedModalAnswerer answer(LoginAnswerer(input, out));
+    ClearBoardCallLog();
     StderrCapture log;
     InkvaleRun run(Switches());
     const std::string logged = log.Stop();
@@ -273,12 +283,13 @@ TEST_F(LoginRoadTest, ATutorOwnsTheClassAndTheBoardGetsTheStudents)
 
     SchoolUserList expected;
     ASSERT_EQ(CSchoolUser::LoadStudentList(expected, -1, L"hanbit"), 1);
-    // What the road handed to the board, one student after the other.
-    ASSERT_EQ(g_schoolUser.m_students.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(g_schoolUser.m_students[i].identification, expected[i].identification);
-        EXPECT_EQ(g_schoolUser.m_students[i].name, expected[i].name);
-    }
+    // The board got the students one after the other, in the server's order, then the user.
+    std::vector<std::string> handed;
+    for (const auto& student : expected)
+        handed.push_back("SLATEHALL_AddStudent " + platform::ToUtf8(student.identification));
+    EXPECT_EQ(BoardCallsStartingWith("SLATEHALL_AddStudent"), handed);
+    EXPECT_EQ(LastBoardCall("SLATEHALL_SetOwnerID"), "SLATEHALL_SetOwnerID HANBIT_T01");
+    EXPECT_EQ(LastBoardCall("SLATEHALL_SetUserType"), "SLATEHALL_SetUserType 0");
 
     EXPECT_FALSE(Holds(TestFolder::Read(config.m_szConfigFile.str()), L"tutor-pass"));
     EXPECT_FALSE(Holds(logged, L"tutor-pass"));
@@ -302,6 +313,7 @@ TEST_F(LoginRoadTest, AStudentPicksTheInstructor)
         select->m_ok.click();
         return kStayed;
     }));
+    ClearBoardCallLog();
     StderrCapture log;
     InkvaleRun run(Switches());
     const std::string logged = log.Stop();
@@ -312,6 +324,9 @@ TEST_F(LoginRoadTest, AStudentPicksTheInstructor)
     EXPECT_EQ(config.m_szOwnerId.str(), L"hanbit_t02");
     EXPECT_EQ(config.m_szUserId.str(), L"HANBIT_S01");
     EXPECT_FALSE(IsOwner(config));
+    EXPECT_EQ(LastBoardCall("SLATEHALL_SetOwnerID"), "SLATEHALL_SetOwnerID hanbit_t02");
+    EXPECT_EQ(LastBoardCall("SLATEHALL_SetUserType"), "SLATEHALL_SetUserType 1");
+    EXPECT_TRUE(BoardCallsStartingWith("SLATEHALL_AddStudent").empty());
     EXPECT_FALSE(Holds(TestFolder::Read(config.m_szConfigFile.str()), L"student-pass"));
     EXPECT_FALSE(Holds(logged, L"student-pass"));
 }
