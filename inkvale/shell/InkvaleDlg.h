@@ -90,6 +90,7 @@ private:
     // While it initialises.
     void ConfigureServerGate();
     BOOL RunLoginSequence();
+    void ApplyUserToBoards();
     void StartAfterLogin();
     void EnableViewTabs();
     void CoverPrimaryScreen();
