@@ -483,4 +483,68 @@ TEST(TidewireUdp, DispatchDropsABacklogOfMoreThan500Blocks)
     EXPECT_EQ(BlockNumber(sink.Blocks().back()), 1000u);
 }
 
+// Bursts of small blocks wake the I/O thread once per burst; every block of every
+// burst still reaches the peer, in order.
+TEST(TidewireTcp, BurstsOfSmallBlocksArriveWholeAndInOrder)
+{
+    LoopbackPeer peer;
+    RecordingSink sink;
+    Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
+    ASSERT_NE(c.handle, nullptr);
+    ASSERT_TRUE(peer.Accept());
+    constexpr std::uint32_t kBursts = 50;
+    constexpr std::uint32_t kPerBurst = 200;
+    constexpr std::size_t kSmall = 72;
+    for (std::uint32_t burst = 0; burst < kBursts; ++burst) {
+        for (std::uint32_t i = 0; i < kPerBurst; ++i) {
+            const std::string block = NumberedBlock(burst * kPerBurst + i, kSmall);
+            ASSERT_EQ(Tidewire_SendPacket(c.handle, block.data(), int(kSmall), 0), 1);
+        }
+        const std::string received = peer.Read(kPerBurst * kSmall);
+        ASSERT_EQ(received.size(), kPerBurst * kSmall) << "burst " << burst << " stopped short";
+        for (std::uint32_t i = 0; i < kPerBurst; ++i)
+            ASSERT_EQ(BlockNumber(received, i * kSmall), burst * kPerBurst + i);
+    }
+}
+
+TEST(TidewireTcp, WaitSentEndsOnceTheQueueIsWrittenOrTheLinkIsGone)
+{
+    EXPECT_EQ(Tidewire_WaitSent(nullptr, 10), 0);
+    LoopbackPeer peer(4096);
+    RecordingSink sink;
+    Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
+    ASSERT_NE(c.handle, nullptr);
+    ASSERT_TRUE(peer.Accept());
+    EXPECT_EQ(Tidewire_SendPacket(c.handle, "hello", 5, 0), 1);
+    EXPECT_EQ(Tidewire_WaitSent(c.handle, 5000), 1);
+    EXPECT_EQ(peer.Read(5), "hello");
+
+    // The peer reads nothing: once the kernel takes no more, blocks stay queued and
+    // the wait runs out.
+    const KernelBytes kernel(peer);
+    ASSERT_TRUE(kernel.Found());
+    std::uint32_t sent = 0;
+    for (;;) {
+        ASSERT_LT(sent, 2000u) << "the write never stalled";
+        const std::string block = NumberedBlock(sent, kBlock);
+        ASSERT_EQ(Tidewire_SendPacket(c.handle, block.data(), kBlock, 0), 1);
+        ++sent;
+        if (kernel.Settle(long(sent) * kBlock) < long(sent) * kBlock)
+            break;
+    }
+    const std::string last = NumberedBlock(sent, kBlock);
+    ASSERT_EQ(Tidewire_SendPacket(c.handle, last.data(), kBlock, 0), 1);
+    EXPECT_EQ(Tidewire_WaitSent(c.handle, 50), 0);
+
+    // The peer reads: the queue drains and the wait ends.
+    auto reader = std::async(std::launch::async, [&] { return peer.Read(std::size_t(sent + 1) * kBlock, Ms(20000)); });
+    EXPECT_EQ(Tidewire_WaitSent(c.handle, 20000), 1);
+    EXPECT_EQ(reader.get().size(), std::size_t(sent + 1) * kBlock);
+
+    // A link the peer has closed ends the wait too.
+    ASSERT_EQ(Tidewire_SendPacket(c.handle, last.data(), kBlock, 0), 1);
+    peer.Close();
+    EXPECT_EQ(Tidewire_WaitSent(c.handle, 20000), 1);
+}
+
 }  // namespace
