@@ -348,7 +348,6 @@ void CDlgBoardContainer::LayoutBoards()
     }
     if (view == 2)
         return;
-    }
     if (m_singleBoard) {
         if (view == 1) {
             PrepareBoards();
