@@ -15,6 +15,7 @@
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/packets/BoardPacketEnvelope.h"
+#include "slatehall/engine/packets/OutgoingPacer.h"
 
 using boardpkt::ByteView;
 
@@ -494,21 +495,42 @@ void SetOutgoingPacketObserver(OutgoingPacketObserver observer)
     g_observer = std::move(observer);
 }
 
-int SendBoardPacket(int type, ByteView body)
+namespace {
+
+void DeliverToObserver(int type, const std::wstring& pageKey, ByteView body)
 {
-    const bool container = BoardContainerExists();
-    std::wstring pageKey;
-    if (container && type != DRAW_WEB_URL && type != DRAW_WEB_SCROLL)
-        pageKey = ActivePageKey();
     OutgoingPacketObserver observer;
     {
         std::lock_guard lock(g_observerMutex);
         observer = g_observer;
     }
-    if (observer && container && !body.empty())
+    if (observer)
         observer(type, pageKey, body);
-    return !body.empty() && container ? 1 : 0;
 }
+
+COutgoingPacer& Pacer()
+{
+    static COutgoingPacer pacer(DeliverToObserver);
+    return pacer;
+}
+
+}  // namespace
+
+int SendBoardPacket(int type, ByteView body, std::chrono::milliseconds gapAfter)
+{
+    const bool container = BoardContainerExists();
+    std::wstring pageKey;
+    if (container && type != DRAW_WEB_URL && type != DRAW_WEB_SCROLL)
+        pageKey = ActivePageKey();
+    if (!container || body.empty())
+        return 0;
+    Pacer().Send(type, std::move(pageKey), boardpkt::Bytes(body.begin(), body.end()), gapAfter);
+    return 1;
+}
+
+std::size_t OutgoingPacketsWaiting() { return Pacer().Waiting(); }
+
+void FlushOutgoingPackets() { Pacer().Flush(); }
 
 int CPktRect::OnLButtonUp(const std::wstring& owner, int type, COLORREF line, COLORREF fill, int width, int number,
                           LONG left, LONG top, LONG right, LONG bottom)
@@ -526,7 +548,7 @@ int CPktRect::OnLButtonUp(const std::wstring& owner, int type, COLORREF line, CO
 int CPktRect::SendClearPage() { return SendBoardPacket(DRAW_CLEAR_PAGE, boardpkt::EncodeRect({})); }
 
 int CPktPoly::Send(const std::vector<POINT>& points, const std::wstring& owner, int type, COLORREF color, int width,
-                   int number)
+                   int number, std::chrono::milliseconds gapAfter)
 {
     boardpkt::StrokeBody body;
     body.lineColor = color;
@@ -534,7 +556,7 @@ int CPktPoly::Send(const std::vector<POINT>& points, const std::wstring& owner, 
     body.number = number;
     body.width = static_cast<std::int16_t>(width);
     body.points = points;
-    return SendBoardPacket(type, boardpkt::EncodeStroke(body));
+    return SendBoardPacket(type, boardpkt::EncodeStroke(body), gapAfter);
 }
 
 int CPktText::Send(const LOGFONTW& font, const std::wstring& text, int type, COLORREF color, const std::wstring& owner,
