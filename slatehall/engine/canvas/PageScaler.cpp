@@ -43,6 +43,9 @@ struct Axis {
     int taps = 0;
     std::vector<int> index;
     std::vector<std::int16_t> weight;
+    // The weights two by two, as the 32-bit words a multiply-add takes: weight k in
+    // the low half, weight k + 1 in the high half.
+    std::vector<std::int32_t> pairs;
 };
 
 Axis MakeAxis(PageInterpolation interpolation, double scale, int first, int count, int sourceSize)
@@ -84,6 +87,10 @@ Axis MakeAxis(PageInterpolation interpolation, double scale, int first, int coun
         }
         axis.weight[at + largest] = static_cast<std::int16_t>(axis.weight[at + largest] + (1 << kWeightBits) - total);
     }
+    axis.pairs.resize(axis.weight.size() / 2);
+    for (std::size_t k = 0; k < axis.pairs.size(); ++k)
+        axis.pairs[k] = static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(axis.weight[2 * k + 1])) << 16) |
+                                                  static_cast<std::uint16_t>(axis.weight[2 * k]));
     return axis;
 }
 
@@ -91,6 +98,7 @@ Axis MakeAxis(PageInterpolation interpolation, double scale, int first, int coun
 // reuses them instead of faulting in fresh pages every frame.
 struct Scratch {
     std::vector<std::int16_t> band;
+    std::vector<const std::int16_t*> tapRows;
 };
 
 inline __m128i LoadPixel(const quint8* p)
@@ -100,22 +108,83 @@ inline __m128i LoadPixel(const quint8* p)
     return _mm_cvtsi32_si128(value);
 }
 
-// One output pixel of the horizontal pass: the taps of `index`/`weight` over the four
-// channels of `line`, two taps per multiply-add.
-inline __m128i HorizontalPixel(const quint8* line, const int* index, const std::int16_t* weight, int taps)
+// One output pixel of the horizontal pass: the taps of `index`/`pairs` over the four
+// channels of `line`, two taps per multiply-add. `Taps` is the tap count when it is
+// known at compile time (the common kernels), 0 otherwise.
+template <int Taps>
+inline __m128i HorizontalPixel(const quint8* line, const int* index, const std::int32_t* pairs, int taps)
 {
+    const int count = Taps ? Taps : taps;
     const __m128i zero = _mm_setzero_si128();
     __m128i acc = zero;
-    for (int k = 0; k < taps; k += 2) {
+    for (int k = 0; k < count; k += 2) {
         const __m128i a = LoadPixel(line + index[k] * 4);
         const __m128i b = LoadPixel(line + index[k + 1] * 4);
         // (a0 b0 a1 b1 a2 b2 a3 b3) as 16-bit numbers, times (wa wb wa wb ...).
         const __m128i pair = _mm_unpacklo_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
-        const __m128i w = _mm_set1_epi32((static_cast<std::uint16_t>(weight[k + 1]) << 16) |
-                                         static_cast<std::uint16_t>(weight[k]));
-        acc = _mm_add_epi32(acc, _mm_madd_epi16(pair, w));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(pair, _mm_set1_epi32(pairs[k / 2])));
     }
     return _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (kHorizontalShift - 1))), kHorizontalShift);
+}
+
+template <int Taps>
+void HorizontalRow(const quint8* line, const Axis& columns, int width, std::int16_t* dst)
+{
+    const int taps = columns.taps;
+    const int* index = columns.index.data();
+    const std::int32_t* pairs = columns.pairs.data();
+    int x = 0;
+    for (; x + 1 < width; x += 2) {
+        const std::size_t at = static_cast<std::size_t>(x) * taps;
+        const __m128i p0 = HorizontalPixel<Taps>(line, index + at, pairs + at / 2, taps);
+        const __m128i p1 = HorizontalPixel<Taps>(line, index + at + taps, pairs + (at + taps) / 2, taps);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4), _mm_packs_epi32(p0, p1));
+    }
+    if (x < width) {
+        const std::size_t at = static_cast<std::size_t>(x) * taps;
+        const __m128i p = HorizontalPixel<Taps>(line, index + at, pairs + at / 2, taps);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x * 4), _mm_packs_epi32(p, p));
+    }
+}
+
+// One output row of the vertical pass, eight samples (two pixels) at a time, two taps
+// per multiply-add; `rows` are the band rows of the taps. The padding samples of a
+// band row are computed and not stored.
+template <int Taps>
+void VerticalRow(const std::int16_t* const* rows, const std::int32_t* pairs, int taps, int samples, quint8* line)
+{
+    const int count = Taps ? Taps : taps;
+    // The known kernels keep their weights in registers for the whole row; a wide
+    // shrinking tent reads them from `pairs` (the output may alias them for the compiler).
+    __m128i held[Taps ? Taps / 2 : 1];
+    if constexpr (Taps != 0)
+        for (int k = 0; k < Taps / 2; ++k)
+            held[k] = _mm_set1_epi32(pairs[k]);
+    const auto weight = [&](int k) {
+        if constexpr (Taps != 0)
+            return held[k];
+        else
+            return _mm_set1_epi32(pairs[k]);
+    };
+    const __m128i round = _mm_set1_epi32(1 << (kVerticalShift - 1));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (int i = 0; i < samples; i += 8) {
+        __m128i lo = _mm_setzero_si128();
+        __m128i hi = _mm_setzero_si128();
+        for (int k = 0; k < count; k += 2) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 1] + i));
+            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), weight(k / 2)));
+            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), weight(k / 2)));
+        }
+        lo = _mm_srai_epi32(_mm_add_epi32(lo, round), kVerticalShift);
+        hi = _mm_srai_epi32(_mm_add_epi32(hi, round), kVerticalShift);
+        const __m128i bytes = _mm_or_si128(_mm_packus_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128()), opaque);
+        if (i + 8 <= samples)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(line + i), bytes);
+        else
+            std::memcpy(line + i, &bytes, 4);  // the last, single pixel of an odd width
+    }
 }
 
 // Rows [rowBegin, rowEnd) of the area (relative to the area's top). `outBits` and
@@ -143,51 +212,30 @@ void ResampleRows(const QImage& source, const Axis& columns, const Axis& rows, c
     std::vector<std::int16_t>& band = scratch.band;
     if (band.size() < static_cast<std::size_t>(sourceRows) * bandStride)
         band.resize(static_cast<std::size_t>(sourceRows) * bandStride);
-    const int taps = columns.taps;
     for (int y = 0; y < sourceRows; ++y) {
         const quint8* line = reinterpret_cast<const quint8*>(source.constScanLine(lowest + y));
         std::int16_t* dst = &band[static_cast<std::size_t>(y) * bandStride];
-        int x = 0;
-        for (; x + 1 < width; x += 2) {
-            const std::size_t at = static_cast<std::size_t>(x) * taps;
-            const __m128i p0 = HorizontalPixel(line, &columns.index[at], &columns.weight[at], taps);
-            const __m128i p1 = HorizontalPixel(line, &columns.index[at + taps], &columns.weight[at + taps], taps);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4), _mm_packs_epi32(p0, p1));
-        }
-        if (x < width) {
-            const std::size_t at = static_cast<std::size_t>(x) * taps;
-            const __m128i p = HorizontalPixel(line, &columns.index[at], &columns.weight[at], taps);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x * 4), _mm_packs_epi32(p, p));
+        switch (columns.taps) {
+        case 2: HorizontalRow<2>(line, columns, width, dst); break;
+        case 4: HorizontalRow<4>(line, columns, width, dst); break;
+        case 6: HorizontalRow<6>(line, columns, width, dst); break;
+        default: HorizontalRow<0>(line, columns, width, dst); break;
         }
     }
-    // Vertical pass into the output, eight samples (two pixels) at a time, two taps per
-    // multiply-add; the padding samples of a band row are computed and not stored.
-    const __m128i round = _mm_set1_epi32(1 << (kVerticalShift - 1));
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const int samples = width * 4;
+    std::vector<const std::int16_t*>& tapRows = scratch.tapRows;
+    tapRows.resize(static_cast<std::size_t>(rows.taps));
     for (int r = rowBegin; r < rowEnd; ++r) {
         const std::size_t at = static_cast<std::size_t>(r) * rows.taps;
+        for (int k = 0; k < rows.taps; ++k)
+            tapRows[k] = &band[static_cast<std::size_t>(rows.index[at + k] - lowest) * bandStride];
         quint8* line = outBits + (area.top() + r - outOrigin.y()) * outStride + (area.left() - outOrigin.x()) * 4;
-        for (int i = 0; i < samples; i += 8) {
-            __m128i lo = _mm_setzero_si128();
-            __m128i hi = _mm_setzero_si128();
-            for (int k = 0; k < rows.taps; k += 2) {
-                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                    &band[static_cast<std::size_t>(rows.index[at + k] - lowest) * bandStride + i]));
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                    &band[static_cast<std::size_t>(rows.index[at + k + 1] - lowest) * bandStride + i]));
-                const __m128i w = _mm_set1_epi32((static_cast<std::uint16_t>(rows.weight[at + k + 1]) << 16) |
-                                                 static_cast<std::uint16_t>(rows.weight[at + k]));
-                lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
-                hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w));
-            }
-            lo = _mm_srai_epi32(_mm_add_epi32(lo, round), kVerticalShift);
-            hi = _mm_srai_epi32(_mm_add_epi32(hi, round), kVerticalShift);
-            const __m128i bytes = _mm_or_si128(_mm_packus_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128()), opaque);
-            if (i + 8 <= samples)
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(line + i), bytes);
-            else
-                std::memcpy(line + i, &bytes, 4);  // the last, single pixel of an odd width
+        const std::int32_t* pairs = &rows.pairs[at / 2];
+        switch (rows.taps) {
+        case 2: VerticalRow<2>(tapRows.data(), pairs, rows.taps, samples, line); break;
+        case 4: VerticalRow<4>(tapRows.data(), pairs, rows.taps, samples, line); break;
+        case 6: VerticalRow<6>(tapRows.data(), pairs, rows.taps, samples, line); break;
+        default: VerticalRow<0>(tapRows.data(), pairs, rows.taps, samples, line); break;
         }
     }
 }
