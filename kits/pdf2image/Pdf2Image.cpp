@@ -35,11 +35,12 @@ std::string PageFileName(const std::string& outputPath, int pageNumber)
 // reported by the result instead.
 void Quiet(const std::string&, void*) {}
 
-std::unique_ptr<poppler::document> OpenPdf(const char* path)
+// A protected PDF opens with its owner's or its user's password, whichever `password` is.
+std::unique_ptr<poppler::document> OpenPdf(const char* path, const std::string& password = {})
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { poppler::set_debug_error_function(Quiet, nullptr); });
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path));
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path, password, password));
     if (!document || document->is_locked())
         return nullptr;
     return document;
@@ -73,6 +74,7 @@ void KeepPageBuffersInHeap()
 
 struct Job {
     const char* input;
+    std::string password;
     std::string output;
     bool filePerPage;
     bool grey;
@@ -89,7 +91,7 @@ struct Job {
 // page's rows go to the encoder as they are.
 void RenderPages(const Job& job, std::atomic<int>& next, std::atomic<int>& written)
 {
-    const auto document = OpenPdf(job.input);
+    const auto document = OpenPdf(job.input, job.password);
     if (!document)
         return;
     poppler::page_renderer renderer;
@@ -132,14 +134,12 @@ int PDFToImageConverter2(const char* inputPath, const char* outputPath, const ch
         (bitCount != 8 && bitCount != 24 && bitCount != 32) || firstPage == 0 || lastPage == 0 ||
         (firstPage > 0 && lastPage > 0 && lastPage < firstPage))
         return -1;
-    // Poppler opens documents without a password only; a protected PDF fails to read.
-    (void)password;
-
-    const auto document = OpenPdf(inputPath);
+    const std::string key = password ? password : "";
+    const auto document = OpenPdf(inputPath, key);
     if (!document)
         return -2;
     const int count = document->pages();
-    Job job{inputPath, outputPath, filePerPage != 0, bitCount == 8, double(xResolution), double(yResolution),
+    Job job{inputPath, key, outputPath, filePerPage != 0, bitCount == 8, double(xResolution), double(yResolution),
             quality, firstPage > 0 ? firstPage - 1 : 0, lastPage > 0 ? lastPage - 1 : count - 1};
     job.last = std::min(job.last, count - 1);
     if (!job.filePerPage)
