@@ -545,25 +545,32 @@ TEST(TidewireTcp, WaitSentEndsOnceTheQueueIsWrittenOrTheLinkIsGone)
     EXPECT_EQ(Tidewire_WaitSent(nullptr, 10), 0);
     LoopbackPeer peer(4096);
     RecordingSink sink;
+    const ThreadIds before = TaskIds();
     Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
     ASSERT_NE(c.handle, nullptr);
     ASSERT_TRUE(peer.Accept());
+    const ThreadIds transport = NewTaskIds(before);
     EXPECT_EQ(Tidewire_SendPacket(c.handle, "hello", 5, 0), 1);
     EXPECT_EQ(Tidewire_WaitSent(c.handle, 5000), 1);
     EXPECT_EQ(peer.Read(5), "hello");
 
-    // The peer reads nothing: once the kernel takes no more, blocks stay queued and
-    // the wait runs out.
+    // The peer reads nothing: once the kernel takes no more (the connection's threads
+    // sleep with a block not all in the kernel), blocks stay queued and the wait runs out.
     const KernelBytes kernel(peer);
     ASSERT_TRUE(kernel.Found());
     std::uint32_t sent = 0;
-    for (;;) {
+    for (bool stalled = false; !stalled;) {
         ASSERT_LT(sent, 2000u) << "the write never stalled";
         const std::string block = NumberedBlock(sent, kBlock);
         ASSERT_EQ(Tidewire_SendPacket(c.handle, block.data(), kBlock, 0), 1);
         ++sent;
-        if (kernel.Settle(long(sent) * kBlock) < long(sent) * kBlock)
-            break;
+        const long all = long(sent) * kBlock;
+        bool taken = false;
+        ASSERT_TRUE(WaitWhileAsleep(transport, [&] {
+            taken = kernel.Now() >= all;
+            return true;
+        }, Ms(10000)));
+        stalled = !taken;
     }
     const std::string last = NumberedBlock(sent, kBlock);
     ASSERT_EQ(Tidewire_SendPacket(c.handle, last.data(), kBlock, 0), 1);
