@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <map>
@@ -354,8 +355,9 @@ struct Parked {
 
 struct ParkedQueue {
     std::mutex mutex;  // the map and the last key
-    std::map<DWORD, std::unique_ptr<Parked>> map;
-    DWORD lastKey = 0;
+    // Keyed by arrival: the oldest packet first.
+    std::map<std::uint64_t, std::unique_ptr<Parked>> map;
+    std::uint64_t lastKey = 0;
     std::mutex workerMutex;  // the worker thread and its event
     std::thread worker;
     std::shared_ptr<platform::Event> event;     // ends the worker
@@ -673,13 +675,7 @@ int QueueReceivedPacket(const std::shared_ptr<IPacketCanvas>& canvas, const stBO
     if (key != current) {
         {
             std::lock_guard lock(q.mutex);
-            DWORD tick = platform::GetTickCount();
-            while (tick == q.lastKey) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                tick = platform::GetTickCount();
-            }
-            q.lastKey = tick;
-            q.map[tick] = std::make_unique<Parked>(Parked{canvas, record, platform::Now()});
+            q.map[++q.lastKey] = std::make_unique<Parked>(Parked{canvas, record, platform::Now()});
         }
         StartWorkerIfIdle();
         return 0;
@@ -692,7 +688,7 @@ int FlushPacketQueue()
 {
     ParkedQueue& q = Queue();
     struct Candidate {
-        DWORD key;
+        std::uint64_t key;
         std::shared_ptr<IPacketCanvas> canvas;
         std::wstring pageKey;
         int type;
@@ -706,7 +702,7 @@ int FlushPacketQueue()
             candidates.push_back({key, entry->canvas, RecordKey(entry->record), entry->record.type});
     }
     // The canvases are asked for their page without the lock held.
-    std::vector<DWORD> shown;
+    std::vector<std::uint64_t> shown;
     for (const Candidate& c : candidates) {
         if (c.canvas && FindPacketPrototype(c.type) && c.canvas->CurrentPageKey() == c.pageKey)
             shown.push_back(c.key);
@@ -715,7 +711,7 @@ int FlushPacketQueue()
     std::size_t left = 0;
     {
         std::lock_guard lock(q.mutex);
-        for (const DWORD key : shown) {
+        for (const std::uint64_t key : shown) {
             auto it = q.map.find(key);
             if (it != q.map.end()) {
                 due.push_back(std::move(it->second));
