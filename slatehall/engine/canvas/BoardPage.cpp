@@ -64,7 +64,8 @@ bool CBoardPage::ReplayIfPending()
         return false;
     m_replay = false;
     QImage* layer = PageLayer();
-    if (!layer || !m_drawing)
+    // Without objects there is nothing to draw, and the layer keeps sharing its source.
+    if (!layer || !m_drawing || m_drawing->GetCount() == 0)
         return false;
     QPainter dc(layer);
     m_drawing->DrawObjects(dc, this);
