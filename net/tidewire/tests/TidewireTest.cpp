@@ -171,6 +171,30 @@ private:
     int m_clientFd;
 };
 
+// Sends numbered blocks one at a time to a peer that reads nothing, until the kernel
+// takes no more of one: once the connection's threads sleep with the last block not all
+// in the kernel, it is being written (the write waits for room). The blocks sent, or 0
+// when the write never stalled.
+std::uint32_t SendUntilStalled(void* handle, const ThreadIds& transport, const KernelBytes& kernel)
+{
+    for (std::uint32_t sent = 0; sent < 2000;) {
+        const std::string block = NumberedBlock(sent, kBlock);
+        if (Tidewire_SendPacket(handle, block.data(), kBlock, 0) != 1)
+            return 0;
+        ++sent;
+        const long all = long(sent) * kBlock;
+        bool taken = false;
+        if (!WaitWhileAsleep(transport, [&] {
+                taken = kernel.Now() >= all;
+                return true;
+            }, Ms(10000)))
+            return 0;
+        if (!taken)
+            return sent;
+    }
+    return 0;
+}
+
 TEST(TidewireTcp, QueueLimitDropsNewBlocksWhileAWriteIsStalled)
 {
     const struct {
@@ -189,24 +213,9 @@ TEST(TidewireTcp, QueueLimitDropsNewBlocksWhileAWriteIsStalled)
         const KernelBytes kernel(peer);
         ASSERT_TRUE(kernel.Found());
 
-        // The peer reads nothing: send one block at a time until the kernel takes no
-        // more of one. Once the connection's threads sleep with the block not all in
-        // the kernel, it is being written (the write waits for room) and nothing waits
-        // in the queue.
-        std::uint32_t sent = 0;
-        for (bool stalled = false; !stalled;) {
-            ASSERT_LT(sent, 2000u) << "the write never stalled";
-            const std::string block = NumberedBlock(sent, kBlock);
-            ASSERT_EQ(Tidewire_SendPacket(c.handle, block.data(), kBlock, 0), 1);
-            ++sent;
-            const long all = long(sent) * kBlock;
-            bool taken = false;
-            ASSERT_TRUE(WaitWhileAsleep(transport, [&] {
-                taken = kernel.Now() >= all;
-                return true;
-            }, Ms(10000)));
-            stalled = !taken;
-        }
+        // The peer reads nothing: the write stalls, and nothing waits in the queue.
+        const std::uint32_t sent = SendUntilStalled(c.handle, transport, kernel);
+        ASSERT_GT(sent, 0u);
         for (std::uint32_t i = 0; i < 10; ++i) {
             const std::string block = NumberedBlock(sent + i, kBlock);
             EXPECT_EQ(Tidewire_SendPacket(c.handle, block.data(), kBlock, t.limit), 1);
@@ -554,24 +563,12 @@ TEST(TidewireTcp, WaitSentEndsOnceTheQueueIsWrittenOrTheLinkIsGone)
     EXPECT_EQ(Tidewire_WaitSent(c.handle, 5000), 1);
     EXPECT_EQ(peer.Read(5), "hello");
 
-    // The peer reads nothing: once the kernel takes no more (the connection's threads
-    // sleep with a block not all in the kernel), blocks stay queued and the wait runs out.
+    // The peer reads nothing: once the write stalls, blocks stay queued and the wait
+    // runs out.
     const KernelBytes kernel(peer);
     ASSERT_TRUE(kernel.Found());
-    std::uint32_t sent = 0;
-    for (bool stalled = false; !stalled;) {
-        ASSERT_LT(sent, 2000u) << "the write never stalled";
-        const std::string block = NumberedBlock(sent, kBlock);
-        ASSERT_EQ(Tidewire_SendPacket(c.handle, block.data(), kBlock, 0), 1);
-        ++sent;
-        const long all = long(sent) * kBlock;
-        bool taken = false;
-        ASSERT_TRUE(WaitWhileAsleep(transport, [&] {
-            taken = kernel.Now() >= all;
-            return true;
-        }, Ms(10000)));
-        stalled = !taken;
-    }
+    const std::uint32_t sent = SendUntilStalled(c.handle, transport, kernel);
+    ASSERT_GT(sent, 0u);
     const std::string last = NumberedBlock(sent, kBlock);
     ASSERT_EQ(Tidewire_SendPacket(c.handle, last.data(), kBlock, 0), 1);
     EXPECT_EQ(Tidewire_WaitSent(c.handle, 50), 0);
