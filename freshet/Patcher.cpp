@@ -2,6 +2,7 @@
 
 #include <sys/statvfs.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <algorithm>
@@ -45,12 +46,9 @@ int CPatcher::Patch(const wchar_t* filePath)
         return 0;
     const int count = m_unzipper.GetFileCount();
     m_done.Reset();
-    m_started.Reset();
     m_running = true;
     m_worker = std::thread(&CPatcher::ThreadUnzip, this);
-    // The caller goes on once the worker is under way; kStartWaitMs is only the most
-    // it waits for that.
-    m_started.Wait(kStartWaitMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return count;
 }
 
@@ -155,7 +153,6 @@ bool CPatcher::UnzipListed()
 void CPatcher::ThreadUnzip()
 {
     platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : start");
-    m_started.Set();
     const bool ok = UnzipListed();
     const bool stopped = m_unzipper.IsStopped();
     const std::string folder = m_unzipper.GetOutputFolder();

@@ -6,7 +6,6 @@
 // Only content packets (type 19) leave the board, through the envelope
 // (BoardPacketEnvelope.h); every other body is built and handed to the outgoing hook,
 // which keeps it local. The receivers accept every type all the same.
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,17 +81,10 @@ void SetPacketAuthorityMode(int mode);
 int GetPacketAuthorityMode();
 
 // The outgoing hook: 1 when the body has bytes and a container exists, else 0. Nothing
-// is transmitted; the observer (tests, a later transport) sees the built packet, in
-// the order of sending. A packet sent with `gapAfter` holds the packets after it back
-// for that long (a pen stroke's chunks): those wait in the sender's queue and reach the
-// observer from a timer of the application's thread, never delaying the sender.
+// is transmitted; the observer (tests, a later transport) sees the built packet.
 using OutgoingPacketObserver = std::function<void(int type, const std::wstring& pageKey, boardpkt::ByteView body)>;
 void SetOutgoingPacketObserver(OutgoingPacketObserver observer);
-int SendBoardPacket(int type, boardpkt::ByteView body,
-                    std::chrono::milliseconds gapAfter = std::chrono::milliseconds(0));
-// Packets waiting in the sender's queue, and handing them all on at once (tests).
-std::size_t OutgoingPacketsWaiting();
-void FlushOutgoingPackets();
+int SendBoardPacket(int type, boardpkt::ByteView body);
 
 // The packet classes. Every builder makes its body and hands it to the outgoing hook;
 // its result is the hook's.
@@ -109,9 +101,9 @@ class CPktPoly : public CPkt {
 public:
     using CPkt::CPkt;
     void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
-    // One chunk of a stroke: at most 60 points travel. `gapAfter`: see SendBoardPacket.
+    // One chunk of a stroke: at most 60 points travel.
     static int Send(const std::vector<POINT>& points, const std::wstring& owner, int type, COLORREF color, int width,
-                    int number, std::chrono::milliseconds gapAfter = std::chrono::milliseconds(0));
+                    int number);
 };
 
 class CPktText : public CPkt {

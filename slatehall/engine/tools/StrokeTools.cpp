@@ -1,6 +1,7 @@
 #include "slatehall/engine/tools/StrokeTools.h"
 
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 
@@ -219,12 +220,12 @@ bool CToolStrokeBase::RestartOnNewPage(CViewBoard& view, UINT flags, POINT point
     return true;
 }
 
-bool CToolStrokeBase::QueuePoint(const stDRAW_DATA& data, POINT p, std::chrono::milliseconds gapAfter)
+bool CToolStrokeBase::QueuePoint(const stDRAW_DATA& data, POINT p)
 {
     m_outgoing.push_back(p);
     if (static_cast<int>(m_outgoing.size()) < StrokeChunkSize())
         return false;
-    SendChunk(data, gapAfter);
+    SendChunk(data);
     m_outgoing.clear();
     m_outgoing.push_back(p);
     return true;
@@ -248,10 +249,10 @@ void CToolStrokeBase::FinishHistoryStroke()
     m_stroke->EndDrawing();
 }
 
-void CToolStrokeBase::SendChunk(const stDRAW_DATA& data, std::chrono::milliseconds gapAfter)
+void CToolStrokeBase::SendChunk(const stDRAW_DATA& data)
 {
     // A stroke the page has deleted meanwhile still ends on the other boards.
-    CPktPoly::Send(m_outgoing, m_strokeOwner, m_id, data.lineColor, data.width, m_strokeNumber, gapAfter);
+    CPktPoly::Send(m_outgoing, m_strokeOwner, m_id, data.lineColor, data.width, m_strokeNumber);
 }
 
 bool CToolStrokeBase::AppendUntilMarker(CDrawPoly& poly, const stDRAW_DATA& record, bool pad)
@@ -373,7 +374,8 @@ int CToolPoly::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
         m_segment.FreePoints();
         m_segment.AddPoint(last);
     }
-    QueuePoint(*data, p, std::chrono::milliseconds(g_chunkPauseMs));
+    if (QueuePoint(*data, p) && g_chunkPauseMs)
+        QThread::msleep(g_chunkPauseMs);
     view.RefreshPointerWindow();
     return 1;
 }

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -74,19 +73,7 @@ protected:
     }
     void Press(POINT p) { PressAt(*canvas, p); }
     void Move(POINT p) { MoveTo(*canvas, p); }
-    void Release(POINT p)
-    {
-        ReleaseAt(*canvas, p);
-        DeliverQueuedPackets();
-    }
-    // The sender holds a pen stroke's later chunks back for the chunk pause; they reach
-    // `sent` from its timer, once the event loop runs.
-    void DeliverQueuedPackets()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (OutgoingPacketsWaiting() > 0 && std::chrono::steady_clock::now() < deadline)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    void Release(POINT p) { ReleaseAt(*canvas, p); }
     void Drag(POINT from, POINT to, int steps = 5)
     {
         Press(from);
@@ -101,11 +88,7 @@ protected:
     {
         return AddFinishedShape(*canvas, rect, number, owner);
     }
-    std::vector<SentPacket> Sent(int type)
-    {
-        DeliverQueuedPackets();
-        return PacketsOfType(sent, type);
-    }
+    std::vector<SentPacket> Sent(int type) const { return PacketsOfType(sent, type); }
 
     TestBoardContainer container;
     std::unique_ptr<CViewBoard> canvas;
