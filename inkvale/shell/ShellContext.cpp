@@ -1,5 +1,6 @@
 #include "inkvale/shell/ShellContext.h"
 
+#include "inkvale/shell/BoardHostPages.h"
 #include "inkvale/shell/RecorderStandIn.h"
 #include "platform/ui/Messages.h"
 
@@ -29,3 +30,12 @@ void ShellContext::SetRecorder(std::unique_ptr<IRecorderControl> recorder)
 }
 
 void ShellContext::PostCloseToMainWindow() const { platform::PostMessage(mainWindow, WM_CLOSE, 0, 0); }
+
+IBoardHostPages& ShellContext::BoardPages()
+{
+    if (!m_boardPages)
+        m_boardPages = std::make_unique<CSlatehallBoardPages>();
+    return *m_boardPages;
+}
+
+void ShellContext::SetBoardPages(std::unique_ptr<IBoardHostPages> pages) { m_boardPages = std::move(pages); }
