@@ -49,7 +49,7 @@ void CExamStart::StartEstimateSession()
     const bool submitted = Markscan_IsSubmitted(task) != 0;
     if (teacher) {
         if (submitted) {
-            StartTeacherTask(task);
+            ShowTaskPages(task, kTeacherPagesFailed);
         } else {
             const wchar_t* name = Markscan_GetEstimateName();
             FailAndClose(FillText(ShellText(kMemberNotSubmitted),
@@ -102,22 +102,15 @@ void CExamStart::StartStudentTask(int task)
 void CExamStart::ShowSubmittedTask(int task)
 {
     Markscan_SetSubmittedCurTask(1);
-    Markscan_GetEstimateMemberResultTask(task);
-    const int count = FetchSubmittedPages(task);
-    if (count < 0) {
-        FailAndClose(ShellText(kEarlierPagesFailed));
-        return;
-    }
-    OpenFetchedPages(count);
-    m_pages.ShowAnswerSheet();
+    ShowTaskPages(task, kEarlierPagesFailed);
 }
 
-void CExamStart::StartTeacherTask(int task)
+void CExamStart::ShowTaskPages(int task, UINT failureText)
 {
     Markscan_GetEstimateMemberResultTask(task);
     const int count = FetchSubmittedPages(task);
     if (count < 0) {
-        FailAndClose(ShellText(kTeacherPagesFailed));
+        FailAndClose(ShellText(failureText));
         return;
     }
     OpenFetchedPages(count);

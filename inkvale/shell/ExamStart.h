@@ -24,7 +24,9 @@ public:
 private:
     void StartStudentTask(int task);
     void ShowSubmittedTask(int task);
-    void StartTeacherTask(int task);
+    // Fetches and opens the submitted pages of `task` with the answer sheet; shows
+    // `failureText` and ends the program when the fetch failed.
+    void ShowTaskPages(int task, UINT failureText);
     // The submitted pages of `task`, fetched by the transfer popup: their number, 0
     // when none were submitted, or -1 when the fetch failed.
     int FetchSubmittedPages(int task);

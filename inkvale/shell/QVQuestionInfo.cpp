@@ -4,10 +4,10 @@
 
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ReplyRecords.h"
+#include "inkvale/shell/ShellText.h"
 #include "inkvale/shell/UploaderLines.h"
 #include "net/portreeve/Portreeve.h"
 #include "platform/Format.h"
-#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 
 namespace {
@@ -16,8 +16,6 @@ constexpr std::size_t kQuestionColumns = 11;
 constexpr const wchar_t* kQuestionBrand = L"ZEPHA";
 constexpr int kShowUploadWindow = 5;
 constexpr std::wstring_view kDocRoot = L"/DocRoot/";
-
-long ColumnNumber(std::wstring_view field) { return std::wcstol(std::wstring(field).c_str(), nullptr, 10); }
 
 }  // namespace
 
@@ -40,15 +38,12 @@ BOOL CQVQuestionInfo::LoadQuestion(int sequenceNo)
 
 int CQVQuestionInfo::SetInfo(std::wstring_view reply)
 {
-    reply = reply.substr(0, reply.find(L'\0'));
-    platform::LogWriteln(FALSE, L"CQVQuestionInfo::SetInfo : %s", std::wstring(reply).c_str());
     int complete = 0;
-    for (const std::wstring_view record : ReplyRecords(reply)) {
-        const std::vector<std::wstring_view> fields = RecordFields(record);
+    for (const std::vector<std::wstring_view>& fields : LoggedReplyFields(reply, L"CQVQuestionInfo::SetInfo")) {
         for (std::size_t i = 0; i < fields.size() && i < kQuestionColumns; ++i) {
             const std::wstring_view f = fields[i];
             switch (i) {
-            case 0: sequence = static_cast<int>(ColumnNumber(f)); break;
+            case 0: sequence = Wtol(f); break;
             case 1: room = f; break;
             case 2: title = f; break;
             case 3: text = f; break;

@@ -4,19 +4,14 @@
 #include <vector>
 
 #include "inkvale/shell/ReplyRecords.h"
+#include "inkvale/shell/ShellText.h"
 #include "inkvale/shell/ShellHelpers.h"
 #include "net/portreeve/Portreeve.h"
-#include "platform/ModuleLog.h"
 
 namespace {
 
 constexpr std::size_t kSiteQuestionColumns = 10;
 constexpr std::size_t kShortestImageColumn = 7;
-
-int SiteColumnNumber(std::wstring_view field)
-{
-    return static_cast<int>(std::wcstol(std::wstring(field).c_str(), nullptr, 10));
-}
 
 }  // namespace
 
@@ -31,15 +26,12 @@ BOOL CQVSiteQuestionInfo::LoadSiteQuestion(const std::wstring& siteKey, int ques
 
 int CQVSiteQuestionInfo::SetInfo(std::wstring_view reply, std::wstring_view webRoot)
 {
-    reply = reply.substr(0, reply.find(L'\0'));
-    platform::LogWriteln(FALSE, L"CQVSiteQuestionInfo::SetInfo : %s", std::wstring(reply).c_str());
     int complete = 0;
-    for (const std::wstring_view record : ReplyRecords(reply)) {
-        const std::vector<std::wstring_view> fields = RecordFields(record);
+    for (const std::vector<std::wstring_view>& fields : LoggedReplyFields(reply, L"CQVSiteQuestionInfo::SetInfo")) {
         for (std::size_t i = 0; i < fields.size() && i < kSiteQuestionColumns; ++i) {
             const std::wstring_view f = fields[i];
             switch (i) {
-            case 0: id = SiteColumnNumber(f); break;
+            case 0: id = Wtol(f); break;
             case 1: title = f; break;
             case 2: text = f; break;
             case 3:
@@ -53,8 +45,8 @@ int CQVSiteQuestionInfo::SetInfo(std::wstring_view reply, std::wstring_view webR
                 }
                 break;
             case 4: break;  // the level is not kept
-            case 5: academyId = SiteColumnNumber(f); break;
-            case 6: categoryId = SiteColumnNumber(f); break;
+            case 5: academyId = Wtol(f); break;
+            case 6: categoryId = Wtol(f); break;
             case 7: userId = f; break;
             case 8: userName = f; break;
             default: createAt = f; break;

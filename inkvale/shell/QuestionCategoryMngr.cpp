@@ -3,17 +3,12 @@
 #include <algorithm>
 
 #include "inkvale/shell/ReplyRecords.h"
+#include "inkvale/shell/ShellText.h"
 #include "net/portreeve/Portreeve.h"
-#include "platform/ModuleLog.h"
 
 namespace {
 
 constexpr std::size_t kCategoryColumns = 6;
-
-int CategoryNumber(std::wstring_view field)
-{
-    return static_cast<int>(std::wcstol(std::wstring(field).c_str(), nullptr, 10));
-}
 
 }  // namespace
 
@@ -29,20 +24,17 @@ BOOL CQuestionCategoryMngr::LoadCategories(const std::wstring& siteKey)
 
 int CQuestionCategoryMngr::SetInfo(std::wstring_view reply)
 {
-    reply = reply.substr(0, reply.find(L'\0'));
-    platform::LogWriteln(FALSE, L"CQuestionCategoryMngr::SetInfo : %s", std::wstring(reply).c_str());
     int added = 0;
-    for (const std::wstring_view record : ReplyRecords(reply)) {
-        const std::vector<std::wstring_view> fields = RecordFields(record);
+    for (const std::vector<std::wstring_view>& fields : LoggedReplyFields(reply, L"CQuestionCategoryMngr::SetInfo")) {
         if (fields.size() < kCategoryColumns)
             continue;
         stQUESTION_CATEGORYtag category;
-        category.id = CategoryNumber(fields[0]);
+        category.id = Wtol(fields[0]);
         category.name = fields[1];
-        category.depth = CategoryNumber(fields[2]);
-        category.parent = CategoryNumber(fields[3]);
+        category.depth = Wtol(fields[2]);
+        category.parent = Wtol(fields[3]);
         category.gubun = fields[4];
-        category.sort = CategoryNumber(fields[5]);
+        category.sort = Wtol(fields[5]);
         m_categories.push_back(category);
         ++added;
     }
