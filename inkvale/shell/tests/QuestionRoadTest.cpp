@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,9 +23,12 @@
 
 #include "inkvale/shell/BoardHostPages.h"
 #include "inkvale/shell/QuestionHandIns.h"
+#include "inkvale/shell/QuestionStart.h"
 #include "inkvale/shell/RegQuestionDlg.h"
+#include "inkvale/shell/ShellMessageBox.h"
 #include "inkvale/shell/tests/InkvaleRun.h"
 #include "net/portreeve/Portreeve.h"
+#include "platform/Clock.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
@@ -191,6 +195,44 @@ TEST_F(QuestionRoadTest, SiteImageQuestionAndItsAnswerRow)
     EXPECT_NE(sent.find("/resources/upload/data/answers/answer 301.mp4"), std::string::npos) << sent;
     ASSERT_EQ(answers.boxes.size(), 1u);  // the question only: the row was stored
     EXPECT_EQ(answers.boxes[0], FillText(LangText(1712), {L"이민준"}));
+}
+
+TEST_F(QuestionRoadTest, SiteFailuresKeepTheProgramRunning)
+{
+    fs::remove(s_ftp->Root() / "home/q4915dmwt/tomcat/webapps/ROOT/site/q301.png");
+    Answers answers;
+    Start({L"/MQN:4242", L"/XSK:DORVAN"});
+    ASSERT_TRUE(inktest::WaitFor([&] { return !answers.boxes.empty(); }));
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{LangText(1601)});
+    inktest::DeliverPosted();
+    EXPECT_TRUE(run->Running());
+
+    // Question 301's image is not on the server: 1602.
+    answers.boxes.clear();
+    run->Context().Config().m_nQuestionNo = 301;
+    CQuestionStart(run->Context(), *pages).StartQuestionSession();
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{LangText(1602)});
+    EXPECT_TRUE(pages->editedFiles.empty());
+}
+
+TEST_F(QuestionRoadTest, SelfLectureIsUploadedAndRegistered)
+{
+    Answers answers(IDYES);
+    Start({L"/XSK:DORVAN", L"/EAD:12", L"/ECD:21"});
+    const fs::path recorded = run->Folders().Documents() / "lecture.mp4";
+    TestFolder::Write(recorded, "lecture video");
+    RegisterSelfLecture(run->Context(), L"삼각형", recorded.wstring());
+    const platform::LocalTime today = platform::GetLocalTime();
+    char day[16];
+    std::snprintf(day, sizeof day, "%04d%02d%02d", today.year, today.month, today.day);
+    const std::string videoUrl = std::string("/SELE_LECTURE_CONTNT/hanbit_s02/") + day + "/lecture.mp4";
+    EXPECT_EQ(TestFolder::Read(s_ftp->Root() / ("home/q4915dmwt/tomcat/webapps/ROOT" + videoUrl)), "lecture video");
+    const std::string sent = SentSql(server, "623");
+    EXPECT_NE(sent.find("self_lecture"), std::string::npos) << sent;
+    EXPECT_NE(sent.find(videoUrl), std::string::npos) << sent;
+    ASSERT_EQ(answers.boxes.size(), 2u);
+    EXPECT_EQ(answers.boxes[0], L"강의 영상을 업로드 하시겠습니까?\n(단원 : 삼각형)");
+    EXPECT_EQ(answers.boxes[1], L"강의 동영상이 등록되었습니다. \n확인 버튼을 클릭하시면 프로그램이 종료됩니다.");
 }
 
 // The registration dialog, driven the way a person fills it.
