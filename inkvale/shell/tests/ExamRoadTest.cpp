@@ -124,19 +124,20 @@ protected:
                     onBox();
                 return boxAnswer;
             }
-            EXPECT_TRUE(inktest::WaitFor([&] { return !r.dialog->isVisible(); })) << "a popup did not end";
+            EXPECT_TRUE(inktest::WaitFor([&] { return !r.dialog->isVisible(); }, inktest::kRoadWaitMs)) << "a popup did not end";
             return -1;
         });
-        run = std::make_unique<InkvaleRun>(Switches(line));
+        run = std::make_unique<InkvaleRun>(Switches(line), [&](CInkvaleApp& app) {
+            auto recording = std::make_unique<RecordingBoardPages>();
+            pages = recording.get();
+            app.Context().SetBoardPages(std::move(recording));
+        });
         ASSERT_TRUE(run->Started());
-        auto recording = std::make_unique<RecordingBoardPages>();
-        pages = recording.get();
-        run->Context().SetBoardPages(std::move(recording));
     }
     // Waits until the road has shown `boxCount` boxes and the program is (or is not) running.
     void WaitForEnd(std::size_t boxCount, bool running)
     {
-        EXPECT_TRUE(inktest::WaitFor([&] { return boxes.size() >= boxCount && run->Running() == running; }))
+        EXPECT_TRUE(inktest::WaitFor([&] { return boxes.size() >= boxCount && run->Running() == running; }, inktest::kRoadWaitMs))
             << "boxes " << boxes.size() << ", running " << run->Running();
         EXPECT_EQ(boxes.size(), boxCount);
     }
@@ -213,7 +214,7 @@ TEST_F(ExamRoadTest, LostPageQueryShows1599)
 TEST_F(ExamRoadTest, TeacherSeesTheSubmittedPagesWithoutAPaperFetch)
 {
     Start({L"hanbit_t01", L"hanbit_s01", demo::kSiteEstimate, 1, true});
-    ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1; }));
+    ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1; }, inktest::kRoadWaitMs));
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(run->Running());
     ASSERT_EQ(pages->openedPages.size(), 2u);
@@ -226,7 +227,7 @@ TEST_F(ExamRoadTest, TeacherSeesTheSubmittedPagesWithoutAPaperFetch)
 TEST_F(ExamRoadTest, StudentGetsThePaperAndSubmits)
 {
     Start({L"hanbit_s02", L"hanbit_s02", demo::kSiteEstimate, 1});
-    ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1; }));
+    ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1; }, inktest::kRoadWaitMs));
     EXPECT_TRUE(boxes.empty());
     ASSERT_EQ(pages->openedFiles.size(), 1u);
     EXPECT_EQ(TestFolder::Read(platform::ToUtf8(pages->openedFiles[0])), "%PDF-1.4 site paper 31");
@@ -235,7 +236,7 @@ TEST_F(ExamRoadTest, StudentGetsThePaperAndSubmits)
 
     // Without a board to save, the submission stops and the program keeps running.
     platform::PostMessage(dialog, UM_OMR_SUBMIT, 0, 0);
-    ASSERT_TRUE(inktest::WaitFor([&] { return pages->saves == 1; }));
+    ASSERT_TRUE(inktest::WaitFor([&] { return pages->saves == 1; }, inktest::kRoadWaitMs));
     inktest::DeliverPosted();
     EXPECT_TRUE(run->Running());
     EXPECT_EQ(server.Count("623"), 0);
@@ -243,7 +244,7 @@ TEST_F(ExamRoadTest, StudentGetsThePaperAndSubmits)
     // The saved page goes up with the answers, and the program ends.
     pages->pageFolder = run->Folders().Local();
     platform::PostMessage(dialog, UM_OMR_SUBMIT, 0, 0);
-    ASSERT_TRUE(inktest::WaitFor([&] { return !run->Running(); }));
+    ASSERT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));
     EXPECT_EQ(pages->saves, 2);
     EXPECT_TRUE(fs::exists(s_ftp->Root() / "home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/hanbit_s02/estimateid_31/"
                                            "hanbit_s02_31_1_000.jpg"));

@@ -70,7 +70,7 @@ protected:
         platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
             if (text)
                 *text = dlg.GetMessageText();
-            EXPECT_TRUE(inktest::WaitFor([&] { return !r.dialog->isVisible(); })) << "the popup did not end";
+            EXPECT_TRUE(inktest::WaitFor([&] { return !r.dialog->isVisible(); }, inktest::kRoadWaitMs)) << "the popup did not end";
             return -1;
         });
         return dlg.DoModal();
@@ -119,12 +119,12 @@ TEST_F(FtpTransferTest, MissingFileOrWrongAccountCancelsAndLeavesNoSession)
     CFTPTransferDlg missing(kFtpSiteDownload, (local / "none.png").wstring(), L"/q/none.png");
     EXPECT_EQ(Run(missing), IDCANCEL);
     EXPECT_FALSE(fs::exists(local / "none.png"));
-    EXPECT_TRUE(inktest::WaitFor([&] { return EstablishedTo(ftp.Port()) == 0; }));
+    EXPECT_TRUE(inktest::WaitFor([&] { return EstablishedTo(ftp.Port()) == 0; }, inktest::kRoadWaitMs));
 
     std::ofstream(folders.Common() / "Inkvale.ini") << "[FTP]\nSiteUser=nobody\nSitePassword=wrong\n";
     CFTPTransferDlg refused(kFtpSiteDownload, (local / "a.png").wstring(), L"/q/a.png");
     EXPECT_EQ(Run(refused), IDCANCEL);
-    EXPECT_TRUE(inktest::WaitFor([&] { return EstablishedTo(ftp.Port()) == 0; }));
+    EXPECT_TRUE(inktest::WaitFor([&] { return EstablishedTo(ftp.Port()) == 0; }, inktest::kRoadWaitMs));
 }
 
 TEST_F(FtpTransferTest, KeysDoNotEndItAndASilentServerFailsWithinTheLimits)
@@ -146,7 +146,7 @@ TEST_F(FtpTransferTest, KeysDoNotEndItAndASilentServerFailsWithinTheLimits)
         QTest::keyClick(r.dialog, Qt::Key_Return);
         inktest::DeliverPosted();
         visibleAfterKeys = r.dialog->isVisible();
-        EXPECT_TRUE(inktest::WaitFor([&] { return !r.dialog->isVisible(); }));
+        EXPECT_TRUE(inktest::WaitFor([&] { return !r.dialog->isVisible(); }, inktest::kRoadWaitMs));
         return -1;
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -184,7 +184,7 @@ TEST_F(FtpTransferTest, SubmittedPagesOfATask)
         CFTPTransferDlg shown(kFtpSiteDownload, (local / "x.png").wstring(), L"/none");
         platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
             r.dialog->grab().save(QString::fromStdString((fs::path(artifacts) / "inkvale-ftp-transfer.png").string()));
-            EXPECT_TRUE(inktest::WaitFor([&] { return !r.dialog->isVisible(); }));
+            EXPECT_TRUE(inktest::WaitFor([&] { return !r.dialog->isVisible(); }, inktest::kRoadWaitMs));
             return -1;
         });
         shown.DoModal();

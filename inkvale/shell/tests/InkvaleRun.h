@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,8 +62,13 @@ private:
 // One run of the program in this process, in its own private folders.
 class InkvaleRun {
 public:
-    explicit InkvaleRun(std::vector<std::wstring> switches) : m_app(std::make_unique<CInkvaleApp>(std::move(switches)))
+    // `beforeStart` runs once the application object exists and before it starts (the
+    // start-task timer may fire while the constructor delivers the first events).
+    explicit InkvaleRun(std::vector<std::wstring> switches, const std::function<void(CInkvaleApp&)>& beforeStart = {})
+        : m_app(std::make_unique<CInkvaleApp>(std::move(switches)))
     {
+        if (beforeStart)
+            beforeStart(*m_app);
         m_started = m_app->InitInstance() != FALSE;
         inktest::DeliverPosted();
     }

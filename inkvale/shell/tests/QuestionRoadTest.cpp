@@ -30,6 +30,7 @@
 #include "net/portreeve/Portreeve.h"
 #include "platform/Clock.h"
 #include "platform/PathText.h"
+#include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
@@ -39,6 +40,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The run's shared data folder (its private one while the run lives).
+fs::path CommonFolder() { return platform::ToUtf8(platform::SpecialFolderW(platform::Folder::CommonAppData)); }
 
 class QuestionBoardPages final : public CSlatehallBoardPages {
 public:
@@ -74,18 +78,21 @@ public:
         : m_answer([this, boxAnswer](platform::ModalRequest& r) {
               if (r.kind == platform::ModalRequest::Kind::MessageBox) {
                   boxes.push_back(r.text);
+                  if (onBox)
+                      onBox();
                   return boxAnswer;
               }
               if (drive && r.dialog->property("driven").isNull()) {
                   r.dialog->setProperty("driven", true);
                   return drive(r.dialog);
               }
-              EXPECT_TRUE(inktest::WaitFor([&] { return !r.dialog->isVisible(); })) << "a popup did not end";
+              EXPECT_TRUE(inktest::WaitFor([&] { return !r.dialog->isVisible(); }, inktest::kRoadWaitMs)) << "a popup did not end";
               return -1;
           })
     {
     }
     std::vector<std::wstring> boxes;
+    std::function<void()> onBox;
     std::function<int(QDialog*)> drive;
 
 private:
@@ -113,15 +120,25 @@ protected:
     }
     void Start(std::vector<std::wstring> extra)
     {
-        run = std::make_unique<InkvaleRun>(Switches(std::move(extra)));
+        run = std::make_unique<InkvaleRun>(Switches(std::move(extra)), [&](CInkvaleApp& app) {
+            auto recording = std::make_unique<QuestionBoardPages>();
+            pages = recording.get();
+            app.Context().SetBoardPages(std::move(recording));
+            std::ofstream(CommonFolder() / "Inkvale.ini")
+                << "[FTP]\nSiteUser=" << s_ftp->User() << "\nSitePassword=" << s_ftp->Password() << "\n";
+        });
         ASSERT_TRUE(run->Started());
-        auto recording = std::make_unique<QuestionBoardPages>();
-        pages = recording.get();
-        run->Context().SetBoardPages(std::move(recording));
         // The program asks the site server at its fixed port; the test server has its own.
         Portreeve_SetSiteServerInfo(L"127.0.0.1", static_cast<int>(server.Port()), L"VELQUOR");
-        std::ofstream(run->Folders().Common() / "Inkvale.ini")
-            << "[FTP]\nSiteUser=" << s_ftp->User() << "\nSitePassword=" << s_ftp->Password() << "\n";
+    }
+
+    // The site road of question `id`, run once the gate reaches the test server's site
+    // database (the program's own start would ask the site server's fixed port).
+    void StartSiteQuestion(int id)
+    {
+        Start({L"/XSK:DORVAN"});
+        run->Context().Config().m_nQuestionNo = id;
+        CQuestionStart(run->Context(), *pages).StartQuestionSession();
     }
 
     static inline std::unique_ptr<FtpServer> s_ftp;
@@ -138,7 +155,7 @@ TEST_F(QuestionRoadTest, DemoTextQuestionOpensOnTheBoard)
 {
     Answers answers;
     Start({L"/MQN:5001"});
-    ASSERT_TRUE(inktest::WaitFor([&] { return !pages->openedFiles.empty(); }));
+    ASSERT_TRUE(inktest::WaitFor([&] { return !pages->openedFiles.empty(); }, inktest::kRoadWaitMs));
     EXPECT_TRUE(answers.boxes.empty());
     EXPECT_TRUE(run->Running());
     EXPECT_TRUE(fs::exists(platform::ToUtf8(pages->openedFiles[0])));
@@ -153,10 +170,13 @@ TEST_F(QuestionRoadTest, VideoQuestionPlaysItsAddressInTheConfiguredPlayer)
     TestFolder::Write(player, "#!/bin/sh\nprintf '%s' \"$1\" > '" + played.string() + "'\n");
     fs::permissions(player, fs::perms::owner_all);
     Answers answers;
+    // The player is named by the time the question asks to play.
+    answers.onBox = [&] {
+        std::ofstream(CommonFolder() / "Inkvale.ini", std::ios::app)
+            << "[Question]\nVideoPlayer=" << player.string() << "\n";
+    };
     Start({L"/MQN:5002"});
-    std::ofstream(run->Folders().Common() / "Inkvale.ini", std::ios::app)
-        << "[Question]\nVideoPlayer=" << player.string() << "\n";
-    ASSERT_TRUE(inktest::WaitFor([&] { return fs::exists(played) && !TestFolder::Read(played).empty(); }));
+    ASSERT_TRUE(inktest::WaitFor([&] { return fs::exists(played) && !TestFolder::Read(played).empty(); }, inktest::kRoadWaitMs));
     EXPECT_EQ(TestFolder::Read(played), "http://127.0.0.1:1935/vod/_definst_/q/5002.mp4/playlist.m3u8");
     ASSERT_EQ(answers.boxes.size(), 1u);
     EXPECT_EQ(answers.boxes[0], LangText(1600));
@@ -166,7 +186,7 @@ TEST_F(QuestionRoadTest, UnknownQuestionShows1601AndEnds)
 {
     Answers answers;
     Start({L"/MQN:4242"});
-    ASSERT_TRUE(inktest::WaitFor([&] { return !run->Running(); }));
+    ASSERT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));
     ASSERT_EQ(answers.boxes.size(), 1u);
     EXPECT_EQ(answers.boxes[0], LangText(1601));
 }
@@ -180,8 +200,8 @@ TEST_F(QuestionRoadTest, SiteImageQuestionAndItsAnswerRow)
     ASSERT_TRUE(picture.save(QString::fromStdString(image.string()), "PNG"));
 
     Answers answers(IDYES);
-    Start({L"/MQN:301", L"/XSK:DORVAN"});
-    ASSERT_TRUE(inktest::WaitFor([&] { return !pages->editedFiles.empty(); }));
+    StartSiteQuestion(301);
+    ASSERT_EQ(pages->editedFiles.size(), 1u);
     EXPECT_EQ(TestFolder::Read(platform::ToUtf8(pages->editedFiles[0])), TestFolder::Read(image));
 
     const fs::path recorded = run->Folders().Documents() / "answer 301.mp4";
@@ -201,8 +221,7 @@ TEST_F(QuestionRoadTest, SiteFailuresKeepTheProgramRunning)
 {
     fs::remove(s_ftp->Root() / "home/q4915dmwt/tomcat/webapps/ROOT/site/q301.png");
     Answers answers;
-    Start({L"/MQN:4242", L"/XSK:DORVAN"});
-    ASSERT_TRUE(inktest::WaitFor([&] { return !answers.boxes.empty(); }));
+    StartSiteQuestion(4242);
     EXPECT_EQ(answers.boxes, std::vector<std::wstring>{LangText(1601)});
     inktest::DeliverPosted();
     EXPECT_TRUE(run->Running());
