@@ -137,6 +137,7 @@ protected:
     void StartSiteQuestion(int id)
     {
         Start({L"/XSK:DORVAN"});
+        platform::KillTimer(run->Dialog()->GetSafeHwnd(), kStartTaskTimer);  // this road is run here, once
         run->Context().Config().m_nQuestionNo = id;
         CQuestionStart(run->Context(), *pages).StartQuestionSession();
     }
