@@ -37,9 +37,6 @@ void CExamStart::StartEstimateSession()
 {
     const bool teacher = IsOwner(m_config);
     const int task = m_config.m_nTaskNo;
-    Markscan_SetServerInfo(m_config.m_szServerAddr.c_str(), m_config.m_nServerPort);
-    Markscan_SetSite(m_config.m_szSiteCode.c_str(), m_config.m_szSiteFtpHost.c_str(), m_config.m_nSiteFtpPort,
-                     GetSiteWebRoot(m_config.m_szSiteCode).c_str());
     Markscan_SetEstimateMode(m_context.mainDlg ? m_context.mainDlg->GetSafeHwnd() : HWND(), teacher ? 1 : 0);
     if (!Markscan_GetEstimate(m_config.m_szExamUserId.c_str(), m_config.m_szExamUserName.c_str(), m_config.m_nAcademyId,
                               m_config.m_nEstimateId, task, teacher ? 1 : 0)) {

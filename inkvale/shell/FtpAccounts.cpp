@@ -1,10 +1,10 @@
 #include "inkvale/shell/FtpAccounts.h"
 
+#include "inkvale/shell/ModuleSetup.h"
+
 #include <cwchar>
 
 #include "platform/Profile.h"
-#include "platform/SpecialFolders.h"
-#include "platform/TextCodec.h"
 
 namespace {
 
@@ -19,13 +19,6 @@ std::wstring FtpSetting(const wchar_t* key)
 }
 
 }  // namespace
-
-std::wstring InkvaleSettingsFile()
-{
-    return platform::SpecialFolderW(platform::Folder::CommonAppData) + L"/Inkvale.ini";
-}
-
-std::wstring ShippedInkvaleSettingsFile() { return platform::FromUtf8(platform::ProgramFolder()) + L"/Inkvale.ini"; }
 
 FtpServerAccount BrandFtpAccount()
 {

@@ -21,7 +21,3 @@ struct FtpServerAccount {
 FtpServerAccount BrandFtpAccount();
 // The partner site's account at the given server.
 FtpServerAccount SiteFtpAccount(const std::wstring& host, int port);
-
-// The settings file of this installation (shared data folder) and the shipped one.
-std::wstring InkvaleSettingsFile();
-std::wstring ShippedInkvaleSettingsFile();

@@ -7,7 +7,7 @@
 #include "inkvale/shell/BoardHostPages.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/FTPTransferDlg.h"
-#include "inkvale/shell/FtpAccounts.h"
+#include "inkvale/shell/ModuleSetup.h"
 #include "inkvale/shell/QuestionHandIns.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellHelpers.h"

@@ -1,17 +1,21 @@
 #include "inkvale/shell/UploaderLines.h"
 
-#include <QProcess>
-#include <QStringList>
-
 #include "inkvale/shell/ShellHelpers.h"
-#include "platform/CommandLine.h"
 #include "platform/ModuleLog.h"
+#include "platform/ProgramLaunch.h"
 
 UploaderLine& UploaderLine::Text(std::wstring_view name, std::wstring_view value)
 {
     if (m_refused.empty() && value.find(L'"') != std::wstring_view::npos)
         m_refused.assign(name);
     m_line.append(L" ").append(name).append(L"\"").append(value).append(L"\"");
+    return *this;
+}
+
+UploaderLine& UploaderLine::OpenText(std::wstring_view name, std::wstring_view value)
+{
+    Text(name, value);
+    m_line.pop_back();
     return *this;
 }
 
@@ -35,10 +39,7 @@ std::optional<std::wstring> UploaderLine::Build(std::wstring_view logName) const
 
 bool StartUploaderProgram(const std::wstring& program, const std::wstring& line)
 {
-    QStringList arguments;
-    for (const std::wstring& piece : platform::SplitCommandLine(line))
-        arguments << QString::fromStdWString(piece);
-    const bool started = QProcess::startDetached(QString::fromStdWString(program), arguments);
+    const bool started = platform::StartDetached(program.c_str(), line.c_str());
     if (!started)
         platform::LogWriteln(FALSE, L"StartUploaderProgram => cannot start %s", program.c_str());
     return started;

@@ -19,6 +19,9 @@ class UploaderLine {
 public:
     UploaderLine& Text(std::wstring_view name, std::wstring_view value);
     UploaderLine& Number(std::wstring_view name, long long value);
+    // A text value with its opening quote only, as Reelpost reads its last switch
+    // ("/NUF:"): the open quote runs to the end of the line, so it comes last.
+    UploaderLine& OpenText(std::wstring_view name, std::wstring_view value);
 
     // The line, logged as "<logName> : <line>"; nothing (and a log line naming the
     // switch) when a text value holds a double quote.

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "markscan/Markscan.h"
 #include "markscan/tests/DemoEstimates.h"
 #include "platform/SessionTimings.h"
+#include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
@@ -54,11 +56,15 @@ public:
         ++answerSheets;
         CSlatehallBoardPages::ShowAnswerSheet();
     }
-    // With `pageFolder` set, saves one exam page there and registers it with the
-    // answer-sheet library, as the board does with its exam document.
+    // While `refuseSave` is set the save fails, as a board that cannot write its pages.
+    // With `pageFolder` set, one exam page is saved there and registered with the
+    // answer-sheet library, as the board does with a rendered paper (the demo paper is
+    // no renderable document).
     BOOL SaveEstimatePages(const std::wstring& examUserId, int estimateId, int task) override
     {
         ++saves;
+        if (refuseSave)
+            return FALSE;
         if (pageFolder.empty())
             return CSlatehallBoardPages::SaveEstimatePages(examUserId, estimateId, task);
         const fs::path page = pageFolder / (platform::ToUtf8(examUserId) + "_31_1_000.jpg");
@@ -76,6 +82,7 @@ public:
     std::wstring pageTitle;
     int answerSheets = 0;
     int saves = 0;
+    bool refuseSave = false;
     fs::path pageFolder;
 };
 
@@ -128,6 +135,9 @@ protected:
             return -1;
         });
         run = std::make_unique<InkvaleRun>(Switches(line), [&](CInkvaleApp& app) {
+            // The site server (the answer-sheet library's relay) is the test server.
+            std::ofstream(platform::ToUtf8(platform::SpecialFolderW(platform::Folder::CommonAppData)) + "/Inkvale.ini")
+                << "[SERVER]\nSitePort=" << server.Port() << "\n";
             auto recording = std::make_unique<RecordingBoardPages>();
             pages = recording.get();
             app.Context().SetBoardPages(std::move(recording));
@@ -234,7 +244,8 @@ TEST_F(ExamRoadTest, StudentGetsThePaperAndSubmits)
     EXPECT_EQ(pages->pageTitle, L"1학기 중간 평가 (수학)");
     const HWND dialog = run->Dialog()->GetSafeHwnd();
 
-    // Without a board to save, the submission stops and the program keeps running.
+    // A save that fails stops the submission, and the program keeps running.
+    pages->refuseSave = true;
     platform::PostMessage(dialog, UM_OMR_SUBMIT, 0, 0);
     ASSERT_TRUE(inktest::WaitFor([&] { return pages->saves == 1; }, inktest::kRoadWaitMs));
     inktest::DeliverPosted();
@@ -242,6 +253,7 @@ TEST_F(ExamRoadTest, StudentGetsThePaperAndSubmits)
     EXPECT_EQ(server.Count("623"), 0);
 
     // The saved page goes up with the answers, and the program ends.
+    pages->refuseSave = false;
     pages->pageFolder = run->Folders().Local();
     platform::PostMessage(dialog, UM_OMR_SUBMIT, 0, 0);
     ASSERT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));

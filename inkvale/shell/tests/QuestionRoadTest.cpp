@@ -125,11 +125,10 @@ protected:
             pages = recording.get();
             app.Context().SetBoardPages(std::move(recording));
             std::ofstream(CommonFolder() / "Inkvale.ini")
-                << "[FTP]\nSiteUser=" << s_ftp->User() << "\nSitePassword=" << s_ftp->Password() << "\n";
+                << "[FTP]\nSiteUser=" << s_ftp->User() << "\nSitePassword=" << s_ftp->Password()
+                << "\n[SERVER]\nSitePort=" << server.Port() << "\n";
         });
         ASSERT_TRUE(run->Started());
-        // The program asks the site server at its fixed port; the test server has its own.
-        Portreeve_SetSiteServerInfo(L"127.0.0.1", static_cast<int>(server.Port()), L"VELQUOR");
     }
 
     // The site road of question `id`, run once the gate reaches the test server's site

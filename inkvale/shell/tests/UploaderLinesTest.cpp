@@ -26,6 +26,20 @@ TEST(UploaderLines, TextsQuotedNumbersBareAndSplitBack)
     EXPECT_EQ(pieces, expected);
 }
 
+TEST(UploaderLines, AnOpenTextEndsTheLineWithoutItsClosingQuote)
+{
+    UploaderLine line;
+    line.Number(L"/CVT:", 100).OpenText(L"/NUF:", L"\\DocFiles\\_NOTE_\\t1\\Kim(s1)_t1\\");
+    const auto text = line.Build(L"UploaderLinesTest");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, L" /CVT:100 /NUF:\"\\DocFiles\\_NOTE_\\t1\\Kim(s1)_t1\\");
+    EXPECT_EQ(platform::SplitCommandLine(*text),
+              (std::vector<std::wstring>{L"/CVT:100", L"/NUF:\\DocFiles\\_NOTE_\\t1\\Kim(s1)_t1\\"}));
+    UploaderLine refused;
+    refused.OpenText(L"/NUF:", L"a\" b");
+    EXPECT_FALSE(refused.Build(L"UploaderLinesTest"));
+}
+
 TEST(UploaderLines, ValueWithDoubleQuoteRefusesTheWholeLine)
 {
     for (const std::wstring_view value : {L"\"", L"a\" /CFP:\"/etc/passwd", L"end\""}) {
