@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "platform/Rect.h"
 #include "platform/ui/Window.h"
 
 class CNoteBoardBackDlg;

@@ -95,6 +95,7 @@ private:
     // While it initialises.
     void ConfigureServerGate();
     BOOL RunLoginSequence();
+    void ApplyUserToBoards();
     void StartAfterLogin();
     void EnableViewTabs();
     void CoverPrimaryScreen();

@@ -4,7 +4,7 @@
 #include "inkvale/shell/FTPTransferDlg.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellHelpers.h"
-#include "inkvale/shell/ShellMessageBox.h"
+#include "inkvale/shell/RoadMessageBox.h"
 #include "inkvale/shell/UploaderLines.h"
 #include "net/portreeve/Portreeve.h"
 #include "platform/Clock.h"

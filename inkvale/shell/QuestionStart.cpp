@@ -11,7 +11,7 @@
 #include "inkvale/shell/QuestionHandIns.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellHelpers.h"
-#include "inkvale/shell/ShellMessageBox.h"
+#include "inkvale/shell/RoadMessageBox.h"
 #include "inkvale/shell/TextBitmap.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"

@@ -19,7 +19,7 @@
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellHelpers.h"
-#include "inkvale/shell/ShellMessageBox.h"
+#include "inkvale/shell/RoadMessageBox.h"
 #include "inkvale/ui/MessageBoxes.h"
 #include "inkvale/ui/WaitDlg.h"
 #include "net/portreeve/Portreeve.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "inkvale/shell/BoardHostPages.h"
-#include "inkvale/shell/ShellMessageBox.h"
+#include "inkvale/shell/RoadMessageBox.h"
 #include "inkvale/shell/tests/InkvaleRun.h"
 #include "markscan/Markscan.h"
 #include "markscan/tests/DemoEstimates.h"
@@ -134,7 +134,7 @@ protected:
             EXPECT_TRUE(inktest::WaitFor([&] { return !r.dialog->isVisible(); }, inktest::kRoadWaitMs)) << "a popup did not end";
             return -1;
         });
-        run = std::make_unique<InkvaleRun>(Switches(line), [&](CInkvaleApp& app) {
+        run = std::make_unique<InkvaleRun>(Switches(line), nullptr, [&](CInkvaleApp& app) {
             // The site server (the answer-sheet library's relay) is the test server.
             std::ofstream(platform::ToUtf8(platform::SpecialFolderW(platform::Folder::CommonAppData)) + "/Inkvale.ini")
                 << "[SERVER]\nSitePort=" << server.Port() << "\n";

@@ -25,7 +25,7 @@
 #include "inkvale/shell/QuestionHandIns.h"
 #include "inkvale/shell/QuestionStart.h"
 #include "inkvale/shell/RegQuestionDlg.h"
-#include "inkvale/shell/ShellMessageBox.h"
+#include "inkvale/shell/RoadMessageBox.h"
 #include "inkvale/shell/tests/InkvaleRun.h"
 #include "net/portreeve/Portreeve.h"
 #include "platform/Clock.h"
@@ -120,7 +120,7 @@ protected:
     }
     void Start(std::vector<std::wstring> extra)
     {
-        run = std::make_unique<InkvaleRun>(Switches(std::move(extra)), [&](CInkvaleApp& app) {
+        run = std::make_unique<InkvaleRun>(Switches(std::move(extra)), nullptr, [&](CInkvaleApp& app) {
             auto recording = std::make_unique<QuestionBoardPages>();
             pages = recording.get();
             app.Context().SetBoardPages(std::move(recording));
