@@ -24,6 +24,11 @@ struct SessionTimings {
     DWORD reconnectPauseMs = 500;
     // The reply to one site SQL query or statement on the classroom session.
     int siteSqlReplyMs = 20000;
+    // The FTP wrapper's limits: opening the control connection, waiting on any one
+    // server reply, and a transfer that moves no byte at all.
+    DWORD ftpConnectMs = 15000;
+    DWORD ftpReplyMs = 60000;
+    DWORD ftpStalledMs = 60000;
 };
 
 SUITE_EXPORT SessionTimings GetSessionTimings();

@@ -1,12 +1,14 @@
 #include "ftp/ferrowire/FerrowireClient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "common/PktParser.h"
 #include "ftp/ferrowire/FtpLog.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
+#include "platform/SessionTimings.h"
 
 namespace {
 
@@ -44,6 +46,9 @@ struct CFTPClient::WalkTexts {
 
 int CFTPClient::ConnectEx(const std::wstring& host, int port, const std::wstring& user, const std::wstring& password)
 {
+    const platform::SessionTimings timings = platform::GetSessionTimings();
+    SetTimeouts(std::chrono::milliseconds(timings.ftpConnectMs), std::chrono::milliseconds(timings.ftpReplyMs),
+                std::chrono::milliseconds(timings.ftpStalledMs));
     if (!Connect(host, port, user, password)) {
         platform::LogWriteln(FALSE, L"CFTPClient::ConnectEx() => FAILED");
         return 0;

@@ -13,6 +13,7 @@
 #include "inkvale/ui/InkvaleSkinTables.h"
 #include "inkvale/ui/WaitDlg.h"
 #include "kits/paneshow/Paneshow.h"
+#include "markscan/Markscan.h"
 #include "media/lensreel/Lensreel.h"
 #include "net/portreeve/Portreeve.h"
 #include "platform/Format.h"
@@ -167,6 +168,7 @@ void CInkvaleDlg::StartAfterLogin()
     ForceForegroundWindow(this);
     CoverPrimaryScreen();
     wait.Close();
+    platform::SetTimer(GetSafeHwnd(), kStartTaskTimer, kStartTaskDelayMs);
 }
 
 // The board view is where the run starts: its tab is the current one.
@@ -272,6 +274,8 @@ void CInkvaleDlg::OnTimer(UINT_PTR timerId)
 {
     if (timerId == kRecordTimeTimer || timerId == kServerClockTimer)
         OnTitleBarTimer(timerId);
+    else if (timerId == kStartTaskTimer)
+        OnStartTaskTimer();
 }
 
 void CInkvaleDlg::OnClose()
@@ -303,6 +307,8 @@ LRESULT CInkvaleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case UM_CONTENT_RELAYOUT:
         return OnContentRelayout();
+    case UM_OMR_SUBMIT:
+        return OnSubmitEstimate();
     default:
         break;
     }

@@ -23,6 +23,11 @@ class ShellContext;
 constexpr UINT IDD_INKVALE_DIALOG = 102;
 constexpr int kMainDialogRow = 4099;
 
+// One-shot timer that starts the task of the switches (exam or question) 200 ms after
+// the run has started.
+constexpr UINT_PTR kStartTaskTimer = 4;
+constexpr UINT kStartTaskDelayMs = 200;
+
 // The band at the top of the window that drags it: a press whose y is at most this.
 constexpr int kDragBandBottom = 32;
 
@@ -98,6 +103,9 @@ private:
     void UpdateWindowRegion();
     void SyncMaximisedState();
     void OnTimer(UINT_PTR timerId);
+    // The exam and question roads (InkvaleDlgExam.cpp).
+    void OnStartTaskTimer();
+    BOOL OnSubmitEstimate();
     // When it goes.
     void RemoveKeyboardHook();
     void InstallKeyboardHook();

@@ -2,6 +2,7 @@
 
 #include "common/NextField.h"
 #include "common/PktParser.h"
+#include "platform/ModuleLog.h"
 
 namespace {
 
@@ -40,4 +41,14 @@ std::optional<std::wstring> GateReply(const std::function<int(wchar_t* out)>& qu
         return std::nullopt;
     buffer.back() = L'\0';
     return std::wstring(buffer.data());
+}
+
+std::vector<std::vector<std::wstring_view>> LoggedReplyFields(std::wstring_view reply, const wchar_t* readerName)
+{
+    reply = reply.substr(0, reply.find(L'\0'));
+    platform::LogWriteln(FALSE, L"%s : %s", readerName, std::wstring(reply).c_str());
+    std::vector<std::vector<std::wstring_view>> records;
+    for (const std::wstring_view record : ReplyRecords(reply))
+        records.push_back(RecordFields(record));
+    return records;
 }

@@ -12,6 +12,10 @@
 std::vector<std::wstring_view> ReplyRecords(std::wstring_view reply);
 std::vector<std::wstring_view> RecordFields(std::wstring_view record);
 
+// The fields of every record of a reply, after the whole reply was logged as
+// "<readerName> : <reply>"; the views point into `reply`.
+std::vector<std::vector<std::wstring_view>> LoggedReplyFields(std::wstring_view reply, const wchar_t* readerName);
+
 // Runs one gate query into a zeroed reply buffer of PKT_TEXT_LEN characters; the reply
 // text, or none when the gate reported failure.
 std::optional<std::wstring> GateReply(const std::function<int(wchar_t* out)>& query);

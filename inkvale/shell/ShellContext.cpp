@@ -1,6 +1,7 @@
 #include "inkvale/shell/ShellContext.h"
 
 #include "inkvale/record/Tapewright.h"
+#include "inkvale/shell/BoardHostPages.h"
 #include "inkvale/shell/HotkeyMonitor.h"
 #include "platform/ui/Messages.h"
 
@@ -30,3 +31,12 @@ void ShellContext::SetRecorder(std::unique_ptr<IRecorderControl> recorder)
 }
 
 void ShellContext::PostCloseToMainWindow() const { platform::PostMessage(mainWindow, WM_CLOSE, 0, 0); }
+
+IBoardHostPages& ShellContext::BoardPages()
+{
+    if (!m_boardPages)
+        m_boardPages = std::make_unique<CSlatehallBoardPages>();
+    return *m_boardPages;
+}
+
+void ShellContext::SetBoardPages(std::unique_ptr<IBoardHostPages> pages) { m_boardPages = std::move(pages); }

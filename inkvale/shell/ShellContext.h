@@ -6,6 +6,9 @@
 // reach it through ShellContext::Current(). UI thread only.
 #include <memory>
 
+#include "inkvale/shell/QVQuestionInfo.h"
+#include "inkvale/shell/QVSiteQuestionInfo.h"
+#include "inkvale/shell/QuestionCategoryMngr.h"
 #include "inkvale/shell/RecorderControl.h"
 #include "platform/WinTypes.h"
 #include "platform/ui/WindowHandle.h"
@@ -22,6 +25,7 @@ class CSideContentWnd;
 class CWritingContentWnd;
 class CSideWirtingContentWnd;
 class HotkeyMonitor;
+class IBoardHostPages;
 
 // The view mode word: the view in the low four bits, presentation mode in bit 0x10.
 constexpr int kViewBoard = 0;
@@ -65,6 +69,11 @@ public:
     // A recording runs or is paused: what the window's drag band and the menus ask.
     bool RecordingActive() const { return m_recorder->IsRecording() || m_recorder->IsPaused(); }
 
+    // What the board host offers the exam and question roads (BoardHostPages.h): the
+    // board library's exports until the host sets its own.
+    IBoardHostPages& BoardPages();
+    void SetBoardPages(std::unique_ptr<IBoardHostPages> pages);
+
     // Ends the program the one way it ends: WM_CLOSE posted to the hidden owner
     // window, which destroys the main dialog and ends the message loop.
     void PostCloseToMainWindow() const;
@@ -90,8 +99,13 @@ public:
     // The recording hotkeys' key watch, from the end of the start-up to OnDestroy.
     std::unique_ptr<HotkeyMonitor> hotkeys;
     BoardUndoState undo;
+    // The question of this run and the site's question categories (loaded once).
+    CQVQuestionInfo question;
+    CQVSiteQuestionInfo siteQuestion;
+    CQuestionCategoryMngr categories;
 
 private:
     CClientConfig& m_config;
     std::unique_ptr<IRecorderControl> m_recorder;
+    std::unique_ptr<IBoardHostPages> m_boardPages;
 };

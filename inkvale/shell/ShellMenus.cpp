@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr UINT kRegQuestionNeedsSiteText = 1605;
 
 struct MenuEntryText {
     UINT id;  // 0: a separator
@@ -173,11 +172,4 @@ void ShowLocalFilesMenu(ShellContext& context, QWidget* owner, QPoint at)
     TrackFor(menu, owner, at);
 }
 
-void ShowRegQuestionDialog(ShellContext& context)
-{
-    const CClientConfig& config = context.Config();
-    if (!config.m_szSiteCode.empty() && config.m_nAcademyId > 0)
-        return;
-    const std::wstring text = LangText(kRegQuestionNeedsSiteText);
-    ShowInfoMessageBox(text.c_str(), config.m_szCaption.c_str(), context.mainDlg);
-}
+// ShowRegQuestionDialog: RegQuestionDlg.cpp.

@@ -824,7 +824,8 @@ def main():
     parser.add_argument("--port", type=int, default=0, help="packet port (0: a free one)")
     parser.add_argument("--control-port", type=int, default=0, help="control port (0: a free one)")
     parser.add_argument("--site-key", action="append", default=None,
-                        help="site key of the site database for 622/623 (default: demo-academy; "
+                        help="site key of the site database for 622/623 (default: demo-academy and DORVAN, "
+                             "the partner site whose web root the demo papers sit under; "
                              + BRAND_SITE_KEY + " always reaches the main database)")
     parser.add_argument("--quiet", action="store_true", help="no log lines on stderr")
     args = parser.parse_args()
@@ -838,7 +839,7 @@ def main():
     servers = []
     try:
         db.start()
-        state = State(db, args.site_key or ["demo-academy"])
+        state = State(db, args.site_key or ["demo-academy", "DORVAN"])
         servers = [Server(args.port, ClientHandler, state), Server(args.control_port, ControlHandler, state),
                    WebServer(state)]
         for server in servers:

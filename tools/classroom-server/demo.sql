@@ -112,9 +112,9 @@ CREATE TABLE qv_tovala_question (
 INSERT INTO qv_tovala_question (sequence, room, title, cont_text, cont_image, cont_video,
                                 created_id, created_name, created_date, subject, type) VALUES
   (5001, 'R-MATH-2', '이차방정식 풀이', 'x^2 - 5x + 6 = 0 의 해를 구하시오.', '/q/5001.png', '',
-   'minjun@hanbit.example', '이민준', '20240311093000', 'math', 'text'),
+   'minjun@hanbit.example', '이민준', '20240311093000', 'math', 't'),
   (5002, 'R-ENG-1', 'Past perfect', 'When do we use "had done"?', '', '/q/5002.mp4',
-   'seoyeon@hanbit.example', '박서연', '20240312101500', 'english', 'video');
+   'seoyeon@hanbit.example', '박서연', '20240312101500', 'english', 'v');
 
 CREATE TABLE qv_tovala_answer (
   seq INT AUTO_INCREMENT PRIMARY KEY,

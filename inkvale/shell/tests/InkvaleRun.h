@@ -63,12 +63,17 @@ private:
 class InkvaleRun {
 public:
     explicit InkvaleRun(std::vector<std::wstring> switches) : InkvaleRun(std::move(switches), nullptr) {}
-    // `prepare` sees the private folders before the program starts (to lay files there).
-    InkvaleRun(std::vector<std::wstring> switches, const std::function<void(const PrivateFolders&)>& prepare)
+    // `prepare` sees the private folders before the program starts (to lay files there);
+    // `beforeStart` runs once the application object exists and before it starts (the
+    // start-task timer may fire while the constructor delivers the first events).
+    InkvaleRun(std::vector<std::wstring> switches, const std::function<void(const PrivateFolders&)>& prepare,
+               const std::function<void(CInkvaleApp&)>& beforeStart = {})
     {
         if (prepare)
             prepare(m_folders);
         m_app = std::make_unique<CInkvaleApp>(std::move(switches));
+        if (beforeStart)
+            beforeStart(*m_app);
         m_started = m_app->InitInstance() != FALSE;
         inktest::DeliverPosted();
     }

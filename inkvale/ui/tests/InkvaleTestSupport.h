@@ -24,10 +24,14 @@ inline void LoadInkvaleSkin(LANGID language = 1042)
     InitSkinResources();
 }
 
-// Runs the event loop until `done` holds or 5 seconds pass; whether it held.
-inline bool WaitFor(const std::function<bool()>& done)
+// A wait over several server round trips (a start road, a transfer), which take
+// longer under a sanitizer on a busy machine.
+inline constexpr int kRoadWaitMs = 30000;
+
+// Runs the event loop until `done` holds or `timeoutMs` pass; whether it held.
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
 {
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
         if (deadline.hasExpired())
             return false;

@@ -190,7 +190,7 @@ TEST_F(PortreeveTest, TeacherListAndQuestion)
     fields.Parse(question.data(), PKT_TEXT_LEN);
     ASSERT_EQ(fields.m_tokens.size(), 11u);
     EXPECT_STREQ(fields.GetAt(2), L"이차방정식 풀이");
-    EXPECT_STREQ(fields.GetAt(10), L"text");
+    EXPECT_STREQ(fields.GetAt(10), L"t");
 }
 
 TEST_F(PortreeveTest, ServerTime)

@@ -1,0 +1,62 @@
+#include "inkvale/shell/BoardHostPages.h"
+
+#include <QWidget>
+
+#include "inkvale/shell/InkvaleDlg.h"
+#include "inkvale/shell/ShellContext.h"
+#include "markscan/Markscan.h"
+#include "platform/StringArray.h"
+#include "slatehall/Slatehall.h"
+
+namespace {
+
+// The answer sheet's width at the owner's right edge, below the title bar.
+constexpr int kAnswerSheetWidth = 320;
+constexpr int kAnswerSheetTop = 40;
+
+}  // namespace
+
+void CSlatehallBoardPages::OpenFile(const std::wstring& path)
+{
+    std::wstring file = path;
+    SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, file.data());
+}
+
+void CSlatehallBoardPages::OpenImageForEdit(const std::wstring& path)
+{
+    std::wstring file = path;
+    SLATEHALL_DocControlCommand(DOCTOOL_OPEN_IMAGE_FILE_EDIT, file.data());
+}
+
+void CSlatehallBoardPages::OpenLocalFiles(const std::vector<std::wstring>& paths)
+{
+    CStringArray files(paths.begin(), paths.end());
+    SLATEHALL_OpenLocalFile(files);
+}
+
+void CSlatehallBoardPages::OpenLocalFileWithEdit(const std::wstring& path, BOOL edit)
+{
+    SLATEHALL_OpenLocalFileWithEdit(path.c_str(), edit);
+}
+
+void CSlatehallBoardPages::SetPageTitle(const std::wstring& title) { SLATEHALL_SetPageTitle(title.c_str()); }
+
+BOOL CSlatehallBoardPages::SaveEstimatePages(const std::wstring& examUserId, int estimateId, int task)
+{
+    return SLATEHALL_SaveEstimateDocumentAll(examUserId.c_str(), estimateId, task) ? TRUE : FALSE;
+}
+
+BOOL CSlatehallBoardPages::SaveCurrentPage(const std::wstring& path)
+{
+    return SLATEHALL_SavePageEx(path.c_str()) ? TRUE : FALSE;
+}
+
+void CSlatehallBoardPages::ShowAnswerSheet()
+{
+    const ShellContext* context = ShellContext::Current();
+    if (QWidget* owner = context ? static_cast<QWidget*>(context->mainDlg) : nullptr) {
+        const int width = owner->width();
+        Markscan_OMRCreateWindow(owner, RECT{width - kAnswerSheetWidth, kAnswerSheetTop, width, owner->height()});
+    }
+    Markscan_OMRCreateQuestion();
+}

@@ -1,0 +1,166 @@
+#include "inkvale/shell/ExamStart.h"
+
+#include <vector>
+
+#include "inkvale/shell/BoardHostPages.h"
+#include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/FTPTransferDlg.h"
+#include "inkvale/shell/InkvaleDlg.h"
+#include "inkvale/shell/ShellContext.h"
+#include "inkvale/shell/ShellHelpers.h"
+#include "inkvale/shell/RoadMessageBox.h"
+#include "inkvale/ui/WaitDlg.h"
+#include "markscan/Markscan.h"
+#include "platform/ModuleLog.h"
+
+namespace {
+
+constexpr UINT kEstimateLoadFailed = 1593;
+constexpr UINT kMemberNotSubmitted = 1594;
+constexpr UINT kTeacherPagesFailed = 1595;
+constexpr UINT kAlreadySubmitted = 1596;
+constexpr UINT kPaperFailed = 1597;
+constexpr UINT kPreviousNotSubmitted = 1598;
+constexpr UINT kEarlierPagesFailed = 1599;
+constexpr UINT kPreparingText = 1579;
+constexpr UINT kSubmittingText = 1670;
+constexpr int kLocalPathChars = 260;
+
+}  // namespace
+
+CExamStart::CExamStart(ShellContext& context, IBoardHostPages& pages)
+    : m_context(context), m_config(context.Config()), m_pages(pages)
+{
+}
+
+void CExamStart::StartEstimateSession()
+{
+    const bool teacher = IsOwner(m_config);
+    const int task = m_config.m_nTaskNo;
+    Markscan_SetEstimateMode(m_context.mainDlg ? m_context.mainDlg->GetSafeHwnd() : HWND(), teacher ? 1 : 0);
+    if (!Markscan_GetEstimate(m_config.m_szExamUserId.c_str(), m_config.m_szExamUserName.c_str(), m_config.m_nAcademyId,
+                              m_config.m_nEstimateId, task, teacher ? 1 : 0)) {
+        FailAndClose(ShellText(kEstimateLoadFailed));
+        return;
+    }
+    const bool submitted = Markscan_IsSubmitted(task) != 0;
+    if (teacher) {
+        if (submitted) {
+            ShowTaskPages(task, kTeacherPagesFailed);
+        } else {
+            const wchar_t* name = Markscan_GetEstimateName();
+            FailAndClose(FillText(ShellText(kMemberNotSubmitted),
+                                  {m_config.m_szExamUserName.str(), name ? name : L"", std::to_wstring(task)}));
+        }
+        return;
+    }
+    if (!submitted) {
+        StartStudentTask(task);
+        return;
+    }
+    if (ShellMessageBox(m_context, ShellText(kAlreadySubmitted), MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+        ShowSubmittedTask(task);
+    else
+        m_context.PostCloseToMainWindow();
+}
+
+void CExamStart::StartStudentTask(int task)
+{
+    if (task <= 1) {
+        CWaitDlg wait(static_cast<int>(kPreparingText), m_context.mainDlg);
+        PumpMessages();
+        wchar_t paper[kLocalPathChars] = {};
+        if (!Markscan_GetContentFilePath(paper)) {
+            wait.Close();
+            FailAndClose(ShellText(kPaperFailed));
+            return;
+        }
+        wait.Close();
+        SetPageTitle();
+        m_pages.OpenFile(paper);
+    } else {
+        const int previous = task - 1;
+        if (!Markscan_IsSubmitted(previous)) {
+            const std::wstring p = std::to_wstring(previous);
+            FailAndClose(FillText(ShellText(kPreviousNotSubmitted), {p, p, std::to_wstring(task)}));
+            return;
+        }
+        Markscan_GetEstimateMemberResultTask(previous);
+        const int count = FetchSubmittedPages(previous);
+        if (count < 0) {
+            FailAndClose(ShellText(kEarlierPagesFailed));
+            return;
+        }
+        OpenFetchedPages(count);
+    }
+    m_pages.ShowAnswerSheet();
+}
+
+void CExamStart::ShowSubmittedTask(int task)
+{
+    Markscan_SetSubmittedCurTask(1);
+    ShowTaskPages(task, kEarlierPagesFailed);
+}
+
+void CExamStart::ShowTaskPages(int task, UINT failureText)
+{
+    Markscan_GetEstimateMemberResultTask(task);
+    const int count = FetchSubmittedPages(task);
+    if (count < 0) {
+        FailAndClose(ShellText(failureText));
+        return;
+    }
+    OpenFetchedPages(count);
+    m_pages.ShowAnswerSheet();
+}
+
+// A popup that did not end with IDOK reports no pages (0) when the library found none,
+// and a failure (-1) when the page query failed or the fetch never ran, so a lost
+// query is not taken for a task without pages.
+int CExamStart::FetchSubmittedPages(int task)
+{
+    CFTPTransferDlg dlg(task, m_context.mainDlg);
+    const int result = dlg.DoModal();
+    const int count = dlg.GetFileCount();
+    platform::LogWriteln(FALSE, L"CExamStart::FetchSubmittedPages => task %d : %d pages", task, count);
+    if (result == IDOK)
+        return count;
+    return count < 0 ? -1 : 0;
+}
+
+void CExamStart::OpenFetchedPages(int count)
+{
+    std::vector<std::wstring> pages;
+    for (int i = 0; i < count; ++i)
+        if (const wchar_t* path = Markscan_GetSubmittedContentFilePath(i))
+            pages.emplace_back(path);
+    SetPageTitle();
+    if (!pages.empty())
+        m_pages.OpenLocalFiles(pages);
+}
+
+void CExamStart::SetPageTitle()
+{
+    if (const wchar_t* title = Markscan_GetEstimateTitle(); title && *title)
+        m_pages.SetPageTitle(title);
+}
+
+void CExamStart::FailAndClose(const std::wstring& text)
+{
+    ShellMessageBox(m_context, text, MB_ICONINFORMATION);
+    m_context.PostCloseToMainWindow();
+}
+
+BOOL CExamStart::OnSubmitEstimate()
+{
+    if (m_context.mainDlg)
+        m_context.mainDlg->setFocus();
+    CWaitDlg wait(static_cast<int>(kSubmittingText), m_context.mainDlg);
+    PumpMessages();
+    const BOOL saved =
+        m_pages.SaveEstimatePages(m_config.m_szExamUserId.str(), m_config.m_nEstimateId, m_config.m_nTaskNo);
+    if (saved && Markscan_OMRSubmit())
+        m_context.PostCloseToMainWindow();
+    wait.Close();
+    return saved;
+}

@@ -1,0 +1,270 @@
+// The exam road of the main program in this process, against the classroom and FTP
+// test servers with the real answer-sheet library and the demo test 31: every
+// failure's text and end, the teacher's view of submitted pages, and the submission.
+// The board host is not built yet: the board pages go through a recording host that
+// passes every call on to the board library.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "inkvale/shell/BoardHostPages.h"
+#include "inkvale/shell/RoadMessageBox.h"
+#include "inkvale/shell/tests/InkvaleRun.h"
+#include "markscan/Markscan.h"
+#include "markscan/tests/DemoEstimates.h"
+#include "platform/SessionTimings.h"
+#include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ModalService.h"
+#include "testing/ControlHex.h"
+#include "testing/FtpServer.h"
+#include "testing/ShortSessionPauses.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The board host's part the exam road uses: records the calls and passes them on.
+class RecordingBoardPages final : public CSlatehallBoardPages {
+public:
+    void OpenFile(const std::wstring& path) override
+    {
+        openedFiles.push_back(path);
+        CSlatehallBoardPages::OpenFile(path);
+    }
+    void OpenLocalFiles(const std::vector<std::wstring>& paths) override
+    {
+        openedPages = paths;
+        CSlatehallBoardPages::OpenLocalFiles(paths);
+    }
+    void SetPageTitle(const std::wstring& title) override
+    {
+        pageTitle = title;
+        CSlatehallBoardPages::SetPageTitle(title);
+    }
+    void ShowAnswerSheet() override
+    {
+        ++answerSheets;
+        CSlatehallBoardPages::ShowAnswerSheet();
+    }
+    // While `refuseSave` is set the save fails, as a board that cannot write its pages.
+    // With `pageFolder` set, one exam page is saved there and registered with the
+    // answer-sheet library, as the board does with a rendered paper (the demo paper is
+    // no renderable document).
+    BOOL SaveEstimatePages(const std::wstring& examUserId, int estimateId, int task) override
+    {
+        ++saves;
+        if (refuseSave)
+            return FALSE;
+        if (pageFolder.empty())
+            return CSlatehallBoardPages::SaveEstimatePages(examUserId, estimateId, task);
+        const fs::path page = pageFolder / (platform::ToUtf8(examUserId) + "_31_1_000.jpg");
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        if (!image.save(QString::fromStdString(page.string()), "JPG"))
+            return FALSE;
+        Markscan_DeleteContentFilePath();
+        Markscan_AddContentFilePath(page.wstring().c_str());
+        return TRUE;
+    }
+
+    std::vector<std::wstring> openedFiles;
+    std::vector<std::wstring> openedPages;
+    std::wstring pageTitle;
+    int answerSheets = 0;
+    int saves = 0;
+    bool refuseSave = false;
+    fs::path pageFolder;
+};
+
+struct ExamLine {
+    std::wstring user;
+    std::wstring examUser;
+    int estimate = demo::kSiteEstimate;
+    int task = 1;
+    bool teacher = false;
+};
+
+class ExamRoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_ftp = std::make_unique<FtpServer>(demo::FtpOptions()); }
+    static void TearDownTestSuite() { s_ftp.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_ftp->Running()) << s_ftp->Error();
+        server.Clear();
+        fs::remove_all(s_ftp->Root() / "home");
+        demo::PutFiles(s_ftp->Root());
+    }
+
+    std::vector<std::wstring> Switches(const ExamLine& line) const
+    {
+        std::vector<std::wstring> switches = {
+            L"Inkvale", L"/UID:" + line.user, L"/ALS:Kim", L"/SIP:127.0.0.1", L"/MSP:" + std::to_wstring(server.Port()),
+            L"/PID:VELQUOR", L"/CAP:Inkvale", L"/LID:1033", L"/EUI:" + line.examUser, L"/EUN:Kim", L"/EAD:5",
+            L"/EID:" + std::to_wstring(line.estimate), L"/ETN:" + std::to_wstring(line.task), L"/XSK:DORVAN",
+            L"/XSI:127.0.0.1", L"/XSP:" + std::to_wstring(s_ftp->Port())};
+        if (line.teacher)
+            switches.push_back(L"/MID:" + line.user);
+        return switches;
+    }
+
+    // Starts the program with the line; boxes are answered with `boxAnswer` (after
+    // `onBox` ran) and recorded, the transfer popup runs until it ends by itself.
+    void Start(const ExamLine& line, int boxAnswer = IDOK)
+    {
+        answerer.reset();  // the one before restores its own predecessor when it goes
+        answerer = std::make_unique<platform::ScopedModalAnswerer>([this, boxAnswer](platform::ModalRequest& r) {
+            if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+                boxes.push_back(r.text);
+                if (onBox)
+                    onBox();
+                return boxAnswer;
+            }
+            EXPECT_TRUE(inktest::WaitFor([&] { return !r.dialog->isVisible(); }, inktest::kRoadWaitMs)) << "a popup did not end";
+            return -1;
+        });
+        run = std::make_unique<InkvaleRun>(Switches(line), nullptr, [&](CInkvaleApp& app) {
+            // The site server (the answer-sheet library's relay) is the test server.
+            std::ofstream(platform::ToUtf8(platform::SpecialFolderW(platform::Folder::CommonAppData)) + "/Inkvale.ini")
+                << "[SERVER]\nSitePort=" << server.Port() << "\n";
+            auto recording = std::make_unique<RecordingBoardPages>();
+            pages = recording.get();
+            app.Context().SetBoardPages(std::move(recording));
+        });
+        ASSERT_TRUE(run->Started());
+    }
+    // Waits until the road has shown `boxCount` boxes and the program is (or is not) running.
+    void WaitForEnd(std::size_t boxCount, bool running)
+    {
+        EXPECT_TRUE(inktest::WaitFor([&] { return boxes.size() >= boxCount && run->Running() == running; }, inktest::kRoadWaitMs))
+            << "boxes " << boxes.size() << ", running " << run->Running();
+        EXPECT_EQ(boxes.size(), boxCount);
+    }
+
+    static inline std::unique_ptr<FtpServer> s_ftp;
+    ClassroomServer& server = ClassroomServer::Shared();
+    std::unique_ptr<platform::ScopedModalAnswerer> answerer;
+    std::unique_ptr<InkvaleRun> run;
+    RecordingBoardPages* pages = nullptr;
+    std::vector<std::wstring> boxes;
+    std::function<void()> onBox;
+};
+
+std::wstring Text(UINT id) { return LangText(id); }
+
+}  // namespace
+
+TEST_F(ExamRoadTest, FailuresShowTheirTextAndEndTheProgram)
+{
+    // The texts in the program's language, known once it runs.
+    const struct {
+        const char* name;
+        ExamLine line;
+        std::function<std::wstring()> text;
+    } cases[] = {
+        {"unknown estimate", {L"hanbit_s02", L"hanbit_s02", 999, 1}, [] { return Text(1593); }},
+        {"task 3, task 2 not submitted", {L"hanbit_s02", L"hanbit_s02", demo::kSiteEstimate, 3},
+         [] { return FillText(Text(1598), {L"2", L"2", L"3"}); }},
+        {"teacher, not submitted", {L"hanbit_t01", L"hanbit_s02", demo::kSiteEstimate, 1, true},
+         [] { return FillText(Text(1594), {L"Kim", L"1학기 중간 평가 (수학)", L"1"}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        Start(c.line);
+        WaitForEnd(1, false);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0], c.text());
+        EXPECT_FALSE(c.text().empty());
+        EXPECT_TRUE(pages->openedFiles.empty());
+        run.reset();
+    }
+    EXPECT_NE(Text(1598).find(L"%d"), std::wstring::npos);
+}
+
+TEST_F(ExamRoadTest, TaskOneWithoutPaperShows1597)
+{
+    fs::remove(s_ftp->Root() / demo::kSitePaper);
+    Start({L"hanbit_s02", L"hanbit_s02", demo::kSiteEstimate, 1});
+    WaitForEnd(1, false);
+    EXPECT_EQ(boxes.at(0), Text(1597));
+}
+
+// The member answers OK to see the submitted task; the page query is lost on the way,
+// which is a failure (1599), not a task without pages.
+TEST_F(ExamRoadTest, LostPageQueryShows1599)
+{
+    const platform::SessionTimings saved = platform::GetSessionTimings();
+    platform::SessionTimings timings = saved;
+    timings.siteSqlReplyMs = 1000;
+    platform::SetSessionTimings(timings);
+    onBox = [&] {
+        if (boxes.size() == 1)
+            server.DropUnansweredNth("622", 1);
+    };
+    Start({L"hanbit_s01", L"hanbit_s01", demo::kSiteEstimate, 2});
+    WaitForEnd(2, false);
+    EXPECT_EQ(boxes.at(0), Text(1596));
+    EXPECT_EQ(boxes.at(1), Text(1599));
+    EXPECT_TRUE(pages->openedPages.empty());
+    platform::SetSessionTimings(saved);
+}
+
+TEST_F(ExamRoadTest, TeacherSeesTheSubmittedPagesWithoutAPaperFetch)
+{
+    Start({L"hanbit_t01", L"hanbit_s01", demo::kSiteEstimate, 1, true});
+    ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1; }, inktest::kRoadWaitMs));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(run->Running());
+    ASSERT_EQ(pages->openedPages.size(), 2u);
+    EXPECT_EQ(TestFolder::Read(platform::ToUtf8(pages->openedPages[1])), "task 1 page 2");
+    EXPECT_EQ(pages->pageTitle, L"1학기 중간 평가 (수학)");
+    EXPECT_TRUE(pages->openedFiles.empty());  // no paper
+    EXPECT_FALSE(fs::exists(run->Folders().Local() / "MARKSCAN/BoardFiles/paper.pdf"));
+}
+
+TEST_F(ExamRoadTest, StudentGetsThePaperAndSubmits)
+{
+    Start({L"hanbit_s02", L"hanbit_s02", demo::kSiteEstimate, 1});
+    ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1; }, inktest::kRoadWaitMs));
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(pages->openedFiles.size(), 1u);
+    EXPECT_EQ(TestFolder::Read(platform::ToUtf8(pages->openedFiles[0])), "%PDF-1.4 site paper 31");
+    EXPECT_EQ(pages->pageTitle, L"1학기 중간 평가 (수학)");
+    const HWND dialog = run->Dialog()->GetSafeHwnd();
+
+    // A save that fails stops the submission, and the program keeps running.
+    pages->refuseSave = true;
+    platform::PostMessage(dialog, UM_OMR_SUBMIT, 0, 0);
+    ASSERT_TRUE(inktest::WaitFor([&] { return pages->saves == 1; }, inktest::kRoadWaitMs));
+    inktest::DeliverPosted();
+    EXPECT_TRUE(run->Running());
+    EXPECT_EQ(server.Count("623"), 0);
+
+    // The saved page goes up with the answers, and the program ends.
+    pages->refuseSave = false;
+    pages->pageFolder = run->Folders().Local();
+    platform::PostMessage(dialog, UM_OMR_SUBMIT, 0, 0);
+    ASSERT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));
+    EXPECT_EQ(pages->saves, 2);
+    EXPECT_TRUE(fs::exists(s_ftp->Root() / "home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/hanbit_s02/estimateid_31/"
+                                           "hanbit_s02_31_1_000.jpg"));
+    // Every statement of the submission, in order: the member's answer rows among them.
+    std::string statements;
+    std::stringstream list(server.Control("texts 623"));
+    for (std::string hex; std::getline(list, hex, ',');)
+        statements += controlhex::Unhex(hex) + "\n";
+    EXPECT_NE(statements.find("estimate_member_result"), std::string::npos) << statements;
+    EXPECT_NE(statements.find("hanbit_s02"), std::string::npos) << statements;
+}
