@@ -134,7 +134,7 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (index.column() != kColName || !m_dialog->CanEditLabel())
+        if (index.column() != kColName || !m_dialog->CanEditLabel(index.row()))
             return nullptr;
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (editor)
@@ -445,11 +445,12 @@ std::wstring CServerContentDlg::ServerPath(int row) const
     return ServerPath(item->text(kColName).toStdWString(), item->text(kColOwner).toStdWString());
 }
 
-CServerContentDlg::Allowed CServerContentDlg::Permissions() const
+CServerContentDlg::Allowed CServerContentDlg::Permissions(int row) const
 {
     Allowed allowed;
     allowed.upload = allowed.newFolder = true;
-    const int row = FirstSelectedRow();
+    if (row < 0)
+        row = FirstSelectedRow();
     const int kind = row >= 0 ? RowKind(row) : 0;
     allowed.rename = allowed.remove = kind == kItemFolder || kind == kItemFile;
     allowed.download = kind == kItemFile && AuthorityAllowsEditing();
@@ -700,19 +701,19 @@ void CServerContentDlg::DeleteNext()
     RefreshList();
 }
 
-bool CServerContentDlg::CanEditLabel() const { return !m_bBusy && Permissions().rename; }
+bool CServerContentDlg::CanEditLabel(int row) const { return !m_bBusy && Permissions(row).rename; }
 
 void CServerContentDlg::EditSelectedItemLabel()
 {
     const int row = FirstSelectedRow();
-    if (row < 0 || !CanEditLabel())
+    if (row < 0 || !CanEditLabel(row))
         return;
     m_list->editItem(m_list->topLevelItem(row), kColName);
 }
 
 void CServerContentDlg::OnEndLabelEdit(int row, const std::wstring& text)
 {
-    if (!m_list || row < 0 || row >= m_list->topLevelItemCount() || !CanEditLabel())
+    if (!m_list || row < 0 || row >= m_list->topLevelItemCount() || !CanEditLabel(row))
         return;
     m_list->setFocus();
     const QTreeWidgetItem* item = m_list->topLevelItem(row);

@@ -91,7 +91,8 @@ private:
         bool remove = false;
     };
 
-    Allowed Permissions() const;
+    // For `row`, or the first selected row when -1.
+    Allowed Permissions(int row = -1) const;
     void UpdateButtons();
     void BuildList();
     void RefreshList();
@@ -101,7 +102,7 @@ private:
     void DeleteNext();
     void OnDownloadDone(std::int64_t code);
     void OnUploadDone(std::int64_t code);
-    bool CanEditLabel() const;
+    bool CanEditLabel(int row) const;
     bool IsDuplicate(const std::wstring& name, int ignoreRow);
     int TypeIconIndex(std::wstring_view extension);
     int FolderIconIndex();
