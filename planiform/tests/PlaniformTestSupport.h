@@ -4,6 +4,7 @@
 // records the library's messages, and a real file server set as the module's.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QWidget>
 
@@ -36,6 +37,13 @@ using namespace std::chrono_literals;
 inline std::wstring W(const std::filesystem::path& path) { return platform::FromUtf8(path.string()); }
 inline std::filesystem::path P(const std::wstring& path) { return std::filesystem::path(platform::ToUtf8(path)); }
 
+// Presses the dialog's button IDOK (the picture editor's OK), as a person would.
+inline void PressOk(QDialog& dialog)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(platform::GetDlgItem(&dialog, IDOK)))
+        button->click();
+}
+
 // Saves the window's picture among the test artifacts.
 inline void SaveShot(QWidget& window, const char* name)
 {
@@ -49,6 +57,7 @@ public:
     ModuleScope()
     {
         setenv("VARSK_LOCAL_APPDATA", (m_folder / "local").c_str(), 1);
+        setenv("VARSK_COMMON_APPDATA", (m_folder / "common").c_str(), 1);
         ResetPlaniformState();
         InitSkinTables(PlaniformSkinTables());
         ChangeSkinLanguage(1042);
@@ -59,6 +68,7 @@ public:
         Planiform_Release();
         ResetPlaniformState();
         unsetenv("VARSK_LOCAL_APPDATA");
+        unsetenv("VARSK_COMMON_APPDATA");
     }
     ModuleScope(const ModuleScope&) = delete;
     ModuleScope& operator=(const ModuleScope&) = delete;
@@ -84,10 +94,13 @@ public:
     std::vector<std::wstring> titles;
     std::vector<std::wstring> files;
     std::vector<std::function<void(QDialog&)>> scripts;
+    // Runs instead of waiting when the wait dialog comes (which is then left to end).
+    std::function<void(QDialog&)> onWait;
     int yesNo = IDYES;
     int otherAnswer = IDCANCEL;
     int titlePrompts = 0;
     int waits = 0;
+    int others = 0;  // dialogs other than the title prompt and the wait
 
 private:
     static constexpr std::chrono::seconds kDialogLimit{60};
@@ -106,6 +119,13 @@ private:
         }
         if (!request.dialog)
             return IDCANCEL;
+        if (dynamic_cast<CGGBLoadCheckDlg*>(request.dialog)) {
+            ++waits;
+            if (onWait)
+                onWait(*request.dialog);
+            WaitToEnd(*request.dialog);
+            return IDCANCEL;
+        }
         if (auto* prompt = dynamic_cast<CGetTitleDlg*>(request.dialog)) {
             ++titlePrompts;
             if (!titles.empty()) {
@@ -116,11 +136,8 @@ private:
             }
             if (scripts.empty())
                 return IDCANCEL;
-        }
-        if (dynamic_cast<CGGBLoadCheckDlg*>(request.dialog)) {
-            ++waits;
-            WaitToEnd(*request.dialog);
-            return IDCANCEL;
+        } else {
+            ++others;
         }
         if (scripts.empty())
             return otherAnswer;
@@ -135,9 +152,7 @@ private:
 
     static void WaitToEnd(QDialog& dialog)
     {
-        bool ended = false;
-        QObject::connect(&dialog, &QDialog::finished, &dialog, [&ended] { ended = true; });
-        PumpUntil([&] { return ended; }, kDialogLimit);
+        PumpUntil([&] { return !dialog.isVisible(); }, kDialogLimit);
     }
 
     platform::ScopedModalAnswerer m_answerer;
