@@ -92,10 +92,13 @@ TEST_F(ViewerTest, ASecondShowHidesTheViewerWhichLiesOverItsHost)
     EXPECT_EQ(viewer->geometry(), QRect(host.mapToGlobal(QPoint(0, 0)), host.size()));
     EXPECT_EQ(viewer->PageHost()->geometry(), QRect(1, 33, host.width() - 112, host.height() - 73));
     EXPECT_TRUE(viewer->PageHost()->IsGGBPageReady());
-    // The page started out of sight: its board grew with the window to fill it.
-    const QVariant boardHeight = pagetest::Evaluate(*viewer->PageHost(),
-                                                    QStringLiteral("document.getElementById('board').clientHeight"));
-    EXPECT_GT(boardHeight.toInt(), viewer->PageHost()->height() - 2 * CGGBHtmlViewerDlg::kCaptureTopBand);
+    // The page started out of sight: its board grows with the window to fill it.
+    EXPECT_TRUE(PumpUntil([&] {
+        return pagetest::Evaluate(*viewer->PageHost(), QStringLiteral("window.innerHeight > 400 && "
+                                                                      "document.getElementById('board').clientHeight"
+                                                                      " === window.innerHeight - 53"))
+            .toBool();
+    }));
     EXPECT_EQ(platform::GetDlgItem(viewer, CGGBViewerDlg::kCloseId)->isVisible(), true);
     EXPECT_EQ(platform::GetDlgItem(viewer, CGGBViewerDlg::kFetchId)->isVisible(), false);
 
