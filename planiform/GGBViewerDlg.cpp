@@ -206,23 +206,31 @@ void CGGBViewerDlg::ShowMenu(int popup)
 
 // ---- documents ----------------------------------------------------------------------
 
-BOOL CGGBViewerDlg::SyncGGBFilesEx(const std::wstring& userId, const std::wstring& boardName,
-                                   const std::wstring& title)
+stGGB_USER* CGGBViewerDlg::ShowNormalDocument(const std::wstring& userId, const std::wstring& boardName,
+                                              const std::wstring& title)
 {
-    if (Planiform().discussionMode)
-        return TRUE;
     if (!m_pageHost || !m_pageHost->IsGGBPageReady())
-        return FALSE;
+        return nullptr;
     stGGB_USER* user = Planiform().users.FindUserBoard(userId, boardName);
     stGGB_DOC* doc = user ? FindBoardDoc(title, user->documents) : nullptr;
     std::wstring text;
     if (!doc || !ReadBoardDocContent(*doc, text))
-        return FALSE;
+        return nullptr;
     m_userId = userId;
     m_boardName = boardName;
     m_title = title;
     UpdateTitle();
     m_pageHost->SetGGBPageValue(text);
+    return user;
+}
+
+BOOL CGGBViewerDlg::SyncGGBFilesEx(const std::wstring& userId, const std::wstring& boardName,
+                                   const std::wstring& title)
+{
+    if (Planiform().discussionMode)
+        return TRUE;
+    if (!ShowNormalDocument(userId, boardName, title))
+        return FALSE;
     FillBoardCombo();
     UpdateButtons();
     show();
@@ -231,19 +239,10 @@ BOOL CGGBViewerDlg::SyncGGBFilesEx(const std::wstring& userId, const std::wstrin
 
 BOOL CGGBViewerDlg::OpenGGBFileEx(const std::wstring& userId, const std::wstring& boardName, const std::wstring& title)
 {
-    if (!m_pageHost || !m_pageHost->IsGGBPageReady())
+    stGGB_USER* user = ShowNormalDocument(userId, boardName, title);
+    if (!user)
         return FALSE;
-    stGGB_USER* user = Planiform().users.FindUserBoard(userId, boardName);
-    stGGB_DOC* doc = user ? FindBoardDoc(title, user->documents) : nullptr;
-    std::wstring text;
-    if (!doc || !ReadBoardDocContent(*doc, text))
-        return FALSE;
-    m_userId = userId;
-    m_boardName = boardName;
-    m_title = title;
-    UpdateTitle();
     SelectBoardDoc(user->documents, title);
-    m_pageHost->SetGGBPageValue(text);
     UpdateButtons();
     return TRUE;
 }

@@ -87,6 +87,11 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Loads a document of the (user id, board name) record into the page and makes it
+    // the normal-mode document; its record, or null when the page is not ready or the
+    // document cannot be read (nothing changes then).
+    stGGB_USER* ShowNormalDocument(const std::wstring& userId, const std::wstring& boardName,
+                                   const std::wstring& title);
     void OnSelectorChange(int index);
     void ShowMenu(int popup);
     void OpenLocalFile();
