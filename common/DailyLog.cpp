@@ -37,14 +37,14 @@ std::wstring FormatDailyLogText(const wchar_t* format, va_list args)
     return text;
 }
 
-bool AppendDailyLogLine(const std::wstring& logFolder, std::wstring_view text)
+bool AppendDailyLogLine(const std::wstring& logFolder, std::wstring_view text, std::wstring_view fileSuffix)
 {
     if (logFolder.empty())
         return false;
     const platform::LocalTime now = platform::GetLocalTime();
     const std::string folder = platform::ToUtf8(platform::FormatW(L"%s/%04d", logFolder.c_str(), now.year));
     platform::CreateFolderChain(folder);
-    const std::string file = folder + platform::ToUtf8(platform::FormatW(L"/%02d%02d.log", now.month, now.day));
+    const std::string file = folder + platform::ToUtf8(platform::FormatW(L"/%02d%02d%s.log", now.month, now.day, std::wstring(fileSuffix).c_str()));
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;

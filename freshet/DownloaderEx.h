@@ -65,6 +65,8 @@ public:
     void Download(const wchar_t* url, const wchar_t* path);
     // Asks a running worker to stop; it ends with an empty error text and no completion.
     void SetDownStop();
+    // Set once a stop was asked for (also by the destructor); any thread.
+    bool StopRequested() const { return m_stop; }
     // Creates the target file: "updatefile.zip" (or "updatefile1.zip" when that cannot
     // be created), an installer (".exe" in any case) under its own name.
     bool OpenFile();

@@ -66,6 +66,14 @@ std::vector<std::wstring> AllowedLaunchHosts();
 // True when every upgrade and lookup host of `param` is allowed; each refused host
 // gets a log line.
 bool CheckLaunchHosts(const CParam& param);
+// The product's switches that name a server it connects to (its address and host
+// switches), matched on their first five characters without case.
+inline constexpr const wchar_t* kProductHostSwitches[] = {L"/SIP:", L"/XSI:", L"/SSI:"};
+// True when the request's values may go into the product's switch line: no value holds
+// a double quote or a control character (it could end its switch and start another),
+// and every switch of the option text that names a server the product connects to
+// names an allowed host (the product takes the last one). Each refusal gets a log line.
+bool CheckLaunchValues(const CParam& param);
 
 // Checks and runs one launch request.
 void RunLaunchUri(const std::wstring& launchText, const std::wstring& launchFile);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "freshet/AnsiText.h"
@@ -227,6 +229,85 @@ bool CheckLaunchHosts(const CParam& param)
     return ok;
 }
 
+namespace {
+
+bool IsControl(wchar_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// A value that can stand inside one switch of the product line.
+bool Carriable(std::wstring_view value, bool quoteAllowed)
+{
+    for (const wchar_t c : value) {
+        if (IsControl(c) || (!quoteAllowed && c == L'"'))
+            return false;
+    }
+    return true;
+}
+
+// The address a host switch of the option text names, or none for any other switch.
+std::optional<std::wstring> HostSwitchValue(const std::wstring& piece)
+{
+    for (const wchar_t* name : kProductHostSwitches) {
+        if (piece.size() >= 5 && platform::EqualNoCase(std::wstring_view(piece).substr(0, 5), name)) {
+            // The product takes the value with surrounding white space removed.
+            std::wstring value = piece.substr(5);
+            const std::size_t first = value.find_first_not_of(L" \t");
+            const std::size_t last = value.find_last_not_of(L" \t");
+            return first == std::wstring::npos ? std::wstring() : value.substr(first, last - first + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool CheckLaunchValues(const CParam& param)
+{
+    struct Value {
+        const wchar_t* key;
+        std::wstring_view text;
+    };
+    const Value values[] = {
+        {L"PID", param.GetProductID()},  {L"CID", param.GetCompanyCode()}, {L"FNM", param.GetFileName()},
+        {L"CAP", param.GetTitle()},      {L"GRP", param.GetGroup()},       {L"URL", param.GetRegistURL()},
+        {L"DID", param.GetDNSCode()},    {L"UID", param.GetUserID()},      {L"ALS", param.GetAlias()},
+        {L"MID", param.GetMeeterID()},   {L"RNM", param.GetRoomName()},    {L"VER", param.GetVersion()},
+        {L"UDU", param.GetUpdateURL()},  {L"OPT", param.GetOption()},
+    };
+    for (const Value& value : values) {
+        if (!Carriable(value.text, false)) {
+            platform::LogWriteln(TRUE, L"RunLaunchUri : %s holds a double quote or a control character, request refused",
+                                 value.key);
+            return false;
+        }
+    }
+    // The host lists are split like a command line: their quotes only group.
+    for (const auto* list : {&param.GetUpgradeHosts(), &param.GetDNSHosts()}) {
+        for (const std::wstring& host : *list) {
+            if (!Carriable(host, true)) {
+                platform::LogWriteln(TRUE, L"RunLaunchUri : a host holds a control character, request refused");
+                return false;
+            }
+        }
+    }
+    UpdateSettings allowed;
+    bool listRead = false;
+    for (const std::wstring& piece : platform::SplitCommandLine(param.GetOption())) {
+        const std::optional<std::wstring> host = HostSwitchValue(piece);
+        if (!host)
+            continue;
+        if (!listRead) {
+            allowed.allowedHosts = AllowedLaunchHosts();
+            listRead = true;
+        }
+        if (!IsAllowedHost(allowed, *host)) {
+            platform::LogWriteln(TRUE, L"RunLaunchUri : option %s names a host that is not allowed, request refused",
+                                 piece.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsElevated() { return ::geteuid() == 0; }
 
 std::wstring FreshetProgramSetting(const wchar_t* key)
@@ -296,18 +377,20 @@ bool RunProduct(QWidget* /*owner*/, CParam& param)
 
 namespace {
 
-// Runs the request's dialog or road by its run type.
+// Runs the request's dialog or road by its run type; a dialog is owned by the active
+// window.
 void RunByType(CParam& param)
 {
+    QWidget* owner = QApplication::activeWindow();
     switch (param.GetRunType()) {
     case 0: {
         CVarskUpdaterDlg dialog(&param);
-        dialog.DoModal(nullptr);
+        dialog.DoModal(owner);
         break;
     }
     case 1: {
         CVarskSetupDlg dialog(&param);
-        dialog.DoModal(nullptr);
+        dialog.DoModal(owner);
         break;
     }
     case 2:
@@ -315,7 +398,7 @@ void RunByType(CParam& param)
         break;
     case 3: {
         CVarskSetupExDlg dialog(&param);
-        dialog.DoModal(nullptr);
+        dialog.DoModal(owner);
         break;
     }
     default:
@@ -336,7 +419,7 @@ void RunLaunchUri(const std::wstring& launchText, const std::wstring& launchFile
     if (CheckAuthTime(launchFile, param))
         return;
     // The hosts come from a web page: only the product's own servers may be named.
-    if (!CheckLaunchHosts(param))
+    if (!CheckLaunchHosts(param) || !CheckLaunchValues(param))
         return;
     if (!param.IsLauncherVersion(kFreshetVersion)) {
         const std::wstring text = FreshetString(219);

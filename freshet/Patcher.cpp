@@ -1,7 +1,14 @@
 #include "freshet/Patcher.h"
 
-#include <chrono>
+#include <sys/statvfs.h>
 
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <algorithm>
+
+#include "freshet/SafeTarget.h"
+#include "freshet/XmlFileList.h"
 #include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 
@@ -54,15 +61,112 @@ void CPatcher::SetPatchStop()
     platform::LogWriteln(TRUE, L"CPatcher::SetPatchStop : 2");
 }
 
+bool CPatcher::Fits(const std::vector<const ArchiveEntry*>& entries, std::uint64_t limit, const std::string& folder)
+{
+    std::uint64_t total = 0;
+    for (const ArchiveEntry* entry : entries) {
+        if (entry->size > limit) {
+            platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : entry %hs of %llu bytes refused",
+                                 entry->rawName.c_str(), static_cast<unsigned long long>(entry->size));
+            return false;
+        }
+        total += entry->size;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) != 0)
+        return false;
+    const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+    if (total > free) {
+        platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : %llu bytes to unpack, %llu free: refused",
+                             static_cast<unsigned long long>(total), static_cast<unsigned long long>(free));
+        return false;
+    }
+    return true;
+}
+
+bool CPatcher::UnzipListed()
+{
+    const std::vector<ArchiveEntry> entries = m_unzipper.ListEntries();
+    const std::string folder = m_unzipper.GetOutputFolder();
+    std::vector<const ArchiveEntry*> lists;
+    for (const std::wstring& listName : m_listNames) {
+        const std::string name = platform::ToUtf8(listName);
+        for (const ArchiveEntry& entry : entries) {
+            if (!entry.folder && entry.name == name) {
+                lists.push_back(&entry);
+                break;
+            }
+        }
+    }
+    if (!Fits(lists, kMaxListBytes, folder))
+        return false;
+    for (const ArchiveEntry* list : lists) {
+        if (!m_unzipper.UnzipEntry(*list))
+            return false;
+        if (m_unzipper.IsStopped())
+            return true;
+    }
+
+    std::set<std::string> named;
+    for (const ArchiveEntry* list : lists) {
+        ReadFileList(folder + "/" + list->name, [&](const FileListEntry& file) {
+            named.insert(freshet::LocalRelative(platform::ToUtf8(file.name)));
+        });
+    }
+    std::vector<const ArchiveEntry*> files;
+    std::size_t skipped = 0;
+    for (const ArchiveEntry& entry : entries) {
+        if (entry.folder || std::find(lists.begin(), lists.end(), &entry) != lists.end())
+            continue;
+        if (named.count(entry.name))
+            files.push_back(&entry);
+        else
+            ++skipped;
+    }
+    if (skipped)
+        platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : %d entries no list names were skipped",
+                             static_cast<int>(skipped));
+    if (!Fits(files, kLargestEntry, folder))
+        return false;
+
+    const std::uint64_t total = lists.size() + files.size();
+    std::uint64_t done = 0;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        if (m_callback)
+            m_callback(0, total, ++done, nullptr, m_user);
+    }
+    for (const ArchiveEntry* file : files) {
+        if (!m_unzipper.UnzipEntry(*file))
+            return false;
+        if (m_unzipper.IsStopped())
+            return true;
+        if (m_callback)
+            m_callback(0, total, ++done, nullptr, m_user);
+    }
+    if (m_callback)
+        m_callback(2, 0, 0, nullptr, m_user);
+    return true;
+}
+
 void CPatcher::ThreadUnzip()
 {
     platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : start");
-    if (!m_unzipper.UnzipAll(nullptr, false)) {
+    const bool ok = UnzipListed();
+    const bool stopped = m_unzipper.IsStopped();
+    const std::string folder = m_unzipper.GetOutputFolder();
+    m_unzipper.Close();
+    if (!ok || stopped) {
+        // Nothing of a failed or stopped run is used: its folder goes, whatever it holds.
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    if (!ok) {
         if (m_callback)
             m_callback(3, 0, 0, nullptr, m_user);
         platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : Kill Thread1");
     }
-    m_unzipper.Close();
     m_unzipper.SetStop(false);
     platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : Kill Thread2");
     m_running = false;

@@ -1,9 +1,19 @@
 #pragma once
 // Unpacks a downloaded update archive into the folder beside it on a worker thread
 // ("ThreadUnzip"), reporting through the unpack callback (Unzipper.h).
+//
+// Only what the update's file lists name is unpacked: first the lists themselves
+// (entries of those names at the archive's top level), then every entry a list names,
+// in archive order; any other entry is skipped and logged. Before anything is written
+// the declared sizes are checked: an entry of 4 GiB or more, a list of more than
+// kMaxListBytes, or a total above the free space of the unpack folder's file system
+// fails the run. The callback's kind 0 counts the entries unpacked. When the run fails
+// or is stopped, the unpack folder is removed with everything in it.
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "freshet/Unzipper.h"
 #include "platform/Sync.h"
@@ -22,6 +32,13 @@ public:
     // Asks a running worker to stop after its current block.
     void SetPatchStop();
     void SetCallback(UnzipCallback callback, void* user);
+    // The file names of the update's lists ("master_<PTP>.xml", "<PID>.xml").
+    void SetFileLists(std::vector<std::wstring> names) { m_listNames = std::move(names); }
+
+    // The zip reader used here does not take the zip64 sizes of an archive's directory:
+    // an entry of 4 GiB or more shows the marker size 0xFFFFFFFF and is refused.
+    static constexpr std::uint64_t kLargestEntry = 0xFFFFFFFEull;
+    static constexpr std::uint64_t kMaxListBytes = 16ull << 20;
     // Whether files of the archive may keep their execute permission: true only when
     // the archive came from an allowed host (CDownloaderEx::CameFromAllowedHost).
     void SetProgramsAllowed(bool allowed) { m_programsAllowed = allowed; }
@@ -31,6 +48,10 @@ public:
 private:
     void ThreadUnzip();
     void JoinWorker();
+    // Unpacks the lists and what they name; false on a failure or a refusal.
+    bool UnzipListed();
+    // Whether `entries` may be written into `folder`: sizes and free space.
+    static bool Fits(const std::vector<const ArchiveEntry*>& entries, std::uint64_t limit, const std::string& folder);
 
     CUnzipper m_unzipper;
     std::thread m_worker;
@@ -41,5 +62,6 @@ private:
     UnzipCallback m_callback = nullptr;
     void* m_user = nullptr;
     bool m_programsAllowed = false;
+    std::vector<std::wstring> m_listNames;
     platform::Event m_done{true, false};
 };

@@ -17,6 +17,7 @@
 #include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 #include "platform/SpecialFolders.h"
+#include "platform/ui/CredentialsDialog.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
 
@@ -44,6 +45,15 @@ std::wstring UnpackFolderOf(const std::wstring& archive)
     if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
         return archive;
     return archive.substr(0, dot);
+}
+
+// The unpack folder with whatever is left in it; never the archive itself.
+void RemoveUnpackFolder(const std::wstring& archive)
+{
+    const std::wstring folder = UnpackFolderOf(archive);
+    std::error_code ec;
+    if (folder != archive && std::filesystem::is_directory(std::filesystem::symlink_status(platform::ToUtf8(folder), ec)))
+        std::filesystem::remove_all(platform::ToUtf8(folder), ec);
 }
 
 }  // namespace
@@ -132,6 +142,7 @@ void CVarskProgressDlg::OnInitDialog()
     m_downloader.SetProgressCallback(&ProgressThunk, this);
     m_downloader.SetCompleteCallback(&callbackDownComplete, this);
     m_downloader.SetErrorCallback(&callballDownError, this);
+    m_downloader.SetCredentialsCallback(&CredentialsThunk, this);
     m_patcher.SetCallback(&UnzipThunk, this);
     SetShellWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
     SetStepTimer(100, m_family == Family::Update ? 500 : 300);
@@ -229,6 +240,7 @@ void CVarskProgressDlg::OnDestroy()
     m_downloader.SetProgressCallback(nullptr, nullptr);
     m_downloader.SetCompleteCallback(nullptr, nullptr);
     m_downloader.SetErrorCallback(nullptr, nullptr);
+    m_downloader.SetCredentialsCallback(nullptr, nullptr);
     m_patcher.SetCallback(nullptr, nullptr);
     SetShellWaitPump({});
 }
@@ -488,12 +500,27 @@ void CVarskProgressDlg::OnDownError(const std::wstring& text, bool retry)
     SetStepTimer(FailureTimer());
 }
 
+CDownloaderEx::CredentialsAnswer CVarskProgressDlg::CredentialsThunk(HWND owner, long status, std::wstring& name,
+                                                                     std::wstring& password, void* user)
+{
+    auto* self = static_cast<CVarskProgressDlg*>(user);
+    platform::Credentials typed{name, password};
+    const std::wstring prompt = platform::CredentialsPrompt(status, self->m_downloader.GetWebHost());
+    if (!platform::AskCredentials(owner, prompt, typed, [self] { return self->m_downloader.StopRequested(); }))
+        return CDownloaderEx::CredentialsAnswer::Cancel;
+    name = typed.user;
+    password = typed.password;
+    return CDownloaderEx::CredentialsAnswer::Retry;
+}
+
 void CVarskProgressDlg::OnUnzip(int kind, std::uint64_t a, std::uint64_t b)
 {
     switch (kind) {
     case 0:
-        if (m_bar1)
+        if (m_bar1) {
+            m_bar1->setMaximum(static_cast<int>(a));
             m_bar1->setValue(static_cast<int>(b));
+        }
         break;
     case 1:
         if (m_bar2 && a > 0)
@@ -560,6 +587,8 @@ void CVarskUpdateFamilyDlg::completeDownload()
     if (m_pParam->GetInstallType() == 1) {
         ShowStatus(208);
         m_patcher.SetProgramsAllowed(m_downloader.CameFromAllowedHost());
+        m_patcher.SetFileLists({platform::FormatW(L"master_%d.xml", static_cast<int>(m_pParam->GetProductType())),
+                                std::wstring(m_pParam->GetProductID()) + L".xml"});
         const int count = m_patcher.Patch(path.c_str());
         m_bar1->setRange(0, count);
         m_bar1->setValue(0);
@@ -586,9 +615,12 @@ void CVarskUpdateFamilyDlg::startPatchStep()
     m_update = getXMLVersion(UnpackFolderOf(archive), m_pParam->GetProductType(), m_pParam->GetProductID());
     std::wstring line;
     const std::wstring program = g_secondStageProgram.empty() ? OwnProgramPath() : g_secondStageProgram;
-    if (!BuildSecondStageLine(archive, m_pParam->GetProductType(), m_pParam->GetProductID(),
-                              m_pParam->GetInstallPath(), line) ||
-        !startPatch(m_className, program, line, Settings())) {
+    const bool moved = BuildSecondStageLine(archive, m_pParam->GetProductType(), m_pParam->GetProductID(),
+                                            m_pParam->GetInstallPath(), line) &&
+                       startPatch(m_className, program, line, Settings());
+    // The second stage has taken what it moves; nothing left in the folder is used again.
+    RemoveUnpackFolder(archive);
+    if (!moved) {
         m_failure = L" (6)";
         SetStepTimer(107);
         return;

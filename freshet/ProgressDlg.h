@@ -110,6 +110,9 @@ private:
     static void callbackDownComplete(const wchar_t* filePath, void* user);
     static void callballDownError(const wchar_t* text, BOOL retry, void* user);
     static void UnzipThunk(int kind, std::uint64_t a, std::uint64_t b, const char* name, void* user);
+    // The credentials dialog of a download answered 401 or 407, owned by the dialog.
+    static CDownloaderEx::CredentialsAnswer CredentialsThunk(HWND owner, long status, std::wstring& name,
+                                                             std::wstring& password, void* user);
     void PlaceControls();
 
     int FailureTimer() const { return m_family == Family::Update ? 107 : 106; }

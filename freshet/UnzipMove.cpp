@@ -195,13 +195,23 @@ bool CUnzipMove::MoveFiles()
             MovefileCust(entry.ipath, entry.name);
         }
     }
-    if (masterList && !MovefileCust(masterList->ipath, masterList->name))
-        return false;
-    if (productList && !MovefileCust(productList->ipath, productList->name))
-        return false;
-    ::unlink(platform::ToUtf8(m_archivePath).c_str());
-    ::rmdir(platform::ToUtf8(m_unpackFolder).c_str());
-    return true;
+    const bool listsMoved = (!masterList || MovefileCust(masterList->ipath, masterList->name)) &&
+                            (!productList || MovefileCust(productList->ipath, productList->name));
+    if (listsMoved)
+        ::unlink(platform::ToUtf8(m_archivePath).c_str());
+    RemoveUnpackFolder();
+    return listsMoved;
+}
+
+void CUnzipMove::RemoveUnpackFolder() const
+{
+    // Without its trailing '/', so that a link in its place is removed, never followed.
+    std::string folder = platform::ToUtf8(m_unpackFolder);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    std::error_code ec;
+    if (!folder.empty() && std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)))
+        std::filesystem::remove_all(folder, ec);
 }
 
 bool CUnzipMove::MovefileCust(const std::wstring& destFolder, const std::wstring& name)

@@ -2,6 +2,9 @@
 // The second stage of an update ("/CopyFile"): reads the two file lists of the
 // unpacked archive and moves every listed file into the install folder.
 //
+// The unpack folder is removed with everything left in it when the moves end, also
+// after a failure: nothing in it is used again.
+//
 // Every file replaces its old copy by a move over it (written beside and renamed when
 // the folders lie on different file systems), so a failed move leaves the old file in
 // place. A name or ipath that is absolute, has a ".." segment or leads through a
@@ -38,6 +41,8 @@ public:
     const std::vector<FileListEntry>& GetEntries() const { return m_entries; }
 
 private:
+    void RemoveUnpackFolder() const;
+
     std::wstring m_archivePath;
     std::wstring m_masterName;
     std::wstring m_productName;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <unzip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -141,6 +142,40 @@ bool CUnzipper::UnzipAll(const char* outputFolder, bool dropPaths)
     return true;
 }
 
+std::vector<ArchiveEntry> CUnzipper::ListEntries()
+{
+    std::vector<ArchiveEntry> entries;
+    if (!GotoFirstFile())
+        return entries;
+    do {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(Archive(m_archive), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        ArchiveEntry entry;
+        entry.rawName.assign(info.size_filename, '\0');
+        unz64_file_pos position{};
+        if (unzGetCurrentFileInfo64(Archive(m_archive), &info, entry.rawName.data(), info.size_filename + 1, nullptr,
+                                    0, nullptr, 0) != UNZ_OK ||
+            unzGetFilePos64(Archive(m_archive), &position) != UNZ_OK)
+            break;
+        entry.name = freshet::LocalRelative(entry.rawName);
+        entry.size = info.uncompressed_size;
+        entry.folder = (info.external_fa & kFolderAttribute) != 0 || (!entry.name.empty() && entry.name.back() == '/');
+        entry.directoryOffset = position.pos_in_zip_directory;
+        entry.index = position.num_of_file;
+        entries.push_back(std::move(entry));
+    } while (GotoNextFile());
+    return entries;
+}
+
+bool CUnzipper::UnzipEntry(const ArchiveEntry& entry)
+{
+    if (!m_archive)
+        return false;
+    const unz64_file_pos position{entry.directoryOffset, entry.index};
+    return unzGoToFilePos64(Archive(m_archive), &position) == UNZ_OK && UnzipFile(nullptr, false);
+}
+
 bool CUnzipper::UnzipFile(const char* outputFolder, bool dropPaths)
 {
     if (!m_archive)
@@ -196,7 +231,10 @@ bool CUnzipper::UnzipFile(const char* outputFolder, bool dropPaths)
     bool failed = false;
     while (!m_stop) {
         const int n = unzReadCurrentFile(Archive(m_archive), block, sizeof block);
-        if (n < 0 || (n > 0 && !writer.Add(block, static_cast<std::size_t>(n)))) {
+        // Bytes beyond the size the directory declares are never written: the space an
+        // update takes is checked against the declared sizes before it starts.
+        if (n < 0 || written + static_cast<std::uint64_t>(std::max(n, 0)) > info.uncompressed_size ||
+            (n > 0 && !writer.Add(block, static_cast<std::size_t>(n)))) {
             failed = true;
             break;
         }

@@ -4,17 +4,28 @@
 // Entries that could write outside the output folder are skipped and logged, never
 // written: an absolute name, a name with a ".." segment, a name that leads through a
 // symbolic link already in the folder, and symbolic-link entries themselves. An entry
-// whose data is damaged (read error or checksum mismatch) fails, and its partial file
-// is removed.
+// whose data is damaged (read error, checksum mismatch, or more bytes than the
+// directory declares, which are never written) fails, and its partial file is removed.
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // kind 0: after each entry, a = number of entries, b = entries done (from 1);
 // kind 1: after each written block, a = the entry's unpacked size, b = bytes written;
 // kind 2: once when everything is unpacked; kind 3: once when unpacking failed
 // (sent by CPatcher). `name` is the entry's name (UTF-8) or null.
 using UnzipCallback = void (*)(int kind, std::uint64_t a, std::uint64_t b, const char* name, void* user);
+
+// One entry as the archive's directory describes it.
+struct ArchiveEntry {
+    std::string rawName;     // as stored (UTF-8)
+    std::string name;        // in the local form: '\' becomes '/'
+    std::uint64_t size = 0;  // the unpacked size the directory declares
+    bool folder = false;
+    std::uint64_t directoryOffset = 0;  // where the entry is found again
+    std::uint64_t index = 0;
+};
 
 class CUnzipper {
 public:
@@ -38,6 +49,10 @@ public:
     bool GotoNextFile();
     // Unpacks the current entry. True when it was copied to its end, or skipped as unsafe.
     bool UnzipFile(const char* outputFolder = nullptr, bool dropPaths = false);
+    // Every entry of the archive in archive order (empty when nothing is open).
+    std::vector<ArchiveEntry> ListEntries();
+    // Unpacks one entry of ListEntries into the output folder set by Open.
+    bool UnzipEntry(const ArchiveEntry& entry);
 
     void SetCallback(UnzipCallback callback, void* user);
     void SetStop(bool stop) { m_stop = stop; }

@@ -1,6 +1,7 @@
 // The parts of the estimate manager that talk to the classroom database.
 #include "markscan/EstimateMngr.h"
 #include "markscan/ServerHandler.h"
+#include "markscan/Submission.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ BOOL CEstimateMngr::LoadEstimate(std::wstring_view memberId, std::wstring_view m
     if (!details)
         return FALSE;
     SetEstimateDetailInfo(*details);
+    // Rows that an unconfirmed attempt of this task may have left go before the rows
+    // are read; when they cannot be removed yet, they are not counted (IsSubmitted).
+    SettleOwedRollback(m_state);
     const auto results = m_state.Schema() == EstimateSchema::Brand
                              ? server.GetEstimateMemberResultAllOstra(m_state.m_questions, memberId)
                              : server.GetEstimateMemberResultInfo(estimateId, memberId);

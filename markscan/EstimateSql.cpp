@@ -159,4 +159,8 @@ Statement CEstimateSql::DeleteMemberImage(int estimateId, int task, std::wstring
                                      estimateId, task, SqlQuoted(memberId).c_str()));
 }
 
+Statement CEstimateSql::BeginAttempt() { return CheckedStatement(L"start transaction"); }
+Statement CEstimateSql::CommitAttempt() { return CheckedStatement(L"commit"); }
+Statement CEstimateSql::CancelAttempt() { return CheckedStatement(L"rollback"); }
+
 }  // namespace markscan

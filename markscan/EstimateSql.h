@@ -62,6 +62,11 @@ public:
                                 std::wstring_view memberId) const;
     Statement DeleteMemberImage(int estimateId, int task, std::wstring_view memberId) const;
 
+    // The transaction an attempt's rows are stored in, on the session that sends them.
+    static Statement BeginAttempt();
+    static Statement CommitAttempt();
+    static Statement CancelAttempt();
+
 private:
     bool Brand() const { return m_schema == EstimateSchema::Brand; }
     EstimateSchema m_schema;

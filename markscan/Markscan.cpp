@@ -8,6 +8,7 @@
 #include "markscan/EstimateMngr.h"
 #include "markscan/MarkscanApp.h"
 #include "markscan/MarkscanState.h"
+#include "markscan/OwedRollbacks.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/RectConvert.h"
 
@@ -80,6 +81,9 @@ int Markscan_GetEstimateMemberResultTask(int task)
 
 int Markscan_IsSubmitted(int task)
 {
+    // The rows of an attempt that was never confirmed whole do not count.
+    if (markscan::IsRollbackOwed(markscan::AttemptOf(TheMarkscanState(), task)))
+        return FALSE;
     for (const stESTIMATE_RESULTtag& row : TheMarkscanState().m_allResults) {
         if (row.task == task)
             return TRUE;

@@ -37,9 +37,6 @@ struct CMarkscanState {
     std::vector<stESTIMATE_RESULTtag> m_taskResults;  // the rows of the selected task
     int m_submittedCurTask = 0;
     int m_timeOver = 0;
-    // An attempt failed and its rows could not be removed (the connection was gone):
-    // the next attempt removes them before it stores its own.
-    bool m_rollbackPending = false;
 
     CEstimateContentMngr m_contents;          // pages a submission uploads
     std::vector<std::wstring> m_submittedFiles;  // pages of a task downloaded from the server

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "markscan/EstimateMngr.h"
+#include "markscan/OwedRollbacks.h"
+#include "markscan/ServerHandler.h"
 #include "net/hallgate/Hallgate.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
@@ -99,18 +101,40 @@ BOOL InsertAnswers(CMarkscanState& state)
     const RelaySession session(state);
     if (!session.Open())
         return FALSE;
-    // Rows left by an attempt whose removal could not be sent go first, so that an
-    // attempt never stores a question twice.
-    if (state.m_rollbackPending) {
-        if (!RollBack(state))
-            return FALSE;
-        state.m_rollbackPending = false;
-    }
-    if (InsertRows(state))
+    const markscan::AttemptKey attempt = markscan::AttemptOf(state, state.m_task);
+    // An earlier attempt whose outcome is not known has its rows removed first, inside
+    // this attempt's transaction, so that no question is stored twice. The mark goes
+    // to disk before the first statement and stays until the attempt is confirmed.
+    const bool earlierOwed = markscan::IsRollbackOwed(attempt);
+    markscan::MarkRollbackOwed(attempt);
+    const CServerHandler server(state);
+    const bool stored = server.Execute(markscan::CEstimateSql::BeginAttempt()) &&
+                        (!earlierOwed || RollBack(state)) && InsertRows(state) &&
+                        server.Execute(markscan::CEstimateSql::CommitAttempt());
+    if (stored) {
+        markscan::ClearRollbackOwed(attempt);
         return TRUE;
-    if (!RollBack(state))
-        state.m_rollbackPending = true;
+    }
+    // The server drops an unfinished transaction when its session ends; the removal
+    // also undoes the rows of a server that stored each statement on its own. While
+    // it cannot be sent (the link is gone, or the commit's answer was lost) the mark
+    // stays, and the next load or attempt removes the rows.
+    server.Execute(markscan::CEstimateSql::CancelAttempt());
+    if (RollBack(state))
+        markscan::ClearRollbackOwed(attempt);
     return FALSE;
+}
+
+BOOL SettleOwedRollback(CMarkscanState& state)
+{
+    const markscan::AttemptKey attempt = markscan::AttemptOf(state, state.m_task);
+    if (!markscan::IsRollbackOwed(attempt))
+        return TRUE;
+    const RelaySession session(state);
+    if (!session.Open() || !RollBack(state))
+        return FALSE;
+    markscan::ClearRollbackOwed(attempt);
+    return TRUE;
 }
 
 BOOL UpdateGrades(CMarkscanState& state)

@@ -32,10 +32,16 @@ AnswerScore ScoreAnswer(const stESTIMATE_DETAILtag& question);
 }  // namespace markscan
 
 // One answer row per question, then one image row per uploaded page (its server
-// path). The first failing statement ends it and the attempt's rows are removed
-// again; when that removal cannot be sent, the next call removes them first. TRUE
-// only when every row was stored.
+// path), in one transaction of the session. The first failing statement ends it and
+// the attempt's rows are removed again. Until the attempt is confirmed whole it is
+// marked on disk (OwedRollbacks.h): a mark left by an attempt whose removal could not
+// be sent makes readers ignore its rows, and the next load or attempt removes them
+// first. TRUE only when every row was stored and committed.
 BOOL InsertAnswers(CMarkscanState& state);
+
+// Removes the rows of the loaded task's attempt that is still marked, and clears the
+// mark; TRUE when none is owed any more.
+BOOL SettleOwedRollback(CMarkscanState& state);
 
 // The grade of every essay row of the working answers; TRUE when all were stored,
 // also when there was none.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/ui/Window.h"
 #include "slatehall/PageViewerWiring.h"
@@ -14,6 +15,7 @@
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/fileserver/BoardFileServer.h"
 #include "slatehall/contents/web/HtmlURLShare.h"
+#include "slatehall/contents/web/WebRecordParking.h"
 #include "slatehall/contents/web/WebBoardLink.h"
 #include "slatehall/contents/web/WebRecords.h"
 #include "slatehall/contents/sharing/DocumentOutput.h"
@@ -54,6 +56,8 @@ struct ModuleSettings {
     int umsPort = 0;
     BOOL streamServer = FALSE;
     WebControlStatusCallback webStatus = nullptr;
+    // Web records that come before the shared web view is made wait here for it.
+    std::shared_ptr<CWebRecordParking> webParking;
     DocUndoStatusCallback undoStatus = nullptr;
     std::wstring activeBoardText;      // the text SLATEHALL_GetActiveUserBoard hands out
 };
@@ -139,20 +143,9 @@ CHtmlURLShare* SharedWebView()
     web->SetUserId(kCommonBoardId, kCommonBoardId);
     web->hide();
     Container()->SetSharedWebView(web, web->GetSafeHwnd());
+    if (Module().webParking)
+        Module().webParking->Attach(Container()->SharedWebView());
     return web;
-}
-
-void PlaceWebView(int view)
-{
-    QWidget* web = Container() ? Container()->SharedWebWidget() : nullptr;
-    if (view == VIEW_WEB) {
-        web = SharedWebView();
-        web->setGeometry(Container()->rect());
-        web->show();
-        web->raise();
-    } else if (web) {
-        web->hide();
-    }
 }
 
 // The active board's file server manager; null until its canvas made one.
@@ -192,6 +185,11 @@ void InstallFileServers()
         platform::SendMessage(web->GetSafeHwnd(), webshare::kMsgDrawData, 0, reinterpret_cast<LPARAM>(&record));
     };
     InstallBoardFileServer(std::move(setup));
+    // Files dropped on a canvas open through that board's file-server manager.
+    SetDropOpener([](CViewBoard& view, const std::wstring& path, int first) {
+        auto* manager = dynamic_cast<CMngrFileServer*>(view.GetFileServer());
+        return manager ? manager->OpenContent(path, first) : 0;
+    });
 }
 
 void DetachContainer()
@@ -201,6 +199,7 @@ void DetachContainer()
     AttachPacketHost(nullptr);
     Container()->StopPacketWorkers();
     Container().reset();
+    Module().webParking.reset();
 }
 
 std::wstring Text(const wchar_t* text) { return text ? text : L""; }
@@ -244,6 +243,8 @@ int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, REC
     container->SetListArea(listWidget, listRect);
     if (!container->OnInitDialog())
         return 0;
+    Module().webParking = std::make_shared<CWebRecordParking>();
+    container->SetWebRecordParking(Module().webParking);
     container->hide();
     Container() = std::move(container);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -367,6 +368,16 @@ int SLATEHALL_SetAuthorityMode(eAuthorityMode mode)
 {
     if (!ActiveCanvas())
         return 0;
+    // -1 only asks the canvas to take the mode already stored for its dropped files;
+    // any value outside the four modes is refused before anything keeps or passes it.
+    if (mode == -1) {
+        SetAuthorityMode(*ActiveCanvas(), -1);
+        return 1;
+    }
+    if (mode < AUTHORITY_NONE || mode > AUTHORITY_FULL) {
+        platform::LogWriteln(1, L"[Slatehall] authority mode %d refused", static_cast<int>(mode));
+        return 0;
+    }
     GetBoardSettings().authorityMode = mode;
     SetPacketAuthorityMode(mode);
     SetAuthorityMode(*ActiveCanvas(), mode);
@@ -387,8 +398,11 @@ int SLATEHALL_ChangeView(eViewActive view)
         applied = VIEW_BOARD;
     }
     Module().activeView = applied;
+    // The web view is made before the container lays out view 2, which places it
+    // (and again at every resize).
+    if (applied == VIEW_WEB)
+        SharedWebView();
     Container()->ApplyView(applied);
-    PlaceWebView(applied);
     return 1;
 }
 

@@ -99,6 +99,12 @@ public:
     void FailNth(const std::string& key, int n) { Control("rule " + key + " fail " + std::to_string(n)); }
     // Answers the nth packet with `key` of each connection, then closes that connection.
     void DropAfterNth(const std::string& key, int n) { Control("rule " + key + " dropafter " + std::to_string(n)); }
+    // Runs the Nth packet of `key` of each connection, then closes that connection
+    // without its answer (a reply lost on the way).
+    void DropUnansweredNth(const std::string& key, int n)
+    {
+        Control("rule " + key + " dropunanswered " + std::to_string(n));
+    }
     void Reply(const std::string& key, int sub, std::string_view text)
     {
         Control("rule " + key + " reply " + std::to_string(sub) + " " + Hex(text));

@@ -1,6 +1,7 @@
 #pragma once
 // A real FTP server for tests: tools/testpeers/ftp_server.py (pyftpdlib, run with
-// Debian's /usr/bin/python3) listening on a free port of 127.0.0.1, with one user,
+// Debian's /usr/bin/python3) listening on a free port of 127.0.0.1 (or on the host and
+// port the options name, see testing/LoopbackHost.h), with one user,
 // a password and a private root folder that is removed afterwards. The constructor
 // starts it and waits until it listens; Stop() or the destructor ends it. The
 // script is found through SUITE_SOURCE_DIR, which suite_test sets.
@@ -29,6 +30,8 @@ public:
         std::string perm = "elradfmwMT";  // pyftpdlib's permission letters: everything
         int idleTimeoutSeconds = 300;     // an idle control connection is closed after this
         std::string dataMode = "any";     // "passive" or "active": the other kind is refused
+        std::string host = "127.0.0.1";   // the address it listens on
+        int port = 0;                     // 0: a free port
     };
 
     FtpServer() : FtpServer(Options()) {}
@@ -42,7 +45,7 @@ public:
     const std::string& Error() const { return m_error; }
 
     int Port() const { return m_port; }
-    std::string Host() const { return "127.0.0.1"; }
+    std::string Host() const { return m_options.host; }
     const std::string& User() const { return m_options.user; }
     const std::string& Password() const { return m_options.password; }
     std::wstring HostW() const { return platform::FromUtf8(Host()); }
@@ -62,7 +65,8 @@ private:
     void Start()
     {
         m_port = StartPeerScript("ftp_server.py",
-                                 {"--user", m_options.user, "--password", m_options.password, "--root",
+                                 {"--host", m_options.host, "--port", std::to_string(m_options.port), "--user",
+                                  m_options.user, "--password", m_options.password, "--root",
                                   m_root.Path().string(), "--perm", m_options.perm, "--idle-timeout",
                                   std::to_string(m_options.idleTimeoutSeconds), "--data-mode", m_options.dataMode},
                                  m_process, m_error);

@@ -25,6 +25,19 @@ void CBaseDlg::OnOK() {}
 
 void CBaseDlg::OnCancel() {}
 
+void CBaseDlg::SetPanelBrush(std::optional<QColor> brush)
+{
+    m_panelBrush = std::move(brush);
+    update();
+}
+
+BOOL CBaseDlg::OnEraseBkgnd(QPainter& painter)
+{
+    if (m_panelBrush && !isWindow())
+        painter.fillRect(rect(), *m_panelBrush);
+    return CResizableDialogEx::OnEraseBkgnd(painter);
+}
+
 void CBaseDlg::ApplyFrameSkin(const FrameSkin& skin)
 {
     SetNineGridRects(kFrameCells);

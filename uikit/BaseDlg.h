@@ -16,9 +16,14 @@ public:
         int captionInset;  // the caption's distance from the window's top
     };
 
+    // A dialog used as a child panel shows its parent through its background unless
+    // it is given a brush (nullopt: transparent again).
+    void SetPanelBrush(std::optional<QColor> brush);
+
 protected:
     void OnOK() override;
     void OnCancel() override;
+    BOOL OnEraseBkgnd(QPainter& painter) override;
 
     // Nine-grid cells, background picture in mode 5, left-aligned caption in the skin
     // font, and the static brush of the skin's body colour.
@@ -27,4 +32,7 @@ protected:
     // rounded window shape and the caption's place in the band; a press in the title
     // band drags the window (posted as a press on the caption).
     void FrameMessage(const FrameSkin& skin, UINT message, LPARAM lParam);
+
+private:
+    std::optional<QColor> m_panelBrush;
 };

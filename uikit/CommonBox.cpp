@@ -2,11 +2,24 @@
 
 #include "uikit/BoardSkinTables.h"
 
-CCommonBox::CCommonBox(UINT templateId, QWidget* parent)
-    : CBaseDlg(templateId, parent), m_frameSkin{kSkinCommonBoxBg, 0, 5}
+namespace {
+
+CBaseDlg::FrameSkin& ModuleFrameSkinStorage()
+{
+    static CBaseDlg::FrameSkin skin{kSkinCommonBoxBg, 0, 5};
+    return skin;
+}
+
+}  // namespace
+
+CCommonBox::CCommonBox(UINT templateId, QWidget* parent) : CBaseDlg(templateId, parent), m_frameSkin(ModuleFrameSkin())
 {
     setWindowFlag(Qt::FramelessWindowHint);
 }
+
+void CCommonBox::SetModuleFrameSkin(const FrameSkin& skin) { ModuleFrameSkinStorage() = skin; }
+
+const CBaseDlg::FrameSkin& CCommonBox::ModuleFrameSkin() { return ModuleFrameSkinStorage(); }
 
 void CCommonBox::PreInitDialog()
 {

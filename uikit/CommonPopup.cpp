@@ -2,11 +2,24 @@
 
 #include "uikit/BoardSkinTables.h"
 
-CCommonPopup::CCommonPopup(UINT templateId, QWidget* parent)
-    : CBaseDlg(templateId, parent), m_frameSkin{kSkinCommonPopupBg, 0, 6}
+namespace {
+
+CBaseDlg::FrameSkin& ModuleFrameSkinStorage()
+{
+    static CBaseDlg::FrameSkin skin{kSkinCommonPopupBg, 0, 6};
+    return skin;
+}
+
+}  // namespace
+
+CCommonPopup::CCommonPopup(UINT templateId, QWidget* parent) : CBaseDlg(templateId, parent), m_frameSkin(ModuleFrameSkin())
 {
     setWindowFlag(Qt::FramelessWindowHint);
 }
+
+void CCommonPopup::SetModuleFrameSkin(const FrameSkin& skin) { ModuleFrameSkinStorage() = skin; }
+
+const CBaseDlg::FrameSkin& CCommonPopup::ModuleFrameSkin() { return ModuleFrameSkinStorage(); }
 
 void CCommonPopup::PreInitDialog()
 {

@@ -22,7 +22,14 @@ MessageBoxSkin& ModuleSkinStorage()
     return skin;
 }
 
-int FrameWidth(const SkinLayoutItem& row) { return row.frames > 0 ? row.cx / row.frames : 0; }
+constexpr COLORREF kBareFace = RGB(255, 255, 255);
+
+// The width of one button of a row: one frame of its strip, or the bare button's
+// width when the picture is missing.
+int ButtonWidth(const SkinLayoutItem& row, const MessageBoxSkin& skin)
+{
+    return row.frames > 0 ? row.cx / row.frames : skin.bareButton.width();
+}
 
 void PlaceAt(QWidget& widget, const RECT& client, const SkinLayoutItem& row)
 {
@@ -42,6 +49,20 @@ CCustMessageBox::CCustMessageBox(QWidget* parent, const wchar_t* text, const wch
 CCustMessageBox::CCustMessageBox(const wchar_t* text, const wchar_t* caption, UINT style)
     : CCustMessageBox(nullptr, text, caption, style)
 {
+}
+
+CCustMessageBox::CCustMessageBox(QWidget* parent, UINT textId, UINT captionId, UINT style)
+    : CCustMessageBox(parent, static_cast<const wchar_t*>(nullptr), nullptr, style)
+{
+    if (!GetLanguageModule().IsLoaded())
+        return;
+    if (textId != 0) {
+        LoadLangString(textId, m_ownedText);
+        m_text = m_ownedText.c_str();
+    }
+    if (captionId != 0)
+        LoadLangString(captionId, m_ownedCaption);
+    m_caption = m_ownedCaption.c_str();
 }
 
 void CCustMessageBox::SetModuleSkin(const MessageBoxSkin& skin) { ModuleSkinStorage() = skin; }
@@ -107,6 +128,10 @@ void CCustMessageBox::CreateControls()
             button.setFont(*font);
         button.SetImage(bitmap, frames);
         button.SizeToImage();
+        if (button.size().isEmpty() && !text.isEmpty() && !m_skin.bareButton.isEmpty()) {
+            button.m_clrFill = kBareFace;
+            button.resize(m_skin.bareButton);
+        }
     };
     const auto rowButton = [&](CGdipButtonStyle& button, int rowId, const QString& text) {
         const SkinLayoutItem& row = GetSkinLayout(rowId);
@@ -177,9 +202,9 @@ void CCustMessageBox::LayOut()
     m_textCtrl.show();
 
     const SkinLayoutItem& firstRow = GetSkinLayout(m_skin.firstRow);
-    int minimum = FrameWidth(firstRow) + 2 * textRow.offsetLeft + m_skin.textGap;
+    int minimum = ButtonWidth(firstRow, m_skin) + 2 * textRow.offsetLeft + m_skin.textGap;
     if (HasSecondButton())
-        minimum += FrameWidth(GetSkinLayout(m_skin.secondRow));
+        minimum += ButtonWidth(GetSkinLayout(m_skin.secondRow), m_skin);
     if (hasIcon)
         minimum += iconRow.cx;
     const int boxWidth = std::max(static_cast<int>(t.right) + textRow.offsetLeft, minimum);

@@ -10,7 +10,10 @@
 //   if (box.DoModal() == IDYES) ...
 //
 // The texts are not copied: they must outlive the box.
+#include <QSize>
+
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "uikit/BoardSkinTables.h"
@@ -37,6 +40,10 @@ struct MessageBoxSkin {
     UINT measureFormat = DT_CALCRECT | DT_EDITCONTROL;  // how the text is measured (never wrapped)
     std::optional<std::pair<COLORREF, COLORREF>> captionColours;  // instead of the dialog row's
     CBaseDlg::FrameSkin frame{kSkinCommonBoxBg, 0, 5};
+    // The size of a button whose picture did not load (a box shown before the skin is
+    // loaded); empty leaves such a button without size. It is then drawn as its text
+    // on a plain face.
+    QSize bareButton;
 };
 
 class CCustMessageBox : public CCommonBox {
@@ -46,6 +53,10 @@ public:
 
     CCustMessageBox(QWidget* parent, const wchar_t* text, const wchar_t* caption, UINT style);
     CCustMessageBox(const wchar_t* text, const wchar_t* caption, UINT style);
+    // The texts are language texts, loaded into the box's own strings: text id 0 gives
+    // no text, caption id 0 an empty caption, an id the language module lacks an empty
+    // text; without the language module neither text is loaded.
+    CCustMessageBox(QWidget* parent, UINT textId, UINT captionId, UINT style);
 
     static void SetModuleSkin(const MessageBoxSkin& skin);
     static const MessageBoxSkin& ModuleSkin();
@@ -75,6 +86,8 @@ private:
 
     const wchar_t* m_text;
     const wchar_t* m_caption;
+    std::wstring m_ownedText;
+    std::wstring m_ownedCaption;
     UINT m_style;
     MessageBoxSkin m_skin;
     CGdipButtonStyle m_icon;

@@ -13,7 +13,21 @@ CGdipButtonStyle::CGdipButtonStyle()
     : m_clrText(GetSysColor(COLOR_WINDOWTEXT)), m_clrTextDisabled(GetSysColor(COLOR_GRAYTEXT))
 {
     hide();
-    connect(this, &QAbstractButton::clicked, this, [this] { NotifyParentCommand(this, BN_CLICKED); });
+    connect(this, &QAbstractButton::clicked, this, [this] { OnClicked(); });
+}
+
+void CGdipButtonStyle::OnClicked() { NotifyParentCommand(this, BN_CLICKED); }
+
+std::vector<QImage> SplitStrip(const QImage& strip, int frames)
+{
+    std::vector<QImage> images;
+    if (strip.isNull() || frames < 1)
+        return images;
+    const int frameWidth = strip.width() / frames;
+    const QImage source = strip.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < frames; ++i)
+        images.push_back(source.copy(i * frameWidth, 0, frameWidth, source.height()));
+    return images;
 }
 
 CGdipButtonStyle::~CGdipButtonStyle() = default;
@@ -65,13 +79,7 @@ void CGdipButtonStyle::SetImage(SkinBitmap strip, int frames)
     if (!strip || strip->isNull())
         return;
     m_stripSize = strip->size();
-    m_images.clear();
-    if (frames >= 1) {
-        const int frameWidth = strip->width() / frames;
-        const QImage source = strip->convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        for (int i = 0; i < frames; ++i)
-            m_images.push_back(source.copy(i * frameWidth, 0, frameWidth, source.height()));
-    }
+    m_images = SplitStrip(*strip, frames);
     if (m_created)
         RedrawParentArea();
 }

@@ -20,6 +20,10 @@
 #include "uikit/ToolTipCtrl.h"
 #include "uikit/WinUser.h"
 
+// The equal frames of an image strip, side by side: each frame strip width / frames
+// wide; none for a null strip or fewer than one frame.
+std::vector<QImage> SplitStrip(const QImage& strip, int frames);
+
 class CGdipButtonStyle : public QAbstractButton {
 public:
     // Drawing states (the forced state uses the same numbers).
@@ -52,6 +56,7 @@ public:
     void SetTextMargin(int cx, int cy);
     void SetTextMargins(int left, int top, int right, int bottom);
     void SetBackgroundBrush(std::optional<QColor> brush);
+    const std::optional<QColor>& GetBackgroundBrush() const { return m_backgroundBrush; }
 
     // The state and strip frame that a paint at this moment uses.
     int DrawState() const;
@@ -73,6 +78,9 @@ public:
     bool m_bImageTopLeft = false;         // draw the frame at the top-left, not centred
 
 protected:
+    // A click: the parent gets WM_COMMAND with BN_CLICKED. A button that handles its
+    // own clicks (a reflected BN_CLICKED) overrides it.
+    virtual void OnClicked();
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

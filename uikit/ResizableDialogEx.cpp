@@ -14,21 +14,6 @@
 
 namespace {
 
-const QColor kFrameColour(172, 172, 172);
-
-Qt::CursorShape CursorShape(int cursorId)
-{
-    switch (cursorId) {
-    case IDC_SIZENS: return Qt::SizeVerCursor;
-    case IDC_SIZEWE: return Qt::SizeHorCursor;
-    case IDC_SIZENWSE: return Qt::SizeFDiagCursor;
-    case IDC_SIZENESW: return Qt::SizeBDiagCursor;
-    default: return Qt::ArrowCursor;
-    }
-}
-
-bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
 // The alignment bits of a label, as the style of a static control would hold them.
 DWORD StaticAlignmentStyle(const QLabel* label)
 {
@@ -41,28 +26,6 @@ DWORD StaticAlignmentStyle(const QLabel* label)
 }
 
 }  // namespace
-
-// The frame that follows the mouse while an edge is dragged: a 2-pixel grey outline
-// over the screen, shrunk by one pixel from the rectangle being dragged.
-class CResizableDialogEx::TrackingFrame : public QWidget {
-public:
-    TrackingFrame()
-        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setAttribute(Qt::WA_ShowWithoutActivating);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(QPen(kFrameColour, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-    }
-};
 
 CResizableDialogEx::CResizableDialogEx(UINT templateId, QWidget* parent)
     : QDialog(parent),
@@ -187,6 +150,22 @@ void CResizableDialogEx::FitToBackground(RECT* out)
     resize(m_bitmapWidth, m_bitmapHeight);
     if (out)
         *out = RECT{0, 0, m_bitmapWidth, m_bitmapHeight};
+}
+
+BOOL CResizableDialogEx::SetAlpha(BYTE alpha)
+{
+    if (alpha != 0) {
+        m_layered = TRUE;
+        setWindowOpacity(alpha / 255.0);
+        return TRUE;
+    }
+    // 0 is opaque: the window stops being layered and paints itself and its children again.
+    m_layered = FALSE;
+    setWindowOpacity(1.0);
+    update();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->update();
+    return TRUE;
 }
 
 void CResizableDialogEx::EnableResize(BOOL enable)
@@ -409,42 +388,14 @@ LRESULT CResizableDialogEx::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-RECT CResizableDialogEx::WindowRectInClient() const
-{
-    const QRect frame = frameGeometry();
-    const QPoint topLeft = isWindow() ? mapFromGlobal(frame.topLeft()) : frame.topLeft() - pos();
-    return RECT{topLeft.x(), topLeft.y(), topLeft.x() + frame.width(), topLeft.y() + frame.height()};
-}
-
 BOOL CResizableDialogEx::TrackEdges(UINT message, POINT point)
 {
-    const RECT R = WindowRectInClient();
     if (message == WM_MOUSEMOVE && m_dragHit == -1) {
-        const struct {
-            RECT rect;
-            int hit;
-            int cursor;
-        } hot[] = {
-            {{R.left + 9, R.top, R.right - 9, R.top + 4}, HTTOP, IDC_SIZENS},
-            {{R.left + 9, R.bottom - 4, R.right - 9, R.bottom}, HTBOTTOM, IDC_SIZENS},
-            {{R.left, R.top + 9, R.left + 4, R.bottom - 9}, HTLEFT, IDC_SIZEWE},
-            {{R.right - 4, R.top + 9, R.right, R.bottom - 9}, HTRIGHT, IDC_SIZEWE},
-            {{R.left, R.top, R.left + 9, R.top + 9}, HTTOPLEFT, IDC_SIZENWSE},
-            {{R.right - 9, R.bottom - 9, R.right, R.bottom}, HTBOTTOMRIGHT, IDC_SIZENWSE},
-            {{R.right - 9, R.top, R.right, R.top + 9}, HTTOPRIGHT, IDC_SIZENESW},
-            {{R.left, R.bottom - 9, R.left + 9, R.bottom}, HTBOTTOMLEFT, IDC_SIZENESW},
-        };
-        m_hoverHit = -1;
-        m_hoverCursor = 0;
-        for (const auto& h : hot) {
-            if (Inside(h.rect, point)) {
-                m_hoverHit = h.hit;
-                m_hoverCursor = h.cursor;
-                break;
-            }
-        }
+        const SizingZone zone = HitTestZone(WindowRectInClient(*this), point);
+        m_hoverHit = zone.hit;
+        m_hoverCursor = zone.cursor;
         if (m_hoverHit != -1)
-            setCursor(CursorShape(m_hoverCursor));
+            setCursor(SizingCursorShape(m_hoverCursor));
         else
             unsetCursor();
         return FALSE;
@@ -456,8 +407,8 @@ BOOL CResizableDialogEx::TrackEdges(UINT message, POINT point)
         m_dragHit = m_hoverHit;
         m_hoverHit = -1;
         m_frameDrawn = FALSE;
-        m_trackRect = R;
-        setCursor(CursorShape(m_hoverCursor));
+        m_trackRect = WindowRectInClient(*this);
+        setCursor(SizingCursorShape(m_hoverCursor));
         return TRUE;
     }
     if (m_dragHit == -1)
@@ -466,32 +417,7 @@ BOOL CResizableDialogEx::TrackEdges(UINT message, POINT point)
         if (m_frameDrawn)
             ShowTrackingFrame(false);
         m_frameDrawn = TRUE;
-        RECT& t = m_trackRect;
-        const bool left = m_dragHit == HTLEFT || m_dragHit == HTTOPLEFT || m_dragHit == HTBOTTOMLEFT;
-        const bool right = m_dragHit == HTRIGHT || m_dragHit == HTTOPRIGHT || m_dragHit == HTBOTTOMRIGHT;
-        const bool top = m_dragHit == HTTOP || m_dragHit == HTTOPLEFT || m_dragHit == HTTOPRIGHT;
-        const bool bottom = m_dragHit == HTBOTTOM || m_dragHit == HTBOTTOMLEFT || m_dragHit == HTBOTTOMRIGHT;
-        if (left)
-            t.left = point.x;
-        if (right)
-            t.right = point.x;
-        if (top)
-            t.top = point.y;
-        if (bottom)
-            t.bottom = point.y;
-        // Vertical rule first, then the horizontal one.
-        if (m_minHeight != 0) {
-            if (top && t.bottom - t.top < m_minHeight)
-                t.top = t.bottom - m_minHeight;
-            if (bottom && t.bottom - t.top < m_minHeight)
-                t.bottom = t.top + m_minHeight;
-        }
-        if (m_minWidth != 0) {
-            if (left && t.right - t.left < m_minWidth)
-                t.left = t.right - m_minWidth;
-            if (right && t.right - t.left < m_minWidth)
-                t.right = t.left + m_minWidth;
-        }
+        m_trackRect = ApplyDrag(m_trackRect, m_dragHit, point, m_minWidth, m_minHeight);
         ShowTrackingFrame(true);
         return TRUE;
     }
@@ -501,21 +427,13 @@ BOOL CResizableDialogEx::TrackEdges(UINT message, POINT point)
         m_frameDrawn = FALSE;
         m_hoverCursor = 0;
         ShowTrackingFrame(false);
+        // An odd width or height loses its last pixel.
         RECT& t = m_trackRect;
         if (t.Width() % 2 != 0)
             t.right -= 1;
         if (t.Height() % 2 != 0)
             t.bottom -= 1;
-        // The tracked rectangle is the whole window; place the client area inside it.
-        const QRect frame = frameGeometry();
-        const QRect client = geometry();
-        const QPoint screenTopLeft = isWindow() ? mapToGlobal(QPoint(t.left, t.top)) : pos() + QPoint(t.left, t.top);
-        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                               frame.right() - client.right(), frame.bottom() - client.bottom());
-        const QRect target(screenTopLeft, QSize(t.Width(), t.Height()));
-        setGeometry(target.marginsRemoved(margins));
-        raise();
-        update();
+        MoveWindowTo(*this, t);
         return TRUE;
     }
     return FALSE;
@@ -529,9 +447,6 @@ void CResizableDialogEx::ShowTrackingFrame(bool show)
         return;
     }
     if (!m_frame)
-        m_frame = std::make_unique<TrackingFrame>();
-    const QPoint topLeft = mapToGlobal(QPoint(m_trackRect.left, m_trackRect.top));
-    m_frame->setGeometry(QRect(topLeft, QSize(m_trackRect.Width(), m_trackRect.Height())).adjusted(1, 1, -1, -1));
-    m_frame->show();
-    m_frame->raise();
+        m_frame = std::make_unique<CSizingFrame>();
+    m_frame->ShowFor(*this, m_trackRect);
 }

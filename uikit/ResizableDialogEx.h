@@ -30,19 +30,13 @@
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
 #include "uikit/DrawText.h"
+#include "uikit/EdgeDrag.h"
 #include "uikit/SkinTables.h"
 #include "uikit/ToolTipCtrl.h"
 #include "uikit/WinUser.h"
 
 // The control-colour request of a static control (WM_CTLCOLORSTATIC).
 constexpr UINT CTLCOLOR_STATIC = 6;
-
-// System cursors that go with the resize hit codes.
-constexpr int IDC_ARROW = 32512;
-constexpr int IDC_SIZENWSE = 32642;
-constexpr int IDC_SIZENESW = 32643;
-constexpr int IDC_SIZEWE = 32644;
-constexpr int IDC_SIZENS = 32645;
 
 class CResizableDialogEx : public QDialog, public platform::MessageWindow {
 public:
@@ -80,6 +74,10 @@ public:
     // Resizes the window to the picture without moving it.
     void FitToBackground(RECT* out = nullptr);
     void EnableResize(BOOL enable);
+    // Window transparency: 1 to 255 make the window layered with that opacity (255
+    // fully opaque); 0 takes the layering away again (opaque, not invisible). TRUE.
+    BOOL SetAlpha(BYTE alpha);
+    BOOL IsLayered() const { return m_layered; }
     // Paints the background picture by the mode over the client area.
     void DrawBackground(QPainter& target);
     // Centres the window on its parent window (on the screen without one).
@@ -150,11 +148,8 @@ protected:
     int m_minHeight = 0;
 
 private:
-    class TrackingFrame;
-
     BOOL EnsureCreated();
     BOOL TrackEdges(UINT message, POINT point);
-    RECT WindowRectInClient() const;
     void ShowTrackingFrame(bool show);
     void DrawCaption(QPainter& painter);
     bool DispatchMouse(UINT message, QMouseEvent* event);
@@ -163,10 +158,11 @@ private:
 
     const UINT m_templateId;
     bool m_created = false;
-    std::unique_ptr<TrackingFrame> m_frame;
+    std::unique_ptr<CSizingFrame> m_frame;
     bool m_leftDown = false;
     bool m_captionMoving = false;
     QPoint m_lastPressGlobal;
     QPoint m_moveStartCursor;
     QPoint m_moveStartPos;
+    BOOL m_layered = FALSE;
 };

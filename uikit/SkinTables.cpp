@@ -235,12 +235,8 @@ const SkinLayoutItem& GetSkinLayout(int id)
             item.offsetTop = row.offsets[1];
             item.offsetRight = row.offsets[2];
             item.offsetBottom = row.offsets[3];
-            if (row.image >= 0) {
-                const SkinImage& image = GetSkinImage(row.image);
-                item.frames = image.frames;
-                item.colour = image.colour;
-                item.bitmap = image.bitmap;
-            }
+            if (row.image >= 0)
+                SetLayoutImage(item, row.image);
             item.captionColour = row.captionColour;
             item.captionColour2 = row.captionColour2;
         }
@@ -248,7 +244,18 @@ const SkinLayoutItem& GetSkinLayout(int id)
     const int index = id - kFirstLayoutId;
     if (index < 0 || static_cast<std::size_t>(index) >= state.layout.size())
         return empty;
-    return state.layout[static_cast<std::size_t>(index)];
+    SkinLayoutItem& row = state.layout[static_cast<std::size_t>(index)];
+    if (state.tables.refreshRow)
+        state.tables.refreshRow(row);
+    return row;
+}
+
+void SetLayoutImage(SkinLayoutItem& row, int slot)
+{
+    const SkinImage& image = GetSkinImage(slot);
+    row.frames = image.frames;
+    row.colour = image.colour;
+    row.bitmap = image.bitmap;
 }
 
 void CalcAnchoredRect(const RECT& bounds, const RECT& offsets, RECT& out, const RECT& anchors)

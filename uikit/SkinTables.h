@@ -104,6 +104,11 @@ struct SkinFontSpec {
     int weight;
 };
 
+// A module's rule for rows whose content changes during the run (a picture that
+// follows the UI language): run on the row at every GetSkinLayout lookup, after the
+// table is filled. It may change the row's picture; it must not look rows up itself.
+using SkinLayoutRefresh = void (*)(SkinLayoutItem& row);
+
 // Everything a module's skin is made of. The layout rows hold consecutive ids from
 // kFirstLayoutId: row k lives at index k - kFirstLayoutId.
 struct SkinTableSet {
@@ -113,6 +118,7 @@ struct SkinTableSet {
     std::span<const SkinFontSpec> fonts;
     std::span<const SkinLayoutRow> layout;
     std::span<const BitmapResourceEntry> bitmaps = {};
+    SkinLayoutRefresh refreshRow = nullptr;
 };
 
 constexpr int kFirstLayoutId = 4097;
@@ -148,8 +154,11 @@ void CreateSkinFont(const std::wstring& face, SkinFont& record);
 const std::wstring& GetSkinFontFace();
 
 // The layout record of a layout id, the table filled on first use with the pictures
-// loaded at that moment. An id outside the table gives an empty record (all zero).
+// loaded at that moment (then the module's refresh rule runs on the row, if it has
+// one). An id outside the table gives an empty record (all zero).
 const SkinLayoutItem& GetSkinLayout(int id);
+// The picture slot into a layout row: its frame count, colour and picture as they are now.
+void SetLayoutImage(SkinLayoutItem& row, int slot);
 
 // Places a rectangle in `bounds` by four anchor codes and offsets (see SkinLayoutItem).
 void CalcAnchoredRect(const RECT& bounds, const RECT& offsets, RECT& out, const RECT& anchors);

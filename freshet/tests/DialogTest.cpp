@@ -5,12 +5,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 
 #include "freshet/AtlGdip.h"
+#include "freshet/Base64.h"
 #include "freshet/Freshet.h"
 #include "freshet/ProgressDlg.h"
 #include "freshet/StringTable.h"
@@ -174,6 +177,84 @@ TEST_F(DialogRun, PatchIsAppliedBeforeTheProductStarts)
     EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.1");
     EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "master_7.xml").string()), L"2.0");
     EXPECT_EQ(web.RequestPaths(), (std::vector<std::string>{"/pkg/update%2Ezip"}));
+    EXPECT_EQ(install.ProductArgs(), Golden());
+}
+
+// The web server asks for a login: the credentials dialog, owned by the progress
+// dialog, takes it; the upgrade query runs again and the download is sent again with
+// what was typed. Cancel in the dialog fails the download with code 8.
+TEST_F(DialogRun, DownloadLoginIsAskedAndTheUpgradeQueryRunsAgain)
+{
+    install.InstallProduct("1.0", "4.0");
+    MakeZip(web.Root() / "pkg" / "update.zip",
+            {{"Prod.xml", FreshetInstall::ListXml("5.2", {{"Prod.xml", "config"}, {"readme.txt", ""}})},
+             {"readme.txt", "readme behind a login"}});
+    server.Control("patch /auth401/pkg/update.zip");
+    const std::wstring prompt = L"The web server 127.0.0.1 asks for a user name and password.";
+    {
+        CVarskUpdaterDlg dialog(&param);
+        QWidget* owner = nullptr;
+        EXPECT_EQ(Run(dialog,
+                      [&](const Box& box, platform::ModalRequest& r) {
+                          if (box.text != prompt)
+                              return platform::CancelAnswer(r);
+                          owner = r.dialog->parentWidget();
+                          r.dialog->findChild<QLineEdit*>(QStringLiteral("user"))->setText(
+                              QString::fromStdString(web.Settings().user));
+                          r.dialog->findChild<QLineEdit*>(QStringLiteral("password"))->setText(
+                              QString::fromStdString(web.Settings().password));
+                          return IDOK;
+                      }),
+                  2);
+        EXPECT_EQ(owner, &dialog);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, prompt);
+    EXPECT_EQ(server.Count(2003), 2);
+    const std::vector<std::string> log = web.RequestLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.front().find("\"authorization\""), std::string::npos);
+    EXPECT_NE(log.back().find("\"authorization\": \"Basic "), std::string::npos);
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "readme.txt"), "readme behind a login");
+    EXPECT_EQ(install.ProductArgs(), Golden());
+
+    boxes.clear();
+    fs::remove(install.ArgsFile());
+    CVarskUpdaterDlg cancelled(&param);
+    EXPECT_EQ(Run(cancelled), 2);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, prompt);
+    EXPECT_EQ(boxes[1].text, Failure(L"  Canceled by the user./auth401/pkg/update%2Ezip (8)"));
+    EXPECT_TRUE(install.ProductArgs(300).empty());
+}
+
+// The dialog of a launch request is owned by the window the user is working in.
+TEST_F(DialogRun, LaunchRequestsDialogIsOwnedByTheActiveWindow)
+{
+    install.InstallProduct();
+    server.Control("patch -");
+    TestFolder::Write(install.ProgramDir() / "freshet_hosts.txt", "127.0.0.1\n");
+    QWidget page;
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_EQ(QApplication::activeWindow(), &page);
+    const std::string now = std::to_string(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+    const std::string payload = "LID=18&PID=Prod&PTP=7&CAP=Demo&GRP=Varsk&FNM=product&DIP=127.0.0.1&UIP=127.0.0.1&MSP=" +
+                                std::to_string(server.LookupPort()) + "&UPP=" + std::to_string(server.UpgradePort()) +
+                                "&WSP=" + std::to_string(web.Port()) +
+                                "&DID=ACME&UID=Kim&ALS=Kim Min&FOO=1&VER=1.0.2.9&RTP=0&LAT=" + now + "&SAT=" + now;
+    QWidget* owner = nullptr;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (dynamic_cast<CVarskUpdaterDlg*>(widget))
+                owner = widget->parentWidget();
+    });
+    watch.start(10);
+    RunLaunchUri(L"\"lumoraplus://run?" + platform::FromUtf8(Base64Coder::EncodeText(payload)) + L"\"", L"");
+    EXPECT_EQ(owner, &page);
     EXPECT_EQ(install.ProductArgs(), Golden());
 }
 

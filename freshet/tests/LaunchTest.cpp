@@ -10,8 +10,8 @@
 #include "freshet/Base64.h"
 #include "freshet/Freshet.h"
 #include "freshet/tests/FreshetFixture.h"
-#include "freshet/tests/MainSwitchParserStandIn.h"
 #include "freshet/tests/UpdatePeers.h"
+#include "inkvale/shell/SwitchLine.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -196,6 +196,14 @@ protected:
     }
     std::string Log() const { return TestFolder::Read(install.folder / "freshet.log"); }
     int Connections() { return std::stoi(server.Control("connections")); }
+    // The product's switch line as the main program's own parser reads it.
+    bool ReadBack(const std::vector<std::string>& args, CClientConfig& s) const
+    {
+        std::vector<std::wstring> argv = {(install.InstallDir() / "product").wstring()};
+        for (const std::string& a : args)
+            argv.push_back(platform::FromUtf8(a));
+        return ParseCommandLine(s, argv);
+    }
     std::vector<std::string> Golden() const
     {
         return {"/LID:1042", "/PID:Prod", "/PTP:7", "/CAP:Demo", "/GRP:Varsk",
@@ -214,19 +222,19 @@ TEST_F(LaunchRun, AllowedHostStartsTheProductWithItsSwitchLine)
     EXPECT_EQ(args, Golden()) << Log();
 
     // The main program reads the line back.
-    std::vector<std::wstring> argv = {(install.InstallDir() / "product").wstring()};
-    for (const std::string& a : args)
-        argv.push_back(platform::FromUtf8(a));
-    const MainSwitches s = ParseMainSwitches(argv);
-    EXPECT_EQ(s.langId, 1042);
-    EXPECT_EQ(s.productId, L"Prod");
-    EXPECT_EQ(s.caption, L"Demo");
-    EXPECT_EQ(s.serverAddr, L"10.1.2.3");
-    EXPECT_EQ(s.storageAddr, L"10.1.2.3");
-    EXPECT_EQ(s.serverPort, server.LookupPort());
-    EXPECT_EQ(s.fileServerPort, 7085);
-    EXPECT_EQ(s.userName, L"Kim Min");
-    EXPECT_TRUE(s.userIdGiven);
+    CClientConfig s;
+    ASSERT_TRUE(ReadBack(args, s));
+    EXPECT_EQ(s.m_wLangId, 1042);
+    EXPECT_EQ(s.m_szProductId, L"Prod");
+    EXPECT_EQ(s.m_szCaption, L"Demo");
+    EXPECT_EQ(s.m_szServerAddr, L"10.1.2.3");
+    EXPECT_EQ(s.m_szStorageAddr, L"10.1.2.3");
+    EXPECT_EQ(s.m_nStoragePort, 10445);
+    EXPECT_EQ(s.m_nServerPort, server.LookupPort());
+    EXPECT_EQ(s.m_nFileServerPort, 7085);
+    EXPECT_EQ(s.m_szUserId, L"Kim");
+    EXPECT_EQ(s.m_szUserName, L"Kim Min");
+    EXPECT_TRUE(s.m_bUserIdGiven);
 }
 
 TEST_F(LaunchRun, HostOutsideTheAllowListIsRefused)
@@ -236,6 +244,43 @@ TEST_F(LaunchRun, HostOutsideTheAllowListIsRefused)
     EXPECT_NE(Log().find("host 127.0.0.1 is not allowed, request refused"), std::string::npos) << Log();
     EXPECT_EQ(Connections(), 0);
     EXPECT_TRUE(install.ProductArgs(300).empty());
+}
+
+// The page's own keys go into the product's switch line: no value may end its switch
+// and start another, and a switch naming a server the product connects to must name
+// an allowed host (the product takes the last one it is given).
+TEST_F(LaunchRun, ValuesThatWouldChangeTheProductsServerAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::string extra;
+    } refused[] = {
+        {"a stranger as the product's server", "&SIP=6.6.6.6"},
+        {"the same switch in lower case", "&sip=6.6.6.6"},
+        {"a stranger as the site's file server", "&XSI=6.6.6.6"},
+        {"a server switch after a blank in another option", "&FOO=1 /SSI:6.6.6.6"},
+        {"a quote that ends the user id", "&UID=Kim\" /SIP:6.6.6.6 /X:\""},
+        {"a quote in another option", "&BAR=x\" /SIP:6.6.6.6"},
+        {"a control character", "&ALS=Kim\tMin"},
+    };
+    for (const Case& c : refused) {
+        const int before = Connections();
+        ASSERT_EQ(RunFreshet({UriArg(Payload("&RTP=2" + c.extra))}, install.folder / "freshet.log"), 0) << c.what;
+        EXPECT_NE(Log().find("request refused"), std::string::npos) << c.what << "\n" << Log();
+        EXPECT_EQ(Connections(), before) << c.what;
+        EXPECT_TRUE(install.ProductArgs(300).empty()) << c.what;
+    }
+
+    // An allowed host passes, like every other option.
+    ASSERT_EQ(RunFreshet({UriArg(Payload("&RTP=2&SIP=127.0.0.1&BAZ=two words"))}, install.folder / "freshet.log"), 0);
+    std::vector<std::string> golden = Golden();
+    for (const char* added : {"/SIP:127.0.0.1", "/BAZ:two", "words"})
+        golden.emplace_back(added);
+    const std::vector<std::string> args = install.ProductArgs();
+    EXPECT_EQ(args, golden) << Log();
+    CClientConfig s;
+    ASSERT_TRUE(ReadBack(args, s));
+    EXPECT_EQ(s.m_szServerAddr, L"127.0.0.1");
 }
 
 TEST_F(LaunchRun, RequestsThatRunNothing)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -28,6 +29,7 @@ namespace {
 struct ZipEntry {
     std::string name;
     std::string data;
+    std::uint64_t zeros = 0;  // this many zero bytes instead of data (zip64 form)
     int mode = 0644;
     std::string link;  // a symbolic-link entry to this target
     bool dir = false;
@@ -80,6 +82,8 @@ void MakeZip(const fs::path& out, const std::vector<ZipEntry>& entries, const st
             plan += ",\"dir\":true";
         else if (!e.link.empty())
             plan += ",\"link\":" + Json(e.link);
+        else if (e.zeros)
+            plan += ",\"zeros\":" + std::to_string(e.zeros);
         else
             plan += ",\"data\":" + Json(e.data) + ",\"mode\":" + std::to_string(e.mode);
         if (e.stored)
@@ -108,6 +112,22 @@ std::string ListXml(const std::string& version, const std::vector<std::tuple<std
         xml += "  <file" + (type ? " type=\"" + std::to_string(type) + "\"" : std::string()) + "><name>" + name +
                "</name><ipath>" + ipath + "</ipath></file>\n";
     return xml + "</files_info>\n";
+}
+
+// The product list naming every entry of `entries` (folders and links included).
+ZipEntry ListOf(const std::vector<ZipEntry>& entries)
+{
+    std::vector<std::tuple<std::string, std::string, int>> files;
+    for (const ZipEntry& e : entries)
+        files.emplace_back(e.name, "", 0);
+    return File("Prod.xml", ListXml("1", files));
+}
+
+// `entries` behind the product list that names them.
+std::vector<ZipEntry> Listed(std::vector<ZipEntry> entries)
+{
+    entries.insert(entries.begin(), ListOf(entries));
+    return entries;
 }
 
 // Everything below a folder: relative path -> kind and content; links are not followed.
@@ -161,12 +181,14 @@ struct Calls {
     }
 };
 
-// Unpacks `archive` with CPatcher and waits for the worker.
+// Unpacks `archive` with CPatcher, as the update of product 7 "Prod" does, and waits
+// for the worker.
 int Unpack(const fs::path& archive, Calls& calls, bool programsAllowed = true)
 {
     CPatcher patcher;
     patcher.SetCallback(&Calls::On, &calls);
     patcher.SetProgramsAllowed(programsAllowed);
+    patcher.SetFileLists({L"master_7.xml", L"Prod.xml"});
     const int count = patcher.Patch(archive.wstring().c_str());
     if (count > 0) {
         EXPECT_TRUE(patcher.DoneEvent().Wait(30000));
@@ -270,15 +292,19 @@ TEST(Unpack, CallbacksComeInOrderAndFilesKeepTheirDates)
 {
     TestFolder folder;
     const fs::path archive = folder / "updatefile.zip";
-    MakeZip(archive, {File("a.txt", std::string(5000, 'a')),
-                      Dir("sub/"),
-                      File("sub/b.txt", "bb"),
-                      File("run.sh", "#!/bin/sh\nexit 0\n", 0755)});
+    const std::vector<ZipEntry> entries = Listed({File("a.txt", std::string(5000, 'a')),
+                                                  Dir("sub/"),
+                                                  File("sub/b.txt", "bb"),
+                                                  File("run.sh", "#!/bin/sh\nexit 0\n", 0755)});
+    MakeZip(archive, entries);
     Calls calls;
-    ASSERT_EQ(Unpack(archive, calls), 4);
+    ASSERT_EQ(Unpack(archive, calls), 5);
+    // The list first, then the entries it names in archive order (the folder entry is
+    // no file to count).
+    const std::uint64_t list = entries.front().data.size();
     const std::vector<std::tuple<int, std::uint64_t, std::uint64_t>> expected = {
-        {1, 5000, 2048}, {1, 5000, 4096}, {1, 5000, 5000}, {0, 4, 1}, {0, 4, 2},
-        {1, 2, 2},       {0, 4, 3},       {1, 17, 17},     {0, 4, 4}, {2, 0, 0},
+        {1, list, list}, {0, 4, 1}, {1, 5000, 2048}, {1, 5000, 4096}, {1, 5000, 5000}, {0, 4, 2},
+        {1, 2, 2},       {0, 4, 3}, {1, 17, 17},     {0, 4, 4},       {2, 0, 0},
     };
     EXPECT_EQ(calls.calls, expected);
 
@@ -298,9 +324,9 @@ TEST(Unpack, FilesAreRunnableOnlyFromAnAllowedHost)
 {
     TestFolder folder;
     const fs::path archive = folder / "updatefile.zip";
-    MakeZip(archive, {File("run.sh", "#!/bin/sh\nexit 0\n", 0755)});
+    MakeZip(archive, Listed({File("run.sh", "#!/bin/sh\nexit 0\n", 0755)}));
     Calls calls;
-    ASSERT_EQ(Unpack(archive, calls, false), 1);
+    ASSERT_EQ(Unpack(archive, calls, false), 2);
     EXPECT_EQ(fs::status(folder / "updatefile" / "run.sh").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
@@ -308,18 +334,19 @@ TEST(Unpack, FilesAreRunnableOnlyFromAnAllowedHost)
 TEST(Unpack, DamagedArchivesReportFailureOrDoNotOpen)
 {
     TestFolder folder;
-    const std::vector<ZipEntry> entries = {File("good.txt", "good"),
-                                           File("bad.bin", std::string(9000, 'q'), 0644, true)};
-    // A checksum mismatch: the damaged entry fails, no file of it is left, kind 3 ends it.
+    const std::vector<ZipEntry> entries = Listed({File("good.txt", "good"),
+                                                  File("bad.bin", std::string(9000, 'q'), 0644, true)});
+    // A checksum mismatch: the damaged entry fails, kind 3 ends it, and nothing of the
+    // run is left: its folder goes with the entries written before.
     const fs::path corrupt = folder / "corrupt.zip";
     MakeZip(corrupt, entries, ",\"corrupt\":\"bad.bin\"");
     Calls calls;
-    ASSERT_EQ(Unpack(corrupt, calls), 2);
+    ASSERT_EQ(Unpack(corrupt, calls), 3);
     const std::vector<int> kinds = calls.Kinds();
     ASSERT_FALSE(kinds.empty());
     EXPECT_EQ(kinds.back(), 3);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 2), 0);
-    EXPECT_FALSE(fs::exists(folder / "corrupt" / "bad.bin"));
+    EXPECT_FALSE(fs::exists(folder / "corrupt"));
 
     // A cut archive has lost its directory: it does not open, no worker, no callback.
     const fs::path cut = folder / "cut.zip";
@@ -332,6 +359,7 @@ TEST(Unpack, DamagedArchivesReportFailureOrDoNotOpen)
     EXPECT_EQ(Unpack(folder / "text.zip", none), 0);
 }
 
+// Stops the run at the first block of an entry other than the list.
 struct StopOnFirstBlock {
     CPatcher* patcher = nullptr;
     Calls calls;
@@ -339,7 +367,7 @@ struct StopOnFirstBlock {
     {
         auto* s = static_cast<StopOnFirstBlock*>(self);
         Calls::On(kind, a, b, name, &s->calls);
-        if (kind == 1 && s->patcher) {
+        if (kind == 1 && s->patcher && std::string(name) != "Prod.xml") {
             s->patcher->SetPatchStop();
             s->patcher = nullptr;
         }
@@ -350,18 +378,124 @@ TEST(Unpack, StopEndsTheWorkerAndLeavesNoPartialFile)
 {
     TestFolder folder;
     const fs::path archive = folder / "updatefile.zip";
-    MakeZip(archive, {File("one.bin", std::string(50000, 'o')), File("two.bin", std::string(50000, 't'))});
+    MakeZip(archive, Listed({File("one.bin", std::string(50000, 'o')), File("two.bin", std::string(50000, 't'))}));
     StopOnFirstBlock stopper;
     CPatcher patcher;
     stopper.patcher = &patcher;
     patcher.SetCallback(&StopOnFirstBlock::On, &stopper);
-    ASSERT_EQ(patcher.Patch(archive.wstring().c_str()), 2);
+    patcher.SetFileLists({L"Prod.xml"});
+    ASSERT_EQ(patcher.Patch(archive.wstring().c_str()), 3);
     ASSERT_TRUE(patcher.DoneEvent().Wait(30000));
     const std::vector<int> kinds = stopper.calls.Kinds();
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 2), 0);
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 0), 0);
-    EXPECT_FALSE(fs::exists(folder / "updatefile" / "one.bin"));
-    EXPECT_FALSE(fs::exists(folder / "updatefile" / "two.bin"));
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 1), 2) << "the list's block and the first block of one.bin";
+    EXPECT_FALSE(fs::exists(folder / "updatefile"));
+}
+
+TEST(Unpack, EntriesNoListNamesAreNeverWritten)
+{
+    TestFolder folder;
+    const fs::path archive = folder / "updatefile.zip";
+    constexpr std::size_t kStowaway = (64u << 10) + 7;
+    MakeZip(archive, {File("master_7.xml", ListXml("1", {{"a.txt", "", 0}})),
+                      File("a.txt", "a"),
+                      File("stowaway.bin", std::string(kStowaway, 's')),
+                      File("Prod.xml", ListXml("1", {{"sub/b.txt", "bin", 0}, {"missing.txt", "", 0}})),
+                      Dir("sub/"),
+                      File("sub/b.txt", "b"),
+                      File("sub/c.txt", "c")});
+    Calls calls;
+    ASSERT_EQ(Unpack(archive, calls), 7);
+    EXPECT_EQ(calls.Kinds().back(), 2);
+    std::vector<std::string> written;
+    for (const auto& [path, kind] : Snapshot(folder / "updatefile"))
+        written.push_back(path);
+    EXPECT_EQ(written, (std::vector<std::string>{"Prod.xml", "a.txt", "master_7.xml", "sub", "sub/b.txt"}));
+    for (const auto& [kind, a, b] : calls.calls)
+        EXPECT_FALSE(kind == 1 && a == kStowaway) << "the unlisted entry was written";
+}
+
+// Guards a run against an entry of `size` declared bytes (or the marker size a zip64
+// entry shows): its first block stops the run.
+struct StopWhenWriting {
+    CPatcher patcher;
+    std::uint64_t size = 0;
+    Calls calls;
+    static void On(int kind, std::uint64_t a, std::uint64_t b, const char* name, void* self)
+    {
+        auto* s = static_cast<StopWhenWriting*>(self);
+        Calls::On(kind, a, b, name, &s->calls);
+        if (kind == 1 && s->Watched(a))
+            s->patcher.SetPatchStop();
+    }
+    // Runs the product list's update of `archive`; the callback kinds.
+    std::vector<int> Run(const fs::path& archive)
+    {
+        patcher.SetCallback(&StopWhenWriting::On, this);
+        patcher.SetFileLists({L"Prod.xml"});
+        EXPECT_GT(patcher.Patch(archive.wstring().c_str()), 0);
+        EXPECT_TRUE(patcher.DoneEvent().Wait(30000));
+        return calls.Kinds();
+    }
+    bool Watched(std::uint64_t declared) const { return declared == size || declared >= 0xFFFFFFFFull; }
+    std::uint64_t MostWritten()
+    {
+        std::uint64_t most = 0;
+        for (const auto& [kind, a, b] : calls.calls)
+            if (kind == 1 && Watched(a))
+                most = std::max(most, b);
+        return most;
+    }
+};
+
+TEST(Unpack, DeclaredSizesAndFreeSpaceBoundWhatIsWritten)
+{
+    TestFolder folder;
+    // An entry whose data runs past the size its directory declares: nothing beyond the
+    // declared size is written, the entry fails and the run leaves nothing behind.
+    {
+        const fs::path archive = folder / "long.zip";
+        MakeZip(archive, Listed({File("long.bin", std::string(100000, 'l'))}), ",\"declare\":{\"long.bin\":5000}");
+        StopWhenWriting run;
+        run.size = 5000;
+        EXPECT_EQ(run.Run(archive).back(), 3);
+        EXPECT_LE(run.MostWritten(), 5000u);
+        EXPECT_FALSE(fs::exists(folder / "long"));
+    }
+    // More than the free space of the unpack folder's file system: refused before any
+    // entry is written.
+    {
+        struct statvfs disk {};
+        ASSERT_EQ(::statvfs(folder.Path().c_str(), &disk), 0);
+        const std::uint64_t free = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+        constexpr std::uint64_t kDeclared = 0xFFFFFFF0ull;
+        std::vector<ZipEntry> entries;
+        std::string declared;
+        for (std::uint64_t i = 0; i <= free / kDeclared; ++i) {
+            entries.push_back(File("part" + std::to_string(i), "x"));
+            declared += (i ? ",\"" : "\"") + entries.back().name + "\":" + std::to_string(kDeclared);
+        }
+        const fs::path archive = folder / "full.zip";
+        MakeZip(archive, Listed(entries), ",\"declare\":{" + declared + "}");
+        StopWhenWriting run;
+        run.size = kDeclared;
+        EXPECT_EQ(run.Run(archive).back(), 3);
+        EXPECT_EQ(run.MostWritten(), 0u);
+        EXPECT_FALSE(fs::exists(folder / "full"));
+    }
+    // A valid zip64 entry of more than 4 GiB: refused before it is written.
+    {
+        const fs::path archive = folder / "big.zip";
+        ZipEntry big;
+        big.name = "big.bin";
+        big.zeros = (4ull << 30) + 1;
+        MakeZip(archive, Listed({big}));
+        StopWhenWriting run;
+        run.size = big.zeros;
+        EXPECT_EQ(run.Run(archive).back(), 3);
+        EXPECT_EQ(run.MostWritten(), 0u);
+        EXPECT_FALSE(fs::exists(folder / "big"));
+    }
 }
 
 TEST(Unpack, HostileEntriesWriteNothingOutsideTheUnpackFolder)
@@ -374,16 +508,17 @@ TEST(Unpack, HostileEntriesWriteNothingOutsideTheUnpackFolder)
     fs::create_directories(upgrade / "updatefile");
     fs::create_directory_symlink(outside, upgrade / "updatefile" / "planted");
     const fs::path archive = upgrade / "updatefile.zip";
-    MakeZip(archive, {File("../../../outside/evil1", "1"),
-                      File("/" + (outside / "evil2").string().substr(1), "2"),
-                      File("sub/../../../../outside/evil3", "3"),
-                      File("..\\..\\..\\outside\\evil4", "4"),
-                      Link("link", outside.string()),
-                      File("link/evil5", "5"),
-                      File("planted/evil6", "6"),
-                      File("fine.txt", "fine")});
+    // Every entry is named by the list, so each reaches the unpacking rules.
+    MakeZip(archive, Listed({File("../../../outside/evil1", "1"),
+                             File("/" + (outside / "evil2").string().substr(1), "2"),
+                             File("sub/../../../../outside/evil3", "3"),
+                             File("..\\..\\..\\outside\\evil4", "4"),
+                             Link("link", outside.string()),
+                             File("link/evil5", "5"),
+                             File("planted/evil6", "6"),
+                             File("fine.txt", "fine")}));
     Calls calls;
-    ASSERT_EQ(Unpack(archive, calls), 8);
+    ASSERT_EQ(Unpack(archive, calls), 9);
     EXPECT_EQ(calls.Kinds().back(), 2) << "skipped entries do not fail the update";
     EXPECT_TRUE(Snapshot(outside).empty());
     const auto inside = Snapshot(upgrade / "updatefile");
@@ -484,19 +619,19 @@ TEST_F(MoveTest, ReplacingAcrossFileSystemsWritesBesideAndRenames)
 
 TEST_F(MoveTest, ProgramsRunInsteadOfBeingInstalled)
 {
-    Put(Unpacked() / "ok.sh", "#!/bin/sh\nexit 0\n", fs::perms::owner_all);
-    Put(Unpacked() / "fail.sh", "#!/bin/sh\nexit 1\n", fs::perms::owner_all);
-    Put(Unpacked() / "plain.sh", "#!/bin/sh\nexit 0\n");  // not runnable: never started
+    const std::string ran = (folder / "ran").string();
+    Put(Unpacked() / "ok.sh", "#!/bin/sh\necho ok >>" + ran + "\nexit 0\n", fs::perms::owner_all);
+    Put(Unpacked() / "fail.sh", "#!/bin/sh\necho fail >>" + ran + "\nexit 1\n", fs::perms::owner_all);
+    Put(Unpacked() / "plain.sh", "#!/bin/sh\necho plain >>" + ran + "\nexit 0\n");  // not runnable: never started
     Put(Unpacked() / "Prod.xml", ListXml("2", {{"ok.sh", "", 1}, {"fail.sh", "", 1}, {"plain.sh", "", 1}}));
     Put(Archive(), "archive");
     CUnzipMove move;
     EXPECT_TRUE(move.Run(Line().c_str()));
-    EXPECT_TRUE(fs::exists(Unpacked() / "ok.sh")) << "a program that succeeded stays";
-    EXPECT_FALSE(fs::exists(Unpacked() / "fail.sh"));
-    EXPECT_FALSE(fs::exists(Unpacked() / "plain.sh"));
+    EXPECT_EQ(TestFolder::Read(folder / "ran"), "ok\nfail\n");
     EXPECT_FALSE(fs::exists(Install() / "ok.sh"));
+    EXPECT_FALSE(fs::exists(Install() / "fail.sh"));
     EXPECT_FALSE(fs::exists(Archive()));
-    EXPECT_TRUE(fs::exists(Unpacked())) << "the unpack folder is removed only when empty";
+    EXPECT_FALSE(fs::exists(Unpacked())) << "the unpack folder goes with what is left in it";
 }
 
 TEST_F(MoveTest, ListsMoveLastAndAFailedListMoveEndsTheRun)
@@ -514,7 +649,7 @@ TEST_F(MoveTest, ListsMoveLastAndAFailedListMoveEndsTheRun)
     EXPECT_EQ(ReadListVersion((Install() / "config" / "master_7.xml").string()), L"9");
     EXPECT_EQ(TestFolder::Read(Install() / "config" / "Prod.xml"), "old product list");
     EXPECT_TRUE(fs::exists(Archive()));
-    EXPECT_TRUE(fs::exists(Unpacked() / "Prod.xml"));
+    EXPECT_FALSE(fs::exists(Unpacked())) << "removed after a failure as well";
     // Moves happen in list order, the lists after every other file.
     const std::size_t a = console.find("szDestFile=" + (Install() / "a.txt").string());
     const std::size_t b = console.find("szDestFile=" + (Install() / "b.txt").string());
@@ -579,6 +714,19 @@ TEST_F(ApplyTest, SecondStageLineIsExactAndItsRunInstallsTheUpdate)
     EXPECT_EQ(ReadListVersion((Install() / "config" / "Prod.xml").string()), L"5.1");
     EXPECT_FALSE(fs::exists(Archive()));
     EXPECT_FALSE(fs::exists(Unpacked()));
+}
+
+TEST_F(ApplyTest, NothingIsLeftInTheUnpackFolder)
+{
+    // A file no list names, and a program that stays after it ran: both go with the
+    // folder once the update is in place.
+    MakeZip(Archive(), {File("Prod.xml", ListXml("4.1", {{"Prod.xml", "config", 0}, {"ok.sh", "", 1}})),
+                        File("ok.sh", "#!/bin/sh\nexit 0\n", 0755),
+                        File("stowaway.bin", std::string(64 << 10, 's'))});
+    std::wstring failureCode;
+    EXPECT_TRUE(Apply(failureCode)) << platform::ToUtf8(failureCode);
+    EXPECT_FALSE(fs::exists(Unpacked()));
+    EXPECT_FALSE(fs::exists(Archive()));
 }
 
 TEST_F(ApplyTest, HostileArchivesChangeNothingOutsideAndNothingInside)

@@ -6,13 +6,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 
+#include "hwp/install/HwpInstall.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
@@ -41,11 +41,7 @@ const std::map<std::wstring, QString>& ToolBarResources()
     return resources;
 }
 
-QString OfficeProgram()
-{
-    const char* v = std::getenv("VARSK_SOFFICE");
-    return QStandardPaths::findExecutable(v && *v ? QString::fromLocal8Bit(v) : QStringLiteral("soffice"));
-}
+QString OfficeProgram() { return QString::fromStdWString(hwp::LibreOfficeProgram()); }
 
 // LibreOffice shows windows only with a display and a user-interface plug-in beside its
 // program; the "nogui" packages have none.

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "hwp/install/HwpInstall.h"
 #include "hwp/sheetwell/CHwpCtrlDlg.h"
 #include "hwp/sheetwell/SheetwellControl.h"
 #include "platform/ui/RectConvert.h"
@@ -20,11 +21,11 @@ constexpr const wchar_t* kToolBars[] = {
 
 }  // namespace
 
-int Sheetwell_IsInstalledHWP() { return sheetwell::IsHwpInstalled() ? 1 : 0; }
+int Sheetwell_IsInstalledHWP() { return hwp::IsHwpInstalled() ? 1 : 0; }
 
 int Sheetwell_Create(RECT, QWidget* parent)
 {
-    if (!sheetwell::IsHwpInstalled() || g_dialog)
+    if (!hwp::IsHwpInstalled() || g_dialog)
         return 0;
     g_dialog = new CHwpCtrlDlg(parent);
     g_dialog->CreateHwpControl();

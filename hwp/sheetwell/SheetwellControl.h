@@ -13,7 +13,5 @@ using ControlFactory = std::function<std::unique_ptr<IHwpDocControl>()>;
 void SetControlFactory(ControlFactory factory);
 std::unique_ptr<IHwpDocControl> MakeControl();
 
-// The ten probes for the HWP word processor's program over the settings store.
-bool IsHwpInstalled();
 
 }  // namespace sheetwell

@@ -127,6 +127,19 @@ std::vector<std::wstring> Boxes(Run run)
     return texts;
 }
 
+// A submission whose link goes on the way: a statement sent before the loss is
+// noticed waits for its reply, 1 s here. The boxes it showed.
+std::vector<std::wstring> SubmitIntoALinkThatGoes(int& result)
+{
+    const platform::SessionTimings saved = platform::GetSessionTimings();
+    platform::SessionTimings shortReplies = saved;
+    shortReplies.siteSqlReplyMs = 1000;
+    platform::SetSessionTimings(shortReplies);
+    const std::vector<std::wstring> boxes = Boxes([&] { result = Markscan_OMRSubmit(); });
+    platform::SetSessionTimings(saved);
+    return boxes;
+}
+
 struct Page {
     std::wstring registered;  // as the board registers it
     std::string name;
@@ -313,10 +326,11 @@ TEST_F(SubmissionTest, RefusedStatementRollsBackAndTheNextTrySucceeds)
         }
         SavePages(member, estimate, task);
 
-        // Brand: 4 answers + 2 pages; the sixth statement (the last page) fails.
-        // Site: 5 answers + 2 pages; the third statement (an answer) fails.
+        // The attempt's transaction opens first. Brand: 4 answers + 2 pages; the seventh
+        // statement (the last page) fails. Site: 5 answers + 2 pages; the third
+        // statement (an answer) fails.
         server.Clear();
-        server.FailNth("623", brand ? 6 : 3);
+        server.FailNth("623", brand ? 7 : 3);
         int result = -1;
         EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kAnswersFailed});
         EXPECT_EQ(result, FALSE);
@@ -411,8 +425,9 @@ TEST_F(SubmissionTest, TeacherWithNothingToGradeSendsNoStatement)
 TEST(SubmissionWithoutWindow, Fails) { EXPECT_EQ(Markscan_OMRSubmit(), FALSE); }
 
 // The classroom connection drops in the middle of the statements (after the second
-// answer): 1617, the sheet keeps the answers and stays open, and the next try stores
-// each answer once, whatever the dropped attempt left behind.
+// answer): 1617, nothing of the attempt is stored, so a fresh load does not count the
+// task as submitted; the sheet keeps the answers and stays open, and the next try
+// stores each answer once.
 TEST_F(SubmissionTest, DroppedConnectionLosesNothingAndTheNextTryStoresEachAnswerOnce)
 {
     UseSite(false);
@@ -422,16 +437,12 @@ TEST_F(SubmissionTest, DroppedConnectionLosesNothingAndTheNextTryStoresEachAnswe
     SavePages(member, demo::kSiteEstimate, 1);
     server.Clear();
     server.SetSessionId(0);  // a session the server does not take back: the drop is final
-    server.DropAfterNth("623", 2);
-    // A statement sent before the drop is noticed waits for its reply: 1 s here.
-    const platform::SessionTimings saved = platform::GetSessionTimings();
-    platform::SessionTimings shortReplies = saved;
-    shortReplies.siteSqlReplyMs = 1000;
-    platform::SetSessionTimings(shortReplies);
+    server.DropAfterNth("623", 3);  // the transaction's start and two answers
     int result = -1;
-    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kAnswersFailed});
-    platform::SetSessionTimings(saved);
+    EXPECT_EQ(SubmitIntoALinkThatGoes(result), std::vector<std::wstring>{kAnswersFailed});
     EXPECT_EQ(result, FALSE);
+    server.Clear();
+    EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
     QAbstractButton* submit = SubmitButton(host);
     ASSERT_NE(submit, nullptr);
     EXPECT_TRUE(submit->isEnabled());
@@ -442,6 +453,45 @@ TEST_F(SubmissionTest, DroppedConnectionLosesNothingAndTheNextTryStoresEachAnswe
     EXPECT_EQ(result, TRUE);
     EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
     EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
+}
+
+// The answer to the attempt's commit is lost (the server ran it, then the link went):
+// the student is told the answers were not saved, so the stored rows must not count.
+// A fresh load removes them before it reads the rows, and the next try stores each
+// answer once.
+TEST_F(SubmissionTest, CommitWhoseAnswerIsLostDoesNotCountAsSubmitted)
+{
+    UseSite(false);
+    const std::wstring member = L"hanbit_s10";
+    OpenSheet(member, demo::kSiteEstimate, 1, 0);
+    AnswerSiteEstimate(host);
+    SavePages(member, demo::kSiteEstimate, 1);
+    server.Clear();
+    server.SetSessionId(0);
+    server.DropUnansweredNth("623", 9);  // start, 5 answers, 2 pages, commit
+    int result = -1;
+    EXPECT_EQ(SubmitIntoALinkThatGoes(result), std::vector<std::wstring>{kAnswersFailed});
+    EXPECT_EQ(result, FALSE);
+    server.Clear();
+    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows) << "the commit ran";
+    EXPECT_FALSE(Markscan_IsSubmitted(1));
+
+    // The next start of the sheet.
+    Markscan_OMRDeleteWindow();
+    ASSERT_TRUE(Markscan_GetEstimate(member.c_str(), L"학생", 5, demo::kSiteEstimate, 1, 0));
+    EXPECT_FALSE(Markscan_IsSubmitted(1));
+    EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
+    EXPECT_TRUE(ImageRows(member, demo::kSiteEstimate).empty());
+
+    OpenSheet(member, demo::kSiteEstimate, 1, 0);
+    AnswerSiteEstimate(host);
+    SavePages(member, demo::kSiteEstimate, 1);
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
+    EXPECT_EQ(result, TRUE);
+    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
+    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
+    ASSERT_TRUE(Markscan_GetEstimate(member.c_str(), L"학생", 5, demo::kSiteEstimate, 1, 0));
+    EXPECT_TRUE(Markscan_IsSubmitted(1));
 }
 
 // Without the classroom server the pages are uploaded but nothing is stored: 1617.

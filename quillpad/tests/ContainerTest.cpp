@@ -65,8 +65,12 @@ TEST_F(ContainerTest, PaperModeNeverTouchesTheHwpControl)
 
 TEST_F(ContainerTest, HwpModeWithoutTheWordProcessorFallsBackToThePaper)
 {
+    // LibreOffice with its HWP filter counts as the word processor: none here.
+    setenv("VARSK_SOFFICE", "/nonexistent/soffice", 1);
     QUILLPAD_SetWtringBoardType(kBoardTypeHwp);
-    ASSERT_EQ(host.Initialize(), 1);
+    const int initialized = host.Initialize();
+    unsetenv("VARSK_SOFFICE");
+    ASSERT_EQ(initialized, 1);
     EXPECT_EQ(QUILLPAD_IsRunHWPCtrl(), 0);
     EXPECT_TRUE(script.calls.empty());
     ASSERT_NE(TheBoardContainer()->PaperViewer(), nullptr);

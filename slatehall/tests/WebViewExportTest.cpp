@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/TextCodec.h"
 #include "platform/ui/Window.h"
@@ -81,4 +83,140 @@ TEST(WebViewExport, SharedWebAddressOpensInTheSharedWebView)
     EXPECT_TRUE(seen);
     EXPECT_EQ(SLATEHALL_Finalize(), 1);
     unsetenv("VARSK_LOCAL_APPDATA");
+}
+
+namespace {
+
+// Board id, U+0001, type, U+0001, then the body's bytes (odd sizes padded).
+std::vector<BYTE> PacketText(const std::wstring& boardId, int type, const boardpkt::Bytes& body)
+{
+    std::vector<BYTE> out;
+    for (const char16_t c : platform::ToUtf16(boardId + L"\x01" + std::to_wstring(type) + L"\x01")) {
+        out.push_back(static_cast<BYTE>(c & 0xFF));
+        out.push_back(static_cast<BYTE>(c >> 8));
+    }
+    out.insert(out.end(), body.begin(), body.end());
+    if (out.size() % 2)
+        out.push_back(0);
+    return out;
+}
+
+int Feed(const std::wstring& boardId, int type, const boardpkt::Bytes& body)
+{
+    std::vector<BYTE> text = PacketText(boardId, type, body);
+    return SLATEHALL_ServerPacketReceived(text.data(), static_cast<int>(text.size() / 2));
+}
+
+boardpkt::Bytes Utf16z(const std::wstring& text)
+{
+    boardpkt::Bytes out;
+    for (const char16_t c : platform::ToUtf16(text)) {
+        out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
+// Packets are applied in arrival order: once a zoom record fed last has reached the
+// common board, so has everything fed before it.
+bool Settle(int marker)
+{
+    if (Feed(L"LUMORAPLUS4_COMMON_WB", DRAW_ZOOM, boardpkt::EncodeInt(marker)) != 1)
+        return false;
+    int zoom = 0;
+    return PumpUntil([&] { return SLATEHALL_GetStatusDocControl(DOCTOOL_ZOOM, &zoom) && zoom == marker; },
+                     std::chrono::seconds(10));
+}
+
+// The shared web view: control 4101 holding a browser (other controls may share the id).
+QWidget* SharedWebWidget(QWidget& host)
+{
+    for (QWidget* child : host.findChildren<QWidget*>()) {
+        if (platform::GetDlgCtrlID(child) != 4101)
+            continue;
+        for (const QWidget* inner : child->findChildren<QWidget*>())
+            if (std::string_view(inner->metaObject()->className()) == "QWebEngineView")
+                return child;
+    }
+    return nullptr;
+}
+
+class WebViewExportBoard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
+        host.resize(1000, 700);
+        host.show();
+        RECT rect{0, 0, 800, 600};
+        ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+        ASSERT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
+    }
+    void TearDown() override
+    {
+        SLATEHALL_Finalize();
+        unsetenv("VARSK_LOCAL_APPDATA");
+    }
+
+    TestFolder folder;
+    QWidget host;
+};
+
+}  // namespace
+
+// Web records of the room that come before the shared web view is made wait for it:
+// the page the last one names opens as soon as the view exists.
+TEST_F(WebViewExportBoard, WebRecordsBeforeTheViewIsMadeAreShownOnceItIs)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    TestFolder::Write(server.Root() / "first.html", "<html><body>first</body></html>");
+    TestFolder::Write(server.Root() / "parked.html", "<html><body>parked</body></html>");
+    const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(server.Port()) + L"/";
+    EXPECT_EQ(Feed(L"teacher", DRAW_WEB_URL, Utf16z(base + L"first.html")), 1);
+    EXPECT_EQ(Feed(L"teacher", DRAW_WEB_SCROLL, boardpkt::EncodeWebScroll({0, 40, L""})), 1);
+    EXPECT_EQ(Feed(L"teacher", DRAW_WEB_URL, Utf16z(base + L"parked.html")), 1);
+    EXPECT_EQ(Feed(L"teacher", DRAW_WEB_URL, Utf16z(L"file:///etc/hostname")), 1);  // one the view would not follow
+    ASSERT_TRUE(Settle(151));
+    EXPECT_EQ(SharedWebWidget(host), nullptr);
+    EXPECT_TRUE(server.RequestPaths().empty());
+
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_WEB), 1);
+    const auto asked = [&] {
+        const std::vector<std::string> paths = server.RequestPaths();
+        return std::find(paths.begin(), paths.end(), "/parked.html") != paths.end();
+    };
+    EXPECT_TRUE(PumpUntil(asked, std::chrono::seconds(20)));
+    const std::vector<std::string> paths = server.RequestPaths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/first.html"), 0) << "only the last page is opened";
+}
+
+// In view 2 the shared web view fills the board area and follows every resize of it;
+// view 3 is only stored: nothing is shown or hidden for it.
+TEST_F(WebViewExportBoard, TheWebViewFollowsTheBoardAreaInView2AndView3IsOnlyStored)
+{
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_WEB), 1);
+    QWidget* web = SharedWebWidget(host);
+    ASSERT_NE(web, nullptr);
+    EXPECT_TRUE(web->isVisible());
+    EXPECT_EQ(web->geometry(), QRect(0, 0, 800, 600));
+    RECT smaller{10, 20, 650, 500};
+    SLATEHALL_ReSizeBoard(HWND(), &smaller);
+    EXPECT_TRUE(PumpUntil([&] { return web->size() == QSize(640, 480); }, std::chrono::seconds(5)))
+        << web->width() << "x" << web->height();
+    EXPECT_EQ(web->pos(), QPoint(0, 0));
+
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_WRITING), 1);
+    EXPECT_EQ(SLATEHALL_GetActiveView(), VIEW_WRITING);
+    EXPECT_TRUE(web->isVisible());
+
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
+    EXPECT_FALSE(web->isVisible());
+    RECT whole{0, 0, 800, 600};
+    SLATEHALL_ReSizeBoard(HWND(), &whole);
+    EXPECT_FALSE(web->isVisible());
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_WEB), 1);
+    EXPECT_EQ(web->geometry(), QRect(0, 0, 800, 600));
 }

@@ -84,6 +84,7 @@ rule KEY delay MS           hold the reply to KEY for MS milliseconds
 rule KEY refuse             never answer KEY
 rule KEY fail N             answer the Nth KEY packet of each connection with status 3, unrun
 rule KEY dropafter N        answer the Nth KEY packet of each connection, then close that connection
+rule KEY dropunanswered N   run the Nth KEY packet of each connection, then close that connection unanswered
 rule KEY reply SUB HEX      answer KEY with SUB and the text HEX instead
 rule KEY before CMD SUB HEX send the packet CMD/SUB/HEX just before the reply to KEY
 clear                       forget rules, counters and the fixed session id
@@ -228,6 +229,7 @@ class Rule:
         self.refuse = False
         self.fail_nth = 0     # fail the Nth packet of a connection (0: none)
         self.drop_after = 0   # close the connection after answering its Nth packet (0: never)
+        self.drop_unanswered = 0  # run the Nth packet, then close the connection without its answer
         self.reply = None     # (sub, bytes)
         self.before = []      # [(command, sub, bytes)]
 
@@ -490,6 +492,11 @@ class ClientHandler(socketserver.BaseRequestHandler):
                 self.send_packet(command, *rule.reply)
                 return
         status, reply = self.answer(command, sub, text)
+        if rule and rule.drop_unanswered and self.packets[key] == rule.drop_unanswered:
+            log("command %d: connection closed after running packet %d, unanswered, on request",
+                command, self.packets[key])
+            self.drop()
+            return
         self.send_packet(command, status, reply)
         if rule and rule.drop_after and self.packets[key] == rule.drop_after:
             log("command %d: connection closed after packet %d on request", command, self.packets[key])
@@ -629,6 +636,8 @@ class ControlHandler(socketserver.StreamRequestHandler):
                     rule.fail_nth = int(words[3])
                 elif kind == "dropafter":
                     rule.drop_after = int(words[3])
+                elif kind == "dropunanswered":
+                    rule.drop_unanswered = int(words[3])
                 elif kind == "reply":
                     rule.reply = (int(words[3]), self.text(words[4]))
                 elif kind == "before":

@@ -10,24 +10,9 @@
 
 namespace {
 
-constexpr int kMargin = 28;
-constexpr int kGap = 24;
 constexpr int kSheetWidth = 1320;
-const QColor kSheet(232, 236, 242);
-const QColor kTitleInk(45, 55, 72);
-const QColor kNoteInk(110, 119, 134);
-const QColor kAccent(59, 115, 217);
 constexpr COLORREF kTextInk = RGB(51, 51, 51);
 constexpr COLORREF kFieldBorder = RGB(200, 207, 219);
-
-// A dialog shown inside the sheet instead of in its own window.
-template <class Dialog>
-Dialog* Embedded(Dialog* dialog)
-{
-    dialog->setWindowFlags(Qt::Widget);
-    dialog->Create();
-    return dialog;
-}
 
 // The folder name popup of the board: caption, a labelled field, OK and Cancel, and
 // the close button, placed by the board's layout rows 4119 to 4122.
@@ -80,20 +65,10 @@ private:
     CRichEditCtrlEx m_edit;
 };
 
-// A picture of a transient window (an open popup or list) placed in the sheet.
-QLabel* Snapshot(QWidget* parent, QWidget& window)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(window.grab());
-    label->resize(window.size());
-    return label;
-}
-
 }  // namespace
 
-GalleryWindow::GalleryWindow()
+GalleryWindow::GalleryWindow() : GallerySheet(QStringLiteral("UI kit gallery"), {3, 2, 0})
 {
-    setWindowTitle(QStringLiteral("UI kit gallery"));
     int y = 64;
     BuildMessageBoxes(y);
     BuildPopupColourAndFonts(y);
@@ -103,47 +78,17 @@ GalleryWindow::GalleryWindow()
     resize(kSheetWidth, y + kMargin);
 }
 
-GalleryWindow::~GalleryWindow() = default;
-
-void GalleryWindow::AddSection(const QString& title, QPoint at) { m_captions.push_back({title, at, true}); }
-
-void GalleryWindow::AddNote(const QString& text, QPoint at) { m_captions.push_back({text, at, false}); }
-
-void GalleryWindow::AddSample(const QString& name, QWidget* widget)
-{
-    widget->show();
-    m_samples.push_back({name, widget->geometry()});
-}
-
 void GalleryWindow::BuildMessageBoxes(int& y)
 {
     AddSection(QStringLiteral("Message boxes"), {kMargin, y});
     y += 30;
-    const struct {
-        const wchar_t* text;
-        const wchar_t* caption;
-        UINT style;
-    } boxes[] = {
+    const std::vector<BoxSample> boxes = {
         {L"저장하지 않은 판서가 있습니다.\n지금 저장하시겠습니까?", L"판서 저장", MB_YESNO | MB_ICONQUESTION},
         {L"문서를 변환하지 못했습니다.\n다시 시도하시겠습니까?", L"문서 변환", MB_RETRYCANCEL | MB_ICONWARNING | MB_HELP},
         {L"페이지를 이미지로 저장했습니다.", L"내보내기", MB_OK | MB_ICONINFORMATION},
         {L"서버에 연결할 수 없습니다.", L"연결", MB_OKCANCEL | MB_ICONSTOP},
     };
-    int x = kMargin;
-    int rowHeight = 0;
-    for (const auto& b : boxes) {
-        auto* box = Embedded(new CCustMessageBox(this, b.text, b.caption, b.style));
-        if (x + box->width() > kSheetWidth - kMargin) {
-            x = kMargin;
-            y += rowHeight + kGap;
-            rowHeight = 0;
-        }
-        box->move(x, y);
-        AddSample(QStringLiteral("message box %1").arg(QString::fromWCharArray(b.caption)), box);
-        x += box->width() + kGap;
-        rowHeight = std::max(rowHeight, box->height());
-    }
-    y += rowHeight + 44;
+    AddMessageBoxes(boxes, kSheetWidth, y);
 }
 
 void GalleryWindow::BuildPopupColourAndFonts(int& y)
@@ -382,30 +327,4 @@ void GalleryWindow::BuildListAndBackgrounds(int& y)
         ++i;
     }
     y = top + 236;
-}
-
-void GalleryWindow::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), kSheet);
-    painter.fillRect(QRect(0, 0, width(), 4), kAccent);
-    QFont heading = *GetSkinFont(3).font;
-    painter.setFont(heading);
-    painter.setPen(kTitleInk);
-    painter.drawText(QPoint(kMargin, 42), QStringLiteral("UI kit gallery"));
-    QFont title = *GetSkinFont(2).font;
-    QFont note = *GetSkinFont(0).font;
-    for (const Caption& caption : m_captions) {
-        painter.setFont(caption.title ? title : note);
-        painter.setPen(caption.title ? kTitleInk : kNoteInk);
-        painter.drawText(caption.at + QPoint(0, caption.title ? 14 : 0), caption.text);
-    }
-}
-
-QImage GalleryWindow::RenderSheet()
-{
-    QImage sheet(size(), QImage::Format_ARGB32_Premultiplied);
-    sheet.fill(kSheet);
-    render(&sheet, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
-    return sheet;
 }

@@ -1,14 +1,20 @@
-// The kit gallery. Without arguments it shows the sheet in a window; with
-// "--render FILE" it renders the sheet to a PNG file and lists the place of each
-// sample in FILE.samples (name, x, y, width, height; tab-separated). "--lang ID"
-// picks the text language (1042 by default).
+// The gallery. Without arguments it shows a sheet in a window; with "--render FILE"
+// it renders the sheet to a PNG file and lists the place of each sample in
+// FILE.samples (name, x, y, width, height; tab-separated). "--page board" (the
+// default) shows the kit with the board library's skin, "--page inkvale" the main
+// program's dialogs and controls on its skin; "--lang ID" picks the text language
+// (1042 by default).
 #include <QApplication>
 #include <QFile>
 #include <QTextStream>
 
 #include <cstdio>
 
+#include <memory>
+
+#include "inkvale/ui/InkvaleSkin.h"
 #include "tools/gallery/GalleryWindow.h"
+#include "tools/gallery/InkvaleGalleryPage.h"
 #include "uikit/UiKit.h"
 
 namespace {
@@ -35,13 +41,13 @@ QPalette KitPalette()
     return palette;
 }
 
-bool WriteSamples(const QString& path, const GalleryWindow& window)
+bool WriteSamples(const QString& path, const GallerySheet& window)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return false;
     QTextStream out(&file);
-    for (const GalleryWindow::Sample& sample : window.Samples()) {
+    for (const GallerySheet::Sample& sample : window.Samples()) {
         const QRect& r = sample.area;
         out << sample.name << '\t' << r.x() << '\t' << r.y() << '\t' << r.width() << '\t' << r.height() << '\n';
     }
@@ -54,27 +60,44 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QString renderTo;
+    QString page = QStringLiteral("board");
     LANGID language = 1042;
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--render") && i + 1 < args.size()) {
             renderTo = args[++i];
+        } else if (args[i] == QLatin1String("--page") && i + 1 < args.size()) {
+            page = args[++i];
         } else if (args[i] == QLatin1String("--lang") && i + 1 < args.size()) {
             language = static_cast<LANGID>(args[++i].toUInt());
         } else {
-            std::fprintf(stderr, "usage: gallery [--render FILE] [--lang ID]\n");
+            std::fprintf(stderr, "usage: gallery [--page board|inkvale] [--render FILE] [--lang ID]\n");
             return 2;
         }
     }
+    const bool inkvale = page == QLatin1String("inkvale");
+    if (!inkvale && page != QLatin1String("board")) {
+        std::fprintf(stderr, "gallery: no page %s\n", qPrintable(page));
+        return 2;
+    }
 
-    InitSkinTables(BoardSkinTables());
+    // One page per run: each page's controls hold the pictures of its own skin tables.
+    if (inkvale)
+        UseInkvaleSkin();
+    else
+        InitSkinTables(BoardSkinTables());
     ChangeSkinLanguage(language);
     InitSkinResources();
     app.setPalette(KitPalette());
-    if (const auto& font = GetSkinFont(0).font)
+    if (const auto& font = GetSkinFont(inkvale ? 1 : 0).font)
         app.setFont(*font);
 
-    GalleryWindow window;
+    std::unique_ptr<GallerySheet> sheetWindow;
+    if (inkvale)
+        sheetWindow = std::make_unique<InkvaleGalleryPage>();
+    else
+        sheetWindow = std::make_unique<GalleryWindow>();
+    GallerySheet& window = *sheetWindow;
     if (renderTo.isEmpty()) {
         window.show();
         return app.exec();

@@ -7,7 +7,7 @@
 //                [--member ID] [--name NAME] [--academy ID] [--task N] [--mode 0|1]
 //                [--lang LANGID] [--size WIDTHxHEIGHT] [--render FILE.png]
 //                [--ftp PORT] [--web-root PATH] [--board] [--draw] [--answer N=TEXT]...
-//                [--grade N=VALUE]... [--submit]
+//                [--grade N=VALUE]... [--reply-wait MS] [--submit]
 //
 // With --board (a student's first sitting only) the board library sits beside the
 // sheet and holds the exam paper as the main program puts it there: fetched from the
@@ -22,7 +22,10 @@
 // short answer), --grade grades question N's essay in the teacher view through the
 // grade dialog, and --submit presses the submit button: the host then answers every
 // box itself (Yes or OK, printed as "box: TEXT") and ends with 0 after a successful
-// submission, 3 after a failed one.
+// submission, 3 after a failed one, also when the sheet's submit button is off (a
+// task already submitted). --reply-wait sets how long each statement waits for the
+// classroom server's answer (20000 ms unless given). With --render the window is drawn
+// off screen: no display is needed.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -42,12 +45,15 @@
 #include <map>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "markscan/Markscan.h"
 #include "platform/Locale.h"
+#include "platform/SessionTimings.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
@@ -78,6 +84,7 @@ struct Options {
     std::map<int, QString> answers;         // question row (from 1) -> answer
     std::map<int, QString> grades;          // question row (from 1) -> grade
     bool submit = false;
+    int replyWaitMs = 0;  // 0: the session's own reply wait
 };
 
 constexpr int kBoardWidth = 640;
@@ -176,7 +183,10 @@ std::optional<Options> ParseArguments(const QStringList& args)
             o.render = value;
         else if (arg == QLatin1String("--ftp"))
             o.ftpPort = value.toInt(&ok);
-        else if (arg == QLatin1String("--web-root"))
+        else if (arg == QLatin1String("--reply-wait")) {
+            o.replyWaitMs = value.toInt(&ok);
+            ok = ok && o.replyWaitMs > 0;
+        } else if (arg == QLatin1String("--web-root"))
             o.webRoot = value.toStdWString();
         else if (arg == QLatin1String("--answer"))
             ok = ParseRowValue(value, o.answers);
@@ -405,10 +415,25 @@ bool DrawOnPage(QWidget& boardArea)
     return true;
 }
 
+// A window drawn into a file needs no display: unless the caller chose a platform,
+// --render runs off screen.
+void RenderOffScreen(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--render") == 0) {
+            const char* chosen = std::getenv("QT_QPA_PLATFORM");
+            if (!chosen || !*chosen)
+                setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    RenderOffScreen(argc, argv);
     QApplication app(argc, argv);
     const std::optional<Options> parsed = ParseArguments(QApplication::arguments());
     if (!parsed) {
@@ -416,10 +441,15 @@ int main(int argc, char** argv)
                      "usage: markscanhost [--server PORT] [--host ADDRESS] [--site CODE] [--estimate ID] "
                      "[--member ID] [--name NAME] [--academy ID] [--task N] [--mode 0|1] [--lang LANGID] "
                      "[--size WIDTHxHEIGHT] [--render FILE.png] [--ftp PORT] [--web-root PATH] [--board] [--draw] "
-                     "[--answer N=TEXT]... [--grade N=VALUE]... [--submit]\n");
+                     "[--answer N=TEXT]... [--grade N=VALUE]... [--reply-wait MS] [--submit]\n");
         return 2;
     }
     Options o = *parsed;
+    if (o.replyWaitMs > 0) {
+        platform::SessionTimings timings = platform::GetSessionTimings();
+        timings.siteSqlReplyMs = o.replyWaitMs;
+        platform::SetSessionTimings(timings);
+    }
     platform::SetThreadUILanguage(o.language);
     platform::SetThreadLocale(o.language);
 
@@ -519,8 +549,14 @@ int main(int argc, char** argv)
         return finish(2);
     if (o.submit) {
         QTimer::singleShot(0, &host, [&host] {
-            if (auto* button = qobject_cast<QAbstractButton*>(ChildWithId(host, 4103)))
-                button->click();
+            auto* button = qobject_cast<QAbstractButton*>(ChildWithId(host, 4103));
+            if (!button || !button->isEnabled()) {
+                // A pressed button that is off does nothing: nothing would end the wait.
+                std::fprintf(stderr, "markscanhost: the submit button is off\n");
+                QApplication::exit(3);
+                return;
+            }
+            button->click();
         });
         result = app.exec();
     } else if (o.render.isEmpty()) {

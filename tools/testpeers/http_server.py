@@ -14,6 +14,11 @@ The first segment of a path can ask for a behaviour; the rest names the file:
                     pause of --pause seconds after each
   /truncated/<file> Content-Length of the whole file, half the body, then close
 Other paths are plain files; a missing file is 404.
+
+POST takes a request body of any path and answers 200 "OK", or 500 when the first
+segment is /refuse/. Its log line also holds the body (as UTF-8 text), and with
+--bodies the body's bytes are kept in that folder as 0001.body, 0002.body, ... in
+the order the requests arrived (written before the answer goes out).
 """
 import argparse
 import base64
@@ -37,9 +42,11 @@ def main():
     parser.add_argument("--password", default="")
     parser.add_argument("--first-bytes", type=int, default=3000)
     parser.add_argument("--pause", type=float, default=0.3)
+    parser.add_argument("--bodies", default="")
     args = parser.parse_args()
 
     log_lock = threading.Lock()
+    post_count = [0]
     root = os.path.realpath(args.root)
     expected_auth = "Basic " + base64.b64encode(
         ("%s:%s" % (args.user, args.password)).encode()).decode()
@@ -50,11 +57,19 @@ def main():
         def log_message(self, fmt, *a):
             pass
 
-        def record(self):
+        def record(self, body=None):
             entry = {"method": self.command, "path": self.path,
                      "headers": {k.lower(): v for k, v in self.headers.items()}}
+            if body is not None:
+                entry["body"] = body.decode("utf-8", errors="replace")
             with log_lock, open(args.log, "a", encoding="utf-8") as f:
                 f.write(json.dumps(entry) + "\n")
+                if body is not None and args.bodies:
+                    post_count[0] += 1
+                    name = os.path.join(args.bodies, "%04d.body" % post_count[0])
+                    with open(name + ".part", "wb") as b:
+                        b.write(body)
+                    os.replace(name + ".part", name)
 
         def plain(self, code, text, extra=()):
             body = text.encode()
@@ -110,6 +125,15 @@ def main():
                     time.sleep(args.pause)
                 return
             self.wfile.write(data)
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length") or 0)
+            body = self.rfile.read(length) if length > 0 else b""
+            self.record(body)
+            path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
+            if path.lstrip("/").split("/", 1)[0] == "refuse":
+                return self.plain(500, "refused")
+            return self.plain(200, "OK")
 
     server = ThreadingHTTPServer((args.host, args.port), Handler)
     server.daemon_threads = True

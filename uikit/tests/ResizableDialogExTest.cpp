@@ -377,3 +377,52 @@ TEST(CommonBoxAndPopup, TheTitleBandDragsTheWindow)
             EXPECT_EQ(box.pos(), QPoint(100, 100)) << "y = " << y;
     }
 }
+
+TEST(ResizableDialogEx, AlphaMakesTheWindowLayeredAndZeroTakesItBack)
+{
+    TestDialog dialog;
+    EXPECT_FALSE(dialog.IsLayered());
+    EXPECT_TRUE(dialog.SetAlpha(0)) << "never layered: stays opaque";
+    EXPECT_FALSE(dialog.IsLayered());
+    EXPECT_EQ(dialog.windowOpacity(), 1.0);
+    EXPECT_TRUE(dialog.SetAlpha(255));
+    EXPECT_TRUE(dialog.IsLayered());
+    EXPECT_EQ(dialog.windowOpacity(), 1.0) << "layered but opaque";
+    dialog.SetAlpha(128);
+    EXPECT_NEAR(dialog.windowOpacity(), 128 / 255.0, 0.01);
+    EXPECT_TRUE(dialog.SetAlpha(0));
+    EXPECT_FALSE(dialog.IsLayered());
+    EXPECT_EQ(dialog.windowOpacity(), 1.0) << "0 is opaque, not invisible";
+}
+
+TEST(CommonBoxAndPopup, AModuleSetsItsOwnFramesAndAPanelItsBrush)
+{
+    LoadBoardSkin();
+    const CBaseDlg::FrameSkin boxDefault = CCommonBox::ModuleFrameSkin();
+    const CBaseDlg::FrameSkin popupDefault = CCommonPopup::ModuleFrameSkin();
+    // A module whose box wears the popup picture with a bold caption lower down.
+    CCommonBox::SetModuleFrameSkin({kSkinCommonPopupBg, 1, 7});
+    CCommonPopup::SetModuleFrameSkin({kSkinCommonBoxBg, 2, 4});
+    OpenFrame<CCommonBox> box;
+    box.Create();
+    box.resize(300, 160);
+    OpenFrame<CCommonPopup> popup;
+    popup.Create();
+    popup.resize(300, 160);
+    CCommonBox::SetModuleFrameSkin(boxDefault);
+    CCommonPopup::SetModuleFrameSkin(popupDefault);
+    EXPECT_EQ(box.GetCaptionRect(), (RECT{24, 7, 276, 28}));
+    EXPECT_EQ(Render(box).pixelColor(150, 1), QColor(59, 115, 217)) << "the popup picture's stripe";
+    EXPECT_EQ(popup.GetCaptionRect(), (RECT{24, 4, 276, 28}));
+    EXPECT_EQ(Render(popup).pixelColor(150, 15), QColor(Qt::white)) << "the box picture's band";
+
+    // A dialog used as a child panel shows its parent unless it has a brush.
+    QWidget parent;
+    parent.resize(200, 100);
+    CBaseDlg panel(104, &parent);
+    panel.setWindowFlags(Qt::Widget);
+    panel.setGeometry(10, 10, 100, 50);
+    EXPECT_EQ(Render(panel).pixelColor(50, 25).alpha(), 0);
+    panel.SetPanelBrush(QColor(247, 245, 244));
+    EXPECT_EQ(Render(panel).pixelColor(50, 25), QColor(247, 245, 244));
+}

@@ -1,56 +1,107 @@
 #include "uikit/web/HtmlURLView.h"
 
 #include <QImageWriter>
+#include <QInputDialog>
 #include <QResizeEvent>
 #include <QWebEngineHistory>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <optional>
+
 #include "platform/Format.h"
+#include "platform/ModuleLog.h"
 #include "platform/ui/ModalService.h"
 
+// The page of the view, and of every window the view opens: navigations of its top
+// document ask the view first; its script dialogs follow the view's answer, which a
+// window keeps from the time it was opened. Windows open through the view's handler
+// of new-window requests (the view's own page only); the page itself makes none.
 class CHtmlURLView::BrowserPage : public QWebEnginePage {
 public:
-    explicit BrowserPage(CHtmlURLView* view) : QWebEnginePage(view), m_view(view) {}
+    // `windowDialogs`: none for the view's own page, the kept answer for a window's.
+    BrowserPage(CHtmlURLView* view, QObject* parent, std::optional<bool> windowDialogs)
+        : QWebEnginePage(parent), m_view(view), m_windowDialogs(windowDialogs)
+    {
+        connect(this, &QWebEnginePage::loadStarted, this, [this] { m_silentAnswers = 0; });
+        if (!windowDialogs)
+            connect(this, &QWebEnginePage::newWindowRequested, view,
+                    [view](QWebEngineNewWindowRequest& request) { view->OnNewWindowRequested(request); });
+    }
 
 protected:
-    QWebEnginePage* createWindow(WebWindowType) override
-    {
-        BOOL cancel = FALSE;
-        m_view->OnNewWindow2(cancel);
-        return cancel ? nullptr : m_view->CreateBrowserWindow();
-    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
-        if (isMainFrame)
-            m_view->OnBeforeNavigate2(url.toString().toStdWString());
+        if (isMainFrame && m_view) {
+            BOOL cancel = FALSE;
+            m_view->OnBeforeNavigate2(url.toString().toStdWString(), cancel);
+            if (cancel)
+                return false;
+        }
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
 
-    void javaScriptAlert(const QUrl&, const QString& text) override
+    void javaScriptAlert(const QUrl& url, const QString& text) override
     {
-        if (!m_view->m_silent)
-            platform::MessageBox(m_view, text.toStdWString(), L"", MB_OK);
+        if (DialogsShown())
+            platform::MessageBox(Owner(), text.toStdWString(), L"", MB_OK);
+        else
+            AnsweredSilently(L"alert", url, text);
     }
 
-    bool javaScriptConfirm(const QUrl&, const QString& text) override
+    bool javaScriptConfirm(const QUrl& url, const QString& text) override
     {
-        if (m_view->m_silent)
+        if (DialogsShown())
+            return platform::MessageBox(Owner(), text.toStdWString(), L"", MB_OKCANCEL) == IDOK;
+        AnsweredSilently(L"confirm", url, text);
+        return false;
+    }
+
+    bool javaScriptPrompt(const QUrl& url, const QString& text, const QString& value, QString* result) override
+    {
+        if (!DialogsShown()) {
+            AnsweredSilently(L"prompt", url, text);
             return false;
-        return platform::MessageBox(m_view, text.toStdWString(), L"", MB_OKCANCEL) == IDOK;
+        }
+        QInputDialog dialog(Owner());
+        dialog.setLabelText(text);
+        dialog.setTextValue(value);
+        platform::ModalRequest request;
+        request.text = text.toStdWString();
+        if (platform::RunModal(dialog, request) != QDialog::Accepted)
+            return false;
+        if (result)
+            *result = dialog.textValue();
+        return true;
     }
-
-    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
 
 private:
-    CHtmlURLView* m_view;
+    bool DialogsShown() const { return m_windowDialogs ? *m_windowDialogs : m_view && m_view->ScriptDialogsShown(); }
+    QWidget* Owner() const { return qobject_cast<QWidget*>(parent()); }
+
+    // One line for the first box a document asks for and for every hundredth after it:
+    // a page that asks in a loop does not flood the log.
+    void AnsweredSilently(const wchar_t* kind, const QUrl& url, const QString& text)
+    {
+        if (m_silentAnswers++ % kSilentLogEvery == 0)
+            platform::LogWriteln(TRUE, L"script %s of %s answered without a box (%d so far): %s", kind,
+                                 url.toString().toStdWString().c_str(), m_silentAnswers,
+                                 text.left(200).toStdWString().c_str());
+    }
+
+    static constexpr int kSilentLogEvery = 100;
+    QPointer<CHtmlURLView> m_view;
+    const std::optional<bool> m_windowDialogs;
+    int m_silentAnswers = 0;
 };
 
 CHtmlURLView::CHtmlURLView(QWidget* parent) : QWidget(parent), MessageWindow(this)
 {
     m_browser = new QWebEngineView(this);
-    m_browser->setPage(new BrowserPage(this));
+    m_browser->setPage(new BrowserPage(this, this, std::nullopt));
     m_browser->setGeometry(BrowserRect());
     QWebEnginePage* page = m_browser->page();
     QObject::connect(page, &QWebEnginePage::loadStarted, this, [this] {
@@ -122,18 +173,23 @@ void CHtmlURLView::ReportCommandState()
     OnCommandStateChange(CSC_NAVIGATEBACK, history->canGoBack());
 }
 
-QWebEnginePage* CHtmlURLView::CreateBrowserWindow()
+void CHtmlURLView::OnNewWindowRequested(QWebEngineNewWindowRequest& request)
 {
+    BOOL cancel = FALSE;
+    OnNewWindow3(cancel, request.requestedUrl().toString().toStdWString(), request.isUserInitiated());
+    if (cancel)
+        return;
     auto* window = new QWebEngineView;
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setPage(new BrowserPage(this, window, ScriptDialogsShown()));
     window->resize(800, 600);
     window->show();
     m_openedWindows.emplace_back(window);
-    return window->page();
+    request.openIn(window->page());
 }
 
 void CHtmlURLView::OnStatusTextChange(const std::wstring&) {}
 void CHtmlURLView::OnCommandStateChange(long, BOOL) {}
 void CHtmlURLView::OnDocumentComplete(const std::wstring&) {}
-void CHtmlURLView::OnNewWindow2(BOOL&) {}
-void CHtmlURLView::OnBeforeNavigate2(const std::wstring&) {}
+void CHtmlURLView::OnNewWindow3(BOOL&, const std::wstring&, bool) {}
+void CHtmlURLView::OnBeforeNavigate2(const std::wstring&, BOOL&) {}

@@ -2,8 +2,15 @@
 // A browser view: a window that holds a web browser control (Qt WebEngine) laid over
 // its client area grown by a client edge on every side, and that hands the browser's
 // events to overridable handlers: status text, command state (1 forward, 2 back),
-// document complete, new window requested and before navigation. The page's alert and
-// confirm boxes go through the modal service and are suppressed in silent mode.
+// document complete, new window requested and before navigation.
+//
+// Before navigation is asked for every navigation of the top document, of this view
+// and of every window it opened; a cancel stops it. A window the page asks for opens
+// at its own requested address when the new-window handler allows it; windows opened
+// that way open no windows of their own. The page's alert, confirm and prompt boxes go
+// through the modal service while ScriptDialogsShown() allows them; otherwise they are
+// answered at once (alert: nothing, confirm: Cancel, prompt: no text) and logged.
+// Windows keep the answer of the view at the time they were opened.
 #include <QByteArray>
 #include <QImage>
 #include <QPointer>
@@ -52,9 +59,14 @@ protected:
     virtual void OnStatusTextChange(const std::wstring& text);
     virtual void OnCommandStateChange(long command, BOOL enable);
     virtual void OnDocumentComplete(const std::wstring& address);
-    // `cancel` starts FALSE; TRUE refuses the window.
-    virtual void OnNewWindow2(BOOL& cancel);
-    virtual void OnBeforeNavigate2(const std::wstring& address);
+    // A window the page asks for, to show `address`; `userInitiated` when a click or
+    // key of the user asked for it. `cancel` starts FALSE; TRUE refuses the window.
+    virtual void OnNewWindow3(BOOL& cancel, const std::wstring& address, bool userInitiated);
+    // `cancel` starts FALSE; TRUE stops the navigation.
+    virtual void OnBeforeNavigate2(const std::wstring& address, BOOL& cancel);
+    // Whether the page's script boxes are shown: not in silent mode, unless a view
+    // decides otherwise.
+    virtual bool ScriptDialogsShown() const { return !m_silent; }
 
     void resizeEvent(QResizeEvent* event) override;
     // The browser's rectangle for the current client size.
@@ -65,7 +77,7 @@ private:
     friend class BrowserPage;
 
     void ReportCommandState();
-    class QWebEnginePage* CreateBrowserWindow();
+    void OnNewWindowRequested(class QWebEngineNewWindowRequest& request);
 
     QWebEngineView* m_browser = nullptr;
     BOOL m_silent = FALSE;

@@ -19,11 +19,20 @@ using platform::RegistryKey;
 
 namespace {
 
-// A private all-users data folder, so the settings store is the test's own.
+// A private all-users data folder, so the settings store is the test's own, on a
+// machine without LibreOffice: HWP is installed only where the store says so.
 class Store {
 public:
-    Store() { setenv("VARSK_COMMON_APPDATA", (m_folder / "common").c_str(), 1); }
-    ~Store() { unsetenv("VARSK_COMMON_APPDATA"); }
+    Store()
+    {
+        setenv("VARSK_COMMON_APPDATA", (m_folder / "common").c_str(), 1);
+        setenv("VARSK_SOFFICE", "/nonexistent/soffice", 1);
+    }
+    ~Store()
+    {
+        unsetenv("VARSK_COMMON_APPDATA");
+        unsetenv("VARSK_SOFFICE");
+    }
     void Set(const std::wstring& key, const std::wstring& name, const std::wstring& value)
     {
         ASSERT_TRUE(RegistryKey::WriteString(RegistryHive::LocalMachine, key, name, value));
@@ -72,62 +81,35 @@ protected:
 
 }  // namespace
 
-TEST(SheetwellInstall, EachOfTheTenProbesFindsTheProgramWhereItsValuePoints)
+// The export answers the HWP tools' one install check (hwp/install, whose tests go
+// through each of its places), asked anew on every call.
+TEST(SheetwellInstall, TheExportAnswersTheHwpToolsCheck)
 {
-    struct Case {
-        const wchar_t* key;
-        const wchar_t* value;
-        std::string file;     // where the program is put, below the programs folder
-        std::wstring data;    // the value's data after the programs folder
-    } cases[] = {
-        {L"SOFTWARE\\HNC\\Shared", L"HNC Path", "Hwp/hwp.exe", L""},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_normal", L"FilePath", "a/hwp.exe", L"/a/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_office", L"FilePath", "b/hwp.exe", L"/b/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_pdf", L"FilePath", "c/hwp.exe", L"/c/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_normal", L"FilePath", "d/hwp.exe", L"/d/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_office", L"FilePath", "e/hwp.exe", L"/e/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_pdf", L"FilePath", "f/hwp.exe", L"/f/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared\\Install Information\\Hwp2004", L"Path", "hwp.exe", L"/"},
-        {L"SOFTWARE\\HNC\\Shared", L"Hnc Path80", "Hwp80/hwp.exe", L"/"},
-        {L"SOFTWARE\\HNC\\Shared", L"Hnc Path90", "HOffice9/Bin/hwp.exe", L"/"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(platform::ToUtf8(c.key) + " " + platform::ToUtf8(c.value));
-        {
-            Store store;
-            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0) << "empty store";
-            store.Set(c.key, c.value, store.Folder() + c.data);
-            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0) << "the value points at no file yet";
-            store.MakeFile(c.file);
-            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 1);
-            fs::remove(platform::ToUtf8(store.Folder()) + "/" + c.file);
-            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0) << "asked anew on every call";
-        }
-        {
-            // The program in the place of another probe's pattern is not found.
-            Store store;
-            store.Set(c.key, c.value, store.Folder() + c.data);
-            store.MakeFile("elsewhere/hwp.exe");
-            fs::create_directories(platform::ToUtf8(store.Folder()) + "/dir/hwp.exe");
-            EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0);
-        }
-    }
-
     Store store;
-    store.MakeFile("HOffice9/Bin/hwp.exe");
-    store.Set(L"SOFTWARE\\HNC\\Shared", L"Hnc Path90", store.Folder() + L"/");
-    store.Set(L"SOFTWARE\\HNC\\Shared", L"HNC Path", L"/nowhere");
-    store.Set(L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_normal", L"FilePath", L"");
-    EXPECT_EQ(Sheetwell_IsInstalledHWP(), 1) << "earlier probes that find nothing do not stop the search";
-
-    // A value of 128 characters or more does not fit the reader's buffer.
-    Store longValue;
-    std::string deep(100, 'x');
-    longValue.MakeFile(deep + "/HOffice9/Bin/hwp.exe");
-    std::wstring data = longValue.Folder() + L"/" + platform::FromUtf8(deep) + L"/";
-    ASSERT_GT(data.size(), 127u);
-    longValue.Set(L"SOFTWARE\\HNC\\Shared", L"Hnc Path90", data);
+    EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0) << "empty store";
+    store.InstallHwp();
+    EXPECT_EQ(Sheetwell_IsInstalledHWP(), 1);
+    fs::remove(platform::ToUtf8(store.Folder()) + "/HOffice9/Bin/hwp.exe");
     EXPECT_EQ(Sheetwell_IsInstalledHWP(), 0);
+}
+
+// The HWP control here is our LibreOffice one: with LibreOffice and its HWP filter
+// installed (as on this system), a fresh profile has HWP, and the check writes nothing
+// to the settings store.
+TEST(SheetwellInstall, LibreOfficeWithItsHwpFilterAnswersOnAFreshProfile)
+{
+    TestFolder profile;
+    setenv("VARSK_COMMON_APPDATA", (profile / "common").c_str(), 1);
+    unsetenv("VARSK_SOFFICE");
+    ControlScript script;
+    sheetwell::SetControlFactory([&] { return std::make_unique<RecordingHwpControl>(script); });
+    EXPECT_EQ(Sheetwell_IsInstalledHWP(), 1);
+    QWidget owner;
+    EXPECT_EQ(Sheetwell_Create(RECT{0, 0, 100, 100}, &owner), 1);
+    Sheetwell_Delete();
+    sheetwell::SetControlFactory({});
+    EXPECT_FALSE(fs::exists(profile / "common"));
+    unsetenv("VARSK_COMMON_APPDATA");
 }
 
 TEST_F(SheetwellExports, WithoutHwpNoDialogIsMadeAndEveryExportAnswersEmpty)
@@ -261,7 +243,7 @@ TEST_F(SheetwellExports, AControlThatCannotBeCreatedOrAnOwnerThatGoesLeavesNothi
 TEST_F(SheetwellExports, TheLibreOfficeControlOpensSavesAndClosesWhatLibreOfficeReads)
 {
     sheetwell::SetControlFactory({});
-    store.InstallHwp();
+    unsetenv("VARSK_SOFFICE");  // the installed LibreOffice, which is also the installed HWP
     TestFolder t;
     const fs::path essay = t / "essay.fodt";
     TestFolder::Write(essay, R"(<?xml version="1.0" encoding="UTF-8"?>

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "hwp/install/HwpInstall.h"
 #include "hwp/wordmill/Wordmill.h"
 #include "kits/docrender/DocRender.h"
 #include "platform/Format.h"
@@ -20,6 +21,7 @@
 #include "platform/Sync.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
+#include "slatehall/contents/convert/DocPrinter.h"
 #include "slatehall/contents/convert/PrintSpooler.h"
 
 namespace {
@@ -62,26 +64,6 @@ bool HasExt(std::wstring_view extension, std::initializer_list<const wchar_t*> l
     return false;
 }
 
-// LibreOffice as the office suite: the program that document runs start.
-std::wstring OfficeProgram()
-{
-    const char* v = std::getenv("VARSK_SOFFICE");
-    const std::string name = v && *v ? v : "soffice";
-    if (name.find('/') != std::string::npos)
-        return FileExists(platform::FromUtf8(name)) ? platform::FromUtf8(name) : std::wstring();
-    const char* pathEnv = std::getenv("PATH");
-    std::string rest = pathEnv ? pathEnv : "";
-    while (!rest.empty()) {
-        const auto colon = rest.find(':');
-        const std::string dir = rest.substr(0, colon);
-        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
-        const fs::path candidate = fs::path(dir.empty() ? "." : dir) / name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return platform::FromUtf8(candidate.string());
-    }
-    return {};
-}
-
 BOOL FindOfficeApp(std::wstring_view extension, std::initializer_list<const wchar_t*> own, const wchar_t* firstKey,
                    std::wstring& program)
 {
@@ -93,7 +75,7 @@ BOOL FindOfficeApp(std::wstring_view extension, std::initializer_list<const wcha
         program = found;
         return TRUE;
     }
-    found = OfficeProgram();
+    found = hwp::LibreOfficeProgram();
     if (found.empty())
         return FALSE;
     program = found;
@@ -277,8 +259,12 @@ int CConvHwp::ConvertToImage(HWND notify, const std::wstring& source)
         return 1;
     std::wstring program;
     FindHwpApp(GetFileExt(working), program);
-    // Printing through the word processor or the shell both go to the default printer.
-    return printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled)) ? 1 : 0;
+    // The fallback prints on the virtual printer, made the default printer for this
+    // print only: what it gives never depends on the default that earlier
+    // conversions or the user left.
+    if (!printstandin::PrinterExists(printstandin::kVirtualPrinter) || !CDocPrinter::WriteSettings())
+        return 0;
+    return printstandin::PrintDocumentOn(printstandin::kVirtualPrinter, working, PrintOptionsWith(m_cancelled)) ? 1 : 0;
 }
 
 BOOL CConvHwp::StartWordmill(const std::wstring& workingPath)
@@ -304,41 +290,7 @@ BOOL CConvHwp::StartWordmill(const std::wstring& workingPath)
     return TRUE;
 }
 
-BOOL CConvHwp::FindHwpInstall(std::wstring& program)
-{
-    struct Probe {
-        const wchar_t* key;
-        const wchar_t* value;
-        const wchar_t* format;  // null: the value is the program itself
-    };
-    static constexpr Probe kProbes[] = {
-        {L"SOFTWARE\\HNC\\Shared", L"HNC Path", L"%s/Hwp/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_normal", L"FilePath", nullptr},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_office", L"FilePath", nullptr},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2004_pdf", L"FilePath", nullptr},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_normal", L"FilePath", nullptr},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_office", L"FilePath", nullptr},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2005_pdf", L"FilePath", nullptr},
-        {L"SOFTWARE\\HNC\\Shared\\HncUpdate\\Hwp2007", L"FilePath", nullptr},
-        {L"SOFTWARE\\HNC\\Shared\\Install Information\\Hwp2004", L"Path", L"%shwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared\\Install Information\\Hwp80", L"Path", L"%sHwp80/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared", L"Hnc Path80", L"%sHwp80/hwp.exe"},
-        {L"SOFTWARE\\HNC\\Shared", L"Hnc Path90", L"%sHOffice9/Bin/hwp.exe"},
-    };
-    for (const Probe& probe : kProbes) {
-        const auto key = platform::RegistryKey::Open(platform::RegistryHive::LocalMachine, probe.key);
-        if (!key)
-            continue;
-        std::wstring value;
-        RegQueryStringValue(value, *key, probe.value);
-        const std::wstring candidate = probe.format ? platform::FormatW(probe.format, value.c_str()) : value;
-        if (FileExists(candidate)) {
-            program = candidate;
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
+BOOL CConvHwp::FindHwpInstall(std::wstring& program) { return hwp::FindHwpInstall(program) ? TRUE : FALSE; }
 
 // --- PDF ----------------------------------------------------------------------------
 

@@ -65,7 +65,8 @@ public:
 
 // App Paths look-ups: FALSE unless the extension is one of the converter's own; the
 // office suite's key stands for LibreOffice, which counts as installed when the key is
-// missing but LibreOffice can be run (VARSK_SOFFICE, or soffice on the PATH).
+// missing but LibreOffice can be run (hwp::LibreOfficeProgram). The HWP word processor
+// is found by the HWP tools' own check (hwp/install/HwpInstall.h).
 BOOL FindWordApp(std::wstring_view extension, std::wstring& program);
 BOOL FindExcelApp(std::wstring_view extension, std::wstring& program);
 BOOL FindPowerPointApp(std::wstring_view extension, std::wstring& program);

@@ -28,7 +28,8 @@ public:
     BOOL RunInstaller(const std::wstring& installer);
     BOOL PrepareOutput();
     BOOL ReadSettings(std::wstring& title, std::wstring& outputFolder);
-    BOOL WriteSettings();
+    // The printer's output settings: its target title and output folder (any thread).
+    static BOOL WriteSettings();
     BOOL RestoreDefaultPrinter(const std::wstring& printer);
 
     // The default printer saved at the swap ("" when none happened); taken once.

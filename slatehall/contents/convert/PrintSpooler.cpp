@@ -14,6 +14,7 @@
 
 #include "kits/docrender/DocRender.h"
 #include "platform/Format.h"
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
@@ -31,6 +32,8 @@ namespace fs = std::filesystem;
 // worksheet, whole: only that page is printed.
 constexpr const char* kFirstSheetTarget =
     R"(pdf:calc_pdf_Export:{"SinglePageSheets":{"type":"boolean","value":"true"}})";
+
+constexpr UINT kReportSliceMs = 1000;
 
 std::mutex g_targetsMutex;
 std::map<std::wstring, HWND> g_targets;
@@ -61,6 +64,29 @@ std::wstring JobName()
 bool EqualsExt(const fs::path& path, const char* ext)
 {
     return platform::EqualNoCase(platform::FromUtf8(path.extension().string()), platform::FromUtf8(ext));
+}
+
+// Sends the report's path to `target` in slices of kReportSliceMs: a window busy for
+// longer only delays it. It ends undelivered (with a log line) only when the window
+// is gone or the print was cancelled.
+bool DeliverReport(HWND target, const std::wstring& report, const PrintOptions& options)
+{
+    std::string bytes = platform::ToUtf8(report);
+    COPYDATASTRUCT data;
+    data.dwData = 0;
+    data.cbData = static_cast<DWORD>(bytes.size() + 1);
+    data.lpData = bytes.data();
+    while (target) {
+        DWORD_PTR answer = 0;
+        if (platform::SendMessageTimeout(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
+                                         kReportSliceMs, &answer) != 0)
+            return true;
+        if (!platform::IsWindow(target) || (options.cancelled && options.cancelled()))
+            break;
+    }
+    platform::LogWriteln(TRUE, L"[Slatehall] the virtual printer's report %s was not delivered: its window is gone",
+                         report.c_str());
+    return false;
 }
 
 }  // namespace
@@ -163,15 +189,20 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
         platform::WritePrivateProfileStringW(L"Output", platform::FormatW(L"File%d", static_cast<int>(i)).c_str(),
                                              platform::FromUtf8(files[i]).c_str(), report.c_str());
 
-    const HWND target = FindTarget(Setting(L"TagWndTitle", L""));
-    std::string bytes = platform::ToUtf8(report);
-    COPYDATASTRUCT data;
-    data.dwData = 0;
-    data.cbData = static_cast<DWORD>(bytes.size() + 1);
-    data.lpData = bytes.data();
-    DWORD_PTR answer = 0;
-    return target && platform::SendMessageTimeout(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-                                                  SMTO_NORMAL, 30000, &answer) != 0;
+    return DeliverReport(FindTarget(Setting(L"TagWndTitle", L"")), report, options);
+}
+
+bool PrintDocumentOn(const std::wstring& printer, const std::wstring& document, const PrintOptions& options)
+{
+    const std::wstring previous = GetDefaultPrinter();
+    if (!SetDefaultPrinter(printer))
+        return false;
+    const bool printed = PrintDocument(document, options);
+    if (previous.empty())
+        platform::WritePrivateProfileStringW(L"Default", L"Printer", nullptr, SpoolerFile().c_str());
+    else
+        SetDefaultPrinter(previous);
+    return printed;
 }
 
 }  // namespace printstandin

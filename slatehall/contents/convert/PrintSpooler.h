@@ -49,7 +49,13 @@ struct PrintOptions {
 // Prints the document on the default printer. True when the virtual printer printed it
 // and its report was delivered; false when the default printer is not the virtual
 // printer (nothing can print here), the document cannot be read, LibreOffice failed
-// or timed out, or no window took the report.
+// or timed out, or no window took the report. The report waits for a busy window as
+// long as the window lives and the print is not cancelled: it is the conversion's
+// result, so a window that is merely slow never loses it.
 bool PrintDocument(const std::wstring& document, const PrintOptions& options = {});
+
+// Prints on `printer`: it is the default printer while the document prints, and the
+// default printer from before is given back afterwards (none stays none).
+bool PrintDocumentOn(const std::wstring& printer, const std::wstring& document, const PrintOptions& options = {});
 
 }  // namespace printstandin

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/TextCodec.h"
+#include "platform/ui/CredentialsDialog.h"
 
 namespace {
 
@@ -135,12 +136,34 @@ CHttpDownload::CHttpDownload(QWidget* parent) : QWidget(parent), MessageWindow(t
 
 CHttpDownload::~CHttpDownload()
 {
+    // A worker waiting for the credentials dialog gives up once cancelled.
+    m_cancel = true;
     if (m_worker.joinable())
         m_worker.join();
     if (m_file >= 0) {
         ::close(m_file);
         ::unlink(platform::ToUtf8(m_partPath).c_str());
     }
+}
+
+bool CHttpDownload::AskCredentials(int status, std::wstring& user, std::wstring& password)
+{
+    if (m_credentials)
+        return m_credentials(status, user, password);
+    char* host = nullptr;
+    CURLU* url = curl_url();
+    if (url && curl_url_set(url, CURLUPART_URL, m_parsedUrl.c_str(), 0) == CURLUE_OK)
+        curl_url_get(url, CURLUPART_HOST, &host, 0);
+    const std::wstring prompt = platform::CredentialsPrompt(status, platform::FromUtf8(host ? host : ""));
+    curl_free(host);
+    curl_url_cleanup(url);
+    platform::Credentials typed{user, password};
+    const HWND owner = m_notify ? m_notify : GetSafeHwnd();
+    if (!platform::AskCredentials(owner, prompt, typed, [this] { return m_cancel.load(); }))
+        return false;
+    user = typed.user;
+    password = typed.password;
+    return true;
 }
 
 void CHttpDownload::SetCredentials(const std::wstring& user, const std::wstring& password)
@@ -329,11 +352,11 @@ void CHttpDownload::Download()
             break;
         }
         if (t.status == 401 || t.status == 407) {
-            // A login the user gives up on is a failed download, not an empty file.
-            if (m_credentials && !m_cancel && m_credentials(static_cast<int>(t.status), user, password) && !m_cancel)
+            // The credentials dialog: Retry sends the request again with what was typed;
+            // Cancel goes on with the rest of the reply, whose body was read and dropped,
+            // so the download ends complete with an empty file.
+            if (!m_cancel && AskCredentials(static_cast<int>(t.status), user, password) && !m_cancel)
                 continue;
-            failText = 1245;
-            failNumber = t.status;
             break;
         }
         if (t.status != 200) {

@@ -20,12 +20,14 @@ public:
     // (total size, 0) once the length is known, then (0, bytes so far) after every block.
     // Runs on the worker thread.
     using ProgressCallback = std::function<void(DWORD total, DWORD done)>;
-    // Asked on the worker thread after a 401 or 407 reply: fill user and password and
-    // return true to send the request again, false to give up.
+    // Asked on the worker thread after a 401 or 407 reply in place of the credentials
+    // dialog (platform/ui/CredentialsDialog.h), which is asked when none is set: fill
+    // user and password and return true to send the request again, false to go on with
+    // the reply without them (the download ends with wParam 2 and an empty file).
     using CredentialsCallback = std::function<bool(int status, std::wstring& user, std::wstring& password)>;
 
     explicit CHttpDownload(QWidget* parent = nullptr);
-    // Waits for the worker (it ends at its next block once cancelled).
+    // Cancels a running download and waits for the worker (it ends at its next block).
     ~CHttpDownload() override;
 
     // 1 when the worker was started; 0 after a failure, which is also posted as
@@ -55,6 +57,8 @@ protected:
 
 private:
     void Download();
+    // The credentials callback, or the credentials dialog owned by the notify window.
+    bool AskCredentials(int status, std::wstring& user, std::wstring& password);
     void Fail(int textId, long number);
     void SetError(int textId, long number);
     void Finish(WPARAM result);

@@ -1,17 +1,13 @@
 #include "slatehall/contents/transfer/DlgMngrContents.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QProgressBar>
-#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QUrl>
 
@@ -23,6 +19,7 @@
 #include "slatehall/contents/transfer/DlgGetFolder.h"
 #include "platform/PathText.h"
 #include "platform/ui/RectConvert.h"
+#include "common/filetransfer/Thousands.h"
 #include "slatehall/contents/transfer/ServerNames.h"
 #include "slatehall/contents/transfer/TransferTexts.h"
 #include "uikit/BoardSkinTables.h"
@@ -39,8 +36,6 @@ constexpr UINT kGroupId = 1058;
 constexpr int kTypeRole = Qt::UserRole;
 constexpr int kIconRole = Qt::UserRole + 1;
 
-// Offset between the kit's file time (100 ns steps since 1601) and the Unix epoch.
-constexpr std::int64_t kFileTimeUnixEpoch = 116444736000000000LL;
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
@@ -176,7 +171,7 @@ BOOL CDlgMngrContents::OnInitDialog()
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
 
-    BuildIcons();
+    m_icons.BuildIcons(LoadBitmapResource(kBitmapContentKinds));
     SetRootFolders();
     UpdateButtons();
 
@@ -246,8 +241,7 @@ void CDlgMngrContents::OnDestroy()
     m_listFiles.clear();
     m_listFiles.hide();
     m_arrUploads.clear();
-    m_arrIconNames.clear();
-    m_imgIcons.clear();
+    m_icons.Clear();
     delete m_comboKind;
     m_comboKind = nullptr;
     delete m_progress;
@@ -759,8 +753,7 @@ std::wstring CDlgMngrContents::RowIconName(int row) const
     const QTreeWidgetItem* item = row >= 0 ? m_listFiles.topLevelItem(row) : nullptr;
     if (!item)
         return {};
-    const int index = item->data(kColName, kIconRole).toInt();
-    return index >= 0 && index < static_cast<int>(m_arrIconNames.size()) ? m_arrIconNames[index] : std::wstring();
+    return m_icons.Name(item->data(kColName, kIconRole).toInt());
 }
 
 void CDlgMngrContents::AddListItem(const std::wstring& serverName, bool folder, std::uint32_t sizeLow,
@@ -773,20 +766,18 @@ void CDlgMngrContents::AddListItem(const std::wstring& serverName, bool folder, 
     int icon = -1;
     if (folder) {
         item->setText(kColSize, QStringLiteral("  "));
-        icon = FolderIcon();
+        icon = m_icons.FolderIcon();
         item->setData(kColName, kTypeRole, kRowFolder);
     } else {
-        item->setText(kColSize, Q(transfer::FormatThousands(std::to_wstring(static_cast<std::int32_t>(sizeLow)))));
-        icon = FileIcon(transfer::ExtensionOf(display));
+        item->setText(kColSize, Q(FormatThousands(std::to_wstring(static_cast<std::int32_t>(sizeLow)))));
+        icon = m_icons.FileIcon(transfer::ExtensionOf(display));
         item->setData(kColName, kTypeRole, kRowFile);
     }
     item->setData(kColName, kIconRole, icon);
     if (icon >= 0)
-        item->setIcon(kColName, m_imgIcons[static_cast<std::size_t>(icon)]);
+        item->setIcon(kColName, m_icons.Icon(icon));
     item->setText(kColName, Q(display));
-    const QDateTime time =
-        QDateTime::fromMSecsSinceEpoch((fileTime - kFileTimeUnixEpoch) / 10000, Qt::UTC).toLocalTime();
-    item->setText(kColTime, time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    item->setText(kColTime, Q(transfer::FormatFileTime(fileTime > 0 ? static_cast<unsigned long long>(fileTime) : 0)));
     item->setText(kColOwner, Q(owner));
     item->setTextAlignment(kColSize, Qt::AlignRight | Qt::AlignVCenter);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -798,11 +789,11 @@ void CDlgMngrContents::AddParentRow()
 {
     auto* item = new QTreeWidgetItem;
     item->setText(kColName, QStringLiteral(".."));
-    const int icon = FolderIcon();
+    const int icon = m_icons.FolderIcon();
     item->setData(kColName, kTypeRole, kRowParent);
     item->setData(kColName, kIconRole, icon);
     if (icon >= 0)
-        item->setIcon(kColName, m_imgIcons[static_cast<std::size_t>(icon)]);
+        item->setIcon(kColName, m_icons.Icon(icon));
     m_listFiles.addTopLevelItem(item);
 }
 
@@ -832,78 +823,6 @@ void CDlgMngrContents::SortRows()
         m_listFiles.addTopLevelItem(item);
     for (QTreeWidgetItem* item : selected)
         item->setSelected(true);
-}
-
-// ---------------------------------------------------------------------------------
-// Icons
-
-void CDlgMngrContents::BuildIcons()
-{
-    static const wchar_t* const kNames[] = {L"hwp",     L"xls",   L"doc",     L"mdb",      L"ppt",
-                                            L"pdf",     L"txt",   L"whiteboard", L"webpage", L"image",
-                                            L"unknown", L"document", L"scrcap"};
-    m_imgIcons.clear();
-    m_arrIconNames.clear();
-    // The module's strip of thirteen 16 x 16 pictures, white as the mask colour.
-    const QImage strip = LoadBitmapResource(kBitmapContentKinds);
-    for (int i = 0; i < 13; ++i) {
-        QIcon icon;
-        if (!strip.isNull() && strip.width() >= (i + 1) * 16) {
-            QImage frame = strip.copy(i * 16, 0, 16, 16).convertToFormat(QImage::Format_ARGB32);
-            for (int y = 0; y < frame.height(); ++y)
-                for (int x = 0; x < frame.width(); ++x)
-                    if ((frame.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
-                        frame.setPixel(x, y, 0);
-            icon = QIcon(QPixmap::fromImage(frame));
-        }
-        m_imgIcons.push_back(icon);
-        m_arrIconNames.emplace_back(kNames[i]);
-    }
-}
-
-int CDlgMngrContents::IconIndex(const std::wstring& name)
-{
-    for (std::size_t i = 0; i < m_arrIconNames.size(); ++i)
-        if (platform::EqualNoCase(m_arrIconNames[i], name))
-            return static_cast<int>(i);
-    return -1;
-}
-
-int CDlgMngrContents::FolderIcon()
-{
-    int index = IconIndex(L"Folder");
-    if (index < 0) {
-        m_imgIcons.push_back(QApplication::style()->standardIcon(QStyle::SP_DirIcon));
-        m_arrIconNames.emplace_back(L"Folder");
-        index = static_cast<int>(m_imgIcons.size()) - 1;
-    }
-    return index;
-}
-
-int CDlgMngrContents::FileIcon(const std::wstring& extension)
-{
-    struct Map {
-        const wchar_t* from;
-        const wchar_t* to;
-    };
-    static constexpr Map kMap[] = {{L"rtf", L"doc"},  {L"pptx", L"ppt"},  {L"xlsx", L"xls"},
-                                   {L"docx", L"doc"}, {L"dwg", L"image"}, {L"gul", L"hwp"}};
-    std::wstring name = extension;
-    for (const Map& m : kMap)
-        if (platform::EqualNoCase(extension, m.from))
-            name = m.to;
-    int index = IconIndex(name);
-    if (index >= 0 || name.empty())
-        return index >= 0 ? index : IconIndex(L"dll");
-    // The system's icon of the file type, kept under the extension's name.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(Q(L"x." + name), QMimeDatabase::MatchExtension);
-    const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-    if (!icon.isNull()) {
-        m_imgIcons.push_back(icon);
-        m_arrIconNames.push_back(name);
-        return static_cast<int>(m_imgIcons.size()) - 1;
-    }
-    return IconIndex(L"dll");
 }
 
 // ---------------------------------------------------------------------------------

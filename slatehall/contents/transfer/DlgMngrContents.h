@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/filetransfer/ContentIcons.h"
 #include "common/filetransfer/FileTransferAgent.h"
 #include "slatehall/contents/transfer/BoardFileHost.h"
 #include "uikit/CommonPopup.h"
@@ -60,8 +61,7 @@ public:
     std::wstring m_sDownloadFile;
     std::vector<std::wstring> m_arrResultFiles;
     QWidget* m_pParent;
-    std::vector<QIcon> m_imgIcons;
-    std::vector<std::wstring> m_arrIconNames;
+    CContentIcons m_icons;
     std::wstring m_sRootFolder;
     std::wstring m_sCurFolder;  // always ends with a backslash
     std::wstring m_sPrevFolder;
@@ -134,10 +134,6 @@ private:
 
     bool Member() const;
     std::wstring OwnerTag() const;  // the user id for a member, the entered owner for the owner
-    void BuildIcons();
-    int IconIndex(const std::wstring& name);
-    int FolderIcon();
-    int FileIcon(const std::wstring& extension);
     void AddListItem(const std::wstring& serverName, bool folder, std::uint32_t sizeLow, std::int64_t fileTime);
     void AddParentRow();
     void SortRows();

@@ -15,10 +15,6 @@ bool SplitServerName(std::wstring_view serverName, std::wstring& display, std::w
 // "%s_%s" of the name and the owner id.
 std::wstring AppendSuffix(std::wstring_view name, std::wstring_view owner);
 
-// A decimal text with "," before every group of three digits counted from the right
-// ("1234567" -> "1,234,567"); a leading minus sign stays in front.
-std::wstring FormatThousands(std::wstring_view digits);
-
 // TRUE when the name holds an apostrophe, a backslash or a double quotation mark.
 bool HasInvalidNameChar(std::wstring_view name);
 
@@ -36,5 +32,10 @@ std::wstring FolderOf(std::wstring_view path);
 
 // Videos keep their plain name on the board and are not recorded as downloaded files.
 bool IsVideoExtension(std::wstring_view extension);
+
+// The wall-clock text of a file time (100-nanosecond units since 1601-01-01 UTC) in
+// local time, "%Y-%m-%d %H:%M:%S"; a time before 1900 is taken as time 0. Empty when it
+// cannot be converted.
+std::wstring FormatFileTime(unsigned long long fileTime);
 
 }  // namespace transfer

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "platform/Format.h"
@@ -58,6 +59,7 @@ int CHtmlURLShare::WebControlCommand(void* arg, int command)
         if (!arg)
             return 0;
         SetSilent(TRUE);
+        SetPeerPage(false);
         Navigate2(static_cast<const wchar_t*>(arg));
         return 1;
     case WEBTOOL_BACK: GoBack(); return 1;
@@ -115,21 +117,52 @@ void CHtmlURLShare::OnCommandStateChange(long command, BOOL enable)
 
 void CHtmlURLShare::OnDocumentComplete(const std::wstring& address) { m_currentAddress = address; }
 
-void CHtmlURLShare::OnNewWindow2(BOOL& cancel)
+void CHtmlURLShare::OnNewWindow3(BOOL& cancel, const std::wstring& address, bool userInitiated)
 {
+    cancel = TRUE;
+    if (!IsShareableWebAddress(address)) {
+        platform::LogWriteln(TRUE, L"[Slatehall] window refused, not an http or https address: %s", address.c_str());
+        return;
+    }
+    if (m_peerPage && !userInitiated) {
+        platform::LogWriteln(TRUE, L"[Slatehall] window of a shared page refused, the user did not ask for it: %s",
+                             address.c_str());
+        return;
+    }
     switch (DecideNewWindow(m_statusText, m_newWindow)) {
-    case NewWindowAction::Allow: cancel = FALSE; break;
-    case NewWindowAction::Cancel: cancel = TRUE; break;
+    case NewWindowAction::Allow:
+        if (OpenWindowCount() >= kMaxOpenWindows) {
+            platform::LogWriteln(TRUE, L"[Slatehall] window refused, %d are open: %s", OpenWindowCount(),
+                                 address.c_str());
+            return;
+        }
+        cancel = FALSE;
+        break;
+    case NewWindowAction::Cancel: break;
     case NewWindowAction::NavigateInView: {
-        // A link that would open a window opens here instead; navigating from inside
-        // the browser's own request is deferred to the event loop.
-        cancel = TRUE;
+        // A link that would open a window opens its address here instead; navigating
+        // from inside the browser's own request is deferred to the event loop.
         SetSilent(TRUE);
-        const std::wstring address = m_statusText;
         QTimer::singleShot(0, this, [this, address] { Navigate2(address); });
         break;
     }
     }
+}
+
+void CHtmlURLShare::SetPeerPage(bool peer)
+{
+    m_peerPage = peer;
+    // The engine refuses a window asked for without a click at once: a page that asks
+    // in a loop costs nothing (each window it made would start a page of its own).
+    Browser()->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, !peer);
+}
+
+void CHtmlURLShare::OnBeforeNavigate2(const std::wstring& address, BOOL& cancel)
+{
+    if (IsShareableWebAddress(address))
+        return;
+    cancel = TRUE;
+    platform::LogWriteln(TRUE, L"[Slatehall] navigation refused, not an http or https address: %s", address.c_str());
 }
 
 void CHtmlURLShare::showEvent(QShowEvent* event)
@@ -160,12 +193,13 @@ LRESULT CHtmlURLShare::OnDrawData(WPARAM, LPARAM lParam)
         const std::wstring& address = record->targetOwner;
         if (address.size() <= 2 || address == m_currentAddress)
             return 1;
-        if (!IsShareableWebAddress(address)) {
+        if (!IsFollowedWebAddress(address)) {
             platform::LogWriteln(TRUE, L"[Slatehall] web page record refused, not an http or https address: %s",
                                  address.c_str());
             return 1;
         }
         m_receivedAddresses.append(QString::fromStdWString(address));
+        SetPeerPage(true);
         Navigate2(address);
     } else if (record->type == kDrawWebScroll) {
         ApplyScrollOffset(50, 50, record->rect.left, record->rect.top);

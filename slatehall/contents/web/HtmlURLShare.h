@@ -9,6 +9,11 @@
 // Page reads and writes run as scripts in the page, so their results arrive later on
 // the UI thread: a scroll poll, a received scroll offset and a capture finish after
 // the call that started them.
+//
+// Only http and https addresses are opened, in the view and in the windows it opens,
+// whoever asks. A page opened from another board's record is the peer's page until
+// the host navigates the view itself: it shows no script dialogs, and it opens no
+// window the user did not click for. At most kMaxOpenWindows windows are open at once.
 #include <QImage>
 #include <QStringList>
 
@@ -31,6 +36,7 @@ public:
     static constexpr int kPageNameLength = 127;
     static constexpr int kFixedBoxWidth = 3000;
     static constexpr int kFixedBoxHeight = 2000;
+    static constexpr int kMaxOpenWindows = 3;
 
     explicit CHtmlURLShare(QWidget* parent);
     ~CHtmlURLShare() override;
@@ -53,13 +59,17 @@ public:
     const std::wstring& BoardId() const { return m_boardId; }
     stDRAW_DATA* DrawData() const { return m_drawData; }
     BOOL IsCapturing() const { return m_capturing; }
+    // The page shown came from another board's record.
+    bool ShowsPeerPage() const { return m_peerPage; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnStatusTextChange(const std::wstring& text) override;
     void OnCommandStateChange(long command, BOOL enable) override;
     void OnDocumentComplete(const std::wstring& address) override;
-    void OnNewWindow2(BOOL& cancel) override;
+    void OnNewWindow3(BOOL& cancel, const std::wstring& address, bool userInitiated) override;
+    void OnBeforeNavigate2(const std::wstring& address, BOOL& cancel) override;
+    bool ScriptDialogsShown() const override { return !m_peerPage; }
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -78,6 +88,9 @@ private:
         std::shared_ptr<const bool> m_alive;
     };
 
+    // The page shown comes from another board's record (or from the host): what it may
+    // open without a click of the user follows.
+    void SetPeerPage(bool peer);
     void OnScrollTimer();
     void ReadScrollOffset(int tries);
     void ApplyScrollOffset(int probeX, int probeY, int x, int y);
@@ -104,5 +117,6 @@ private:
     std::wstring m_boardId;
     bool m_scrollReadPending = false;
     BOOL m_capturing = FALSE;
+    bool m_peerPage = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

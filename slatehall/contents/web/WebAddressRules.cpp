@@ -22,6 +22,11 @@ bool IsShareableWebAddress(std::wstring_view address)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+bool IsFollowedWebAddress(std::wstring_view address)
+{
+    return address.size() > 2 && IsShareableWebAddress(address);
+}
+
 bool IsIdleOrBusyStatus(std::wstring_view status)
 {
     return status == L"완료" || status == L"Done" || status.find(L"기다리는 중") != std::wstring_view::npos ||

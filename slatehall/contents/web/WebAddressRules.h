@@ -15,6 +15,10 @@ BOOL IsCaptureAddress(std::wstring_view address);
 // address to another protocol handler.
 bool IsShareableWebAddress(std::wstring_view address);
 
+// A web page record the view follows: an address of more than two characters that
+// IsShareableWebAddress accepts (it also ignores the address already shown).
+bool IsFollowedWebAddress(std::wstring_view address);
+
 // The browser's idle and busy status texts ("Done", "완료"; "Waiting for ...",
 // "기다리는 중").
 bool IsIdleOrBusyStatus(std::wstring_view status);

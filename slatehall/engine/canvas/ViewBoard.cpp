@@ -17,6 +17,7 @@
 #include "slatehall/contents/ContentRules.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
+#include "slatehall/engine/canvas/CanvasInputLink.h"
 #include "slatehall/engine/canvas/CanvasPacketPort.h"
 #include "slatehall/engine/canvas/CanvasMessages.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
@@ -83,6 +84,8 @@ CViewBoard::CViewBoard(QWidget* parent) : QAbstractScrollArea(parent), MessageWi
 }
 
 std::shared_ptr<IPacketCanvas> CViewBoard::PacketPort() const { return m_packetPort; }
+
+void CViewBoard::SetRecordQueue(std::shared_ptr<CRecordMailbox> queue) { m_packetPort->SetRecordQueue(std::move(queue)); }
 
 CViewBoard::~CViewBoard()
 {
@@ -232,6 +235,8 @@ LRESULT CViewBoard::OnSwitchContent(WPARAM wParam, LPARAM)
         InvalidateAll();
         if (item)
             ApplyContentType();
+        if (ICanvasInputLink* input = InputLink())
+            input->OnCanvasLayoutChanged();
         return 1;
     }
     if (m_viewer || !m_fileServer || !m_fileServer->HasUploadLink())
@@ -605,7 +610,11 @@ void CViewBoard::Redraw()
     m_modified = TRUE;
     m_zoomCache.Clear();
     InvalidateAll();
+    if (ICanvasInputLink* input = InputLink())
+        input->OnCanvasLayoutChanged();
 }
+
+ICanvasInputLink* CViewBoard::InputLink() const { return dynamic_cast<ICanvasInputLink*>(m_input.data()); }
 
 // ---- contents ----------------------------------------------------------------------
 
@@ -833,6 +842,8 @@ void CViewBoard::showEvent(QShowEvent* event)
         m_contents->setVisible(IsSingleBoardMode());
     UpdateListInput(true);
     m_page.NotifyUndoStatus();
+    if (ICanvasInputLink* input = InputLink())
+        input->OnCanvasShown(true);
     if (GetBoardSettings().project == kProject3000)
         m_page.NotifyUndoStatus();
 }
@@ -841,6 +852,8 @@ void CViewBoard::hideEvent(QHideEvent* event)
 {
     QAbstractScrollArea::hideEvent(event);
     UpdateListInput(false);
+    if (ICanvasInputLink* input = InputLink())
+        input->OnCanvasShown(false);
     if (GetBoardSettings().project == kProject3000 && m_contents)
         m_contents->hide();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Runs build/bin/markscanhost headless (offscreen) with extra environment values, for
-// at most 3 minutes; the exit code is -1 when it did not end normally.
+// Runs build/bin/markscanhost headless (offscreen) with extra environment values (a
+// null value removes the variable), for at most 3 minutes; the exit code is -1 when it
+// did not end normally.
 #include <QProcess>
 #include <QString>
 #include <QStringList>

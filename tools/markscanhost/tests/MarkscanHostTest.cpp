@@ -30,8 +30,12 @@ HostRun Host(const QStringList& args, const std::vector<std::pair<QString, QStri
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const auto& [name, value] : extraEnv)
-        env.insert(name, value);
+    for (const auto& [name, value] : extraEnv) {
+        if (value.isNull())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
     process.setProcessEnvironment(env);
     process.start(QString::fromStdString(platform::ProgramFolder()) + QStringLiteral("/markscanhost"), args);
     HostRun run;
@@ -119,6 +123,27 @@ TEST(MarkscanHost, TeacherSheet)
                              {"number column", QPoint(3, kRowsTop + 40 + 2), kNumberColumn},
                              {"submit button", QPoint(10, 640 - 15), kSubmitEnabled},
                          });
+}
+
+// Drawn into a file, the sheet needs no display.
+TEST(MarkscanHost, RendersWithoutADisplay)
+{
+    const QString png = ArtifactFolder() + QStringLiteral("/markscan_sheet_without_display.png");
+    QFile::remove(png);
+    const HostRun run = Host(ServerArgs() + QStringList{"--render", png}, {{QStringLiteral("QT_QPA_PLATFORM"), QString()},
+                                                                          {QStringLiteral("DISPLAY"), QString()},
+                                                                          {QStringLiteral("WAYLAND_DISPLAY"), QString()}});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(QImage(png).size(), QSize(340, 640));
+}
+
+// A task already submitted shows the sheet with its button off: pressing it ends the
+// host with 3 instead of waiting for a submission that cannot come.
+TEST(MarkscanHost, SubmitOnASubmittedTaskEnds)
+{
+    const HostRun run = Host(ServerArgs() + QStringList{"--submit"});
+    EXPECT_EQ(run.exitCode, 3) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("submit button is off"))) << qPrintable(run.err);
 }
 
 TEST(MarkscanHost, RefusesWhatTheMainProgramWouldRefuse)

@@ -217,3 +217,47 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
                      2),
               (Rows{{L"1", L""}, {L"2", L""}, {L"3", L""}, {L"4", L""}, {L"5", L"8.5"}}));
 }
+
+// The classroom server runs the attempt's commit, then the link goes before its answer
+// arrives: the student is told the answers were not saved. The next start of the
+// program (another process of the same user) must not count the stored rows as a
+// submission: it removes them and the student submits again, each answer once.
+TEST(MarkscanHostEndToEnd, AttemptWhoseCommitWasNotConfirmedIsNotASubmissionForTheNextStart)
+{
+    ClassroomServer& classroom = ClassroomServer::Shared();
+    FtpServer ftp(demo::FtpOptions());
+    ASSERT_TRUE(ftp.Running()) << ftp.Error();
+    ASSERT_TRUE(Execute(L"delete from estimate_member_result where estimateid=31 and userid='hanbit_s11'"));
+    TestFolder local;
+    const std::vector<std::pair<QString, QString>> env = {
+        {QStringLiteral("VARSK_LOCAL_APPDATA"), QString::fromStdString((local.Path() / "local").string())},
+        {QStringLiteral("VARSK_COMMON_APPDATA"), QString::fromStdString((local.Path() / "common").string())},
+        {QStringLiteral("VARSK_DOCUMENTS"), QString::fromStdString((local.Path() / "documents").string())},
+    };
+    const QStringList student = {QStringLiteral("--server"), QString::number(classroom.Port()),
+                                 QStringLiteral("--ftp"), QString::number(ftp.Port()),
+                                 QStringLiteral("--web-root"), QString::fromWCharArray(demo::kSiteWebRoot),
+                                 QStringLiteral("--member"), QStringLiteral("hanbit_s11"),
+                                 QStringLiteral("--answer"), QStringLiteral("1=3"),
+                                 QStringLiteral("--answer"), QStringLiteral("3=12"),
+                                 QStringLiteral("--reply-wait"), QStringLiteral("1000"),
+                                 QStringLiteral("--submit")};
+    const std::wstring rows =
+        L"select estimatedetailid,answertext from estimate_member_result where estimateid=31 and userid='hanbit_s11' "
+        L"order by id";
+    const Rows answers = {{L"1", L"3"}, {L"2", L""}, {L"3", L"12"}, {L"4", L""}, {L"5", L""}};
+
+    classroom.Clear();
+    classroom.SetSessionId(0);  // the link that goes does not come back
+    classroom.DropUnansweredNth("623", 7);  // the transaction's start, 5 answers, the commit
+    const HostRun lost = Host(student, env);
+    EXPECT_EQ(lost.exitCode, 3) << qPrintable(lost.out) << qPrintable(lost.err);
+    EXPECT_TRUE(lost.out.contains(QStringLiteral("box: 답안을 저장하지 못했습니다."))) << qPrintable(lost.out);
+    classroom.Clear();
+    EXPECT_EQ(Select(rows, 2), answers) << "the server ran the commit";
+
+    const HostRun again = Host(student, env);
+    EXPECT_EQ(again.exitCode, 0) << qPrintable(again.out) << qPrintable(again.err);
+    EXPECT_TRUE(again.out.contains(QStringLiteral("box: 정상적으로 저장되었습니다.\nsubmit 1\n"))) << qPrintable(again.out);
+    EXPECT_EQ(Select(rows, 2), answers);
+}

@@ -2,20 +2,26 @@
 // LibreOffice (a stand-in LibreOffice makes the PDF where a document is printed).
 #include <QElapsedTimer>
 #include <QImage>
+#include <QWidget>
 
+#include <atomic>
 #include <regex>
 #include <thread>
 
+#include "hwp/install/HwpInstall.h"
 #include "hwp/wordmill/Wordmill.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Window.h"
 #include "slatehall/contents/convert/Converters.h"
 #include "slatehall/contents/convert/DocPrinter.h"
 #include "slatehall/contents/convert/PrintSpooler.h"
 #include "slatehall/contents/convert/tests/ConvertHarness.h"
 #include "testing/FakeOffice.h"
 #include "testing/PdfFixture.h"
+#include "testing/PumpEvents.h"
 
 namespace {
 
@@ -492,6 +498,101 @@ TEST_F(ConvertTest, WordmillPagesAndResults)
     EXPECT_FALSE(nothing.timedOut);
     EXPECT_EQ(nothing.result, IDCANCEL);
     ASSERT_EQ(nothing.boxes.size(), 1u);
+}
+
+// A fresh profile where LibreOffice with its HWP filter is installed: the HWP check
+// finds it without anything in the settings store, and the converter program makes the
+// pages.
+TEST_F(ConvertTest, HwpOnAFreshProfileGoesToTheConverterProgram)
+{
+    FakeOffice(2);
+    TestFolder::Write(Folder() / hwp::kHwpFilterLibrary, "");  // beside the fake LibreOffice
+    TestFolder::Write(In("essay.hwp"), "hwp");
+    const Outcome out = Convert(In("essay.hwp"));
+    EXPECT_EQ(out.result, IDOK);
+    EXPECT_TRUE(out.boxes.empty());
+    ExpectPageNames(out.pages, Work(), 4, "jpg", 2);
+    EXPECT_FALSE(platform::RegistryKey::Open(platform::RegistryHive::LocalMachine, L"SOFTWARE\\HNC\\Shared"));
+}
+
+// Without the converter program an HWP document is printed: on the virtual printer,
+// made the default printer for that print only, so the result does not depend on what
+// was converted before, and the user's default printer comes back.
+TEST_F(ConvertTest, HwpPrintFallbackUsesTheVirtualPrinterForThatPrintOnly)
+{
+    FakeOffice(2);  // no HWP filter beside it: no HWP, so no converter program
+    TestFolder::Write(In("essay.hwp"), "hwp");
+    TestFolder::Write(In("letter.docx"), "x");
+    UsersPrinter();
+    const Outcome letter = Convert(In("letter.docx"));  // installs the virtual printer
+    ASSERT_EQ(letter.result, IDOK);
+    ASSERT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
+    for (const char* round : {"first", "after another document"}) {
+        SCOPED_TRACE(round);
+        const Outcome essay = Convert(In("essay.hwp"));
+        EXPECT_EQ(essay.result, IDOK);
+        EXPECT_TRUE(essay.boxes.empty());
+        EXPECT_EQ(essay.pages.size(), 2u);
+        EXPECT_EQ(printstandin::GetDefaultPrinter(), L"Office Printer");
+        const Outcome again = Convert(In("letter.docx"));
+        EXPECT_EQ(again.result, IDOK);
+        EXPECT_EQ(again.pages.size(), letter.pages.size());
+    }
+}
+
+namespace {
+
+// A window that takes the virtual printer's reports.
+class ReportWindow : public QWidget, public platform::MessageWindow {
+public:
+    ReportWindow() : MessageWindow(this) {}
+    std::vector<std::string> reports;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override
+    {
+        if (message != WM_COPYDATA)
+            return 0;
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        reports.emplace_back(static_cast<const char*>(data->lpData));
+        return 1;
+    }
+};
+
+}  // namespace
+
+// The printer's report is the conversion's result: a window busy for longer than the
+// printer's wait gets it late, never not at all.
+TEST_F(ConvertTest, ThePrintersReportWaitsForABusyWindow)
+{
+    FakeOffice(1);
+    ASSERT_TRUE(printstandin::AddPrinter(printstandin::kVirtualPrinter));
+    ASSERT_TRUE(printstandin::SetDefaultPrinter(printstandin::kVirtualPrinter));
+    ASSERT_TRUE(CDocPrinter::WriteSettings());
+    ReportWindow window;
+    printstandin::RegisterPrinterTarget(kConverterTitle, window.GetSafeHwnd());
+    TestFolder::Write(In("notes.txt"), "x");
+    std::atomic<int> printed{-1};
+    std::thread printer([&] { printed = printstandin::PrintDocument(platform::FromUtf8(In("notes.txt").string())) ? 1 : 0; });
+    // This thread, the window's, is busy from before the report is written until
+    // longer than the printer's wait after it.
+    const auto reportWritten = [] {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(Utf8(DefaultPrinterOutputFolder()), ec))
+            if (entry.path().extension() == ".ini")
+                return true;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!reportWritten() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_TRUE(PumpUntil([&] { return printed != -1; }));
+    printer.join();
+    printstandin::UnregisterPrinterTarget(window.GetSafeHwnd());
+    EXPECT_EQ(printed, 1);
+    ASSERT_EQ(window.reports.size(), 1u);
+    EXPECT_EQ(fs::path(window.reports[0]).extension(), ".ini");
 }
 
 TEST_F(ConvertTest, HwpPacketsInOrderThenResult)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
 #include "slatehall/contents/fileserver/HttpDownload.h"
 #include "testing/HttpServer.h"
@@ -138,7 +141,6 @@ TEST_F(HttpDownloadTest, FailuresLeaveNoFile)
     const Case cases[] = {
         {Url("/missing.bin"), L"Failed to receive a valid HTTP response from the server"},  // 404
         {Url("/truncated/data.bin"), L"An error occurred while downloading the file, Error:18"},  // dropped
-        {Url("/proxy407/data.bin"), L"Failed to receive a valid HTTP response from the server"},
         {"http://127.0.0.1:1/data.bin", L"An error occurred connecting to the server, Error:7"},
         // Other schemes are never fetched (the "http://" retry makes them a host name).
         {"ftp://127.0.0.1/data.bin", L""},
@@ -164,49 +166,64 @@ TEST_F(HttpDownloadTest, FailedDownloadKeepsAnEarlierFileUnderTheFinalName)
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"file.bin"});
 }
 
-TEST_F(HttpDownloadTest, LoginAskedThroughTheCredentialsCallback)
+// A 401 reply brings up the credentials dialog, owned by the notify window: Retry
+// sends the request again with what was typed; Cancel ends the download complete,
+// with an empty file (the challenge's body is not the file).
+TEST_F(HttpDownloadTest, LoginIsAskedThroughTheCredentialsDialog)
 {
-    std::atomic<int> asked{0};
-    const Run run = Download(Url("/auth401/data.bin"), [&](CHttpDownload& d) {
-        d.SetCredentialsCallback([&](int status, std::wstring& user, std::wstring& password) {
-            EXPECT_EQ(status, 401);
-            ++asked;
-            user = L"webuser";
-            password = L"w3b pass";
-            return true;
-        });
+    struct Answer {
+        std::wstring password;
+        int result;
+    };
+    std::vector<Answer> answers;
+    std::vector<std::wstring> prompts;
+    platform::ScopedModalAnswerer answerer([&](platform::ModalRequest& request) {
+        if (request.kind != platform::ModalRequest::Kind::Dialog || !request.dialog || answers.empty())
+            return platform::CancelAnswer(request);
+        prompts.push_back(request.text);
+        const Answer answer = answers.front();
+        answers.erase(answers.begin());
+        request.dialog->findChild<QLineEdit*>(QStringLiteral("user"))->setText(QStringLiteral("webuser"));
+        request.dialog->findChild<QLineEdit*>(QStringLiteral("password"))->setText(QString::fromStdWString(answer.password));
+        return answer.result;
     });
+
+    answers = {{L"w3b pass", IDOK}};
+    const Run run = Download(Url("/auth401/data.bin"));
     EXPECT_EQ(run.result, 2u);
-    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], L"The web server 127.0.0.1 asks for a user name and password.");
     EXPECT_EQ(TestFolder::Read(Target()), payload);
     const auto log = server.RequestLog();
     ASSERT_GE(log.size(), 2u);
     EXPECT_NE(log.back().find("\"authorization\": \"Basic "), std::string::npos);
 
-    // Wrong answers are asked again; giving up is a failure and leaves no file.
+    // A wrong password is asked for again; Cancel then ends with an empty file.
     fs::remove(Target());
-    asked = 0;
-    const Run refused = Download(Url("/auth401/data.bin"), [&](CHttpDownload& d) {
-        d.SetCredentialsCallback([&](int, std::wstring& user, std::wstring& password) {
-            user = L"webuser";
-            password = L"wrong";
-            return ++asked < 3;
-        });
-    });
-    EXPECT_EQ(refused.result, 1u);
-    EXPECT_EQ(asked, 3);
-    EXPECT_EQ(refused.error, L"Failed to receive a valid HTTP response from the server");
-    EXPECT_TRUE(FolderEntries().empty());
+    prompts.clear();
+    answers = {{L"wrong", IDOK}, {L"wrong again", IDOK}, {L"", IDCANCEL}};
+    const Run cancelled = Download(Url("/auth401/data.bin"));
+    EXPECT_EQ(cancelled.result, 2u);
+    EXPECT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"file.bin"});
+    EXPECT_EQ(TestFolder::Read(Target()), "");
 
-    // Without a callback the login fails at once.
-    const Run none = Download(Url("/auth401/data.bin"));
-    EXPECT_EQ(none.result, 1u);
-    EXPECT_TRUE(FolderEntries().empty());
+    // A proxy's challenge (407) is asked the same way.
+    fs::remove(Target());
+    prompts.clear();
+    answers = {{L"", IDCANCEL}};
+    const Run proxy = Download(Url("/proxy407/data.bin"));
+    EXPECT_EQ(proxy.result, 2u);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], L"The proxy asks for a user name and password for 127.0.0.1.");
+    EXPECT_EQ(TestFolder::Read(Target()), "");
 
-    // Credentials given before the start are used for the connection.
+    // Credentials given before the start are used for the connection: nobody is asked.
+    prompts.clear();
     const Run given = Download(Url("/auth401/data.bin"),
                                [](CHttpDownload& d) { d.SetCredentials(L"webuser", L"w3b pass"); });
     EXPECT_EQ(given.result, 2u);
+    EXPECT_TRUE(prompts.empty());
     EXPECT_EQ(TestFolder::Read(Target()), payload);
 }
 

@@ -14,7 +14,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utime.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -99,6 +101,7 @@ struct Answers {
     int yesNo = IDYES;
     std::wstring folderName;
     std::vector<std::wstring> openFiles;
+    int openFilterIndex = -1;  // the filter the last open prompt started on
     std::function<void(QDialog&)> script;
 
     int operator()(platform::ModalRequest& r)
@@ -109,6 +112,7 @@ struct Answers {
             boxes.push_back(r.text);
             return (r.style & MB_TYPEMASK) == MB_YESNO ? yesNo : IDOK;
         case Kind::OpenFile:
+            openFilterIndex = r.filterIndex;
             r.fileNames = openFiles;
             return openFiles.empty() ? IDCANCEL : IDOK;
         case Kind::SaveFile: return IDCANCEL;
@@ -256,9 +260,6 @@ TEST(ServerNamesTest, SplitSuffixAndSafety)
         EXPECT_EQ(owner, c.owner);
     }
     EXPECT_EQ(transfer::AppendSuffix(L"Lee(s1)", L"tch01"), L"Lee(s1)_tch01");
-    EXPECT_EQ(transfer::FormatThousands(L"1234567"), L"1,234,567");
-    EXPECT_EQ(transfer::FormatThousands(L"123"), L"123");
-    EXPECT_EQ(transfer::FormatThousands(L"-1234"), L"-1,234");
     for (const wchar_t* bad : {L"..", L".", L"a/b", L"a\\b", L"a\tb", L"", L" .. "})
         EXPECT_FALSE(transfer::IsSafeServerName(bad)) << platform::ToUtf8(bad);
     EXPECT_TRUE(transfer::IsSafeServerName(L"Unit 2"));
@@ -271,6 +272,11 @@ TEST_F(TransferTest, ListingHidesForeignNamesSortsAndShowsColumns)
 {
     const std::string root = "DocFiles/Contents/tch01/";
     Put(Server(root + "lesson.pdf_tch01"), std::string(1234, 'p'));
+    // A day ago, to the minute (what the listing carries): shown as FormatFileTime shows it.
+    const std::time_t listed = (std::time(nullptr) - 86400) / 60 * 60;
+    const utimbuf times{listed, listed};
+    ASSERT_EQ(::utime(Server(root + "lesson.pdf_tch01").c_str(), &times), 0);
+    constexpr unsigned long long kFileTimeUnixSeconds = 11644473600ULL;
     Put(Server(root + "notes.txt"), "x");
     Put(Server(root + "_x"), "x");
     Put(Server(root + "a_b_kim"), "abc");
@@ -291,7 +297,8 @@ TEST_F(TransferTest, ListingHidesForeignNamesSortsAndShowsColumns)
         EXPECT_EQ(d.RowText(2, 0), L"lesson.pdf");
         EXPECT_EQ(d.RowText(2, 1), L"1,234");
         EXPECT_EQ(d.RowIconName(2), L"pdf");
-        EXPECT_EQ(d.RowText(2, 2).size(), 19u);  // yyyy-MM-dd HH:mm:ss
+        EXPECT_EQ(d.RowText(2, 2),
+                  transfer::FormatFileTime((static_cast<unsigned long long>(listed) + kFileTimeUnixSeconds) * 10000000ULL));
         EXPECT_EQ(d.RowText(3, 0), L"report.docx");
         EXPECT_EQ(d.RowIconName(3), L"doc");
 
@@ -525,6 +532,7 @@ TEST_F(TransferTest, UploadsIntoContentsAndConvertedNotes)
     RunManager(dlg, [&](RecordingManager& d) {
         answers.openFiles = {W(doc)};
         d.OnUpload();
+        EXPECT_EQ(answers.openFilterIndex, kOpenDocumentFilterIndex);  // "Supported Files"
         ASSERT_TRUE(PumpUntil([&] { return Settled(d) && FindRow(d, L"worksheet.pdf") >= 0; }));
         // The same name again is refused with its message.
         answers.boxes.clear();

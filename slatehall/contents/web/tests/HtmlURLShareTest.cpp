@@ -3,6 +3,7 @@
 // IFRAME, received web records, new windows, the capture check and the capture.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "platform/Locale.h"
 #include "platform/TextCodec.h"
@@ -86,6 +88,25 @@ protected:
                   "<a href=\"other.html\" target=\"_blank\" style=\"display:block;width:400px;height:200px;"
                   "background:#0f0\">open</a></body></html>");
         WriteFile(*site / "other.html", "<html><head><title>Other</title></head><body>other</body></html>");
+        // A link to a local file over the whole page, and a window asked for at every
+        // move of the mouse.
+        WriteFile(*site / "hostile.html",
+                  "<html><head><title>Hostile</title></head><body style=\"margin:0\">"
+                  "<a href=\"file:///etc/hostname\" style=\"display:block;width:100%;height:600px\">local</a>"
+                  "<script>window.moves=0;document.onmousemove=function(){window.moves++;"
+                  "window.open('other.html?move')};</script></body></html>");
+        WriteFile(*site / "popups.html",
+                  "<html><head><title>Popups</title></head><body><script>window.asked=0;"
+                  "for(var i=0;i<60;i++){window.open('other.html?'+i);window.asked++;}</script></body></html>");
+        // Five windows for one click of the button that covers the page.
+        WriteFile(*site / "click.html",
+                  "<html><head><title>Click</title></head><body style=\"margin:0\">"
+                  "<button style=\"width:400px;height:300px\" onclick=\"for(var i=0;i<5;i++)"
+                  "window.open('other.html?click'+i)\">open</button></body></html>");
+        WriteFile(*site / "boxes.html",
+                  "<html><head><title>Boxes</title></head><body><script>"
+                  "for(var i=0;i<20;i++)alert('again '+i);confirm('sure?');prompt('name?','x');"
+                  "document.title='done';</script></body></html>");
         server = std::make_unique<QProcess>();
         server->start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral("-c"), QString::fromUtf8(kServer), QString::fromStdString(site->Path().string())});
@@ -316,6 +337,83 @@ TEST_F(SharedWebView, NewWindowsOpenInTheViewOrOnlyWithTheNewWindowFlag)
     EXPECT_EQ(view->WebControlCommand(&on, WEBTOOL_SYNC), 1);
     Evaluate(QStringLiteral("window.open('other.html'); true"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->OpenWindowCount() == 1; }, 5000));
+}
+
+// A page another board opened, with a full-page link to a local file and a window
+// asked for at every mouse move: the view never leaves the web, and no window opens.
+TEST_F(SharedWebView, APeersPageOpensNothingLocalAndNoWindowTheUserDidNotAskFor)
+{
+    DeliverPage(Url("hostile.html"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("hostile.html"); }, kLoadMs));
+    EXPECT_TRUE(view->ShowsPeerPage());
+    QWidget* surface = view->Browser()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    for (int x = 100; x <= 300; x += 50)
+        QTest::mouseMove(surface, QPoint(x, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Evaluate(QStringLiteral("window.moves")).toInt() > 0; }, 5000));
+    EXPECT_EQ(view->StatusText(), L"file:///etc/hostname");
+    // The document shown, not the address last asked for.
+    const auto leftTheWeb = [&] {
+        return Evaluate(QStringLiteral("location.protocol")).toString() != QLatin1String("http:") ||
+               view->OpenWindowCount() > 0;
+    };
+    EXPECT_FALSE(QTest::qWaitFor(leftTheWeb, 2000));
+
+    // Nor does the host's own command open a local file.
+    std::wstring local = L"file:///etc/hostname";
+    EXPECT_EQ(view->WebControlCommand(local.data(), WEBTOOL_NAVIGATE), 1);
+    EXPECT_FALSE(view->ShowsPeerPage());
+    EXPECT_FALSE(QTest::qWaitFor(leftTheWeb, 1000));
+    EXPECT_EQ(view->CurrentAddress(), Url("hostile.html"));
+}
+
+// A peer's page that asks for 60 windows as it loads gets none; a page the host opened
+// gets windows for a click, each at its own address, at most kMaxOpenWindows at once.
+TEST_F(SharedWebView, ScriptedWindowsOfAPeersPageAreRefusedAndClickedOnesCapped)
+{
+    DeliverPage(Url("popups.html"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("popups.html"); }, kLoadMs));
+    EXPECT_EQ(Evaluate(QStringLiteral("window.asked")).toInt(), 60);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return view->OpenWindowCount() > 0; }, 1500));
+
+    ASSERT_TRUE(NavigateAndWait(Url("click.html")));
+    QWidget* surface = view->Browser()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->OpenWindowCount() == CHtmlURLShare::kMaxOpenWindows; }, kLoadMs));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return view->OpenWindowCount() > CHtmlURLShare::kMaxOpenWindows; }, 1000));
+    std::set<std::string> opened;
+    const auto windowsLoaded = [&] {
+        opened.clear();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<QWebEngineView*>(top); window && window->isVisible())
+                opened.insert(window->url().toString().toStdString());
+        return opened.size() == static_cast<std::size_t>(CHtmlURLShare::kMaxOpenWindows) &&
+               opened.count(platform::ToUtf8(Url("other.html?click0")));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(windowsLoaded, kLoadMs));
+    for (const std::string& address : opened)
+        EXPECT_EQ(address.rfind(platform::ToUtf8(Url("other.html?click")), 0), 0u) << address;
+}
+
+// A peer's page that asks for boxes in a loop shows none; the same page opened by the
+// host shows every one.
+TEST_F(SharedWebView, ScriptBoxesOfAPeersPageAreAnsweredWithoutAskingTheUser)
+{
+    std::vector<platform::ModalRequest::Kind> asked;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        asked.push_back(request.kind);
+        return IDOK;
+    });
+    const auto done = [&] { return Evaluate(QStringLiteral("document.title")).toString() == QLatin1String("done"); };
+    DeliverPage(Url("boxes.html"));
+    ASSERT_TRUE(QTest::qWaitFor(done, kLoadMs));
+    EXPECT_TRUE(asked.empty());
+
+    ASSERT_TRUE(NavigateAndWait(Url("boxes.html?host")));
+    ASSERT_TRUE(QTest::qWaitFor(done, kLoadMs));
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), platform::ModalRequest::Kind::MessageBox), 21);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), platform::ModalRequest::Kind::Dialog), 1);
 }
 
 TEST_F(SharedWebView, CapturesTheWholePageOfAWebAddressOnly)

@@ -6,11 +6,13 @@
 #include <QWidget>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/ui/Window.h"
 #include "slatehall/contents/web/WebAddressRules.h"
 #include "slatehall/contents/web/WebBoardLink.h"
+#include "slatehall/contents/web/WebRecordParking.h"
 #include "slatehall/contents/web/WebRecords.h"
 #include "slatehall/engine/model/DrawData.h"
 
@@ -251,4 +253,64 @@ TEST(WebAddressRules, NewWindowByStatusText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecideNewWindow(c.status, c.flag), c.action) << c.flag;
+}
+
+namespace {
+
+// The shared web view's port as the receive path sees it, keeping what it is handed.
+class RecordingPort : public IPacketWebView {
+public:
+    bool SendRecord(UINT message, WPARAM, stDRAW_DATA& record) override
+    {
+        if (message == kMsgDrawData)
+            records.push_back({record.type, record.targetOwner, record.text2, record.rect});
+        return true;
+    }
+    std::vector<Received> records;
+};
+
+stDRAW_DATA Record(int type, const std::wstring& address, int y = 0)
+{
+    stDRAW_DATA record;
+    record.type = type;
+    record.targetOwner = address;
+    record.rect = {0, y, 0, y};
+    return record;
+}
+
+}  // namespace
+
+// Before the view exists only what it would still act on is kept: the last page it
+// would follow and the last scroll after it. Once attached, they arrive first and in
+// that order, and later records go straight on.
+TEST(WebRecordParking, KeepsTheLastPageAndItsScrollUntilTheViewExists)
+{
+    CWebRecordParking parking;
+    const std::vector<stDRAW_DATA> before = {
+        Record(kDrawWebScroll, L"", 10),          Record(kDrawWebPage, L"http://a.test/one"),
+        Record(kDrawWebScroll, L"", 20),          Record(kDrawWebPage, L"http://a.test/two"),
+        Record(kDrawWebScroll, L"", 30),          Record(kDrawWebScroll, L"", 40),
+        Record(kDrawWebPage, L"file:///etc/hosts"), Record(kDrawWebPage, L"ab"),
+    };
+    for (stDRAW_DATA record : before)
+        EXPECT_TRUE(parking.SendRecord(kMsgDrawData, 0, record));
+    for (int i = 0; i < 100000; ++i) {  // a flood keeps nothing more
+        stDRAW_DATA scroll = Record(kDrawWebScroll, L"", i);
+        parking.SendRecord(kMsgDrawData, 0, scroll);
+    }
+    stDRAW_DATA last = Record(kDrawWebScroll, L"", 40);
+    parking.SendRecord(kMsgDrawData, 0, last);
+
+    auto port = std::make_shared<RecordingPort>();
+    parking.Attach(port);
+    ASSERT_EQ(port->records.size(), 2u);
+    EXPECT_EQ(port->records[0].type, kDrawWebPage);
+    EXPECT_EQ(port->records[0].targetOwner, L"http://a.test/two");
+    EXPECT_EQ(port->records[1].type, kDrawWebScroll);
+    EXPECT_EQ(port->records[1].rect.top, 40);
+
+    stDRAW_DATA after = Record(kDrawWebPage, L"file:///etc/hosts");
+    EXPECT_TRUE(parking.SendRecord(kMsgDrawData, 0, after));
+    ASSERT_EQ(port->records.size(), 3u);
+    EXPECT_EQ(port->records[2].targetOwner, L"file:///etc/hosts") << "the view applies its own rules";
 }

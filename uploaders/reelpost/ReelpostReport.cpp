@@ -1,0 +1,84 @@
+#include "uploaders/reelpost/ReelpostReport.h"
+
+#include <filesystem>
+
+#include "platform/FileOps.h"
+#include "platform/Format.h"
+#include "platform/Profile.h"
+#include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
+#include "uploaders/common/UploaderSettings.h"
+
+namespace {
+
+constexpr wchar_t kInfoSection[] = L"INFO";
+constexpr wchar_t kUpdateSection[] = L"UPDATE";
+constexpr int kStartFailureCount = 100;
+constexpr int kSuccessError = 9999;
+constexpr DWORD kCountChars = 260;
+
+bool ErrorCountFileExists(const ReelpostConfig& config)
+{
+    if (config.errorCountFile.empty())
+        return false;
+    std::error_code ec;
+    const std::filesystem::path file(platform::ToUtf8(config.errorCountFile));
+    return std::filesystem::exists(file, ec) && !std::filesystem::is_directory(file, ec);
+}
+
+void WriteCount(const ReelpostConfig& config, const wchar_t* key, int value)
+{
+    platform::WritePrivateProfileStringW(kUpdateSection, key, std::to_wstring(value).c_str(),
+                                         config.errorCountFile.c_str());
+}
+
+int StoredErrorCount(const ReelpostConfig& config)
+{
+    wchar_t buffer[kCountChars] = {};
+    platform::GetPrivateProfileStringW(kUpdateSection, L"ERRORCOUNT", L"", buffer, kCountChars,
+                                       config.errorCountFile.c_str());
+    return TextToNumber(buffer);
+}
+
+}  // namespace
+
+std::wstring UploadResultFile()
+{
+    const std::wstring folder = platform::FormatW(
+        L"%s/%s", platform::SpecialFolderW(platform::Folder::LocalAppData).c_str(), L"Inkvale/Temp");
+    platform::CreateFolderChain(platform::ToUtf8(folder));
+    return platform::FormatW(L"%s/fu_result.ini", folder.c_str());
+}
+
+void WriteUploadResult(const ReelpostConfig& config, bool success)
+{
+    if (config.ordinaryContent == 0)
+        return;
+    platform::WritePrivateProfileStringW(kInfoSection, config.contentFile.c_str(), success ? L"OK" : L"FAIL",
+                                         UploadResultFile().c_str());
+}
+
+void ReportStartFailure(const ReelpostConfig& config)
+{
+    WriteUploadResult(config, false);
+    if (!ErrorCountFileExists(config))
+        return;
+    WriteCount(config, L"ERROR", 1);
+    WriteCount(config, L"ERRORCOUNT", kStartFailureCount);
+}
+
+void ReportUploadSuccess(const ReelpostConfig& config)
+{
+    if (ErrorCountFileExists(config))
+        WriteCount(config, L"ERROR", kSuccessError);
+    WriteUploadResult(config, true);
+}
+
+void ReportUploadFailure(const ReelpostConfig& config)
+{
+    if (ErrorCountFileExists(config)) {
+        WriteCount(config, L"ERROR", 1);
+        WriteCount(config, L"ERRORCOUNT", StoredErrorCount(config) + 1);
+    }
+    WriteUploadResult(config, false);
+}

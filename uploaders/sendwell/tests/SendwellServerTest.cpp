@@ -1,0 +1,292 @@
+// The content uploader against the FTP test server (at the fixed port 10445, through
+// the file-sharing kit) and the HTTP test server (the gate's URL): uploads with their
+// conversion requests, and the server folder browser with its table updates.
+#include <QComboBox>
+#include <QImage>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cstdlib>
+
+#include "uploaders/sendwell/WaitDlg.h"
+#include "uploaders/sendwell/tests/SendwellTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void SelectLocal(CSendwellDlg& dialog, const std::vector<std::wstring>& names)
+{
+    dialog.LocalList().clearSelection();
+    for (int row = 0; row < dialog.LocalList().topLevelItemCount(); ++row)
+        for (const std::wstring& name : names)
+            if (dialog.LocalRowText(row, CSendwellDlg::kLocalName) == name)
+                dialog.LocalList().topLevelItem(row)->setSelected(true);
+}
+
+std::vector<std::wstring> ServerNames(CSendwellDlg& dialog)
+{
+    std::vector<std::wstring> names;
+    for (int row = 0; row < dialog.ServerList().topLevelItemCount(); ++row)
+        names.push_back(dialog.ServerRowText(row, CSendwellDlg::kServerName));
+    return names;
+}
+
+fs::path ArtifactDir()
+{
+    const char* dir = std::getenv("SUITE_ARTIFACT_DIR");
+    const fs::path path = dir ? fs::path(dir) : fs::temp_directory_path() / "test-artifacts";
+    fs::create_directories(path);
+    return path;
+}
+
+void Shoot(QWidget& widget, const char* name)
+{
+    const QImage shot = widget.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QString::fromStdString((ArtifactDir() / name).string())));
+}
+
+}  // namespace
+
+TEST_F(SendwellServerTest, AnUploadGoesIntoTheOpenFolderAndAsksForOneConversion)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    fs::create_directories(ftp->Root() / "kim/강의");
+    CSendwellDlg dialog(config);
+    Open(dialog);
+    dialog.OnServerDoubleClick(RowOf(dialog, L"강의"));
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_EQ(dialog.OpenFolder(), L"\\kim\\강의\\");
+
+    dialog.AddLocalFile(platform::FromUtf8(Local("a.avi", std::string(200000, 'a')).string()));
+    SelectLocal(dialog, {L"a.avi"});
+    dialog.OnUpload();
+    EXPECT_FALSE(dialog.Button(CSendwellDlg::kUploadId)->isEnabled()) << "busy while the upload runs";
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_EQ(TestFolder::Read(ftp->Root() / "kim/강의/a.avi"), std::string(200000, 'a'));
+    ASSERT_EQ(http.RequestPaths(), std::vector<std::string>{"/ToMP4V3"});
+    const std::string body = http.PostBodies().at(0);
+    EXPECT_NE(body.find(R"("DATATYPE" : "0")"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("SRCFILE" : "\\kim\\강의\\\\a.avi")"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("MP4FILE" : "\\kim\\강의\\\\a.mp4")"), std::string::npos) << body;
+    EXPECT_EQ(ServerNames(dialog), (std::vector<std::wstring>{L"..", L"a.avi"})) << "listed again";
+    EXPECT_EQ(dialog.ServerRowText(1, CSendwellDlg::kServerSize), L"200,000");
+    EXPECT_EQ(dialog.Progress()->value(), 0);
+    EXPECT_NE(Log().find(L"업로드 요청 => 파일 명 : "), std::wstring::npos);
+    EXPECT_TRUE(answers.boxes.empty());
+    Shoot(dialog, "sendwell_dialog.png");
+}
+
+TEST_F(SendwellServerTest, AFileOnTheServerIsPassedOverAndARefusedConversionStopsTheQueue)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    TestFolder::Write(ftp->Root() / "kim/a.mp4", "old");
+    CSendwellDlg dialog(config);
+    Open(dialog);
+    for (const char* name : {"a.avi", "b.avi", "c.avi", "d.avi"})
+        dialog.AddLocalFile(platform::FromUtf8(Local(name).string()));
+    SelectLocal(dialog, {L"a.avi", L"b.avi"});
+    dialog.OnUpload();
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_FALSE(fs::exists(ftp->Root() / "kim/a.avi")) << "a.mp4 is there: same name without extension";
+    EXPECT_TRUE(fs::exists(ftp->Root() / "kim/b.avi"));
+    EXPECT_NE(Log().find(L"업로드 요청 오류 => 이미 존재하여 업로드 하지 않았다 => 파일 명 : " +
+                         platform::FromUtf8((folders.Local() / "a.avi").string())),
+              std::wstring::npos);
+
+    folders.SetGateUrl("PortreeveEx", http.BaseUrl() + "refuse/");
+    SelectLocal(dialog, {L"c.avi", L"d.avi"});
+    dialog.OnUpload();
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_TRUE(fs::exists(ftp->Root() / "kim/c.avi"));
+    EXPECT_FALSE(fs::exists(ftp->Root() / "kim/d.avi")) << "the rest of the queue stays local";
+    EXPECT_TRUE(answers.Saw(L"파일 업로드 실패(E1013).\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다."));
+    EXPECT_NE(Log().find(L"RequestConvert 오류 => 파일 업로드 실패"), std::wstring::npos);
+    EXPECT_EQ(http.RequestPaths().size(), 2u);
+}
+
+TEST_F(SendwellServerTest, ARefusedSessionIsToldAndNothingIsUploaded)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    ftp->Stop();
+    CSendwellDlg dialog(config);
+    dialog.Create();
+    ASSERT_TRUE(PumpUntil([&] { return !answers.boxes.empty(); }));
+    EXPECT_EQ(answers.boxes[0].text, L"파일서버 연결실패.\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.");
+    EXPECT_EQ(answers.boxes[0].caption, L"Velquor");
+    dialog.AddLocalFile(platform::FromUtf8(Local("a.avi").string()));
+    SelectLocal(dialog, {L"a.avi"});
+    dialog.OnUpload();
+    EXPECT_FALSE(dialog.IsBusy());
+    EXPECT_NE(Log().find(L"업로드 요청 오류 => 파일 명 : "), std::wstring::npos);
+    EXPECT_TRUE(http.RequestPaths().empty());
+}
+
+TEST_F(SendwellServerTest, TheListShowsFoldersThenVideosAndTheWayUpOnlyBelowTheRoot)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    fs::create_directories(ftp->Root() / "kim/unit/deeper");
+    TestFolder::Write(ftp->Root() / "kim/report.pdf", "r");
+    TestFolder::Write(ftp->Root() / "kim/b.MP4", std::string(1234, 'b'));
+    TestFolder::Write(ftp->Root() / "kim/B.flv", "B");
+    fs::create_directories(ftp->Root() / "kim/Zoo");
+    CSendwellDlg dialog(config);
+    Open(dialog);
+    EXPECT_EQ(dialog.RootFolder(), L"\\kim\\");
+    EXPECT_EQ(ServerNames(dialog), (std::vector<std::wstring>{L"Zoo", L"unit", L"B.flv", L"b.MP4"}))
+        << "no way up in the root, no report.pdf";
+    EXPECT_EQ(dialog.ServerRowKind(0), CSendwellDlg::kRowFolder);
+    EXPECT_EQ(dialog.ServerRowText(0, CSendwellDlg::kServerSize), L"  ");
+    EXPECT_EQ(dialog.ServerRowIconName(0), L"Folder");
+    EXPECT_EQ(dialog.ServerRowText(3, CSendwellDlg::kServerSize), L"1,234");
+    EXPECT_EQ(dialog.ServerRowText(3, CSendwellDlg::kServerDate).size(), 19u);
+
+    dialog.OnServerDoubleClick(RowOf(dialog, L"unit"));
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_EQ(ServerNames(dialog), (std::vector<std::wstring>{L"..", L"deeper"}));
+    EXPECT_EQ(dialog.ServerRowKind(0), CSendwellDlg::kRowParent);
+    dialog.OnServerDoubleClick(RowOf(dialog, L"deeper"));
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_EQ(dialog.OpenFolder(), L"\\kim\\unit\\deeper\\");
+    dialog.OnServerDoubleClick(0);
+    ASSERT_TRUE(Settle(dialog));
+    dialog.OnServerDoubleClick(0);
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_EQ(dialog.OpenFolder(), L"\\kim\\");
+    EXPECT_EQ(ServerNames(dialog).front(), L"Zoo");
+
+    fs::create_directories(ftp->Root() / "VIDEO_SHARE_CONTENTS/kim/live");
+    dialog.findChild<QComboBox*>()->setCurrentIndex(1);
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_EQ(dialog.OpenFolder(), L"\\VIDEO_SHARE_CONTENTS\\kim\\");
+    EXPECT_EQ(ServerNames(dialog), std::vector<std::wstring>{L"live"});
+}
+
+TEST_F(SendwellServerTest, FolderCommandsSendTheirTableUpdatesAfterTheKitConfirms)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    CSendwellDlg dialog(config);
+    Open(dialog);
+
+    answers.names = {L"  새 폴더 "};
+    dialog.OnCreateFolder();
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_TRUE(fs::is_directory(ftp->Root() / "kim/새 폴더"));
+    EXPECT_EQ(ServerNames(dialog), std::vector<std::wstring>{L"새 폴더"});
+
+    // The same name in other letters: nothing happens.
+    fs::create_directories(ftp->Root() / "kim/Case");
+    dialog.ListOpenFolder();
+    ASSERT_TRUE(Settle(dialog));
+    SelectServer(dialog, {L"Case"});
+    answers.names = {L"CASE"};
+    dialog.OnRename();
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_TRUE(fs::is_directory(ftp->Root() / "kim/Case"));
+    EXPECT_TRUE(http.RequestPaths().empty());
+
+    SelectServer(dialog, {L"새 폴더"});
+    answers.names = {L"Case"};
+    dialog.OnRename();
+    EXPECT_TRUE(answers.Saw(L"동일한 이름을 가진 폴더가 이미 존재합니다."));
+    answers.names = {L"수학"};
+    dialog.OnRename();
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_TRUE(fs::is_directory(ftp->Root() / "kim/수학"));
+    ASSERT_EQ(http.PostBodies().size(), 1u);
+    EXPECT_NE(http.PostBodies()[0].find(R"("DATATYPE" : "1001")"), std::string::npos);
+    EXPECT_NE(http.PostBodies()[0].find(R"("VCCORGFOLDER" : "/kim/새 폴더")"), std::string::npos);
+    EXPECT_NE(http.PostBodies()[0].find(R"("VCCNEWFOLDER" : "/kim/수학")"), std::string::npos);
+
+    // A folder that is gone from the server cannot be deleted: no table update follows.
+    SelectServer(dialog, {L"Case"});
+    fs::remove_all(ftp->Root() / "kim/Case");
+    dialog.OnDelete();
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_TRUE(answers.Saw(L"폴더 삭제 실패.\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다."));
+    EXPECT_EQ(http.PostBodies().size(), 1u);
+
+    dialog.ListOpenFolder();
+    ASSERT_TRUE(Settle(dialog));
+    SelectServer(dialog, {L"수학"});
+    dialog.OnDelete();
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_FALSE(fs::exists(ftp->Root() / "kim/수학"));
+    ASSERT_EQ(http.PostBodies().size(), 2u);
+    EXPECT_NE(http.PostBodies()[1].find(R"("DATATYPE" : "1000")"), std::string::npos);
+    EXPECT_NE(http.PostBodies()[1].find(R"("VCCORGFOLDER" : "/kim/수학")"), std::string::npos);
+    EXPECT_NE(Log().find(L"폴더삭제 요청(VCC) 결과(1) => 폴더명 : /kim/수학"), std::wstring::npos);
+    EXPECT_TRUE(ServerNames(dialog).empty());
+}
+
+TEST_F(SendwellServerTest, DeletingThreeRowsAlternatesKitDeletesAndTableUpdates)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    fs::create_directories(ftp->Root() / "kim/old/inner");
+    TestFolder::Write(ftp->Root() / "kim/old/inner/x.mp4", "x");
+    TestFolder::Write(ftp->Root() / "kim/a.mp4", "a");
+    TestFolder::Write(ftp->Root() / "kim/b.wmv", "b");
+    RecordingSendwell dialog(config, &http);
+    Open(dialog);
+    dialog.findChild<QComboBox*>()->setCurrentIndex(2);
+    ASSERT_TRUE(Settle(dialog));
+    fs::create_directories(ftp->Root() / "VIDEO_ESTMATE_CONTENTS/kim");
+    fs::rename(ftp->Root() / "kim/old", ftp->Root() / "VIDEO_ESTMATE_CONTENTS/kim/old");
+    fs::rename(ftp->Root() / "kim/a.mp4", ftp->Root() / "VIDEO_ESTMATE_CONTENTS/kim/a.mp4");
+    fs::rename(ftp->Root() / "kim/b.wmv", ftp->Root() / "VIDEO_ESTMATE_CONTENTS/kim/b.wmv");
+    dialog.ListOpenFolder();
+    ASSERT_TRUE(Settle(dialog));
+    SelectServer(dialog, {L"old", L"a.mp4", L"b.wmv"});
+    // A command that arrives while a table update waits for its window is refused.
+    dialog.commandAtDeleteDone = CSendwellDlg::kCreateFolderId;
+    dialog.OnDelete();
+    ASSERT_TRUE(Settle(dialog));
+    EXPECT_EQ(dialog.postsAtDeleteDone, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(answers.dialogs, 0) << "no name dialog ran inside an update";
+    const auto bodies = http.PostBodies();
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_NE(bodies[0].find(R"("DATATYPE" : "8001")"), std::string::npos) << bodies[0];
+    EXPECT_NE(bodies[0].find(R"("VCCORGFOLDER" : "/VIDEO_ESTMATE_CONTENTS/kim/old")"), std::string::npos);
+    EXPECT_NE(bodies[1].find(R"("DATATYPE" : "8003")"), std::string::npos) << bodies[1];
+    EXPECT_NE(bodies[1].find(R"("VCCORGFOLDER" : "/VIDEO_ESTMATE_CONTENTS/kim")"), std::string::npos);
+    EXPECT_NE(bodies[1].find(R"("VCCORGFILE" : "a.mp4")"), std::string::npos);
+    EXPECT_NE(bodies[2].find(R"("VCCORGFILE" : "b.wmv")"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(ftp->Root() / "VIDEO_ESTMATE_CONTENTS/kim"));
+    const std::wstring log = Log();
+    EXPECT_NE(log.find(L"폴더삭제 요청 => 파일명 : \\VIDEO_ESTMATE_CONTENTS\\kim\\old"), std::wstring::npos);
+    EXPECT_NE(log.find(L"파일삭제 요청(VCC) 결과(1) => 파일명 : b.wmv"), std::wstring::npos);
+}
+
+TEST_F(SendwellServerTest, TheNameDialogRefusesEmptyAndForbiddenNamesAndTheWaitWindowShows)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    CSendwellDlg dialog(config);
+    Open(dialog);
+    answers.names = {L"   ", L"a/b", L"..", L"ok"};
+    // Each refused name leaves the dialog open; the answerer then cancels it.
+    for (int i = 0; i < 3; ++i)
+        dialog.OnCreateFolder();
+    EXPECT_TRUE(answers.Saw(L"이름을 입력하세요."));
+    EXPECT_EQ(std::count_if(answers.boxes.begin(), answers.boxes.end(),
+                            [](const auto& box) {
+                                return box.text == L"폴더 이름에는 아래의 문자가 사용될 수 없습니다.\n"
+                                                   L"(' , ~ \\ / : ? * < > |)";
+                            }),
+              2);
+    EXPECT_FALSE(dialog.IsBusy());
+
+    CGetFolderDlg name(L"폴더 이름 변경", L"수학", L"Velquor");
+    name.Create();
+    EXPECT_EQ(name.windowTitle(), QStringLiteral("폴더 이름 변경"));
+    EXPECT_EQ(name.Edit()->text(), QStringLiteral("수학"));
+    Shoot(name, "sendwell_name_dialog.png");
+    name.DestroyWindow();
+
+    CWaitDlg wait(L"Velquor", &dialog);
+    wait.Create();
+    EXPECT_EQ(wait.windowTitle(), QStringLiteral("Velquor"));
+    Shoot(wait, "sendwell_wait.png");
+    EXPECT_EQ(wait.grab().toImage().pixelColor(2, 2), QColor(235, 246, 250));
+    wait.DestroyWindow();
+}
