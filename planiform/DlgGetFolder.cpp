@@ -7,7 +7,7 @@ namespace {
 // "Enter a folder name."
 constexpr UINT kTextEmptyName = 1039;
 
-constexpr CNamePromptDlg::Spec kSpec{CDlgGetFolder::kTemplateId,
+constexpr CNamePromptDlg::Spec kFolderSpec{CDlgGetFolder::kTemplateId,
                                      4125,
                                      CDlgGetFolder::kCloseId,
                                      CDlgGetFolder::kOkId,
@@ -19,6 +19,6 @@ constexpr CNamePromptDlg::Spec kSpec{CDlgGetFolder::kTemplateId,
 
 }  // namespace
 
-CDlgGetFolder::CDlgGetFolder(std::wstring caption, QWidget* parent) : CNamePromptDlg(kSpec, std::move(caption), parent)
+CDlgGetFolder::CDlgGetFolder(std::wstring caption, QWidget* parent) : CNamePromptDlg(kFolderSpec, std::move(caption), parent)
 {
 }

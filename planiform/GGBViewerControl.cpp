@@ -11,14 +11,14 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kGreyed = RGB(192, 192, 192);
 
-struct ButtonSpec {
+struct ViewerButton {
     UINT id;
     UINT text;  // language text; 0 for the image-only buttons
     COLORREF colour;
     bool visible;
 };
 
-constexpr ButtonSpec kButtons[] = {
+constexpr ViewerButton kViewerButtons[] = {
     {CGGBViewerControl::kMinimizeId, 0, kWhite, false},
     {CGGBViewerControl::kMaximizeId, 0, kWhite, false},
     {CGGBViewerControl::kCloseId, 0, kWhite, true},
@@ -39,7 +39,7 @@ RECT SelectorPlace(QWidget* parent)
 
 void CGGBViewerControl::CreateControls(QWidget* parent)
 {
-    for (const ButtonSpec& spec : kButtons) {
+    for (const ViewerButton& spec : kViewerButtons) {
         CGdipButtonStyle& button = Button(spec.id);
         CreateSkinButton(button, parent, spec.id, spec.text ? LangQString(spec.text) : QString(), false, spec.visible);
         button.SetTextColors(spec.colour, kGreyed);
@@ -55,7 +55,7 @@ void CGGBViewerControl::CreateControls(QWidget* parent)
 
 void CGGBViewerControl::MoveControls(QWidget* parent)
 {
-    for (const ButtonSpec& spec : kButtons)
+    for (const ViewerButton& spec : kViewerButtons)
         MoveSkinButton(Button(spec.id), parent, spec.id);
     if (m_selector) {
         const RECT place = SelectorPlace(parent);

@@ -28,9 +28,6 @@ constexpr QSize kTemplateSize{632, 366};
 // The caption band repainted when the title changes.
 constexpr int kCaptionBand = 40;
 constexpr const wchar_t* kDiscussionSeparator = L" - ";
-constexpr const wchar_t* kGgbFilter = L"GGB File (*.ggb)|*.ggb||";
-
-QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
 // The empty document shown in discussion mode: the 2D template of the program folder.
 std::wstring EmptyDocumentText()
@@ -104,7 +101,7 @@ void CGGBViewerDlg::PreInitDialog()
 BOOL CGGBViewerDlg::OnInitDialog()
 {
     CCommonPopup::OnInitDialog();
-    setWindowTitle(Q(kGgbTitle));
+    setWindowTitle(QString::fromStdWString(kGgbTitle));
     m_pageHost->Navigate2(Planiform().pageAddress);
     platform::SetTimer(GetSafeHwnd(), kReadyTimer, kReadyTickMs);
     UpdateButtons();
@@ -317,8 +314,8 @@ void CGGBViewerDlg::FillBoardCombo()
                 if (platform::EqualNoCase(user->userId, state.ownerId))
                     continue;
                 for (const stGGB_DOC& doc : user->documents)
-                    selector->addItem(Q(platform::FormatW(L"%s - %s", user->displayName.c_str(), doc.title.c_str())),
-                                      Q(user->userId));
+                    selector->addItem(QString::fromStdWString(platform::FormatW(L"%s - %s", user->displayName.c_str(), doc.title.c_str())),
+                                      QString::fromStdWString(user->userId));
             }
         selector->setCurrentIndex(-1);
     } else if (stGGB_USER* user = state.users.FindUserBoard(m_userId, m_boardName)) {
@@ -326,7 +323,7 @@ void CGGBViewerDlg::FillBoardCombo()
         for (const stGGB_DOC& doc : user->documents) {
             if (platform::EqualNoCase(doc.title, m_title))
                 chosen = selector->count();
-            selector->addItem(Q(doc.title));
+            selector->addItem(QString::fromStdWString(doc.title));
         }
         selector->setCurrentIndex(selector->count() ? chosen : -1);
     }
@@ -344,7 +341,7 @@ void CGGBViewerDlg::UpdateTitle()
     } else if (state.users.FindUserBoard(m_userId, m_boardName)) {
         caption = m_title;
     }
-    setWindowTitle(Q(caption));
+    setWindowTitle(QString::fromStdWString(caption));
     update(0, 0, width(), kCaptionBand);
 }
 
@@ -379,7 +376,7 @@ void CGGBViewerDlg::OpenLocalFile()
 {
     platform::ModalRequest request;
     request.kind = platform::ModalRequest::Kind::OpenFile;
-    request.filter = kGgbFilter;
+    request.filter = kGgbFileFilter;
     request.defaultExt = L"ggb";
     request.flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
     if (!platform::PromptFileName(this, request) || !IsGgbFile(request.fileName))

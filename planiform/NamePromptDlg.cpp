@@ -8,12 +8,12 @@
 
 namespace {
 
-constexpr QRect kEditPlace{19, 47, 329, 20};
-constexpr UINT kTextClose = 286;
-constexpr UINT kTextOk = 1063;
-constexpr UINT kTextCancel = 1064;
+constexpr QRect kPromptEditPlace{19, 47, 329, 20};
+constexpr UINT kPromptCloseTip = 286;
+constexpr UINT kPromptOkText = 1063;
+constexpr UINT kPromptCancelText = 1064;
 // "The name holds a character that cannot be used".
-constexpr UINT kTextBadName = 1032;
+constexpr UINT kPromptBadName = 1032;
 
 }  // namespace
 
@@ -32,9 +32,9 @@ CNamePromptDlg::~CNamePromptDlg()
 void CNamePromptDlg::PreInitDialog()
 {
     LayOutPopup(*this, m_spec.dialogRow);
-    CreateSkinButton(m_close, this, m_spec.closeId, LangQString(kTextClose), true);
-    CreateSkinButton(m_ok, this, m_spec.okId, LangQString(kTextOk));
-    CreateSkinButton(m_cancel, this, m_spec.cancelId, LangQString(kTextCancel));
+    CreateSkinButton(m_close, this, m_spec.closeId, LangQString(kPromptCloseTip), true);
+    CreateSkinButton(m_ok, this, m_spec.okId, LangQString(kPromptOkText));
+    CreateSkinButton(m_cancel, this, m_spec.cancelId, LangQString(kPromptCancelText));
     CCommonPopup::PreInitDialog();
 }
 
@@ -47,7 +47,7 @@ BOOL CNamePromptDlg::OnInitDialog()
         m_edit->setMaxLength(m_spec.maxLength);
     setWindowTitle(QString::fromStdWString(m_caption));
     m_edit->setText(QString::fromStdWString(m_name));
-    m_edit->setGeometry(kEditPlace);
+    m_edit->setGeometry(kPromptEditPlace);
     m_edit->show();
     m_edit->setFocus();
     return TRUE;
@@ -80,7 +80,7 @@ void CNamePromptDlg::OnOK()
     }
     // The name becomes part of a path: a file of the board or a folder on the server.
     if (m_spec.accepts && !m_spec.accepts(name)) {
-        ShowNote(kTextBadName);
+        ShowNote(kPromptBadName);
         return;
     }
     m_name = name;

@@ -12,6 +12,8 @@ inline constexpr wchar_t kCommonGgbBoardId[] = L"LUMORAPLUS4_COMMON_GGB";
 inline constexpr wchar_t kDiscussionBoardId[] = L"LUMORAPLUS4_DISCUSSION_WB";
 // The caption of the viewer, the wait dialog and the library's message boxes.
 inline constexpr wchar_t kGgbTitle[] = L"GeoGebra";
+// The file prompts' filter of geometry documents.
+inline constexpr wchar_t kGgbFileFilter[] = L"GGB File (*.ggb)|*.ggb||";
 
 struct PlaniformState {
     PlaniformState();

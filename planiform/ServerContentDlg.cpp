@@ -1,17 +1,13 @@
 #include "planiform/ServerContentDlg.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QLocale>
-#include <QMimeDatabase>
-#include <QPixmap>
-#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
 
+#include "common/filetransfer/Thousands.h"
 #include "kits/typeshift/Typeshift.h"
 #include "planiform/BoardDocs.h"
 #include "planiform/DlgGetFolder.h"
@@ -24,8 +20,6 @@
 #include "platform/ui/ModalService.h"
 #include "uikit/Language.h"
 
-using namespace kits;
-
 namespace {
 
 constexpr int kLayoutDialog = 4116;
@@ -37,12 +31,10 @@ constexpr UINT kSessionWaitStepMs = 500;
 constexpr UINT UM_BROWSER_END = WM_USER + 1013;
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kMaxLocalName = 259;
-constexpr int kIconSize = 16;
 constexpr int kCaptionBandWidth = 400;
 constexpr int kCaptionBandHeight = 30;
 constexpr const wchar_t* kServerRoot = L"\\DocFiles\\Contents\\";
 constexpr const wchar_t* kParentEntry = L"..";
-constexpr const wchar_t* kGgbFilter = L"GGB File (*.ggb)|*.ggb||";
 
 constexpr UINT kTextClose = 286;
 constexpr UINT kTextBoxCaption = 1014;
@@ -63,30 +55,22 @@ constexpr UINT kBoxNote = MB_ICONINFORMATION | MB_TOPMOST;
 constexpr UINT kBoxStop = MB_ICONSTOP | MB_TOPMOST;
 constexpr UINT kBoxQuestion = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;
 
-struct ButtonSpec {
+struct BrowserButton {
     UINT id;
     UINT text;  // the close button's text is its tooltip
 };
-constexpr ButtonSpec kButtons[] = {{CServerContentDlg::kCloseId, kTextClose}, {CServerContentDlg::kDownloadId, 1058},
+constexpr BrowserButton kBrowserButtons[] = {{CServerContentDlg::kCloseId, kTextClose}, {CServerContentDlg::kDownloadId, 1058},
                                    {CServerContentDlg::kSelectAllId, 1658},   {CServerContentDlg::kCancelId, 1028},
                                    {CServerContentDlg::kUploadId, 1059},      {CServerContentDlg::kNewFolderId, 1060},
                                    {CServerContentDlg::kDeleteId, 1061},      {CServerContentDlg::kRenameId, 1062}};
 
-struct ColumnSpec {
+struct BrowserColumn {
     UINT text;
     int width;
     bool right;
 };
-constexpr ColumnSpec kColumns[] = {{1016, 180, false}, {1017, 80, true},  {1018, 140, false},
+constexpr BrowserColumn kBrowserColumns[] = {{1016, 180, false}, {1017, 80, true},  {1018, 140, false},
                                    {1025, 100, false}, {1027, 0, false},  {1026, 0, false}};
-
-// The type icons of bitmap 22004, in order, and the types other extensions count as.
-constexpr const wchar_t* kTypeNames[] = {L"hwp",     L"xls",     L"doc",   L"mdb",     L"ppt",
-                                         L"pdf",     L"txt",     L"whiteboard", L"webpage", L"image",
-                                         L"unknown", L"document", L"scrcap"};
-constexpr std::pair<const wchar_t*, const wchar_t*> kTypeAliases[] = {
-    {L"rtf", L"doc"}, {L"pptx", L"ppt"}, {L"xlsx", L"xls"}, {L"docx", L"doc"}, {L"dwg", L"image"}, {L"gul", L"hwp"}};
-constexpr const wchar_t* kFolderType = L"Folder";
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
@@ -94,22 +78,6 @@ std::wstring ExtensionOf(std::wstring_view name)
 {
     const auto dot = name.rfind(L'.');
     return dot == std::wstring_view::npos ? std::wstring() : std::wstring(name.substr(dot + 1));
-}
-
-std::vector<QIcon> TypeIcons()
-{
-    const QImage strip = LoadBitmapResource(kGgbBitmapTypeIcons);
-    std::vector<QIcon> icons;
-    for (int i = 0; i < static_cast<int>(std::size(kTypeNames)); ++i) {
-        if (strip.width() < (i + 1) * kIconSize) {
-            icons.emplace_back();
-            continue;
-        }
-        QPixmap frame = QPixmap::fromImage(strip.copy(i * kIconSize, 0, kIconSize, kIconSize));
-        frame.setMask(frame.createMaskFromColor(Qt::white));
-        icons.emplace_back(frame);
-    }
-    return icons;
 }
 
 // The parent of a folder path that ends with a backslash, with its own backslash.
@@ -182,7 +150,7 @@ void CServerContentDlg::PreInitDialog()
 {
     LayOutPopup(*this, kLayoutDialog);
     setWindowTitle(Q(kGgbTitle));
-    for (const ButtonSpec& spec : kButtons)
+    for (const BrowserButton& spec : kBrowserButtons)
         CreateSkinButton(Button(spec.id), this, spec.id, LangQString(spec.text), spec.id == kCloseId);
     CCommonPopup::PreInitDialog();
 }
@@ -231,17 +199,16 @@ BOOL CServerContentDlg::OnInitDialog()
 
 void CServerContentDlg::BuildList()
 {
-    m_icons = TypeIcons();
-    m_typeNames.assign(std::begin(kTypeNames), std::end(kTypeNames));
+    m_icons.BuildIcons(LoadBitmapResource(kGgbBitmapTypeIcons));
     QStringList headers;
-    for (const ColumnSpec& column : kColumns)
+    for (const BrowserColumn& column : kBrowserColumns)
         headers << LangQString(column.text);
     m_list->setColumnCount(kColumnCount);
     m_list->setHeaderLabels(headers);
     for (int c = 0; c < kColumnCount; ++c) {
-        m_list->setColumnWidth(c, kColumns[c].width);
-        m_list->setColumnHidden(c, kColumns[c].width == 0);
-        if (kColumns[c].right)
+        m_list->setColumnWidth(c, kBrowserColumns[c].width);
+        m_list->setColumnHidden(c, kBrowserColumns[c].width == 0);
+        if (kBrowserColumns[c].right)
             m_list->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }
     m_list->setRootIsDecorated(false);
@@ -272,8 +239,7 @@ void CServerContentDlg::OnDestroy()
     m_progress = nullptr;
     delete m_group;
     m_group = nullptr;
-    m_icons.clear();
-    m_typeNames.clear();
+    m_icons.Clear();
 }
 
 BOOL CServerContentDlg::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -311,7 +277,7 @@ LRESULT CServerContentDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         } else if (m_sessionWait.Expired()) {
             // A server that never answers ends the browser as a refusal does.
             platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
-            OnTransferEvent(fcevent::OnSessionRejected, {std::int64_t{fcerror::NotConnected}});
+            OnTransferEvent(kits::fcevent::OnSessionRejected, {std::int64_t{kits::fcerror::NotConnected}});
         }
         return 0;
     }
@@ -324,42 +290,6 @@ int CServerContentDlg::RowKind(int row) const
 {
     const QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
     return item ? item->data(kColName, kKindRole).toInt() : 0;
-}
-
-int CServerContentDlg::TypeIconIndex(std::wstring_view extension)
-{
-    std::wstring type(extension);
-    for (const auto& [from, to] : kTypeAliases)
-        if (platform::EqualNoCase(type, from))
-            type = to;
-    for (std::size_t i = 0; i < m_typeNames.size(); ++i)
-        if (platform::EqualNoCase(m_typeNames[i], type))
-            return static_cast<int>(i);
-    if (type.empty())
-        return -1;
-    // Another type: the icon the system's file types give it, kept under its name.
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + Q(type), QMimeDatabase::MatchExtension);
-    QIcon icon;
-    if (!mime.isDefault()) {
-        icon = QIcon::fromTheme(mime.iconName());
-        if (icon.isNull())
-            icon = QIcon::fromTheme(mime.genericIconName());
-    }
-    if (icon.isNull())
-        return -1;
-    m_icons.push_back(icon);
-    m_typeNames.push_back(type);
-    return static_cast<int>(m_typeNames.size()) - 1;
-}
-
-int CServerContentDlg::FolderIconIndex()
-{
-    for (std::size_t i = 0; i < m_typeNames.size(); ++i)
-        if (m_typeNames[i] == kFolderType)
-            return static_cast<int>(i);
-    m_icons.push_back(QApplication::style()->standardIcon(QStyle::SP_DirIcon));
-    m_typeNames.emplace_back(kFolderType);
-    return static_cast<int>(m_typeNames.size()) - 1;
 }
 
 void CServerContentDlg::InsertRow(QTreeWidgetItem* item)
@@ -387,20 +317,11 @@ void CServerContentDlg::AddListItem(const std::wstring& name, bool isFolder, std
         return;
     if (!isFolder && !IsGgbFile(shown))
         return;
-    int icon = -1;
-    QString sizeText = QStringLiteral("  ");
-    if (isFolder) {
-        icon = FolderIconIndex();
-    } else {
-        icon = TypeIconIndex(ExtensionOf(shown));
-        if (icon < 0)
-            icon = TypeIconIndex(L"dll");
-        sizeText = QLocale(QLocale::English).toString(static_cast<qulonglong>(size));
-    }
+    const int icon = isFolder ? m_icons.FolderIcon() : m_icons.FileIcon(ExtensionOf(shown));
+    const QString sizeText = isFolder ? QStringLiteral("  ") : Q(FormatThousands(std::to_wstring(size)));
     auto* item = new QTreeWidgetItem;
     item->setData(kColName, kKindRole, isFolder ? kItemFolder : kItemFile);
-    if (icon >= 0)
-        item->setIcon(kColName, m_icons[static_cast<std::size_t>(icon)]);
+    item->setIcon(kColName, m_icons.Icon(icon));
     item->setText(kColName, Q(shown));
     item->setText(kColSize, sizeText);
     item->setTextAlignment(kColSize, Qt::AlignRight | Qt::AlignVCenter);
@@ -558,7 +479,7 @@ void CServerContentDlg::OnDownloadDone(std::int64_t code)
     if (m_progress)
         m_progress->setValue(0);
     UpdateButtons();
-    if (code != fcerror::Success) {
+    if (code != kits::fcerror::Success) {
         m_downloadQueue.clear();
         return;
     }
@@ -588,7 +509,7 @@ void CServerContentDlg::UploadFiles()
     platform::ModalRequest request;
     request.kind = platform::ModalRequest::Kind::OpenFile;
     request.caption = LangText(kTextChooseUploads);
-    request.filter = kGgbFilter;
+    request.filter = kGgbFileFilter;
     request.flags = OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     if (!platform::PromptFileName(this, request))
         return;
@@ -638,7 +559,7 @@ void CServerContentDlg::OnUploadDone(std::int64_t code)
     m_uploading = 0;
     if (m_progress)
         m_progress->setValue(0);
-    if (code != fcerror::Success) {
+    if (code != kits::fcerror::Success) {
         // The run stops; the list shows what reached the server.
         m_uploadQueue.clear();
         RefreshList();
@@ -762,57 +683,56 @@ void CServerContentDlg::CancelOrClose()
 
 // ---- the kit's events -----------------------------------------------------------------
 
-void CServerContentDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
+void CServerContentDlg::OnTransferEvent(int dispId, const kits::FileClientArgs& args)
 {
     CFileTransferAgent::OnTransferEvent(dispId, args);
-    const std::int64_t code = ArgNumber(args, 0);
+    const std::int64_t code = kits::ArgNumber(args, 0);
     switch (dispId) {
-    case fcevent::OnSessionRejected:
+    case kits::fcevent::OnSessionRejected:
         m_bConnected = 0;
         m_sessionWait.Stop();
         ShowBox(LangText(kTextCannotConnect), kBoxStop);
         platform::PostMessage(GetSafeHwnd(), UM_BROWSER_END, 0, IDCANCEL);
         break;
-    case fcevent::OnSessionOpen:
+    case kits::fcevent::OnSessionOpen:
         m_sessionWait.Stop();
         UpdateButtons();
         RefreshList();
         break;
-    case fcevent::OnListFolderDone:
-        if (code != fcerror::Success || !m_list)
+    case kits::fcevent::OnListFolderDone:
+        if (code != kits::fcerror::Success || !m_list)
             break;
         UpdateButtons();
         if (m_currentFolder != m_rootFolder) {
             auto* parent = new QTreeWidgetItem;
             parent->setData(kColName, kKindRole, kItemParent);
-            const int icon = FolderIconIndex();
-            parent->setIcon(kColName, m_icons[static_cast<std::size_t>(icon)]);
+            parent->setIcon(kColName, m_icons.Icon(m_icons.FolderIcon()));
             parent->setText(kColName, Q(kParentEntry));
             InsertRow(parent);
         }
         break;
-    case fcevent::OnHaveListItem:
-        AddListItem(ArgText(args, 0), ArgNumber(args, 1) != 0, static_cast<std::uint32_t>(ArgNumber(args, 2)),
+    case kits::fcevent::OnHaveListItem:
+        AddListItem(kits::ArgText(args, 0), kits::ArgNumber(args, 1) != 0, static_cast<std::uint32_t>(kits::ArgNumber(args, 2)),
                     static_cast<std::int64_t>(ArgNumber64(args, 4)));
         break;
-    case fcevent::OnDownloadProgress:
-    case fcevent::OnUploadProgress:
+    case kits::fcevent::OnDownloadProgress:
+    case kits::fcevent::OnUploadProgress:
         if (const std::optional<int> percent = ProgressPercent(args); percent && m_progress)
             m_progress->setValue(*percent);
         break;
-    case fcevent::OnDownloadDone: OnDownloadDone(code); break;
-    case fcevent::OnUploadDone: OnUploadDone(code); break;
-    case fcevent::OnCreateFolderDone:
-    case fcevent::OnDeleteFolderDone: RefreshList(); break;
-    case fcevent::OnDeleteFileDone:
-        if (code == fcerror::Success)
+    case kits::fcevent::OnDownloadDone: OnDownloadDone(code); break;
+    case kits::fcevent::OnUploadDone: OnUploadDone(code); break;
+    case kits::fcevent::OnCreateFolderDone:
+    case kits::fcevent::OnDeleteFolderDone: RefreshList(); break;
+    case kits::fcevent::OnDeleteFileDone:
+        if (code == kits::fcerror::Success)
             DeleteNext();
         else
             m_deleteQueue.clear();
         break;
-    case fcevent::OnRenameFileDone:
-    case fcevent::OnRenameFolderDone:
-        if (code == fcerror::Success && m_list) {
+    case kits::fcevent::OnRenameFileDone:
+    case kits::fcevent::OnRenameFolderDone:
+        if (code == kits::fcerror::Success && m_list) {
             if (m_editedItem >= 0 && m_editedItem < m_list->topLevelItemCount())
                 m_list->topLevelItem(m_editedItem)->setText(kColName, Q(m_newName));
             else

@@ -11,7 +11,6 @@
 // session was refused. One kit session per run; one transfer at a time, the next one
 // started from the completion of the last. UI thread only.
 #include <QFrame>
-#include <QIcon>
 #include <QProgressBar>
 
 #include <array>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/filetransfer/ContentIcons.h"
 #include "common/filetransfer/FileTransferAgent.h"
 #include "uikit/CommonPopup.h"
 #include "uikit/GdipButtonStyle.h"
@@ -104,8 +104,6 @@ private:
     void OnUploadDone(std::int64_t code);
     bool CanEditLabel(int row) const;
     bool IsDuplicate(const std::wstring& name, int ignoreRow);
-    int TypeIconIndex(std::wstring_view extension);
-    int FolderIconIndex();
     std::vector<int> SelectedRows() const;
     int FirstSelectedRow() const;
     std::wstring ServerPath(const std::wstring& name, const std::wstring& owner) const;
@@ -116,8 +114,7 @@ private:
     CListCtrlContents* m_list = nullptr;
     QProgressBar* m_progress = nullptr;
     QFrame* m_group = nullptr;
-    std::vector<QIcon> m_icons;
-    std::vector<std::wstring> m_typeNames;
+    CContentIcons m_icons;
     std::wstring m_rootFolder;
     std::wstring m_currentFolder;
     std::wstring m_previousFolder;
