@@ -19,7 +19,10 @@ public:
         Planiform_SetRoomInfo(host, port, topRoom, roomId, userId);
     }
     void SetUserType(int userType) override { Planiform_SetUserType(static_cast<eGGB_UserType>(userType)); }
-    int SetAuthorityMode(int mode) override { return Planiform_SetAuthorityMode(static_cast<eGGB_AuthorityMode>(mode)); }
+    int SetAuthorityMode(int mode) override
+    {
+        return Planiform_SetAuthorityMode(static_cast<eGGB_AuthorityMode>(mode));
+    }
     int ChangeView(int view) override { return Planiform_ChangeView(static_cast<GGB_eViewActive>(view)); }
     int AddUser(const wchar_t* id, const wchar_t* name) override { return Planiform_AddUser(id, name); }
     int RemoveUser(const wchar_t* id) override { return Planiform_RemoveUser(id); }
