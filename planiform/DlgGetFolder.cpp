@@ -19,6 +19,7 @@ constexpr CNamePromptDlg::Spec kFolderSpec{CDlgGetFolder::kTemplateId,
 
 }  // namespace
 
-CDlgGetFolder::CDlgGetFolder(std::wstring caption, QWidget* parent) : CNamePromptDlg(kFolderSpec, std::move(caption), parent)
+CDlgGetFolder::CDlgGetFolder(std::wstring caption, QWidget* parent)
+    : CNamePromptDlg(kFolderSpec, std::move(caption), parent)
 {
 }

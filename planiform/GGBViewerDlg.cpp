@@ -44,11 +44,10 @@ constexpr MenuItem kCaptureItems[] = {
     {CGGBViewerDlg::kCmdCapturePaste, PlaniformText::MenuCapturePaste},
     {CGGBViewerDlg::kCmdCaptureNew, PlaniformText::MenuCaptureNew},
 };
-constexpr UINT kSeparator = 0;
+// A separator stands between the new documents and the open commands.
 constexpr MenuItem kDocumentItems[] = {
     {CGGBViewerDlg::kCmdNewDocument2D, PlaniformText::MenuNewDocument2D},
     {CGGBViewerDlg::kCmdNewDocument3D, PlaniformText::MenuNewDocument3D},
-    {kSeparator, PlaniformText::WaitMessage},
     {CGGBViewerDlg::kCmdOpenLocalFile, PlaniformText::MenuOpenLocalFile},
     {CGGBViewerDlg::kCmdOpenServerFile, PlaniformText::MenuOpenServerFile},
 };
@@ -179,10 +178,8 @@ std::unique_ptr<QMenu> CGGBViewerDlg::MakeMenu(int popup)
     const std::span<const MenuItem> items =
         popup == kCaptureMenu ? std::span<const MenuItem>(kCaptureItems) : std::span<const MenuItem>(kDocumentItems);
     for (const MenuItem& item : items) {
-        if (item.id == kSeparator) {
+        if (item.id == kCmdOpenLocalFile)
             menu->addSeparator();
-            continue;
-        }
         QAction* action = menu->addAction(PlaniformString(item.text));
         action->setData(item.id);
     }
@@ -314,7 +311,8 @@ void CGGBViewerDlg::FillBoardCombo()
                 if (platform::EqualNoCase(user->userId, state.ownerId))
                     continue;
                 for (const stGGB_DOC& doc : user->documents)
-                    selector->addItem(QString::fromStdWString(platform::FormatW(L"%s - %s", user->displayName.c_str(), doc.title.c_str())),
+                    selector->addItem(QString::fromStdWString(
+                                          platform::FormatW(L"%s - %s", user->displayName.c_str(), doc.title.c_str())),
                                       QString::fromStdWString(user->userId));
             }
         selector->setCurrentIndex(-1);

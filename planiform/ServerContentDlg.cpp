@@ -59,10 +59,11 @@ struct BrowserButton {
     UINT id;
     UINT text;  // the close button's text is its tooltip
 };
-constexpr BrowserButton kBrowserButtons[] = {{CServerContentDlg::kCloseId, kTextClose}, {CServerContentDlg::kDownloadId, 1058},
-                                   {CServerContentDlg::kSelectAllId, 1658},   {CServerContentDlg::kCancelId, 1028},
-                                   {CServerContentDlg::kUploadId, 1059},      {CServerContentDlg::kNewFolderId, 1060},
-                                   {CServerContentDlg::kDeleteId, 1061},      {CServerContentDlg::kRenameId, 1062}};
+constexpr BrowserButton kBrowserButtons[] = {
+    {CServerContentDlg::kCloseId, kTextClose}, {CServerContentDlg::kDownloadId, 1058},
+    {CServerContentDlg::kSelectAllId, 1658},   {CServerContentDlg::kCancelId, 1028},
+    {CServerContentDlg::kUploadId, 1059},      {CServerContentDlg::kNewFolderId, 1060},
+    {CServerContentDlg::kDeleteId, 1061},      {CServerContentDlg::kRenameId, 1062}};
 
 struct BrowserColumn {
     UINT text;
@@ -89,7 +90,12 @@ std::wstring ParentFolder(const std::wstring& folder)
 }
 
 // Folders before files, the parent entry first; within a kind, by name as exact text.
-int Rank(int kind) { return kind == CServerContentDlg::kItemParent ? 0 : kind == CServerContentDlg::kItemFolder ? 1 : 2; }
+int Rank(int kind)
+{
+    if (kind == CServerContentDlg::kItemParent)
+        return 0;
+    return kind == CServerContentDlg::kItemFolder ? 1 : 2;
+}
 
 }  // namespace
 
@@ -712,7 +718,8 @@ void CServerContentDlg::OnTransferEvent(int dispId, const kits::FileClientArgs& 
         }
         break;
     case kits::fcevent::OnHaveListItem:
-        AddListItem(kits::ArgText(args, 0), kits::ArgNumber(args, 1) != 0, static_cast<std::uint32_t>(kits::ArgNumber(args, 2)),
+        AddListItem(kits::ArgText(args, 0), kits::ArgNumber(args, 1) != 0,
+                    static_cast<std::uint32_t>(kits::ArgNumber(args, 2)),
                     static_cast<std::int64_t>(ArgNumber64(args, 4)));
         break;
     case kits::fcevent::OnDownloadProgress:

@@ -72,7 +72,10 @@ protected:
         ASSERT_TRUE(server.Running());
         Planiform().authorityMode = GGB_AUTHORITY_FULL;
     }
-    void Put(const std::string& name, const std::string& bytes) const { TestFolder::Write(server.Root() / name, bytes); }
+    void Put(const std::string& name, const std::string& bytes) const
+    {
+        TestFolder::Write(server.Root() / name, bytes);
+    }
 
     // Runs the browser modally; `step` runs once the first listing is in.
     int Run(RecordingBrowser& browser, const std::function<void(RecordingBrowser&)>& step)

@@ -51,8 +51,9 @@ protected:
     // The labels of what the page shows.
     static QString Items(CGGBViewerDlg& viewer)
     {
-        return pagetest::Evaluate(*viewer.PageHost(),
-                                  QStringLiteral("ggbPageState().items.map(function (i) { return i.label; }).join(',')"))
+        return pagetest::Evaluate(
+                   *viewer.PageHost(),
+                   QStringLiteral("ggbPageState().items.map(function (i) { return i.label; }).join(',')"))
             .toString();
     }
     static void Choose(CGGBViewerDlg& viewer, int index)
