@@ -37,6 +37,8 @@ constexpr int kCaptureMenu = 4103;
 constexpr int kSelector = 4105;
 constexpr UINT kCaptureIntoNewDocument = 32774;
 constexpr UINT kNewDocument2D = 32775;
+// The page's toolbar band, which a capture leaves out, and a little more.
+constexpr int kPageToolbar = 63;
 
 template <typename T>
 T* Child(QWidget* parent, int id)
@@ -99,7 +101,7 @@ int DarkPixels(const QImage& picture)
     int dark = 0;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            dark += qGray(picture.pixel(x, y)) < 96;
+            dark += qAlpha(picture.pixel(x, y)) == 255 && qGray(picture.pixel(x, y)) < 96;
     return dark;
 }
 
@@ -163,7 +165,11 @@ TEST(GeometryOnTheBoard, NewDocumentsAndACaptureMadeIntoABoardPage)
                                                "applyInputBoxValue('c = Circle(A, B)'); ggbPageState().items.length"),
                                 [&](const QVariant& items) { drawn = items.toInt() == 3; });
     ASSERT_TRUE(PumpUntil([&] { return drawn; }));
-    PumpFor(300ms);  // the drawing reaches the screen
+    // The drawing reaches the screen: the page below its toolbar shows the circle.
+    ASSERT_TRUE(PumpUntil([&] {
+        const QImage shown = page->grab().toImage();
+        return DarkPixels(shown.copy(0, kPageToolbar, shown.width(), shown.height())) > 100;
+    }));
 
     const int pages = ContentsCount();
     ASSERT_GE(pages, 1);

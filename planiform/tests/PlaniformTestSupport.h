@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QImage>
 #include <QWidget>
 
 #include <chrono>
@@ -42,6 +43,17 @@ inline void PressOk(QDialog& dialog)
 {
     if (auto* button = qobject_cast<QAbstractButton*>(platform::GetDlgItem(&dialog, IDOK)))
         button->click();
+}
+
+// The opaque pixels of a picture darker than the page's light greys (lines, points,
+// text); a part the browser has not drawn yet is transparent.
+inline int DarkPixels(const QImage& picture)
+{
+    int dark = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            dark += qAlpha(picture.pixel(x, y)) == 255 && qGray(picture.pixel(x, y)) < 96;
+    return dark;
 }
 
 // Saves the window's picture among the test artifacts.

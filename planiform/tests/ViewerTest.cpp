@@ -135,7 +135,11 @@ TEST_F(ViewerTest, SwitchingDocumentsWritesTheShownOneThenLoadsTheOther)
     ASSERT_TRUE(Input(*viewer, L"P = (1, 2)"));
     ASSERT_TRUE(Input(*viewer, L"Q = (3, 4)"));
     ASSERT_TRUE(Input(*viewer, L"c = Circle(P, Q)"));
-    PumpFor(std::chrono::milliseconds(300));  // the drawing reaches the screen
+    // The drawing reaches the screen: the page below its toolbar shows lines.
+    EXPECT_TRUE(PumpUntil([&] {
+        const QImage page = viewer->PageHost()->Browser()->grab().toImage();
+        return DarkPixels(page.copy(0, CGGBHtmlViewerDlg::kCaptureTopBand + 10, page.width(), page.height())) > 100;
+    }));
     SaveShot(*viewer, "ggb_viewer.png");
     EXPECT_EQ(ContentOf(common, L"b.ggb"), before) << "without real-time share nothing is stored yet";
 
@@ -215,7 +219,7 @@ TEST_F(ViewerTest, ACaptureReachesTheHostOnlyWhenTheEditorConfirms)
     answers.otherAnswer = IDCANCEL;
     Command(*viewer, CGGBViewerDlg::kCmdCaptureNew);
     EXPECT_EQ(answers.others, 1) << "the editor ran";
-    PumpFor(std::chrono::milliseconds(100));
+    QCoreApplication::processEvents();  // what was posted arrives
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(viewer->isVisible());
     wchar_t path[MAX_PATH] = L"untouched";
@@ -234,7 +238,7 @@ TEST_F(ViewerTest, ACaptureReachesTheHostOnlyWhenTheEditorConfirms)
     ASSERT_EQ(Show(), viewer);
     viewer->resize(viewer->width(), 73 + CGGBHtmlViewerDlg::kCaptureTopBand);
     Command(*viewer, CGGBViewerDlg::kCmdCapturePaste);
-    PumpFor(std::chrono::milliseconds(100));
+    QCoreApplication::processEvents();
     EXPECT_EQ(answers.others, 2);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_TRUE(viewer->isVisible());
