@@ -21,14 +21,22 @@ constexpr TransferLayout kTransferLayout{4107, 4108};
 
 std::wstring Text(const wchar_t* text) { return text ? text : L""; }
 
+// The shared transfer dialog on the geometry board's popup skin.
+class CGgbFileTransferDlg : public CDlgFileTransfer {
+public:
+    CGgbFileTransferDlg(const std::wstring& sourcePath, const std::wstring& folder)
+        : CDlgFileTransfer(PlaniformManager().Host(), kDownload, sourcePath.c_str(), folder.c_str(), L"", L"",
+                           TransferServer{Planiform().fileServerAddress, Planiform().fileServerPort}, kTransferLayout)
+    {
+        m_frameSkin = kGgbPopupSkin;
+    }
+};
+
 // A missing content file is fetched from the file server with the transfer dialog,
 // owned by the host window.
 BOOL DownloadWithTransferDialog(const std::wstring& sourcePath, const std::wstring& folder)
 {
-    const PlaniformState& state = Planiform();
-    CDlgFileTransfer dialog(PlaniformManager().Host(), CDlgFileTransfer::kDownload, sourcePath.c_str(),
-                            folder.c_str(), L"", L"", TransferServer{state.fileServerAddress, state.fileServerPort},
-                            kTransferLayout);
+    CGgbFileTransferDlg dialog(sourcePath, folder);
     return dialog.DoModal() == IDOK ? TRUE : FALSE;
 }
 

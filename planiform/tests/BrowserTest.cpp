@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "planiform/BoardDocs.h"
 #include "planiform/DlgGetFolder.h"
 #include "planiform/ServerContentDlg.h"
 #include "planiform/tests/PlaniformTestSupport.h"
@@ -335,4 +336,22 @@ TEST(NamePrompts, TakeTrimmedUsableNamesOnly)
         folder.CloseButton().click();
     });
     EXPECT_EQ(folder.DoModal(), IDCANCEL);
+}
+
+TEST_F(BrowserTest, AMissingContentFileIsFetchedWithTheTransferDialog)
+{
+    // A content file's text as the board stores it: UTF-16LE characters.
+    Put("a.ggb_u1", std::string("Q\0k\0", 4));
+    stGGB_DOC doc{L"a.ggb", L"\\DocFiles\\Contents\\u1\\a.ggb_u1", 0, W(module.BoardFiles() / "gone_ggb.dat"), L""};
+    answers.scripts.push_back([](QDialog& dialog) { SaveShot(dialog, "ggb_transfer_dialog.png"); });
+    std::wstring text;
+    ASSERT_TRUE(ReadBoardDocContent(doc, text));
+    EXPECT_EQ(text, L"Qk");
+    EXPECT_EQ(P(doc.contentFilePath), module.BoardFiles() / "a.ggb_u1");
+
+    // A source the server does not have: the dialog ends as failed, nothing is read.
+    stGGB_DOC missing{L"b.ggb", L"\\DocFiles\\Contents\\u1\\b.ggb_u1", 0, W(module.BoardFiles() / "b_ggb.dat"), L""};
+    answers.scripts.push_back([](QDialog&) {});
+    EXPECT_FALSE(ReadBoardDocContent(missing, text));
+    EXPECT_EQ(P(missing.contentFilePath), module.BoardFiles() / "b_ggb.dat");
 }
