@@ -406,9 +406,6 @@ TEST_F(TransferTest, NewFolderAndRenameRules)
         answers.folderName = L"unit1";
         d.OnNewFolder();
         EXPECT_TRUE(answers.Saw(1037));
-        PumpFor(200ms);
-        EXPECT_FALSE(fs::exists(Server("DocFiles/Contents/a")));
-        EXPECT_EQ(dlg.Count(kits::fcevent::OnCreateFolderDone), 1);
 
         // Renames refused before the server is asked.
         const int lesson = FindRow(d, L"lesson.pdf");
@@ -433,6 +430,10 @@ TEST_F(TransferTest, NewFolderAndRenameRules)
         editor->setText(QStringLiteral("lesson2.pdf"));
         QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_TRUE(PumpUntil([&] { return dlg.Count(kits::fcevent::OnRenameFileDone) == 1; }));
+        // The kit answers in order: none of the refused folder names reached the server
+        // before this rename.
+        EXPECT_FALSE(fs::exists(Server("DocFiles/Contents/a")));
+        EXPECT_EQ(dlg.Count(kits::fcevent::OnCreateFolderDone), 1);
         EXPECT_EQ(d.RowText(lesson, 0), L"lesson2.pdf");
         EXPECT_TRUE(fs::exists(Server(root + "lesson2.pdf_tch01")));
         EXPECT_FALSE(fs::exists(Server(root + "lesson.pdf_tch01")));
@@ -605,7 +606,12 @@ TEST_F(TransferTest, DropRulesAndCancelQuestion)
         platform::SendMessage(d.GetSafeHwnd(), WM_COMMAND, CDlgMngrContents::kCancelId, 0);
         EXPECT_FALSE(d.m_bUploading);
         EXPECT_TRUE(d.isVisible());
-        PumpFor(1500ms);
+        ASSERT_TRUE(PumpUntil([&] { return d.Count(kits::fcevent::OnUploadDone) >= 1 && Settled(d); }));
+        // The kit answers in order: a listing asked for now answers after anything the
+        // cancelled upload still had to say.
+        const int listings = d.Count(kits::fcevent::OnListFolderDone);
+        ASSERT_TRUE(d.RefreshList());
+        ASSERT_TRUE(PumpUntil([&] { return d.Count(kits::fcevent::OnListFolderDone) > listings && Settled(d); }));
         EXPECT_EQ(d.Count(kits::fcevent::OnUploadDone), 1);
     });
     EXPECT_FALSE(fs::exists(work.Path() / "big.pdf_tch01"));
@@ -698,11 +704,13 @@ TEST_F(FileTransferTest, SilentServerEndsAfterTheSessionWait)
     answers.script = [&](QDialog&) {
         bool ended = false;
         QObject::connect(&dlg, &QDialog::finished, &dlg, [&ended] { ended = true; });
-        PumpFor(700ms);
-        // Enter and Esc change nothing while the operation waits.
+        // The session has been asked for once its connection waits at the peer.
+        EXPECT_TRUE(PumpUntil([&] { return silent.Accept(0ms); }, 10s));
+        // Enter and Esc change nothing while the operation waits (what they queued is
+        // delivered first).
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QTest::keyClick(&dlg, Qt::Key_Return);
-        PumpFor(100ms);
+        PumpUntil([] { return true; });
         stillOpen = !ended && dlg.m_nResult == -1;
         platform::SetClockOffset(CDlgFileTransfer::kSessionTimeout + 1s);
         PumpUntil([&] { return ended; }, 5s);
