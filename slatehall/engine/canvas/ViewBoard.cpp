@@ -21,6 +21,7 @@
 #include "slatehall/engine/canvas/CanvasPacketPort.h"
 #include "slatehall/engine/canvas/CanvasMessages.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
+#include "slatehall/engine/canvas/RecordMailbox.h"
 #include "slatehall/engine/canvas/WndBoardName.h"
 #include "slatehall/engine/canvas/WndPointer.h"
 #include "slatehall/engine/model/DrawData.h"
@@ -80,7 +81,11 @@ CViewBoard::CViewBoard(QWidget* parent) : QAbstractScrollArea(parent), MessageWi
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
-    m_packetPort = std::make_shared<CCanvasPacketPort>(GetSafeHwnd());
+    const HWND self = GetSafeHwnd();
+    m_packetPort = std::make_shared<CCanvasPacketPort>(self);
+    m_ownRecords = std::make_shared<CRecordMailbox>(
+        [self] { return platform::PostMessage(self, WM_DELIVERRECORDS, 0, 0) != 0; });
+    m_packetPort->SetRecordQueue(m_ownRecords);
 }
 
 std::shared_ptr<IPacketCanvas> CViewBoard::PacketPort() const { return m_packetPort; }
@@ -170,6 +175,9 @@ LRESULT CViewBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return lParam ? OnShowRect(reinterpret_cast<const RECT*>(lParam)) : 0;
     case WM_TIMER:
         OnTimer(wParam);
+        return 0;
+    case WM_DELIVERRECORDS:
+        m_ownRecords->Drain(&CRecordMailbox::DeliverRecord);
         return 0;
     default:
         return MessageWindow::WindowProc(message, wParam, lParam);

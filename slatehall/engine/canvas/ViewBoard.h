@@ -109,7 +109,8 @@ public:
     void ApplyReceivedRecord(stDRAW_DATA& record);
 
     // What the packet receivers hold of this canvas (any thread), and the queue through
-    // which their records reach it (its container's).
+    // which their records reach it: its container's, or until one is set the canvas's own
+    // (a board shown on its own still takes every record, in order).
     std::shared_ptr<IPacketCanvas> PacketPort() const;
     void SetRecordQueue(std::shared_ptr<CRecordMailbox> queue);
 
@@ -245,6 +246,7 @@ private:
     CWndBoardName* m_nameWindow = nullptr;  // children of the canvas
     CWndPointer* m_pointer = nullptr;
     std::shared_ptr<CCanvasPacketPort> m_packetPort;
+    std::shared_ptr<CRecordMailbox> m_ownRecords;
     QPointer<QWidget> m_textBar;  // child of the viewport
     BOOL m_textBarShown = FALSE;
     std::wstring m_geometryCapturePath;
