@@ -156,9 +156,12 @@ private:
         const auto script = std::move(scripts.front());
         scripts.erase(scripts.begin());
         bool ended = false;
-        QObject::connect(request.dialog, &QDialog::finished, request.dialog, [&ended] { ended = true; });
+        // Disconnected on return: a dialog that ends later must not reach this frame.
+        const QMetaObject::Connection watch =
+            QObject::connect(request.dialog, &QDialog::finished, request.dialog, [&ended] { ended = true; });
         script(*request.dialog);
         PumpUntil([&] { return ended; }, kDialogLimit);
+        QObject::disconnect(watch);
         return IDCANCEL;
     }
 

@@ -1,6 +1,7 @@
 // The viewer on our geometry page (Qt WebEngine, headless) behind the exports and the
 // manager: showing and hiding, documents switched in the selector, discussion mode,
-// the capture handed to the host, and a release during the wait for the page.
+// documents opened from the disk and from the file server, the capture handed to the
+// host, and a release during the wait for the page.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include "planiform/GGBHtmlViewerDlg.h"
 #include "planiform/GGBViewerDlg.h"
 #include "planiform/PlaniformMngr.h"
+#include "planiform/ServerContentDlg.h"
 #include "planiform/tests/PlaniformTestSupport.h"
 #include "platform/SpecialFolders.h"
 
@@ -207,6 +209,62 @@ TEST_F(ViewerTest, DiscussionModeShowsTheMembersDocumentsAndWritesNothing)
     Planiform_SetUserType(GGB_USERTYPE_MEMBER);
     viewer->FillBoardCombo();
     EXPECT_EQ(viewer->Selector()->count(), 0);
+}
+
+TEST_F(ViewerTest, DocumentsOpenFromTheDiskAndThroughTheServerBrowser)
+{
+    FileServerScope server{"t01"};
+    ASSERT_TRUE(server.Running());
+    TestFolder::Write(server.Root() / "old.ggb_t01", "an earlier upload");
+    Planiform_SetAuthorityMode(GGB_AUTHORITY_FULL);  // downloads need an editing authority
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+
+    // Open Local File takes .ggb files only.
+    const fs::path notes = module.Folder() / "notes.txt";
+    TestFolder::Write(notes, "not geometry");
+    answers.files = {W(notes)};
+    Command(*viewer, CGGBViewerDlg::kCmdOpenLocalFile);
+    EXPECT_EQ(viewer->Selector()->count(), 0);
+    answers.files = {Document("a.ggb")};
+    Command(*viewer, CGGBViewerDlg::kCmdOpenLocalFile);
+    EXPECT_EQ(SelectorItems(*viewer), QStringList{QStringLiteral("a.ggb")});
+
+    // A drawing saved as a .ggb file of the disk, then drawn on further.
+    ASSERT_TRUE(Input(*viewer, L"A = (0, 0)"));
+    ASSERT_TRUE(Input(*viewer, L"B = (3, 0)"));
+    ASSERT_TRUE(Input(*viewer, L"c = Circle(A, B)"));
+    const fs::path circle = module.Folder() / "circle.ggb";
+    const QByteArray drawing =
+        QByteArray::fromBase64(QString::fromStdWString(viewer->PageHost()->GetCurrentDataEx()).toLatin1());
+    ASSERT_FALSE(drawing.isEmpty());
+    TestFolder::Write(circle, drawing.toStdString());
+    ASSERT_TRUE(Input(*viewer, L"D = (5, 5)"));
+    const stGGB_USER* common = Planiform().users.GetActiveUser();
+    const std::string before = ContentOf(common, L"a.ggb");
+
+    // Open Server File: the teacher uploads the file, then downloads it from the list.
+    answers.files = {W(circle)};
+    answers.scripts.push_back([](QDialog& dialog) {
+        auto& browser = dynamic_cast<CServerContentDlg&>(dialog);
+        const auto row = [&](const wchar_t* name) -> QTreeWidgetItem* {
+            const auto found = browser.List()->findItems(QString::fromWCharArray(name), Qt::MatchExactly);
+            return found.isEmpty() ? nullptr : found.front();
+        };
+        ASSERT_TRUE(PumpUntil([&] { return row(L"old.ggb") != nullptr; }));
+        browser.Button(CServerContentDlg::kUploadId).click();
+        ASSERT_TRUE(PumpUntil([&] { return row(L"circle.ggb") != nullptr; }));
+        browser.List()->clearSelection();
+        row(L"circle.ggb")->setSelected(true);
+        browser.Button(CServerContentDlg::kDownloadId).click();
+    });
+    Command(*viewer, CGGBViewerDlg::kCmdOpenServerFile);
+    EXPECT_EQ(TestFolder::Read(server.Root() / "circle.ggb_t01"), drawing.toStdString());
+    EXPECT_NE(ContentOf(common, L"a.ggb"), before) << "the shown document is saved first";
+    EXPECT_EQ(SelectorItems(*viewer), (QStringList{QStringLiteral("a.ggb"), QStringLiteral("circle.ggb")}));
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("circle.ggb"));
+    EXPECT_EQ(Items(*viewer), QStringLiteral("A,B,c"));
+    EXPECT_TRUE(answers.boxes.empty());
 }
 
 TEST_F(ViewerTest, ACaptureReachesTheHostOnlyWhenTheEditorConfirms)
