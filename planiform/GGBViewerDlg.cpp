@@ -5,6 +5,7 @@
 
 #include "planiform/BoardDocs.h"
 #include "planiform/GGBHtmlViewerDlg.h"
+#include "planiform/GgbEmptyDocument.h"
 #include "planiform/PlaniformMngr.h"
 #include "planiform/PlaniformModule.h"
 #include "planiform/PlaniformSkin.h"
@@ -14,7 +15,6 @@
 #include "pagetint/Pagetint.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
-#include "platform/SpecialFolders.h"
 #include "platform/Sync.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
@@ -29,11 +29,6 @@ constexpr QSize kTemplateSize{632, 366};
 constexpr int kCaptionBand = 40;
 constexpr const wchar_t* kDiscussionSeparator = L" - ";
 
-// The empty document shown in discussion mode: the 2D template of the program folder.
-std::wstring EmptyDocumentText()
-{
-    return ReadFileAsBase64(platform::SpecialFolderW(platform::Folder::Program) + L"/files/nullpage.ggb");
-}
 
 struct MenuItem {
     UINT id;
@@ -267,7 +262,7 @@ BOOL CGGBViewerDlg::OpenDiscussionGGBFile(const std::wstring& text, const std::w
 void CGGBViewerDlg::SetDiscussionMode()
 {
     if (m_pageHost)
-        m_pageHost->SetGGBPageValue(EmptyDocumentText());
+        m_pageHost->SetGGBPageValue(kGgbEmptyDocument);
     FillBoardCombo();
     UpdateTitle();
     UpdateButtons();

@@ -184,9 +184,12 @@ TEST_F(ViewerTest, DiscussionModeShowsTheMembersDocumentsAndWritesNothing)
         return all;
     };
     const std::vector<std::string> before = contents();
+    ASSERT_TRUE(Input(*viewer, L"S = (1, 1)"));
 
+    // Discussion mode starts on the built-in empty document.
     ASSERT_EQ(Planiform_ActiveUser(L"LUMORAPLUS4_DISCUSSION_WB"), 1);
     EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(Items(*viewer), QString());
     EXPECT_EQ(SelectorItems(*viewer), (QStringList{QStringLiteral("Kim - x.ggb"), QStringLiteral("Lee - y.ggb"),
                                                    QStringLiteral("Lee - z.ggb")}));
     EXPECT_EQ(viewer->Selector()->currentIndex(), -1);
