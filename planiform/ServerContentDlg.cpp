@@ -2,13 +2,11 @@
 
 #include <QFile>
 #include <QHeaderView>
-#include <QLineEdit>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 
+#include "common/filetransfer/ListLabelDelegate.h"
 #include "common/filetransfer/Thousands.h"
-#include "kits/typeshift/Typeshift.h"
 #include "planiform/BoardDocs.h"
 #include "planiform/DlgGetFolder.h"
 #include "planiform/PlaniformModule.h"
@@ -98,32 +96,6 @@ int Rank(int kind)
 }
 
 }  // namespace
-
-// The list's label editor: asks the dialog before an edit begins, switches the input
-// method of the edit box, and hands the finished text to the dialog instead of the
-// row (the row changes once the server reports the rename done).
-class CServerContentDlg::LabelDelegate : public QStyledItemDelegate {
-public:
-    explicit LabelDelegate(CServerContentDlg* dialog) : QStyledItemDelegate(dialog->m_list), m_dialog(dialog) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (index.column() != kColName || !m_dialog->CanEditLabel(index.row()))
-            return nullptr;
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (editor)
-            Typeshift_SetIMEMode(platform::HandleOf(editor), 8, 0, FALSE);
-        return editor;
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
-    {
-        const auto* line = qobject_cast<QLineEdit*>(editor);
-        m_dialog->OnEndLabelEdit(index.row(), line ? line->text().toStdWString() : std::wstring());
-    }
-
-private:
-    CServerContentDlg* m_dialog;
-};
 
 CServerContentDlg::CServerContentDlg(QWidget* parent) : CCommonPopup(IDD, parent)
 {
@@ -221,7 +193,9 @@ void CServerContentDlg::BuildList()
     m_list->setAllColumnsShowFocus(true);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setItemDelegate(new LabelDelegate(this));
+    m_list->setItemDelegate(new CListLabelDelegate(
+        m_list, kColName, [this](int row) { return CanEditLabel(row); },
+        [this](int row, const std::wstring& text) { OnEndLabelEdit(row, text); }));
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { ActivateRow(m_list->indexOfTopLevelItem(item)); });

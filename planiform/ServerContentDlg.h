@@ -81,7 +81,6 @@ protected:
     void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override;
 
 private:
-    class LabelDelegate;
     // What the buttons (and the operations behind them) allow at this moment.
     struct Allowed {
         bool download = false;

@@ -3,6 +3,8 @@
 // folders and deletes; and the two name prompts.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -215,7 +217,13 @@ TEST_F(BrowserTest, RenamesRefuseUnusableAndTakenNamesAndShowTheNewName)
         EXPECT_EQ(answers.boxes, expected);
         EXPECT_EQ(b.done, 0);
 
-        b.OnEndLabelEdit(x, L"w.ggb");
+        // Through the list's own editor: Rename opens it on the selected row.
+        Select(b, {L"x.ggb"});
+        b.Button(CServerContentDlg::kRenameId).click();
+        auto* editor = b.List()->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("w.ggb"));
+        QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_TRUE(PumpUntil([&] { return b.done == 1; }));
         EXPECT_EQ(b.List()->topLevelItem(x)->text(CServerContentDlg::kColName), QStringLiteral("w.ggb"));
         b.Button(CServerContentDlg::kCloseId).click();
