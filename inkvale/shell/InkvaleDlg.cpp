@@ -6,7 +6,6 @@
 
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ShellContext.h"
-#include "inkvale/ui/ForceForegroundWindow.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
 #include "inkvale/ui/WaitDlg.h"
 #include "kits/paneshow/Paneshow.h"
@@ -19,6 +18,7 @@
 #include "slatehall/Slatehall.h"
 #include "uikit/CustMessageBox.h"
 #include "uikit/FileRoutines.h"
+#include "uikit/ForceForegroundWindow.h"
 #include "uikit/Language.h"
 #include "uikit/WindowShape.h"
 
