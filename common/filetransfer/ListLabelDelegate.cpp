@@ -6,7 +6,10 @@
 #include "platform/ui/Window.h"
 
 CListLabelDelegate::CListLabelDelegate(QObject* parent, int nameColumn, CanEdit canEdit, EndEdit endEdit)
-    : QStyledItemDelegate(parent), m_nameColumn(nameColumn), m_canEdit(std::move(canEdit)), m_endEdit(std::move(endEdit))
+    : QStyledItemDelegate(parent),
+      m_nameColumn(nameColumn),
+      m_canEdit(std::move(canEdit)),
+      m_endEdit(std::move(endEdit))
 {
 }
 

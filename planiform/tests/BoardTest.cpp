@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "planiform/Planiform.h"
 #include "platform/TextCodec.h"
@@ -55,6 +57,21 @@ QWidget* FindViewer()
     return nullptr;
 }
 
+// Whether the viewer's page has reported itself started.
+bool PageReported()
+{
+    QWidget* viewer = FindViewer();
+    auto* page = viewer ? viewer->findChild<QWebEngineView*>() : nullptr;
+    if (!page)
+        return false;
+    auto reported = std::make_shared<std::optional<bool>>();
+    static const QString script = QStringLiteral(
+        "(function () { var v = document.getElementById('ggbvalue'); return !!v && v.value === 'GGBInit'; })()");
+    page->page()->runJavaScript(script, [reported](const QVariant& value) { *reported = value.toBool(); });
+    PumpUntil([&] { return reported->has_value(); }, 30s);
+    return reported->value_or(false);
+}
+
 // Waits out the wait dialog, types the title into the title dialog, confirms the
 // picture editor; boxes are answered OK. Each dialog is then left to end by itself.
 class Answers {
@@ -73,6 +90,9 @@ private:
         QDialog& dialog = *request.dialog;
         if (Child<QAbstractButton>(&dialog, kWaitButton)) {
             ++waits;
+            // The wait takes a silent page for ready after ten seconds; on a loaded
+            // machine the page may take longer, and the test means the started page.
+            PumpUntil(PageReported, 60s);
         } else if (auto* edit = Child<QLineEdit>(&dialog, kTitleEdit)) {
             ++titles;
             edit->setText(QString::fromStdWString(title));

@@ -25,12 +25,23 @@ class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The wait dialog takes a silent page for ready after ten seconds; on a loaded
+        // machine the page may take longer, and the tests mean the started page.
+        answers.onWait = [](QDialog&) { PumpUntil(PageReported, pagetest::kPageWait); };
         ASSERT_EQ(Planiform_Init(L"Inkvale.exe", &host, RECT{0, 0, 800, 600}), 1);
         // Sub-room 1: the owner's common board is made and active.
         Planiform_SetRoomInfo(L"127.0.0.1", 2121, 7, 1, L"t01");
         Planiform_ChangeView(GGB_VIEW_BOARD);
     }
 
+    // Whether the viewer's page has reported itself started.
+    static bool PageReported()
+    {
+        CGGBViewerDlg* viewer = PlaniformManager().Viewer();
+        static const QString script = QStringLiteral(
+            "(function () { var v = document.getElementById('ggbvalue'); return !!v && v.value === 'GGBInit'; })()");
+        return viewer && pagetest::Evaluate(*viewer->PageHost(), script).toBool();
+    }
     // Shows the viewer (made behind the wait dialog the first time); null when it is
     // not on screen afterwards.
     CGGBViewerDlg* Show()
