@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/filetransfer/ListLabelDelegate.h"
+#include "common/filetransfer/ServerFolderNames.h"
 #include "common/filetransfer/Thousands.h"
 #include "planiform/BoardDocs.h"
 #include "planiform/DlgGetFolder.h"
@@ -77,14 +78,6 @@ std::wstring ExtensionOf(std::wstring_view name)
 {
     const auto dot = name.rfind(L'.');
     return dot == std::wstring_view::npos ? std::wstring() : std::wstring(name.substr(dot + 1));
-}
-
-// The parent of a folder path that ends with a backslash, with its own backslash.
-std::wstring ParentFolder(const std::wstring& folder)
-{
-    const std::wstring trimmed = folder.substr(0, folder.size() - 1);
-    const std::size_t at = trimmed.rfind(L'\\');
-    return at == std::wstring::npos ? folder : trimmed.substr(0, at + 1);
 }
 
 // Folders before files, the parent entry first; within a kind, by name as exact text.
@@ -404,7 +397,7 @@ void CServerContentDlg::ActivateRow(int row)
     case kItemParent:
         if (m_currentFolder != m_rootFolder) {
             m_previousFolder = m_currentFolder;
-            m_currentFolder = ParentFolder(m_currentFolder);
+            m_currentFolder = GetParentFolder(m_currentFolder);
             RefreshList();
         }
         break;

@@ -2,16 +2,6 @@
 
 #include "platform/PathText.h"
 
-bool SplitAtLastUnderscore(std::wstring_view name, std::wstring& left, std::wstring& right)
-{
-    const std::size_t at = name.rfind(L'_');
-    if (at == std::wstring_view::npos || at == 0)
-        return false;
-    left.assign(name.substr(0, at));
-    right.assign(name.substr(at + 1));
-    return true;
-}
-
 std::wstring AppendSuffix(std::wstring_view suffix, std::wstring_view name)
 {
     std::wstring joined(name);

@@ -1,12 +1,11 @@
 #pragma once
 // Names on the file server. Everything the library creates there carries its owner's
 // user id after a last "_": a folder "<name>_<owner>", a file "<name.ext>_<owner>"
-// (a.ggb uploaded by u1 is stored as a.ggb_u1).
+// (a.ggb uploaded by u1 is stored as a.ggb_u1); SplitAtLastUnderscore of the shared
+// server folder names splits them.
 #include <string>
 #include <string_view>
 
-// Splits at the last "_" that is not the first character; false when there is none.
-bool SplitAtLastUnderscore(std::wstring_view name, std::wstring& left, std::wstring& right);
 // "<name>_<suffix>".
 std::wstring AppendSuffix(std::wstring_view suffix, std::wstring_view name);
 // An apostrophe, a backslash or a double quotation mark.
