@@ -57,6 +57,10 @@ constexpr SkinLayoutRow kLayout[] = {
     {4128, 0, 0, 376, 27, {1, 2, 0, 0}, {254, 75, 0, 0}, kButton, 0, 0},
 };
 
+constexpr BitmapResourceEntry kBitmaps[] = {
+    {kGgbBitmapTypeIcons, L"/skins/icon/content_kinds.png"},
+};
+
 static_assert(std::size(kLayout) == 4128 - kFirstLayoutId + 1, "one row for every id from 4097 to 4128");
 
 }  // namespace
@@ -69,6 +73,7 @@ const SkinTableSet& PlaniformSkinTables()
         SkinImageEntry{1, kSkinNoColour, kGgbSkinIcon + 1, L""},
         kFonts,
         kLayout,
+        kBitmaps,
     };
     return tables;
 }

@@ -18,6 +18,11 @@ enum PlaniformSkinSlot : int {
     kGgbSkinIcon = 6,
 };
 
+// Bitmap resources: the content browser's thirteen type icons (16 x 16 each, white
+// as mask), named hwp, xls, doc, mdb, ppt, pdf, txt, whiteboard, webpage, image,
+// unknown, document and scrcap.
+constexpr UINT kGgbBitmapTypeIcons = 22004;
+
 // The popups' frame: the popup background as a nine-grid, the caption in font 1.
 constexpr CBaseDlg::FrameSkin kGgbPopupSkin{kGgbSkinPopupBg, 1, 6};
 

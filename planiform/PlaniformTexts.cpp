@@ -11,6 +11,12 @@ struct TextPair {
 
 constexpr TextPair kTexts[] = {
     {u"GeoGebra 초기화 중입니다. 잠시만 기다려 주세요...", u"GeoGebra Initializing. Please wait…"},
+    {u"캡처하여 현재 문서에 붙여넣기...", u"Capture and paste it into the current document"},
+    {u"캡처하여 새문서 생성...", u"Capture and create a new document"},
+    {u"새 문서(2D)...", u"New Document(2D)..."},
+    {u"새 문서(3D)...", u"New Document(3D)..."},
+    {u"로컬 자료열기...", u"Open Local File..."},
+    {u"서버 자료열기...", u"Open Server File..."},
 };
 
 constexpr WORD kKorean = 18;

@@ -4,7 +4,13 @@
 #include <QString>
 
 enum class PlaniformText {
-    WaitMessage,  // the wait dialog's line while the page starts
+    WaitMessage,           // the wait dialog's line while the page starts
+    MenuCapturePaste,      // menu 22002, popup 0
+    MenuCaptureNew,
+    MenuNewDocument2D,     // menu 22002, popup 1
+    MenuNewDocument3D,
+    MenuOpenLocalFile,
+    MenuOpenServerFile,
 };
 
 QString PlaniformString(PlaniformText id);

@@ -3,15 +3,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QStyle>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 
-#include "kits/typeshift/Typeshift.h"
+#include "common/filetransfer/ListLabelDelegate.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/ui/RectConvert.h"
@@ -73,32 +71,6 @@ std::wstring ExtensionOf(std::wstring_view name)
 bool HasForbiddenNameChar(std::wstring_view name) { return name.find_first_of(L"'\\\"") != std::wstring_view::npos; }
 
 }  // namespace
-
-// The list's label editor: asks the dialog before an edit begins and hands it the
-// finished text instead of writing it into the row (the row changes once the server
-// reports the rename done).
-class CContentListDlg::LabelDelegate : public QStyledItemDelegate {
-public:
-    explicit LabelDelegate(CContentListDlg* dialog) : QStyledItemDelegate(dialog->m_list), m_dialog(dialog) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (index.column() != kColName || !m_dialog->BeginLabelEdit(index.row()))
-            return nullptr;
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (editor)
-            Typeshift_SetIMEMode(platform::HandleOf(editor), 8, 0, FALSE);
-        return editor;
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
-    {
-        const auto* line = qobject_cast<QLineEdit*>(editor);
-        m_dialog->OnEndLabelEdit(index.row(), line ? line->text().toStdWString() : std::wstring());
-    }
-
-private:
-    CContentListDlg* m_dialog;
-};
 
 CContentListDlg::CContentListDlg(QWidget* parent) : CCommonPopup(IDD, parent)
 {
@@ -204,7 +176,9 @@ void CContentListDlg::BuildColumns()
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setItemDelegate(new LabelDelegate(this));
+    m_list->setItemDelegate(new CListLabelDelegate(
+        m_list, kColName, [this](int row) { return BeginLabelEdit(row); },
+        [this](int row, const std::wstring& text) { OnEndLabelEdit(row, text); }));
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         if (item && item->data(kColName, kKindRole).toLongLong() == kKindFile)

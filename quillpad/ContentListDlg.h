@@ -73,7 +73,6 @@ protected:
     void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override;
 
 private:
-    class LabelDelegate;
 
     void BuildColumns();
     void UpdateButtons();

@@ -4,7 +4,11 @@
   make_ggb.py ggb OUT.ggb XML   a .ggb archive holding XML as geogebra.xml (deflated,
                                 with a fixed date, so the same XML gives the same bytes)
   make_ggb.py js OUT.js NAME XML  a script that sets window.NAME to the text of XML
+  make_ggb.py cpp OUT.h NAME XML  a C++ header holding the .ggb archive of XML as the
+                                  base64 text kNAME (wide characters)
 """
+import base64
+import io
 import json
 import sys
 import zipfile
@@ -19,6 +23,15 @@ def make_ggb(out, xml):
         archive.writestr(info, data)
 
 
+def make_cpp(out, name, xml):
+    archive = io.BytesIO()
+    make_ggb(archive, xml)
+    text = base64.b64encode(archive.getvalue()).decode('ascii')
+    with open(out, 'w', encoding='ascii') as f:
+        f.write('#pragma once\n// Made by planiform/page/make_ggb.py from %s.\n' % xml.rsplit('/', 1)[-1])
+        f.write('inline constexpr const wchar_t k%s[] = L"%s";\n' % (name, text))
+
+
 def make_js(out, name, xml):
     with open(xml, encoding='utf-8') as f:
         text = f.read()
@@ -31,6 +44,8 @@ def main(args):
         make_ggb(args[1], args[2])
     elif len(args) == 4 and args[0] == 'js':
         make_js(args[1], args[2], args[3])
+    elif len(args) == 4 and args[0] == 'cpp':
+        make_cpp(args[1], args[2], args[3])
     else:
         sys.exit(__doc__)
 

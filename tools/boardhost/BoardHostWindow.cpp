@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QShortcut>
 
 #include <cstdio>
 #include <sstream>
@@ -39,6 +40,13 @@ BoardHostWindow::BoardHostWindow()
 {
     setWindowTitle(QStringLiteral("Board host"));
     resize(1020, 640);
+    // F9 shows the geometry board, or hides it while it is on screen (from its window too).
+    auto* geometry = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    geometry->setContext(Qt::ApplicationShortcut);
+    connect(geometry, &QShortcut::activated, this, [this] {
+        if (m_initialised)
+            SLATEHALL_ShowGGBBoard(TRUE);
+    });
 }
 
 BoardHostWindow::~BoardHostWindow()
@@ -111,6 +119,19 @@ bool BoardHostWindow::RunLine(const std::string& line, std::string& error)
         std::string id;
         in >> id;
         result("active-user", SLATEHALL_ActiveUserBoard(Wide(id).c_str()));
+    } else if (command == "file-server") {
+        std::string host;
+        int port = 0;
+        DWORD topRoom = 0;
+        DWORD roomId = 0;
+        std::string user;
+        std::string name;
+        in >> host >> port >> topRoom >> roomId >> user >> name;
+        SLATEHALL_SetFileServerInfo(Wide(host).c_str(), port, topRoom, roomId, Wide(user).c_str(), Wide(name).c_str());
+    } else if (command == "ggb") {
+        int show = 0;
+        in >> show;
+        SLATEHALL_ShowGGBBoard(show);
     } else if (command == "selector") {
         int show = 0;
         in >> show;

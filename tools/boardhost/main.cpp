@@ -3,6 +3,8 @@
 // pen chosen; with --script FILE it runs the file's lines (export calls and simulated
 // input, one per line, "#" starts a comment) and, with --screenshot FILE, saves the
 // window as a PNG at the end. The process ends after a script unless --stay is given.
+// F9 shows the geometry board, or hides it (script line "ggb 1"); the script line
+// "file-server HOST PORT TOPROOM ROOM USER NAME" gives the board its file server.
 //
 //   boardhost
 //   boardhost --script demo.txt --screenshot board.png

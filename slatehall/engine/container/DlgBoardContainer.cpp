@@ -564,6 +564,9 @@ LRESULT CDlgBoardContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         LayoutBoards();
         return 0;
     case UM_GGB_CAPTURE_READY:
+        // The geometry board's capture: pasted on the active page (0) or a page of its own (1).
+        if (m_activeView)
+            m_activeView->CaptureGeometryBoard(static_cast<int>(lParam));
         return 0;
     case WM_DELIVERRECORDS:
         m_records->Drain(&CRecordMailbox::DeliverRecord);

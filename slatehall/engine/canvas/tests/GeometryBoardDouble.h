@@ -1,11 +1,10 @@
 #pragma once
-// A geometry board for tests: it says it is there and answers every call as done; a
-// test overrides what it watches or reports.
+// A geometry board for tests: it answers every call as done; a test overrides what
+// it watches or reports.
 #include "slatehall/engine/canvas/GeometryBoard.h"
 
 class GeometryBoardDouble : public IGeometryBoard {
 public:
-    bool IsAvailable() const override { return true; }
     int Init(const wchar_t*, HWND, const RECT&) override { return 1; }
     void Release() override {}
     void SetLanguageID(unsigned short) override {}

@@ -1,0 +1,112 @@
+#pragma once
+// The geometry viewer: a skinned popup laid over the host's board area with its
+// caption, the document selector, a few buttons and, filling the rest, the page host.
+// It shows one document at a time: a document of the active user (normal mode) or,
+// for the teacher in discussion mode, a document of any other user. It writes the
+// page's state into the shown document when the user switches documents, makes new
+// documents from templates, opens .ggb files from the disk or the file server, and
+// captures the page into a picture that it hands to the host's whiteboard.
+//
+// The manager (CPlaniformMngr) makes one viewer, shows, hides and places it. UI
+// thread only.
+#include <QMenu>
+
+#include <memory>
+#include <string>
+
+#include "planiform/GGBViewerControl.h"
+#include "platform/WinTypes.h"
+#include "uikit/CommonPopup.h"
+
+class CGGBHtmlViewerDlg;
+struct stGGB_USER;
+
+class CGGBViewerDlg : public CCommonPopup, public CGGBViewerControl {
+public:
+    static constexpr UINT kTemplateId = 129;
+    static constexpr UINT kMenuId = 22002;
+    // Menu 22002: popup 0 the capture menu, popup 1 the document menu.
+    enum MenuCommand : UINT {
+        kCmdCapturePaste = 32773,
+        kCmdCaptureNew = 32774,
+        kCmdNewDocument2D = 32775,
+        kCmdOpenLocalFile = 32776,
+        kCmdOpenServerFile = 32777,
+        kCmdNewDocument3D = 32778,
+    };
+    enum MenuPopup : int { kCaptureMenu = 0, kDocumentMenu = 1 };
+    // The page host lies at (1, 33), 112 pixels narrower and 73 lower than the client.
+    static constexpr QPoint kPageHostOrigin{1, 33};
+    static constexpr QSize kPageHostShrink{112, 73};
+    // Until the page reports ready, it is asked once a second.
+    static constexpr UINT kReadyTickMs = 1000;
+
+    // `host` is the window that Planiform_Init got: the viewer's owner and the receiver
+    // of its capture messages.
+    explicit CGGBViewerDlg(QWidget* host);
+    ~CGGBViewerDlg() override;
+
+    // Loads a document of a user into the page and shows the viewer; TRUE in
+    // discussion mode without doing anything; FALSE when the page is not ready or the
+    // document cannot be read.
+    BOOL SyncGGBFilesEx(const std::wstring& userId, const std::wstring& boardName, const std::wstring& title);
+    // Loads the document chosen in the selector and marks it selected.
+    BOOL OpenGGBFileEx(const std::wstring& userId, const std::wstring& boardName, const std::wstring& title);
+    // Discussion mode: loads the document a selector text "<name> - <title>" names of
+    // the user with `userId`; FALSE for a text without " - " or a missing user.
+    BOOL OpenDiscussionGGBFile(const std::wstring& text, const std::wstring& userId);
+    // Enters discussion mode: the page shows the empty document.
+    void SetDiscussionMode();
+    // Writes the page's state into the shown document (normal mode only).
+    void SaveCurrentDocument();
+    // Writes a base64 text into the shown document's content file.
+    void StoreShareValue(const std::wstring& text);
+    void FillBoardCombo();
+    void UpdateTitle();
+    void UpdateButtons();
+    // Captures the page, runs the picture editor on it and, when the user confirms,
+    // hides the viewer and tells the host: UM_GGB_VISIBILITY (0), then
+    // UM_GGB_CAPTURE_READY (mode: 0 paste, 1 new document).
+    void CaptureToHost(int mode);
+
+    // A popup of menu 22002, its capture items greyed for a member who may not edit.
+    std::unique_ptr<QMenu> MakeMenu(int popup);
+
+    CGGBHtmlViewerDlg* PageHost() const { return m_pageHost; }
+    // The user whose document is on the page (the discussion user in discussion mode).
+    const std::wstring& ShownUserId() const;
+    const std::wstring& ShownTitle() const;
+    // The selector's index when it last changed; -1 for none.
+    int RememberedSelection() const { return m_selection; }
+
+protected:
+    void PreInitDialog() override;
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnDestroy() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    // Loads a document of the (user id, board name) record into the page and makes it
+    // the normal-mode document; its record, or null when the page is not ready or the
+    // document cannot be read (nothing changes then).
+    stGGB_USER* ShowNormalDocument(const std::wstring& userId, const std::wstring& boardName,
+                                   const std::wstring& title);
+    void OnSelectorChange(int index);
+    void ShowMenu(int popup);
+    void OpenLocalFile();
+    void OpenServerFile();
+    void NewDocument(bool threeD);
+    void PostToHost(UINT message, LPARAM lParam);
+    void PlacePageHost();
+
+    QWidget* m_host;
+    CGGBHtmlViewerDlg* m_pageHost = nullptr;
+    std::wstring m_userId;
+    std::wstring m_boardName;
+    std::wstring m_title;
+    std::wstring m_discussionUserId;
+    std::wstring m_discussionBoardName;
+    std::wstring m_discussionTitle;
+    int m_selection = -1;
+};

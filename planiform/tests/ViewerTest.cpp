@@ -1,0 +1,328 @@
+// The viewer on our geometry page (Qt WebEngine, headless) behind the exports and the
+// manager: showing and hiding, documents switched in the selector, discussion mode,
+// documents opened from the disk and from the file server, the capture handed to the
+// host, and a release during the wait for the page.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <filesystem>
+
+#include "planiform/BoardDocs.h"
+#include "planiform/GGBHtmlViewerDlg.h"
+#include "planiform/GGBViewerDlg.h"
+#include "planiform/PlaniformMngr.h"
+#include "planiform/ServerContentDlg.h"
+#include "planiform/tests/PlaniformTestSupport.h"
+#include "platform/SpecialFolders.h"
+
+namespace fs = std::filesystem;
+using namespace ggbtest;
+
+namespace {
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The wait dialog takes a silent page for ready after ten seconds; on a loaded
+        // machine the page may take longer, and the tests mean the started page.
+        answers.onWait = [](QDialog&) { PumpUntil(PageReported, pagetest::kPageWait); };
+        ASSERT_EQ(Planiform_Init(L"Inkvale.exe", &host, RECT{0, 0, 800, 600}), 1);
+        // Sub-room 1: the owner's common board is made and active.
+        Planiform_SetRoomInfo(L"127.0.0.1", 2121, 7, 1, L"t01");
+        Planiform_ChangeView(GGB_VIEW_BOARD);
+    }
+
+    // Whether the viewer's page has reported itself started.
+    static bool PageReported()
+    {
+        CGGBViewerDlg* viewer = PlaniformManager().Viewer();
+        static const QString script = QStringLiteral(
+            "(function () { var v = document.getElementById('ggbvalue'); return !!v && v.value === 'GGBInit'; })()");
+        return viewer && pagetest::Evaluate(*viewer->PageHost(), script).toBool();
+    }
+    // Shows the viewer (made behind the wait dialog the first time); null when it is
+    // not on screen afterwards.
+    CGGBViewerDlg* Show()
+    {
+        Planiform_ShowGGBBoard(1);
+        CGGBViewerDlg* viewer = PlaniformManager().Viewer();
+        return viewer && viewer->isVisible() ? viewer : nullptr;
+    }
+    // The empty 2D template copied as a file to open.
+    std::wstring Document(const std::string& name) const
+    {
+        const fs::path file = module.Folder() / name;
+        fs::copy_file(platform::ProgramFolder() + "/files/nullpage.ggb", file, fs::copy_options::overwrite_existing);
+        return W(file);
+    }
+    static bool Input(CGGBViewerDlg& viewer, const wchar_t* command)
+    {
+        return viewer.PageHost()->CallPageScript(L"applyInputBoxValue", {command});
+    }
+    // The labels of what the page shows.
+    static QString Items(CGGBViewerDlg& viewer)
+    {
+        return pagetest::Evaluate(
+                   *viewer.PageHost(),
+                   QStringLiteral("ggbPageState().items.map(function (i) { return i.label; }).join(',')"))
+            .toString();
+    }
+    static void Choose(CGGBViewerDlg& viewer, int index)
+    {
+        viewer.Selector()->setCurrentIndex(index);
+        emit viewer.Selector()->activated(index);
+    }
+    static QStringList SelectorItems(const CGGBViewerDlg& viewer)
+    {
+        QStringList items;
+        for (int i = 0; i < viewer.Selector()->count(); ++i)
+            items << viewer.Selector()->itemText(i);
+        return items;
+    }
+    static std::string ContentOf(const stGGB_USER* user, const wchar_t* title)
+    {
+        const stGGB_DOC* doc = FindBoardDoc(title, const_cast<stGGB_USER*>(user)->documents);
+        return doc ? TestFolder::Read(P(doc->contentFilePath)) : std::string();
+    }
+    static void Command(CGGBViewerDlg& viewer, UINT id)
+    {
+        platform::SendMessage(viewer.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    }
+
+    ModuleScope module;
+    Answers answers;
+    HostWindow host;
+};
+
+}  // namespace
+
+TEST_F(ViewerTest, ASecondShowHidesTheViewerWhichLiesOverItsHost)
+{
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(answers.waits, 1);
+    EXPECT_EQ(viewer->geometry(), QRect(host.mapToGlobal(QPoint(0, 0)), host.size()));
+    EXPECT_EQ(viewer->PageHost()->geometry(), QRect(1, 33, host.width() - 112, host.height() - 73));
+    EXPECT_TRUE(viewer->PageHost()->IsGGBPageReady());
+    // The page started out of sight: its board grows with the window to fill it.
+    EXPECT_TRUE(PumpUntil([&] {
+        return pagetest::Evaluate(*viewer->PageHost(), QStringLiteral("window.innerHeight > 400 && "
+                                                                      "document.getElementById('board').clientHeight"
+                                                                      " === window.innerHeight - 53"))
+            .toBool();
+    }));
+    EXPECT_EQ(platform::GetDlgItem(viewer, CGGBViewerDlg::kCloseId)->isVisible(), true);
+    EXPECT_EQ(platform::GetDlgItem(viewer, CGGBViewerDlg::kFetchId)->isVisible(), false);
+
+    Planiform_ShowGGBBoard(1);
+    EXPECT_FALSE(viewer->isVisible());
+    Planiform_ShowGGBBoard(5);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(PlaniformManager().Viewer(), viewer) << "hiding never destroys the viewer";
+    EXPECT_EQ(answers.waits, 1);
+
+    Planiform_ChangeView(GGB_VIEW_WEB);
+    EXPECT_FALSE(viewer->isVisible());
+    Planiform_ChangeView(GGB_VIEW_BOARD);
+    EXPECT_FALSE(viewer->isVisible());
+    ASSERT_EQ(Show(), viewer);
+    Planiform_ShowUserBoardSelector(1);
+    EXPECT_FALSE(viewer->isVisible());
+}
+
+TEST_F(ViewerTest, SwitchingDocumentsWritesTheShownOneThenLoadsTheOther)
+{
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+    Planiform_OpenGGBFile(Document("a.ggb").c_str());
+    Planiform_OpenGGBFile(Document("b.ggb").c_str());
+    EXPECT_EQ(SelectorItems(*viewer), (QStringList{QStringLiteral("a.ggb"), QStringLiteral("b.ggb")}));
+    EXPECT_EQ(viewer->Selector()->currentIndex(), 1);
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("b.ggb"));
+    EXPECT_TRUE(platform::GetDlgItem(viewer, CGGBViewerDlg::kFetchId)->isEnabled());
+
+    const stGGB_USER* common = Planiform().users.GetActiveUser();
+    const std::string before = ContentOf(common, L"b.ggb");
+    ASSERT_TRUE(Input(*viewer, L"P = (1, 2)"));
+    ASSERT_TRUE(Input(*viewer, L"Q = (3, 4)"));
+    ASSERT_TRUE(Input(*viewer, L"c = Circle(P, Q)"));
+    // The drawing reaches the screen: the page below its toolbar shows lines.
+    EXPECT_TRUE(PumpUntil([&] {
+        const QImage page = viewer->PageHost()->Browser()->grab().toImage();
+        return DarkPixels(page.copy(0, CGGBHtmlViewerDlg::kCaptureTopBand + 10, page.width(), page.height())) > 100;
+    }));
+    SaveShot(*viewer, "ggb_viewer.png");
+    EXPECT_EQ(ContentOf(common, L"b.ggb"), before) << "without real-time share nothing is stored yet";
+
+    Choose(*viewer, 0);
+    EXPECT_NE(ContentOf(common, L"b.ggb"), before);
+    EXPECT_EQ(Items(*viewer), QString());
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("a.ggb"));
+    EXPECT_EQ(viewer->RememberedSelection(), 0);
+    Choose(*viewer, 1);
+    EXPECT_EQ(Items(*viewer), QStringLiteral("P,Q,c"));
+
+    // With real-time share on, the page's share after each change stores the document.
+    const std::string shared = ContentOf(common, L"b.ggb");
+    Planiform_RealTimeShare(1);
+    ASSERT_TRUE(Input(*viewer, L"R = (2, 2)"));
+    EXPECT_TRUE(PumpUntil([&] { return ContentOf(common, L"b.ggb") != shared; }, 10s));
+
+    // A file of an open title is refused with a message.
+    Planiform_OpenGGBFile(Document("A.GGB").c_str());
+    EXPECT_EQ(answers.boxes, (std::vector<std::wstring>{L"이미 열려있는 파일입니다."}));
+    EXPECT_EQ(viewer->Selector()->count(), 2);
+}
+
+TEST_F(ViewerTest, DiscussionModeShowsTheMembersDocumentsAndWritesNothing)
+{
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(Planiform_AddUser(L"s1", L"Kim"), 1);
+    ASSERT_EQ(Planiform_AddUser(L"s2", L"Lee"), 1);
+    for (const auto& [user, file] : {std::pair{L"s1", "x.ggb"}, std::pair{L"s2", "y.ggb"}}) {
+        ASSERT_EQ(Planiform_ActiveUser(user), 1);
+        Planiform_OpenGGBFile(Document(file).c_str());
+    }
+    Planiform_OpenGGBFile(Document("z.ggb").c_str());  // a second document of s2
+    const auto contents = [] {
+        std::vector<std::string> all;
+        for (int i = 0; i < Planiform().users.GetCount(); ++i)
+            for (const stGGB_DOC& doc : Planiform().users.GetAt(i)->documents)
+                all.push_back(TestFolder::Read(P(doc.contentFilePath)));
+        return all;
+    };
+    const std::vector<std::string> before = contents();
+    ASSERT_TRUE(Input(*viewer, L"S = (1, 1)"));
+
+    // Discussion mode starts on the built-in empty document.
+    ASSERT_EQ(Planiform_ActiveUser(L"LUMORAPLUS4_DISCUSSION_WB"), 1);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(Items(*viewer), QString());
+    EXPECT_EQ(SelectorItems(*viewer), (QStringList{QStringLiteral("Kim - x.ggb"), QStringLiteral("Lee - y.ggb"),
+                                                   QStringLiteral("Lee - z.ggb")}));
+    EXPECT_EQ(viewer->Selector()->currentIndex(), -1);
+    EXPECT_EQ(viewer->windowTitle(), QString());
+
+    Choose(*viewer, 2);
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("z.ggb"));
+    EXPECT_EQ(viewer->ShownUserId(), L"s2");
+    ASSERT_TRUE(Input(*viewer, L"R = (3, 1)"));
+    Choose(*viewer, 0);
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("x.ggb"));
+    EXPECT_EQ(Items(*viewer), QString());
+    EXPECT_EQ(contents(), before) << "discussion mode writes no document";
+
+    // Removing the user whose document is shown hides the viewer.
+    Planiform_RemoveUser(L"s1");
+    EXPECT_FALSE(viewer->isVisible());
+
+    // On a member's client the selector stays empty in discussion mode.
+    Planiform_SetUserType(GGB_USERTYPE_MEMBER);
+    viewer->FillBoardCombo();
+    EXPECT_EQ(viewer->Selector()->count(), 0);
+}
+
+TEST_F(ViewerTest, DocumentsOpenFromTheDiskAndThroughTheServerBrowser)
+{
+    FileServerScope server{"t01"};
+    ASSERT_TRUE(server.Running());
+    TestFolder::Write(server.Root() / "old.ggb_t01", "an earlier upload");
+    Planiform_SetAuthorityMode(GGB_AUTHORITY_FULL);  // downloads need an editing authority
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+
+    // Open Local File takes .ggb files only.
+    const fs::path notes = module.Folder() / "notes.txt";
+    TestFolder::Write(notes, "not geometry");
+    answers.files = {W(notes)};
+    Command(*viewer, CGGBViewerDlg::kCmdOpenLocalFile);
+    EXPECT_EQ(viewer->Selector()->count(), 0);
+    answers.files = {Document("a.ggb")};
+    Command(*viewer, CGGBViewerDlg::kCmdOpenLocalFile);
+    EXPECT_EQ(SelectorItems(*viewer), QStringList{QStringLiteral("a.ggb")});
+
+    // A drawing saved as a .ggb file of the disk, then drawn on further.
+    ASSERT_TRUE(Input(*viewer, L"A = (0, 0)"));
+    ASSERT_TRUE(Input(*viewer, L"B = (3, 0)"));
+    ASSERT_TRUE(Input(*viewer, L"c = Circle(A, B)"));
+    const fs::path circle = module.Folder() / "circle.ggb";
+    const QByteArray drawing =
+        QByteArray::fromBase64(QString::fromStdWString(viewer->PageHost()->GetCurrentDataEx()).toLatin1());
+    ASSERT_FALSE(drawing.isEmpty());
+    TestFolder::Write(circle, drawing.toStdString());
+    ASSERT_TRUE(Input(*viewer, L"D = (5, 5)"));
+    const stGGB_USER* common = Planiform().users.GetActiveUser();
+    const std::string before = ContentOf(common, L"a.ggb");
+
+    // Open Server File: the teacher uploads the file, then downloads it from the list.
+    answers.files = {W(circle)};
+    answers.scripts.push_back([](QDialog& dialog) {
+        auto& browser = dynamic_cast<CServerContentDlg&>(dialog);
+        const auto row = [&](const wchar_t* name) -> QTreeWidgetItem* {
+            const auto found = browser.List()->findItems(QString::fromWCharArray(name), Qt::MatchExactly);
+            return found.isEmpty() ? nullptr : found.front();
+        };
+        ASSERT_TRUE(PumpUntil([&] { return row(L"old.ggb") != nullptr; }));
+        browser.Button(CServerContentDlg::kUploadId).click();
+        ASSERT_TRUE(PumpUntil([&] { return row(L"circle.ggb") != nullptr; }));
+        browser.List()->clearSelection();
+        row(L"circle.ggb")->setSelected(true);
+        browser.Button(CServerContentDlg::kDownloadId).click();
+    });
+    Command(*viewer, CGGBViewerDlg::kCmdOpenServerFile);
+    EXPECT_EQ(TestFolder::Read(server.Root() / "circle.ggb_t01"), drawing.toStdString());
+    EXPECT_NE(ContentOf(common, L"a.ggb"), before) << "the shown document is saved first";
+    EXPECT_EQ(SelectorItems(*viewer), (QStringList{QStringLiteral("a.ggb"), QStringLiteral("circle.ggb")}));
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("circle.ggb"));
+    EXPECT_EQ(Items(*viewer), QStringLiteral("A,B,c"));
+    EXPECT_TRUE(answers.boxes.empty());
+}
+
+TEST_F(ViewerTest, ACaptureReachesTheHostOnlyWhenTheEditorConfirms)
+{
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+    Planiform_OpenGGBFile(Document("a.ggb").c_str());
+    ASSERT_TRUE(Input(*viewer, L"P = (1, 1)"));
+
+    answers.otherAnswer = IDCANCEL;
+    Command(*viewer, CGGBViewerDlg::kCmdCaptureNew);
+    EXPECT_EQ(answers.others, 1) << "the editor ran";
+    QCoreApplication::processEvents();  // what was posted arrives
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(viewer->isVisible());
+    wchar_t path[MAX_PATH] = L"untouched";
+    EXPECT_EQ(Planiform_GetCaptureFilePath(path), 0);
+
+    answers.scripts.push_back(&PressOk);
+    Command(*viewer, CGGBViewerDlg::kCmdCaptureNew);
+    ASSERT_TRUE(PumpUntil([&] { return host.messages.size() == 2; }));
+    EXPECT_EQ(host.messages, (std::vector<std::pair<UINT, LPARAM>>{{UM_GGB_VISIBILITY, 0}, {UM_GGB_CAPTURE_READY, 1}}));
+    EXPECT_FALSE(viewer->isVisible());
+    ASSERT_EQ(Planiform_GetCaptureFilePath(path), 1);
+    EXPECT_FALSE(QImage(QString::fromWCharArray(path)).isNull());
+
+    // A page host of 53 pixels leaves nothing to capture: no editor, no message.
+    host.messages.clear();
+    ASSERT_EQ(Show(), viewer);
+    viewer->resize(viewer->width(), 73 + CGGBHtmlViewerDlg::kCaptureTopBand);
+    Command(*viewer, CGGBViewerDlg::kCmdCapturePaste);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.others, 2);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(viewer->isVisible());
+}
+
+TEST_F(ViewerTest, AReleaseDuringTheWaitCancelsItAndLeavesNoViewer)
+{
+    answers.onWait = [](QDialog&) { Planiform_Release(); };
+    Planiform_ShowGGBBoard(1);
+    EXPECT_EQ(answers.waits, 1);
+    EXPECT_EQ(PlaniformManager().Viewer(), nullptr);
+    EXPECT_FALSE(PlaniformManager().HasWindow());
+    Planiform_ShowGGBBoard(1);
+    EXPECT_EQ(answers.waits, 1);
+}
