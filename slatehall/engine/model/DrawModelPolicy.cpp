@@ -23,6 +23,7 @@ const DrawModelPolicy& BoardDrawPolicy()
         StampPicture::AsGiven,
         100,  // the page's history cap (CBoardPage::kHistoryCap)
         nullptr,
+        nullptr,
     };
     return policy;
 }

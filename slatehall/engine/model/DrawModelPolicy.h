@@ -5,6 +5,7 @@
 // page drawings. Records, objects and pages made without one follow the whiteboard's.
 #include <cstddef>
 
+class CDrawObj;
 struct DrawTypeRegistry;
 
 // How a free-hand pen stroke (stroke kind 1) is smoothed.
@@ -40,6 +41,9 @@ struct DrawModelPolicy {
     std::size_t historyCap;
     // The tools of the board's draw types; null: the module's registry (SetDrawTypeRegistry).
     const DrawTypeRegistry* registry;
+    // Told of every object a page of the board deletes, before it is freed (beside the
+    // module's hook, SetObjectDeletedHook); null for none.
+    void (*objectDeleted)(const CDrawObj* obj);
 };
 
 // The whiteboard's policy.

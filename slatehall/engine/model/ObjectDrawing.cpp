@@ -91,9 +91,11 @@ void CObjectDrawing::Destroy(Removed removed)
     }
     m_cursor = survivingPrevious(m_cursor);
     m_last = survivingPrevious(m_last);
-    if (g_objectDeletedHook) {
-        for (const auto& obj : removed)
+    for (const auto& obj : removed) {
+        if (g_objectDeletedHook)
             g_objectDeletedHook(obj.get());
+        if (m_policy->objectDeleted)
+            m_policy->objectDeleted(obj.get());
     }
     removed.clear();
 }
