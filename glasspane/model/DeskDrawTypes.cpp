@@ -7,7 +7,14 @@ namespace glasspane {
 namespace {
 
 DrawTypeRegistry g_toolRegistry;
+std::function<void(const CDrawObj*)> g_objectDeleted;
 std::unique_ptr<stDRAW_DATA> g_drawData;
+
+void ObjectDeleted(const CDrawObj* obj)
+{
+    if (g_objectDeleted)
+        g_objectDeleted(obj);
+}
 
 bool IsShapeType(int type)
 {
@@ -64,11 +71,14 @@ const DrawModelPolicy& DesktopDrawPolicy()
         StampPicture::UnderProgramFolder,
         kHistoryCap,
         &g_toolRegistry,
+        &ObjectDeleted,
     };
     return policy;
 }
 
 void SetDeskToolRegistry(const DrawTypeRegistry& registry) { g_toolRegistry = registry; }
+
+void SetDeskObjectDeletedHook(std::function<void(const CDrawObj*)> hook) { g_objectDeleted = std::move(hook); }
 
 stDRAW_DATA* GetDrawData()
 {

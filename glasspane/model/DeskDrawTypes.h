@@ -16,11 +16,14 @@
 //   15    CToolEraserRect     none (clears the page)       44    CToolRect    shape 6, dashed
 //   1, 2, 37  CToolScrCap     none (the capture popup)
 #include <cstddef>
+#include <functional>
 
 #include "platform/WinTypes.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawModelPolicy.h"
 #include "slatehall/engine/model/DrawTypes.h"
+
+class CDrawObj;
 
 namespace glasspane {
 
@@ -45,6 +48,8 @@ const DrawModelPolicy& DesktopDrawPolicy();
 // The tools of the desktop board's draw types, used by SetDrawType on its records;
 // empty until the tools install theirs.
 void SetDeskToolRegistry(const DrawTypeRegistry& registry);
+// Told of every object a desktop-board page deletes, before it is freed; none at first.
+void SetDeskObjectDeletedHook(std::function<void(const CDrawObj*)> hook);
 
 // The module's drawing settings record (type, tool, colours, width 5, zoom 100, outline
 // on), made on first use; DeleteDrawData frees it and the next request makes a new one.
