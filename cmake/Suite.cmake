@@ -1,5 +1,36 @@
 # Helpers shared by every module's CMakeLists.
 
+# Unity builds (SUITE_UNITY, on by default). Each target compiles its C++ sources in
+# batches of SUITE_UNITY_BATCH files, one compiler run per batch: Qt, GoogleTest and the
+# standard library are parsed once per batch instead of once per file, which is most of
+# a unit's time here (a third of the CPU time of the file-by-file build; batches of 16
+# take 10% less again but collide more often). A batch is one translation unit, so in
+# the sources of one target:
+#   - names with internal linkage (in an anonymous namespace, or `static`) differ, or
+#     the later file is marked to compile alone;
+#   - a `using namespace` or a #define at file level reaches the files after it in the
+#     batch (a name can turn ambiguous, a macro can change a later file);
+#   - a static library's batch is one object: linking one of its functions brings in
+#     every file of that batch, so two libraries that define the same function (which a
+#     file-by-file archive can hide) collide at link time.
+# A source that must compile alone is marked beside its target, with the reason:
+#   set_source_files_properties(X.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# and a target that cannot take batches at all: suite_no_unity(TARGET). Sources with
+# COMPILE_OPTIONS or COMPILE_DEFINITIONS of their own always compile alone.
+# -DSUITE_UNITY=OFF builds file by file. Each file still includes what it uses: a batch
+# can hide a missing include, which that build shows.
+option(SUITE_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(SUITE_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+if(SUITE_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${SUITE_UNITY_BATCH})
+endif()
+
+# suite_no_unity(TARGET...): these targets compile file by file (see above).
+function(suite_no_unity)
+  set_target_properties(${ARGN} PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
 # suite_test(NAME SOURCES... [LIBS ...] [LABELS ...] [ENV ...] [TIMEOUT SECONDS])
 # One GoogleTest program per component, in the program folder so that it finds
 # the suite's modules the same way the suite does.
@@ -41,7 +72,8 @@ function(suite_test name)
   endif()
 endfunction()
 
-# suite_benchmark(NAME SOURCES... [LIBS ...]): a Google Benchmark program, run by hand.
+# suite_benchmark(NAME SOURCES... [LIBS ...]): a Google Benchmark program. Built only
+# with SUITE_BENCHMARKS (off in the test trees), in the -O2 tree of scripts/bench.
 function(suite_benchmark name)
   if(NOT SUITE_BENCHMARKS)
     return()
@@ -49,6 +81,7 @@ function(suite_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE benchmark::benchmark Threads::Threads ${B_LIBS})
+  set_property(GLOBAL APPEND PROPERTY SUITE_BENCHMARK_PROGRAMS ${name})
 endfunction()
 
 # suite_fuzzer(NAME SOURCES... [LIBS ...]): a libFuzzer target, built with clang when

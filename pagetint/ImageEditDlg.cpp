@@ -311,16 +311,20 @@ UINT CImageEditDlg::AltKeyCommand(int key)
 
 bool CImageEditDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    // Every key pressed in the editor's windows passes here first. Alt + a command
-    // key runs its command; the key is then taken, since Qt would otherwise offer an
-    // unused key to each parent in turn and the command would run once per window.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this) {
+    // Every key pressed in the editor's windows passes here first. Alt + a command key
+    // runs its command, then the key goes on to its window as usual. Qt offers a key
+    // that a window leaves unused to each parent in turn, and each offer passes here
+    // again: the command runs at the first offer only (a key press is always followed
+    // by its release before the next press).
+    if (event->type() == QEvent::KeyRelease) {
+        m_altKeyHandled = nullptr;
+    } else if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+               static_cast<QWidget*>(watched)->window() == this && event != m_altKeyHandled) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & Qt::AltModifier) {
             if (const UINT command = AltKeyCommand(key->key())) {
+                m_altKeyHandled = event;
                 OnCommand(MAKEWPARAM(command, 0), 0);
-                return true;
             }
         }
     }

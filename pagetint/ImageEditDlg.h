@@ -84,4 +84,5 @@ private:
     QPushButton* m_cancelButton = nullptr;
     bool m_filtering = false;
     bool m_placedWithFrame = false;
+    const QEvent* m_altKeyHandled = nullptr;  // the key press whose command ran, until a release
 };

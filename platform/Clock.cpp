@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 
 std::atomic<std::int64_t> g_offsetMs{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "the offset is read in signal handlers");
 
 }  // namespace
 
@@ -30,7 +31,9 @@ LocalTime GetLocalTime()
 
 void SetClockOffset(std::chrono::milliseconds offset) { g_offsetMs.store(offset.count()); }
 
-void SetLocalClock(const LocalTime& when)
+std::chrono::milliseconds ClockOffset() { return std::chrono::milliseconds(g_offsetMs.load()); }
+
+std::time_t LocalTimeToTime(const LocalTime& when)
 {
     std::tm tm{};
     tm.tm_year = when.year - 1900;
@@ -40,7 +43,12 @@ void SetLocalClock(const LocalTime& when)
     tm.tm_min = when.minute;
     tm.tm_sec = when.second;
     tm.tm_isdst = -1;
-    const auto target = std::chrono::system_clock::from_time_t(std::mktime(&tm)) + std::chrono::milliseconds(when.milliseconds);
+    return std::mktime(&tm);
+}
+
+void SetLocalClock(const LocalTime& when)
+{
+    const auto target = std::chrono::system_clock::from_time_t(LocalTimeToTime(when)) + std::chrono::milliseconds(when.milliseconds);
     const auto offset = std::chrono::ceil<std::chrono::milliseconds>(target - std::chrono::system_clock::now());
     SetClockOffset(offset);
 }

@@ -3,6 +3,7 @@
 // (every module shares this one clock), so code under test never changes for it.
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 
 #include "platform/WinTypes.h"
 
@@ -25,6 +26,11 @@ SUITE_EXPORT LocalTime GetLocalTime();
 SUITE_EXPORT std::chrono::system_clock::time_point Now();
 // Moves the process clock by `offset` from the real time (zero restores it).
 SUITE_EXPORT void SetClockOffset(std::chrono::milliseconds offset);
+// The offset in force; safe to read in a signal handler (one lock-free load).
+SUITE_EXPORT std::chrono::milliseconds ClockOffset();
+// The moment a local time names (daylight saving decided by the system, milliseconds
+// not counted); -1 when the C library cannot represent it.
+SUITE_EXPORT std::time_t LocalTimeToTime(const LocalTime& when);
 // Moves the process clock so that local time reads `when` now.
 SUITE_EXPORT void SetLocalClock(const LocalTime& when);
 

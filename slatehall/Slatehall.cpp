@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/ui/Window.h"
 #include "slatehall/PageViewerWiring.h"
@@ -184,6 +185,11 @@ void InstallFileServers()
         platform::SendMessage(web->GetSafeHwnd(), webshare::kMsgDrawData, 0, reinterpret_cast<LPARAM>(&record));
     };
     InstallBoardFileServer(std::move(setup));
+    // Files dropped on a canvas open through that board's file-server manager.
+    SetDropOpener([](CViewBoard& view, const std::wstring& path, int first) {
+        auto* manager = dynamic_cast<CMngrFileServer*>(view.GetFileServer());
+        return manager ? manager->OpenContent(path, first) : 0;
+    });
 }
 
 void DetachContainer()
@@ -362,6 +368,16 @@ int SLATEHALL_SetAuthorityMode(eAuthorityMode mode)
 {
     if (!ActiveCanvas())
         return 0;
+    // -1 only asks the canvas to take the mode already stored for its dropped files;
+    // any value outside the four modes is refused before anything keeps or passes it.
+    if (mode == -1) {
+        SetAuthorityMode(*ActiveCanvas(), -1);
+        return 1;
+    }
+    if (mode < AUTHORITY_NONE || mode > AUTHORITY_FULL) {
+        platform::LogWriteln(1, L"[Slatehall] authority mode %d refused", static_cast<int>(mode));
+        return 0;
+    }
     GetBoardSettings().authorityMode = mode;
     SetPacketAuthorityMode(mode);
     SetAuthorityMode(*ActiveCanvas(), mode);
@@ -382,7 +398,8 @@ int SLATEHALL_ChangeView(eViewActive view)
         applied = VIEW_BOARD;
     }
     Module().activeView = applied;
-    // The web view is made before the container lays out view 2, which places it.
+    // The web view is made before the container lays out view 2, which places it
+    // (and again at every resize).
     if (applied == VIEW_WEB)
         SharedWebView();
     Container()->ApplyView(applied);

@@ -105,6 +105,12 @@ public:
     {
         Control("rule " + key + " dropunanswered " + std::to_string(n));
     }
+    // Holds the answer to the nth packet or control frame with `key` of each connection
+    // back until the next packet with `key` of that connection arrives (it goes out just
+    // before that one is handled) or Release(key) is called.
+    void HoldNth(const std::string& key, int n) { Control("rule " + key + " hold " + std::to_string(n)); }
+    // Sends every held answer to `key` now; returns how many went out.
+    int Release(const std::string& key) { return std::stoi(Control("release " + key)); }
     void Reply(const std::string& key, int sub, std::string_view text)
     {
         Control("rule " + key + " reply " + std::to_string(sub) + " " + Hex(text));
@@ -121,6 +127,16 @@ public:
     int DropClients() { return std::stoi(Control("drop")); }
     int Clients() { return std::stoi(Control("clients")); }
     int Count(const std::string& key) { return std::stoi(Control("count " + key)); }
+    // When each packet or control frame with `key` was received, oldest first, in
+    // milliseconds of the server's monotonic clock (comparable between keys only).
+    std::vector<double> Times(const std::string& key)
+    {
+        std::vector<double> times;
+        std::istringstream list(Control("times " + key));
+        for (std::string item; std::getline(list, item, ',');)
+            times.push_back(std::stod(item));
+        return times;
+    }
     // The text (UTF-8 bytes) of the last packet or control frame received with `key`.
     std::string Last(const std::string& key) { return Unhex(Control("last " + key)); }
 

@@ -32,6 +32,7 @@ public:
         std::string dataMode = "any";     // "passive" or "active": the other kind is refused
         std::string host = "127.0.0.1";   // the address it listens on
         int port = 0;                     // 0: a free port
+        int rateBytesPerSecond = 0;       // what each data connection moves per second (0: no limit)
     };
 
     FtpServer() : FtpServer(Options()) {}
@@ -68,7 +69,8 @@ private:
                                  {"--host", m_options.host, "--port", std::to_string(m_options.port), "--user",
                                   m_options.user, "--password", m_options.password, "--root",
                                   m_root.Path().string(), "--perm", m_options.perm, "--idle-timeout",
-                                  std::to_string(m_options.idleTimeoutSeconds), "--data-mode", m_options.dataMode},
+                                  std::to_string(m_options.idleTimeoutSeconds), "--data-mode", m_options.dataMode, "--rate",
+                                  std::to_string(m_options.rateBytesPerSecond)},
                                  m_process, m_error);
     }
 

@@ -2,12 +2,20 @@
 // A plain TCP peer on 127.0.0.1 for tests of client code, written with synchronous
 // Boost.Asio: it listens on a free port, accepts one connection and reads and writes
 // raw bytes, every wait bounded by a time-out.
+#include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -68,20 +76,64 @@ public:
         return data;
     }
 
-    // Everything that arrives until nothing more came for `idle` (or the stream ended).
-    std::string ReadUntilIdle(Ms idle = Ms(300), Ms limit = Ms(10000))
+    // Everything the client writes until it closes the connection (or the time-out).
+    std::string ReadToEnd(Ms timeout = Ms(5000))
     {
         std::string data;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
         char buffer[65536];
-        while (std::chrono::steady_clock::now() < deadline && WaitReadable(m_socket.native_handle(), idle)) {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<Ms>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !WaitReadable(m_socket.native_handle(), left))
+                return data + "<no end>";
             boost::system::error_code error;
             const std::size_t n = m_socket.read_some(boost::asio::buffer(buffer), error);
             if (error)
-                break;
+                return data;
             data.append(buffer, n);
         }
-        return data;
+    }
+
+    // The client's end of the accepted connection when the client lives in this
+    // process (found among the process's descriptors by its address), or -1.
+    int ClientSocketInThisProcess() const
+    {
+        const int clientPort = m_socket.remote_endpoint().port();
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+            const int fd = std::atoi(entry.path().filename().c_str());
+            sockaddr_in local{};
+            sockaddr_in remote{};
+            socklen_t length = sizeof local;
+            if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET ||
+                ntohs(local.sin_port) != clientPort)
+                continue;
+            length = sizeof remote;
+            if (getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &length) == 0 && ntohs(remote.sin_port) == Port())
+                return fd;
+        }
+        return -1;
+    }
+
+    // Waits until the client (in this process) has taken every byte written so far
+    // out of its socket, so that what is written next reaches it in a read of its own.
+    bool WaitUntilClientHasRead(Ms timeout = Ms(5000))
+    {
+        const int client = ClientSocketInThisProcess();
+        if (client < 0)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            int unsent = 0;
+            int unread = 0;
+            ::ioctl(m_socket.native_handle(), SIOCOUTQ, &unsent);
+            ::ioctl(client, FIONREAD, &unread);
+            if (unsent == 0 && unread == 0)
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(Ms(1));
+        }
     }
 
     // True when the client closed the connection within the time-out.

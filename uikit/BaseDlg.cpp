@@ -1,9 +1,9 @@
 #include "uikit/BaseDlg.h"
 
-#include <QBitmap>
 #include <QPainter>
 
 #include "uikit/SysColors.h"
+#include "uikit/WindowShape.h"
 
 namespace {
 
@@ -57,15 +57,6 @@ void CBaseDlg::FrameMessage(const FrameSkin& skin, UINT message, LPARAM lParam)
         return;
     const int width = GET_X_LPARAM(lParam);
     const int height = GET_Y_LPARAM(lParam);
-    if (width > 0 && height > 0) {
-        QBitmap shape(width, height);
-        shape.fill(Qt::color0);
-        QPainter painter(&shape);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::color1);
-        painter.drawRoundedRect(QRect(0, 0, width, height), kCornerEllipse / 2, kCornerEllipse / 2);
-        painter.end();
-        setMask(shape);
-    }
+    SetRoundedWindowShape(*this, width, height, kCornerEllipse);
     m_rcCaption = RECT{kCaptionMargin, skin.captionInset, width - kCaptionMargin, kCaptionBottom};
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/DailyLog.h"
+#include "common/SignalSafeDailyLog.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/TextCodec.h"
@@ -117,6 +118,65 @@ TEST_F(DailyLogTest, WritersOnManyThreadsLoseNoLine)
         start = end + 2;
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
+}
+
+// The stamp "[YYYY-MM-DD hh:mm:ss]" of a local time.
+std::wstring Stamp(const platform::LocalTime& t)
+{
+    return platform::FormatW(L"[%04d-%02d-%02d %02d:%02d:%02d]", t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+std::filesystem::path DayFile(const std::filesystem::path& folder, const platform::LocalTime& t)
+{
+    return folder / platform::ToUtf8(platform::FormatW(L"%04d/%02d%02d.log", t.year, t.month, t.day));
+}
+
+// The handler's writer keeps the layout of the other writers: a line of either lands
+// in the same file, behind its own mark, with a stamp of the process clock.
+TEST_F(DailyLogTest, TheSignalSafeWriterKeepsTheLayoutOfTheDailyLog)
+{
+    struct Case {
+        platform::LocalTime at;
+        const char* text;
+        const wchar_t* written;
+    };
+    const Case cases[] = {
+        {{2026, 3, 0, 9, 8, 5, 7, 0}, "Application Unhandled Exception", L"Application Unhandled Exception"},
+        {{2027, 1, 0, 1, 0, 0, 0, 0}, "new year", L"new year"},
+        {{2028, 2, 0, 29, 12, 30, 0, 0}, "leap day \xED\x95\x9C", L"leap day ???"},
+    };
+    for (const Case& c : cases) {
+        platform::SetLocalClock(c.at);
+        SignalSafeDailyLog writer;
+        writer.Prepare(Folder(), c.text);
+        const platform::LocalTime before = platform::GetLocalTime();
+        ASSERT_TRUE(writer.Append()) << c.text;
+        ASSERT_TRUE(AppendDailyLogLine(Folder(), L"beside"));
+        const platform::LocalTime after = platform::GetLocalTime();
+        const std::filesystem::path file = DayFile(dir.Path() / "Log", before);
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        const std::wstring text = Decode(TestFolder::Read(file));
+        const std::wstring first = text.substr(0, text.find(L"\r\n") + 2);
+        EXPECT_TRUE(first == L"\xFEFF" + Stamp(before) + L" " + c.written + L"\r\n" ||
+                    first == L"\xFEFF" + Stamp(after) + L" " + c.written + L"\r\n")
+            << platform::ToUtf8(first);
+        EXPECT_EQ(text.substr(first.size(), 1), L"\xFEFF");
+        EXPECT_NE(text.find(L"] beside\r\n"), std::wstring::npos);
+    }
+}
+
+TEST_F(DailyLogTest, TheSignalSafeWriterWithoutAUsableFolderWritesNothing)
+{
+    SignalSafeDailyLog unprepared;
+    EXPECT_FALSE(unprepared.Append());
+    SignalSafeDailyLog tooLong;
+    tooLong.Prepare(Folder() + L"/" + std::wstring(SignalSafeDailyLog::kMaxFolderBytes, L'x'), "lost");
+    EXPECT_FALSE(tooLong.Append());
+    TestFolder::Write(dir / "file", "x");
+    SignalSafeDailyLog blocked;
+    blocked.Prepare(platform::FromUtf8((dir / "file").string()), "lost");
+    EXPECT_FALSE(blocked.Append());
+    EXPECT_EQ(TestFolder::Read(dir / "file"), "x");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/TextCodec.h"
 #include "testing/HttpServer.h"
 #include "testing/TestFolder.h"
+#include "testing/ThreadStates.h"
 
 namespace {
 
@@ -309,16 +310,16 @@ TEST_F(DownloaderTest, DestroyingDuringADownloadWaitsForTheWorker)
 {
     Put(server.Root() / "pkg" / "big.zip", RandomBytes(400000, 7));
     Recorder recorder;
+    const ThreadIds before = TaskIds();
     {
         CDownloaderEx downloader;
         Attach(downloader, recorder);
         downloader.Download(L"/slow/pkg/big.zip", target.Path().wstring().c_str());
         EXPECT_FALSE(downloader.DoneEvent().IsSet());
     }
-    const std::size_t calls = recorder.progress.size() + recorder.errors.size() + recorder.completed.size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(recorder.progress.size() + recorder.errors.size() + recorder.completed.size(), calls)
-        << "no callback after the downloader is gone";
+    // Every thread the download started has ended with the downloader, so no callback
+    // can come after it.
+    EXPECT_TRUE(NewTaskIds(before).empty()) << "a thread of the download outlived the downloader";
     EXPECT_TRUE(recorder.completed.empty());
 }
 

@@ -103,8 +103,7 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (fs::exists(ArgsFile())) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (fs::exists(ArgsFile())) {  // written whole by the stand-in
                 std::vector<std::string> args;
                 std::string text = TestFolder::Read(ArgsFile());
                 std::size_t start = 0;

@@ -76,8 +76,10 @@ public:
     ~PrivateBus()
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("loader-test"));
+        // The bus gets a second to end by itself, then is killed.
         kill(-m_pid, SIGTERM);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int i = 0; i < 100 && waitpid(m_pid, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         kill(-m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
         unsetenv("DBUS_SESSION_BUS_ADDRESS");

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -232,7 +233,7 @@ public:
     DanteProxy(const std::filesystem::path& folder, const std::string& user, const std::string& password)
         : m_port(FreePort()), m_process(Start(folder, m_port, user, password), folder / "danted.err")
     {
-        if (!WaitForPort(m_port, std::chrono::seconds(10)))
+        if (!WaitUntilServing(m_port, user, password, std::chrono::seconds(20)))
             throw std::runtime_error("danted did not start: " + ReadFile(folder / "danted.err") +
                                      ReadFile(folder / "danted.log"));
     }
@@ -245,6 +246,75 @@ public:
     }
 
 private:
+    // danted listens before the processes that negotiate, check requests and relay
+    // data are up, and starts them as the first client needs them: on a busy machine
+    // that first client waits for seconds. The proxy serves once one whole SOCKS5
+    // exchange (method, user, a connect to a loopback listener) has gone through.
+    static bool WaitUntilServing(int port, const std::string& user, const std::string& password,
+                                 std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Socks5ConnectWorks(port, user, password, deadline))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    static bool Socks5ConnectWorks(int port, const std::string& user, const std::string& password,
+                                   std::chrono::steady_clock::time_point deadline)
+    {
+        const int target = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(target, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(target, 1) != 0 ||
+            getsockname(target, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            close(target);
+            return false;
+        }
+        const int fd = ConnectLoopback(port);
+        const auto exchange = [&](const std::string& request, std::size_t answerSize) {
+            if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+                return std::string();
+            std::string answer;
+            while (answer.size() < answerSize) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                pollfd p{fd, POLLIN, 0};
+                char chunk[16];
+                if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1)
+                    break;
+                const ssize_t n = recv(fd, chunk, std::min(sizeof chunk, answerSize - answer.size()), 0);
+                if (n <= 0)
+                    break;
+                answer.append(chunk, static_cast<std::size_t>(n));
+            }
+            return answer;
+        };
+        bool ok = fd >= 0;
+        if (ok)
+            ok = exchange(user.empty() ? std::string("\x05\x01\x00", 3) : std::string("\x05\x01\x02", 3), 2) ==
+                 (user.empty() ? std::string("\x05\x00", 2) : std::string("\x05\x02", 2));
+        if (ok && !user.empty())
+            ok = exchange(std::string(1, '\x01') + static_cast<char>(user.size()) + user +
+                              static_cast<char>(password.size()) + password,
+                          2) == std::string("\x01\x00", 2);
+        if (ok) {
+            std::string request("\x05\x01\x00\x01", 4);
+            request.append(reinterpret_cast<const char*>(&address.sin_addr.s_addr), 4);
+            request.append(reinterpret_cast<const char*>(&address.sin_port), 2);
+            const std::string answer = exchange(request, 10);
+            ok = answer.size() == 10 && answer[0] == 5 && answer[1] == 0;
+        }
+        if (fd >= 0)
+            close(fd);
+        close(target);
+        return ok;
+    }
+
     static std::vector<std::string> Start(const std::filesystem::path& folder, int port, const std::string& user,
                                           const std::string& password)
     {

@@ -34,7 +34,9 @@ enum InkvaleSkinSlot : int {
     kInkSkinSliderBar = 42,
     kInkSkinSliderVertBg = 43,
     kInkSkinSliderVertBar = 44,
+    kInkSkinClientMax = 68,
     kInkSkinClientClose = 69,
+    kInkSkinClientRestore = 88,  // "client_min.png": the maximise button of a maximised window
     kInkSkinToolDropBtn = 128,
     kInkSkinToolColor = 140,
     kInkSkinToolLineSize = 141,

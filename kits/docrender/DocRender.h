@@ -67,6 +67,8 @@ struct RenderOptions {
     int last = -1;
     int threads = 0;
     bool grey = false;
+    // Opens a PDF that needs a password: tried as the owner's and as the user's.
+    std::string password;
 };
 using PageWork = std::function<bool(int page, const QImage& image)>;
 using PageReport = std::function<void(int page, bool done)>;

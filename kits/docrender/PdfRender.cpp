@@ -18,11 +18,12 @@ namespace {
 // reported by the result instead.
 void Quiet(const QString&, const QVariant&) {}
 
-std::unique_ptr<Poppler::Document> Open(const std::string& pdf)
+std::unique_ptr<Poppler::Document> Open(const std::string& pdf, const std::string& password = {})
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { Poppler::setDebugErrorFunction(Quiet, QVariant()); });
-    auto document = Poppler::Document::load(QString::fromStdString(pdf));
+    const QByteArray key = QByteArray::fromStdString(password);
+    auto document = Poppler::Document::load(QString::fromStdString(pdf), key, key);
     if (!document || document->isLocked())
         return nullptr;
     document->setRenderHint(Poppler::Document::Antialiasing);
@@ -52,7 +53,7 @@ int PdfPageCount(const std::string& pdf)
 int RenderPdfPages(const std::string& pdf, const RenderOptions& options, const PageWork& work,
                    const PageReport& report)
 {
-    const auto document = Open(pdf);
+    const auto document = Open(pdf, options.password);
     if (!document)
         return -1;
     const int count = document->numPages();
@@ -99,7 +100,7 @@ int RenderPdfPages(const std::string& pdf, const RenderOptions& options, const P
     std::vector<std::thread> pool;
     pool.reserve(threads);
     for (int t = 0; t < threads; ++t)
-        pool.emplace_back(worker, Open(pdf));
+        pool.emplace_back(worker, Open(pdf, options.password));
 
     for (int p = 0; p < pages; ++p) {
         State result;

@@ -50,10 +50,9 @@ int PDFToImageConverter2(const char* inputPath, const char* outputPath, const ch
         (bitCount != 8 && bitCount != 24 && bitCount != 32) || firstPage == 0 || lastPage == 0 ||
         (firstPage > 0 && lastPage > 0 && lastPage < firstPage))
         return -1;
-    // Poppler opens documents without a password only; a protected PDF fails to read.
-    (void)password;
-
     docrender::RenderOptions options;
+    if (password)
+        options.password = password;
     options.dpiX = xResolution;
     options.dpiY = yResolution;
     options.grey = bitCount == 8;

@@ -5,7 +5,8 @@
 
 extern "C" {
 
-// The number of pages of the PDF file; less than 1 when it cannot be read.
+// The number of pages of the PDF file; less than 1 when it cannot be read (also when it
+// needs a password to open).
 SUITE_EXPORT int PDFToImageGetPageCount(const char* pdfPath);
 
 // Writes the pages firstPage..lastPage (from 1; -1 means the first or the last page)
@@ -14,8 +15,10 @@ SUITE_EXPORT int PDFToImageGetPageCount(const char* pdfPath);
 // ("/work/123.jpg" gives "/work/1230001.jpg", ...); with 0 only the first page of the
 // range is written, to `outputPath` itself.
 // `xResolution`, `yResolution`: dots per inch. `bitCount`: 24 or 32 for colour, 8 for
-// grey. `format`: kPdfToImageJpeg. `quality`: JPEG quality 1 to 100. `password`,
-// `reserved1`, `reserved2`: not used (null, 0, 0); a password-protected PDF cannot be read.
+// grey. `format`: kPdfToImageJpeg. `quality`: JPEG quality 1 to 100. `password`: the
+// owner's or the user's password of a PDF that needs one to open (null or empty for
+// none; a PDF that only restricts printing or copying opens without). `reserved1`,
+// `reserved2`: not used (0, 0).
 // Returns the number of pages written, or a negative code: -1 bad arguments, -2 the
 // PDF cannot be read, -3 no page could be written.
 SUITE_EXPORT int PDFToImageConverter2(const char* inputPath, const char* outputPath, const char* password,

@@ -1,28 +1,13 @@
 #pragma once
-// The audio devices of the PulseAudio server, asked over one short connection. The
-// device lists and the device settings' sound objects share it, so that a device id
-// (a position in these lists) names the same device for both.
-#include <string>
-#include <vector>
+// The device lists name audio devices by their position in the server's lists, which
+// the platform's audio endpoint query keeps for every module.
+#include "platform/audio/AudioEndpoints.h"
 
 namespace eyeglen {
 
-struct AudioEndpoint {
-    std::wstring name;        // the device's description
-    std::string serverName;   // the server's name of the device (for opening it)
-    bool hasFormats = false;  // the server reports at least one stream format
-};
-
-struct AudioEndpoints {
-    std::vector<AudioEndpoint> inputs;   // sources, monitors of outputs left out
-    std::vector<AudioEndpoint> outputs;  // sinks
-};
-
-// Both lists in the server's order; empty when no server answers within a second and
-// a half. Never starts a server.
-AudioEndpoints QueryAudioEndpoints();
-// The server's name of input (source) or output (sink) `deviceId`, a position in the
-// lists above; empty when there is none.
-std::string AudioDeviceServerName(bool input, int deviceId);
+using platform::AudioDeviceServerName;
+using platform::AudioEndpoint;
+using platform::AudioEndpoints;
+using platform::QueryAudioEndpoints;
 
 }  // namespace eyeglen

@@ -170,12 +170,20 @@ int CSessionClient::Request(WORD command, WORD sub, const wchar_t* text, WORD& r
         m_replyWanted = wait;
         m_replyArrived = false;
         m_replyEvent.Reset();
+        // The answer to a request that does not wait is owed from before it leaves,
+        // since it may come back before the send returns.
+        if (!wait)
+            ++m_owedReplies[command];
     }
     bool sent;
     {
         std::lock_guard lock(m_linkMutex);
         sent = m_link && Linkmere_IsConnected(m_link) &&
                Linkmere_SendPacket(m_link, m_request.data(), static_cast<int>(*size), 0);
+    }
+    if (!sent && !wait) {
+        std::lock_guard reply(m_replyMutex);
+        ForgetOwedReply(command);
     }
     bool answered = sent && !wait;
     if (sent && wait) {
@@ -250,18 +258,24 @@ void CSessionClient::OnPacket(const wchar_t*, int, const char* data, int length)
         return;
     }
     std::lock_guard reply(m_replyMutex);
-    if (const auto owed = m_owedReplies.find(packet->command); owed != m_owedReplies.end()) {
-        // The late answer of a request that gave up waiting.
-        if (--owed->second == 0)
-            m_owedReplies.erase(owed);
-        return;
-    }
+    if (ForgetOwedReply(packet->command))
+        return;  // the answer to a request that did not wait or gave up waiting
     if (!m_replyWanted || m_replyArrived || packet->command != m_pendingCommand)
         return;
     m_replySize = kHeaderSize + packet->text.size();
     std::memcpy(m_reply.data(), data, m_replySize);
     m_replyArrived = true;
     m_replyEvent.Set();
+}
+
+bool CSessionClient::ForgetOwedReply(WORD command)
+{
+    const auto owed = m_owedReplies.find(command);
+    if (owed == m_owedReplies.end())
+        return false;
+    if (--owed->second == 0)
+        m_owedReplies.erase(owed);
+    return true;
 }
 
 void CSessionClient::OnRCOPID(DWORD sessionId)

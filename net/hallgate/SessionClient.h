@@ -52,6 +52,9 @@ private:
     bool Reconnect();
     void ReportLost();
     void Touch() { m_lastActivity.store(platform::GetTickCount()); }
+    // Takes one owed reply of `command` off the count; false when none is owed.
+    // Called with m_replyMutex held.
+    bool ForgetOwedReply(WORD command);
 
     // Serialises requests (the keep-alive included).
     std::mutex m_requestMutex;
@@ -64,8 +67,8 @@ private:
     // The awaited reply: written by the dispatch thread, read by the requester.
     std::mutex m_replyMutex;
     WORD m_pendingCommand = 0;
-    // Replies still owed to requests that timed out, by command: each is dropped when
-    // it comes, so it never answers a later request of the same command.
+    // Replies still owed, by command, to requests that did not wait or timed out: each
+    // is dropped when it comes, so it never answers a later request of the same command.
     std::map<WORD, int> m_owedReplies;
     bool m_replyWanted = false;
     bool m_replyArrived = false;

@@ -277,6 +277,42 @@ TEST_F(EditorTest, ShortcutsTurnUndoAndRedo)
     });
 }
 
+// Counts the presses of Alt+R that reach a window.
+class AltKeyWatcher : public QObject {
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_R && (key->modifiers() & Qt::AltModifier))
+            ++presses;
+        return false;
+    }
+};
+
+// Alt + a command key runs its command once, then the key goes on to the window it was
+// pressed in, as any other key does.
+TEST_F(EditorTest, AltKeysRunTheirCommandOnceAndGoOnToTheirWindow)
+{
+    Run([&](CImageEditDlg& dialog) {
+        CImageViewer* view = dialog.GetView();
+        AltKeyWatcher watcher;
+        view->installEventFilter(&watcher);
+        QTest::keyClick(view, Qt::Key_R, Qt::AltModifier);
+        EXPECT_EQ(watcher.presses, 1);
+        EXPECT_EQ(ImageHistory().GetCount(), 2u) << "the picture and one turn";
+        EXPECT_EQ(Shown(dialog), QSize(100, 200));
+        QTest::keyClick(view, Qt::Key_R, Qt::AltModifier);
+        EXPECT_EQ(watcher.presses, 2);
+        EXPECT_EQ(ImageHistory().GetCount(), 3u);
+        EXPECT_EQ(Shown(dialog), QSize(200, 100));
+        view->removeEventFilter(&watcher);
+        return IDCANCEL;
+    });
+}
+
 TEST_F(EditorTest, DragSelectsAndAltCCrops)
 {
     Run([&](CImageEditDlg& dialog) {

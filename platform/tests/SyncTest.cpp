@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/Sync.h"
+#include "testing/ThreadStates.h"
 
 using platform::Event;
 
@@ -28,8 +29,10 @@ TEST(Event, BoundedWaitAndWakeFromAnotherThread)
     EXPECT_FALSE(ev.Wait(50));
     EXPECT_GE(platform::GetTickCount() - start, 45u);
 
+    // Set once this thread sleeps in its wait, so that the wait is woken, not skipped.
+    const int waiter = CurrentTaskId();
     std::thread setter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        WaitWhileAsleep({waiter}, [] { return true; }, std::chrono::seconds(5));
         ev.Set();
     });
     EXPECT_TRUE(ev.Wait(5000));

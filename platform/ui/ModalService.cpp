@@ -254,8 +254,11 @@ BOOL PromptFileName(QWidget* parent, ModalRequest& request)
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles
                        : open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                                       : QFileDialog::AnyFile);
-    if (const QStringList filters = FiltersFromDesigned(request.filter); !filters.isEmpty())
+    if (const QStringList filters = FiltersFromDesigned(request.filter); !filters.isEmpty()) {
         dialog.setNameFilters(filters);
+        if (request.filterIndex > 0 && request.filterIndex <= filters.size())
+            dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    }
     dialog.setDefaultSuffix(ToQString(request.defaultExt));
     if (!(request.flags & OFN_OVERWRITEPROMPT))
         dialog.setOption(QFileDialog::DontConfirmOverwrite);

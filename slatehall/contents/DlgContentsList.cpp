@@ -83,6 +83,15 @@ QIcon KindIconFrom(const QImage& strip, int index)
 
 }  // namespace
 
+std::vector<QIcon> ContentKindIcons()
+{
+    const QImage strip = LoadBitmapResource(kBitmapContentKinds);
+    std::vector<QIcon> icons;
+    for (int i = 0; i < kContentKindCount; ++i)
+        icons.push_back(KindIconFrom(strip, i));
+    return icons;
+}
+
 CDlgContentsList::CDlgContentsList(int viewerFlag, IContentsView* view, QWidget* parent)
     : CBaseDlg(kTemplateId, parent),
       m_viewerFlag(viewerFlag),
@@ -127,10 +136,7 @@ stCONTENT_ITEM* CDlgContentsList::OtherListCurrent() const { return m_viewerFlag
 
 void CDlgContentsList::InitListControl()
 {
-    const QImage strip = LoadBitmapResource(kBitmapContentKinds);
-    m_kindIcons.clear();
-    for (int i = 0; i < kContentKindCount; ++i)
-        m_kindIcons.push_back(KindIconFrom(strip, i));
+    m_kindIcons = ContentKindIcons();
     m_tiles.clear();
     m_tiles.push_back(WhiteboardTile());
     m_list->InsertColumn(0, QStringLiteral("Content"), 100);

@@ -17,6 +17,9 @@
 #include "uikit/BaseDlg.h"
 #include "uikit/GroupListCtrl.h"
 
+// The small icons of the content kinds, in kind order (bitmap 1053, white as mask).
+std::vector<QIcon> ContentKindIcons();
+
 class CDlgContentsList : public CBaseDlg, private CGroupListCtrl::Host {
 public:
     static constexpr UINT kTemplateId = 1091;

@@ -1,23 +1,31 @@
 // Board packet texts handed to SLATEHALL_ServerPacketReceived reach the board their
 // sender id names, through the library's container, receive ring and worker, and are
-// applied to that board's page (checked by sampled pixels of the saved page).
+// applied to that board's page (checked by sampled pixels of the saved page). Records
+// reach the boards in arrival order however long the user-interface thread is busy, and
+// a flood is refused at the entry without losing what was taken.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QThread>
 #include <QWidget>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Window.h"
 #include "slatehall/Slatehall.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/packets/BoardPacketBodies.h"
+#include "slatehall/engine/packets/PacketReceiver.h"
 #include "testing/TestFolder.h"
 
 namespace {
@@ -108,6 +116,27 @@ COLORREF At(const QImage& image, int x, int y)
     return RGB(qRed(p), qGreen(p), qBlue(p));
 }
 
+// The host window: keeps the values of the pointer-mode notices, in the order they come.
+class NoticeHost : public QWidget, public platform::MessageWindow {
+public:
+    NoticeHost() : MessageWindow(this) {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == UM_BOARD_NOTIFY_MESSAGE && wParam == BOARD_NOTIFY_CODE_POINTER_MODE)
+            pointerModes.push_back(static_cast<int>(lParam));
+        return MessageWindow::WindowProc(message, wParam, lParam);
+    }
+    std::vector<int> pointerModes;
+};
+
+std::vector<int> Sequence(int first, int last)
+{
+    std::vector<int> out;
+    for (int i = first; i <= last; ++i)
+        out.push_back(i);
+    return out;
+}
+
 class BoardPacketsExport : public ::testing::Test {
 protected:
     void SetUp() override
@@ -120,6 +149,7 @@ protected:
         ASSERT_EQ(SLATEHALL_AddUserBoard(L"s1", L"One"), 1);
         ASSERT_EQ(SLATEHALL_AddUserBoard(L"s2", L"Two"), 1);
         ASSERT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
+        SLATEHALL_SetMessageHandle(platform::HandleOf(&notices));
     }
     void TearDown() override
     {
@@ -160,8 +190,20 @@ protected:
         return page;
     }
 
+    // Pumps the user-interface thread until the host has `count` pointer-mode notices.
+    bool WaitForNotices(std::size_t count, int timeoutMs = 20000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (notices.pointerModes.size() < count && timer.elapsed() < timeoutMs)
+            QApplication::processEvents();
+        QApplication::processEvents();
+        return notices.pointerModes.size() == count;
+    }
+
     TestFolder folder;
     QWidget host;
+    NoticeHost notices;
 };
 
 }  // namespace
@@ -270,4 +312,114 @@ TEST_F(BoardPacketsExport, EveryTypeIsTakenAndReachesOnlyItsBoard)
         Feed(L"s2", DRAW_FILLED_RECTANGLE, BodyOf(DRAW_FILLED_RECTANGLE));
     EXPECT_EQ(SLATEHALL_Finalize(), 1);
     EXPECT_EQ(Feed(L"s2", DRAW_FILLED_RECTANGLE, BodyOf(DRAW_FILLED_RECTANGLE)), 0);
+}
+
+// The user-interface thread is busy for longer than any hand-over used to wait (a
+// conversion, a modal box): the records of 24 bodies fed meanwhile wait for it and are
+// then all applied, in the order they came.
+TEST_F(BoardPacketsExport, RecordsWaitForABusyUserInterfaceAndKeepTheirOrder)
+{
+    std::thread feeder([] {
+        for (int value = 1; value <= 24; ++value)
+            EXPECT_EQ(Feed(L"s1", DRAW_POINTER_MODE, boardpkt::EncodeInt(value)), 1);
+    });
+    QThread::msleep(3500);  // the busy user-interface thread
+    feeder.join();
+    ASSERT_TRUE(WaitForNotices(24));
+    EXPECT_EQ(notices.pointerModes, Sequence(1, 24));
+}
+
+// A peer that sends faster than the board applies is refused at the entry once the
+// receive path is full, with a line in the log; every packet taken before is applied.
+TEST_F(BoardPacketsExport, AFloodIsRefusedAtTheEntryAndNothingTakenIsLost)
+{
+    using UseConsole = void (*)(BOOL, short, short);
+    const auto useConsole = reinterpret_cast<UseConsole>(platform::LoggerExport("Logger_UseConsole"));
+    ASSERT_NE(useConsole, nullptr);
+    useConsole(TRUE, 200, 5000);
+    ::testing::internal::CaptureStderr();
+    // This thread does not pump meanwhile: nothing is applied while the flood comes.
+    int taken = 0;
+    int refusedAt = 0;
+    for (int value = 1; value <= 100000 && !refusedAt; ++value) {
+        if (Feed(L"s1", DRAW_POINTER_MODE, boardpkt::EncodeInt(value)) == 1)
+            taken = value;
+        else
+            refusedAt = value;
+    }
+    ASSERT_GT(refusedAt, 0);
+    EXPECT_EQ(refusedAt, taken + 1);
+    EXPECT_GE(static_cast<std::size_t>(taken), kRingMaxPackets);
+    const std::string flooded = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(flooded.find("board packets refused"), std::string::npos);
+
+    ASSERT_TRUE(WaitForNotices(static_cast<std::size_t>(taken)));
+    EXPECT_EQ(notices.pointerModes, Sequence(1, taken));
+    // Drained: taken again.
+    EXPECT_EQ(Feed(L"s1", DRAW_POINTER_MODE, boardpkt::EncodeInt(taken + 1)), 1);
+    ASSERT_TRUE(WaitForNotices(static_cast<std::size_t>(taken + 1)));
+    EXPECT_EQ(notices.pointerModes.back(), taken + 1);
+}
+
+// A peer's bodies with coordinates, sizes and offsets far outside any page: the board
+// keeps them within the page's range before it draws or stores them (under the
+// sanitizers an overflow anywhere ends this program), and goes on drawing afterwards.
+TEST_F(BoardPacketsExport, GarbageCoordinatesAreKeptInThePageRange)
+{
+    const std::vector<LONG> extremes = {INT_MIN, INT_MIN + 1, -1000000000, -70000, 70000, 1000000000, INT_MAX};
+    std::mt19937 random(7);
+    const auto pick = [&] { return extremes[random() % extremes.size()]; };
+    const std::vector<std::int16_t> widths = {SHRT_MIN, -1, 0, SHRT_MAX};
+    int number = 1000;
+    const int firstNumber = number;
+    for (const int type : {4, 5, 6, 7, 8, 9, 14, 29, 30, 31, 32, 33, 34, 35, 36, 38, 39, 40, 42, 43}) {
+        for (int k = 0; k < 2; ++k) {
+            const boardpkt::RectBody body{{pick(), pick(), pick(), pick()}, kRed, kBlue,
+                                          widths[random() % widths.size()], L"g", number++};
+            ASSERT_EQ(Feed(L"s1", type, boardpkt::EncodeRect(body)), 1);
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        LOGFONTW font{};
+        font.lfHeight = pick();
+        font.lfWidth = pick();
+        font.lfEscapement = pick();
+        font.lfWeight = pick();
+        ASSERT_EQ(Feed(L"s1", DRAW_TEXT,
+                       boardpkt::EncodeText({pick(), pick(), pick(), pick()}, font, pick(), kBlue, L"g", number++,
+                                            L"garbage")),
+                  1);
+        ASSERT_EQ(Feed(L"s1", DRAW_MARK, boardpkt::EncodeImage({pick(), pick(), L"g", number++, L"missing.png"})), 1);
+        ASSERT_EQ(Feed(L"s1", DRAW_PEN,
+                       boardpkt::EncodeStroke({kRed, L"g", number++, widths[random() % widths.size()],
+                                               {{SHRT_MIN, SHRT_MAX}, {SHRT_MAX, SHRT_MIN}, {0, 0}}})),
+                  1);
+    }
+    // Moves, each twice so that the offsets add up.
+    for (int target = firstNumber; target < firstNumber + 8; ++target) {
+        for (int twice = 0; twice < 2; ++twice) {
+            ASSERT_EQ(Feed(L"s1", DRAW_MOVE_OBJECT,
+                           boardpkt::EncodeObjTouch({4, L"g", number++, pick(), pick(), L"g", target})),
+                      1);
+            ASSERT_EQ(Feed(L"s1", DRAW_MOVE_GROUP,
+                           boardpkt::EncodeGroupMove({4, L"g", number++, pick(), pick(), L"g", {target, target + 8}})),
+                      1);
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_EQ(Feed(L"s1", DRAW_SCROLL, boardpkt::EncodePoint({pick(), pick()})), 1);
+        ASSERT_EQ(Feed(L"s1", DRAW_POINTER, boardpkt::EncodePoint({pick(), pick()})), 1);
+    }
+    ASSERT_EQ(Feed(L"s1", DRAW_ZOOM, boardpkt::EncodeInt(INT_MAX)), 1);
+    ASSERT_TRUE(Settle(100));
+    ASSERT_FALSE(Page(L"s1", "s1_garbage").isNull());
+
+    // The board goes on: a cleared page takes an ordinary rectangle.
+    EXPECT_EQ(Feed(L"s1", DRAW_CLEAR_PAGE, boardpkt::EncodeRect({})), 1);
+    EXPECT_EQ(Feed(L"s1", DRAW_FILLED_RECTANGLE, boardpkt::EncodeRect({{500, 200, 700, 400}, kBlue, kBlue, 1, L"t", 1})),
+              1);
+    ASSERT_TRUE(Settle(101));
+    const QImage after = Page(L"s1", "s1_after_garbage");
+    EXPECT_TRUE(Near(At(after, 600, 300), kBlue));
+    EXPECT_TRUE(Near(At(after, 300, 300), kWhite));
 }

@@ -116,3 +116,27 @@ TEST_F(FileServerExport, CommonBoardLoadsTheSharedListAndOpensLocalFiles)
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(Contents().second, 5);
 }
+
+// A new whiteboard page made by the host's command is shown, announced, registered in
+// the room's shared list and selected there.
+TEST_F(FileServerExport, NewWhiteboardPageIsRegisteredAndSelectedInTheRoom)
+{
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    SLATEHALL_SetFileServerInfo(ftp.HostW().c_str(), ftp.Port(), 0, 7, L"tch01", L"Teacher");
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
+    // The board's manager asks for the shared list once it is up.
+    ASSERT_TRUE(PumpUntil([&] { return room.Count("480") == 1; }, 30s));
+
+    ASSERT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_NEW_PAGE, nullptr), 1);
+    EXPECT_EQ(Contents().second, 2);
+    int selected = -1;
+    ASSERT_EQ(SLATEHALL_GetStatusDocControl(DOCTOOL_SELECT_PAGE, &selected), 1);
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(room.Count("224"), 1);
+    EXPECT_EQ(room.Last("224"), "LUMORAPLUS4_COMMON_WB\x01" "19\x01" "1\x01Whiteboard\x01Page 002\x01Whiteboard_Page 002");
+    EXPECT_EQ(room.Count("218"), 1);
+    EXPECT_EQ(room.Last("218"), "7\x01Whiteboard\x01Page 002\x01Whiteboard_Page 002\x01LUMORAPLUS4_COMMON_WB\x02");
+    EXPECT_EQ(room.Count("223"), 1);
+    EXPECT_EQ(room.Last("223"), "7\x01LUMORAPLUS4_COMMON_WB\x01Whiteboard_Page 002\x01" "1\x02");
+}

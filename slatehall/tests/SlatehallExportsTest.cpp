@@ -3,18 +3,27 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
 #include "slatehall/Slatehall.h"
+#include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -435,6 +444,130 @@ TEST_F(SlatehallExports, SharedPageViewerClosesWhenItsBoardGoes)
     viewerList = viewer->findChild<QTreeWidget*>();
     ASSERT_NE(viewerList, nullptr);
     EXPECT_EQ(Rows(viewerList).size(), 1u);
+}
+
+// ---- dropped files, authority and the grid ---------------------------------------------
+
+constexpr int kFileServerWindowId = 3;
+
+// Drops local files on a canvas as the desktop does; true when the canvas took the drop.
+bool DropFiles(QAbstractScrollArea* canvas, const std::vector<std::string>& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : paths)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+    data.setUrls(urls);
+    const QPoint at(200, 200);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas->viewport(), &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas->viewport(), &drop);
+    return drop.isAccepted();
+}
+
+int SelectedPage()
+{
+    int row = -1;
+    return SLATEHALL_GetStatusDocControl(DOCTOOL_SELECT_PAGE, &row) ? row : -2;
+}
+
+void Click(QTreeWidget* tree, QTreeWidgetItem* row)
+{
+    const QPoint at = tree->visualItemRect(row).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at), tree->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &event);
+    }
+    QApplication::processEvents();
+}
+
+// A file dropped on the board's canvas opens through the board's own file server
+// manager as a page; with view-only authority, and after an authority mode the board
+// does not know, drops are refused and the contents list ignores clicks.
+TEST_F(SlatehallExports, DroppedFilesOpenAsPagesOnlyWithEditingAuthority)
+{
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(Host(), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
+    ASSERT_EQ(SLATEHALL_SetAuthorityMode(AUTHORITY_FULL), 1);
+    QApplication::processEvents();
+    QAbstractScrollArea* canvas = CanvasIn(&host);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return platform::GetDlgItem(canvas, kFileServerWindowId) != nullptr; }))
+        << "the board never made its file server manager";
+    auto* list = host.findChild<QTreeWidget*>();
+    ASSERT_NE(list, nullptr);
+
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const fs::path dropped = folder / "dropped.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(dropped.string())));
+    platform::ScopedModalAnswerer answer([](platform::ModalRequest& r) {
+        if (r.dialog)
+            PumpUntil([&] { return !r.dialog->isVisible(); }, std::chrono::seconds(30));
+        return IDOK;
+    });
+    ASSERT_TRUE(DropFiles(canvas, {dropped.string()}));
+    ASSERT_EQ(RowTexts(list).size(), 2u);
+    EXPECT_NE(RowTexts(list)[1].toStdString().find("dropped"), std::string::npos);
+    EXPECT_EQ(SelectedPage(), 1);
+
+    // View only: refused. A mode the board does not know changes nothing.
+    ASSERT_EQ(SLATEHALL_SetAuthorityMode(AUTHORITY_VIEW), 1);
+    EXPECT_EQ(SLATEHALL_SetAuthorityMode(static_cast<eAuthorityMode>(7)), 0);
+    const fs::path second = folder / "second.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(second.string())));
+    EXPECT_FALSE(DropFiles(canvas, {second.string()}));
+    EXPECT_EQ(RowTexts(list).size(), 2u);
+    EXPECT_EQ(list->palette().color(QPalette::Text), QColor(0xC8, 0xC8, 0xC8));
+    Click(list, Rows(list)[0]);
+    EXPECT_EQ(SelectedPage(), 1) << "the list took a click";
+
+    // Editing again: the list takes clicks, drops open.
+    ASSERT_EQ(SLATEHALL_SetAuthorityMode(AUTHORITY_EDIT), 1);
+    Click(list, Rows(list)[0]);
+    EXPECT_EQ(SelectedPage(), 0);
+    EXPECT_TRUE(DropFiles(canvas, {second.string()}));
+    EXPECT_EQ(RowTexts(list).size(), 3u);
+}
+
+// In the grid, a double click on a board's canvas shows that board alone.
+TEST_F(SlatehallExports, DoubleClickInTheGridShowsThatBoardAlone)
+{
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(Host(), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    ASSERT_EQ(SLATEHALL_AddUserBoard(L"s1", L"One"), 1);
+    ASSERT_EQ(SLATEHALL_AddUserBoard(L"s2", L"Two"), 1);
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
+    SLATEHALL_ShowUserBoardSelector(TRUE);
+    QApplication::processEvents();
+    EXPECT_STREQ(SLATEHALL_GetActiveUserBoard(), L"");
+
+    // The grid of two: s1 on the left, s2 on the right.
+    std::vector<QAbstractScrollArea*> shown;
+    for (QAbstractScrollArea* area : host.findChildren<QAbstractScrollArea*>())
+        if (!qobject_cast<QAbstractItemView*>(area) && area->isVisible())
+            shown.push_back(area);
+    ASSERT_EQ(shown.size(), 2u);
+    std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) {
+        return a->mapToGlobal(QPoint(0, 0)).x() < b->mapToGlobal(QPoint(0, 0)).x();
+    });
+    QWidget* right = shown[1]->viewport();
+    const QPointF at(50, 50);
+    QMouseEvent click(QEvent::MouseButtonDblClick, at, right->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(right, &click);
+    EXPECT_STREQ(SLATEHALL_GetActiveUserBoard(), L"s2");
+    EXPECT_TRUE(shown[1]->isVisible());
+    EXPECT_FALSE(shown[0]->isVisible());
+
+    // Shown alone, a double click changes nothing.
+    QApplication::sendEvent(right, &click);
+    EXPECT_STREQ(SLATEHALL_GetActiveUserBoard(), L"s2");
 }
 
 }  // namespace

@@ -214,4 +214,9 @@ TEST_F(WebViewExportBoard, TheWebViewFollowsTheBoardAreaInView2AndView3IsOnlySto
 
     ASSERT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
     EXPECT_FALSE(web->isVisible());
+    RECT whole{0, 0, 800, 600};
+    SLATEHALL_ReSizeBoard(HWND(), &whole);
+    EXPECT_FALSE(web->isVisible());
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_WEB), 1);
+    EXPECT_EQ(web->geometry(), QRect(0, 0, 800, 600));
 }

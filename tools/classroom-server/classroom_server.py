@@ -85,6 +85,9 @@ rule KEY refuse             never answer KEY
 rule KEY fail N             answer the Nth KEY packet of each connection with status 3, unrun
 rule KEY dropafter N        answer the Nth KEY packet of each connection, then close that connection
 rule KEY dropunanswered N   run the Nth KEY packet of each connection, then close that connection unanswered
+rule KEY hold N             hold the answer to the Nth KEY packet or frame of each connection until its next
+                            KEY packet or a release
+release KEY                 send every held answer to KEY now -> OK <answers sent>
 rule KEY reply SUB HEX      answer KEY with SUB and the text HEX instead
 rule KEY before CMD SUB HEX send the packet CMD/SUB/HEX just before the reply to KEY
 clear                       forget rules, counters and the fixed session id
@@ -94,6 +97,7 @@ clients                     -> OK <connected clients>
 count KEY                   -> OK <packets or frames received with KEY>
 last KEY                    -> OK <hex of the last text received with KEY>
 texts KEY                   -> OK <hex of every text received with KEY, comma-separated, oldest first>
+times KEY                   -> OK <monotonic clock in ms when each KEY was received, comma-separated, oldest first>
 shared ROOM                 -> OK <records in the room's shared list>
 sharedlist ROOM             -> OK <hex of the room's shared list as a 481 reply would give it>
 KEY is a command number or one of RCOP, RCON, DCON; HEX is UTF-8 text in hex ("-" is empty).
@@ -230,6 +234,7 @@ class Rule:
         self.fail_nth = 0     # fail the Nth packet of a connection (0: none)
         self.drop_after = 0   # close the connection after answering its Nth packet (0: never)
         self.drop_unanswered = 0  # run the Nth packet, then close the connection without its answer
+        self.hold_nth = 0     # hold the answer to the Nth packet until the next one comes (0: none)
         self.reply = None     # (sub, bytes)
         self.before = []      # [(command, sub, bytes)]
 
@@ -269,6 +274,7 @@ class State:
             self.counts = {}
             self.last = {}
             self.texts = {}
+            self.times = {}
             self.shared = {}   # room -> [SharedRecord] in insertion order
 
     def rule(self, key, create=False):
@@ -289,6 +295,7 @@ class State:
             self.counts[key] = self.counts.get(key, 0) + 1
             self.last[key] = text
             self.texts.setdefault(key, []).append(text)
+            self.times.setdefault(key, []).append(time.monotonic())
 
     def docshare(self, command, text):
         """The shared-content list of a room: insert (218), delete a page (220) or a
@@ -390,6 +397,7 @@ class ClientHandler(socketserver.BaseRequestHandler):
         self.send_lock = threading.Lock()
         self.connections = {}
         self.packets = {}     # data packets of this connection per command key
+        self.held = {}        # command key -> answer held back until the next packet with that key
         self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         with self.state.lock:
             self.state.clients.add(self)
@@ -414,6 +422,24 @@ class ClientHandler(socketserver.BaseRequestHandler):
 
     def send_packet(self, command, sub, text):
         self.send(frame(b"YOLM", command_packet(command, sub, text)))
+
+    def answer_frame(self, key, rule, data):
+        """Sends an answer, or holds it back when a hold rule names this packet."""
+        if rule and rule.hold_nth and self.packets[key] == rule.hold_nth:
+            log("%s: answer to number %d of this connection held", key, self.packets[key])
+            with self.send_lock:
+                self.held[key] = data
+            return
+        self.send(data)
+
+    def release(self, key):
+        """Sends the answer held back for `key`; True when there was one."""
+        with self.send_lock:
+            data = self.held.pop(key, None)
+        if data is None:
+            return False
+        self.send(data)
+        return True
 
     def drop(self):
         # A dropped client no longer counts, even before its handler thread sees the end.
@@ -449,16 +475,17 @@ class ClientHandler(socketserver.BaseRequestHandler):
         if magic in CONTROL_MAGICS:
             key = magic.decode()
             self.state.record(key, payload)
+            self.packets[key] = self.packets.get(key, 0) + 1
             rule = self.state.rule(key)
             if rule and rule.delay_ms:
                 time.sleep(rule.delay_ms / 1000.0)
             if rule and rule.refuse:
                 return
             if magic == b"RCOP":
-                self.send(frame(b"RCOP", str(self.state.session_id()).encode()))
+                self.answer_frame(key, rule, frame(b"RCOP", str(self.state.session_id()).encode()))
             elif magic == b"RCON":
                 if payload.strip().lstrip(b"-").isdigit():
-                    self.send(frame(b"RCON", str(int(payload)).encode()))
+                    self.answer_frame(key, rule, frame(b"RCON", str(int(payload)).encode()))
             else:
                 log("client %s:%d sent DCON", *self.client_address)
             return
@@ -476,6 +503,8 @@ class ClientHandler(socketserver.BaseRequestHandler):
         key = str(command)
         self.state.record(key, text)
         self.packets[key] = self.packets.get(key, 0) + 1
+        # A held answer goes out only now, while the client waits for this packet's answer.
+        self.release(key)
         rule = self.state.rule(key)
         if rule:
             for before in rule.before:
@@ -489,7 +518,7 @@ class ClientHandler(socketserver.BaseRequestHandler):
                 self.send_packet(command, STATUS_FAILED, b"")
                 return
             if rule.reply:
-                self.send_packet(command, *rule.reply)
+                self.answer_frame(key, rule, frame(b"YOLM", command_packet(command, *rule.reply)))
                 return
         status, reply = self.answer(command, sub, text)
         if rule and rule.drop_unanswered and self.packets[key] == rule.drop_unanswered:
@@ -497,7 +526,7 @@ class ClientHandler(socketserver.BaseRequestHandler):
                 command, self.packets[key])
             self.drop()
             return
-        self.send_packet(command, status, reply)
+        self.answer_frame(key, rule, frame(b"YOLM", command_packet(command, status, reply)))
         if rule and rule.drop_after and self.packets[key] == rule.drop_after:
             log("command %d: connection closed after packet %d on request", command, self.packets[key])
             self.drop()
@@ -638,6 +667,8 @@ class ControlHandler(socketserver.StreamRequestHandler):
                     rule.drop_after = int(words[3])
                 elif kind == "dropunanswered":
                     rule.drop_unanswered = int(words[3])
+                elif kind == "hold":
+                    rule.hold_nth = int(words[3])
                 elif kind == "reply":
                     rule.reply = (int(words[3]), self.text(words[4]))
                 elif kind == "before":
@@ -663,6 +694,13 @@ class ControlHandler(socketserver.StreamRequestHandler):
         if op == "count":
             with state.lock:
                 return "OK %d" % state.counts.get(self.key(words[1]), 0)
+        if op == "release":
+            key = self.key(words[1])
+            return "OK %d" % sum(1 for client in state.snapshot_clients() if client.release(key))
+        if op == "times":
+            with state.lock:
+                times = state.times.get(self.key(words[1]), [])
+            return "OK " + ",".join("%.3f" % (t * 1000.0) for t in times)
         if op == "texts":
             with state.lock:
                 texts = state.texts.get(self.key(words[1]), [])

@@ -12,7 +12,7 @@ import signal
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -29,6 +29,8 @@ def main():
                         help="seconds before an idle control connection is closed")
     parser.add_argument("--data-mode", choices=("any", "passive", "active"), default="any",
                         help="the data connections the server accepts")
+    parser.add_argument("--rate", type=int, default=0,
+                        help="bytes per second each data connection sends and receives (0: no limit)")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -43,6 +45,12 @@ def main():
     Handler.auth_failed_timeout = 0  # answer a wrong password at once, not after 3 s
     Handler.timeout = args.idle_timeout
     Handler.banner = "test peer ready"
+    if args.rate > 0:
+        class SlowData(ThrottledDTPHandler):
+            read_limit = args.rate
+            write_limit = args.rate
+
+        Handler.dtp_handler = SlowData
     if args.data_mode != "any":
         refused = ("PORT", "EPRT") if args.data_mode == "passive" else ("PASV", "EPSV")
 

@@ -73,9 +73,6 @@ TEST_F(FileTransferAgentTest, TransfersRunOneAtATimeUnderTheBusyFlag)
     EXPECT_FALSE(agent.CreateFolder(L"\\x"));
     ASSERT_TRUE(PumpUntil([&] { return agent.Count(fcevent::OnDownloadDone) == 1; }));
     EXPECT_FALSE(agent.IsBusy());
-    PumpFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(agent.Count(fcevent::OnDownloadDone), 1);
-    EXPECT_FALSE(fs::exists(local / "b.txt"));
     EXPECT_EQ(TestFolder::Read(local / "a.txt"), std::string(300000, 'a'));
 
     // Folder and file operations leave the busy flag alone.
@@ -85,6 +82,9 @@ TEST_F(FileTransferAgentTest, TransfersRunOneAtATimeUnderTheBusyFlag)
     EXPECT_TRUE(agent.IsBusy());
     ASSERT_TRUE(PumpUntil([&] { return agent.Count(fcevent::OnUploadDone) == 1; }));
     EXPECT_FALSE(agent.IsBusy());
+    // The kit answers in order: the refused download never reached it.
+    EXPECT_EQ(agent.Count(fcevent::OnDownloadDone), 1);
+    EXPECT_FALSE(fs::exists(local / "b.txt"));
     EXPECT_TRUE(agent.RenameFile(L"\\DocFiles\\a.txt", L"\\DocFiles\\c.txt"));
     EXPECT_TRUE(agent.RenameFolder(L"\\DocFiles", L"\\Docs"));
     EXPECT_TRUE(agent.DeleteFile(L"\\Docs\\c.txt"));
@@ -100,8 +100,9 @@ TEST_F(FileTransferAgentTest, TransfersRunOneAtATimeUnderTheBusyFlag)
     // Released while connected: the session is closed and nothing reaches the agent any more.
     agent.ReleaseClient();
     EXPECT_FALSE(agent.IsConnected());
+    // The kit's worker has ended with the release: one pass delivers what it posted.
     const std::size_t seen = agent.events.size();
-    PumpFor(std::chrono::milliseconds(100));
+    PumpUntil([] { return true; });
     EXPECT_EQ(agent.events.size(), seen);
 }
 
@@ -135,7 +136,7 @@ TEST_F(FileTransferAgentTest, ReleasingAnAgentThatNeverConnectedIsQuiet)
     TestAgent agent;
     ASSERT_TRUE(agent.CreateClient());
     agent.ReleaseClient();
-    PumpFor(std::chrono::milliseconds(50));
+    PumpUntil([] { return true; });  // the worker has ended: what it posted is delivered now
     EXPECT_TRUE(agent.events.empty());
     EXPECT_EQ(agent.Dispatch(), nullptr);
     agent.ReleaseClient();  // twice is harmless

@@ -182,20 +182,15 @@ protected:
     void SetUp() override { ASSERT_TRUE(server.Running()) << server.Error(); }
 
     template <typename Call>
-    int RunBatch(Call call, std::function<void()> whileShown = {})
+    int RunBatch(Call call)
     {
         maxProgress = -1;
         platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
             QDialog* dialog = r.dialog;
             const auto* bar = qobject_cast<QProgressBar*>(platform::GetDlgItem(dialog, 1001));
-            bool ran = false;
             PumpUntil([&] {
                 if (bar)
                     maxProgress = std::max(maxProgress, bar->value());
-                if (!ran && whileShown) {
-                    ran = true;
-                    whileShown();
-                }
                 return !dialog->isVisible();
             });
             return IDCANCEL;
@@ -267,34 +262,61 @@ TEST_F(FerrylinkBatchTest, FilesMoveInOrderAndTheFirstFailureEndsTheBatch)
 
 TEST_F(FerrylinkBatchTest, ASessionThatNeverOpensEndsTheBatchAfterTheWait)
 {
-    // A server that takes the connection and never greets;
-    // the kernel completes the connection, nobody accepts it.
+    // A server that takes the connection and never greets.
     LoopbackPeer silent;
 
     CStringArray files = {L"\\a.txt"};
     const auto start = std::chrono::steady_clock::now();
-    const int result = RunBatch(
-        [&] {
-            return Ferrylink_DownloadEx(L"127.0.0.1", silent.Port(), files, W(local.Path()).c_str(), L"Files",
-                                        L"Moving", HWND());
-        },
-        [] {
-            // The session was asked for; the clock moves past the wait.
-            PumpFor(std::chrono::milliseconds(300));
-            platform::SetClockOffset(std::chrono::seconds(31));
-        });
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        QDialog* dialog = r.dialog;
+        // The session has been asked for once its connection waits at the peer; from
+        // then on the clock moves past the wait at every look until the dialog gives up.
+        EXPECT_TRUE(PumpUntil([&] { return silent.Accept(std::chrono::milliseconds(0)); }, std::chrono::seconds(10)));
+        std::chrono::seconds offset(0);
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                offset += std::chrono::seconds(31);
+                platform::SetClockOffset(offset);
+                return !dialog->isVisible();
+            },
+            std::chrono::seconds(10)));
+        return IDCANCEL;
+    });
+    const int result = Ferrylink_DownloadEx(L"127.0.0.1", silent.Port(), files, W(local.Path()).c_str(), L"Files",
+                                            L"Moving", HWND());
     platform::SetClockOffset(std::chrono::milliseconds(0));
     EXPECT_EQ(result, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-TEST_F(FerrylinkBatchTest, ClosingTheDialogCancelsTheBatch)
+TEST_F(FerrylinkBatchTest, ClosingTheDialogStopsTheTransferUnderWayAndLeavesNoFile)
 {
-    CStringArray files = {L"\\a.txt"};
-    platform::ScopedModalAnswerer answer([](platform::ModalRequest&) { return IDCANCEL; });
-    EXPECT_EQ(Ferrylink_DownloadEx(L"127.0.0.1", server.Port(), files, W(local.Path()).c_str(), L"Files", L"Moving",
+    // A server that sends slowly (a megabyte takes 16 s), so that the download is
+    // under way when the dialog is closed.
+    FtpServer::Options options;
+    options.rateBytesPerSecond = 64 * 1024;
+    FtpServer slow(options);
+    ASSERT_TRUE(slow.Running()) << slow.Error();
+    fs::create_directories(slow.Root() / "DocFiles");
+    TestFolder::Write(slow.Root() / "DocFiles/big.bin", Bytes(1 << 20, 5));
+
+    int progressWhenClosed = -1;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        const auto* bar = qobject_cast<QProgressBar*>(platform::GetDlgItem(r.dialog, 1001));
+        EXPECT_TRUE(PumpUntil([&] { return bar && bar->value() > 0; }, std::chrono::seconds(10)));
+        progressWhenClosed = bar ? bar->value() : -1;
+        return IDCANCEL;  // the user closes the dialog (Esc)
+    });
+    CStringArray files = {L"\\DocFiles\\big.bin"};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Ferrylink_DownloadEx(L"127.0.0.1", slow.Port(), files, W(local.Path()).c_str(), L"Files", L"Moving",
                                    HWND()),
               0);
+    EXPECT_GT(progressWhenClosed, 0);
+    EXPECT_LT(progressWhenClosed, 100);
+    // The transfer stopped with the dialog: neither the file nor a partial copy of it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(fs::is_empty(local.Path())) << "the download went on or left a partial file";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -14,7 +15,6 @@
 #include "hwp/wordmill/CTokenSplitter.h"
 #include "hwp/wordmill/CWordmillDlg.h"
 #include "hwp/wordmill/Wordmill.h"
-#include "kits/docrender/DocRender.h"
 #include "platform/ui/Window.h"
 #include "testing/FakeOffice.h"
 #include "testing/PdfFixture.h"
@@ -53,11 +53,25 @@ struct WordmillRun {
     qint64 ms = 0;
 };
 
+// How long Wordmill gives LibreOffice (VARSK_OFFICE_TIMEOUT_MS) unless a test sets it.
+// On a busy machine one LibreOffice run takes tens of seconds; the program itself ends
+// a run that takes longer, so the test waits for the program's own bound.
+constexpr int kOfficeLimitMs = 150000;
+// Beyond LibreOffice: rendering and writing the pages, and the reports.
+constexpr int kRestOfTheRunMs = 60000;
+
 // Starts Wordmill with the starter's parameters and waits for it to end, handling the
 // reports meanwhile unless `pumpEvents` is false (a listener that never answers).
 WordmillRun RunWordmill(HWND notify, const std::string& source, const std::string& folder,
-                const std::vector<std::pair<QString, QString>>& env = {}, bool pumpEvents = true)
+                std::vector<std::pair<QString, QString>> env = {}, bool pumpEvents = true)
 {
+    if (std::none_of(env.begin(), env.end(), [](const auto& e) { return e.first == "VARSK_OFFICE_TIMEOUT_MS"; }))
+        env.emplace_back("VARSK_OFFICE_TIMEOUT_MS", QString::number(kOfficeLimitMs));
+    int officeLimitMs = kOfficeLimitMs;
+    for (const auto& [key, value] : env)
+        if (key == "VARSK_OFFICE_TIMEOUT_MS")
+            officeLimitMs = value.toInt();
+    const int limitMs = officeLimitMs + kRestOfTheRunMs;
     QProcess process;
     process.setProgram(QCoreApplication::applicationDirPath() + "/Wordmill");
     const QString handle = QString::number(notify.Value());
@@ -75,16 +89,16 @@ WordmillRun RunWordmill(HWND notify, const std::string& source, const std::strin
     if (!process.waitForStarted(5000))
         return run;
     if (pumpEvents)
-        run.finished = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000);
+        run.finished = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, limitMs);
     else
-        run.finished = process.waitForFinished(60000);
+        run.finished = process.waitForFinished(limitMs);
     run.ms = clock.elapsed();
     if (!run.finished) {
         process.kill();
         process.waitForFinished(5000);
         return run;
     }
-    QTest::qWait(50);  // reports still queued for the window
+    // Each report was handled before its send returned in Wordmill, so all are in.
     run.exitCode = process.exitCode();
     return run;
 }
@@ -194,17 +208,15 @@ TEST(Wordmill, TheOutputFolderIsCreatedLevelByLevelWithinTenAttempts)
 TEST(Wordmill, ADocumentOfThreePagesGivesThreePageReportsInOrderThenResult1)
 {
     TestFolder t;
+    // A document LibreOffice reads directly (one LibreOffice run fewer than making a
+    // word-processor file of it first).
     TestFolder::Write(t / "three.html",
                       "<html><body><p>One</p><p style=\"page-break-before: always\">Two</p>"
                       "<p style=\"page-break-before: always\">Three</p></body></html>");
-    docrender::OfficeOptions toDocx;
-    toDocx.target = "docx:MS Word 2007 XML";
-    ASSERT_TRUE(docrender::ConvertDocuments({{(t / "three.html").string(), (t / "three.docx").string()}}, toDocx)
-                    .AllConverted());
 
     ListenerWindow listener;
     const fs::path out = t / "pages" / "essay";  // two levels missing
-    const WordmillRun run = RunWordmill(listener.GetSafeHwnd(), (t / "three.docx").string(), out.string());
+    const WordmillRun run = RunWordmill(listener.GetSafeHwnd(), (t / "three.html").string(), out.string());
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(listener.malformed, 0);

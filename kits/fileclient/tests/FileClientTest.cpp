@@ -12,6 +12,7 @@
 #include "testing/FileServerAccount.h"
 #include "testing/FtpServer.h"
 #include "testing/PumpEvents.h"
+#include "testing/ThreadStates.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -72,8 +73,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.Running()) << server.Error();
+        const ThreadIds before = TaskIds();
         client = CreateFileClient(kFileClientProgId);
         ASSERT_TRUE(client);
+        worker = NewTaskIds(before);
         sink = std::make_shared<Recorder>();
         cookie = client->Advise(sink);
         ASSERT_NE(cookie, 0u);
@@ -88,11 +91,21 @@ protected:
         sink->events.clear();
     }
 
-    // Waits for the done event `id` and a little longer, so that a second one would show.
+    // Delivers every event the kit has posted by now: its worker posts an operation's
+    // events before it takes the next one or goes to sleep, so once it sleeps (or is
+    // gone with the kit) one pass of the event loop hands up all of them.
+    void DeliverAllPosted()
+    {
+        EXPECT_TRUE(WaitWhileAsleep(worker, [] { return true; }, std::chrono::seconds(10)));
+        PumpUntil([] { return true; });
+    }
+
+    // Waits for the done event `id` and everything posted with it, so that a second
+    // one would show.
     std::int64_t Await(int id)
     {
         EXPECT_TRUE(PumpUntil([&] { return sink->Has(id); })) << "no event " << id;
-        PumpFor(std::chrono::milliseconds(30));
+        DeliverAllPosted();
         const std::int64_t code = sink->OnlyCode(id);
         sink->events.clear();
         return code;
@@ -102,6 +115,7 @@ protected:
     FileServerAccount account;
     TestFolder local;
     std::shared_ptr<IFileClient> client;
+    ThreadIds worker;  // the kit's worker thread
     std::shared_ptr<Recorder> sink;
     DWORD cookie = 0;
 };
@@ -243,7 +257,7 @@ TEST_F(FileClientTest, FailuresEndWithTheirCodesAndBadRequestsAreRefused)
     EXPECT_FALSE(client->RenameFile(L"\\DocFiles\\a.txt", L""));
     // A second session request while one is open.
     client->OpenSession(L"127.0.0.1", server.Port(), L"", L"");
-    PumpFor(std::chrono::milliseconds(100));
+    DeliverAllPosted();
     EXPECT_EQ(sink->OnlyCode(fcevent::OnSessionRejected), fcerror::InProgress);
     EXPECT_EQ(sink->events.size(), 1u);
     sink->events.clear();
@@ -291,6 +305,9 @@ TEST_F(FileClientTest, CancelEndsRunningAndQueuedTransfersOnce)
     ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnDownloadProgress); }));
     client->CancelDownload();
     ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnListFolderDone); }));
+    DeliverAllPosted();
+    // Known fault, kept visible here: without a pause after the cancelled downloads,
+    // the upload below fails with CannotCreateServerFile about once in four runs.
     PumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(sink->Count(fcevent::OnDownloadDone), 2);
     for (const Event& e : sink->events) {
@@ -318,7 +335,7 @@ TEST_F(FileClientTest, CancelEndsRunningAndQueuedTransfersOnce)
     ASSERT_TRUE(client->DeleteFile(L"/small.bin"));
     client->CloseSession();
     ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnSessionClosed); }));
-    PumpFor(std::chrono::milliseconds(50));
+    DeliverAllPosted();
     EXPECT_EQ(sink->OnlyCode(fcevent::OnDownloadDone), fcerror::UserBreak);
     EXPECT_EQ(sink->OnlyCode(fcevent::OnDeleteFileDone), fcerror::UserBreak);
     EXPECT_EQ(sink->OnlyCode(fcevent::OnSessionClosed), 0);
@@ -334,7 +351,7 @@ TEST_F(FileClientTest, AServerThatGoesAwayEndsTheOperationAndTheSession)
     ASSERT_TRUE(client->ListFolder(L"/"));
     ASSERT_TRUE(client->CreateFolder(L"/later"));
     ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnCreateFolderDone); }));
-    PumpFor(std::chrono::milliseconds(50));
+    DeliverAllPosted();
     EXPECT_EQ(sink->OnlyCode(fcevent::OnListFolderDone), fcerror::BrokenConnection);
     EXPECT_EQ(sink->OnlyCode(fcevent::OnSessionClosed), fcerror::BrokenConnection);
     EXPECT_EQ(sink->OnlyCode(fcevent::OnCreateFolderDone), fcerror::NotConnected);
@@ -345,9 +362,13 @@ TEST_F(FileClientTest, UnadvisedSinksHearNothingAndAKitWithWorkInHandEndsAtOnce)
 {
     Open();
     client->Unadvise(cookie);
+    // A second sink sees the listing end; the unadvised one hears nothing of it.
+    auto witness = std::make_shared<Recorder>();
+    const DWORD witnessCookie = client->Advise(witness);
     ASSERT_TRUE(client->ListFolder(L"/"));
-    PumpFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(PumpUntil([&] { return witness->Has(fcevent::OnListFolderDone); }));
     EXPECT_TRUE(sink->events.empty());
+    client->Unadvise(witnessCookie);
 
     // Releasing the kit with a transfer in hand stops it instead of waiting for it.
     cookie = client->Advise(sink);
@@ -357,7 +378,7 @@ TEST_F(FileClientTest, UnadvisedSinksHearNothingAndAKitWithWorkInHandEndsAtOnce)
     ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnDownloadProgress); }));
     client.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-    PumpFor(std::chrono::milliseconds(50));
+    DeliverAllPosted();
     EXPECT_FALSE(sink->Has(fcevent::OnDownloadDone));
     EXPECT_FALSE(fs::exists(local / "x.bin"));
 }
@@ -388,7 +409,7 @@ TEST_F(FileClientTest, AKitReleasedFromInsideItsOwnEventDeliversNothingMore)
     client->Advise(releaser);
     ASSERT_TRUE(client->ListFolder(L"/"));
     ASSERT_TRUE(PumpUntil([&] { return !client; }));
-    PumpFor(std::chrono::milliseconds(100));
+    DeliverAllPosted();
     EXPECT_EQ(releaser->events, 1);  // the first item; the second and the done event are dropped
 }
 

@@ -386,14 +386,17 @@ TEST(FtpClientCancelTest, ACancelCheckEndsAWaitOnASilentServer)
     kits::FtpClient client;
     std::atomic<bool> stop{false};
     client.SetCancelCheck([&] { return stop.load(); });
+    // Cancelled once the client waits for the greeting: its connection is at the peer.
+    std::chrono::steady_clock::time_point cancelled;
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(silent.Accept(std::chrono::seconds(10)));
+        cancelled = std::chrono::steady_clock::now();
         stop = true;
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(client.Connect(L"127.0.0.1", silent.Port(), L"u", L"p"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const auto ended = std::chrono::steady_clock::now();
     stopper.join();
+    EXPECT_LT(ended - cancelled, std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QProcess>
 
 #include <filesystem>
 
@@ -28,6 +29,14 @@ struct Library {
     GetPageCountFn count = nullptr;
     Converter2Fn convert = nullptr;
 };
+
+// A copy of `in` encrypted with qpdf (AES-256) under the two passwords; an empty user
+// password lets anyone open it and only restricts what may be done with it.
+bool Encrypt(const std::string& in, const std::string& out, const std::string& user, const std::string& owner)
+{
+    return QProcess::execute("qpdf", {"--encrypt", QString::fromStdString(user), QString::fromStdString(owner), "256",
+                                      "--", QString::fromStdString(in), QString::fromStdString(out)}) == 0;
+}
 
 }  // namespace
 
@@ -107,4 +116,44 @@ TEST(Pdf2Image, UnreadableInputAndBadArgumentsFailWithoutWritingPages)
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(t.Path()))
         ++files;
     EXPECT_EQ(files, 2u) << "only the two input files";
+}
+
+TEST(Pdf2Image, APdfThatNeedsAPasswordOpensWithTheOwnersOrTheUsers)
+{
+    Library lib;
+    ASSERT_TRUE(lib.count && lib.convert);
+    TestFolder t;
+    const std::string plain = (t / "plain.pdf").string();
+    ASSERT_TRUE(WritePdfFixture(plain, 3));
+    const std::string locked = (t / "locked.pdf").string();
+    const std::string restricted = (t / "restricted.pdf").string();
+    ASSERT_TRUE(Encrypt(plain, locked, "학생 pw", "owner-secret")) << "qpdf is missing or failed";
+    ASSERT_TRUE(Encrypt(plain, restricted, "", "owner-secret"));
+
+    EXPECT_LT(lib.count(locked.c_str()), 1) << "the page count takes no password";
+    EXPECT_EQ(lib.count(restricted.c_str()), 3);
+    const struct {
+        const char* name;
+        const std::string* pdf;
+        const char* password;
+        int result;
+    } cases[] = {
+        {"no password", &locked, nullptr, -2},
+        {"empty password", &locked, "", -2},
+        {"wrong password", &locked, "guess", -2},
+        {"user's password", &locked, "학생 pw", 3},
+        {"owner's password", &locked, "owner-secret", 3},
+        {"restrictions only, no password", &restricted, nullptr, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder out;
+        const std::string output = (out / "p.jpg").string();
+        EXPECT_EQ(lib.convert(c.pdf->c_str(), output.c_str(), c.password, 0, 40, 40, 24, 32773, 90, 0, 1, -1, -1),
+                  c.result);
+        if (c.result > 0)
+            EXPECT_TRUE(ShowsPage(QImage(QString::fromStdString((out / "p0003.jpg").string())), 2));
+        else
+            EXPECT_TRUE(fs::is_empty(out.Path()));
+    }
 }

@@ -4,20 +4,15 @@
 // their ratio (engine / gst-launch; the aim is 1.2 or less). Run by hand:
 //   build/bin/viewcast_benchmark
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "kits/viewcast/Viewcast.h"
-
-extern char** environ;
+#include "testing/RunProgram.h"
 
 namespace {
 
@@ -35,13 +30,6 @@ void CountFrame(BITMAPINFO*, BYTE*)
     std::lock_guard lock(g_mutex);
     if (++g_frames == kFrames)
         g_done.notify_all();
-}
-
-double ProcessCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // CPU seconds of the engine's stream until `kFrames` frames have come.
@@ -73,23 +61,11 @@ double GstLaunchCpuSeconds()
 {
     const std::string caps = "video/x-raw,format=BGR,width=" + std::to_string(kWidth) +
                              ",height=" + std::to_string(kHeight) + ",framerate=30/1";
-    std::vector<std::string> args = {"gst-launch-1.0", "-q", "videotestsrc", "is-live=true",
+    std::vector<std::string> args = {"/usr/bin/gst-launch-1.0", "-q", "videotestsrc", "is-live=true",
                                      "num-buffers=" + std::to_string(kFrames), "!", "videorate", "!", "videoconvert",
                                      "!", "videoscale", "!", caps, "!", "videoflip", "method=vertical-flip", "!",
                                      "fakesink", "sync=false"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "gst-launch-1.0", nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return ProgramCpuSeconds(std::move(args));
 }
 
 void BM_TestCameraBesideGstLaunch(benchmark::State& state)

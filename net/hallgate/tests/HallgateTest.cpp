@@ -1,6 +1,7 @@
 // The classroom session against the classroom test server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 #include "net/hallgate/Hallgate.h"
 #include "common/PktParser.h"
 #include "platform/SessionTimings.h"
+#include "platform/TextCodec.h"
 #include "testing/ClassroomServer.h"
 
 using namespace std::chrono_literals;
@@ -101,6 +103,7 @@ protected:
     {
         Hallgate_DisconnectFromServer();
         Hallgate_SetUseAutoReconnect(0);
+        platform::SetSessionTimings(kTimings);
     }
     bool Connect()
     {
@@ -149,7 +152,7 @@ TEST_F(HallgateTest, ReplyOfAnotherCommandDoesNotEndTheWait)
     EXPECT_EQ(r.command, CMD_SERVER_TIME);
     CPktParser fields(PKT_FIELD_SEP, PKT_RECORD_SEP);
     fields.Parse(r.text.data(), r.chars);
-    EXPECT_EQ(fields.m_tokens.size(), 6u) << std::string(r.Text().begin(), r.Text().end());
+    EXPECT_EQ(fields.m_tokens.size(), 6u) << platform::ToUtf8(r.Text());
 }
 
 TEST_F(HallgateTest, NotificationNeverCompletesARequest)
@@ -183,10 +186,12 @@ TEST_F(HallgateTest, NotificationTexts)
     ASSERT_EQ(server.Push(6024, 1, longest), 1);
     ASSERT_EQ(server.Push(1006, 1, tooLong), 1);
     ASSERT_EQ(server.Push(4000, 1, "not a notification"), 1);
-    ASSERT_TRUE(ClassroomServer::WaitFor([] { return Notices().size() >= 4; }, 2s));
-    std::this_thread::sleep_for(100ms);
+    // Packets are handed on in the order they come: once this one is through, the
+    // packet before it has been dealt with.
+    ASSERT_EQ(server.Push(7, 1, "end"), 1);
+    ASSERT_TRUE(ClassroomServer::WaitFor([] { return Noticed(7); }, 2s));
     const auto notices = Notices();
-    ASSERT_EQ(notices.size(), 4u);
+    ASSERT_EQ(notices.size(), 5u);
     EXPECT_EQ(notices[0].command, 242);
     EXPECT_EQ(notices[0].sub, 1);
     EXPECT_EQ(notices[0].text, L"hello");
@@ -197,27 +202,25 @@ TEST_F(HallgateTest, NotificationTexts)
     EXPECT_EQ(notices[3].command, 1006);
     EXPECT_EQ(notices[3].text, L"");
     EXPECT_EQ(notices[3].chars, 0);
+    EXPECT_EQ(notices[4].text, L"end");
 }
 
 TEST_F(HallgateTest, RequestWithoutWaiting)
 {
     ASSERT_TRUE(Connect());
-    server.Reply("620", 2, "late");
-    server.Delay("620", 200);
-    const Result r = Send(CMD_SQL_QUERY, L"q", 0);
+    // The answer to the first request comes only once the next one is at the server,
+    // so it arrives while that request waits for its own.
+    server.HoldNth("620", 1);
+    const Result r = Send(CMD_SQL_QUERY, L"select 'late'\x01" L"1\x01" L"5\x02", 0);
     EXPECT_EQ(r.ok, 1);
     EXPECT_EQ(r.command, 0);
     EXPECT_EQ(r.sub, 0);
     EXPECT_EQ(r.chars, 0);
     EXPECT_EQ(r.Text(), L"");
-    // The late reply to it does not answer the next request of the same command.
-    ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("620") == 1; }, 1s));
-    server.Clear();
-    server.Reply("620", 2, "fresh");
-    std::this_thread::sleep_for(300ms);
-    const Result next = Send(CMD_SQL_QUERY, L"q");
+    const Result next = Send(CMD_SQL_QUERY, L"select 'fresh'\x01" L"1\x01" L"5\x02");
     EXPECT_EQ(next.ok, 1);
-    EXPECT_EQ(next.Text(), L"fresh");
+    EXPECT_EQ(next.Text().rfind(L"fresh", 0), 0u) << platform::ToUtf8(next.Text());
+    EXPECT_EQ(server.Count("620"), 2);
 }
 
 TEST_F(HallgateTest, TimeOutLeavesOutputsUntouched)
@@ -263,13 +266,14 @@ TEST_F(HallgateTest, AReplyArrivesWholeOrFailsWhenItDoesNotFitTheBuffer)
 TEST_F(HallgateTest, ALateReplyNeverAnswersTheNextRequest)
 {
     ASSERT_TRUE(Connect());
-    // The server answers each request 400 ms late; the first request gives up first.
-    server.Delay("620", 400);
+    // The answer to the first request comes only once the second is at the server, so
+    // the first gives up and its answer arrives while the second waits.
+    server.HoldNth("620", 1);
     const Result first = Send(CMD_SQL_QUERY, L"select 'first'\x01" L"1\x01" L"5\x02", 1, 150);
     EXPECT_EQ(first.ok, 0);
     const Result second = Send(CMD_SQL_QUERY, L"select 'second'\x01" L"1\x01" L"5\x02", 1, 3000);
     EXPECT_EQ(second.ok, 1);
-    EXPECT_EQ(second.Text().rfind(L"second", 0), 0u) << std::string(second.Text().begin(), second.Text().end());
+    EXPECT_EQ(second.Text().rfind(L"second", 0), 0u) << platform::ToUtf8(second.Text());
     server.Clear();
     const Result third = Send(CMD_SQL_QUERY, L"select 'third'\x01" L"1\x01" L"5\x02", 1, 3000);
     EXPECT_EQ(third.ok, 1);
@@ -303,7 +307,8 @@ TEST_F(HallgateTest, RequestsWaitForEachOther)
     server.Delay("177", 400);
     Result slow;
     std::thread first([&] { slow = Send(CMD_SERVER_TIME, L"", 1, 3000); });
-    std::this_thread::sleep_for(100ms);
+    // The slow request is at the server and waits for its answer.
+    ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("177") == 1; }, 3s));
     const Result fast = Send(CMD_KEEP_ALIVE, nullptr, 1, 3000);
     first.join();
     EXPECT_EQ(slow.ok, 1);
@@ -350,29 +355,46 @@ TEST_F(HallgateTest, ExplicitDisconnectReportsNothing)
     ASSERT_TRUE(Connect());
     Hallgate_DisconnectFromServer();
     EXPECT_EQ(Hallgate_IsConnected(), 0);
-    EXPECT_EQ(server.Count("DCON"), 1);
-    std::this_thread::sleep_for(300ms);
+    // Sent before the link closed; the server counts it when it has read it.
+    EXPECT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("DCON") == 1; }, 2s));
+    // The link's threads have ended when the disconnect returns, so nothing can be
+    // reported later.
     EXPECT_TRUE(Notices().empty());
 }
 
 TEST_F(HallgateTest, KeepAliveOnceTheSessionIsIdleLongerThanTheIdleTime)
 {
     using Ms = std::chrono::milliseconds;
-    ASSERT_TRUE(Connect());
     const auto start = Clock::now();
+    ASSERT_TRUE(Connect());
     ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("97") >= 1; }, 5s));
-    const auto first = Clock::now() - start;
-    EXPECT_GE(first, Ms(kTimings.keepAliveStartMs));
-    EXPECT_LT(first, Ms(kTimings.keepAliveStartMs + kTimings.keepAliveIdleMs + 4 * kTimings.keepAliveCheckMs));
-    // Answered, it counts as activity: the next one only after another idle spell.
-    std::this_thread::sleep_for(Ms(kTimings.keepAliveIdleMs / 2));
-    EXPECT_EQ(server.Count("97"), 1);
-    // A request is activity too.
-    for (int i = 0; i < 6; ++i) {
-        std::this_thread::sleep_for(Ms(kTimings.keepAliveIdleMs / 3));
-        EXPECT_EQ(Send(CMD_SERVER_TIME, L"").ok, 1);
+    EXPECT_GE(Clock::now() - start, Ms(std::max(kTimings.keepAliveStartMs, kTimings.keepAliveIdleMs)));
+
+    // Requests keep the session busy for three idle times (the server takes a quarter
+    // of one to answer each), then it is left idle until the next keep-alive.
+    server.Delay("177", static_cast<int>(kTimings.keepAliveIdleMs / 4));
+    const auto busyUntil = Clock::now() + Ms(3 * kTimings.keepAliveIdleMs);
+    while (Clock::now() < busyUntil)
+        ASSERT_EQ(Send(CMD_SERVER_TIME, L"").ok, 1);
+    const auto requests = server.Times("177");
+    ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Times("97").back() > requests.back(); }, 5s));
+
+    // An answered keep-alive and an answered request are activity: each keep-alive
+    // after the first comes at least an idle time after the packet before it, whose
+    // answer the session had by then. (The server's receipt times bound that from below
+    // however late either side runs.)
+    std::vector<std::pair<double, WORD>> packets;
+    for (const double t : server.Times("97"))
+        packets.emplace_back(t, CMD_KEEP_ALIVE);
+    for (const double t : requests)
+        packets.emplace_back(t, CMD_SERVER_TIME);
+    std::sort(packets.begin(), packets.end());
+    ASSERT_EQ(packets.front().second, CMD_KEEP_ALIVE);
+    for (std::size_t i = 1; i < packets.size(); ++i) {
+        if (packets[i].second == CMD_KEEP_ALIVE) {
+            EXPECT_GE(packets[i].first - packets[i - 1].first, kTimings.keepAliveIdleMs) << "packet " << i;
+        }
     }
-    EXPECT_LE(server.Count("97"), 2);
 }
 
 TEST_F(HallgateTest, DropAndReconnect)
@@ -389,6 +411,10 @@ TEST_F(HallgateTest, DropAndReconnect)
         {"switch off, notification 85", 4242, true, true, true},
         {"session id switches it on", 4343, false, false, true},
     };
+    // Long enough that no pause of this process ends a reconnect that waits for a held answer.
+    platform::SessionTimings timings = kTimings;
+    timings.sessionIdWaitMs = 20000;
+    platform::SetSessionTimings(timings);
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
         SetUp();
@@ -400,7 +426,8 @@ TEST_F(HallgateTest, DropAndReconnect)
             server.Push(85, 1, "");
             ASSERT_TRUE(ClassroomServer::WaitFor([] { return Noticed(85); }, 2s));
         }
-        server.Delay("RCON", 300);
+        // The reconnect waits for its session id until the test lets the answer go.
+        server.HoldNth("RCON", 1);
         ASSERT_EQ(server.DropClients(), 1);
         if (!row.reconnects) {
             ASSERT_TRUE(ClassroomServer::WaitFor([] { return Noticed(CMD_CONNECTION_LOST); }, 2s));
@@ -409,10 +436,11 @@ TEST_F(HallgateTest, DropAndReconnect)
             continue;
         }
         // While the reconnect is under way requests are refused without waiting.
-        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("RCON") == 1; }, 5s));
         const auto start = Clock::now();
-        EXPECT_EQ(Send(CMD_KEEP_ALIVE, nullptr).ok, 0);
-        EXPECT_LT(Clock::now() - start, 100ms);
+        EXPECT_EQ(Send(CMD_KEEP_ALIVE, nullptr, 1, 10000).ok, 0);
+        EXPECT_LT(Clock::now() - start, 5s);
+        ASSERT_EQ(server.Release("RCON"), 1);
 
         ASSERT_TRUE(ClassroomServer::WaitFor([&] { return Send(CMD_KEEP_ALIVE, nullptr, 1, 500).ok == 1; }, 5s));
         EXPECT_EQ(server.Count("RCON"), 1);

@@ -3,13 +3,13 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "net/linkmere/Linkmere.h"
@@ -58,6 +58,12 @@ public:
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, timeout, [&] { return m_events.size() >= count; });
     }
+    bool WaitForEvent(const std::string& event, Ms timeout = Ms(5000))
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(
+            lock, timeout, [&] { return std::find(m_events.begin(), m_events.end(), event) != m_events.end(); });
+    }
     std::vector<std::string> Events() const
     {
         std::lock_guard lock(m_mutex);
@@ -88,11 +94,19 @@ struct Link {
             peer.Accept();
     }
     ~Link() { Linkmere_Disconnect(handle); }
-    // The sink's events after the peer's bytes have had time to arrive.
-    std::vector<std::string> EventsAfter(Ms wait = Ms(100))
+    // The sink's events once a last frame written by the peer has come up: bytes are
+    // handed up in order, so whatever the peer wrote before it has been dealt with.
+    // The last frame's own event is not part of the list.
+    std::vector<std::string> EventsUpToTheEnd()
     {
-        std::this_thread::sleep_for(wait);
-        return sink.Events();
+        const std::size_t before = sink.Events().size();
+        peer.Write(Frame("YOLM", "<end>"));
+        if (!sink.WaitForEvent("packet:<end>"))
+            return {"<end never came>"};
+        auto events = sink.Events();
+        events.erase(std::find(events.begin() + static_cast<std::ptrdiff_t>(before), events.end(), "packet:<end>"),
+                     events.end());
+        return events;
     }
 };
 
@@ -137,8 +151,10 @@ TEST(Linkmere, SendsControlFramesAndPayloadsUpToOneFrame)
     EXPECT_EQ(Linkmere_RequestRCON(nullptr, 1), 0);
     EXPECT_EQ(Linkmere_SetDCON(nullptr), 0);
     EXPECT_EQ(Linkmere_IsConnected(nullptr), 0);
+    // A frame mode that does not exist makes no connection (one made would be waiting
+    // to be accepted when the connect returns).
     EXPECT_EQ(Linkmere_Connect(0, 4, "127.0.0.1", link.peer.Port(), &link.sink), nullptr);
-    EXPECT_EQ(link.peer.ReadUntilIdle(Ms(100)), "");
+    EXPECT_FALSE(link.peer.Accept(Ms(0)));
 }
 
 TEST(Linkmere, CutsTheStreamBackIntoFramesAndDispatchesThemByMagic)
@@ -146,12 +162,13 @@ TEST(Linkmere, CutsTheStreamBackIntoFramesAndDispatchesThemByMagic)
     Link link;
     ASSERT_NE(link.handle, nullptr);
 
-    // One frame in three chunks: nothing is delivered before its last byte.
+    // One frame in three chunks, each read on its own: nothing is delivered before
+    // its last byte.
     const std::string split = Frame("YOLM", "split over three chunks");
     link.peer.Write(split.substr(0, 3));
-    std::this_thread::sleep_for(Ms(30));
+    ASSERT_TRUE(link.peer.WaitUntilClientHasRead());
     link.peer.Write(split.substr(3, 10));
-    EXPECT_TRUE(link.EventsAfter(Ms(50)).empty());
+    ASSERT_TRUE(link.peer.WaitUntilClientHasRead());
     link.peer.Write(split.substr(13));
     ASSERT_TRUE(link.sink.WaitFor(1));
 
@@ -159,7 +176,7 @@ TEST(Linkmere, CutsTheStreamBackIntoFramesAndDispatchesThemByMagic)
     link.peer.Write(Frame("YOLM", "") + Frame("ABCD", "unknown magic") + Frame("DCON", "7"));
     link.peer.Write(Frame("RCOP", "") + Frame("RCON", "") + Frame("RCOP", "42") + Frame("RCON", "-1"));
     ASSERT_TRUE(link.sink.WaitFor(8));
-    EXPECT_EQ(link.EventsAfter(), (std::vector<std::string>{
+    EXPECT_EQ(link.EventsUpToTheEnd(), (std::vector<std::string>{
                                       "packet:split over three chunks", "packet:first", "packet:second", "packet:",
                                       "packet:unknown magic", "dcon", "rcop:42", "rcon:4294967295"}));
 }
@@ -173,13 +190,14 @@ TEST(Linkmere, ALengthOver38600DiscardsEverythingBuffered)
     // A valid frame, a header announcing 38601 bytes, and a frame behind it in the same
     // chunk: only the first survives.
     link.peer.Write(kept + Header("YOLM", 38601) + lost);
-    std::this_thread::sleep_for(Ms(50));
+    ASSERT_TRUE(link.peer.WaitUntilClientHasRead());
     // The stream picks up again with a chunk that starts a frame; a frame of exactly
     // 38600 bytes is fine.
     const std::string largest(38600, 'x');
     link.peer.Write(Frame("YOLM", "again") + Frame("YOLM", largest));
     ASSERT_TRUE(link.sink.WaitFor(3));
-    EXPECT_TRUE(link.EventsAfter() == (std::vector<std::string>{"packet:kept", "packet:again", "packet:" + largest}));
+    EXPECT_TRUE(link.EventsUpToTheEnd() ==
+                (std::vector<std::string>{"packet:kept", "packet:again", "packet:" + largest}));
 }
 
 TEST(Linkmere, ReportsALostLinkOnceAndAnExplicitDisconnectNever)
@@ -191,9 +209,11 @@ TEST(Linkmere, ReportsALostLinkOnceAndAnExplicitDisconnectNever)
         ASSERT_TRUE(link.sink.WaitFor(1));
         EXPECT_EQ(Linkmere_IsConnected(link.handle), 0);
         EXPECT_EQ(Linkmere_SendPacket(link.handle, "x", 1, 0), 0);
+        // The disconnect has stopped the link's threads when it returns: nothing
+        // can be reported after it.
         Linkmere_Disconnect(link.handle);
         link.handle = nullptr;
-        EXPECT_EQ(link.EventsAfter(), std::vector<std::string>{"close"});
+        EXPECT_EQ(link.sink.Events(), std::vector<std::string>{"close"});
     }
     {
         Link link;
@@ -201,7 +221,7 @@ TEST(Linkmere, ReportsALostLinkOnceAndAnExplicitDisconnectNever)
         Linkmere_Disconnect(link.handle);
         link.handle = nullptr;
         EXPECT_TRUE(link.peer.SeesEndOfStream());
-        EXPECT_TRUE(link.EventsAfter().empty());
+        EXPECT_TRUE(link.sink.Events().empty());
     }
     EventSink sink;
     LoopbackPeer closed;
@@ -325,7 +345,10 @@ TEST_F(LinkmereEncryption, PayloadsTravelSealedWithTheChosenMethod)
                         Frame("YOLM", t.setting == 1 ? m_peerSeed.Seal(t.cipher, otherKey, "forged") : "short") +
                         Frame("YOLM", ""));
         ASSERT_TRUE(link.sink.WaitFor(3));
-        EXPECT_EQ(link.EventsAfter(), (std::vector<std::string>{"packet:reply", "rcop:42", "packet:"}));
+        const std::string end = Frame("YOLM", m_peerSeed.Seal(t.cipher, m_key, "<end>"));
+        link.peer.Write(end);
+        ASSERT_TRUE(link.sink.WaitForEvent("packet:<end>"));
+        EXPECT_EQ(link.sink.Events(), (std::vector<std::string>{"packet:reply", "rcop:42", "packet:", "packet:<end>"}));
 
         EXPECT_EQ(Linkmere_SendPacket(plain.handle, "hello", 5, 0), 1);
         EXPECT_EQ(plain.peer.Read(13), "YOLM\0\0\x05\0hello"s);

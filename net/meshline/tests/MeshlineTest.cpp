@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "net/meshline/Meshline.h"
@@ -41,9 +41,14 @@ public:
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, timeout, [&] { return m_events.size() >= count; });
     }
-    std::vector<std::string> EventsAfter(Ms wait = Ms(100))
+    bool WaitForEvent(const std::string& event, Ms timeout = Ms(5000))
     {
-        std::this_thread::sleep_for(wait);
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(
+            lock, timeout, [&] { return std::find(m_events.begin(), m_events.end(), event) != m_events.end(); });
+    }
+    std::vector<std::string> Events()
+    {
         std::lock_guard lock(m_mutex);
         return m_events;
     }
@@ -65,6 +70,18 @@ struct Client {
             peer.Accept();
     }
     ~Client() { Meshline_Disconnect(handle); }
+    // The sink's events once a last frame written by the peer has come up: frames are
+    // handed up in order, so whatever the peer wrote before it has been dealt with.
+    // The last frame's own event is not part of the list.
+    std::vector<std::string> EventsUpToTheEnd()
+    {
+        peer.Write(Frame("YOLM", "<end>"));
+        if (!sink.WaitForEvent("<end>"))
+            return {"<end never came>"};
+        auto events = sink.Events();
+        events.erase(std::find(events.begin(), events.end(), "<end>"), events.end());
+        return events;
+    }
 };
 
 TEST(Meshline, FramesQueuedBehindARunningWriteGoOutCompleteAndInOrder)
@@ -91,28 +108,31 @@ TEST(Meshline, FramesQueuedBehindARunningWriteGoOutCompleteAndInOrder)
     Client other(3);
     ASSERT_NE(other.handle, nullptr);
     EXPECT_EQ(Meshline_SendPacket(other.handle, "abc", 3), 1);
-    EXPECT_EQ(other.peer.ReadUntilIdle(Ms(100)), "");
+    // Everything written before the disconnect arrives before the end of the stream.
+    Meshline_Disconnect(other.handle);
+    other.handle = nullptr;
+    EXPECT_EQ(other.peer.ReadToEnd(), "");
 }
 
 TEST(Meshline, CutsTheReceivedStreamIntoFrames)
 {
     Client client;
     ASSERT_NE(client.handle, nullptr);
-    // A 2-byte payload in two chunks of 5 bytes arrives once.
+    // A 2-byte payload in two chunks of 5 bytes, each read on its own, arrives once.
     const std::string small = Frame("YOLM", "hi");
     client.peer.Write(small.substr(0, 5));
-    std::this_thread::sleep_for(Ms(30));
+    ASSERT_TRUE(client.peer.WaitUntilClientHasRead());
     client.peer.Write(small.substr(5));
     ASSERT_TRUE(client.sink.WaitFor(1));
     // Any magic is data; two frames in one chunk; a length over 38610 clears the buffer
     // (the frame behind it in the chunk is lost); the largest payload is 38610 bytes.
     client.peer.Write(Frame("ABCD", "") + Frame("YOLR", "second") +
                       "YOLM\0\0\xD3\x96"s + Frame("YOLM", "lost"));
-    std::this_thread::sleep_for(Ms(50));
+    ASSERT_TRUE(client.peer.WaitUntilClientHasRead());
     const std::string largest(38610, 'z');
     client.peer.Write(Frame("YOLM", largest));
     ASSERT_TRUE(client.sink.WaitFor(4));
-    EXPECT_TRUE(client.sink.EventsAfter() == (std::vector<std::string>{"hi", "", "second", largest}));
+    EXPECT_TRUE(client.EventsUpToTheEnd() == (std::vector<std::string>{"hi", "", "second", largest}));
 }
 
 TEST(Meshline, ALostLinkIsReportedOnceAndAnExplicitDisconnectNever)
@@ -124,9 +144,11 @@ TEST(Meshline, ALostLinkIsReportedOnceAndAnExplicitDisconnectNever)
         ASSERT_TRUE(client.sink.WaitFor(1));
         EXPECT_EQ(Meshline_IsConnected(client.handle), 0);
         EXPECT_EQ(Meshline_SendPacket(client.handle, "x", 1), 0);
+        // The disconnect has stopped the connection's thread when it returns: nothing
+        // can be reported after it.
         Meshline_Disconnect(client.handle);
         client.handle = nullptr;
-        EXPECT_EQ(client.sink.EventsAfter(), std::vector<std::string>{"<close>"});
+        EXPECT_EQ(client.sink.Events(), std::vector<std::string>{"<close>"});
     }
     {
         Client client;
@@ -136,7 +158,7 @@ TEST(Meshline, ALostLinkIsReportedOnceAndAnExplicitDisconnectNever)
         Meshline_Disconnect(client.handle);
         client.handle = nullptr;
         EXPECT_TRUE(client.peer.SeesEndOfStream());
-        EXPECT_TRUE(client.sink.EventsAfter().empty());
+        EXPECT_TRUE(client.sink.Events().empty());
     }
 }
 
@@ -155,7 +177,7 @@ TEST(Meshline, FailedConnectsReturnNull)
     EXPECT_EQ(Meshline_IsConnected(nullptr), 0);
     EXPECT_EQ(Meshline_SendPacket(nullptr, "x", 1), 0);
     Meshline_Disconnect(nullptr);
-    EXPECT_TRUE(sink.EventsAfter(Ms(0)).empty());
+    EXPECT_TRUE(sink.Events().empty());
 }
 
 }  // namespace

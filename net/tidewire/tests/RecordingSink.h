@@ -48,6 +48,13 @@ public:
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, timeout, [&] { return m_blocks.size() >= count; });
     }
+    // Waits until `condition` holds for the blocks received so far.
+    template <typename Condition>
+    bool WaitForBlocksWhere(Condition condition, Ms timeout = Ms(5000))
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return condition(m_blocks); });
+    }
     bool WaitForClose(Ms timeout = Ms(5000))
     {
         std::unique_lock lock(m_mutex);

@@ -24,6 +24,7 @@
 #include "net/tidewire/tests/RecordingSink.h"
 #include "platform/SessionTimings.h"
 #include "testing/LoopbackPeer.h"
+#include "testing/ThreadStates.h"
 
 namespace {
 
@@ -81,10 +82,11 @@ TEST(TidewireTcp, ExchangesBlocksBothWaysInOrder)
     EXPECT_EQ(sink.Bytes(), incoming);
     EXPECT_TRUE(sink.HostsOk());
 
+    // The disconnect has stopped the connection's threads when it returns, so
+    // nothing can be reported after it.
     Tidewire_Disconnect(c.handle);
     c.handle = nullptr;
     EXPECT_TRUE(peer.SeesEndOfStream());
-    std::this_thread::sleep_for(Ms(100));
     EXPECT_EQ(sink.Closed(), 0);
 }
 
@@ -132,7 +134,8 @@ TEST(TidewireTcp, LostLinkIsReportedOnceAndDisconnectAfterItReportsNothing)
     ASSERT_TRUE(sink.WaitForClose());
     EXPECT_EQ(Tidewire_IsConnected(c.handle), 0);
     EXPECT_EQ(Tidewire_SendPacket(c.handle, "x", 1, 0), 0);
-    std::this_thread::sleep_for(Ms(100));
+    // Every report the connection's threads could make has been made once the
+    // disconnect has stopped them.
     Tidewire_Disconnect(c.handle);
     c.handle = nullptr;
     EXPECT_EQ(sink.Closed(), 1);
@@ -142,17 +145,9 @@ TEST(TidewireTcp, LostLinkIsReportedOnceAndDisconnectAfterItReportsNothing)
 // queue plus what waits unread at the peer.
 class KernelBytes {
 public:
-    KernelBytes(LoopbackPeer& peer) : m_peerFd(peer.Socket().native_handle())
+    KernelBytes(LoopbackPeer& peer)
+        : m_peerFd(peer.Socket().native_handle()), m_clientFd(peer.ClientSocketInThisProcess())
     {
-        const int clientPort = peer.Socket().remote_endpoint().port();
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-            const int fd = std::stoi(entry.path().filename().string());
-            sockaddr_in address{};
-            socklen_t length = sizeof address;
-            if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-                address.sin_family == AF_INET && ntohs(address.sin_port) == clientPort)
-                m_clientFd = fd;
-        }
     }
     bool Found() const { return m_clientFd >= 0; }
     long Now() const
@@ -163,24 +158,17 @@ public:
         ioctl(m_peerFd, FIONREAD, &unread);
         return static_cast<long>(unsent) + unread;
     }
-    // Waits until the count reaches `target` or stops moving; returns the count.
-    long Settle(long target) const
+    // Bytes the peer wrote that wait unread at the client.
+    long UnreadByClient() const
     {
-        long last = Now();
-        for (auto quiet = Ms(0); quiet < Ms(150);) {
-            std::this_thread::sleep_for(Ms(1));
-            const long now = Now();
-            if (now >= target)
-                return now;
-            quiet = now == last ? quiet + Ms(1) : Ms(0);
-            last = now;
-        }
-        return last;
+        int unread = 0;
+        ioctl(m_clientFd, FIONREAD, &unread);
+        return unread;
     }
 
 private:
     int m_peerFd;
-    int m_clientFd = -1;
+    int m_clientFd;
 };
 
 TEST(TidewireTcp, QueueLimitDropsNewBlocksWhileAWriteIsStalled)
@@ -193,34 +181,46 @@ TEST(TidewireTcp, QueueLimitDropsNewBlocksWhileAWriteIsStalled)
         SCOPED_TRACE("queue limit " + std::to_string(t.limit));
         LoopbackPeer peer(4096);
         RecordingSink sink;
+        const ThreadIds before = TaskIds();
         Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
         ASSERT_NE(c.handle, nullptr);
         ASSERT_TRUE(peer.Accept());
+        const ThreadIds transport = NewTaskIds(before);
         const KernelBytes kernel(peer);
         ASSERT_TRUE(kernel.Found());
 
         // The peer reads nothing: send one block at a time until the kernel takes no
-        // more. The last block is then being written and nothing waits in the queue.
+        // more of one. Once the connection's threads sleep with the block not all in
+        // the kernel, it is being written (the write waits for room) and nothing waits
+        // in the queue.
         std::uint32_t sent = 0;
-        for (;;) {
+        for (bool stalled = false; !stalled;) {
             ASSERT_LT(sent, 2000u) << "the write never stalled";
             const std::string block = NumberedBlock(sent, kBlock);
             ASSERT_EQ(Tidewire_SendPacket(c.handle, block.data(), kBlock, 0), 1);
             ++sent;
-            if (kernel.Settle(long(sent) * kBlock) < long(sent) * kBlock)
-                break;
+            const long all = long(sent) * kBlock;
+            bool taken = false;
+            ASSERT_TRUE(WaitWhileAsleep(transport, [&] {
+                taken = kernel.Now() >= all;
+                return true;
+            }, Ms(10000)));
+            stalled = !taken;
         }
         for (std::uint32_t i = 0; i < 10; ++i) {
             const std::string block = NumberedBlock(sent + i, kBlock);
             EXPECT_EQ(Tidewire_SendPacket(c.handle, block.data(), kBlock, t.limit), 1);
         }
+        // One last block that no limit drops ends what the peer reads.
+        const std::uint32_t last = 99999;
+        ASSERT_EQ(Tidewire_SendPacket(c.handle, NumberedBlock(last, kBlock).data(), kBlock, 0), 1);
 
-        const std::string received = peer.ReadUntilIdle(Ms(300), Ms(20000));
-        ASSERT_EQ(received.size() % kBlock, 0u);
-        const std::size_t blocks = received.size() / kBlock;
-        EXPECT_EQ(blocks, sent + t.kept);
+        const std::size_t blocks = sent + t.kept;
+        const std::string received = peer.Read((blocks + 1) * kBlock, Ms(20000));
+        ASSERT_EQ(received.size(), (blocks + 1) * kBlock);
         for (std::size_t i = 0; i < blocks; ++i)
             ASSERT_EQ(BlockNumber(received, i * kBlock), i);
+        EXPECT_EQ(BlockNumber(received, blocks * kBlock), last) << "more blocks were kept";
     }
 }
 
@@ -245,29 +245,28 @@ TEST(TidewireTcp, AStreamIsHeldBackNeverCutWhenTheReceiverFallsBehind)
     RecordingSink sink;
     platform::Event gate(true, false);
     sink.HoldDeliveriesAt(&gate);
+    const ThreadIds before = TaskIds();
     Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
     ASSERT_NE(c.handle, nullptr);
     ASSERT_TRUE(peer.Accept());
+    const ThreadIds transport = NewTaskIds(before);
+    const KernelBytes kernel(peer);
+    ASSERT_TRUE(kernel.Found());
 
     const std::string flood = PatternedBytes(24u << 20);
-    std::atomic<std::size_t> written{0};
+    std::atomic<bool> allWritten{false};
     std::thread writer([&] {
         constexpr std::size_t kChunk = 256 * 1024;
         boost::system::error_code error;
-        for (std::size_t at = 0; at < flood.size() && !error; at += kChunk) {
+        for (std::size_t at = 0; at < flood.size() && !error; at += kChunk)
             boost::asio::write(peer.Socket(), boost::asio::buffer(flood.data() + at, std::min(kChunk, flood.size() - at)),
                                error);
-            written = at + kChunk;
-        }
+        allWritten = true;
     });
-    // The reader stops taking bytes once 500 blocks wait, so the writer stalls: wait
-    // until it is done or has made no progress for a while.
-    std::size_t seen = 0;
-    for (int quiet = 0, i = 0; quiet < 20 && i < 1000 && written < flood.size(); ++i) {
-        std::this_thread::sleep_for(Ms(10));
-        quiet = written == seen ? quiet + 1 : 0;
-        seen = written;
-    }
+    // The reader stops taking bytes once 500 blocks wait: the connection's threads
+    // then sleep while bytes wait unread (unless the writer got everything out first).
+    EXPECT_TRUE(WaitWhileAsleep(transport, [&] { return allWritten || kernel.UnreadByClient() > 0; }, Ms(30000)))
+        << "the connection went on reading";
     gate.Set();
     const bool all = sink.WaitForBytes(flood.size(), Ms(60000));
     writer.join();
@@ -322,7 +321,8 @@ TEST(TidewireTcp, AStalledConnectDelaysNoOtherConnection)
     RecordingSink silentSink;
     auto stalled = std::async(std::launch::async, [&] { return Tidewire_Connect(0, "127.0.0.1", silent.Port(), &silentSink); });
     ASSERT_TRUE(silent.Accept());
-    std::this_thread::sleep_for(Ms(100));
+    // The client's first handshake bytes: it now waits for the answer.
+    ASSERT_TRUE(LoopbackPeer::WaitReadable(silent.Socket().native_handle(), Ms(5000)));
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Tidewire_SendPacket(healthy.handle, "ping", 4, 0), 1);
@@ -361,11 +361,21 @@ TEST(TidewireTcp, ASendFromTheCallbackDoesNotDeadlockADisconnect)
 
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
-    std::thread([handle = sink->handle, done] {
+    std::atomic<int> disconnecting{0};
+    std::thread([handle = sink->handle, done, &disconnecting] {
+        disconnecting = CurrentTaskId();
         Tidewire_Disconnect(handle);
         done->set_value();
     }).detach();
-    std::this_thread::sleep_for(Ms(100));
+    // The disconnect has marked the connection closed and waits for the callback to
+    // return (the handle lives until then).
+    ASSERT_TRUE(WaitWhileAsleep({}, [&] {
+        const int id = disconnecting.load();
+        if (!id || Tidewire_IsConnected(sink->handle) != 0)
+            return false;
+        const auto state = ReadTaskState(id);
+        return state && state->state == 'S';
+    }, Ms(5000)));
     sink->gate.Set();
     if (finished.wait_for(Ms(5000)) != std::future_status::ready) {
         sink.release();  // still in use by the stuck threads
@@ -386,6 +396,7 @@ TEST(TidewireTcp, IdleConnectionsUseNoProcessorTime)
     std::vector<std::unique_ptr<LoopbackPeer>> peers;
     std::vector<std::unique_ptr<RecordingSink>> sinks;
     std::vector<Connection> connections(10);
+    const ThreadIds before = TaskIds();
     for (auto& c : connections) {
         peers.push_back(std::make_unique<LoopbackPeer>());
         sinks.push_back(std::make_unique<RecordingSink>());
@@ -393,11 +404,14 @@ TEST(TidewireTcp, IdleConnectionsUseNoProcessorTime)
         ASSERT_NE(c.handle, nullptr);
         ASSERT_TRUE(peers.back()->Accept());
     }
-    std::this_thread::sleep_for(Ms(50));
-    const double before = ProcessCpuMs();
+    // Once the connections' threads have gone to sleep, they stay asleep: measured
+    // over half a second, ten dispatch threads polling every millisecond would cost
+    // well over 50 ms.
+    const ThreadIds transport = NewTaskIds(before);
+    ASSERT_TRUE(WaitWhileAsleep(transport, [] { return true; }, Ms(5000)));
+    const double cpuBefore = ProcessCpuMs();
     std::this_thread::sleep_for(Ms(500));
-    // Ten dispatch threads polling every millisecond cost well over 50 ms in this time.
-    EXPECT_LT(ProcessCpuMs() - before, 20.0);
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, 20.0);
 }
 
 // UDP peer on 127.0.0.1 with bounded waits.
@@ -425,17 +439,21 @@ TEST(TidewireUdp, SendsOnlyAfterSetRemoteNetAndReceivesFromThePeer)
 {
     UdpPeer peer;
     RecordingSink sink;
+    const ThreadIds before = TaskIds();
     Connection c{Tidewire_Connect(1, "anything", 0, &sink)};
     ASSERT_NE(c.handle, nullptr);
+    const ThreadIds transport = NewTaskIds(before);
     EXPECT_EQ(Tidewire_IsConnected(c.handle), 1);
 
+    // A block with nowhere to go is dropped once the connection's threads have dealt
+    // with it; the connection stays usable and the block is not sent later.
     EXPECT_EQ(Tidewire_SendPacket(c.handle, "early", 5, 0), 1);
-    std::this_thread::sleep_for(Ms(50));
+    ASSERT_TRUE(WaitWhileAsleep(transport, [] { return true; }, Ms(5000)));
     EXPECT_EQ(Tidewire_IsConnected(c.handle), 1);
-
     Tidewire_SetRemoteNet(c.handle, "127.0.0.1", peer.Port());
     EXPECT_EQ(Tidewire_SendPacket(c.handle, "one", 3, 0), 1);
     EXPECT_EQ(peer.Receive(), "one");
+    EXPECT_EQ(Tidewire_IsConnected(c.handle), 1);
 
     peer.ReplyToLast("pong");
     ASSERT_TRUE(sink.WaitForBlocks(1));
@@ -454,33 +472,48 @@ TEST(TidewireUdp, DispatchDropsABacklogOfMoreThan500Blocks)
     RecordingSink sink;
     platform::Event gate(true, false);
     sink.HoldDeliveriesAt(&gate);
+    const ThreadIds before = TaskIds();
     Connection c{Tidewire_Connect(1, "127.0.0.1", 0, &sink)};
     ASSERT_NE(c.handle, nullptr);
+    const ThreadIds transport = NewTaskIds(before);
     Tidewire_SetRemoteNet(c.handle, "127.0.0.1", peer.Port());
     ASSERT_EQ(Tidewire_SendPacket(c.handle, "hello", 5, 0), 1);
     ASSERT_EQ(peer.Receive(), "hello");
 
-    // The first delivery waits at the gate while 600 blocks pile up behind it (paced,
-    // so that the kernel's datagram buffer does not overflow before they are read).
+    // The first delivery waits at the gate while 600 blocks pile up behind it. They
+    // go in groups, each read from the kernel (the connection's threads asleep) before
+    // the next, so that the kernel's datagram buffer never overflows.
     for (std::uint32_t i = 0; i < 600; ++i) {
         peer.ReplyToLast(NumberedBlock(i, 8));
-        if (i % 2 == 1)
-            std::this_thread::sleep_for(Ms(1));
+        if (i % 50 == 49) {
+            ASSERT_TRUE(WaitWhileAsleep(transport, [] { return true; }, Ms(10000))) << "block " << i;
+        }
     }
-    std::this_thread::sleep_for(Ms(300));
     gate.Set();
-    std::this_thread::sleep_for(Ms(300));
 
-    const auto delivered = sink.Blocks();
-    ASSERT_GE(delivered.size(), 1u);
-    ASSERT_LE(delivered.size(), 20u);
-    for (std::size_t i = 0; i < delivered.size(); ++i)
-        EXPECT_EQ(BlockNumber(delivered[i]), i);
+    // Blocks that arrive after the backlog was dropped are delivered again. One that
+    // arrives before the drop goes with the backlog, so a new one is sent at each look.
+    const auto fresh = [](const std::vector<std::string>& blocks) {
+        return std::any_of(blocks.begin(), blocks.end(), [](const std::string& b) { return BlockNumber(b) == 1000; });
+    };
+    bool delivered = false;
+    for (int tries = 0; tries < 100 && !delivered; ++tries) {
+        peer.ReplyToLast(NumberedBlock(1000, 8));
+        delivered = sink.WaitForBlocksWhere(fresh, Ms(100));
+    }
+    ASSERT_TRUE(delivered);
 
-    // Blocks arriving after the backlog was dropped are delivered again.
-    peer.ReplyToLast(NumberedBlock(1000, 8));
-    ASSERT_TRUE(sink.WaitForBlocks(delivered.size() + 1));
-    EXPECT_EQ(BlockNumber(sink.Blocks().back()), 1000u);
+    // Before it, only the blocks of the pass that was under way when the gate opened.
+    const auto blocks = sink.Blocks();
+    std::size_t backlog = 0;
+    while (BlockNumber(blocks[backlog]) != 1000) {
+        EXPECT_EQ(BlockNumber(blocks[backlog]), backlog);
+        ++backlog;
+    }
+    EXPECT_GE(backlog, 1u);
+    EXPECT_LE(backlog, 20u);
+    for (std::size_t i = backlog; i < blocks.size(); ++i)
+        EXPECT_EQ(BlockNumber(blocks[i]), 1000u);
 }
 
 }  // namespace

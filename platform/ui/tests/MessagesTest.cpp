@@ -5,10 +5,12 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/ui/Messages.h"
 #include "platform/ui/tests/MessageTestWindow.h"
+#include "testing/ThreadStates.h"
 
 using namespace platform;
 
@@ -77,13 +79,17 @@ TEST(Messages, SendFromAnotherThreadBlocksUntilTheWindowsThreadHandledIt)
     };
     const HWND hwnd = window.GetSafeHwnd();
     std::atomic<bool> done{false};
+    std::atomic<int> sender{0};
     LRESULT result = -1;
     int payload = 0;
     std::thread worker([&] {
+        sender = CurrentTaskId();
         result = SendMessage(hwnd, WM_USER + 7, 21, reinterpret_cast<LPARAM>(&payload));
         done = true;
     });
-    QThread::msleep(100);
+    // This thread runs no events meanwhile: the sender goes to sleep in its send.
+    ASSERT_TRUE(WaitWhileAsleep({}, [&] { return sender.load() != 0; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitWhileAsleep({sender.load()}, [] { return true; }, std::chrono::seconds(5)));
     EXPECT_FALSE(done) << "the sender waits while the window's thread is busy";
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
     worker.join();
@@ -112,31 +118,50 @@ TEST(Messages, SendTimeoutWithdrawsAMessageThatHasNotStarted)
     EXPECT_EQ(result, 99u) << "no result on time-out";
     EXPECT_GE(clock.elapsed(), 75);
     payload.reset();  // the caller owns the payload again and frees it
-    QTest::qWait(50);
-    EXPECT_TRUE(window.calls.empty()) << "a withdrawn message is never delivered";
+    // Everything queued for the window before this post has been dealt with when it
+    // arrives.
+    ASSERT_TRUE(PostMessage(hwnd, WM_USER + 9, 0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Count(WM_USER + 9) == 1; }, 5000));
+    EXPECT_EQ(window.calls.size(), 1u) << "a withdrawn message is never delivered";
 }
 
 TEST(Messages, SendTimeoutWaitsForAHandlerThatHasStarted)
 {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kTimeout = std::chrono::milliseconds(300);
     RecordingWindow window;
-    window.onMessage = [](UINT, WPARAM, LPARAM lParam) {
-        QThread::msleep(600);
+    std::atomic<Clock::rep> sentAt{0};
+    // The handler runs on past the sender's time-out.
+    window.onMessage = [&](UINT, WPARAM, LPARAM lParam) {
+        const Clock::time_point timedOut = Clock::time_point(Clock::duration(sentAt.load())) + kTimeout;
+        while (Clock::now() <= timedOut + std::chrono::milliseconds(50))
+            QThread::msleep(5);
         return static_cast<LRESULT>(*reinterpret_cast<int*>(lParam));
     };
     const HWND hwnd = window.GetSafeHwnd();
-    std::atomic<bool> done{false};
-    LRESULT ok = -1;
-    DWORD_PTR result = 0;
-    std::thread worker([&] {
-        int payload = 77;
-        ok = SendMessageTimeout(hwnd, WM_USER + 4, 0, reinterpret_cast<LPARAM>(&payload), SMTO_ABORTIFHUNG, 300,
-                                &result);
-        done = true;
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
-    worker.join();
-    EXPECT_EQ(ok, 1);
-    EXPECT_EQ(result, 77u);
+    // A send that this thread takes up only after its time-out is withdrawn instead
+    // (another test covers that); it is tried again until the handler has started in time.
+    for (int tries = 0; tries < 20 && window.calls.empty(); ++tries) {
+        std::atomic<bool> done{false};
+        LRESULT ok = -1;
+        DWORD_PTR result = 0;
+        std::thread worker([&] {
+            int payload = 77;
+            sentAt = Clock::now().time_since_epoch().count();
+            ok = SendMessageTimeout(hwnd, WM_USER + 4, 0, reinterpret_cast<LPARAM>(&payload), SMTO_ABORTIFHUNG,
+                                    static_cast<UINT>(kTimeout.count()), &result);
+            done = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+        worker.join();
+        if (window.calls.empty()) {
+            EXPECT_EQ(ok, 0);
+            continue;
+        }
+        EXPECT_EQ(ok, 1);
+        EXPECT_EQ(result, 77u);
+    }
+    EXPECT_EQ(window.calls.size(), 1u) << "the handler never started within the time-out";
 }
 
 TEST(Messages, StaleHandlesAreDetectedAndNeverDereferenced)
@@ -156,10 +181,13 @@ TEST(Messages, StaleHandlesAreDetectedAndNeverDereferenced)
     DWORD_PTR result = 0;
     EXPECT_EQ(SendMessageTimeout(hwnd, WM_USER + 5, 4, 0, SMTO_NORMAL, 100, &result), 0);
     EXPECT_EQ(SetTimer(hwnd, 1, 10), 0u);
-    QTest::qWait(20);  // the queued message is dropped with the window
 
+    // The queued message is dropped with the window: it would have come before this one.
     RecordingWindow next;
     EXPECT_NE(next.GetSafeHwnd(), hwnd) << "numbers are not reused";
+    ASSERT_TRUE(PostMessage(next.GetSafeHwnd(), WM_USER + 9, 0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next.Count(WM_USER + 9) == 1; }, 5000));
+    EXPECT_EQ(next.calls.size(), 1u);
     for (const HWND never : {HWND(), HWND(1), HWND(-5), HWND::FromNumber(0x7FFFFFFF)}) {
         EXPECT_FALSE(IsWindow(never));
         EXPECT_EQ(SendMessage(never, WM_USER, 0, 0), 0);
@@ -172,12 +200,17 @@ TEST(Messages, AWaitingSenderIsReleasedWhenTheWindowGoes)
     auto* window = new RecordingWindow;
     const HWND hwnd = window->GetSafeHwnd();
     std::atomic<bool> done{false};
+    std::atomic<int> sender{0};
     LRESULT result = -1;
     std::thread worker([&] {
+        sender = CurrentTaskId();
         result = SendMessage(hwnd, WM_USER + 6, 0, 0);
         done = true;
     });
-    QThread::msleep(100);  // the send is queued; this thread runs no events
+    // The send is queued once the sender sleeps in it (this thread runs no events).
+    ASSERT_TRUE(WaitWhileAsleep({}, [&] { return sender.load() != 0; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitWhileAsleep({sender.load()}, [] { return true; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(done);
     delete window;
     worker.join();
     EXPECT_TRUE(done);
@@ -232,11 +265,11 @@ TEST(Messages, TimersArriveByIdUntilKilled)
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::count(ids.begin(), ids.end(), 8) >= 3; }, 3000));
     EXPECT_TRUE(KillTimer(hwnd, 7));
     EXPECT_FALSE(KillTimer(hwnd, 7));
-    QTest::qWait(30);
+    // While timer 8 fires three times more, the killed timer of the same period does not.
     const auto sevens = std::count(ids.begin(), ids.end(), 7);
-    QTest::qWait(100);
+    const auto eights = std::count(ids.begin(), ids.end(), 8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::count(ids.begin(), ids.end(), 8) >= eights + 3; }, 3000));
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 7), sevens);
-    EXPECT_GT(std::count(ids.begin(), ids.end(), 8), 3);
 
     UINT_PTR fromWorker = 1;
     std::thread worker([&] { fromWorker = SetTimer(hwnd, 9, 15); });

@@ -1,5 +1,7 @@
 #include "slatehall/contents/fileserver/DlgCustomFile.h"
 
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -13,6 +15,7 @@
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "uikit/CustMessageBox.h"
 #include "uikit/Language.h"
+#include "uikit/ListCtrlContents.h"
 #include "uikit/SkinCommon.h"
 #include "uikit/SkinTables.h"
 
@@ -91,6 +94,23 @@ void CDlgCustomFile::PreInitDialog()
 BOOL CDlgCustomFile::OnInitDialog()
 {
     CCommonPopup::OnInitDialog();
+    m_frame = new QGroupBox(this);
+    platform::SetDlgCtrlID(m_frame, kFrameId);
+    m_frame->setGeometry(12, 40, 376, 48);
+    m_frame->show();
+    // The template's file list: kind icons and one column, never filled or shown here.
+    m_kindIcons = ContentKindIcons();
+    for (int kind = 0; kind < kContentKindCount; ++kind)
+        m_kindTexts.push_back(ContentKindText(kind));
+    m_fileList = new CListCtrlContents(this);
+    platform::SetDlgCtrlID(m_fileList, kFileListId);
+    m_fileList->setRootIsDecorated(false);
+    m_fileList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_fileList->setIconSize(QSize(16, 16));
+    m_fileList->setColumnCount(1);
+    m_fileList->setHeaderLabels({QString::fromStdWString(LangText(1016))});
+    m_fileList->setColumnWidth(0, 470);
+    m_fileList->hide();
     m_progress = new QProgressBar(this);
     platform::SetDlgCtrlID(m_progress, kProgressId);
     m_progress->setGeometry(22, 54, 356, 24);

@@ -2,6 +2,7 @@
 // CDlgCustomFile: the small popup that fetches one content file over HTTP into the board
 // folder before the file server manager opens it, with a progress bar; it closes itself
 // when the download ends (IDOK fetched, IDCANCEL not).
+#include <QIcon>
 #include <QProgressBar>
 
 #include <string>
@@ -12,11 +13,15 @@
 #include "uikit/GdipButtonStyle.h"
 
 class CMngrFileServer;
+class CListCtrlContents;
+class QGroupBox;
 
 class CDlgCustomFile : public CCommonPopup {
 public:
     static constexpr UINT kTemplateId = 1225;
     static constexpr int kProgressId = 1035;
+    static constexpr int kFrameId = 1058;
+    static constexpr int kFileListId = 1128;
     static constexpr int kDownloadId = 1001;
     static constexpr int kCloseCommand = 4105;
     static constexpr int kRestartCommand = 4106;
@@ -33,6 +38,10 @@ public:
     const std::vector<std::wstring>& FileNames() const { return m_fileNames; }
     CHttpDownload* Download() const { return m_download; }
     QProgressBar* ProgressBar() const { return m_progress; }
+    // The frame around the progress bar, and the file list with the kind icons that
+    // the popup keeps hidden and empty.
+    QGroupBox* Frame() const { return m_frame; }
+    CListCtrlContents* FileList() const { return m_fileList; }
     // Asked after a 401 or 407 reply (worker thread); none by default.
     void SetCredentialsCallback(CHttpDownload::CredentialsCallback callback) { m_credentials = std::move(callback); }
 
@@ -53,6 +62,10 @@ private:
     std::wstring m_address;
     std::wstring m_fileName;
     QProgressBar* m_progress = nullptr;
+    QGroupBox* m_frame = nullptr;
+    CListCtrlContents* m_fileList = nullptr;
+    std::vector<QIcon> m_kindIcons;
+    std::vector<std::wstring> m_kindTexts;
     CGdipButtonStyle m_close;
     CGdipButtonStyle m_restart;
     CGdipButtonStyle m_bottom;

@@ -1,7 +1,5 @@
 #include "slatehall/contents/fileserver/FileServerRules.h"
 
-#include <ctime>
-
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "slatehall/contents/convert/ConvObj.h"
@@ -101,26 +99,3 @@ std::wstring StripPageSuffixes(std::wstring pageName)
 
 std::wstring PageNameOf(int index) { return platform::FormatW(L"Page %03d", index); }
 
-std::wstring FormatFileTime(unsigned long long fileTime)
-{
-    // 100-nanosecond ticks between 1601-01-01 and 1970-01-01.
-    constexpr unsigned long long kUnixEpoch = 116444736000000000ULL;
-    constexpr long long kYear1900 = -2208988800LL;  // seconds of 1900-01-01 UTC
-    long long seconds = static_cast<long long>(fileTime / 10000000ULL) -
-                        static_cast<long long>(kUnixEpoch / 10000000ULL);
-    if (seconds < kYear1900)
-        seconds = 0;
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (!localtime_r(&t, &local))
-        return {};
-    if (local.tm_year < 0) {  // local time before 1900
-        const std::time_t zero = 0;
-        if (!localtime_r(&zero, &local))
-            return {};
-    }
-    wchar_t text[64];
-    if (std::wcsftime(text, 64, L"%Y-%m-%d %H:%M:%S", &local) == 0)
-        return {};
-    return text;
-}

@@ -7,6 +7,7 @@
 
 #include "platform/WinTypes.h"
 #include "slatehall/contents/convert/DlgDocConv.h"
+#include "slatehall/contents/transfer/ServerNames.h"
 
 #include "slatehall/engine/settings/BoardSettings.h"
 
@@ -48,7 +49,5 @@ std::wstring StripPageSuffixes(std::wstring pageName);
 // "Page %03d" of the 1-based page number.
 std::wstring PageNameOf(int index);
 
-// The wall-clock text of a file time (100-nanosecond units since 1601-01-01 UTC) in
-// local time, "%Y-%m-%d %H:%M:%S"; a time before 1900 is taken as time 0. Empty when it
-// cannot be converted.
-std::wstring FormatFileTime(unsigned long long fileTime);
+// The file-time text of the server folder lists (one routine for the board).
+using transfer::FormatFileTime;

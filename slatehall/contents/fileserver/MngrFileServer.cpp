@@ -34,6 +34,7 @@
 #include "slatehall/engine/model/DownloadedFiles.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/packets/BoardPacketEnvelope.h"
+#include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/CustMessageBox.h"
@@ -44,6 +45,7 @@ namespace {
 constexpr UINT kStyleInfo = MB_ICONINFORMATION;               // 64
 constexpr UINT kStyleInfoTop = MB_ICONINFORMATION | MB_TOPMOST;  // 0x40040
 constexpr std::size_t kEditorBufferChars = 260;
+constexpr UINT kTextUploadFailed = 1041;
 
 long long FileSizeOf(const std::wstring& path)
 {
@@ -297,6 +299,7 @@ void CMngrFileServer::OpenDocumentDialog()
     request.kind = platform::ModalRequest::Kind::OpenFile;
     request.caption = LangText(1022);
     request.filter = OpenFileDialogFilter(CurrentProjectFilter());
+    request.filterIndex = kOpenDocumentFilterIndex;
     request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT;
     if (!platform::PromptFileName(m_view ? m_view->GetViewWidget() : nullptr, request))
         return;
@@ -312,6 +315,7 @@ void CMngrFileServer::OpenImageWithEditDialog()
     request.kind = platform::ModalRequest::Kind::OpenFile;
     request.caption = LangText(1022);
     request.filter = OpenFileDialogFilter(CurrentProjectFilter());
+    request.filterIndex = kOpenDocumentFilterIndex;
     request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     if (!platform::PromptFileName(m_view ? m_view->GetViewWidget() : nullptr, request))
         return;
@@ -611,6 +615,8 @@ CDlgFileTransProgress* CMngrFileServer::TransferProgress(int kind) const
 }
 
 // The links report from their workers as well: the popups are driven on this thread.
+// Each link has its own popup (kind 0 the upload link, 1 the download link); a popup
+// shows itself only while this manager's board is the active one.
 void CMngrFileServer::UpdateTransferCount(int kind, int delta, int show)
 {
     if (kind != 0 && kind != 1)
@@ -623,27 +629,35 @@ void CMngrFileServer::UpdateTransferCount(int kind, int delta, int show)
                 progress->Create(DialogParent());
                 m_progress[kind] = progress;
             }
-            m_progress[kind]->UpdateTransferCount(kind, delta, show);
+            const bool active = m_view && m_view->GetBoardId() == ActiveBoardId();
+            m_progress[kind]->UpdateTransferCount(kind, delta, show && active ? TRUE : FALSE);
         },
         Qt::QueuedConnection);
 }
 
-void CMngrFileServer::SetProgress(const std::wstring& name, int position)
+void CMngrFileServer::SetProgress(int kind, const std::wstring& name, int position)
 {
+    if (kind != 0 && kind != 1)
+        return;
     QMetaObject::invokeMethod(
         this,
-        [this, name, position] {
-            for (const QPointer<CDlgFileTransProgress>& progress : m_progress)
-                if (progress && (progress->Uploads() > 0 || progress->Downloads() > 0))
-                    progress->SetProgress(name.c_str(), position);
+        [this, kind, name, position] {
+            CDlgFileTransProgress* progress = m_progress[kind].data();
+            if (progress && (progress->Uploads() > 0 || progress->Downloads() > 0))
+                progress->SetProgress(name.c_str(), position);
         },
         Qt::QueuedConnection);
 }
 
-void CMngrFileServer::TransferFailed(int role, const stTRANSFILE_LIST& entry)
+void CMngrFileServer::TransferFailing(int role, const std::wstring& file)
 {
-    platform::LogWriteln(1, L"[Slatehall] %s given up: %s", role == CMngrFileSharing::kRoleUpload ? L"upload" : L"download",
-                         entry.file);
+    platform::LogWriteln(1, L"[Slatehall] %s keeps failing, tried again: %s",
+                         role == CMngrFileSharing::kRoleUpload ? L"upload" : L"download", file.c_str());
+    // A page that does not reach the room is shown on this board only: the user is told
+    // (once, until an upload succeeds again) while the link keeps trying.
+    if (role == CMngrFileSharing::kRoleUpload)
+        ShowBox(platform::FormatW(L"%s\n%s", LangText(kTextUploadFailed).c_str(), FileNamePart(file).c_str()), 1005,
+                kStyleInfo);
 }
 
 // ---- what the server folder dialogs ask of the board ------------------------------------

@@ -188,8 +188,8 @@ public:
     void DocShareFileInsert(const std::wstring& content, const std::wstring& name, const std::wstring& file) override;
     void SendContentPacket(const std::wstring& text) override;
     void UpdateTransferCount(int kind, int delta, int show) override;
-    void SetProgress(const std::wstring& name, int position) override;
-    void TransferFailed(int role, const stTRANSFILE_LIST& entry) override;
+    void SetProgress(int kind, const std::wstring& name, int position) override;
+    void TransferFailing(int role, const std::wstring& file) override;
 
     // IBoardFileHost
     BoardFileSettings Settings() const override;

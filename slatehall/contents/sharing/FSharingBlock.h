@@ -16,6 +16,8 @@ constexpr std::size_t kFSharingTextChars = 512;
 
 // Link window messages.
 constexpr UINT WM_FSHARING_FAIL = 12025;                 // posted to the link window
+constexpr UINT WM_FSHARING_FAILING = 12026;              // posted to the link window: a transfer keeps failing
+constexpr UINT WM_FSHARING_FINISHED = 12027;             // posted to the link window: downloads to hand on
 constexpr UINT WM_FSHARING_DOWNLOADED = WM_USER + 150;  // 1174, lParam the finished entry
 
 // Commands of the block.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <filesystem>
+#include <utility>
 
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
@@ -325,9 +326,11 @@ int CMngrFileSharing::AddDownload(std::unique_ptr<stTRANSFILE_LIST>& entry)
         };
         if (match < 0) {
             if (m_queue.empty() || !entry->show) {
-                if (entry->show)
+                const bool countedWithoutShow = m_queue.empty() && !entry->show;
+                if (entry->show || countedWithoutShow)
                     ++raised;
                 m_queue.push_back(Queued{std::move(entry)});
+                m_queue.back().countedWithoutShow = countedWithoutShow;
             } else {
                 clearOthers();
                 ++raised;
@@ -340,10 +343,11 @@ int CMngrFileSharing::AddDownload(std::unique_ptr<stTRANSFILE_LIST>& entry)
                 ++raised;
                 PlaceShown(std::move(entry));
             } else {
-                stTRANSFILE_LIST& e = *m_queue[match].entry;
-                if (!e.show) {
-                    e.show = 1;
-                    ++raised;
+                Queued& q = m_queue[match];
+                if (!q.entry->show) {
+                    q.entry->show = 1;
+                    if (!std::exchange(q.countedWithoutShow, false))
+                        ++raised;
                 }
                 accepted = false;
             }
@@ -381,7 +385,7 @@ int CMngrFileSharing::CancelByName(const std::wstring& name, int kind)
         }
     }
     for (const Queued& q : removed)
-        if (q.entry->show)
+        if (q.Counted())
             ShowFileTransProgress(kind, 0, 1);
     return removed.empty() ? 0 : 1;
 }
@@ -440,10 +444,12 @@ void CMngrFileSharing::ContentSendWorker()
 {
     while (!WaitStop(std::chrono::milliseconds(10))) {
         std::unique_ptr<stTRANSFILE_LIST> done;
+        bool counted = false;
         {
             std::lock_guard lock(m_lock);
             for (auto it = m_queue.begin(); it != m_queue.end(); ++it)
                 if (it->entry->state == 3) {
+                    counted = it->Counted();
                     done = std::move(it->entry);
                     m_queue.erase(it);
                     break;
@@ -451,7 +457,7 @@ void CMngrFileSharing::ContentSendWorker()
         }
         if (!done)
             continue;
-        if (done->show)
+        if (counted)
             ShowFileTransProgress(m_role == kRoleUpload ? 0 : 1, 0, 1);
         if (m_role == kRoleUpload)
             FinishUpload(std::move(done));
@@ -485,11 +491,28 @@ void CMngrFileSharing::FinishUpload(std::unique_ptr<stTRANSFILE_LIST> entry)
 void CMngrFileSharing::FinishDownload(std::unique_ptr<stTRANSFILE_LIST> entry)
 {
     Log(platform::FormatW(L"FinishedFileDownload : %s", entry->name));
-    // A bounded wait: the owner joins this worker when it ends the link, and a send the
-    // owner never gets to handle would hold both forever.
-    if (m_ownerWindow)
-        platform::SendMessageTimeout(m_ownerWindow, WM_FSHARING_DOWNLOADED, 0, reinterpret_cast<LPARAM>(entry.get()),
-                                     SMTO_NORMAL, kSendTimeoutMs, nullptr);
+    // The entry waits here until the user-interface thread hands it to the owner: the
+    // worker never waits for that thread, and a busy thread loses no download.
+    bool first = false;
+    {
+        std::lock_guard lock(m_lock);
+        first = m_finishedDownloads.empty();
+        m_finishedDownloads.push_back(std::move(entry));
+    }
+    if (first)
+        platform::PostMessage(GetSafeHwnd(), WM_FSHARING_FINISHED, 0, 0);
+}
+
+void CMngrFileSharing::DeliverDownloads()
+{
+    std::vector<std::unique_ptr<stTRANSFILE_LIST>> finished;
+    {
+        std::lock_guard lock(m_lock);
+        finished.swap(m_finishedDownloads);
+    }
+    for (const auto& entry : finished)
+        if (m_ownerWindow)
+            platform::SendMessage(m_ownerWindow, WM_FSHARING_DOWNLOADED, 0, reinterpret_cast<LPARAM>(entry.get()));
 }
 
 // ---- messages --------------------------------------------------------------------------
@@ -516,6 +539,19 @@ LRESULT CMngrFileSharing::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_FSHARING_FAIL:
         OnFileServerFail();
         return 0;
+    case WM_FSHARING_FINISHED:
+        DeliverDownloads();
+        return 0;
+    case WM_FSHARING_FAILING: {
+        std::wstring file;
+        {
+            std::lock_guard lock(m_lock);
+            file = m_failingFile;
+        }
+        if (m_owner)
+            m_owner->TransferFailing(m_role, file);
+        return 0;
+    }
     default:
         return MessageWindow::WindowProc(message, wParam, lParam);
     }
@@ -532,33 +568,30 @@ void CMngrFileSharing::OnFileServerFail()
 void CMngrFileSharing::ReportFailure(const std::wstring& text, bool upload)
 {
     Log(upload ? L"UploadFile Error 0" : L"DownloadFile Error 0");
-    std::unique_ptr<stTRANSFILE_LIST> givenUp;
+    bool tell = false;
     {
         std::lock_guard lock(m_lock);
         const std::wstring name = FileNamePart(text);
-        for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-            if (FileNamePart(it->entry->file) != name)
+        for (Queued& q : m_queue) {
+            if (FileNamePart(q.entry->file) != name)
                 continue;
-            it->failures += 1;
-            if (it->failures >= m_retry.maxFailures) {
-                givenUp = std::move(it->entry);
-                m_queue.erase(it);
-            } else {
-                it->entry->state = 0;
-                it->notBefore = RetryNow() + m_retry.DelayAfter(it->failures);
+            // The entry stays until it succeeds or is cancelled; it is asked for again
+            // after a delay that grows with every failure in a row.
+            q.failures += 1;
+            q.entry->state = 0;
+            q.notBefore = RetryNow() + m_retry.DelayAfter(q.failures);
+            if (q.failures >= m_retry.failuresBeforeNotice && !m_failingTold) {
+                m_failingTold = true;
+                m_failingFile = q.entry->file;
+                tell = true;
             }
             break;
         }
         (upload ? m_currentUpload : m_currentDownload) = nullptr;
     }
     Log(platform::FormatW(upload ? L"UploadFile Error : %s" : L"DownloadFile Error : %s", text.c_str()));
-    if (givenUp) {
-        Log(platform::FormatW(L"Transfer given up : %s", givenUp->file));
-        if (givenUp->show)
-            ShowFileTransProgress(upload ? 0 : 1, 0, 1);
-        if (m_owner)
-            m_owner->TransferFailed(m_role, *givenUp);
-    }
+    if (tell)
+        platform::PostMessage(GetSafeHwnd(), WM_FSHARING_FAILING, 0, 0);
 }
 
 LRESULT CMngrFileSharing::OnCopyData(const COPYDATASTRUCT* data)
@@ -598,6 +631,7 @@ LRESULT CMngrFileSharing::OnCopyData(const COPYDATASTRUCT* data)
                 if (match) {
                     q.entry->state = 3;
                     q.failures = 0;
+                    m_failingTold = false;
                     break;
                 }
             }
@@ -644,7 +678,7 @@ LRESULT CMngrFileSharing::OnCopyData(const COPYDATASTRUCT* data)
                 name = current->name;
         }
         if (!name.empty() && m_owner)
-            m_owner->SetProgress(name, block.value);
+            m_owner->SetProgress(upload ? 0 : 1, name, block.value);
         return 1;
     }
     case fscmd::UploadError:

@@ -8,8 +8,12 @@
 // Role 1 is the upload link, role 0 the download link.
 //
 // A transfer that the program reports as failed is asked for again after 10 ms, then
-// after a delay that doubles up to RetryPolicy::maxDelay; after RetryPolicy::maxFailures
-// failures in a row it leaves the queue and the owner is told (TransferFailed).
+// after a delay that doubles up to RetryPolicy::maxDelay, until it succeeds or is
+// cancelled. After RetryPolicy::failuresBeforeNotice failures in a row the owner is told
+// (TransferFailing), once until a transfer of the link succeeds again.
+//
+// A finished download reaches the owner as WM_FSHARING_DOWNLOADED on the user-interface
+// thread: the finishing worker queues it and posts, and never waits for that thread.
 #include <QWidget>
 
 #include <atomic>
@@ -42,18 +46,21 @@ public:
     virtual void DocShareFileSelect(const std::wstring& file) = 0;
     // The content packet (type 19) with this text.
     virtual void SendContentPacket(const std::wstring& text) = 0;
-    // The progress display: kind 0 uploads, 1 downloads; delta +1 or -1.
+    // The progress display of a link: kind 0 uploads, 1 downloads; delta +1 or -1; `show`
+    // asks for the display to appear (the owner shows it only for the board that is active).
     virtual void UpdateTransferCount(int kind, int delta, int show) = 0;
-    virtual void SetProgress(const std::wstring& name, int position) = 0;
-    // A transfer that kept failing was given up (the entry is still valid during the call).
-    virtual void TransferFailed(int role, const stTRANSFILE_LIST& entry) = 0;
+    // The file in transfer on the link of `kind` and its position.
+    virtual void SetProgress(int kind, const std::wstring& name, int position) = 0;
+    // A transfer keeps failing (user-interface thread); it stays queued and is asked for
+    // again. Told once until a transfer of the link succeeds again.
+    virtual void TransferFailing(int role, const std::wstring& file) = 0;
 };
 
 // Delays between the attempts of a failing transfer.
 struct RetryPolicy {
     std::chrono::milliseconds firstDelay{10};
     std::chrono::milliseconds maxDelay{5000};
-    int maxFailures = 10;
+    int failuresBeforeNotice = 10;
     // The wait before the next attempt after `failures` failures in a row (1 or more).
     std::chrono::milliseconds DelayAfter(int failures) const;
 };
@@ -112,6 +119,10 @@ private:
         std::unique_ptr<stTRANSFILE_LIST> entry;
         int failures = 0;
         std::chrono::steady_clock::time_point notBefore{};
+        // Counted in the progress display without the show flag: the first download of
+        // an empty queue always counts.
+        bool countedWithoutShow = false;
+        bool Counted() const { return entry->show != 0 || countedWithoutShow; }
     };
 
     void OnDestroyLink();
@@ -122,6 +133,8 @@ private:
     bool WaitStop(std::chrono::milliseconds wait);
     void FinishUpload(std::unique_ptr<stTRANSFILE_LIST> entry);
     void FinishDownload(std::unique_ptr<stTRANSFILE_LIST> entry);
+    // On the user-interface thread: hands the finished downloads to the owner in order.
+    void DeliverDownloads();
     LRESULT Send(std::uint8_t command, const std::wstring& text);
     void ShowFileTransProgress(int kind, int raise, int show);
     void PlaceShown(std::unique_ptr<stTRANSFILE_LIST> entry);  // under the lock
@@ -138,6 +151,9 @@ private:
     stTRANSFILE_LIST* m_currentUpload = nullptr;
     stTRANSFILE_LIST* m_currentDownload = nullptr;
     RetryPolicy m_retry;
+    bool m_failingTold = false;  // under m_lock
+    std::wstring m_failingFile;  // under m_lock
+    std::vector<std::unique_ptr<stTRANSFILE_LIST>> m_finishedDownloads;  // under m_lock
     std::mutex m_stopLock;
     std::condition_variable m_stopSignal;
     bool m_stop = false;

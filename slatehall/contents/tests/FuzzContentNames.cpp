@@ -10,6 +10,10 @@
 #include "slatehall/contents/ContentItem.h"
 #include "slatehall/contents/ContentRules.h"
 
+// Any undefined behaviour (a signed overflow among it) ends the run as a crash, so that
+// the fuzzer keeps the input, even in code built to report and go on.
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

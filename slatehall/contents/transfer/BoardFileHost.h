@@ -29,6 +29,10 @@ struct BoardFileSettings {
     bool IsMember() const { return userType != 0; }
 };
 
+// The filter the board's open and upload prompts show first: "Supported Files", the
+// fourth of the full filter lists (a shorter list starts on its first).
+constexpr int kOpenDocumentFilterIndex = 4;
+
 class IBoardFileHost {
 public:
     virtual ~IBoardFileHost() = default;
@@ -47,6 +51,7 @@ public:
     // The page pictures it made, in page order; nullopt when it was cancelled.
     virtual std::optional<std::vector<std::wstring>> ConvertToPages(std::wstring_view path, QWidget* parent) = 0;
 
-    // The filter list of the board's open-document prompt ("Name|*.a;*.b|...||").
+    // The filter list of the board's open-document prompt ("Name|*.a;*.b|...||"); the
+    // prompt opens on kOpenDocumentFilterIndex.
     virtual std::wstring OpenDocumentFilter() const = 0;
 };

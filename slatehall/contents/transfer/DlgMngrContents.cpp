@@ -1,7 +1,6 @@
 #include "slatehall/contents/transfer/DlgMngrContents.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -37,8 +36,6 @@ constexpr UINT kGroupId = 1058;
 constexpr int kTypeRole = Qt::UserRole;
 constexpr int kIconRole = Qt::UserRole + 1;
 
-// Offset between the kit's file time (100 ns steps since 1601) and the Unix epoch.
-constexpr std::int64_t kFileTimeUnixEpoch = 116444736000000000LL;
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
@@ -780,9 +777,7 @@ void CDlgMngrContents::AddListItem(const std::wstring& serverName, bool folder, 
     if (icon >= 0)
         item->setIcon(kColName, m_icons.Icon(icon));
     item->setText(kColName, Q(display));
-    const QDateTime time =
-        QDateTime::fromMSecsSinceEpoch((fileTime - kFileTimeUnixEpoch) / 10000, Qt::UTC).toLocalTime();
-    item->setText(kColTime, time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    item->setText(kColTime, Q(transfer::FormatFileTime(fileTime > 0 ? static_cast<unsigned long long>(fileTime) : 0)));
     item->setText(kColOwner, Q(owner));
     item->setTextAlignment(kColSize, Qt::AlignRight | Qt::AlignVCenter);
     item->setFlags(item->flags() | Qt::ItemIsEditable);

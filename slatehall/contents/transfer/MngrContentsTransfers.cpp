@@ -189,6 +189,7 @@ void CDlgMngrContents::OnUpload()
     request.caption = Text(1040);
     request.defaultExt = request.caption;
     request.filter = m_host ? m_host->OpenDocumentFilter() : std::wstring();
+    request.filterIndex = kOpenDocumentFilterIndex;
     request.flags = OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     if (!platform::PromptFileName(this, request))
         return;

@@ -33,4 +33,9 @@ std::wstring FolderOf(std::wstring_view path);
 // Videos keep their plain name on the board and are not recorded as downloaded files.
 bool IsVideoExtension(std::wstring_view extension);
 
+// The wall-clock text of a file time (100-nanosecond units since 1601-01-01 UTC) in
+// local time, "%Y-%m-%d %H:%M:%S"; a time before 1900 is taken as time 0. Empty when it
+// cannot be converted.
+std::wstring FormatFileTime(unsigned long long fileTime);
+
 }  // namespace transfer

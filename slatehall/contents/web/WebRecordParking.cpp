@@ -5,43 +5,40 @@
 #include "slatehall/contents/web/WebAddressRules.h"
 #include "slatehall/contents/web/WebRecords.h"
 
-bool CWebRecordParking::SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record)
+void CWebRecordParking::PostRecord(CanvasRecord record)
 {
     std::shared_ptr<IPacketWebView> view;
     {
         std::lock_guard lock(m_mutex);
         view = m_view;
         if (!view) {
-            if (message != webshare::kMsgDrawData)
-                return false;
-            if (record.type == webshare::kDrawWebPage && webshare::IsFollowedWebAddress(record.targetOwner)) {
-                m_page = record;
+            if (record.message != webshare::kMsgDrawData)
+                return;
+            const stDRAW_DATA& data = record.data;
+            if (data.type == webshare::kDrawWebPage && webshare::IsFollowedWebAddress(data.targetOwner)) {
+                m_page = std::move(record);
                 m_scroll.reset();  // a scroll offset belongs to the page shown before
-            } else if (record.type == webshare::kDrawWebScroll) {
-                m_scroll = record;
+            } else if (data.type == webshare::kDrawWebScroll) {
+                m_scroll = std::move(record);
             }
-            return true;
+            return;
         }
     }
-    return view->SendRecord(message, wParam, record);
+    view->PostRecord(std::move(record));
 }
 
 void CWebRecordParking::Attach(std::shared_ptr<IPacketWebView> view)
 {
-    std::optional<stDRAW_DATA> page;
-    std::optional<stDRAW_DATA> scroll;
-    {
-        std::lock_guard lock(m_mutex);
-        m_view = view;
-        page = std::exchange(m_page, std::nullopt);
-        scroll = std::exchange(m_scroll, std::nullopt);
-    }
-    if (!view)
+    // The kept records are queued before the view is published to other threads'
+    // records, all under the lock, so they reach the view first.
+    std::lock_guard lock(m_mutex);
+    m_view = std::move(view);
+    std::optional<CanvasRecord> page = std::exchange(m_page, std::nullopt);
+    std::optional<CanvasRecord> scroll = std::exchange(m_scroll, std::nullopt);
+    if (!m_view)
         return;
-    // A record that comes in now waits for the view's thread, which is busy here: it
-    // reaches the view after these.
-    for (std::optional<stDRAW_DATA>* kept : {&page, &scroll}) {
+    for (std::optional<CanvasRecord>* kept : {&page, &scroll}) {
         if (*kept)
-            view->SendRecord(webshare::kMsgDrawData, 0, **kept);
+            m_view->PostRecord(std::move(**kept));
     }
 }

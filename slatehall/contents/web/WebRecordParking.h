@@ -17,13 +17,13 @@
 class CWebRecordParking : public IPacketWebView {
 public:
     // Any thread.
-    bool SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record) override;
+    void PostRecord(CanvasRecord record) override;
     // On the view's thread: hands the kept records to `view`, the page before the scroll.
     void Attach(std::shared_ptr<IPacketWebView> view);
 
 private:
     std::mutex m_mutex;
     std::shared_ptr<IPacketWebView> m_view;
-    std::optional<stDRAW_DATA> m_page;
-    std::optional<stDRAW_DATA> m_scroll;
+    std::optional<CanvasRecord> m_page;
+    std::optional<CanvasRecord> m_scroll;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // What a canvas uses of the board container that holds it: the host's notice window,
-// the layout mode, the host-supplied list area, the Flash page state and the room's
-// content packets. The board container implements it.
+// the layout mode, the host-supplied list area, the Flash page state, the room's content
+// packets and the double click that picks a board in the grid. The board container
+// implements it.
 #include <string>
 
 #include "platform/ui/WindowHandle.h"
@@ -22,4 +23,6 @@ public:
     virtual void SetFlashPageShown(bool shown, const std::wstring& fileName) = 0;
     // Sends a content packet (draw type 19) to the room.
     virtual void SendContentPacket(const std::wstring& text) = 0;
+    // The canvas of this board was double-clicked: in the grid, the board is shown alone.
+    virtual void OnBoardDoubleClick(const std::wstring& boardId) = 0;
 };

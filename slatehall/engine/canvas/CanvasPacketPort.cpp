@@ -1,7 +1,6 @@
 #include "slatehall/engine/canvas/CanvasPacketPort.h"
 
-#include "platform/ui/Messages.h"
-#include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/canvas/RecordMailbox.h"
 
 std::wstring CCanvasPacketPort::CurrentPageKey() const
 {
@@ -15,11 +14,21 @@ void CCanvasPacketPort::SetPageKey(std::wstring key)
     m_pageKey = std::move(key);
 }
 
-bool CCanvasPacketPort::SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record, DWORD timeoutMs)
+void CCanvasPacketPort::SetRecordQueue(std::shared_ptr<CRecordMailbox> queue)
 {
-    const LPARAM lParam =
-        message == WM_SHOWRECT ? reinterpret_cast<LPARAM>(&record.rect) : reinterpret_cast<LPARAM>(&record);
-    DWORD_PTR result = 0;
-    return platform::SendMessageTimeout(m_window, message, wParam, lParam, SMTO_NORMAL, timeoutMs,
-                                        &result) != 0;
+    std::lock_guard lock(m_mutex);
+    m_queue = std::move(queue);
+}
+
+void CCanvasPacketPort::PostRecord(CanvasRecord record)
+{
+    std::shared_ptr<CRecordMailbox> queue;
+    {
+        std::lock_guard lock(m_mutex);
+        queue = m_queue;
+    }
+    if (!queue)
+        return;
+    record.target = m_window;
+    queue->Push(std::move(record));
 }

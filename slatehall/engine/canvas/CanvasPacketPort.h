@@ -1,14 +1,18 @@
 #pragma once
 // How the packet receivers reach one canvas from their worker threads: the canvas's
-// window handle and a copy of the key of the page it shows. The receivers never touch
-// the canvas object itself: a record goes to its window by message with a bounded
-// wait, and a canvas that is gone has a handle that no longer delivers, so a port held
-// after its board was removed is safe to use.
+// window handle, the record queue of the board container that holds it and a copy of
+// the key of the page it shows. The receivers never touch the canvas object itself: a
+// record goes into the container's queue, which hands it to the canvas window on the
+// user-interface thread. A canvas that is gone has a handle that no longer delivers, so
+// a port held after its board was removed is safe to use.
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/ui/WindowHandle.h"
 #include "slatehall/engine/packets/BoardPacketTarget.h"
+
+class CRecordMailbox;
 
 class CCanvasPacketPort : public IPacketCanvas {
 public:
@@ -18,11 +22,14 @@ public:
     // user-interface thread for it.
     std::wstring CurrentPageKey() const override;
     void SetPageKey(std::wstring key);
-    // WM_SHOWRECT carries the record's rectangle, the other messages the record.
-    bool SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record, DWORD timeoutMs) override;
+    // The queue of the container that holds the canvas; a canvas outside a container
+    // takes no records.
+    void SetRecordQueue(std::shared_ptr<CRecordMailbox> queue);
+    void PostRecord(CanvasRecord record) override;
 
 private:
     const HWND m_window;
     mutable std::mutex m_mutex;
     std::wstring m_pageKey;
+    std::shared_ptr<CRecordMailbox> m_queue;
 };

@@ -17,9 +17,11 @@
 #include "slatehall/contents/ContentRules.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
+#include "slatehall/engine/canvas/CanvasInputLink.h"
 #include "slatehall/engine/canvas/CanvasPacketPort.h"
 #include "slatehall/engine/canvas/CanvasMessages.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
+#include "slatehall/engine/canvas/RecordMailbox.h"
 #include "slatehall/engine/canvas/WndBoardName.h"
 #include "slatehall/engine/canvas/WndPointer.h"
 #include "slatehall/engine/model/DrawData.h"
@@ -79,10 +81,16 @@ CViewBoard::CViewBoard(QWidget* parent) : QAbstractScrollArea(parent), MessageWi
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
-    m_packetPort = std::make_shared<CCanvasPacketPort>(GetSafeHwnd());
+    const HWND self = GetSafeHwnd();
+    m_packetPort = std::make_shared<CCanvasPacketPort>(self);
+    m_ownRecords = std::make_shared<CRecordMailbox>(
+        [self] { return platform::PostMessage(self, WM_DELIVERRECORDS, 0, 0) != 0; });
+    m_packetPort->SetRecordQueue(m_ownRecords);
 }
 
 std::shared_ptr<IPacketCanvas> CViewBoard::PacketPort() const { return m_packetPort; }
+
+void CViewBoard::SetRecordQueue(std::shared_ptr<CRecordMailbox> queue) { m_packetPort->SetRecordQueue(std::move(queue)); }
 
 CViewBoard::~CViewBoard()
 {
@@ -168,6 +176,9 @@ LRESULT CViewBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         OnTimer(wParam);
         return 0;
+    case WM_DELIVERRECORDS:
+        m_ownRecords->Drain(&CRecordMailbox::DeliverRecord);
+        return 0;
     default:
         return MessageWindow::WindowProc(message, wParam, lParam);
     }
@@ -232,6 +243,8 @@ LRESULT CViewBoard::OnSwitchContent(WPARAM wParam, LPARAM)
         InvalidateAll();
         if (item)
             ApplyContentType();
+        if (ICanvasInputLink* input = InputLink())
+            input->OnCanvasLayoutChanged();
         return 1;
     }
     if (m_viewer || !m_fileServer || !m_fileServer->HasUploadLink())
@@ -605,7 +618,11 @@ void CViewBoard::Redraw()
     m_modified = TRUE;
     m_zoomCache.Clear();
     InvalidateAll();
+    if (ICanvasInputLink* input = InputLink())
+        input->OnCanvasLayoutChanged();
 }
+
+ICanvasInputLink* CViewBoard::InputLink() const { return dynamic_cast<ICanvasInputLink*>(m_input.data()); }
 
 // ---- contents ----------------------------------------------------------------------
 
@@ -833,6 +850,8 @@ void CViewBoard::showEvent(QShowEvent* event)
         m_contents->setVisible(IsSingleBoardMode());
     UpdateListInput(true);
     m_page.NotifyUndoStatus();
+    if (ICanvasInputLink* input = InputLink())
+        input->OnCanvasShown(true);
     if (GetBoardSettings().project == kProject3000)
         m_page.NotifyUndoStatus();
 }
@@ -841,6 +860,8 @@ void CViewBoard::hideEvent(QHideEvent* event)
 {
     QAbstractScrollArea::hideEvent(event);
     UpdateListInput(false);
+    if (ICanvasInputLink* input = InputLink())
+        input->OnCanvasShown(false);
     if (GetBoardSettings().project == kProject3000 && m_contents)
         m_contents->hide();
 }

@@ -24,6 +24,8 @@
 #include "slatehall/engine/canvas/ZoomMapping.h"
 
 class CCanvasPacketPort;
+class CRecordMailbox;
+class ICanvasInputLink;
 class CDlgContentsList;
 class IPacketCanvas;
 class CWndBoardName;
@@ -106,8 +108,11 @@ public:
     // they name; clear page empties the page; a pointer record shows or hides the dot.
     void ApplyReceivedRecord(stDRAW_DATA& record);
 
-    // What the packet receivers hold of this canvas (any thread).
+    // What the packet receivers hold of this canvas (any thread), and the queue through
+    // which their records reach it: its container's, or until one is set the canvas's own
+    // (a board shown on its own still takes every record, in order).
     std::shared_ptr<IPacketCanvas> PacketPort() const;
+    void SetRecordQueue(std::shared_ptr<CRecordMailbox> queue);
 
     // The mapping as prepared for the current client area (OnPrepareDC).
     const ZoomMapping& PrepareMapping();
@@ -207,6 +212,8 @@ private:
     const QImage* Picture() const;
     bool IsSingleBoardMode() const;
     void UpdateListInput(bool shown);
+    // The input object as the canvas tells it about itself; null while there is none.
+    ICanvasInputLink* InputLink() const;
 
     IBoardContainer* m_container = nullptr;
     BOOL m_viewer = FALSE;
@@ -239,6 +246,7 @@ private:
     CWndBoardName* m_nameWindow = nullptr;  // children of the canvas
     CWndPointer* m_pointer = nullptr;
     std::shared_ptr<CCanvasPacketPort> m_packetPort;
+    std::shared_ptr<CRecordMailbox> m_ownRecords;
     QPointer<QWidget> m_textBar;  // child of the viewport
     BOOL m_textBarShown = FALSE;
     std::wstring m_geometryCapturePath;

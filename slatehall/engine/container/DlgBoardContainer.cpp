@@ -8,6 +8,7 @@
 #include "slatehall/contents/ContentItem.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
+#include "slatehall/engine/canvas/RecordMailbox.h"
 #include "slatehall/engine/canvas/ZoomMapping.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/settings/BoardFolders.h"
@@ -38,18 +39,20 @@ constexpr const wchar_t* kGeometryHost = L"Inkvale.exe";
 
 CDlgBoardContainer::DocCommandHandler g_commandHandler;
 
-// The shared web view takes its records without a time-out: it runs on the
-// user-interface thread and answers at once.
+// The shared web view's records wait in the container's queue like the canvases', and
+// reach the web view by its own messages on the user-interface thread.
 class CWebViewPacketPort : public IPacketWebView {
 public:
-    explicit CWebViewPacketPort(HWND web) : m_window(web) {}
-    bool SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record) override
+    CWebViewPacketPort(HWND web, std::shared_ptr<CRecordMailbox> queue) : m_web(web), m_queue(std::move(queue)) {}
+    void PostRecord(CanvasRecord record) override
     {
-        return platform::SendMessage(m_window, message, wParam, reinterpret_cast<LPARAM>(&record)) != 0;
+        record.target = m_web;
+        m_queue->Push(std::move(record));
     }
 
 private:
-    const HWND m_window;
+    const HWND m_web;
+    const std::shared_ptr<CRecordMailbox> m_queue;
 };
 
 QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
@@ -73,6 +76,11 @@ CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent), Messa
     palette.setColor(QPalette::Window, QColor::fromRgb(kBackground));
     setPalette(palette);
     setAutoFillBackground(true);
+    // One queue for every board and the web view: records are applied in the order the
+    // packets came, whichever board they are for.
+    const HWND self = GetSafeHwnd();
+    m_records = std::make_shared<CRecordMailbox>(
+        [self] { return platform::PostMessage(self, WM_DELIVERRECORDS, 0, 0) != 0; });
     m_receiver = std::make_unique<CBoardPacketReceiver>(*this);
     SetActivePacketReceiver(m_receiver.get());
 }
@@ -159,6 +167,7 @@ bool CDlgBoardContainer::BuildBoard(UserBoard& board)
     }
     board.frameHost = host;
     board.view = viewHost->Canvas();
+    board.view->SetRecordQueue(m_records);
     board.port = board.view->PacketPort();
     board.view->CreateDefaultWhiteboard(FALSE, this, board.id, board.name);
     if (m_hasListRect && board.view->GetContentsList())
@@ -204,11 +213,13 @@ void CDlgBoardContainer::SetWebRecordParking(std::shared_ptr<IPacketWebView> par
     m_webParking = std::move(parking);
 }
 
+std::size_t CDlgBoardContainer::PendingRecords() { return m_records->Size(); }
+
 void CDlgBoardContainer::SetSharedWebView(QWidget* web, HWND handle)
 {
     m_web = web;
     std::lock_guard lock(m_boardsMutex);
-    m_webPort = web && handle ? std::make_shared<CWebViewPacketPort>(handle) : nullptr;
+    m_webPort = web && handle ? std::make_shared<CWebViewPacketPort>(handle, m_records) : nullptr;
 }
 
 std::wstring CDlgBoardContainer::LockedActiveBoardId() const
@@ -328,11 +339,15 @@ void CDlgBoardContainer::LayoutBoards()
     }
     const int view = m_activeViewMode;
     if (m_web) {
-        // The shared web view fills the board area in view 2, in both modes.
+        // The shared web view fills the board area in view 2, in single-board mode and in the grid.
         m_web->setVisible(view == 2);
-        if (view == 2)
+        if (view == 2) {
             m_web->setGeometry(ToQRect(SingleBoardRect(width(), height(), m_selectorShown, view)));
+            m_web->raise();
+        }
     }
+    if (view == 2)
+        return;
     if (m_singleBoard) {
         if (view == 1) {
             PrepareBoards();
@@ -501,11 +516,11 @@ void CDlgBoardContainer::SelectGridPage(int page)
     LayoutBoards();
 }
 
-void CDlgBoardContainer::OnBoardDoubleClick(CViewBoard* canvas)
+void CDlgBoardContainer::OnBoardDoubleClick(const std::wstring& boardId)
 {
-    if (m_singleBoard || !canvas)
+    if (m_singleBoard)
         return;
-    SelectUserBoard(canvas->GetBoardId().c_str());
+    SelectUserBoard(boardId.c_str());
 }
 
 void CDlgBoardContainer::SetFlashPageShown(bool shown, const std::wstring& fileName)
@@ -517,6 +532,10 @@ void CDlgBoardContainer::SetFlashPageShown(bool shown, const std::wstring& fileN
             return;
         m_activeView->SetScrollSuspended(true);
         m_flashSaved = true;
+        // A Flash page is worked through its contents list: with editing rights the
+        // list takes clicks again.
+        if (GetBoardSettings().authorityMode > 1)
+            m_activeView->SetListInput(true);
     } else if (m_flashSaved) {
         m_activeView->SetScrollSuspended(false);
         m_flashSaved = false;
@@ -545,6 +564,9 @@ LRESULT CDlgBoardContainer::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         LayoutBoards();
         return 0;
     case UM_GGB_CAPTURE_READY:
+        return 0;
+    case WM_DELIVERRECORDS:
+        m_records->Drain(&CRecordMailbox::DeliverRecord);
         return 0;
     default:
         return MessageWindow::WindowProc(message, wParam, lParam);

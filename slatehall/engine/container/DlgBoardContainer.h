@@ -25,6 +25,7 @@ class CDFVCtrl;
 class CViewBoard;
 class CGdipButtonStyle;
 class CBoardPacketReceiver;
+class CRecordMailbox;
 
 // The container also owns the board packets' receive path: its receiver (ring and
 // receive worker) routes each received packet to the board its sender names.
@@ -72,7 +73,6 @@ public:
     void ShowUserBoardSelector(BOOL show);
     void SelectGridIndex(int index);
     void SelectGridPage(int page);
-    void OnBoardDoubleClick(CViewBoard* canvas);
     void SetMessageWindow(HWND window) { m_messageWindow = window; }
 
     const std::vector<UserBoard>& Boards() const { return m_boards; }
@@ -97,11 +97,13 @@ public:
     QWidget* GetListArea() override { return m_listParent.data(); }
     void SetFlashPageShown(bool shown, const std::wstring& fileName) override;
     void SendContentPacket(const std::wstring& text) override;
+    void OnBoardDoubleClick(const std::wstring& boardId) override;
 
     // IBoardPacketTarget (any thread): the board with exactly this id, under the
     // board-list lock.
     std::shared_ptr<IPacketCanvas> FindBoardCanvas(std::wstring_view boardId) override;
     std::shared_ptr<IPacketWebView> SharedWebView() override;
+    std::size_t PendingRecords() override;
     // The shared web view once it exists (a child window, control id 4101); packets of
     // types 22 and 23 go there.
     void SetSharedWebView(QWidget* web, HWND handle);
@@ -155,5 +157,6 @@ private:
     std::shared_ptr<IPacketWebView> m_webPort;
     std::shared_ptr<IPacketWebView> m_webParking;
     QPointer<QWidget> m_web;
+    std::shared_ptr<CRecordMailbox> m_records;  // records on their way to the boards and the web view
     std::unique_ptr<CBoardPacketReceiver> m_receiver;
 };

@@ -171,9 +171,7 @@ int SetZoom(CViewBoard& canvas, const int* zoom)
         return 0;
     if (*zoom >= 1 && *zoom != data->zoom) {
         data->zoom = *zoom;
-        canvas.Redraw();
-        if (CCanvasInput* input = CCanvasInput::Of(canvas))
-            input->OnLayoutChanged();
+        canvas.Redraw();  // the ink surface follows
     }
     return 1;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/Sync.h"
 #include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/model/PageRange.h"
 
 namespace {
 
@@ -82,10 +83,9 @@ BOOL CDrawObj::IsDrawing() const { return m_drawing; }
 
 void CDrawObj::Offset(int dx, int dy)
 {
-    m_rect.left += dx;
-    m_rect.right += dx;
-    m_rect.top += dy;
-    m_rect.bottom += dy;
+    // Moves add up; an object never leaves the page range, however often it is moved.
+    m_rect = {ClampPageCoordinate(m_rect.left + std::int64_t{dx}), ClampPageCoordinate(m_rect.top + std::int64_t{dy}),
+              ClampPageCoordinate(m_rect.right + std::int64_t{dx}), ClampPageCoordinate(m_rect.bottom + std::int64_t{dy})};
     RecomputeBounds();
 }
 

@@ -10,6 +10,7 @@
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/GdiPainting.h"
+#include "slatehall/engine/model/PageRange.h"
 #include "slatehall/engine/model/ShapeGeometry.h"
 #include "slatehall/engine/model/StrokeMask.h"
 
@@ -90,8 +91,8 @@ int CDrawPoly::RecalcBounds()
 void CDrawPoly::Offset(int dx, int dy)
 {
     for (int i = 0; i < m_count; ++i) {
-        m_points[i].x += dx;
-        m_points[i].y += dy;
+        m_points[i].x = ClampPageCoordinate(m_points[i].x + std::int64_t{dx});
+        m_points[i].y = ClampPageCoordinate(m_points[i].y + std::int64_t{dy});
     }
     ++m_geometryVersion;
     CDrawObj::Offset(dx, dy);

@@ -122,6 +122,33 @@ LOGFONTW ReadLogFont(const std::uint8_t* in)
     return font;
 }
 
+namespace {
+
+// A peer's pen width: 0 to kPenWidthLimit page units.
+std::int16_t ClampWidth(std::int16_t width) { return static_cast<std::int16_t>(std::clamp<int>(width, 0, kPenWidthLimit)); }
+
+// A peer's font: its height and width within kFontHeightLimit, its angles within one
+// turn, its weight within the LOGFONT weights.
+LOGFONTW ClampFont(LOGFONTW font)
+{
+    font.lfHeight = ClampToRange(font.lfHeight, kFontHeightLimit);
+    font.lfWidth = ClampToRange(font.lfWidth, kFontHeightLimit);
+    font.lfEscapement %= 3600;
+    font.lfOrientation %= 3600;
+    font.lfWeight = std::clamp<LONG>(font.lfWeight, 0, 1000);
+    return font;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> DecodeZoom(ByteView bytes)
+{
+    const auto zoom = DecodeInt(bytes);
+    if (!zoom)
+        return std::nullopt;
+    return std::clamp(*zoom, 1, kZoomLimit);
+}
+
 Bytes EncodeRect(const RectBody& body)
 {
     Bytes out(kRectBodySize, 0);
@@ -140,10 +167,10 @@ std::optional<RectBody> DecodeRect(ByteView bytes)
         return std::nullopt;
     const std::uint8_t* in = bytes.data();
     RectBody body;
-    body.rect = GetRect(in);
+    body.rect = ClampPageRect(GetRect(in));
     body.lineColor = Get32(in + 16);
     body.fillColor = Get32(in + 20);
-    body.width = static_cast<std::int16_t>(GetI32(in + 24));
+    body.width = ClampWidth(static_cast<std::int16_t>(GetI32(in + 24)));
     body.owner = ReadUtf16(bytes, 28, kOwnerChars);
     body.number = GetI32(in + 188);
     return body;
@@ -176,7 +203,7 @@ std::optional<StrokeBody> DecodeStroke(ByteView bytes)
     body.lineColor = Get32(in);
     body.owner = ReadUtf16(bytes, 4, kOwnerChars);
     body.number = GetI32(in + 164);
-    body.width = static_cast<std::int16_t>(Get16(in + 168));
+    body.width = ClampWidth(static_cast<std::int16_t>(Get16(in + 168)));
     const int count = static_cast<std::int16_t>(Get16(in + 170));
     if (count > kStrokeMaxPoints) {
         Refuse(L"stroke", bytes.size(), kStrokeHeaderSize + 4 * static_cast<std::size_t>(count));
@@ -225,9 +252,9 @@ std::optional<TextBody> DecodeText(ByteView bytes)
         return std::nullopt;
     const std::uint8_t* in = bytes.data();
     TextBody body;
-    body.rect = GetRect(in);
-    body.font = ReadLogFont(in + 16);
-    body.pointSize = GetI32(in + 108);
+    body.rect = ClampPageRect(GetRect(in));
+    body.font = ClampFont(ReadLogFont(in + 16));
+    body.pointSize = std::clamp(GetI32(in + 108), 0, kFontHeightLimit);
     body.color = Get32(in + 112);
     body.owner = ReadUtf16(bytes, 116, kOwnerChars);
     body.number = GetI32(in + 276);
@@ -262,8 +289,8 @@ std::optional<ImageBody> DecodeImage(ByteView bytes)
         return std::nullopt;
     const std::uint8_t* in = bytes.data();
     ImageBody body;
-    body.x = GetI32(in);
-    body.y = GetI32(in + 4);
+    body.x = ClampPageCoordinate(GetI32(in));
+    body.y = ClampPageCoordinate(GetI32(in + 4));
     body.owner = ReadUtf16(bytes, 8, kOwnerChars);
     body.number = GetI32(in + 168);
     const std::int32_t declared = GetI32(in + 172);
@@ -300,8 +327,8 @@ std::optional<ObjTouchBody> DecodeObjTouch(ByteView bytes)
     body.action = GetI32(in);
     body.sender = ReadUtf16(bytes, 4, kOwnerChars);
     body.number = GetI32(in + 164);
-    body.dx = GetI32(in + 168);
-    body.dy = GetI32(in + 172);
+    body.dx = ClampPageOffset(GetI32(in + 168));
+    body.dy = ClampPageOffset(GetI32(in + 172));
     body.targetOwner = ReadUtf16(bytes, 176, kOwnerChars);
     body.targetNumber = GetI32(in + 336);
     return body;
@@ -332,8 +359,8 @@ std::optional<GroupMoveBody> DecodeGroupMove(ByteView bytes)
     body.action = GetI32(in);
     body.sender = ReadUtf16(bytes, 4, kOwnerChars);
     body.number = GetI32(in + 164);
-    body.dx = GetI32(in + 168);
-    body.dy = GetI32(in + 172);
+    body.dx = ClampPageOffset(GetI32(in + 168));
+    body.dy = ClampPageOffset(GetI32(in + 172));
     body.targetOwner = ReadUtf16(bytes, 176, kOwnerChars);
     const std::int32_t count = GetI32(in + 536);
     if (count < 0 || count > kGroupMoveMaxTargets) {
@@ -357,7 +384,7 @@ std::optional<PointBody> DecodePoint(ByteView bytes)
 {
     if (!Enough(L"point", bytes, 8))
         return std::nullopt;
-    return PointBody{GetI32(bytes.data()), GetI32(bytes.data() + 4)};
+    return PointBody{ClampPageCoordinate(GetI32(bytes.data())), ClampPageCoordinate(GetI32(bytes.data() + 4))};
 }
 
 Bytes EncodeInt(std::int32_t value)
@@ -392,8 +419,8 @@ std::optional<WebScrollBody> DecodeWebScroll(ByteView bytes)
     if (!Enough(L"web scroll", bytes, 8))
         return std::nullopt;
     WebScrollBody body;
-    body.x = GetI32(bytes.data());
-    body.y = GetI32(bytes.data() + 4);
+    body.x = ClampPageCoordinate(GetI32(bytes.data()));
+    body.y = ClampPageCoordinate(GetI32(bytes.data() + 4));
     body.text = ReadUtf16(bytes, 8, (bytes.size() - 8) / 2);
     return body;
 }

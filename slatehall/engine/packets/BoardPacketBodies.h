@@ -3,7 +3,9 @@
 // texts, owner fields of 80 characters and the font as a 92-byte LOGFONTW written
 // member by member. Every Encode gives the bytes a builder hands on; every Decode
 // checks the size the body declares against the bytes there are and refuses a body
-// that is shorter (with a log line), so no read ever leaves the buffer.
+// that is shorter (with a log line), so no read ever leaves the buffer. What a body
+// says of a page (coordinates, sizes, offsets, pen widths, fonts, zoom) is clamped to
+// the page range (PageRange.h) as it is decoded, before anything draws or stores it.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +15,7 @@
 
 #include "platform/WinGdi.h"
 #include "platform/WinTypes.h"
+#include "slatehall/engine/model/PageRange.h"
 
 namespace boardpkt {
 
@@ -157,6 +160,9 @@ std::optional<PointBody> DecodePoint(ByteView bytes);
 
 Bytes EncodeInt(std::int32_t value);  // zoom (17), pointer mode (20)
 std::optional<std::int32_t> DecodeInt(ByteView bytes);
+// A zoom body: percent, 1 to kZoomLimit (the fit modes 996 to 998 among them).
+constexpr std::int32_t kZoomLimit = 1000;
+std::optional<std::int32_t> DecodeZoom(ByteView bytes);
 
 // Declared size 2 x length + 9.
 Bytes EncodeWebScroll(const WebScrollBody& body);

@@ -2,21 +2,45 @@
 // What the packet receivers need of the board container, its canvases and the shared
 // web view. The receivers turn a body into a drawing record and hand it to the canvas
 // window, which applies it on the user-interface thread; the container implements
-// these with its boards (window messages with a bounded wait), tests with real pages.
+// these with its boards (queued window messages), tests with real pages.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/WinTypes.h"
-
-struct stDRAW_DATA;
+#include "platform/ui/WindowHandle.h"
+#include "slatehall/engine/model/DrawData.h"
 
 // Messages with which a record reaches a canvas (lParam is the record).
 constexpr UINT WM_DRAWDATA = 2044;
 constexpr UINT WM_OBJTOUCH = 2045;  // wParam: the action (1 undo, 2 redo)
 constexpr UINT WM_SHOWRECT = 2046;  // scrolls the record's rectangle into view
-// How long a receiver waits for the canvas to take one record.
-constexpr DWORD kCanvasSendTimeoutMs = 1000;
+// Posted to the window that owns a record queue: hand the records waiting there on.
+constexpr UINT WM_DELIVERRECORDS = 2047;
+
+// One record on its way to a canvas or the web view: the message it goes with, and the
+// record together with the buffers its pointers name (stroke points, group-move
+// targets), so that it can wait in a queue after the receiver that made it has returned.
+struct CanvasRecord {
+    HWND target;  // the window that takes it (set by the port the record goes through)
+    UINT message = WM_DRAWDATA;
+    WPARAM wParam = 0;
+    stDRAW_DATA data;
+    std::vector<POINT> points;
+    std::vector<int> targets;
+
+    // The record with its pointers aimed at the buffers above; valid until this object
+    // is moved or destroyed.
+    stDRAW_DATA& Bind()
+    {
+        data.points = points.empty() ? nullptr : points.data();
+        if (!targets.empty())
+            data.target = targets.data();
+        return data;
+    }
+};
 
 // One board's canvas. Held through a shared pointer while a packet is applied, so a
 // board that the user interface removes meanwhile stays valid until the packet is done.
@@ -25,17 +49,18 @@ public:
     virtual ~IPacketCanvas() = default;
     // The key of the page on screen; empty while there is none.
     virtual std::wstring CurrentPageKey() const = 0;
-    // Hands the record to the canvas and waits at most `timeoutMs` for it to be applied.
-    // The record belongs to the caller again when this returns: a record the canvas
-    // did not start on within the time is withdrawn, never used later. True when applied.
-    virtual bool SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record, DWORD timeoutMs) = 0;
+    // Queues the record for the canvas, behind every record queued before it (for this
+    // board or another); the canvas applies it on the user-interface thread. The caller
+    // never waits for that thread.
+    virtual void PostRecord(CanvasRecord record) = 0;
 };
 
-// The shared web view: takes the web page (22) and web scroll (23) records of any sender.
+// The shared web view: takes the web page (22) and web scroll (23) records of any sender,
+// queued in the same way.
 class IPacketWebView {
 public:
     virtual ~IPacketWebView() = default;
-    virtual bool SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record) = 0;
+    virtual void PostRecord(CanvasRecord record) = 0;
 };
 
 // The board container as the receive path sees it. Called on the receive worker.
@@ -46,4 +71,8 @@ public:
     virtual std::shared_ptr<IPacketCanvas> FindBoardCanvas(std::wstring_view boardId) = 0;
     // The shared web view; null when there is none.
     virtual std::shared_ptr<IPacketWebView> SharedWebView() = 0;
+    // Records handed to the boards and the web view and not yet applied. While there are
+    // many, the receive worker leaves further packets in its ring (which is bounded at
+    // the entry) instead of piling them up behind a busy user-interface thread.
+    virtual std::size_t PendingRecords() { return 0; }
 };

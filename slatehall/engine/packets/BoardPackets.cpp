@@ -30,19 +30,22 @@ std::atomic<int> g_projectId{0};
 
 int EffectiveAuthority(int authority) { return authority == -1 ? g_authorityMode.load() : authority; }
 
-// A record of the prototype's type with the defaults of the settings record.
-stDRAW_DATA MakeRecord(int type)
+// A record of the prototype's type with the defaults of the settings record, to go to
+// a canvas with `message`.
+CanvasRecord MakeRecord(int type, UINT message = WM_DRAWDATA, WPARAM wParam = 0)
 {
-    stDRAW_DATA record;
-    SetDrawType(&record, type);
+    CanvasRecord record;
+    record.message = message;
+    record.wParam = wParam;
+    SetDrawType(&record.data, type);
     return record;
 }
 
 void ShowRect(IPacketCanvas* canvas, const RECT& rect)
 {
-    stDRAW_DATA show = MakeRecord(DRAW_NONE);
-    show.rect = rect;
-    canvas->SendRecord(WM_SHOWRECT, 0, show, kCanvasSendTimeoutMs);
+    CanvasRecord show = MakeRecord(DRAW_NONE, WM_SHOWRECT);
+    show.data.rect = rect;
+    canvas->PostRecord(std::move(show));
 }
 
 RECT Around(LONG x, LONG y) { return RECT{x - 10, y - 10, x + 10, y + 10}; }
@@ -53,9 +56,9 @@ void ReceivePoint(int type, IPacketCanvas* canvas, ByteView body)
     const auto point = boardpkt::DecodePoint(body);
     if (!point || !canvas)
         return;
-    stDRAW_DATA record = MakeRecord(type);
-    record.rect = RECT{point->x, point->y, point->x, point->y};
-    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+    CanvasRecord record = MakeRecord(type);
+    record.data.rect = RECT{point->x, point->y, point->x, point->y};
+    canvas->PostRecord(std::move(record));
 }
 
 }  // namespace
@@ -65,7 +68,8 @@ void CPktRect::Receive(IPacketCanvas* canvas, ByteView body, int authority)
     const auto rect = boardpkt::DecodeRect(body);
     if (!rect || !canvas)
         return;
-    stDRAW_DATA record = MakeRecord(GetType());
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
     record.rect = rect->rect;
     record.lineColor = rect->lineColor;
     record.fillColor = rect->fillColor;
@@ -74,7 +78,7 @@ void CPktRect::Receive(IPacketCanvas* canvas, ByteView body, int authority)
     record.number = rect->number;
     if (EffectiveAuthority(authority) > 1)
         ShowRect(canvas, rect->rect);
-    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+    canvas->PostRecord(std::move(posted));
 }
 
 void CPktPoly::Receive(IPacketCanvas* canvas, ByteView body, int authority)
@@ -82,17 +86,18 @@ void CPktPoly::Receive(IPacketCanvas* canvas, ByteView body, int authority)
     const auto stroke = boardpkt::DecodeStroke(body);
     if (!stroke || !canvas || stroke->points.empty())
         return;
-    stDRAW_DATA record = MakeRecord(GetType());
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
     record.lineColor = stroke->lineColor;
     record.width = stroke->width;
     record.pointCount = static_cast<int>(stroke->points.size());
-    record.points = stroke->points.data();
+    posted.points = stroke->points;
     record.owner = stroke->owner;
     record.number = stroke->number;
     const std::size_t n = stroke->points.size();
     if (n >= 2 && EffectiveAuthority(authority) > 1)
         ShowRect(canvas, Around(stroke->points[n - 2].x, stroke->points[n - 2].y));
-    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+    canvas->PostRecord(std::move(posted));
 }
 
 void CPktText::Receive(IPacketCanvas* canvas, ByteView body, int)
@@ -100,14 +105,15 @@ void CPktText::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto text = boardpkt::DecodeText(body);
     if (!text || !canvas)
         return;
-    stDRAW_DATA record = MakeRecord(GetType());
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
     record.rect = text->rect;
     record.font = text->font;
     record.lineColor = text->color;
     record.text = text->text;
     record.owner = text->owner;
     record.number = text->number;
-    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+    canvas->PostRecord(std::move(posted));
 }
 
 // Capture, mark and check pictures share one receiver.
@@ -116,14 +122,15 @@ void CPktMark::Receive(IPacketCanvas* canvas, ByteView body, int authority)
     const auto image = boardpkt::DecodeImage(body);
     if (!image || !canvas)
         return;
-    stDRAW_DATA record = MakeRecord(GetType());
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
     record.rect = RECT{image->x, image->y, image->x, image->y};
     record.imagePath = image->path;
     record.owner = image->owner;
     record.number = image->number;
     if (EffectiveAuthority(authority) > 1)
         ShowRect(canvas, Around(image->x, image->y));
-    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+    canvas->PostRecord(std::move(posted));
 }
 
 void CPktScroll::Receive(IPacketCanvas* canvas, ByteView body, int)
@@ -158,12 +165,13 @@ void CPktPointer::OnPointerUp(UINT, POINT)
 
 void CPktZoom::Receive(IPacketCanvas* canvas, ByteView body, int)
 {
-    const auto zoom = boardpkt::DecodeInt(body);
+    const auto zoom = boardpkt::DecodeZoom(body);
     if (!zoom || !canvas)
         return;
-    stDRAW_DATA record = MakeRecord(GetType());
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
     record.zoom = *zoom;
-    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+    canvas->PostRecord(std::move(posted));
 }
 
 void CPktPtmode::Receive(IPacketCanvas* canvas, ByteView body, int)
@@ -171,9 +179,10 @@ void CPktPtmode::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto mode = boardpkt::DecodeInt(body);
     if (!mode || !canvas)
         return;
-    stDRAW_DATA record = MakeRecord(GetType());
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
     record.targetNumber = *mode;
-    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+    canvas->PostRecord(std::move(posted));
 }
 
 // Taken and ignored.
@@ -189,19 +198,21 @@ void CPktContent::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto content = boardpkt::ParseContentText(text);
     if (!content)
         return;
-    stDRAW_DATA record = MakeRecord(GetType());
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
     record.imagePath = content->fileName;
     record.targetOwner = content->kind;
     record.text2 = content->pageName;
     record.targetNumber = content->flag;
-    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+    canvas->PostRecord(std::move(posted));
 }
 
 void CPktHtmlUrl::ReceiveHtml(IPacketWebView* web, ByteView body, int)
 {
     if (!web)
         return;
-    stDRAW_DATA record = MakeRecord(GetType());
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
     if (GetType() == DRAW_WEB_URL) {
         record.targetOwner = boardpkt::DecodeWebUrl(body).value_or(L"");
     } else {
@@ -211,7 +222,7 @@ void CPktHtmlUrl::ReceiveHtml(IPacketWebView* web, ByteView body, int)
         record.text2 = scroll->text;
         record.rect = RECT{scroll->x, scroll->y, scroll->x, scroll->y};
     }
-    web->SendRecord(WM_DRAWDATA, 0, record);
+    web->PostRecord(std::move(posted));
 }
 
 void CPktObjTouch::Receive(IPacketCanvas* canvas, ByteView body, int)
@@ -219,17 +230,19 @@ void CPktObjTouch::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto touch = boardpkt::DecodeObjTouch(body);
     if (!touch || !canvas)
         return;
-    stDRAW_DATA record = MakeRecord(GetType());
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
     record.targetOwner = touch->targetOwner;
     record.targetNumber = touch->targetNumber;
     record.owner = touch->sender;
     record.number = touch->number;
     record.dx = touch->dx;
     record.dy = touch->dy;
-    if (touch->action == 3 || touch->action == 4)
-        canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
-    else
-        canvas->SendRecord(WM_OBJTOUCH, static_cast<WPARAM>(touch->action), record, kCanvasSendTimeoutMs);
+    if (touch->action != 3 && touch->action != 4) {
+        posted.message = WM_OBJTOUCH;
+        posted.wParam = static_cast<WPARAM>(touch->action);
+    }
+    canvas->PostRecord(std::move(posted));
 }
 
 void CPktObjTouchGroup::Receive(IPacketCanvas* canvas, ByteView body, int)
@@ -237,18 +250,18 @@ void CPktObjTouchGroup::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto group = boardpkt::DecodeGroupMove(body);
     if (!group || !canvas || group->action != 4)
         return;
-    // The numbers stay the receiver's: the canvas copies what it keeps.
-    std::vector<int> targets(boardpkt::kGroupMoveMaxTargets, 0);
-    std::copy(group->targets.begin(), group->targets.end(), targets.begin());
-    stDRAW_DATA record = MakeRecord(GetType());
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
     record.targetOwner = group->targetOwner;
     record.owner = group->sender;
     record.number = group->number;
     record.dx = group->dx;
     record.dy = group->dy;
     record.pointCount = static_cast<int>(group->targets.size());
-    record.target = targets.data();
-    canvas->SendRecord(WM_DRAWDATA, 0, record, kCanvasSendTimeoutMs);
+    // The numbers travel with the record; the canvas copies what it keeps.
+    posted.targets.assign(boardpkt::kGroupMoveMaxTargets, 0);
+    std::copy(group->targets.begin(), group->targets.end(), posted.targets.begin());
+    canvas->PostRecord(std::move(posted));
 }
 
 namespace {

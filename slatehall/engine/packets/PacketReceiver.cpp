@@ -68,12 +68,17 @@ void CPktBuffData::Fill(Node& node, std::u16string_view sender, const std::uint8
     node.used = 1;
 }
 
-bool CPktBuffData::PushServerPacket(std::u16string_view sender, const std::uint8_t* body, int size,
-                                    std::unique_ptr<std::vector<std::uint8_t>> big)
+CPktBuffData::Push CPktBuffData::PushServerPacket(std::u16string_view sender, const std::uint8_t* body, int size,
+                                                  std::unique_ptr<std::vector<std::uint8_t>> big)
 {
     if (size < 0 || static_cast<std::size_t>(size) > kRingBodyBytes)
-        return false;
+        return Push::TooLarge;
+    const std::size_t bytes = big ? big->size() : static_cast<std::size_t>(size);
     Lock();
+    if (m_packets >= kRingMaxPackets || m_bytes + bytes > kRingMaxBytes) {
+        Unlock();
+        return Push::Full;
+    }
     Node* node = m_write;
     if (node->used) {
         // Every node holds a packet (the used nodes run from the read cursor to the
@@ -86,8 +91,10 @@ bool CPktBuffData::PushServerPacket(std::u16string_view sender, const std::uint8
     Fill(*node, sender, body, size, std::move(big));
     m_lastFilled = node;
     m_write = node->next;
+    ++m_packets;
+    m_bytes += bytes;
     Unlock();
-    return true;
+    return Push::Taken;
 }
 
 bool CPktBuffData::PopServerPacket(Packet& out)
@@ -110,8 +117,40 @@ bool CPktBuffData::PopServerPacket(Packet& out)
     node->big.reset();
     node->used = 0;
     m_read = node->next;
+    --m_packets;
+    m_bytes -= node->size > 0 ? static_cast<std::size_t>(node->size) : out.body.size();
+    if (m_packets == 0)
+        TrimIdleNodes();
     Unlock();
     return true;
+}
+
+void CPktBuffData::TrimIdleNodes()
+{
+    if (m_nodes <= kRingIdleNodes)
+        return;
+    // Every node is free: keep the read cursor's node and the ones after it.
+    Node* last = m_read;
+    for (std::size_t i = 1; i < kRingIdleNodes; ++i)
+        last = last->next;
+    Node* node = last->next;
+    while (node != m_read) {
+        Node* next = node->next;
+        delete node;
+        node = next;
+    }
+    last->next = m_read;
+    m_nodes = kRingIdleNodes;
+    m_write = m_read;
+    m_lastFilled = m_read;
+}
+
+std::size_t CPktBuffData::Read(const std::size_t& field)
+{
+    Lock();
+    const std::size_t value = field;
+    Unlock();
+    return value;
 }
 
 bool CPktBuffData::HasPacket()
@@ -122,13 +161,9 @@ bool CPktBuffData::HasPacket()
     return used;
 }
 
-std::size_t CPktBuffData::NodeCount()
-{
-    Lock();
-    const std::size_t n = m_nodes;
-    Unlock();
-    return n;
-}
+std::size_t CPktBuffData::NodeCount() { return Read(m_nodes); }
+std::size_t CPktBuffData::PacketCount() { return Read(m_packets); }
+std::size_t CPktBuffData::QueuedBytes() { return Read(m_bytes); }
 
 CBoardPacketReceiver::CBoardPacketReceiver(IBoardPacketTarget& target, bool startWorker)
     : m_target(target),
@@ -175,13 +210,22 @@ int CBoardPacketReceiver::ServerPacketReceived(const BYTE* text, int chars)
     const std::size_t bodyStart = std::min(2 * (end + 1), whole);
     const std::uint8_t* body = text + bodyStart;
     const std::size_t bodySize = whole - bodyStart;
+    CPktBuffData::Push pushed = CPktBuffData::Push::Taken;
     if (whole <= kSmallPacketMaxBytes) {
-        m_ring.PushServerPacket(sender, body, static_cast<int>(bodySize));
+        pushed = m_ring.PushServerPacket(sender, body, static_cast<int>(bodySize));
     } else if (whole < kBigPacketLimitBytes) {
         // Each large body is queued as its own copy, so the next one cannot overwrite it.
         auto copy = std::make_unique<std::vector<std::uint8_t>>(body, body + bodySize);
-        m_ring.PushServerPacket(sender, nullptr, 0, std::move(copy));
+        pushed = m_ring.PushServerPacket(sender, nullptr, 0, std::move(copy));
     }
+    if (pushed == CPktBuffData::Push::Full) {
+        if (m_refused++ == 0)
+            platform::LogWriteln(1, L"[Slatehall] board packets refused: %d packets waiting to be applied",
+                                 static_cast<int>(m_ring.PacketCount()));
+        return 0;
+    }
+    if (const std::uint64_t refused = m_refused.exchange(0))
+        platform::LogWriteln(1, L"[Slatehall] board packets taken again after %d refused", static_cast<int>(refused));
     return 1;
 }
 
@@ -208,10 +252,12 @@ int CBoardPacketReceiver::ProcessReceivedPacket()
 void CBoardPacketReceiver::ReceiveWorker()
 {
     // Queued packets are drained back to back; an empty ring is looked at again after
-    // 1 ms. The stop event ends the loop either way.
+    // 1 ms, and so is a full one while the boards still have many records to apply (the
+    // worker hands records over without waiting, so it never blocks on the
+    // user-interface thread). The stop event ends the loop either way.
     DWORD wait = 1;
     while (!(wait ? m_event->Wait(wait) : m_event->IsSet()) && !m_stopping) {
-        if (m_ring.HasPacket()) {
+        if (m_ring.HasPacket() && m_target.PendingRecords() < kMaxPendingRecords) {
             ProcessReceivedPacket();
             wait = 0;
         } else {
@@ -227,8 +273,8 @@ void CBoardPacketReceiver::StopWorkers()
     m_stopping = true;
     if (m_worker.joinable()) {
         m_event->Set();
-        // The worker leaves after the packet it is applying, whose canvas messages are
-        // bounded; it is always joined so that it never outlives the boards.
+        // The worker leaves after the packet it is routing, which only queues records;
+        // it is always joined so that it never outlives the boards.
         if (!m_finished->Wait(kReceiveWorkerStopWaitMs))
             platform::LogWriteln(1, L"[Slatehall] receive worker still applying a packet after %d ms",
                                  static_cast<int>(kReceiveWorkerStopWaitMs));

@@ -16,6 +16,7 @@
 #include "platform/ui/ModalService.h"
 #include "slatehall/contents/ContentItem.h"
 #include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/engine/canvas/BoardContainerLink.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawTypes.h"
@@ -209,6 +210,8 @@ void CCanvasInput::InkEnable(bool on)
 
 void CCanvasInput::OnToolChosen() { InkEnable(DrawType() == DRAW_PEN); }
 
+void CCanvasInput::OnCanvasShown(bool shown) { InkEnable(shown && DrawType() == DRAW_PEN); }
+
 void CCanvasInput::AfterCommand()
 {
     const stDRAW_DATA* data = m_view.GetDrawData();
@@ -337,6 +340,13 @@ bool CCanvasInput::ViewportEvent(QEvent* event)
         }
         if (!PenToolInPenMode())
             PointerMove(Flags(mouse->buttons()), ToPoint(mouse->position()), INPUT_MOUSE);
+        return false;
+    }
+    case QEvent::MouseButtonDblClick: {
+        // An ordinary canvas double-clicked in the grid: its board is shown alone.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && !m_view.IsViewer() && m_view.GetContainer())
+            m_view.GetContainer()->OnBoardDoubleClick(m_view.GetBoardId());
         return false;
     }
     case QEvent::Resize:

@@ -12,6 +12,7 @@
 
 #include "platform/WinGdi.h"
 #include "platform/WinTypes.h"
+#include "slatehall/engine/canvas/CanvasInputLink.h"
 
 class CViewBoard;
 class QMenu;
@@ -29,7 +30,7 @@ constexpr UINT ID_PAGE_COLOUR_FROM_IMAGE = 32799;
 // Pen mode: set the first time an ink surface is made, never cleared.
 bool IsBoardPenMode();
 
-class CCanvasInput : public QObject {
+class CCanvasInput : public QObject, public ICanvasInputLink {
 public:
     explicit CCanvasInput(CViewBoard& view);
     ~CCanvasInput() override;
@@ -50,6 +51,11 @@ public:
     void UpdateInkPenWidth();
     void SetInkDrawRect();
     void OnLayoutChanged();           // size, scroll, zoom or page change
+
+    // ICanvasInputLink: ink on while the canvas is shown with the pen; the surface follows
+    // every page switch and redraw.
+    void OnCanvasShown(bool shown) override;
+    void OnCanvasLayoutChanged() override { OnLayoutChanged(); }
 
     // The page colour menu's commands.
     void OnCommand(UINT command);

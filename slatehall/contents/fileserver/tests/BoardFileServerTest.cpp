@@ -83,6 +83,7 @@ protected:
     void TearDown() override
     {
         canvas.reset();
+        SetRetryClock({});
         InstallBoardFileServer({});
         SetBoardPacketHost({});
         ResetBoardSettings();
@@ -229,6 +230,40 @@ TEST_F(BoardFileServerTest, OpenedImageIsUploadedAnnouncedAndReadBackByTheNextBo
             return progress && progress->Downloads() == 0 && !progress->isVisible();
         },
         5s));
+}
+
+// The file server refuses the room's uploads for a while (their folder is missing): the
+// page stays queued and is asked for again with growing delays, the user is told once,
+// and when the folder is back the page reaches the room.
+TEST_F(BoardFileServerTest, RefusedUploadStaysQueuedUntilItReachesTheRoom)
+{
+    // A plain file where the room's folder should be: the server refuses the upload (a
+    // missing folder would be made by the upload itself).
+    const fs::path shared = ftp.Root() / "DocFiles/sharedata/7/Temp1";
+    fs::remove_all(shared);
+    TestFolder::Write(shared, "not a folder");
+    // The designed delays between attempts pass a thousand times faster.
+    const auto start = std::chrono::steady_clock::now();
+    SetRetryClock([start] { return start + (std::chrono::steady_clock::now() - start) * 1000; });
+    CMngrFileServer* manager = MakeCanvas();
+    ASSERT_NE(manager, nullptr);
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const fs::path source = local.Path() / "late.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(source.string())));
+    auto answer = Answer();
+    manager->OpenLocalFiles({W(source)});
+    ASSERT_EQ(Rows().size(), 2u);
+
+    ASSERT_TRUE(PumpUntil([&] { return boxes.size() == 1; }, 30s)) << "the user was never told";
+    EXPECT_NE(boxes[0].find(L"The file cannot be uploaded."), std::wstring::npos);
+    EXPECT_EQ(room.Count("224"), 0);
+    fs::remove(shared);
+    fs::create_directories(shared);
+    ASSERT_TRUE(PumpUntil([&] { return room.Count("224") == 1; }, 30s)) << "the page never reached the room";
+    EXPECT_EQ(room.Last("224").rfind("tch01\x01" "19\x01" "1\x01Image\x01late.png\x01", 0), 0u);
+    EXPECT_EQ(boxes.size(), 1u);
+    SetRetryClock({});
 }
 
 // Single uploads go through the modal transfer dialog; a capture comes from the room's

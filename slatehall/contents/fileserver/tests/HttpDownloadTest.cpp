@@ -57,10 +57,12 @@ protected:
         NotifyWindow notify;
         CHttpDownload download(&notify);
         std::mutex lock;
+        reports = 0;
         download.SetNotifyWindow(notify.GetSafeHwnd());
         download.SetProgressCallback([&](DWORD total, DWORD done) {
             std::lock_guard<std::mutex> guard(lock);
             run.progress.emplace_back(total, done);
+            ++reports;
         });
         if (setUp)
             setUp(download);
@@ -105,6 +107,8 @@ protected:
     }()};
     TestFolder folder;
     const std::string payload = Bytes(10000);
+    // Progress reports of the running download, counted on its worker.
+    std::atomic<std::size_t> reports{0};
 };
 
 TEST_F(HttpDownloadTest, OkReplyIsWrittenInBlocksWithProgress)
@@ -229,16 +233,20 @@ TEST_F(HttpDownloadTest, LoginIsAskedThroughTheCredentialsDialog)
 
 TEST_F(HttpDownloadTest, CancelDuringASlowDownloadReportsZeroAndDeletesTheFile)
 {
-    TestFolder::Write(server.Root() / "big.bin", Bytes(4096 * 20));  // 20 pauses of 0.2 s
-    const auto started = std::chrono::steady_clock::now();
-    const Run run = Download(Url("/slow/big.bin"), {}, [](CHttpDownload& d) {
-        PumpFor(std::chrono::milliseconds(500));
+    // The server sends a piece every 0.2 s: the whole file would take 4 s.
+    TestFolder::Write(server.Root() / "big.bin", Bytes(4096 * 20));
+    std::chrono::steady_clock::time_point cancelled;
+    const Run run = Download(Url("/slow/big.bin"), {}, [&](CHttpDownload& d) {
+        // Cancelled once it has begun: the length and a first block reported.
+        EXPECT_TRUE(PumpUntil([&] { return reports >= 2; }));
+        cancelled = std::chrono::steady_clock::now();
         d.Cancel();
     });
     EXPECT_EQ(run.result, 0u);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(3)) << "the download ran on";
     EXPECT_TRUE(FolderEntries().empty());
-    EXPECT_GT(run.progress.size(), 1u);  // it had begun
+    EXPECT_GE(run.progress.size(), 2u);
+    EXPECT_LT(run.progress.size(), 21u);
 }
 
 TEST_F(HttpDownloadTest, SlowServerCompletes)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QImage>
 
 #include <filesystem>
@@ -16,7 +17,9 @@
 #include "slatehall/contents/fileserver/FileSharingLinks.h"
 #include "slatehall/contents/fileserver/MngrFileServer.h"
 #include "slatehall/contents/tests/ContentsTestSupport.h"
+#include "slatehall/contents/transfer/DlgFileTransProgress.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
+#include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "testing/HttpServer.h"
@@ -24,6 +27,7 @@
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
 #include "uikit/Language.h"
+#include "uikit/ListCtrlContents.h"
 #include "slatehall/engine/canvas/tests/GeometryBoardDouble.h"
 
 namespace fs = std::filesystem;
@@ -345,6 +349,15 @@ TEST_F(MngrFileServerTest, BottomButtonDuringADownloadCancelsIt)
             PumpUntil([&] { return popup->ProgressBar() && popup->ProgressBar()->maximum() == 4096 * 30; },
                       std::chrono::seconds(10));
             range = popup->ProgressBar()->maximum();
+            // The frame around the bar, and the template's file list kept hidden and empty.
+            EXPECT_EQ(platform::GetDlgItem(popup, CDlgCustomFile::kFrameId), popup->Frame());
+            EXPECT_EQ(popup->Frame()->geometry(), QRect(12, 40, 376, 48));
+            EXPECT_TRUE(popup->Frame()->isVisible());
+            EXPECT_EQ(platform::GetDlgItem(popup, CDlgCustomFile::kFileListId), popup->FileList());
+            EXPECT_FALSE(popup->FileList()->isVisible());
+            EXPECT_EQ(popup->FileList()->topLevelItemCount(), 0);
+            EXPECT_EQ(popup->FileList()->columnCount(), 1);
+            EXPECT_EQ(popup->FileList()->headerItem()->text(0).toStdWString(), LangText(1016));
             platform::SendMessage(popup->GetSafeHwnd(), WM_COMMAND, CDlgCustomFile::kBottomCommand, 0);
             return IDOK;
         });
@@ -386,9 +399,43 @@ TEST_F(MngrFileServerTest, DocumentDialogAsksWithTheProjectFilterAndOpensEveryCh
     manager->OpenDocumentDialog();
     EXPECT_EQ(asked.caption, LangText(1022));
     EXPECT_EQ(asked.filter, OpenFileDialogFilter({2000, 1, 7}));
+    EXPECT_EQ(asked.filterIndex, 4);  // "Supported Files"
     EXPECT_EQ(asked.flags & (OFN_FILEMUSTEXIST | OFN_HIDEREADONLY), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
     EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Image | one.png", L"Image | two.png"}));
     EXPECT_TRUE(boxes.empty());
+}
+
+// Each link of the manager has its own progress popup, counting that link's transfers
+// and showing that link's file; a popup appears only while the manager's board is the
+// one active in the container.
+TEST_F(MngrFileServerTest, TransferPopupsBelongToTheirLinkAndShowOnlyForTheActiveBoard)
+{
+    std::wstring active = L"another-board";
+    SetBoardPacketHost({[] { return true; }, [&] { return active; }, [] { return std::wstring(); }});
+    const auto popup = [&](int kind) { return manager->TransferProgress(kind); };
+
+    manager->UpdateTransferCount(0, 1, 1);
+    ASSERT_TRUE(PumpUntil([&] { return popup(0) && popup(0)->Uploads() == 1; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(popup(0)->isVisible()) << "another board is active";
+
+    active = view.GetBoardId();
+    manager->UpdateTransferCount(1, 1, 1);
+    ASSERT_TRUE(PumpUntil([&] { return popup(1) && popup(1)->Downloads() == 1; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(popup(1)->isVisible());
+    EXPECT_EQ(popup(0)->Downloads(), 0);
+    EXPECT_EQ(popup(1)->Uploads(), 0);
+
+    manager->SetProgress(0, L"/work/up.jpg", 30);
+    manager->SetProgress(1, L"/work/down.jpg", 70);
+    ASSERT_TRUE(PumpUntil([&] { return popup(1)->ProgressPos() == 70 && popup(0)->ProgressPos() == 30; },
+                          std::chrono::seconds(5)));
+    EXPECT_EQ(popup(0)->FileText(), QStringLiteral("up.jpg"));
+    EXPECT_EQ(popup(1)->FileText(), QStringLiteral("down.jpg"));
+
+    manager->UpdateTransferCount(1, -1, 1);
+    ASSERT_TRUE(PumpUntil([&] { return popup(1)->Downloads() == 0; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(popup(1)->isVisible());
+    SetBoardPacketHost({});
 }
 
 }  // namespace

@@ -45,15 +45,15 @@ public:
     void DocShareFileSelect(const std::wstring& file) override { m_share.DocShareFileSelect(file); }
     void SendContentPacket(const std::wstring& text) override { SendTcpPacket(text.c_str(), DRAW_CONTENT); }
     void UpdateTransferCount(int kind, int delta, int) override { counts[kind] += delta; }
-    void SetProgress(const std::wstring& name, int position) override
+    void SetProgress(int, const std::wstring& name, int position) override
     {
         std::lock_guard lock(m_mutex);
         progress.emplace_back(name, position);
     }
-    void TransferFailed(int role, const stTRANSFILE_LIST& entry) override
+    void TransferFailing(int role, const std::wstring& file) override
     {
         std::lock_guard lock(m_mutex);
-        failed.emplace_back(role, entry.file);
+        failed.emplace_back(role, file);
     }
     LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override
     {
@@ -207,17 +207,19 @@ TEST_F(FileSharingLink, DownloadReachesTheOwnerAs1174)
 }
 
 // A transfer that keeps failing is asked for again with growing delays on the retry
-// clock, then given up and reported, instead of being asked for every 10 ms forever.
-TEST_F(FileSharingLink, FailingUploadIsRetriedWithGrowingDelaysThenReported)
+// clock, instead of every 10 ms; it stays queued until it succeeds, and the owner is told
+// once that it keeps failing.
+TEST_F(FileSharingLink, FailingUploadStaysQueuedRetriedWithGrowingDelaysAndToldOnce)
 {
     std::atomic<std::int64_t> nowMs{0};
     SetRetryClock([&] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(nowMs.load())); });
     auto link = StartLink(CMngrFileSharing::kRoleUpload);
     RetryPolicy policy;
-    policy.maxFailures = 3;
+    policy.failuresBeforeNotice = 3;
     link->SetRetryPolicy(policy);
-    const std::wstring missing = (local.Path() / "missing.jpg").wstring();
-    auto entry = Entry(L"Image", L"missing.jpg", missing, 0);
+    const std::filesystem::path later = local.Path() / "later.jpg";
+    const std::wstring missing = later.wstring();
+    auto entry = Entry(L"Image", L"later.jpg", missing, 0);
     ASSERT_EQ(link->AddTransfer(entry), 1);
 
     const auto failures = [&] { return link->FailureCount(missing); };
@@ -231,12 +233,23 @@ TEST_F(FileSharingLink, FailingUploadIsRetriedWithGrowingDelaysThenReported)
     nowMs = 29;
     PumpFor(300ms);
     EXPECT_EQ(failures(), 2);
+    // Third and fourth failures: the owner is told once; the entry stays.
     nowMs = 30;
-    // Third failure: given up and reported.
-    ASSERT_TRUE(PumpUntil([&] { return owner.Failed() == 1; }, 10s));
-    EXPECT_TRUE(link->QueueSnapshot().empty());
+    ASSERT_TRUE(PumpUntil([&] { return failures() == 3 && owner.Failed() == 1; }, 10s));
+    nowMs = 70;
+    ASSERT_TRUE(PumpUntil([&] { return failures() == 4; }, 10s));
+    PumpFor(100ms);
+    EXPECT_EQ(owner.Failed(), 1u);
     EXPECT_EQ(owner.failed.front(), std::make_pair(1, missing));
+    EXPECT_EQ(link->QueueSnapshot().size(), 1u);
     EXPECT_EQ(room.Count("224"), 0);
+
+    // The file turns up: the next attempt takes it to the room.
+    TestFolder::Write(later, "picture");
+    nowMs = 1000000;
+    ASSERT_TRUE(PumpUntil([&] { return room.Count("224") == 1; }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return link->QueueSnapshot().empty(); }, 5s));
+    EXPECT_EQ(owner.Failed(), 1u);
 }
 
 TEST_F(FileSharingLink, UnreachableFileServerIsToldOnceInABox)

@@ -65,11 +65,11 @@ public:
     void DocShareFileSelect(const std::wstring& f) override { Record(L"select " + f); }
     void SendContentPacket(const std::wstring& text) override { Record(L"packet " + text); }
     void UpdateTransferCount(int kind, int delta, int) override { counts[kind] += delta; }
-    void SetProgress(const std::wstring& name, int position) override
+    void SetProgress(int, const std::wstring& name, int position) override
     {
         Record(L"progress " + name + L" " + std::to_wstring(position));
     }
-    void TransferFailed(int, const stTRANSFILE_LIST& entry) override { Record(std::wstring(L"failed ") + entry.file); }
+    void TransferFailing(int, const std::wstring& file) override { Record(L"failing " + file); }
     std::vector<std::wstring> Calls()
     {
         std::lock_guard lock(m_mutex);
@@ -232,10 +232,15 @@ TEST_F(LinkQueue, DownloadsShownGoSecondAndDuplicatesAreMerged)
     auto shownAgain = Entry(L"z.jpg", L"z.jpg", 1);
     EXPECT_EQ(link.AddDownload(shownAgain), 1);
     EXPECT_EQ(Files(), (std::vector<std::wstring>{L"/d/x.jpg:1", L"z.jpg*:0", L"/d/y.jpg:0"}));
-    EXPECT_EQ(owner.counts[1], 1);
+    // Counted: x, the first download of an empty queue, and the shown z.
+    EXPECT_EQ(owner.counts[1], 2);
     // A failed download is asked for again.
     Report(fscmd::DownloadError, L"/d/x.jpg");
     EXPECT_EQ(link.FailureCount(L"/d/x.jpg"), 1);
     ASSERT_TRUE(PumpUntil([&] { return peer.blocks.size() == 2; }, 5s));
     EXPECT_EQ(peer.blocks[1].command, 49);
+    // Its end counts it out again.
+    Report(fscmd::DownloadEnd, L"/d/x.jpg");
+    ASSERT_TRUE(PumpUntil([&] { return owner.counts[1] == 1; }, 5s));
+    EXPECT_EQ(Files(), (std::vector<std::wstring>{L"z.jpg*:0", L"/d/y.jpg:0"}));
 }

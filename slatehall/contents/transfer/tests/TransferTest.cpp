@@ -14,7 +14,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utime.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -99,6 +101,7 @@ struct Answers {
     int yesNo = IDYES;
     std::wstring folderName;
     std::vector<std::wstring> openFiles;
+    int openFilterIndex = -1;  // the filter the last open prompt started on
     std::function<void(QDialog&)> script;
 
     int operator()(platform::ModalRequest& r)
@@ -109,6 +112,7 @@ struct Answers {
             boxes.push_back(r.text);
             return (r.style & MB_TYPEMASK) == MB_YESNO ? yesNo : IDOK;
         case Kind::OpenFile:
+            openFilterIndex = r.filterIndex;
             r.fileNames = openFiles;
             return openFiles.empty() ? IDCANCEL : IDOK;
         case Kind::SaveFile: return IDCANCEL;
@@ -268,6 +272,11 @@ TEST_F(TransferTest, ListingHidesForeignNamesSortsAndShowsColumns)
 {
     const std::string root = "DocFiles/Contents/tch01/";
     Put(Server(root + "lesson.pdf_tch01"), std::string(1234, 'p'));
+    // A day ago, to the minute (what the listing carries): shown as FormatFileTime shows it.
+    const std::time_t listed = (std::time(nullptr) - 86400) / 60 * 60;
+    const utimbuf times{listed, listed};
+    ASSERT_EQ(::utime(Server(root + "lesson.pdf_tch01").c_str(), &times), 0);
+    constexpr unsigned long long kFileTimeUnixSeconds = 11644473600ULL;
     Put(Server(root + "notes.txt"), "x");
     Put(Server(root + "_x"), "x");
     Put(Server(root + "a_b_kim"), "abc");
@@ -288,7 +297,8 @@ TEST_F(TransferTest, ListingHidesForeignNamesSortsAndShowsColumns)
         EXPECT_EQ(d.RowText(2, 0), L"lesson.pdf");
         EXPECT_EQ(d.RowText(2, 1), L"1,234");
         EXPECT_EQ(d.RowIconName(2), L"pdf");
-        EXPECT_EQ(d.RowText(2, 2).size(), 19u);  // yyyy-MM-dd HH:mm:ss
+        EXPECT_EQ(d.RowText(2, 2),
+                  transfer::FormatFileTime((static_cast<unsigned long long>(listed) + kFileTimeUnixSeconds) * 10000000ULL));
         EXPECT_EQ(d.RowText(3, 0), L"report.docx");
         EXPECT_EQ(d.RowIconName(3), L"doc");
 
@@ -396,9 +406,6 @@ TEST_F(TransferTest, NewFolderAndRenameRules)
         answers.folderName = L"unit1";
         d.OnNewFolder();
         EXPECT_TRUE(answers.Saw(1037));
-        PumpFor(200ms);
-        EXPECT_FALSE(fs::exists(Server("DocFiles/Contents/a")));
-        EXPECT_EQ(dlg.Count(kits::fcevent::OnCreateFolderDone), 1);
 
         // Renames refused before the server is asked.
         const int lesson = FindRow(d, L"lesson.pdf");
@@ -423,6 +430,10 @@ TEST_F(TransferTest, NewFolderAndRenameRules)
         editor->setText(QStringLiteral("lesson2.pdf"));
         QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_TRUE(PumpUntil([&] { return dlg.Count(kits::fcevent::OnRenameFileDone) == 1; }));
+        // The kit answers in order: none of the refused folder names reached the server
+        // before this rename.
+        EXPECT_FALSE(fs::exists(Server("DocFiles/Contents/a")));
+        EXPECT_EQ(dlg.Count(kits::fcevent::OnCreateFolderDone), 1);
         EXPECT_EQ(d.RowText(lesson, 0), L"lesson2.pdf");
         EXPECT_TRUE(fs::exists(Server(root + "lesson2.pdf_tch01")));
         EXPECT_FALSE(fs::exists(Server(root + "lesson.pdf_tch01")));
@@ -522,6 +533,7 @@ TEST_F(TransferTest, UploadsIntoContentsAndConvertedNotes)
     RunManager(dlg, [&](RecordingManager& d) {
         answers.openFiles = {W(doc)};
         d.OnUpload();
+        EXPECT_EQ(answers.openFilterIndex, kOpenDocumentFilterIndex);  // "Supported Files"
         ASSERT_TRUE(PumpUntil([&] { return Settled(d) && FindRow(d, L"worksheet.pdf") >= 0; }));
         // The same name again is refused with its message.
         answers.boxes.clear();
@@ -594,7 +606,12 @@ TEST_F(TransferTest, DropRulesAndCancelQuestion)
         platform::SendMessage(d.GetSafeHwnd(), WM_COMMAND, CDlgMngrContents::kCancelId, 0);
         EXPECT_FALSE(d.m_bUploading);
         EXPECT_TRUE(d.isVisible());
-        PumpFor(1500ms);
+        ASSERT_TRUE(PumpUntil([&] { return d.Count(kits::fcevent::OnUploadDone) >= 1 && Settled(d); }));
+        // The kit answers in order: a listing asked for now answers after anything the
+        // cancelled upload still had to say.
+        const int listings = d.Count(kits::fcevent::OnListFolderDone);
+        ASSERT_TRUE(d.RefreshList());
+        ASSERT_TRUE(PumpUntil([&] { return d.Count(kits::fcevent::OnListFolderDone) > listings && Settled(d); }));
         EXPECT_EQ(d.Count(kits::fcevent::OnUploadDone), 1);
     });
     EXPECT_FALSE(fs::exists(work.Path() / "big.pdf_tch01"));
@@ -687,11 +704,13 @@ TEST_F(FileTransferTest, SilentServerEndsAfterTheSessionWait)
     answers.script = [&](QDialog&) {
         bool ended = false;
         QObject::connect(&dlg, &QDialog::finished, &dlg, [&ended] { ended = true; });
-        PumpFor(700ms);
-        // Enter and Esc change nothing while the operation waits.
+        // The session has been asked for once its connection waits at the peer.
+        EXPECT_TRUE(PumpUntil([&] { return silent.Accept(0ms); }, 10s));
+        // Enter and Esc change nothing while the operation waits (what they queued is
+        // delivered first).
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QTest::keyClick(&dlg, Qt::Key_Return);
-        PumpFor(100ms);
+        PumpUntil([] { return true; });
         stillOpen = !ended && dlg.m_nResult == -1;
         platform::SetClockOffset(CDlgFileTransfer::kSessionTimeout + 1s);
         PumpUntil([&] { return ended; }, 5s);

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -33,11 +35,13 @@ namespace {
 
 constexpr int kLoadMs = 20000;
 
-// Files served, and a page that answers only after 20 s. The server ends when its
-// standard input closes, so it does not outlive a test program that crashes.
+// Files served, and a page that answers only after 20 s; every path asked for is added
+// to requests.log first. The server ends when its standard input closes, so it does not
+// outlive a test program that crashes.
 const char* const kServer = R"PY(
 import http.server, os, sys, threading, time
 os.chdir(sys.argv[1])
+log_lock = threading.Lock()
 def watch_parent():
     sys.stdin.read()
     os._exit(0)
@@ -45,6 +49,8 @@ threading.Thread(target=watch_parent, daemon=True).start()
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args): pass
     def do_GET(self):
+        with log_lock, open('requests.log', 'a') as log:
+            log.write(self.path + '\n')
         if self.path.startswith('/slow'):
             time.sleep(20)
             return
@@ -76,9 +82,15 @@ protected:
                   "<html><head><title>Frame page</title><style>html,body{margin:0;height:100%;overflow:hidden}"
                   "iframe{position:absolute;left:0;top:0;width:100%;height:100%;border:0}</style></head>"
                   "<body><iframe src=\"inner.html\"></iframe></body></html>");
+        // The frame's page counts the reads of its scroll offset, so that a test can tell
+        // how often the view has polled it.
         WriteFile(*site / "inner.html",
                   "<html><body style=\"margin:0\"><div style=\"width:600px;height:5000px;"
-                  "background:linear-gradient(#fff,#00f)\"></div></body></html>");
+                  "background:linear-gradient(#fff,#00f)\"></div><script>window.offsetReads = 0;"
+                  "(function() { var top = Object.getOwnPropertyDescriptor(Element.prototype, 'scrollTop');"
+                  "Object.defineProperty(document.body, 'scrollTop', {configurable: true,"
+                  "get: function() { window.offsetReads++; return top.get.call(this); },"
+                  "set: function(v) { top.set.call(this, v); }}); })();</script></body></html>");
         WriteFile(*site / "plain.html",
                   "<html><head><title>" + kLongTitle + "</title></head>"
                   "<body style=\"margin:0\"><div style=\"width:1300px;height:900px;background:#ff0000\"></div>"
@@ -182,6 +194,26 @@ protected:
         return value.value_or(QVariant());
     }
 
+    // Whether the test server has been asked for `path` (with its query).
+    static bool ServerSaw(const std::string& path)
+    {
+        std::ifstream log(*site / "requests.log");
+        for (std::string line; std::getline(log, line);)
+            if (line == path)
+                return true;
+        return false;
+    }
+
+    // Scripts run in the page in the order they are asked for and answer in that order:
+    // once this one has answered, every script asked for before it has too (the view's
+    // scroll polls among them).
+    void Barrier() { Evaluate(QStringLiteral("true")); }
+
+    int FrameOffsetReads()
+    {
+        return Evaluate(QStringLiteral("document.querySelector('iframe').contentWindow.offsetReads")).toInt();
+    }
+
     void DeliverPage(const std::wstring& address)
     {
         const auto packet = BuildServerPacketBody(22, BuildWebPageBody(platform::ToUtf16(address)));
@@ -243,8 +275,7 @@ TEST_F(SharedWebView, NavigatesTellsTheHostAndStopsOnlyWhileBusy)
     // Stop while a page is loading ends the load; the current address stays.
     std::wstring slow = Url("slow");
     ASSERT_EQ(view->WebControlCommand(slow.data(), WEBTOOL_NAVIGATE), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == TRUE; }, 5000));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == TRUE && ServerSaw("/slow"); }, 5000));
     EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_STOP), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetBusy() == FALSE; }, 5000));
     EXPECT_EQ(view->CurrentAddress(), Url("other.html"));
@@ -261,9 +292,12 @@ TEST_F(SharedWebView, ReportsAndFollowsTheScrollOfTheFrameAtTheCorner)
     Evaluate(QStringLiteral("document.querySelector('iframe').contentWindow.scrollTo(0, 300); true"));
     // The poll reads the IFRAME's document (the outer page does not scroll).
     ASSERT_TRUE(QTest::qWaitFor([&] { return !scrolls.empty() && scrolls.back() == std::make_pair(0, 300); }, 5000));
+    // Unchanged offsets are not sent again: three more polls read them.
     const std::size_t reported = scrolls.size();
-    QTest::qWait(600);
-    EXPECT_EQ(scrolls.size(), reported);  // unchanged offsets are not sent again
+    const int reads = FrameOffsetReads();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameOffsetReads() >= reads + 3; }, 10000));
+    Barrier();
+    EXPECT_EQ(scrolls.size(), reported);
 
     // A web scroll record from the room scrolls the same frame.
     int declared = 0;
@@ -277,12 +311,20 @@ TEST_F(SharedWebView, ReportsAndFollowsTheScrollOfTheFrameAtTheCorner)
         },
         5000));
 
-    // Hidden: no poll.
+    // Hidden: no poll. A poll asked for before has answered after the barrier; then,
+    // while a timer of the poll's period fires three times, the frame is not read.
     view->hide();
-    QTest::qWait(100);
+    Barrier();
     const std::size_t hidden = scrolls.size();
+    const int readsWhenHidden = FrameOffsetReads();
     Evaluate(QStringLiteral("document.querySelector('iframe').contentWindow.scrollTo(0, 900); true"));
-    QTest::qWait(600);
+    int ticks = 0;
+    QTimer period;
+    QObject::connect(&period, &QTimer::timeout, [&] { ++ticks; });
+    period.start(static_cast<int>(CHtmlURLShare::kScrollPollMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 10000));
+    Barrier();
+    EXPECT_EQ(FrameOffsetReads(), readsWhenHidden);
     EXPECT_EQ(scrolls.size(), hidden);
 }
 
@@ -302,11 +344,21 @@ TEST_F(SharedWebView, FollowsWebPageRecordsOfHttpAddressesOnly)
     DeliverPage(L"file:///etc/passwd");
     DeliverPage(L"javascript:document.title='x'");
     DeliverPage(L"data:text/html,<b>x</b>");
-    QTest::qWait(500);
     EXPECT_EQ(view->ReceivedAddresses().size(), 1);
     EXPECT_EQ(view->CurrentAddress(), Url("plain.html"));
     EXPECT_FALSE(view->GetBusy());
     EXPECT_EQ(view->Browser()->url().toString().toStdWString(), Url("plain.html"));
+    // Records are followed in order: once a later good one has loaded, none of the
+    // refused ones went anywhere.
+    DeliverPage(Url("links.html"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("links.html"); }, kLoadMs));
+    EXPECT_EQ(view->ReceivedAddresses().size(), 2);
+    for (const QWebEngineHistoryItem& item : view->Browser()->history()->items()) {
+        const QString scheme = item.url().scheme();
+        EXPECT_TRUE(scheme != QStringLiteral("file") && scheme != QStringLiteral("data") &&
+                    scheme != QStringLiteral("javascript"))
+            << item.url().toString().toStdString();
+    }
 }
 
 TEST_F(SharedWebView, NewWindowsOpenInTheViewOrOnlyWithTheNewWindowFlag)
@@ -316,6 +368,10 @@ TEST_F(SharedWebView, NewWindowsOpenInTheViewOrOnlyWithTheNewWindowFlag)
     ASSERT_TRUE(NavigateAndWait(Url("links.html")));
     QWidget* surface = view->Browser()->focusProxy();
     ASSERT_NE(surface, nullptr);
+    // The pointer comes from beside the link: a move to where an earlier test left it
+    // would be no move at all.
+    QTest::mouseMove(surface, QPoint(600, 500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StatusText() == L"Done"; }, 5000));
     QTest::mouseMove(surface, QPoint(100, 100));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->StatusText() == Url("other.html"); }, 5000));
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
@@ -329,14 +385,16 @@ TEST_F(SharedWebView, NewWindowsOpenInTheViewOrOnlyWithTheNewWindowFlag)
     int off = 0;
     EXPECT_EQ(view->WebControlCommand(&off, WEBTOOL_SYNC), 1);
     EXPECT_FALSE(view->NewWindowFlag());
-    Evaluate(QStringLiteral("window.open('other.html'); true"));
-    QTest::qWait(300);
-    EXPECT_EQ(view->OpenWindowCount(), 0);
+    Evaluate(QStringLiteral("window.open('other.html?off'); true"));
 
+    // Windows are asked for in order: once the window opened with the flag on has
+    // loaded its page, the one asked for before it has been decided.
     int on = 1;
     EXPECT_EQ(view->WebControlCommand(&on, WEBTOOL_SYNC), 1);
-    Evaluate(QStringLiteral("window.open('other.html'); true"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->OpenWindowCount() == 1; }, 5000));
+    Evaluate(QStringLiteral("window.open('other.html?on'); true"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->OpenWindowCount() >= 1 && ServerSaw("/other.html?on"); }, 5000));
+    EXPECT_EQ(view->OpenWindowCount(), 1);
+    EXPECT_FALSE(ServerSaw("/other.html?off"));
 }
 
 // A page another board opened, with a full-page link to a local file and a window

@@ -260,21 +260,21 @@ namespace {
 // The shared web view's port as the receive path sees it, keeping what it is handed.
 class RecordingPort : public IPacketWebView {
 public:
-    bool SendRecord(UINT message, WPARAM, stDRAW_DATA& record) override
+    void PostRecord(CanvasRecord record) override
     {
-        if (message == kMsgDrawData)
-            records.push_back({record.type, record.targetOwner, record.text2, record.rect});
-        return true;
+        if (record.message == kMsgDrawData)
+            records.push_back({record.data.type, record.data.targetOwner, record.data.text2, record.data.rect});
     }
     std::vector<Received> records;
 };
 
-stDRAW_DATA Record(int type, const std::wstring& address, int y = 0)
+CanvasRecord Record(int type, const std::wstring& address, int y = 0)
 {
-    stDRAW_DATA record;
-    record.type = type;
-    record.targetOwner = address;
-    record.rect = {0, y, 0, y};
+    CanvasRecord record;
+    record.message = kMsgDrawData;
+    record.data.type = type;
+    record.data.targetOwner = address;
+    record.data.rect = {0, y, 0, y};
     return record;
 }
 
@@ -286,20 +286,17 @@ stDRAW_DATA Record(int type, const std::wstring& address, int y = 0)
 TEST(WebRecordParking, KeepsTheLastPageAndItsScrollUntilTheViewExists)
 {
     CWebRecordParking parking;
-    const std::vector<stDRAW_DATA> before = {
+    const std::vector<CanvasRecord> before = {
         Record(kDrawWebScroll, L"", 10),          Record(kDrawWebPage, L"http://a.test/one"),
         Record(kDrawWebScroll, L"", 20),          Record(kDrawWebPage, L"http://a.test/two"),
         Record(kDrawWebScroll, L"", 30),          Record(kDrawWebScroll, L"", 40),
         Record(kDrawWebPage, L"file:///etc/hosts"), Record(kDrawWebPage, L"ab"),
     };
-    for (stDRAW_DATA record : before)
-        EXPECT_TRUE(parking.SendRecord(kMsgDrawData, 0, record));
-    for (int i = 0; i < 100000; ++i) {  // a flood keeps nothing more
-        stDRAW_DATA scroll = Record(kDrawWebScroll, L"", i);
-        parking.SendRecord(kMsgDrawData, 0, scroll);
-    }
-    stDRAW_DATA last = Record(kDrawWebScroll, L"", 40);
-    parking.SendRecord(kMsgDrawData, 0, last);
+    for (const CanvasRecord& record : before)
+        parking.PostRecord(record);
+    for (int i = 0; i < 100000; ++i)  // a flood keeps nothing more
+        parking.PostRecord(Record(kDrawWebScroll, L"", i));
+    parking.PostRecord(Record(kDrawWebScroll, L"", 40));
 
     auto port = std::make_shared<RecordingPort>();
     parking.Attach(port);
@@ -309,8 +306,7 @@ TEST(WebRecordParking, KeepsTheLastPageAndItsScrollUntilTheViewExists)
     EXPECT_EQ(port->records[1].type, kDrawWebScroll);
     EXPECT_EQ(port->records[1].rect.top, 40);
 
-    stDRAW_DATA after = Record(kDrawWebPage, L"file:///etc/hosts");
-    EXPECT_TRUE(parking.SendRecord(kMsgDrawData, 0, after));
+    parking.PostRecord(Record(kDrawWebPage, L"file:///etc/hosts"));
     ASSERT_EQ(port->records.size(), 3u);
     EXPECT_EQ(port->records[2].targetOwner, L"file:///etc/hosts") << "the view applies its own rules";
 }

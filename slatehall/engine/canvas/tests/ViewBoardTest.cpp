@@ -60,6 +60,7 @@ public:
     QWidget* GetListArea() override { return nullptr; }
     void SetFlashPageShown(bool shown, const std::wstring& fileName) override { flash.emplace_back(shown, fileName); }
     void SendContentPacket(const std::wstring& text) override { packets.push_back(text); }
+    void OnBoardDoubleClick(const std::wstring&) override {}
 
     HostWindow* host = nullptr;
     bool single = false;

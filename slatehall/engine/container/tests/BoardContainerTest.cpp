@@ -128,7 +128,7 @@ TEST_F(BoardContainer, GridOfSixWithTheSelector)
 
     // A double click selects that board alone, with the remembered tool.
     commands.clear();
-    container->OnBoardDoubleClick(container->Boards()[2].view);
+    container->OnBoardDoubleClick(container->Boards()[2].id);
     EXPECT_TRUE(container->IsSingleBoard());
     EXPECT_EQ(container->ActiveId(), L"student2");
     EXPECT_EQ(HostRect(container->Boards()[2]), QRect(0, 0, 800, 570));
@@ -205,6 +205,32 @@ TEST_F(BoardContainer, NameWindowsPointerDotAndFrames)
     EXPECT_FALSE(frame->GetActiveView()->isVisibleTo(frame));
     frame->show();
     EXPECT_TRUE(frame->GetActiveView()->isVisibleTo(frame));
+}
+
+// A Flash page is worked through its contents list: shown with editing rights it lets
+// the list take clicks again; without them the list stays as it was.
+TEST_F(BoardContainer, FlashPageWithEditingRightsEnablesTheContentsList)
+{
+    container->show();
+    container->ApplyView(1);
+    QApplication::processEvents();
+    CViewBoard* canvas = container->ActiveView();
+    ASSERT_NE(canvas, nullptr);
+    const auto takesClicks = [&] { return canvas->GetContentsList()->ListCtrl().IsInputEnabled() != FALSE; };
+
+    GetBoardSettings().authorityMode = 1;
+    canvas->SetListInput(false);
+    canvas->AddContentPage(L"intro", L"/tmp/intro.swf", L"Flash", TRUE, FALSE);
+    EXPECT_TRUE(canvas->IsScrollSuspended());
+    EXPECT_FALSE(takesClicks());
+
+    GetBoardSettings().authorityMode = 3;
+    canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);
+    EXPECT_FALSE(canvas->IsScrollSuspended());
+    canvas->SetListInput(false);
+    canvas->AddContentPage(L"outro", L"/tmp/outro.swf", L"Flash", TRUE, FALSE);
+    EXPECT_TRUE(canvas->IsScrollSuspended());
+    EXPECT_TRUE(takesClicks());
 }
 
 TEST(StudentList, UniqueByIdIgnoringCase)

@@ -107,14 +107,15 @@ TEST_F(ContainerPackets, BoardsAreFoundByExactIdAndTheActivePageIsKept)
     EXPECT_EQ(ActivePageKey(), L"Whiteboard_Page 002");
     EXPECT_EQ(container->FindBoardCanvas(L"s1")->CurrentPageKey(), L"Whiteboard_Page 002");
 
-    // A board removed while the receive path holds it: its port stays usable and
-    // delivers nothing.
+    // A board removed while the receive path holds it: its port stays usable, and
+    // nothing waits in it for a canvas that is gone.
     const std::shared_ptr<IPacketCanvas> held = container->FindBoardCanvas(L"s1");
     ASSERT_EQ(container->RemoveUserBoard(L"s1"), 1);
     EXPECT_EQ(container->FindBoardCanvas(L"s1"), nullptr);
     EXPECT_EQ(ActiveBoardId(), kCommonBoardId);
-    stDRAW_DATA record;
-    EXPECT_FALSE(held->SendRecord(WM_DRAWDATA, 0, record, 100));
+    held->PostRecord(CanvasRecord{});
+    QApplication::processEvents();
+    EXPECT_EQ(container->PendingRecords(), 0u);
 }
 
 TEST_F(ContainerPackets, ContentPacketOfABoardReachesTheServerAs224)

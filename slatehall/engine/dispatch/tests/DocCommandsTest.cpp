@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/MulDiv.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/contents/DlgContentsList.h"
@@ -32,6 +33,7 @@
 #include "slatehall/engine/tools/ToolObj.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
+#include "testing/TestFolder.h"
 #include "uikit/SkinTables.h"
 #include "slatehall/engine/tools/tests/CanvasTestKit.h"
 
@@ -114,6 +116,7 @@ protected:
     CDrawObj* Shape(RECT rect, int number) { return AddFinishedShape(*canvas, rect, number); }
     std::vector<SentPacket> Sent(int type) const { return PacketsOfType(sent, type); }
 
+    TestFolder folder;
     TestBoardContainer container;
     std::unique_ptr<CViewBoard> canvas;
     std::vector<SentPacket> sent;
@@ -466,6 +469,45 @@ TEST_F(DocCommands, PenModeInkFollowsTheSettings)
     Command(36);
     EXPECT_EQ(Settings().type, DRAW_PEN);
     EXPECT_FALSE(Strokeloom_GetState(ink).enabled);
+}
+
+// The ink surface follows the canvas: on while the canvas is shown with the pen, off
+// while it is hidden; its area follows the page shown, on a page switch and a redraw.
+TEST_F(DocCommands, PenModeInkFollowsTheCanvas)
+{
+    canvas.reset();
+    Strokeloom_OverrideTabletPresent(1);
+    canvas = MakeCanvas(L"user-3");
+    Strokeloom_OverrideTabletPresent(-1);
+    const int ink = CCanvasInput::Of(*canvas)->InkSurface();
+    ASSERT_GE(ink, 0);
+    const auto width = [&] { return Strokeloom_GetState(ink).drawRect.right - Strokeloom_GetState(ink).drawRect.left; };
+
+    Command(13);
+    ASSERT_TRUE(Strokeloom_GetState(ink).enabled);
+    canvas->hide();
+    EXPECT_FALSE(Strokeloom_GetState(ink).enabled);
+    canvas->show();
+    EXPECT_TRUE(Strokeloom_GetState(ink).enabled);
+    EXPECT_TRUE(Strokeloom_GetState(ink).hasCursor);
+    Command(14);
+    canvas->hide();
+    canvas->show();
+    EXPECT_FALSE(Strokeloom_GetState(ink).enabled) << "shown with another tool";
+    Command(13);
+
+    // The whiteboard page covers the canvas; at a quarter of its size (a redraw) the
+    // ink covers only the page; a wider page shown next widens it (a page switch).
+    EXPECT_GE(width(), canvas->viewport()->width() - 2);
+    Command(26, 25);
+    EXPECT_NEAR(width(), 2000 / 4, 4);
+    QImage wide(3000, 1143, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    const std::string path = (folder.Path() / "wide.png").string();
+    ASSERT_TRUE(wide.save(QString::fromStdString(path)));
+    canvas->AddImagePage(TRUE, platform::FromUtf8(path), L"Image", FALSE);
+    ASSERT_EQ(canvas->Page().Item()->key, platform::FromUtf8(path));
+    EXPECT_NEAR(width(), 3000 / 4, 4);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// Body formats: golden bytes of every body, round trips, and bodies shorter than they
-// declare.
+// Body formats: golden bytes of every body, round trips, page values clamped, and bodies
+// shorter than they declare.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "PacketTestSupport.h"
 #include "slatehall/engine/packets/BoardPacketBodies.h"
@@ -121,6 +122,44 @@ TEST(BodyFormat, RoundTripsKeepEveryField)
     EXPECT_EQ(scrollBytes.size(), 2u * 2 + 9);
     EXPECT_EQ(DecodeWebScroll(scrollBytes), scroll);
     EXPECT_EQ(DecodeWebUrl(EncodeWebUrl(L"http://h/p")), L"http://h/p");
+}
+
+// What a peer says of a page is kept in the page range as it is decoded.
+TEST(BodyFormat, PageValuesAreClampedToThePageRange)
+{
+    constexpr LONG kMin = std::numeric_limits<LONG>::min();
+    constexpr LONG kMax = std::numeric_limits<LONG>::max();
+    const auto rect = DecodeRect(EncodeRect({{kMin, -40000, 40000, kMax}, 1, 2, -5, L"o", 1}));
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->rect, (RECT{-32767, -32767, 32767, 32767}));
+    EXPECT_EQ(rect->width, 0);
+    EXPECT_EQ(DecodeRect(EncodeRect({{}, 1, 2, 32767, L"o", 1}))->width, kPenWidthLimit);
+    EXPECT_EQ(DecodeStroke(EncodeStroke({1, L"o", 1, -1, {{-32768, 32767}}}))->width, 0);
+
+    LOGFONTW font = Font(kMin, u"X");
+    font.lfWidth = kMax;
+    font.lfEscapement = kMin;
+    font.lfWeight = kMax;
+    const auto text = DecodeText(EncodeText({kMin, 0, kMax, 0}, font, kMax, 0, L"o", 1, L"t"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->rect, (RECT{-32767, 0, 32767, 0}));
+    EXPECT_EQ(text->font.lfHeight, -kFontHeightLimit);
+    EXPECT_EQ(text->font.lfWidth, kFontHeightLimit);
+    EXPECT_GT(text->font.lfEscapement, -3600);
+    EXPECT_EQ(text->font.lfWeight, 1000);
+    EXPECT_EQ(text->pointSize, kFontHeightLimit);
+
+    EXPECT_EQ(DecodeImage(EncodeImage({kMax, kMin, L"o", 1, L"p"}))->x, 32767);
+    EXPECT_EQ(DecodeObjTouch(EncodeObjTouch({4, L"s", 1, kMax, kMin, L"t", 2}))->dx, kPageOffsetLimit);
+    EXPECT_EQ(DecodeGroupMove(EncodeGroupMove({4, L"s", 1, kMin, 0, L"t", {1}}))->dx, -kPageOffsetLimit);
+    EXPECT_EQ(DecodePoint(EncodePoint({kMax, kMin})), (PointBody{32767, -32767}));
+    EXPECT_EQ(DecodeWebScroll(EncodeWebScroll({kMin, 3, L""}))->x, -32767);
+    // Zoom: percent from 1 up to the limit; the fit modes pass.
+    EXPECT_EQ(DecodeZoom(EncodeInt(kMax)), kZoomLimit);
+    EXPECT_EQ(DecodeZoom(EncodeInt(-5)), 1);
+    EXPECT_EQ(DecodeZoom(EncodeInt(997)), 997);
+    // The pointer mode is handed on as it came.
+    EXPECT_EQ(DecodeInt(EncodeInt(kMin)), kMin);
 }
 
 TEST(BodyFormat, ContentTextNeedsFourFields)

@@ -109,24 +109,65 @@ TEST(ReceiveRing, EntrySplitsRoutesAndKeepsLargeBodies)
 
 TEST(ReceiveRing, FullRingGrowsByOneNodeAndLosesNothing)
 {
+    using Push = CPktBuffData::Push;
     CPktBuffData ring;
     const std::uint8_t body[4] = {1, 2, 3, 4};
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(ring.PushServerPacket(u"A", body, i + 1));
+        ASSERT_EQ(ring.PushServerPacket(u"A", body, i + 1), Push::Taken);
     EXPECT_EQ(ring.NodeCount(), 3u);
     CPktBuffData::Packet packet;
     ASSERT_TRUE(ring.PopServerPacket(packet));
     EXPECT_EQ(packet.size, 1);
     // One node free again: the next push reuses it, the one after adds a node.
-    ASSERT_TRUE(ring.PushServerPacket(u"A", body, 4));
+    ASSERT_EQ(ring.PushServerPacket(u"A", body, 4), Push::Taken);
     EXPECT_EQ(ring.NodeCount(), 3u);
-    ASSERT_TRUE(ring.PushServerPacket(u"A", body, 1));
+    ASSERT_EQ(ring.PushServerPacket(u"A", body, 1), Push::Taken);
     EXPECT_EQ(ring.NodeCount(), 4u);
     std::vector<int> sizes;
     while (ring.PopServerPacket(packet))
         sizes.push_back(packet.size);
     EXPECT_EQ(sizes, (std::vector<int>{2, 3, 4, 1}));
-    EXPECT_FALSE(ring.PushServerPacket(u"A", body, 1001));  // bodies over 1000 bytes are dropped
+    EXPECT_EQ(ring.PushServerPacket(u"A", body, 1001), Push::TooLarge);  // bodies over 1000 bytes are dropped
+}
+
+// A flood fills the ring to its bound and no further; once it has drained, the ring
+// gives back its nodes but a few, and takes packets again.
+TEST(ReceiveRing, BoundedByPacketsAndBytesAndShrinksWhenEmpty)
+{
+    using Push = CPktBuffData::Push;
+    CPktBuffData ring;
+    const std::uint8_t body[8] = {};
+    std::size_t taken = 0;
+    while (ring.PushServerPacket(u"A", body, 8) == Push::Taken)
+        ++taken;
+    EXPECT_EQ(taken, kRingMaxPackets);
+    EXPECT_EQ(ring.PacketCount(), kRingMaxPackets);
+    EXPECT_EQ(ring.NodeCount(), kRingMaxPackets);
+    CPktBuffData::Packet packet;
+    ASSERT_TRUE(ring.PopServerPacket(packet));
+    EXPECT_EQ(ring.PushServerPacket(u"A", body, 8), Push::Taken);  // room for one again
+    std::size_t popped = 0;
+    while (ring.PopServerPacket(packet))
+        ++popped;
+    EXPECT_EQ(popped, kRingMaxPackets);
+    EXPECT_EQ(ring.NodeCount(), kRingIdleNodes);
+    EXPECT_EQ(ring.QueuedBytes(), 0u);
+
+    // Large bodies count with their bytes.
+    const std::size_t bigBody = kBigPacketLimitBytes - 2;
+    std::size_t bigTaken = 0;
+    while (ring.PushServerPacket(u"A", nullptr, 0, std::make_unique<std::vector<std::uint8_t>>(bigBody, 7)) ==
+           Push::Taken)
+        ++bigTaken;
+    EXPECT_EQ(bigTaken, kRingMaxBytes / bigBody);
+    EXPECT_LE(ring.QueuedBytes(), kRingMaxBytes);
+    while (ring.PopServerPacket(packet))
+        EXPECT_EQ(packet.body.size(), bigBody);
+    EXPECT_EQ(ring.QueuedBytes(), 0u);
+    // The nodes kept go round again without growing.
+    for (std::size_t i = 0; i < kRingIdleNodes; ++i)
+        ASSERT_EQ(ring.PushServerPacket(u"A", body, 8), Push::Taken);
+    EXPECT_EQ(ring.NodeCount(), kRingIdleNodes);
 }
 
 TEST(ReceiveRing, ProducersOnManyThreadsLoseNothing)

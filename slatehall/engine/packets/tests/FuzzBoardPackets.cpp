@@ -1,48 +1,37 @@
 // Received board packets: the receive entry with its ring, routing and receivers, and
-// every body parser on its own. The first byte chooses the target.
+// every body parser on its own. The first byte chooses the target. What the receivers
+// make is applied the way the board canvas applies it: objects join a real page drawing
+// (its history), are moved and erased there, and the page is drawn.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "PacketTestSupport.h"
 #include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/model/PageStore.h"
 #include "slatehall/engine/packets/BoardPacketBodies.h"
 #include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/packets/DocShareRequests.h"
 #include "slatehall/engine/packets/PacketReceiver.h"
 
+// Any undefined behaviour (a signed overflow among it) ends the run as a crash, so that
+// the fuzzer keeps the input, even in code built to report and go on.
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+
 namespace {
 
-// Reads everything a record points at, so a pointer past its data shows up.
-class ReadingCanvas : public IPacketCanvas {
-public:
-    std::wstring CurrentPageKey() const override { return L"p"; }
-    bool SendRecord(UINT, WPARAM, stDRAW_DATA& record, DWORD) override
+// One board "A" with a fresh page per input; the page store is emptied afterwards.
+struct FreshBoard {
+    FreshBoard() : canvas(container.AddBoard(L"A")) {}
+    ~FreshBoard()
     {
-        long sum = record.rect.left + static_cast<long>(record.text.size() + record.imagePath.size());
-        for (int i = 0; i < record.pointCount && record.points; ++i)
-            sum += record.points[i].x + record.points[i].y;
-        if (record.target && record.pointCount > 50)
-            __builtin_trap();
-        return sum != 0x7FFFFFFF;
+        canvas->Render();
+        ClearPageDrawings();
     }
-};
-
-class ReadingWeb : public IPacketWebView {
-public:
-    bool SendRecord(UINT, WPARAM, stDRAW_DATA& record) override { return record.text2.size() + record.targetOwner.size() < (1u << 30); }
-};
-
-class OneBoard : public IBoardPacketTarget {
-public:
-    std::shared_ptr<IPacketCanvas> FindBoardCanvas(std::wstring_view id) override
-    {
-        return id == L"A" ? canvas : nullptr;
-    }
-    std::shared_ptr<IPacketWebView> SharedWebView() override { return web; }
-    std::shared_ptr<ReadingCanvas> canvas = std::make_shared<ReadingCanvas>();
-    std::shared_ptr<ReadingWeb> web = std::make_shared<ReadingWeb>();
+    TestContainer container;
+    std::shared_ptr<TestCanvas> canvas;
 };
 
 }  // namespace
@@ -57,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const boardpkt::ByteView body(rest.data(), rest.size());
     switch (which) {
     case 0: {
-        static OneBoard target;
-        CBoardPacketReceiver receiver(target, false);
+        FreshBoard board;
+        CBoardPacketReceiver receiver(board.container, false);
         std::vector<BYTE> text(rest.begin(), rest.end());
         receiver.ServerPacketReceived(text.empty() ? nullptr : text.data(), static_cast<int>(text.size() / 2));
         while (receiver.ProcessReceivedPacket()) {
@@ -92,11 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 13: {
         // Every prototype's receiver on the raw body, as a local record would run it.
-        static ReadingCanvas canvas;
-        static ReadingWeb web;
+        FreshBoard board;
         for (CPkt* prototype : PacketPrototypes()) {
-            prototype->Receive(&canvas, body, 0);
-            prototype->ReceiveHtml(&web, body, 0);
+            prototype->Receive(board.canvas.get(), body, 0);
+            prototype->ReceiveHtml(board.container.web.get(), body, 0);
         }
         break;
     }

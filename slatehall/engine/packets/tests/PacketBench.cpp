@@ -56,10 +56,11 @@ std::vector<BYTE> Envelope(const std::wstring& boardId, int type, const boardpkt
 class PageCanvas : public IPacketCanvas {
 public:
     std::wstring CurrentPageKey() const override { return L"page"; }
-    bool SendRecord(UINT message, WPARAM, stDRAW_DATA& record, DWORD) override
+    void PostRecord(CanvasRecord posted) override
     {
-        if (message != WM_DRAWDATA)
-            return true;
+        if (posted.message != WM_DRAWDATA)
+            return;
+        const stDRAW_DATA& record = posted.Bind();
         if (record.number != expected)
             disorder = true;
         expected = record.number + 1;
@@ -72,7 +73,6 @@ public:
         // The canvas keeps 100 objects in the page's history and bakes the older ones.
         page.TrimHistory(100, [](CDrawObj&) {});
         applied.fetch_add(1, std::memory_order_release);
-        return true;
     }
     CObjectDrawing page{L"bench", L"page"};
     int expected = 0;

@@ -80,8 +80,11 @@ CObjectDrawing* TestCanvas::Page()
 
 // Applies the record as the board canvas does: drawing records become objects of the
 // current page, history records act on the object they name.
-bool TestCanvas::SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record, DWORD)
+void TestCanvas::PostRecord(CanvasRecord posted)
 {
+    const UINT message = posted.message;
+    const WPARAM wParam = posted.wParam;
+    stDRAW_DATA& record = posted.Bind();
     std::lock_guard lock(m_mutex);
     std::lock_guard store(g_pageStoreMutex);
     m_taken.push_back(Copy(message, wParam, record));
@@ -91,26 +94,26 @@ bool TestCanvas::SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record, DW
             page->UndoObject(record.targetOwner.c_str(), record.targetNumber);
         else if (CDrawObj* target = page->FindObject(record.targetOwner.c_str(), record.targetNumber))
             target->SetVisible(TRUE);
-        return true;
+        return;
     }
     if (message != WM_DRAWDATA)
-        return true;
+        return;
     if (record.type == DRAW_CLEAR_PAGE) {
         page->ClearPage();
-        return true;
+        return;
     }
     CDrawObj* target = nullptr;
     if (record.type == DRAW_ERASER_OBJECT || record.type == DRAW_MOVE_OBJECT) {
         target = page->FindObject(record.targetOwner.c_str(), record.targetNumber);
         if (!target)
-            return true;
+            return;
         record.target = target;
     }
     if (record.type == DRAW_MOVE_GROUP)
-        return true;
+        return;
     std::unique_ptr<CDrawObj> obj = CreateDrawObject(record);
     if (!obj)
-        return true;
+        return;
     if (auto* poly = dynamic_cast<CDrawPoly*>(obj.get())) {
         for (int i = 0; i < record.pointCount; ++i) {
             if (record.points[i].x != boardpkt::kStrokeEndMark)
@@ -124,7 +127,7 @@ bool TestCanvas::SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record, DW
         target->SetErased(TRUE);
     else if (record.type == DRAW_MOVE_OBJECT)
         target->Offset(record.dx, record.dy);
-    return true;
+    return;
 }
 
 QImage TestCanvas::Render()
@@ -151,11 +154,10 @@ std::size_t TestCanvas::TakenCount()
     return m_taken.size();
 }
 
-bool TestWebView::SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record)
+void TestWebView::PostRecord(CanvasRecord record)
 {
     std::lock_guard lock(m_mutex);
-    m_taken.push_back(Copy(message, wParam, record));
-    return true;
+    m_taken.push_back(Copy(record.message, record.wParam, record.Bind()));
 }
 
 std::vector<Delivered> TestWebView::Taken()

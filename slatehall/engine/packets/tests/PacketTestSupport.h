@@ -54,7 +54,8 @@ class TestCanvas : public IPacketCanvas {
 public:
     TestCanvas(std::wstring boardId, std::wstring pageKey);
     std::wstring CurrentPageKey() const override;
-    bool SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record, DWORD timeoutMs) override;
+    // Applies the record at once, on the caller's thread.
+    void PostRecord(CanvasRecord record) override;
 
     void ShowPage(const std::wstring& pageKey);
     CObjectDrawing* Page();
@@ -73,7 +74,7 @@ private:
 
 class TestWebView : public IPacketWebView {
 public:
-    bool SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record) override;
+    void PostRecord(CanvasRecord record) override;
     std::vector<Delivered> Taken();
 
 private:

@@ -175,10 +175,10 @@ TEST_F(ParkedQueueTest, FlushAppliesWithoutHoldingItsLock)
         using TestCanvas::TestCanvas;
         std::shared_ptr<IPacketCanvas> self;
         int countSeen = -1;
-        bool SendRecord(UINT message, WPARAM wParam, stDRAW_DATA& record, DWORD timeout) override
+        void PostRecord(CanvasRecord record) override
         {
             countSeen = GetParkedPacketCount();
-            return TestCanvas::SendRecord(message, wParam, record, timeout);
+            TestCanvas::PostRecord(std::move(record));
         }
     };
     auto canvas = std::make_shared<ReentrantCanvas>(BoardId(), L"page-A");

@@ -39,6 +39,7 @@ public:
     QWidget* GetListArea() override { return nullptr; }
     void SetFlashPageShown(bool, const std::wstring&) override {}
     void SendContentPacket(const std::wstring&) override {}
+    void OnBoardDoubleClick(const std::wstring&) override {}
 };
 
 void Send(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)

@@ -26,6 +26,7 @@ public:
     QWidget* GetListArea() override { return nullptr; }
     void SetFlashPageShown(bool, const std::wstring&) override {}
     void SendContentPacket(const std::wstring&) override {}
+    void OnBoardDoubleClick(const std::wstring&) override {}
 };
 
 struct SentPacket {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
 #include <QWindow>
 
 #include <chrono>
@@ -50,7 +51,13 @@ TEST(ScreenGrabX11, GrabsTheScreenOrTheNamedWindowAndReportsAfterWriting)
     window.show();
     ASSERT_TRUE(PumpUntil([&] { return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed(); },
                           std::chrono::seconds(10)));
-    PumpFor(std::chrono::milliseconds(200));
+    // The X server shows the window once its middle is red on the screen.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const QImage middle = QGuiApplication::primaryScreen()->grabWindow(0, 150, 90, 1, 1).toImage();
+            return !middle.isNull() && Near(middle.pixel(0, 0), QColor(220, 0, 0));
+        },
+        std::chrono::seconds(10)));
 
     TestFolder folder;
     Receiver receiver;

@@ -1,4 +1,4 @@
-#include "media/eyeglen/PulseDevices.h"
+#include "platform/audio/AudioEndpoints.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/TextCodec.h"
 
-namespace eyeglen {
+namespace platform {
 namespace {
 
 constexpr auto kServerWait = std::chrono::milliseconds(1500);
@@ -20,7 +20,7 @@ struct Query {
 
 AudioEndpoint Endpoint(const char* description, const char* name, std::uint8_t formats)
 {
-    return {platform::FromUtf8(description && *description ? description : (name ? name : "")), name ? name : "",
+    return {FromUtf8(description && *description ? description : (name ? name : "")), name ? name : "",
             formats > 0};
 }
 
@@ -82,7 +82,7 @@ AudioEndpoints QueryAudioEndpoints()
     std::unique_ptr<pa_mainloop, LoopDeleter> loop(pa_mainloop_new());
     if (!loop)
         return {};
-    std::unique_ptr<pa_context, ContextDeleter> context(pa_context_new(pa_mainloop_get_api(loop.get()), "Eyeglen"));
+    std::unique_ptr<pa_context, ContextDeleter> context(pa_context_new(pa_mainloop_get_api(loop.get()), "AudioEndpoints"));
     if (!context || pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return {};
     const auto settled = [&] {
@@ -117,4 +117,4 @@ std::string AudioDeviceServerName(bool input, int deviceId)
     return list[static_cast<std::size_t>(deviceId)].serverName;
 }
 
-}  // namespace eyeglen
+}  // namespace platform

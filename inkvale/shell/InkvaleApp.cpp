@@ -1,0 +1,83 @@
+#include "inkvale/shell/InkvaleApp.h"
+
+#include <QApplication>
+
+#include <clocale>
+
+#include "inkvale/shell/ConfigFile.h"
+#include "inkvale/shell/ShellHelpers.h"
+#include "inkvale/shell/SwitchLine.h"
+#include "inkvale/shell/UnhandledException.h"
+#include "inkvale/ui/InkvaleSkin.h"
+#include "platform/ModuleLog.h"
+#include "uikit/CustMessageBox.h"
+#include "uikit/Language.h"
+#include "uikit/SkinTables.h"
+
+namespace {
+
+constexpr UINT kAlreadyRunningText = 555;
+constexpr UINT kAlreadyRunningCaption = 464;
+
+// The log console: 150 columns and 4000 lines; nothing without the logger.
+void StartConsoleLog()
+{
+    using UseConsoleFn = void (*)(BOOL, short, short);
+    if (const auto useConsole = reinterpret_cast<UseConsoleFn>(platform::LoggerExport("Logger_UseConsole")))
+        useConsole(TRUE, 150, 4000);
+}
+
+}  // namespace
+
+CInkvaleApp::CInkvaleApp(std::vector<std::wstring> args) : m_args(std::move(args)), m_context(m_config), m_mainWnd(m_context)
+{
+    UseInkvaleSkin();
+    std::setlocale(LC_ALL, "");
+}
+
+CInkvaleApp::~CInkvaleApp() = default;
+
+BOOL CInkvaleApp::InitInstance()
+{
+    // Only the owner window's WM_CLOSE ends the run, never a last window that closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallUnhandledExceptionFilter();
+    StartConsoleLog();
+    // The box of a second start comes before the switch line, the language and the
+    // skin pictures: it speaks the system's language and has no pictures yet.
+    if (!TakeInstanceLock()) {
+        CCustMessageBox box(nullptr, kAlreadyRunningText, kAlreadyRunningCaption, MB_ICONSTOP);
+        box.DoModal();
+        return FALSE;
+    }
+    ParseCommandLine(m_config, m_args);
+    SelectUILanguage(m_config.m_wLangId, UILanguageId());
+    m_config.m_wLangId = UILanguageId();
+    InitSkinResources();
+    InitUserFolders(m_config);
+    RegisterFileClientKit();
+    return m_mainWnd.Create();
+}
+
+bool CInkvaleApp::TakeInstanceLock()
+{
+    bool existed = false;
+    if (!m_instanceLock.Create(kInkvaleInstanceLock, existed))
+        platform::LogWriteln(FALSE, L"CInkvaleApp::InitInstance => no single-instance lock, starting without one");
+    return !existed;
+}
+
+int CInkvaleApp::Run()
+{
+    m_exitCode = QApplication::exec();
+    return m_exitCode;
+}
+
+int CInkvaleApp::ExitInstance()
+{
+    if (m_mainWnd.IsWindowCreated())
+        m_mainWnd.DestroyWindow();
+    FreeSkinResources();
+    m_instanceLock.Close();
+    return m_exitCode;
+}

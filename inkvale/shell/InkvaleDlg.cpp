@@ -1,0 +1,328 @@
+#include "inkvale/shell/InkvaleDlg.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/ShellContext.h"
+#include "inkvale/ui/ForceForegroundWindow.h"
+#include "inkvale/ui/InkvaleSkinTables.h"
+#include "inkvale/ui/WaitDlg.h"
+#include "kits/paneshow/Paneshow.h"
+#include "media/lensreel/Lensreel.h"
+#include "net/portreeve/Portreeve.h"
+#include "platform/Format.h"
+#include "platform/ModuleLog.h"
+#include "platform/SpecialFolders.h"
+#include "quillpad/Quillpad.h"
+#include "slatehall/Slatehall.h"
+#include "uikit/CustMessageBox.h"
+#include "uikit/FileRoutines.h"
+#include "uikit/Language.h"
+#include "uikit/WindowShape.h"
+
+namespace {
+
+// The caption band that drags the window and shows its title.
+constexpr int kCaptionSide = 250;
+constexpr int kCaptionTop = 5;
+constexpr int kCaptionBottom = 32;
+constexpr int kRegionCorner = 6;
+
+// The site server's port and database name: the latter wins over the product id.
+constexpr int kSiteServerPort = 10446;
+constexpr const wchar_t* kSiteDatabase = L"VELQUOR";
+
+// Language texts.
+constexpr UINT kExamTaskText = 1580;
+constexpr UINT kQuestionTaskText = 1581;
+constexpr UINT kSiteLectureTaskText = 1582;
+constexpr UINT kStartingText = 1579;
+constexpr UINT kCloseQuestionText = 467;
+constexpr UINT kMaximizeTip = 291;
+constexpr UINT kRestoreTip = 292;
+
+// The shared temporary folder under the common application data folder, removed at the end.
+constexpr const wchar_t* kSharedTempFolder = L"VARSK_ZEPHA";
+
+constexpr UINT kFirstTitleCommand = ID_TITLE_MENU;
+constexpr UINT kLastTitleCommand = ID_TITLE_SUPPORT_CORPUS;
+
+void LogDestroyStep(int step) { platform::LogWriteln(FALSE, L"CInkvaleDlg::OnDestroy => %d", step); }
+
+// The board's undo report: kept for the document toolbar.
+void OnDocUndoStatus(int canUndo, int canRedo, int hasDrawing)
+{
+    if (ShellContext* context = ShellContext::Current())
+        context->undo = BoardUndoState{canUndo, canRedo, hasDrawing};
+}
+
+void OnDocOpenFileStatus(int, const wchar_t* fileName, int)
+{
+    platform::LogWriteln(FALSE, L"CInkvaleDlg::OnDocOpenFileStatus => pszFileName : %s", fileName ? fileName : L"");
+}
+
+}  // namespace
+
+std::wstring MainDialogTitle(const CClientConfig& config)
+{
+    UINT task = 0;
+    if (IsExamTask(config))
+        task = kExamTaskText;
+    else if (IsQuestionTask(config) || IsSiteQuestionTask(config))
+        task = kQuestionTaskText;
+    else if (IsSiteLectureTask(config))
+        task = kSiteLectureTaskText;
+    if (task == 0)
+        return config.m_szCaption.str();
+    return platform::FormatW(L"%s(%s)", config.m_szCaption.c_str(), LangText(task).c_str());
+}
+
+CInkvaleDlg::CInkvaleDlg(ShellContext& context)
+    : CBaseDlg(IDD_INKVALE_DIALOG, nullptr), CZephaMainControl(context), m_context(context)
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    m_context.mainDlg = this;
+}
+
+CInkvaleDlg::~CInkvaleDlg()
+{
+    if (m_context.mainDlg == this)
+        m_context.mainDlg = nullptr;
+}
+
+void CInkvaleDlg::PreInitDialog()
+{
+    LayOutWindow();
+    CreateChildWindows();
+    SLATEHALL_SetLanguageID(UILanguageId());
+    RegisterBoardCallbacks();
+    CBaseDlg::PreInitDialog();
+}
+
+void CInkvaleDlg::LayOutWindow()
+{
+    const SkinLayoutItem& row = GetSkinLayout(kMainDialogRow);
+    SetNineGridRects(kInkMainBackgroundCells);
+    m_rcCaption = RECT{kCaptionSide, kCaptionTop, row.cx - kCaptionSide, kCaptionBottom};
+    resize(row.cx, row.cy);
+    SetBackgroundBitmap(row.bitmap, row.colour);
+    SetBackgroundMode(kModeNineGrid);
+    EnableResize(TRUE);
+    m_minWidth = row.cx;
+    m_minHeight = row.cy;
+    SetTitleFont(GetSkinFont(kInkFontTitle).font);
+    SetTitleTextColor(row.captionColour, row.captionColour2);
+}
+
+void CInkvaleDlg::CreateChildWindows()
+{
+    CreateTitleBarControls(this);
+    CreateClockTexts(this);
+}
+
+void CInkvaleDlg::RegisterBoardCallbacks()
+{
+    SLATEHALL_CallbackDocUndoStatus(reinterpret_cast<void*>(&OnDocUndoStatus));
+    SLATEHALL_CallbackDocOpenFile(reinterpret_cast<void*>(&OnDocOpenFileStatus));
+}
+
+BOOL CInkvaleDlg::OnInitDialog()
+{
+    CBaseDlg::OnInitDialog();
+    setWindowIcon(GetSkinIcon());
+    setWindowTitle(QString::fromStdWString(MainDialogTitle(m_context.Config())));
+    ConfigureServerGate();
+    if (!RunLoginSequence()) {
+        m_context.PostCloseToMainWindow();
+        return TRUE;
+    }
+    StartAfterLogin();
+    return TRUE;
+}
+
+void CInkvaleDlg::ConfigureServerGate()
+{
+    const CClientConfig& config = m_context.Config();
+    Portreeve_SetServerInfo(config.m_szServerAddr.c_str(), config.m_nServerPort, config.m_szProductId.c_str());
+    Portreeve_SetSiteServerInfo(config.m_szServerAddr.c_str(), kSiteServerPort, kSiteDatabase);
+}
+
+void CInkvaleDlg::StartAfterLogin()
+{
+    CWaitDlg wait(static_cast<int>(kStartingText), this);
+    PumpMessages();
+    Paneshow_Init(GetSafeHwnd());
+    UpdateWindowRegion();
+    EnableViewTabs();
+    StartServerClock(GetSafeHwnd());
+    m_context.keyboardHook.ctrlDownTime = 0;
+    ForceForegroundWindow(this);
+    CoverPrimaryScreen();
+    wait.Close();
+}
+
+// The board view is where the run starts: its tab is the current one.
+void CInkvaleDlg::EnableViewTabs()
+{
+    for (auto [id, enabled] : {std::pair{ID_TITLE_TAB_BOARD, false}, std::pair{ID_TITLE_TAB_WRITING, true},
+                               std::pair{ID_TITLE_TAB_WEB, true}}) {
+        if (CGdipButtonStyle* tab = GetTitleButton(id))
+            tab->setEnabled(enabled);
+    }
+}
+
+void CInkvaleDlg::CoverPrimaryScreen()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->geometry());
+    show();
+}
+
+void CInkvaleDlg::UpdateWindowRegion()
+{
+    SetRoundedWindowShape(*this, width(), height(), kRegionCorner);
+    m_rcCaption = RECT{kCaptionSide, kCaptionTop, width() - kCaptionSide, kCaptionBottom};
+    PlaceTitleBarControls(this);
+    PlaceClockTexts(this);
+}
+
+// Follows the maximised state: the maximise button shows what a press will do.
+void CInkvaleDlg::SyncMaximisedState()
+{
+    const bool maximised = isMaximized();
+    if (maximised == m_maximised)
+        return;
+    m_maximised = maximised;
+    if (CGdipButtonStyle* button = GetTitleButton(ID_TITLE_MAXIMIZE); button && button->IsWindowCreated()) {
+        const SkinImage& image = GetSkinImage(maximised ? kInkSkinClientRestore : kInkSkinClientMax);
+        button->SetImage(image.bitmap, image.frames);
+        button->UpdateToolTipText(LangQString(maximised ? kRestoreTip : kMaximizeTip));
+        button->update();
+    }
+    update();
+    SLATEHALL_ChangedPosition();
+}
+
+void CInkvaleDlg::OnTitleButton(UINT id)
+{
+    switch (id) {
+    case ID_TITLE_MINIMIZE:
+        showMinimized();
+        break;
+    case ID_TITLE_MAXIMIZE:
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+        break;
+    case ID_TITLE_CLOSE:
+        platform::PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+BOOL CInkvaleDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (id >= kFirstTitleCommand && id <= kLastTitleCommand) {
+        OnTitleButton(id);
+        return TRUE;
+    }
+    return CBaseDlg::OnCommand(wParam, lParam);
+}
+
+void CInkvaleDlg::OnTimer(UINT_PTR timerId)
+{
+    if (timerId == kRecordTimeTimer || timerId == kServerClockTimer)
+        OnTitleBarTimer(timerId);
+}
+
+void CInkvaleDlg::OnClose()
+{
+    SLATEHALL_ShowGGBBoard(FALSE);
+    const std::wstring text = LangText(kCloseQuestionText);
+    const std::wstring caption = m_context.Config().m_szCaption.str();
+    CCustMessageBox box(this, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION);
+    if (box.DoModal() != IDOK)
+        return;
+    SLATEHALL_DocControlCommand(DOCTOOL_SAVE_NOTE_PAGES, nullptr);
+    m_context.Recorder().StopRecording();
+    m_context.PostCloseToMainWindow();
+}
+
+LRESULT CInkvaleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE:
+        SyncMaximisedState();
+        UpdateWindowRegion();
+        update();
+        break;
+    case WM_TIMER:
+        OnTimer(static_cast<UINT_PTR>(wParam));
+        return 0;
+    case WM_CLOSE:
+        OnClose();
+        return 0;
+    default:
+        break;
+    }
+    const LRESULT result = CBaseDlg::WindowProc(message, wParam, lParam);
+    // A press that starts no edge resize drags the window by its top band.
+    if (message == WM_LBUTTONDOWN && GetDragHitCode() == -1 &&
+        IsDragBandPress(GET_Y_LPARAM(lParam), m_context.RecordingActive()))
+        platform::PostMessage(GetSafeHwnd(), WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), lParam);
+    return result;
+}
+
+// The window system's close request asks the same question as the close button.
+void CInkvaleDlg::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    platform::PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+}
+
+void CInkvaleDlg::moveEvent(QMoveEvent* event)
+{
+    CBaseDlg::moveEvent(event);
+    QUILLPAD_MoveControls();
+    SLATEHALL_ChangedPosition();
+}
+
+void CInkvaleDlg::changeEvent(QEvent* event)
+{
+    CBaseDlg::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        SyncMaximisedState();
+}
+
+void CInkvaleDlg::OnDestroy()
+{
+    CBaseDlg::OnDestroy();
+    LogDestroyStep(1);
+    RemoveKeyboardHook();
+    LogDestroyStep(2);
+    Paneshow_Stop();
+    Paneshow_Release();
+    ShutDownBoards();
+    LogDestroyStep(3);
+    Lensreel_Release();
+    LogDestroyStep(4);
+    const std::wstring common = platform::SpecialFolderW(platform::Folder::CommonAppData);
+    if (!common.empty())
+        DeleteFolderTree(platform::FormatW(L"%s/%s", common.c_str(), kSharedTempFolder).c_str());
+    LogDestroyStep(5);
+}
+
+void CInkvaleDlg::RemoveKeyboardHook() { m_context.keyboardHook = KeyboardHookState{}; }
+
+void CInkvaleDlg::ShutDownBoards()
+{
+    SLATEHALL_Finalize();
+    QUILLPAD_Finalize();
+    DestroyTitleBarControls();
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The main dialog of Inkvale: a frameless, skinned, resizable window owned by the
+// hidden owner window (InkvaleWnd.h). It draws its own title bar (CZephaMainControl),
+// drags by its top band, and after it exists configures the server gate, logs the
+// user in and starts the run. Closing asks first; the program then ends through the
+// owner window, and OnDestroy shuts the libraries down.
+//
+// The dialog's work is split into named steps, each in the order the run needs it:
+// window layout and children before the dialog initialises (PreInitDialog), then the
+// title, the server gate, the login and the start after it (OnInitDialog). The login
+// lives in InkvaleDlgLogin.cpp.
+#include <string>
+
+#include "inkvale/shell/ZephaMainControl.h"
+#include "uikit/BaseDlg.h"
+
+struct CClientConfig;
+class ShellContext;
+
+// The main dialog's template and its layout row (size, minimum size and skin).
+constexpr UINT IDD_INKVALE_DIALOG = 102;
+constexpr int kMainDialogRow = 4099;
+
+// The band at the top of the window that drags it: a press whose y is at most this.
+constexpr int kDragBandBottom = 32;
+
+// A left press at client y drags the window: inside the band, and only while no
+// recording runs or is paused (a recording keeps the window where it records).
+constexpr bool IsDragBandPress(int y, bool recordingActive) { return !recordingActive && y <= kDragBandBottom; }
+
+// The window title: the "/CAP:" caption, with the task's name "%s(%s)" for the exam
+// task (text 1580), a question task (1581) or a site lecture task (1582).
+std::wstring MainDialogTitle(const CClientConfig& config);
+
+class CInkvaleDlg : public CBaseDlg, public CZephaMainControl {
+public:
+    explicit CInkvaleDlg(ShellContext& context);
+    ~CInkvaleDlg() override;
+
+    ShellContext& Context() { return m_context; }
+
+    // The title-bar buttons: 4296 minimises, 4297 maximises or restores, 4298 asks to close.
+    void OnTitleButton(UINT id);
+    // The close question: on OK the pages are saved, the recording stops and the
+    // program ends; on Cancel nothing changes.
+    void OnClose();
+
+protected:
+    void PreInitDialog() override;
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnDestroy() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Before the dialog initialises.
+    void LayOutWindow();
+    void CreateChildWindows();
+    void RegisterBoardCallbacks();
+    // While it initialises.
+    void ConfigureServerGate();
+    BOOL RunLoginSequence();
+    void StartAfterLogin();
+    void EnableViewTabs();
+    void CoverPrimaryScreen();
+    // At run time.
+    void UpdateWindowRegion();
+    void SyncMaximisedState();
+    void OnTimer(UINT_PTR timerId);
+    // When it goes.
+    void RemoveKeyboardHook();
+    void ShutDownBoards();
+
+    ShellContext& m_context;
+    bool m_maximised = false;
+};

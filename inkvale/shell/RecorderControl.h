@@ -1,0 +1,17 @@
+#pragma once
+// What the main dialog and its title bar need of the lecture recorder: whether a
+// recording runs or is paused, and stopping it. The title bar's recording time runs
+// only while a recording runs and is not paused, the window cannot be dragged while a
+// recording runs or is paused, and closing the program stops the recording first.
+class IRecorderControl {
+public:
+    virtual ~IRecorderControl() = default;
+
+    // A recording runs (it may be paused).
+    virtual bool IsRecording() const = 0;
+    // The running recording is paused.
+    virtual bool IsPaused() const = 0;
+    // Stops a running or paused recording and keeps what was recorded; nothing
+    // without a recording.
+    virtual void StopRecording() = 0;
+};

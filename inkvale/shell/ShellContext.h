@@ -1,0 +1,83 @@
+#pragma once
+// What the windows of the main program share for one run: the settings record, the
+// main dialog, the view mode, the toolbars and popups that are open, the keyboard
+// hook's state, the board's last undo state and the recorder. The application object
+// holds the one context; the board's callbacks, which carry no context of their own,
+// reach it through ShellContext::Current(). UI thread only.
+#include <memory>
+
+#include "inkvale/shell/RecorderControl.h"
+#include "platform/WinTypes.h"
+#include "platform/ui/WindowHandle.h"
+
+struct CClientConfig;
+class CInkvaleDlg;
+class CDlgVideoViewer;
+class CVolumeCtrlDlg;
+class CPresentDlg;
+class CNoteBoardBackDlg;
+
+// The view mode word: the view in the low four bits, presentation mode in bit 0x10.
+constexpr int kViewBoard = 0;
+constexpr int kViewWeb = 1;
+constexpr int kViewWriting = 2;
+constexpr int kViewMask = 0x0F;
+constexpr int kViewPresentation = 0x10;
+
+// The three values of the board's last undo report.
+struct BoardUndoState {
+    int canUndo = 0;
+    int canRedo = 0;
+    int hasDrawing = 0;  // the page holds an object the move tool can take
+};
+
+// The recording hotkeys' keyboard hook.
+struct KeyboardHookState {
+    bool installed = false;
+    DWORD ctrlDownTime = 0;  // when Ctrl went down, 0 when it is up
+    bool armed = false;
+};
+
+class ShellContext {
+public:
+    // Becomes the current context until it is destroyed. Starts with the recorder
+    // stand-in (RecorderStandIn.h).
+    explicit ShellContext(CClientConfig& config);
+    ~ShellContext();
+    ShellContext(const ShellContext&) = delete;
+    ShellContext& operator=(const ShellContext&) = delete;
+
+    // The context of the running program; null when none exists.
+    static ShellContext* Current();
+
+    CClientConfig& Config() { return m_config; }
+    const CClientConfig& Config() const { return m_config; }
+
+    IRecorderControl& Recorder() { return *m_recorder; }
+    const IRecorderControl& Recorder() const { return *m_recorder; }
+    void SetRecorder(std::unique_ptr<IRecorderControl> recorder);
+    // A recording runs or is paused: what the window's drag band and the menus ask.
+    bool RecordingActive() const { return m_recorder->IsRecording() || m_recorder->IsPaused(); }
+
+    // Ends the program the one way it ends: WM_CLOSE posted to the hidden owner
+    // window, which destroys the main dialog and ends the message loop.
+    void PostCloseToMainWindow() const;
+
+    // The hidden owner window while it exists.
+    HWND mainWindow;
+    // The main dialog while it exists (set by the dialog itself).
+    CInkvaleDlg* mainDlg = nullptr;
+    int viewMode = kViewBoard;
+    // Windows that other windows open and reach through the context; each is owned by
+    // the window that creates it, and null while it does not exist.
+    CDlgVideoViewer* videoViewer = nullptr;
+    CVolumeCtrlDlg* volumeDlg = nullptr;
+    CPresentDlg* presentDlg = nullptr;
+    CNoteBoardBackDlg* boardBackDlg = nullptr;
+    KeyboardHookState keyboardHook;
+    BoardUndoState undo;
+
+private:
+    CClientConfig& m_config;
+    std::unique_ptr<IRecorderControl> m_recorder;
+};

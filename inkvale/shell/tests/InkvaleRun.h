@@ -1,0 +1,89 @@
+#pragma once
+// Runs the main program inside a widget test: the application object with a switch
+// line, in private folders, against the test program's classroom test server.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "inkvale/shell/InkvaleApp.h"
+#include "inkvale/shell/InkvaleDlg.h"
+#include "inkvale/shell/tests/PrivateFolders.h"
+#include "inkvale/ui/tests/InkvaleTestSupport.h"
+#include "platform/TextCodec.h"
+#include "testing/ClassroomServer.h"
+#include "testing/TestFolder.h"
+
+// The switch line of a demo tutor against the classroom test server, in English.
+inline std::vector<std::wstring> TutorSwitches(unsigned port)
+{
+    return {L"Inkvale", L"/UID:hanbit_t01", L"/ALS:Kim", L"/SIP:127.0.0.1", L"/MSP:" + std::to_wstring(port),
+            L"/PID:VELQUOR", L"/CAP:Inkvale", L"/LID:1033"};
+}
+
+// What the process writes to its standard error (the log console) while it lives.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int fd = ::open((m_folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StderrCapture() { Stop(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    // Ends the capture; what was written.
+    std::string Stop()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+        return TestFolder::Read(m_folder / "stderr");
+    }
+
+private:
+    TestFolder m_folder;
+    int m_saved = -1;
+};
+
+// One run of the program in this process, in its own private folders.
+class InkvaleRun {
+public:
+    explicit InkvaleRun(std::vector<std::wstring> switches) : m_app(std::make_unique<CInkvaleApp>(std::move(switches)))
+    {
+        m_started = m_app->InitInstance() != FALSE;
+        inktest::DeliverPosted();
+    }
+    ~InkvaleRun()
+    {
+        if (m_app)
+            m_app->ExitInstance();
+    }
+    InkvaleRun(const InkvaleRun&) = delete;
+    InkvaleRun& operator=(const InkvaleRun&) = delete;
+
+    bool Started() const { return m_started; }
+    CInkvaleApp& App() { return *m_app; }
+    ShellContext& Context() { return m_app->Context(); }
+    // The main dialog; null once the program has ended.
+    CInkvaleDlg* Dialog() { return m_app->MainWindow().MainDialog(); }
+    bool Running() { return m_app->MainWindow().IsWindowCreated(); }
+    const PrivateFolders& Folders() const { return m_folders; }
+
+private:
+    PrivateFolders m_folders;
+    std::unique_ptr<CInkvaleApp> m_app;
+    bool m_started = false;
+};

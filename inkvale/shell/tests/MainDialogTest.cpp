@@ -1,0 +1,311 @@
+// The main program in this process against the classroom test server: start-up with
+// the server clock, the title bar, the close question and the end of the run, size
+// changes, the drag band and the recording time.
+#include <gtest/gtest.h>
+
+#include <QScreen>
+#include <QTest>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "inkvale/shell/ShellContext.h"
+#include "inkvale/shell/SwitchLine.h"
+#include "inkvale/shell/tests/InkvaleRun.h"
+#include "platform/NamedMutex.h"
+#include "platform/ui/ModalService.h"
+#include "testing/ShortSessionPauses.h"
+#include "uikit/Language.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ClassroomServer& Server() { return ClassroomServer::Shared(); }
+
+// A recorder the test drives: whether it records or pauses, and how often it was stopped.
+class ScriptedRecorder final : public IRecorderControl {
+public:
+    bool IsRecording() const override { return recording; }
+    bool IsPaused() const override { return paused; }
+    void StopRecording() override
+    {
+        ++stops;
+        recording = paused = false;
+    }
+    bool recording = false;
+    bool paused = false;
+    int stops = 0;
+};
+
+ScriptedRecorder& UseScriptedRecorder(ShellContext& context)
+{
+    auto recorder = std::make_unique<ScriptedRecorder>();
+    ScriptedRecorder& kept = *recorder;
+    context.SetRecorder(std::move(recorder));
+    return kept;
+}
+
+QString ToolTipOf(CGdipButtonStyle* button) { return button->GetToolTip()->TextAt(QPoint(1, 1)); }
+
+class MainDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { Server().Clear(); }
+};
+
+TEST_F(MainDialogTest, StartsWithItsTitleBarAndTheServerClock)
+{
+    Server().Reply("177", 2, "2031\x01" "4\x01" "5\x01" "6\x01" "7\x01" "8\x01\x02");
+    InkvaleRun run(TutorSwitches(Server().Port()));
+    ASSERT_TRUE(run.Started());
+    CInkvaleDlg* dlg = run.Dialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Inkvale"));
+    EXPECT_TRUE(dlg->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(dlg->geometry(), QGuiApplication::primaryScreen()->geometry());
+    EXPECT_EQ(Server().Count("177"), 1);
+
+    // The clock shows the server's time once its timer has run.
+    ASSERT_TRUE(inktest::WaitFor([&] { return !dlg->ServerClockText().GetWindowText().isEmpty(); }));
+    EXPECT_TRUE(dlg->ServerClockText().GetWindowText().startsWith(QStringLiteral("2031-04-05 AM 06:07:")))
+        << dlg->ServerClockText().GetWindowText().toStdString();
+    EXPECT_EQ(dlg->RecordTimeText().GetWindowText(), QStringLiteral("00:00:00"));
+
+    // 16 of the 18 buttons have windows; the support buttons are hidden.
+    struct Expected {
+        int id;
+        bool window, visible, enabled;
+    };
+    const Expected buttons[] = {
+        {4295, true, true, true},    {4296, true, true, true},    {4297, true, true, true},
+        {4298, true, true, true},    {4299, true, true, false},   {4300, true, true, false},
+        {4301, true, true, true},    {4302, true, true, false},   {4303, true, true, false},
+        {4304, true, true, false},   {4305, true, true, true},    {4306, true, true, true},
+        {4307, true, false, true},   {4308, false, false, false}, {4309, true, false, true},
+        {4310, true, false, true},   {4311, true, false, true},   {4312, false, false, false},
+    };
+    for (const Expected& e : buttons) {
+        CGdipButtonStyle* button = dlg->GetTitleButton(e.id);
+        ASSERT_NE(button, nullptr) << e.id;
+        EXPECT_EQ(button->IsWindowCreated(), e.window) << e.id;
+        if (!e.window)
+            continue;
+        EXPECT_EQ(button->isVisibleTo(dlg), e.visible) << e.id;
+        EXPECT_EQ(button->isEnabled(), e.enabled) << e.id;
+        EXPECT_EQ(platform::GetDlgItem(dlg, e.id), button) << e.id;
+    }
+    EXPECT_EQ(dlg->GetTitleButton(4313), nullptr);
+    EXPECT_EQ(dlg->GetTitleButton(4298)->pos(), QPoint(dlg->width() - 25, 9));
+    EXPECT_EQ(ToolTipOf(dlg->GetTitleButton(4297)), LangQString(291));
+    EXPECT_EQ(dlg->GetTitleButton(4295)->text(), LangQString(289));
+
+    // The updater sees the running program by its lock.
+    EXPECT_TRUE(platform::NamedMutexExists(kInkvaleInstanceLock));
+
+    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
+        fs::create_directories(artifacts);
+        EXPECT_TRUE(dlg->grab().save(QString::fromStdString((fs::path(artifacts) / "inkvale-main-window.png").string())));
+    }
+}
+
+TEST_F(MainDialogTest, AFailedServerTimeQueryShowsTheLocalTime)
+{
+    Server().FailNth("177", 1);
+    const std::time_t before = std::time(nullptr);
+    InkvaleRun run(TutorSwitches(Server().Port()));
+    const std::time_t after = std::time(nullptr);
+    ASSERT_NE(run.Dialog(), nullptr);
+    EXPECT_EQ(Server().Count("177"), 1);
+    const std::time_t shown = run.Dialog()->ServerClock().Now();
+    EXPECT_GE(shown, before);
+    EXPECT_LE(shown, after + 1);
+}
+
+// The task named by the switches shows in the title.
+TEST_F(MainDialogTest, TheTitleNamesTheTask)
+{
+    SelectUILanguage(1033, UILanguageId());
+    struct Case {
+        std::vector<std::wstring> switches;
+        QString title;
+    };
+    const Case cases[] = {
+        {{}, QStringLiteral("Class")},
+        {{L"/EAD:7", L"/EID:3"}, QStringLiteral("Class(Exam)")},
+        {{L"/MQN:5"}, QStringLiteral("Class(Question)")},
+        {{L"/XSK:site", L"/MQN:5"}, QStringLiteral("Class(Question)")},
+        {{L"/XSK:site", L"/EAD:7", L"/ECD:2"}, QStringLiteral("Class(Lecture)")},
+        {{L"/EAD:7"}, QStringLiteral("Class")},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> args{L"Inkvale", L"/CAP:Class"};
+        args.insert(args.end(), c.switches.begin(), c.switches.end());
+        CClientConfig config;
+        ParseCommandLine(config, args);
+        EXPECT_EQ(QString::fromStdWString(MainDialogTitle(config)), c.title) << c.title.toStdString();
+    }
+}
+
+// Closing answered with OK saves, stops the recording and ends the run: the dialog
+// logs its five shutdown steps in order and removes the shared temporary folder.
+TEST_F(MainDialogTest, CloseAnsweredOkEndsTheRunInOrder)
+{
+    InkvaleRun run(TutorSwitches(Server().Port()));
+    ASSERT_NE(run.Dialog(), nullptr);
+    ScriptedRecorder& recorder = UseScriptedRecorder(run.Context());
+    recorder.recording = true;
+    const fs::path shared = run.Folders().Common() / "VARSK_ZEPHA";
+    fs::create_directories(shared / "board");
+    TestFolder::Write(shared / "board" / "page.jpg", "jpeg");
+
+    platform::ModalRequest asked;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        asked = request;
+        return IDOK;
+    });
+    StderrCapture console;
+    QTest::mouseClick(run.Dialog()->GetTitleButton(4298), Qt::LeftButton);
+    ASSERT_TRUE(inktest::WaitFor([&] { return !run.Running(); }));
+    const std::string log = console.Stop();
+
+    EXPECT_EQ(asked.kind, platform::ModalRequest::Kind::MessageBox);
+    EXPECT_EQ(asked.text, LangText(467));
+    EXPECT_EQ(asked.caption, L"Inkvale");
+    EXPECT_EQ(asked.style, MB_OKCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(recorder.stops, 1);
+    EXPECT_EQ(run.Dialog(), nullptr);
+    EXPECT_EQ(run.Context().mainDlg, nullptr);
+    EXPECT_FALSE(fs::exists(shared));
+    std::size_t at = 0;
+    for (int step = 1; step <= 5; ++step) {
+        const std::string line = "CInkvaleDlg::OnDestroy => " + std::to_string(step) + "\n";
+        const std::size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << log;
+        at = found + line.size();
+    }
+}
+
+TEST_F(MainDialogTest, CloseAnsweredCancelKeepsRunning)
+{
+    InkvaleRun run(TutorSwitches(Server().Port()));
+    ASSERT_NE(run.Dialog(), nullptr);
+    ScriptedRecorder& recorder = UseScriptedRecorder(run.Context());
+    recorder.recording = true;
+    int asked = 0;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest&) {
+        ++asked;
+        return IDCANCEL;
+    });
+    run.Dialog()->OnTitleButton(4298);
+    ASSERT_TRUE(inktest::WaitFor([&] { return asked == 1; }));
+    inktest::DeliverPosted();
+    EXPECT_TRUE(run.Running());
+    ASSERT_NE(run.Dialog(), nullptr);
+    EXPECT_TRUE(run.Dialog()->isVisible());
+    EXPECT_TRUE(recorder.recording);
+    EXPECT_EQ(recorder.stops, 0);
+}
+
+// After a size change the close button stays 25 px from the right edge and the clock
+// in the bottom-right corner; maximising and restoring returns to the size.
+TEST_F(MainDialogTest, ControlsFollowTheSizeAndMaximiseRestores)
+{
+    InkvaleRun run(TutorSwitches(Server().Port()));
+    CInkvaleDlg* dlg = run.Dialog();
+    ASSERT_NE(dlg, nullptr);
+    dlg->resize(1300, 900);
+    CGdipButtonStyle* close = dlg->GetTitleButton(4298);
+    ASSERT_TRUE(inktest::WaitFor([&] { return close->pos() == QPoint(1300 - 25, 9); }));
+    EXPECT_EQ(dlg->ServerClockText().geometry(), QRect(1300 - 200, 900 - 27, 191, 19));
+    EXPECT_EQ(dlg->RecordTimeText().geometry(), QRect(130, 45, 50, 13));
+    EXPECT_EQ(dlg->GetTitleButton(4296)->pos(), QPoint(1300 - 59, 9));
+
+    CGdipButtonStyle* maximise = dlg->GetTitleButton(4297);
+    dlg->OnTitleButton(4297);
+    ASSERT_TRUE(inktest::WaitFor([&] { return dlg->isMaximized() && ToolTipOf(maximise) == LangQString(292); }));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_TRUE(inktest::WaitFor([&] { return dlg->size() == available.size(); }));
+    EXPECT_EQ(close->pos(), QPoint(available.width() - 25, 9));
+    dlg->OnTitleButton(4297);
+    ASSERT_TRUE(inktest::WaitFor([&] { return !dlg->isMaximized() && dlg->size() == QSize(1300, 900); }));
+    EXPECT_EQ(ToolTipOf(maximise), LangQString(291));
+    EXPECT_EQ(close->pos(), QPoint(1300 - 25, 9));
+
+    dlg->OnTitleButton(4296);
+    EXPECT_TRUE(inktest::WaitFor([&] { return dlg->isMinimized(); }));
+}
+
+// A press in the top band drags the window, one pixel lower it does not, and nothing
+// drags it while a recording runs or is paused.
+TEST_F(MainDialogTest, TheTopBandDragsTheWindowUnlessARecordingRuns)
+{
+    InkvaleRun run(TutorSwitches(Server().Port()));
+    CInkvaleDlg* dlg = run.Dialog();
+    ASSERT_NE(dlg, nullptr);
+    ScriptedRecorder& recorder = UseScriptedRecorder(run.Context());
+    struct Case {
+        int y;
+        bool recording, paused, drags;
+    };
+    const Case cases[] = {
+        {32, false, false, true}, {33, false, false, false}, {10, false, false, true},
+        {32, true, false, false}, {32, true, true, false},
+    };
+    const QPoint delta(40, 30);
+    for (const Case& c : cases) {
+        recorder.recording = c.recording;
+        recorder.paused = c.paused;
+        const QPoint start = dlg->pos();
+        const QPoint at(dlg->width() / 2 + 50, c.y);
+        const QPoint global = dlg->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(dlg, &press);
+        inktest::DeliverPosted();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + delta), QPointF(global + delta), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dlg, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at + delta), QPointF(global + delta),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(dlg, &release);
+        inktest::DeliverPosted();
+        EXPECT_EQ(dlg->pos(), c.drags ? start + delta : start) << "y " << c.y << " recording " << c.recording;
+    }
+}
+
+// The recording time counts a second per tick only while a recording runs unpaused.
+TEST_F(MainDialogTest, TheRecordingTimeCountsOnlyWhileRecording)
+{
+    InkvaleRun run(TutorSwitches(Server().Port()));
+    CInkvaleDlg* dlg = run.Dialog();
+    ASSERT_NE(dlg, nullptr);
+    ScriptedRecorder& recorder = UseScriptedRecorder(run.Context());
+    struct Step {
+        bool recording, paused;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {false, false, "00:00:00"}, {true, false, "00:00:01"}, {true, false, "00:00:02"},
+        {true, true, "00:00:02"},   {true, false, "00:00:03"}, {false, false, "00:00:03"},
+    };
+    for (const Step& s : steps) {
+        recorder.recording = s.recording;
+        recorder.paused = s.paused;
+        dlg->OnTitleBarTimer(kRecordTimeTimer);
+        EXPECT_EQ(dlg->RecordTimeText().GetWindowText().toStdString(), s.shown);
+    }
+}
+
+// Without a user id on the switch line the run cannot log in and ends at once.
+TEST_F(MainDialogTest, WithoutAUserIdTheRunEnds)
+{
+    InkvaleRun run({L"Inkvale", L"/SIP:127.0.0.1", L"/MSP:" + std::to_wstring(Server().Port()), L"/LID:1033"});
+    EXPECT_TRUE(run.Started());
+    EXPECT_TRUE(inktest::WaitFor([&] { return !run.Running(); }));
+    EXPECT_EQ(Server().Count("177"), 0);
+}
+
+}  // namespace

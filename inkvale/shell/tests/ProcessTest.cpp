@@ -1,0 +1,206 @@
+// The main program as processes: a second start is refused while the first runs on,
+// and a process that dies of an unhandled exception or a fatal signal leaves its line
+// in the shell's daily log.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "freshet/Freshet.h"
+#include "inkvale/shell/tests/PrivateFolders.h"
+#include "platform/NamedMutex.h"
+#include "platform/SpecialFolders.h"
+#include "testing/TestFolder.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A program of the program folder run as a child with its standard error in a file,
+// without core dumps.
+class Child {
+public:
+    Child(const std::string& program, std::vector<std::string> args, const fs::path& errorFile)
+    {
+        const std::string path = platform::ProgramFolder() + "/" + program;
+        args.insert(args.begin(), path);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        // The crash children end by their signal's default action: no core files.
+        rlimit noCore{0, 0};
+        rlimit saved{};
+        ::getrlimit(RLIMIT_CORE, &saved);
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        m_spawned = posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+        ::setrlimit(RLIMIT_CORE, &saved);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child()
+    {
+        if (Alive()) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool Spawned() const { return m_spawned; }
+    bool Alive()
+    {
+        if (!m_spawned || m_ended)
+            return false;
+        if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_ended = true;
+        return !m_ended;
+    }
+    // Waits up to `timeout` for the end; the wait status, or -1 when it did not end.
+    int Wait(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (Alive()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return -1;
+            std::this_thread::sleep_for(10ms);
+        }
+        return m_ended ? m_status : -1;
+    }
+    void Terminate()
+    {
+        if (Alive())
+            ::kill(m_pid, SIGTERM);
+        Wait(10s);
+    }
+
+private:
+    pid_t m_pid = 0;
+    bool m_spawned = false;
+    bool m_ended = false;
+    int m_status = 0;
+};
+
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// A loopback port that nobody listens on: the server clock then falls back to the PC's time.
+constexpr const char* kNoServerPort = "/MSP:9";
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("VARSK_RUNTIME_DIR", (m_folder / "run").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("LANG", "C", 1);
+        ::unsetenv("LC_ALL");
+    }
+    void TearDown() override { ::unsetenv("VARSK_RUNTIME_DIR"); }
+
+    // Every line of the shell's log files, in file order.
+    std::vector<std::string> ShellLogLines() const
+    {
+        std::vector<std::string> lines;
+        const fs::path root = m_folders.Documents() / "VELQUOR ZEPHA" / "Log";
+        if (!fs::exists(root))
+            return lines;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string bytes = TestFolder::Read(entry.path());
+            std::string line;
+            for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+                const char c = bytes[i];
+                if (bytes[i + 1] != 0 || c == '\r')
+                    continue;  // the byte-order mark, or the end of a line
+                if (c == '\n') {
+                    lines.push_back(line);
+                    line.clear();
+                } else {
+                    line += c;
+                }
+            }
+        }
+        return lines;
+    }
+
+    PrivateFolders m_folders;
+    TestFolder m_folder;
+};
+
+TEST_F(ProcessTest, ASecondStartIsRefusedWhileTheFirstRunsOn)
+{
+    ASSERT_FALSE(platform::NamedMutexExists(kMainProgramMutexName));
+    const std::vector<std::string> switches{"/UID:hanbit_t01", "/SIP:127.0.0.1", kNoServerPort, "/CAP:Inkvale"};
+    Child first("Inkvale", switches, m_folder / "first.err");
+    ASSERT_TRUE(first.Spawned());
+    ASSERT_TRUE(WaitUntil([&] { return platform::NamedMutexExists(kMainProgramMutexName) || !first.Alive(); }, 60s));
+    ASSERT_TRUE(first.Alive()) << TestFolder::Read(m_folder / "first.err");
+
+    Child second("Inkvale", switches, m_folder / "second.err");
+    const int status = second.Wait(60s);
+    ASSERT_NE(status, -1) << "the second start did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string said = TestFolder::Read(m_folder / "second.err");
+    EXPECT_NE(said.find("modal message box answered 1 without an answerer: The program is already running."),
+              std::string::npos)
+        << said;
+
+    // The first runs on, holding the lock the updater looks at.
+    EXPECT_TRUE(first.Alive());
+    EXPECT_TRUE(platform::NamedMutexExists(kMainProgramMutexName));
+    first.Terminate();
+    EXPECT_TRUE(WaitUntil([] { return !platform::NamedMutexExists(kMainProgramMutexName); }, 10s));
+}
+
+// Each way of dying leaves one line, and the process still ends by its signal.
+TEST_F(ProcessTest, ACrashingProcessLeavesItsLineInTheShellLog)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"throw", SIGABRT}, {"thread", SIGABRT}, {"segv", SIGSEGV}, {"abort", SIGABRT}, {"fpe", SIGFPE},
+    };
+    std::size_t lines = 0;
+    for (const auto& [mode, signal] : cases) {
+        Child child("inkvale_crash_child", {mode}, m_folder / "crash.err");
+        ASSERT_TRUE(child.Spawned());
+        const int status = child.Wait(30s);
+        ASSERT_NE(status, -1) << mode;
+        EXPECT_TRUE(WIFSIGNALED(status)) << mode << " status " << status;
+        EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, signal) << mode;
+        const std::vector<std::string> log = ShellLogLines();
+        ASSERT_EQ(log.size(), ++lines) << mode;
+        const std::string& line = log.back();
+        EXPECT_EQ(line.size(), std::string("[2026-01-01 00:00:00] ").size() + 31) << line;
+        EXPECT_EQ(line.substr(line.size() - 31), "Application Unhandled Exception") << mode;
+    }
+}
+
+}  // namespace

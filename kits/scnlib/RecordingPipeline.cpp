@@ -1,0 +1,520 @@
+#include "kits/scnlib/RecordingPipeline.h"
+
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+namespace scnlib {
+namespace {
+
+// The screen source must have taken its first frame within this time, or the start
+// fails (a bad area, no X server).
+constexpr auto kFirstFrameWait = std::chrono::seconds(5);
+// Stop waits this long for the encoders to drain and the file to be finished.
+constexpr GstClockTime kFinishWait = 60 * GST_SECOND;
+// Sound waits in its queue while the video encoder looks ahead.
+constexpr guint64 kAudioQueueNs = 10 * GST_SECOND;
+
+enum TextAlign { kLeft = 0, kCentre = 1, kRight = 2 };
+enum TextVAlign { kBottom = 1, kTop = 2, kMiddle = 4 };
+
+// The stretches of running time spent paused. Every source's buffers pass through
+// Map: a buffer made while paused is dropped, a later one is moved back by the time
+// paused before it, so the streams stay continuous and in step with each other.
+class PauseTimeline {
+public:
+    void Begin(GstClockTime now)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_openStart)
+            m_openStart = now;
+    }
+    void End(GstClockTime now)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_openStart) {
+            m_closed.emplace_back(*m_openStart, std::max(now, *m_openStart));
+            m_openStart.reset();
+        }
+    }
+    // The buffer's new time, or nullopt to drop it.
+    std::optional<GstClockTime> Map(GstClockTime pts)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_openStart && pts >= *m_openStart)
+            return std::nullopt;
+        GstClockTime shift = 0;
+        for (const auto& [start, end] : m_closed) {
+            if (pts >= end)
+                shift += end - start;
+            else if (pts >= start)
+                return std::nullopt;
+        }
+        return pts - shift;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<GstClockTime, GstClockTime>> m_closed;
+    std::optional<GstClockTime> m_openStart;
+};
+
+std::string Fraction(double fps)
+{
+    gint num = 0, den = 1;
+    gst_util_double_to_fraction(fps > 0 ? fps : 25.0, &num, &den);
+    return std::to_string(num) + "/" + std::to_string(den);
+}
+
+int Even(int v) { return std::max(2, v & ~1); }
+
+std::string ScreenSource(const RecordingSettings& s, int& width, int& height)
+{
+    std::string desc = "ximagesrc name=video use-damage=false show-pointer=true";
+    const RECT& a = s.area;
+    if (a.right > a.left && a.bottom > a.top) {
+        // x264 needs whole chroma samples: an odd width or height loses its last column or row.
+        width = Even(a.Width());
+        height = Even(a.Height());
+        desc += " startx=" + std::to_string(std::max(0, static_cast<int>(a.left))) +
+                " starty=" + std::to_string(std::max(0, static_cast<int>(a.top))) +
+                " endx=" + std::to_string(a.left + width - 1) + " endy=" + std::to_string(a.top + height - 1);
+    }
+    return desc + " ! video/x-raw,framerate=" + Fraction(s.fps);
+}
+
+std::string PushedSource(const RecordingSettings& s, const FrameInput& f)
+{
+    const std::string format = f.bitCount == 24 ? "BGR" : "BGRx";
+    return "appsrc name=video is-live=true do-timestamp=true format=time block=false"
+           " caps=video/x-raw,format=" + format + ",width=" + std::to_string(f.width) +
+           ",height=" + std::to_string(std::abs(f.height)) + ",framerate=" + Fraction(s.fps) +
+           (f.height > 0 ? " ! videoflip method=vertical-flip" : "");
+}
+
+std::string VideoBranch(const RecordingSettings& s)
+{
+    int width = 0, height = 0;
+    std::string desc;
+    if (s.frames) {
+        desc = PushedSource(s, *s.frames);
+        width = Even(s.frames->width);
+        height = Even(std::abs(s.frames->height));
+    } else {
+        desc = ScreenSource(s, width, height);
+    }
+    if (s.outputSize.cx > 0 && s.outputSize.cy > 0) {
+        width = Even(s.outputSize.cx);
+        height = Even(s.outputSize.cy);
+    }
+    // A slow encoder drops frames at the queue rather than holding up the grabs. AVI
+    // keeps no times, only a frame count: there the gaps are filled with the frame
+    // before, so the picture stays in step with the sound.
+    desc += " ! queue name=vqueue max-size-buffers=8 max-size-bytes=0 max-size-time=0 leaky=downstream";
+    if (s.container == Container::Avi)
+        desc += " ! videorate";
+    desc += " ! videoconvert ! videoscale ! video/x-raw,format=I420,pixel-aspect-ratio=1/1";
+    if (s.container == Container::Avi)
+        desc += ",framerate=" + Fraction(s.fps);
+    if (width > 0)
+        desc += ",width=" + std::to_string(width) + ",height=" + std::to_string(height);
+    if (s.overlay)
+        desc += " ! textoverlay name=overlay auto-resize=false";
+    if (s.video == VideoCodec::Wmv2) {
+        desc += " ! avenc_wmv2 name=venc bitrate=" + std::to_string(s.videoKbps > 0 ? s.videoKbps * 1000 : 2000000);
+    } else {
+        const int keyEvery = std::max(1, static_cast<int>(s.fps * 2));
+        desc += " ! x264enc name=venc speed-preset=veryfast key-int-max=" + std::to_string(keyEvery);
+        // x264enc takes a quality factor up to 50; 51 is encoded as 50. In quality mode
+        // no bit-rate cap applies (x264enc would cap it at its default bit rate).
+        desc += s.videoKbps > 0 ? " pass=cbr bitrate=" + std::to_string(s.videoKbps)
+                                : " pass=qual vbv-buf-capacity=0 quantizer=" + std::to_string(std::clamp(s.crf, 0, 50));
+        // AVI has no presentation times: frames go in display order.
+        if (s.container == Container::Avi)
+            desc += " bframes=0";
+        desc += " ! h264parse";
+    }
+    return desc + " ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=0 ! mux.";
+}
+
+std::string AudioBranch(const RecordingSettings& s)
+{
+    const std::string queue = " ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=" + std::to_string(kAudioQueueNs);
+    std::string desc;
+    const bool mixed = s.audioSources.size() > 1;
+    for (std::size_t i = 0; i < s.audioSources.size(); ++i)
+        desc += "pulsesrc name=audio" + std::to_string(i) + queue + " ! audioconvert ! audioresample" +
+                (mixed ? " ! amix. " : " ");
+    if (mixed)
+        desc += "audiomixer name=amix ! audioconvert";
+    const int channels = std::clamp(s.channels, 1, 2);
+    const int rate = std::clamp(s.sampleRate, 8000, 96000);
+    desc += " ! audio/x-raw,rate=" + std::to_string(rate) + ",channels=" + std::to_string(channels);
+    switch (s.audio) {
+    case AudioCodec::Pcm:
+        desc += ",format=S16LE,layout=interleaved";
+        break;
+    case AudioCodec::Aac:
+        desc += " ! audioconvert ! avenc_aac bitrate=" + std::to_string(s.audioBitrate > 0 ? s.audioBitrate : 128000);
+        break;
+    case AudioCodec::Wma:
+        desc += " ! audioconvert ! avenc_wmav2 name=aenc bitrate=" + std::to_string(s.audioBitrate > 0 ? s.audioBitrate : 128000);
+        break;
+    }
+    return desc + queue + " ! mux.";
+}
+
+std::string Describe(const RecordingSettings& s)
+{
+    const char* mux = s.container == Container::Mp4 ? "mp4mux" : s.container == Container::Avi ? "avimux" : "asfmux";
+    std::string desc = std::string(mux) + " name=mux ! filesink name=file " + VideoBranch(s);
+    if (!s.audioSources.empty())
+        desc += " " + AudioBranch(s);
+    return desc;
+}
+
+guint ArgbOf(COLORREF c)
+{
+    return 0xFF000000u | (static_cast<guint>(GetRValue(c)) << 16) | (static_cast<guint>(GetGValue(c)) << 8) |
+           static_cast<guint>(GetBValue(c));
+}
+
+// The first error message on the bus, or empty.
+std::string PopError(GstElement* pipeline, GstClockTime wait)
+{
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* msg = gst_bus_timed_pop_filtered(bus, wait, GST_MESSAGE_ERROR);
+    gst_object_unref(bus);
+    if (!msg)
+        return {};
+    GError* err = nullptr;
+    gst_message_parse_error(msg, &err, nullptr);
+    std::string text = std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(msg))) + ": " + (err ? err->message : "error");
+    g_clear_error(&err);
+    gst_message_unref(msg);
+    return text;
+}
+
+}  // namespace
+
+OverlayPlacement PlaceOverlay(const OverlayAnchor& anchor)
+{
+    struct Align {
+        int h;
+        int v;
+    };
+    static constexpr Align kAnchors[] = {{kLeft, kTop},     {kCentre, kTop},    {kRight, kTop},
+                                         {kRight, kMiddle}, {kRight, kBottom},  {kCentre, kBottom},
+                                         {kLeft, kBottom},  {kLeft, kMiddle},   {kCentre, kMiddle}};
+    const Align a = anchor.code >= 0 && anchor.code <= 8 ? kAnchors[anchor.code] : kAnchors[0];
+    return {a.h, a.v, std::max(0, anchor.marginX), std::max(0, anchor.marginY)};
+}
+
+bool InitGStreamer()
+{
+    static const bool ok = gst_init_check(nullptr, nullptr, nullptr);
+    return ok;
+}
+
+struct RecordingPipeline::State {
+    GstElement* pipeline = nullptr;
+    GstElement* appsrc = nullptr;
+    std::size_t frameBytes = 0;
+    PauseTimeline timeline;
+    std::mutex mutex;
+    std::condition_variable firstFrame;
+    bool hasFrame = false;
+    SIZE firstSize{};  // of the first frame the screen gave
+    bool paused = false;
+    bool stopped = false;
+
+    ~State()
+    {
+        if (pipeline) {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        }
+    }
+
+    GstClockTime RunningTime() const
+    {
+        GstClock* clock = gst_pipeline_get_clock(GST_PIPELINE(pipeline));
+        const GstClockTime now = clock ? gst_clock_get_time(clock) : 0;
+        if (clock)
+            gst_object_unref(clock);
+        const GstClockTime base = gst_element_get_base_time(pipeline);
+        return now > base ? now - base : 0;
+    }
+
+    static GstPadProbeReturn OnBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<State*>(data);
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (buffer && GST_BUFFER_PTS_IS_VALID(buffer)) {
+            const std::optional<GstClockTime> pts = self->timeline.Map(GST_BUFFER_PTS(buffer));
+            if (!pts)
+                return GST_PAD_PROBE_DROP;
+            if (*pts != GST_BUFFER_PTS(buffer)) {
+                buffer = gst_buffer_make_writable(buffer);
+                GST_BUFFER_PTS(buffer) = *pts;
+                GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+                GST_PAD_PROBE_INFO_DATA(info) = buffer;
+            }
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    static GstPadProbeReturn OnFirstVideo(GstPad* pad, GstPadProbeInfo*, gpointer data)
+    {
+        auto* self = static_cast<State*>(data);
+        int width = 0, height = 0;
+        if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+            const GstStructure* st = gst_caps_get_structure(caps, 0);
+            gst_structure_get_int(st, "width", &width);
+            gst_structure_get_int(st, "height", &height);
+            gst_caps_unref(caps);
+        }
+        {
+            std::lock_guard lock(self->mutex);
+            self->hasFrame = true;
+            self->firstSize = SIZE{width, height};
+        }
+        self->firstFrame.notify_all();
+        return GST_PAD_PROBE_REMOVE;
+    }
+
+    // The encoders move their output by 1000 hours (room for decode times before the
+    // presentation times) and say so in their segment; the ASF muxer writes the raw
+    // times. Here the encoder's output is turned into running time from 0.
+    static GstPadProbeReturn ToRunningTime(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* segment = static_cast<GstSegment*>(data);
+        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+            GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+            if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT)
+                return GST_PAD_PROBE_OK;
+            const GstSegment* incoming = nullptr;
+            gst_event_parse_segment(event, &incoming);
+            gst_segment_copy_into(incoming, segment);
+            GstSegment zero;
+            gst_segment_init(&zero, GST_FORMAT_TIME);
+            gst_event_unref(event);
+            GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_segment(&zero);
+            return GST_PAD_PROBE_OK;
+        }
+        GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+        if (segment->format == GST_FORMAT_TIME) {
+            if (GST_BUFFER_PTS_IS_VALID(buffer))
+                GST_BUFFER_PTS(buffer) = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+            if (GST_BUFFER_DTS_IS_VALID(buffer))
+                GST_BUFFER_DTS(buffer) = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_DTS(buffer));
+        }
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        return GST_PAD_PROBE_OK;
+    }
+
+    void RestampOutput(const char* name)
+    {
+        GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline), name);
+        if (!encoder)
+            return;
+        GstPad* pad = gst_element_get_static_pad(encoder, "src");
+        auto* segment = gst_segment_new();
+        gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                          &State::ToRunningTime, segment, reinterpret_cast<GDestroyNotify>(gst_segment_free));
+        gst_object_unref(pad);
+        gst_object_unref(encoder);
+    }
+
+    void WatchSource(const char* name, bool first)
+    {
+        GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), name);
+        if (!source)
+            return;
+        GstPad* pad = gst_element_get_static_pad(source, "src");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &State::OnBuffer, this, nullptr);
+        if (first)
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &State::OnFirstVideo, this, nullptr);
+        gst_object_unref(pad);
+        gst_object_unref(source);
+    }
+};
+
+namespace {
+
+void SetOnElement(GstElement* pipeline, const char* name, const char* property, const char* value)
+{
+    if (GstElement* e = gst_bin_get_by_name(GST_BIN(pipeline), name)) {
+        g_object_set(e, property, value, nullptr);
+        gst_object_unref(e);
+    }
+}
+
+void ApplyOverlay(GstElement* pipeline, const OverlayText& overlay)
+{
+    GstElement* e = gst_bin_get_by_name(GST_BIN(pipeline), "overlay");
+    if (!e)
+        return;
+    const OverlayPlacement p = PlaceOverlay(overlay.anchor);
+    g_object_set(e, "text", overlay.text.c_str(), "color", ArgbOf(overlay.colour), "halignment", p.halign,
+                 "valignment", p.valign, "xpad", p.xpad, "ypad", p.ypad, nullptr);
+    if (!overlay.fontDesc.empty())
+        g_object_set(e, "font-desc", overlay.fontDesc.c_str(), nullptr);
+    gst_object_unref(e);
+}
+
+}  // namespace
+
+RecordingPipeline::RecordingPipeline(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+
+RecordingPipeline::~RecordingPipeline() { Stop(); }
+
+std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSettings& settings, std::string& error)
+{
+    if (!InitGStreamer()) {
+        error = "GStreamer cannot be set up";
+        return nullptr;
+    }
+    if (settings.path.empty()) {
+        error = "no output path";
+        return nullptr;
+    }
+    if (settings.frames && (settings.frames->width <= 0 || settings.frames->height == 0 ||
+                            (settings.frames->bitCount != 24 && settings.frames->bitCount != 32))) {
+        error = "unsupported frame layout";
+        return nullptr;
+    }
+    const std::string desc = Describe(settings);
+    GError* err = nullptr;
+    GstElement* pipeline = gst_parse_launch(desc.c_str(), &err);
+    if (!pipeline || err) {
+        error = std::string("cannot build the recorder: ") + (err ? err->message : "unknown element");
+        g_clear_error(&err);
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return nullptr;
+    }
+    auto state = std::make_unique<State>();
+    state->pipeline = pipeline;
+    // The screen is paced by the system clock: a sound device's clock stops while its
+    // data comes late, and the grabs would stop with it. The sound is timed against it.
+    GstClock* clock = gst_system_clock_obtain();
+    gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
+    gst_object_unref(clock);
+    SetOnElement(pipeline, "file", "location", settings.path.c_str());
+    for (std::size_t i = 0; i < settings.audioSources.size(); ++i)
+        if (!settings.audioSources[i].empty())
+            SetOnElement(pipeline, ("audio" + std::to_string(i)).c_str(), "device", settings.audioSources[i].c_str());
+    if (settings.overlay)
+        ApplyOverlay(pipeline, *settings.overlay);
+    if (settings.frames) {
+        state->appsrc = gst_bin_get_by_name(GST_BIN(pipeline), "video");
+        gst_object_unref(state->appsrc);  // the pipeline keeps it
+        const FrameInput& f = *settings.frames;
+        state->frameBytes = static_cast<std::size_t>((f.width * f.bitCount + 31) / 32 * 4) * std::abs(f.height);
+    }
+    if (settings.container == Container::Asf) {
+        state->RestampOutput("venc");
+        state->RestampOutput("aenc");
+    }
+    state->WatchSource("video", !settings.frames);
+    for (std::size_t i = 0; i < settings.audioSources.size(); ++i)
+        state->WatchSource(("audio" + std::to_string(i)).c_str(), false);
+
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        error = PopError(pipeline, 0);
+        if (error.empty())
+            error = "the recorder does not start";
+        return nullptr;
+    }
+    if (!settings.frames) {
+        const auto deadline = std::chrono::steady_clock::now() + kFirstFrameWait;
+        for (;;) {
+            error = PopError(pipeline, 0);
+            if (!error.empty())
+                return nullptr;
+            std::unique_lock lock(state->mutex);
+            if (state->firstFrame.wait_for(lock, std::chrono::milliseconds(20), [&] { return state->hasFrame; })) {
+                // The X source clips an area to the screen: a clipped area is not what was asked for.
+                const RECT& a = settings.area;
+                if (a.right > a.left && a.bottom > a.top &&
+                    (state->firstSize.cx != Even(a.Width()) || state->firstSize.cy != Even(a.Height()))) {
+                    error = "the area lies outside the screen";
+                    return nullptr;
+                }
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                error = "no frame from the screen";
+                return nullptr;
+            }
+        }
+    }
+    return std::unique_ptr<RecordingPipeline>(new RecordingPipeline(std::move(state)));
+}
+
+void RecordingPipeline::Pause()
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->stopped || m_state->paused)
+        return;
+    m_state->paused = true;
+    m_state->timeline.Begin(m_state->RunningTime());
+}
+
+void RecordingPipeline::Resume()
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->stopped || !m_state->paused)
+        return;
+    m_state->paused = false;
+    m_state->timeline.End(m_state->RunningTime());
+}
+
+bool RecordingPipeline::Paused() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->paused;
+}
+
+bool RecordingPipeline::PushFrame(const BYTE* data, std::size_t size)
+{
+    if (!m_state->appsrc || !data || size < m_state->frameBytes)
+        return false;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->stopped)
+            return false;
+    }
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, m_state->frameBytes, nullptr);
+    gst_buffer_fill(buffer, 0, data, m_state->frameBytes);
+    return gst_app_src_push_buffer(GST_APP_SRC(m_state->appsrc), buffer) == GST_FLOW_OK;
+}
+
+bool RecordingPipeline::Stop()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->stopped)
+            return true;
+        m_state->stopped = true;
+    }
+    GstElement* pipeline = m_state->pipeline;
+    gst_element_send_event(pipeline, gst_event_new_eos());
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* msg =
+        gst_bus_timed_pop_filtered(bus, kFinishWait, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool finished = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
+    if (msg)
+        gst_message_unref(msg);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    return finished;
+}
+
+}  // namespace scnlib

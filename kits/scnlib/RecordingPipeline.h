@@ -1,0 +1,107 @@
+#pragma once
+// The suite's one recording stack: a screen area (X server) or frames handed in, with
+// sound from PulseAudio, encoded and written into one file, over GStreamer:
+//   screen: ximagesrc | frames: appsrc  → videoconvert → [videoscale] → [textoverlay]
+//       → x264enc + h264parse | avenc_wmv2
+//   pulsesrc (one or several, mixed)    → audioconvert → audioresample
+//       → avenc_aac | raw PCM | avenc_wmav2
+//   → mp4mux | avimux | asfmux → filesink
+// Pause keeps the pipeline running and drops what the sources make meanwhile; the time
+// paused is taken out of every later timestamp, so the file plays straight through.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Rect.h"
+#include "platform/WinTypes.h"
+
+namespace scnlib {
+
+enum class Container { Mp4, Avi, Asf };
+enum class VideoCodec { H264, Wmv2 };
+enum class AudioCodec { Aac, Pcm, Wma };
+
+// Where the overlay text sits: the anchor codes 0-7 run clockwise from the top left
+// corner (0 top left, 1 top centre, 2 top right, 3 right middle, 4 bottom right,
+// 5 bottom centre, 6 bottom left, 7 left middle), 8 is the centre. `marginX` and
+// `marginY` keep the text that far from the edges it is anchored to.
+struct OverlayAnchor {
+    int code = 0;
+    int marginX = 0;
+    int marginY = 0;
+};
+
+struct OverlayText {
+    std::string text;      // UTF-8
+    std::string fontDesc;  // Pango font description, e.g. "DejaVu Sans Bold 24px"
+    COLORREF colour = RGB(255, 255, 255);
+    OverlayAnchor anchor;
+};
+
+// textoverlay's placement of an anchor: its horizontal and vertical alignment values
+// and the pads.
+struct OverlayPlacement {
+    int halign = 0;  // 0 left, 1 centre, 2 right
+    int valign = 2;  // 2 top, 4 centre, 1 bottom
+    int xpad = 0;
+    int ypad = 0;
+    friend bool operator==(const OverlayPlacement&, const OverlayPlacement&) = default;
+};
+OverlayPlacement PlaceOverlay(const OverlayAnchor& anchor);
+
+// Frames handed in by PushFrame instead of the screen: uncompressed DIB rows.
+struct FrameInput {
+    int width = 0;
+    int height = 0;   // positive: bottom-up rows, as a DIB stores them
+    int bitCount = 32;  // 24 or 32
+};
+
+struct RecordingSettings {
+    Container container = Container::Mp4;
+    VideoCodec video = VideoCodec::H264;
+    AudioCodec audio = AudioCodec::Aac;
+    RECT area{};                        // screen area; empty = the whole screen
+    std::optional<FrameInput> frames;   // set: frames are pushed, the area is unused
+    SIZE outputSize{};                  // 0 × 0 = the source's size
+    double fps = 25.0;
+    int crf = 23;                       // H.264 constant rate factor 0 (best) to 51
+    int videoKbps = 0;                  // > 0: that average bit rate instead of the CRF
+    std::vector<std::string> audioSources;  // PulseAudio source names ("" = default); none = no sound
+    int channels = 2;
+    int sampleRate = 44100;
+    int audioBitrate = 128000;          // bits per second, AAC and WMA
+    std::optional<OverlayText> overlay;
+    std::string path;                   // UTF-8
+};
+
+class RecordingPipeline {
+public:
+    // Builds and starts the stack; for a screen source it returns once the first
+    // frame has been taken. Null with the reason in `error` when it does not run.
+    static std::unique_ptr<RecordingPipeline> Start(const RecordingSettings& settings, std::string& error);
+    ~RecordingPipeline();
+    RecordingPipeline(const RecordingPipeline&) = delete;
+    RecordingPipeline& operator=(const RecordingPipeline&) = delete;
+
+    void Pause();
+    void Resume();
+    bool Paused() const;
+    // Ends the streams and finishes the file; true when the file was completed.
+    bool Stop();
+    // One frame of the FrameInput layout (at least width × height rows of DIB bytes);
+    // false when it is too short or the stack does not take frames.
+    bool PushFrame(const BYTE* data, std::size_t size);
+
+    struct State;
+
+private:
+    explicit RecordingPipeline(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+// GStreamer is set up once per process; false when it cannot be.
+bool InitGStreamer();
+
+}  // namespace scnlib

@@ -1,0 +1,61 @@
+#pragma once
+// ScnLib: the screen-recorder kit the client shell records lectures with. Plain C
+// exports; one recording at a time per process, driven from one thread.
+//
+// A recording takes the capture region of the screen at the frame rate, with the
+// chosen sound, into an MP4 file (H.264 and AAC). Quality is x264's constant rate
+// factor: 0 best, 51 smallest. States: idle → recording (start) ⇄ paused → idle
+// (stop); while paused ScnLib_IsRecording stays TRUE and ScnLib_IsPaused is TRUE, and
+// the file continues where it paused.
+#include "platform/WinGdi.h"
+#include "platform/WinTypes.h"
+
+extern "C" {
+
+// Sets the kit up (GStreamer); FALSE when it cannot record at all.
+SUITE_EXPORT BOOL ScnLib_Initialize();
+// Stops a running recording (the file is finished) and releases the kit.
+SUITE_EXPORT void ScnLib_Uninitialize();
+// Kept for callers that ask for hardware encoding; this kit always encodes in software.
+SUITE_EXPORT void ScnLib_EnableGPUAcceleration(BOOL enable);
+
+SUITE_EXPORT BOOL ScnLib_IsRecording();
+SUITE_EXPORT BOOL ScnLib_IsPaused();
+
+// Screen rectangle to record; right and bottom lie one past the last pixel. An empty
+// rectangle records the whole screen.
+SUITE_EXPORT void ScnLib_SetCaptureRegion(int left, int top, int right, int bottom);
+SUITE_EXPORT void ScnLib_SetVideoFrameRate(double fps);
+// x264's constant rate factor, kept within 0 to 51.
+SUITE_EXPORT void ScnLib_SetVideoQuality(int quality);
+SUITE_EXPORT int ScnLib_GetVideoQuality();
+
+// The device of one sound source: source 0 the microphone, 1 the speaker; `device`
+// is the position in the audio endpoints (inputs for the microphone, outputs for the
+// speaker, whose sound is taken from the output's monitor). An unknown position uses
+// the default device.
+SUITE_EXPORT void ScnLib_SelectAudioSourceDevice(int source, int device);
+// Which sounds go into the recording: the speaker's, the microphone's, both (mixed)
+// or none.
+SUITE_EXPORT void ScnLib_RecordAudioSource(BOOL speaker, BOOL microphone);
+
+// Text drawn over the recording (null or empty: none) with the font's face, pixel
+// height (lfHeight, negative or positive), weight and italic, in `colour`.
+// `show` FALSE takes the text off.
+SUITE_EXPORT void ScnLib_SetLogoTextW(const wchar_t* text, const LOGFONTW* font, COLORREF colour, BOOL show);
+// Where the text sits: `anchor` 0-7 clockwise from the top left corner (0 top left,
+// 1 top centre, 2 top right, 3 right middle, 4 bottom right, 5 bottom centre,
+// 6 bottom left, 7 left middle), 8 the centre; kept `marginX`, `marginY` pixels from
+// the edges it is anchored to.
+SUITE_EXPORT void ScnLib_SetLogoPosition(int anchor, int marginX, int marginY);
+
+SUITE_EXPORT void ScnLib_SetVideoPathW(const wchar_t* path);
+// TRUE when a new recording started: not while one is recording or paused, not
+// without a path, not when the screen or the file cannot be opened.
+SUITE_EXPORT BOOL ScnLib_StartRecording();
+// Each TRUE when it changed the state: pause only while recording, resume only while
+// paused, stop while recording or paused (the file is finished when it returns).
+SUITE_EXPORT BOOL ScnLib_PauseRecording();
+SUITE_EXPORT BOOL ScnLib_ResumeRecording();
+SUITE_EXPORT BOOL ScnLib_StopRecording();
+}

@@ -1,0 +1,78 @@
+// The screen-recorder kit beside ffmpeg: 30 s of a 1920 × 1080 screen with a moving
+// picture at 25 frames a second, H.264 (x264, "veryfast", CRF 23, key frame every 2 s,
+// 4:2:0) and AAC from the microphone into MP4, then the same by `ffmpeg -f x11grab` +
+// libx264 on the same Xvfb. Reports the CPU time of each and the ratio (kit / ffmpeg;
+// the aim is 1.2 or less). Run by hand:
+//   build/bin/scnlib_benchmark            (SCNLIB_BENCH_SECONDS shortens the run)
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "kits/scnlib/ScnLib.h"
+#include "testing/ScreenRecordBench.h"
+#include "testing/TestFolder.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kFps = 25;
+constexpr int kCrf = 23;
+
+double KitCpuSeconds(const std::string& path, int seconds)
+{
+    ScnLib_Initialize();
+    ScnLib_SetCaptureRegion(0, 0, kWidth, kHeight);
+    ScnLib_SetVideoFrameRate(kFps);
+    ScnLib_SetVideoQuality(kCrf);
+    ScnLib_SelectAudioSourceDevice(0, 0);
+    ScnLib_RecordAudioSource(FALSE, TRUE);
+    ScnLib_SetVideoPathW(std::wstring(path.begin(), path.end()).c_str());
+    const double start = ProcessCpuSeconds();
+    if (!ScnLib_StartRecording())
+        return -1;
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    ScnLib_StopRecording();
+    const double used = ProcessCpuSeconds() - start;
+    ScnLib_Uninitialize();
+    return used;
+}
+
+double FfmpegCpuSeconds(const std::string& display, const std::string& path, int seconds)
+{
+    return ProgramCpuSeconds(
+        {"/usr/bin/ffmpeg", "-y", "-v", "error", "-f", "x11grab", "-framerate", std::to_string(kFps), "-video_size",
+         std::to_string(kWidth) + "x" + std::to_string(kHeight), "-draw_mouse", "1", "-i", display + "+0,0", "-f",
+         "pulse", "-i", "bench_mic", "-t", std::to_string(seconds), "-c:v", "libx264", "-preset", "veryfast", "-crf",
+         std::to_string(kCrf), "-g", std::to_string(kFps * 2), "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k",
+         "-ar", "44100", "-ac", "2", path});
+}
+
+void BM_ScreenToMp4BesideFfmpeg(benchmark::State& state)
+{
+    ScreenRecordBench bench(kWidth, kHeight, kFps);
+    if (!bench.Ready()) {
+        state.SkipWithError("Xvfb, PulseAudio or the test picture did not start");
+        return;
+    }
+    TestFolder folder;
+    const int seconds = BenchSeconds("SCNLIB_BENCH_SECONDS", 30);
+    for (auto _ : state) {
+        const double kit = KitCpuSeconds((folder / "kit.mp4").string(), seconds);
+        const double reference = FfmpegCpuSeconds(bench.Display(), (folder / "ffmpeg.mp4").string(), seconds);
+        if (kit < 0 || reference <= 0) {
+            state.SkipWithError("a recording did not run");
+            return;
+        }
+        state.counters["kit_cpu_s"] = kit;
+        state.counters["ffmpeg_cpu_s"] = reference;
+        state.counters["cpu_ratio"] = kit / reference;
+    }
+}
+BENCHMARK(BM_ScreenToMp4BesideFfmpeg)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

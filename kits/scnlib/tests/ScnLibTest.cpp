@@ -1,0 +1,214 @@
+// The screen-recorder kit against a private Xvfb and a private PulseAudio daemon whose
+// only microphone hears a tone; the files are read back with ffprobe and ffmpeg.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "kits/scnlib/LogoFont.h"
+#include "kits/scnlib/RecordingPipeline.h"
+#include "kits/scnlib/ScnLib.h"
+#include "testing/MediaProbe.h"
+#include "testing/PulseAudioServer.h"
+#include "testing/TestFolder.h"
+#include "testing/ToneMicrophone.h"
+#include "testing/XvfbServer.h"
+
+namespace {
+
+constexpr int kScreenW = 640;
+constexpr int kScreenH = 480;
+
+class ScnLibTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_xvfb = new XvfbServer(kScreenW, kScreenH);
+        s_pulse = new PulseAudioServer;
+        if (s_pulse->Running()) {
+            s_pulse->UseInThisProcess();
+            s_mic = new ToneMicrophone(*s_pulse, "suite_mic");
+        }
+        if (s_xvfb->Running())
+            s_xvfb->UseInThisProcess();
+    }
+    static void TearDownTestSuite()
+    {
+        ScnLib_Uninitialize();
+        delete s_mic;
+        delete s_pulse;
+        delete s_xvfb;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_xvfb->Running());
+        ASSERT_TRUE(s_pulse->Running()) << s_pulse->Error();
+        ASSERT_TRUE(s_mic && s_mic->Running());
+        ASSERT_TRUE(ScnLib_Initialize());
+    }
+    void TearDown() override { ScnLib_StopRecording(); }
+
+    // Records for `duration` of wall time: the file's length is what is being tested.
+    static void RecordFor(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+    static XvfbServer* s_xvfb;
+    static PulseAudioServer* s_pulse;
+    static ToneMicrophone* s_mic;
+    TestFolder m_folder;
+};
+XvfbServer* ScnLibTest::s_xvfb = nullptr;
+PulseAudioServer* ScnLibTest::s_pulse = nullptr;
+ToneMicrophone* ScnLibTest::s_mic = nullptr;
+
+// Bright pixels (the overlay is white on the black screen) in a box of an RGB24 frame.
+int BrightIn(const std::vector<std::uint8_t>& rgb, int width, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+            n += i + 2 < rgb.size() && rgb[i] > 160 && rgb[i + 1] > 160 && rgb[i + 2] > 160;
+        }
+    return n;
+}
+
+LOGFONTW BigFont()
+{
+    LOGFONTW font{};
+    font.lfHeight = -48;
+    font.lfWeight = FW_BOLD;
+    const std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), font.lfFaceName);
+    return font;
+}
+
+TEST(ScnLibRules, AnchorCodesRunClockwiseFromTheTopLeftWithTheCentreLast)
+{
+    enum { L = 0, C = 1, R = 2, Top = 2, Mid = 4, Bot = 1 };
+    const struct {
+        int code;
+        int halign;
+        int valign;
+    } cases[] = {{0, L, Top}, {1, C, Top}, {2, R, Top},  {3, R, Mid},  {4, R, Bot},
+                 {5, C, Bot}, {6, L, Bot}, {7, L, Mid},  {8, C, Mid},  {9, L, Top}, {-1, L, Top}};
+    for (const auto& c : cases)
+        EXPECT_EQ(scnlib::PlaceOverlay({c.code, 20, 10}), (scnlib::OverlayPlacement{c.halign, c.valign, 20, 10}))
+            << c.code;
+    EXPECT_EQ(scnlib::PlaceOverlay({8, -5, -5}), (scnlib::OverlayPlacement{C, Mid, 0, 0}));
+}
+
+TEST(ScnLibRules, LogfontBecomesAPangoDescriptionWithThePixelHeight)
+{
+    LOGFONTW font = BigFont();
+    font.lfItalic = 1;
+    EXPECT_EQ(scnlib::PangoFontOf(font), "DejaVu Sans, Bold Italic 48px");
+    font = LOGFONTW{};
+    font.lfHeight = 16;
+    font.lfWeight = FW_NORMAL;
+    EXPECT_EQ(scnlib::PangoFontOf(font), "Sans, 16px");
+}
+
+TEST_F(ScnLibTest, QualityIsTheCrfKeptWithinZeroTo51)
+{
+    for (const auto& [set, read] : {std::pair{23, 23}, {51, 51}, {0, 0}, {60, 51}, {-4, 0}}) {
+        ScnLib_SetVideoQuality(set);
+        EXPECT_EQ(ScnLib_GetVideoQuality(), read) << set;
+    }
+}
+
+TEST_F(ScnLibTest, CallsOutOfTurnChangeNothing)
+{
+    EXPECT_FALSE(ScnLib_StopRecording());
+    EXPECT_FALSE(ScnLib_PauseRecording());
+    EXPECT_FALSE(ScnLib_ResumeRecording());
+    EXPECT_FALSE(ScnLib_IsRecording());
+    ScnLib_SetVideoPathW(nullptr);
+    EXPECT_FALSE(ScnLib_StartRecording());
+    // An area off the screen does not record.
+    ScnLib_SetCaptureRegion(kScreenW + 10, 0, kScreenW + 100, 100);
+    ScnLib_SetVideoPathW((m_folder / "off.mp4").wstring().c_str());
+    EXPECT_FALSE(ScnLib_StartRecording());
+    EXPECT_FALSE(ScnLib_IsRecording());
+    ScnLib_Uninitialize();
+    ScnLib_SetCaptureRegion(0, 0, 64, 64);
+    EXPECT_FALSE(ScnLib_StartRecording());
+}
+
+TEST_F(ScnLibTest, ThreeSecondsWithOneSecondPausedMakeTwoSecondsOfH264AndAac)
+{
+    const auto file = m_folder / "lesson.mp4";
+    ScnLib_SetCaptureRegion(0, 0, 320, 240);
+    ScnLib_SetVideoFrameRate(25.0);
+    ScnLib_SetVideoQuality(28);
+    ScnLib_SelectAudioSourceDevice(0, 0);
+    ScnLib_RecordAudioSource(TRUE, FALSE);
+    ScnLib_RecordAudioSource(FALSE, TRUE);
+    const LOGFONTW font = BigFont();
+    ScnLib_SetLogoTextW(L"REC", &font, RGB(255, 255, 255), TRUE);
+    ScnLib_SetLogoPosition(8, 0, 0);
+    ScnLib_SetVideoPathW(file.wstring().c_str());
+
+    ASSERT_TRUE(ScnLib_StartRecording());
+    EXPECT_TRUE(ScnLib_IsRecording());
+    EXPECT_FALSE(ScnLib_StartRecording());  // one recording at a time
+    RecordFor(std::chrono::seconds(1));
+    ASSERT_TRUE(ScnLib_PauseRecording());
+    EXPECT_TRUE(ScnLib_IsRecording());
+    EXPECT_TRUE(ScnLib_IsPaused());
+    EXPECT_FALSE(ScnLib_PauseRecording());
+    EXPECT_FALSE(ScnLib_StartRecording());
+    RecordFor(std::chrono::seconds(1));
+    ASSERT_TRUE(ScnLib_ResumeRecording());
+    EXPECT_FALSE(ScnLib_IsPaused());
+    RecordFor(std::chrono::seconds(1));
+    ASSERT_TRUE(ScnLib_StopRecording());
+    EXPECT_FALSE(ScnLib_IsRecording());
+
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable) << file;
+    const MediaStream* video = info.Find("video");
+    const MediaStream* audio = info.Find("audio");
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ(video->codec, "h264");
+    EXPECT_EQ(video->width, 320);
+    EXPECT_EQ(video->height, 240);
+    EXPECT_EQ(audio->codec, "aac");
+    EXPECT_GT(info.duration, 1.6);
+    EXPECT_LT(info.duration, 2.6);
+    EXPECT_GT(video->frames, 38);
+    EXPECT_LT(video->frames, 62);
+    EXPECT_GT(Rms(DecodeAudio(file, 8000, 1)), 1000.0);  // the sine, not silence
+
+    // The text sits in the middle of the picture, nowhere near a corner.
+    const auto frame = DecodeFrame(file, 1.0);
+    ASSERT_EQ(frame.size(), 320u * 240 * 3);
+    EXPECT_GT(BrightIn(frame, 320, 110, 90, 210, 150), 50);
+    EXPECT_EQ(BrightIn(frame, 320, 0, 0, 80, 60), 0);
+}
+
+TEST_F(ScnLibTest, BottomRightTextAndNoSoundWhenNoSourceIsRecorded)
+{
+    const auto file = m_folder / "quiet.mp4";
+    ScnLib_SetCaptureRegion(0, 0, 320, 240);
+    ScnLib_RecordAudioSource(FALSE, FALSE);
+    const LOGFONTW font = BigFont();
+    ScnLib_SetLogoTextW(L"REC", &font, RGB(255, 255, 255), TRUE);
+    ScnLib_SetLogoPosition(4, 20, 20);
+    ScnLib_SetVideoPathW(file.wstring().c_str());
+    ASSERT_TRUE(ScnLib_StartRecording());
+    RecordFor(std::chrono::milliseconds(800));
+    ASSERT_TRUE(ScnLib_StopRecording());
+
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable);
+    EXPECT_EQ(info.Count("video"), 1);
+    EXPECT_EQ(info.Count("audio"), 0);
+    const auto frame = DecodeFrame(file, 0.3);
+    ASSERT_EQ(frame.size(), 320u * 240 * 3);
+    EXPECT_GT(BrightIn(frame, 320, 160, 140, 300, 220), 50);
+    EXPECT_EQ(BrightIn(frame, 320, 0, 0, 160, 120), 0);
+    EXPECT_EQ(BrightIn(frame, 320, 300, 220, 320, 240), 0);  // kept 20 pixels from the edges
+}
+
+}  // namespace

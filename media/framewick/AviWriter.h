@@ -1,0 +1,116 @@
+#pragma once
+// Our AVI writer: one video stream and optionally one audio stream in a RIFF AVI file,
+// with the OpenDML extension so that a file can grow past the 1 GB of a RIFF piece
+// (long lessons): the file continues in "AVIX" pieces, every piece carries a standard
+// index per stream, and a super index in each stream header points at them. The
+// first piece also has the old "idx1" index for readers that know nothing else.
+//
+// Video samples are written at their frame index: indexes skipped since the last
+// frame get empty entries (a player shows the frame before), so a slow grab leaves a
+// gap instead of shifting the frames after it. Video and audio may be written from
+// different threads.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/WinBitmap.h"
+#include "platform/WinTypes.h"
+
+namespace framewick {
+
+// WAVEFORMATEX and its two extra bytes (GSM 6.10: samples per block).
+struct WaveFormat {
+    WORD formatTag = 1;  // 1 PCM, 0x31 GSM 6.10
+    WORD channels = 1;
+    DWORD samplesPerSec = 8000;
+    DWORD avgBytesPerSec = 16000;
+    WORD blockAlign = 2;
+    WORD bitsPerSample = 16;
+    WORD extraSize = 0;
+    WORD samplesPerBlock = 0;  // the extra bytes, when extraSize is 2
+    friend bool operator==(const WaveFormat&, const WaveFormat&) = default;
+};
+
+struct AviVideoFormat {
+    BITMAPINFOHEADER header;  // as stored in the stream format
+    DWORD handler = 0;        // FOURCC of the compressor, 0 for uncompressed frames
+    DWORD rate = 2;           // frames per second
+    DWORD suggestedBuffer = 0;
+};
+
+struct AviAudioFormat {
+    WaveFormat wave;
+    DWORD scale = 1;
+    DWORD rate = 8000;
+    DWORD suggestedBuffer = 0;
+    int formatBytes = 18;  // 18 (WAVEFORMATEX) or 20 (with the extra bytes)
+};
+
+class AviWriter {
+public:
+    static constexpr std::uint64_t kPieceLimit = 1ull << 30;  // a RIFF piece stays below 1 GB
+
+    // Creates the file (replacing one there); null when it cannot be created.
+    static std::unique_ptr<AviWriter> Create(const std::string& path, const AviVideoFormat& video,
+                                             const std::optional<AviAudioFormat>& audio,
+                                             std::uint64_t pieceLimit = kPieceLimit);
+    ~AviWriter();
+    AviWriter(const AviWriter&) = delete;
+    AviWriter& operator=(const AviWriter&) = delete;
+
+    // Frame `index` (at or after the last one written); false when it cannot be written.
+    bool WriteVideo(std::int64_t index, const void* data, std::size_t size, bool keyFrame);
+    // Sound bytes appended to the audio stream.
+    bool WriteAudio(const void* data, std::size_t size);
+    // Writes the indexes and headers; false when the file could not be completed.
+    bool Close();
+
+    std::int64_t VideoFrames() const;
+
+private:
+    struct Entry {
+        std::uint64_t offset;  // of the chunk header, absolute
+        std::uint32_t size;
+        bool key;
+    };
+    struct Stream {
+        std::uint32_t chunkId;
+        std::uint64_t strhAt = 0;   // absolute offset of the strh data
+        std::uint64_t indxAt = 0;   // absolute offset of the indx data
+        std::vector<Entry> piece;   // entries of the current piece
+        std::vector<std::uint8_t> superEntries;  // 16 bytes each
+        std::uint32_t superCount = 0;
+        std::uint64_t length = 0;   // frames, or bytes for audio
+        std::uint32_t maxChunk = 0;
+    };
+
+    AviWriter(std::FILE* file, std::uint64_t pieceLimit) : m_file(file), m_pieceLimit(pieceLimit) {}
+    bool WriteHeaders(const AviVideoFormat& video, const std::optional<AviAudioFormat>& audio);
+    bool WriteChunk(Stream& stream, const void* data, std::uint32_t size, bool key);
+    bool BeginPiece();
+    bool EndPiece();
+    bool WriteStandardIndex(Stream& stream);
+    bool PatchHeaders();
+
+    std::FILE* m_file;
+    const std::uint64_t m_pieceLimit;
+    mutable std::mutex m_mutex;
+    Stream m_video{};
+    std::optional<Stream> m_audio;
+    std::optional<AviAudioFormat> m_audioFormat;
+    DWORD m_videoRate = 1;
+    std::uint64_t m_riffAt = 0;     // header of the current RIFF
+    std::uint64_t m_moviAt = 0;     // header of the current movi LIST
+    int m_pieces = 0;
+    std::uint32_t m_firstPieceFrames = 0;
+    std::vector<std::uint8_t> m_idx1;  // the first piece's old index
+    std::uint64_t m_avihAt = 0, m_dmlhAt = 0;
+    bool m_failed = false;
+    bool m_closed = false;
+};
+
+}  // namespace framewick

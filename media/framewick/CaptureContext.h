@@ -1,0 +1,131 @@
+#pragma once
+// One capture context of the recorder: its settings, the frame pool and the threads
+// of a recording (capture, writer, sound).
+#include <QImage>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/framewick/AudioFormats.h"
+#include "media/framewick/CapturePacer.h"
+#include "platform/Rect.h"
+#include "platform/WinBitmap.h"
+#include "platform/ui/WindowHandle.h"
+
+namespace framewick {
+
+class AviWriter;
+class AudioCapture;
+class FrameEncoder;
+class ScreenGrabber;
+
+enum Error : int {
+    kNoError = 0,
+    kLowColour = 1,
+    kNullContext = 3,
+    kAudioOpen = 12,
+    kAudioWrite = 14,
+    kVideoWrite = 15,
+    kUnsupported = 16,
+    kFileOpen = 17,
+    kFileWrite = 18,
+    kVersion = 19,
+};
+
+// The logo's place in a capture of `width` × `height` (positions 1-9 as on a keypad
+// read like text, any other one top right); a side the logo does not fit gets 0.
+POINT LogoPosition(int width, int height, int logoWidth, int logoHeight, unsigned position);
+
+struct CompressOptions {
+    DWORD type = MAKEFOURCC('v', 'i', 'd', 's');
+    DWORD handler = MAKEFOURCC('M', 'S', 'V', 'C');
+    int keyFrames = 2;
+    int quality = 8500;
+    DWORD bytesPerSecond = 0;
+    int flags = 4;
+};
+
+class CaptureContext {
+public:
+    // `grabber` may be null (no X server): then only the caller's image can be recorded.
+    CaptureContext(QImage* sourceImage, int cx, int cy, std::unique_ptr<ScreenGrabber> grabber);
+    ~CaptureContext();
+
+    std::atomic<int> error{kNoError};  // also set by the writer and sound threads
+    int audioDevice = -1;
+    int videoDevice = -1;
+    int recordCursor = 1, recordLogo = 0, customCursor = 0;
+    POINT origin{};
+    int fps = 2;
+    int keyFrames = 2;
+    int quality = 8500;
+    std::optional<CompressOptions> compress;  // unset: Microsoft Video 1
+    AudioSetup audio;
+    QImage logo;
+    POINT logoAt{};
+
+    bool SetInput(int type, HWND window, const RECT* area);
+    bool SetFileName(const wchar_t* path);
+    int State() const { return m_state.load(); }
+    int Frames() const { return m_framesGrabbed.load(); }
+    int Duration() const { return m_duration.load(); }
+    SIZE CaptureSize() const { return SIZE{m_area.Width(), m_area.Height()}; }
+
+    bool Start();
+    bool Pause();
+    bool Resume();
+    bool Stop();
+
+private:
+    struct FrameBuffer {
+        std::int64_t index = 0;
+        std::vector<BYTE> data;
+    };
+
+    bool OpenFile();
+    bool CaptureFrame(std::int64_t index);
+    bool FillMemoryFrame();
+    void WriterLoop();
+    void OnSound(const std::uint8_t* data, std::size_t size);
+    void FailStart(bool closeFile);
+
+    QImage* m_source;
+    const SIZE m_memorySize;
+    std::unique_ptr<ScreenGrabber> m_grabber;
+    int m_inputType = 0;
+    std::uint32_t m_window = 0;  // X window of a window input, 0 for the screen
+    RECT m_area{};
+    std::string m_path = "C:/Temp.avi";
+
+    std::atomic<int> m_state{static_cast<int>(CaptureState::Stopped)};
+    std::atomic<std::int64_t> m_frameIndex{0};
+    std::atomic<int> m_framesGrabbed{0};
+    std::atomic<int> m_duration{0};
+    bool m_firstFrame = false;
+
+    BITMAPINFOHEADER m_frameFormat{};
+    std::vector<BYTE> m_memory;  // the grab target
+    std::unique_ptr<FrameEncoder> m_encoder;
+    std::unique_ptr<AviWriter> m_writer;
+    std::unique_ptr<AudioCapture> m_sound;
+
+    // The frame pool: free buffers, and the queue the writer thread empties.
+    std::mutex m_freeMutex;
+    std::vector<std::unique_ptr<FrameBuffer>> m_free;
+    std::mutex m_queueMutex;
+    std::condition_variable m_queued;
+    std::deque<std::unique_ptr<FrameBuffer>> m_queue;
+    std::atomic<bool> m_writerRunning{false};
+    std::thread m_writerThread;
+    std::thread m_captureThread;
+};
+
+}  // namespace framewick

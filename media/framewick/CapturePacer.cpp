@@ -1,0 +1,72 @@
+#include "media/framewick/CapturePacer.h"
+
+#include <chrono>
+#include <thread>
+
+namespace framewick {
+
+namespace {
+
+constexpr int kStepMs = 10;
+constexpr int kMinWaitMs = 10;
+
+class SteadyClock : public PacerClock {
+public:
+    std::int64_t NowMs() override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+}  // namespace
+
+PacerClock& RealClock()
+{
+    static SteadyClock clock;
+    return clock;
+}
+
+void RunCapturePacing(std::atomic<int>& state, int fps, PacerClock& clock,
+                      const std::function<bool(std::int64_t)>& grab, const std::function<bool()>& keepGoing,
+                      std::atomic<std::int64_t>& frameIndex, std::atomic<int>& framesGrabbed,
+                      std::atomic<int>& duration)
+{
+    fps = fps > 0 ? fps : 1;
+    frameIndex = 0;
+    framesGrabbed = 0;
+    std::int64_t start = clock.NowMs();
+    std::int64_t lastGrabbed = -1;
+    state = static_cast<int>(CaptureState::Recording);
+    const int interval = 1000 / fps;
+    while (!IsState(state, CaptureState::Stopping) && !IsState(state, CaptureState::Stopped) && keepGoing()) {
+        if (IsState(state, CaptureState::Paused)) {
+            const std::int64_t pausedAt = clock.NowMs();
+            while (IsState(state, CaptureState::Paused))
+                clock.SleepMs(kStepMs);
+            start += clock.NowMs() - pausedAt;
+            continue;
+        }
+        const std::int64_t index = (clock.NowMs() - start) * fps / 1000;
+        frameIndex = index;
+        duration = static_cast<int>(index / fps);
+        int wait = interval;
+        if (index == 0 || index > lastGrabbed) {
+            const std::int64_t before = clock.NowMs();
+            if (grab(index)) {
+                lastGrabbed = index;
+                ++framesGrabbed;
+            }
+            const std::int64_t took = clock.NowMs() - before;
+            wait = took >= interval ? kMinWaitMs : interval - static_cast<int>(took);
+        }
+        for (int left = wait / kStepMs; left > 0 && IsState(state, CaptureState::Recording); --left)
+            clock.SleepMs(kStepMs);
+        if (IsState(state, CaptureState::Recording) && wait % kStepMs)
+            clock.SleepMs(wait % kStepMs);
+    }
+    duration = static_cast<int>(frameIndex.load() / fps);
+}
+
+}  // namespace framewick

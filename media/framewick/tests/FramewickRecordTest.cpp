@@ -1,0 +1,138 @@
+// The recorder on a private Xvfb and PulseAudio daemon with a microphone that hears a
+// tone: three seconds at 2 frames a second of a 320 × 240 area, read back with ffprobe.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <thread>
+
+#include "media/framewick/Framewick.h"
+#include "testing/MediaProbe.h"
+#include "testing/PulseAudioServer.h"
+#include "testing/TestFolder.h"
+#include "testing/ToneMicrophone.h"
+#include "testing/XvfbServer.h"
+
+namespace {
+
+constexpr unsigned kPcm = 2;
+constexpr unsigned kGsm = 0;
+
+class FramewickRecordTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pulse = new PulseAudioServer;
+        if (s_pulse->Running()) {
+            s_pulse->UseInThisProcess();
+            s_mic = new ToneMicrophone(*s_pulse, "suite_mic");
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_mic;
+        delete s_pulse;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_pulse->Running()) << s_pulse->Error();
+        ASSERT_TRUE(s_mic && s_mic->Running());
+    }
+
+    // Records `seconds` of wall time: the file's length is what is tested.
+    void* Record(const std::filesystem::path& file, unsigned audioType, bool pauseInBetween)
+    {
+        void* ctx = FramewickCreateCapture(0, nullptr, nullptr, 640, 480);
+        if (!ctx)
+            return nullptr;
+        RECT area{0, 0, 320, 240};
+        FramewickSetScreenInput(ctx, 0, HWND(), &area);
+        FramewickSetFileName(ctx, file.wstring().c_str());
+        FramewickSetAviOptions(ctx, 2, 85, 2);
+        FramewickSetAviAudioCodec(ctx, audioType);
+        // A format built from values lasts until the next start, which rebuilds the fixed one.
+        FramewickSetAviAudioCodecs(ctx, audioType, 2, 16, 44100);
+        if (!FramewickStart(ctx)) {
+            ADD_FAILURE() << "start failed: " << FramewickGetLastError(ctx);
+            return ctx;
+        }
+        EXPECT_EQ(FramewickResume(ctx), 0);  // not paused
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (pauseInBetween) {
+            EXPECT_EQ(FramewickPause(ctx), 1);
+            EXPECT_EQ(FramewickGetCaptureState(ctx), 3);
+            EXPECT_EQ(FramewickPause(ctx), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            EXPECT_EQ(FramewickResume(ctx), 1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_EQ(FramewickStop(ctx), 1);
+        EXPECT_EQ(FramewickGetCaptureState(ctx), 6);
+        EXPECT_EQ(FramewickStop(ctx), 0);
+        return ctx;
+    }
+
+    static PulseAudioServer* s_pulse;
+    static ToneMicrophone* s_mic;
+    TestFolder m_folder;
+};
+PulseAudioServer* FramewickRecordTest::s_pulse = nullptr;
+ToneMicrophone* FramewickRecordTest::s_mic = nullptr;
+
+TEST_F(FramewickRecordTest, PcmRecordingHoldsOneVideoStreamAndTheTone)
+{
+    const auto file = m_folder / "pcm.avi";
+    void* ctx = Record(file, kPcm, true);
+    ASSERT_TRUE(ctx);
+    // Three seconds recorded, less the moments the capture thread takes to start and resume.
+    EXPECT_GE(FramewickGetDuration(ctx), 2);
+    EXPECT_LE(FramewickGetDuration(ctx), 3);
+    EXPECT_GE(FramewickGetCaptureFrames(ctx), 5);
+    FramewickDestroyCapture(ctx);
+
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable);
+    EXPECT_EQ(info.Count("video"), 1);
+    const MediaStream* video = info.Find("video");
+    const MediaStream* audio = info.Find("audio");
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ(video->codec, "msvideo1");
+    EXPECT_EQ(video->width, 320);
+    EXPECT_EQ(video->height, 240);
+    EXPECT_GE(video->frames, 4);  // 3 s at 2 a second, the first grab not written
+    EXPECT_LE(video->frames, 7);
+    EXPECT_EQ(audio->codec, "pcm_s16le");
+    EXPECT_EQ(audio->sampleRate, 8000);
+    EXPECT_EQ(audio->channels, 1);
+    EXPECT_GT(Rms(DecodeAudio(file, 8000, 1)), 1000.0);
+}
+
+TEST_F(FramewickRecordTest, GsmRecordingReads)
+{
+    const auto file = m_folder / "gsm.avi";
+    void* ctx = Record(file, kGsm, false);
+    ASSERT_TRUE(ctx);
+    FramewickDestroyCapture(ctx);
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable);
+    const MediaStream* audio = info.Find("audio");
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->codec, "gsm_ms");
+    EXPECT_GT(Rms(DecodeAudio(file, 8000, 1)), 500.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    XvfbServer xvfb(640, 480);
+    if (!xvfb.Running()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    xvfb.UseInThisProcess();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,238 @@
+// The recorder's rules without a screen or a sound server: pacing on a fake clock, logo
+// places, sound formats, GSM blocks, the AVI writer's pieces, and what is refused.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "media/framewick/AudioFormats.h"
+#include "media/framewick/AviWriter.h"
+#include "media/framewick/CaptureContext.h"
+#include "media/framewick/CapturePacer.h"
+#include "media/framewick/Framewick.h"
+#include "platform/ui/ModalService.h"
+#include "testing/MediaProbe.h"
+#include "testing/TestFolder.h"
+
+namespace {
+
+using framewick::CaptureState;
+
+// Time moves only when the pacer sleeps; the script changes the state at given times.
+class FakeClock : public framewick::PacerClock {
+public:
+    FakeClock(std::atomic<int>& state, std::map<std::int64_t, CaptureState> script) : m_state(state), m_script(std::move(script)) {}
+    std::int64_t NowMs() override { return m_now; }
+    void SleepMs(int ms) override { Advance(ms); }
+    void Advance(int ms)
+    {
+        m_now += ms;
+        while (!m_script.empty() && m_script.begin()->first <= m_now) {
+            m_state = static_cast<int>(m_script.begin()->second);
+            m_script.erase(m_script.begin());
+        }
+    }
+
+private:
+    std::atomic<int>& m_state;
+    std::map<std::int64_t, CaptureState> m_script;
+    std::int64_t m_now = 0;
+};
+
+struct PacingRun {
+    std::vector<std::int64_t> indexes;
+    int duration = 0;
+    int grabbed = 0;
+};
+
+PacingRun Pace(int fps, std::map<std::int64_t, CaptureState> script, std::map<std::int64_t, int> slowGrabs = {})
+{
+    std::atomic<int> state{static_cast<int>(CaptureState::Starting)};
+    FakeClock clock(state, std::move(script));
+    std::atomic<std::int64_t> index{0};
+    std::atomic<int> grabbed{0}, duration{0};
+    PacingRun run;
+    framewick::RunCapturePacing(
+        state, fps, clock,
+        [&](std::int64_t i) {
+            run.indexes.push_back(i);
+            if (const auto slow = slowGrabs.find(i); slow != slowGrabs.end())
+                clock.Advance(slow->second);
+            return true;
+        },
+        [] { return true; }, index, grabbed, duration);
+    run.duration = duration;
+    run.grabbed = grabbed;
+    return run;
+}
+
+TEST(FramewickPacing, TenPointFourSecondsWithThreePausedLastSevenSeconds)
+{
+    const PacingRun run = Pace(2, {{3000, CaptureState::Paused}, {6000, CaptureState::Recording},
+                                   {10400, CaptureState::Stopping}});
+    EXPECT_EQ(run.duration, 7);
+    std::vector<std::int64_t> expected;
+    for (int i = 0; i <= 14; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(run.indexes, expected);
+    EXPECT_EQ(run.grabbed, 15);
+}
+
+TEST(FramewickPacing, ASlowGrabLeavesAGapInsteadOfShiftingLaterFrames)
+{
+    // Index 2 is taken at 1.0 s and takes 1.2 s: index 3 is never due again.
+    const PacingRun run = Pace(2, {{3600, CaptureState::Stopping}}, {{2, 1200}});
+    EXPECT_EQ(run.indexes, (std::vector<std::int64_t>{0, 1, 2, 4, 5, 6}));
+}
+
+TEST(FramewickRules, LogoPlaces)
+{
+    const struct {
+        unsigned position;
+        int logoWidth;
+        POINT at;
+    } cases[] = {{1, 50, {0, 0}},    {2, 50, {135, 0}},  {3, 50, {270, 0}},    {42, 50, {270, 0}},
+                 {5, 50, {135, 110}}, {9, 50, {270, 220}}, {7, 50, {0, 220}},   {3, 400, {0, 0}},
+                 {9, 400, {0, 220}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(framewick::LogoPosition(320, 240, c.logoWidth, 20, c.position), c.at) << c.position << " " << c.logoWidth;
+}
+
+TEST(FramewickRules, SoundFormats)
+{
+    const framewick::AudioSetup built = framewick::BuiltAudio(2, 2, 16, 44100);
+    EXPECT_EQ(built.wave.blockAlign, 4);
+    EXPECT_EQ(built.wave.avgBytesPerSec, 176400u);
+    EXPECT_EQ(built.bufferBytes, 1764);
+    const framewick::AudioSetup pcm = framewick::FixedAudio(2);
+    EXPECT_EQ(pcm.wave, (framewick::WaveFormat{1, 1, 8000, 16000, 2, 16, 0, 0}));
+    EXPECT_EQ(pcm.bufferBytes, 960);
+    const framewick::AudioSetup gsm = framewick::FixedAudio(7);
+    EXPECT_EQ(gsm.wave, (framewick::WaveFormat{0x31, 1, 44100, 8957, 65, 0, 2, 320}));
+    EXPECT_EQ(gsm.bufferBytes, 650);
+    EXPECT_EQ(framewick::StreamFormatOf(pcm).rate, 8000u);
+    EXPECT_EQ(framewick::StreamFormatOf(pcm).formatBytes, 18);
+    EXPECT_EQ(framewick::StreamFormatOf(gsm).scale, 65u);
+    EXPECT_EQ(framewick::StreamFormatOf(gsm).rate, 8957u);
+    EXPECT_EQ(framewick::StreamFormatOf(gsm).formatBytes, 20);
+
+    framewick::GsmEncoder encoder;
+    std::vector<std::int16_t> tone(3200);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<std::int16_t>((i % 40 < 20) ? 8000 : -8000);
+    std::vector<std::uint8_t> out;
+    encoder.Encode(tone.data(), tone.size(), out);
+    EXPECT_EQ(out.size(), 650u);
+}
+
+TEST(FramewickRules, ContextRefusalsAndTexts)
+{
+    EXPECT_EQ(FramewickGetLastError(nullptr), 3);
+    EXPECT_EQ(FramewickGetCaptureState(nullptr), 0);
+    EXPECT_EQ(FramewickStart(nullptr), 0);
+    EXPECT_EQ(FramewickGetLastErrorMsg(13), nullptr);
+    EXPECT_EQ(std::wstring(FramewickGetLastErrorMsg(16)), L"Unsupported");
+    EXPECT_EQ(std::wstring(FramewickGetLastErrorMsg(0)), L"No errors");
+
+    QImage canvas(200, 100, QImage::Format_RGB32);
+    void* ctx = FramewickCreateCapture(0, &canvas, &canvas, 200, 100);
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(FramewickGetCaptureState(ctx), 6);
+    EXPECT_EQ(FramewickStop(ctx), 0);
+    EXPECT_EQ(FramewickPause(ctx), 0);
+    EXPECT_EQ(FramewickResume(ctx), 0);
+    EXPECT_EQ(FramewickSetAviVideoCodecProperty(ctx, 0, 0, 1, 80, 0, 0), 0);
+    EXPECT_EQ(FramewickSetScreenInput(ctx, 1, HWND(), nullptr), 0);
+    EXPECT_EQ(FramewickSetScreenInput(ctx, 3, HWND(), nullptr), 0);
+    EXPECT_EQ(FramewickSetFileName(ctx, std::wstring(260, L'a').c_str()), 0);
+    EXPECT_EQ(FramewickSetFileName(ctx, nullptr), 0);
+    QImage logo(40, 10, QImage::Format_RGB32);
+    EXPECT_EQ(FramewickSetCustomLogo(ctx, nullptr, 3), 0);
+
+    TestFolder folder;
+    EXPECT_EQ(FramewickSetFileName(ctx, (folder / "x.avi").wstring().c_str()), 1);
+    // An area larger than the bitmap given at create cannot be grabbed.
+    RECT big{0, 0, 300, 100};
+    ASSERT_EQ(FramewickSetScreenInput(ctx, 0, HWND(), &big), 1);
+    EXPECT_EQ(FramewickStart(ctx), 0);
+    EXPECT_EQ(FramewickGetLastError(ctx), 16);
+    EXPECT_EQ(FramewickGetCaptureState(ctx), 6);
+    RECT fits{0, 0, 200, 100};
+    ASSERT_EQ(FramewickSetScreenInput(ctx, 0, HWND(), &fits), 1);
+    EXPECT_EQ(FramewickSetCustomLogo(ctx, &logo, 3), 1);
+    // A compressor other than Microsoft Video 1 or none is not supported.
+    ASSERT_EQ(FramewickSetAviVideoCodecProperty(ctx, 0, static_cast<int>(MAKEFOURCC('X', 'V', 'I', 'D')), 1, 80, 100, 0), 1);
+    EXPECT_EQ(FramewickStart(ctx), 0);
+    EXPECT_EQ(FramewickGetLastError(ctx), 16);
+
+    // No sound server: the start fails with 12 after the box, and the state is 6 again.
+    FramewickSetAviVideoCodec(ctx, 0, 0);
+    ::setenv("PULSE_SERVER", (folder / "no-server").c_str(), 1);
+    std::vector<std::wstring> boxes;
+    {
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+            boxes.push_back(r.caption);
+            return IDOK;
+        });
+        EXPECT_EQ(FramewickStart(ctx), 0);
+    }
+    ::unsetenv("PULSE_SERVER");
+    EXPECT_EQ(FramewickGetLastError(ctx), 12);
+    EXPECT_EQ(FramewickGetCaptureState(ctx), 6);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"Audio Error"});
+    EXPECT_EQ(FramewickDestroyCapture(ctx), 1);
+}
+
+TEST(FramewickAvi, OneMegabytePiecesStillReadWholeWithGapsAndSound)
+{
+    TestFolder folder;
+    const auto file = folder / "pieces.avi";
+    framewick::AviVideoFormat video;
+    video.header.biWidth = 160;
+    video.header.biHeight = 120;
+    video.header.biBitCount = 32;
+    video.header.biSizeImage = 160 * 120 * 4;
+    video.rate = 10;
+    const framewick::AudioSetup sound = framewick::FixedAudio(2);
+    auto writer = framewick::AviWriter::Create(file.string(), video, framewick::StreamFormatOf(sound), 1 << 20);
+    ASSERT_TRUE(writer);
+    std::vector<BYTE> frame(video.header.biSizeImage);
+    std::vector<BYTE> pcm(1600);
+    for (int i = 0; i < 60; ++i) {
+        if (i == 7)
+            continue;  // a frame that was never grabbed
+        std::fill(frame.begin(), frame.end(), static_cast<BYTE>(i * 4));
+        ASSERT_TRUE(writer->WriteVideo(i, frame.data(), frame.size(), true));
+        for (std::size_t s = 0; s < pcm.size(); s += 2) {
+            const int v = (s / 2 % 16 < 8) ? 6000 : -6000;
+            pcm[s] = static_cast<BYTE>(v & 0xFF);
+            pcm[s + 1] = static_cast<BYTE>((v >> 8) & 0xFF);
+        }
+        ASSERT_TRUE(writer->WriteAudio(pcm.data(), pcm.size()));
+    }
+    EXPECT_FALSE(writer->WriteVideo(3, frame.data(), frame.size(), true));  // no going back
+    ASSERT_TRUE(writer->Close());
+    EXPECT_GT(std::filesystem::file_size(file), 4u << 20);
+
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable);
+    const MediaStream* v = info.Find("video");
+    const MediaStream* a = info.Find("audio");
+    ASSERT_TRUE(v && a);
+    EXPECT_EQ(v->codec, "rawvideo");
+    EXPECT_EQ(v->width, 160);
+    EXPECT_EQ(a->codec, "pcm_s16le");
+    EXPECT_EQ(a->sampleRate, 8000);
+    EXPECT_NEAR(info.duration, 6.0, 0.15);
+    // The last frame comes from the last piece.
+    const auto last = DecodeFrame(file, 5.9);
+    ASSERT_EQ(last.size(), 160u * 120 * 3);
+    EXPECT_EQ(last[0], 59 * 4);
+    // 59 frames of sound at 1600 bytes: 47,200 samples.
+    EXPECT_EQ(DecodeAudio(file, 8000, 1).size(), 59u * 800);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "media/tapewright/CExRecordClient.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "media/tapewright/ExRecordProtocol.h"
+#include "platform/SpecialFolders.h"
+#include "platform/ui/ModalService.h"
+
+extern char** environ;
+
+namespace {
+constexpr auto kExitWait = std::chrono::milliseconds(1000);
+}
+
+bool CMngrProcess::Start(const std::string& program, const std::string& commandLine)
+{
+    Terminate();
+    std::string path = program, arg = commandLine;
+    char* argv[] = {path.data(), arg.data(), nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const bool ok = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv, environ) == 0;
+    posix_spawnattr_destroy(&attr);
+    m_pid = ok ? pid : 0;
+    return ok;
+}
+
+void CMngrProcess::Terminate()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + kExitWait;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        ended = ::waitpid(m_pid, nullptr, WNOHANG) == m_pid;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    m_pid = 0;
+}
+
+CExRecordClient::CExRecordClient(QWidget* parent, int type) : QWidget(parent), MessageWindow(this), m_type(type)
+{
+    platform::SetDlgCtrlID(this, exrecord::kClientControlId);
+    hide();
+}
+
+CExRecordClient::~CExRecordClient()
+{
+    m_process.Terminate();
+    m_section.Close();
+    m_status = -1;
+}
+
+CExRecordClient* CExRecordClient::Create(QWidget* parent, int type)
+{
+    if (!parent)
+        return nullptr;
+    auto* client = new CExRecordClient(parent, type);
+    client->StartBufRecorderProcess();
+    client->OpenSharedFrameMemory();
+    return client;
+}
+
+void CExRecordClient::StartBufRecorderProcess()
+{
+    const std::string program = platform::ProgramFolder() + "/recorder/YOLBufRecorder";
+    const std::string line = std::to_string(GetSafeHwnd().Value()) + "," + std::to_string(m_type) + ",";
+    // A recorder that does not start is noticed only by its silence.
+    m_process.Start(program, line);
+}
+
+void CExRecordClient::OpenSharedFrameMemory()
+{
+    m_section.Close();
+    m_sectionName = exrecord::SectionName(m_type);
+    bool existed = false;
+    const auto result = m_sectionName.empty() ? platform::SharedSection::Result::CannotCreate
+                                              : m_section.Open(m_sectionName, exrecord::kSectionSize, existed);
+    if (result == platform::SharedSection::Result::CannotCreate)
+        platform::MessageBox(parentWidget(), L"Failed to create share memory(1).", L"", MB_OK);
+    else if (result == platform::SharedSection::Result::CannotMap)
+        platform::MessageBox(parentWidget(), L"Failed to create share memory.(2)", L"", MB_OK);
+}
+
+LRESULT CExRecordClient::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_COPYDATA)
+        return MessageWindow::WindowProc(message, wParam, lParam);
+    const auto block = exrecord::ReadCopyData(lParam);
+    if (!block)
+        return 0;
+    m_recorder = HWND::FromNumber(block->window);
+    if (block->command == exrecord::kStatus)
+        m_status = block->value;
+    return 0;
+}
+
+void CExRecordClient::Send(const std::vector<BYTE>& block) { exrecord::SendBlock(m_recorder, GetSafeHwnd(), block); }
+
+int CExRecordClient::StartRecord(const BITMAPINFO& format, const std::wstring& outPath)
+{
+    if (!m_recorder)
+        return 0;
+    const auto block = exrecord::MakeStartBlock(GetSafeHwnd().Value(), format, outPath);
+    if (!block)
+        return 0;
+    Send(*block);
+    return 1;
+}
+
+int CExRecordClient::SendSimple(int command)
+{
+    if (m_recorder)
+        Send(exrecord::MakeBlock({command, 0, GetSafeHwnd().Value()}));
+    return 1;
+}
+
+void CExRecordClient::PutFrame(const char* frame, int size)
+{
+    if (m_status < 0 || !m_section.Mapped() || !frame || size <= 0 ||
+        static_cast<std::size_t>(size) > m_section.Size())
+        return;
+    const exrecord::FrameLock lock(m_sectionName, exrecord::kFrameLockWait);
+    if (lock.Held())
+        std::memcpy(m_section.Data(), frame, static_cast<std::size_t>(size));
+}

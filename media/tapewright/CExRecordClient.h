@@ -1,0 +1,63 @@
+#pragma once
+// The client of one recorder program process (YOLBufRecorder): a hidden child window of
+// the host that starts the recorder with "<window>,<type>,", hears its reports
+// (WM_COPYDATA tagged 320000001), sends it start, pause, resume and stop, and hands it
+// frames through the shared section of its type.
+#include <QWidget>
+
+#include <string>
+#include <sys/types.h>
+
+#include "platform/SharedSection.h"
+#include "platform/WinBitmap.h"
+#include "platform/ui/Window.h"
+
+class CMngrProcess {
+public:
+    ~CMngrProcess() { Terminate(); }
+    // Starts `program` with the one argument `commandLine`, detached from the host's
+    // session; false when it cannot be started.
+    bool Start(const std::string& program, const std::string& commandLine);
+    // Ends the process and forgets it.
+    void Terminate();
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = 0;
+};
+
+class SUITE_EXPORT CExRecordClient : public QWidget, public platform::MessageWindow {
+public:
+    // Null when there is no parent to hold the window.
+    static CExRecordClient* Create(QWidget* parent, int type);
+    ~CExRecordClient() override;
+
+    // 0 while the recorder has not reported its window or for a path of 260 characters
+    // or more; otherwise the start is sent and 1.
+    int StartRecord(const BITMAPINFO& format, const std::wstring& outPath);
+    // Sent when the recorder's window is known; 1 either way.
+    int SendSimple(int command);
+    // Copies one frame to the start of the section under the frame lock; nothing before
+    // a status of 0 or more, without a section, or for a frame longer than the section.
+    void PutFrame(const char* frame, int size);
+
+    int RecorderStatus() const { return m_status; }
+    HWND RecorderWindow() const { return m_recorder; }
+    const std::string& SectionName() const { return m_sectionName; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    CExRecordClient(QWidget* parent, int type);
+    void StartBufRecorderProcess();
+    void OpenSharedFrameMemory();
+    void Send(const std::vector<BYTE>& block);
+
+    const int m_type;
+    CMngrProcess m_process;
+    HWND m_recorder;
+    int m_status = -1;
+    std::string m_sectionName;
+    platform::SharedSection m_section;
+};

@@ -1,0 +1,97 @@
+#pragma once
+// What the facade's recorder client and the recorder program YOLBufRecorder say to each
+// other: WM_COPYDATA blocks tagged 320000001, the shared frame sections and their lock.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/WinBitmap.h"
+#include "platform/WinTypes.h"
+#include "platform/ui/WindowHandle.h"
+
+namespace exrecord {
+
+constexpr std::uintptr_t kTag = 320000001;
+constexpr std::size_t kBlockSize = 4112;
+constexpr std::size_t kDataOffset = 16;
+constexpr std::size_t kStartRecordSize = 580;
+constexpr std::size_t kPathOffset = 60;  // in the start record
+constexpr std::size_t kPathChars = 260;
+constexpr std::size_t kSectionSize = 8294500;  // one 1920 × 1080 frame at 32 bits, plus 100 bytes
+constexpr int kFramesPerSecond = 30;
+constexpr int kClientControlId = 5974;
+
+enum Command : int {
+    kStart = 2001,
+    kStop = 2002,
+    kPause = 2003,
+    kResume = 2004,
+    kInitOk = 1001,
+    kInitFailed = 1002,
+    kStatus = 1003,
+};
+
+struct Block {
+    int command = 0;
+    int value = 0;
+    int window = 0;  // the sender's window handle
+};
+
+// The section of a client type 0-3 ("VARSKSHAREMEMORY01".."04"); empty for another type.
+std::string SectionName(int type);
+
+// A zero-filled block with command, value and window.
+std::vector<BYTE> MakeBlock(const Block& block);
+// The block's head; nullopt when it is shorter than its head.
+std::optional<Block> ReadBlock(const void* data, std::size_t size);
+
+// The start record: the first 44 bytes of the caller's BITMAPINFO (header and first
+// colour entry), the FOURCCs "vidc" and "X264", 30 frames per second, 0, and the
+// output path as 260 UTF-16 characters. Nullopt for a path of 260 characters or more.
+std::optional<std::vector<BYTE>> MakeStartBlock(int window, const BITMAPINFO& format, const std::wstring& path);
+
+struct StartRecord {
+    BITMAPINFOHEADER header;
+    std::wstring path;
+};
+// The start record of a start block; nullopt when the block is short or the path has
+// no terminator.
+std::optional<StartRecord> ReadStartRecord(const void* data, std::size_t size);
+
+// Bytes of one frame of `header`'s layout (uncompressed DIB rows).
+std::size_t FrameBytes(const BITMAPINFOHEADER& header);
+
+// The head of the WM_COPYDATA block that `lParam` of WM_COPYDATA points at, when it is
+// tagged 320000001 and holds a whole head; nullopt otherwise.
+std::optional<Block> ReadCopyData(LPARAM lParam);
+
+// Sends `block` tagged 320000001 to the window `to` as WM_COPYDATA from `from`; returns
+// when the other side has handled it.
+void SendBlock(HWND to, HWND from, const std::vector<BYTE>& block);
+
+}  // namespace exrecord
+
+#include <chrono>
+
+#include "platform/NamedMutex.h"
+
+namespace exrecord {
+
+// The frame lock of a section: a named lock called like the section, taken by the host
+// while it writes a frame and by the recorder while it reads one. Tried every 1 ms
+// for up to `wait`; held until destroyed.
+class FrameLock {
+public:
+    FrameLock(const std::string& section, std::chrono::milliseconds wait);
+    bool Held() const { return m_lock.Owned(); }
+
+private:
+    platform::NamedMutex m_lock;
+};
+
+// How long a frame write or read waits for the other side before it lets the frame go.
+constexpr std::chrono::milliseconds kFrameLockWait{500};
+
+}  // namespace exrecord

@@ -1,0 +1,146 @@
+// The recorder client with our recorder program: blocks, the shared section and a
+// recording of frames handed over through it.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <cstring>
+
+#include "media/tapewright/CExRecordClient.h"
+#include "media/tapewright/ExRecordProtocol.h"
+#include "media/tapewright/Tapewright.h"
+#include "platform/SharedSection.h"
+#include "testing/MediaProbe.h"
+#include "testing/PumpEvents.h"
+#include "testing/TestFolder.h"
+
+namespace {
+
+std::uint32_t At32(const std::vector<BYTE>& b, std::size_t offset)
+{
+    return b[offset] | (b[offset + 1] << 8) | (b[offset + 2] << 16) | (static_cast<std::uint32_t>(b[offset + 3]) << 24);
+}
+
+BITMAPINFO Format(int width, int height, int bits)
+{
+    BITMAPINFO format{};
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = height;
+    format.bmiHeader.biBitCount = static_cast<WORD>(bits);
+    format.bmiHeader.biSizeImage = DibRowBytes(width, static_cast<WORD>(bits)) * static_cast<DWORD>(height);
+    return format;
+}
+
+TEST(ExRecordProtocol, StartBlockCarriesTheHeaderAt16AndThePathAt76)
+{
+    const auto block = exrecord::MakeStartBlock(77, Format(640, 480, 24), L"/rec/a.avi");
+    ASSERT_TRUE(block);
+    ASSERT_EQ(block->size(), 4112u);
+    EXPECT_EQ(At32(*block, 0), 2001u);
+    EXPECT_EQ(At32(*block, 8), 77u);
+    EXPECT_EQ(At32(*block, 16), 40u);
+    EXPECT_EQ(At32(*block, 20), 640u);
+    EXPECT_EQ(At32(*block, 24), 480u);
+    EXPECT_EQ((*block)[16 + 14], 24);
+    EXPECT_EQ(At32(*block, 60), MAKEFOURCC('v', 'i', 'd', 'c'));
+    EXPECT_EQ(At32(*block, 64), MAKEFOURCC('X', '2', '6', '4'));
+    EXPECT_EQ(At32(*block, 68), 30u);
+    EXPECT_EQ((*block)[76], '/');
+    EXPECT_EQ((*block)[77], 0);
+    EXPECT_EQ((*block)[78], 'r');
+    const auto back = exrecord::ReadStartRecord(block->data(), block->size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->path, L"/rec/a.avi");
+    EXPECT_EQ(back->header.biWidth, 640);
+
+    // A path of 260 characters or more does not fit the record.
+    EXPECT_FALSE(exrecord::MakeStartBlock(1, Format(8, 8, 24), std::wstring(260, L'a')));
+    EXPECT_TRUE(exrecord::MakeStartBlock(1, Format(8, 8, 24), std::wstring(259, L'a')));
+    EXPECT_FALSE(exrecord::ReadStartRecord(block->data(), 100));
+    EXPECT_EQ(exrecord::SectionName(2), "VARSKSHAREMEMORY03");
+    EXPECT_EQ(exrecord::SectionName(4), "");
+}
+
+TEST(ExRecordClient, RecorderReportsThenRecordsFramesFromTheSection)
+{
+    QWidget host;
+    TestFolder folder;
+    void* h = Tapewright_CreateExRecoder(&host, 2);
+    ASSERT_TRUE(h);
+    auto* client = static_cast<CExRecordClient*>(h);
+    EXPECT_EQ(client->SectionName(), "VARSKSHAREMEMORY03");
+
+    // Nothing goes into the section before the recorder's status report.
+    std::vector<char> frame(exrecord::FrameBytes(Format(320, 240, 32).bmiHeader), 0x55);
+    Tapewright_PutDataExRecord(h, frame.data(), static_cast<int>(frame.size()));
+    platform::SharedSection view;
+    bool existed = false;
+    ASSERT_EQ(view.Open("VARSKSHAREMEMORY03", exrecord::kSectionSize, existed), platform::SharedSection::Result::Mapped);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(view.Data()[0], 0);
+    EXPECT_EQ(Tapewright_StartExRecord(h, nullptr, L"/x.avi"), 0);
+
+    ASSERT_TRUE(PumpUntil([&] { return client->RecorderStatus() == 0; }, std::chrono::seconds(15)))
+        << "the recorder did not report";
+    ASSERT_TRUE(client->RecorderWindow());
+
+    // A block with another tag changes nothing.
+    exrecord::Block bogus{exrecord::kStatus, -5, 12345};
+    auto bytes = exrecord::MakeBlock(bogus);
+    COPYDATASTRUCT other{320000002, static_cast<DWORD>(bytes.size()), bytes.data()};
+    platform::SendMessage(client->GetSafeHwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other));
+    EXPECT_EQ(client->RecorderStatus(), 0);
+    COPYDATASTRUCT shortBlock{320000001, 8, bytes.data()};
+    platform::SendMessage(client->GetSafeHwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&shortBlock));
+    EXPECT_EQ(client->RecorderStatus(), 0);
+
+    // A second client of the same type shares the section.
+    void* second = Tapewright_CreateExRecoder(&host, 2);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(PumpUntil([&] { return static_cast<CExRecordClient*>(second)->RecorderStatus() == 0; },
+                          std::chrono::seconds(15)));
+    Tapewright_PutDataExRecord(second, frame.data(), static_cast<int>(frame.size()));
+    EXPECT_EQ(view.Data()[0], 0x55);
+    Tapewright_DeleteExRecoder(second);
+    // A frame longer than the section is refused whole.
+    std::vector<char> huge(exrecord::kSectionSize + 1, 0x11);
+    Tapewright_PutDataExRecord(h, huge.data(), static_cast<int>(huge.size()));
+    EXPECT_EQ(view.Data()[0], 0x55);
+
+    // 30 frames at 30 a second, a moving bar on grey, into an AVI.
+    const auto file = folder / "frames.avi";
+    BITMAPINFO format = Format(320, 240, 32);
+    ASSERT_EQ(Tapewright_StartExRecord(h, &format, file.wstring().c_str()), 1);
+    for (int i = 0; i < 30; ++i) {
+        std::fill(frame.begin(), frame.end(), static_cast<char>(0x80));
+        for (int y = 0; y < 240; ++y)
+            std::memset(frame.data() + (static_cast<std::size_t>(y) * 320 + i * 10) * 4, 0xFF, 40);
+        Tapewright_PutDataExRecord(h, frame.data(), static_cast<int>(frame.size()));
+        PumpFor(std::chrono::milliseconds(1000 / 30));
+    }
+    EXPECT_EQ(Tapewright_StopExRecord(h), 1);
+    Tapewright_DeleteExRecoder(h);
+
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable) << file;
+    const MediaStream* video = info.Find("video");
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->codec, "h264");
+    EXPECT_EQ(video->width, 320);
+    EXPECT_EQ(video->height, 240);
+    EXPECT_GE(video->frames, 20);
+    EXPECT_LE(video->frames, 45);
+}
+
+TEST(ExRecordClient, NullHandlesAndParentlessClientsAreRefused)
+{
+    EXPECT_EQ(Tapewright_CreateExRecoder(nullptr, 0), nullptr);
+    EXPECT_EQ(Tapewright_StartExRecord(nullptr, nullptr, L"x"), 0);
+    EXPECT_EQ(Tapewright_PauseExRecord(nullptr), 0);
+    EXPECT_EQ(Tapewright_ResumeExRecord(nullptr), 0);
+    EXPECT_EQ(Tapewright_StopExRecord(nullptr), 0);
+    Tapewright_PutDataExRecord(nullptr, "x", 1);
+    Tapewright_DeleteExRecoder(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The facade over the real engine (VarskRecorder, the recording stack) on a private
+// Xvfb and PulseAudio daemon: two seconds in each format, read back with ffprobe.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <thread>
+
+#include "media/tapewright/Tapewright.h"
+#include "testing/MediaProbe.h"
+#include "testing/PulseAudioServer.h"
+#include "testing/TestFolder.h"
+#include "testing/ToneMicrophone.h"
+#include "testing/XvfbServer.h"
+
+namespace {
+
+TEST(TapewrightRecord, EachFormatHoldsVideoAndSound)
+{
+    XvfbServer xvfb(640, 480);
+    ASSERT_TRUE(xvfb.Running());
+    xvfb.UseInThisProcess();
+    PulseAudioServer pulse;
+    ASSERT_TRUE(pulse.Running()) << pulse.Error();
+    pulse.UseInThisProcess();
+    ToneMicrophone mic(pulse, "suite_mic");
+    ASSERT_TRUE(mic.Running());
+    TestFolder folder;
+
+    ASSERT_EQ(Tapewright_Init(0, HWND()), 1);
+    Tapewright_SetAudioChannel(2);
+    Tapewright_SetAudioBitrate(128000);
+    Tapewright_SetAudioSamplerate(48000);
+    Tapewright_SetWMVProfile(L"320 x 240");
+    const struct {
+        int format;
+        const char* name;
+        const char* video;
+        const char* audio;
+        int width;
+    } cases[] = {{0, "a.avi", "h264", "pcm_s16le", 320},
+                 {1, "b.wmv", "wmv2", "wmav2", 320},
+                 {2, "c.mp4", "h264", "aac", 320}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder / c.name;
+        Tapewright_SetRecordFormat(c.format);
+        ASSERT_EQ(Tapewright_StartRecord(HWND(), RECT{0, 0, 320, 240}, RECT{0, 0, 320, 240}, 0,
+                                         file.wstring().c_str(), nullptr),
+                  1);
+        EXPECT_EQ(Tapewright_GetRecordState(), 1);
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // the recording's length is under test
+        EXPECT_EQ(Tapewright_StopRecord(), 1);
+        const MediaInfo info = ProbeMedia(file);
+        ASSERT_TRUE(info.readable);
+        const MediaStream* video = info.Find("video");
+        const MediaStream* audio = info.Find("audio");
+        ASSERT_TRUE(video && audio);
+        EXPECT_EQ(video->codec, c.video);
+        EXPECT_EQ(video->width, c.width);
+        EXPECT_EQ(audio->codec, c.audio);
+        EXPECT_GT(info.duration, 1.3);
+        EXPECT_LT(info.duration, 3.0);
+        EXPECT_GT(Rms(DecodeAudio(file, 8000, 1)), 1000.0);
+    }
+    Tapewright_Release();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
