@@ -100,7 +100,7 @@ void CViewBoard::InitBoardView(CDlgBoardContainer* container, const std::wstring
     m_container = container;
     m_boardId = boardId;
     m_boardName = boardName;
-    m_drawData = GetDrawData();
+    m_drawData = glasspane::GetDrawData();  // the module's record, not this accessor
     if (m_pages) {
         if (m_pages->Count() == 0) {
             const std::wstring name = m_pages->NextWhiteboardPageName();
@@ -139,17 +139,21 @@ bool CViewBoard::HasWorkBuffer() const { return m_page && m_page->WorkBuffer(); 
 
 QImage* CViewBoard::GetPageBaseDC() const { return m_page ? m_page->BaseBuffer() : nullptr; }
 QImage* CViewBoard::GetPageSavedDC() const { return m_page ? m_page->SavedBuffer() : nullptr; }
-QImage* CViewBoard::GetPageWorkDC() const { return m_page ? m_page->WorkBuffer() : nullptr; }
+QImage* CViewBoard::GetPageWorkDC()
+{
+    RenderPendingObjects();
+    return m_page ? m_page->WorkBuffer() : nullptr;
+}
 
 bool CViewBoard::InsidePage(POINT p) const
 {
-    const QImage* work = GetPageWorkDC();
+    const QImage* work = m_page ? m_page->WorkBuffer() : nullptr;
     return work && work->rect().contains(p.x, p.y);
 }
 
 const DeskZoomMapping& CViewBoard::PrepareMapping()
 {
-    const QImage* work = GetPageWorkDC();
+    const QImage* work = m_page ? m_page->WorkBuffer() : nullptr;
     if (!work || !m_drawData)
         return m_mapping;
     m_mapping = ComputeDeskZoom(width(), height(), work->size(), m_drawData->zoom);

@@ -80,10 +80,11 @@ public:
     CDataContents* PageList() const { return m_pages; }
     CDlgBoardContainer* Container() const { return m_container; }
     const std::wstring& BoardId() const { return m_boardId; }
-    // The current page's buffers; null without a page.
+    // The current page's buffers; null without a page. The working buffer comes with
+    // every object of the page drawn, also right after an undo or a refresh.
     QImage* GetPageBaseDC() const;
     QImage* GetPageSavedDC() const;
-    QImage* GetPageWorkDC() const;
+    QImage* GetPageWorkDC();
     int GetEffectiveZoom() const { return m_mapping.effectiveZoom; }
     bool IsPickMode() const { return m_pickMode; }
     bool IsButtonHeld() const { return m_buttonHeld; }
