@@ -62,6 +62,28 @@ void ClearMaskingPixels(QImage& frame)
     }
 }
 
+// The page pixels from `pageTopLeft` on into `frame` (an RGB32 page into a premultiplied
+// frame): the masking colour and the area beyond the page become alpha 0.
+void CopyPageSeeThrough(const QImage& page, QPoint pageTopLeft, QImage& frame)
+{
+    const QRgb key = ToQColor(kMaskingColor).rgb();
+    const int left = std::max(0, -pageTopLeft.x());
+    const int right = std::clamp(page.width() - pageTopLeft.x(), left, frame.width());
+    for (int y = 0; y < frame.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        const int py = pageTopLeft.y() + y;
+        if (py < 0 || py >= page.height() || left >= right) {
+            std::fill(out, out + frame.width(), 0);
+            continue;
+        }
+        const auto* in = reinterpret_cast<const QRgb*>(page.constScanLine(py)) + pageTopLeft.x();
+        std::fill(out, out + left, 0);
+        for (int x = left; x < right; ++x)
+            out[x] = in[x] == key ? 0 : in[x];
+        std::fill(out + right, out + frame.width(), 0);
+    }
+}
+
 QTransform PageToClient(const DeskZoomMapping& m)
 {
     QTransform t;
@@ -238,12 +260,22 @@ void CViewBoard::PaintClient(QPainter& target, const QRect& update)
     const DeskZoomMapping& m = PrepareMapping();
     const QImage& work = *m_page->WorkBuffer();
 
-    QImage frame(update.size(), QImage::Format_ARGB32_Premultiplied);
-    frame.fill(ToQColor(kMaskingColor));
+    if (m_frame.size() != update.size())
+        m_frame = QImage(update.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage& frame = m_frame;
+    // At 100 the page is copied 1:1 with its see-through pixels cleared on the way, the
+    // one pass over the frame a pen move costs; other zooms clear them afterwards.
+    const bool oneToOne = m.effectiveZoom == 100 && work.format() == QImage::Format_RGB32;
+    if (oneToOne)
+        CopyPageSeeThrough(work, update.topLeft() + QPoint(m.originX, m.originY), frame);
+    else
+        frame.fill(ToQColor(kMaskingColor));
     QPainter dc(&frame);
     dc.translate(-update.topLeft());
     dc.setTransform(PageToClient(m), true);
-    if (m.effectiveZoom == 100) {
+    if (oneToOne) {
+        // copied above
+    } else if (m.effectiveZoom == 100) {
         const QRect logical = QRect(update.topLeft(), update.size()).translated(m.originX, m.originY);
         dc.drawImage(logical.topLeft(), work, logical.intersected(work.rect()));
     } else if (m.zoomX == m.zoomY) {
@@ -275,7 +307,8 @@ void CViewBoard::PaintClient(QPainter& target, const QRect& update)
     for (CDrawObj* obj : m_live)
         obj->Draw(dc, m_page);
     dc.end();
-    ClearMaskingPixels(frame);
+    if (!oneToOne || !m_live.empty())
+        ClearMaskingPixels(frame);
     target.drawImage(update.topLeft(), frame);
 }
 

@@ -143,6 +143,7 @@ private:
     bool m_pickMode = false;
     int m_cursor = -1;
     QPointer<QWidget> m_beneath;  // takes a gesture that passed through
+    QImage m_frame;               // the last paint's picture, kept for the next of its size
 };
 
 }  // namespace glasspane

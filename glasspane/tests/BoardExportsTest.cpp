@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "BoardFixture.h"
+#include "glasspane/board/BoardCommands.h"
 #include "glasspane/board/DlgBoardContainer.h"
 #include "uikit/DFVCtrl.h"
 
@@ -128,6 +129,11 @@ TEST_F(DeskBoardTest, ResizeMovesTheBoardAndTheActiveBoardFillsIt)
 TEST_F(DeskBoardTest, AnEmptyBoardIsFullyTransparent)
 {
     EXPECT_TRUE(FullyTransparent(Composed(*Canvas().Container())));
+    int half = 50;  // the scaled page, and the client beyond it
+    ExecuteBoardCommand(&Canvas(), &half, DOCTOOL_ZOOM);
+    EXPECT_TRUE(FullyTransparent(Composed(*Canvas().Container())));
+    int full = 100;
+    ExecuteBoardCommand(&Canvas(), &full, DOCTOOL_ZOOM);
     Glasspane_SetDrawTool(DESKTOOL_PEN);
     Drag({100, 100}, {300, 100});
     const QImage drawn = Composed(*Canvas().Container());
