@@ -93,10 +93,12 @@ TEST_F(ProgressSkinPaint, PaintsTheSkinAndTheBar)
         EXPECT_EQ(QColor(Qt::blue), image.pixelColor(198, 10)) << position;
         // The bar runs from x 4 to 4 + position x 192 / 100.
         const int right = 4 + position * 192 / 100;
-        if (position > 0)
+        if (position > 0) {
             EXPECT_EQ(bar, image.pixelColor(right - 1, 10)) << position;
-        if (position < 100)
+        }
+        if (position < 100) {
             EXPECT_NE(bar, image.pixelColor(right + 1, 10)) << position;
+        }
         EXPECT_NE(bar, image.pixelColor(100, 2)) << "the top margin stays";
     }
 }

@@ -26,16 +26,8 @@ public:
         PulseAudioServer& pulse = AudioPeer();
         ASSERT_TRUE(pulse.Running()) << pulse.Error();
         pulse.UseInThisProcess();
-        ASSERT_TRUE(pulse.Pactl({"load-module", "module-null-sink", "sink_name=spk"}));
-        ASSERT_TRUE(pulse.Pactl({"load-module", "module-remap-source", "master=spk.monitor", "source_name=mic"}));
-        // An idle null sink renders in two-second blocks; a listener that asks for 20 ms
-        // keeps it in short ones, as a sound card runs, from the sink's next start on.
-        m_listener = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "/bin/sh", "-c", "exec /usr/bin/parec --server=" + pulse.Server() +
-                                 " -d spk.monitor --latency-msec=20 --raw >/dev/null 2>&1"});
-        ASSERT_TRUE(WaitForListener(pulse));
-        ASSERT_TRUE(pulse.Pactl({"suspend-sink", "spk", "1"}));
-        ASSERT_TRUE(pulse.Pactl({"suspend-sink", "spk", "0"}));
+        m_listener = AddSpeakerAndMicrophone(pulse);
+        ASSERT_NE(m_listener, nullptr);
         // Once the microphone has delivered, the sink runs in short blocks.
         WarmUp();
     }
@@ -43,16 +35,6 @@ public:
 
 private:
     static void WarmUp();
-    static bool WaitForListener(PulseAudioServer& pulse)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (pulse.Pactl({"list", "short", "source-outputs"}).value_or("").empty()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
     std::unique_ptr<ChildProcess> m_listener;
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new AudioEnvironment);

@@ -4,9 +4,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "inkvale/shell/BoardSideWnds.h"
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/HotkeyMonitor.h"
+#include "inkvale/shell/ModuleSetup.h"
 #include "inkvale/shell/ShellContext.h"
-#include "inkvale/ui/ForceForegroundWindow.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
 #include "inkvale/ui/WaitDlg.h"
 #include "kits/paneshow/Paneshow.h"
@@ -19,6 +21,7 @@
 #include "slatehall/Slatehall.h"
 #include "uikit/CustMessageBox.h"
 #include "uikit/FileRoutines.h"
+#include "uikit/ForceForegroundWindow.h"
 #include "uikit/Language.h"
 #include "uikit/WindowShape.h"
 
@@ -30,8 +33,7 @@ constexpr int kCaptionTop = 5;
 constexpr int kCaptionBottom = 32;
 constexpr int kRegionCorner = 6;
 
-// The site server's port and database name: the latter wins over the product id.
-constexpr int kSiteServerPort = 10446;
+// The site server's database name: it wins over the product id.
 constexpr const wchar_t* kSiteDatabase = L"VELQUOR";
 
 // Language texts.
@@ -80,7 +82,7 @@ std::wstring MainDialogTitle(const CClientConfig& config)
 }
 
 CInkvaleDlg::CInkvaleDlg(ShellContext& context)
-    : CBaseDlg(IDD_INKVALE_DIALOG, nullptr), CZephaMainControl(context), m_context(context)
+    : CBaseDlg(IDD_INKVALE_DIALOG, nullptr), CZephaMainControl(context), CZephaContentControl(context), m_context(context)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     m_context.mainDlg = this;
@@ -98,6 +100,7 @@ void CInkvaleDlg::PreInitDialog()
     CreateChildWindows();
     SLATEHALL_SetLanguageID(UILanguageId());
     RegisterBoardCallbacks();
+    ApplyViewMode();
     CBaseDlg::PreInitDialog();
 }
 
@@ -120,6 +123,7 @@ void CInkvaleDlg::CreateChildWindows()
 {
     CreateTitleBarControls(this);
     CreateClockTexts(this);
+    CreateContentWindows(this);
 }
 
 void CInkvaleDlg::RegisterBoardCallbacks()
@@ -146,18 +150,19 @@ void CInkvaleDlg::ConfigureServerGate()
 {
     const CClientConfig& config = m_context.Config();
     Portreeve_SetServerInfo(config.m_szServerAddr.c_str(), config.m_nServerPort, config.m_szProductId.c_str());
-    Portreeve_SetSiteServerInfo(config.m_szServerAddr.c_str(), kSiteServerPort, kSiteDatabase);
+    Portreeve_SetSiteServerInfo(config.m_szServerAddr.c_str(), SiteServerPort(), kSiteDatabase);
 }
 
 void CInkvaleDlg::StartAfterLogin()
 {
     CWaitDlg wait(static_cast<int>(kStartingText), this);
     PumpMessages();
+    InitModules(m_context, GetSafeHwnd());
     Paneshow_Init(GetSafeHwnd());
     UpdateWindowRegion();
     EnableViewTabs();
     StartServerClock(GetSafeHwnd());
-    m_context.keyboardHook.ctrlDownTime = 0;
+    InstallKeyboardHook();
     ForceForegroundWindow(this);
     CoverPrimaryScreen();
     wait.Close();
@@ -186,6 +191,7 @@ void CInkvaleDlg::UpdateWindowRegion()
     m_rcCaption = RECT{kCaptionSide, kCaptionTop, width() - kCaptionSide, kCaptionBottom};
     PlaceTitleBarControls(this);
     PlaceClockTexts(this);
+    ResizeContentWindows(this);
 }
 
 // Follows the maximised state: the maximise button shows what a press will do.
@@ -208,6 +214,14 @@ void CInkvaleDlg::SyncMaximisedState()
 void CInkvaleDlg::OnTitleButton(UINT id)
 {
     switch (id) {
+    case ID_TITLE_MENU:
+        ShowMainMenu();
+        break;
+    case ID_TITLE_TAB_BOARD:
+    case ID_TITLE_TAB_WRITING:
+    case ID_TITLE_TAB_WEB:
+        OnViewTab(id);
+        break;
     case ID_TITLE_MINIMIZE:
         showMinimized();
         break;
@@ -232,6 +246,8 @@ BOOL CInkvaleDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         OnTitleButton(id);
         return TRUE;
     }
+    if (OnMenuCommand(id))
+        return TRUE;
     return CBaseDlg::OnCommand(wParam, lParam);
 }
 
@@ -268,6 +284,8 @@ LRESULT CInkvaleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         OnClose();
         return 0;
+    case UM_CONTENT_RELAYOUT:
+        return OnContentRelayout();
     default:
         break;
     }
@@ -318,11 +336,16 @@ void CInkvaleDlg::OnDestroy()
     LogDestroyStep(5);
 }
 
-void CInkvaleDlg::RemoveKeyboardHook() { m_context.keyboardHook = KeyboardHookState{}; }
+void CInkvaleDlg::RemoveKeyboardHook()
+{
+    m_context.hotkeys.reset();
+    m_context.keyboardHook = KeyboardHookState{};
+}
 
 void CInkvaleDlg::ShutDownBoards()
 {
     SLATEHALL_Finalize();
     QUILLPAD_Finalize();
     DestroyTitleBarControls();
+    DestroyContentWindows();
 }

@@ -11,6 +11,8 @@
 // lives in InkvaleDlgLogin.cpp.
 #include <string>
 
+#include "inkvale/shell/InkvaleCommands.h"
+#include "inkvale/shell/ZephaContentControl.h"
 #include "inkvale/shell/ZephaMainControl.h"
 #include "uikit/BaseDlg.h"
 
@@ -32,7 +34,7 @@ constexpr bool IsDragBandPress(int y, bool recordingActive) { return !recordingA
 // task (text 1580), a question task (1581) or a site lecture task (1582).
 std::wstring MainDialogTitle(const CClientConfig& config);
 
-class CInkvaleDlg : public CBaseDlg, public CZephaMainControl {
+class CInkvaleDlg : public CBaseDlg, public CZephaMainControl, public CZephaContentControl {
 public:
     explicit CInkvaleDlg(ShellContext& context);
     ~CInkvaleDlg() override;
@@ -44,6 +46,18 @@ public:
     // The close question: on OK the pages are saved, the recording stops and the
     // program ends; on Cancel nothing changes.
     void OnClose();
+
+    // The view tabs for a view mode: the current view's tab disabled, the others enabled.
+    void ShowViewTabs(int viewMode);
+    // Shows the view of the context's view mode (command 32805), with presentation mode
+    // by its bit.
+    void ApplyViewMode();
+    // The menu commands 32768 to 32822 (InkvaleDlgCommands.cpp); TRUE when the id is one.
+    BOOL OnMenuCommand(UINT id);
+    // UM_CONTENT_RELAYOUT: folds or opens the contents panel, keeping the board's zoom.
+    LRESULT OnContentRelayout();
+    // The main menu below the menu button.
+    void ShowMainMenu();
 
 protected:
     void PreInitDialog() override;
@@ -72,7 +86,14 @@ private:
     void OnTimer(UINT_PTR timerId);
     // When it goes.
     void RemoveKeyboardHook();
+    void InstallKeyboardHook();
     void ShutDownBoards();
+    // Views.
+    void OnViewTab(UINT id);
+    void SwitchBoardView(int viewMode);
+    void EnterPresentation();
+    void LeavePresentation();
+    void ToggleDesktopSharing();
 
     ShellContext& m_context;
     bool m_maximised = false;

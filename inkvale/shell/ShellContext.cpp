@@ -1,5 +1,6 @@
 #include "inkvale/shell/ShellContext.h"
 
+#include "inkvale/shell/HotkeyMonitor.h"
 #include "inkvale/shell/RecorderStandIn.h"
 #include "platform/ui/Messages.h"
 

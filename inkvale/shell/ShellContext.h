@@ -16,6 +16,12 @@ class CDlgVideoViewer;
 class CVolumeCtrlDlg;
 class CPresentDlg;
 class CNoteBoardBackDlg;
+class CMainContentWnd;
+class CZephaContentWnd;
+class CSideContentWnd;
+class CWritingContentWnd;
+class CSideWirtingContentWnd;
+class HotkeyMonitor;
 
 // The view mode word: the view in the low four bits, presentation mode in bit 0x10.
 constexpr int kViewBoard = 0;
@@ -74,7 +80,15 @@ public:
     CVolumeCtrlDlg* volumeDlg = nullptr;
     CPresentDlg* presentDlg = nullptr;
     CNoteBoardBackDlg* boardBackDlg = nullptr;
+    // The content windows, each set by its own creation and cleared by its destruction.
+    CZephaContentWnd* boardView = nullptr;
+    CMainContentWnd* boardHost = nullptr;
+    CSideContentWnd* contentPanel = nullptr;
+    CWritingContentWnd* writingView = nullptr;
+    CSideWirtingContentWnd* writingPanel = nullptr;
     KeyboardHookState keyboardHook;
+    // The recording hotkeys' key watch, from the end of the start-up to OnDestroy.
+    std::unique_ptr<HotkeyMonitor> hotkeys;
     BoardUndoState undo;
 
 private:

@@ -527,9 +527,10 @@ private:
         };
         Reported last;
         bool stored = m_ftp.PutFile(op.first, remote, ProgressOf(op, fcevent::OnUploadProgress, last));
-        if (!stored && !localError()) {
+        if (!stored && !localError() && !op.cancelled) {
             // The kit stores into folders that do not exist yet (a new submission's
-            // folder): the missing levels are made and the file is sent once more.
+            // folder): the missing levels are made and the file is sent once more. A
+            // cancelled upload is not sent again.
             MakeServerFolders(op.second);
             stored = m_ftp.PutFile(op.first, remote, ProgressOf(op, fcevent::OnUploadProgress, last));
         }

@@ -25,9 +25,25 @@ enum TextVAlign { kBottom = 1, kTop = 2, kMiddle = 4 };
 
 // The stretches of running time spent paused. Every source's buffers pass through
 // Map: a buffer made while paused is dropped, a later one is moved back by the time
-// paused before it, so the streams stay continuous and in step with each other.
+// paused before it, so the streams stay continuous and in step with each other. A
+// screen recording starts with its first frame: until it comes every buffer is dropped,
+// and the time before it counts as paused, so the sound starts with the picture.
 class PauseTimeline {
 public:
+    void AwaitStart()
+    {
+        std::lock_guard lock(m_mutex);
+        m_awaitingStart = true;
+    }
+    void Start(GstClockTime at)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_awaitingStart)
+            return;
+        m_awaitingStart = false;
+        if (at > 0)
+            m_closed.emplace_back(0, at);
+    }
     void Begin(GstClockTime now)
     {
         std::lock_guard lock(m_mutex);
@@ -46,7 +62,7 @@ public:
     std::optional<GstClockTime> Map(GstClockTime pts)
     {
         std::lock_guard lock(m_mutex);
-        if (m_openStart && pts >= *m_openStart)
+        if (m_awaitingStart || (m_openStart && pts >= *m_openStart))
             return std::nullopt;
         GstClockTime shift = 0;
         for (const auto& [start, end] : m_closed) {
@@ -62,6 +78,7 @@ private:
     std::mutex m_mutex;
     std::vector<std::pair<GstClockTime, GstClockTime>> m_closed;
     std::optional<GstClockTime> m_openStart;
+    bool m_awaitingStart = false;
 };
 
 std::string Fraction(double fps)
@@ -269,9 +286,11 @@ struct RecordingPipeline::State {
         return GST_PAD_PROBE_OK;
     }
 
-    static GstPadProbeReturn OnFirstVideo(GstPad* pad, GstPadProbeInfo*, gpointer data)
+    static GstPadProbeReturn OnFirstVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data)
     {
         auto* self = static_cast<State*>(data);
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        self->timeline.Start(buffer && GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : 0);
         int width = 0, height = 0;
         if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
             const GstStructure* st = gst_caps_get_structure(caps, 0);
@@ -337,9 +356,13 @@ struct RecordingPipeline::State {
         if (!source)
             return;
         GstPad* pad = gst_element_get_static_pad(source, "src");
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &State::OnBuffer, this, nullptr);
-        if (first)
+        // Probes run in the order they were added: the first frame starts the timeline
+        // before it is mapped itself.
+        if (first) {
+            timeline.AwaitStart();
             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &State::OnFirstVideo, this, nullptr);
+        }
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &State::OnBuffer, this, nullptr);
         gst_object_unref(pad);
         gst_object_unref(source);
     }

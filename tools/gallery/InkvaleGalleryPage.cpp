@@ -16,7 +16,7 @@
 #include "inkvale/ui/GdipComboStyle.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
 #include "inkvale/ui/NewMenu.h"
-#include "inkvale/ui/SliderCtrlEx.h"
+#include "uikit/SliderCtrlEx.h"
 #include "inkvale/ui/TransBGWnd.h"
 #include "inkvale/ui/WaitDlg.h"
 #include "uikit/UiKit.h"

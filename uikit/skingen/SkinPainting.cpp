@@ -177,6 +177,11 @@ void CentredText(QPainter& p, const QRectF& box, const QString& text, int pixelS
 void FramedBackground(const QString& relative, QSize size, int bandHeight, const QColor& band, const QColor& body,
                       bool accentStripe)
 {
+    Save(FramedBackgroundImage(size, bandHeight, band, body, accentStripe), relative);
+}
+
+QImage FramedBackgroundImage(QSize size, int bandHeight, const QColor& band, const QColor& body, bool accentStripe)
+{
     const int width = size.width();
     const int height = size.height();
     QImage image = Blank(width, height);
@@ -198,7 +203,7 @@ void FramedBackground(const QString& relative, QSize size, int bandHeight, const
     p.setBrush(Qt::NoBrush);
     p.drawPath(outline);
     p.end();
-    Save(image, relative);
+    return image;
 }
 
 void DialogBackground(const QString& relative, const QColor& band, const QColor& body, bool accentStripe)

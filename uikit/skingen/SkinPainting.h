@@ -73,14 +73,18 @@ void CentredText(QPainter& p, const QRectF& box, const QString& text, int pixelS
 // except at the corners, so it can be tiled as a nine-grid.
 void FramedBackground(const QString& relative, QSize size, int bandHeight, const QColor& band, const QColor& body,
                       bool accentStripe);
+// The same picture, for a painter that draws more on it.
+QImage FramedBackgroundImage(QSize size, int bandHeight, const QColor& band, const QColor& body, bool accentStripe);
 // Dialog backgrounds: 400 x 167, drawn for the nine-grid columns 0-25-350-400 and
 // rows 0-34-113-167 (a 34-pixel title band).
 void DialogBackground(const QString& relative, const QColor& band, const QColor& body, bool accentStripe);
 // The suite's mark, a board on a stand with a pen stroke, filling `box`.
 void BoardMark(QPainter& p, const QRectF& box, const QColor& face, const QColor& ink);
 
-// The pictures of the board library (and the updater), and those of the main program.
+// The pictures of the board library (and the updater), those of the main program and
+// those of the device wizard.
 void DrawBoardSkins();
 void DrawInkvaleSkins();
+void DrawDeviceSkins();
 
 }  // namespace skingen

@@ -18,6 +18,7 @@ int main(int argc, char** argv)
     skingen::SetRoot(root);
     skingen::DrawBoardSkins();
     skingen::DrawInkvaleSkins();
+    skingen::DrawDeviceSkins();
     std::printf("skingen: %d pictures in %s/skins\n", skingen::WrittenCount(), qPrintable(root));
     return skingen::Failed() ? 1 : 0;
 }

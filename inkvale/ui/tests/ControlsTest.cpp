@@ -3,10 +3,12 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
+
 #include "InkvaleTestSupport.h"
 #include "inkvale/ui/DlgSkin.h"
 #include "inkvale/ui/EditColorEx.h"
-#include "inkvale/ui/SliderCtrlEx.h"
+#include "uikit/SliderCtrlEx.h"
 
 using namespace inktest;
 
@@ -33,6 +35,14 @@ std::vector<Message> Scrolls(const Recorder& parent)
         if (m.message == WM_HSCROLL || m.message == WM_VSCROLL)
             found.push_back(m);
     return found;
+}
+
+// The slider's releases of the mouse told to `parent` (WM_NOTIFY, NM_RELEASEDCAPTURE).
+int Releases(const Recorder& parent, WPARAM id)
+{
+    return static_cast<int>(std::count_if(parent.messages.begin(), parent.messages.end(), [id](const Message& m) {
+        return m.message == WM_NOTIFY && m.wParam == id;
+    }));
 }
 
 class ControlsTest : public ::testing::Test {
@@ -140,12 +150,14 @@ TEST_F(ControlsTest, TheSliderJumpsToTheClickAlongItsChannel)
         const LPARAM handle = static_cast<LPARAM>(platform::HandleOf(&slider).ToWParam());
         EXPECT_EQ(Scrolls(parent), (std::vector<Message>{{message, MAKEWPARAM(TB_THUMBTRACK, 127), handle},
                                                          {message, MAKEWPARAM(TB_THUMBPOSITION, 127), handle}}));
+        EXPECT_EQ(Releases(parent, 4448), 1);
 
-        // A click on the thumb's own place posts nothing.
+        // A click on the thumb's own place posts nothing; its release is still told.
         parent.messages.clear();
         Click(&slider, middle);
         DeliverPosted();
         EXPECT_TRUE(Scrolls(parent).empty());
+        EXPECT_EQ(Releases(parent, 4448), 1);
 
         // A drag: a change for every move, the end of the track at a moved release.
         const QPoint start = vertical ? QPoint(5, channel.top) : QPoint(channel.left, 5);

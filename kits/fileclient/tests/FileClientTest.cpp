@@ -306,9 +306,6 @@ TEST_F(FileClientTest, CancelEndsRunningAndQueuedTransfersOnce)
     client->CancelDownload();
     ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnListFolderDone); }));
     DeliverAllPosted();
-    // Known fault, kept visible here: without a pause after the cancelled downloads,
-    // the upload below fails with CannotCreateServerFile about once in four runs.
-    PumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(sink->Count(fcevent::OnDownloadDone), 2);
     for (const Event& e : sink->events) {
         if (e.id == fcevent::OnDownloadDone) {

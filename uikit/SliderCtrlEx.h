@@ -5,7 +5,9 @@
 // with posted WM_HSCROLL (WM_VSCROLL for a vertical slider): the code in the low word
 // of wParam and the position in the high word, the slider's handle in lParam;
 // TB_THUMBTRACK for every change while the button is down, TB_ENDTRACK for a change
-// at the release, then TB_THUMBPOSITION after a drag that moved the thumb.
+// at the release, then TB_THUMBPOSITION after a drag that moved the thumb. Every
+// release of a press is also sent to the parent as WM_NOTIFY with NM_RELEASEDCAPTURE
+// (the slider's control id in wParam), moved or not.
 #include <QImage>
 #include <QSlider>
 
@@ -25,6 +27,8 @@ constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT TB_THUMBPOSITION = 4;
 constexpr UINT TB_THUMBTRACK = 5;
 constexpr UINT TB_ENDTRACK = 8;
+// The notification of a released mouse (WM_NOTIFY's code).
+constexpr UINT NM_RELEASEDCAPTURE = static_cast<UINT>(-16);
 
 class CSliderCtrlEx : public QSlider {
 public:
@@ -68,6 +72,7 @@ private:
     // Moves to the position under the mouse; true when it changed.
     bool TrackTo(const QPoint& point);
     void Notify(UINT code);
+    void NotifyReleased();
 
     std::vector<QImage> m_pieces;  // start, middle, end
     QImage m_thumb;

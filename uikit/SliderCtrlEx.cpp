@@ -1,4 +1,4 @@
-#include "inkvale/ui/SliderCtrlEx.h"
+#include "uikit/SliderCtrlEx.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -169,6 +169,18 @@ void CSliderCtrlEx::mouseReleaseEvent(QMouseEvent* event)
         Notify(TB_THUMBPOSITION);
         m_bMoved = false;
     }
+    NotifyReleased();
+}
+
+void CSliderCtrlEx::NotifyReleased()
+{
+    QWidget* parent = parentWidget();
+    if (!parent)
+        return;
+    const int id = platform::GetDlgCtrlID(this);
+    NMHDR header{platform::HandleOf(this), static_cast<UINT_PTR>(id), NM_RELEASEDCAPTURE};
+    platform::SendMessage(platform::HandleOf(parent), WM_NOTIFY, static_cast<WPARAM>(id),
+                          reinterpret_cast<LPARAM>(&header));
 }
 
 void CSliderCtrlEx::DrawChannel(QPainter& painter, const QRect& area) const

@@ -1,4 +1,4 @@
-#include "inkvale/ui/ForceForegroundWindow.h"
+#include "uikit/ForceForegroundWindow.h"
 
 #include <QWindow>
 
