@@ -28,6 +28,7 @@
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/Profile.h"
+#include "platform/ProgramLaunch.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
@@ -323,7 +324,7 @@ bool RestartElevated(QWidget* /*owner*/, const std::wstring& parameters)
     std::vector<std::wstring> argv = {elevation, OwnProgramPath()};
     for (std::wstring& word : platform::SplitCommandLine(parameters))
         argv.push_back(std::move(word));
-    return freshet::SpawnProgram(argv) > 0;
+    return platform::SpawnProgram(argv) > 0;
 }
 
 bool OpenWebPage(const std::wstring& url)

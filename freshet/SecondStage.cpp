@@ -9,6 +9,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
+#include "platform/ProgramLaunch.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -59,7 +60,7 @@ bool startPatch(const wchar_t* className, const std::wstring& program, const std
     argv.push_back(program);
     for (std::wstring& word : platform::SplitCommandLine(line))
         argv.push_back(std::move(word));
-    const int pid = program.empty() ? -1 : freshet::SpawnProgram(argv);
+    const int pid = program.empty() ? -1 : platform::SpawnProgram(argv);
     if (pid < 0) {
         platform::LogWriteln(TRUE, L"%s::RunEx failed", className);
         return false;

@@ -1,7 +1,6 @@
 #include "freshet/ShellRun.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,24 +8,13 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/CommandLine.h"
 #include "platform/ModuleLog.h"
-#include "platform/TextCodec.h"
-
-extern char** environ;
+#include "platform/ProgramLaunch.h"
 
 namespace {
 
 std::mutex g_pumpMutex;
 std::function<void()> g_pump;
-
-std::vector<std::wstring> ArgumentsOf(const wchar_t* file, const wchar_t* parameters)
-{
-    std::vector<std::wstring> argv = {file ? file : L""};
-    for (std::wstring& word : platform::SplitCommandLine(parameters ? parameters : L""))
-        argv.push_back(std::move(word));
-    return argv;
-}
 
 }  // namespace
 
@@ -37,26 +25,6 @@ void SetShellWaitPump(std::function<void()> pump)
 }
 
 namespace freshet {
-
-int SpawnProgram(const std::vector<std::wstring>& argv)
-{
-    if (argv.empty() || argv.front().empty())
-        return -1;
-    std::vector<std::string> args;
-    for (const std::wstring& a : argv)
-        args.push_back(platform::ToUtf8(a));
-    std::vector<char*> raw;
-    for (std::string& a : args)
-        raw.push_back(a.data());
-    raw.push_back(nullptr);
-    pid_t pid = -1;
-    // A plain path is not searched in PATH: the file named is the file started. A bare
-    // program name (the elevation program) is looked up like a shell would.
-    const bool bareName = args.front().find('/') == std::string::npos;
-    const int rc = bareName ? ::posix_spawnp(&pid, raw[0], nullptr, nullptr, raw.data(), environ)
-                            : ::posix_spawn(&pid, raw[0], nullptr, nullptr, raw.data(), environ);
-    return rc == 0 ? pid : -1;
-}
 
 int WaitForProgram(int pid)
 {
@@ -83,7 +51,7 @@ int WaitForProgram(int pid)
 
 bool ExecuteSync(HWND /*owner*/, const wchar_t* file, const wchar_t* parameters)
 {
-    const int pid = freshet::SpawnProgram(ArgumentsOf(file, parameters));
+    const int pid = platform::SpawnProgram(platform::ProgramArguments(file, parameters));
     if (pid < 0)
         return false;
     platform::LogWriteln(TRUE, L"ExecuteSync: start setup");
@@ -92,15 +60,4 @@ bool ExecuteSync(HWND /*owner*/, const wchar_t* file, const wchar_t* parameters)
     return exitCode == 0;
 }
 
-bool RunProgram(const wchar_t* file, const wchar_t* parameters)
-{
-    const int pid = freshet::SpawnProgram(ArgumentsOf(file, parameters));
-    if (pid < 0)
-        return false;
-    // Nobody waits for the program; a thread reaps it so that it leaves no zombie.
-    std::thread([pid] {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }).detach();
-    return true;
-}
+bool RunProgram(const wchar_t* file, const wchar_t* parameters) { return platform::StartDetached(file, parameters); }

@@ -1,9 +1,7 @@
 #pragma once
-// Starting programs. A file is started directly (never through /bin/sh): the
-// parameters are split as a switch line (platform/CommandLine.h) into its arguments,
-// so no text of a parameter can become a second command. Only a file that is
-// executable can be started; downloaded files are made executable only when they come
-// from an allowed host (UpdateSettings).
+// Starting programs through the suite's launcher (platform/ProgramLaunch.h). Only a
+// file that is executable can be started; downloaded files are made executable only
+// when they come from an allowed host (UpdateSettings).
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,9 +23,6 @@ bool RunProgram(const wchar_t* file, const wchar_t* parameters);
 
 namespace freshet {
 
-// Starts `argv[0]` with `argv` (argv[0] is also the program's first argument) and
-// returns its process id, or -1 when it could not be started.
-int SpawnProgram(const std::vector<std::wstring>& argv);
 // Waits for the process, calling the wait pump meanwhile. The exit code, or -1 when
 // it did not end normally.
 int WaitForProgram(int pid);

@@ -67,6 +67,8 @@ public:
 
     unsigned Port() const { return m_port; }
     unsigned ControlPort() const { return m_controlPort; }
+    // The web site's login page is "http://127.0.0.1:<WebPort()>/login".
+    unsigned WebPort() const { return m_webPort; }
     const std::filesystem::path& Folder() const { return m_folder; }
 
     // One control command; returns the reply line without "OK " (throws on "ERR").
@@ -174,7 +176,7 @@ private:
         m_process = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/python3", script, "--data", dataArg},
                                                    logPath);
         const std::string ready = m_process->ReadLine(std::chrono::seconds(60));
-        if (std::sscanf(ready.c_str(), "READY port=%u control=%u", &m_port, &m_controlPort) != 2) {
+        if (std::sscanf(ready.c_str(), "READY port=%u control=%u web=%u", &m_port, &m_controlPort, &m_webPort) != 3) {
             Stop();
             throw std::runtime_error("ClassroomServer did not start:\n" + TestLog());
         }
@@ -208,6 +210,7 @@ private:
     std::unique_ptr<ChildProcess> m_process;
     unsigned m_port = 0;
     unsigned m_controlPort = 0;
+    unsigned m_webPort = 0;
     int m_control = -1;
     std::mutex m_controlMutex;
 };

@@ -13,6 +13,7 @@
 #include "freshet/SecondStage.h"
 #include "freshet/ShellRun.h"
 #include "freshet/UnzipMove.h"
+#include "platform/ProgramLaunch.h"
 #include "platform/TextCodec.h"
 
 namespace fs = std::filesystem;
@@ -46,7 +47,7 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         text = b" ".join(rnd.choice(words) for _ in range(size // 14))[: size // 2]
         z.writestr(n, os.urandom(size - len(text)) + text)
 )";
-        const int pid = freshet::SpawnProgram({L"/usr/bin/python3", L"-c", platform::FromUtf8(script),
+        const int pid = platform::SpawnProgram({L"/usr/bin/python3", L"-c", platform::FromUtf8(script),
                                                std::to_wstring(kFiles), std::to_wstring(kFileSize), archive.wstring()});
         if (pid < 0 || freshet::WaitForProgram(pid) != 0)
             std::abort();
@@ -98,7 +99,7 @@ void BM_UnzipToTheSameFolder(benchmark::State& state)
     const Fixture& f = Shared();
     f.PrepareInstall();
     for (auto _ : state) {
-        const int pid = freshet::SpawnProgram(
+        const int pid = platform::SpawnProgram(
             {L"/usr/bin/unzip", L"-o", L"-q", f.archive.wstring(), L"-d", (f.Install() / "data").wstring()});
         if (pid < 0 || freshet::WaitForProgram(pid) != 0)
             state.SkipWithError("unzip failed");

@@ -23,6 +23,7 @@
 #include "platform/Format.h"
 #include "platform/Locale.h"
 #include "platform/ModuleLog.h"
+#include "platform/ProgramLaunch.h"
 #include "platform/ui/ModalService.h"
 #include "testing/HttpServer.h"
 
@@ -62,7 +63,7 @@ void MakeZip(const fs::path& out, const std::vector<std::pair<std::string, std::
     plan += "]}";
     fs::create_directories(out.parent_path());
     const std::string script = std::string(std::getenv("SUITE_SOURCE_DIR")) + "/freshet/tests/make_zip.py";
-    const int pid = freshet::SpawnProgram({L"/usr/bin/python3", platform::FromUtf8(script), platform::FromUtf8(plan)});
+    const int pid = platform::SpawnProgram({L"/usr/bin/python3", platform::FromUtf8(script), platform::FromUtf8(plan)});
     ASSERT_GT(pid, 0);
     ASSERT_EQ(freshet::WaitForProgram(pid), 0) << plan;
 }

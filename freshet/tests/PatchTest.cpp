@@ -16,6 +16,7 @@
 #include "freshet/UnzipMove.h"
 #include "freshet/XmlFileList.h"
 #include "platform/ModuleLog.h"
+#include "platform/ProgramLaunch.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "testing/TestFolder.h"
@@ -92,7 +93,7 @@ void MakeZip(const fs::path& out, const std::vector<ZipEntry>& entries, const st
     }
     plan += "]" + extra + "}";
     const std::string script = std::string(std::getenv("SUITE_SOURCE_DIR")) + "/freshet/tests/make_zip.py";
-    const int pid = freshet::SpawnProgram({L"/usr/bin/python3", platform::FromUtf8(script), platform::FromUtf8(plan)});
+    const int pid = platform::SpawnProgram({L"/usr/bin/python3", platform::FromUtf8(script), platform::FromUtf8(plan)});
     ASSERT_GT(pid, 0);
     ASSERT_EQ(freshet::WaitForProgram(pid), 0) << plan;
 }

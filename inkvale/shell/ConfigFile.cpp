@@ -65,6 +65,7 @@ const OptionKey kOptionKeys[] = {
     {L"general.login.autoLogin", &CClientConfig::m_bAutoLogin, Saved::Flag},
     // The password is not kept here in the clear; the login keeps it elsewhere.
     {L"general.login.autoPass", &CClientConfig::m_szPassword, Saved::Removed},
+    {L"general.login.webUrl", &CClientConfig::m_szWebLoginUrl, Saved::Text},
     {L"option.general.layout.content_list_pos", &CClientConfig::m_wContentListPos, Saved::Number},
     {L"record.path", &CClientConfig::m_szRecordPath, Saved::Text, true},
     {L"record.auto_save", &CClientConfig::m_nRecAutoSave, Saved::Number},

@@ -4,6 +4,7 @@
 
 #include <clocale>
 
+#include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/ShellHelpers.h"
 #include "inkvale/shell/SwitchLine.h"
@@ -77,6 +78,7 @@ int CInkvaleApp::ExitInstance()
 {
     if (m_mainWnd.IsWindowCreated())
         m_mainWnd.DestroyWindow();
+    CTapewright::Uninitialize();
     FreeSkinResources();
     m_instanceLock.Close();
     return m_exitCode;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "inkvale/record/VolumeCtrlDlg.h"
 #include "inkvale/shell/BoardSideWnds.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/HotkeyMonitor.h"
@@ -234,6 +235,20 @@ void CInkvaleDlg::OnTitleButton(UINT id)
     case ID_TITLE_CLOSE:
         platform::PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
         break;
+    case ID_TITLE_MIC_VOLUME:
+    case ID_TITLE_SPEAKER_VOLUME:
+        CVolumeCtrlDlg::OnVolumeButton(id == ID_TITLE_MIC_VOLUME ? 1 : 2, GetTitleButton(static_cast<int>(id)), m_context,
+                                       this);
+        break;
+    case ID_TITLE_RECORD:
+        StartRecording();
+        break;
+    case ID_TITLE_PAUSE:
+        PauseRecording();
+        break;
+    case ID_TITLE_STOP:
+        StopRecording();
+        break;
     default:
         break;
     }
@@ -246,6 +261,8 @@ BOOL CInkvaleDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         OnTitleButton(id);
         return TRUE;
     }
+    if (OnRecordMenuCommand(id))
+        return TRUE;
     if (OnMenuCommand(id))
         return TRUE;
     return CBaseDlg::OnCommand(wParam, lParam);

@@ -47,6 +47,19 @@ public:
     // program ends; on Cancel nothing changes.
     void OnClose();
 
+    // Recording and its uploads (InkvaleDlgRecord.cpp): the title bar's record, pause
+    // and stop buttons and Ctrl+F1 to F3, and the menu's uploads.
+    void StartRecording();
+    void PauseRecording();
+    void StopRecording();
+    void UpdateRecordButtons();
+    // After a recording the task's own upload; from the menu, Sendwell.
+    void LaunchNoteUploader(BOOL afterRecording);
+    void UploadAssignmentVideo();
+    // Menu commands 32772 (recording options), 32774 (Sendwell), 32775 (assignment
+    // upload) and 32776 (camera preview); FALSE for other ids.
+    BOOL OnRecordMenuCommand(UINT id);
+    void ToggleCameraViewer();
     // The view tabs for a view mode: the current view's tab disabled, the others enabled.
     void ShowViewTabs(int viewMode);
     // Shows the view of the context's view mode (command 32805), with presentation mode
@@ -77,6 +90,7 @@ private:
     // While it initialises.
     void ConfigureServerGate();
     BOOL RunLoginSequence();
+    void ApplyUserToBoards();
     void StartAfterLogin();
     void EnableViewTabs();
     void CoverPrimaryScreen();
@@ -94,7 +108,10 @@ private:
     void EnterPresentation();
     void LeavePresentation();
     void ToggleDesktopSharing();
+    void LockWindowForRecording(bool locked);
 
     ShellContext& m_context;
     bool m_maximised = false;
+    // The unit title asked before a site lecture recording.
+    std::wstring m_strRecordTitle;
 };

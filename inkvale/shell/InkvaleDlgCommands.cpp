@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "inkvale/record/DlgVideoViewer.h"
 #include "inkvale/shell/BoardBackPanel.h"
 #include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ClientConfig.h"
@@ -279,6 +280,7 @@ void CInkvaleDlg::ShowMainMenu()
     MenuStateInput in;
     const CClientConfig& config = m_context.Config();
     in.recordingActive = m_context.RecordingActive();
+    in.cameraViewerShown = m_context.videoViewer && m_context.videoViewer->IsShowing();
     in.examTask = IsExamTask(config);
     in.contentListPos = config.m_wContentListPos;
     in.hwpUse = config.m_nHwpUse;

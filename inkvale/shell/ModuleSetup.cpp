@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellHelpers.h"
@@ -42,13 +43,13 @@ int SiteServerPort()
     return kDefaultSitePort;
 }
 
-// The recorder's device lists and the screen recorder are set up with the recording.
 void InitModules(ShellContext& context, HWND mainDlg)
 {
     const CClientConfig& config = context.Config();
     Stowkeep_Init(config.m_szProductId.c_str(), config.m_szStorageAddr.c_str(), config.m_nStoragePort);
     Eyeglen_Refresh();
     Eyeglen_GetCount();
+    CTapewright::Initialize(config);
     Lensreel_Init(mainDlg, 0);
     Markscan_SetServerInfo(config.m_szServerAddr.c_str(), SiteServerPort());
     const std::wstring webRoot = GetSiteWebRoot(config.m_szSiteCode.str());

@@ -1,7 +1,7 @@
 #include "inkvale/shell/ShellContext.h"
 
+#include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/HotkeyMonitor.h"
-#include "inkvale/shell/RecorderStandIn.h"
 #include "platform/ui/Messages.h"
 
 namespace {
@@ -11,7 +11,7 @@ ShellContext* g_current = nullptr;
 }  // namespace
 
 ShellContext::ShellContext(CClientConfig& config)
-    : m_config(config), m_recorder(std::make_unique<CRecorderStandIn>())
+    : m_config(config), m_recorder(std::make_unique<CTapewrightRecorder>())
 {
     g_current = this;
 }
@@ -26,7 +26,7 @@ ShellContext* ShellContext::Current() { return g_current; }
 
 void ShellContext::SetRecorder(std::unique_ptr<IRecorderControl> recorder)
 {
-    m_recorder = recorder ? std::move(recorder) : std::make_unique<CRecorderStandIn>();
+    m_recorder = recorder ? std::move(recorder) : std::make_unique<CTapewrightRecorder>();
 }
 
 void ShellContext::PostCloseToMainWindow() const { platform::PostMessage(mainWindow, WM_CLOSE, 0, 0); }

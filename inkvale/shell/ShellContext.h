@@ -46,8 +46,8 @@ struct KeyboardHookState {
 
 class ShellContext {
 public:
-    // Becomes the current context until it is destroyed. Starts with the recorder
-    // stand-in (RecorderStandIn.h).
+    // Becomes the current context until it is destroyed. The recorder is the lecture
+    // recorder (inkvale/record/Tapewright.h) unless a test sets another.
     explicit ShellContext(CClientConfig& config);
     ~ShellContext();
     ShellContext(const ShellContext&) = delete;

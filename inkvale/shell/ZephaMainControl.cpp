@@ -164,6 +164,13 @@ void CZephaMainControl::OnTitleBarTimer(UINT_PTR timerId)
     }
 }
 
+void CZephaMainControl::ResetRecordTime()
+{
+    m_recordSeconds = 0;
+    if (m_recordTime.IsWindowCreated())
+        m_recordTime.SetWindowText(QString::fromStdWString(FormatRecordTime(0)));
+}
+
 CGdipButtonStyle* CZephaMainControl::GetTitleButton(int id)
 {
     for (std::size_t i = 0; i < kButtonCount; ++i) {

@@ -72,6 +72,8 @@ public:
     // Timer 2 counts a second of recording while a recording runs and is not paused;
     // timer 3 shows the server clock.
     void OnTitleBarTimer(UINT_PTR timerId);
+    // The recording time back to "00:00:00" and its second counter to 0.
+    void ResetRecordTime();
 
     // The button of a title-bar id; null for other ids.
     CGdipButtonStyle* GetTitleButton(int id);

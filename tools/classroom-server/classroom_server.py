@@ -15,11 +15,20 @@ A second loopback port takes line commands that let tests steer the server:
 push a notification, drop every connection, delay, refuse, fail or replace a
 reply, fix the session id, and read what the clients sent. See CONTROL_HELP.
 
-On start it prints one line "READY port=<p> control=<c>" on stdout; SIGTERM or
+A third loopback port serves the web site's login page at "/login": the member
+logs in with the e-mail and password of qv_user, and the page reports the member's
+id and status in the elements "varsk_qvid" and "varsk_qvstat" and clicks
+"varsk_qvlogin" (status "0" for a wrong login), as the web login of the client
+expects; its script function validate_login runs the login.
+
+On start it prints one line "READY port=<p> control=<c> web=<w>" on stdout; SIGTERM or
 SIGINT stops it together with its MariaDB server.
 """
 
 import argparse
+import http.server
+import json
+import urllib.parse
 import ctypes
 import datetime
 import decimal
@@ -729,6 +738,86 @@ class Server(socketserver.ThreadingTCPServer):
         super().__init__(("127.0.0.1", port), handler)
 
 
+LOGIN_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Member login</title></head>
+<body style="font-family: sans-serif; margin: 24px">
+<h2>Member login</h2>
+<form id="form" onsubmit="validate_login(''); return false;">
+<p><label>E-mail <input id="email" autofocus></label></p>
+<p><label>Password <input id="pass" type="password"></label></p>
+<p><button type="submit">Log in</button></p>
+</form>
+<p id="message"></p>
+<input type="hidden" id="varsk_qvid" value="">
+<input type="hidden" id="varsk_qvstat" value="0">
+<button id="varsk_qvlogin" style="display: none"></button>
+<script>
+function validate_login(arg) {
+  var body = new URLSearchParams();
+  body.set("email", document.getElementById("email").value);
+  body.set("pass", document.getElementById("pass").value);
+  fetch("/login/check", {method: "POST", body: body})
+    .then(function (r) { return r.json(); })
+    .then(function (r) {
+      document.getElementById("varsk_qvid").value = r.id;
+      document.getElementById("varsk_qvstat").value = r.status;
+      document.getElementById("message").textContent = r.status === "0" ? "Wrong e-mail or password." : "";
+      document.getElementById("varsk_qvlogin").click();
+    });
+}
+</script>
+</body></html>
+"""
+
+
+class WebLoginHandler(http.server.BaseHTTPRequestHandler):
+    """The web site's login page and its check against qv_user."""
+
+    def log_message(self, fmt, *args):
+        log("web: " + fmt, *args)
+
+    def send(self, code, kind, body):
+        data = body.encode("utf-8")
+        self.send_response(code)
+        self.send_header("Content-Type", kind + "; charset=utf-8")
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        if urllib.parse.urlsplit(self.path).path == "/login":
+            self.send(200, "text/html", LOGIN_PAGE)
+        else:
+            self.send(404, "text/plain", "not found")
+
+    def do_POST(self):
+        if urllib.parse.urlsplit(self.path).path != "/login/check":
+            self.send(404, "text/plain", "not found")
+            return
+        length = min(int(self.headers.get("Content-Length") or 0), 4096)
+        form = urllib.parse.parse_qs(self.rfile.read(length).decode("utf-8", "replace"))
+        email = form.get("email", [""])[0]
+        password = form.get("pass", [""])[0]
+        conn = self.server.state.db.connect("classroom_main")
+        try:
+            with conn.cursor() as cur:
+                cur.execute("SELECT email, status FROM qv_user WHERE email = %s AND pass = %s", (email, password))
+                row = cur.fetchone()
+        finally:
+            conn.close()
+        answer = {"id": row[0], "status": str(row[1])} if row else {"id": email, "status": "0"}
+        self.send(200, "application/json", json.dumps(answer))
+
+
+class WebServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, state):
+        self.state = state
+        super().__init__(("127.0.0.1", 0), WebLoginHandler)
+
+
 def main():
     parser = argparse.ArgumentParser(description="Classroom test server on 127.0.0.1.")
     parser.add_argument("--data", required=True, help="private folder for the MariaDB data and socket")
@@ -750,10 +839,11 @@ def main():
     try:
         db.start()
         state = State(db, args.site_key or ["demo-academy"])
-        servers = [Server(args.port, ClientHandler, state), Server(args.control_port, ControlHandler, state)]
+        servers = [Server(args.port, ClientHandler, state), Server(args.control_port, ControlHandler, state),
+                   WebServer(state)]
         for server in servers:
             threading.Thread(target=server.serve_forever, daemon=True).start()
-        print("READY port=%d control=%d" % (servers[0].server_address[1], servers[1].server_address[1]),
+        print("READY port=%d control=%d web=%d" % tuple(server.server_address[1] for server in servers),
               flush=True)
         log("serving on 127.0.0.1:%d, control on %d, MariaDB socket %s",
             servers[0].server_address[1], servers[1].server_address[1], db.socket)

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,8 +62,13 @@ private:
 // One run of the program in this process, in its own private folders.
 class InkvaleRun {
 public:
-    explicit InkvaleRun(std::vector<std::wstring> switches) : m_app(std::make_unique<CInkvaleApp>(std::move(switches)))
+    explicit InkvaleRun(std::vector<std::wstring> switches) : InkvaleRun(std::move(switches), nullptr) {}
+    // `prepare` sees the private folders before the program starts (to lay files there).
+    InkvaleRun(std::vector<std::wstring> switches, const std::function<void(const PrivateFolders&)>& prepare)
     {
+        if (prepare)
+            prepare(m_folders);
+        m_app = std::make_unique<CInkvaleApp>(std::move(switches));
         m_started = m_app->InitInstance() != FALSE;
         inktest::DeliverPosted();
     }

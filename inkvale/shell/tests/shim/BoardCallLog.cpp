@@ -128,6 +128,11 @@ void SLATEHALL_SetProjectID(eProjectID project, eProjectID subProject)
     Log("SLATEHALL_SetProjectID", static_cast<int>(project), static_cast<int>(subProject));
     FORWARD(SLATEHALL_SetProjectID, project, subProject);
 }
+void SLATEHALL_AddStudent(const wchar_t* id, const wchar_t* name)
+{
+    Log("SLATEHALL_AddStudent", Text(id));
+    FORWARD(SLATEHALL_AddStudent, id, name);
+}
 void SLATEHALL_SetUserType(eUserType type)
 {
     Log("SLATEHALL_SetUserType", static_cast<int>(type));

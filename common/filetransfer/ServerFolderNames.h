@@ -1,0 +1,18 @@
+#pragma once
+// Names and folders of the file server's folder lists. A server folder is written with
+// '\' and ends in one; an entry is named "<display name>_<suffix>".
+#include <string>
+#include <string_view>
+
+// The folder cut back to its parent, keeping the parent's trailing '\'
+// ("\a\b\" -> "\a\"); a path with fewer than two '\' becomes empty.
+std::wstring GetParentFolder(std::wstring_view folder);
+
+// Splits at the last '_' when that is not the first character: 1 with both parts set,
+// else 0 with both left as they were.
+int SplitAtLastUnderscore(std::wstring_view name, std::wstring& first, std::wstring& second);
+
+// The sequence number of a video named "<name>-<n>.mp4" or ".avi" (any case): the text
+// after the last '-', cut at its last '.', as an integer (0 when it is not a number).
+// 0 for other names.
+int ParseSequenceNumber(std::wstring_view displayName);

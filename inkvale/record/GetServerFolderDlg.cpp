@@ -1,0 +1,332 @@
+#include "inkvale/record/GetServerFolderDlg.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+
+#include "common/filetransfer/ServerFolderNames.h"
+#include "common/filetransfer/Thousands.h"
+#include "inkvale/ui/InkvaleSkinTables.h"
+#include "platform/ModuleLog.h"
+#include "platform/PathText.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ModalService.h"
+#include "uikit/CustMessageBox.h"
+#include "uikit/Language.h"
+#include "uikit/SkinTables.h"
+
+namespace {
+
+constexpr int kPopupRow = 4472;
+constexpr UINT kCaptionText = 343;
+constexpr const wchar_t* kCaptionDefault = L"과제 폴더 선택";
+constexpr UINT kCloseTip = 286;
+constexpr UINT kOkText = 272;
+constexpr UINT kCancelText = 254;
+constexpr UINT kRejectedText = 1671;
+constexpr UINT kRootRefusedText = 1711;
+constexpr UINT kFolderLabelText = 594;
+constexpr UINT kNoKitCaption = 1014;
+constexpr UINT kContentKindsBitmap = 141;
+constexpr int kOpenDelayMs = 100;
+
+struct Column {
+    UINT header;
+    int width;
+    Qt::Alignment align;
+};
+constexpr Column kColumns[] = {{1016, 180, Qt::AlignLeft}, {1017, 80, Qt::AlignRight}, {1018, 140, Qt::AlignLeft},
+                               {1025, 100, Qt::AlignLeft}, {1027, 0, Qt::AlignLeft},  {1026, 0, Qt::AlignLeft}};
+constexpr int kColName = 0;
+constexpr int kColSize = 1;
+constexpr int kColTime = 2;
+constexpr int kColSuffix = 3;
+constexpr int kKindRole = Qt::UserRole;
+
+QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
+
+// The language text, or `fallback` when the language module lacks it.
+std::wstring TextOr(UINT id, const wchar_t* fallback)
+{
+    std::wstring text = fallback;
+    LoadLangString(id, text);
+    return text;
+}
+
+void RemoveAll(std::wstring& text, const std::wstring& part)
+{
+    if (part.empty())
+        return;
+    for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at))
+        text.erase(at, part.size());
+}
+
+int KindOf(const QTreeWidgetItem* item) { return item->data(kColName, kKindRole).toInt(); }
+
+}  // namespace
+
+CGetServerFolderDlg::CGetServerFolderDlg(std::wstring rootFolder, ServerFolderAccount account, QWidget* parent)
+    : CCommonPopup(kTemplateId, parent),
+      m_strRootFolder(std::move(rootFolder)),
+      m_strCurrentFolder(m_strRootFolder),
+      m_strPrevFolder(m_strRootFolder),
+      m_account(std::move(account)),
+      m_list(this)
+{
+    m_openTimer.setSingleShot(true);
+    connect(&m_openTimer, &QTimer::timeout, this, [this] { OpenSessionOnce(); });
+    connect(&m_list, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { OpenRow(m_list.indexOfTopLevelItem(item)); });
+}
+
+CGetServerFolderDlg::~CGetServerFolderDlg() { ReleaseClient(); }
+
+bool CGetServerFolderDlg::IsOwnerUser() const { return platform::EqualNoCase(m_account.userId, m_account.ownerId); }
+
+void CGetServerFolderDlg::PreInitDialog()
+{
+    m_rcCaption = RECT{22, 8, 600, 28};
+    const SkinLayoutItem& popup = GetSkinLayout(kPopupRow);
+    SetTitleTextColor(popup.captionColour, popup.captionColour2);
+    SetTitleFont(GetSkinFont(kInkFontLarge).font);
+    resize(popup.cx, popup.cy);
+    SetPanelBrush(QColor(Qt::white));
+    m_captionText = TextOr(kCaptionText, kCaptionDefault);
+    const RECT client{0, 0, width(), height()};
+    const auto place = [&](CGdipButtonStyle& button, UINT id, const QString& text) {
+        const SkinLayoutItem& row = GetSkinLayout(static_cast<int>(id));
+        const RECT at = CalcAnchoredRect(client, row);
+        button.Create(text, WS_CHILD | BS_OWNERDRAW, RECT{at.left, at.top, at.left, at.top}, this, id);
+        button.SetImage(row.bitmap, row.frames);
+        button.SizeToImage();
+        if (!text.isEmpty()) {
+            if (const auto& font = GetSkinFont(kInkFontNormal).font)
+                button.setFont(*font);
+        }
+        button.show();
+    };
+    place(m_close, kCloseId, QString());
+    m_close.SetToolTipText(LangQString(kCloseTip));
+    place(m_ok, kOkId, Q(TextOr(kOkText, L"확인")));
+    place(m_cancel, kCancelId, Q(TextOr(kCancelText, L"취소")));
+    m_pathLabel.Create(QStringLiteral("Folder"), WS_CHILD | SS_OWNERDRAW, RECT{22, 40, 480, 60}, this, kPathLabelId);
+    m_pathLabel.SetTextAlign(0);
+    m_pathLabel.show();
+    m_list.setGeometry(22, 65, 460, popup.cy - 85);
+    CCommonPopup::PreInitDialog();
+}
+
+BOOL CGetServerFolderDlg::OnInitDialog()
+{
+    CCommonPopup::OnInitDialog();
+    setWindowTitle(Q(m_captionText));
+    m_icons.BuildIcons(LoadBitmapResource(kContentKindsBitmap));
+    m_list.setRootIsDecorated(false);
+    m_list.setColumnCount(static_cast<int>(std::size(kColumns)));
+    QStringList headers;
+    for (std::size_t i = 0; i < std::size(kColumns); ++i) {
+        headers << LangQString(kColumns[i].header);
+        m_list.setColumnWidth(static_cast<int>(i), kColumns[i].width);
+    }
+    m_list.setHeaderLabels(headers);
+    m_list.show();
+    if (CreateClient()) {
+        m_openTimer.start(kOpenDelayMs);
+    } else {
+        const std::wstring caption = LangText(kNoKitCaption);
+        CCustMessageBox box(this, L"Can't connect to the COM library!", caption.c_str(),
+                            MB_ICONINFORMATION | MB_TOPMOST);
+        box.DoModal();
+        platform::PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+    }
+    return TRUE;
+}
+
+void CGetServerFolderDlg::OpenSessionOnce()
+{
+    if (!IsConnected())
+        OpenSession(m_account.address, m_account.port);
+}
+
+BOOL CGetServerFolderDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case kCloseId:
+    case kCancelId:
+        platform::PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+        return TRUE;
+    case kOkId:
+        Accept();
+        return TRUE;
+    default:
+        return CCommonPopup::OnCommand(wParam, lParam);
+    }
+}
+
+void CGetServerFolderDlg::OnCancel() { EndDialog(IDCANCEL); }
+
+void CGetServerFolderDlg::OnDestroy()
+{
+    m_openTimer.stop();
+    // No kit event may reach the dialog once it goes.
+    ReleaseClient();
+    CCommonPopup::OnDestroy();
+}
+
+void CGetServerFolderDlg::Accept()
+{
+    if (IsOwnerUser() && platform::EqualNoCase(m_strCurrentFolder, m_strRootFolder)) {
+        const std::wstring text = LangText(kRootRefusedText);
+        CCustMessageBox box(this, text.c_str(), L"", MB_ICONINFORMATION);
+        box.DoModal();
+        return;
+    }
+    m_strChosenFolder = m_strCurrentFolder;
+    // The last level of the folder, without its trailing '\', cut before its first '_'.
+    std::wstring last = m_strCurrentFolder;
+    if (!last.empty() && last.back() == L'\\')
+        last.pop_back();
+    last = last.substr(last.rfind(L'\\') == std::wstring::npos ? 0 : last.rfind(L'\\') + 1);
+    const std::size_t underscore = last.find(L'_');
+    m_strChosenName = underscore != std::wstring::npos && underscore > 0 ? last.substr(0, underscore) : last;
+    EndDialog(IDOK);
+}
+
+void CGetServerFolderDlg::OnTransferEvent(int dispId, const kits::FileClientArgs& args)
+{
+    CFileTransferAgent::OnTransferEvent(dispId, args);
+    switch (dispId) {
+    case kits::fcevent::OnSessionRejected: {
+        const std::wstring text = LangText(kRejectedText);
+        CCustMessageBox box(this, text.c_str(), L"", MB_ICONINFORMATION);
+        box.DoModal();
+        platform::PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+        break;
+    }
+    case kits::fcevent::OnSessionOpen:
+        RefreshServerList();
+        break;
+    case kits::fcevent::OnHaveListItem:
+        AddListItem(args);
+        break;
+    case kits::fcevent::OnListFolderDone:
+        if (kits::ArgNumber(args, 0) == 0 && m_strCurrentFolder != m_strRootFolder) {
+            AddParentRow();
+            SortRows();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CGetServerFolderDlg::RefreshServerList()
+{
+    m_nHighestNumber = 0;
+    m_list.clear();
+    if (!IsConnected() || IsBusy() || !Dispatch())
+        return;
+    if (!Dispatch()->ListFolder(m_strCurrentFolder))
+        return;
+    m_bBusy = 1;
+    UpdatePathLabel();
+}
+
+void CGetServerFolderDlg::UpdatePathLabel()
+{
+    std::wstring shown = m_strCurrentFolder;
+    if (shown.rfind(m_strRootFolder, 0) == 0)
+        shown.erase(0, m_strRootFolder.size());
+    RemoveAll(shown, L"_" + m_account.userId);
+    RemoveAll(shown, L"_" + m_account.ownerId);
+    if (IsOwnerUser() && !m_strMemberId.empty())
+        RemoveAll(shown, L"_" + m_strMemberId);
+    m_pathLabel.SetWindowText(Q(LangText(kFolderLabelText) + L" : " + shown));
+}
+
+void CGetServerFolderDlg::AddListItem(const kits::FileClientArgs& args)
+{
+    const std::wstring name = kits::ArgText(args, 0);
+    const bool folder = kits::ArgNumber(args, 1) != 0;
+    std::wstring display;
+    std::wstring suffix;
+    const int split = SplitAtLastUnderscore(name, display, suffix);
+    if (!folder)
+        m_nHighestNumber = std::max(m_nHighestNumber, ParseSequenceNumber(split ? display : name));
+    if (!split || !platform::IsSafeName(display) || (folder && !platform::IsSafeName(suffix)))
+        return;
+    if (!folder && suffix.empty())
+        return;
+    auto* item = new QTreeWidgetItem;
+    item->setText(kColName, Q(display));
+    item->setData(kColName, kKindRole, folder ? kKindFolder : kKindFile);
+    if (folder) {
+        item->setText(kColSize, QStringLiteral("  "));
+        item->setIcon(kColName, m_icons.Icon(m_icons.FolderIcon()));
+    } else {
+        // All 64 bits of the size.
+        item->setText(kColSize, Q(FormatThousands(std::to_wstring(ArgNumber64(args, 2)))));
+        const std::size_t dot = display.rfind(L'.');
+        const std::wstring extension = dot == std::wstring::npos ? L"dll" : display.substr(dot + 1);
+        item->setIcon(kColName, m_icons.Icon(m_icons.FileIcon(extension)));
+    }
+    item->setTextAlignment(kColSize, Qt::AlignRight | Qt::AlignVCenter);
+    item->setText(kColTime, Q(LocalFileTimeText(static_cast<std::int64_t>(ArgNumber64(args, 4)))));
+    item->setText(kColSuffix, Q(suffix));
+    m_list.addTopLevelItem(item);
+    SortRows();
+}
+
+void CGetServerFolderDlg::AddParentRow()
+{
+    auto* item = new QTreeWidgetItem;
+    item->setText(kColName, QStringLiteral(".."));
+    item->setData(kColName, kKindRole, kKindParent);
+    m_list.addTopLevelItem(item);
+}
+
+// ".." first, then folders, then files; within a kind by the name's code values.
+void CGetServerFolderDlg::SortRows()
+{
+    std::vector<QTreeWidgetItem*> rows;
+    while (m_list.topLevelItemCount() > 0)
+        rows.push_back(m_list.takeTopLevelItem(0));
+    const auto rank = [](const QTreeWidgetItem* item) {
+        const int kind = KindOf(item);
+        return kind == kKindParent ? 0 : kind == kKindFolder ? 1 : 2;
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
+        return a->text(kColName).toStdU32String() < b->text(kColName).toStdU32String();
+    });
+    for (QTreeWidgetItem* row : rows)
+        m_list.addTopLevelItem(row);
+}
+
+void CGetServerFolderDlg::OpenRow(int row)
+{
+    const QTreeWidgetItem* item = m_list.topLevelItem(row);
+    if (!item)
+        return;
+    const int kind = KindOf(item);
+    if (kind == kKindFolder) {
+        const std::wstring display = item->text(kColName).toStdWString();
+        const std::wstring suffix = item->text(kColSuffix).toStdWString();
+        if (IsOwnerUser() && m_strCurrentFolder == m_strRootFolder) {
+            m_strMemberId = suffix;
+            m_strMemberName = display;
+        }
+        m_strPrevFolder = m_strCurrentFolder;
+        m_strCurrentFolder += display + L"_" + suffix + L"\\";
+    } else if (kind == kKindParent) {
+        if (m_strCurrentFolder != m_strRootFolder)
+            m_strCurrentFolder = GetParentFolder(m_strCurrentFolder);
+        else
+            m_strPrevFolder = m_strCurrentFolder;
+    } else {
+        return;
+    }
+    platform::LogWriteln(FALSE, L"Root Folder => %s", m_strCurrentFolder.c_str());
+    RefreshServerList();
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The assignment folder browser: lists one folder of the file server at a time through
+// the file-sharing kit, folders first, files with their size, date and type icon. The
+// user descends into folders (".." goes back up, below the root only) and accepts the
+// folder shown. After IDOK the owner reads the chosen folder, its display name, the
+// highest sequence number among the listed videos ("<name>-<n>.mp4" or ".avi") and,
+// for the class owner, the member id of the member folder opened at the root.
+//
+// Entries are named "<display name>_<suffix>"; an entry whose name or parts could
+// lead out of the folder it is listed in (a separator, "..") is not listed, since the
+// names become server folders and local file names.
+#include <QTimer>
+
+#include <string>
+
+#include "common/filetransfer/ContentIcons.h"
+#include "common/filetransfer/FileTransferAgent.h"
+#include "uikit/CommonPopup.h"
+#include "uikit/GdipButtonStyle.h"
+#include "uikit/ListCtrlContents.h"
+#include "uikit/StaticColorEx.h"
+
+// Who browses and where the file server is.
+struct ServerFolderAccount {
+    std::wstring address;
+    int port = 0;
+    std::wstring userId;
+    std::wstring ownerId;
+};
+
+class CGetServerFolderDlg : public CCommonPopup, public CFileTransferAgent {
+public:
+    static constexpr UINT kTemplateId = 1225;
+    static constexpr UINT kListId = 1128;
+    static constexpr UINT kPathLabelId = 1000;
+    static constexpr UINT kCloseId = 4473;
+    static constexpr UINT kOkId = 4474;
+    static constexpr UINT kCancelId = 4475;
+    // Row kinds (item data).
+    static constexpr int kKindFolder = 100;
+    static constexpr int kKindFile = 101;
+    static constexpr int kKindParent = 102;
+
+    CGetServerFolderDlg(std::wstring rootFolder, ServerFolderAccount account, QWidget* parent = nullptr);
+    ~CGetServerFolderDlg() override;
+
+    const std::wstring& ChosenFolder() const { return m_strChosenFolder; }
+    const std::wstring& ChosenName() const { return m_strChosenName; }
+    int HighestNumber() const { return m_nHighestNumber; }
+    const std::wstring& ChosenMemberId() const { return m_strMemberId; }
+    const std::wstring& CurrentFolder() const { return m_strCurrentFolder; }
+    CListCtrlContents& List() { return m_list; }
+    const CStaticColorEx& PathLabel() const { return m_pathLabel; }
+
+    // Opens the row's folder, or goes up for "..", as a double-click does.
+    void OpenRow(int row);
+    void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override;
+
+protected:
+    void PreInitDialog() override;
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override {}
+    void OnCancel() override;
+    void OnDestroy() override;
+
+private:
+    bool IsOwnerUser() const;
+    void OpenSessionOnce();
+    void RefreshServerList();
+    void UpdatePathLabel();
+    void AddListItem(const kits::FileClientArgs& args);
+    void AddParentRow();
+    void SortRows();
+    void Accept();
+
+    std::wstring m_strRootFolder;
+    std::wstring m_strCurrentFolder;
+    std::wstring m_strPrevFolder;
+    std::wstring m_strChosenFolder;
+    std::wstring m_strChosenName;
+    int m_nHighestNumber = 0;
+    std::wstring m_strMemberId;
+    std::wstring m_strMemberName;
+    ServerFolderAccount m_account;
+    CListCtrlContents m_list;
+    CContentIcons m_icons;
+    CStaticColorEx m_pathLabel;
+    CGdipButtonStyle m_close;
+    CGdipButtonStyle m_ok;
+    CGdipButtonStyle m_cancel;
+    QTimer m_openTimer;
+};

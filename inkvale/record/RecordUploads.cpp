@@ -1,0 +1,166 @@
+#include "inkvale/record/RecordUploads.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "inkvale/record/GetServerFolderDlg.h"
+#include "inkvale/record/Tapewright.h"
+#include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/ShellHelpers.h"
+#include "inkvale/shell/UploaderLines.h"
+#include "inkvale/ui/AlarmMessageDlg.h"
+#include "platform/Format.h"
+#include "platform/ModuleLog.h"
+#include "platform/PathText.h"
+#include "platform/TextCodec.h"
+#include "uikit/CustMessageBox.h"
+#include "uikit/FileRoutines.h"
+#include "uikit/Language.h"
+
+namespace {
+
+constexpr const wchar_t* kBrand = L"ZEPHA";
+constexpr const wchar_t* kNoteFolder = L"\\DocFiles\\_NOTE_\\";
+constexpr int kNoQuestion = -1;
+constexpr int kConvertQuality = 100;
+
+constexpr UINT kAskUploadText = 1587;
+constexpr const wchar_t* kAskUploadDefault = L"녹화된 동영상 파일을 과제 폴더에 업로드 하시겠습니까?";
+constexpr UINT kFileMissingText = 1588;
+constexpr UINT kCopyMissingText = 1589;
+constexpr UINT kUploadFailedText = 1591;
+constexpr UINT kResultLostText = 1592;
+
+int ShowBox(QWidget* parent, const std::wstring& text, UINT style)
+{
+    CCustMessageBox box(parent, text.c_str(), L"", style);
+    return box.DoModal();
+}
+
+void ShowText(QWidget* parent, UINT id) { ShowBox(parent, LangText(id), MB_ICONINFORMATION | MB_TOPMOST); }
+
+// The copy that Reelpost uploads: "<name>-<number>.<ext>" in the upload folder; empty
+// when it could not be made.
+std::wstring CopyForUpload(const std::wstring& source, const std::wstring& name, int number)
+{
+    const std::wstring folder = TempUploadFolder();
+    CreateDirectoryChain(folder.c_str());
+    const std::wstring copy =
+        platform::FormatW(L"%s/%s-%d.%s", folder.c_str(), name.c_str(), number, GetFileExtension(source).c_str());
+    std::error_code error;
+    std::filesystem::copy_file(platform::ToUtf8(source), platform::ToUtf8(copy),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    return std::filesystem::exists(platform::ToUtf8(copy)) ? copy : std::wstring();
+}
+
+}  // namespace
+
+std::wstring TempUploadFolder()
+{
+    return GetSpecialFolderPath(platform::Folder::CommonAppData) + L"/VARSK_ZEPHA/TempUpload";
+}
+
+std::optional<std::wstring> BuildSendwellLine(const CClientConfig& config)
+{
+    UploaderLine line;
+    line.Text(L"/UID:", config.m_szUserId)
+        .Text(L"/ALS:", config.m_szUserName)
+        .Text(L"/SSI:", config.m_szStorageAddr)
+        .Number(L"/SSP:", config.m_nStoragePort)
+        .Text(L"/RBN:", kBrand);
+    return line.Build(L"CInkvaleDlg::LaunchNoteUploader");
+}
+
+std::optional<std::wstring> BuildAssignmentUploadLine(const CClientConfig& config, const std::wstring& memberId,
+                                                      const std::wstring& copyPath, const std::wstring& serverFolder)
+{
+    UploaderLine line;
+    line.Text(L"/UID:", config.m_szUserId)
+        .Text(L"/ALS:", config.m_szUserName)
+        .Text(L"/SSI:", config.m_szStorageAddr)
+        .Number(L"/SSP:", config.m_nFileServerPort)
+        .Text(L"/CSI:", config.m_szStorageAddr)
+        .Number(L"/CSP:", config.m_nStoragePort)
+        .Text(L"/RBN:", kBrand)
+        .Number(L"/MQN:", kNoQuestion)
+        .Text(L"/MOI:", memberId)
+        .Text(L"/QTA:", L"")
+        .Text(L"/MRN:", L"")
+        .Text(L"/CFP:", copyPath)
+        .Text(L"/MQT:", L"")
+        .Number(L"/WSF:", 0)
+        .Number(L"/INC:", 1)
+        .Number(L"/CVT:", kConvertQuality)
+        .OpenText(L"/NUF:", serverFolder);
+    return line.Build(L"CInkvaleDlg::OnDocOpenFileStatus => sParam");
+}
+
+std::wstring AssignmentRootFolder(const CClientConfig& config)
+{
+    if (IsOwner(config))
+        return platform::FormatW(L"%s%s\\", kNoteFolder, config.m_szOwnerId.c_str());
+    return platform::FormatW(L"%s%s\\%s(%s)_%s\\", kNoteFolder, config.m_szOwnerId.c_str(),
+                             config.m_szUserName.c_str(), config.m_szUserId.c_str(), config.m_szOwnerId.c_str());
+}
+
+AfterRecording AfterRecordingStops(const CClientConfig& config)
+{
+    if (IsExamTask(config) || config.m_szUserId.empty())
+        return AfterRecording::Nothing;
+    if (IsQuestionTask(config) || IsSiteQuestionTask(config) || IsSiteLectureTask(config))
+        return AfterRecording::TaskUpload;
+    return AfterRecording::AssignmentUpload;
+}
+
+BOOL LaunchSendwell(const CClientConfig& config)
+{
+    const std::optional<std::wstring> line = BuildSendwellLine(config);
+    return line && StartUploaderProgram(SendwellProgramPath(), *line);
+}
+
+void UploadRecordedVideo(QWidget* window, const wchar_t* path)
+{
+    const std::wstring source = path ? std::wstring(path) : CTapewright::LastRecordedPath();
+    std::wstring ask = kAskUploadDefault;
+    LoadLangString(kAskUploadText, ask);
+    if (ShowBox(window, ask, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    if (source.empty() || !std::filesystem::is_regular_file(platform::ToUtf8(source))) {
+        ShowText(window, kFileMissingText);
+        return;
+    }
+    const CClientConfig* config = CTapewright::Config();
+    if (!config)
+        return;
+    const bool owner = IsOwner(*config);
+    CGetServerFolderDlg folders(AssignmentRootFolder(*config),
+                                ServerFolderAccount{config->m_szFileServerAddr.str(), config->m_nFileServerPort,
+                                                    config->m_szUserId.str(), config->m_szOwnerId.str()},
+                                window);
+    if (folders.DoModal() != IDOK)
+        return;
+    // The chosen name becomes a local file name.
+    if (!platform::IsSafeName(folders.ChosenName())) {
+        platform::LogWriteln(FALSE, L"UploadRecordedVideo => refused folder name : %s", folders.ChosenName().c_str());
+        ShowText(window, kCopyMissingText);
+        return;
+    }
+    const std::wstring copy = CopyForUpload(source, folders.ChosenName(), folders.HighestNumber() + 1);
+    if (copy.empty()) {
+        ShowText(window, kCopyMissingText);
+        return;
+    }
+    const std::wstring member = owner ? folders.ChosenMemberId() : config->m_szOwnerId.str();
+    const std::optional<std::wstring> line = BuildAssignmentUploadLine(*config, member, copy, folders.ChosenFolder());
+    if (!line)
+        return;
+    MarkUploadPending(copy);
+    if (!StartUploaderProgram(ReelpostProgramPath(), *line))
+        return;
+    CAlarmMessageDlg notice(copy, [](const std::wstring& key) { return ReadUploadResult(key); }, window);
+    notice.DoModal();
+    if (notice.GetResultCode() == CAlarmMessageDlg::kFailed)
+        ShowText(window, kUploadFailedText);
+    else if (notice.GetResultCode() == CAlarmMessageDlg::kNoResult)
+        ShowText(window, kResultLostText);
+}

@@ -1,0 +1,174 @@
+#include "inkvale/record/Tapewright.h"
+
+#include <array>
+
+#include "inkvale/record/AudioDeviceList.h"
+#include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/ShellHelpers.h"
+#include "kits/scnlib/ScnLib.h"
+#include "media/eyeglen/Eyeglen.h"
+#include "media/stowkeep/Stowkeep.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "platform/ModuleLog.h"
+#include "platform/ui/ModalService.h"
+#include "platform/ui/Window.h"
+#include "uikit/FileRoutines.h"
+
+const CClientConfig* CTapewright::s_config = nullptr;
+std::wstring CTapewright::s_currentPath;
+std::wstring CTapewright::s_lastPath;
+
+namespace {
+
+constexpr double kFrameRate = 25.0;
+constexpr int kMaxQuality = 51;
+constexpr int kQualityOutOfRange = 28;
+constexpr const wchar_t* kRecordExtension = L"mp4";
+constexpr const wchar_t* kFolderFailedText = L"녹화폴더 생성실패.";
+
+// Overlay positions 1 to 9 in the kit's anchors and margins.
+constexpr std::array<LogoPlacement, 9> kLogoPlacements{{
+    {0, 20, 20}, {1, 0, 20}, {2, 20, 10}, {7, 10, 0}, {8, 0, 0}, {3, 0, 20}, {6, 20, 20}, {5, 0, 20}, {4, 20, 20},
+}};
+
+std::wstring AutomaticFileName()
+{
+    const platform::LocalTime now = platform::GetLocalTime();
+    return platform::FormatW(L"record_%04d%02d%02d_%02d%02d%02d", now.year, now.month, now.day, now.hour, now.minute,
+                             now.second);
+}
+
+// Automatic names: the option, a question to answer, or the site assignment mode.
+bool NamesAutomatically(const CClientConfig& config)
+{
+    return config.m_nRecAutoSave != 0 || config.m_nQuestionNo > 0 || IsSiteLectureTask(config);
+}
+
+}  // namespace
+
+LogoPlacement LogoPlacementOf(int textPosition)
+{
+    if (textPosition < 1 || textPosition > static_cast<int>(kLogoPlacements.size()))
+        return {};
+    return kLogoPlacements[static_cast<std::size_t>(textPosition - 1)];
+}
+
+int KitVideoQuality(int storedQuality)
+{
+    const int quality = storedQuality < 0 || storedQuality > kMaxQuality ? kQualityOutOfRange : storedQuality;
+    return kMaxQuality - quality;
+}
+
+void GetRecordBackImagePaths(int type, std::wstring& image, std::wstring& icon)
+{
+    const int number = type >= 1 && type <= 3 ? type + 1 : 1;
+    const std::wstring folder = GetModuleFolder();
+    image = platform::FormatW(L"%s/skins/record/back_image_%d.png", folder.c_str(), number);
+    icon = platform::FormatW(L"%s/skins/record/back_icon_%d.png", folder.c_str(), number);
+}
+
+void CTapewright::Initialize(const CClientConfig& config)
+{
+    s_config = &config;
+    ::ScnLib_Initialize();
+    ::ScnLib_EnableGPUAcceleration(TRUE);
+    CAudioDeviceList::m_This.EnumerateEndpoints(CAudioDeviceList::kRender);
+    CAudioDeviceList::m_This.EnumerateEndpoints(CAudioDeviceList::kCapture);
+}
+
+void CTapewright::Uninitialize()
+{
+    ::ScnLib_Uninitialize();
+    CAudioDeviceList::m_This.Clear();
+    s_currentPath.clear();
+    s_lastPath.clear();
+    s_config = nullptr;
+}
+
+int CTapewright::IsRecording() { return ::ScnLib_IsRecording() || ::ScnLib_IsPaused() ? 1 : 0; }
+
+BOOL CTapewright::ScnLib_StartRecording(HWND owner, int left, int top, int right, int bottom)
+{
+    if (::ScnLib_IsRecording() && !::ScnLib_IsPaused())
+        return FALSE;
+    if (::ScnLib_IsPaused()) {
+        ::ScnLib_ResumeRecording();
+        return FALSE;
+    }
+    if (!s_config || !MakeRecordFilePath(owner))
+        return FALSE;
+    ::ScnLib_SetCaptureRegion(left, top, right, bottom);
+    ::ScnLib_SetVideoFrameRate(kFrameRate);
+    ::ScnLib_SetVideoQuality(KitVideoQuality(s_config->m_nRecQualityMp4));
+    platform::LogWriteln(FALSE, L"CTapewright::ScnLib_StartRecording() : quality : %d", ::ScnLib_GetVideoQuality());
+    ::ScnLib_SelectAudioSourceDevice(0, GetMicrophoneIndex());
+    ::ScnLib_RecordAudioSource(TRUE, FALSE);
+    ::ScnLib_RecordAudioSource(FALSE, TRUE);
+    ApplyLogoText();
+    ::ScnLib_SetVideoPathW(s_currentPath.c_str());
+    const BOOL result = ::ScnLib_StartRecording();
+    platform::LogWriteln(FALSE, L"CTapewright::ScnLib_StartRecording() : result : %d", result);
+    return result;
+}
+
+void CTapewright::ScnLib_StopRecording()
+{
+    if (!IsRecording())
+        return;
+    ::ScnLib_StopRecording();
+    s_lastPath = s_currentPath;
+    if (s_config)
+        Stowkeep_AddInfo(s_config->m_szUserId.c_str(), s_lastPath.c_str(), s_config->m_nRecResolution);
+}
+
+bool CTapewright::MakeRecordFilePath(HWND owner)
+{
+    const std::wstring name = AutomaticFileName();
+    if (NamesAutomatically(*s_config)) {
+        const std::wstring folder = s_config->m_szRecordPath.str();
+        if (!CreateDirectoryChain(folder.c_str())) {
+            platform::MessageBox(platform::FromHandle(owner), kFolderFailedText, L"", MB_ICONINFORMATION);
+            return false;
+        }
+        s_currentPath = platform::FormatW(L"%s/%s.%s", folder.c_str(), name.c_str(), kRecordExtension);
+        return true;
+    }
+    platform::ModalRequest request;
+    request.kind = platform::ModalRequest::Kind::SaveFile;
+    request.fileName = name;
+    request.filter = platform::FormatW(L"%s Files (*.%s)|*.%s||", kRecordExtension, kRecordExtension, kRecordExtension);
+    request.flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
+    if (!platform::PromptFileName(platform::FromHandle(owner), request))
+        return false;
+    s_currentPath = request.fileName;
+    return true;
+}
+
+int CTapewright::GetMicrophoneIndex()
+{
+    const int stored = s_config->m_nMicrophone;
+    int deviceId = 0;
+    const wchar_t* name = Eyeglen_GetInputDeviceCaps(stored, deviceId);
+    if (!name)
+        return stored;
+    const int index = CAudioDeviceList::m_This.MikeNameToIndex(name);
+    platform::LogWriteln(FALSE, L"CTapewright : CAudioDeviceList::m_This.MikeNameToIndex() : name : %s, nMicIdx : %d",
+                         name, index);
+    return index == -1 ? stored : index;
+}
+
+void CTapewright::ApplyLogoText()
+{
+    const int position = s_config->m_nRecTextPosition;
+    if (position == 0)
+        return;
+    ::ScnLib_SetLogoTextW(s_config->m_szRecTextValue.c_str(), &s_config->m_lfRecTextFont,
+                          static_cast<COLORREF>(s_config->m_nRecTextColor), TRUE);
+    const LogoPlacement placement = LogoPlacementOf(position);
+    ::ScnLib_SetLogoPosition(placement.anchor, placement.marginX, placement.marginY);
+}
+
+bool CTapewrightRecorder::IsRecording() const { return CTapewright::IsRecording() != 0; }
+
+bool CTapewrightRecorder::IsPaused() const { return ::ScnLib_IsPaused() != 0; }

@@ -1,0 +1,75 @@
+#pragma once
+// The lecture recorder of the main program: the board area with the chosen microphone
+// into an MP4 file, through the screen-recorder kit (kits/scnlib). It keeps no state
+// of its own beyond two paths: every question about recording goes to the kit. Set up
+// once with Initialize (the settings record stays the program's), released with
+// Uninitialize. UI thread only.
+//
+// Start: a paused recording only resumes (FALSE); otherwise the output path (an
+// automatic "record_<yyyymmdd>_<hhmmss>.mp4" in the record folder, or the Save
+// prompt), the area, 25 frames a second, the quality (51 minus "record.quality_mp4",
+// 28 for a value outside 0 to 51), the microphone, the overlay text and the path go
+// to the kit, which starts. Stop files the recording in the media list (Stowkeep).
+#include <string>
+
+#include "inkvale/shell/RecorderControl.h"
+#include "platform/WinTypes.h"
+#include "platform/ui/WindowHandle.h"
+
+struct CClientConfig;
+
+// The logo placement of an overlay position 1 to 9 ("record.text_position"): the kit's
+// anchor code and the two margins; any other position gives (0, 0, 0).
+struct LogoPlacement {
+    int anchor = 0;
+    int marginX = 0;
+    int marginY = 0;
+    friend bool operator==(const LogoPlacement&, const LogoPlacement&) = default;
+};
+LogoPlacement LogoPlacementOf(int textPosition);
+
+// The kit's quality for a stored "record.quality_mp4".
+int KitVideoQuality(int storedQuality);
+
+// The back image and its icon of "record.backimagetype" under the program's folder.
+void GetRecordBackImagePaths(int type, std::wstring& image, std::wstring& icon);
+
+class CTapewright {
+public:
+    CTapewright() = delete;
+
+    // The kit (GPU acceleration asked for) and both endpoint lists, render first.
+    static void Initialize(const CClientConfig& config);
+    // Stops a running recording and releases the kit and the lists.
+    static void Uninitialize();
+
+    // TRUE only when a new recording started on the rectangle (screen coordinates,
+    // right and bottom one past the area).
+    static BOOL ScnLib_StartRecording(HWND owner, int left, int top, int right, int bottom);
+    // Stops a recording or paused recording and files it; nothing otherwise.
+    static void ScnLib_StopRecording();
+    // 1 while the kit records or is paused.
+    static int IsRecording();
+
+    static const std::wstring& LastRecordedPath() { return s_lastPath; }
+    // The settings record given to Initialize; null before it.
+    static const CClientConfig* Config() { return s_config; }
+    static const std::wstring& CurrentRecordingPath() { return s_currentPath; }
+
+private:
+    static bool MakeRecordFilePath(HWND owner);
+    static int GetMicrophoneIndex();
+    static void ApplyLogoText();
+
+    static const CClientConfig* s_config;
+    static std::wstring s_currentPath;
+    static std::wstring s_lastPath;
+};
+
+// The recorder as the main dialog and its title bar ask it.
+class CTapewrightRecorder final : public IRecorderControl {
+public:
+    bool IsRecording() const override;
+    bool IsPaused() const override;
+    void StopRecording() override { CTapewright::ScnLib_StopRecording(); }
+};

@@ -1,0 +1,282 @@
+// The uploads of recordings: the uploader lines, the assignment folder browser against
+// the FTP test server through the real file-sharing kit, and the whole upload with a
+// test Reelpost that writes its result like the real one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "common/filetransfer/ServerFolderNames.h"
+#include "inkvale/record/GetServerFolderDlg.h"
+#include "inkvale/record/RecordUploads.h"
+#include "inkvale/record/Tapewright.h"
+#include "inkvale/record/tests/Screenshot.h"
+#include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/ShellHelpers.h"
+#include "inkvale/ui/AlarmMessageDlg.h"
+#include "inkvale/ui/InkvaleSkin.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ModalService.h"
+#include "testing/FileServerAccount.h"
+#include "testing/FtpServer.h"
+#include "testing/PumpEvents.h"
+#include "testing/TestFolder.h"
+#include "uikit/Language.h"
+#include "uikit/SkinTables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CClientConfig MemberConfig()
+{
+    CClientConfig config;
+    config.m_szUserId = L"stu01";
+    config.m_szUserName = L"Kim";
+    config.m_szOwnerId = L"teacher01";
+    config.m_szStorageAddr = L"10.0.0.5";
+    config.m_szFileServerAddr = L"127.0.0.1";
+    config.m_nFileServerPort = 2121;
+    return config;
+}
+
+TEST(RecordUploadLines, GoldenLinesAndAQuoteInAValueStartsNothing)
+{
+    CClientConfig config = MemberConfig();
+    EXPECT_EQ(AssignmentRootFolder(config), L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
+    EXPECT_EQ(BuildSendwellLine(config), L" /UID:\"stu01\" /ALS:\"Kim\" /SSI:\"10.0.0.5\" /SSP:10445 /RBN:\"ZEPHA\"");
+    EXPECT_EQ(BuildAssignmentUploadLine(config, L"teacher01", L"/tmp/up/Kim(stu01)-13.mp4",
+                                        L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\"),
+              L" /UID:\"stu01\" /ALS:\"Kim\" /SSI:\"10.0.0.5\" /SSP:2121 /CSI:\"10.0.0.5\" /CSP:10445 /RBN:\"ZEPHA\""
+              L" /MQN:-1 /MOI:\"teacher01\" /QTA:\"\" /MRN:\"\" /CFP:\"/tmp/up/Kim(stu01)-13.mp4\" /MQT:\"\" /WSF:0"
+              L" /INC:1 /CVT:100 /NUF:\"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
+
+    config.m_szOwnerId = L"stu01";
+    EXPECT_EQ(AssignmentRootFolder(config), L"\\DocFiles\\_NOTE_\\stu01\\");
+
+    config.m_szUserName = L"Kim\" /CFP:\"/etc/passwd";
+    EXPECT_FALSE(BuildSendwellLine(config));
+    EXPECT_FALSE(BuildAssignmentUploadLine(config, L"t", L"/tmp/a.mp4", L"\\x\\"));
+    EXPECT_FALSE(LaunchSendwell(config));
+}
+
+TEST(RecordUploadLines, AnExamTaskOrNoAccountUploadsNothingAfterAStop)
+{
+    CClientConfig config = MemberConfig();
+    EXPECT_EQ(AfterRecordingStops(config), AfterRecording::AssignmentUpload);
+    config.m_nAcademyId = 3;
+    config.m_nEstimateId = 7;
+    ASSERT_TRUE(IsExamTask(config));
+    EXPECT_EQ(AfterRecordingStops(config), AfterRecording::Nothing);
+    config = MemberConfig();
+    config.m_nQuestionNo = 4;
+    EXPECT_EQ(AfterRecordingStops(config), AfterRecording::TaskUpload);
+    config = MemberConfig();
+    config.m_szUserId = L"";
+    EXPECT_EQ(AfterRecordingStops(config), AfterRecording::Nothing);
+}
+
+TEST(RecordUploadLines, ServerFolderNames)
+{
+    std::wstring first = L"kept";
+    std::wstring second = L"kept";
+    EXPECT_EQ(SplitAtLastUnderscore(L"Kim(stu01)_teacher01", first, second), 1);
+    EXPECT_EQ(first, L"Kim(stu01)");
+    EXPECT_EQ(second, L"teacher01");
+    EXPECT_EQ(SplitAtLastUnderscore(L"_only", first, second), 0);
+    EXPECT_EQ(first, L"Kim(stu01)");
+    EXPECT_EQ(GetParentFolder(L"\\a\\b\\"), L"\\a\\");
+    EXPECT_EQ(GetParentFolder(L"\\a\\"), L"\\");
+    EXPECT_EQ(GetParentFolder(L"a\\"), L"");
+    const std::pair<const wchar_t*, int> numbers[] = {{L"Lesson-3.mp4", 3},  {L"Lesson-12.AVI", 12},
+                                                      {L"Lesson-20.wmv", 0}, {L"Lesson.mp4", 0},
+                                                      {L"Lesson-x.mp4", 0},  {L"a-b-7.mp4", 7}};
+    for (const auto& [name, number] : numbers)
+        EXPECT_EQ(ParseSequenceNumber(name), number) << platform::ToUtf8(name);
+}
+
+class FolderBrowserTest : public ::testing::Test {
+protected:
+    FolderBrowserTest() : account(server) {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Running()) << server.Error();
+        SelectUILanguage(1033, UILanguageId());
+        UseInkvaleSkin();
+        InitSkinResources();
+        const fs::path owner = server.Root() / "DocFiles" / "_NOTE_" / "teacher01";
+        member = owner / "Kim(stu01)_teacher01";
+        fs::create_directories(member);
+        fs::create_directories(owner / "Lee(stu02)_teacher01");
+        fs::create_directories(owner / "_hidden");
+        fs::create_directories(owner / ".._evil");
+        for (const char* name : {"Lesson-3.mp4_x", "Lesson-12.avi_y", "Lesson-20.wmv_z"})
+            TestFolder::Write(member / name, "video");
+        std::ofstream(member / "Big-1.wmv_z").close();
+        fs::resize_file(member / "Big-1.wmv_z", 3000000000ULL);  // sparse
+    }
+    ServerFolderAccount Account(const wchar_t* user) const
+    {
+        return ServerFolderAccount{L"127.0.0.1", server.Port(), user, L"teacher01"};
+    }
+    static std::vector<std::wstring> Column(CGetServerFolderDlg& dialog, int column)
+    {
+        std::vector<std::wstring> texts;
+        for (int i = 0; i < dialog.List().topLevelItemCount(); ++i)
+            texts.push_back(dialog.List().topLevelItem(i)->text(column).toStdWString());
+        return texts;
+    }
+    static void Press(CGetServerFolderDlg& dialog, UINT id)
+    {
+        platform::PostMessage(dialog.GetSafeHwnd(), WM_COMMAND, id, 0);
+    }
+
+    FtpServer server;
+    FileServerAccount account;
+    fs::path member;
+};
+
+TEST_F(FolderBrowserTest, TheOwnerPicksAMemberFolderBelowTheRootWithItsHighestNumber)
+{
+    CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back(r.text);
+            return IDOK;
+        }
+        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 2; }));
+        // Members' folders, no ".." at the root; names that could leave the folder are not listed.
+        EXPECT_EQ(Column(dialog, 0), (std::vector<std::wstring>{L"Kim(stu01)", L"Lee(stu02)"}));
+        EXPECT_EQ(Column(dialog, 3), (std::vector<std::wstring>{L"teacher01", L"teacher01"}));
+        // The owner may not take the root itself.
+        Press(dialog, CGetServerFolderDlg::kOkId);
+        EXPECT_TRUE(PumpUntil([&] { return boxes.size() == 1; }));
+        EXPECT_TRUE(dialog.isVisible());
+
+        dialog.OpenRow(0);
+        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 5 && !dialog.IsBusy(); }));
+        EXPECT_EQ(Column(dialog, 0),
+                  (std::vector<std::wstring>{L"..", L"Big-1.wmv", L"Lesson-12.avi", L"Lesson-20.wmv", L"Lesson-3.mp4"}));
+        EXPECT_EQ(Column(dialog, 1)[1], L"3,000,000,000");
+        EXPECT_EQ(dialog.HighestNumber(), 12);
+        SaveScreenshot(dialog, "inkvale-server-folder.png");
+        EXPECT_EQ(dialog.ChosenMemberId(), L"teacher01");
+
+        // ".." goes back to the root, and down again.
+        dialog.OpenRow(0);
+        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 2 && !dialog.IsBusy(); }));
+        EXPECT_EQ(dialog.CurrentFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\");
+        dialog.OpenRow(0);
+        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 5 && !dialog.IsBusy(); }));
+        Press(dialog, CGetServerFolderDlg::kOkId);
+        PumpUntil([&] { return !dialog.isVisible(); });
+        return IDCANCEL;
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(LangText(1711).empty());
+    EXPECT_EQ(boxes[0], LangText(1711));
+    EXPECT_EQ(dialog.ChosenFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
+    EXPECT_EQ(dialog.ChosenName(), L"Kim(stu01)");
+}
+
+// The whole upload of a member's recording with a test Reelpost: its result decides the
+// message after the notice.
+class UploadTest : public FolderBrowserTest {
+protected:
+    void SetUp() override
+    {
+        FolderBrowserTest::SetUp();
+        ::setenv("VARSK_PROGRAM_DIR", program.Path().c_str(), 1);
+        ::setenv("VARSK_LOCAL_APPDATA", (program / "local").c_str(), 1);
+        fs::create_directories(program / "ZIZoviduzo");
+        const fs::path script = program / "ZIZoviduzo" / "Reelpost";
+        TestFolder::Write(script,
+                          "#!/bin/sh\n"
+                          "for a in \"$@\"; do case \"$a\" in /CFP:*) cfp=\"${a#/CFP:}\";; esac; done\n"
+                          "printf '%s\\n' \"$@\" > \"$REELPOST_ARGS\"\n"
+                          "case \"$REELPOST_MODE\" in\n"
+                          "  OK|FAIL) printf '[INFO]\\n%s=%s\\n' \"$cfp\" \"$REELPOST_MODE\" > \"$REELPOST_RESULT\";;\n"
+                          "  *) printf '[INFO]\\n' > \"$REELPOST_RESULT\";;\n"
+                          "esac\n");
+        fs::permissions(script, fs::perms::owner_all);
+        ::setenv("REELPOST_ARGS", (program / "args").c_str(), 1);
+        ::setenv("REELPOST_RESULT", platform::ToUtf8(GetUploadResultFile()).c_str(), 1);
+        TestFolder::Write(program / "lesson.mp4", "recorded");
+        config = MemberConfig();
+        config.m_nFileServerPort = server.Port();
+        ::setenv("PULSE_SERVER", ("unix:" + (program / "no-sound").string()).c_str(), 1);
+        CTapewright::Initialize(config);
+    }
+    void TearDown() override
+    {
+        CTapewright::Uninitialize();
+        ::unsetenv("VARSK_PROGRAM_DIR");
+        ::unsetenv("VARSK_LOCAL_APPDATA");
+    }
+
+    // Runs the upload, answering every question; the texts of the boxes shown.
+    std::vector<std::wstring> Upload(const char* mode)
+    {
+        ::setenv("REELPOST_MODE", mode, 1);
+        std::vector<std::wstring> boxes;
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+            if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+                boxes.push_back(r.text);
+                return boxes.size() == 1 ? IDYES : IDOK;
+            }
+            if (auto* folders = dynamic_cast<CGetServerFolderDlg*>(r.dialog)) {
+                EXPECT_TRUE(PumpUntil([&] { return folders->List().topLevelItemCount() == 4 && !folders->IsBusy(); }));
+                Press(*folders, CGetServerFolderDlg::kOkId);
+            }
+            EXPECT_TRUE(PumpUntil([&] { return !r.dialog->isVisible(); }));
+            return IDCANCEL;
+        });
+        const std::wstring file = platform::FromUtf8((program / "lesson.mp4").string());
+        UploadRecordedVideo(nullptr, file.c_str());
+        return boxes;
+    }
+
+    TestFolder program;
+    CClientConfig config;
+};
+
+TEST_F(UploadTest, ReelpostGetsTheGoldenLineAndItsResultDecidesTheMessage)
+{
+    std::vector<std::wstring> boxes = Upload("OK");
+    ASSERT_EQ(boxes.size(), 1u);  // the question only
+    const fs::path copy = fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "VARSK_ZEPHA" / "TempUpload" / "Kim(stu01)-13.mp4";
+    EXPECT_EQ(TestFolder::Read(copy), "recorded");
+    const std::string expectedArgs = "/UID:stu01\n/ALS:Kim\n/SSI:10.0.0.5\n/SSP:" + std::to_string(server.Port()) +
+                                     "\n/CSI:10.0.0.5\n/CSP:10445\n/RBN:ZEPHA\n/MQN:-1\n/MOI:teacher01\n/QTA:\n/MRN:\n"
+                                     "/CFP:" + copy.string() + "\n/MQT:\n/WSF:0\n/INC:1\n/CVT:100\n"
+                                     "/NUF:\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\\n";
+    EXPECT_EQ(TestFolder::Read(program / "args"), expectedArgs);
+
+    boxes = Upload("FAIL");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], LangText(1591));
+    boxes = Upload("nothing");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], LangText(1592));
+    EXPECT_NE(LangText(1591), LangText(1592));
+}
+
+TEST_F(UploadTest, AMissingFileUploadsNothing)
+{
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind != platform::ModalRequest::Kind::MessageBox)
+            ADD_FAILURE() << "no folder browser expected";
+        boxes.push_back(r.text);
+        return IDYES;
+    });
+    UploadRecordedVideo(nullptr, platform::FromUtf8((program / "missing.mp4").string()).c_str());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], LangText(1588));
+}
+
+}  // namespace

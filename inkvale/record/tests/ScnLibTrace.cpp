@@ -1,0 +1,131 @@
+#include "inkvale/record/tests/ScnLibTrace.h"
+
+#include <cstdio>
+
+#include "kits/scnlib/ScnLib.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+enum class State { Idle, Recording, Paused };
+State g_state = State::Idle;
+bool g_startSucceeds = true;
+int g_quality = 23;
+
+void Add(std::string line) { scnlib_trace::Trace().push_back(std::move(line)); }
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+}  // namespace
+
+namespace scnlib_trace {
+
+std::vector<std::string>& Trace()
+{
+    static std::vector<std::string> trace;
+    return trace;
+}
+
+void Reset()
+{
+    Trace().clear();
+    g_state = State::Idle;
+    g_startSucceeds = true;
+    g_quality = 23;
+}
+
+void SetStartResult(bool succeeds) { g_startSucceeds = succeeds; }
+
+std::vector<std::string> Lines(const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : Trace())
+        if (line.rfind(prefix, 0) == 0)
+            found.push_back(line);
+    return found;
+}
+
+}  // namespace scnlib_trace
+
+extern "C" {
+
+BOOL ScnLib_Initialize()
+{
+    Add("Initialize");
+    return TRUE;
+}
+void ScnLib_Uninitialize()
+{
+    Add("Uninitialize");
+    g_state = State::Idle;
+}
+void ScnLib_EnableGPUAcceleration(BOOL enable) { Add("EnableGPUAcceleration " + Number(enable)); }
+BOOL ScnLib_IsRecording() { return g_state != State::Idle; }
+BOOL ScnLib_IsPaused() { return g_state == State::Paused; }
+void ScnLib_SetCaptureRegion(int left, int top, int right, int bottom)
+{
+    Add("SetCaptureRegion " + Number(left) + "," + Number(top) + "," + Number(right) + "," + Number(bottom));
+}
+void ScnLib_SetVideoFrameRate(double fps) { Add("SetVideoFrameRate " + Number(fps)); }
+void ScnLib_SetVideoQuality(int quality)
+{
+    g_quality = quality;
+    Add("SetVideoQuality " + Number(quality));
+}
+int ScnLib_GetVideoQuality() { return g_quality; }
+void ScnLib_SelectAudioSourceDevice(int source, int device)
+{
+    Add("SelectAudioSourceDevice " + Number(source) + "," + Number(device));
+}
+void ScnLib_RecordAudioSource(BOOL speaker, BOOL microphone)
+{
+    Add("RecordAudioSource " + Number(speaker) + "," + Number(microphone));
+}
+void ScnLib_SetLogoTextW(const wchar_t* text, const LOGFONTW*, COLORREF colour, BOOL show)
+{
+    Add("SetLogoTextW " + platform::ToUtf8(text ? text : L"") + "," + Number(colour) + "," + Number(show));
+}
+void ScnLib_SetLogoPosition(int anchor, int marginX, int marginY)
+{
+    Add("SetLogoPosition " + Number(anchor) + "," + Number(marginX) + "," + Number(marginY));
+}
+void ScnLib_SetVideoPathW(const wchar_t* path) { Add("SetVideoPathW " + platform::ToUtf8(path ? path : L"")); }
+BOOL ScnLib_StartRecording()
+{
+    Add("StartRecording");
+    if (g_state != State::Idle || !g_startSucceeds)
+        return FALSE;
+    g_state = State::Recording;
+    return TRUE;
+}
+BOOL ScnLib_PauseRecording()
+{
+    Add("PauseRecording");
+    if (g_state != State::Recording)
+        return FALSE;
+    g_state = State::Paused;
+    return TRUE;
+}
+BOOL ScnLib_ResumeRecording()
+{
+    Add("ResumeRecording");
+    if (g_state != State::Paused)
+        return FALSE;
+    g_state = State::Recording;
+    return TRUE;
+}
+BOOL ScnLib_StopRecording()
+{
+    Add("StopRecording");
+    if (g_state == State::Idle)
+        return FALSE;
+    g_state = State::Idle;
+    return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,92 @@
+// A lecture recording through the recorder and the real kit on a private X server and
+// PulseAudio daemon: the microphone chosen in the settings (not the first input) is
+// the one heard, and a pause leaves no gap in the file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "inkvale/record/Tapewright.h"
+#include "inkvale/shell/ClientConfig.h"
+#include "kits/scnlib/ScnLib.h"
+#include "media/eyeglen/Eyeglen.h"
+#include "platform/TextCodec.h"
+#include "platform/audio/AudioEndpoints.h"
+#include "testing/MediaProbe.h"
+#include "testing/PulseAudioServer.h"
+#include "testing/TestFolder.h"
+#include "testing/ToneMicrophone.h"
+#include "testing/XvfbServer.h"
+
+namespace {
+
+// Records for `duration` of wall time: the file's length is what is being tested.
+void RecordFor(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+// The position in the wave-in list of the input the server names `serverName`.
+int WaveInPosition(const std::string& serverName)
+{
+    const platform::AudioEndpoints endpoints = platform::QueryAudioEndpoints();
+    for (int pos = 0; pos < Eyeglen_GetInputDeviceCount(); ++pos) {
+        int deviceId = -1;
+        if (Eyeglen_GetInputDeviceCaps(pos, deviceId) && deviceId >= 0 &&
+            static_cast<std::size_t>(deviceId) < endpoints.inputs.size() &&
+            endpoints.inputs[static_cast<std::size_t>(deviceId)].serverName == serverName)
+            return pos;
+    }
+    return -1;
+}
+
+TEST(TapewrightRecordingTest, ThreeSecondsWithOneSecondPausedRecordTheChosenMicrophone)
+{
+    XvfbServer xvfb(640, 480);
+    ASSERT_TRUE(xvfb.Running());
+    xvfb.UseInThisProcess();
+    PulseAudioServer pulse;
+    ASSERT_TRUE(pulse.Running()) << pulse.Error();
+    pulse.UseInThisProcess();
+    // A silent input first, so that the chosen one is not simply the first.
+    ASSERT_TRUE(pulse.Pactl({"load-module", "module-null-source", "source_name=aaa_silent", "description=Silent"}));
+    ToneMicrophone mic(pulse, "suite_mic");
+    ASSERT_TRUE(mic.Running());
+    Eyeglen_Refresh();
+
+    TestFolder folder;
+    CClientConfig config;
+    config.m_szRecordPath = platform::FromUtf8((folder / "record").string());
+    config.m_nRecAutoSave = 1;
+    config.m_nMicrophone = WaveInPosition("suite_mic");
+    ASSERT_GT(config.m_nMicrophone, 0);
+    config.m_nRecTextPosition = 5;
+    config.m_szRecTextValue = L"REC";
+    CTapewright::Initialize(config);
+
+    ASSERT_TRUE(CTapewright::ScnLib_StartRecording(HWND{}, 0, 0, 320, 240));
+    RecordFor(std::chrono::seconds(1));
+    ASSERT_TRUE(::ScnLib_PauseRecording());
+    RecordFor(std::chrono::seconds(1));
+    EXPECT_FALSE(CTapewright::ScnLib_StartRecording(HWND{}, 0, 0, 320, 240));  // resumes
+    EXPECT_FALSE(::ScnLib_IsPaused());
+    RecordFor(std::chrono::seconds(1));
+    CTapewright::ScnLib_StopRecording();
+    EXPECT_EQ(CTapewright::IsRecording(), 0);
+
+    const std::filesystem::path file = platform::ToUtf8(CTapewright::LastRecordedPath());
+    EXPECT_EQ(file.parent_path(), folder / "record");
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable) << file;
+    const MediaStream* video = info.Find("video");
+    const MediaStream* audio = info.Find("audio");
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ(video->codec, "h264");
+    EXPECT_EQ(video->width, 320);
+    EXPECT_EQ(audio->codec, "aac");
+    EXPECT_GT(info.duration, 1.6);
+    EXPECT_LT(info.duration, 2.6);
+    EXPECT_GT(Rms(DecodeAudio(file, 8000, 1)), 1000.0);  // the tone, not the silent input
+    CTapewright::Uninitialize();
+}
+
+}  // namespace

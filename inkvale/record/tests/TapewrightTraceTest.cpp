@@ -1,0 +1,160 @@
+// The recorder's calls into the kit, in order and with their values, traced by the
+// kit's recording double; no sound server is reachable, so the microphone is the
+// stored position.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "inkvale/record/Tapewright.h"
+#include "inkvale/record/tests/ScnLibTrace.h"
+#include "inkvale/shell/ClientConfig.h"
+#include "kits/scnlib/ScnLib.h"
+#include "platform/Clock.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+#include "testing/TestFolder.h"
+
+namespace {
+
+using scnlib_trace::Lines;
+using Trace = std::vector<std::string>;
+
+class TapewrightTraceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("PULSE_SERVER", ("unix:" + (folder / "no-sound-server").string()).c_str(), 1);
+        config.m_szRecordPath = platform::FromUtf8((folder / "record").string());
+        config.m_nRecAutoSave = 1;
+        config.m_nMicrophone = 2;
+        CTapewright::Initialize(config);
+        scnlib_trace::Reset();
+    }
+    void TearDown() override
+    {
+        CTapewright::Uninitialize();
+        platform::SetClockOffset({});
+    }
+    BOOL Start() { return CTapewright::ScnLib_StartRecording(HWND{}, 10, 20, 810, 620); }
+
+    TestFolder folder;
+    CClientConfig config;
+};
+
+TEST_F(TapewrightTraceTest, AStartSetsTheKitUpInOrderWithAnAutomaticName)
+{
+    platform::SetLocalClock(platform::LocalTime{2024, 3, 0, 3, 9, 5, 7, 0});
+    config.m_nRecQualityMp4 = 10;
+    config.m_nRecTextPosition = 0;
+    ASSERT_TRUE(Start());
+    const std::string path = (folder / "record" / "record_20240303_090507.mp4").string();
+    const Trace expected = {"SetCaptureRegion 10,20,810,620", "SetVideoFrameRate 25", "SetVideoQuality 41",
+                            "SelectAudioSourceDevice 0,2", "RecordAudioSource 1,0", "RecordAudioSource 0,1",
+                            "SetVideoPathW " + path, "StartRecording"};
+    EXPECT_EQ(scnlib_trace::Trace(), expected);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "record"));
+    EXPECT_EQ(CTapewright::IsRecording(), 1);
+
+    // Stop files the recording as the last one.
+    CTapewright::ScnLib_StopRecording();
+    EXPECT_EQ(platform::ToUtf8(CTapewright::LastRecordedPath()), path);
+    EXPECT_EQ(CTapewright::IsRecording(), 0);
+}
+
+TEST_F(TapewrightTraceTest, QualityIs51MinusTheStoredValueAnd28OutsideTheRange)
+{
+    const std::pair<int, std::string> cases[] = {
+        {60, "SetVideoQuality 23"}, {0, "SetVideoQuality 51"}, {51, "SetVideoQuality 0"}, {-1, "SetVideoQuality 23"}};
+    for (const auto& [stored, line] : cases) {
+        scnlib_trace::Reset();
+        config.m_nRecQualityMp4 = stored;
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(Lines("SetVideoQuality"), Trace{line}) << stored;
+        CTapewright::ScnLib_StopRecording();
+    }
+}
+
+TEST_F(TapewrightTraceTest, OverlayPositionZeroSetsNoTextAndFiveTheCentre)
+{
+    config.m_nRecTextPosition = 0;
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Lines("SetLogo").empty());
+    CTapewright::ScnLib_StopRecording();
+
+    scnlib_trace::Reset();
+    config.m_nRecTextPosition = 5;
+    config.m_szRecTextValue = L"Lesson";
+    config.m_nRecTextColor = 255;
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Lines("SetLogo"), (Trace{"SetLogoTextW Lesson,255,1", "SetLogoPosition 8,0,0"}));
+    CTapewright::ScnLib_StopRecording();
+
+    EXPECT_EQ(LogoPlacementOf(1), (LogoPlacement{0, 20, 20}));
+    EXPECT_EQ(LogoPlacementOf(4), (LogoPlacement{7, 10, 0}));
+    EXPECT_EQ(LogoPlacementOf(9), (LogoPlacement{4, 20, 20}));
+    EXPECT_EQ(LogoPlacementOf(10), (LogoPlacement{}));
+}
+
+TEST_F(TapewrightTraceTest, StartWhilePausedOnlyResumesAndStartWhileRecordingDoesNothing)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(scnlib_trace::Trace().back(), "StartRecording");  // nothing after the first start
+    ASSERT_TRUE(::ScnLib_PauseRecording());
+    scnlib_trace::Trace().clear();
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(scnlib_trace::Trace(), Trace{"ResumeRecording"});
+}
+
+TEST_F(TapewrightTraceTest, StopWhileIdleKeepsTheLastPath)
+{
+    ASSERT_TRUE(Start());
+    CTapewright::ScnLib_StopRecording();
+    const std::wstring last = CTapewright::LastRecordedPath();
+    ASSERT_FALSE(last.empty());
+    scnlib_trace::Trace().clear();
+    CTapewright::ScnLib_StopRecording();
+    EXPECT_TRUE(Lines("StopRecording").empty());
+    EXPECT_EQ(CTapewright::LastRecordedPath(), last);
+}
+
+TEST_F(TapewrightTraceTest, WithoutAutomaticNamesTheSavePromptNamesTheFile)
+{
+    config.m_nRecAutoSave = 0;
+    platform::SetLocalClock(platform::LocalTime{2024, 3, 0, 3, 9, 5, 7, 0});
+    std::wstring suggested;
+    {
+        platform::ScopedModalAnswerer cancel([&](platform::ModalRequest& r) {
+            suggested = r.fileName;
+            return IDCANCEL;
+        });
+        EXPECT_FALSE(Start());
+    }
+    EXPECT_EQ(suggested, L"record_20240303_090507");
+    EXPECT_TRUE(scnlib_trace::Trace().empty());
+
+    const std::string chosen = (folder / "lesson.mp4").string();
+    platform::ScopedModalAnswerer save([&](platform::ModalRequest& r) {
+        r.fileName = platform::FromUtf8(chosen);
+        return IDOK;
+    });
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Lines("SetVideoPathW"), Trace{"SetVideoPathW " + chosen});
+}
+
+TEST_F(TapewrightTraceTest, ARecordFolderThatCannotBeMadeStartsNothing)
+{
+    TestFolder::Write(folder / "file", "x");
+    config.m_szRecordPath = platform::FromUtf8((folder / "file" / "record").string());
+    std::wstring text;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        text = r.text;
+        return IDOK;
+    });
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(text, L"녹화폴더 생성실패.");
+    EXPECT_TRUE(scnlib_trace::Trace().empty());
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The main dialog's recording: start, pause and stop with the title bar's buttons and
+// the window locks while a recording is active, what follows a stop, and the uploads
+// of the menu.
+#include "inkvale/record/DlgVideoViewer.h"
+#include "inkvale/record/GetTitleDlg.h"
+#include "inkvale/record/RecordUploads.h"
+#include "inkvale/record/SetRecordDlg.h"
+#include "inkvale/record/Tapewright.h"
+#include "inkvale/shell/BoardBackPanel.h"
+#include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/InkvaleCommands.h"
+#include "inkvale/shell/InkvaleDlg.h"
+#include "inkvale/shell/ShellContext.h"
+#include "inkvale/ui/MessageBoxes.h"
+#include "kits/scnlib/ScnLib.h"
+#include "media/eyeglen/Eyeglen.h"
+#include "platform/ModuleLog.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ModalService.h"
+#include "slatehall/Slatehall.h"
+#include "uikit/CustMessageBox.h"
+#include "uikit/Language.h"
+
+namespace {
+
+// What a recording takes: the board back panel with its frame when the board sits in
+// one, else the board container; both on the screen.
+RECT RecordingArea(const CNoteBoardBackDlg* panel)
+{
+    if (!panel)
+        return SLATEHALL_GetContentRect();
+    const QPoint topLeft = panel->mapToGlobal(QPoint(0, 0));
+    return {topLeft.x(), topLeft.y(), topLeft.x() + panel->width(), topLeft.y() + panel->height()};
+}
+
+constexpr UINT kNoMicrophoneText = 1584;
+constexpr const wchar_t* kNoMicrophoneDefault =
+    L"입력장치(마이크)가 없어서 녹화를 할수 없습니다.\n입력장치(마이크) 확인 후에 다시 시도해 주시기 바랍니다.";
+constexpr UINT kVideoFilesText = 1585;
+constexpr UINT kChooseVideoText = 1586;
+
+// The task uploads that follow a recording in a question or site task belong to the
+// question tasks' module, which is not part of this program yet: the recording stays
+// in the record folder and the stop is logged.
+void TaskUploadAfterRecording(const CClientConfig& config, const std::wstring& path)
+{
+    platform::LogWriteln(FALSE, L"CInkvaleDlg::LaunchNoteUploader => task upload not available (question %d) : %s",
+                         config.m_nQuestionNo, path.c_str());
+}
+
+}  // namespace
+
+void CInkvaleDlg::StartRecording()
+{
+    if (::ScnLib_IsPaused()) {
+        ::ScnLib_ResumeRecording();
+        UpdateRecordButtons();
+        return;
+    }
+    if (::ScnLib_IsRecording())
+        return;
+    if (Eyeglen_GetInputDeviceCount() <= 0) {
+        std::wstring text = kNoMicrophoneDefault;
+        LoadLangString(kNoMicrophoneText, text);
+        ShowInfoMessageBox(text.c_str(), L"", this);
+        return;
+    }
+    CClientConfig& config = m_context.Config();
+    if (IsSiteLectureTask(config)) {
+        CGetTitleDlg title(this);
+        if (title.DoModal() != IDOK)
+            return;
+        m_strRecordTitle = title.Title();
+    }
+    const RECT area = RecordingArea(m_context.boardBackDlg);
+    if (!CTapewright::ScnLib_StartRecording(GetSafeHwnd(), area.left, area.top, area.right, area.bottom))
+        return;
+    ResetRecordTime();
+    platform::SetTimer(GetSafeHwnd(), kRecordTimeTimer, kClockTimerMs);
+    UpdateRecordButtons();
+    LockWindowForRecording(true);
+}
+
+void CInkvaleDlg::PauseRecording()
+{
+    if (::ScnLib_IsRecording() && !::ScnLib_IsPaused())
+        ::ScnLib_PauseRecording();
+    if (CTapewright::IsRecording())
+        UpdateRecordButtons();
+}
+
+void CInkvaleDlg::StopRecording()
+{
+    if (!CTapewright::IsRecording())
+        return;
+    CTapewright::ScnLib_StopRecording();
+    ResetRecordTime();
+    platform::KillTimer(GetSafeHwnd(), kRecordTimeTimer);
+    if (windowFlags() & Qt::WindowStaysOnTopHint) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        show();
+    }
+    LockWindowForRecording(false);
+    UpdateRecordButtons();
+    switch (AfterRecordingStops(m_context.Config())) {
+    case AfterRecording::TaskUpload:
+        LaunchNoteUploader(TRUE);
+        break;
+    case AfterRecording::AssignmentUpload:
+        UploadRecordedVideo(this, nullptr);
+        break;
+    case AfterRecording::Nothing:
+        break;
+    }
+}
+
+void CInkvaleDlg::UpdateRecordButtons()
+{
+    const bool recording = ::ScnLib_IsRecording() && !::ScnLib_IsPaused();
+    const bool paused = ::ScnLib_IsPaused() != FALSE;
+    for (auto [id, enabled] : {std::pair{ID_TITLE_RECORD, !recording}, std::pair{ID_TITLE_PAUSE, recording},
+                               std::pair{ID_TITLE_STOP, recording || paused}}) {
+        if (CGdipButtonStyle* button = GetTitleButton(id))
+            button->setEnabled(enabled);
+    }
+}
+
+// While a recording is active the window keeps its place and size: no maximising, no
+// edge resizing, and no minimising unless "record.allow_move" is set.
+void CInkvaleDlg::LockWindowForRecording(bool locked)
+{
+    if (CGdipButtonStyle* maximise = GetTitleButton(ID_TITLE_MAXIMIZE))
+        maximise->setEnabled(!locked);
+    EnableResize(locked ? FALSE : TRUE);
+    if (!m_context.Config().m_nRecAllowMove) {
+        if (CGdipButtonStyle* minimise = GetTitleButton(ID_TITLE_MINIMIZE))
+            minimise->setEnabled(!locked);
+    }
+}
+
+void CInkvaleDlg::LaunchNoteUploader(BOOL afterRecording)
+{
+    const CClientConfig& config = m_context.Config();
+    if (!afterRecording) {
+        LaunchSendwell(config);
+        return;
+    }
+    TaskUploadAfterRecording(config, CTapewright::LastRecordedPath());
+    if (IsSiteLectureTask(config))
+        m_context.PostCloseToMainWindow();
+}
+
+void CInkvaleDlg::UploadAssignmentVideo()
+{
+    platform::ModalRequest request;
+    request.kind = platform::ModalRequest::Kind::OpenFile;
+    request.caption = LangText(kChooseVideoText);
+    request.filter = LangText(kVideoFilesText) + L" (.mp4;.avi;.wmv)|*.mp4;*.avi;*.wmv||";
+    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    if (!platform::PromptFileName(this, request))
+        return;
+    UploadRecordedVideo(this, request.fileName.c_str());
+}
+
+BOOL CInkvaleDlg::OnRecordMenuCommand(UINT id)
+{
+    switch (id) {
+    case ID_MENU_RECORD_SETTINGS: {
+        CSetRecordDlg options(m_context.Config(), this);
+        options.DoModal();
+        break;
+    }
+    case ID_MENU_UPLOAD_NOTE:
+        LaunchNoteUploader(FALSE);
+        break;
+    case ID_MENU_UPLOAD_ASSIGNMENT:
+        UploadAssignmentVideo();
+        break;
+    case ID_MENU_CAMERA_VIEWER:
+        ToggleCameraViewer();
+        break;
+    default:
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// One viewer for the run, made on first use; the dialog owns it.
+void CInkvaleDlg::ToggleCameraViewer()
+{
+    if (!m_context.videoViewer) {
+        m_context.videoViewer = new CDlgVideoViewer(this);
+        ShellContext* context = &m_context;
+        connect(m_context.videoViewer, &QObject::destroyed, [context] { context->videoViewer = nullptr; });
+    }
+    m_context.videoViewer->Toggle(m_context.Config());
+}

@@ -1,0 +1,79 @@
+#include "inkvale/shell/LoginSecrets.h"
+
+#include <libsecret/secret.h>
+
+#include <memory>
+
+#include "inkvale/shell/ShellText.h"
+#include "platform/ModuleLog.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+const SecretSchema kLoginSchema = {
+    "org.varsk.Inkvale.Login",
+    SECRET_SCHEMA_NONE,
+    {{"product", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
+    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+
+// Each call talks to the secret service afresh: a service that started or ended since
+// the last call is seen, and no connection stays open for the whole run.
+struct ServiceSession {
+    ~ServiceSession() { secret_service_disconnect(); }
+};
+
+std::string Utf8(const std::wstring& text) { return platform::ToUtf8(text); }
+
+void LogFailure(const char* what, GError* error)
+{
+    if (error)
+        platform::LogWriteln(FALSE, L"LoginSecrets => %s: %s", platform::FromUtf8(what).c_str(),
+                             platform::FromUtf8(error->message).c_str());
+}
+
+}  // namespace
+
+bool KeepPassword(const std::wstring& product, const std::wstring& loginId, const std::wstring& password)
+{
+    if (loginId.empty())
+        return false;
+    ServiceSession session;
+    const std::string productKey = Utf8(product);
+    const std::string user = Utf8(LowerCase(loginId));
+    GError* raw = nullptr;
+    gboolean done = FALSE;
+    if (password.empty()) {
+        secret_password_clear_sync(&kLoginSchema, nullptr, &raw, "product", productKey.c_str(), "user", user.c_str(),
+                                   nullptr);
+        done = raw == nullptr;
+    } else {
+        const std::string label = "Inkvale login " + user;
+        done = secret_password_store_sync(&kLoginSchema, SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                          Utf8(password).c_str(), nullptr, &raw, "product", productKey.c_str(), "user",
+                                          user.c_str(), nullptr);
+    }
+    const std::unique_ptr<GError, ErrorFree> error(raw);
+    LogFailure("the password was not kept", error.get());
+    return done != FALSE && !error;
+}
+
+std::wstring KeptPassword(const std::wstring& product, const std::wstring& loginId)
+{
+    if (loginId.empty())
+        return {};
+    ServiceSession session;
+    GError* raw = nullptr;
+    gchar* found = secret_password_lookup_sync(&kLoginSchema, nullptr, &raw, "product", Utf8(product).c_str(), "user",
+                                               Utf8(LowerCase(loginId)).c_str(), nullptr);
+    const std::unique_ptr<GError, ErrorFree> error(raw);
+    LogFailure("no kept password could be read", error.get());
+    if (!found)
+        return {};
+    std::wstring password = platform::FromUtf8(found);
+    secret_password_free(found);
+    return password;
+}

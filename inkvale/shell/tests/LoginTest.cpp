@@ -1,0 +1,400 @@
+// The login against the classroom test server: the login dialog's checks and what it
+// keeps, the kept password in a secret service on a private session bus, and the login
+// roads of the main program (tutor, student with the instructor selection, no account).
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "inkvale/shell/ConfigFile.h"
+#include "inkvale/shell/DlgLogin.h"
+#include "inkvale/shell/DlgSelectUser.h"
+#include "inkvale/shell/SchoolUser.h"
+#include "inkvale/shell/ShellContext.h"
+#include "inkvale/shell/ShellMessageBox.h"
+#include "inkvale/shell/tests/InkvaleRun.h"
+#include "inkvale/shell/tests/LoginConfig.h"
+#include "inkvale/shell/tests/SecretServiceSession.h"
+#include "inkvale/shell/tests/shim/BoardCallLog.h"
+#include "net/portreeve/Portreeve.h"
+#include "platform/ui/ModalService.h"
+#include "uikit/Language.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ClassroomServer& Server() { return ClassroomServer::Shared(); }
+
+// The answer an answerer gives to a dialog that is still open after its actions.
+constexpr int kStayed = 99;
+
+// A login as the user types it.
+struct LoginInput {
+    std::wstring id;
+    std::wstring password;
+    bool noAccount = false;
+};
+
+// What one run of the login dialog showed and gave.
+struct LoginOutcome {
+    int result = 0;
+    std::vector<std::wstring> boxes;  // the texts of the message boxes, in order
+    bool focusOnId = false;
+    bool focusOnPassword = false;
+    QString shownId;        // what the dialog showed when it opened
+    QString shownPassword;
+};
+
+std::string Utf16Bytes(const std::wstring& text)
+{
+    std::string bytes;
+    for (wchar_t ch : text) {
+        bytes.push_back(static_cast<char>(ch & 0xFF));
+        bytes.push_back(static_cast<char>((ch >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
+// Whether `text` holds `secret` as UTF-8 or as UTF-16.
+bool Holds(const std::string& text, const std::wstring& secret)
+{
+    return text.find(platform::ToUtf8(secret)) != std::string::npos ||
+           text.find(Utf16Bytes(secret)) != std::string::npos;
+}
+
+// The last call of a board export that the main program made (the start-up sets the
+// board up before the login, the login road after it).
+std::string LastBoardCall(const std::string& name)
+{
+    const std::vector<std::string> calls = BoardCallsStartingWith(name);
+    return calls.empty() ? std::string() : calls.back();
+}
+
+void SaveArtifact(QWidget& window, const char* name)
+{
+    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
+        fs::create_directories(artifacts);
+        EXPECT_TRUE(window.grab().save(QString::fromStdString((fs::path(artifacts) / name).string())));
+    }
+}
+
+// Types `input` into the login dialog of the request and presses its login button.
+void DriveLogin(CLoginDlg& dlg, const LoginInput& input, LoginOutcome& out)
+{
+    out.shownId = dlg.IdCombo().currentText();
+    out.shownPassword = dlg.PasswordEdit().text();
+    if (input.noAccount) {
+        if (!dlg.NoAccountCheck().isChecked())
+            dlg.NoAccountCheck().click();
+    } else {
+        dlg.IdCombo().setEditText(QString::fromStdWString(input.id));
+        dlg.PasswordEdit().setText(QString::fromStdWString(input.password));
+    }
+    dlg.Button(CLoginDlg::kOkButton).click();
+    out.focusOnId = dlg.focusWidget() == dlg.IdCombo().lineEdit() || dlg.focusWidget() == &dlg.IdCombo();
+    out.focusOnPassword = dlg.focusWidget() == &dlg.PasswordEdit();
+}
+
+// Answers the login dialog with `input`, message boxes with OK (noting their texts) and
+// hands any other dialog to `other`.
+platform::ModalAnswerer LoginAnswerer(const LoginInput& input, LoginOutcome& out,
+                                      std::function<int(platform::ModalRequest&)> other = {})
+{
+    return [&input, &out, other](platform::ModalRequest& request) {
+        if (request.kind == platform::ModalRequest::Kind::MessageBox) {
+            out.boxes.push_back(request.text);
+            return IDOK;
+        }
+        if (auto* login = dynamic_cast<CLoginDlg*>(request.dialog)) {
+            DriveLogin(*login, input, out);
+            return kStayed;
+        }
+        return other ? other(request) : IDCANCEL;
+    };
+}
+
+class LoginDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { inktest::LoadInkvaleSkin(1033); }
+    void SetUp() override
+    {
+        Server().Clear();
+        Portreeve_SetServerInfo(L"127.0.0.1", static_cast<int>(Server().Port()), L"VELQUOR");
+        g_schoolUser.m_user = {};
+    }
+
+    LoginOutcome RunLogin(CClientConfig& config, const LoginInput& input)
+    {
+        LoginOutcome out;
+        platform::ScopedModalAnswerer answer(LoginAnswerer(input, out));
+        CLoginDlg dlg(config, nullptr);
+        out.result = dlg.DoModal();
+        return out;
+    }
+
+    std::string ConfigFileText(const CClientConfig& config) { return TestFolder::Read(config.m_szConfigFile.str()); }
+
+    PrivateFolders folders;
+};
+
+TEST_F(LoginDialogTest, ChecksTheIdAndPasswordAgainstTheServer)
+{
+    struct Case {
+        const char* name;
+        LoginInput input;
+        int result;
+        std::vector<std::wstring> boxes;
+        int gateCalls;
+    } cases[] = {
+        {"empty id", {L"", L"student-pass"}, kStayed, {LangText(368)}, 0},
+        {"empty password", {L"hanbit_s01", L""}, kStayed, {LangText(264)}, 0},
+        {"wrong password", {L"hanbit_s01", L"wrong"}, kStayed, {LangText(520)}, 1},
+        {"quotes in the password", {L"hanbit_s01", L"' OR '1'='1"}, kStayed, {LangText(520)}, 1},
+        {"quotes in the id", {L"' OR '1'='1' -- ", L"x"}, kStayed, {LangText(520)}, 1},
+        {"right password", {L"hanbit_s01", L"student-pass"}, IDOK, {}, 1},
+        // Last: the ticked box is saved, and the next start would begin with it.
+        {"no account", {L"", L"", true}, IDOK, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Server().Clear();
+        LoadedConfig loaded;
+        CClientConfig& config = loaded.config;
+        const LoginOutcome out = RunLogin(config, c.input);
+        EXPECT_EQ(out.result, c.result);
+        EXPECT_EQ(out.boxes, c.boxes);
+        EXPECT_EQ(Server().Count("620"), c.gateCalls);
+        EXPECT_FALSE(c.boxes.empty() == false && c.boxes.front().empty());
+    }
+    EXPECT_EQ(LoadedConfig().config.m_bAutoLogin, TRUE);
+
+    // The focus goes to the field that is missing.
+    LoadedConfig loaded;
+    loaded.config.m_bAutoLogin = FALSE;
+    EXPECT_TRUE(RunLogin(loaded.config, {L"", L"x"}).focusOnId);
+    EXPECT_TRUE(RunLogin(loaded.config, {L"hanbit_s01", L""}).focusOnPassword);
+}
+
+TEST_F(LoginDialogTest, ASuccessfulLoginKeepsTheUserUpperCasedAndTheIdAsTyped)
+{
+    LoadedConfig loaded;
+    CClientConfig& config = loaded.config;
+    ASSERT_EQ(RunLogin(config, {L"hanbit_s01", L"student-pass"}).result, IDOK);
+    EXPECT_NE(Server().Last("620").find("'HANBIT_S01'"), std::string::npos) << Server().Last("620");
+    EXPECT_EQ(config.m_szUserId.str(), L"HANBIT_S01");
+    EXPECT_EQ(config.m_szUserName.str(), L"[2학년 1반]이민준");
+    EXPECT_EQ(config.m_loginIds, std::vector<std::wstring>{L"hanbit_s01"});
+    EXPECT_EQ(g_schoolUser.m_user.school, L"hanbit");
+    EXPECT_FALSE(Holds(ConfigFileText(config), L"student-pass"));
+
+}
+
+TEST_F(LoginDialogTest, FieldsTakeWhatTheSettingsHold)
+{
+    LoadedConfig loaded;
+    LoginOutcome out;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        auto* dlg = dynamic_cast<CLoginDlg*>(request.dialog);
+        if (!dlg)
+            return IDCANCEL;
+        QTest::keyClicks(dlg->IdCombo().lineEdit(), QString(50, QLatin1Char('i')));
+        QTest::keyClicks(&dlg->PasswordEdit(), QString(70, QLatin1Char('p')));
+        EXPECT_EQ(dlg->IdCombo().currentText().size(), CLoginDlg::kMaxIdChars);
+        EXPECT_EQ(dlg->PasswordEdit().text().size(), CLoginDlg::kMaxPasswordChars);
+        EXPECT_EQ(dlg->size(), QSize(337, 271));
+        // Without a web login address there is no web login button.
+        EXPECT_FALSE(dlg->Button(CLoginDlg::kWebLoginButton).IsWindowCreated());
+        SaveArtifact(*dlg, "inkvale-login.png");
+        dlg->Button(CLoginDlg::kCloseButton).click();
+        return kStayed;
+    });
+    CLoginDlg dlg(loaded.config, nullptr);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+// The kept password: in the secret service when the session has one, nowhere without.
+TEST_F(LoginDialogTest, TheNextStartShowsTheLastIdAndTheKeptPassword)
+{
+    SecretServiceSession session;
+    ASSERT_TRUE(session.StartBus()) << session.Error();
+    {
+        // A seventh id drops the oldest; without a keyring nothing is kept.
+        LoadedConfig loaded;
+        loaded.config.m_loginIds = {L"a1", L"a2", L"a3", L"a4", L"a5", L"a6"};
+        ASSERT_EQ(RunLogin(loaded.config, {L"hanbit_s01", L"student-pass"}).result, IDOK);
+        EXPECT_EQ(loaded.config.m_loginIds,
+                  (std::vector<std::wstring>{L"hanbit_s01", L"a1", L"a2", L"a3", L"a4", L"a5"}));
+    }
+    {
+        LoadedConfig next;
+        const LoginOutcome out = RunLogin(next.config, {L"hanbit_t01", L"tutor-pass"});
+        EXPECT_EQ(out.shownId, QStringLiteral("hanbit_s01"));
+        EXPECT_EQ(out.shownPassword, QString());
+    }
+    ASSERT_TRUE(session.StartKeyring()) << session.Error();
+    {
+        LoadedConfig loaded;
+        ASSERT_EQ(RunLogin(loaded.config, {L"hanbit_s02", L"student-pass"}).result, IDOK);
+        EXPECT_FALSE(Holds(ConfigFileText(loaded.config), L"student-pass"));
+    }
+    // The keyring starts again, as at the next login of the desktop session.
+    ASSERT_TRUE(session.RestartKeyring()) << session.Error();
+    LoadedConfig next;
+    const LoginOutcome out = RunLogin(next.config, {L"", L"", true});
+    EXPECT_EQ(out.shownId, QStringLiteral("hanbit_s02"));
+    EXPECT_EQ(out.shownPassword, QStringLiteral("student-pass"));
+}
+
+// The main program started without "/UID:" shows the login dialog; the road after it
+// depends on who logged in.
+class LoginRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Server().Clear();
+        g_schoolUser = CSchoolUser();
+    }
+    static std::vector<std::wstring> Switches()
+    {
+        return {L"Inkvale", L"/SIP:127.0.0.1", L"/MSP:" + std::to_wstring(Server().Port()), L"/PID:VELQUOR",
+                L"/CAP:Inkvale", L"/LID:1033"};
+    }
+};
+
+TEST_F(LoginRoadTest, ATutorOwnsTheClassAndTheBoardGetsTheStudents)
+{
+    const LoginInput input{L"hanbit_t01", L"tutor-pass"};
+    LoginOutcome out;
+    platform::ScopedModalAnswerer answer(LoginAnswerer(input, out));
+    ClearBoardCallLog();
+    StderrCapture log;
+    InkvaleRun run(Switches());
+    const std::string logged = log.Stop();
+    ASSERT_NE(run.Dialog(), nullptr);
+    EXPECT_TRUE(run.Running());
+    const CClientConfig& config = run.Context().Config();
+    EXPECT_EQ(config.m_szUserId.str(), L"HANBIT_T01");
+    EXPECT_EQ(config.m_szOwnerId.str(), L"HANBIT_T01");
+    EXPECT_TRUE(IsOwner(config));
+
+    SchoolUserList expected;
+    ASSERT_EQ(CSchoolUser::LoadStudentList(expected, -1, L"hanbit"), 1);
+    // The board got the students one after the other, in the server's order, then the user.
+    std::vector<std::string> handed;
+    for (const auto& student : expected)
+        handed.push_back("SLATEHALL_AddStudent " + platform::ToUtf8(student.identification));
+    EXPECT_EQ(BoardCallsStartingWith("SLATEHALL_AddStudent"), handed);
+    EXPECT_EQ(LastBoardCall("SLATEHALL_SetOwnerID"), "SLATEHALL_SetOwnerID HANBIT_T01");
+    EXPECT_EQ(LastBoardCall("SLATEHALL_SetUserType"), "SLATEHALL_SetUserType 0");
+
+    EXPECT_FALSE(Holds(TestFolder::Read(config.m_szConfigFile.str()), L"tutor-pass"));
+    EXPECT_FALSE(Holds(logged, L"tutor-pass"));
+}
+
+TEST_F(LoginRoadTest, AStudentPicksTheInstructor)
+{
+    const LoginInput input{L"hanbit_s01", L"student-pass"};
+    LoginOutcome out;
+    int rows = 0;
+    bool stayedWithoutSelection = false;
+    platform::ScopedModalAnswerer answer(LoginAnswerer(input, out, [&](platform::ModalRequest& request) {
+        auto* select = dynamic_cast<CSelectUserDlg*>(request.dialog);
+        if (!select)
+            return IDCANCEL;
+        rows = select->List().topLevelItemCount();
+        select->m_ok.click();
+        stayedWithoutSelection = select->isVisible();
+        select->List().setCurrentItem(select->List().topLevelItem(1));
+        SaveArtifact(*select, "inkvale-instructor-list.png");
+        select->m_ok.click();
+        return kStayed;
+    }));
+    ClearBoardCallLog();
+    StderrCapture log;
+    InkvaleRun run(Switches());
+    const std::string logged = log.Stop();
+    ASSERT_NE(run.Dialog(), nullptr);
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(stayedWithoutSelection);
+    const CClientConfig& config = run.Context().Config();
+    EXPECT_EQ(config.m_szOwnerId.str(), L"hanbit_t02");
+    EXPECT_EQ(config.m_szUserId.str(), L"HANBIT_S01");
+    EXPECT_FALSE(IsOwner(config));
+    EXPECT_EQ(LastBoardCall("SLATEHALL_SetOwnerID"), "SLATEHALL_SetOwnerID hanbit_t02");
+    EXPECT_EQ(LastBoardCall("SLATEHALL_SetUserType"), "SLATEHALL_SetUserType 1");
+    EXPECT_TRUE(BoardCallsStartingWith("SLATEHALL_AddStudent").empty());
+    EXPECT_FALSE(Holds(TestFolder::Read(config.m_szConfigFile.str()), L"student-pass"));
+    EXPECT_FALSE(Holds(logged, L"student-pass"));
+}
+
+TEST_F(LoginRoadTest, GivingUpEndsTheProgram)
+{
+    struct Case {
+        const char* name;
+        LoginInput input;
+        UINT button;  // 0: the login dialog is cancelled
+    } cases[] = {
+        {"login cancelled", {L"", L"", false}, 0},
+        {"instructor selection closed", {L"hanbit_s02", L"student-pass"}, CSelectUserDlg::kCloseButton},
+        {"instructor selection cancelled", {L"hanbit_s02", L"student-pass"}, CSelectUserDlg::kCancelButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_schoolUser = CSchoolUser();
+        LoginOutcome out;
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            if (auto* login = dynamic_cast<CLoginDlg*>(request.dialog)) {
+                if (c.button == 0)
+                    login->Button(CLoginDlg::kCancelButton).click();
+                else
+                    DriveLogin(*login, c.input, out);
+                return kStayed;
+            }
+            if (auto* select = dynamic_cast<CSelectUserDlg*>(request.dialog)) {
+                select->List().setCurrentItem(select->List().topLevelItem(0));
+                (c.button == CSelectUserDlg::kCloseButton ? select->m_close : select->m_cancel).click();
+                return kStayed;
+            }
+            return IDCANCEL;
+        });
+        InkvaleRun run(Switches());
+        EXPECT_TRUE(inktest::WaitFor([&] { return !run.Running(); }));
+        EXPECT_TRUE(run.Context().Config().m_szOwnerId.empty());
+    }
+}
+
+TEST_F(LoginRoadTest, WithoutAnAccountTheDeviceIdIsUserAndOwner)
+{
+    LoginOutcome out;
+    const LoginInput input{L"", L"", true};
+    platform::ScopedModalAnswerer answer(LoginAnswerer(input, out));
+    InkvaleRun run(Switches());
+    ASSERT_NE(run.Dialog(), nullptr);
+    const CClientConfig& config = run.Context().Config();
+    EXPECT_FALSE(config.m_szUserId.empty());
+    EXPECT_EQ(config.m_szOwnerId.str(), config.m_szUserId.str());
+    EXPECT_EQ(Server().Count("620"), 0);
+}
+
+TEST_F(LoginRoadTest, AStudentListThatCannotBeReadEndsTheLogin)
+{
+    // The user query goes through; the student list query after it fails.
+    const LoginInput input{L"hanbit_t01", L"tutor-pass"};
+    LoginOutcome out;
+    const platform::ModalAnswerer login = LoginAnswerer(input, out);
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        const int result = login(request);
+        if (dynamic_cast<CLoginDlg*>(request.dialog))
+            Server().FailNth("620", 1);
+        return result;
+    });
+    InkvaleRun run(Switches());
+    EXPECT_TRUE(inktest::WaitFor([&] { return !run.Running(); }));
+    EXPECT_EQ(out.boxes, std::vector<std::wstring>{kStudentInfoFailedText});
+}
+
+}  // namespace

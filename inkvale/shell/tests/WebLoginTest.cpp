@@ -1,0 +1,285 @@
+// The web login over the classroom test server's login page (offscreen Qt WebEngine):
+// what the page reports, the member lookup through the server gate, and reports from a
+// page of another origin.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <filesystem>
+
+#include "inkvale/shell/ConfigFile.h"
+#include "inkvale/shell/DlgLogin.h"
+#include "inkvale/shell/WebLogin.h"
+#include "inkvale/shell/tests/InkvaleRun.h"
+#include "inkvale/shell/tests/LoginConfig.h"
+#include "inkvale/shell/tests/PrivateFolders.h"
+#include "inkvale/ui/tests/InkvaleTestSupport.h"
+#include "net/portreeve/Portreeve.h"
+#include "platform/ModuleLog.h"
+#include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+#include "testing/ClassroomServer.h"
+#include "testing/TestFolder.h"
+#include "uikit/Language.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ClassroomServer& Server() { return ClassroomServer::Shared(); }
+
+constexpr int kStayed = 99;
+
+// What the member does on the page: the e-mail and password typed, or the values a
+// page reports itself.
+struct PageAction {
+    QString email;
+    QString password;
+    bool pressEnter = false;
+};
+
+struct WebOutcome {
+    int result = 0;
+    std::vector<std::wstring> boxes;
+    bool stayedOpen = false;
+    std::wstring memberId;
+};
+
+QString JsText(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool WaitLong(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(30000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+class WebLoginTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { inktest::LoadInkvaleSkin(1033); }
+    void SetUp() override
+    {
+        Server().Clear();
+        Portreeve_SetServerInfo(L"127.0.0.1", static_cast<int>(Server().Port()), L"VELQUOR");
+        config.m_szWebLoginUrl = LoginUrl();
+    }
+
+    static std::wstring LoginUrl() { return L"http://127.0.0.1:" + std::to_wstring(Server().WebPort()) + L"/login"; }
+
+    // Runs the frame; `act` drives the page once its channel is up, then the frame
+    // either ends by itself or is found still open.
+    WebOutcome Run(const std::function<void(CSocialLoginExDlg&)>& act)
+    {
+        WebOutcome out;
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            if (request.kind == platform::ModalRequest::Kind::MessageBox) {
+                out.boxes.push_back(request.text);
+                return IDOK;
+            }
+            auto* frame = dynamic_cast<CSocialLoginExDlg*>(request.dialog);
+            if (!frame)
+                return IDCANCEL;
+            CSocialLoginDlg* html = frame->HtmlDlg();
+            EXPECT_TRUE(WaitLong([&] { return html->ReadyPages() > 0; })) << "the page's channel never came up";
+            const std::size_t boxes = out.boxes.size();
+            act(*frame);
+            WaitLong([&] { return !frame->isVisible() || out.boxes.size() > boxes; });
+            out.stayedOpen = frame->isVisible();
+            out.memberId = frame->MemberId();
+            return kStayed;
+        });
+        CSocialLoginExDlg frame(config, nullptr);
+        out.result = frame.DoModal();
+        return out;
+    }
+
+    // Types into the page's fields and starts its login with Enter or its script.
+    static std::function<void(CSocialLoginExDlg&)> TypeAndLogIn(const PageAction& action)
+    {
+        return [action](CSocialLoginExDlg& frame) {
+            CSocialLoginDlg* html = frame.HtmlDlg();
+            html->Browser()->page()->runJavaScript(
+                QStringLiteral("document.getElementById('email').value = %1;"
+                               "document.getElementById('pass').value = %2;")
+                    .arg(JsText(action.email), JsText(action.password)));
+            if (action.pressEnter)
+                QTest::keyClick(html->Browser()->focusProxy(), Qt::Key_Return);
+            else
+                html->CallValidateLogin();
+        };
+    }
+
+    // The page reports these values itself.
+    static std::function<void(CSocialLoginExDlg&)> Report(const QString& id, const QString& status)
+    {
+        return [id, status](CSocialLoginExDlg& frame) {
+            frame.HtmlDlg()->Browser()->page()->runJavaScript(
+                QStringLiteral("document.getElementById('varsk_qvid').value = %1;"
+                               "document.getElementById('varsk_qvstat').value = %2;"
+                               "document.getElementById('varsk_qvlogin').click();")
+                    .arg(JsText(id), JsText(status)));
+        };
+    }
+
+    PrivateFolders folders;
+    LoadedConfig loaded;
+    CClientConfig& config = loaded.config;
+};
+
+TEST_F(WebLoginTest, AWrongLoginCancelsAndTouchesNoSetting)
+{
+    const WebOutcome out = Run(TypeAndLogIn({QStringLiteral("teacher.kim@hanbit.example"), QStringLiteral("wrong")}));
+    EXPECT_EQ(out.result, IDCANCEL);
+    EXPECT_TRUE(out.boxes.empty());
+    EXPECT_TRUE(config.m_szUserId.empty());
+    EXPECT_TRUE(config.m_loginIds.empty());
+    EXPECT_FALSE(fs::exists(config.m_szConfigFile.str()));
+}
+
+TEST_F(WebLoginTest, AMemberWithStatusTwoOwnsTheClass)
+{
+    const WebOutcome out = Run(TypeAndLogIn(
+        {QStringLiteral("teacher.kim@hanbit.example"), QStringLiteral("kim-pass"), /*pressEnter=*/true}));
+    EXPECT_EQ(out.result, IDOK);
+    EXPECT_EQ(config.m_szUserId.str(), L"teacher.kim@hanbit.example");
+    EXPECT_EQ(config.m_szOwnerId.str(), L"teacher.kim@hanbit.example");
+    EXPECT_EQ(config.m_szUserName.str(), L"김선영");
+    EXPECT_EQ(config.m_loginIds, std::vector<std::wstring>{L"teacher.kim@hanbit.example"});
+    // The lookup asks without a password.
+    EXPECT_EQ(Server().Last("620").find("kim-pass"), std::string::npos);
+    EXPECT_EQ(TestFolder::Read(config.m_szConfigFile.str()).find("kim-pass"), std::string::npos);
+}
+
+TEST_F(WebLoginTest, AMemberWithTeachersHasNoOwnerYet)
+{
+    const WebOutcome out = Run(TypeAndLogIn({QStringLiteral("minjun@hanbit.example"), QStringLiteral("minjun-pass")}));
+    EXPECT_EQ(out.result, IDOK);
+    EXPECT_EQ(config.m_szUserId.str(), L"minjun@hanbit.example");
+    EXPECT_TRUE(config.m_szOwnerId.empty());
+}
+
+TEST_F(WebLoginTest, FailedLookupsKeepTheFrameOpen)
+{
+    // An administrator reads as a member with status 1 and has no teachers.
+    WebOutcome out = Run(Report(QStringLiteral("office@hanbit.example"), QStringLiteral("1")));
+    EXPECT_TRUE(out.stayedOpen);
+    EXPECT_EQ(out.boxes, std::vector<std::wstring>{L"등록된 강사 정보가 없습니다."});
+
+    // No member record: the gate knows nobody by this id; an id longer than the user
+    // id holds is not cut into another one.
+    for (const QString& id : {QStringLiteral("nobody@hanbit.example"), QString(40, QLatin1Char('m'))}) {
+        out = Run(Report(id, QStringLiteral("2")));
+        EXPECT_TRUE(out.stayedOpen);
+        EXPECT_EQ(out.boxes, std::vector<std::wstring>{LangText(367)});
+    }
+    EXPECT_FALSE(fs::exists(config.m_szConfigFile.str()));
+}
+
+TEST_F(WebLoginTest, AReportFromAnotherOriginIsRefused)
+{
+    // The same page under another host name is another origin.
+    const QString otherUrl = QStringLiteral("http://localhost:%1/login").arg(Server().WebPort());
+    int refused = 0;
+    const WebOutcome out = Run([&](CSocialLoginExDlg& frame) {
+        CSocialLoginDlg* html = frame.HtmlDlg();
+        html->Navigate2(otherUrl.toStdWString());
+        ASSERT_TRUE(WaitLong([&] { return html->ReadyPages() > 1; }));
+        Report(QStringLiteral("teacher.kim@hanbit.example"), QStringLiteral("2"))(frame);
+        ASSERT_TRUE(WaitLong([&] { return html->RefusedReports() > 0; }));
+        refused = html->RefusedReports();
+        frame.CloseButton().click();
+    });
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(out.result, IDCANCEL);
+    EXPECT_TRUE(config.m_szUserId.empty());
+}
+
+TEST_F(WebLoginTest, TheFrameKeepsABorderAndTheTitleArea)
+{
+    Run([](CSocialLoginExDlg& frame) {
+        EXPECT_EQ(frame.size(), QSize(CSocialLoginExDlg::kWidth, CSocialLoginExDlg::kHeight));
+        EXPECT_EQ(frame.BackDlg()->geometry(), QRect(1, 34, frame.width() - 2, frame.height() - 35));
+        EXPECT_EQ(frame.HtmlDlg()->geometry(), QRect(QPoint(0, 0), frame.BackDlg()->size()));
+        frame.resize(500, 700);
+        inktest::DeliverPosted();
+        EXPECT_EQ(frame.BackDlg()->geometry(), QRect(1, 34, 498, 665));
+        frame.resize(CSocialLoginExDlg::kWidth, CSocialLoginExDlg::kHeight);
+        inktest::DeliverPosted();
+        if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
+            fs::create_directories(artifacts);
+            frame.grab().save(QString::fromStdString((fs::path(artifacts) / "inkvale-web-login.png").string()));
+        }
+        frame.CloseButton().click();
+    });
+}
+
+// The login dialog offers the web login when its address is set, and ends with IDOK
+// after a web login.
+TEST_F(WebLoginTest, TheLoginDialogOpensTheWebLogin)
+{
+    int webRuns = 0;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        auto* login = dynamic_cast<CLoginDlg*>(request.dialog);
+        if (!login)
+            return IDCANCEL;
+        EXPECT_TRUE(login->Button(CLoginDlg::kWebLoginButton).isVisible());
+        login->Button(CLoginDlg::kWebLoginButton).click();
+        return kStayed;
+    });
+    CLoginDlg login(config, nullptr);
+    login.SetWebLoginRunner([&](QWidget*) { return ++webRuns == 1 ? IDOK : IDCANCEL; });
+    EXPECT_EQ(login.DoModal(), IDOK);
+    EXPECT_TRUE(login.UsedWebLogin());
+    EXPECT_EQ(webRuns, 1);
+}
+
+// The main program started without "/UID:" and with a web login address: the member
+// logs in on the page, and the run goes on with the member as user and owner.
+TEST_F(WebLoginTest, TheMainProgramGoesOnAfterAWebLogin)
+{
+    StderrCapture log;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        if (auto* login = dynamic_cast<CLoginDlg*>(request.dialog)) {
+            login->Button(CLoginDlg::kWebLoginButton).click();
+            return kStayed;
+        }
+        auto* frame = dynamic_cast<CSocialLoginExDlg*>(request.dialog);
+        if (!frame)
+            return IDCANCEL;
+        EXPECT_TRUE(WaitLong([&] { return frame->HtmlDlg()->ReadyPages() > 0; }));
+        TypeAndLogIn({QStringLiteral("teacher.park@hanbit.example"), QStringLiteral("park-pass")})(*frame);
+        WaitLong([&] { return !frame->isVisible(); });
+        return kStayed;
+    });
+    const std::vector<std::wstring> switches{L"Inkvale", L"/SIP:127.0.0.1",
+                                             L"/MSP:" + std::to_wstring(Server().Port()), L"/PID:VELQUOR",
+                                             L"/CAP:Inkvale", L"/LID:1033"};
+    InkvaleRun run(switches, [](const PrivateFolders&) {
+        LoadedConfig start;
+        start.config.m_szWebLoginUrl = LoginUrl();
+        ASSERT_TRUE(SaveConfig(start.config));
+    });
+    const std::string logged = log.Stop();
+    ASSERT_NE(run.Dialog(), nullptr);
+    EXPECT_TRUE(run.Running());
+    const CClientConfig& started = run.Context().Config();
+    EXPECT_EQ(started.m_szUserId.str(), L"teacher.park@hanbit.example");
+    EXPECT_EQ(started.m_szOwnerId.str(), L"teacher.park@hanbit.example");
+    EXPECT_EQ(started.m_szUserName.str(), L"Grace Park");
+    EXPECT_EQ(started.m_szWebLoginUrl.str(), LoginUrl());
+    EXPECT_EQ(TestFolder::Read(started.m_szConfigFile.str()).find("park-pass"), std::string::npos);
+    EXPECT_EQ(logged.find("park-pass"), std::string::npos);
+}
+
+}  // namespace
