@@ -181,7 +181,8 @@ void CreateSkinFont(const std::wstring& face, SkinFont& record)
     QFont font;
     if (!face.empty())
         font.setFamily(QString::fromStdWString(face.substr(0, kFaceLength)));
-    font.setPixelSize(std::max(1, MulDiv(record.pointSize, ScreenDpiY(), 72)));
+    const int dpi = State().tables.fontDpi > 0 ? State().tables.fontDpi : ScreenDpiY();
+    font.setPixelSize(std::max(1, MulDiv(record.pointSize, dpi, 72)));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(record.weight, 1, 1000)));
     font.setItalic(false);
     font.setUnderline(false);

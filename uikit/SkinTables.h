@@ -119,6 +119,8 @@ struct SkinTableSet {
     std::span<const SkinLayoutRow> layout;
     std::span<const BitmapResourceEntry> bitmaps = {};
     SkinLayoutRefresh refreshRow = nullptr;
+    // The pixels per inch the fonts' point sizes are taken at; 0: the screen's.
+    int fontDpi = 0;
 };
 
 constexpr int kFirstLayoutId = 4097;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "slatehall/engine/model/DrawModelPolicy.h"
 #include "slatehall/engine/model/DrawTypes.h"
 
 namespace {
@@ -10,8 +11,20 @@ DrawTypeRegistry g_registry;
 std::unique_ptr<stDRAW_DATA> g_boardDrawData;
 std::unique_ptr<stDRAW_DATA> g_viewerDrawData;
 
-CToolObj* LookUpTool(int type) { return g_registry.findTool ? g_registry.findTool(type) : nullptr; }
-CPkt* LookUpPacket(int type) { return g_registry.findPacket ? g_registry.findPacket(type) : nullptr; }
+const DrawTypeRegistry& RegistryOf(const DrawModelPolicy* policy)
+{
+    return policy && policy->registry ? *policy->registry : g_registry;
+}
+
+CToolObj* LookUpTool(const DrawTypeRegistry& registry, int type)
+{
+    return registry.findTool ? registry.findTool(type) : nullptr;
+}
+
+CPkt* LookUpPacket(const DrawTypeRegistry& registry, int type)
+{
+    return registry.findPacket ? registry.findPacket(type) : nullptr;
+}
 
 // eDocTool commands of the draw types that the host can select; 0 for none.
 int DocToolOf(int type)
@@ -47,8 +60,12 @@ int DocToolOf(int type)
 
 }  // namespace
 
-stDRAW_DATA::stDRAW_DATA()
-    : scrollPacket(LookUpPacket(DRAW_SCROLL)), zoomPacket(LookUpPacket(DRAW_ZOOM))
+stDRAW_DATA::stDRAW_DATA() : stDRAW_DATA(BoardDrawPolicy()) {}
+
+stDRAW_DATA::stDRAW_DATA(const DrawModelPolicy& boardPolicy)
+    : scrollPacket(LookUpPacket(RegistryOf(&boardPolicy), DRAW_SCROLL)),
+      zoomPacket(LookUpPacket(RegistryOf(&boardPolicy), DRAW_ZOOM)),
+      policy(&boardPolicy)
 {
 }
 
@@ -75,11 +92,12 @@ void SetDrawType(stDRAW_DATA* data, int type)
     data->prevType = data->type;
     data->type = type;
     data->filled = FALSE;
+    const DrawTypeRegistry& registry = RegistryOf(data->policy);
     CToolObj* oldTool = data->tool;
-    data->tool = LookUpTool(type);
-    data->packet = LookUpPacket(type);
-    if (oldTool && oldTool != data->tool && g_registry.deactivateTool)
-        g_registry.deactivateTool(oldTool);
+    data->tool = LookUpTool(registry, type);
+    data->packet = LookUpPacket(registry, type);
+    if (oldTool && oldTool != data->tool && registry.deactivateTool)
+        registry.deactivateTool(oldTool);
 }
 
 int DrawTypeToDocTool(const stDRAW_DATA* data, int& docTool, int* width)

@@ -9,9 +9,12 @@
 
 class CToolObj;  // a drawing tool of the board (tool registry)
 class CPkt;      // a board packet prototype (packet registry)
+struct DrawModelPolicy;
 
 struct stDRAW_DATA {
     stDRAW_DATA();
+    // The settings of a board that runs the model with `boardPolicy` (kept by reference).
+    explicit stDRAW_DATA(const DrawModelPolicy& boardPolicy);
 
     int type = 0;          // current draw type
     int prevType = 0;      // the type before the last change
@@ -39,6 +42,9 @@ struct stDRAW_DATA {
     CPkt* packet = nullptr;
     CPkt* scrollPacket = nullptr;
     CPkt* zoomPacket = nullptr;
+    // The board these settings are for (DrawModelPolicy.h); the whiteboard's by default.
+    // Objects made from the record take it.
+    const DrawModelPolicy* policy;
 };
 
 // How the settings record reaches the board's tool and packet registries. The board
@@ -58,7 +64,8 @@ stDRAW_DATA* GetViewDrawData(int viewerFlag);
 void DeleteViewDrawData();
 
 // Makes `type` the current draw type: previous type, filled flag, tool and packet
-// follow, and a tool that stops being current is deactivated.
+// follow, and a tool that stops being current is deactivated. The tool comes from the
+// registry of the record's policy, else from the module's.
 void SetDrawType(stDRAW_DATA* data, int type);
 
 // The host's query for the selected tool: the eDocTool command of the current type

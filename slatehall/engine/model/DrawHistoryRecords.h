@@ -10,8 +10,10 @@
 // One object erased: while the record is visible its target is marked erased.
 class CDrawEraserObj : public CDrawObj {
 public:
+    CDrawEraserObj() = default;  // no target, as a load starts from
     explicit CDrawEraserObj(const stDRAW_DATA& data);
     void SetVisible(BOOL visible) override;
+    const CRuntimeClass* GetRuntimeClass() const override;
     void ForgetTargets(const std::unordered_set<const CDrawObj*>& gone) override;
     CDrawObj* GetTarget() const { return m_target; }
 
@@ -22,8 +24,11 @@ private:
 // One object moved by (dx, dy): showing the record moves the target, hiding it moves it back.
 class CDrawMoveObj : public CDrawObj {
 public:
+    CDrawMoveObj() = default;  // no target, as a load starts from
     explicit CDrawMoveObj(const stDRAW_DATA& data);
     void SetVisible(BOOL visible) override;
+    const CRuntimeClass* GetRuntimeClass() const override;
+    void Serialize(CArchive& ar) override;
     void ForgetTargets(const std::unordered_set<const CDrawObj*>& gone) override;
     CDrawObj* GetTarget() const { return m_target; }
     int GetDx() const { return m_dx; }

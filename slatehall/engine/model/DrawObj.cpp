@@ -45,6 +45,8 @@ void CDrawObj::SetDrawSettings(const stDRAW_DATA& data)
     m_brushOn = data.filled;
     m_brush.lbStyle = BS_SOLID;
     m_brush.lbColor = data.fillColor;
+    if (data.policy)
+        m_policy = data.policy;
 }
 
 void CDrawObj::SetLineColor(COLORREF color) { m_pen.lopnColor = color; }

@@ -6,9 +6,13 @@
 
 #include "platform/WinGdi.h"
 #include "platform/WinTypes.h"
+#include "slatehall/engine/model/DrawModelPolicy.h"
 
 class QPainter;
+class QIODevice;
 class IDrawCanvas;
+class CArchive;
+struct CRuntimeClass;
 struct stDRAW_DATA;
 
 class CDrawObj {
@@ -50,6 +54,12 @@ public:
     // them lets go of it, so it never touches freed memory.
     virtual void ForgetTargets(const std::unordered_set<const CDrawObj*>& gone);
 
+    // Storing and loading (DrawObjArchive.h): the class an object is stored as, its
+    // fields to or from an archive, and the whole object (class, then fields) to a file.
+    virtual const CRuntimeClass* GetRuntimeClass() const;
+    virtual void Serialize(CArchive& ar);
+    virtual bool WriteTo(QIODevice& file);
+
     // With an owner text, or a number other than -1, identity := the given values;
     // otherwise the current user and the next object number.
     void AssignOwner(const wchar_t* owner, int number);
@@ -79,6 +89,10 @@ public:
     // bottom exclusive).
     bool BoundsContain(LONG x, LONG y) const;
 
+    // The board the object was made for: the policy of the record it took its settings from.
+    const DrawModelPolicy& Policy() const { return *m_policy; }
+    void SetPolicy(const DrawModelPolicy& policy) { m_policy = &policy; }
+
 protected:
     void RecomputeBounds() { NormalizeBounds(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom); }
 
@@ -99,6 +113,7 @@ protected:
     BOOL m_brushOn = FALSE;
     LOGBRUSH m_brush{BS_SOLID, 0, 0};
     int m_kind = 0;
+    const DrawModelPolicy* m_policy = &BoardDrawPolicy();
 };
 
 // The author of new objects: the board's user id.

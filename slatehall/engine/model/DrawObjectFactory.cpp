@@ -10,6 +10,11 @@
 
 std::unique_ptr<CDrawObj> CreateDrawObject(const stDRAW_DATA& data)
 {
+    const DrawModelPolicy& policy = data.policy ? *data.policy : BoardDrawPolicy();
+    if (!policy.makesObject(data.type))
+        return nullptr;
+    if (data.type == policy.checkStampType)
+        return std::make_unique<CDrawCheck>(data);
     switch (data.type) {
     case DRAW_SCREEN_CAPTURE:
     case DRAW_SCREEN_CAPTURE_ALT:
@@ -18,8 +23,6 @@ std::unique_ptr<CDrawObj> CreateDrawObject(const stDRAW_DATA& data)
         return std::make_unique<CDrawScrCap>(data);
     case DRAW_MARK:
         return std::make_unique<CDrawMark>(data);
-    case DRAW_CHECK:
-        return std::make_unique<CDrawCheck>(data);
     case DRAW_POLYGON:
     case DRAW_PEN:
     case DRAW_HIGHLIGHTER:
@@ -34,7 +37,7 @@ std::unique_ptr<CDrawObj> CreateDrawObject(const stDRAW_DATA& data)
     case DRAW_MOVE_GROUP:
         return std::make_unique<CDrawMoveObjGroup>(data);
     default:
-        if (ShapeOfDrawType(data.type) >= 0)
+        if (ShapeOfDrawType(data.type, nullptr, policy) >= 0)
             return std::make_unique<CDrawRect>(data);
         return nullptr;
     }

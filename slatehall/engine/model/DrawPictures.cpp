@@ -5,6 +5,10 @@
 #include <QPainter>
 #include <QString>
 
+#include "platform/PathNoCase.h"
+#include "platform/PathText.h"
+#include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
 #include "slatehall/engine/model/ColorKey.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/GdiPainting.h"
@@ -18,11 +22,25 @@ QString ToQString(const std::wstring& text)
 
 }  // namespace
 
+std::wstring ProgramFolderPicture(const std::wstring& relative)
+{
+    if (!platform::IsContainedPath(relative))
+        return {};
+    return platform::FindPathNoCase(platform::FromUtf8(platform::ProgramFolder()), relative);
+}
+
+std::wstring CDrawPicture::PictureFile() const
+{
+    if (Policy().stampPicture == StampPicture::UnderProgramFolder)
+        return ProgramFolderPicture(m_imagePath);
+    return m_imagePath;
+}
+
 CDrawPicture::CDrawPicture(const stDRAW_DATA& data) : CDrawObj(data), m_imagePath(data.imagePath)
 {
     QSize size;
-    if (!m_imagePath.empty()) {
-        QImageReader reader(ToQString(m_imagePath));
+    if (const std::wstring file = PictureFile(); !file.empty()) {
+        QImageReader reader(ToQString(file));
         size = reader.size();
         if (!size.isValid())  // formats that give their size only by decoding
             size = reader.read().size();
@@ -35,9 +53,10 @@ CDrawPicture::CDrawPicture(const stDRAW_DATA& data) : CDrawObj(data), m_imagePat
 
 QImage CDrawPicture::LoadAndPlace()
 {
-    if (m_imagePath.empty())
+    const std::wstring file = PictureFile();
+    if (file.empty())
         return {};
-    QImage picture(ToQString(m_imagePath));
+    QImage picture(ToQString(file));
     if (!picture.isNull())
         m_rect = {m_rect.left, m_rect.top, m_rect.left + picture.width(), m_rect.top + picture.height()};
     return picture;

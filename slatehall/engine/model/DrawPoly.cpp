@@ -203,8 +203,10 @@ void CDrawPoly::DrawGraphics(QPainter& dc)
         StrokeMask::Style style;
         style.width = m_pen.lopnWidth.x;
         style.closed = m_stroke == STROKE_POLYGON;
-        const std::vector<QPointF> line =
-            m_stroke == STROKE_POLYGON ? ToPointsF(GetPoints()) : FlattenCardinalSpline(GetPoints());
+        const std::vector<QPointF> line = m_stroke == STROKE_POLYGON ? ToPointsF(GetPoints())
+                                          : Policy().penCurve == PenCurve::BezierChain
+                                              ? FlattenBezierChain(GetPoints())
+                                              : FlattenCardinalSpline(GetPoints());
         return StrokeMask(line, style, area);
     });
     mask.Paint(dc, ToQColor(m_pen.lopnColor));

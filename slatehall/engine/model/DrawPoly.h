@@ -28,6 +28,8 @@ public:
     void Draw(QPainter& dc, const IDrawCanvas* canvas) override;
     void DrawGraphics(QPainter& dc) override;
     void Offset(int dx, int dy) override;
+    const CRuntimeClass* GetRuntimeClass() const override;
+    void Serialize(CArchive& ar) override;
 
     void AddPoint(POINT point);
     BOOL GetLastPoint(POINT& point) const;

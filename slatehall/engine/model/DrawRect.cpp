@@ -13,7 +13,7 @@
 #include "slatehall/engine/model/ShapeGeometry.h"
 #include "slatehall/engine/model/StrokeMask.h"
 
-int ShapeOfDrawType(int drawType, bool* forcedBrush)
+int ShapeOfDrawType(int drawType, bool* forcedBrush, const DrawModelPolicy& policy)
 {
     struct Entry {
         int type;
@@ -27,7 +27,6 @@ int ShapeOfDrawType(int drawType, bool* forcedBrush)
         {DRAW_ELLIPSE, SHAPE_ELLIPSE, false},
         {DRAW_FILLED_ELLIPSE, SHAPE_FILLED_ELLIPSE, true},
         {DRAW_LINE, SHAPE_LINE, false},
-        {DRAW_DASHED_LINE, SHAPE_DASHED_LINE, false},
         {DRAW_ERASER_AREA, SHAPE_ERASER_AREA, false},
         {DRAW_TRIANGLE, SHAPE_TRIANGLE, false},
         {DRAW_FILLED_TRIANGLE, SHAPE_FILLED_TRIANGLE, true},
@@ -42,6 +41,11 @@ int ShapeOfDrawType(int drawType, bool* forcedBrush)
         {DRAW_ARROW_LINE, SHAPE_ARROW_LINE, false},
         {DRAW_AXES, SHAPE_AXES, false},
     };
+    if (drawType == policy.dashedLineType) {
+        if (forcedBrush)
+            *forcedBrush = false;
+        return SHAPE_DASHED_LINE;
+    }
     for (const Entry& e : kShapes) {
         if (e.type == drawType) {
             if (forcedBrush)
@@ -65,7 +69,7 @@ void CDrawRect::SetDrawSettings(const stDRAW_DATA& data)
 void CDrawRect::TakeShapeFrom(int drawType)
 {
     bool forced = false;
-    const int shape = ShapeOfDrawType(drawType, &forced);
+    const int shape = ShapeOfDrawType(drawType, &forced, Policy());
     // A type outside the shape family (a record of another kind) keeps a plain rectangle.
     m_shape = shape < 0 ? SHAPE_RECTANGLE : shape;
     if (forced)
@@ -129,7 +133,11 @@ void CDrawRect::DrawGraphics(QPainter& dc)
     const double width = m_pen.lopnWidth.x;
     const QRect area = PaintableArea(dc);
 
-    const int L = m_rect.left, T = m_rect.top, R = m_rect.right, B = m_rect.bottom;
+    // (L, T) is where the drag ended, (R, B) where it began.
+    const RECT dragged = Policy().dragEnd == DragEnd::FirstCorner
+                             ? m_rect
+                             : RECT{m_rect.right, m_rect.bottom, m_rect.left, m_rect.top};
+    const int L = dragged.left, T = dragged.top, R = dragged.right, B = dragged.bottom;
     const QRect n = NormalizedRect(m_rect);
     const int l = n.left(), t = n.top(), r = l + n.width(), b = t + n.height();
 
@@ -228,7 +236,7 @@ void CDrawRect::DrawGraphics(QPainter& dc)
     case SHAPE_FILLED_PENTAGON:
     case SHAPE_HEXAGON:
     case SHAPE_FILLED_HEXAGON: {
-        const RECT square = PolygonBox(m_rect);
+        const RECT square = PolygonBox(dragged);
         const int side = square.right - square.left;
         POINT points[6];
         const bool pentagon = m_shape == SHAPE_PENTAGON || m_shape == SHAPE_FILLED_PENTAGON;

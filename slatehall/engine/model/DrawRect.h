@@ -29,12 +29,15 @@ enum : int {
 
 class CDrawRect : public CDrawObj {
 public:
+    CDrawRect() = default;  // an empty rectangle, as a load starts from
     explicit CDrawRect(const stDRAW_DATA& data);
 
     void SetDrawSettings(const stDRAW_DATA& data) override;
     // Round rectangles and the area eraser are drawn here; the rest go to DrawGraphics.
     void Draw(QPainter& dc, const IDrawCanvas* canvas) override;
     void DrawGraphics(QPainter& dc) override;
+    const CRuntimeClass* GetRuntimeClass() const override;
+    void Serialize(CArchive& ar) override;
 
     int GetShape() const { return m_shape; }
     POINT GetRoundness() const { return m_roundness; }
@@ -47,5 +50,6 @@ private:
     StrokeMaskCache m_outline;
 };
 
-// The shape of a draw type and whether that shape forces its brush on; -1 for none.
-int ShapeOfDrawType(int drawType, bool* forcedBrush = nullptr);
+// The shape of a draw type on a board run with `policy` and whether that shape forces
+// its brush on; -1 for none.
+int ShapeOfDrawType(int drawType, bool* forcedBrush = nullptr, const DrawModelPolicy& policy = BoardDrawPolicy());

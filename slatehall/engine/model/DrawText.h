@@ -10,9 +10,12 @@
 
 class CDrawText : public CDrawObj {
 public:
+    CDrawText() : m_font{} {}  // no text, as a load starts from
     explicit CDrawText(const stDRAW_DATA& data);
 
     void Draw(QPainter& dc, const IDrawCanvas* canvas) override;
+    const CRuntimeClass* GetRuntimeClass() const override;
+    void Serialize(CArchive& ar) override;
 
     const LOGFONTW& GetFont() const { return m_font; }
     const std::wstring& GetText() const { return m_text; }

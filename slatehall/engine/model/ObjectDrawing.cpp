@@ -12,11 +12,6 @@ namespace {
 DocUndoStatusFn g_undoStatusCallback = nullptr;
 std::function<void(const CDrawObj*)> g_objectDeletedHook;
 
-bool IsCandidate(const CDrawObj& obj)
-{
-    return IsDrawableKind(obj.GetKind()) && obj.IsVisible() && !obj.IsErased();
-}
-
 bool IsEraseOrMoveRecord(const CDrawObj& obj)
 {
     return obj.GetKind() == DRAW_ERASER_OBJECT || obj.GetKind() == DRAW_MOVE_OBJECT;
@@ -37,10 +32,15 @@ void SetUndoStatusCallback(DocUndoStatusFn callback) { g_undoStatusCallback = ca
 
 void SetObjectDeletedHook(std::function<void(const CDrawObj*)> hook) { g_objectDeletedHook = std::move(hook); }
 
-CObjectDrawing::CObjectDrawing(const wchar_t* boardId, const wchar_t* pageKey)
-    : m_boardId(boardId ? boardId : L""), m_pageKey(pageKey ? pageKey : L"")
+CObjectDrawing::CObjectDrawing(const wchar_t* boardId, const wchar_t* pageKey, const DrawModelPolicy& policy)
+    : m_boardId(boardId ? boardId : L""), m_pageKey(pageKey ? pageKey : L""), m_policy(&policy)
 {
     m_objects.reserve(10);
+}
+
+bool CObjectDrawing::IsCandidate(const CDrawObj& obj) const
+{
+    return m_policy->isSelectableKind(obj.GetKind()) && obj.IsVisible() && !obj.IsErased();
 }
 
 CObjectDrawing::~CObjectDrawing()
@@ -91,9 +91,11 @@ void CObjectDrawing::Destroy(Removed removed)
     }
     m_cursor = survivingPrevious(m_cursor);
     m_last = survivingPrevious(m_last);
-    if (g_objectDeletedHook) {
-        for (const auto& obj : removed)
+    for (const auto& obj : removed) {
+        if (g_objectDeletedHook)
             g_objectDeletedHook(obj.get());
+        if (m_policy->objectDeleted)
+            m_policy->objectDeleted(obj.get());
     }
     removed.clear();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/WinGdi.h"
+#include "slatehall/engine/model/DrawModelPolicy.h"
 
 class CDrawObj;
 class IDrawCanvas;
@@ -24,7 +25,8 @@ struct UndoStatus {
 class CObjectDrawing {
 public:
     // Null texts give "". The desktop board names the two keys content key and page name.
-    CObjectDrawing(const wchar_t* boardId, const wchar_t* pageKey);
+    // The policy says which kinds the page's lookups consider (DrawModelPolicy.h).
+    CObjectDrawing(const wchar_t* boardId, const wchar_t* pageKey, const DrawModelPolicy& policy = BoardDrawPolicy());
     ~CObjectDrawing();
     CObjectDrawing(const CObjectDrawing&) = delete;
     CObjectDrawing& operator=(const CObjectDrawing&) = delete;
@@ -46,6 +48,7 @@ public:
     void RemoveObject(const wchar_t* targetOwner, int targetNumber);
     // The topmost visible, not erased, drawable object whose bounds contain the point.
     CDrawObj* ObjectAtPoint(LONG x, LONG y) const;
+    CDrawObj* HitTest(LONG x, LONG y) const { return ObjectAtPoint(x, y); }
     // Appends, newest first, the drawable objects whose bounds lie inside rect.
     void CollectObjectsInRect(std::vector<CDrawObj*>& out, const RECT& rect) const;
 
@@ -69,6 +72,7 @@ public:
     CDrawObj* GetAt(std::size_t index) const { return m_objects[index].get(); }
     CDrawObj* GetCursor() const { return m_cursor; }
     CDrawObj* GetLast() const { return m_last; }
+    const DrawModelPolicy& Policy() const { return *m_policy; }
 
 private:
     using Removed = std::vector<std::unique_ptr<CDrawObj>>;
@@ -78,12 +82,15 @@ private:
     // Deletes objects already taken off the list: survivors' links and history records
     // stop pointing at them first.
     void Destroy(Removed removed);
+    // A visible, not erased object of a kind the page's lookups consider.
+    bool IsCandidate(const CDrawObj& obj) const;
 
     std::wstring m_boardId;
     std::wstring m_pageKey;
     std::vector<std::unique_ptr<CDrawObj>> m_objects;  // oldest first
     CDrawObj* m_cursor = nullptr;
     CDrawObj* m_last = nullptr;
+    const DrawModelPolicy* m_policy;
 };
 
 // The host's undo status callback: (canUndo, canRedo, hasDrawing).

@@ -22,12 +22,12 @@ auto FindPage(const wchar_t* boardId, const wchar_t* pageKey)
 
 }  // namespace
 
-CObjectDrawing* FindPageDrawing(const wchar_t* boardId, const wchar_t* pageKey)
+CObjectDrawing* FindPageDrawing(const wchar_t* boardId, const wchar_t* pageKey, const DrawModelPolicy& policy)
 {
     auto it = FindPage(boardId, pageKey);
     if (it != g_PageDrawings.end())
         return it->get();
-    g_PageDrawings.push_back(std::make_unique<CObjectDrawing>(boardId, pageKey));
+    g_PageDrawings.push_back(std::make_unique<CObjectDrawing>(boardId, pageKey, policy));
     return g_PageDrawings.back().get();
 }
 

@@ -4,10 +4,14 @@
 // drawing again. It owns the pages; user-interface thread only.
 #include <cstddef>
 
+#include "slatehall/engine/model/DrawModelPolicy.h"
+
 class CObjectDrawing;
 
-// The page with exactly this board id and page key (case-sensitive), created when missing.
-CObjectDrawing* FindPageDrawing(const wchar_t* boardId, const wchar_t* pageKey);
+// The page with exactly this board id and page key (case-sensitive), created when
+// missing for a board run with `policy`.
+CObjectDrawing* FindPageDrawing(const wchar_t* boardId, const wchar_t* pageKey,
+                                const DrawModelPolicy& policy = BoardDrawPolicy());
 // Deletes that page with its objects; no match does nothing.
 void RemovePageDrawing(const wchar_t* boardId, const wchar_t* pageKey);
 // Deletes every page (board container destruction).

@@ -80,6 +80,21 @@ void ForEachSplinePiece(std::span<const POINT> points, Segment segment)
 
 double Distance(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
 
+// Appends the cubic (p1, c1, c2, p2) after p1 in pieces of about six units along the
+// control polygon: closer than a pixel to the curve.
+void AppendCubic(std::vector<QPointF>& out, QPointF p1, QPointF c1, QPointF c2, QPointF p2)
+{
+    const double span = Distance(p1, c1) + Distance(c1, c2) + Distance(c2, p2);
+    const int steps = std::clamp(static_cast<int>(std::ceil(span / 6.0)), 1, 256);
+    for (int k = 1; k <= steps; ++k) {
+        const double t = static_cast<double>(k) / steps;
+        const double s = 1.0 - t;
+        out.push_back(p1 * (s * s * s) + c1 * (3 * s * s * t) + c2 * (3 * s * t * t) + p2 * (t * t * t));
+    }
+}
+
+QPointF PointF(const POINT& p) { return QPointF(p.x, p.y); }
+
 }  // namespace
 
 QPainterPath CardinalSplinePath(std::span<const POINT> points)
@@ -103,16 +118,27 @@ std::vector<QPointF> FlattenCardinalSpline(std::span<const POINT> points)
         return out;
     out.reserve(points.size() * 3);
     out.emplace_back(points[0].x, points[0].y);
-    ForEachSplinePiece(points, [&](QPointF p1, QPointF c1, QPointF c2, QPointF p2) {
-        // Pieces of about six units along the control polygon: closer than a pixel to the curve.
-        const double span = Distance(p1, c1) + Distance(c1, c2) + Distance(c2, p2);
-        const int steps = std::clamp(static_cast<int>(std::ceil(span / 6.0)), 1, 256);
-        for (int k = 1; k <= steps; ++k) {
-            const double t = static_cast<double>(k) / steps;
-            const double s = 1.0 - t;
-            out.push_back(p1 * (s * s * s) + c1 * (3 * s * s * t) + c2 * (3 * s * t * t) + p2 * (t * t * t));
-        }
-    });
+    ForEachSplinePiece(points, [&](QPointF p1, QPointF c1, QPointF c2, QPointF p2) { AppendCubic(out, p1, c1, c2, p2); });
+    return out;
+}
+
+std::vector<QPointF> FlattenBezierChain(std::span<const POINT> points)
+{
+    std::vector<QPointF> out;
+    if (points.empty())
+        return out;
+    out.reserve(points.size() * 3);
+    out.push_back(PointF(points[0]));
+    if (points.size() <= 3) {
+        for (std::size_t i = 1; i < points.size(); ++i)
+            out.push_back(PointF(points[i]));
+        return out;
+    }
+    std::size_t i = 0;
+    for (; i + 3 < points.size(); i += 3)
+        AppendCubic(out, PointF(points[i]), PointF(points[i + 1]), PointF(points[i + 2]), PointF(points[i + 3]));
+    for (++i; i < points.size(); ++i)
+        out.push_back(PointF(points[i]));
     return out;
 }
 

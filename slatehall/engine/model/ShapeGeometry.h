@@ -24,6 +24,10 @@ RECT PolygonBox(const RECT& dragged);
 QPainterPath CardinalSplinePath(std::span<const POINT> points);
 // The same spline as a polyline of short pieces.
 std::vector<QPointF> FlattenCardinalSpline(std::span<const POINT> points);
+// A chain of cubic Bezier segments p0 (p1 p2 p3) (p4 p5 p6)... as a polyline of short
+// pieces; 3 points or fewer are a polyline through them, and points after the last
+// whole segment are joined by straight lines.
+std::vector<QPointF> FlattenBezierChain(std::span<const POINT> points);
 // The outline of the ellipse inside `box` as a closed polyline (first point not repeated).
 std::vector<QPointF> EllipsePoints(const QRectF& box);
 

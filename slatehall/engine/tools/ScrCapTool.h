@@ -11,10 +11,11 @@
 #include "platform/ui/WindowHandle.h"
 #include "slatehall/engine/tools/ToolObj.h"
 
+#include "slatehall/engine/tools/popups/CapturePopupOwner.h"
 #include "slatehall/engine/tools/popups/DlgScrCapInfo.h"
 class QWidget;
 
-class CToolScrCap : public CToolObj {
+class CToolScrCap : public CToolObj, public ICapturePopupOwner {
 public:
     explicit CToolScrCap(int id);
     ~CToolScrCap() override;
@@ -37,7 +38,9 @@ public:
     static void ShowCaptureDialog(int mode, CToolScrCap* tool, int showCommand, const std::wstring& caption,
                                   HWND window, QWidget* restore);
     // The popup's report of a written capture (and the canvas's, for a geometry capture).
-    void OnCaptureReady();
+    void OnCaptureReady() override;
+    // The popup's report of a cancelled or failed capture.
+    void OnCaptureCancelled() override { Deactivate(); }
 
     CDlgScrCapInfo* Popup() const { return m_popup.data(); }
     const std::wstring& ImagePath() const { return m_imagePath; }

@@ -4,10 +4,6 @@
 
 #include <memory>
 
-#include "platform/PathNoCase.h"
-#include "platform/PathText.h"
-#include "platform/SpecialFolders.h"
-#include "platform/TextCodec.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawObjectFactory.h"
@@ -16,13 +12,8 @@
 #include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/tools/ToolCursors.h"
 
-std::wstring StampPictureFile(const std::wstring& relative)
-{
-    // The name comes from another board: it may only name a file under the program folder.
-    if (!platform::IsContainedPath(relative))
-        return {};
-    return platform::FindPathNoCase(platform::FromUtf8(platform::ProgramFolder()), relative);
-}
+// The name comes from another board: it may only name a file under the program folder.
+std::wstring StampPictureFile(const std::wstring& relative) { return ProgramFolderPicture(relative); }
 
 CToolMark::CToolMark() : CToolStamp(DRAW_MARK, L"Skins\\icon\\Marking.bmp", kCursorMark) {}
 CToolCheck::CToolCheck() : CToolStamp(DRAW_CHECK, L"Skins\\icon\\Checking.bmp", kCursorCheck) {}

@@ -9,8 +9,9 @@
 #include "slatehall/engine/tools/ToolObj.h"
 
 #include "slatehall/engine/tools/popups/DlgDocText.h"
+#include "slatehall/engine/tools/popups/TextEditOwner.h"
 
-class CToolText : public CToolObj {
+class CToolText : public CToolObj, public ITextEditOwner {
 public:
     CToolText();
     ~CToolText() override;
@@ -24,9 +25,10 @@ public:
 
     // Turns the editor's text into a text object; the editor goes. An empty text leaves
     // nothing; a text of blanks is kept.
-    void FinishTextEdit();
+    void FinishTextEdit() override;
     // The formatting bar's choice for the editor (face, points, colour, styles).
-    void ApplyFont(const std::wstring& face, int pointSize, COLORREF colour, BOOL bold, BOOL italic, BOOL underline);
+    void ApplyFont(const std::wstring& face, int pointSize, COLORREF colour, BOOL bold, BOOL italic,
+                   BOOL underline) override;
 
     CDlgDocText* EditorPopup() const { return m_popup.data(); }
     CViewBoard* EditedView() const;

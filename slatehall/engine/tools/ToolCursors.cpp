@@ -118,6 +118,7 @@ QCursor Make(int id)
         hotX = hotY = 16;
         break;
     case kCursorColourPick:
+    case kCursorPickBackground:
         path.moveTo(4, 28);
         path.lineTo(20, 12);
         path.addEllipse(18, 4, 10, 10);

@@ -17,6 +17,7 @@ enum ToolCursorId : int {
     kCursorMove = 1116,
     kCursorColourPick = 1257,
     kCursorCheck = 1258,
+    kCursorPickBackground = 1259,  // the desktop board's background colour pick
 };
 
 // The cursor of an id (made once); the arrow for 0 and unknown ids.

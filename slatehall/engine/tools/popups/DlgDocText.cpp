@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "slatehall/engine/tools/TextTool.h"
+#include "slatehall/engine/tools/popups/TextEditOwner.h"
 #include "uikit/EditTextEx.h"
 
-CDlgDocText::CDlgDocText(CToolText* owner, QWidget* parent) : QWidget(parent), MessageWindow(this), m_owner(owner)
+CDlgDocText::CDlgDocText(ITextEditOwner* owner, QWidget* parent) : QWidget(parent), MessageWindow(this), m_owner(owner)
 {
     // Clicks in the editor stay there: they never reach the page as a new text's click.
     setAttribute(Qt::WA_NoMousePropagation);

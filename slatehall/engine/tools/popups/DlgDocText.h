@@ -11,7 +11,7 @@
 #include "platform/WinTypes.h"
 
 class CEditTextEx;
-class CToolText;
+class ITextEditOwner;
 
 class CDlgDocText : public QWidget, public platform::MessageWindow {
 public:
@@ -19,7 +19,7 @@ public:
     static constexpr int kMinWidth = 200;
     static constexpr int kMinHeight = 16;
 
-    CDlgDocText(CToolText* owner, QWidget* parent);
+    CDlgDocText(ITextEditOwner* owner, QWidget* parent);
     ~CDlgDocText() override;
 
     // Fits the popup to the editor's formatting rectangle and hands the text to the
@@ -39,7 +39,7 @@ protected:
 private:
     void RequestResize();
 
-    CToolText* m_owner;
+    ITextEditOwner* m_owner;
     CEditTextEx* m_editor = nullptr;  // child, deleted with the popup
     std::wstring m_faceName;
 };

@@ -4,7 +4,7 @@
 
 #include "platform/Format.h"
 #include "slatehall/engine/model/ColorKey.h"
-#include "slatehall/engine/tools/TextTool.h"
+#include "slatehall/engine/tools/popups/TextEditOwner.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/ColourPopup.h"
 #include "uikit/Language.h"
@@ -21,7 +21,7 @@ constexpr UINT kPreferredFaceText = 1559;
 
 }  // namespace
 
-CDlgDocTextFont::CDlgDocTextFont(CToolText* owner, QWidget* parent)
+CDlgDocTextFont::CDlgDocTextFont(ITextEditOwner* owner, QWidget* parent)
     : QWidget(parent), MessageWindow(this), m_owner(owner)
 {
     setBackgroundRole(QPalette::Window);  // not the page's white it would inherit

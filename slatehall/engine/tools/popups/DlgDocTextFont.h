@@ -14,7 +14,7 @@
 #include "uikit/ColorButton.h"
 #include "uikit/FontComboBox.h"
 
-class CToolText;
+class ITextEditOwner;
 
 class CDlgDocTextFont : public QWidget, public platform::MessageWindow {
 public:
@@ -27,7 +27,7 @@ public:
         kUnderlineId = 1127,
     };
 
-    CDlgDocTextFont(CToolText* owner, QWidget* parent);
+    CDlgDocTextFont(ITextEditOwner* owner, QWidget* parent);
     ~CDlgDocTextFont() override;
 
     // Applies the bar's current choice to the owner tool's editor; nothing without an
@@ -55,7 +55,7 @@ protected:
 private:
     void ToggleStyle(int controlId);
 
-    CToolText* m_owner;
+    ITextEditOwner* m_owner;
     BOOL m_bold = FALSE;
     BOOL m_italic = FALSE;
     BOOL m_underline = FALSE;

@@ -7,16 +7,13 @@
 
 #include "platform/ui/RectConvert.h"
 #include "slatehall/engine/settings/BoardFolders.h"
-#include "slatehall/engine/tools/ScrCapTool.h"
+#include "slatehall/engine/tools/popups/CapturePopupOwner.h"
 #include "slatehall/engine/tools/popups/ScreenGrab.h"
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
 
 namespace {
 
-constexpr int kLayoutPopup = 4123;
-constexpr int kLayoutGuide = 4124;
-constexpr int kLayoutHint = 4125;
 constexpr UINT_PTR kTimerCapture = 1;
 constexpr UINT_PTR kTimerCaptureEarly = 2;
 constexpr int kCompactHeight = 100;
@@ -63,7 +60,12 @@ void CDlgScrCapInfo::SetCaptureDelays(unsigned first, unsigned second)
     g_secondDelayMs = second;
 }
 
-CDlgScrCapInfo::CDlgScrCapInfo() : CCommonPopup(kTemplateId, nullptr) {}
+CDlgScrCapInfo::CDlgScrCapInfo(const CapturePopupLayout& layout, std::function<std::wstring()> newCaptureFile)
+    : CCommonPopup(kTemplateId, nullptr),
+      m_layout(layout),
+      m_newCaptureFile(newCaptureFile ? std::move(newCaptureFile) : std::function<std::wstring()>(&NewCaptureFilePath))
+{
+}
 
 CDlgScrCapInfo::~CDlgScrCapInfo()
 {
@@ -73,7 +75,7 @@ CDlgScrCapInfo::~CDlgScrCapInfo()
 
 void CDlgScrCapInfo::PreInitDialog()
 {
-    const SkinLayoutItem& frame = GetSkinLayout(kLayoutPopup);
+    const SkinLayoutItem& frame = GetSkinLayout(m_layout.frame);
     setWindowTitle(LangQString(1066));
     resize(frame.cx, frame.cy);
     SetTitleTextColor(frame.captionColour, frame.captionColour2);
@@ -92,12 +94,12 @@ void CDlgScrCapInfo::PreInitDialog()
     QObject::connect(m_byClick, &QRadioButton::clicked, this, [this] { UpdatePlacementHint(); });
     QObject::connect(m_newPage, &QRadioButton::clicked, this, [this] { UpdatePlacementHint(); });
 
-    MakeText(m_guide, this, kLayoutGuide);
+    MakeText(m_guide, this, m_layout.guide);
     m_guide.SetWindowText(LangQString(1065));
-    MakeText(m_hint, this, kLayoutHint);
-    MakeButton(m_close, this, kCloseId, LangQString(286), true);
-    MakeButton(m_capture, this, kCaptureId, LangQString(1067), false);
-    MakeButton(m_cancel, this, kCancelId, LangQString(1064), false);
+    MakeText(m_hint, this, m_layout.hint);
+    MakeButton(m_close, this, static_cast<UINT>(m_layout.close), LangQString(286), true);
+    MakeButton(m_capture, this, static_cast<UINT>(m_layout.capture), LangQString(1067), false);
+    MakeButton(m_cancel, this, static_cast<UINT>(m_layout.cancel), LangQString(1064), false);
     CCommonPopup::PreInitDialog();
 }
 
@@ -126,13 +128,13 @@ void CDlgScrCapInfo::UpdateModeButtons()
 {
     if (!m_byClick)
         return;
-    const SkinLayoutItem& frame = GetSkinLayout(kLayoutPopup);
+    const SkinLayoutItem& frame = GetSkinLayout(m_layout.frame);
     const bool choices = m_mode == 1 || m_mode == 2;
     resize(frame.cx, choices ? frame.cy : kCompactHeight);
     for (QWidget* control : std::initializer_list<QWidget*>{m_byClick, m_newPage, &m_hint, m_group, &m_close})
         control->setVisible(choices);
     if (choices) {
-        m_guide.setGeometry(platform::ToQRect(LayoutRect(this, kLayoutGuide)));
+        m_guide.setGeometry(platform::ToQRect(LayoutRect(this, m_layout.guide)));
         m_guide.SetWindowText(LangQString(1065));
         UpdatePlacementHint();
     } else {
@@ -163,7 +165,7 @@ void CDlgScrCapInfo::OnTimer(UINT_PTR id)
     // one that fires makes the capture and the other would only add the same page twice.
     if (m_mode == 3 || m_mode == 4)
         platform::KillTimer(GetSafeHwnd(), id == kTimerCapture ? kTimerCaptureEarly : kTimerCapture);
-    m_capturedPath = NewCaptureFilePath();
+    m_capturedPath = m_newCaptureFile();
     const std::wstring caption = m_mode == 3 ? m_caption : std::wstring();
     const HWND window = m_mode == 4 ? m_window : HWND();
     if (!ScreenGrab_StartCapture(m_mode, GetSafeHwnd(), WM_SCRCAP_DONE, m_capturedPath, caption, window))
@@ -184,7 +186,7 @@ LRESULT CDlgScrCapInfo::OnCaptureDone(LPARAM lParam)
         if (lParam == 1)
             m_owner->OnCaptureReady();
         else
-            m_owner->Deactivate();
+            m_owner->OnCaptureCancelled();
     }
     return 1;
 }
@@ -201,18 +203,17 @@ void CDlgScrCapInfo::CancelCapture()
 
 BOOL CDlgScrCapInfo::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    switch (LOWORD(wParam)) {
-    case kCaptureId:
+    const int id = LOWORD(wParam);
+    if (id == m_layout.capture) {
         platform::SetTimer(GetSafeHwnd(), kTimerCapture, g_firstDelayMs);
         hide();
         return TRUE;
-    case kCloseId:
-    case kCancelId:
+    }
+    if (id == m_layout.close || id == m_layout.cancel) {
         CancelCapture();
         return TRUE;
-    default:
-        return CCommonPopup::OnCommand(wParam, lParam);
     }
+    return CCommonPopup::OnCommand(wParam, lParam);
 }
 
 // Enter captures again; Esc cancels.

@@ -5,6 +5,7 @@
 // choices: place the capture with a click, or add it as a new page.
 #include <QPointer>
 
+#include <functional>
 #include <string>
 
 #include "platform/ui/WindowHandle.h"
@@ -12,12 +13,24 @@
 #include "uikit/GdipButtonStyle.h"
 #include "uikit/StaticColorEx.h"
 
-class CToolScrCap;
+class ICapturePopupOwner;
 class QGroupBox;
 class QRadioButton;
 
 // lParam 1: the capture file has been written; anything else: cancelled or failed.
 constexpr UINT WM_SCRCAP_DONE = 0x0400 + 14;
+
+// The layout rows of the module that shows the popup: its frame, the guide and hint
+// texts, and the close, capture and cancel buttons, whose control ids are their keys.
+struct CapturePopupLayout {
+    int frame;
+    int guide;
+    int hint;
+    int close;
+    int capture;
+    int cancel;
+};
+inline constexpr CapturePopupLayout kBoardCaptureLayout{4123, 4124, 4125, 4126, 4127, 4128};
 
 class CDlgScrCapInfo : public CCommonPopup {
 public:
@@ -26,12 +39,16 @@ public:
         kPlaceByClickId = 1055,
         kNewPageId = 1056,
         kGroupId = 1057,
+        // The whiteboard's buttons (kBoardCaptureLayout); a popup's own are its layout's.
         kCloseId = 4126,
         kCaptureId = 4127,
         kCancelId = 4128,
     };
 
-    CDlgScrCapInfo();
+    // The popup of a module whose layout table holds `layout`; each capture is written to
+    // the file `newCaptureFile` names (the board folder's "Cap_<tick>.jpg" by default).
+    explicit CDlgScrCapInfo(const CapturePopupLayout& layout = kBoardCaptureLayout,
+                            std::function<std::wstring()> newCaptureFile = {});
     ~CDlgScrCapInfo() override;
 
     // Keeps the mode and the target, lays the popup out for the mode, and starts the
@@ -40,7 +57,8 @@ public:
     void UpdateModeButtons();
     void UpdatePlacementHint();
 
-    void SetOwnerTool(CToolScrCap* tool) { m_owner = tool; }
+    void SetOwnerTool(ICapturePopupOwner* tool) { m_owner = tool; }
+    const CapturePopupLayout& Layout() const { return m_layout; }
     void SetRestoreWindow(QWidget* window) { m_restore = window; }
     QWidget* RestoreWindow() const { return m_restore.data(); }
     const std::wstring& CapturedFilePath() const { return m_capturedPath; }
@@ -75,7 +93,9 @@ private:
     QPointer<QWidget> m_restore;
     int m_mode = 0;
     BOOL m_captureReady = FALSE;
-    CToolScrCap* m_owner = nullptr;
+    ICapturePopupOwner* m_owner = nullptr;
+    CapturePopupLayout m_layout;
+    std::function<std::wstring()> m_newCaptureFile;
     CGdipButtonStyle m_close;
     CGdipButtonStyle m_capture;
     CGdipButtonStyle m_cancel;

@@ -1,0 +1,184 @@
+// The desktop board's tools under real mouse input on a board made through the exports.
+#include <QPushButton>
+
+#include "BoardFixture.h"
+#include "glasspane/board/BoardCommands.h"
+#include "glasspane/board/DeskZoom.h"
+#include "glasspane/board/TextTool.h"
+#include "glasspane/board/ToolObj.h"
+#include "slatehall/engine/model/ColorKey.h"
+#include "slatehall/engine/model/DrawPoly.h"
+#include "slatehall/engine/model/DrawTypes.h"
+#include "uikit/EditTextEx.h"
+#include "slatehall/engine/tools/popups/DlgDocText.h"
+
+using namespace glasspane;
+
+namespace {
+
+COLORREF WorkPixel(CViewBoard& canvas, POINT p)
+{
+    return PixelToColorRef(canvas.GetPageWorkDC()->pixel(p.x, p.y));
+}
+
+const CDrawPoly& PolyAt(CObjectDrawing& drawing, std::size_t index)
+{
+    return dynamic_cast<const CDrawPoly&>(*drawing.GetAt(index));
+}
+
+}  // namespace
+
+TEST_F(DeskBoardTest, AShapeClickWithoutADragStoresAZeroSizeShape)
+{
+    Glasspane_SetDrawTool(DESKTOOL_RECTANGLE);
+    PressAt({200, 200});
+    ReleaseAt({200, 200});
+    ASSERT_EQ(ObjectCount(), 1u);
+    const CDrawObj& shape = *Drawing().GetAt(0);
+    EXPECT_EQ(shape.GetKind(), DRAW_RECTANGLE);
+    const RECT r = shape.GetRect();
+    EXPECT_EQ(r.right - r.left, 0);
+    EXPECT_EQ(r.bottom - r.top, 0);
+    const RECT b = shape.GetBounds();
+    EXPECT_EQ(b.right - b.left, 4);
+    EXPECT_EQ(b.bottom - b.top, 4);
+}
+
+TEST_F(DeskBoardTest, ADraggedShapeIsDrawnIntoThePageWhereItWasDragged)
+{
+    Glasspane_SetColor(0xFF0000);  // blue
+    Glasspane_SetDrawTool(DESKTOOL_FILLED_RECTANGLE);
+    Drag({100, 100}, {200, 160});
+    ASSERT_EQ(ObjectCount(), 1u);
+    const RECT r = Drawing().GetAt(0)->GetRect();
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.bottom, 160);
+    EXPECT_EQ(WorkPixel(Canvas(), {150, 130}), 0xFF0000u);
+    EXPECT_EQ(WorkPixel(Canvas(), {250, 130}), kMaskingColor);
+    EXPECT_TRUE(Canvas().LiveObjects().empty());
+}
+
+TEST_F(DeskBoardTest, PenClicksAndRepeatedPoints)
+{
+    Glasspane_SetDrawTool(DESKTOOL_PEN);
+    PressAt({300, 300});
+    ReleaseAt({300, 300});
+    ASSERT_EQ(ObjectCount(), 1u);
+    EXPECT_EQ(PolyAt(Drawing(), 0).GetPointCount(), 3);
+
+    PressAt({400, 300});
+    MoveTo({410, 300});
+    const int afterMove = PolyAt(Drawing(), 1).GetPointCount();
+    MoveTo({410, 300});
+    MoveTo({410, 300});
+    EXPECT_EQ(PolyAt(Drawing(), 1).GetPointCount(), afterMove);
+    ReleaseAt({420, 300});
+    // A finished stroke of more than three points is a Bezier chain: 3n + 1 points.
+    const int points = PolyAt(Drawing(), 1).GetPointCount();
+    EXPECT_TRUE(points <= 3 || points % 3 == 1) << points;
+    EXPECT_EQ(WorkPixel(Canvas(), {405, 300}), kPenRed);
+}
+
+TEST_F(DeskBoardTest, TheEraserPenErasesFromItsFirstPress)
+{
+    Glasspane_SetLineWidth(10);
+    Glasspane_SetDrawTool(DESKTOOL_PEN);
+    Drag({100, 400}, {500, 400});
+    ASSERT_EQ(WorkPixel(Canvas(), {300, 400}), kPenRed);
+    Glasspane_SetDrawTool(DESKTOOL_ERASER_PEN);
+    PressAt({300, 400});
+    EXPECT_EQ(WorkPixel(Canvas(), {300, 400}), kMaskingColor);
+    ReleaseAt({300, 400});
+    EXPECT_EQ(ObjectCount(), 2u);
+    EXPECT_EQ(WorkPixel(Canvas(), {150, 400}), kPenRed);
+}
+
+TEST_F(DeskBoardTest, TheAreaEraserClearsItsRectangle)
+{
+    Glasspane_SetLineWidth(10);
+    Glasspane_SetDrawTool(DESKTOOL_PEN);
+    Drag({100, 400}, {500, 400});
+    Glasspane_SetDrawTool(DESKTOOL_ERASER_AREA);
+    Drag({250, 350}, {350, 450});
+    EXPECT_EQ(WorkPixel(Canvas(), {300, 400}), kMaskingColor);
+    EXPECT_EQ(WorkPixel(Canvas(), {150, 400}), kPenRed);
+    Glasspane_SetDrawTool(DESKTOOL_UNDO);
+    EXPECT_EQ(WorkPixel(Canvas(), {300, 400}), kPenRed);
+}
+
+TEST_F(DeskBoardTest, TextIsStoredOnlyWhenSomethingWasTyped)
+{
+    ASSERT_EQ(ExecuteBoardCommand(&Canvas(), nullptr, DOCTOOL_TEXT), 1);
+    auto* text = dynamic_cast<CToolText*>(FindTool(DRAW_TEXT));
+    ASSERT_NE(text, nullptr);
+
+    PressAt({200, 200});
+    ReleaseAt({200, 200});
+    ASSERT_NE(text->Popup(), nullptr);
+    EXPECT_TRUE(Canvas().IsFontBarShown());
+    text->FinishTextEdit();
+    EXPECT_EQ(ObjectCount(), 0u);
+    EXPECT_FALSE(Canvas().IsFontBarShown());
+
+    PressAt({200, 300});
+    ReleaseAt({200, 300});
+    ASSERT_NE(text->Popup(), nullptr);
+    ASSERT_NE(text->Popup()->Editor(), nullptr);
+    text->Popup()->Editor()->setPlainText("Hello");
+    text->FinishTextEdit();
+    ASSERT_EQ(ObjectCount(), 1u);
+    EXPECT_EQ(Drawing().GetAt(0)->GetKind(), DRAW_TEXT);
+}
+
+TEST_F(DeskBoardTest, AClickOffThePageReachesNoTool)
+{
+    int fit = kZoomFitPage;  // 602 x 600 centred: the client's left 99 pixels show no page
+    ASSERT_EQ(ExecuteBoardCommand(&Canvas(), &fit, DOCTOOL_ZOOM), 1);
+    Glasspane_SetDrawTool(DESKTOOL_PEN);
+    SendMouse(QEvent::MouseButtonPress, QPoint(20, 300), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonRelease, QPoint(20, 300), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(ObjectCount(), 0u);
+    EXPECT_FALSE(Canvas().IsButtonHeld());
+    SendMouse(QEvent::MouseButtonPress, QPoint(400, 300), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(QEvent::MouseButtonRelease, QPoint(400, 300), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(ObjectCount(), 1u);
+}
+
+// With the select tool a press on a see-through pixel belongs to the window beneath the
+// board; a drawing tool takes every press over the page.
+TEST_F(DeskBoardTest, SelectToolPassesPressesOnSeeThroughPixels)
+{
+    auto* beneath = new QPushButton("beneath", m_host.get());
+    beneath->setGeometry(0, 0, 800, 600);
+    beneath->show();
+    Canvas().Container()->raise();
+    int clicks = 0;
+    QObject::connect(beneath, &QPushButton::clicked, [&] { ++clicks; });
+
+    Glasspane_SetDrawTool(DESKTOOL_SELECT);
+    PressAt({300, 300});
+    ReleaseAt({300, 300});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(ObjectCount(), 0u);
+
+    Glasspane_SetDrawTool(DESKTOOL_PEN);
+    PressAt({300, 300});
+    ReleaseAt({300, 300});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(ObjectCount(), 1u);
+}
+
+TEST_F(DeskBoardTest, LosingFocusEndsAStroke)
+{
+    Glasspane_SetDrawTool(DESKTOOL_PEN);
+    PressAt({100, 100});
+    MoveTo({150, 120});
+    ASSERT_TRUE(Canvas().IsButtonHeld());
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&Canvas(), &focusOut);
+    EXPECT_FALSE(Canvas().IsButtonHeld());
+    ASSERT_EQ(ObjectCount(), 1u);
+    const int points = PolyAt(Drawing(), 0).GetPointCount();
+    MoveTo({200, 150});
+    EXPECT_EQ(PolyAt(Drawing(), 0).GetPointCount(), points);
+}
