@@ -41,7 +41,14 @@ void CSidePaneStack::CreatePane(UINT titleId, int layoutRow)
     if (m_pane)
         return;
     m_row = GetSkinLayout(layoutRow);
-    m_pane = std::make_unique<CSidePaneStandIn>(this, titleId, m_row);
+    InstallPane(std::make_unique<CSidePaneStandIn>(this, titleId, m_row));
+}
+
+void CSidePaneStack::InstallPane(std::unique_ptr<QWidget> pane)
+{
+    if (m_pane)
+        return;
+    m_pane = std::move(pane);
     m_pane->setGeometry(0, 0, width(), kPaneStartHeight);
     m_paneHeight = kPaneStartHeight;
     m_pane->show();

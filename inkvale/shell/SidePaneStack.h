@@ -3,9 +3,9 @@
 // the pane always fills the panel (with a single pane there is no band between panes
 // to resize). CSidePaneStack keeps that slot; the panels derive from it.
 //
-// CSidePaneStandIn is the pane until the tool panes of the board toolbars exist: a
-// titled panel on its layout row's picture that reports the side-dependent offset of
-// its drop-down menus, as those panes do.
+// CSidePaneStandIn is the writing view's pane until its tool window exists: a titled
+// panel on its layout row's picture that reports the side-dependent offset of its
+// drop-down menus, as the tool windows do.
 #include <QPointer>
 #include <QWidget>
 
@@ -43,7 +43,7 @@ public:
 
     // The pane, made on the first call with its title text and layout row (a copy is kept).
     void CreatePane(UINT titleId, int layoutRow);
-    CSidePaneStandIn* Pane() const { return m_pane.get(); }
+    QWidget* Pane() const { return m_pane.get(); }
     bool PaneVisible() const { return m_paneVisible; }
     // The pane over the whole panel; a hidden pane is not moved.
     void LayoutPanes();
@@ -51,8 +51,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Takes `pane` as the stack's one pane (nothing when it has one).
+    void InstallPane(std::unique_ptr<QWidget> pane);
 
-    std::unique_ptr<CSidePaneStandIn> m_pane;
+    std::unique_ptr<QWidget> m_pane;
     int m_paneHeight = 0;
     bool m_paneVisible = false;
     bool m_stackEnabled = true;
