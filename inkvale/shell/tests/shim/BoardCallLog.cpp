@@ -102,6 +102,12 @@ void SLATEHALL_ReSizeBoard(HWND parent, RECT* rect)
         rect ? rect->bottom : -1);
     FORWARD(SLATEHALL_ReSizeBoard, parent, rect);
 }
+void SLATEHALL_ReSizeContentsList(HWND parent, RECT* rect)
+{
+    Log("SLATEHALL_ReSizeContentsList", rect ? rect->left : -1, rect ? rect->top : -1, rect ? rect->right : -1,
+        rect ? rect->bottom : -1);
+    FORWARD(SLATEHALL_ReSizeContentsList, parent, rect);
+}
 void SLATEHALL_SetMessageHandle(HWND window)
 {
     Log("SLATEHALL_SetMessageHandle", window ? "window" : "null");
