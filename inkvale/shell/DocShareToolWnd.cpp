@@ -2,6 +2,7 @@
 
 #include <QResizeEvent>
 
+#include "inkvale/shell/BoardLayout.h"
 #include "inkvale/shell/BoardSideWnds.h"
 #include "inkvale/shell/BoardToolMapping.h"
 #include "inkvale/shell/ClientConfig.h"
@@ -49,8 +50,6 @@ constexpr UINT kPaletteDefaultText = 414;
 constexpr UINT kPaletteCustomText = 415;
 constexpr int kPenWidthTwo = 2;
 constexpr int kPenWidthThree = 3;
-
-RECT ClientOf(const QWidget& widget) { return RECT{0, 0, widget.width(), widget.height()}; }
 
 std::wstring ShapeItemText(int index, UINT textId)
 {
@@ -107,7 +106,7 @@ CDocShareToolWnd::~CDocShareToolWnd() = default;
 
 void CDocShareToolWnd::CreateControls()
 {
-    const RECT client = ClientOf(*this);
+    const RECT client = ClientRectOf(*this);
     auto make = [&](CGdipButtonStyle& button, int id, const QString& text = {}) {
         const SkinLayoutItem& row = GetSkinLayout(id);
         button.Create(text, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, {}, this, static_cast<UINT>(id));
@@ -237,7 +236,7 @@ void CDocShareToolWnd::UpdateColorButton() { m_color.SetColor(static_cast<COLORR
 
 void CDocShareToolWnd::RelayoutControls()
 {
-    const RECT client = ClientOf(*this);
+    const RECT client = ClientRectOf(*this);
     for (const int id : {ID_SIDE_VIEW_TOGGLE, ID_SIDE_SHARED_FILES, ID_SIDE_WIDTH_2, ID_SIDE_WIDTH_3,
                          ID_SIDE_SAVE_PAGE, ID_SIDE_SAVE_PAGES, ID_SIDE_REG_QUESTION}) {
         const RECT at = CalcAnchoredRect(client, GetSkinLayout(id));

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/BoardBackPanel.h"
 #include "inkvale/shell/BoardLayout.h"
 #include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/WritingViewWnd.h"
 #include "inkvale/shell/tests/InkvaleRun.h"

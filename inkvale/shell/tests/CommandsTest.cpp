@@ -4,10 +4,10 @@
 
 #include <QMenu>
 
-#include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "gearnook/Gearnook.h"
+#include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/HotkeyMonitor.h"
 #include "inkvale/shell/ModuleSetup.h"
 #include "inkvale/shell/ShellContext.h"
