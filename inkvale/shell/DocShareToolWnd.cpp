@@ -51,6 +51,8 @@ constexpr UINT kPaletteCustomText = 415;
 constexpr int kPenWidthTwo = 2;
 constexpr int kPenWidthThree = 3;
 
+}  // namespace
+
 std::wstring ShapeItemText(int index, UINT textId)
 {
     if (index != kShapeAxesIndex)
@@ -59,7 +61,7 @@ std::wstring ShapeItemText(int index, UINT textId)
     return axes.isEmpty() ? std::wstring(L"좌표 평면도") : axes.toStdWString();
 }
 
-void FillDrop(CGdipComboStyle& drop, std::span<const ToolDropItem> items, bool shapes)
+void FillToolDrop(CGdipComboStyle& drop, std::span<const ToolDropItem> items, bool shapes)
 {
     int position = 0;
     for (const ToolDropItem& item : items) {
@@ -69,7 +71,16 @@ void FillDrop(CGdipComboStyle& drop, std::span<const ToolDropItem> items, bool s
     }
 }
 
-}  // namespace
+void CreateRowButton(CGdipButtonStyle& button, QWidget* parent, int id, const QString& text)
+{
+    const SkinLayoutItem& row = GetSkinLayout(id);
+    button.Create(text, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, {}, parent, static_cast<UINT>(id));
+    button.setFont(GetSkinFont(kInkFontNormal).font.value_or(QFont()));
+    button.SetImage(row.bitmap, row.frames);
+    button.SizeToImage();
+    const RECT at = CalcAnchoredRect(ClientRectOf(*parent), row);
+    button.move(at.left, at.top);
+}
 
 COLORREF CClientColorOptions::GetColorOption(const std::wstring& name) const
 {
@@ -106,15 +117,8 @@ CDocShareToolWnd::~CDocShareToolWnd() = default;
 
 void CDocShareToolWnd::CreateControls()
 {
-    const RECT client = ClientRectOf(*this);
-    auto make = [&](CGdipButtonStyle& button, int id, const QString& text = {}) {
-        const SkinLayoutItem& row = GetSkinLayout(id);
-        button.Create(text, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, {}, this, static_cast<UINT>(id));
-        button.setFont(GetSkinFont(kInkFontNormal).font.value_or(QFont()));
-        button.SetImage(row.bitmap, row.frames);
-        button.SizeToImage();
-        const RECT at = CalcAnchoredRect(client, row);
-        button.move(at.left, at.top);
+    auto make = [this](CGdipButtonStyle& button, int id, const QString& text = {}) {
+        CreateRowButton(button, this, id, text);
     };
     make(m_panelToggle, ID_OPEN_CONTENT_PANEL);
     make(m_viewToggle, ID_SIDE_VIEW_TOGGLE);
@@ -154,11 +158,11 @@ void CDocShareToolWnd::CreateControls()
                                     GetSkinImage(kCaptureScreenImage).bitmap,
                                     GetSkinImage(kCaptureScreenImage).frames));
     drop(m_pen, ID_SIDE_PEN, kTipPen);
-    FillDrop(m_pen, PenDropItems(), false);
+    FillToolDrop(m_pen, PenDropItems(), false);
     drop(m_shape, ID_SIDE_SHAPE, kTipShape);
-    FillDrop(m_shape, ShapeDropItems(), true);
+    FillToolDrop(m_shape, ShapeDropItems(), true);
     drop(m_eraser, ID_SIDE_ERASERS, kTipEraser);
-    FillDrop(m_eraser, EraserDropItems(), false);
+    FillToolDrop(m_eraser, EraserDropItems(), false);
     platform::SendMessage(m_pen.GetSafeHwnd(), CB_SETCURSEL, 0, 0);
     platform::SendMessage(m_shape.GetSafeHwnd(), CB_SETCURSEL, 1, 0);
     platform::SendMessage(m_eraser.GetSafeHwnd(), CB_SETCURSEL, 0, 0);

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <memory>
+#include <span>
+#include <string>
 
 #include "inkvale/ui/BoardColorOptions.h"
 #include "inkvale/ui/GdipButtonStyleEx.h"
@@ -19,6 +21,7 @@
 #include "uikit/GdipButtonStyle.h"
 
 class ShellContext;
+struct ToolDropItem;
 
 // The side window's controls (their layout rows).
 constexpr int ID_SIDE_VIEW_TOGGLE = 4373;
@@ -39,6 +42,13 @@ constexpr int ID_SIDE_SAVE_PAGE = 4391;
 constexpr int ID_SIDE_SAVE_PAGES = 4392;
 constexpr int ID_SIDE_REG_QUESTION = 4393;
 constexpr int kQuickColorCount = 5;
+
+// Shared by the board's tool windows: an image button of layout row `id` at the row's
+// place in `parent`; a tool drop-down's items (the shape list's axes item has its own
+// text).
+void CreateRowButton(CGdipButtonStyle& button, QWidget* parent, int id, const QString& text = {});
+void FillToolDrop(CGdipComboStyle& drop, std::span<const ToolDropItem> items, bool shapes);
+std::wstring ShapeItemText(int index, UINT textId);
 
 // The program's settings record as the colour-slot buttons read and save it.
 class CClientColorOptions : public IBoardColorOptions {

@@ -9,6 +9,7 @@
 #include "inkvale/shell/BoardToolMapping.h"
 #include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/DocShareToolBarWnd.h"
 #include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/tests/shim/BoardCallLog.h"
@@ -170,4 +171,77 @@ TEST_F(DocShareToolWndTest, TheContentsListFollowsTheWindowAndExamsLockTheSaveBu
     CDocShareToolWnd& exam = MakeView();
     EXPECT_FALSE(exam.Button(ID_SIDE_SAVE_PAGE).isEnabled());
     EXPECT_FALSE(exam.Button(ID_SIDE_SAVE_PAGES).isEnabled());
+}
+
+// The document toolbar over the same board view; it tells the side window after each pick.
+TEST_F(DocShareToolWndTest, TheToolbarSendsItsToolsAndFollowsTheBoard)
+{
+    CDocShareToolWnd& side = MakeView();
+    QWidget dialog;
+    dialog.resize(1200, 700);
+    CDocShareToolBarWnd bar(context, &dialog);
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_FALSE(bar.Button(ID_DOCBAR_UNDO).isEnabled());
+
+    // "보드캡쳐" captures with no argument and minimises nothing.
+    ClearBoardCallLog();
+    ChooseItem(bar.Drop(ID_DOCBAR_CAPTURE), 1);
+    EXPECT_EQ(SideDocCommands(), (std::vector<std::string>{"SLATEHALL_DocControlCommand 10 null"}));
+    EXPECT_FALSE(dialog.isMinimized());
+
+    // A zoom is sent once; the board's answer selects it again without a send.
+    ClearBoardCallLog();
+    emit bar.ZoomCombo().activated(11);
+    EXPECT_EQ(SideDocCommands().size(), 1U);
+    EXPECT_EQ(GetBoardZoom(), 200);
+    bar.ZoomCombo().setCurrentIndex(0);
+    bar.SyncToolState();
+    EXPECT_EQ(bar.ZoomCombo().currentIndex(), 11);
+    EXPECT_EQ(SideDocCommands().size(), 1U);
+
+    // A pen picked here reads back from the board and shows in both windows.
+    ChooseItem(bar.Drop(ID_DOCBAR_PEN), 1);
+    EXPECT_EQ(GetToolbarToolCode(), 2);
+    EXPECT_TRUE(bar.Drop(ID_DOCBAR_PEN).IsChecked());
+    EXPECT_TRUE(side.PenDrop().IsChecked());
+    EXPECT_EQ(side.PenDrop().GetCurSel(), 1);
+
+    // Text marks only the text button; move marks nothing.
+    bar.Button(ID_DOCBAR_TEXT).click();
+    EXPECT_EQ(GetToolbarToolCode(), kToolCodeText);
+    EXPECT_TRUE(bar.Button(ID_DOCBAR_TEXT).isChecked());
+    EXPECT_FALSE(bar.Drop(ID_DOCBAR_PEN).IsChecked());
+    bar.Button(ID_DOCBAR_MOVE).setEnabled(true);
+    bar.Button(ID_DOCBAR_MOVE).click();
+    EXPECT_EQ(GetToolbarToolCode(), kToolCodeMove);
+    bar.SyncToolState();
+    EXPECT_FALSE(bar.Button(ID_DOCBAR_TEXT).isChecked() || bar.Button(ID_DOCBAR_MOVE).isChecked());
+    for (int id = ID_DOCBAR_PEN; id <= ID_DOCBAR_ERASER; ++id)
+        EXPECT_FALSE(bar.Drop(id).IsChecked()) << id;
+
+    // The undo report (1, 0, 1) and the recording flag.
+    context.undo = BoardUndoState{1, 0, 1};
+    bar.UpdateUndoRedoButtons();
+    EXPECT_TRUE(bar.Button(ID_DOCBAR_UNDO).isEnabled());
+    EXPECT_FALSE(bar.Button(ID_DOCBAR_REDO).isEnabled());
+    EXPECT_TRUE(bar.Button(ID_DOCBAR_MOVE).isEnabled());
+    bar.EnableTools(true);
+    EXPECT_FALSE(bar.Button(ID_DOCBAR_PRESENT).isEnabled());
+    bar.EnableTools(false);
+    EXPECT_TRUE(bar.Button(ID_DOCBAR_PRESENT).isEnabled());
+
+    // A colour picked in the toolbar reaches the board once and the side window's button.
+    ClearBoardCallLog();
+    bar.ColorButton().SetColor(RGB(0, 0, 255));
+    platform::SendMessage(bar.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(ID_DOCBAR_COLOR, CGdipColorButton::kCodeChanged), 0);
+    platform::SendMessage(bar.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(ID_DOCBAR_COLOR, CGdipColorButton::kCodeChanged), 0);
+    EXPECT_EQ(SideDocCommands(), (std::vector<std::string>{"SLATEHALL_DocControlCommand 24 16711680"}));
+    EXPECT_EQ(side.ColorButton().GetColor(), RGB(0, 0, 255));
+
+    bar.show();
+    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
+        std::filesystem::create_directories(artifacts);
+        EXPECT_TRUE(bar.grab().save(
+            QString::fromStdString((std::filesystem::path(artifacts) / "inkvale-document-toolbar.png").string())));
+    }
 }
