@@ -71,9 +71,19 @@ void FillToolDrop(CGdipComboStyle& drop, std::span<const ToolDropItem> items, bo
     }
 }
 
-void CreateRowButton(CGdipButtonStyle& button, QWidget* parent, int id, const QString& text)
+void SetToolWindowFrame(CTransBGWnd& window, UINT titleId)
 {
-    const SkinLayoutItem& row = GetSkinLayout(id);
+    window.SetBackground(GetSkinImage(kInkSkinCommonPopupBg).bitmap, kToolFrameMargins);
+    window.SetFillColor(kToolFillColour);
+    window.SetFillInsets(kToolFillInsets);
+    window.SetCaptionFont(GetSkinFont(kInkFontBold).font);
+    window.SetCaptionColor(kToolCaptionColour);
+    window.SetWindowText(LangQString(titleId));
+}
+
+void CreateRowButton(CGdipButtonStyle& button, QWidget* parent, int id, const QString& text, int layoutRow)
+{
+    const SkinLayoutItem& row = GetSkinLayout(layoutRow ? layoutRow : id);
     button.Create(text, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, {}, parent, static_cast<UINT>(id));
     button.setFont(GetSkinFont(kInkFontNormal).font.value_or(QFont()));
     button.SetImage(row.bitmap, row.frames);
@@ -103,12 +113,7 @@ CDocShareToolWnd::CDocShareToolWnd(ShellContext& context, QWidget* parent)
     : MessageWindow(this), m_context(context), m_colorOptions(context)
 {
     setParent(parent);
-    SetBackground(GetSkinImage(kInkSkinCommonPopupBg).bitmap, kToolFrameMargins);
-    SetFillColor(kToolFillColour);
-    SetFillInsets(kToolFillInsets);
-    SetCaptionFont(GetSkinFont(kInkFontBold).font);
-    SetCaptionColor(kToolCaptionColour);
-    SetWindowText(LangQString(kToolTitleText));
+    SetToolWindowFrame(*this, kToolTitleText);
     CreateControls();
     SyncToolState();
 }

@@ -43,10 +43,12 @@ constexpr int ID_SIDE_SAVE_PAGES = 4392;
 constexpr int ID_SIDE_REG_QUESTION = 4393;
 constexpr int kQuickColorCount = 5;
 
-// Shared by the board's tool windows: an image button of layout row `id` at the row's
-// place in `parent`; a tool drop-down's items (the shape list's axes item has its own
-// text).
-void CreateRowButton(CGdipButtonStyle& button, QWidget* parent, int id, const QString& text = {});
+// Shared by the tool windows and the toolbar: the side windows' frame and caption; an
+// image button `id` with the picture of layout row `layoutRow` (0: row `id`) at the
+// row's place in `parent`; a tool drop-down's items (the shape list's axes item has
+// its own text).
+void SetToolWindowFrame(CTransBGWnd& window, UINT titleId);
+void CreateRowButton(CGdipButtonStyle& button, QWidget* parent, int id, const QString& text = {}, int layoutRow = 0);
 void FillToolDrop(CGdipComboStyle& drop, std::span<const ToolDropItem> items, bool shapes);
 std::wstring ShapeItemText(int index, UINT textId);
 

@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 
 #include "inkvale/shell/BoardLayout.h"
+#include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/InkvaleCommands.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellMenus.h"
@@ -13,10 +14,6 @@
 
 namespace {
 
-constexpr RECT kWritingFrameMargins{25, 34, 50, 54};
-constexpr RECT kWritingFillInsets{1, 33, 1, 1};
-constexpr COLORREF kWritingFillColour = 0xF7F5F4;
-constexpr COLORREF kWritingCaptionColour = RGB(47, 75, 125);
 constexpr UINT kWritingTitleText = 1685;
 constexpr int kPanelToggleRow = 4460;
 constexpr UINT kEssayMenuText = 289;
@@ -30,12 +27,7 @@ constexpr UINT kSubmitAllText = 1687;
 CWritingToolWnd::CWritingToolWnd(ShellContext& context, QWidget* parent) : MessageWindow(this), m_context(context)
 {
     setParent(parent);
-    SetBackground(GetSkinImage(kInkSkinCommonPopupBg).bitmap, kWritingFrameMargins);
-    SetFillColor(kWritingFillColour);
-    SetFillInsets(kWritingFillInsets);
-    SetCaptionFont(GetSkinFont(kInkFontBold).font);
-    SetCaptionColor(kWritingCaptionColour);
-    SetWindowText(LangQString(kWritingTitleText));
+    SetToolWindowFrame(*this, kWritingTitleText);
     CreateControls();
 }
 
@@ -43,15 +35,8 @@ CWritingToolWnd::~CWritingToolWnd() = default;
 
 void CWritingToolWnd::CreateControls()
 {
-    const RECT client = ClientRectOf(*this);
-    auto make = [&](CGdipButtonStyle& button, UINT id, int row, UINT textId) {
-        const SkinLayoutItem& item = GetSkinLayout(row);
-        button.Create(textId ? LangQString(textId) : QString(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, {}, this, id);
-        button.setFont(GetSkinFont(kInkFontNormal).font.value_or(QFont()));
-        button.SetImage(item.bitmap, item.frames);
-        button.SizeToImage();
-        const RECT at = CalcAnchoredRect(client, item);
-        button.move(at.left, at.top);
+    auto make = [this](CGdipButtonStyle& button, int id, int row, UINT textId) {
+        CreateRowButton(button, this, id, textId ? LangQString(textId) : QString(), row);
     };
     // The board view's panel toggle has no use here: it stays disabled.
     make(m_panelToggle, ID_WRITING_PANEL_TOGGLE, kPanelToggleRow, 0);
