@@ -66,6 +66,14 @@ CWritingMainContentWnd::CWritingMainContentWnd(ShellContext& context, QWidget* p
 {
 }
 
+// The writing board lives in this window: it is finalised before the window goes, so
+// the library never keeps a board whose window has been destroyed with its parent.
+CWritingMainContentWnd::~CWritingMainContentWnd()
+{
+    if (m_initialised)
+        QUILLPAD_Finalize();
+}
+
 void CWritingMainContentWnd::InitEssayBoard()
 {
     if (m_initialised)

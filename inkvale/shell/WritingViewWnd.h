@@ -30,6 +30,7 @@ private:
 class CWritingMainContentWnd : public QWidget, public platform::MessageWindow {
 public:
     CWritingMainContentWnd(ShellContext& context, QWidget* parent);
+    ~CWritingMainContentWnd() override;
 
     // Starts the writing board in this window once, under the wait popup (text 136):
     // manuscript paper when "option.hwpctrl.use" is 0, else HWP mode; the file server,
