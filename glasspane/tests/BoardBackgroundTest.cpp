@@ -25,6 +25,8 @@ COLORREF WorkPixelAt(CViewBoard& canvas, POINT p)
     return PixelToColorRef(canvas.GetPageWorkDC()->pixel(p.x, p.y));
 }
 
+}  // namespace
+
 class DeskBackgroundTest : public DeskBoardTest {
 protected:
     void SetUp() override
@@ -61,8 +63,6 @@ protected:
     COLORREF m_before = 0;
     std::optional<COLORREF> m_offered;
 };
-
-}  // namespace
 
 TEST_F(DeskBackgroundTest, TheColourDialogOffersThePageColourAndOkSetsTheChosenOne)
 {
