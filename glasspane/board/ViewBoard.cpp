@@ -474,6 +474,7 @@ void CViewBoard::OpenColourDialog()
     if (!m_page || !m_container)
         return;
     QColorDialog dialog(ToQColor(m_page->BackgroundColor()), this);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);  // the same dialog on every desktop
     if (platform::RunModal(dialog) != QDialog::Accepted)
         return;
     const QColor chosen = dialog.selectedColor();
