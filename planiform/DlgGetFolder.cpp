@@ -7,7 +7,7 @@ namespace {
 // "Enter a folder name."
 constexpr UINT kTextEmptyName = 1039;
 
-constexpr CNamePromptDlg::Spec kFolderSpec{CDlgGetFolder::kTemplateId,
+constexpr CNamePromptDlg::Layout kFolderPrompt{CDlgGetFolder::kTemplateId,
                                      4125,
                                      CDlgGetFolder::kCloseId,
                                      CDlgGetFolder::kOkId,
@@ -20,6 +20,6 @@ constexpr CNamePromptDlg::Spec kFolderSpec{CDlgGetFolder::kTemplateId,
 }  // namespace
 
 CDlgGetFolder::CDlgGetFolder(std::wstring caption, QWidget* parent)
-    : CNamePromptDlg(kFolderSpec, std::move(caption), parent)
+    : CNamePromptDlg(kFolderPrompt, std::move(caption), parent)
 {
 }

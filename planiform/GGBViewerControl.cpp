@@ -39,10 +39,10 @@ RECT SelectorPlace(QWidget* parent)
 
 void CGGBViewerControl::CreateControls(QWidget* parent)
 {
-    for (const ViewerButton& spec : kViewerButtons) {
-        CGdipButtonStyle& button = Button(spec.id);
-        CreateSkinButton(button, parent, spec.id, spec.text ? LangQString(spec.text) : QString(), false, spec.visible);
-        button.SetTextColors(spec.colour, kGreyed);
+    for (const ViewerButton& entry : kViewerButtons) {
+        CGdipButtonStyle& button = Button(entry.id);
+        CreateSkinButton(button, parent, entry.id, entry.text ? LangQString(entry.text) : QString(), false, entry.visible);
+        button.SetTextColors(entry.colour, kGreyed);
     }
     m_selector = new QComboBox(parent);
     platform::SetDlgCtrlID(m_selector, static_cast<int>(kSelectorId));
@@ -55,8 +55,8 @@ void CGGBViewerControl::CreateControls(QWidget* parent)
 
 void CGGBViewerControl::MoveControls(QWidget* parent)
 {
-    for (const ViewerButton& spec : kViewerButtons)
-        MoveSkinButton(Button(spec.id), parent, spec.id);
+    for (const ViewerButton& entry : kViewerButtons)
+        MoveSkinButton(Button(entry.id), parent, entry.id);
     if (m_selector) {
         const RECT place = SelectorPlace(parent);
         m_selector->move(place.left, place.top);

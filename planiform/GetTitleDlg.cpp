@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr CNamePromptDlg::Spec kTitleSpec{CGetTitleDlg::kTemplateId,
+constexpr CNamePromptDlg::Layout kTitlePrompt{CGetTitleDlg::kTemplateId,
                                      4112,
                                      CGetTitleDlg::kCloseId,
                                      CGetTitleDlg::kOkId,
@@ -16,4 +16,4 @@ constexpr CNamePromptDlg::Spec kTitleSpec{CGetTitleDlg::kTemplateId,
 
 }  // namespace
 
-CGetTitleDlg::CGetTitleDlg(QWidget* parent) : CNamePromptDlg(kTitleSpec, L"타이틀을 입력하세요", parent) {}
+CGetTitleDlg::CGetTitleDlg(QWidget* parent) : CNamePromptDlg(kTitlePrompt, L"타이틀을 입력하세요", parent) {}

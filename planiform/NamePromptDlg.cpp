@@ -17,8 +17,8 @@ constexpr UINT kPromptBadName = 1032;
 
 }  // namespace
 
-CNamePromptDlg::CNamePromptDlg(const Spec& spec, std::wstring caption, QWidget* parent)
-    : CCommonPopup(spec.templateId, parent), m_spec(spec), m_caption(std::move(caption))
+CNamePromptDlg::CNamePromptDlg(const Layout& layout, std::wstring caption, QWidget* parent)
+    : CCommonPopup(layout.templateId, parent), m_layout(layout), m_caption(std::move(caption))
 {
     m_frameSkin = kGgbPopupSkin;
 }
@@ -31,10 +31,10 @@ CNamePromptDlg::~CNamePromptDlg()
 
 void CNamePromptDlg::PreInitDialog()
 {
-    LayOutPopup(*this, m_spec.dialogRow);
-    CreateSkinButton(m_close, this, m_spec.closeId, LangQString(kPromptCloseTip), true);
-    CreateSkinButton(m_ok, this, m_spec.okId, LangQString(kPromptOkText));
-    CreateSkinButton(m_cancel, this, m_spec.cancelId, LangQString(kPromptCancelText));
+    LayOutPopup(*this, m_layout.dialogRow);
+    CreateSkinButton(m_close, this, m_layout.closeId, LangQString(kPromptCloseTip), true);
+    CreateSkinButton(m_ok, this, m_layout.okId, LangQString(kPromptOkText));
+    CreateSkinButton(m_cancel, this, m_layout.cancelId, LangQString(kPromptCancelText));
     CCommonPopup::PreInitDialog();
 }
 
@@ -42,9 +42,9 @@ BOOL CNamePromptDlg::OnInitDialog()
 {
     CCommonPopup::OnInitDialog();
     m_edit = new QLineEdit(this);
-    platform::SetDlgCtrlID(m_edit, static_cast<int>(m_spec.editId));
-    if (m_spec.maxLength > 0)
-        m_edit->setMaxLength(m_spec.maxLength);
+    platform::SetDlgCtrlID(m_edit, static_cast<int>(m_layout.editId));
+    if (m_layout.maxLength > 0)
+        m_edit->setMaxLength(m_layout.maxLength);
     setWindowTitle(QString::fromStdWString(m_caption));
     m_edit->setText(QString::fromStdWString(m_name));
     m_edit->setGeometry(kPromptEditPlace);
@@ -74,12 +74,12 @@ void CNamePromptDlg::OnOK()
         return;
     const std::wstring name = m_edit->text().trimmed().toStdWString();
     if (name.empty()) {
-        if (m_spec.emptyNameText)
-            ShowNote(m_spec.emptyNameText);
+        if (m_layout.emptyNameText)
+            ShowNote(m_layout.emptyNameText);
         return;
     }
     // The name becomes part of a path: a file of the board or a folder on the server.
-    if (m_spec.accepts && !m_spec.accepts(name)) {
+    if (m_layout.accepts && !m_layout.accepts(name)) {
         ShowNote(kPromptBadName);
         return;
     }
@@ -90,11 +90,11 @@ void CNamePromptDlg::OnOK()
 BOOL CNamePromptDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    if (id == m_spec.okId) {
+    if (id == m_layout.okId) {
         OnOK();
         return TRUE;
     }
-    if (id == m_spec.closeId || id == m_spec.cancelId) {
+    if (id == m_layout.closeId || id == m_layout.cancelId) {
         EndDialog(IDCANCEL);
         return TRUE;
     }

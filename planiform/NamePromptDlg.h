@@ -13,7 +13,7 @@
 
 class CNamePromptDlg : public CCommonPopup {
 public:
-    struct Spec {
+    struct Layout {
         UINT templateId;
         int dialogRow;  // layout row of the popup
         UINT closeId;   // image button; its tooltip is text 286
@@ -25,7 +25,7 @@ public:
         bool (*accepts)(std::wstring_view name);  // a name the dialog's caller can use
     };
 
-    CNamePromptDlg(const Spec& spec, std::wstring caption, QWidget* parent);
+    CNamePromptDlg(const Layout& layout, std::wstring caption, QWidget* parent);
     ~CNamePromptDlg() override;
 
     // After IDOK: the name, trimmed.
@@ -45,7 +45,7 @@ protected:
 private:
     void ShowNote(UINT textId);
 
-    const Spec m_spec;
+    const Layout m_layout;
     const std::wstring m_caption;
     std::wstring m_name;
     QLineEdit* m_edit = nullptr;

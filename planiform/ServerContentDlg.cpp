@@ -121,8 +121,8 @@ void CServerContentDlg::PreInitDialog()
 {
     LayOutPopup(*this, kLayoutDialog);
     setWindowTitle(Q(kGgbTitle));
-    for (const BrowserButton& spec : kBrowserButtons)
-        CreateSkinButton(Button(spec.id), this, spec.id, LangQString(spec.text), spec.id == kCloseId);
+    for (const BrowserButton& entry : kBrowserButtons)
+        CreateSkinButton(Button(entry.id), this, entry.id, LangQString(entry.text), entry.id == kCloseId);
     CCommonPopup::PreInitDialog();
 }
 

@@ -18,7 +18,7 @@
 //
 // DoModal runs the dialog through the modal service (platform/ui/ModalService.h), so a
 // test answers it; Create shows it modeless. Mouse, size and key events reach the
-// designed message handler (WindowProc) as WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP
+// dialog's message handler (WindowProc) as WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP
 // and WM_SIZE with client coordinates, and child controls report with WM_COMMAND.
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The window styles, messages and notification codes that the kit's dialogs and
 // controls take and give, with their Windows values: styles are passed to the
-// controls' Create calls as designed, and the controls tell their parents what
+// controls' Create calls, and the controls tell their parents what
 // happened with WM_COMMAND and the kit messages through the message layer
 // (platform/ui/Messages.h).
 #include <cstdint>

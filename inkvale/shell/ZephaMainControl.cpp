@@ -16,7 +16,7 @@ constexpr UINT kClockControlId = 0xFFFF;
 
 enum class Window { None, Shown, Hidden };
 
-struct TitleButtonSpec {
+struct TitleButtonEntry {
     int id;
     Window window;
     bool enabled;
@@ -27,7 +27,7 @@ struct TitleButtonSpec {
 };
 
 // The buttons in the order of their objects.
-constexpr TitleButtonSpec kTitleButtons[CZephaMainControl::kButtonCount] = {
+constexpr TitleButtonEntry kTitleButtons[CZephaMainControl::kButtonCount] = {
     {ID_TITLE_MENU, Window::Shown, true, 289, 0, nullptr, {25, 0, 15, 0}},
     {ID_TITLE_MINIMIZE, Window::Shown, true, 0, 290, nullptr, {}},
     {ID_TITLE_MAXIMIZE, Window::Shown, true, 0, 291, nullptr, {}},
@@ -56,32 +56,32 @@ void UseSkinFont(QWidget& control, int font)
         control.setFont(*skinFont);
 }
 
-void CreateTitleButton(CGdipButtonStyle& button, const TitleButtonSpec& spec, QWidget* parent)
+void CreateTitleButton(CGdipButtonStyle& button, const TitleButtonEntry& entry, QWidget* parent)
 {
-    const SkinLayoutItem& row = GetSkinLayout(spec.id);
+    const SkinLayoutItem& row = GetSkinLayout(entry.id);
     const RECT at = CalcAnchoredRect(ClientRect(parent), row);
     DWORD style = WS_CHILD | BS_OWNERDRAW;
-    if (spec.window == Window::Shown)
+    if (entry.window == Window::Shown)
         style |= WS_VISIBLE;
-    if (!spec.enabled)
+    if (!entry.enabled)
         style |= WS_DISABLED;
-    const QString caption = spec.captionId ? LangQString(spec.captionId) : QString();
-    button.Create(caption, style, RECT{at.left, at.top, at.left, at.top}, parent, static_cast<UINT>(spec.id));
+    const QString caption = entry.captionId ? LangQString(entry.captionId) : QString();
+    button.Create(caption, style, RECT{at.left, at.top, at.left, at.top}, parent, static_cast<UINT>(entry.id));
     button.SetImage(row.bitmap, row.frames);
     button.SizeToImage();
-    if (spec.captionId) {
+    if (entry.captionId) {
         UseSkinFont(button, kInkFontBold);
-        if (spec.id == ID_TITLE_MENU)
+        if (entry.id == ID_TITLE_MENU)
             button.SetTextColors(kMenuText, kMenuTextDisabled);
         else
             button.SetTextColors(row.captionColour, row.captionColour2);
-        const RECT& m = spec.textMargins;
+        const RECT& m = entry.textMargins;
         button.SetTextMargins(m.left, m.top, m.right, m.bottom);
     }
-    if (spec.toolTipId)
-        button.SetToolTipText(LangQString(spec.toolTipId));
-    else if (spec.toolTip)
-        button.SetToolTipText(QString::fromWCharArray(spec.toolTip));
+    if (entry.toolTipId)
+        button.SetToolTipText(LangQString(entry.toolTipId));
+    else if (entry.toolTip)
+        button.SetToolTipText(QString::fromWCharArray(entry.toolTip));
 }
 
 void CreateClockText(CStaticColorEx& text, int rowId, const QString& initial, QWidget* parent)

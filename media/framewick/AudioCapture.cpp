@@ -11,14 +11,14 @@ namespace framewick {
 std::unique_ptr<AudioCapture> AudioCapture::Start(const AudioSetup& setup, int device, Sink sink, std::string& error)
 {
     const bool gsm = setup.wave.formatTag == kGsmTag;
-    pa_sample_spec spec{};
+    pa_sample_spec format{};
     if (gsm) {
-        spec = {PA_SAMPLE_S16LE, setup.wave.samplesPerSec, 1};
+        format = {PA_SAMPLE_S16LE, setup.wave.samplesPerSec, 1};
     } else if (setup.wave.bitsPerSample == 16 || setup.wave.bitsPerSample == 8) {
-        spec = {setup.wave.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE, setup.wave.samplesPerSec,
+        format = {setup.wave.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE, setup.wave.samplesPerSec,
                 static_cast<std::uint8_t>(setup.wave.channels)};
     }
-    if (!pa_sample_spec_valid(&spec) || setup.bufferBytes <= 0) {
+    if (!pa_sample_spec_valid(&format) || setup.bufferBytes <= 0) {
         error = "the audio format is not supported";
         return nullptr;
     }
@@ -34,7 +34,7 @@ std::unique_ptr<AudioCapture> AudioCapture::Start(const AudioSetup& setup, int d
     const std::string name = device >= 0 ? platform::AudioDeviceServerName(true, device) : std::string();
     int code = 0;
     capture->m_stream = pa_simple_new(nullptr, "Framewick", PA_STREAM_RECORD, name.empty() ? nullptr : name.c_str(),
-                                      "record", &spec, nullptr, &attr, &code);
+                                      "record", &format, nullptr, &attr, &code);
     if (!capture->m_stream) {
         error = pa_strerror(code);
         return nullptr;

@@ -1,7 +1,6 @@
 #pragma once
 // The credentials dialog: a user name and a password for a web server (HTTP 401) or a
-// proxy (407) that asked for them, as the system's dialog asks on the designed
-// platform. It runs through the modal service (ModalService.h) as a Dialog request
+// proxy (407) that asked for them. It runs through the modal service (ModalService.h) as a Dialog request
 // whose text is the prompt; an answerer fills the two line edits, named "user" and
 // "password", and answers IDOK to retry with them.
 //

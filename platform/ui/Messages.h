@@ -1,6 +1,6 @@
 #pragma once
 // Numeric window messages between the suite's windows, from any thread, with the
-// designed numbers and wParam/lParam meanings.
+// message numbers and wParam/lParam meanings that the suite's windows share.
 //
 // - PostMessage queues the message behind the window's earlier posted messages and
 //   returns at once; the window's thread handles it from its event loop.

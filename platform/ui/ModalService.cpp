@@ -91,10 +91,10 @@ int MessageBoxResult(QMessageBox::StandardButton button)
 }
 
 // "Name (*.a)|*.a|Other|*.b;*.c||" -> {"Name (*.a)", "Other (*.b *.c)"}
-QStringList FiltersFromDesigned(const std::wstring& designed)
+QStringList FiltersFromText(const std::wstring& text)
 {
     QStringList filters;
-    const QStringList parts = ToQString(designed).split(QLatin1Char('|'));
+    const QStringList parts = ToQString(text).split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString name = parts[i].trimmed();
         const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')).trimmed();
@@ -254,7 +254,7 @@ BOOL PromptFileName(QWidget* parent, ModalRequest& request)
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles
                        : open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                                       : QFileDialog::AnyFile);
-    if (const QStringList filters = FiltersFromDesigned(request.filter); !filters.isEmpty()) {
+    if (const QStringList filters = FiltersFromText(request.filter); !filters.isEmpty()) {
         dialog.setNameFilters(filters);
         if (request.filterIndex > 0 && request.filterIndex <= filters.size())
             dialog.selectNameFilter(filters[request.filterIndex - 1]);

@@ -71,7 +71,7 @@ struct ModalRequest {
     std::wstring text;          // message box: the message
     std::wstring caption;       // message box: caption; file prompt: title
     UINT style = 0;             // message box: MB_* style
-    std::wstring filter;        // file prompt: designed form "Name (*.a)|*.a|All (*.*)|*.*||"
+    std::wstring filter;        // file prompt, in the form "Name (*.a)|*.a|All (*.*)|*.*||"
     int filterIndex = 0;        // file prompt: the filter shown first, counted from 1 (0: the first)
     std::wstring defaultExt;    // file prompt: added to a name without an extension
     std::wstring fileName;      // file prompt: in the suggested path, out the chosen one

@@ -368,8 +368,8 @@ void WindowDispatcher::timerEvent(QTimerEvent* event)
 {
     for (const auto& [id, qtId] : m_timers) {
         if (qtId == event->timerId()) {
-            const UINT_PTR designedId = id;  // the handler may kill or set timers
-            Registry::Instance().Dispatch(m_handle, WM_TIMER, designedId, 0);
+            const UINT_PTR timerId = id;  // the handler may kill or set timers
+            Registry::Instance().Dispatch(m_handle, WM_TIMER, timerId, 0);
             return;
         }
     }

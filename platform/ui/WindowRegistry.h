@@ -128,7 +128,7 @@ private:
 
     QWidget* const m_widget;  // the parent, kept as a key only
     std::int32_t m_handle;
-    std::map<UINT_PTR, int> m_timers;  // designed id -> Qt timer id
+    std::map<UINT_PTR, int> m_timers;  // window timer id -> Qt timer id
 };
 
 }  // namespace platform::detail

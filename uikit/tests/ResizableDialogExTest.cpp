@@ -179,7 +179,7 @@ TEST(ResizableDialogEx, DraggingAnEdgeShowsAFrameAndTrimsOddSizes)
     dialog.EnableResize(TRUE);
     dialog.show();
 
-    // The hot edges and corners, in the designed order.
+    // The four edges, the four corners, the middle, and the two ends of a corner band.
     const struct {
         QPoint at;
         int hit;

@@ -41,12 +41,12 @@ constexpr UINT kQuestionBox = MB_YESNO | MB_ICONQUESTION;
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
-struct ButtonSpec {
+struct ButtonEntry {
     UINT id;
     const wchar_t* text;
     QRect place;
 };
-const ButtonSpec kButtonSpecs[] = {
+const ButtonEntry kButtonEntries[] = {
     {CSendwellDlg::kCloseId, L"닫기", {968, 524, 100, 28}},
     {CSendwellDlg::kRemoveLocalId, L"삭제", {290, 448, 84, 28}},
     {CSendwellDlg::kUploadId, L"<< 업로드", {430, 448, 100, 28}},
@@ -123,11 +123,11 @@ void CSendwellDlg::PreInitDialog()
     m_progress->setTextVisible(false);
     m_progress->setGeometry(12, 528, 940, 20);
 
-    for (const ButtonSpec& spec : kButtonSpecs) {
-        auto* button = new QPushButton(Q(spec.text), this);
-        button->setGeometry(spec.place);
-        platform::SetDlgCtrlID(button, static_cast<int>(spec.id));
-        const UINT id = spec.id;
+    for (const ButtonEntry& entry : kButtonEntries) {
+        auto* button = new QPushButton(Q(entry.text), this);
+        button->setGeometry(entry.place);
+        platform::SetDlgCtrlID(button, static_cast<int>(entry.id));
+        const UINT id = entry.id;
         QObject::connect(button, &QPushButton::clicked, this,
                          [this, id] { platform::SendMessage(GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(id, 0), 0); });
         m_buttons.push_back(button);

@@ -9,7 +9,7 @@
 
 #include "platform/WinTypes.h"
 
-// The host's web status callback (stdcall on the designed platform); its result is ignored.
+// The host's web status callback; its result is ignored.
 using WebControlStatusCallback = void (*)(int canGoBack, int canGoForward, const wchar_t* address);
 
 struct WebBoardLink {

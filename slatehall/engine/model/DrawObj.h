@@ -41,7 +41,7 @@ public:
     virtual BOOL SetOutlineOff(BOOL off);
     // GDI-style drawing; the canvas passes itself so that erasers reach the page image.
     virtual void Draw(QPainter& dc, const IDrawCanvas* canvas);
-    // Anti-aliased drawing of the kinds that the design draws with GDI+.
+    // Anti-aliased drawing for the kinds whose outlines are smoothed.
     virtual void DrawGraphics(QPainter& dc);
     virtual void BeginDrawing();
     virtual void EndDrawing();

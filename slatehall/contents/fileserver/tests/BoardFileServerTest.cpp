@@ -242,7 +242,7 @@ TEST_F(BoardFileServerTest, RefusedUploadStaysQueuedUntilItReachesTheRoom)
     const fs::path shared = ftp.Root() / "DocFiles/sharedata/7/Temp1";
     fs::remove_all(shared);
     TestFolder::Write(shared, "not a folder");
-    // The designed delays between attempts pass a thousand times faster.
+    // The delays between attempts pass a thousand times faster.
     const auto start = std::chrono::steady_clock::now();
     SetRetryClock([start] { return start + (std::chrono::steady_clock::now() - start) * 1000; });
     CMngrFileServer* manager = MakeCanvas();
