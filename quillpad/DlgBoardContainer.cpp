@@ -208,8 +208,7 @@ void CDlgBoardContainer::SetListArea(QWidget* parent, const RECT* rect)
 
 RECT CDlgBoardContainer::ScreenRect() const
 {
-    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
-    return RECT{topLeft.x(), topLeft.y(), topLeft.x() + width(), topLeft.y() + height()};
+    return platform::ScreenRectOf(*this);
 }
 
 void CDlgBoardContainer::MoveHwpWindow()

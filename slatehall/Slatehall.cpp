@@ -9,6 +9,7 @@
 
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
+#include "platform/ui/RectConvert.h"
 #include "platform/ui/Window.h"
 #include "slatehall/PageViewerWiring.h"
 #include "slatehall/contents/AnswerSheetFiles.h"
@@ -285,8 +286,7 @@ RECT SLATEHALL_GetContentRect()
 {
     if (!Container())
         return {};
-    const QPoint topLeft = Container()->mapToGlobal(QPoint(0, 0));
-    return {topLeft.x(), topLeft.y(), topLeft.x() + Container()->width(), topLeft.y() + Container()->height()};
+    return platform::ScreenRectOf(*Container());
 }
 
 void SLATEHALL_SetMessageHandle(HWND window)

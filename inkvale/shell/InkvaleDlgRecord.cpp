@@ -17,6 +17,7 @@
 #include "media/eyeglen/Eyeglen.h"
 #include "platform/ModuleLog.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/RectConvert.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/Slatehall.h"
 #include "uikit/CustMessageBox.h"
@@ -28,10 +29,7 @@ namespace {
 // one, else the board container; both on the screen.
 RECT RecordingArea(const CNoteBoardBackDlg* panel)
 {
-    if (!panel)
-        return SLATEHALL_GetContentRect();
-    const QPoint topLeft = panel->mapToGlobal(QPoint(0, 0));
-    return {topLeft.x(), topLeft.y(), topLeft.x() + panel->width(), topLeft.y() + panel->height()};
+    return panel ? platform::ScreenRectOf(*panel) : SLATEHALL_GetContentRect();
 }
 
 constexpr UINT kNoMicrophoneText = 1584;
