@@ -317,11 +317,15 @@ bool EnterGrades(QWidget& host, const std::map<int, QString>& grades)
     return true;
 }
 
+// Boxes answered so far: a box while the paper opens is the board's refusal.
+int g_boxesShown = 0;
+
 // Every box and dialog answered as a person sitting the test would: the grade dialog
 // gets the pending grade and its OK button; boxes are printed and get Yes or OK.
 int AnswerForThePerson(platform::ModalRequest& request)
 {
     if (request.kind == platform::ModalRequest::Kind::MessageBox) {
+        ++g_boxesShown;
         QString text = QString::fromStdWString(request.text);
         text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
         std::printf("box: %s\n", qPrintable(text));
@@ -372,14 +376,20 @@ bool OpenExamPaper()
     }
     SLATEHALL_SetPageTitle(Markscan_GetEstimateTitle());
     const int before = BoardPageCount();
-    // The board makes its file-server manager a moment after it starts and refuses to
-    // open files until then. Once it takes the command, the conversion runs while the
-    // call waits, and the paper's pages are in the list when it returns.
-    const bool taken = PumpUntil([&] { return SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, paper) != 0; },
-                                 std::chrono::milliseconds(kBoardReadyMs));
+    const int boxesBefore = g_boxesShown;
+    // The board makes its file-server manager a moment after it starts and drops file
+    // commands until then, while the export still counts them as done: the command is
+    // sent again until the paper's pages are in the list (the conversion runs while the
+    // call waits) or the board answers with a box (it refused the file).
+    const bool opened = PumpUntil(
+        [&] {
+            SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, paper);
+            return BoardPageCount() > before || g_boxesShown != boxesBefore;
+        },
+        std::chrono::milliseconds(kBoardReadyMs));
     const int pages = BoardPageCount() - before;
     std::printf("paper: %d pages\n", pages);
-    if (!taken || pages <= 0) {
+    if (!opened || pages <= 0) {
         std::fprintf(stderr, "markscanhost: the board could not open %s\n", platform::ToUtf8(paper).c_str());
         return false;
     }
