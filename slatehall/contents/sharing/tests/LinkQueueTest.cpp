@@ -239,8 +239,11 @@ TEST_F(LinkQueue, DownloadsShownGoSecondAndDuplicatesAreMerged)
     EXPECT_EQ(link.FailureCount(L"/d/x.jpg"), 1);
     ASSERT_TRUE(PumpUntil([&] { return peer.blocks.size() == 2; }, 5s));
     EXPECT_EQ(peer.blocks[1].command, 49);
-    // Its end counts it out again.
+    // Its end counts it out again, and the shown z, now first, is asked for next
+    // (the transfer worker may start it as soon as x leaves the queue).
     Report(fscmd::DownloadEnd, L"/d/x.jpg");
-    ASSERT_TRUE(PumpUntil([&] { return owner.counts[1] == 1; }, 5s));
-    EXPECT_EQ(Files(), (std::vector<std::wstring>{L"z.jpg*:0", L"/d/y.jpg:0"}));
+    ASSERT_TRUE(PumpUntil([&] { return owner.counts[1] == 1 && peer.blocks.size() == 3; }, 5s));
+    EXPECT_EQ(peer.blocks[2].command, 49);
+    EXPECT_NE(peer.blocks[2].text.find(L"z.jpg"), std::wstring::npos);
+    EXPECT_EQ(Files(), (std::vector<std::wstring>{L"z.jpg*:1", L"/d/y.jpg:0"}));
 }
