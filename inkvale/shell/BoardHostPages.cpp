@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "inkvale/shell/BoardSideWnds.h"
+#include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/ShellContext.h"
 #include "markscan/Markscan.h"
@@ -54,7 +56,12 @@ BOOL CSlatehallBoardPages::SaveCurrentPage(const std::wstring& path)
 void CSlatehallBoardPages::ShowAnswerSheet()
 {
     const ShellContext* context = ShellContext::Current();
-    if (QWidget* owner = context ? static_cast<QWidget*>(context->mainDlg) : nullptr) {
+    // The board view made the sheet in its answer panel when the exam task began: it
+    // is shown there, never made a second time over the dialog.
+    CSideEstimateWnd* panel = context && context->boardView ? context->boardView->AnswerPanel() : nullptr;
+    if (panel) {
+        context->boardView->LayoutBoardView();
+    } else if (QWidget* owner = context ? static_cast<QWidget*>(context->mainDlg) : nullptr) {
         const int width = owner->width();
         Markscan_OMRCreateWindow(owner, RECT{width - kAnswerSheetWidth, kAnswerSheetTop, width, owner->height()});
     }

@@ -1,9 +1,9 @@
 #pragma once
 // What the exam and question roads need of the board host: opening files as pages,
 // the page title, saving the exam pages and the current page, and the answer sheet in
-// its panel. The board host window fills this in; until it does, the shell uses
-// CSlatehallBoardPages, which calls the board library's exports directly and puts the
-// answer sheet at the main dialog's right edge.
+// its panel. CSlatehallBoardPages calls the board library's exports directly and shows
+// the answer sheet in the board view's answer panel (at the main dialog's right edge
+// when no board view exists).
 #include <string>
 #include <vector>
 
@@ -32,8 +32,7 @@ public:
     virtual void ShowAnswerSheet() = 0;
 };
 
-// The board library's exports, with the answer sheet over the right edge of the main
-// dialog.
+// The board library's exports, with the answer sheet in the board view's panel.
 class CSlatehallBoardPages : public IBoardHostPages {
 public:
     void OpenFile(const std::wstring& path) override;

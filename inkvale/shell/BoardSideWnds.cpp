@@ -4,6 +4,7 @@
 
 #include "inkvale/shell/BoardLayout.h"
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/ui/DrawVerticalText.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kContentPaneRow = 4323;
 constexpr QPoint kOpenButtonAt(2, 5);
 constexpr int kStripTextTop = 15;
 constexpr int kStripFontPoints = 12;
@@ -25,7 +25,9 @@ constexpr COLORREF kStripTextColour = 0x814A2B;
 
 CSideContentWnd::CSideContentWnd(ShellContext& context, QWidget* parent) : CSidePaneStack(parent), m_context(context)
 {
-    CreatePane(kContentPanelTitleText, kContentPaneRow);
+    auto tools = std::make_unique<CDocShareToolWnd>(m_context, this);
+    m_toolWnd = tools.get();
+    InstallPane(std::move(tools));
     SetPanelSide();
     m_context.contentPanel = this;
 }
@@ -57,8 +59,8 @@ void CSideContentWnd::RestoreSidePanelState()
 
 void CSideContentWnd::SetPanelSide()
 {
-    if (m_pane)
-        m_pane->SetMenuOffset(QPoint(m_context.Config().m_wContentListPos == 0 ? kLeftPanelMenuOffset : 0, 0));
+    if (m_toolWnd)
+        m_toolWnd->SetMenuOffset(QPoint(m_context.Config().m_wContentListPos == 0 ? kLeftPanelMenuOffset : 0, 0));
 }
 
 CSideContentOpenWnd::CSideContentOpenWnd(ShellContext& context, QWidget* parent)

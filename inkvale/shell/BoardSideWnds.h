@@ -7,6 +7,7 @@
 #include "inkvale/shell/SidePaneStack.h"
 #include "uikit/GdipButtonStyle.h"
 
+class CDocShareToolWnd;
 class ShellContext;
 
 // UM_CONTENT_RELAYOUT (WM_USER+10): folds the contents panel or opens it again.
@@ -30,6 +31,8 @@ public:
     void RestoreSidePanelState();
     // The pane's menu offset for the side of "option.general.layout.content_list_pos".
     void SetPanelSide();
+    // The panel's pane: the side tool window.
+    CDocShareToolWnd* ToolWnd() const { return m_toolWnd; }
 
 private:
     struct SavedState {
@@ -39,6 +42,7 @@ private:
         bool panelVisible = false;
     };
     ShellContext& m_context;
+    CDocShareToolWnd* m_toolWnd = nullptr;  // owned by the stack as its pane
     SavedState m_saved;
 };
 

@@ -1,5 +1,6 @@
 #include "inkvale/shell/DlgLogin.h"
 
+#include <QAbstractItemView>
 #include <QMoveEvent>
 
 #include "inkvale/shell/ClientConfig.h"

@@ -10,6 +10,7 @@
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/InkvaleCommands.h"
 #include "inkvale/shell/InkvaleDlg.h"
+#include "inkvale/shell/QuestionHandIns.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/ui/MessageBoxes.h"
 #include "kits/scnlib/ScnLib.h"
@@ -39,13 +40,16 @@ constexpr const wchar_t* kNoMicrophoneDefault =
 constexpr UINT kVideoFilesText = 1585;
 constexpr UINT kChooseVideoText = 1586;
 
-// The task uploads that follow a recording in a question or site task belong to the
-// question tasks' module, which is not part of this program yet: the recording stays
-// in the record folder and the stop is logged.
-void TaskUploadAfterRecording(const CClientConfig& config, const std::wstring& path)
+// The hand-in that follows a recording in a question or site task, by the task's kind.
+void TaskUploadAfterRecording(ShellContext& context, const std::wstring& title, const std::wstring& path)
 {
-    platform::LogWriteln(FALSE, L"CInkvaleDlg::LaunchNoteUploader => task upload not available (question %d) : %s",
-                         config.m_nQuestionNo, path.c_str());
+    const CClientConfig& config = context.Config();
+    if (IsSiteLectureTask(config))
+        RegisterSelfLecture(context, title, path);
+    else if (IsQuestionTask(config))
+        AnswerQuestionByRecording(context, path);
+    else if (IsSiteQuestionTask(config))
+        UploadSiteAnswer(context, path);
 }
 
 }  // namespace
@@ -145,7 +149,7 @@ void CInkvaleDlg::LaunchNoteUploader(BOOL afterRecording)
         LaunchSendwell(config);
         return;
     }
-    TaskUploadAfterRecording(config, CTapewright::LastRecordedPath());
+    TaskUploadAfterRecording(m_context, m_strRecordTitle, CTapewright::LastRecordedPath());
     if (IsSiteLectureTask(config))
         m_context.PostCloseToMainWindow();
 }

@@ -1,37 +1,13 @@
 #pragma once
 // The side panels of both views are a vertical stack of panes that holds one pane:
 // the pane always fills the panel (with a single pane there is no band between panes
-// to resize). CSidePaneStack keeps that slot; the panels derive from it.
-//
-// CSidePaneStandIn is the pane until the tool panes of the board toolbars exist: a
-// titled panel on its layout row's picture that reports the side-dependent offset of
-// its drop-down menus, as those panes do.
-#include <QPointer>
+// to resize). CSidePaneStack keeps that slot; the panels derive from it and install
+// their tool window as the pane.
 #include <QWidget>
 
 #include <memory>
 
 #include "platform/ui/Window.h"
-#include "uikit/SkinTables.h"
-
-class CSidePaneStandIn : public QWidget {
-public:
-    // Titled by language text `titleId`, drawn on the picture of layout row `row`.
-    CSidePaneStandIn(QWidget* parent, UINT titleId, const SkinLayoutItem& row);
-
-    // Where the pane's drop-down menus open, relative to their buttons.
-    void SetMenuOffset(QPoint offset) { m_menuOffset = offset; }
-    QPoint MenuOffset() const { return m_menuOffset; }
-    QString Title() const { return m_title; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_title;
-    SkinLayoutItem m_row;
-    QPoint m_menuOffset;
-};
 
 class CSidePaneStack : public QWidget, public platform::MessageWindow {
 public:
@@ -41,9 +17,7 @@ public:
     explicit CSidePaneStack(QWidget* parent);
     ~CSidePaneStack() override;
 
-    // The pane, made on the first call with its title text and layout row (a copy is kept).
-    void CreatePane(UINT titleId, int layoutRow);
-    CSidePaneStandIn* Pane() const { return m_pane.get(); }
+    QWidget* Pane() const { return m_pane.get(); }
     bool PaneVisible() const { return m_paneVisible; }
     // The pane over the whole panel; a hidden pane is not moved.
     void LayoutPanes();
@@ -51,10 +25,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Takes `pane` as the stack's one pane (nothing when it has one).
+    void InstallPane(std::unique_ptr<QWidget> pane);
 
-    std::unique_ptr<CSidePaneStandIn> m_pane;
+    std::unique_ptr<QWidget> m_pane;
     int m_paneHeight = 0;
     bool m_paneVisible = false;
     bool m_stackEnabled = true;
-    SkinLayoutItem m_row;
 };

@@ -10,6 +10,7 @@
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/ShellContext.h"
+#include "inkvale/shell/WritingToolWnd.h"
 #include "inkvale/ui/WaitDlg.h"
 #include "quillpad/Quillpad.h"
 #include "slatehall/Slatehall.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kWritingPaneRow = 4466;
 constexpr UINT kWritingHostTitleText = 316;
 constexpr UINT kWritingWaitText = 136;
 constexpr DWORD kWritingFileServerMode = 1;
@@ -52,7 +52,14 @@ CSideWirtingContentWnd::~CSideWirtingContentWnd()
         m_context.writingPanel = nullptr;
 }
 
-void CSideWirtingContentWnd::CreateWritingPane() { CreatePane(kWritingPaneTitleText, kWritingPaneRow); }
+void CSideWirtingContentWnd::CreateWritingPane()
+{
+    if (Pane())
+        return;
+    auto tools = std::make_unique<CWritingToolWnd>(m_context, this);
+    m_toolWnd = tools.get();
+    InstallPane(std::move(tools));
+}
 
 CWritingMainContentWnd::CWritingMainContentWnd(ShellContext& context, QWidget* parent)
     : QWidget(parent), MessageWindow(this), m_context(context)
@@ -107,9 +114,9 @@ LRESULT CWritingMainContentWnd::WindowProc(UINT message, WPARAM wParam, LPARAM l
             SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, const_cast<wchar_t*>(document));
         break;
     case kWritingDocumentOpened:
-        // The writing tool pane shows the open document's kind; the pane reads it when it paints.
-        if (m_context.writingPanel && m_context.writingPanel->Pane())
-            m_context.writingPanel->Pane()->update();
+        // The writing tool window names the open document's kind on its submit button.
+        if (m_context.writingPanel && m_context.writingPanel->ToolWnd())
+            m_context.writingPanel->ToolWnd()->UpdateHwpDocLabel();
         break;
     default:
         break;

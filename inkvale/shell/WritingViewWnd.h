@@ -12,18 +12,19 @@
 
 class ShellContext;
 
-// The title of the writing tool pane.
-constexpr UINT kWritingPaneTitleText = 1685;
+class CWritingToolWnd;
 
 class CSideWirtingContentWnd : public CSidePaneStack {
 public:
     CSideWirtingContentWnd(ShellContext& context, QWidget* parent);
     ~CSideWirtingContentWnd() override;
-    // The tool pane, made on the first call only.
+    // The tool window, made on the first call only.
     void CreateWritingPane();
+    CWritingToolWnd* ToolWnd() const { return m_toolWnd; }
 
 private:
     ShellContext& m_context;
+    CWritingToolWnd* m_toolWnd = nullptr;  // owned by the stack as its pane
 };
 
 class CWritingMainContentWnd : public QWidget, public platform::MessageWindow {

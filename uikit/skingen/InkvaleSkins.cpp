@@ -292,7 +292,7 @@ void MainBackground()
     Save(image, "background/client_main_bg.png");
 }
 
-void LoginBackground(const QString& relative, const QString& title, const QString& idLabel, const QString& pwLabel)
+void LoginBackground(const QString& relative, const QString& title)
 {
     constexpr int kWidth = 337;
     constexpr int kHeight = 271;
@@ -323,13 +323,8 @@ void LoginBackground(const QString& relative, const QString& title, const QStrin
     p.setFont(font);
     p.setPen(kAccentPressed);
     p.drawText(QRectF(64, 18, 250, 34), Qt::AlignVCenter | Qt::AlignLeft, title);
-    // The labels and field boxes of the id and password rows.
-    font.setPixelSize(12);
-    font.setBold(false);
-    p.setFont(font);
-    p.setPen(QColor(51, 51, 51));
-    p.drawText(QRectF(35, 91, 73, 22), Qt::AlignVCenter | Qt::AlignLeft, idLabel);
-    p.drawText(QRectF(35, 115, 73, 22), Qt::AlignVCenter | Qt::AlignLeft, pwLabel);
+    // The field boxes of the id and password rows; their labels are the dialog's own
+    // texts, in the user's language.
     p.setPen(QPen(kBorder, 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(112.5, 89.5, 164, 24), 2, 2);
@@ -425,10 +420,8 @@ void BoardFrame(int number, const QColor& outer, const QColor& inner, const QCol
 
 void Backgrounds()
 {
-    LoginBackground("background/login_bg_kr.png", QStringLiteral("수업 로그인"), QStringLiteral("아이디"),
-                    QStringLiteral("비밀번호"));
-    LoginBackground("background/login_bg_en.png", QStringLiteral("Class sign-in"), QStringLiteral("User ID"),
-                    QStringLiteral("Password"));
+    LoginBackground("background/login_bg_kr.png", QStringLiteral("수업 로그인"));
+    LoginBackground("background/login_bg_en.png", QStringLiteral("Class sign-in"));
     MainBackground();
     for (const char* name : {"room_bg", "client_config_bg", "content_bg", "quick_start_bg", "wait_room_bg", "conf_room"})
         FramedBackground(QStringLiteral("background/%1.png").arg(QLatin1String(name)), QSize(480, 360), 34, kTitleBand,

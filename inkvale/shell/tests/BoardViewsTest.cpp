@@ -12,6 +12,7 @@
 #include "inkvale/shell/BoardLayout.h"
 #include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/WritingViewWnd.h"
 #include "inkvale/shell/tests/InkvaleRun.h"
@@ -235,7 +236,7 @@ TEST_F(BoardHostTest, TheBoardViewPlacesItsChildrenAndFoldsThePanel)
     EXPECT_TRUE(view.OpenStrip()->isHidden());
     ASSERT_NE(view.ContentPanel()->Pane(), nullptr);
     EXPECT_EQ(view.ContentPanel()->Pane()->geometry(), QRect(0, 0, 200, 600));
-    EXPECT_EQ(view.ContentPanel()->Pane()->MenuOffset(), QPoint(-60, 0));
+    EXPECT_EQ(view.ContentPanel()->ToolWnd()->MenuOffset(), QPoint(-60, 0));
 
     view.ToggleContentPanel();
     view.LayoutBoardView();

@@ -7,6 +7,7 @@
 #include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "gearnook/Gearnook.h"
+#include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/HotkeyMonitor.h"
 #include "inkvale/shell/ModuleSetup.h"
 #include "inkvale/shell/ShellContext.h"
@@ -177,13 +178,13 @@ TEST_F(CommandsTest, TheContentListSideSwitchesAndIsSaved)
     EXPECT_EQ(config.m_wContentListPos, 0);
     EXPECT_EQ(board->ContentPanel()->x(), 0);
     EXPECT_EQ(board->MainContent()->x(), 200);
-    EXPECT_EQ(board->ContentPanel()->Pane()->MenuOffset(), QPoint(-60, 0));
+    EXPECT_EQ(board->ContentPanel()->ToolWnd()->MenuOffset(), QPoint(-60, 0));
     EXPECT_EQ(ConfigValue(config, L"option.general.layout.content_list_pos"), L"0");
 
     dlg->OnMenuCommand(ID_MENU_CONTENT_LIST_RIGHT);
     EXPECT_EQ(config.m_wContentListPos, 1);
     EXPECT_EQ(board->ContentPanel()->x(), board->width() - 200);
-    EXPECT_EQ(board->ContentPanel()->Pane()->MenuOffset(), QPoint(0, 0));
+    EXPECT_EQ(board->ContentPanel()->ToolWnd()->MenuOffset(), QPoint(0, 0));
     EXPECT_EQ(ConfigValue(config, L"option.general.layout.content_list_pos"), L"1");
 
     // The HWP control option flips and is saved the same way.

@@ -102,6 +102,12 @@ void SLATEHALL_ReSizeBoard(HWND parent, RECT* rect)
         rect ? rect->bottom : -1);
     FORWARD(SLATEHALL_ReSizeBoard, parent, rect);
 }
+void SLATEHALL_ReSizeContentsList(HWND parent, RECT* rect)
+{
+    Log("SLATEHALL_ReSizeContentsList", rect ? rect->left : -1, rect ? rect->top : -1, rect ? rect->right : -1,
+        rect ? rect->bottom : -1);
+    FORWARD(SLATEHALL_ReSizeContentsList, parent, rect);
+}
 void SLATEHALL_SetMessageHandle(HWND window)
 {
     Log("SLATEHALL_SetMessageHandle", window ? "window" : "null");
@@ -220,6 +226,17 @@ void QUILLPAD_SetFileStoragePath(const wchar_t* path)
 {
     Log("QUILLPAD_SetFileStoragePath");
     FORWARD(QUILLPAD_SetFileStoragePath, path);
+}
+void QUILLPAD_ReSizeContentsList(HWND parent, RECT* rect)
+{
+    Log("QUILLPAD_ReSizeContentsList", rect ? rect->left : -1, rect ? rect->top : -1, rect ? rect->right : -1,
+        rect ? rect->bottom : -1);
+    FORWARD(QUILLPAD_ReSizeContentsList, parent, rect);
+}
+int QUILLPAD_DocControlCommand(eWritingTool command, void* argument)
+{
+    Log("QUILLPAD_DocControlCommand", static_cast<int>(command), argument ? "arg" : "null");
+    FORWARD(QUILLPAD_DocControlCommand, command, argument);
 }
 void QUILLPAD_SetMessageHandle(HWND window)
 {
