@@ -2,7 +2,6 @@
 
 #include <sys/statvfs.h>
 
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <algorithm>
@@ -46,9 +45,12 @@ int CPatcher::Patch(const wchar_t* filePath)
         return 0;
     const int count = m_unzipper.GetFileCount();
     m_done.Reset();
+    m_started.Reset();
     m_running = true;
     m_worker = std::thread(&CPatcher::ThreadUnzip, this);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The caller goes on once the worker is under way; kStartWaitMs is only the most
+    // it waits for that.
+    m_started.Wait(kStartWaitMs);
     return count;
 }
 
@@ -153,6 +155,7 @@ bool CPatcher::UnzipListed()
 void CPatcher::ThreadUnzip()
 {
     platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : start");
+    m_started.Set();
     const bool ok = UnzipListed();
     const bool stopped = m_unzipper.IsStopped();
     const std::string folder = m_unzipper.GetOutputFolder();

@@ -44,6 +44,8 @@ public:
     void SetProgramsAllowed(bool allowed) { m_programsAllowed = allowed; }
     // Set when the worker has ended (manual reset).
     platform::Event& DoneEvent() { return m_done; }
+    // Patch returns once its worker has started, after this long at the most.
+    static constexpr DWORD kStartWaitMs = 200;
 
 private:
     void ThreadUnzip();
@@ -64,4 +66,5 @@ private:
     bool m_programsAllowed = false;
     std::vector<std::wstring> m_listNames;
     platform::Event m_done{true, false};
+    platform::Event m_started{true, false};
 };

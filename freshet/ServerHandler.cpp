@@ -1,9 +1,12 @@
 #include "freshet/ServerHandler.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -20,6 +23,8 @@
 
 namespace {
 
+// Only without a wake descriptor (eventfd refused) does the receive thread look for
+// the stop event this often.
 constexpr int kStopPollMs = 10;
 constexpr std::size_t kReceiveChunk = 4096;
 
@@ -34,9 +39,17 @@ std::string_view TextOf(std::string_view body)
 
 }  // namespace
 
-CServerHandler::CServerHandler(CParam* param, int mode) : m_pParam(param), m_nMode(mode) {}
+CServerHandler::CServerHandler(CParam* param, int mode)
+    : m_pParam(param), m_nMode(mode), m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
 
-CServerHandler::~CServerHandler() { Close(); }
+CServerHandler::~CServerHandler()
+{
+    Close();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
 
 bool CServerHandler::IsLinkUp() const { return IsConnected() && !m_bLinkLost; }
 
@@ -77,7 +90,12 @@ void CServerHandler::Close()
 {
     if (m_hThread.joinable()) {
         m_hStopEvent->Set();
+        // The receive thread sleeps in poll until data comes or this wakes it.
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
         m_hThread.join();
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t m = ::read(m_wakeFd, &count, sizeof count);
     }
     CloseSocket();
     m_bLinkLost = false;
@@ -89,11 +107,12 @@ void CServerHandler::ThreadCServer()
     const int fd = m_hSocket;
     BYTE chunk[kReceiveChunk];
     while (!m_hStopEvent->IsSet()) {
-        pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, kStopPollMs);
+        // Sleeps until the server sends or Close wakes the thread: idle costs nothing.
+        pollfd p[2] = {{fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        const int ready = poll(p, m_wakeFd >= 0 ? 2 : 1, m_wakeFd >= 0 ? -1 : kStopPollMs);
         if (ready < 0 && errno != EINTR)
             break;
-        if (ready <= 0)
+        if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
         const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))

@@ -60,6 +60,8 @@ private:
     std::thread m_hThread;
     std::unique_ptr<platform::Event> m_hStopEvent;
     std::unique_ptr<platform::Event> m_hReplyEvent;
+    // Wakes the receive thread out of its wait for data when the handler closes.
+    const int m_wakeFd;
     std::mutex m_replyMutex;
     stCMD_PKT* m_pReply = nullptr;  // the waiting request's buffer
     WORD m_wAwaited = 0;            // the waiting request's command

@@ -117,21 +117,24 @@ void CSessionClient::Disconnect()
     CloseLink();
 }
 
-// Stops the keep-alive, says goodbye with "DCON" and lets the link go; the drop
-// that follows is not reported.
+// Stops the keep-alive, says goodbye with "DCON" and lets the link go once the
+// goodbye is on its way (or the server has closed the link), waiting at most the
+// disconnect pause; the drop that follows is not reported.
 void CSessionClient::CloseLink()
 {
     StopKeepAlive();
     m_closing = true;
-    bool hadLink;
+    void* link;
     {
         std::lock_guard lock(m_linkMutex);
-        hadLink = m_link != nullptr;
-        if (m_link)
-            Linkmere_SetDCON(m_link);
+        link = m_link;
+        if (link)
+            Linkmere_SetDCON(link);
     }
-    if (hadLink)
-        std::this_thread::sleep_for(std::chrono::milliseconds(Timings().disconnectPauseMs));
+    // The handle stays valid: only DropLink frees it, and that runs under the connect
+    // lock that every caller of CloseLink holds.
+    if (link)
+        Linkmere_WaitSent(link, Timings().disconnectPauseMs);
     DropLink();
     m_closing = false;
 }

@@ -111,3 +111,8 @@ int Linkmere_SetDCON(void* handle)
     Session(handle)->SendControlFrame(linkmere::PKT_HEADER_DCON, 0);
     return 1;
 }
+
+int Linkmere_WaitSent(void* handle, DWORD timeoutMs)
+{
+    return handle ? Tidewire_WaitSent(Session(handle)->Transport(), timeoutMs) : 0;
+}

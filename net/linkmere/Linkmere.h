@@ -50,3 +50,6 @@ SUITE_EXPORT int Linkmere_SendPacket(void* handle, const char* data, int length,
 SUITE_EXPORT int Linkmere_RequestRCOPID(void* handle);
 SUITE_EXPORT int Linkmere_RequestRCON(void* handle, DWORD sessionId);
 SUITE_EXPORT int Linkmere_SetDCON(void* handle);
+// Waits at most `timeoutMs` until every frame sent so far was handed to the socket,
+// or the link was lost (Tidewire_WaitSent). 0 for null.
+SUITE_EXPORT int Linkmere_WaitSent(void* handle, DWORD timeoutMs);

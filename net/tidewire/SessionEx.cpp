@@ -114,7 +114,11 @@ int ISessionEx::Send(const char* data, int length, int queueLimit)
         // and nothing already queued is lost.
         if (waiting >= kMaxQueuedBlocks)
             return 0;
-        if (waiting == 0) {
+        // The I/O thread pops under the send lock: whether the queue is empty is
+        // decided under it too, together with the push.
+        std::lock_guard send(m_sendLock);
+        const bool wasEmpty = m_sendQueue.Count() == 0;
+        if (wasEmpty) {
             const int written = WriteDirectly(data, length);
             if (written == length)
                 return 1;
@@ -122,20 +126,39 @@ int ISessionEx::Send(const char* data, int length, int queueLimit)
             length -= written;
         }
         m_sendQueue.Push(data, length);
+        // Only a queue that was empty needs the I/O thread woken: blocks that already
+        // wait have a write posted or in flight, and each write's completion gathers
+        // everything queued by then into the next write.
+        if (!wasEmpty)
+            return 1;
     }
     boost::asio::post(m_io, [this] { StartNextWrite(); });
     return 1;
 }
 
+bool ISessionEx::WaitUntilSent(DWORD timeoutMs)
+{
+    std::unique_lock lock(m_sentMutex);
+    return m_sentWake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+        return !m_connected || m_closing || (!m_sending && m_sendQueue.Count() == 0);
+    });
+}
+
+void ISessionEx::WakeSentWaiters()
+{
+    // Taking the mutex orders this wake after the waiter's last look at the state.
+    { std::lock_guard lock(m_sentMutex); }
+    m_sentWake.notify_all();
+}
+
 int ISessionEx::WriteDirectly(const char* data, int length)
 {
-    // Under the send lock, with nothing queued and no write in flight, the kernel's
+    // Called under the send lock. With nothing queued and no write in flight, the kernel's
     // send buffer is the end of the line: the bytes go there at once from the caller's
     // thread, without waking the I/O thread. Whatever the kernel does not take (or an
     // error, which the I/O thread's write then reports) goes through the queue.
     // A block that follows the last one within kBurstGap belongs to a burst: it is
     // queued, so that the I/O thread sends the rest of the burst in one gathered write.
-    std::lock_guard lock(m_sendLock);
     const int fd = DirectWriteHandle();
     if (fd < 0 || m_sending || m_closing || !m_connected)
         return 0;
@@ -166,10 +189,12 @@ void ISessionEx::StartNextWrite()
                 break;
         }
     }
-    if (used > 0)
+    if (used > 0) {
         AsyncWrite(m_staging.data(), static_cast<int>(used));
-    else
-        m_sending = false;
+        return;
+    }
+    m_sending = false;
+    WakeSentWaiters();
 }
 
 void ISessionEx::HandleWrite(const boost::system::error_code& error)
@@ -180,6 +205,7 @@ void ISessionEx::HandleWrite(const boost::system::error_code& error)
         return;
     }
     m_connected = false;
+    WakeSentWaiters();
     LogError(L"ISession::handle_write => error no : %d, error message : %s", error);
     if (!m_closing)
         LinkLost();
@@ -209,6 +235,7 @@ void ISessionEx::HandleReceive(const boost::system::error_code& error, std::size
         return;
     }
     m_connected = false;
+    WakeSentWaiters();
     if (!m_closing)
         LinkLost();
 }
@@ -223,6 +250,7 @@ void ISessionEx::LinkLost()
 void ISessionEx::Disconnect()
 {
     m_closing = true;
+    WakeSentWaiters();
     if (!m_connected)
         return;
     platform::LogWriteln(FALSE, L"ISession::Disconnect() : %d", 1);

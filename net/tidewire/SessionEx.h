@@ -69,6 +69,9 @@ public:
     // Queues a block (see Tidewire_SendPacket); 1 while connected. 0 when
     // kMaxQueuedBlocks blocks already wait: queued bytes are never thrown away.
     int Send(const char* data, int length, int queueLimit);
+    // Waits at most `timeoutMs` until every queued block was handed to the socket, or
+    // the link was lost or is closing. True when that came about in time.
+    bool WaitUntilSent(DWORD timeoutMs);
     // Closes the socket and ends the I/O thread without reporting the loss.
     void Disconnect();
     // Closes the socket on the I/O thread and waits for that thread to end.
@@ -120,8 +123,9 @@ private:
     void DispatchLoop();
     bool WaitForDelivery();
     void WakeDispatch();
+    void WakeSentWaiters();
     void ResumeReadingIfDrained();
-    // Writes what the kernel takes at once; returns the bytes written.
+    // Writes what the kernel takes at once; returns the bytes written. Under m_sendLock.
     int WriteDirectly(const char* data, int length);
     // Closes the socket and lets the I/O thread end once its handlers ran; I/O thread.
     void CloseOnIoThread();
@@ -147,6 +151,9 @@ private:
     std::mutex m_dispatchMutex;
     std::condition_variable m_dispatchWake;
     std::atomic<bool> m_stopRequested{false};
+    // Senders waiting for the queue to be written out (WaitUntilSent).
+    std::mutex m_sentMutex;
+    std::condition_variable m_sentWake;
     bool m_readPaused = false;  // under m_receiveLock
     std::chrono::steady_clock::time_point m_lastDirectWrite{};  // under m_sendLock
     std::mutex m_sessionLock;

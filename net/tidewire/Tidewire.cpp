@@ -94,6 +94,14 @@ int Tidewire_SendPacket(void* handle, const char* data, int length, int queueLim
     return session ? session->Send(data, length, queueLimit) : 0;
 }
 
+int Tidewire_WaitSent(void* handle, DWORD timeoutMs)
+{
+    if (!handle)
+        return 0;
+    auto* session = Connection(handle)->Session();
+    return !session || session->WaitUntilSent(timeoutMs) ? 1 : 0;
+}
+
 void Tidewire_SetRemoteNet(void* handle, const char* host, int port)
 {
     if (!handle || !host)

@@ -43,6 +43,10 @@ SUITE_EXPORT int Tidewire_IsConnected(void* handle);
 // connected, 0 otherwise (also for a block of no or too many bytes, and while 500
 // blocks wait to be written: queued bytes are never thrown away).
 SUITE_EXPORT int Tidewire_SendPacket(void* handle, const char* data, int length, int queueLimit);
+// Waits at most `timeoutMs` until every block queued so far was handed to the
+// socket, or the connection was lost. 1 when that came about in time, 0 on time-out
+// (and for null).
+SUITE_EXPORT int Tidewire_WaitSent(void* handle, DWORD timeoutMs);
 // The UDP destination, a numeric IPv4 address and a port; no effect on TCP and TLS.
 SUITE_EXPORT void Tidewire_SetRemoteNet(void* handle, const char* host, int port);
 SUITE_EXPORT void Tidewire_Release();

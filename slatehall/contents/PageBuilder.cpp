@@ -38,18 +38,12 @@ void MakeSurfaces(stCONTENT_ITEM& item, const QSize& size, COLORREF pageColour, 
         render(page);
         item.pageImage = std::make_unique<QImage>(std::move(page));
     }
-    bool failed = false;
-    for (std::unique_ptr<QImage>* copy : {&item.bakedBuffer, &item.pageLayer}) {
-        if (*copy)
-            continue;
-        QImage image = item.pageImage->copy();
-        if (image.isNull())
-            failed = true;
-        else
-            *copy = std::make_unique<QImage>(std::move(image));
-    }
-    if (failed)
-        TellPageTooLarge(parent, size);
+    // The baked buffer and the page layer start as the page image itself: QImage shares
+    // the pixels until one of them is first drawn on, so a page nobody draws on holds
+    // one picture, not three, and opening it copies nothing.
+    for (std::unique_ptr<QImage>* copy : {&item.bakedBuffer, &item.pageLayer})
+        if (!*copy)
+            *copy = std::make_unique<QImage>(*item.pageImage);
 }
 
 bool HasView(const stCONTENT_ITEM& item) { return item.view && platform::IsWindow(item.view); }

@@ -1,54 +1,101 @@
-// PDF pages to JPEG files: libpdf2image.so against poppler's own pdftoppm at the same
-// resolution and quality, on one 12-page text document. Run by hand.
+// PDF pages to JPEG files: libpdf2image.so against poppler's own pdftoppm on the same
+// work (one 24-page text document, 100 dots per inch, JPEG quality 100, one file per
+// page) and the same cores: the first argument is the number of cores. The library runs
+// in pdf2image_convert (beside this program), pinned to those cores (it uses as many
+// threads as it may run on);
+// pdftoppm runs as one process per core, each on its own range of pages, pinned to the
+// same cores. Counters: processor time of the whole run and the largest peak resident
+// size of one process. Run through scripts/bench, or by hand.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPdfWriter>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "kits/pdf2image/pdf2image.h"
-#include "testing/TestFolder.h"
+#include "testing/MeasuredChildren.h"
 #include "testing/PdfFixture.h"
+#include "testing/TestFolder.h"
 
 namespace {
 
+constexpr int kPages = 24;
 std::filesystem::path g_folder;
 
-void Library(benchmark::State& state)
+std::string Pdf() { return (g_folder / "text.pdf").string(); }
+
+void Report(benchmark::State& state, const measured::Usage& usage, double& cpuMs, long& peakKb)
 {
-    const std::string pdf = (g_folder / "text.pdf").string();
+    if (!usage.ok)
+        state.SkipWithError("a conversion failed");
+    state.SetIterationTime(usage.wallMs / 1e3);
+    cpuMs += usage.cpuMs;
+    peakKb = std::max(peakKb, usage.peakRssKb);
+}
+
+void Finish(benchmark::State& state, double cpuMs, long peakKb)
+{
+    state.counters["cpu_ms"] = cpuMs / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["peak_rss_kb"] = double(peakKb);
+    state.counters["pages"] = kPages;
+}
+
+void BM_Pdf2Image(benchmark::State& state)
+{
+    const cpu_set_t cores = measured::FirstCores(static_cast<int>(state.range(0)));
     const std::string out = (g_folder / "lib" / "1234.jpg").string();
     std::filesystem::create_directories(g_folder / "lib");
+    double cpuMs = 0;
+    long peakKb = 0;
+    const std::string driver = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "pdf2image_convert").string();
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            PDFToImageConverter2(pdf.c_str(), out.c_str(), nullptr, 0, 100, 100, 24, 32773, 100, 0, 1, -1, -1));
+        Report(state, measured::Run(cores, {measured::Program({driver, Pdf(), out})}), cpuMs, peakKb);
+    Finish(state, cpuMs, peakKb);
 }
 
-void Pdftoppm(benchmark::State& state)
+void BM_Pdftoppm(benchmark::State& state)
 {
+    const int processes = static_cast<int>(state.range(0));
+    const cpu_set_t cores = measured::FirstCores(processes);
     std::filesystem::create_directories(g_folder / "ref");
-    const std::string command = "pdftoppm -jpeg -jpegopt quality=100 -r 100 '" + (g_folder / "text.pdf").string() +
-                                "' '" + (g_folder / "ref" / "page").string() + "'";
+    std::vector<std::function<int()>> ranges;
+    for (int p = 0; p < processes; ++p) {
+        const int first = 1 + p * kPages / processes;
+        const int last = (p + 1) * kPages / processes;
+        ranges.push_back(measured::Program({"pdftoppm", "-jpeg", "-jpegopt", "quality=100", "-r", "100", "-f",
+                                            std::to_string(first), "-l", std::to_string(last), Pdf(),
+                                            (g_folder / "ref" / "page").string()}));
+    }
+    double cpuMs = 0;
+    long peakKb = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(std::system(command.c_str()));
+        Report(state, measured::Run(cores, ranges), cpuMs, peakKb);
+    Finish(state, cpuMs, peakKb);
 }
 
-BENCHMARK(Library)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Pdftoppm)->Unit(benchmark::kMillisecond)->UseRealTime();
+void Cores(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1);
+    if (measured::UsableCores() >= 4)
+        b->Arg(4);
+}
+
+BENCHMARK(BM_Pdf2Image)->Apply(Cores)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Pdftoppm)->Apply(Cores)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
     TestFolder folder;
     g_folder = folder.Path();
-    WriteTextPdf((g_folder / "text.pdf").string(), 12);
+    {
+        // The fixture is written with Qt; the measured children never touch Qt.
+        QGuiApplication app(argc, argv);
+        WriteTextPdf(Pdf(), kPages);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

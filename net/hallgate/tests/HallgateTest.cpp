@@ -467,3 +467,21 @@ TEST_F(HallgateTest, ReconnectReturnsToTheFirstEndpoint)
     EXPECT_TRUE(ClassroomServer::WaitFor([] { return Send(CMD_KEEP_ALIVE, nullptr, 1, 500).ok == 1; }, 3s));
     EXPECT_EQ(server.Count("97"), 1);
 }
+
+// The pause after "DCON" is only a ceiling: the link goes as soon as the goodbye is
+// on its way, and the server still reads it.
+TEST_F(HallgateTest, DisconnectEndsOnceTheGoodbyeIsSentNotAfterThePause)
+{
+    platform::SessionTimings longPause = kTimings;
+    longPause.disconnectPauseMs = 20000;
+    platform::SetSessionTimings(longPause);
+    ASSERT_TRUE(Connect());
+    const auto start = Clock::now();
+    Hallgate_DisconnectFromServer();
+    const auto took = Clock::now() - start;
+    platform::SetSessionTimings(kTimings);
+    EXPECT_LT(took, 10s);
+    EXPECT_EQ(Hallgate_IsConnected(), 0);
+    EXPECT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("DCON") == 1; }, 5s));
+    EXPECT_TRUE(ClassroomServer::WaitFor([&] { return server.Clients() == 0; }, 5s));
+}

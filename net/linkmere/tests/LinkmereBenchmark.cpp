@@ -1,6 +1,7 @@
 // Frames through Linkmere and Tidewire against the same frames over a plain Boost.Asio
 // socket, both talking to one echo server on 127.0.0.1: round-trip time of one frame,
-// and frames per second for batches of 200 (below the transport's 500-block limit);
+// and frames per second for batches of 200 (below the transport's 500-block limit),
+// which the reference writes with one call and Linkmere gets frame by frame;
 // and the processor time that ten idle connections use.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
@@ -127,11 +128,14 @@ void PlainAsio(benchmark::State& state, int framesPerRound)
     socket.connect({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(Server().Port())});
     socket.set_option(tcp::no_delay(true));
     const std::string frame = "YOLM\0\0"s + static_cast<char>(kPayload) + '\0' + std::string(kPayload, 'p');
-    std::string echoed(frame.size() * static_cast<std::size_t>(framesPerRound), '\0');
+    // The reference knows the whole batch up front: it writes it at once.
+    std::string batch;
+    for (int i = 0; i < framesPerRound; ++i)
+        batch += frame;
+    std::string echoed(batch.size(), '\0');
     long sent = 0;
     for (auto _ : state) {
-        for (int i = 0; i < framesPerRound; ++i)
-            boost::asio::write(socket, boost::asio::buffer(frame));
+        boost::asio::write(socket, boost::asio::buffer(batch));
         boost::asio::read(socket, boost::asio::buffer(echoed));
         sent += framesPerRound;
     }

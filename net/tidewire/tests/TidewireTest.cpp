@@ -171,6 +171,30 @@ private:
     int m_clientFd;
 };
 
+// Sends numbered blocks one at a time to a peer that reads nothing, until the kernel
+// takes no more of one: once the connection's threads sleep with the last block not all
+// in the kernel, it is being written (the write waits for room). The blocks sent, or 0
+// when the write never stalled.
+std::uint32_t SendUntilStalled(void* handle, const ThreadIds& transport, const KernelBytes& kernel)
+{
+    for (std::uint32_t sent = 0; sent < 2000;) {
+        const std::string block = NumberedBlock(sent, kBlock);
+        if (Tidewire_SendPacket(handle, block.data(), kBlock, 0) != 1)
+            return 0;
+        ++sent;
+        const long all = long(sent) * kBlock;
+        bool taken = false;
+        if (!WaitWhileAsleep(transport, [&] {
+                taken = kernel.Now() >= all;
+                return true;
+            }, Ms(10000)))
+            return 0;
+        if (!taken)
+            return sent;
+    }
+    return 0;
+}
+
 TEST(TidewireTcp, QueueLimitDropsNewBlocksWhileAWriteIsStalled)
 {
     const struct {
@@ -189,24 +213,9 @@ TEST(TidewireTcp, QueueLimitDropsNewBlocksWhileAWriteIsStalled)
         const KernelBytes kernel(peer);
         ASSERT_TRUE(kernel.Found());
 
-        // The peer reads nothing: send one block at a time until the kernel takes no
-        // more of one. Once the connection's threads sleep with the block not all in
-        // the kernel, it is being written (the write waits for room) and nothing waits
-        // in the queue.
-        std::uint32_t sent = 0;
-        for (bool stalled = false; !stalled;) {
-            ASSERT_LT(sent, 2000u) << "the write never stalled";
-            const std::string block = NumberedBlock(sent, kBlock);
-            ASSERT_EQ(Tidewire_SendPacket(c.handle, block.data(), kBlock, 0), 1);
-            ++sent;
-            const long all = long(sent) * kBlock;
-            bool taken = false;
-            ASSERT_TRUE(WaitWhileAsleep(transport, [&] {
-                taken = kernel.Now() >= all;
-                return true;
-            }, Ms(10000)));
-            stalled = !taken;
-        }
+        // The peer reads nothing: the write stalls, and nothing waits in the queue.
+        const std::uint32_t sent = SendUntilStalled(c.handle, transport, kernel);
+        ASSERT_GT(sent, 0u);
         for (std::uint32_t i = 0; i < 10; ++i) {
             const std::string block = NumberedBlock(sent + i, kBlock);
             EXPECT_EQ(Tidewire_SendPacket(c.handle, block.data(), kBlock, t.limit), 1);
@@ -514,6 +523,65 @@ TEST(TidewireUdp, DispatchDropsABacklogOfMoreThan500Blocks)
     EXPECT_LE(backlog, 20u);
     for (std::size_t i = backlog; i < blocks.size(); ++i)
         EXPECT_EQ(BlockNumber(blocks[i]), 1000u);
+}
+
+// Bursts of small blocks wake the I/O thread once per burst; every block of every
+// burst still reaches the peer, in order.
+TEST(TidewireTcp, BurstsOfSmallBlocksArriveWholeAndInOrder)
+{
+    LoopbackPeer peer;
+    RecordingSink sink;
+    Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
+    ASSERT_NE(c.handle, nullptr);
+    ASSERT_TRUE(peer.Accept());
+    constexpr std::uint32_t kBursts = 50;
+    constexpr std::uint32_t kPerBurst = 200;
+    constexpr std::size_t kSmall = 72;
+    for (std::uint32_t burst = 0; burst < kBursts; ++burst) {
+        for (std::uint32_t i = 0; i < kPerBurst; ++i) {
+            const std::string block = NumberedBlock(burst * kPerBurst + i, kSmall);
+            ASSERT_EQ(Tidewire_SendPacket(c.handle, block.data(), int(kSmall), 0), 1);
+        }
+        const std::string received = peer.Read(kPerBurst * kSmall);
+        ASSERT_EQ(received.size(), kPerBurst * kSmall) << "burst " << burst << " stopped short";
+        for (std::uint32_t i = 0; i < kPerBurst; ++i)
+            ASSERT_EQ(BlockNumber(received, i * kSmall), burst * kPerBurst + i);
+    }
+}
+
+TEST(TidewireTcp, WaitSentEndsOnceTheQueueIsWrittenOrTheLinkIsGone)
+{
+    EXPECT_EQ(Tidewire_WaitSent(nullptr, 10), 0);
+    LoopbackPeer peer(4096);
+    RecordingSink sink;
+    const ThreadIds before = TaskIds();
+    Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
+    ASSERT_NE(c.handle, nullptr);
+    ASSERT_TRUE(peer.Accept());
+    const ThreadIds transport = NewTaskIds(before);
+    EXPECT_EQ(Tidewire_SendPacket(c.handle, "hello", 5, 0), 1);
+    EXPECT_EQ(Tidewire_WaitSent(c.handle, 5000), 1);
+    EXPECT_EQ(peer.Read(5), "hello");
+
+    // The peer reads nothing: once the write stalls, blocks stay queued and the wait
+    // runs out.
+    const KernelBytes kernel(peer);
+    ASSERT_TRUE(kernel.Found());
+    const std::uint32_t sent = SendUntilStalled(c.handle, transport, kernel);
+    ASSERT_GT(sent, 0u);
+    const std::string last = NumberedBlock(sent, kBlock);
+    ASSERT_EQ(Tidewire_SendPacket(c.handle, last.data(), kBlock, 0), 1);
+    EXPECT_EQ(Tidewire_WaitSent(c.handle, 50), 0);
+
+    // The peer reads: the queue drains and the wait ends.
+    auto reader = std::async(std::launch::async, [&] { return peer.Read(std::size_t(sent + 1) * kBlock, Ms(20000)); });
+    EXPECT_EQ(Tidewire_WaitSent(c.handle, 20000), 1);
+    EXPECT_EQ(reader.get().size(), std::size_t(sent + 1) * kBlock);
+
+    // A link the peer has closed ends the wait too.
+    ASSERT_EQ(Tidewire_SendPacket(c.handle, last.data(), kBlock, 0), 1);
+    peer.Close();
+    EXPECT_EQ(Tidewire_WaitSent(c.handle, 20000), 1);
 }
 
 }  // namespace

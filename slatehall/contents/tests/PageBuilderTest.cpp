@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <utility>
+
 #include "platform/WinGdi.h"
 #include "slatehall/contents/ContentItem.h"
 #include "slatehall/contents/PageBuilder.h"
@@ -71,7 +73,11 @@ TEST(PageBuilder, OnlyMissingPicturesAreMadeAndAViewIsNeeded)
 
     item.view = view.GetViewWindow();
     ASSERT_EQ(BuildWhiteboardPage(item, 0xFFFFFF), 1);
+    // Nothing is copied until the layer or the baked buffer is drawn on.
+    EXPECT_EQ(std::as_const(*item.pageLayer).constBits(), std::as_const(*item.pageImage).constBits());
+    EXPECT_EQ(std::as_const(*item.bakedBuffer).constBits(), std::as_const(*item.pageImage).constBits());
     item.pageLayer->fill(Qt::red);  // drawn on
+    EXPECT_EQ(At(*item.bakedBuffer, 5, 5), 0xFFFFFFu);
     item.pageImage.reset();
     ASSERT_EQ(BuildWhiteboardPage(item, 0xFFFFFF), 1);
     EXPECT_EQ(At(*item.pageLayer, 5, 5), qRgb(255, 0, 0) & 0xFFFFFF);  // kept

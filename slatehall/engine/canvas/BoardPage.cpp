@@ -45,9 +45,15 @@ bool CBoardPage::RebuildLayer()
     if (!layer || !image)
         return false;
     const QImage* source = BakedBuffer() ? BakedBuffer() : image;
-    QPainter dc(layer);
-    dc.setCompositionMode(QPainter::CompositionMode_Source);
-    dc.drawImage(0, 0, *source);
+    if (layer->size() == source->size() && layer->format() == source->format()) {
+        // The layer takes the source's pixels shared: they are copied only once the
+        // layer is drawn on, not every time a page is shown.
+        *layer = *source;
+    } else {
+        QPainter dc(layer);
+        dc.setCompositionMode(QPainter::CompositionMode_Source);
+        dc.drawImage(0, 0, *source);
+    }
     m_replay = true;
     return true;
 }
@@ -58,7 +64,8 @@ bool CBoardPage::ReplayIfPending()
         return false;
     m_replay = false;
     QImage* layer = PageLayer();
-    if (!layer || !m_drawing)
+    // Without objects there is nothing to draw, and the layer keeps sharing its source.
+    if (!layer || !m_drawing || m_drawing->GetCount() == 0)
         return false;
     QPainter dc(layer);
     m_drawing->DrawObjects(dc, this);

@@ -3,7 +3,9 @@
 // high-quality bilinear zooms a tent widened when shrinking, so that small zooms
 // average instead of skipping pixels; for the others plain Catmull-Rom bicubic) and the zoom
 // bitmap cache, which keeps the last scaled part of the page so that a scroll only
-// scales the newly exposed strip and a drawn object only its own area.
+// scales the newly exposed strip and a drawn object only its own area. The resampler
+// works in fixed point, two taps per SIMD multiply-add, and splits a large area over
+// a pool of threads kept for the whole process.
 //
 // "Scaled space" is the page at the zoom: its pixel (X, Y) covers the page area
 // [X * 100 / zoom, (X + 1) * 100 / zoom).
@@ -14,7 +16,8 @@
 #include "slatehall/engine/canvas/ZoomMapping.h"
 
 // Scales the part `area` (scaled space) of `source` into `out`, whose pixel (0, 0) is
-// the scaled-space point `outOrigin`. Large areas are split over a few threads.
+// the scaled-space point `outOrigin`. Large areas are split over a few threads. Each
+// result is within one level of the exact filter.
 void ResamplePage(const QImage& source, int zoom, PageInterpolation interpolation, const QRect& area, QImage& out,
                   QPoint outOrigin);
 

@@ -720,7 +720,7 @@ const QImage* CViewBoard::Picture() const
     return ShowsPageImageOnly() ? m_page.GetPageImage() : m_page.PageLayer();
 }
 
-void CViewBoard::PaintClient(QPainter& target)
+void CViewBoard::PaintClient(QPainter& target, const QRect& dirty)
 {
     if (!m_page.Item() || !m_page.PageLayer())
         return;
@@ -742,6 +742,11 @@ void CViewBoard::PaintClient(QPainter& target)
         dc = &memory;
         offset = QPoint(2, 2);
     }
+    // A pen stroke asks for its own small area only: the rest of the frame is not
+    // drawn again, so a stroke costs its area, not the window's.
+    const QRect update = dirty.isEmpty() ? QRect() : dirty.intersected(QRect(QPoint(0, 0), client));
+    if (!dirty.isEmpty())
+        dc->setClipRect(update.translated(offset));
     const int zoom = m_mapping.zoom;
     const POINT c0 = ::DocToClient(m_mapping, ScrollPosition(), {0, 0});
     const QPoint pageOrigin(c0.x + offset.x(), c0.y + offset.y());
@@ -780,7 +785,10 @@ void CViewBoard::PaintClient(QPainter& target)
     }
     if (buffered) {
         memory.end();
-        target.drawImage(QPoint(-2, -2), m_frame);
+        if (dirty.isEmpty())
+            target.drawImage(QPoint(-2, -2), m_frame);
+        else
+            target.drawImage(update.topLeft(), m_frame, update.translated(offset));
     }
 }
 
@@ -800,7 +808,7 @@ bool CViewBoard::viewportEvent(QEvent* event)
         if (!m_page.Item() || !m_page.PageLayer())
             dc.fillRect(viewport()->rect(), QColor::fromRgb(kBackground));
         else
-            PaintClient(dc);
+            PaintClient(dc, static_cast<QPaintEvent*>(event)->rect());
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);

@@ -120,8 +120,9 @@ public:
     int GetEffectiveZoom() const { return m_mapping.zoom; }
     POINT ScrollPosition() const;
     POINT LastScrollPosition() const { return m_lastScroll; }
-    // Paints the client area into `target` (the widget's paint, screenshots, benchmarks).
-    void PaintClient(QPainter& target);
+    // Paints the client area into `target` (the widget's paint, screenshots, benchmarks),
+    // or only `dirty` (client coordinates) when that is not empty.
+    void PaintClient(QPainter& target, const QRect& dirty = {});
     // The whole client area as the screen shows it.
     QImage RenderClient();
 

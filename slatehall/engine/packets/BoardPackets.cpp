@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <map>
@@ -15,6 +16,7 @@
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/packets/BoardPacketEnvelope.h"
+#include "slatehall/engine/packets/OutgoingPacer.h"
 
 using boardpkt::ByteView;
 
@@ -353,8 +355,9 @@ struct Parked {
 
 struct ParkedQueue {
     std::mutex mutex;  // the map and the last key
-    std::map<DWORD, std::unique_ptr<Parked>> map;
-    DWORD lastKey = 0;
+    // Keyed by arrival: the oldest packet first.
+    std::map<std::uint64_t, std::unique_ptr<Parked>> map;
+    std::uint64_t lastKey = 0;
     std::mutex workerMutex;  // the worker thread and its event
     std::thread worker;
     std::shared_ptr<platform::Event> event;     // ends the worker
@@ -494,21 +497,42 @@ void SetOutgoingPacketObserver(OutgoingPacketObserver observer)
     g_observer = std::move(observer);
 }
 
-int SendBoardPacket(int type, ByteView body)
+namespace {
+
+void DeliverToObserver(int type, const std::wstring& pageKey, ByteView body)
 {
-    const bool container = BoardContainerExists();
-    std::wstring pageKey;
-    if (container && type != DRAW_WEB_URL && type != DRAW_WEB_SCROLL)
-        pageKey = ActivePageKey();
     OutgoingPacketObserver observer;
     {
         std::lock_guard lock(g_observerMutex);
         observer = g_observer;
     }
-    if (observer && container && !body.empty())
+    if (observer)
         observer(type, pageKey, body);
-    return !body.empty() && container ? 1 : 0;
 }
+
+COutgoingPacer& Pacer()
+{
+    static COutgoingPacer pacer(DeliverToObserver);
+    return pacer;
+}
+
+}  // namespace
+
+int SendBoardPacket(int type, ByteView body, std::chrono::milliseconds gapAfter)
+{
+    const bool container = BoardContainerExists();
+    std::wstring pageKey;
+    if (container && type != DRAW_WEB_URL && type != DRAW_WEB_SCROLL)
+        pageKey = ActivePageKey();
+    if (!container || body.empty())
+        return 0;
+    Pacer().Send(type, std::move(pageKey), boardpkt::Bytes(body.begin(), body.end()), gapAfter);
+    return 1;
+}
+
+std::size_t OutgoingPacketsWaiting() { return Pacer().Waiting(); }
+
+void FlushOutgoingPackets() { Pacer().Flush(); }
 
 int CPktRect::OnLButtonUp(const std::wstring& owner, int type, COLORREF line, COLORREF fill, int width, int number,
                           LONG left, LONG top, LONG right, LONG bottom)
@@ -526,7 +550,7 @@ int CPktRect::OnLButtonUp(const std::wstring& owner, int type, COLORREF line, CO
 int CPktRect::SendClearPage() { return SendBoardPacket(DRAW_CLEAR_PAGE, boardpkt::EncodeRect({})); }
 
 int CPktPoly::Send(const std::vector<POINT>& points, const std::wstring& owner, int type, COLORREF color, int width,
-                   int number)
+                   int number, std::chrono::milliseconds gapAfter)
 {
     boardpkt::StrokeBody body;
     body.lineColor = color;
@@ -534,7 +558,7 @@ int CPktPoly::Send(const std::vector<POINT>& points, const std::wstring& owner, 
     body.number = number;
     body.width = static_cast<std::int16_t>(width);
     body.points = points;
-    return SendBoardPacket(type, boardpkt::EncodeStroke(body));
+    return SendBoardPacket(type, boardpkt::EncodeStroke(body), gapAfter);
 }
 
 int CPktText::Send(const LOGFONTW& font, const std::wstring& text, int type, COLORREF color, const std::wstring& owner,
@@ -651,13 +675,7 @@ int QueueReceivedPacket(const std::shared_ptr<IPacketCanvas>& canvas, const stBO
     if (key != current) {
         {
             std::lock_guard lock(q.mutex);
-            DWORD tick = platform::GetTickCount();
-            while (tick == q.lastKey) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                tick = platform::GetTickCount();
-            }
-            q.lastKey = tick;
-            q.map[tick] = std::make_unique<Parked>(Parked{canvas, record, platform::Now()});
+            q.map[++q.lastKey] = std::make_unique<Parked>(Parked{canvas, record, platform::Now()});
         }
         StartWorkerIfIdle();
         return 0;
@@ -670,7 +688,7 @@ int FlushPacketQueue()
 {
     ParkedQueue& q = Queue();
     struct Candidate {
-        DWORD key;
+        std::uint64_t key;
         std::shared_ptr<IPacketCanvas> canvas;
         std::wstring pageKey;
         int type;
@@ -684,7 +702,7 @@ int FlushPacketQueue()
             candidates.push_back({key, entry->canvas, RecordKey(entry->record), entry->record.type});
     }
     // The canvases are asked for their page without the lock held.
-    std::vector<DWORD> shown;
+    std::vector<std::uint64_t> shown;
     for (const Candidate& c : candidates) {
         if (c.canvas && FindPacketPrototype(c.type) && c.canvas->CurrentPageKey() == c.pageKey)
             shown.push_back(c.key);
@@ -693,7 +711,7 @@ int FlushPacketQueue()
     std::size_t left = 0;
     {
         std::lock_guard lock(q.mutex);
-        for (const DWORD key : shown) {
+        for (const std::uint64_t key : shown) {
             auto it = q.map.find(key);
             if (it != q.map.end()) {
                 due.push_back(std::move(it->second));

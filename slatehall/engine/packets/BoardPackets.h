@@ -6,6 +6,7 @@
 // Only content packets (type 19) leave the board, through the envelope
 // (BoardPacketEnvelope.h); every other body is built and handed to the outgoing hook,
 // which keeps it local. The receivers accept every type all the same.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,10 +82,17 @@ void SetPacketAuthorityMode(int mode);
 int GetPacketAuthorityMode();
 
 // The outgoing hook: 1 when the body has bytes and a container exists, else 0. Nothing
-// is transmitted; the observer (tests, a later transport) sees the built packet.
+// is transmitted; the observer (tests, a later transport) sees the built packet, in
+// the order of sending. A packet sent with `gapAfter` holds the packets after it back
+// for that long (a pen stroke's chunks): those wait in the sender's queue and reach the
+// observer from a timer of the application's thread, never delaying the sender.
 using OutgoingPacketObserver = std::function<void(int type, const std::wstring& pageKey, boardpkt::ByteView body)>;
 void SetOutgoingPacketObserver(OutgoingPacketObserver observer);
-int SendBoardPacket(int type, boardpkt::ByteView body);
+int SendBoardPacket(int type, boardpkt::ByteView body,
+                    std::chrono::milliseconds gapAfter = std::chrono::milliseconds(0));
+// Packets waiting in the sender's queue, and handing them all on at once (tests).
+std::size_t OutgoingPacketsWaiting();
+void FlushOutgoingPackets();
 
 // The packet classes. Every builder makes its body and hands it to the outgoing hook;
 // its result is the hook's.
@@ -101,9 +109,9 @@ class CPktPoly : public CPkt {
 public:
     using CPkt::CPkt;
     void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
-    // One chunk of a stroke: at most 60 points travel.
+    // One chunk of a stroke: at most 60 points travel. `gapAfter`: see SendBoardPacket.
     static int Send(const std::vector<POINT>& points, const std::wstring& owner, int type, COLORREF color, int width,
-                    int number);
+                    int number, std::chrono::milliseconds gapAfter = std::chrono::milliseconds(0));
 };
 
 class CPktText : public CPkt {

@@ -7,6 +7,7 @@
 
 #include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
+#include "platform/ThreadName.h"
 #include "slatehall/engine/packets/BoardPackets.h"
 
 namespace {
@@ -224,6 +225,7 @@ int CBoardPacketReceiver::ServerPacketReceived(const BYTE* text, int chars)
                                  static_cast<int>(m_ring.PacketCount()));
         return 0;
     }
+    m_arrived.Set();
     if (const std::uint64_t refused = m_refused.exchange(0))
         platform::LogWriteln(1, L"[Slatehall] board packets taken again after %d refused", static_cast<int>(refused));
     return 1;
@@ -251,18 +253,21 @@ int CBoardPacketReceiver::ProcessReceivedPacket()
 
 void CBoardPacketReceiver::ReceiveWorker()
 {
-    // Queued packets are drained back to back; an empty ring is looked at again after
-    // 1 ms, and so is a full one while the boards still have many records to apply (the
-    // worker hands records over without waiting, so it never blocks on the
-    // user-interface thread). The stop event ends the loop either way.
-    DWORD wait = 1;
-    while (!(wait ? m_event->Wait(wait) : m_event->IsSet()) && !m_stopping) {
-        if (m_ring.HasPacket() && m_target.PendingRecords() < kMaxPendingRecords) {
-            ProcessReceivedPacket();
-            wait = 0;
-        } else {
-            wait = 1;
+    platform::NameCurrentThread("board receive");
+    // Queued packets are drained back to back. With the ring empty the worker sleeps
+    // until a packet is pushed or a stop is asked for: idle costs nothing. Only while
+    // the boards still have many records to apply (the worker hands records over
+    // without waiting, so it never blocks on the user-interface thread) does it look
+    // again every kBacklogRecheckMs. The stop event ends the loop either way.
+    while (!m_event->IsSet() && !m_stopping) {
+        if (!m_ring.HasPacket()) {
+            m_arrived.Wait();
+            continue;
         }
+        if (m_target.PendingRecords() < kMaxPendingRecords)
+            ProcessReceivedPacket();
+        else
+            m_event->Wait(kBacklogRecheckMs);
     }
     m_event->Reset();
     m_finished->Set();
@@ -273,6 +278,7 @@ void CBoardPacketReceiver::StopWorkers()
     m_stopping = true;
     if (m_worker.joinable()) {
         m_event->Set();
+        m_arrived.Set();
         // The worker leaves after the packet it is routing, which only queues records;
         // it is always joined so that it never outlives the boards.
         if (!m_finished->Wait(kReceiveWorkerStopWaitMs))

@@ -32,6 +32,8 @@ constexpr std::size_t kRingIdleNodes = 64;
 // Records waiting for the user-interface thread above which the receive worker leaves
 // further packets in the ring.
 constexpr std::size_t kMaxPendingRecords = 1024;
+// While the boards hold that many, the receive worker looks again this often.
+constexpr DWORD kBacklogRecheckMs = 1;
 
 // The ring: a circular list of nodes that grows by one node when every node is in use,
 // and gives back all but kRingIdleNodes nodes each time it runs empty. Push and pop
@@ -127,6 +129,8 @@ private:
     std::atomic<std::uint64_t> m_refused{0};  // refusals of the current flood
     std::shared_ptr<platform::Event> m_event;
     std::shared_ptr<platform::Event> m_finished;
+    // Set by every packet pushed (and by a stop): wakes the worker from an empty ring.
+    platform::Event m_arrived{false, false};
     std::thread m_worker;
 };
 

@@ -1,7 +1,6 @@
 #include "slatehall/engine/tools/StrokeTools.h"
 
 #include <QPainter>
-#include <QThread>
 
 #include <algorithm>
 
@@ -220,12 +219,12 @@ bool CToolStrokeBase::RestartOnNewPage(CViewBoard& view, UINT flags, POINT point
     return true;
 }
 
-bool CToolStrokeBase::QueuePoint(const stDRAW_DATA& data, POINT p)
+bool CToolStrokeBase::QueuePoint(const stDRAW_DATA& data, POINT p, std::chrono::milliseconds gapAfter)
 {
     m_outgoing.push_back(p);
     if (static_cast<int>(m_outgoing.size()) < StrokeChunkSize())
         return false;
-    SendChunk(data);
+    SendChunk(data, gapAfter);
     m_outgoing.clear();
     m_outgoing.push_back(p);
     return true;
@@ -249,10 +248,10 @@ void CToolStrokeBase::FinishHistoryStroke()
     m_stroke->EndDrawing();
 }
 
-void CToolStrokeBase::SendChunk(const stDRAW_DATA& data)
+void CToolStrokeBase::SendChunk(const stDRAW_DATA& data, std::chrono::milliseconds gapAfter)
 {
     // A stroke the page has deleted meanwhile still ends on the other boards.
-    CPktPoly::Send(m_outgoing, m_strokeOwner, m_id, data.lineColor, data.width, m_strokeNumber);
+    CPktPoly::Send(m_outgoing, m_strokeOwner, m_id, data.lineColor, data.width, m_strokeNumber, gapAfter);
 }
 
 bool CToolStrokeBase::AppendUntilMarker(CDrawPoly& poly, const stDRAW_DATA& record, bool pad)
@@ -374,8 +373,7 @@ int CToolPoly::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
         m_segment.FreePoints();
         m_segment.AddPoint(last);
     }
-    if (QueuePoint(*data, p) && g_chunkPauseMs)
-        QThread::msleep(g_chunkPauseMs);
+    QueuePoint(*data, p, std::chrono::milliseconds(g_chunkPauseMs));
     view.RefreshPointerWindow();
     return 1;
 }

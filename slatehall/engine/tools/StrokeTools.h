@@ -4,6 +4,7 @@
 // rectangle or the whole page (CToolEraserRect).
 #include <QImage>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,13 +70,15 @@ protected:
     // at `point`. False when the page is the same.
     bool RestartOnNewPage(CViewBoard& view, UINT flags, POINT point);
     // Queues `p` to be sent; a full chunk is sent and the next one starts with `p`.
-    // True when a chunk went.
-    bool QueuePoint(const stDRAW_DATA& data, POINT p);
+    // True when a chunk went. `gapAfter`: the sender holds the next packet back for
+    // that long after the chunk (see SendBoardPacket).
+    bool QueuePoint(const stDRAW_DATA& data, POINT p,
+                    std::chrono::milliseconds gapAfter = std::chrono::milliseconds(0));
     // Ends the stroke: the history stroke is finished and the last chunk is sent with
     // the end marker.
     void EndStroke(const stDRAW_DATA& data);
     void FinishHistoryStroke();
-    void SendChunk(const stDRAW_DATA& data);
+    void SendChunk(const stDRAW_DATA& data, std::chrono::milliseconds gapAfter = std::chrono::milliseconds(0));
     // Appends received points up to an end marker; true when the marker was there.
     static bool AppendUntilMarker(CDrawPoly& poly, const stDRAW_DATA& record, bool pad);
     // A received chunk: drawn onto the page layer at once and appended to its owner's
@@ -100,7 +103,9 @@ public:
     int OnLButtonUp(CViewBoard& view, UINT flags, POINT point) override;
     void DrawData(CViewBoard& view, stDRAW_DATA* record) override;
 
-    // The 2 ms pause after each sent chunk (tests may shorten it).
+    // The pause after each chunk a pen stroke sends, 2 ms: kept by the packet sender,
+    // which holds the next packet back that long; the pen itself never waits. Tests
+    // and benchmarks may change it.
     static void SetChunkPause(unsigned milliseconds);
 
 private:

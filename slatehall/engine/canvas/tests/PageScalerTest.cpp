@@ -3,6 +3,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "slatehall/engine/canvas/PageScaler.h"
 
 namespace {
@@ -47,6 +53,77 @@ TEST(PageScaler, BicubicOvershootsAtAnEdgeAndBilinearDoesNot)
     // Far from the edge both keep the flat colours.
     EXPECT_EQ(Grey(cubic, 10, 15), 64);
     EXPECT_EQ(Grey(cubic, 140, 15), 192);
+}
+
+// The filters in plain floating point, straight from their definitions: Catmull-Rom
+// (a = -0.5), and the tent widened by 1 / scale when shrinking; taps normalised,
+// indexes clamped to the image.
+double ExactKernel(PageInterpolation interpolation, double x)
+{
+    x = std::fabs(x);
+    if (interpolation == PageInterpolation::HighQualityBilinear)
+        return x < 1 ? 1 - x : 0;
+    if (x < 1)
+        return (1.5 * x - 2.5) * x * x + 1;
+    if (x < 2)
+        return ((-0.5 * x + 2.5) * x - 4) * x + 2;
+    return 0;
+}
+
+std::vector<std::pair<int, double>> ExactTaps(PageInterpolation interpolation, double scale, int i, int size)
+{
+    const double widen = interpolation == PageInterpolation::HighQualityBilinear ? std::max(1.0, 1 / scale) : 1.0;
+    const double support = (interpolation == PageInterpolation::HighQualityBilinear ? 1.0 : 2.0) * widen;
+    const double centre = (i + 0.5) / scale - 0.5;
+    std::vector<std::pair<int, double>> taps;
+    double sum = 0;
+    for (int s = static_cast<int>(std::floor(centre - support)) + 1; s <= centre + support; ++s) {
+        const double w = ExactKernel(interpolation, (s - centre) / widen);
+        taps.push_back({std::clamp(s, 0, size - 1), w});
+        sum += w;
+    }
+    for (auto& tap : taps)
+        tap.second /= sum;
+    return taps;
+}
+
+TEST(PageScaler, FixedPointRowsAreWithinOneLevelOfTheExactFilter)
+{
+    // Noise with large steps: the hardest case for rounding and overshoot.
+    QImage source(97, 61, QImage::Format_RGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) {
+            state = state * 1103515245u + 12345u;
+            source.setPixel(x, y, 0xFF000000u | (state >> 8));
+        }
+    for (const auto interpolation : {PageInterpolation::Bicubic, PageInterpolation::HighQualityBilinear}) {
+        for (const int zoom : {37, 50, 75, 110, 150, 200, 996}) {
+            SCOPED_TRACE(::testing::Message() << "zoom " << zoom << " bilinear "
+                                              << (interpolation == PageInterpolation::HighQualityBilinear));
+            const double scale = zoom / 100.0;
+            const QRect area(3, 2, std::min(120, int(source.width() * scale) - 3), std::min(90, int(source.height() * scale) - 2));
+            QImage out(area.size(), QImage::Format_RGB32);
+            ResamplePage(source, zoom, interpolation, area, out, area.topLeft());
+            int worst = 0;
+            for (int y = 0; y < area.height(); ++y) {
+                const auto rowTaps = ExactTaps(interpolation, scale, area.top() + y, source.height());
+                for (int x = 0; x < area.width(); ++x) {
+                    const auto columnTaps = ExactTaps(interpolation, scale, area.left() + x, source.width());
+                    for (int shift : {0, 8, 16}) {
+                        double value = 0;
+                        for (const auto& [sy, wy] : rowTaps)
+                            for (const auto& [sx, wx] : columnTaps)
+                                value += wy * wx * ((source.pixel(sx, sy) >> shift) & 0xFF);
+                        const int exact = static_cast<int>(std::lround(std::clamp(value, 0.0, 255.0)));
+                        worst = std::max(worst, std::abs(int((out.pixel(x, y) >> shift) & 0xFF) - exact));
+                    }
+                    ASSERT_EQ(out.pixel(x, y) >> 24, 0xFFu);
+                }
+            }
+            EXPECT_LE(worst, 1);
+        }
+    }
 }
 
 TEST(PageScaler, CacheScalesOnlyWhatAScrollExposesOrADrawingChanged)

@@ -318,6 +318,39 @@ TEST_F(ViewBoardTest, PageSwitchesKeepEachPagesDrawing)
     EXPECT_EQ(canvas->Page().Drawing()->GetCount(), 4u);
 }
 
+// A paint of a dirty area changes that area only, and there it matches a full paint,
+// at the page's own zoom and zoomed.
+TEST_F(ViewBoardTest, PaintOfADirtyAreaDrawsThatAreaOnly)
+{
+    int number = 1;
+    for (const int zoom : {100, 150}) {
+        SCOPED_TRACE(zoom);
+        canvas->GetDrawData()->zoom = zoom;
+        canvas->Redraw();
+        QImage screen = canvas->RenderClient();
+        const QImage before = screen.copy();
+        stDRAW_DATA rect;
+        rect.type = DRAW_FILLED_RECTANGLE;
+        rect.rect = {100 * number, 100, 100 * number + 200, 250};
+        rect.lineColor = rect.fillColor = RGB(255, 0, 0);
+        Draw(rect, number++);
+        const POINT at = canvas->DocToClient({rect.rect.left + 100, 175});
+        const QRect dirty(at.x - 30, at.y - 30, 60, 60);
+        {
+            QPainter dc(&screen);
+            canvas->PaintClient(dc, dirty);
+        }
+        const QImage full = canvas->RenderClient();
+        ASSERT_EQ(screen.size(), full.size());
+        EXPECT_EQ(At(screen, at), kRed);
+        int wrong = 0;
+        for (int y = 0; y < screen.height(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+                wrong += screen.pixel(x, y) != (dirty.contains(x, y) ? full : before).pixel(x, y);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(ViewBoardTest, DrawingRecordsByMessage)
 {
     DrawMixedPage();

@@ -160,10 +160,9 @@ TEST_F(ParkedQueueTest, AtMostAThousandRecordsOldestGoFirst)
     EXPECT_EQ(FlushPacketQueue(), 0);
     const auto taken = canvas->Taken();
     ASSERT_EQ(taken.size(), 1000u);
-    int smallest = taken[0].rect.left;
-    for (const auto& d : taken)
-        smallest = std::min<int>(smallest, d.rect.left);
-    EXPECT_EQ(smallest, 3);
+    // The three oldest went; the rest are applied in the order they arrived.
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        ASSERT_EQ(taken[i].rect.left, static_cast<int>(i) + 3) << "record " << i;
 }
 
 // A canvas that parks a packet itself while taking a record (as the user-interface

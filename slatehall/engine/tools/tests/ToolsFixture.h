@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -73,7 +74,19 @@ protected:
     }
     void Press(POINT p) { PressAt(*canvas, p); }
     void Move(POINT p) { MoveTo(*canvas, p); }
-    void Release(POINT p) { ReleaseAt(*canvas, p); }
+    void Release(POINT p)
+    {
+        ReleaseAt(*canvas, p);
+        DeliverQueuedPackets();
+    }
+    // The sender holds a pen stroke's later chunks back for the chunk pause; they reach
+    // `sent` from its timer, once the event loop runs.
+    void DeliverQueuedPackets()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (OutgoingPacketsWaiting() > 0 && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     void Drag(POINT from, POINT to, int steps = 5)
     {
         Press(from);
@@ -88,7 +101,11 @@ protected:
     {
         return AddFinishedShape(*canvas, rect, number, owner);
     }
-    std::vector<SentPacket> Sent(int type) const { return PacketsOfType(sent, type); }
+    std::vector<SentPacket> Sent(int type)
+    {
+        DeliverQueuedPackets();
+        return PacketsOfType(sent, type);
+    }
 
     TestBoardContainer container;
     std::unique_ptr<CViewBoard> canvas;
