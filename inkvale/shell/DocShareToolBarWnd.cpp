@@ -46,14 +46,24 @@ constexpr const wchar_t* kZoomTexts[kZoomItemCount] = {L"페이지", L"너비", 
 CDocShareToolBarWnd::CDocShareToolBarWnd(ShellContext& context, QWidget* parent)
     : QWidget(parent), MessageWindow(this), m_context(context)
 {
-    const RECT at = CalcAnchoredRect(ClientRectOf(*parent), GetSkinLayout(ID_DOCBAR));
-    setGeometry(at.left, at.top, at.right - at.left, at.bottom - at.top);
+    PlaceInParent();
     hide();
     CreateControls();
     SyncToolState();
+    m_context.docToolBar = this;
 }
 
-CDocShareToolBarWnd::~CDocShareToolBarWnd() = default;
+CDocShareToolBarWnd::~CDocShareToolBarWnd()
+{
+    if (m_context.docToolBar == this)
+        m_context.docToolBar = nullptr;
+}
+
+void CDocShareToolBarWnd::PlaceInParent()
+{
+    const RECT at = CalcAnchoredRect(ClientRectOf(*parentWidget()), GetSkinLayout(ID_DOCBAR));
+    setGeometry(at.left, at.top, at.right - at.left, at.bottom - at.top);
+}
 
 void CDocShareToolBarWnd::CreateControls()
 {

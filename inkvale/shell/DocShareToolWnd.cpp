@@ -7,6 +7,7 @@
 #include "inkvale/shell/BoardToolMapping.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ConfigFile.h"
+#include "inkvale/shell/DocShareToolBarWnd.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellLog.h"
@@ -316,6 +317,8 @@ void CDocShareToolWnd::OnButtonClicked(int id)
     case ID_SIDE_ERASER:
         SelectEraserTool(0);
         SyncToolState();
+        if (m_context.docToolBar)
+            m_context.docToolBar->SyncToolState();
         break;
     case ID_SIDE_WIDTH_MENU: {
         const int shift = m_context.Config().m_wContentListPos == 0 ? -kLeftWidthMenuShift : 0;
@@ -368,6 +371,9 @@ void CDocShareToolWnd::OnDropDownSelected(int id)
         break;
     default: break;
     }
+    // The toolbar shows the same tool; its sync sends nothing back here.
+    if (m_context.docToolBar)
+        m_context.docToolBar->SyncToolState();
 }
 
 void CDocShareToolWnd::OnQuickColor(int slot)
@@ -375,6 +381,8 @@ void CDocShareToolWnd::OnQuickColor(int slot)
     COLORREF colour = m_context.Config().m_crBoardColor.at(static_cast<std::size_t>(slot));
     if (static_cast<int>(colour) != GetBoardPenColor())
         SLATEHALL_DocControlCommand(DOCTOOL_PEN_COLOR, &colour);
+    if (m_context.docToolBar)
+        m_context.docToolBar->RefreshColorButton();
     UpdateColorButton();
 }
 
@@ -383,4 +391,6 @@ void CDocShareToolWnd::OnColorChanged()
     COLORREF colour = m_color.GetColor();
     if (static_cast<int>(colour) != GetBoardPenColor())
         SLATEHALL_DocControlCommand(DOCTOOL_PEN_COLOR, &colour);
+    if (m_context.docToolBar)
+        m_context.docToolBar->RefreshColorButton();
 }
