@@ -54,7 +54,9 @@ QCheckBox& CSetHWPCtrl::Box(int id)
 
 void CSetHWPCtrl::PreInitDialog()
 {
+    // A plain dialog: the title stays in the window frame, not drawn over the controls.
     setWindowTitle(QStringLiteral("한글 툴바 옵션"));
+    m_rcCaption = RECT{0, 0, 0, 0};
     resize(kDialogWidth, kDialogHeight);
     int y = kMargin;
     for (std::size_t i = 0; i < m_boxes.size(); ++i) {

@@ -71,6 +71,19 @@ void DragOn(QWidget& area, QPoint from, QPoint to)
     send(QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
+// A recorder that says whether a recording runs (the lecture recorder needs a screen
+// and a microphone).
+class ToolbarsRecorder final : public IRecorderControl {
+public:
+    explicit ToolbarsRecorder(const bool& recording) : m_recording(recording) {}
+    bool IsRecording() const override { return m_recording; }
+    bool IsPaused() const override { return false; }
+    void StopRecording() override {}
+
+private:
+    const bool& m_recording;
+};
+
 }  // namespace
 
 class WebToolBarTest : public ::testing::Test {
@@ -278,7 +291,7 @@ protected:
     QWidget owner;
 };
 
-TEST_F(HwpOptionsTest, CancelChangesNothingAndNotUsingTheControlSwitchesToPaper)
+TEST_F(HwpOptionsTest, CancelChangesNothing)
 {
     config.m_nHwpImage = 1;
     int shown = 0;
@@ -396,11 +409,28 @@ TEST_F(ToolbarsRunTest, TheMainDialogConnectsItsToolbars)
     EXPECT_TRUE(bar->Button(ID_DOCBAR_MOVE).isEnabled());
     SaveToolbarShot(*dlg, "inkvale-main-dialog-toolbar.png");
 
-    // A colour picked in the side window shows on the toolbar's button too.
+    // A quick colour of the side window shows on both colour buttons, also when it is
+    // the board's colour already and nothing is sent.
     CDocShareToolWnd* side = dlg->BoardView()->ContentPanel()->ToolWnd();
     side->Button(ID_SIDE_QUICK_COLOR_FIRST + 1).click();
-    EXPECT_EQ(bar->ColorButton().GetColor(), static_cast<COLORREF>(GetBoardPenColor()));
-    EXPECT_EQ(side->ColorButton().GetColor(), static_cast<COLORREF>(GetBoardPenColor()));
+    const COLORREF quick = run.Context().Config().m_crBoardColor[1];
+    EXPECT_EQ(GetBoardPenColor(), static_cast<int>(quick));
+    bar->ColorButton().SetColor(RGB(1, 2, 3));
+    side->ColorButton().SetColor(RGB(1, 2, 3));
+    ClearBoardCallLog();
+    side->Button(ID_SIDE_QUICK_COLOR_FIRST + 1).click();
+    EXPECT_TRUE(BoardCallsStartingWith("SLATEHALL_DocControlCommand 24").empty());
+    EXPECT_EQ(bar->ColorButton().GetColor(), quick);
+    EXPECT_EQ(side->ColorButton().GetColor(), quick);
+
+    // A tool picked in the side window shows on the toolbar, and the other way round.
+    platform::SendMessage(side->ShapeDrop().GetSafeHwnd(), WM_COMMAND, CGdipComboStyle::kFirstCommand + 1, 0);
+    EXPECT_TRUE(bar->Drop(ID_DOCBAR_SHAPE).IsChecked());
+    EXPECT_EQ(bar->Drop(ID_DOCBAR_SHAPE).GetCurSel(), 1);
+    platform::SendMessage(bar->Drop(ID_DOCBAR_ERASER).GetSafeHwnd(), WM_COMMAND, CGdipComboStyle::kFirstCommand + 1,
+                          0);
+    EXPECT_TRUE(side->EraserDrop().IsChecked());
+    EXPECT_FALSE(side->ShapeDrop().IsChecked());
 
     // The web view shows the web toolbar instead.
     dlg->OnTitleButton(ID_TITLE_TAB_WEB);
@@ -411,6 +441,36 @@ TEST_F(ToolbarsRunTest, TheMainDialogConnectsItsToolbars)
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->isEnabled());
     EXPECT_TRUE(bar->Button(ID_DOCBAR_PRESENT).isEnabled());
+
+    // While a recording runs a view change keeps the presentation button off.
+    bool recording = true;
+    run.Context().SetRecorder(std::make_unique<ToolbarsRecorder>(recording));
+    dlg->OnTitleButton(ID_TITLE_TAB_WEB);
+    dlg->OnTitleButton(ID_TITLE_TAB_BOARD);
+    EXPECT_FALSE(bar->Button(ID_DOCBAR_PRESENT).isEnabled());
+    EXPECT_TRUE(bar->Button(ID_DOCBAR_PEN).isEnabled());
+    recording = false;
+    dlg->OnTitleButton(ID_TITLE_TAB_WEB);
+    dlg->OnTitleButton(ID_TITLE_TAB_BOARD);
+    EXPECT_TRUE(bar->Button(ID_DOCBAR_PRESENT).isEnabled());
+    run.Context().SetRecorder(nullptr);
+
+    // A failed capture (the blank page has no address) keeps the web view.
+    int refusals = 0;
+    {
+        platform::ScopedModalAnswerer boxes([&](platform::ModalRequest&) {
+            ++refusals;
+            return IDOK;
+        });
+        dlg->OnTitleButton(ID_TITLE_TAB_WEB);
+        ClearBoardCallLog();
+        web->Button(ID_WEBBAR_CAPTURE).click();
+    }
+    EXPECT_EQ(ToolbarWebCommands(), std::vector<std::string>{"SLATEHALL_WebControlCommand 7 null"});
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(run.Context().viewMode, kViewWeb);
+    EXPECT_TRUE(web->isVisible());
+    dlg->OnTitleButton(ID_TITLE_TAB_BOARD);
 
     // The main menu's HWP options: cancelled here.
     int dialogs = 0;
