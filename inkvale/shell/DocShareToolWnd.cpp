@@ -72,6 +72,24 @@ void FillToolDrop(CGdipComboStyle& drop, std::span<const ToolDropItem> items, bo
     }
 }
 
+void MarkToolPlace(ToolCodePlace place, CGdipComboStyle& pen, CGdipComboStyle& shape, CGdipComboStyle& eraser,
+                   CGdipButtonStyle* textButton)
+{
+    CGdipComboStyle* holder = nullptr;
+    switch (place.holder) {
+    case ToolbarTool::Pen: holder = &pen; break;
+    case ToolbarTool::Shape: holder = &shape; break;
+    case ToolbarTool::Eraser: holder = &eraser; break;
+    case ToolbarTool::Text:
+        if (textButton)
+            textButton->setChecked(true);
+        return;
+    case ToolbarTool::Move: return;
+    }
+    platform::SendMessage(holder->GetSafeHwnd(), CB_SETCURSEL, static_cast<WPARAM>(place.index), 0);
+    holder->SetChecked(true);
+}
+
 void SetToolWindowFrame(CTransBGWnd& window, UINT titleId)
 {
     window.SetBackground(GetSkinImage(kInkSkinCommonPopupBg).bitmap, kToolFrameMargins);
@@ -226,20 +244,7 @@ void CDocShareToolWnd::SyncToolState()
 {
     UpdateColorButton();
     MarkActiveDrop(nullptr);
-    const int code = GetToolbarToolCode();
-    const ToolCodePlace place = PlaceOfToolCode(code);
-    CGdipComboStyle* holder = nullptr;
-    switch (place.holder) {
-    case ToolbarTool::Pen: holder = &m_pen; break;
-    case ToolbarTool::Shape: holder = &m_shape; break;
-    case ToolbarTool::Eraser: holder = &m_eraser; break;
-    case ToolbarTool::Text:
-    case ToolbarTool::Move: break;
-    }
-    if (!holder)
-        return;
-    platform::SendMessage(holder->GetSafeHwnd(), CB_SETCURSEL, static_cast<WPARAM>(place.index), 0);
-    MarkActiveDrop(holder);
+    MarkToolPlace(PlaceOfToolCode(GetToolbarToolCode()), m_pen, m_shape, m_eraser, nullptr);
 }
 
 void CDocShareToolWnd::UpdateColorButton() { m_color.SetColor(static_cast<COLORREF>(GetBoardPenColor())); }

@@ -33,11 +33,7 @@ constexpr int kPresentZoomListWidth = 100;
 // The right mouse button also picks in the width menu.
 constexpr UINT kTrackRightButton = 0x0002;
 
-struct PresentButton {
-    int id;
-    UINT tip;
-};
-constexpr PresentButton kPresentButtons[] = {
+constexpr ToolButtonTip kPresentButtons[] = {
     {ID_PRESENT_EXIT, 286}, {ID_PRESENT_PREV, 324}, {ID_PRESENT_NEXT, 325}, {ID_PRESENT_TEXT, 313},
     {ID_PRESENT_COLOR, 314}, {ID_PRESENT_WIDTH, 315},
 };
@@ -115,7 +111,7 @@ void CPresentDlg::ApplyLook()
 
 void CPresentDlg::CreateButtons()
 {
-    for (const PresentButton& entry : kPresentButtons) {
+    for (const ToolButtonTip& entry : kPresentButtons) {
         CGdipButtonStyle& button = Button(entry.id);
         CreateRowButton(button, this, entry.id);
         button.SetToolTipText(LangQString(entry.tip));
@@ -263,17 +259,7 @@ void CPresentDlg::SyncToolState()
     m_zoom.setCurrentIndex(zoom < kPresentZoomItems ? zoom : -1);
     m_color.SetColor(static_cast<COLORREF>(GetBoardPenColor()));
     ClearToolMarks();
-    const ToolCodePlace place = PlaceOfToolCode(GetToolbarToolCode());
-    int holder = 0;
-    switch (place.holder) {
-    case ToolbarTool::Pen: holder = ID_PRESENT_PEN; break;
-    case ToolbarTool::Shape: holder = ID_PRESENT_SHAPE; break;
-    case ToolbarTool::Eraser: holder = ID_PRESENT_ERASER; break;
-    case ToolbarTool::Text: m_text.setChecked(true); return;
-    case ToolbarTool::Move: return;
-    }
-    platform::SendMessage(Drop(holder).GetSafeHwnd(), CB_SETCURSEL, static_cast<WPARAM>(place.index), 0);
-    Drop(holder).SetChecked(true);
+    MarkToolPlace(PlaceOfToolCode(GetToolbarToolCode()), m_pen, m_shape, m_eraser, &m_text);
 }
 
 LRESULT CPresentDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -8,12 +8,12 @@
 namespace {
 
 // The dialog's 193 x 226 dialog units in pixels of its font.
-constexpr int kDialogWidth = 290;
-constexpr int kDialogHeight = 368;
-constexpr int kMargin = 14;
-constexpr int kBoxHeight = 22;
-constexpr int kButtonWidth = 80;
-constexpr int kButtonHeight = 26;
+constexpr int kHwpDialogWidth = 290;
+constexpr int kHwpDialogHeight = 368;
+constexpr int kHwpMargin = 14;
+constexpr int kHwpBoxHeight = 22;
+constexpr int kHwpButtonWidth = 80;
+constexpr int kHwpButtonHeight = 26;
 constexpr int kWritingBoardHwp = 0;
 constexpr int kWritingBoardPaper = 1;
 
@@ -57,30 +57,30 @@ void CSetHWPCtrl::PreInitDialog()
     // A plain dialog: the title stays in the window frame, not drawn over the controls.
     setWindowTitle(QStringLiteral("한글 툴바 옵션"));
     m_rcCaption = RECT{0, 0, 0, 0};
-    resize(kDialogWidth, kDialogHeight);
-    int y = kMargin;
+    resize(kHwpDialogWidth, kHwpDialogHeight);
+    int y = kHwpMargin;
     for (std::size_t i = 0; i < m_boxes.size(); ++i) {
         QCheckBox& box = m_boxes[i];
         box.setParent(this);
         box.setText(QString::fromWCharArray(kHwpBoxes[i].label));
         platform::SetDlgCtrlID(&box, kHwpBoxes[i].id);
-        box.setGeometry(kMargin, y, kDialogWidth - 2 * kMargin, kBoxHeight);
-        y += kBoxHeight + (i == 0 ? kMargin : 0);
+        box.setGeometry(kHwpMargin, y, kHwpDialogWidth - 2 * kHwpMargin, kHwpBoxHeight);
+        y += kHwpBoxHeight + (i == 0 ? kHwpMargin : 0);
     }
     m_note.setParent(this);
     m_note.setText(QStringLiteral("이 옵션은 프로그램 재 시작 후 적용됩니다."));
     m_note.setWordWrap(true);
-    m_note.setGeometry(kMargin, y + kMargin / 2, kDialogWidth - 2 * kMargin, 2 * kBoxHeight);
-    const int buttonsTop = kDialogHeight - kMargin - kButtonHeight;
+    m_note.setGeometry(kHwpMargin, y + kHwpMargin / 2, kHwpDialogWidth - 2 * kHwpMargin, 2 * kHwpBoxHeight);
+    const int buttonsTop = kHwpDialogHeight - kHwpMargin - kHwpButtonHeight;
     m_ok.setParent(this);
     m_ok.setText(QStringLiteral("확인"));
     m_ok.setDefault(true);
-    m_ok.setGeometry(kDialogWidth - 2 * (kButtonWidth + kMargin), buttonsTop, kButtonWidth, kButtonHeight);
+    m_ok.setGeometry(kHwpDialogWidth - 2 * (kHwpButtonWidth + kHwpMargin), buttonsTop, kHwpButtonWidth, kHwpButtonHeight);
     platform::SetDlgCtrlID(&m_ok, IDOK);
     QObject::connect(&m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     m_cancel.setParent(this);
     m_cancel.setText(QStringLiteral("취소"));
-    m_cancel.setGeometry(kDialogWidth - kButtonWidth - kMargin, buttonsTop, kButtonWidth, kButtonHeight);
+    m_cancel.setGeometry(kHwpDialogWidth - kHwpButtonWidth - kHwpMargin, buttonsTop, kHwpButtonWidth, kHwpButtonHeight);
     platform::SetDlgCtrlID(&m_cancel, IDCANCEL);
     QObject::connect(&m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     CResizableDialogEx::PreInitDialog();

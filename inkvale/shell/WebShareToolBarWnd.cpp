@@ -23,11 +23,7 @@ constexpr COLORREF kWebBarFill = 0xF7F5F4;
 constexpr int kSharingOnQuestion = 379;
 constexpr int kSharingOffQuestion = 380;
 
-struct WebButton {
-    int id;
-    UINT tip;
-};
-constexpr WebButton kWebButtons[] = {
+constexpr ToolButtonTip kWebButtons[] = {
     {ID_WEBBAR_BACK, 324},  {ID_WEBBAR_FORWARD, 325}, {ID_WEBBAR_STOP, 330},    {ID_WEBBAR_REFRESH, 323},
     {ID_WEBBAR_GO, 331},    {ID_WEBBAR_SHARING, 332}, {ID_WEBBAR_CAPTURE, 333},
 };
@@ -64,7 +60,7 @@ void CWebShareToolBarWnd::PlaceInParent()
 
 void CWebShareToolBarWnd::CreateControls()
 {
-    for (const WebButton& entry : kWebButtons) {
+    for (const ToolButtonTip& entry : kWebButtons) {
         CGdipButtonStyle& button = Button(entry.id);
         CreateRowButton(button, this, entry.id);
         button.SetToolTipText(LangQString(entry.tip));
