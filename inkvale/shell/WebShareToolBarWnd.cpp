@@ -152,10 +152,10 @@ void CWebShareToolBarWnd::OnButtonClicked(int id)
 
 void CWebShareToolBarWnd::OnGo()
 {
-    const std::wstring address = m_address.text().toStdWString();
+    std::wstring address = m_address.text().toStdWString();
     if (address.empty())
         return;
-    SLATEHALL_WebControlCommand(WEBTOOL_NAVIGATE, const_cast<wchar_t*>(address.c_str()));
+    SLATEHALL_WebControlCommand(WEBTOOL_NAVIGATE, address.data());
 }
 
 // The switch's picture always tells whether the view is shared: a cancelled question
