@@ -9,6 +9,7 @@
 #include "freshet/ShellRun.h"
 #include "freshet/StringTable.h"
 #include "freshet/Timing.h"
+#include "freshet/UnzipMove.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
@@ -23,16 +24,6 @@ bool FileExists(const std::wstring& path)
 {
     std::error_code ec;
     return !path.empty() && std::filesystem::exists(platform::ToUtf8(path), ec);
-}
-
-// The folder an archive unpacks into: its path without the extension.
-std::wstring UnpackFolderOf(const std::wstring& archive)
-{
-    const std::size_t slash = archive.rfind(L'/');
-    const std::size_t dot = archive.rfind(L'.');
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
-        return archive;
-    return archive.substr(0, dot);
 }
 
 // The unpack folder with whatever is left in it; never the archive itself.
@@ -299,6 +290,16 @@ void CUpdateWorkflow::getUpgradeInfo()
     }
 }
 
+void CUpdateWorkflow::DownloadOrFail(bool named, const wchar_t* failure)
+{
+    if (named) {
+        SetStepTimer(102);
+        return;
+    }
+    m_failure = failure;
+    SetStepTimer(FailureTimer());
+}
+
 void CUpdateWorkflow::completeDownload()
 {
     if (IsUpdateFamily())
@@ -404,20 +405,11 @@ void CUpdateWorkflow::getUpdateInfo()
         m_pParam->SetInstallType(exist ? 1 : 0);
         if (!exist) {
             m_host.ShowStatus(202);
-            if (m_upgrade.GetSetupURL()) {
-                SetStepTimer(102);
-            } else {
-                m_failure = L" (4)";
-                SetStepTimer(107);
-            }
+            DownloadOrFail(m_upgrade.GetSetupURL(), L" (4)");
         } else {
             m_host.ShowStatus(203);
-            if (m_upgrade.SendMasterXML() && m_upgrade.SendProductXML() && m_upgrade.GetUpdateURL()) {
-                SetStepTimer(102);
-            } else {
-                m_failure = L" (3)";
-                SetStepTimer(107);
-            }
+            DownloadOrFail(m_upgrade.SendMasterXML() && m_upgrade.SendProductXML() && m_upgrade.GetUpdateURL(),
+                           L" (3)");
         }
         return;
     }
@@ -523,12 +515,7 @@ void CUpdateWorkflow::getSetupInfo()
         return;
     }
     m_host.ShowStatus(202);
-    if (m_upgrade.GetSetupURL()) {
-        SetStepTimer(102);
-    } else {
-        m_failure = L" (4)";
-        SetStepTimer(106);
-    }
+    DownloadOrFail(m_upgrade.GetSetupURL(), L" (4)");
 }
 
 void CUpdateWorkflow::getSetupExInfo()
@@ -537,10 +524,5 @@ void CUpdateWorkflow::getSetupExInfo()
     if (!BeginSetupInfo(exist))
         return;
     m_host.ShowStatus(202);
-    if (m_upgrade.SendMasterXML() && m_upgrade.SendProductXML() && m_upgrade.GetSetupExURL()) {
-        SetStepTimer(102);
-    } else {
-        m_failure = L" (4)";
-        SetStepTimer(106);
-    }
+    DownloadOrFail(m_upgrade.SendMasterXML() && m_upgrade.SendProductXML() && m_upgrade.GetSetupExURL(), L" (4)");
 }

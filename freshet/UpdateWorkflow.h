@@ -96,6 +96,8 @@ private:
     void ShowFailureBox(bool lineBreak);
     void ShowProxyRetryBox();
     void getUpgradeInfo();
+    // The server named what to download (step 102), or the run fails with `failure`.
+    void DownloadOrFail(bool named, const wchar_t* failure);
     void completeDownload();
     // After a successful update without a product start, or the "Continue" answer.
     void Finish();
