@@ -123,19 +123,8 @@ BOOL CServerContentDlg::OnInitDialog()
     const SkinLayoutItem& row = GetSkinLayout(kLayoutDialog);
     resize(row.cx, row.cy);
     CenterWindow();
-    m_group = new QFrame(this);
-    platform::SetDlgCtrlID(m_group, kGroupId);
-    m_group->setFrameShape(QFrame::StyledPanel);
-    m_group->setGeometry(12, 333, 576, 45);
-    m_group->lower();
-    m_group->show();
-    m_list = new CListCtrlContents(this);
-    platform::SetDlgCtrlID(m_list, kListId);
-    m_progress = new QProgressBar(this);
-    platform::SetDlgCtrlID(m_progress, kProgressId);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
+    CreateServerListControls(this, {kGroupId, kListId, kProgressId}, QRect(12, 333, 576, 45),
+                             {m_group, m_list, m_progress});
     BuildList();
     setWindowTitle(LangQString(kTextCaption));
     update(0, 0, kCaptionBandWidth, kCaptionBandHeight);
@@ -177,14 +166,7 @@ void CServerContentDlg::OnDestroy()
     platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
     CCommonPopup::OnDestroy();
     ReleaseClient();
-    for (CGdipButtonStyle& button : m_buttons)
-        button.DestroyWindow();
-    delete m_list;
-    m_list = nullptr;
-    delete m_progress;
-    m_progress = nullptr;
-    delete m_group;
-    m_group = nullptr;
+    DestroyServerListControls(m_buttons, {m_group, m_list, m_progress});
     m_icons.Clear();
 }
 

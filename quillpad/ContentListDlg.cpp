@@ -120,20 +120,9 @@ BOOL CContentListDlg::OnInitDialog()
     CCommonPopup::OnInitDialog();
     resize(GetSkinLayout(kLayoutDialog).cx, GetSkinLayout(kLayoutDialog).cy);
     CenterWindow();
-    m_frame = new QFrame(this);
-    platform::SetDlgCtrlID(m_frame, kFrameId);
-    m_frame->setFrameShape(QFrame::StyledPanel);
-    m_frame->setGeometry(12, 330, 574, 48);
-    m_frame->lower();
-    m_frame->show();
-    m_list = new CListCtrlContents(this);
-    platform::SetDlgCtrlID(m_list, kListId);
+    CreateServerListControls(this, {kFrameId, kListId, kProgressId}, QRect(12, 330, 574, 48),
+                             {m_frame, m_list, m_progress});
     m_list->setGeometry(12, 54, 476, 274);
-    m_progress = new QProgressBar(this);
-    platform::SetDlgCtrlID(m_progress, kProgressId);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
     m_progress->setGeometry(422, 344, 158, 24);
     m_progress->show();
     BuildColumns();
@@ -174,14 +163,7 @@ void CContentListDlg::OnDestroy()
     platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
     CCommonPopup::OnDestroy();
     ReleaseClient();
-    for (CGdipButtonStyle& button : m_buttons)
-        button.DestroyWindow();
-    delete m_list;
-    m_list = nullptr;
-    delete m_progress;
-    m_progress = nullptr;
-    delete m_frame;
-    m_frame = nullptr;
+    DestroyServerListControls(m_buttons, {m_frame, m_list, m_progress});
     m_typeNames.clear();
     m_icons.clear();
 }

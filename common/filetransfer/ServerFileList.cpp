@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 
+#include "platform/ui/Window.h"
 #include "uikit/Language.h"
 
 namespace {
@@ -45,4 +46,33 @@ void SetUpServerFileList(CListCtrlContents& list, ServerFileListHooks hooks, boo
         if (key == Qt::Key_F2)
             editName();
     };
+}
+
+void CreateServerListControls(QWidget* parent, ServerListIds ids, const QRect& frameRect, ServerListControls controls)
+{
+    controls.frame = new QFrame(parent);
+    platform::SetDlgCtrlID(controls.frame, ids.frame);
+    controls.frame->setFrameShape(QFrame::StyledPanel);
+    controls.frame->setGeometry(frameRect);
+    controls.frame->lower();
+    controls.frame->show();
+    controls.list = new CListCtrlContents(parent);
+    platform::SetDlgCtrlID(controls.list, ids.list);
+    controls.progress = new QProgressBar(parent);
+    platform::SetDlgCtrlID(controls.progress, ids.progress);
+    controls.progress->setRange(0, 100);
+    controls.progress->setValue(0);
+    controls.progress->setTextVisible(false);
+}
+
+void DestroyServerListControls(std::span<CGdipButtonStyle> buttons, ServerListControls controls)
+{
+    for (CGdipButtonStyle& button : buttons)
+        button.DestroyWindow();
+    delete controls.list;
+    controls.list = nullptr;
+    delete controls.progress;
+    controls.progress = nullptr;
+    delete controls.frame;
+    controls.frame = nullptr;
 }
