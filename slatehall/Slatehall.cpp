@@ -11,6 +11,7 @@
 #include "platform/PathText.h"
 #include "platform/ui/RectConvert.h"
 #include "platform/ui/Window.h"
+#include "slatehall/BoardSessionPort.h"
 #include "slatehall/PageViewerWiring.h"
 #include "slatehall/contents/AnswerSheetFiles.h"
 #include "slatehall/contents/DlgContentsList.h"
@@ -115,8 +116,8 @@ void InstallBoardRegistries()
 
     WebBoardLink link;
     link.hasPacketPrototype = [](int type) { return FindPacketPrototype(type) != nullptr; };
-    link.sendBoardPacket = [](int type, const BYTE* body, int size) {
-        return body && size > 0 ? SendBoardPacket(type, boardpkt::ByteView(body, static_cast<std::size_t>(size))) : 0;
+    link.postLocalPacket = [](int type, const BYTE* body, int size) {
+        return body && size > 0 && PostLocalPacket(type, boardpkt::ByteView(body, static_cast<std::size_t>(size)));
     };
     link.boardFolder = [] { return Container() ? GetBoardFolder() : std::wstring(); };
     link.addWebPageContent = [](const std::wstring& pageName, const std::wstring& imagePath) {
@@ -234,6 +235,9 @@ int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, REC
     InstallDocCommands();
     SetActiveCanvasProvider([] { return ActiveCanvas(); });
     InstallBoardRegistries();
+    // The board's requests go over the session's packet connection from its first board on.
+    WireBoardToSession();
+    SetBoardNoticeHandler(ShowBoardNotice);
     InstallFileServers();
     InstallPageViewerLink([] { return ActiveCanvas(); });
     // A second initialisation replaces the first container; the first one is stopped.

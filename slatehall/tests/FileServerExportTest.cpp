@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "net/hallgate/Hallgate.h"
+#include "slatehall/BoardSessionPort.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
@@ -49,6 +50,8 @@ protected:
     {
         ASSERT_TRUE(ftp.Running()) << ftp.Error();
         ASSERT_EQ(Hallgate_ConnectToServer(L"127.0.0.1", room.Port()), 1);
+        // The test's own shared-list requests go over the same session as the board's.
+        WireBoardToSession();
         room.Clear();
         setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
         fs::create_directories(ftp.Root() / "DocFiles/sharedata/7/Temp1");
@@ -58,6 +61,7 @@ protected:
     void TearDown() override
     {
         SLATEHALL_Finalize();
+        SetBoardWirePort(nullptr);
         Hallgate_DisconnectFromServer();
         unsetenv("VARSK_LOCAL_APPDATA");
     }

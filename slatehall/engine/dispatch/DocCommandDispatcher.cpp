@@ -146,7 +146,7 @@ int UndoRedo(CViewBoard& canvas, bool undo)
         return 1;
     const bool move = obj->GetKind() == DRAW_MOVE_OBJECT || obj->GetKind() == DRAW_MOVE_GROUP;
     canvas.RebuildPageLayer(move ? nullptr : obj);
-    SendObjTouchPacket(obj->GetOwner(), GetCurrentOwnerId(), undo ? DRAW_UNDO : DRAW_REDO, 0, undo ? 1 : 2,
+    PostObjTouchPacket(obj->GetOwner(), GetCurrentOwnerId(), undo ? DRAW_UNDO : DRAW_REDO, 0, undo ? 1 : 2,
                        obj->GetNumber(), 0, 0);
     return 1;
 }
@@ -161,7 +161,7 @@ void ClearPage(CViewBoard& canvas)
         tool->DrawData(canvas, &record);
     }
     if (FindPacketPrototype(DRAW_CLEAR_PAGE))
-        CPktRect::SendClearPage();
+        CPktRect::PostClearPage();
 }
 
 int SetZoom(CViewBoard& canvas, const int* zoom)

@@ -24,6 +24,7 @@ namespace {
 
 std::mutex g_hostMutex;
 BoardPacketHost g_host;
+BoardNoticeHandler g_noticeHandler;
 std::mutex g_observerMutex;
 OutgoingPacketObserver g_observer;
 std::atomic<int> g_authorityMode{0};
@@ -162,7 +163,7 @@ void CPktPointer::OnPointerMove(UINT flags, POINT pagePoint)
 void CPktPointer::OnPointerUp(UINT, POINT)
 {
     m_body = {boardpkt::kStrokeEndMark, boardpkt::kStrokeEndMark};
-    SendBoardPacket(GetType(), boardpkt::EncodePoint(m_body));
+    PostLocalPacket(GetType(), boardpkt::EncodePoint(m_body));
 }
 
 void CPktZoom::Receive(IPacketCanvas* canvas, ByteView body, int)
@@ -485,6 +486,23 @@ std::wstring ActivePageKey()
     return fn ? fn() : std::wstring();
 }
 
+void SetBoardNoticeHandler(BoardNoticeHandler handler)
+{
+    std::lock_guard lock(g_hostMutex);
+    g_noticeHandler = std::move(handler);
+}
+
+void TellBoardUser(BoardNotice notice)
+{
+    BoardNoticeHandler handler;
+    {
+        std::lock_guard lock(g_hostMutex);
+        handler = g_noticeHandler;
+    }
+    if (handler)
+        handler(notice);
+}
+
 void SetPacketAuthorityMode(int mode) { g_authorityMode = mode; }
 int GetPacketAuthorityMode() { return g_authorityMode.load(); }
 void SetDesktopDpiY(int dpi) { g_dpiY = dpi > 0 ? dpi : 96; }
@@ -518,24 +536,24 @@ COutgoingPacer& Pacer()
 
 }  // namespace
 
-int SendBoardPacket(int type, ByteView body, std::chrono::milliseconds gapAfter)
+bool PostLocalPacket(int type, ByteView body, std::chrono::milliseconds gapAfter)
 {
     const bool container = BoardContainerExists();
     std::wstring pageKey;
     if (container && type != DRAW_WEB_URL && type != DRAW_WEB_SCROLL)
         pageKey = ActivePageKey();
     if (!container || body.empty())
-        return 0;
+        return false;
     Pacer().Send(type, std::move(pageKey), boardpkt::Bytes(body.begin(), body.end()), gapAfter);
-    return 1;
+    return true;
 }
 
 std::size_t OutgoingPacketsWaiting() { return Pacer().Waiting(); }
 
 void FlushOutgoingPackets() { Pacer().Flush(); }
 
-int CPktRect::OnLButtonUp(const std::wstring& owner, int type, COLORREF line, COLORREF fill, int width, int number,
-                          LONG left, LONG top, LONG right, LONG bottom)
+bool CPktRect::OnLButtonUp(const std::wstring& owner, int type, COLORREF line, COLORREF fill, int width, int number,
+                           LONG left, LONG top, LONG right, LONG bottom)
 {
     boardpkt::RectBody body;
     body.rect = RECT{left, top, right, bottom};
@@ -544,13 +562,13 @@ int CPktRect::OnLButtonUp(const std::wstring& owner, int type, COLORREF line, CO
     body.width = static_cast<std::int16_t>(width);
     body.owner = owner;
     body.number = number;
-    return SendBoardPacket(type, boardpkt::EncodeRect(body));
+    return PostLocalPacket(type, boardpkt::EncodeRect(body));
 }
 
-int CPktRect::SendClearPage() { return SendBoardPacket(DRAW_CLEAR_PAGE, boardpkt::EncodeRect({})); }
+bool CPktRect::PostClearPage() { return PostLocalPacket(DRAW_CLEAR_PAGE, boardpkt::EncodeRect({})); }
 
-int CPktPoly::Send(const std::vector<POINT>& points, const std::wstring& owner, int type, COLORREF color, int width,
-                   int number, std::chrono::milliseconds gapAfter)
+bool CPktPoly::Post(const std::vector<POINT>& points, const std::wstring& owner, int type, COLORREF color, int width,
+                    int number, std::chrono::milliseconds gapAfter)
 {
     boardpkt::StrokeBody body;
     body.lineColor = color;
@@ -558,30 +576,30 @@ int CPktPoly::Send(const std::vector<POINT>& points, const std::wstring& owner, 
     body.number = number;
     body.width = static_cast<std::int16_t>(width);
     body.points = points;
-    return SendBoardPacket(type, boardpkt::EncodeStroke(body), gapAfter);
+    return PostLocalPacket(type, boardpkt::EncodeStroke(body), gapAfter);
 }
 
-int CPktText::Send(const LOGFONTW& font, const std::wstring& text, int type, COLORREF color, const std::wstring& owner,
-                   int number, const RECT& rect)
+bool CPktText::Post(const LOGFONTW& font, const std::wstring& text, int type, COLORREF color, const std::wstring& owner,
+                    int number, const RECT& rect)
 {
     const int points = boardpkt::FontPointSize(font.lfHeight, g_dpiY.load());
-    return SendBoardPacket(type, boardpkt::EncodeText(rect, font, points, color, owner, number, text));
+    return PostLocalPacket(type, boardpkt::EncodeText(rect, font, points, color, owner, number, text));
 }
 
-int SendImagePacket(const std::wstring& path, const std::wstring& owner, int type, int number, int x, int y)
+bool PostImagePacket(const std::wstring& path, const std::wstring& owner, int type, int number, int x, int y)
 {
-    return SendBoardPacket(type, boardpkt::EncodeImage(boardpkt::ImageBody{x, y, owner, number, path}));
+    return PostLocalPacket(type, boardpkt::EncodeImage(boardpkt::ImageBody{x, y, owner, number, path}));
 }
 
-int SendObjTouchPacket(const std::wstring& targetOwner, const std::wstring& sender, int type, int number, int action,
-                       int targetNumber, int dx, int dy)
+bool PostObjTouchPacket(const std::wstring& targetOwner, const std::wstring& sender, int type, int number, int action,
+                        int targetNumber, int dx, int dy)
 {
-    return SendBoardPacket(type, boardpkt::EncodeObjTouch(
+    return PostLocalPacket(type, boardpkt::EncodeObjTouch(
                                      boardpkt::ObjTouchBody{action, sender, number, dx, dy, targetOwner, targetNumber}));
 }
 
-int SendObjTouchGroupPacket(const std::wstring& targetOwner, const std::vector<int>& numbers,
-                            const std::wstring& sender, int number, int count, int dx, int dy)
+bool PostObjTouchGroupPacket(const std::wstring& targetOwner, const std::vector<int>& numbers,
+                             const std::wstring& sender, int number, int count, int dx, int dy)
 {
     boardpkt::GroupMoveBody body;
     body.sender = sender;
@@ -592,15 +610,10 @@ int SendObjTouchGroupPacket(const std::wstring& targetOwner, const std::vector<i
     const std::size_t n = std::min<std::size_t>({static_cast<std::size_t>(std::max(count, 0)), numbers.size(),
                                                  static_cast<std::size_t>(boardpkt::kGroupMoveMaxTargets)});
     body.targets.assign(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(n));
-    return SendBoardPacket(DRAW_MOVE_GROUP, boardpkt::EncodeGroupMove(body));
+    return PostLocalPacket(DRAW_MOVE_GROUP, boardpkt::EncodeGroupMove(body));
 }
 
-int CPktScroll::Send(int x, int y) { return SendBoardPacket(DRAW_SCROLL, boardpkt::EncodePoint({x, y})); }
-
-int SendWebScrollPacket(int x, int y)
-{
-    return SendBoardPacket(DRAW_WEB_SCROLL, boardpkt::EncodeWebScroll({x, y, L""}));
-}
+bool CPktScroll::Post(int x, int y) { return PostLocalPacket(DRAW_SCROLL, boardpkt::EncodePoint({x, y})); }
 
 int SendContentPacket(const std::wstring& fileName, const std::wstring& kind, const std::wstring& pageName, int flag)
 {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "net/hallgate/Hallgate.h"
+#include "slatehall/BoardSessionPort.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
@@ -59,9 +60,14 @@ class BoardFileServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        WireBoardToSession();
         ASSERT_EQ(Hallgate_ConnectToServer(L"127.0.0.1", ClassroomServer::Shared().Port()), 1);
     }
-    static void TearDownTestSuite() { Hallgate_DisconnectFromServer(); }
+    static void TearDownTestSuite()
+    {
+        Hallgate_DisconnectFromServer();
+        SetBoardWirePort(nullptr);
+    }
 
     void SetUp() override
     {
