@@ -62,6 +62,7 @@ struct ModuleSettings {
     std::shared_ptr<CWebRecordParking> webParking;
     DocUndoStatusCallback undoStatus = nullptr;
     std::wstring activeBoardText;      // the text SLATEHALL_GetActiveUserBoard hands out
+    bool fileServerGiven = false;      // SLATEHALL_SetFileServerInfo since the last start
 };
 
 ModuleSettings& Module()
@@ -186,6 +187,7 @@ void InstallFileServers()
         record.targetOwner = address;
         platform::SendMessage(web->GetSafeHwnd(), webshare::kMsgDrawData, 0, reinterpret_cast<LPARAM>(&record));
     };
+    setup.serverGiven = [] { return Module().fileServerGiven; };
     InstallBoardFileServer(std::move(setup));
     // Files dropped on a canvas open through that board's file-server manager.
     SetDropOpener([](CViewBoard& view, const std::wstring& path, int first) {
@@ -270,6 +272,7 @@ int SLATEHALL_Finalize()
     SetPacketAuthorityMode(1);
     settings.subView = 0;
     Module().userType = 0;
+    Module().fileServerGiven = false;
     Module().activeView = 0;
     return 1;
 }
@@ -321,6 +324,12 @@ void SLATEHALL_SetFileServerInfo(const wchar_t* host, int port, DWORD topRoom, D
     module.userName = Text(userName);
     SetCurrentOwnerId(module.userId);
     GetGeometryBoard().SetRoomInfo(module.fileServerHost.c_str(), port, topRoom, roomId, module.userId.c_str());
+    // The boards' file server managers start their links to the file-sharing program
+    // now that its address is known.
+    module.fileServerGiven = true;
+    for (const auto& board : Container()->Boards())
+        if (board.view)
+            StartBoardFileServer(*board.view);
 }
 
 void SLATEHALL_SetUserInfo(const wchar_t* userId, const wchar_t* userName)

@@ -4,6 +4,7 @@
 #include "slatehall/contents/sharing/DocumentOutput.h"
 #include "slatehall/engine/canvas/CanvasOutput.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
+#include "slatehall/engine/container/DlgBoardContainer.h"
 
 namespace {
 
@@ -11,23 +12,34 @@ constexpr int kFileServerWindowId = 3;
 
 }  // namespace
 
+std::unique_ptr<CMngrFileServer> MakeBoardFileServer(CViewBoard& canvas, const BoardFileServerSetup& setup)
+{
+    auto manager = std::make_unique<CMngrFileServer>(&canvas, canvas.GetContentsList(), &canvas);
+    platform::SetDlgCtrlID(manager.get(), kFileServerWindowId);
+    manager->SetSettingsProvider(setup.settings);
+    manager->SetFolderMode(canvas.GetServerFolderMode());
+    if (setup.webUrl)
+        manager->SetWebUrlHandler(setup.webUrl);
+    if (!setup.serverGiven || setup.serverGiven())
+        manager->OnCreate();
+    return manager;
+}
+
+void StartBoardFileServer(CViewBoard& canvas)
+{
+    if (auto* manager = dynamic_cast<CMngrFileServer*>(canvas.GetFileServer()))
+        manager->OnCreate();
+}
+
 void InstallBoardFileServer(BoardFileServerSetup setup)
 {
     if (!setup.settings) {
-        CViewBoard::SetFileServerFactory({});
+        CDlgBoardContainer::SetFileServerFactory({});
         CViewBoard::SetDocumentOutputFactory({});
         return;
     }
-    CViewBoard::SetFileServerFactory([setup](CViewBoard& canvas, int serverFolderMode) -> IContentFileServer* {
-        auto* manager = new CMngrFileServer(&canvas, canvas.GetContentsList(), &canvas);
-        platform::SetDlgCtrlID(manager, kFileServerWindowId);
-        manager->SetSettingsProvider(setup.settings);
-        manager->SetFolderMode(serverFolderMode);
-        if (setup.webUrl)
-            manager->SetWebUrlHandler(setup.webUrl);
-        manager->OnCreate();
-        return manager;
-    });
+    CDlgBoardContainer::SetFileServerFactory(
+        [setup](CViewBoard& canvas) -> std::unique_ptr<IContentFileServer> { return MakeBoardFileServer(canvas, setup); });
     CViewBoard::SetDocumentOutputFactory([](CViewBoard& canvas, CDlgContentsList& list) {
         CViewBoard* target = &canvas;
         return std::unique_ptr<IDocumentOutput>(

@@ -129,6 +129,9 @@ QWidget* CMngrFileServer::DialogParent() { return m_view ? m_view->GetViewWidget
 
 void CMngrFileServer::OnCreate()
 {
+    if (m_created)
+        return;
+    m_created = true;
     TakeRoomSettings();
     // The kit is part of the suite: there is nothing to register when it cannot be
     // made, only a line in the log (the transfers then fail and say so).

@@ -17,5 +17,3 @@ enum BoardNotifyCode : WPARAM {
     BOARD_NOTIFY_SUBVIEW = 1001,
 };
 
-constexpr UINT_PTR kFileServerTimer = 1;
-constexpr UINT kFileServerTimerMs = 500;

@@ -45,7 +45,6 @@ constexpr COLORREF kListTextEnabled = 0x000000;
 constexpr COLORREF kListTextDisabled = 0xC8C8C8;
 
 CViewBoard::DrawRecordApplier g_applier;
-CViewBoard::FileServerFactory g_fileServerFactory;
 CViewBoard::DocumentOutputFactory g_documentOutputFactory;
 CViewBoard::InputInstaller g_inputInstaller;
 CViewBoard::ServerFileOpener g_serverFileOpener;
@@ -60,7 +59,6 @@ QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.b
 }  // namespace
 
 void CViewBoard::SetDrawRecordApplier(DrawRecordApplier applier) { g_applier = std::move(applier); }
-void CViewBoard::SetFileServerFactory(FileServerFactory factory) { g_fileServerFactory = std::move(factory); }
 void CViewBoard::SetDocumentOutputFactory(DocumentOutputFactory factory)
 {
     g_documentOutputFactory = std::move(factory);
@@ -136,7 +134,6 @@ void CViewBoard::CreateDefaultWhiteboard(BOOL viewer, IBoardContainer* container
         const std::wstring page = PageName(number);
         AddContentPage(page, L"Whiteboard_" + page, kContentWhiteboard, TRUE, FALSE);
     }
-    platform::SetTimer(GetSafeHwnd(), kFileServerTimer, kFileServerTimerMs);
 }
 
 CDlgContentsList* CViewBoard::GetContentsList() const { return m_contents.data(); }
@@ -173,9 +170,6 @@ LRESULT CViewBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return lParam ? OnObjTouch(wParam, reinterpret_cast<const stDRAW_DATA*>(lParam)) : 0;
     case WM_SHOWRECT:
         return lParam ? OnShowRect(reinterpret_cast<const RECT*>(lParam)) : 0;
-    case WM_TIMER:
-        OnTimer(wParam);
-        return 0;
     case WM_DELIVERRECORDS:
         m_ownRecords->Drain(&CRecordMailbox::DeliverRecord);
         return 0;
@@ -184,16 +178,15 @@ LRESULT CViewBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void CViewBoard::OnTimer(UINT_PTR id)
+void CViewBoard::AttachFileServer(std::unique_ptr<IContentFileServer> server)
 {
-    if (id != kFileServerTimer)
+    if (!server)
         return;
-    platform::KillTimer(GetSafeHwnd(), kFileServerTimer);
-    if (!m_fileServer && g_fileServerFactory) {
-        m_ownedFileServer.reset(g_fileServerFactory(*this, m_serverFolderMode));
-        m_fileServer = m_ownedFileServer.get();
-    }
-    if (m_fileServer && HasHeldServerFile() && g_serverFileOpener) {
+    if (m_fileServer == m_ownedFileServer.get())
+        m_fileServer = nullptr;
+    m_ownedFileServer = std::move(server);
+    m_fileServer = m_ownedFileServer.get();
+    if (HasHeldServerFile() && g_serverFileOpener) {
         const std::wstring address = std::move(m_heldFileAddress);
         const std::wstring fileName = std::move(m_heldFileName);
         m_heldFileAddress.clear();

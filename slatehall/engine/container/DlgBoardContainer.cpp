@@ -38,6 +38,7 @@ constexpr UINT kBoardTemplateId = 1006;
 constexpr const wchar_t* kGeometryHost = L"Inkvale.exe";
 
 CDlgBoardContainer::DocCommandHandler g_commandHandler;
+CDlgBoardContainer::FileServerFactory g_fileServerFactory;
 
 // The shared web view's records wait in the container's queue like the canvases', and
 // reach the web view by its own messages on the user-interface thread.
@@ -69,6 +70,7 @@ std::wstring CutId(const wchar_t* text)
 }  // namespace
 
 void CDlgBoardContainer::SetDocCommandHandler(DocCommandHandler handler) { g_commandHandler = std::move(handler); }
+void CDlgBoardContainer::SetFileServerFactory(FileServerFactory factory) { g_fileServerFactory = std::move(factory); }
 
 CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent), MessageWindow(this), m_boardParent(parent)
 {
@@ -170,6 +172,8 @@ bool CDlgBoardContainer::BuildBoard(UserBoard& board)
     board.view->SetRecordQueue(m_records);
     board.port = board.view->PacketPort();
     board.view->CreateDefaultWhiteboard(FALSE, this, board.id, board.name);
+    if (g_fileServerFactory)
+        board.view->AttachFileServer(g_fileServerFactory(*board.view));
     if (m_hasListRect && board.view->GetContentsList())
         board.view->GetContentsList()->setGeometry(ToQRect(m_listRect));
     host->hide();

@@ -90,6 +90,11 @@ public:
     // installed by the board library); without it a passed command only counts as passed.
     using DocCommandHandler = std::function<int(CViewBoard& canvas, int command, void* arg)>;
     static void SetDocCommandHandler(DocCommandHandler handler);
+    // Makes the file-server manager of a board as the board is built, so that the board
+    // opens files from its first command on (the board library installs it); without it
+    // boards have none.
+    using FileServerFactory = std::function<std::unique_ptr<IContentFileServer>(CViewBoard& canvas)>;
+    static void SetFileServerFactory(FileServerFactory factory);
 
     // IBoardContainer
     HWND GetHostWindow() const override { return m_messageWindow; }

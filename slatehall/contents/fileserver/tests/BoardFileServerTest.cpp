@@ -82,7 +82,6 @@ protected:
         SetBoardPacketHost({[] { return true; }, [] { return kBoard; }, [] { return std::wstring(); }});
         fs::create_directories(ftp.Root() / "DocFiles/sharedata/7/Temp1");
         fs::create_directories(ftp.Root() / "DocFiles/Contents/tch01");
-        BoardFileServerSetup setup;
         setup.settings = [this] { return HostSettings(); };
         InstallBoardFileServer(setup);
     }
@@ -105,15 +104,19 @@ protected:
         return settings;
     }
 
-    // A canvas of the board as the board library makes it; its manager once both links
-    // to the program are up.
-    CMngrFileServer* MakeCanvas()
+    // A canvas of the board with its manager as the board container makes them.
+    void BuildCanvas()
     {
         canvas = std::make_unique<CViewBoard>();
         canvas->resize(800, 600);
         canvas->OnInitialUpdate();
         canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher");
-        EXPECT_TRUE(PumpUntil([&] { return canvas->GetFileServer() != nullptr; }, 5s));
+        canvas->AttachFileServer(MakeBoardFileServer(*canvas, setup));
+    }
+    // The canvas's manager once both links to the program are up.
+    CMngrFileServer* MakeCanvas()
+    {
+        BuildCanvas();
         auto* manager = dynamic_cast<CMngrFileServer*>(canvas->GetFileServer());
         if (!manager)
             return nullptr;
@@ -167,6 +170,7 @@ protected:
     ClassroomServer& room = ClassroomServer::Shared();
     TestFolder storage;
     TestFolder local;
+    BoardFileServerSetup setup;
     std::unique_ptr<CViewBoard> canvas;
     std::vector<std::wstring> boxes;
     std::wstring saveAs;
@@ -372,10 +376,7 @@ TEST_F(BoardFileServerTest, ServerFolderDialogOpensFetchedFilesOnTheBoard)
 TEST_F(BoardFileServerTest, NotePagesAreWrittenBackAndUploadedThroughTheTransferDialog)
 {
     fs::create_directories(ftp.Root() / "DocFiles/_NOTE_/kim");
-    canvas = std::make_unique<CViewBoard>();
-    canvas->OnInitialUpdate();
-    canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher");
-    ASSERT_TRUE(PumpUntil([&] { return canvas->GetFileServer() != nullptr; }, 5s));
+    BuildCanvas();
     auto* manager = dynamic_cast<CMngrFileServer*>(canvas->GetFileServer());
     ASSERT_NE(manager, nullptr);
 
