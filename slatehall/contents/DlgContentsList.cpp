@@ -16,7 +16,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
-#include "slatehall/contents/ContentRules.h"
+#include "slatehall/engine/model/ContentRules.h"
 #include "slatehall/contents/PageBuilder.h"
 #include "slatehall/engine/model/PageStore.h"
 #include "slatehall/engine/settings/BoardSettings.h"

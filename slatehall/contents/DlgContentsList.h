@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "slatehall/contents/ContentItem.h"
-#include "slatehall/contents/ContentsView.h"
+#include "slatehall/engine/model/ContentItem.h"
+#include "slatehall/engine/model/ContentsView.h"
 #include "uikit/BaseDlg.h"
 #include "uikit/GroupListCtrl.h"
 

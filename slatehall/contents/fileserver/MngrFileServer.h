@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/ui/Window.h"
-#include "slatehall/contents/ContentsView.h"
+#include "slatehall/engine/model/ContentsView.h"
 #include "slatehall/contents/convert/DlgDocConv.h"
 #include "slatehall/contents/sharing/FSharingBlock.h"
 #include "slatehall/contents/sharing/MngrFileSharing.h"

@@ -18,7 +18,7 @@
 
 #include "platform/Rect.h"
 #include "platform/ui/Window.h"
-#include "slatehall/contents/ContentsView.h"
+#include "slatehall/engine/model/ContentsView.h"
 #include "slatehall/engine/canvas/BoardPage.h"
 #include "slatehall/engine/canvas/PageScaler.h"
 #include "slatehall/engine/canvas/ZoomMapping.h"

@@ -5,7 +5,7 @@
 #include <QResizeEvent>
 
 #include "platform/PathText.h"
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/engine/canvas/RecordMailbox.h"

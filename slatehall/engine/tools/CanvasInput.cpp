@@ -14,7 +14,7 @@
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/ui/ModalService.h"
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
 #include "slatehall/engine/canvas/ViewBoard.h"

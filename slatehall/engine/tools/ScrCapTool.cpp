@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "platform/PathText.h"
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawPictures.h"

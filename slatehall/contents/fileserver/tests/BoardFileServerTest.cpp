@@ -18,7 +18,7 @@
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/fileserver/BoardFileServer.h"
 #include "slatehall/contents/fileserver/FileSharingLinks.h"

@@ -11,7 +11,7 @@
 
 #include "platform/WinGdi.h"
 #include "platform/ui/Window.h"
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
 #include "slatehall/engine/canvas/CanvasMessages.h"

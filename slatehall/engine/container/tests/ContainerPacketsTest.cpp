@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/container/DlgBoardContainer.h"
 #include "slatehall/engine/model/DrawData.h"
