@@ -241,6 +241,7 @@ int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, REC
     WireBoardToSession();
     SetBoardNoticeHandler(ShowBoardNotice);
     InstallFileServers();
+    CDlgBoardContainer::SetContentsListFactory(&MakeBoardContentsList);
     InstallPageViewerLink([] { return ActiveCanvas(); });
     // A second initialisation replaces the first container; the first one is stopped.
     DetachContainer();
@@ -536,7 +537,7 @@ void SLATEHALL_OpenLocalFileWithEdit(const wchar_t* path, BOOL edit)
 int SLATEHALL_SaveEstimateDocumentAll(const wchar_t* userId, int estimateId, int task)
 {
     CViewBoard* canvas = ActiveCanvas();
-    CDlgContentsList* list = canvas ? canvas->GetContentsList() : nullptr;
+    CDlgContentsList* list = canvas ? ContentsListOf(canvas->GetContentsList()) : nullptr;
     return list && userId ? SaveForGrading(*list, userId, estimateId, task, GetAnswerSheetFiles()) : 0;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/BoardSessionPort.h"
+#include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/container/DlgBoardContainer.h"
 #include "slatehall/engine/model/DrawTypes.h"
@@ -234,6 +235,7 @@ TEST(BoardSession, ContentPacketOfABoardReachesTheServerAs224)
     TestFolder folder;
     setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
     GetBoardSettings().roomId = 32;
+    CDlgBoardContainer::SetContentsListFactory(&MakeBoardContentsList);
     auto container = std::make_unique<CDlgBoardContainer>();
     container->resize(800, 600);
     ASSERT_TRUE(container->OnInitDialog());
@@ -255,6 +257,7 @@ TEST(BoardSession, ContentPacketOfABoardReachesTheServerAs224)
     SetBoardWirePort(nullptr);
     SetBoardPacketHost({});
     container.reset();
+    CDlgBoardContainer::SetContentsListFactory(nullptr);
     unsetenv("VARSK_LOCAL_APPDATA");
     ResetBoardSettings();
 }

@@ -1,6 +1,7 @@
 #include "slatehall/contents/fileserver/BoardFileServer.h"
 
 #include "platform/ui/Window.h"
+#include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/sharing/DocumentOutput.h"
 #include "slatehall/engine/canvas/CanvasOutput.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
@@ -14,7 +15,7 @@ constexpr int kFileServerWindowId = 3;
 
 std::unique_ptr<CMngrFileServer> MakeBoardFileServer(CViewBoard& canvas, const BoardFileServerSetup& setup)
 {
-    auto manager = std::make_unique<CMngrFileServer>(&canvas, canvas.GetContentsList(), &canvas);
+    auto manager = std::make_unique<CMngrFileServer>(&canvas, ContentsListOf(canvas.GetContentsList()), &canvas);
     platform::SetDlgCtrlID(manager.get(), kFileServerWindowId);
     manager->SetSettingsProvider(setup.settings);
     manager->SetFolderMode(canvas.GetServerFolderMode());
@@ -40,9 +41,12 @@ void InstallBoardFileServer(BoardFileServerSetup setup)
     }
     CDlgBoardContainer::SetFileServerFactory(
         [setup](CViewBoard& canvas) -> std::unique_ptr<IContentFileServer> { return MakeBoardFileServer(canvas, setup); });
-    CViewBoard::SetDocumentOutputFactory([](CViewBoard& canvas, CDlgContentsList& list) {
+    CViewBoard::SetDocumentOutputFactory([](CViewBoard& canvas, IContentsList& contents) {
+        CDlgContentsList* list = ContentsListOf(&contents);
+        if (!list)
+            return std::unique_ptr<IDocumentOutput>();
         CViewBoard* target = &canvas;
         return std::unique_ptr<IDocumentOutput>(
-            std::make_unique<CListDocumentOutput>(list, &canvas, [target] { return SaveImageAs(*target); }));
+            std::make_unique<CListDocumentOutput>(*list, &canvas, [target] { return SaveImageAs(*target); }));
     });
 }

@@ -15,7 +15,6 @@
 #include "platform/PathText.h"
 #include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/model/ContentRules.h"
-#include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
 #include "slatehall/engine/canvas/CanvasInputLink.h"
 #include "slatehall/engine/canvas/CanvasPacketPort.h"
@@ -41,8 +40,6 @@ constexpr QRgb kBackground = 0xFFC0C0C0;  // the light grey stock brush
 constexpr QRgb kShadow = 0xFF404040;
 constexpr int kShadowWidth = 6;
 constexpr int kInitialScrollSize = 2000;
-constexpr COLORREF kListTextEnabled = 0x000000;
-constexpr COLORREF kListTextDisabled = 0xC8C8C8;
 
 CViewBoard::DrawRecordApplier g_applier;
 CViewBoard::DocumentOutputFactory g_documentOutputFactory;
@@ -107,7 +104,7 @@ void CViewBoard::OnInitialUpdate()
 }
 
 void CViewBoard::CreateDefaultWhiteboard(BOOL viewer, IBoardContainer* container, const std::wstring& boardId,
-                                         const std::wstring& boardName)
+                                         const std::wstring& boardName, IContentsList* list)
 {
     m_viewer = viewer;
     m_container = container;
@@ -119,24 +116,24 @@ void CViewBoard::CreateDefaultWhiteboard(BOOL viewer, IBoardContainer* container
     }
     m_drawData = GetViewDrawData(viewer);
     SetDrawType(m_drawData, DRAW_NONE);
-    if (!m_contents) {
-        QWidget* listParent = container && container->GetListArea() ? container->GetListArea() : this;
-        m_contents = new CDlgContentsList(viewer, this, listParent);
+    if (list && !GetContentsList()) {
+        m_contents = list;
+        m_contentsWidget = list->ListWidget();
         if (g_documentOutputFactory && !m_documentOutput) {
-            m_ownedDocumentOutput = g_documentOutputFactory(*this, *m_contents);
+            m_ownedDocumentOutput = g_documentOutputFactory(*this, *list);
             m_documentOutput = m_ownedDocumentOutput.get();
         }
     }
-    if (viewer)
+    if (viewer || !GetContentsList())
         return;
-    const int number = m_contents->NextWhiteboardPageNo();
+    const int number = GetContentsList()->NextWhiteboardPageNo();
     if (number > 0) {
         const std::wstring page = PageName(number);
         AddContentPage(page, L"Whiteboard_" + page, kContentWhiteboard, TRUE, FALSE);
     }
 }
 
-CDlgContentsList* CViewBoard::GetContentsList() const { return m_contents.data(); }
+IContentsList* CViewBoard::GetContentsList() const { return m_contentsWidget ? m_contents : nullptr; }
 
 void CViewBoard::DestroyChildWindows()
 {
@@ -149,7 +146,7 @@ void CViewBoard::DestroyChildWindows()
     m_ownedDocumentOutput.reset();
     m_page.Unbind();
     m_packetPort->SetPageKey(std::wstring());
-    delete m_contents.data();
+    delete m_contentsWidget.data();
     m_contents = nullptr;
 }
 
@@ -217,10 +214,10 @@ void CViewBoard::SendContentPacket(const std::wstring& text)
 LRESULT CViewBoard::OnSwitchContent(WPARAM wParam, LPARAM)
 {
     GetGeometryBoard().ShowGGBBoard(0);
-    if (!m_contents)
+    if (!GetContentsList())
         return 1;
     if (wParam == 0) {
-        stCONTENT_ITEM* item = m_contents->GetCurrentItem();
+        stCONTENT_ITEM* item = GetContentsList()->GetCurrentItem();
         m_page.Bind(item, item ? FindPageDrawing(m_boardId.c_str(), item->key.c_str()) : nullptr);
         m_packetPort->SetPageKey(item ? item->key : std::wstring());
         // The layer may have been made again while the page was away: it is rebuilt
@@ -242,7 +239,7 @@ LRESULT CViewBoard::OnSwitchContent(WPARAM wParam, LPARAM)
     }
     if (m_viewer || !m_fileServer || !m_fileServer->HasUploadLink())
         return 1;
-    const stCONTENT_ITEM* item = m_contents->GetCurrentItem();
+    const stCONTENT_ITEM* item = GetContentsList()->GetCurrentItem();
     if (!item)
         return 1;
     const std::wstring file(platform::FileNameOf(std::wstring_view(item->key)));
@@ -278,15 +275,15 @@ void CViewBoard::ApplyContentType()
     settings.subView = subView;
     if (settings.project == kProjectSubViews)
         PostNotify(BOARD_NOTIFY_SUBVIEW, subView);
-    PostNotify(BOARD_NOTIFY_PAGE, m_contents ? m_contents->GetSelectedItem() : -1);
+    PostNotify(BOARD_NOTIFY_PAGE, GetContentsList() ? GetContentsList()->GetSelectedItem() : -1);
 }
 
 void CViewBoard::SelectSubView(int subView)
 {
-    if (!m_contents)
+    if (!GetContentsList())
         return;
     const std::wstring& key = subView == 4 ? m_whiteboardKey : subView == 5 ? m_documentKey : std::wstring();
-    m_contents->SelectItemByKey(key.c_str());
+    GetContentsList()->SelectItemByKey(key.c_str());
 }
 
 LRESULT CViewBoard::OnDrawData(stDRAW_DATA* record)
@@ -312,13 +309,13 @@ LRESULT CViewBoard::OnDrawData(stDRAW_DATA* record)
         PostNotify(BOARD_NOTIFY_ZOOM, record->zoom);
         break;
     case DRAW_CONTENT:
-        if (record->targetNumber == 2 && m_contents) {
+        if (record->targetNumber == 2 && GetContentsList()) {
             const std::wstring file(platform::FileNameOf(std::wstring_view(record->imagePath)));
             if (m_fileServer)
                 m_fileServer->DropQueuedDownloads(file);
             QCoreApplication::processEvents();
             QThread::msleep(g_contentDeleteWaitMs);
-            m_contents->DeleteContent(record->imagePath.c_str(), FALSE);
+            GetContentsList()->DeleteContent(record->imagePath.c_str(), FALSE);
         } else if ((record->targetNumber == 0 || record->targetNumber == 1) && m_fileServer) {
             m_fileServer->ReceivedContent(record->targetOwner, record->text2, record->imagePath, record->targetNumber);
         }
@@ -622,9 +619,9 @@ ICanvasInputLink* CViewBoard::InputLink() const { return dynamic_cast<ICanvasInp
 int CViewBoard::AddContentPage(const std::wstring& pageName, const std::wstring& key, const std::wstring& kind,
                                BOOL show, BOOL announce)
 {
-    if (!m_contents)
+    if (!GetContentsList())
         return 0;
-    const int result = m_contents->AddContent(this, kind.c_str(), pageName.c_str(), key.c_str(), show);
+    const int result = GetContentsList()->AddContent(this, kind.c_str(), pageName.c_str(), key.c_str(), show);
     if (announce && GetBoardSettings().project != kProjectSubViews)
         SendContentPacket(platform::FormatW(L"%d%c%s%c%s%c%s", show ? 1 : 0, 1, kind.c_str(), 1, pageName.c_str(), 1,
                                             std::wstring(platform::FileNameOf(std::wstring_view(key))).c_str()));
@@ -633,9 +630,9 @@ int CViewBoard::AddContentPage(const std::wstring& pageName, const std::wstring&
 
 void CViewBoard::AddWebPageContent(const std::wstring& pageName, const std::wstring& imagePath)
 {
-    if (!m_contents)
+    if (!GetContentsList())
         return;
-    m_contents->AddContent(this, kContentWebpage, pageName.c_str(), imagePath.c_str(), TRUE);
+    GetContentsList()->AddContent(this, kContentWebpage, pageName.c_str(), imagePath.c_str(), TRUE);
     if (m_fileServer && m_fileServer->HasUploadLink())
         m_fileServer->QueueUpload(kContentWebpage, pageName, imagePath);
     if (const DocOpenFileCallback callback = GetBoardSettings().docOpenFile)
@@ -644,10 +641,10 @@ void CViewBoard::AddWebPageContent(const std::wstring& pageName, const std::wstr
 
 int CViewBoard::AddImagePage(BOOL show, const std::wstring& imagePath, const std::wstring& kind, BOOL upload)
 {
-    if (!m_contents)
+    if (!GetContentsList())
         return 0;
-    const std::wstring page = PageName(m_contents->NextScreenCaptureNo());
-    const int result = m_contents->AddContent(this, kind.c_str(), page.c_str(), imagePath.c_str(), show);
+    const std::wstring page = PageName(GetContentsList()->NextScreenCaptureNo());
+    const int result = GetContentsList()->AddContent(this, kind.c_str(), page.c_str(), imagePath.c_str(), show);
     if (upload && m_fileServer && m_fileServer->HasUploadLink())
         m_fileServer->QueueUpload(kind, page, imagePath);
     if (const DocOpenFileCallback callback = GetBoardSettings().docOpenFile)
@@ -835,20 +832,15 @@ void CViewBoard::UpdateListInput(bool shown) { SetListInput(shown && GetBoardSet
 
 void CViewBoard::SetListInput(bool enabled)
 {
-    if (!m_contents)
-        return;
-    m_contents->ListCtrl().SetInputEnabled(enabled);
-    const COLORREF text = enabled ? kListTextEnabled : kListTextDisabled;
-    QPalette palette = m_contents->ListCtrl().palette();
-    palette.setColor(QPalette::Text, QColor(text & 0xFF, (text >> 8) & 0xFF, (text >> 16) & 0xFF));
-    m_contents->ListCtrl().setPalette(palette);
+    if (IContentsList* list = GetContentsList())
+        list->SetListInput(enabled);
 }
 
 void CViewBoard::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
-    if (m_contents && !m_viewer)
-        m_contents->setVisible(IsSingleBoardMode());
+    if (GetContentsList() && !m_viewer)
+        m_contentsWidget->setVisible(IsSingleBoardMode());
     UpdateListInput(true);
     m_page.NotifyUndoStatus();
     if (ICanvasInputLink* input = InputLink())
@@ -863,6 +855,6 @@ void CViewBoard::hideEvent(QHideEvent* event)
     UpdateListInput(false);
     if (ICanvasInputLink* input = InputLink())
         input->OnCanvasShown(false);
-    if (GetBoardSettings().project == kProject3000 && m_contents)
-        m_contents->hide();
+    if (GetBoardSettings().project == kProject3000 && GetContentsList())
+        m_contentsWidget->hide();
 }

@@ -26,7 +26,6 @@
 class CCanvasPacketPort;
 class CRecordMailbox;
 class ICanvasInputLink;
-class CDlgContentsList;
 class IPacketCanvas;
 class CWndBoardName;
 class CWndPointer;
@@ -41,10 +40,11 @@ public:
 
     // Scroll sizes, initialised flag; runs while the frame creates the canvas.
     void OnInitialUpdate();
-    // Binds the canvas to its board: settings record, contents list, first whiteboard
-    // page (ordinary canvas).
+    // Binds the canvas to its board: settings record, the contents list its container
+    // made for it (the canvas frees it; without one the canvas shows no pages), first
+    // whiteboard page (ordinary canvas).
     void CreateDefaultWhiteboard(BOOL viewer, IBoardContainer* container, const std::wstring& boardId,
-                                 const std::wstring& boardName);
+                                 const std::wstring& boardName, IContentsList* list);
     void DestroyChildWindows();
 
     // Coordinates through the zoom mapping of the current client area.
@@ -142,7 +142,7 @@ public:
     bool IsScrollSuspended() const { return m_scrollSuspended; }
 
     CBoardPage& Page() { return m_page; }
-    CDlgContentsList* GetContentsList() const;
+    IContentsList* GetContentsList() const;
     // The board container that holds the canvas; null for a viewer canvas.
     IBoardContainer* GetContainer() const { return m_container; }
     stDRAW_DATA* GetDrawData() const { return m_drawData; }
@@ -176,7 +176,7 @@ public:
     // Made with the contents list (saving and printing its documents), owned by the
     // canvas and freed before the list; none while no factory is installed.
     using DocumentOutputFactory =
-        std::function<std::unique_ptr<IDocumentOutput>(CViewBoard& canvas, CDlgContentsList& list)>;
+        std::function<std::unique_ptr<IDocumentOutput>(CViewBoard& canvas, IContentsList& list)>;
     static void SetDocumentOutputFactory(DocumentOutputFactory factory);
     // Opens a held server file (address, file name) through the board's file-server
     // manager; the command dispatcher installs it. Without it a held file stays held.
@@ -220,7 +220,8 @@ private:
     CBoardPage m_page;
     stDRAW_DATA* m_drawData = nullptr;
     QPointer<QObject> m_input;  // pointer input of the tools, owned
-    QPointer<CDlgContentsList> m_contents;  // owned; its parent may be the host's list area
+    IContentsList* m_contents = nullptr;  // owned through its window
+    QPointer<QWidget> m_contentsWidget;   // the list's window; its parent may be the host's list area
     IContentFileServer* m_fileServer = nullptr;
     IDocumentOutput* m_documentOutput = nullptr;
     std::unique_ptr<IContentFileServer> m_ownedFileServer;  // the attached one

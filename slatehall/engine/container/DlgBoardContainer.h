@@ -95,6 +95,11 @@ public:
     // boards have none.
     using FileServerFactory = std::function<std::unique_ptr<IContentFileServer>(CViewBoard& canvas)>;
     static void SetFileServerFactory(FileServerFactory factory);
+    // Makes the contents list of a board's canvas as a child of `parent` (the host's
+    // list area, else the canvas); the board library installs it. Without it boards
+    // have no list and show no pages.
+    using ContentsListFactory = std::function<IContentsList*(IContentsView& canvas, QWidget* parent)>;
+    static void SetContentsListFactory(ContentsListFactory factory);
 
     // IBoardContainer
     HWND GetHostWindow() const override { return m_messageWindow; }

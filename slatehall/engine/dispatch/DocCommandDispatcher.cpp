@@ -211,7 +211,7 @@ void ShowPageViewer()
 int CaptureOnLastWhiteboardPage(CViewBoard& canvas, int command, void* arg)
 {
     stDRAW_DATA* data = canvas.GetDrawData();
-    CDlgContentsList* list = canvas.GetContentsList();
+    CDlgContentsList* list = ContentsListOf(canvas.GetContentsList());
     if (!arg || !data)
         return 0;
     if (!list || !ShowWhiteboardPage(canvas, list->LastWhiteboardPageNo()))
@@ -290,7 +290,7 @@ int LoadRoomSharedDocuments(CViewBoard&, CMngrFileServer& manager) { return mana
 int DocControlCommand(CViewBoard& canvas, int command, void* arg)
 {
     stDRAW_DATA* data = canvas.GetDrawData();
-    CDlgContentsList* list = canvas.GetContentsList();
+    CDlgContentsList* list = ContentsListOf(canvas.GetContentsList());
     CMngrFileServer* manager = FileServerOf(canvas);
     const int* value = static_cast<const int*>(arg);
     if (const int type = ToolTypeOf(command); type >= 0) {
@@ -491,7 +491,7 @@ int GetDocControlStatus(CViewBoard& canvas, int command, int* out)
     const stDRAW_DATA* data = canvas.GetDrawData();
     if (!data || !out)
         return 0;
-    const CDlgContentsList* list = canvas.GetContentsList();
+    const CDlgContentsList* list = ContentsListOf(canvas.GetContentsList());
     switch (command) {
     case DOCTOOL_PEN_COLOR:
     case DOCTOOL_PEN_WIDTH:

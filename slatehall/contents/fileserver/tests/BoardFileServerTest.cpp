@@ -110,7 +110,7 @@ protected:
         canvas = std::make_unique<CViewBoard>();
         canvas->resize(800, 600);
         canvas->OnInitialUpdate();
-        canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher");
+        canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher", new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
         canvas->AttachFileServer(MakeBoardFileServer(*canvas, setup));
     }
     // The canvas's manager once both links to the program are up.
@@ -127,7 +127,7 @@ protected:
     std::vector<std::wstring> Rows() const
     {
         std::vector<std::wstring> rows;
-        CDlgContentsList* list = canvas ? canvas->GetContentsList() : nullptr;
+        CDlgContentsList* list = canvas ? ContentsListOf(canvas->GetContentsList()) : nullptr;
         for (int i = 0; list && i < list->GetItemCount(); ++i)
             if (const stCONTENT_ITEM* item = list->GetItem(i))
                 rows.push_back(item->contentName + L" | " + item->pageName);
@@ -135,7 +135,7 @@ protected:
     }
     const stCONTENT_ITEM* Row(const std::wstring& content) const
     {
-        CDlgContentsList* list = canvas->GetContentsList();
+        CDlgContentsList* list = ContentsListOf(canvas->GetContentsList());
         for (int i = 0; i < list->GetItemCount(); ++i)
             if (list->GetItem(i) && list->GetItem(i)->contentName == content)
                 return list->GetItem(i);
@@ -305,7 +305,7 @@ TEST_F(BoardFileServerTest, InstalledDocumentOutputSavesAndPrints)
     canvas = std::make_unique<CViewBoard>();
     canvas->resize(800, 600);
     canvas->OnInitialUpdate();
-    canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher");
+    canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher", new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
     IDocumentOutput* output = canvas->GetDocumentOutput();
     ASSERT_NE(output, nullptr);
     canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);
@@ -388,7 +388,7 @@ TEST_F(BoardFileServerTest, NotePagesAreWrittenBackAndUploadedThroughTheTransfer
     ASSERT_TRUE(AddDownloadedFile(L"\\DocFiles\\_NOTE_\\kim\\Note 3.jpg_0042", L"Note 3.jpg", L"kim",
                                   noteFile.c_str(), 1, L"Kim"));
     SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(noteFile.c_str()), L"notes.jpg");
-    canvas->GetContentsList()->AddContent(canvas.get(), L"notes.jpg", L"Note 3", W(key).c_str(), FALSE);
+    ContentsListOf(canvas->GetContentsList())->AddContent(canvas.get(), L"notes.jpg", L"Note 3", W(key).c_str(), FALSE);
 
     auto answer = Answer();
     EXPECT_EQ(manager->WriteBackNotePages(), 1);

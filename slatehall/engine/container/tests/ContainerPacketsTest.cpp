@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "slatehall/engine/model/ContentItem.h"
+#include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/container/DlgBoardContainer.h"
 #include "slatehall/engine/model/DrawData.h"
@@ -65,6 +66,7 @@ protected:
         ResetBoardSettings();
         setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
         GetBoardSettings().roomId = 32;
+        CDlgBoardContainer::SetContentsListFactory(&MakeBoardContentsList);
         container = std::make_unique<CDlgBoardContainer>();
         container->resize(800, 600);
         ASSERT_TRUE(container->OnInitDialog());
@@ -76,6 +78,7 @@ protected:
     {
         SetBoardPacketHost({});
         container.reset();
+        CDlgBoardContainer::SetContentsListFactory(nullptr);
         unsetenv("VARSK_LOCAL_APPDATA");
         ResetBoardSettings();
     }

@@ -92,7 +92,7 @@ protected:
     // cancelled; a held server file opens.
     void AttachFileServer()
     {
-        auto manager = std::make_unique<CMngrFileServer>(canvas.get(), canvas->GetContentsList(), canvas.get());
+        auto manager = std::make_unique<CMngrFileServer>(canvas.get(), ContentsListOf(canvas->GetContentsList()), canvas.get());
         manager->SetFolderMode(canvas->GetServerFolderMode());
         manager->SetContentDownloader(
             [this](const std::wstring& address, const std::wstring& name, std::vector<std::wstring>&) {
@@ -209,8 +209,8 @@ TEST_F(DocCommands, ScreenCapturesOpenThePopupAndReportTheToolBefore)
     EXPECT_EQ(Command(48), 0);  // no caption argument
 
     // Without a whiteboard page nothing happens.
-    canvas->GetContentsList()->DeleteContent(L"Whiteboard_Page 001", FALSE);
-    ASSERT_EQ(canvas->GetContentsList()->GetItemCount(), 0);
+    ContentsListOf(canvas->GetContentsList())->DeleteContent(L"Whiteboard_Page 001", FALSE);
+    ASSERT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), 0);
     Command(12);
     EXPECT_EQ(Command(49, caption), 1);
     EXPECT_EQ(Settings().type, DRAW_NONE);
@@ -258,7 +258,7 @@ TEST_F(DocCommands, ColourWidthAndZoomAreStoredAndReadBack)
 
 TEST_F(DocCommands, PagesAndTheListView)
 {
-    CDlgContentsList& list = *canvas->GetContentsList();
+    CDlgContentsList& list = *ContentsListOf(canvas->GetContentsList());
     ASSERT_EQ(list.GetItemCount(), 1);
     EXPECT_EQ(Command(1), 1);
     ASSERT_EQ(list.GetItemCount(), 2);
@@ -394,7 +394,7 @@ TEST_F(DocCommands, FilesNeedTheManagerAndServerFilesWaitForIt)
     // A file already listed is not opened again.
     wchar_t listed[] = L"/somewhere/Page 001";
     EXPECT_EQ(Command(50, listed), 0);
-    EXPECT_EQ(canvas->GetContentsList()->GetItemCount(), 1);
+    EXPECT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), 1);
     EXPECT_EQ(Command(50), 0);
 
     // The server-folder mode reaches the canvas and the manager.
@@ -408,7 +408,7 @@ TEST_F(DocCommands, FilesNeedTheManagerAndServerFilesWaitForIt)
 
 TEST_F(DocCommands, AuthorityModesEnableTheCanvasTheListAndDrops)
 {
-    CGroupListCtrl& list = canvas->GetContentsList()->ListCtrl();
+    CGroupListCtrl& list = ContentsListOf(canvas->GetContentsList())->ListCtrl();
     const auto textColour = [&] { return list.palette().color(QPalette::Text).rgb() & 0xFFFFFF; };
     struct Case {
         int mode;
