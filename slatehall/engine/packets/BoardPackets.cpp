@@ -287,24 +287,27 @@ struct Registry {
 
     Registry()
     {
-        Add<CPktContent>({19});
-        Add<CPktMark>({3, 44});
-        Add<CPktScrCap>({1, 2, 37});
-        Add<CPktPoly>({11, 12});
-        Add<CPktText>({18});
-        Add<CPktRect>({4, 43, 5, 7, 6, 8, 9});
-        Add<CPktPoly>({13});
-        Add<CPktRect>({14, 15});
-        Add<CPktScroll>({16});
-        Add<CPktZoom>({17});
-        Add<CPktHtmlUrl>({22});
-        Add<CPktPtmode>({20});
-        Add<CPktChangeView>({21});
-        Add<CPktHtmlUrl>({23});
-        Add<CPktPointer>({24});
-        Add<CPktObjTouch>({25, 26, 27, 28});
-        Add<CPktObjTouchGroup>({41});
-        Add<CPktRect>({29, 30, 31, 32, 33, 34, 35, 36, 38, 39, 40, 42});
+        Add<CPktContent>({DRAW_CONTENT});
+        Add<CPktMark>({DRAW_MARK, DRAW_CHECK});
+        Add<CPktScrCap>({DRAW_SCREEN_CAPTURE, DRAW_SCREEN_CAPTURE_ALT, DRAW_CAPTURE_NEW_PAGE});
+        Add<CPktPoly>({DRAW_PEN, DRAW_HIGHLIGHTER});
+        Add<CPktText>({DRAW_TEXT});
+        Add<CPktRect>({DRAW_LINE, DRAW_DASHED_LINE, DRAW_RECTANGLE, DRAW_FILLED_RECTANGLE, DRAW_ROUND_RECTANGLE,
+                       DRAW_ELLIPSE, DRAW_FILLED_ELLIPSE});
+        Add<CPktPoly>({DRAW_ERASER_PEN});
+        Add<CPktRect>({DRAW_ERASER_AREA, DRAW_CLEAR_PAGE});
+        Add<CPktScroll>({DRAW_SCROLL});
+        Add<CPktZoom>({DRAW_ZOOM});
+        Add<CPktHtmlUrl>({DRAW_WEB_URL});
+        Add<CPktPtmode>({DRAW_POINTER_MODE});
+        Add<CPktChangeView>({DRAW_CHANGE_VIEW});
+        Add<CPktHtmlUrl>({DRAW_WEB_SCROLL});
+        Add<CPktPointer>({DRAW_POINTER});
+        Add<CPktObjTouch>({DRAW_UNDO, DRAW_REDO, DRAW_ERASER_OBJECT, DRAW_MOVE_OBJECT});
+        Add<CPktObjTouchGroup>({DRAW_MOVE_GROUP});
+        Add<CPktRect>({DRAW_TRIANGLE, DRAW_FILLED_TRIANGLE, DRAW_RIGHT_TRIANGLE, DRAW_FILLED_RIGHT_TRIANGLE,
+                       DRAW_PENTAGON, DRAW_FILLED_PENTAGON, DRAW_HEXAGON, DRAW_FILLED_HEXAGON, DRAW_DIAMOND,
+                       DRAW_FILLED_DIAMOND, DRAW_ARROW_LINE, DRAW_AXES});
     }
 };
 

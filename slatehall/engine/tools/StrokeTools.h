@@ -116,7 +116,7 @@ private:
 
 class CToolEraserPen : public CToolStrokeBase {
 public:
-    CToolEraserPen() : CToolStrokeBase(13) {}
+    CToolEraserPen() : CToolStrokeBase(DRAW_ERASER_PEN) {}
     int OnLButtonDown(CViewBoard& view, UINT flags, POINT point) override;
     int OnMouseMove(CViewBoard& view, UINT flags, POINT point) override;
     int OnLButtonUp(CViewBoard& view, UINT flags, POINT point) override;
