@@ -19,6 +19,7 @@
 #include "platform/Rect.h"
 #include "platform/ui/Window.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
+#include "slatehall/engine/model/ContentsView.h"
 #include "slatehall/engine/packets/BoardPacketTarget.h"
 
 class CDFVCtrl;
