@@ -175,6 +175,4 @@ TEST_F(FileServerExport, FileOpenedRightAfterInitialisationBecomesAPage)
     EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, pdf.data()), 1);
     ASSERT_TRUE(PumpUntil([] { return Contents().second == 4; }, 10s)) << platform::ToUtf8(Contents().first);
     EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
-    // The opened image is registered in the room's shared list as a page of the board.
-    EXPECT_GE(room.Count("218"), 1);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/NextField.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
@@ -478,19 +479,14 @@ std::wstring FormatContentText(const ContentText& content)
 
 std::optional<ContentText> ParseContentText(std::u16string_view text)
 {
-    std::vector<std::u16string> tokens;
-    std::size_t i = 0;
-    while (i < text.size() && tokens.size() < 4) {
-        while (i < text.size() && text[i] == u'\x01')
-            ++i;
-        if (i >= text.size() || text[i] == 0)
+    // The first four tokens as wcstok finds them: runs of separators count as one.
+    std::vector<std::u16string_view> tokens;
+    std::u16string_view rest = text;
+    while (tokens.size() < 4) {
+        const auto token = NextTokenView(rest, u"\x01");
+        if (!token)
             break;
-        const std::size_t start = i;
-        while (i < text.size() && text[i] != u'\x01' && text[i] != 0)
-            ++i;
-        tokens.emplace_back(text.substr(start, i - start));
-        if (i < text.size() && text[i] == 0)
-            break;
+        tokens.push_back(*token);
     }
     if (tokens.size() < 4)
         return std::nullopt;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "common/NextField.h"
 #include "slatehall/engine/model/DrawTypes.h"
 
 // Received packets to their prototypes: a server packet's text by the type it starts
@@ -14,36 +17,32 @@ using boardpkt::ByteView;
 namespace {
 
 // The first decimal token of a received body (leading separators skipped, as wcstok
-// does) and where the rest begins; nothing when there is no token.
+// does) and where the rest begins, in bytes; nothing when there is no token or it does
+// not start with digits.
 std::optional<std::pair<int, std::size_t>> SplitType(ByteView body)
 {
-    std::size_t i = 0;
-    auto unit = [&](std::size_t at) { return static_cast<char16_t>(body[at] | (body[at + 1] << 8)); };
-    while (i + 1 < body.size() && unit(i) == u'\x01')
-        i += 2;
-    if (i + 1 >= body.size() || unit(i) == 0)
+    std::u16string units(body.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(body[2 * i] | (body[2 * i + 1] << 8));
+    std::u16string_view rest = units;
+    const auto token = NextTokenView(rest, u"\x01");
+    if (!token)
         return std::nullopt;
+    std::size_t i = 0;
+    const bool negative = (*token)[0] == u'-';
+    if (negative || (*token)[0] == u'+')
+        ++i;
     long value = 0;
     bool digits = false;
-    bool negative = false;
-    if (unit(i) == u'-' || unit(i) == u'+') {
-        negative = unit(i) == u'-';
-        i += 2;
-    }
-    while (i + 1 < body.size() && unit(i) >= u'0' && unit(i) <= u'9') {
+    for (; i < token->size() && (*token)[i] >= u'0' && (*token)[i] <= u'9'; ++i) {
         if (value < 100000)
-            value = value * 10 + (unit(i) - u'0');
+            value = value * 10 + ((*token)[i] - u'0');
         digits = true;
-        i += 2;
     }
     if (!digits)
         return std::nullopt;
-    // The token runs to the next separator; the rest begins behind it.
-    while (i + 1 < body.size() && unit(i) != u'\x01' && unit(i) != 0)
-        i += 2;
-    if (i + 1 < body.size() && unit(i) == u'\x01')
-        i += 2;
-    return std::make_pair(static_cast<int>(negative ? -value : value), std::min(i, body.size()));
+    const std::size_t restAt = 2 * static_cast<std::size_t>(rest.data() - units.data());
+    return std::make_pair(static_cast<int>(negative ? -value : value), std::min(restAt, body.size()));
 }
 
 }  // namespace
