@@ -170,7 +170,8 @@ void BM_MainBoardPenMove(benchmark::State& state)
     auto canvas = std::make_unique<CViewBoard>();
     canvas->resize(kClientWidth, kClientHeight);
     canvas->OnInitialUpdate();
-    canvas->CreateDefaultWhiteboard(FALSE, &container, L"bench", L"Bench", new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
+    canvas->CreateDefaultWhiteboard(FALSE, &container, L"bench", L"Bench",
+                                    new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
     canvas->show();
     QApplication::processEvents();
     {

@@ -110,7 +110,8 @@ protected:
         canvas = std::make_unique<CViewBoard>();
         canvas->resize(800, 600);
         canvas->OnInitialUpdate();
-        canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher", new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
+        canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher",
+                                        new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
         canvas->AttachFileServer(MakeBoardFileServer(*canvas, setup));
     }
     // The canvas's manager once both links to the program are up.
@@ -305,7 +306,8 @@ TEST_F(BoardFileServerTest, InstalledDocumentOutputSavesAndPrints)
     canvas = std::make_unique<CViewBoard>();
     canvas->resize(800, 600);
     canvas->OnInitialUpdate();
-    canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher", new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
+    canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher",
+                                    new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
     IDocumentOutput* output = canvas->GetDocumentOutput();
     ASSERT_NE(output, nullptr);
     canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);

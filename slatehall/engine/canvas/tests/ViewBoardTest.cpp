@@ -102,7 +102,8 @@ protected:
         canvas = std::make_unique<CViewBoard>();
         canvas->resize(800, 600);
         canvas->OnInitialUpdate();
-        canvas->CreateDefaultWhiteboard(FALSE, &container, L"user-1", L"User One", new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
+        canvas->CreateDefaultWhiteboard(FALSE, &container, L"user-1", L"User One",
+                                        new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
         canvas->show();
         QApplication::processEvents();
     }
@@ -628,7 +629,8 @@ TEST_F(ViewBoardTest, ViewerCanvasShowsDrawingsOnlyForTickedRows)
     CViewBoard viewer;
     viewer.resize(800, 600);
     viewer.OnInitialUpdate();
-    viewer.CreateDefaultWhiteboard(TRUE, &container, L"viewer", L"Viewer", new CDlgContentsList(TRUE, &viewer, &viewer));
+    viewer.CreateDefaultWhiteboard(TRUE, &container, L"viewer", L"Viewer",
+                                   new CDlgContentsList(TRUE, &viewer, &viewer));
     CDlgContentsList* viewerList = ContentsListOf(viewer.GetContentsList());
     ASSERT_NE(viewerList, nullptr);
     EXPECT_EQ(viewerList->GetItemCount(), 0);  // a viewer adds no page of its own

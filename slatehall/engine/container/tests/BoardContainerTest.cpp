@@ -218,7 +218,9 @@ TEST_F(BoardContainer, FlashPageWithEditingRightsEnablesTheContentsList)
     QApplication::processEvents();
     CViewBoard* canvas = container->ActiveView();
     ASSERT_NE(canvas, nullptr);
-    const auto takesClicks = [&] { return ContentsListOf(canvas->GetContentsList())->ListCtrl().IsInputEnabled() != FALSE; };
+    const auto takesClicks = [&] {
+        return ContentsListOf(canvas->GetContentsList())->ListCtrl().IsInputEnabled() != FALSE;
+    };
 
     GetBoardSettings().authorityMode = 1;
     canvas->SetListInput(false);

@@ -92,7 +92,8 @@ protected:
     // cancelled; a held server file opens.
     void AttachFileServer()
     {
-        auto manager = std::make_unique<CMngrFileServer>(canvas.get(), ContentsListOf(canvas->GetContentsList()), canvas.get());
+        auto manager = std::make_unique<CMngrFileServer>(canvas.get(), ContentsListOf(canvas->GetContentsList()),
+                                                         canvas.get());
         manager->SetFolderMode(canvas->GetServerFolderMode());
         manager->SetContentDownloader(
             [this](const std::wstring& address, const std::wstring& name, std::vector<std::wstring>&) {

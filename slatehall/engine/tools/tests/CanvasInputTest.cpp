@@ -120,7 +120,8 @@ TEST_F(CanvasInputTest, InkSurfaceOverTabletEventsWhenATabletIsPresent)
     auto second = std::make_unique<CViewBoard>();
     second->resize(800, 600);
     second->OnInitialUpdate();
-    second->CreateDefaultWhiteboard(FALSE, &container, L"user-2", L"User Two", new CDlgContentsList(FALSE, second.get(), second.get()));
+    second->CreateDefaultWhiteboard(FALSE, &container, L"user-2", L"User Two",
+                                    new CDlgContentsList(FALSE, second.get(), second.get()));
     second->show();
     QApplication::processEvents();
     Strokeloom_OverrideTabletPresent(-1);

@@ -180,7 +180,8 @@ protected:
     CMngrFileServer& FileServer()
     {
         if (!fileServer) {
-            fileServer = std::make_unique<CMngrFileServer>(canvas.get(), ContentsListOf(canvas->GetContentsList()), canvas.get());
+            fileServer = std::make_unique<CMngrFileServer>(canvas.get(), ContentsListOf(canvas->GetContentsList()),
+                                                           canvas.get());
             canvas->SetFileServer(fileServer.get());
         }
         return *fileServer;
@@ -321,7 +322,8 @@ TEST_F(TextToolTest, ClickOnAnotherBoardFinishesTheTextOnItsOwnBoard)
     CViewBoard second;
     second.resize(800, 600);
     second.OnInitialUpdate();
-    second.CreateDefaultWhiteboard(FALSE, &other, L"user-2", L"User Two", new CDlgContentsList(FALSE, &second, &second));
+    second.CreateDefaultWhiteboard(FALSE, &other, L"user-2", L"User Two",
+                                   new CDlgContentsList(FALSE, &second, &second));
     second.show();
     QApplication::processEvents();
 
