@@ -176,3 +176,44 @@ TEST_F(FileServerExport, FileOpenedRightAfterInitialisationBecomesAPage)
     ASSERT_TRUE(PumpUntil([] { return Contents().second == 4; }, 10s)) << platform::ToUtf8(Contents().first);
     EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
 }
+
+// Files opened before the host gives the file server are pages at once; their uploads
+// wait for the upload link and reach the file server and the room's shared list (218)
+// once the host gives the server, in the order they were opened.
+TEST_F(FileServerExport, FilesOpenedBeforeTheServerIsGivenAreUploadedOnceItIs)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString((local.Path() / "early.png").string())));
+    ASSERT_TRUE(WritePdfFixture((local.Path() / "early.pdf").string(), 2));
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox)
+            boxes.push_back(r.text);
+        else if (r.dialog)
+            PumpUntil([&] { return !r.dialog->isVisible(); }, 30s);
+        return IDOK;
+    });
+
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    std::wstring png = platform::FromUtf8((local.Path() / "early.png").string());
+    EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, png.data()), 1);
+    std::wstring pdf = platform::FromUtf8((local.Path() / "early.pdf").string());
+    EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, pdf.data()), 1);
+    ASSERT_TRUE(PumpUntil([] { return Contents().second == 4; }, 10s)) << platform::ToUtf8(Contents().first);
+    EXPECT_EQ(room.Count("218"), 0);
+
+    SLATEHALL_SetFileServerInfo(ftp.HostW().c_str(), ftp.Port(), 0, 7, L"tch01", L"Teacher");
+    ASSERT_TRUE(PumpUntil([&] { return room.Count("218") == 3; }, 30s))
+        << "218: " << room.Count("218") << ", boxes: " << boxes.size();
+    // Registered in the room the host gave; the last one opened is the last registered.
+    EXPECT_EQ(room.Last("218").rfind("7\x01", 0), 0u) << room.Last("218");
+    EXPECT_NE(room.Last("218").find("early.pdf"), std::string::npos) << room.Last("218");
+    EXPECT_NE(room.Last("218").find("Page 002"), std::string::npos) << room.Last("218");
+    std::vector<std::string> uploaded;
+    for (const fs::directory_entry& entry : fs::directory_iterator(ftp.Root() / "DocFiles/sharedata/7/Temp1"))
+        uploaded.push_back(entry.path().filename().string());
+    EXPECT_EQ(uploaded.size(), 3u);
+    EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
+}
