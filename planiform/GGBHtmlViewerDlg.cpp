@@ -4,10 +4,6 @@
 #include <QFile>
 #include <QTimer>
 #include <QWebChannel>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
 
 #include <memory>
 
@@ -37,7 +33,7 @@ CGGBHtmlViewerDlg::CGGBHtmlViewerDlg(QWidget* parent, TickSource ticks)
     // Script errors of the page show no box.
     SetSilent(TRUE);
     SetUpShareBridge();
-    Browser()->setHtml(QString::fromLatin1(kPlaceholderPage));
+    Browser()->SetHtml(QString::fromLatin1(kPlaceholderPage));
 }
 
 CGGBHtmlViewerDlg::~CGGBHtmlViewerDlg() = default;
@@ -47,15 +43,10 @@ void CGGBHtmlViewerDlg::SetUpShareBridge()
     m_receiver = new CGGBShareReceiver([this](const QString& value) { OnUpdatedUIView(value.toStdWString()); }, this);
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QString::fromLatin1(ggbpage::kShareReceiver), m_receiver);
-    QWebEnginePage* page = Browser()->page();
-    page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
-    QWebEngineScript bridge;
-    bridge.setName(QStringLiteral("ggb-share-bridge"));
-    bridge.setSourceCode(ggbpage::ShareBridgeScript(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
-    bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    bridge.setWorldId(QWebEngineScript::ApplicationWorld);
-    bridge.setRunsOnSubFrames(false);
-    page->scripts().insert(bridge);
+    Browser()->SetWebChannel(m_channel);
+    Browser()->AddScript(QStringLiteral("ggb-share-bridge"),
+                         ggbpage::ShareBridgeScript(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js"))),
+                         uikit::WebScriptStart::DocumentCreation);
 }
 
 std::optional<QVariant> CGGBHtmlViewerDlg::RunPageScript(const QString& script)
@@ -70,7 +61,7 @@ std::optional<QVariant> CGGBHtmlViewerDlg::RunPageScript(const QString& script)
     auto pending = std::make_shared<Pending>();
     QEventLoop loop;
     pending->loop = &loop;
-    Browser()->page()->runJavaScript(script, [pending](const QVariant& value) {
+    Browser()->RunJavaScript(script, [pending](const QVariant& value) {
         pending->done = true;
         pending->value = value;
         if (pending->loop)
@@ -144,9 +135,10 @@ BOOL CGGBHtmlViewerDlg::CaptureViewToBitmap(const std::wstring& path)
     if (area.width() <= 0 || area.height() <= 0)
         return FALSE;
     // The browser lies over the client area grown by the client edge.
-    QImage browser = Browser()->grab().toImage();
-    if (browser.size() != Browser()->size())
-        browser = browser.scaled(Browser()->size());
+    QWidget* view = Browser()->Widget();
+    QImage browser = view->grab().toImage();
+    if (browser.size() != view->size())
+        browser = browser.scaled(view->size());
     const QImage picture = browser.copy(area.translated(kClientEdge, kClientEdge));
     return bmpfile::Write(picture, path) ? TRUE : FALSE;
 }
