@@ -1,9 +1,7 @@
 #include "planiform/GGBHtmlViewerDlg.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
-#include <QWebChannel>
 
 #include <memory>
 
@@ -17,12 +15,6 @@ namespace {
 
 // The first page, until the viewer navigates to the geometry page.
 const char* const kPlaceholderPage = "<html><body style=\"margin:0;background:#ffffff\"></body></html>";
-
-QString ReadResource(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 }  // namespace
 
@@ -41,11 +33,8 @@ CGGBHtmlViewerDlg::~CGGBHtmlViewerDlg() = default;
 void CGGBHtmlViewerDlg::SetUpShareBridge()
 {
     m_receiver = new CGGBShareReceiver([this](const QString& value) { OnUpdatedUIView(value.toStdWString()); }, this);
-    m_channel = new QWebChannel(this);
-    m_channel->registerObject(QString::fromLatin1(ggbpage::kShareReceiver), m_receiver);
-    Browser()->SetWebChannel(m_channel);
-    Browser()->AddScript(QStringLiteral("ggb-share-bridge"),
-                         ggbpage::ShareBridgeScript(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js"))),
+    Browser()->ShareObject(QString::fromLatin1(ggbpage::kShareReceiver), m_receiver);
+    Browser()->AddScript(QStringLiteral("ggb-share-bridge"), ggbpage::ShareBridgeScript(Browser()->ChannelScript()),
                          uikit::WebScriptStart::DocumentCreation);
 }
 

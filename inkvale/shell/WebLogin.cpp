@@ -1,6 +1,5 @@
 #include "inkvale/shell/WebLogin.h"
 
-#include <QFile>
 #include <QKeyEvent>
 #include <QUrl>
 
@@ -66,12 +65,10 @@ void CSocialLoginBridge::loginComplete(const QString& memberId, const QString& s
 CSocialLoginDlg::CSocialLoginDlg(std::wstring loginUrl, QWidget* parent)
     : CHtmlURLView(parent), m_loginUrl(std::move(loginUrl)), m_bridge(*this)
 {
-    m_channel.registerObject(QStringLiteral("varskLogin"), &m_bridge);
-    Browser()->SetWebChannel(&m_channel);
-    QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    if (channelScript.open(QIODevice::ReadOnly)) {
-        Browser()->AddScript(QStringLiteral("varsk-login"),
-                             QString::fromUtf8(channelScript.readAll()) + QString::fromUtf8(kLoginScript),
+    Browser()->ShareObject(QStringLiteral("varskLogin"), &m_bridge);
+    const QString channelScript = Browser()->ChannelScript();
+    if (!channelScript.isEmpty()) {
+        Browser()->AddScript(QStringLiteral("varsk-login"), channelScript + QString::fromUtf8(kLoginScript),
                              uikit::WebScriptStart::DocumentReady);
     } else {
         platform::LogWriteln(FALSE, L"CSocialLoginDlg => the web channel script is missing");
@@ -81,15 +78,14 @@ CSocialLoginDlg::CSocialLoginDlg(std::wstring loginUrl, QWidget* parent)
     Navigate2(m_loginUrl);
 }
 
-// The page outlives the members (the base owns the browser): it lets go of the channel
-// and the bridge before they go.
+// The page outlives the members (the base owns the browser): it lets go of the bridge
+// before it goes.
 CSocialLoginDlg::~CSocialLoginDlg()
 {
     if (m_keySource)
         m_keySource->removeEventFilter(this);
     Browser()->ClearScripts();
-    Browser()->SetWebChannel(nullptr);
-    m_channel.deregisterObject(&m_bridge);
+    Browser()->StopSharing();
 }
 
 bool CSocialLoginDlg::FromLoginOrigin() const

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-class QWebChannel;
+class QObject;
 class QWidget;
 
 namespace uikit {
@@ -58,9 +58,14 @@ public:
     // the UI thread.
     virtual void RunJavaScript(const QString& script, std::function<void(const QVariant&)> done = {}) = 0;
     virtual void SetScriptsCanOpenWindows(bool allowed) = 0;
-    // The channel and the scripts live in the page's own script world, apart from the
-    // page's scripts; scripts run in the top document only. A null channel removes it.
-    virtual void SetWebChannel(QWebChannel* channel) = 0;
+    // Shares `object` (which outlives the sharing) with the page's scripts under `name`
+    // through a web channel; the channel and the scripts added here live in the page's
+    // own script world, apart from the page's scripts, and run in the top document only.
+    virtual void ShareObject(const QString& name, QObject* object) = 0;
+    virtual void StopSharing() = 0;
+    // The script that a page's script needs to reach shared objects (qwebchannel.js);
+    // empty without the engine.
+    virtual QString ChannelScript() const = 0;
     virtual void AddScript(const QString& name, const QString& source, WebScriptStart start) = 0;
     virtual void ClearScripts() = 0;
 };

@@ -110,7 +110,9 @@ public:
             QTimer::singleShot(0, m_label, [done = std::move(done)] { done(QVariant()); });
     }
     void SetScriptsCanOpenWindows(bool) override {}
-    void SetWebChannel(QWebChannel*) override {}
+    void ShareObject(const QString&, QObject*) override {}
+    void StopSharing() override {}
+    QString ChannelScript() const override { return {}; }
     void AddScript(const QString&, const QString&, WebScriptStart) override {}
     void ClearScripts() override {}
 

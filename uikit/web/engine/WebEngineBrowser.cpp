@@ -1,5 +1,6 @@
 #include "uikit/web/engine/WebEngineBrowser.h"
 
+#include <QFile>
 #include <QInputDialog>
 #include <QWebChannel>
 #include <QWebEngineHistory>
@@ -146,9 +147,27 @@ void WebEngineBrowser::SetScriptsCanOpenWindows(bool allowed)
     m_view->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, allowed);
 }
 
-void WebEngineBrowser::SetWebChannel(QWebChannel* channel)
+void WebEngineBrowser::ShareObject(const QString& name, QObject* object)
 {
-    m_view->page()->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    if (!m_channel) {
+        m_channel = new QWebChannel(m_view);
+        m_view->page()->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+    }
+    m_channel->registerObject(name, object);
+}
+
+void WebEngineBrowser::StopSharing()
+{
+    if (!m_channel)
+        return;
+    m_view->page()->setWebChannel(nullptr);
+    delete m_channel.data();
+}
+
+QString WebEngineBrowser::ChannelScript() const
+{
+    QFile script(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    return script.open(QIODevice::ReadOnly) ? QString::fromUtf8(script.readAll()) : QString();
 }
 
 void WebEngineBrowser::AddScript(const QString& name, const QString& source, WebScriptStart start)

@@ -7,6 +7,7 @@
 #include "platform/WinTypes.h"
 #include "uikit/web/WebBrowser.h"
 
+class QWebChannel;
 class QWebEngineNewWindowRequest;
 class QWebEngineView;
 
@@ -30,7 +31,9 @@ public:
     bool CanGoForward() const override;
     void RunJavaScript(const QString& script, std::function<void(const QVariant&)> done) override;
     void SetScriptsCanOpenWindows(bool allowed) override;
-    void SetWebChannel(QWebChannel* channel) override;
+    void ShareObject(const QString& name, QObject* object) override;
+    void StopSharing() override;
+    QString ChannelScript() const override;
     void AddScript(const QString& name, const QString& source, WebScriptStart start) override;
     void ClearScripts() override;
 
@@ -43,6 +46,7 @@ private:
     // The view's widget owns the browser's; the guard tells whether it is still there.
     QPointer<QWebEngineView> m_view;
     QPointer<QWidget> m_owner;
+    QPointer<QWebChannel> m_channel;  // a child of the browser's widget, made when first needed
 };
 
 }  // namespace uikit
