@@ -154,4 +154,35 @@ TEST(PageScaler, CacheScalesOnlyWhatAScrollExposesOrADrawingChanged)
     EXPECT_EQ(cache.LastScaledPixels(), 800LL * 600);
 }
 
+// Zooms that show less of the page reuse the larger picture's memory; every picture is
+// what a fresh scale of the same area gives, large areas (shared out in strips among
+// threads) included.
+TEST(PageScaler, CachePicturesMatchAFreshScaleWhateverTheSizeBefore)
+{
+    QImage page(1000, 700, QImage::Format_RGB32);
+    std::uint32_t state = 777;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            state = state * 1103515245u + 12345u;
+            page.setPixel(x, y, 0xFF000000u | (state >> 8));
+        }
+    CZoomBitmapCache cache;
+    const QRect view(0, 0, 800, 600);
+    for (const int zoom : {200, 37, 150, 50, 996, 75, 110}) {
+        SCOPED_TRACE(::testing::Message() << "zoom " << zoom);
+        const auto interpolation = zoom < 100 ? PageInterpolation::HighQualityBilinear : PageInterpolation::Bicubic;
+        const QRect scaledPage(0, 0, int(std::ceil(page.width() * zoom / 100.0)), int(std::ceil(page.height() * zoom / 100.0)));
+        const QRect want = view.translated(40, 30) & scaledPage;
+        const QImage& rendered = cache.Render(page, zoom, interpolation, view.translated(40, 30));
+        ASSERT_EQ(rendered.size(), want.size());
+        EXPECT_EQ(cache.Origin(), want.topLeft());
+        // The reference goes in bands small enough for one thread each.
+        QImage fresh(want.size(), QImage::Format_RGB32);
+        for (int top = want.top(); top <= want.bottom(); top += 64)
+            ResamplePage(page, zoom, interpolation, QRect(want.left(), top, want.width(), std::min(64, want.bottom() + 1 - top)),
+                         fresh, want.topLeft());
+        EXPECT_TRUE(rendered == fresh);
+    }
+}
+
 }  // namespace
