@@ -15,6 +15,18 @@ namespace {
 
 int Grey(const QImage& image, int x, int y) { return qGreen(image.pixel(x, y)); }
 
+// Noise with large steps: the hardest case for rounding and overshoot.
+QImage NoisePage(int width, int height, std::uint32_t seed)
+{
+    QImage page(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            page.setPixel(x, y, 0xFF000000u | (seed >> 8));
+        }
+    return page;
+}
+
 TEST(PageScaler, HighQualityBilinearAveragesWhenShrinking)
 {
     // One-pixel checkerboard: a plain point sample would give black or white.
@@ -89,14 +101,7 @@ std::vector<std::pair<int, double>> ExactTaps(PageInterpolation interpolation, d
 
 TEST(PageScaler, FixedPointRowsAreWithinOneLevelOfTheExactFilter)
 {
-    // Noise with large steps: the hardest case for rounding and overshoot.
-    QImage source(97, 61, QImage::Format_RGB32);
-    std::uint32_t state = 12345;
-    for (int y = 0; y < source.height(); ++y)
-        for (int x = 0; x < source.width(); ++x) {
-            state = state * 1103515245u + 12345u;
-            source.setPixel(x, y, 0xFF000000u | (state >> 8));
-        }
+    const QImage source = NoisePage(97, 61, 12345);
     for (const auto interpolation : {PageInterpolation::Bicubic, PageInterpolation::HighQualityBilinear}) {
         for (const int zoom : {37, 50, 75, 110, 150, 200, 996}) {
             SCOPED_TRACE(::testing::Message() << "zoom " << zoom << " bilinear "
@@ -159,13 +164,7 @@ TEST(PageScaler, CacheScalesOnlyWhatAScrollExposesOrADrawingChanged)
 // threads) included.
 TEST(PageScaler, CachePicturesMatchAFreshScaleWhateverTheSizeBefore)
 {
-    QImage page(1000, 700, QImage::Format_RGB32);
-    std::uint32_t state = 777;
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x) {
-            state = state * 1103515245u + 12345u;
-            page.setPixel(x, y, 0xFF000000u | (state >> 8));
-        }
+    const QImage page = NoisePage(1000, 700, 777);
     CZoomBitmapCache cache;
     const QRect view(0, 0, 800, 600);
     for (const int zoom : {200, 37, 150, 50, 996, 75, 110}) {
