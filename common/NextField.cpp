@@ -1,17 +1,29 @@
 #include "common/NextField.h"
 
-#include <cwchar>
 #include <string>
 
-std::optional<std::wstring_view> NextFieldView(std::wstring_view& rest, std::wstring_view delimiters, bool& atEnd)
+namespace {
+
+template <typename Char>
+bool EndsText(std::basic_string_view<Char> text, std::size_t at)
+{
+    return at == text.size() || text[at] == Char{};
+}
+
+}  // namespace
+
+template <typename Char>
+std::optional<std::basic_string_view<Char>> NextFieldView(std::basic_string_view<Char>& rest,
+                                                          std::type_identity_t<std::basic_string_view<Char>> delimiters,
+                                                          bool& atEnd)
 {
     if (atEnd)
         return std::nullopt;
     std::size_t length = 0;
-    while (length < rest.size() && rest[length] != L'\0' && delimiters.find(rest[length]) == std::wstring_view::npos)
+    while (!EndsText(rest, length) && delimiters.find(rest[length]) == std::basic_string_view<Char>::npos)
         ++length;
-    const std::wstring_view field = rest.substr(0, length);
-    if (length == rest.size() || rest[length] == L'\0') {
+    const std::basic_string_view<Char> field = rest.substr(0, length);
+    if (EndsText(rest, length)) {
         atEnd = true;
         rest = rest.substr(length);
     } else {
@@ -19,6 +31,36 @@ std::optional<std::wstring_view> NextFieldView(std::wstring_view& rest, std::wst
     }
     return field;
 }
+
+template <typename Char>
+std::optional<std::basic_string_view<Char>> NextTokenView(std::basic_string_view<Char>& rest,
+                                                          std::type_identity_t<std::basic_string_view<Char>> delimiters)
+{
+    std::size_t start = 0;
+    while (!EndsText(rest, start) && delimiters.find(rest[start]) != std::basic_string_view<Char>::npos)
+        ++start;
+    if (EndsText(rest, start)) {
+        rest = rest.substr(start);
+        return std::nullopt;
+    }
+    std::size_t end = start;
+    while (!EndsText(rest, end) && delimiters.find(rest[end]) == std::basic_string_view<Char>::npos)
+        ++end;
+    const std::basic_string_view<Char> token = rest.substr(start, end - start);
+    // Past the delimiter that ended the token; a NUL stays, so the next call finds none.
+    rest = rest.substr(EndsText(rest, end) ? end : end + 1);
+    return token;
+}
+
+#define NEXT_FIELD_INSTANTIATE(Char)                                                                                  \
+    template std::optional<std::basic_string_view<Char>> NextFieldView<Char>(                                       \
+        std::basic_string_view<Char>&, std::type_identity_t<std::basic_string_view<Char>>, bool&);                  \
+    template std::optional<std::basic_string_view<Char>> NextTokenView<Char>(                                       \
+        std::basic_string_view<Char>&, std::type_identity_t<std::basic_string_view<Char>>);
+NEXT_FIELD_INSTANTIATE(char)
+NEXT_FIELD_INSTANTIATE(wchar_t)
+NEXT_FIELD_INSTANTIATE(char16_t)
+#undef NEXT_FIELD_INSTANTIATE
 
 const wchar_t* NextField(const wchar_t*& cursor, const wchar_t* delimiters, bool& atEnd)
 {

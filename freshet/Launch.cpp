@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/NextField.h"
 #include "freshet/AnsiText.h"
 #include "freshet/Base64.h"
 #include "freshet/Freshet.h"
@@ -37,17 +38,15 @@ namespace {
 
 std::wstring ProgramFolderW() { return platform::FromUtf8(platform::ProgramFolder()); }
 
+// Every part, empty ones and the one after the last separator included.
 std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator)
 {
     std::vector<std::wstring> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::wstring::npos ? std::wstring::npos : at - start));
-        if (at == std::wstring::npos)
-            return parts;
-        start = at + 1;
-    }
+    std::wstring_view rest = text;
+    bool atEnd = false;
+    while (const auto part = NextFieldView(rest, std::wstring_view(&separator, 1), atEnd))
+        parts.emplace_back(*part);
+    return parts;
 }
 
 std::wstring UpperKey(const std::wstring& key)

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/PktParser.h"
 #include "common/SqlText.h"
 #include "freshet/AnsiText.h"
 #include "freshet/Param.h"
-#include "freshet/PktParserA.h"
 #include "freshet/Timing.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "freshet/CmdPkt.h"
+#include "freshet/UpdateCommands.h"
 #include "freshet/MngrSocket.h"
 #include "platform/Sync.h"
 

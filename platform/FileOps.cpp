@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <vector>
+
+#include "platform/TextCodec.h"
 
 namespace platform {
 namespace {
+
+constexpr int kChainAttempts = 10;
 
 bool IsFolder(const std::string& path)
 {
@@ -58,6 +63,16 @@ bool CreateFolderChain(const std::string& full, int maxSteps)
         current.resize(slash == 0 ? 1 : slash);
     }
     return false;
+}
+
+BOOL CreateDirectoryChain(const wchar_t* path)
+{
+    if (!path || !*path)
+        return FALSE;
+    const std::wstring_view wide(path);
+    if (wide.size() >= MAX_PATH)
+        return FALSE;
+    return CreateFolderChain(ToUtf8(wide), kChainAttempts) ? TRUE : FALSE;
 }
 
 }  // namespace platform

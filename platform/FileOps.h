@@ -1,5 +1,5 @@
 #pragma once
-// The suite's two low-level file helpers: writing a whole buffer to a descriptor and
+// The suite's low-level file helpers: writing a whole buffer to a descriptor and
 // making a folder with its missing parents. One copy for every module.
 #include <cstddef>
 #include <string>
@@ -17,5 +17,13 @@ SUITE_EXPORT bool WriteAll(int fd, const void* data, std::size_t size, int* erro
 // folder afterwards; false when a file holds one of the names or a folder cannot be
 // made. `maxSteps` bounds the number of mkdir calls (each missing level costs two).
 SUITE_EXPORT bool CreateFolderChain(const std::string& path, int maxSteps = 512);
+
+// The folder chain of the modules' wide paths: makes sure the folder path exists,
+// creating missing parents first. At most 10 folder creations are tried, stepping back
+// to the parent when one is missing and forward again once it was made. TRUE when the
+// whole path exists as a folder; FALSE on any other error, past 10 attempts (the
+// folders made so far stay), for a path of MAX_PATH characters or more, and when
+// something other than a folder holds the name.
+SUITE_EXPORT BOOL CreateDirectoryChain(const wchar_t* path);
 
 }  // namespace platform

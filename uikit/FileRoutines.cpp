@@ -7,13 +7,10 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/FileOps.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
 namespace {
-
-constexpr int kMaxAttempts = 10;
 
 bool DeleteTree(const std::string& folder)
 {
@@ -50,16 +47,6 @@ bool DeleteTree(const std::string& folder)
 }
 
 }  // namespace
-
-BOOL CreateDirectoryChain(const wchar_t* path)
-{
-    if (!path || !*path)
-        return FALSE;
-    const std::wstring_view wide(path);
-    if (wide.size() >= MAX_PATH)
-        return FALSE;
-    return platform::CreateFolderChain(platform::ToUtf8(wide), kMaxAttempts) ? TRUE : FALSE;
-}
 
 BOOL DeleteFolderTree(const wchar_t* folder)
 {

@@ -2,14 +2,12 @@
 // Folder routines of the kit.
 #include <string>
 
+#include "platform/FileOps.h"
 #include "platform/WinTypes.h"
 
-// Makes sure the folder path exists, creating missing parents first: at most 10
-// folder creations are tried, stepping back to the parent when one is missing and
-// forward again once it was made. TRUE when the whole path exists as a folder; FALSE
-// on any other error, past 10 attempts (the folders made so far stay), for a path of
-// MAX_PATH characters or more, and when something other than a folder holds the name.
-BOOL CreateDirectoryChain(const wchar_t* path);
+// The folder chain maker is platform::CreateDirectoryChain (platform/FileOps.h); this
+// header still names it for the callers that include it.
+using platform::CreateDirectoryChain;
 
 // Removes a folder with everything in it; read-only files are made writable first and
 // symbolic links are removed, never followed. TRUE when the folder is gone; FALSE at

@@ -103,3 +103,39 @@ TEST(NextField, ViewsIntoTheCallersText)
     EXPECT_EQ(fields, (std::vector<std::wstring_view>{L"a", L"", L"b", L""}));
     EXPECT_EQ(fields[0].data(), record.data());
 }
+
+TEST(NextField, TokensSkipRunsOfDelimitersAndStopAtNul)
+{
+    using U = std::vector<std::u16string>;
+    struct Case {
+        std::u16string text;
+        U tokens;
+        std::size_t restAfterFirst;  // characters left behind the first token
+    } cases[] = {
+        {u"\x01\x01" u"12\x01" u"ab", U{u"12", u"ab"}, 2},
+        {u"12\x01\x01\x01" u"ab\x01", U{u"12", u"ab"}, 5},
+        {std::u16string(u"a\x01" u"b\0c\x01" u"d", 7), U{u"a", u"b"}, 5},
+        {u"\x01\x01", U{}, 0},
+        {u"", U{}, 0},
+        {std::u16string(u"\x01\0x", 3), U{}, 2},
+        {u"only", U{u"only"}, 0},
+    };
+    for (const auto& c : cases) {
+        std::u16string_view rest = c.text;
+        U tokens;
+        while (const auto token = NextTokenView(rest, u"\x01")) {
+            tokens.emplace_back(*token);
+            if (tokens.size() == 1)
+                EXPECT_EQ(rest.size(), c.restAfterFirst);
+            ASSERT_LT(tokens.size(), 10u);
+        }
+        EXPECT_EQ(tokens, c.tokens);
+        if (c.tokens.empty())
+            EXPECT_EQ(rest.size(), c.restAfterFirst);
+    }
+    // Byte texts, and a choice of delimiters.
+    std::string_view bytes = ",,a;b,";
+    EXPECT_EQ(NextTokenView(bytes, ",;"), "a");
+    EXPECT_EQ(NextTokenView(bytes, ",;"), "b");
+    EXPECT_EQ(NextTokenView(bytes, ",;"), std::nullopt);
+}

@@ -4,8 +4,6 @@
 
 #include "freshet/AnsiText.h"
 #include "freshet/Base64.h"
-#include "freshet/PktParserA.h"
-#include "freshet/PktParserW.h"
 #include "freshet/UrlCoding.h"
 
 using namespace std::string_literals;
@@ -66,54 +64,6 @@ TEST(Base64, DecodedTextIsZeroTerminatedAcrossBufferSizes)
         coder.Encode(plain.c_str());
         EXPECT_EQ(std::string(coder.EncodedMessage()).size(), (size + 2) / 3 * 4);
     }
-}
-
-TEST(PktParserA, SplitsAtBothSeparators)
-{
-    const struct {
-        std::string bytes;
-        std::vector<std::string> tokens;
-    } cases[] = {
-        {"a\x01" "b\x02" "c", {"a", "b"}},
-        {"\x01\x01", {"", ""}},
-        {"", {}},
-        {"no separator", {}},
-        {"10.0.0.5\x01" "1.0.2.9\x01\x02", {"10.0.0.5", "1.0.2.9", ""}},
-        {"x\0y\x01"s, {"x"}},  // a token ends at its first zero byte
-    };
-    CPktParserA parser;
-    for (const auto& c : cases) {
-        parser.Parse(c.bytes.data(), static_cast<int>(c.bytes.size()));
-        ASSERT_EQ(parser.GetCount(), static_cast<int>(c.tokens.size())) << c.bytes;
-        for (std::size_t i = 0; i < c.tokens.size(); ++i)
-            EXPECT_EQ(parser.GetAt(static_cast<int>(i)), c.tokens[i]);
-        EXPECT_EQ(parser.GetAt(static_cast<int>(c.tokens.size())), nullptr);
-        EXPECT_EQ(parser.GetAt(-1), nullptr);
-    }
-}
-
-TEST(PktParserA, TokensAreBounded)
-{
-    const std::string big = std::string(50000, 'x') + "\x01";
-    CPktParserA parser;
-    parser.Parse(big.data(), static_cast<int>(big.size()));
-    ASSERT_EQ(parser.GetCount(), 1);
-    EXPECT_EQ(std::string(parser.GetAt(0)).size(), 38399u);
-}
-
-TEST(PktParserW, PayloadPairsIncludeTheLastPair)
-{
-    const std::wstring payload = L"PID=Lumora&URL=a=b&EMPTY=";
-    CPktParserW pairs(L'&', 0);
-    pairs.Parse(payload.c_str(), static_cast<int>(payload.size()) + 1);
-    ASSERT_EQ(pairs.GetCount(), 3);
-    EXPECT_STREQ(pairs.GetAt(2), L"EMPTY=");
-    const std::wstring pair = pairs.GetAt(1);
-    CPktParserW parts(L'=', 0);
-    parts.Parse(pair.c_str(), static_cast<int>(pair.size()) + 1);
-    ASSERT_EQ(parts.GetCount(), 3);
-    EXPECT_STREQ(parts.GetAt(0), L"URL");
-    EXPECT_STREQ(parts.GetAt(1), L"a");
 }
 
 TEST(UrlCoding, EncodeAndDecodeTables)

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/PktParser.h"
 #include "freshet/Base64.h"
-#include "freshet/CmdPkt.h"
-#include "freshet/PktParserA.h"
+#include "freshet/UpdateCommands.h"
 #include "freshet/UrlCoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

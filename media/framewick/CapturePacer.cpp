@@ -1,5 +1,6 @@
 #include "media/framewick/CapturePacer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -8,7 +9,6 @@ namespace framewick {
 namespace {
 
 constexpr int kStepMs = 10;
-constexpr int kMinWaitMs = 10;
 
 class SteadyClock : public PacerClock {
 public:
@@ -39,7 +39,6 @@ void RunCapturePacing(std::atomic<int>& state, int fps, PacerClock& clock,
     std::int64_t start = clock.NowMs();
     std::int64_t lastGrabbed = -1;
     state = static_cast<int>(CaptureState::Recording);
-    const int interval = 1000 / fps;
     while (!IsState(state, CaptureState::Stopping) && !IsState(state, CaptureState::Stopped) && keepGoing()) {
         if (IsState(state, CaptureState::Paused)) {
             const std::int64_t pausedAt = clock.NowMs();
@@ -51,20 +50,19 @@ void RunCapturePacing(std::atomic<int>& state, int fps, PacerClock& clock,
         const std::int64_t index = (clock.NowMs() - start) * fps / 1000;
         frameIndex = index;
         duration = static_cast<int>(index / fps);
-        int wait = interval;
         if (index == 0 || index > lastGrabbed) {
-            const std::int64_t before = clock.NowMs();
             if (grab(index)) {
                 lastGrabbed = index;
                 ++framesGrabbed;
             }
-            const std::int64_t took = clock.NowMs() - before;
-            wait = took >= interval ? kMinWaitMs : interval - static_cast<int>(took);
         }
-        for (int left = wait / kStepMs; left > 0 && IsState(state, CaptureState::Recording); --left)
-            clock.SleepMs(kStepMs);
-        if (IsState(state, CaptureState::Recording) && wait % kStepMs)
-            clock.SleepMs(wait % kStepMs);
+        // The next frame is due at a time fixed from the start, not a wait counted from
+        // this grab: sleeps that overrun (a busy machine) then cost no frames, and a grab
+        // that fails waits for the next frame instead of retrying at once.
+        const std::int64_t due = start + (index + 1) * 1000 / fps;
+        for (std::int64_t left = due - clock.NowMs(); left > 0 && IsState(state, CaptureState::Recording);
+             left = due - clock.NowMs())
+            clock.SleepMs(static_cast<int>(std::min<std::int64_t>(left, kStepMs)));
     }
     duration = static_cast<int>(frameIndex.load() / fps);
 }

@@ -77,11 +77,12 @@ int CSessionClient::Send(int frameMode, const char* data, int length)
         return 1;
     {
         std::lock_guard lock(m_sendLock);
-        CPktBuffData::Node& node = m_sendRing.Push();
-        WriteHeader(node.data.data(), frameMode == 0 ? "YOLM" : "YOLR", frameMode == 1 ? 1 : 0, length);
-        if (length > 0)
-            std::memcpy(node.data.data() + 8, data, static_cast<std::size_t>(length));
-        node.length = 8 + length;
+        m_sendRing.Push(static_cast<std::size_t>(8 + length), [&](SendFrame& frame) {
+            WriteHeader(frame.data.data(), frameMode == 0 ? "YOLM" : "YOLR", frameMode == 1 ? 1 : 0, length);
+            if (length > 0)
+                std::memcpy(frame.data.data() + 8, data, static_cast<std::size_t>(length));
+            frame.length = 8 + length;
+        });
     }
     boost::asio::post(m_io, [this] {
         std::lock_guard lock(m_sendLock);
@@ -94,7 +95,7 @@ void CSessionClient::StartWriteLocked()
 {
     if (!m_writeIdle || m_closed)
         return;
-    const CPktBuffData::Node* node = m_sendRing.Oldest();
+    const SendFrame* node = m_sendRing.Oldest();
     if (!node)
         return;
     m_writeIdle = false;

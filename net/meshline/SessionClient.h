@@ -10,15 +10,18 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "common/PktBuffData.h"
 #include "net/meshline/Meshline.h"
-#include "net/meshline/PktBuffData.h"
 #include "net/FrameReassembler.h"
 #include "platform/Sync.h"
 
 namespace meshline {
 
 constexpr int kMaxPayload = 38610;  // received
-constexpr int kMaxSendPayload = CPktBuffData::kNodeBytes - 8;
+// One frame on the send ring: the 8-byte header and up to kMaxSendPayload bytes. A
+// frame keeps its node until its write has completed.
+using SendFrame = common::CPktBlock<38612>;
+constexpr int kMaxSendPayload = SendFrame::kCapacity - 8;
 using MeshFrameReader = net::FrameReassembler<38620, kMaxPayload, kMaxPayload>;
 
 class CSessionClient {
@@ -56,7 +59,7 @@ private:
     std::atomic<bool> m_lossReported{false};
     bool m_writeIdle = true;  // under m_sendLock
     std::mutex m_sendLock;
-    CPktBuffData m_sendRing;
+    common::CPktBuffData<SendFrame> m_sendRing;
     std::array<char, kMaxPayload> m_readBuffer{};
     MeshFrameReader m_verifier;
 };

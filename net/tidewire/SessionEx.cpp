@@ -139,8 +139,15 @@ int ISessionEx::Send(const char* data, int length, int queueLimit)
 bool ISessionEx::WaitUntilSent(DWORD timeoutMs)
 {
     std::unique_lock lock(m_sentMutex);
+    // The queue is read before the write flag: the I/O thread raises the flag before it
+    // pops, so an empty queue read first means its last blocks are either written or
+    // still flagged as in flight. Read the other way round, a pop between the two reads
+    // would end the wait while the last write is still on its way.
     return m_sentWake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
-        return !m_connected || m_closing || (!m_sending && m_sendQueue.Count() == 0);
+        if (!m_connected || m_closing)
+            return true;
+        const bool queueEmpty = m_sendQueue.Count() == 0;
+        return queueEmpty && !m_sending;
     });
 }
 

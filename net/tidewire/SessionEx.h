@@ -27,11 +27,15 @@
 #include <boost/asio/write.hpp>
 #include <boost/system/error_code.hpp>
 
-#include "net/tidewire/PktBuffData.h"
+#include "common/PktBuffData.h"
 #include "net/tidewire/Tidewire.h"
 #include "platform/Sync.h"
 
 namespace tidewire {
+
+// The send and receive queues: blocks of up to a maximum frame of the frame layer
+// (8-byte header and 38600 payload bytes).
+using CPktBuffData = common::CPktBlockRing<38608>;
 
 class ISessionEx {
 public:

@@ -24,9 +24,12 @@ using framewick::CaptureState;
 // Time moves only when the pacer sleeps; the script changes the state at given times.
 class FakeClock : public framewick::PacerClock {
 public:
-    FakeClock(std::atomic<int>& state, std::map<std::int64_t, CaptureState> script) : m_state(state), m_script(std::move(script)) {}
+    FakeClock(std::atomic<int>& state, std::map<std::int64_t, CaptureState> script, int oversleepMs = 0)
+        : m_state(state), m_script(std::move(script)), m_oversleepMs(oversleepMs)
+    {
+    }
     std::int64_t NowMs() override { return m_now; }
-    void SleepMs(int ms) override { Advance(ms); }
+    void SleepMs(int ms) override { Advance(ms + m_oversleepMs); }
     void Advance(int ms)
     {
         m_now += ms;
@@ -40,6 +43,7 @@ private:
     std::atomic<int>& m_state;
     std::map<std::int64_t, CaptureState> m_script;
     std::int64_t m_now = 0;
+    int m_oversleepMs;
 };
 
 struct PacingRun {
@@ -48,10 +52,11 @@ struct PacingRun {
     int grabbed = 0;
 };
 
-PacingRun Pace(int fps, std::map<std::int64_t, CaptureState> script, std::map<std::int64_t, int> slowGrabs = {})
+PacingRun Pace(int fps, std::map<std::int64_t, CaptureState> script, std::map<std::int64_t, int> slowGrabs = {},
+               int oversleepMs = 0)
 {
     std::atomic<int> state{static_cast<int>(CaptureState::Starting)};
-    FakeClock clock(state, std::move(script));
+    FakeClock clock(state, std::move(script), oversleepMs);
     std::atomic<std::int64_t> index{0};
     std::atomic<int> grabbed{0}, duration{0};
     PacingRun run;
@@ -83,9 +88,18 @@ TEST(FramewickPacing, TenPointFourSecondsWithThreePausedLastSevenSeconds)
 
 TEST(FramewickPacing, ASlowGrabLeavesAGapInsteadOfShiftingLaterFrames)
 {
-    // Index 2 is taken at 1.0 s and takes 1.2 s: index 3 is never due again.
+    // Index 2 is taken at 1.0 s and takes 1.2 s: index 3 is never due again, and the
+    // frames after it keep their times (index 7 is due at 3.5 s, before the stop).
     const PacingRun run = Pace(2, {{3600, CaptureState::Stopping}}, {{2, 1200}});
-    EXPECT_EQ(run.indexes, (std::vector<std::int64_t>{0, 1, 2, 4, 5, 6}));
+    EXPECT_EQ(run.indexes, (std::vector<std::int64_t>{0, 1, 2, 4, 5, 6, 7}));
+}
+
+TEST(FramewickPacing, SleepsThatOverrunCostNoFrames)
+{
+    // A busy machine wakes every sleep 4 ms late: the frames stay on their times.
+    const PacingRun run = Pace(2, {{3200, CaptureState::Stopping}}, {}, 4);
+    EXPECT_EQ(run.indexes, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(run.grabbed, 7);
 }
 
 TEST(FramewickRules, LogoPlaces)

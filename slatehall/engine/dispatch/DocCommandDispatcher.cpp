@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "common/PktParser.h"
+#include "kits/strokeloom/Strokeloom.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/ui/ModalService.h"
@@ -33,7 +34,6 @@
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "slatehall/engine/tools/CanvasInput.h"
 #include "slatehall/engine/tools/ScrCapTool.h"
-#include "slatehall/engine/tools/Strokeloom.h"
 #include "slatehall/engine/tools/ToolObj.h"
 #include "uikit/CustMessageBox.h"
 #include "uikit/JpegSave.h"

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "common/PktParser.h"
+#include "kits/strokeloom/Strokeloom.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/ui/ModalService.h"
@@ -22,7 +23,6 @@
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/settings/BoardSettings.h"
-#include "slatehall/engine/tools/Strokeloom.h"
 #include "slatehall/engine/tools/ToolCursors.h"
 #include "slatehall/engine/tools/ToolObj.h"
 #include "uikit/CustMessageBox.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kits/strokeloom/Strokeloom.h"
 #include "platform/MulDiv.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
@@ -29,7 +30,6 @@
 #include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "slatehall/engine/tools/CanvasInput.h"
-#include "slatehall/engine/tools/Strokeloom.h"
 #include "slatehall/engine/tools/ToolObj.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"

@@ -6,11 +6,11 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "kits/strokeloom/Strokeloom.h"
 #include "platform/Format.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/model/DrawPoly.h"
-#include "slatehall/engine/tools/Strokeloom.h"
 #include "tests/ToolsFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "slatehall/engine/tools/Strokeloom.h"
+#include "kits/strokeloom/Strokeloom.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
