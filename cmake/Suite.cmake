@@ -42,16 +42,30 @@ endfunction()
 #                when it drives code that reads outside input: network and packet
 #                parsers, protocol clients and servers, file-format readers, downloaded
 #                lists and patches, replies from the classroom server. Widget-only
-#                programs stay out: the normal tree runs every program regardless.
+#                programs stay out.
 #   no-sanitize  never runs under the sanitizers (Qt WebEngine, LibreOffice children).
 #   heavy        runs many processes or threads of its own (LibreOffice, Qt WebEngine):
 #                it takes two test slots, so on a two-core machine it runs alone and is
 #                started early.
 # Under the sanitizers every timeout is doubled: the instrumented code runs slower.
+#
+# With SUITE_SANITIZED_APART (scripts/test's normal tree), a program labelled `sanitize`
+# is left out of the normal tree's build and test run: the sanitizer tree builds and
+# runs it, so the suite compiles and runs each program once. The target still exists
+# (built on request), so a folder's own settings for it keep working.
+option(SUITE_SANITIZED_APART "Leave the programs labelled sanitize to the sanitizer tree" OFF)
 function(suite_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads ${T_LIBS})
+  if("sanitize" IN_LIST T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY SUITE_SANITIZE_TESTS ${name})
+  endif()
+  if(SUITE_SANITIZED_APART AND NOT SUITE_SANITIZE AND "sanitize" IN_LIST T_LABELS
+     AND NOT "no-sanitize" IN_LIST T_LABELS)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${SUITE_BIN_DIR})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
@@ -63,9 +77,6 @@ function(suite_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SUITE_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
-  endif()
-  if("sanitize" IN_LIST T_LABELS)
-    set_property(GLOBAL APPEND PROPERTY SUITE_SANITIZE_TESTS ${name})
   endif()
   if("heavy" IN_LIST T_LABELS)
     set_tests_properties(${name} PROPERTIES PROCESSORS 2 COST 1000)

@@ -1,7 +1,8 @@
 #pragma once
 // Test programs that open a classroom session per request include this once: the
-// pause after "DCON" (500 ms in the suite) is shortened, so a test with many requests
-// does not spend its time waiting. Other waits keep their values.
+// pause before a reconnect try is shortened, so a test with many requests does not
+// spend its time waiting. The pause after "DCON" keeps its ceiling: it ends as soon
+// as the goodbye is written. Other waits keep their values.
 #include <gtest/gtest.h>
 
 #include "platform/SessionTimings.h"
@@ -13,7 +14,6 @@ public:
     void SetUp() override
     {
         platform::SessionTimings timings;
-        timings.disconnectPauseMs = 10;
         timings.reconnectPauseMs = 10;
         platform::SetSessionTimings(timings);
     }

@@ -8,6 +8,7 @@
 #include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/MonitorList.h"
+#include "inkvale/shell/PresentDlg.h"
 #include "inkvale/shell/ShellContext.h"
 #include "platform/ui/RectConvert.h"
 #include "slatehall/Slatehall.h"
@@ -42,6 +43,7 @@ CMainContentWnd::CMainContentWnd(ShellContext& context, QWidget* parent, const Q
 // library never keeps a board whose window has been destroyed with its parent.
 CMainContentWnd::~CMainContentWnd()
 {
+    m_presentDlg.reset();
     if (m_boardStarted)
         SLATEHALL_Finalize();
     if (m_context.boardBackDlg == m_backPanel.get())
@@ -107,7 +109,11 @@ void CMainContentWnd::ResizeBoard()
     m_backPanel->setGeometry(rect());
     m_backPanel->update();
     RECT board = BoardRect();
-    SLATEHALL_ReSizeBoard(m_backPanel->GetSafeHwnd(), &board);
+    // The board has lived in the back panel since it started: only its rectangle
+    // changes. Handing the panel over again would re-parent the board, which the
+    // library does by the board's visibility on screen, so a resize before the window
+    // first shows would leave the board hidden.
+    SLATEHALL_ReSizeBoard(HWND{}, &board);
 }
 
 void CMainContentWnd::resizeEvent(QResizeEvent* event)
@@ -121,9 +127,8 @@ void CMainContentWnd::paintEvent(QPaintEvent*) {}
 
 void CMainContentWnd::StartPresentation()
 {
-    if (m_presenting) {
-        raise();
-        showNormal();
+    if (m_presentDlg) {
+        m_presentDlg->showNormal();
         return;
     }
     activateWindow();
@@ -136,10 +141,22 @@ void CMainContentWnd::StartPresentation()
     setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
     setGeometry(platform::ToQRect(monitor));
     show();
+    OpenPresentToolbar(monitor);
+}
+
+// The toolbar's bottom-right corner meets the monitor's, above every other window.
+void CMainContentWnd::OpenPresentToolbar(const RECT& monitor)
+{
+    m_presentDlg = std::make_unique<CPresentDlg>(m_context, this);
+    m_presentDlg->Create();
+    m_presentDlg->move(monitor.right - m_presentDlg->width(), monitor.bottom - m_presentDlg->height());
+    m_presentDlg->show();
+    m_presentDlg->raise();
 }
 
 void CMainContentWnd::EndPresentation(QWidget* parent)
 {
+    m_presentDlg.reset();
     if (!m_presenting)
         return;
     m_presenting = false;

@@ -14,6 +14,7 @@
 #include "platform/ui/Window.h"
 
 class CNoteBoardBackDlg;
+class CPresentDlg;
 class ShellContext;
 
 class CMainContentWnd : public QWidget, public platform::MessageWindow {
@@ -29,9 +30,11 @@ public:
     // The board's rectangle in the back panel for the current back picture.
     RECT BoardRect() const;
 
-    // The host as a frameless window over the monitor of its centre (again: nothing).
+    // The host as a frameless window over the monitor of its centre, with the
+    // presentation toolbar in that monitor's bottom-right corner (again: the toolbar
+    // is only restored).
     void StartPresentation();
-    // Back into `parent` as a child.
+    // The toolbar goes; the host goes back into `parent` as a child.
     void EndPresentation(QWidget* parent);
     bool IsPresenting() const { return m_presenting; }
 
@@ -42,9 +45,11 @@ protected:
 private:
     void InitBoard();
     void GiveBoardStartupSettings();
+    void OpenPresentToolbar(const RECT& monitor);
 
     ShellContext& m_context;
     std::unique_ptr<CNoteBoardBackDlg> m_backPanel;
+    std::unique_ptr<CPresentDlg> m_presentDlg;
     bool m_presenting = false;
     bool m_boardStarted = false;
 };

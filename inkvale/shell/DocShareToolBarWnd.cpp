@@ -27,11 +27,7 @@ constexpr int kFirstSeparator = 4353;
 constexpr BOOL kToggleGeometryBoard = 5;
 constexpr int kSharingCaptionFont = kInkFontNormal;
 
-struct BarButton {
-    int id;
-    UINT tip;  // 0: no tip
-};
-constexpr BarButton kBarButtons[] = {
+constexpr ToolButtonTip kBarButtons[] = {
     {ID_DOCBAR_NEW_PAGE, 310}, {ID_DOCBAR_SAVE_IMAGE, 311}, {ID_DOCBAR_PRINT, 312}, {ID_DOCBAR_UNDO, 567},
     {ID_DOCBAR_REDO, 568},     {ID_DOCBAR_MOVE, 331},       {ID_DOCBAR_TEXT, 313},  {ID_DOCBAR_WIDTH, 315},
     {ID_DOCBAR_PRESENT, 316},  {ID_DOCBAR_GEOMETRY, 0},     {ID_DOCBAR_SHARING, 0}, {ID_DOCBAR_LOCAL_FILES, 0},
@@ -46,18 +42,28 @@ constexpr const wchar_t* kZoomTexts[kZoomItemCount] = {L"페이지", L"너비", 
 CDocShareToolBarWnd::CDocShareToolBarWnd(ShellContext& context, QWidget* parent)
     : QWidget(parent), MessageWindow(this), m_context(context)
 {
-    const RECT at = CalcAnchoredRect(ClientRectOf(*parent), GetSkinLayout(ID_DOCBAR));
-    setGeometry(at.left, at.top, at.right - at.left, at.bottom - at.top);
+    PlaceInParent();
     hide();
     CreateControls();
     SyncToolState();
+    m_context.docToolBar = this;
 }
 
-CDocShareToolBarWnd::~CDocShareToolBarWnd() = default;
+CDocShareToolBarWnd::~CDocShareToolBarWnd()
+{
+    if (m_context.docToolBar == this)
+        m_context.docToolBar = nullptr;
+}
+
+void CDocShareToolBarWnd::PlaceInParent()
+{
+    const RECT at = CalcAnchoredRect(ClientRectOf(*parentWidget()), GetSkinLayout(ID_DOCBAR));
+    setGeometry(at.left, at.top, at.right - at.left, at.bottom - at.top);
+}
 
 void CDocShareToolBarWnd::CreateControls()
 {
-    for (const BarButton& entry : kBarButtons) {
+    for (const ToolButtonTip& entry : kBarButtons) {
         CGdipButtonStyle& button = Button(entry.id);
         CreateRowButton(button, this, entry.id);
         if (entry.tip)
@@ -137,17 +143,8 @@ void CDocShareToolBarWnd::SyncToolState()
     m_zoom.setCurrentIndex(ZoomValueToIndex(GetBoardZoom()));
     RefreshColorButton();
     ClearToolMarks();
-    const ToolCodePlace place = PlaceOfToolCode(GetToolbarToolCode());
-    int holder = 0;
-    switch (place.holder) {
-    case ToolbarTool::Pen: holder = ID_DOCBAR_PEN; break;
-    case ToolbarTool::Shape: holder = ID_DOCBAR_SHAPE; break;
-    case ToolbarTool::Eraser: holder = ID_DOCBAR_ERASER; break;
-    case ToolbarTool::Text: Button(ID_DOCBAR_TEXT).setChecked(true); return;
-    case ToolbarTool::Move: return;
-    }
-    platform::SendMessage(Drop(holder).GetSafeHwnd(), CB_SETCURSEL, static_cast<WPARAM>(place.index), 0);
-    Drop(holder).SetChecked(true);
+    MarkToolPlace(PlaceOfToolCode(GetToolbarToolCode()), Drop(ID_DOCBAR_PEN), Drop(ID_DOCBAR_SHAPE),
+                  Drop(ID_DOCBAR_ERASER), &Button(ID_DOCBAR_TEXT));
 }
 
 void CDocShareToolBarWnd::EnableTools(bool recording)

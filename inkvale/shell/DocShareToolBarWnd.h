@@ -43,6 +43,8 @@ public:
     CDocShareToolBarWnd(ShellContext& context, QWidget* parent);
     ~CDocShareToolBarWnd() override;
 
+    // Back to row 4331 after the parent's size changed.
+    void PlaceInParent();
     // Mirrors the board: zoom, colour and the control that holds its current tool.
     void SyncToolState();
     // The tools follow the view; the presentation button is refused while recording.

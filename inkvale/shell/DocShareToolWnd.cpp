@@ -7,6 +7,7 @@
 #include "inkvale/shell/BoardToolMapping.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ConfigFile.h"
+#include "inkvale/shell/DocShareToolBarWnd.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellLog.h"
@@ -69,6 +70,24 @@ void FillToolDrop(CGdipComboStyle& drop, std::span<const ToolDropItem> items, bo
         const std::wstring text = shapes ? ShapeItemText(position, item.textId) : LangQString(item.textId).toStdWString();
         drop.AddItem(MakeComboItem(position++, text, image.bitmap, image.frames));
     }
+}
+
+void MarkToolPlace(ToolCodePlace place, CGdipComboStyle& pen, CGdipComboStyle& shape, CGdipComboStyle& eraser,
+                   CGdipButtonStyle* textButton)
+{
+    CGdipComboStyle* holder = nullptr;
+    switch (place.holder) {
+    case ToolbarTool::Pen: holder = &pen; break;
+    case ToolbarTool::Shape: holder = &shape; break;
+    case ToolbarTool::Eraser: holder = &eraser; break;
+    case ToolbarTool::Text:
+        if (textButton)
+            textButton->setChecked(true);
+        return;
+    case ToolbarTool::Move: return;
+    }
+    platform::SendMessage(holder->GetSafeHwnd(), CB_SETCURSEL, static_cast<WPARAM>(place.index), 0);
+    holder->SetChecked(true);
 }
 
 void SetToolWindowFrame(CTransBGWnd& window, UINT titleId)
@@ -225,20 +244,7 @@ void CDocShareToolWnd::SyncToolState()
 {
     UpdateColorButton();
     MarkActiveDrop(nullptr);
-    const int code = GetToolbarToolCode();
-    const ToolCodePlace place = PlaceOfToolCode(code);
-    CGdipComboStyle* holder = nullptr;
-    switch (place.holder) {
-    case ToolbarTool::Pen: holder = &m_pen; break;
-    case ToolbarTool::Shape: holder = &m_shape; break;
-    case ToolbarTool::Eraser: holder = &m_eraser; break;
-    case ToolbarTool::Text:
-    case ToolbarTool::Move: break;
-    }
-    if (!holder)
-        return;
-    platform::SendMessage(holder->GetSafeHwnd(), CB_SETCURSEL, static_cast<WPARAM>(place.index), 0);
-    MarkActiveDrop(holder);
+    MarkToolPlace(PlaceOfToolCode(GetToolbarToolCode()), m_pen, m_shape, m_eraser, nullptr);
 }
 
 void CDocShareToolWnd::UpdateColorButton() { m_color.SetColor(static_cast<COLORREF>(GetBoardPenColor())); }
@@ -316,6 +322,8 @@ void CDocShareToolWnd::OnButtonClicked(int id)
     case ID_SIDE_ERASER:
         SelectEraserTool(0);
         SyncToolState();
+        if (m_context.docToolBar)
+            m_context.docToolBar->SyncToolState();
         break;
     case ID_SIDE_WIDTH_MENU: {
         const int shift = m_context.Config().m_wContentListPos == 0 ? -kLeftWidthMenuShift : 0;
@@ -368,6 +376,9 @@ void CDocShareToolWnd::OnDropDownSelected(int id)
         break;
     default: break;
     }
+    // The toolbar shows the same tool; its sync sends nothing back here.
+    if (m_context.docToolBar)
+        m_context.docToolBar->SyncToolState();
 }
 
 void CDocShareToolWnd::OnQuickColor(int slot)
@@ -375,6 +386,8 @@ void CDocShareToolWnd::OnQuickColor(int slot)
     COLORREF colour = m_context.Config().m_crBoardColor.at(static_cast<std::size_t>(slot));
     if (static_cast<int>(colour) != GetBoardPenColor())
         SLATEHALL_DocControlCommand(DOCTOOL_PEN_COLOR, &colour);
+    if (m_context.docToolBar)
+        m_context.docToolBar->RefreshColorButton();
     UpdateColorButton();
 }
 
@@ -383,4 +396,6 @@ void CDocShareToolWnd::OnColorChanged()
     COLORREF colour = m_color.GetColor();
     if (static_cast<int>(colour) != GetBoardPenColor())
         SLATEHALL_DocControlCommand(DOCTOOL_PEN_COLOR, &colour);
+    if (m_context.docToolBar)
+        m_context.docToolBar->RefreshColorButton();
 }

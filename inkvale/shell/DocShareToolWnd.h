@@ -20,8 +20,9 @@
 #include "platform/ui/Window.h"
 #include "uikit/GdipButtonStyle.h"
 
+#include "inkvale/shell/BoardToolMapping.h"
+
 class ShellContext;
-struct ToolDropItem;
 
 // The side window's controls (their layout rows).
 constexpr int ID_SIDE_VIEW_TOGGLE = 4373;
@@ -48,6 +49,16 @@ constexpr int kQuickColorCount = 5;
 // row's place in `parent`; a tool drop-down's items (the shape list's axes item has
 // its own text).
 void SetToolWindowFrame(CTransBGWnd& window, UINT titleId);
+// A toolbar button and its tool tip (a language text; 0 for none).
+struct ToolButtonTip {
+    int id;
+    UINT tip;
+};
+// Marks where the board's tool shows: the drop-down that holds it (pen, shape, eraser)
+// selects the tool's item and is checked, or the text button is checked; the move tool
+// marks nothing. The caller clears the marks first.
+void MarkToolPlace(ToolCodePlace place, CGdipComboStyle& pen, CGdipComboStyle& shape, CGdipComboStyle& eraser,
+                   CGdipButtonStyle* textButton);
 void CreateRowButton(CGdipButtonStyle& button, QWidget* parent, int id, const QString& text = {}, int layoutRow = 0);
 void FillToolDrop(CGdipComboStyle& drop, std::span<const ToolDropItem> items, bool shapes);
 std::wstring ShapeItemText(int index, UINT textId);

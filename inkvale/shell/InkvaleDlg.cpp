@@ -7,9 +7,11 @@
 #include "inkvale/record/VolumeCtrlDlg.h"
 #include "inkvale/shell/BoardSideWnds.h"
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/DocShareToolBarWnd.h"
 #include "inkvale/shell/HotkeyMonitor.h"
 #include "inkvale/shell/ModuleSetup.h"
 #include "inkvale/shell/ShellContext.h"
+#include "inkvale/shell/WebShareToolBarWnd.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
 #include "inkvale/ui/WaitDlg.h"
 #include "kits/paneshow/Paneshow.h"
@@ -55,11 +57,23 @@ constexpr UINT kLastTitleCommand = ID_TITLE_SUPPORT_CORPUS;
 
 void LogDestroyStep(int step) { platform::LogWriteln(FALSE, L"CInkvaleDlg::OnDestroy => %d", step); }
 
-// The board's undo report: kept for the document toolbar.
+// The board's undo report: kept for the document toolbar, which follows it.
 void OnDocUndoStatus(int canUndo, int canRedo, int hasDrawing)
 {
-    if (ShellContext* context = ShellContext::Current())
-        context->undo = BoardUndoState{canUndo, canRedo, hasDrawing};
+    ShellContext* context = ShellContext::Current();
+    if (!context)
+        return;
+    context->undo = BoardUndoState{canUndo, canRedo, hasDrawing};
+    if (context->docToolBar)
+        context->docToolBar->UpdateUndoRedoButtons();
+}
+
+// The web view's history and address, each time the board shows it.
+void OnWebControlStatus(int canGoBack, int canGoForward, const wchar_t* address)
+{
+    ShellContext* context = ShellContext::Current();
+    if (context && context->mainDlg && context->webToolBar)
+        context->webToolBar->UpdateWebStatus(canGoBack, canGoForward, address);
 }
 
 void OnDocOpenFileStatus(int, const wchar_t* fileName, int)
@@ -101,6 +115,7 @@ void CInkvaleDlg::PreInitDialog()
     LayOutWindow();
     CreateChildWindows();
     SLATEHALL_SetLanguageID(UILanguageId());
+    CreateToolBars();
     RegisterBoardCallbacks();
     ApplyViewMode();
     CBaseDlg::PreInitDialog();
@@ -128,8 +143,15 @@ void CInkvaleDlg::CreateChildWindows()
     CreateContentWindows(this);
 }
 
+void CInkvaleDlg::CreateToolBars()
+{
+    m_docToolBar = std::make_unique<CDocShareToolBarWnd>(m_context, this);
+    m_webToolBar = std::make_unique<CWebShareToolBarWnd>(m_context, this);
+}
+
 void CInkvaleDlg::RegisterBoardCallbacks()
 {
+    SLATEHALL_CallbackWebControlStatus(reinterpret_cast<void*>(&OnWebControlStatus));
     SLATEHALL_CallbackDocUndoStatus(reinterpret_cast<void*>(&OnDocUndoStatus));
     SLATEHALL_CallbackDocOpenFile(reinterpret_cast<void*>(&OnDocOpenFileStatus));
 }
@@ -195,6 +217,10 @@ void CInkvaleDlg::UpdateWindowRegion()
     PlaceTitleBarControls(this);
     PlaceClockTexts(this);
     ResizeContentWindows(this);
+    if (m_docToolBar)
+        m_docToolBar->PlaceInParent();
+    if (m_webToolBar)
+        m_webToolBar->PlaceInParent();
 }
 
 // Follows the maximised state: the maximise button shows what a press will do.
@@ -369,6 +395,8 @@ void CInkvaleDlg::ShutDownBoards()
 {
     SLATEHALL_Finalize();
     QUILLPAD_Finalize();
+    m_webToolBar.reset();
+    m_docToolBar.reset();
     DestroyTitleBarControls();
     DestroyContentWindows();
 }

@@ -9,6 +9,7 @@
 // window layout and children before the dialog initialises (PreInitDialog), then the
 // title, the server gate, the login and the start after it (OnInitDialog). The login
 // lives in InkvaleDlgLogin.cpp.
+#include <memory>
 #include <string>
 
 #include "inkvale/shell/InkvaleCommands.h"
@@ -17,6 +18,8 @@
 #include "uikit/BaseDlg.h"
 
 struct CClientConfig;
+class CDocShareToolBarWnd;
+class CWebShareToolBarWnd;
 class ShellContext;
 
 // The main dialog's template and its layout row (size, minimum size and skin).
@@ -45,6 +48,10 @@ public:
     ~CInkvaleDlg() override;
 
     ShellContext& Context() { return m_context; }
+    // The toolbars above the board: the document toolbar in the board view, the web
+    // toolbar in the web view (null before the dialog is laid out and after it goes).
+    CDocShareToolBarWnd* DocToolBar() const { return m_docToolBar.get(); }
+    CWebShareToolBarWnd* WebToolBar() const { return m_webToolBar.get(); }
 
     // The title-bar buttons: 4296 minimises, 4297 maximises or restores, 4298 asks to close.
     void OnTitleButton(UINT id);
@@ -91,6 +98,7 @@ private:
     // Before the dialog initialises.
     void LayOutWindow();
     void CreateChildWindows();
+    void CreateToolBars();
     void RegisterBoardCallbacks();
     // While it initialises.
     void ConfigureServerGate();
@@ -113,12 +121,15 @@ private:
     // Views.
     void OnViewTab(UINT id);
     void SwitchBoardView(int viewMode);
+    void UpdateViewControls(int viewMode);
     void EnterPresentation();
     void LeavePresentation();
     void ToggleDesktopSharing();
     void LockWindowForRecording(bool locked);
 
     ShellContext& m_context;
+    std::unique_ptr<CDocShareToolBarWnd> m_docToolBar;
+    std::unique_ptr<CWebShareToolBarWnd> m_webToolBar;
     bool m_maximised = false;
     // The unit title asked before a site lecture recording.
     std::wstring m_strRecordTitle;

@@ -12,10 +12,14 @@
 #include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ConfigFile.h"
+#include "inkvale/shell/DocShareToolBarWnd.h"
 #include "inkvale/shell/HotkeyMonitor.h"
 #include "inkvale/shell/InkvaleDlg.h"
+#include "inkvale/shell/PresentDlg.h"
+#include "inkvale/shell/SetHWPCtrl.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellMenus.h"
+#include "inkvale/shell/WebShareToolBarWnd.h"
 #include "inkvale/shell/WritingViewWnd.h"
 #include "inkvale/ui/MessageBoxes.h"
 #include "gearnook/Gearnook.h"
@@ -107,14 +111,37 @@ void CInkvaleDlg::OnViewTab(UINT id)
     platform::SendMessage(GetSafeHwnd(), WM_COMMAND, ID_APPLY_VIEW_MODE, 0);
 }
 
+// The document toolbar belongs to the board view and the web toolbar to the web view.
 void CInkvaleDlg::ApplyViewMode()
 {
     const int mode = m_context.viewMode;
+    if (m_docToolBar)
+        m_docToolBar->setVisible((mode & kViewMask) == kViewBoard);
+    if (m_webToolBar)
+        m_webToolBar->setVisible((mode & kViewMask) == kViewWeb);
     SwitchBoardView(mode);
+    UpdateViewControls(mode);
+}
+
+// In presentation mode (the mode's presentation bit) neither toolbar is enabled: the
+// presentation toolbar is, once the view is applied.
+void CInkvaleDlg::UpdateViewControls(int viewMode)
+{
     if (CGdipButtonStyle* tab = GetTitleButton(ID_TITLE_TAB_BOARD))
-        tab->setEnabled(mode != kViewBoard);
+        tab->setEnabled(viewMode != kViewBoard);
     if (CGdipButtonStyle* tab = GetTitleButton(ID_TITLE_TAB_WEB))
-        tab->setEnabled(mode != kViewWeb);
+        tab->setEnabled(viewMode != kViewWeb);
+    if (m_docToolBar) {
+        m_docToolBar->setEnabled(viewMode == kViewBoard);
+        m_docToolBar->EnableTools(m_context.RecordingActive());
+    }
+    if (m_webToolBar) {
+        m_webToolBar->setEnabled(viewMode == kViewWeb);
+        m_webToolBar->EnableTools();
+    }
+    CZephaContentWnd* board = BoardView();
+    if (board && board->MainContent() && m_context.presentDlg)
+        m_context.presentDlg->EnableControls();
 }
 
 // The board library's view for the mode; the writing view lies beside the board, so
@@ -180,6 +207,8 @@ void CInkvaleDlg::LeavePresentation()
     activateWindow();
     host->EndPresentation(board);
     board->LayoutBoardView();
+    if (m_docToolBar)
+        m_docToolBar->SyncToolState();
     show();
 }
 
@@ -268,6 +297,9 @@ BOOL CInkvaleDlg::OnMenuCommand(UINT id)
         break;
     case ID_DESKTOP_SHARING:
         ToggleDesktopSharing();
+        break;
+    case ID_WRITING_HWP_OPTIONS:
+        RunHwpOptions(m_context, this);
         break;
     default:
         break;

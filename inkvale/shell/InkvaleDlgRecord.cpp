@@ -8,6 +8,7 @@
 #include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/BoardBackPanel.h"
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/DocShareToolBarWnd.h"
 #include "inkvale/shell/InkvaleCommands.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/QuestionHandIns.h"
@@ -133,6 +134,9 @@ void CInkvaleDlg::LockWindowForRecording(bool locked)
 {
     if (CGdipButtonStyle* maximise = GetTitleButton(ID_TITLE_MAXIMIZE))
         maximise->setEnabled(!locked);
+    // No presentation while a recording runs.
+    if (m_docToolBar)
+        m_docToolBar->EnableTools(locked);
     EnableResize(locked ? FALSE : TRUE);
     if (!m_context.Config().m_nRecAllowMove) {
         if (CGdipButtonStyle* minimise = GetTitleButton(ID_TITLE_MINIMIZE))

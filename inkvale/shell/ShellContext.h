@@ -18,6 +18,8 @@ class CInkvaleDlg;
 class CDlgVideoViewer;
 class CVolumeCtrlDlg;
 class CPresentDlg;
+class CDocShareToolBarWnd;
+class CWebShareToolBarWnd;
 class CNoteBoardBackDlg;
 class CMainContentWnd;
 class CZephaContentWnd;
@@ -88,6 +90,12 @@ public:
     CDlgVideoViewer* videoViewer = nullptr;
     CVolumeCtrlDlg* volumeDlg = nullptr;
     CPresentDlg* presentDlg = nullptr;
+    // The main dialog's toolbars above the board: the document toolbar in the board
+    // view, the web toolbar in the web view.
+    CDocShareToolBarWnd* docToolBar = nullptr;
+    CWebShareToolBarWnd* webToolBar = nullptr;
+    // The web view is shared with the room (the web toolbar's switch), 0 at start.
+    int webSharing = 0;
     CNoteBoardBackDlg* boardBackDlg = nullptr;
     // The content windows, each set by its own creation and cleared by its destruction.
     CZephaContentWnd* boardView = nullptr;

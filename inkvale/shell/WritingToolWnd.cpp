@@ -5,6 +5,7 @@
 #include "inkvale/shell/BoardLayout.h"
 #include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/InkvaleCommands.h"
+#include "inkvale/shell/SetHWPCtrl.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellMenus.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
@@ -106,6 +107,7 @@ void CWritingToolWnd::OnCommand(UINT id)
     case ID_WRITING_NEW_ESSAY: QUILLPAD_DocControlCommand(WRITING_TOOL_NEW_ESSAY, nullptr); break;
     case ID_WRITING_OPEN_HWP: QUILLPAD_DocControlCommand(WRITING_TOOL_OPEN_LOCAL, nullptr); break;
     case ID_WRITING_NEW_HWP: QUILLPAD_DocControlCommand(WRITING_TOOL_NEW_LOCAL, nullptr); break;
+    case ID_WRITING_HWP_OPTIONS: RunHwpOptions(m_context, this); break;
     default: break;
     }
 }

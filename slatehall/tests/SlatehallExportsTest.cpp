@@ -173,6 +173,22 @@ TEST_F(SlatehallExports, BoardLifecycleThroughTheExports)
     EXPECT_FALSE(fs::exists(folder / "missing"));
 }
 
+TEST_F(SlatehallExports, ABoardMovedBeforeItsWindowShowsIsShownWithIt)
+{
+    host.hide();
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(Host(), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
+    QWidget other;
+    other.resize(900, 700);
+    SLATEHALL_ReSizeBoard(platform::HandleOf(&other), &rect);
+    other.show();
+    const auto boards = other.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(boards.isEmpty());
+    EXPECT_TRUE(boards.front()->isVisible());
+    SLATEHALL_Finalize();
+}
+
 TEST_F(SlatehallExports, CommandsReachTheActiveCanvas)
 {
     RECT rect{10, 20, 810, 620};

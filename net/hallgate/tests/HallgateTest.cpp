@@ -29,7 +29,8 @@ platform::SessionTimings ShortTimings()
     t.keepAliveCheckMs = 50;
     t.keepAliveIdleMs = 400;
     t.keepAliveReplyMs = 500;
-    t.disconnectPauseMs = 20;
+    // The pause after "DCON" keeps its ceiling: it ends once the goodbye is written, and
+    // a short ceiling would let a busy machine close the link before the goodbye is out.
     t.reconnectPauseMs = 20;
     return t;
 }

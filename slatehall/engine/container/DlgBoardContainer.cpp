@@ -446,9 +446,11 @@ void CDlgBoardContainer::SetBoardArea(QWidget* parent, const RECT* rect)
 {
     if (parent) {
         m_boardParent = parent;
-        const bool visible = isVisible();
+        // Whether the board is shown is its own state, not whether it is on screen now:
+        // a board moved while the host window has not shown yet stays shown with it.
+        const bool shown = !isHidden();
         setParent(parent);
-        setVisible(visible);
+        setVisible(shown);
     }
     if (rect) {
         m_boardRect = *rect;

@@ -176,14 +176,25 @@ eViewActive SLATEHALL_GetActiveView()
 }
 int SLATEHALL_DocControlCommand(eDocTool command, void* arg)
 {
-    const bool pathArg = command == DOCTOOL_OPEN_FILE || command == DOCTOOL_OPEN_IMAGE_FILE_EDIT ||
-                         command == DOCTOOL_SCREEN_CAPTURE || command == DOCTOOL_SCREEN_CAPTURE_ALT;
-    if (pathArg)
+    const bool pathArg = command == DOCTOOL_OPEN_FILE || command == DOCTOOL_OPEN_IMAGE_FILE_EDIT;
+    const bool windowArg = command == DOCTOOL_SCREEN_CAPTURE || command == DOCTOOL_SCREEN_CAPTURE_ALT;
+    if (windowArg)
+        Log("SLATEHALL_DocControlCommand", static_cast<int>(command), arg ? "window" : "null");
+    else if (pathArg)
         Log("SLATEHALL_DocControlCommand", static_cast<int>(command),
             arg ? Text(static_cast<const wchar_t*>(arg)) : std::string("null"));
     else
         Log("SLATEHALL_DocControlCommand", static_cast<int>(command), IntArg(arg));
     FORWARD(SLATEHALL_DocControlCommand, command, arg);
+}
+int SLATEHALL_WebControlCommand(eWebTool command, void* arg)
+{
+    if (command == WEBTOOL_NAVIGATE)
+        Log("SLATEHALL_WebControlCommand", static_cast<int>(command),
+            arg ? Text(static_cast<const wchar_t*>(arg)) : std::string("null"));
+    else
+        Log("SLATEHALL_WebControlCommand", static_cast<int>(command), IntArg(arg));
+    FORWARD(SLATEHALL_WebControlCommand, command, arg);
 }
 int SLATEHALL_OptionCommand(eOption option, void* arg)
 {
