@@ -26,15 +26,6 @@ bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix)
     return text.size() >= prefix.size() && platform::EqualNoCase(std::wstring_view(text).substr(0, prefix.size()), prefix);
 }
 
-std::wstring WithoutExtension(const std::wstring& path)
-{
-    const std::size_t slash = path.find_last_of(L"/\\");
-    const std::size_t dot = path.rfind(L'.');
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
-        return path;
-    return path.substr(0, dot);
-}
-
 // A file list's name or ipath is used only when it stays inside its folder.
 bool IsUsableListPath(const std::wstring& text, bool mayBeEmpty)
 {
@@ -108,6 +99,15 @@ bool MoveOver(const std::string& source, const std::string& dest)
 
 }  // namespace
 
+std::wstring UnpackFolderOf(const std::wstring& archive)
+{
+    const std::size_t slash = archive.find_last_of(L"/\\");
+    const std::size_t dot = archive.rfind(L'.');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+        return archive;
+    return archive.substr(0, dot);
+}
+
 CUnzipMove::CUnzipMove() = default;
 CUnzipMove::~CUnzipMove() = default;
 
@@ -140,7 +140,7 @@ bool CUnzipMove::ParseCommandLine(const wchar_t* switchText)
     }
     if (m_masterName.size() >= MAX_PATH)
         m_masterName.clear();
-    m_unpackFolder = m_archivePath.empty() ? std::wstring() : WithoutExtension(m_archivePath) + L"/";
+    m_unpackFolder = m_archivePath.empty() ? std::wstring() : UnpackFolderOf(m_archivePath) + L"/";
     return !m_archivePath.empty() && !m_installFolder.empty();
 }
 

@@ -14,6 +14,10 @@
 
 #include "freshet/XmlFileList.h"
 
+// The folder an update archive unpacks into: its path without the extension (a slash
+// or a backslash ends a folder name).
+std::wstring UnpackFolderOf(const std::wstring& archive);
+
 class CUnzipMove {
 public:
     CUnzipMove();

@@ -1,11 +1,10 @@
 #include "planiform/ServerContentDlg.h"
 
 #include <QFile>
-#include <QHeaderView>
 
 #include <algorithm>
 
-#include "common/filetransfer/ListLabelDelegate.h"
+#include "common/filetransfer/ServerFileList.h"
 #include "common/filetransfer/ServerFolderNames.h"
 #include "common/filetransfer/Thousands.h"
 #include "planiform/BoardDocs.h"
@@ -63,14 +62,6 @@ constexpr BrowserButton kBrowserButtons[] = {
     {CServerContentDlg::kSelectAllId, 1658},   {CServerContentDlg::kCancelId, 1028},
     {CServerContentDlg::kUploadId, 1059},      {CServerContentDlg::kNewFolderId, 1060},
     {CServerContentDlg::kDeleteId, 1061},      {CServerContentDlg::kRenameId, 1062}};
-
-struct BrowserColumn {
-    UINT text;
-    int width;
-    bool right;
-};
-constexpr BrowserColumn kBrowserColumns[] = {{1016, 180, false}, {1017, 80, true},  {1018, 140, false},
-                                   {1025, 100, false}, {1027, 0, false},  {1026, 0, false}};
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
@@ -132,19 +123,8 @@ BOOL CServerContentDlg::OnInitDialog()
     const SkinLayoutItem& row = GetSkinLayout(kLayoutDialog);
     resize(row.cx, row.cy);
     CenterWindow();
-    m_group = new QFrame(this);
-    platform::SetDlgCtrlID(m_group, kGroupId);
-    m_group->setFrameShape(QFrame::StyledPanel);
-    m_group->setGeometry(12, 333, 576, 45);
-    m_group->lower();
-    m_group->show();
-    m_list = new CListCtrlContents(this);
-    platform::SetDlgCtrlID(m_list, kListId);
-    m_progress = new QProgressBar(this);
-    platform::SetDlgCtrlID(m_progress, kProgressId);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
+    CreateServerListControls(this, {kGroupId, kListId, kProgressId}, QRect(12, 333, 576, 45),
+                             {m_group, m_list, m_progress});
     BuildList();
     setWindowTitle(LangQString(kTextCaption));
     update(0, 0, kCaptionBandWidth, kCaptionBandHeight);
@@ -171,31 +151,13 @@ BOOL CServerContentDlg::OnInitDialog()
 void CServerContentDlg::BuildList()
 {
     m_icons.BuildIcons(LoadBitmapResource(kGgbBitmapTypeIcons));
-    QStringList headers;
-    for (const BrowserColumn& column : kBrowserColumns)
-        headers << LangQString(column.text);
-    m_list->setColumnCount(kColumnCount);
-    m_list->setHeaderLabels(headers);
-    for (int c = 0; c < kColumnCount; ++c) {
-        m_list->setColumnWidth(c, kBrowserColumns[c].width);
-        m_list->setColumnHidden(c, kBrowserColumns[c].width == 0);
-        if (kBrowserColumns[c].right)
-            m_list->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    }
-    m_list->setRootIsDecorated(false);
-    m_list->setAllColumnsShowFocus(true);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setItemDelegate(new CListLabelDelegate(
-        m_list, kColName, [this](int row) { return CanEditLabel(row); },
-        [this](int row, const std::wstring& text) { OnEndLabelEdit(row, text); }));
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item, int) { ActivateRow(m_list->indexOfTopLevelItem(item)); });
-    m_list->onKeyDown = [this](int key) {
-        if (key == Qt::Key_F2)
-            EditSelectedItemLabel();
-    };
+    SetUpServerFileList(*m_list,
+                        {[this](int row) { return CanEditLabel(row); },
+                         [this](int row, const std::wstring& text) { OnEndLabelEdit(row, text); },
+                         [this] { UpdateButtons(); },
+                         [this](QTreeWidgetItem* item) { ActivateRow(m_list->indexOfTopLevelItem(item)); },
+                         [this] { EditSelectedItemLabel(); }},
+                        true);
 }
 
 void CServerContentDlg::OnDestroy()
@@ -204,14 +166,7 @@ void CServerContentDlg::OnDestroy()
     platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
     CCommonPopup::OnDestroy();
     ReleaseClient();
-    for (CGdipButtonStyle& button : m_buttons)
-        button.DestroyWindow();
-    delete m_list;
-    m_list = nullptr;
-    delete m_progress;
-    m_progress = nullptr;
-    delete m_group;
-    m_group = nullptr;
+    DestroyServerListControls(m_buttons, {m_group, m_list, m_progress});
     m_icons.Clear();
 }
 

@@ -2,14 +2,13 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QHeaderView>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QStyle>
 
 #include <algorithm>
 
-#include "common/filetransfer/ListLabelDelegate.h"
+#include "common/filetransfer/ServerFileList.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/ui/RectConvert.h"
@@ -53,12 +52,6 @@ struct ButtonSpec {
 // button's text is its tooltip.
 constexpr ButtonSpec kButtons[] = {{4109, 286},  {4110, 1058}, {4111, 1658}, {4112, 1028},
                                    {4113, 1059}, {4114, 1060}, {4115, 1061}, {4116, 1062}};
-
-struct ColumnSpec {
-    UINT text;
-    int width;
-};
-constexpr ColumnSpec kColumns[] = {{1016, 180}, {1017, 80}, {1018, 140}, {1025, 100}, {1027, 0}, {1026, 0}};
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
@@ -127,20 +120,9 @@ BOOL CContentListDlg::OnInitDialog()
     CCommonPopup::OnInitDialog();
     resize(GetSkinLayout(kLayoutDialog).cx, GetSkinLayout(kLayoutDialog).cy);
     CenterWindow();
-    m_frame = new QFrame(this);
-    platform::SetDlgCtrlID(m_frame, kFrameId);
-    m_frame->setFrameShape(QFrame::StyledPanel);
-    m_frame->setGeometry(12, 330, 574, 48);
-    m_frame->lower();
-    m_frame->show();
-    m_list = new CListCtrlContents(this);
-    platform::SetDlgCtrlID(m_list, kListId);
+    CreateServerListControls(this, {kFrameId, kListId, kProgressId}, QRect(12, 330, 574, 48),
+                             {m_frame, m_list, m_progress});
     m_list->setGeometry(12, 54, 476, 274);
-    m_progress = new QProgressBar(this);
-    platform::SetDlgCtrlID(m_progress, kProgressId);
-    m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
     m_progress->setGeometry(422, 344, 158, 24);
     m_progress->show();
     BuildColumns();
@@ -163,31 +145,16 @@ void CContentListDlg::BuildColumns()
 {
     m_icons = ContentKindIcons();
     m_typeNames.assign(std::begin(kContentKindNames), std::end(kContentKindNames));
-    QStringList headers;
-    for (const ColumnSpec& column : kColumns)
-        headers << LangQString(column.text);
-    m_list->setColumnCount(kColumnCount);
-    m_list->setHeaderLabels(headers);
-    for (int c = 0; c < kColumnCount; ++c) {
-        m_list->setColumnWidth(c, kColumns[c].width);
-        m_list->setColumnHidden(c, kColumns[c].width == 0);
-    }
-    m_list->headerItem()->setTextAlignment(kColSize, Qt::AlignRight | Qt::AlignVCenter);
-    m_list->setRootIsDecorated(false);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setItemDelegate(new CListLabelDelegate(
-        m_list, kColName, [this](int row) { return BeginLabelEdit(row); },
-        [this](int row, const std::wstring& text) { OnEndLabelEdit(row, text); }));
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-        if (item && item->data(kColName, kKindRole).toLongLong() == kKindFile)
-            OpenSelected();
-    });
-    m_list->onKeyDown = [this](int key) {
-        if (key == Qt::Key_F2)
-            EditSelectedItemLabel();
-    };
+    SetUpServerFileList(*m_list,
+                        {[this](int row) { return BeginLabelEdit(row); },
+                         [this](int row, const std::wstring& text) { OnEndLabelEdit(row, text); },
+                         [this] { UpdateButtons(); },
+                         [this](QTreeWidgetItem* item) {
+                             if (item && item->data(kColName, kKindRole).toLongLong() == kKindFile)
+                                 OpenSelected();
+                         },
+                         [this] { EditSelectedItemLabel(); }},
+                        false);
 }
 
 void CContentListDlg::OnDestroy()
@@ -196,14 +163,7 @@ void CContentListDlg::OnDestroy()
     platform::KillTimer(GetSafeHwnd(), kTimerSessionWait);
     CCommonPopup::OnDestroy();
     ReleaseClient();
-    for (CGdipButtonStyle& button : m_buttons)
-        button.DestroyWindow();
-    delete m_list;
-    m_list = nullptr;
-    delete m_progress;
-    m_progress = nullptr;
-    delete m_frame;
-    m_frame = nullptr;
+    DestroyServerListControls(m_buttons, {m_frame, m_list, m_progress});
     m_typeNames.clear();
     m_icons.clear();
 }

@@ -59,7 +59,7 @@ class ViewerCanvasPort : public QObject, public IViewerCanvas {
 public:
     explicit ViewerCanvasPort(CViewBoard* canvas) : QObject(canvas), m_canvas(canvas)
     {
-        m_list.Bind(canvas->GetContentsList());
+        m_list.Bind(ContentsListOf(canvas->GetContentsList()));
     }
 
     IViewerContentsList* ContentsList() override { return m_canvas && m_list.List() ? &m_list : nullptr; }
@@ -99,7 +99,7 @@ void InstallPageViewerLink(std::function<CViewBoard*()> activeCanvas)
     PageViewerLink link;
     link.activeBoardList = [activeCanvas = std::move(activeCanvas)]() -> IViewerContentsList* {
         CViewBoard* canvas = activeCanvas ? activeCanvas() : nullptr;
-        CDlgContentsList* list = canvas ? canvas->GetContentsList() : nullptr;
+        CDlgContentsList* list = canvas ? ContentsListOf(canvas->GetContentsList()) : nullptr;
         WatchBoardList(list);
         return list ? &g_boardList : nullptr;
     };
@@ -111,7 +111,8 @@ void InstallPageViewerLink(std::function<CViewBoard*()> activeCanvas)
         CViewBoard* canvas = host ? host->Canvas() : nullptr;
         if (!canvas)
             return nullptr;
-        canvas->CreateDefaultWhiteboard(TRUE, nullptr, std::wstring(), std::wstring());
+        canvas->CreateDefaultWhiteboard(TRUE, nullptr, std::wstring(), std::wstring(),
+                                        new CDlgContentsList(TRUE, canvas, canvas));
         return new ViewerCanvasPort(canvas);
     };
     SetPageViewerLink(std::move(link));

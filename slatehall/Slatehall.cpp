@@ -11,8 +11,9 @@
 #include "platform/PathText.h"
 #include "platform/ui/RectConvert.h"
 #include "platform/ui/Window.h"
+#include "slatehall/AnswerSheetFiles.h"
+#include "slatehall/BoardSessionPort.h"
 #include "slatehall/PageViewerWiring.h"
-#include "slatehall/contents/AnswerSheetFiles.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/fileserver/BoardFileServer.h"
 #include "slatehall/contents/web/HtmlURLShare.h"
@@ -61,6 +62,7 @@ struct ModuleSettings {
     std::shared_ptr<CWebRecordParking> webParking;
     DocUndoStatusCallback undoStatus = nullptr;
     std::wstring activeBoardText;      // the text SLATEHALL_GetActiveUserBoard hands out
+    bool fileServerGiven = false;      // SLATEHALL_SetFileServerInfo since the last start
 };
 
 ModuleSettings& Module()
@@ -115,8 +117,8 @@ void InstallBoardRegistries()
 
     WebBoardLink link;
     link.hasPacketPrototype = [](int type) { return FindPacketPrototype(type) != nullptr; };
-    link.sendBoardPacket = [](int type, const BYTE* body, int size) {
-        return body && size > 0 ? SendBoardPacket(type, boardpkt::ByteView(body, static_cast<std::size_t>(size))) : 0;
+    link.postLocalPacket = [](int type, const BYTE* body, int size) {
+        return body && size > 0 && PostLocalPacket(type, boardpkt::ByteView(body, static_cast<std::size_t>(size)));
     };
     link.boardFolder = [] { return Container() ? GetBoardFolder() : std::wstring(); };
     link.addWebPageContent = [](const std::wstring& pageName, const std::wstring& imagePath) {
@@ -185,6 +187,7 @@ void InstallFileServers()
         record.targetOwner = address;
         platform::SendMessage(web->GetSafeHwnd(), webshare::kMsgDrawData, 0, reinterpret_cast<LPARAM>(&record));
     };
+    setup.serverGiven = [] { return Module().fileServerGiven; };
     InstallBoardFileServer(std::move(setup));
     // Files dropped on a canvas open through that board's file-server manager.
     SetDropOpener([](CViewBoard& view, const std::wstring& path, int first) {
@@ -234,7 +237,11 @@ int SLATEHALL_Initialize(HWND boardParent, RECT* boardRect, HWND listParent, REC
     InstallDocCommands();
     SetActiveCanvasProvider([] { return ActiveCanvas(); });
     InstallBoardRegistries();
+    // The board's requests go over the session's packet connection from its first board on.
+    WireBoardToSession();
+    SetBoardNoticeHandler(ShowBoardNotice);
     InstallFileServers();
+    CDlgBoardContainer::SetContentsListFactory(&MakeBoardContentsList);
     InstallPageViewerLink([] { return ActiveCanvas(); });
     // A second initialisation replaces the first container; the first one is stopped.
     DetachContainer();
@@ -266,6 +273,7 @@ int SLATEHALL_Finalize()
     SetPacketAuthorityMode(1);
     settings.subView = 0;
     Module().userType = 0;
+    Module().fileServerGiven = false;
     Module().activeView = 0;
     return 1;
 }
@@ -317,6 +325,12 @@ void SLATEHALL_SetFileServerInfo(const wchar_t* host, int port, DWORD topRoom, D
     module.userName = Text(userName);
     SetCurrentOwnerId(module.userId);
     GetGeometryBoard().SetRoomInfo(module.fileServerHost.c_str(), port, topRoom, roomId, module.userId.c_str());
+    // The boards' file server managers start their links to the file-sharing program
+    // now that its address is known.
+    module.fileServerGiven = true;
+    for (const auto& board : Container()->Boards())
+        if (board.view)
+            StartBoardFileServer(*board.view);
 }
 
 void SLATEHALL_SetUserInfo(const wchar_t* userId, const wchar_t* userName)
@@ -523,7 +537,7 @@ void SLATEHALL_OpenLocalFileWithEdit(const wchar_t* path, BOOL edit)
 int SLATEHALL_SaveEstimateDocumentAll(const wchar_t* userId, int estimateId, int task)
 {
     CViewBoard* canvas = ActiveCanvas();
-    CDlgContentsList* list = canvas ? canvas->GetContentsList() : nullptr;
+    CDlgContentsList* list = canvas ? ContentsListOf(canvas->GetContentsList()) : nullptr;
     return list && userId ? SaveForGrading(*list, userId, estimateId, task, GetAnswerSheetFiles()) : 0;
 }
 

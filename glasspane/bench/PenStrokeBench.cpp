@@ -31,6 +31,7 @@
 #include "slatehall/engine/tools/ToolObj.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
+#include "slatehall/contents/DlgContentsList.h"
 #include "uikit/SkinTables.h"
 
 namespace {
@@ -169,7 +170,8 @@ void BM_MainBoardPenMove(benchmark::State& state)
     auto canvas = std::make_unique<CViewBoard>();
     canvas->resize(kClientWidth, kClientHeight);
     canvas->OnInitialUpdate();
-    canvas->CreateDefaultWhiteboard(FALSE, &container, L"bench", L"Bench");
+    canvas->CreateDefaultWhiteboard(FALSE, &container, L"bench", L"Bench",
+                                    new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
     canvas->show();
     QApplication::processEvents();
     {

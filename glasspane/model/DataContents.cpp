@@ -5,7 +5,7 @@
 #include "glasspane/model/DataContentsItem.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
-#include "slatehall/contents/ContentRules.h"
+#include "slatehall/engine/model/ContentRules.h"
 
 namespace glasspane {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The answer-sheet library's list of page images that a submission uploads, as the
 // board hands exam pages over for grading. The board reaches it only through this
-// interface; the real one calls libMarkscan.so.
+// interface; the real one (the board library's exports) calls libMarkscan.so.
 #include <string>
 
 class IAnswerSheetFiles {
@@ -12,6 +12,3 @@ public:
     // Appends a path unless the same text is listed.
     virtual void AddContentFilePath(const std::wstring& path) = 0;
 };
-
-// The answer-sheet library of this process (libMarkscan.so).
-IAnswerSheetFiles& GetAnswerSheetFiles();

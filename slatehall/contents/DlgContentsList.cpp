@@ -16,7 +16,7 @@
 #include "platform/SpecialFolders.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
-#include "slatehall/contents/ContentRules.h"
+#include "slatehall/engine/model/ContentRules.h"
 #include "slatehall/contents/PageBuilder.h"
 #include "slatehall/engine/model/PageStore.h"
 #include "slatehall/engine/settings/BoardSettings.h"
@@ -80,6 +80,10 @@ QIcon KindIconFrom(const QImage& strip, int index)
     }
     return QIcon(QPixmap::fromImage(icon));
 }
+
+// The list's text: black while it takes clicks, grey while it ignores them.
+constexpr COLORREF kListTextEnabled = 0x000000;
+constexpr COLORREF kListTextDisabled = 0xC8C8C8;
 
 }  // namespace
 
@@ -662,3 +666,19 @@ BOOL CDlgContentsList::OnCommand(WPARAM wParam, LPARAM lParam)
         return CBaseDlg::OnCommand(wParam, lParam);
     }
 }
+
+void CDlgContentsList::SetListInput(bool enabled)
+{
+    m_list->SetInputEnabled(enabled);
+    const COLORREF text = enabled ? kListTextEnabled : kListTextDisabled;
+    QPalette palette = m_list->palette();
+    palette.setColor(QPalette::Text, QColor(text & 0xFF, (text >> 8) & 0xFF, (text >> 16) & 0xFF));
+    m_list->setPalette(palette);
+}
+
+IContentsList* MakeBoardContentsList(IContentsView& view, QWidget* parent)
+{
+    return new CDlgContentsList(FALSE, &view, parent);
+}
+
+CDlgContentsList* ContentsListOf(IContentsList* list) { return dynamic_cast<CDlgContentsList*>(list); }

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "slatehall/contents/ContentItem.h"
-#include "slatehall/contents/ContentsView.h"
+#include "slatehall/engine/model/ContentItem.h"
+#include "slatehall/engine/model/ContentsView.h"
 #include "uikit/BaseDlg.h"
 #include "uikit/GroupListCtrl.h"
 
 // The small icons of the content kinds, in kind order (bitmap 1053, white as mask).
 std::vector<QIcon> ContentKindIcons();
 
-class CDlgContentsList : public CBaseDlg, private CGroupListCtrl::Host {
+class CDlgContentsList : public CBaseDlg, public IContentsList, private CGroupListCtrl::Host {
 public:
     static constexpr UINT kTemplateId = 1091;
     static constexpr int kListControlId = 1128;
@@ -40,21 +40,21 @@ public:
 
     // Adds one row (or selects the existing row of that content and page). Always 0.
     int AddContent(IContentsView* view, const wchar_t* contentName, const wchar_t* pageName, const wchar_t* key,
-                   BOOL select);
+                   BOOL select) override;
     // Removes the rows of a content name or a page key; 1 when rows were removed.
-    int DeleteContent(const wchar_t* name, BOOL notify);
-    int FindContentByFile(const wchar_t* path) const;
+    int DeleteContent(const wchar_t* name, BOOL notify) override;
+    int FindContentByFile(const wchar_t* path) const override;
     int SelectItem(int row, BOOL notify);
-    int GetSelectedItem() const;
-    void SelectItemByKey(const wchar_t* text);
+    int GetSelectedItem() const override;
+    void SelectItemByKey(const wchar_t* text) override;
     // One "%s - %s [%d/%d]" entry per row; current is the last selected row (0 none).
-    void GetContentEntries(std::vector<std::wstring>& entries, int& count, int& current) const;
+    void GetContentEntries(std::vector<std::wstring>& entries, int& count, int& current) const override;
     // -1 toggles, 0 list mode, 1 thumbnail mode, anything else nothing.
     void ShowThumbnails(int mode);
     void ConfirmDeleteItem(int row);
-    int NextWhiteboardPageNo() const;
+    int NextWhiteboardPageNo() const override;
     int LastWhiteboardPageNo() const;
-    void ReloadPageImage();
+    void ReloadPageImage() override;
     void CopyFromList(CDlgContentsList* boardList);
     void FreeAllItems();
 
@@ -65,16 +65,18 @@ public:
 
     std::wstring PageDisplayText(std::wstring_view pageName, bool force) const;
 
-    stCONTENT_ITEM* GetCurrentItem() const { return m_current; }
+    stCONTENT_ITEM* GetCurrentItem() const override { return m_current; }
     stCONTENT_ITEM* GetItem(int row) const;
     int GetItemCount() const;
     int GetViewMode() const { return m_viewMode; }
     int IsViewerList() const { return m_viewerFlag; }
-    COLORREF GetPageColour() const { return m_pageColour; }
-    void SetPageColour(COLORREF colour) { m_pageColour = colour; }
+    COLORREF GetPageColour() const override { return m_pageColour; }
+    void SetPageColour(COLORREF colour) override { m_pageColour = colour; }
     int GetScreenCaptureCount() const { return m_screenCaptureCount; }
     // Advances the screen-capture counter and returns its new value.
-    int NextScreenCaptureNo() { return ++m_screenCaptureCount; }
+    int NextScreenCaptureNo() override { return ++m_screenCaptureCount; }
+    QWidget* ListWidget() override { return this; }
+    void SetListInput(bool enabled) override;
     void SetMirrorList(CDlgContentsList* mirror) { m_mirror = mirror; }
     CGroupListCtrl& ListCtrl() { return *m_list; }
     const QIcon& KindIcon(int kind) const;
@@ -124,3 +126,8 @@ private:
     COLORREF m_pageColour = 0xFFFFFF;
     int m_contextTarget = -1;
 };
+
+// A board's contents list for its canvas, made hidden as a child of `parent`.
+IContentsList* MakeBoardContentsList(IContentsView& view, QWidget* parent);
+// The board's contents list behind a canvas's list; null for none or another kind.
+CDlgContentsList* ContentsListOf(IContentsList* list);

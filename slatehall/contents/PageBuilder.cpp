@@ -6,7 +6,7 @@
 #include "platform/Format.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "uikit/CustMessageBox.h"
 #include "uikit/Language.h"
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "net/hallgate/Hallgate.h"
+#include "slatehall/BoardSessionPort.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
@@ -49,6 +50,8 @@ protected:
     {
         ASSERT_TRUE(ftp.Running()) << ftp.Error();
         ASSERT_EQ(Hallgate_ConnectToServer(L"127.0.0.1", room.Port()), 1);
+        // The test's own shared-list requests go over the same session as the board's.
+        WireBoardToSession();
         room.Clear();
         setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
         fs::create_directories(ftp.Root() / "DocFiles/sharedata/7/Temp1");
@@ -58,6 +61,7 @@ protected:
     void TearDown() override
     {
         SLATEHALL_Finalize();
+        SetBoardWirePort(nullptr);
         Hallgate_DisconnectFromServer();
         unsetenv("VARSK_LOCAL_APPDATA");
     }
@@ -139,4 +143,36 @@ TEST_F(FileServerExport, NewWhiteboardPageIsRegisteredAndSelectedInTheRoom)
     EXPECT_EQ(room.Last("218"), "7\x01Whiteboard\x01Page 002\x01Whiteboard_Page 002\x01LUMORAPLUS4_COMMON_WB\x02");
     EXPECT_EQ(room.Count("223"), 1);
     EXPECT_EQ(room.Last("223"), "7\x01LUMORAPLUS4_COMMON_WB\x01Whiteboard_Page 002\x01" "1\x02");
+}
+
+// A file opened right after initialisation opens: the board's file server manager is
+// there as soon as its board is, and starts its links once the host gives the server.
+TEST_F(FileServerExport, FileOpenedRightAfterInitialisationBecomesAPage)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(QString::fromStdString((local.Path() / "first.png").string())));
+    ASSERT_TRUE(WritePdfFixture((local.Path() / "two.pdf").string(), 2));
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox)
+            boxes.push_back(r.text);
+        else if (r.dialog)
+            PumpUntil([&] { return !r.dialog->isVisible(); }, 30s);
+        return IDOK;
+    });
+
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    SLATEHALL_SetFileServerInfo(ftp.HostW().c_str(), ftp.Port(), 0, 7, L"tch01", L"Teacher");
+    ASSERT_EQ(Contents().second, 1);  // the first whiteboard page
+    std::wstring png = platform::FromUtf8((local.Path() / "first.png").string());
+    EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, png.data()), 1);
+    ASSERT_TRUE(PumpUntil([] { return Contents().second == 2; }, 10s)) << platform::ToUtf8(Contents().first);
+    EXPECT_NE(Contents().first.find(L"first.png"), std::wstring::npos) << platform::ToUtf8(Contents().first);
+
+    std::wstring pdf = platform::FromUtf8((local.Path() / "two.pdf").string());
+    EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, pdf.data()), 1);
+    ASSERT_TRUE(PumpUntil([] { return Contents().second == 4; }, 10s)) << platform::ToUtf8(Contents().first);
+    EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
 }

@@ -3,7 +3,11 @@
 
 #include <QImage>
 
+#include <string>
+#include <vector>
+
 #include "common/filetransfer/ContentIcons.h"
+#include "common/filetransfer/ServerFileList.h"
 #include "common/filetransfer/Thousands.h"
 
 TEST(FileLists, SizesGetACommaBeforeEveryThreeDigits)
@@ -36,4 +40,38 @@ TEST(FileLists, IconsAreKeptOnceUnderTheirTypeName)
     EXPECT_TRUE(icons.Icon(-1).isNull());
     icons.Clear();
     EXPECT_EQ(icons.IconIndex(L"pdf"), -1);
+}
+
+TEST(FileLists, ServerFileListHasItsColumnsAndHandsItsEventsToTheOwner)
+{
+    CListCtrlContents list;
+    std::vector<std::string> calls;
+    SetUpServerFileList(list,
+                        {[&](int row) {
+                             calls.push_back("can edit " + std::to_string(row));
+                             return false;
+                         },
+                         [&](int, const std::wstring&) { calls.push_back("edited"); },
+                         [&] { calls.push_back("selection"); },
+                         [&](QTreeWidgetItem* item) { calls.push_back("double " + item->text(0).toStdString()); },
+                         [&] { calls.push_back("F2"); }},
+                        true);
+    ASSERT_EQ(list.columnCount(), 6);
+    const std::vector<int> widths = {180, 80, 140, 100};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(list.columnWidth(c), widths[static_cast<std::size_t>(c)]) << c;
+        EXPECT_FALSE(list.isColumnHidden(c)) << c;
+    }
+    EXPECT_TRUE(list.isColumnHidden(4));
+    EXPECT_TRUE(list.isColumnHidden(5));
+    EXPECT_EQ(list.headerItem()->textAlignment(1), static_cast<int>(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_TRUE(list.allColumnsShowFocus());
+    EXPECT_EQ(list.selectionMode(), QAbstractItemView::ExtendedSelection);
+
+    auto* item = new QTreeWidgetItem(&list, QStringList{QStringLiteral("a.pdf"), QStringLiteral("3")});
+    item->setSelected(true);
+    emit list.itemDoubleClicked(item, 0);
+    list.onKeyDown(Qt::Key_F2);
+    list.onKeyDown(Qt::Key_F3);
+    EXPECT_EQ(calls, (std::vector<std::string>{"selection", "double a.pdf", "F2"}));
 }

@@ -18,8 +18,8 @@
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
-#include "slatehall/contents/ContentItem.h"
-#include "slatehall/contents/ContentsView.h"
+#include "slatehall/engine/model/ContentItem.h"
+#include "slatehall/engine/model/ContentsView.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/convert/ConvObj.h"
 #include "slatehall/contents/fileserver/DlgCustomFile.h"
@@ -129,6 +129,9 @@ QWidget* CMngrFileServer::DialogParent() { return m_view ? m_view->GetViewWidget
 
 void CMngrFileServer::OnCreate()
 {
+    if (m_created)
+        return;
+    m_created = true;
     TakeRoomSettings();
     // The kit is part of the suite: there is nothing to register when it cannot be
     // made, only a line in the log (the transfers then fail and say so).

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/ui/Window.h"
-#include "slatehall/contents/ContentsView.h"
+#include "slatehall/engine/model/ContentsView.h"
 #include "slatehall/contents/convert/DlgDocConv.h"
 #include "slatehall/contents/sharing/FSharingBlock.h"
 #include "slatehall/contents/sharing/MngrFileSharing.h"
@@ -103,8 +103,10 @@ public:
 
     // Window creation: probes the file-sharing kit, creates and starts the upload and
     // download links, and starts timer 1, which loads the room's shared documents once
-    // the download link is up. The links end when the manager goes.
+    // the download link is up. The links end when the manager goes. Only the first call
+    // does anything.
     void OnCreate();
+    bool IsCreated() const { return m_created; }
     // Reads the room's shared list and opens every record on the board (files not yet
     // in the board folder are queued for download); 0 when there is nothing to load.
     int LoadSharedDocuments();
@@ -223,6 +225,7 @@ private:
     std::atomic<int> m_projectId{0};
     std::unique_ptr<IShareRequests> m_roomRequests;  // the room's requests, the default
     std::unique_ptr<IFileSharingLinks> m_ownLinks;   // made by OnCreate
+    bool m_created = false;
     IFileSharingLinks* m_links = nullptr;
     IShareRequests* m_requests = nullptr;
     QPointer<CDlgFileTransProgress> m_progress[2];

@@ -16,7 +16,7 @@
 #include "platform/Sync.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/contents/AnswerSheetFiles.h"
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/model/DownloadedFiles.h"
 #include "slatehall/engine/settings/BoardFolders.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
-#include "slatehall/contents/ContentsView.h"
+#include "slatehall/engine/model/ContentsView.h"
 
 class CDlgContentsList;
 class IAnswerSheetFiles;

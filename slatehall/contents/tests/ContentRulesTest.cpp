@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/Format.h"
-#include "slatehall/contents/ContentItem.h"
-#include "slatehall/contents/ContentRules.h"
+#include "slatehall/engine/model/ContentItem.h"
+#include "slatehall/engine/model/ContentRules.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "platform/ui/ModalService.h"
-#include "slatehall/contents/ContentRules.h"
+#include "slatehall/engine/model/ContentRules.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/model/PageStore.h"
 #include "slatehall/engine/settings/BoardSettings.h"

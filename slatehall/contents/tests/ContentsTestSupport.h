@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/ui/Window.h"
-#include "slatehall/contents/ContentsView.h"
+#include "slatehall/engine/model/ContentsView.h"
 
 struct ViewMessage {
     UINT message;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/TextCodec.h"
-#include "slatehall/contents/ContentItem.h"
-#include "slatehall/contents/ContentRules.h"
+#include "slatehall/engine/model/ContentItem.h"
+#include "slatehall/engine/model/ContentRules.h"
 
 // Any undefined behaviour (a signed overflow among it) ends the run as a crash, so that
 // the fuzzer keeps the input, even in code built to report and go on.

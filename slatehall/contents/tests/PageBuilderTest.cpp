@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/WinGdi.h"
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/contents/PageBuilder.h"
 #include "ContentsTestSupport.h"
 

@@ -234,7 +234,7 @@ void CHtmlURLShare::ReadScrollOffset(int tries)
         self->m_lastScrollX = x;
         self->m_lastScrollY = y;
         if (self->m_hasScrollPrototype)
-            SendWebScrollPacket(x, y);
+            PostWebScrollPacket(x, y);
     });
 }
 

@@ -15,8 +15,8 @@ using WebControlStatusCallback = void (*)(int canGoBack, int canGoForward, const
 struct WebBoardLink {
     // FindPacketPrototype(type) != null.
     std::function<bool(int type)> hasPacketPrototype;
-    // The outgoing packet hook SendBoardPacket: the finished body of a packet of `type`.
-    std::function<int(int type, const BYTE* body, int size)> sendBoardPacket;
+    // The local packet hook PostLocalPacket: the finished body of a packet of `type`.
+    std::function<bool(int type, const BYTE* body, int size)> postLocalPacket;
     // The board folder (GetBoardTempFolder): "" when there is none.
     std::function<std::wstring()> boardFolder;
     // CViewBoard::AddWebPageContent on the canvas of the container's common board.

@@ -113,12 +113,12 @@ std::wstring ReadUtf16Text(const BYTE* bytes, int size)
 
 using namespace webshare;
 
-int SendWebScrollPacket(int x, int y)
+bool PostWebScrollPacket(int x, int y)
 {
     int size = 0;
     const std::vector<BYTE> body = BuildWebScrollBody(x, y, u"", size);
-    const auto& send = GetWebBoardLink().sendBoardPacket;
-    return send ? send(kDrawWebScroll, body.data(), size) : 0;
+    const auto& post = GetWebBoardLink().postLocalPacket;
+    return post && post(kDrawWebScroll, body.data(), size);
 }
 
 namespace webshare {

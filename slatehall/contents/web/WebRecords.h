@@ -64,7 +64,7 @@ int DispatchReceivedPacketTo(const char* tag, const BYTE* record, HWND window, i
 }  // namespace webshare
 
 // Hands a web scroll record to the outgoing packet hook. The hook's result, 0 without one.
-int SendWebScrollPacket(int x, int y);
+bool PostWebScrollPacket(int x, int y);
 
 // The web prototype's receiver: makes the draw-data record of a web page or web scroll
 // body and sends it to the view. Other types, and a scroll body shorter than its two

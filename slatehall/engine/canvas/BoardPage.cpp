@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/model/DrawObj.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "slatehall/engine/settings/BoardSettings.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The canvas's window messages and its notices to the host.
 #include "platform/ui/Messages.h"
-#include "slatehall/contents/ContentsView.h"
+#include "slatehall/engine/model/ContentsView.h"
 // WM_DRAWDATA (2044, lParam a stDRAW_DATA record to apply), WM_OBJTOUCH (2045, wParam 1
 // undo, 2 redo; lParam a stDRAW_DATA naming the object) and WM_SHOWRECT (2046, lParam a
 // RECT in page coordinates to scroll into view): one definition with the packet layer,
@@ -17,5 +17,3 @@ enum BoardNotifyCode : WPARAM {
     BOARD_NOTIFY_SUBVIEW = 1001,
 };
 
-constexpr UINT_PTR kFileServerTimer = 1;
-constexpr UINT kFileServerTimerMs = 500;

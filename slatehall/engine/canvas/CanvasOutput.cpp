@@ -16,7 +16,6 @@
 #include "uikit/CustMessageBox.h"
 #include "uikit/FileRoutines.h"
 #include "uikit/Language.h"
-#include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 
 namespace {
@@ -26,7 +25,7 @@ std::vector<std::wstring> FormattedEntries(CViewBoard& canvas, int& count, int& 
     std::vector<std::wstring> entries;
     count = 0;
     current = 0;
-    if (CDlgContentsList* list = canvas.GetContentsList())
+    if (IContentsList* list = canvas.GetContentsList())
         list->GetContentEntries(entries, count, current);
     for (std::wstring& entry : entries)
         entry = platform::FormatW(L"%s%c", entry.c_str(), 1);

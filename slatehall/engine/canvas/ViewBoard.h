@@ -18,7 +18,7 @@
 
 #include "platform/Rect.h"
 #include "platform/ui/Window.h"
-#include "slatehall/contents/ContentsView.h"
+#include "slatehall/engine/model/ContentsView.h"
 #include "slatehall/engine/canvas/BoardPage.h"
 #include "slatehall/engine/canvas/PageScaler.h"
 #include "slatehall/engine/canvas/ZoomMapping.h"
@@ -26,7 +26,6 @@
 class CCanvasPacketPort;
 class CRecordMailbox;
 class ICanvasInputLink;
-class CDlgContentsList;
 class IPacketCanvas;
 class CWndBoardName;
 class CWndPointer;
@@ -41,10 +40,11 @@ public:
 
     // Scroll sizes, initialised flag; runs while the frame creates the canvas.
     void OnInitialUpdate();
-    // Binds the canvas to its board: settings record, contents list, first whiteboard
-    // page (ordinary canvas), timer 1.
+    // Binds the canvas to its board: settings record, the contents list its container
+    // made for it (the canvas frees it; without one the canvas shows no pages), first
+    // whiteboard page (ordinary canvas).
     void CreateDefaultWhiteboard(BOOL viewer, IBoardContainer* container, const std::wstring& boardId,
-                                 const std::wstring& boardName);
+                                 const std::wstring& boardName, IContentsList* list);
     void DestroyChildWindows();
 
     // Coordinates through the zoom mapping of the current client area.
@@ -129,8 +129,8 @@ public:
     // The server-folder mode handed to the file-server manager (1 at start).
     void SetServerFolderMode(int mode) { m_serverFolderMode = mode; }
     int GetServerFolderMode() const { return m_serverFolderMode; }
-    // A server file asked for before the file-server manager exists: held here and
-    // opened by timer 1 once the manager is made (through the opener installed below).
+    // A server file asked for while the board has no file-server manager: held here and
+    // opened once one is attached (through the opener installed below).
     void HoldServerFile(const std::wstring& address, const std::wstring& fileName);
     bool HasHeldServerFile() const { return !m_heldFileAddress.empty() || !m_heldFileName.empty(); }
     const std::wstring& HeldServerFileAddress() const { return m_heldFileAddress; }
@@ -142,7 +142,7 @@ public:
     bool IsScrollSuspended() const { return m_scrollSuspended; }
 
     CBoardPage& Page() { return m_page; }
-    CDlgContentsList* GetContentsList() const;
+    IContentsList* GetContentsList() const;
     // The board container that holds the canvas; null for a viewer canvas.
     IBoardContainer* GetContainer() const { return m_container; }
     stDRAW_DATA* GetDrawData() const { return m_drawData; }
@@ -164,21 +164,19 @@ public:
 
     // The board's file-server manager and document output, once they exist.
     void SetFileServer(IContentFileServer* server) { m_fileServer = server; }
+    // Gives the canvas the file-server manager its container made for it; the canvas
+    // frees it first among its children. A server file held until now opens through it.
+    void AttachFileServer(std::unique_ptr<IContentFileServer> server);
     void SetDocumentOutput(IDocumentOutput* output) { m_documentOutput = output; }
 
     // How records with a drawing tool reach it: the tool registry installs this; a
     // record is ignored while none is installed or the record names no tool.
     using DrawRecordApplier = std::function<void(CViewBoard& canvas, stDRAW_DATA& record)>;
     static void SetDrawRecordApplier(DrawRecordApplier applier);
-    // Made by timer 1 when the board has none (the file-server manager); none is made
-    // while no factory is installed. The canvas owns what the factory makes and frees
-    // it first among its children.
-    using FileServerFactory = std::function<IContentFileServer*(CViewBoard& canvas, int serverFolderMode)>;
-    static void SetFileServerFactory(FileServerFactory factory);
     // Made with the contents list (saving and printing its documents), owned by the
     // canvas and freed before the list; none while no factory is installed.
     using DocumentOutputFactory =
-        std::function<std::unique_ptr<IDocumentOutput>(CViewBoard& canvas, CDlgContentsList& list)>;
+        std::function<std::unique_ptr<IDocumentOutput>(CViewBoard& canvas, IContentsList& list)>;
     static void SetDocumentOutputFactory(DocumentOutputFactory factory);
     // Opens a held server file (address, file name) through the board's file-server
     // manager; the command dispatcher installs it. Without it a held file stays held.
@@ -206,7 +204,6 @@ protected:
 private:
     void PostNotify(WPARAM code, LPARAM value) const;
     void ApplyScrollSizes();
-    void OnTimer(UINT_PTR id);
     void InvalidateAll();
     void InvalidateClientRect(const RECT& client);
     bool ShowsPageImageOnly() const;
@@ -223,10 +220,11 @@ private:
     CBoardPage m_page;
     stDRAW_DATA* m_drawData = nullptr;
     QPointer<QObject> m_input;  // pointer input of the tools, owned
-    QPointer<CDlgContentsList> m_contents;  // owned; its parent may be the host's list area
+    IContentsList* m_contents = nullptr;  // owned through its window
+    QPointer<QWidget> m_contentsWidget;   // the list's window; its parent may be the host's list area
     IContentFileServer* m_fileServer = nullptr;
     IDocumentOutput* m_documentOutput = nullptr;
-    std::unique_ptr<IContentFileServer> m_ownedFileServer;  // the factory's
+    std::unique_ptr<IContentFileServer> m_ownedFileServer;  // the attached one
     std::unique_ptr<IDocumentOutput> m_ownedDocumentOutput;  // the factory's
     BOOL m_initialised = FALSE;
     ZoomMapping m_mapping;

@@ -5,8 +5,7 @@
 #include <QResizeEvent>
 
 #include "platform/PathText.h"
-#include "slatehall/contents/ContentItem.h"
-#include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/engine/canvas/RecordMailbox.h"
 #include "slatehall/engine/canvas/ZoomMapping.h"
@@ -38,6 +37,8 @@ constexpr UINT kBoardTemplateId = 1006;
 constexpr const wchar_t* kGeometryHost = L"Inkvale.exe";
 
 CDlgBoardContainer::DocCommandHandler g_commandHandler;
+CDlgBoardContainer::FileServerFactory g_fileServerFactory;
+CDlgBoardContainer::ContentsListFactory g_contentsListFactory;
 
 // The shared web view's records wait in the container's queue like the canvases', and
 // reach the web view by its own messages on the user-interface thread.
@@ -69,6 +70,11 @@ std::wstring CutId(const wchar_t* text)
 }  // namespace
 
 void CDlgBoardContainer::SetDocCommandHandler(DocCommandHandler handler) { g_commandHandler = std::move(handler); }
+void CDlgBoardContainer::SetFileServerFactory(FileServerFactory factory) { g_fileServerFactory = std::move(factory); }
+void CDlgBoardContainer::SetContentsListFactory(ContentsListFactory factory)
+{
+    g_contentsListFactory = std::move(factory);
+}
 
 CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent), MessageWindow(this), m_boardParent(parent)
 {
@@ -169,9 +175,13 @@ bool CDlgBoardContainer::BuildBoard(UserBoard& board)
     board.view = viewHost->Canvas();
     board.view->SetRecordQueue(m_records);
     board.port = board.view->PacketPort();
-    board.view->CreateDefaultWhiteboard(FALSE, this, board.id, board.name);
-    if (m_hasListRect && board.view->GetContentsList())
-        board.view->GetContentsList()->setGeometry(ToQRect(m_listRect));
+    QWidget* listParent = GetListArea() ? GetListArea() : board.view;
+    IContentsList* list = g_contentsListFactory ? g_contentsListFactory(*board.view, listParent) : nullptr;
+    board.view->CreateDefaultWhiteboard(FALSE, this, board.id, board.name, list);
+    if (g_fileServerFactory)
+        board.view->AttachFileServer(g_fileServerFactory(*board.view));
+    if (m_hasListRect && list)
+        list->ListWidget()->setGeometry(ToQRect(m_listRect));
     host->hide();
     return true;
 }
@@ -468,9 +478,10 @@ void CDlgBoardContainer::SetListArea(QWidget* parent, const RECT* rect)
         m_hasListRect = true;
     }
     for (UserBoard& board : m_boards) {
-        CDlgContentsList* list = board.view ? board.view->GetContentsList() : nullptr;
-        if (!list)
+        IContentsList* contents = board.view ? board.view->GetContentsList() : nullptr;
+        if (!contents)
             continue;
+        QWidget* list = contents->ListWidget();
         if (parent) {
             const bool visible = list->isVisible();
             list->setParent(parent);

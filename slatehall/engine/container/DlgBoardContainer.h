@@ -19,6 +19,7 @@
 #include "platform/Rect.h"
 #include "platform/ui/Window.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
+#include "slatehall/engine/model/ContentsView.h"
 #include "slatehall/engine/packets/BoardPacketTarget.h"
 
 class CDFVCtrl;
@@ -90,6 +91,16 @@ public:
     // installed by the board library); without it a passed command only counts as passed.
     using DocCommandHandler = std::function<int(CViewBoard& canvas, int command, void* arg)>;
     static void SetDocCommandHandler(DocCommandHandler handler);
+    // Makes the file-server manager of a board as the board is built, so that the board
+    // opens files from its first command on (the board library installs it); without it
+    // boards have none.
+    using FileServerFactory = std::function<std::unique_ptr<IContentFileServer>(CViewBoard& canvas)>;
+    static void SetFileServerFactory(FileServerFactory factory);
+    // Makes the contents list of a board's canvas as a child of `parent` (the host's
+    // list area, else the canvas); the board library installs it. Without it boards
+    // have no list and show no pages.
+    using ContentsListFactory = std::function<IContentsList*(IContentsView& canvas, QWidget* parent)>;
+    static void SetContentsListFactory(ContentsListFactory factory);
 
     // IBoardContainer
     HWND GetHostWindow() const override { return m_messageWindow; }

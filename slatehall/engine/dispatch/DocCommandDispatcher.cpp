@@ -11,8 +11,8 @@
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/ui/ModalService.h"
-#include "slatehall/contents/ContentItem.h"
-#include "slatehall/contents/ContentRules.h"
+#include "slatehall/engine/model/ContentItem.h"
+#include "slatehall/engine/model/ContentRules.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/convert/ConvObj.h"
 #include "slatehall/contents/fileserver/MngrFileServer.h"
@@ -146,7 +146,7 @@ int UndoRedo(CViewBoard& canvas, bool undo)
         return 1;
     const bool move = obj->GetKind() == DRAW_MOVE_OBJECT || obj->GetKind() == DRAW_MOVE_GROUP;
     canvas.RebuildPageLayer(move ? nullptr : obj);
-    SendObjTouchPacket(obj->GetOwner(), GetCurrentOwnerId(), undo ? DRAW_UNDO : DRAW_REDO, 0, undo ? 1 : 2,
+    PostObjTouchPacket(obj->GetOwner(), GetCurrentOwnerId(), undo ? DRAW_UNDO : DRAW_REDO, 0, undo ? 1 : 2,
                        obj->GetNumber(), 0, 0);
     return 1;
 }
@@ -161,7 +161,7 @@ void ClearPage(CViewBoard& canvas)
         tool->DrawData(canvas, &record);
     }
     if (FindPacketPrototype(DRAW_CLEAR_PAGE))
-        CPktRect::SendClearPage();
+        CPktRect::PostClearPage();
 }
 
 int SetZoom(CViewBoard& canvas, const int* zoom)
@@ -211,7 +211,7 @@ void ShowPageViewer()
 int CaptureOnLastWhiteboardPage(CViewBoard& canvas, int command, void* arg)
 {
     stDRAW_DATA* data = canvas.GetDrawData();
-    CDlgContentsList* list = canvas.GetContentsList();
+    CDlgContentsList* list = ContentsListOf(canvas.GetContentsList());
     if (!arg || !data)
         return 0;
     if (!list || !ShowWhiteboardPage(canvas, list->LastWhiteboardPageNo()))
@@ -290,7 +290,7 @@ int LoadRoomSharedDocuments(CViewBoard&, CMngrFileServer& manager) { return mana
 int DocControlCommand(CViewBoard& canvas, int command, void* arg)
 {
     stDRAW_DATA* data = canvas.GetDrawData();
-    CDlgContentsList* list = canvas.GetContentsList();
+    CDlgContentsList* list = ContentsListOf(canvas.GetContentsList());
     CMngrFileServer* manager = FileServerOf(canvas);
     const int* value = static_cast<const int*>(arg);
     if (const int type = ToolTypeOf(command); type >= 0) {
@@ -491,7 +491,7 @@ int GetDocControlStatus(CViewBoard& canvas, int command, int* out)
     const stDRAW_DATA* data = canvas.GetDrawData();
     if (!data || !out)
         return 0;
-    const CDlgContentsList* list = canvas.GetContentsList();
+    const CDlgContentsList* list = ContentsListOf(canvas.GetContentsList());
     switch (command) {
     case DOCTOOL_PEN_COLOR:
     case DOCTOOL_PEN_WIDTH:

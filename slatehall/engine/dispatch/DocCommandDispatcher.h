@@ -34,7 +34,7 @@ int SetAuthorityMode(CViewBoard& canvas, int mode);
 // held server files. Idempotent.
 void InstallDocCommands();
 
-// The board's file-server manager, once timer 1 has made it.
+// The board's file-server manager, once its container has attached one.
 CMngrFileServer* FileServerOf(CViewBoard& canvas);
 
 // The capture popup of the screen-capture tools: (mode 1 to 4, the capture tool, show

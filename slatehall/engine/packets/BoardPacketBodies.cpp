@@ -5,12 +5,41 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/NextField.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 
 namespace boardpkt {
 namespace {
+
+// Where each field of a body sits, in bytes from the body's start: one table per body
+// layout, which its encoder and its decoder both read.
+namespace rect_at {
+constexpr std::size_t kRect = 0, kLineColor = 16, kFillColor = 20, kWidth = 24, kOwner = 28, kNumber = 188;
+}
+namespace stroke_at {  // the points follow from kStrokeHeaderSize
+constexpr std::size_t kLineColor = 0, kOwner = 4, kNumber = 164, kWidth = 168, kCount = 170;
+}
+namespace text_at {  // the text follows from kTextHeaderSize
+constexpr std::size_t kRect = 0, kFont = 16, kPointSize = 108, kColor = 112, kOwner = 116, kNumber = 276,
+                      kTextBytes = 280;
+}
+namespace image_at {  // the path follows from kImageHeaderSize
+constexpr std::size_t kX = 0, kY = 4, kOwner = 8, kNumber = 168, kPathBytes = 172;
+}
+namespace touch_at {  // an object touch; a group move has its targets where the touch's target number is
+constexpr std::size_t kAction = 0, kSender = 4, kNumber = 164, kDx = 168, kDy = 172, kTargetOwner = 176,
+                      kTargetNumber = 336, kTargets = 336, kTargetCount = 536;
+}
+namespace point_at {  // a point, a web scroll (with its text)
+constexpr std::size_t kX = 0, kY = 4, kText = 8;
+}
+namespace font_at {  // a LOGFONTW: four sizes, the weight, eight one-byte fields, the face name
+constexpr std::size_t kHeight = 0, kWidth = 4, kEscapement = 8, kOrientation = 12, kWeight = 16, kItalic = 20,
+                      kUnderline = 21, kStrikeOut = 22, kCharSet = 23, kOutPrecision = 24, kClipPrecision = 25,
+                      kQuality = 26, kPitchAndFamily = 27, kFaceName = 28;
+}
 
 void Put32(std::uint8_t* out, std::uint32_t v)
 {
@@ -83,41 +112,41 @@ std::wstring ReadUtf16(ByteView bytes, std::size_t offset, std::size_t maxChars)
 void WriteLogFont(std::uint8_t* out, const LOGFONTW& font)
 {
     std::memset(out, 0, kLogFontSize);
-    Put32(out, static_cast<std::uint32_t>(font.lfHeight));
-    Put32(out + 4, static_cast<std::uint32_t>(font.lfWidth));
-    Put32(out + 8, static_cast<std::uint32_t>(font.lfEscapement));
-    Put32(out + 12, static_cast<std::uint32_t>(font.lfOrientation));
-    Put32(out + 16, static_cast<std::uint32_t>(font.lfWeight));
-    out[20] = font.lfItalic;
-    out[21] = font.lfUnderline;
-    out[22] = font.lfStrikeOut;
-    out[23] = font.lfCharSet;
-    out[24] = font.lfOutPrecision;
-    out[25] = font.lfClipPrecision;
-    out[26] = font.lfQuality;
-    out[27] = font.lfPitchAndFamily;
+    Put32(out + font_at::kHeight, static_cast<std::uint32_t>(font.lfHeight));
+    Put32(out + font_at::kWidth, static_cast<std::uint32_t>(font.lfWidth));
+    Put32(out + font_at::kEscapement, static_cast<std::uint32_t>(font.lfEscapement));
+    Put32(out + font_at::kOrientation, static_cast<std::uint32_t>(font.lfOrientation));
+    Put32(out + font_at::kWeight, static_cast<std::uint32_t>(font.lfWeight));
+    out[font_at::kItalic] = font.lfItalic;
+    out[font_at::kUnderline] = font.lfUnderline;
+    out[font_at::kStrikeOut] = font.lfStrikeOut;
+    out[font_at::kCharSet] = font.lfCharSet;
+    out[font_at::kOutPrecision] = font.lfOutPrecision;
+    out[font_at::kClipPrecision] = font.lfClipPrecision;
+    out[font_at::kQuality] = font.lfQuality;
+    out[font_at::kPitchAndFamily] = font.lfPitchAndFamily;
     for (int i = 0; i < LF_FACESIZE; ++i)
-        Put16(out + 28 + 2 * i, static_cast<std::uint16_t>(font.lfFaceName[i]));
+        Put16(out + font_at::kFaceName + 2 * i, static_cast<std::uint16_t>(font.lfFaceName[i]));
 }
 
 LOGFONTW ReadLogFont(const std::uint8_t* in)
 {
     LOGFONTW font{};
-    font.lfHeight = GetI32(in);
-    font.lfWidth = GetI32(in + 4);
-    font.lfEscapement = GetI32(in + 8);
-    font.lfOrientation = GetI32(in + 12);
-    font.lfWeight = GetI32(in + 16);
-    font.lfItalic = in[20];
-    font.lfUnderline = in[21];
-    font.lfStrikeOut = in[22];
-    font.lfCharSet = in[23];
-    font.lfOutPrecision = in[24];
-    font.lfClipPrecision = in[25];
-    font.lfQuality = in[26];
-    font.lfPitchAndFamily = in[27];
+    font.lfHeight = GetI32(in + font_at::kHeight);
+    font.lfWidth = GetI32(in + font_at::kWidth);
+    font.lfEscapement = GetI32(in + font_at::kEscapement);
+    font.lfOrientation = GetI32(in + font_at::kOrientation);
+    font.lfWeight = GetI32(in + font_at::kWeight);
+    font.lfItalic = in[font_at::kItalic];
+    font.lfUnderline = in[font_at::kUnderline];
+    font.lfStrikeOut = in[font_at::kStrikeOut];
+    font.lfCharSet = in[font_at::kCharSet];
+    font.lfOutPrecision = in[font_at::kOutPrecision];
+    font.lfClipPrecision = in[font_at::kClipPrecision];
+    font.lfQuality = in[font_at::kQuality];
+    font.lfPitchAndFamily = in[font_at::kPitchAndFamily];
     for (int i = 0; i < LF_FACESIZE; ++i)
-        font.lfFaceName[i] = static_cast<char16_t>(Get16(in + 28 + 2 * i));
+        font.lfFaceName[i] = static_cast<char16_t>(Get16(in + font_at::kFaceName + 2 * i));
     font.lfFaceName[LF_FACESIZE - 1] = 0;
     return font;
 }
@@ -152,12 +181,12 @@ std::optional<std::int32_t> DecodeZoom(ByteView bytes)
 Bytes EncodeRect(const RectBody& body)
 {
     Bytes out(kRectBodySize, 0);
-    PutRect(out.data(), body.rect);
-    Put32(out.data() + 16, body.lineColor);
-    Put32(out.data() + 20, body.fillColor);
-    Put32(out.data() + 24, static_cast<std::uint32_t>(static_cast<std::int32_t>(body.width)));
-    PutText(out.data() + 28, kOwnerChars, body.owner);
-    Put32(out.data() + 188, static_cast<std::uint32_t>(body.number));
+    PutRect(out.data() + rect_at::kRect, body.rect);
+    Put32(out.data() + rect_at::kLineColor, body.lineColor);
+    Put32(out.data() + rect_at::kFillColor, body.fillColor);
+    Put32(out.data() + rect_at::kWidth, static_cast<std::uint32_t>(static_cast<std::int32_t>(body.width)));
+    PutText(out.data() + rect_at::kOwner, kOwnerChars, body.owner);
+    Put32(out.data() + rect_at::kNumber, static_cast<std::uint32_t>(body.number));
     return out;
 }
 
@@ -167,12 +196,12 @@ std::optional<RectBody> DecodeRect(ByteView bytes)
         return std::nullopt;
     const std::uint8_t* in = bytes.data();
     RectBody body;
-    body.rect = ClampPageRect(GetRect(in));
-    body.lineColor = Get32(in + 16);
-    body.fillColor = Get32(in + 20);
-    body.width = ClampWidth(static_cast<std::int16_t>(GetI32(in + 24)));
-    body.owner = ReadUtf16(bytes, 28, kOwnerChars);
-    body.number = GetI32(in + 188);
+    body.rect = ClampPageRect(GetRect(in + rect_at::kRect));
+    body.lineColor = Get32(in + rect_at::kLineColor);
+    body.fillColor = Get32(in + rect_at::kFillColor);
+    body.width = ClampWidth(static_cast<std::int16_t>(GetI32(in + rect_at::kWidth)));
+    body.owner = ReadUtf16(bytes, rect_at::kOwner, kOwnerChars);
+    body.number = GetI32(in + rect_at::kNumber);
     return body;
 }
 
@@ -180,11 +209,11 @@ Bytes EncodeStroke(const StrokeBody& body)
 {
     const std::size_t count = std::min<std::size_t>(body.points.size(), kStrokeMaxPoints);
     Bytes out(kStrokeHeaderSize + 4 * count, 0);
-    Put32(out.data(), body.lineColor);
-    PutText(out.data() + 4, kOwnerChars, body.owner);
-    Put32(out.data() + 164, static_cast<std::uint32_t>(body.number));
-    Put16(out.data() + 168, static_cast<std::uint16_t>(body.width));
-    Put16(out.data() + 170, static_cast<std::uint16_t>(count));
+    Put32(out.data() + stroke_at::kLineColor, body.lineColor);
+    PutText(out.data() + stroke_at::kOwner, kOwnerChars, body.owner);
+    Put32(out.data() + stroke_at::kNumber, static_cast<std::uint32_t>(body.number));
+    Put16(out.data() + stroke_at::kWidth, static_cast<std::uint16_t>(body.width));
+    Put16(out.data() + stroke_at::kCount, static_cast<std::uint16_t>(count));
     for (std::size_t i = 0; i < count; ++i) {
         const POINT& p = body.points[i];
         const std::uint32_t word = (static_cast<std::uint32_t>(static_cast<std::uint16_t>(p.x))) |
@@ -200,11 +229,11 @@ std::optional<StrokeBody> DecodeStroke(ByteView bytes)
         return std::nullopt;
     const std::uint8_t* in = bytes.data();
     StrokeBody body;
-    body.lineColor = Get32(in);
-    body.owner = ReadUtf16(bytes, 4, kOwnerChars);
-    body.number = GetI32(in + 164);
-    body.width = ClampWidth(static_cast<std::int16_t>(Get16(in + 168)));
-    const int count = static_cast<std::int16_t>(Get16(in + 170));
+    body.lineColor = Get32(in + stroke_at::kLineColor);
+    body.owner = ReadUtf16(bytes, stroke_at::kOwner, kOwnerChars);
+    body.number = GetI32(in + stroke_at::kNumber);
+    body.width = ClampWidth(static_cast<std::int16_t>(Get16(in + stroke_at::kWidth)));
+    const int count = static_cast<std::int16_t>(Get16(in + stroke_at::kCount));
     if (count > kStrokeMaxPoints) {
         Refuse(L"stroke", bytes.size(), kStrokeHeaderSize + 4 * static_cast<std::size_t>(count));
         return std::nullopt;
@@ -232,14 +261,14 @@ Bytes EncodeText(const RECT& rect, const LOGFONTW& font, int pointSize, COLORREF
                  std::int32_t number, const std::wstring& text)
 {
     Bytes out(kTextBufferSize, 0);
-    PutRect(out.data(), rect);
-    WriteLogFont(out.data() + 16, font);
-    Put32(out.data() + 108, static_cast<std::uint32_t>(pointSize));
-    Put32(out.data() + 112, color);
-    PutText(out.data() + 116, kOwnerChars, owner);
-    Put32(out.data() + 276, static_cast<std::uint32_t>(number));
+    PutRect(out.data() + text_at::kRect, rect);
+    WriteLogFont(out.data() + text_at::kFont, font);
+    Put32(out.data() + text_at::kPointSize, static_cast<std::uint32_t>(pointSize));
+    Put32(out.data() + text_at::kColor, color);
+    PutText(out.data() + text_at::kOwner, kOwnerChars, owner);
+    Put32(out.data() + text_at::kNumber, static_cast<std::uint32_t>(number));
     const std::size_t wholeBytes = 2 * platform::ToUtf16(text).size();
-    Put32(out.data() + 280, static_cast<std::uint32_t>(wholeBytes));
+    Put32(out.data() + text_at::kTextBytes, static_cast<std::uint32_t>(wholeBytes));
     PutText(out.data() + kTextHeaderSize, kTextMaxChars + 1, text);
     // The declared size counts the whole text; the body never goes past its buffer.
     out.resize(std::min(kTextHeaderSize + wholeBytes, kTextBufferSize));
@@ -252,13 +281,13 @@ std::optional<TextBody> DecodeText(ByteView bytes)
         return std::nullopt;
     const std::uint8_t* in = bytes.data();
     TextBody body;
-    body.rect = ClampPageRect(GetRect(in));
-    body.font = ClampFont(ReadLogFont(in + 16));
-    body.pointSize = std::clamp(GetI32(in + 108), 0, kFontHeightLimit);
-    body.color = Get32(in + 112);
-    body.owner = ReadUtf16(bytes, 116, kOwnerChars);
-    body.number = GetI32(in + 276);
-    body.declaredBytes = GetI32(in + 280);
+    body.rect = ClampPageRect(GetRect(in + text_at::kRect));
+    body.font = ClampFont(ReadLogFont(in + text_at::kFont));
+    body.pointSize = std::clamp(GetI32(in + text_at::kPointSize), 0, kFontHeightLimit);
+    body.color = Get32(in + text_at::kColor);
+    body.owner = ReadUtf16(bytes, text_at::kOwner, kOwnerChars);
+    body.number = GetI32(in + text_at::kNumber);
+    body.declaredBytes = GetI32(in + text_at::kTextBytes);
     if (body.declaredBytes < 0 || body.declaredBytes % 2 != 0) {
         Refuse(L"text", bytes.size(), kTextHeaderSize);
         return std::nullopt;
@@ -273,12 +302,12 @@ std::optional<TextBody> DecodeText(ByteView bytes)
 Bytes EncodeImage(const ImageBody& body)
 {
     Bytes out(kImageBufferSize, 0);
-    Put32(out.data(), static_cast<std::uint32_t>(body.x));
-    Put32(out.data() + 4, static_cast<std::uint32_t>(body.y));
-    PutText(out.data() + 8, kOwnerChars, body.owner);
-    Put32(out.data() + 168, static_cast<std::uint32_t>(body.number));
+    Put32(out.data() + image_at::kX, static_cast<std::uint32_t>(body.x));
+    Put32(out.data() + image_at::kY, static_cast<std::uint32_t>(body.y));
+    PutText(out.data() + image_at::kOwner, kOwnerChars, body.owner);
+    Put32(out.data() + image_at::kNumber, static_cast<std::uint32_t>(body.number));
     const std::size_t chars = PutText(out.data() + kImageHeaderSize, kImageMaxChars + 1, body.path);
-    Put32(out.data() + 172, static_cast<std::uint32_t>(2 * chars));
+    Put32(out.data() + image_at::kPathBytes, static_cast<std::uint32_t>(2 * chars));
     out.resize(kImageHeaderSize + 2 * chars);
     return out;
 }
@@ -289,11 +318,11 @@ std::optional<ImageBody> DecodeImage(ByteView bytes)
         return std::nullopt;
     const std::uint8_t* in = bytes.data();
     ImageBody body;
-    body.x = ClampPageCoordinate(GetI32(in));
-    body.y = ClampPageCoordinate(GetI32(in + 4));
-    body.owner = ReadUtf16(bytes, 8, kOwnerChars);
-    body.number = GetI32(in + 168);
-    const std::int32_t declared = GetI32(in + 172);
+    body.x = ClampPageCoordinate(GetI32(in + image_at::kX));
+    body.y = ClampPageCoordinate(GetI32(in + image_at::kY));
+    body.owner = ReadUtf16(bytes, image_at::kOwner, kOwnerChars);
+    body.number = GetI32(in + image_at::kNumber);
+    const std::int32_t declared = GetI32(in + image_at::kPathBytes);
     if (declared < 0 || declared % 2 != 0) {
         Refuse(L"image", bytes.size(), kImageHeaderSize);
         return std::nullopt;
@@ -308,13 +337,13 @@ std::optional<ImageBody> DecodeImage(ByteView bytes)
 Bytes EncodeObjTouch(const ObjTouchBody& body)
 {
     Bytes out(kObjTouchBodySize, 0);
-    Put32(out.data(), static_cast<std::uint32_t>(body.action));
-    PutText(out.data() + 4, kOwnerChars, body.sender);
-    Put32(out.data() + 164, static_cast<std::uint32_t>(body.number));
-    Put32(out.data() + 168, static_cast<std::uint32_t>(body.dx));
-    Put32(out.data() + 172, static_cast<std::uint32_t>(body.dy));
-    PutText(out.data() + 176, kOwnerChars, body.targetOwner);
-    Put32(out.data() + 336, static_cast<std::uint32_t>(body.targetNumber));
+    Put32(out.data() + touch_at::kAction, static_cast<std::uint32_t>(body.action));
+    PutText(out.data() + touch_at::kSender, kOwnerChars, body.sender);
+    Put32(out.data() + touch_at::kNumber, static_cast<std::uint32_t>(body.number));
+    Put32(out.data() + touch_at::kDx, static_cast<std::uint32_t>(body.dx));
+    Put32(out.data() + touch_at::kDy, static_cast<std::uint32_t>(body.dy));
+    PutText(out.data() + touch_at::kTargetOwner, kOwnerChars, body.targetOwner);
+    Put32(out.data() + touch_at::kTargetNumber, static_cast<std::uint32_t>(body.targetNumber));
     return out;
 }
 
@@ -324,29 +353,29 @@ std::optional<ObjTouchBody> DecodeObjTouch(ByteView bytes)
         return std::nullopt;
     const std::uint8_t* in = bytes.data();
     ObjTouchBody body;
-    body.action = GetI32(in);
-    body.sender = ReadUtf16(bytes, 4, kOwnerChars);
-    body.number = GetI32(in + 164);
-    body.dx = ClampPageOffset(GetI32(in + 168));
-    body.dy = ClampPageOffset(GetI32(in + 172));
-    body.targetOwner = ReadUtf16(bytes, 176, kOwnerChars);
-    body.targetNumber = GetI32(in + 336);
+    body.action = GetI32(in + touch_at::kAction);
+    body.sender = ReadUtf16(bytes, touch_at::kSender, kOwnerChars);
+    body.number = GetI32(in + touch_at::kNumber);
+    body.dx = ClampPageOffset(GetI32(in + touch_at::kDx));
+    body.dy = ClampPageOffset(GetI32(in + touch_at::kDy));
+    body.targetOwner = ReadUtf16(bytes, touch_at::kTargetOwner, kOwnerChars);
+    body.targetNumber = GetI32(in + touch_at::kTargetNumber);
     return body;
 }
 
 Bytes EncodeGroupMove(const GroupMoveBody& body)
 {
     Bytes out(kGroupMoveBodySize, 0);
-    Put32(out.data(), static_cast<std::uint32_t>(body.action));
-    PutText(out.data() + 4, kOwnerChars, body.sender);
-    Put32(out.data() + 164, static_cast<std::uint32_t>(body.number));
-    Put32(out.data() + 168, static_cast<std::uint32_t>(body.dx));
-    Put32(out.data() + 172, static_cast<std::uint32_t>(body.dy));
-    PutText(out.data() + 176, kOwnerChars, body.targetOwner);
+    Put32(out.data() + touch_at::kAction, static_cast<std::uint32_t>(body.action));
+    PutText(out.data() + touch_at::kSender, kOwnerChars, body.sender);
+    Put32(out.data() + touch_at::kNumber, static_cast<std::uint32_t>(body.number));
+    Put32(out.data() + touch_at::kDx, static_cast<std::uint32_t>(body.dx));
+    Put32(out.data() + touch_at::kDy, static_cast<std::uint32_t>(body.dy));
+    PutText(out.data() + touch_at::kTargetOwner, kOwnerChars, body.targetOwner);
     const std::size_t count = std::min<std::size_t>(body.targets.size(), kGroupMoveMaxTargets);
     for (std::size_t i = 0; i < count; ++i)
-        Put32(out.data() + 336 + 4 * i, static_cast<std::uint32_t>(body.targets[i]));
-    Put32(out.data() + 536, static_cast<std::uint32_t>(count));
+        Put32(out.data() + touch_at::kTargets + 4 * i, static_cast<std::uint32_t>(body.targets[i]));
+    Put32(out.data() + touch_at::kTargetCount, static_cast<std::uint32_t>(count));
     return out;
 }
 
@@ -356,27 +385,27 @@ std::optional<GroupMoveBody> DecodeGroupMove(ByteView bytes)
         return std::nullopt;
     const std::uint8_t* in = bytes.data();
     GroupMoveBody body;
-    body.action = GetI32(in);
-    body.sender = ReadUtf16(bytes, 4, kOwnerChars);
-    body.number = GetI32(in + 164);
-    body.dx = ClampPageOffset(GetI32(in + 168));
-    body.dy = ClampPageOffset(GetI32(in + 172));
-    body.targetOwner = ReadUtf16(bytes, 176, kOwnerChars);
-    const std::int32_t count = GetI32(in + 536);
+    body.action = GetI32(in + touch_at::kAction);
+    body.sender = ReadUtf16(bytes, touch_at::kSender, kOwnerChars);
+    body.number = GetI32(in + touch_at::kNumber);
+    body.dx = ClampPageOffset(GetI32(in + touch_at::kDx));
+    body.dy = ClampPageOffset(GetI32(in + touch_at::kDy));
+    body.targetOwner = ReadUtf16(bytes, touch_at::kTargetOwner, kOwnerChars);
+    const std::int32_t count = GetI32(in + touch_at::kTargetCount);
     if (count < 0 || count > kGroupMoveMaxTargets) {
         Refuse(L"group-move", bytes.size(), kGroupMoveBodySize);
         return std::nullopt;
     }
     for (std::int32_t i = 0; i < count; ++i)
-        body.targets.push_back(GetI32(in + 336 + 4 * i));
+        body.targets.push_back(GetI32(in + touch_at::kTargets + 4 * i));
     return body;
 }
 
 Bytes EncodePoint(const PointBody& body)
 {
     Bytes out(8, 0);
-    Put32(out.data(), static_cast<std::uint32_t>(body.x));
-    Put32(out.data() + 4, static_cast<std::uint32_t>(body.y));
+    Put32(out.data() + point_at::kX, static_cast<std::uint32_t>(body.x));
+    Put32(out.data() + point_at::kY, static_cast<std::uint32_t>(body.y));
     return out;
 }
 
@@ -384,7 +413,7 @@ std::optional<PointBody> DecodePoint(ByteView bytes)
 {
     if (!Enough(L"point", bytes, 8))
         return std::nullopt;
-    return PointBody{ClampPageCoordinate(GetI32(bytes.data())), ClampPageCoordinate(GetI32(bytes.data() + 4))};
+    return PointBody{ClampPageCoordinate(GetI32(bytes.data() + point_at::kX)), ClampPageCoordinate(GetI32(bytes.data() + point_at::kY))};
 }
 
 Bytes EncodeInt(std::int32_t value)
@@ -406,10 +435,10 @@ Bytes EncodeWebScroll(const WebScrollBody& body)
     const std::u16string units = platform::ToUtf16(body.text);
     const std::size_t chars = std::min<std::size_t>(units.size(), (kTextBufferSize - 10) / 2);
     Bytes out(kTextBufferSize, 0);
-    Put32(out.data(), static_cast<std::uint32_t>(body.x));
-    Put32(out.data() + 4, static_cast<std::uint32_t>(body.y));
+    Put32(out.data() + point_at::kX, static_cast<std::uint32_t>(body.x));
+    Put32(out.data() + point_at::kY, static_cast<std::uint32_t>(body.y));
     for (std::size_t i = 0; i < chars; ++i)
-        Put16(out.data() + 8 + 2 * i, static_cast<std::uint16_t>(units[i]));
+        Put16(out.data() + point_at::kText + 2 * i, static_cast<std::uint16_t>(units[i]));
     out.resize(2 * chars + 9);
     return out;
 }
@@ -419,9 +448,9 @@ std::optional<WebScrollBody> DecodeWebScroll(ByteView bytes)
     if (!Enough(L"web scroll", bytes, 8))
         return std::nullopt;
     WebScrollBody body;
-    body.x = ClampPageCoordinate(GetI32(bytes.data()));
-    body.y = ClampPageCoordinate(GetI32(bytes.data() + 4));
-    body.text = ReadUtf16(bytes, 8, (bytes.size() - 8) / 2);
+    body.x = ClampPageCoordinate(GetI32(bytes.data() + point_at::kX));
+    body.y = ClampPageCoordinate(GetI32(bytes.data() + point_at::kY));
+    body.text = ReadUtf16(bytes, point_at::kText, (bytes.size() - point_at::kText) / 2);
     return body;
 }
 
@@ -450,19 +479,14 @@ std::wstring FormatContentText(const ContentText& content)
 
 std::optional<ContentText> ParseContentText(std::u16string_view text)
 {
-    std::vector<std::u16string> tokens;
-    std::size_t i = 0;
-    while (i < text.size() && tokens.size() < 4) {
-        while (i < text.size() && text[i] == u'\x01')
-            ++i;
-        if (i >= text.size() || text[i] == 0)
+    // The first four tokens as wcstok finds them: runs of separators count as one.
+    std::vector<std::u16string_view> tokens;
+    std::u16string_view rest = text;
+    while (tokens.size() < 4) {
+        const auto token = NextTokenView(rest, u"\x01");
+        if (!token)
             break;
-        const std::size_t start = i;
-        while (i < text.size() && text[i] != u'\x01' && text[i] != 0)
-            ++i;
-        tokens.emplace_back(text.substr(start, i - start));
-        if (i < text.size() && text[i] == 0)
-            break;
+        tokens.push_back(*token);
     }
     if (tokens.size() < 4)
         return std::nullopt;

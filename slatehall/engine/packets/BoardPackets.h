@@ -65,6 +65,11 @@ CPkt* FindPacketPrototype(int type);
 // Every prototype in registry order (43).
 const std::vector<CPkt*>& PacketPrototypes();
 
+// What the packet layer has the host tell the user.
+enum class BoardNotice {
+    PacketTooLarge,  // an envelope of kEnvelopeLimitChars or more was refused
+};
+
 // The host side of the packet layer: the board container's answers, callable from any
 // thread (the upload worker sends content packets). Unset members mean "no container".
 struct BoardPacketHost {
@@ -76,50 +81,56 @@ void SetBoardPacketHost(BoardPacketHost host);
 bool BoardContainerExists();
 std::wstring ActiveBoardId();
 std::wstring ActivePageKey();
+// How the host tells the user a notice: called from any thread, the host shows it on
+// its own. Without a handler the notice is dropped.
+using BoardNoticeHandler = std::function<void(BoardNotice)>;
+void SetBoardNoticeHandler(BoardNoticeHandler handler);
+void TellBoardUser(BoardNotice notice);
 
 // The library-wide authority mode that an authority of -1 stands for.
 void SetPacketAuthorityMode(int mode);
 int GetPacketAuthorityMode();
 
-// The outgoing hook: 1 when the body has bytes and a container exists, else 0. Nothing
-// is transmitted; the observer (tests, a later transport) sees the built packet, in
-// the order of sending. A packet sent with `gapAfter` holds the packets after it back
-// for that long (a pen stroke's chunks): those wait in the sender's queue and reach the
-// observer from a timer of the application's thread, never delaying the sender.
+// The local packet hook: drawing packets stay on this machine. A packet with bytes,
+// posted while a container exists, is queued for the outgoing observer (tests, a later
+// transport), which sees the built packets in the order they were posted; true then,
+// else false. A packet posted with `gapAfter` holds the packets after it back for that
+// long (a pen stroke's chunks): those wait in the queue and reach the observer from a
+// timer of the application's thread, never delaying the poster.
 using OutgoingPacketObserver = std::function<void(int type, const std::wstring& pageKey, boardpkt::ByteView body)>;
 void SetOutgoingPacketObserver(OutgoingPacketObserver observer);
-int SendBoardPacket(int type, boardpkt::ByteView body,
-                    std::chrono::milliseconds gapAfter = std::chrono::milliseconds(0));
+bool PostLocalPacket(int type, boardpkt::ByteView body,
+                     std::chrono::milliseconds gapAfter = std::chrono::milliseconds(0));
 // Packets waiting in the sender's queue, and handing them all on at once (tests).
 std::size_t OutgoingPacketsWaiting();
 void FlushOutgoingPackets();
 
-// The packet classes. Every builder makes its body and hands it to the outgoing hook;
-// its result is the hook's.
+// The packet classes. Every builder makes its body and posts it to the local packet
+// hook; its result is the hook's.
 class CPktRect : public CPkt {
 public:
     using CPkt::CPkt;
     void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
-    static int OnLButtonUp(const std::wstring& owner, int type, COLORREF line, COLORREF fill, int width, int number,
-                           LONG left, LONG top, LONG right, LONG bottom);
-    static int SendClearPage();
+    static bool OnLButtonUp(const std::wstring& owner, int type, COLORREF line, COLORREF fill, int width, int number,
+                            LONG left, LONG top, LONG right, LONG bottom);
+    static bool PostClearPage();
 };
 
 class CPktPoly : public CPkt {
 public:
     using CPkt::CPkt;
     void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
-    // One chunk of a stroke: at most 60 points travel. `gapAfter`: see SendBoardPacket.
-    static int Send(const std::vector<POINT>& points, const std::wstring& owner, int type, COLORREF color, int width,
-                    int number, std::chrono::milliseconds gapAfter = std::chrono::milliseconds(0));
+    // One chunk of a stroke: at most 60 points travel. `gapAfter`: see PostLocalPacket.
+    static bool Post(const std::vector<POINT>& points, const std::wstring& owner, int type, COLORREF color, int width,
+                     int number, std::chrono::milliseconds gapAfter = std::chrono::milliseconds(0));
 };
 
 class CPktText : public CPkt {
 public:
     using CPkt::CPkt;
     void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
-    static int Send(const LOGFONTW& font, const std::wstring& text, int type, COLORREF color, const std::wstring& owner,
-                    int number, const RECT& rect);
+    static bool Post(const LOGFONTW& font, const std::wstring& text, int type, COLORREF color, const std::wstring& owner,
+                     int number, const RECT& rect);
 };
 
 // Marks and checks; screen captures share the receiver.
@@ -138,7 +149,7 @@ class CPktScroll : public CPkt {
 public:
     using CPkt::CPkt;
     void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
-    static int Send(int x, int y);
+    static bool Post(int x, int y);
 };
 
 class CPktZoom : public CPkt {
@@ -199,12 +210,11 @@ public:
     void Receive(IPacketCanvas* canvas, boardpkt::ByteView body, int authority) override;
 };
 
-int SendImagePacket(const std::wstring& path, const std::wstring& owner, int type, int number, int x, int y);
-int SendObjTouchPacket(const std::wstring& targetOwner, const std::wstring& sender, int type, int number, int action,
-                       int targetNumber, int dx, int dy);
-int SendObjTouchGroupPacket(const std::wstring& targetOwner, const std::vector<int>& numbers,
-                            const std::wstring& sender, int number, int count, int dx, int dy);
-int SendWebScrollPacket(int x, int y);
+bool PostImagePacket(const std::wstring& path, const std::wstring& owner, int type, int number, int x, int y);
+bool PostObjTouchPacket(const std::wstring& targetOwner, const std::wstring& sender, int type, int number, int action,
+                        int targetNumber, int dx, int dy);
+bool PostObjTouchGroupPacket(const std::wstring& targetOwner, const std::vector<int>& numbers,
+                             const std::wstring& sender, int number, int count, int dx, int dy);
 // The content text through the envelope (type 19): 1 when the server took it.
 int SendContentPacket(const std::wstring& fileName, const std::wstring& kind, const std::wstring& pageName, int flag);
 // The project number of the board library settings: in project 2000 content packets

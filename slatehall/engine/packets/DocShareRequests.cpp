@@ -1,16 +1,17 @@
 #include "slatehall/engine/packets/DocShareRequests.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
-#include "net/hallgate/Hallgate.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
+#include "slatehall/engine/packets/BoardWirePort.h"
 
 namespace {
 
-constexpr int kRequestTimeoutMs = 20000;
+constexpr std::chrono::milliseconds kRequestTimeout(20000);
 
 template <std::size_t N>
 void CopyField(wchar_t (&field)[N], std::wstring_view text)
@@ -65,21 +66,7 @@ void CMngrDocShareFile::AddRecords(std::wstring_view reply)
 
 BOOL CDocShareRequests::Send(WORD command, const std::wstring& text, std::wstring* reply)
 {
-    WORD replyCommand = 0;
-    WORD replySub = 0;
-    int replyChars = 0;
-    std::vector<wchar_t> buffer(kDocShareBufferChars + 1, L'\0');
-    const int ok = QUOServer_SendPacket(command, CMD_SUB_REQUEST, text.c_str(), static_cast<int>(text.size()),
-                                        replyCommand, replySub, buffer.data(), replyChars, 1, kRequestTimeoutMs);
-    if (!ok || replySub != CMD_SUB_SUCCESS)
-        return FALSE;
-    if (reply) {
-        // A reply that fills the whole buffer ends at its last character.
-        const std::size_t chars = std::min<std::size_t>(static_cast<std::size_t>(std::max(replyChars, 0)),
-                                                        kDocShareBufferChars);
-        reply->assign(buffer.data(), std::find(buffer.data(), buffer.data() + chars, L'\0'));
-    }
-    return TRUE;
+    return BoardWireRequest(command, text, kRequestTimeout, reply) ? TRUE : FALSE;
 }
 
 BOOL CDocShareRequests::DocShareFileInsert(const std::wstring& fileName, const std::wstring& pageName,

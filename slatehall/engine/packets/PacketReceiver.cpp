@@ -22,149 +22,40 @@ CBoardPacketReceiver* g_receiver = nullptr;
 
 }  // namespace
 
-CPktBuffData::CPktBuffData()
-{
-    Node* first = new Node;
-    first->next = first;
-    m_write = first;
-    m_read = first;
-    m_lastFilled = first;
-}
+CBoardPacketRing::CBoardPacketRing() : m_ring(common::RingLimits{kRingMaxPackets, kRingMaxBytes, kRingIdleNodes}) {}
 
-CPktBuffData::~CPktBuffData()
-{
-    Node* node = m_read->next;
-    while (node != m_read) {
-        Node* next = node->next;
-        delete node;
-        node = next;
-    }
-    delete m_read;
-}
-
-void CPktBuffData::Lock()
-{
-    // The flag is held for one node copy: a short spin usually gets it; only then
-    // does the caller sleep 1 ms between tests.
-    for (int spin = 0; m_busy.test_and_set(std::memory_order_acquire); ++spin) {
-        if (spin < 64)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-void CPktBuffData::Fill(Node& node, std::u16string_view sender, const std::uint8_t* body, int size,
-                        std::unique_ptr<std::vector<std::uint8_t>> big)
-{
-    std::memset(node.tag, 0, sizeof node.tag);
-    std::memset(node.sender, 0, sizeof node.sender);
-    std::strncpy(node.tag, kServerPacketTag, sizeof node.tag - 1);
-    const std::size_t n = std::min(sender.size(), kRingSenderChars - 1);
-    std::copy_n(sender.begin(), n, node.sender);
-    node.size = size;
-    if (size > 0)
-        std::memcpy(node.body, body, static_cast<std::size_t>(size));
-    node.big = std::move(big);
-    node.used = 1;
-}
-
-CPktBuffData::Push CPktBuffData::PushServerPacket(std::u16string_view sender, const std::uint8_t* body, int size,
-                                                  std::unique_ptr<std::vector<std::uint8_t>> big)
+CBoardPacketRing::Push CBoardPacketRing::PushServerPacket(std::u16string_view sender, const std::uint8_t* body,
+                                                          int size, std::unique_ptr<std::vector<std::uint8_t>> big)
 {
     if (size < 0 || static_cast<std::size_t>(size) > kRingBodyBytes)
         return Push::TooLarge;
     const std::size_t bytes = big ? big->size() : static_cast<std::size_t>(size);
-    Lock();
-    if (m_packets >= kRingMaxPackets || m_bytes + bytes > kRingMaxBytes) {
-        Unlock();
-        return Push::Full;
-    }
-    Node* node = m_write;
-    if (node->used) {
-        // Every node holds a packet (the used nodes run from the read cursor to the
-        // last one filled): a new node goes in behind the last one filled.
-        node = new Node;
-        node->next = m_lastFilled->next;
-        m_lastFilled->next = node;
-        ++m_nodes;
-    }
-    Fill(*node, sender, body, size, std::move(big));
-    m_lastFilled = node;
-    m_write = node->next;
-    ++m_packets;
-    m_bytes += bytes;
-    Unlock();
-    return Push::Taken;
+    const common::RingPush pushed = m_ring.Push(bytes, [&](Entry& entry) {
+        std::fill(std::begin(entry.sender), std::end(entry.sender), u'\0');
+        std::copy_n(sender.begin(), std::min(sender.size(), kRingSenderChars - 1), entry.sender);
+        entry.size = size;
+        if (big)
+            entry.body = std::move(*big);
+        else
+            entry.body.assign(body, body + size);
+    });
+    return pushed == common::RingPush::Taken ? Push::Taken : Push::Full;
 }
 
-bool CPktBuffData::PopServerPacket(Packet& out)
+bool CBoardPacketRing::PopServerPacket(Packet& out)
 {
-    Lock();
-    Node* node = m_read;
-    if (!node->used) {
-        Unlock();
-        return false;
-    }
-    out.tag = node->tag;
-    out.sender.assign(node->sender, std::find(node->sender, node->sender + kRingSenderChars, u'\0'));
-    out.size = node->size;
-    if (node->size > 0)
-        out.body.assign(node->body, node->body + node->size);
-    else if (node->big)
-        out.body = std::move(*node->big);
-    else
-        out.body.clear();
-    node->big.reset();
-    node->used = 0;
-    m_read = node->next;
-    --m_packets;
-    m_bytes -= node->size > 0 ? static_cast<std::size_t>(node->size) : out.body.size();
-    if (m_packets == 0)
-        TrimIdleNodes();
-    Unlock();
-    return true;
+    return m_ring.Pop([&](Entry& entry) {
+        out.tag = kServerPacketTag;
+        out.sender.assign(entry.sender, std::find(entry.sender, entry.sender + kRingSenderChars, u'\0'));
+        out.size = entry.size;
+        if (entry.size > 0) {
+            out.body.assign(entry.body.begin(), entry.body.end());  // the node keeps its buffer
+        } else {
+            out.body = std::move(entry.body);
+            entry.body = {};
+        }
+    });
 }
-
-void CPktBuffData::TrimIdleNodes()
-{
-    if (m_nodes <= kRingIdleNodes)
-        return;
-    // Every node is free: keep the read cursor's node and the ones after it.
-    Node* last = m_read;
-    for (std::size_t i = 1; i < kRingIdleNodes; ++i)
-        last = last->next;
-    Node* node = last->next;
-    while (node != m_read) {
-        Node* next = node->next;
-        delete node;
-        node = next;
-    }
-    last->next = m_read;
-    m_nodes = kRingIdleNodes;
-    m_write = m_read;
-    m_lastFilled = m_read;
-}
-
-std::size_t CPktBuffData::Read(const std::size_t& field)
-{
-    Lock();
-    const std::size_t value = field;
-    Unlock();
-    return value;
-}
-
-bool CPktBuffData::HasPacket()
-{
-    Lock();
-    const bool used = m_read->used != 0;
-    Unlock();
-    return used;
-}
-
-std::size_t CPktBuffData::NodeCount() { return Read(m_nodes); }
-std::size_t CPktBuffData::PacketCount() { return Read(m_packets); }
-std::size_t CPktBuffData::QueuedBytes() { return Read(m_bytes); }
 
 CBoardPacketReceiver::CBoardPacketReceiver(IBoardPacketTarget& target, bool startWorker)
     : m_target(target),
@@ -211,7 +102,7 @@ int CBoardPacketReceiver::ServerPacketReceived(const BYTE* text, int chars)
     const std::size_t bodyStart = std::min(2 * (end + 1), whole);
     const std::uint8_t* body = text + bodyStart;
     const std::size_t bodySize = whole - bodyStart;
-    CPktBuffData::Push pushed = CPktBuffData::Push::Taken;
+    CBoardPacketRing::Push pushed = CBoardPacketRing::Push::Taken;
     if (whole <= kSmallPacketMaxBytes) {
         pushed = m_ring.PushServerPacket(sender, body, static_cast<int>(bodySize));
     } else if (whole < kBigPacketLimitBytes) {
@@ -219,13 +110,12 @@ int CBoardPacketReceiver::ServerPacketReceived(const BYTE* text, int chars)
         auto copy = std::make_unique<std::vector<std::uint8_t>>(body, body + bodySize);
         pushed = m_ring.PushServerPacket(sender, nullptr, 0, std::move(copy));
     }
-    if (pushed == CPktBuffData::Push::Full) {
+    if (pushed == CBoardPacketRing::Push::Full) {
         if (m_refused++ == 0)
             platform::LogWriteln(1, L"[Slatehall] board packets refused: %d packets waiting to be applied",
                                  static_cast<int>(m_ring.PacketCount()));
         return 0;
     }
-    m_arrived.Set();
     if (const std::uint64_t refused = m_refused.exchange(0))
         platform::LogWriteln(1, L"[Slatehall] board packets taken again after %d refused", static_cast<int>(refused));
     return 1;
@@ -235,7 +125,7 @@ int CBoardPacketReceiver::ProcessReceivedPacket()
 {
     if (m_stopping)
         return 0;
-    CPktBuffData::Packet packet;
+    CBoardPacketRing::Packet packet;
     if (!m_ring.PopServerPacket(packet))
         return 0;
     const boardpkt::ByteView body(packet.body.data(), packet.body.size());
@@ -261,7 +151,7 @@ void CBoardPacketReceiver::ReceiveWorker()
     // again every kBacklogRecheckMs. The stop event ends the loop either way.
     while (!m_event->IsSet() && !m_stopping) {
         if (!m_ring.HasPacket()) {
-            m_arrived.Wait();
+            m_ring.WaitForPacket([this] { return m_stopping.load() || m_event->IsSet(); });
             continue;
         }
         if (m_target.PendingRecords() < kMaxPendingRecords)
@@ -278,7 +168,7 @@ void CBoardPacketReceiver::StopWorkers()
     m_stopping = true;
     if (m_worker.joinable()) {
         m_event->Set();
-        m_arrived.Set();
+        m_ring.WakeWaiters();
         // The worker leaves after the packet it is routing, which only queues records;
         // it is always joined so that it never outlives the boards.
         if (!m_finished->Wait(kReceiveWorkerStopWaitMs))

@@ -1,21 +1,22 @@
 #pragma once
-// The receive path of the board container: received packet texts go into a ring of
-// pre-allocated nodes (bodies of up to 830 bytes in all; larger ones as their own
-// copy), and one receive worker takes them out in arrival order and routes each to the
-// board its sender id names, or to the shared web view.
+// The receive path of the board container: received packet texts go into the packet
+// ring (bodies of up to 830 bytes in all copied into its nodes; larger ones as their
+// own copy), and one receive worker takes them out in arrival order and routes each to
+// the board its sender id names, or to the shared web view.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "common/PktBuffData.h"
 #include "platform/Sync.h"
 #include "platform/WinTypes.h"
 #include "slatehall/engine/packets/BoardPacketTarget.h"
 
-constexpr std::size_t kRingTagBytes = 80;
 constexpr std::size_t kRingSenderChars = 80;
 constexpr std::size_t kRingBodyBytes = 1000;
 constexpr std::size_t kSmallPacketMaxBytes = 830;   // whole packet, header included
@@ -35,65 +36,50 @@ constexpr std::size_t kMaxPendingRecords = 1024;
 // While the boards hold that many, the receive worker looks again this often.
 constexpr DWORD kBacklogRecheckMs = 1;
 
-// The ring: a circular list of nodes that grows by one node when every node is in use,
-// and gives back all but kRingIdleNodes nodes each time it runs empty. Push and pop
-// exclude each other through a test-and-set flag.
-class CPktBuffData {
+// The board's packets in the suite's packet ring (common/PktBuffData.h), bounded by
+// kRingMaxPackets and kRingMaxBytes and keeping kRingIdleNodes nodes once it has run
+// empty. A small body is copied into its node (whose buffer is kept for the next
+// packet); a large one is queued as its own copy.
+class CBoardPacketRing {
 public:
-    struct Node {
-        int used = 0;
-        char tag[kRingTagBytes] = {};
-        char16_t sender[kRingSenderChars] = {};
-        int size = 0;  // 0: the body is in `big`
-        std::uint8_t body[kRingBodyBytes] = {};
-        std::unique_ptr<std::vector<std::uint8_t>> big;  // a large body, queued as its own copy
-        Node* next = nullptr;
-    };
     struct Packet {
         std::string tag;
         std::u16string sender;
         std::vector<std::uint8_t> body;
-        int size = 0;
+        int size = 0;  // bytes of a small body; 0 for a large one
     };
     enum class Push {
         Taken,
-        TooLarge,  // a node body over 1000 bytes
+        TooLarge,  // a small body over 1000 bytes
         Full,      // the ring holds kRingMaxPackets packets or kRingMaxBytes bytes
     };
 
-    CPktBuffData();
-    ~CPktBuffData();
-    CPktBuffData(const CPktBuffData&) = delete;
-    CPktBuffData& operator=(const CPktBuffData&) = delete;
+    CBoardPacketRing();
 
     // Appends a packet. `big` is the body of a large packet (size 0).
     Push PushServerPacket(std::u16string_view sender, const std::uint8_t* body, int size,
                           std::unique_ptr<std::vector<std::uint8_t>> big = nullptr);
     // The oldest packet; false when the ring is empty.
     bool PopServerPacket(Packet& out);
-    // True when the node at the read cursor holds a packet.
-    bool HasPacket();
-    std::size_t NodeCount();
-    std::size_t PacketCount();
-    std::size_t QueuedBytes();
+    bool HasPacket() const { return m_ring.HasEntry(); }
+    std::size_t NodeCount() const { return m_ring.NodeCount(); }
+    std::size_t PacketCount() const { return m_ring.Count(); }
+    std::size_t QueuedBytes() const { return m_ring.Bytes(); }
+    // Sleeps until a packet waits or `stop()` holds; whoever makes it hold calls WakeWaiters.
+    template <typename Stop>
+    bool WaitForPacket(Stop&& stop)
+    {
+        return m_ring.WaitForEntry(std::forward<Stop>(stop));
+    }
+    void WakeWaiters() { m_ring.WakeWaiters(); }
 
 private:
-    void Lock();
-    void Unlock() { m_busy.clear(std::memory_order_release); }
-    // A counter read under the flag.
-    std::size_t Read(const std::size_t& field);
-    static void Fill(Node& node, std::u16string_view sender, const std::uint8_t* body, int size,
-                     std::unique_ptr<std::vector<std::uint8_t>> big);
-    // Under the flag, with every node free: frees the nodes beyond kRingIdleNodes.
-    void TrimIdleNodes();
-
-    Node* m_write;
-    Node* m_read;
-    Node* m_lastFilled;  // the node filled last: a new node goes in behind it
-    std::atomic_flag m_busy = ATOMIC_FLAG_INIT;
-    std::size_t m_nodes = 1;
-    std::size_t m_packets = 0;
-    std::size_t m_bytes = 0;
+    struct Entry {
+        char16_t sender[kRingSenderChars] = {};
+        int size = 0;
+        std::vector<std::uint8_t> body;
+    };
+    common::CPktBuffData<Entry> m_ring;
 };
 
 // The container's receive path: the entry, the ring and the receive worker.
@@ -116,21 +102,19 @@ public:
     // returns no packet reaches a board through this receiver.
     void StopWorkers();
 
-    CPktBuffData& Ring() { return m_ring; }
+    CBoardPacketRing& Ring() { return m_ring; }
     std::uint64_t AppliedCount() const { return m_applied.load(); }
 
 private:
     void ReceiveWorker();
 
     IBoardPacketTarget& m_target;
-    CPktBuffData m_ring;
+    CBoardPacketRing m_ring;
     std::atomic<bool> m_stopping{false};
     std::atomic<std::uint64_t> m_applied{0};
     std::atomic<std::uint64_t> m_refused{0};  // refusals of the current flood
     std::shared_ptr<platform::Event> m_event;
     std::shared_ptr<platform::Event> m_finished;
-    // Set by every packet pushed (and by a stop): wakes the worker from an empty ring.
-    platform::Event m_arrived{false, false};
     std::thread m_worker;
 };
 

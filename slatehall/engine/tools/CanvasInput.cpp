@@ -15,8 +15,7 @@
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/ui/ModalService.h"
-#include "slatehall/contents/ContentItem.h"
-#include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/model/DrawData.h"
@@ -387,7 +386,7 @@ void CCanvasInput::DropFiles(const std::vector<std::wstring>& paths)
 {
     if (GetBoardSettings().authorityMode <= 1)
         return;
-    CDlgContentsList* list = m_view.GetContentsList();
+    IContentsList* list = m_view.GetContentsList();
     int duplicates = 0;
     int opened = 0;
     int first = 1;
@@ -423,7 +422,7 @@ void CCanvasInput::DropFiles(const std::vector<std::wstring>& paths)
 
 void CCanvasInput::ContextMenu(QPoint, QPoint global)
 {
-    CDlgContentsList* list = m_view.GetContentsList();
+    IContentsList* list = m_view.GetContentsList();
     stCONTENT_ITEM* item = m_view.Page().Item();
     if (!list || !item || !m_view.Page().PageLayer() || m_colourPick)
         return;
@@ -457,7 +456,7 @@ void CCanvasInput::ContextMenu(QPoint, QPoint global)
 
 void CCanvasInput::OnCommand(UINT command)
 {
-    CDlgContentsList* list = m_view.GetContentsList();
+    IContentsList* list = m_view.GetContentsList();
     if (!list)
         return;
     if (command == ID_PAGE_COLOUR) {
@@ -486,7 +485,7 @@ void CCanvasInput::PickColour(POINT client)
         Strokeloom_SetCursor(m_ink, &ToolCursor(m_savedCursor));
     const POINT p = m_view.ClientToDoc(client);
     const QImage* layer = m_view.Page().PageLayer();
-    CDlgContentsList* list = m_view.GetContentsList();
+    IContentsList* list = m_view.GetContentsList();
     if (!layer || !list || !layer->rect().contains(p.x, p.y))
         return;
     const QRgb pixel = layer->pixel(p.x, p.y);

@@ -145,7 +145,7 @@ int CToolEraserObj::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
         auto* eraser = new CDrawEraserObj(TargetRecord(base, DRAW_ERASER_OBJECT, target, 0, 0));
         eraser->AssignOwner(nullptr, -1);
         target->SetErased(TRUE);
-        SendObjTouchPacket(target->GetOwner(), eraser->GetOwner(), DRAW_ERASER_OBJECT, eraser->GetNumber(), 3,
+        PostObjTouchPacket(target->GetOwner(), eraser->GetOwner(), DRAW_ERASER_OBJECT, eraser->GetNumber(), 3,
                            target->GetNumber(), 0, 0);
         view.RebuildPageLayer(target);
         view.AddObject(eraser);
@@ -227,7 +227,7 @@ int CToolMoveObj::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
             auto* move = new CDrawMoveObj(TargetRecord(*data, DRAW_MOVE_OBJECT, target, dx, dy));
             move->AssignOwner(nullptr, -1);
             m_focus.Drop();
-            SendObjTouchPacket(target->GetOwner(), move->GetOwner(), DRAW_MOVE_OBJECT, move->GetNumber(), 4,
+            PostObjTouchPacket(target->GetOwner(), move->GetOwner(), DRAW_MOVE_OBJECT, move->GetNumber(), 4,
                                target->GetNumber(), dx, dy);
             view.AddObject(move);
             view.RebuildPageLayer(nullptr);
@@ -376,7 +376,7 @@ int CToolMoveObjGroup::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
                 break;
         }
         if (!moved.empty())
-            SendObjTouchGroupPacket(lastOwner, moved, group->GetOwner(), group->GetNumber(),
+            PostObjTouchGroupPacket(lastOwner, moved, group->GetOwner(), group->GetNumber(),
                                     static_cast<int>(moved.size()), lastDx, lastDy);
         view.AddObject(group);
         view.RebuildPageLayer(nullptr);

@@ -12,7 +12,7 @@
 
 class CToolEraserObj : public CToolObj {
 public:
-    CToolEraserObj() : CToolObj(27) {}
+    CToolEraserObj() : CToolObj(DRAW_ERASER_OBJECT) {}
     ~CToolEraserObj() override;
     int OnLButtonDown(CViewBoard& view, UINT flags, POINT point) override;
     int OnMouseMove(CViewBoard& view, UINT flags, POINT point) override;
@@ -26,7 +26,7 @@ private:
 
 class CToolMoveObj : public CToolObj {
 public:
-    CToolMoveObj() : CToolObj(28) {}
+    CToolMoveObj() : CToolObj(DRAW_MOVE_OBJECT) {}
     ~CToolMoveObj() override;
     int OnLButtonDown(CViewBoard& view, UINT flags, POINT point) override;
     int OnMouseMove(CViewBoard& view, UINT flags, POINT point) override;
@@ -44,7 +44,7 @@ class CToolMoveObjGroup : public CToolObj {
 public:
     static constexpr int kMaxObjects = 50;
 
-    CToolMoveObjGroup() : CToolObj(41) {}
+    CToolMoveObjGroup() : CToolObj(DRAW_MOVE_GROUP) {}
     ~CToolMoveObjGroup() override;
     int OnLButtonDown(CViewBoard& view, UINT flags, POINT point) override;
     int OnMouseMove(CViewBoard& view, UINT flags, POINT point) override;
@@ -72,7 +72,7 @@ private:
 
 class CToolPointer : public CToolObj {
 public:
-    CToolPointer() : CToolObj(24) {}
+    CToolPointer() : CToolObj(DRAW_POINTER) {}
     int OnLButtonDown(CViewBoard& view, UINT flags, POINT point) override;
     int OnMouseMove(CViewBoard& view, UINT flags, POINT point) override;
     int OnLButtonUp(CViewBoard& view, UINT flags, POINT point) override;

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "platform/PathText.h"
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawPictures.h"
@@ -127,7 +127,7 @@ int CToolScrCap::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
     const int number = kept->GetNumber();
     view.AddObject(kept);
     if (m_id != DRAW_GEOMETRY_CAPTURE)
-        SendImagePacket(std::wstring(platform::FileNameOf(path)), owner, m_id, number, p.x, p.y);
+        PostImagePacket(std::wstring(platform::FileNameOf(path)), owner, m_id, number, p.x, p.y);
     // The canvas calls no packet hook after a capture.
     return 0;
 }

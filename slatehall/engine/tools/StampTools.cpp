@@ -65,7 +65,7 @@ int CToolStamp::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
     record.rect = {p.x, p.y, p.x, p.y};
     record.imagePath = StampPictureFile(m_picture);
     Place(view, record, true);
-    SendImagePacket(m_picture, record.owner, m_id, record.number, p.x, p.y);
+    PostImagePacket(m_picture, record.owner, m_id, record.number, p.x, p.y);
     return 1;
 }
 

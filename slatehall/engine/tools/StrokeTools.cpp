@@ -251,7 +251,7 @@ void CToolStrokeBase::FinishHistoryStroke()
 void CToolStrokeBase::SendChunk(const stDRAW_DATA& data, std::chrono::milliseconds gapAfter)
 {
     // A stroke the page has deleted meanwhile still ends on the other boards.
-    CPktPoly::Send(m_outgoing, m_strokeOwner, m_id, data.lineColor, data.width, m_strokeNumber, gapAfter);
+    CPktPoly::Post(m_outgoing, m_strokeOwner, m_id, data.lineColor, data.width, m_strokeNumber, gapAfter);
 }
 
 bool CToolStrokeBase::AppendUntilMarker(CDrawPoly& poly, const stDRAW_DATA& record, bool pad)

@@ -71,7 +71,7 @@ protected:
     bool RestartOnNewPage(CViewBoard& view, UINT flags, POINT point);
     // Queues `p` to be sent; a full chunk is sent and the next one starts with `p`.
     // True when a chunk went. `gapAfter`: the sender holds the next packet back for
-    // that long after the chunk (see SendBoardPacket).
+    // that long after the chunk (see PostLocalPacket).
     bool QueuePoint(const stDRAW_DATA& data, POINT p,
                     std::chrono::milliseconds gapAfter = std::chrono::milliseconds(0));
     // Ends the stroke: the history stroke is finished and the last chunk is sent with
@@ -116,7 +116,7 @@ private:
 
 class CToolEraserPen : public CToolStrokeBase {
 public:
-    CToolEraserPen() : CToolStrokeBase(13) {}
+    CToolEraserPen() : CToolStrokeBase(DRAW_ERASER_PEN) {}
     int OnLButtonDown(CViewBoard& view, UINT flags, POINT point) override;
     int OnMouseMove(CViewBoard& view, UINT flags, POINT point) override;
     int OnLButtonUp(CViewBoard& view, UINT flags, POINT point) override;

@@ -133,7 +133,7 @@ void CToolText::FinishTextEdit()
     const std::wstring owner = kept->GetOwner();
     const int number = kept->GetNumber();
     view->AddObject(kept);
-    CPktText::Send(record.font, record.text, DRAW_TEXT, record.lineColor, owner, number, record.rect);
+    CPktText::Post(record.font, record.text, DRAW_TEXT, record.lineColor, owner, number, record.rect);
 }
 
 void CToolText::ApplyFont(const std::wstring& face, int pointSize, COLORREF colour, BOOL bold, BOOL italic,

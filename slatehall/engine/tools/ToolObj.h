@@ -8,6 +8,7 @@
 #include "platform/WinGdi.h"
 #include "platform/WinTypes.h"
 #include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/model/DrawTypes.h"
 
 class CViewBoard;
 class CDrawObj;

@@ -16,22 +16,25 @@
 
 namespace {
 
-CToolRect g_line(4), g_dashedLine(43), g_rectangle(5), g_filledRectangle(7), g_roundRectangle(6), g_ellipse(8),
-    g_filledEllipse(9), g_triangle(29), g_filledTriangle(30), g_rightTriangle(31), g_filledRightTriangle(32),
-    g_pentagon(33), g_filledPentagon(34), g_hexagon(35), g_filledHexagon(36), g_diamond(38), g_filledDiamond(39),
-    g_arrowLine(40), g_axes(42);
-CToolPoly g_polygon(10), g_pen(11), g_highlighter(12);
+CToolRect g_line(DRAW_LINE), g_dashedLine(DRAW_DASHED_LINE), g_rectangle(DRAW_RECTANGLE),
+    g_filledRectangle(DRAW_FILLED_RECTANGLE), g_roundRectangle(DRAW_ROUND_RECTANGLE), g_ellipse(DRAW_ELLIPSE),
+    g_filledEllipse(DRAW_FILLED_ELLIPSE), g_triangle(DRAW_TRIANGLE), g_filledTriangle(DRAW_FILLED_TRIANGLE),
+    g_rightTriangle(DRAW_RIGHT_TRIANGLE), g_filledRightTriangle(DRAW_FILLED_RIGHT_TRIANGLE), g_pentagon(DRAW_PENTAGON),
+    g_filledPentagon(DRAW_FILLED_PENTAGON), g_hexagon(DRAW_HEXAGON), g_filledHexagon(DRAW_FILLED_HEXAGON),
+    g_diamond(DRAW_DIAMOND), g_filledDiamond(DRAW_FILLED_DIAMOND), g_arrowLine(DRAW_ARROW_LINE), g_axes(DRAW_AXES);
+CToolPoly g_polygon(DRAW_POLYGON), g_pen(DRAW_PEN), g_highlighter(DRAW_HIGHLIGHTER);
 CToolEraserPen g_eraserPen;
-CToolEraserRect g_eraserArea(14), g_clearPage(15);
+CToolEraserRect g_eraserArea(DRAW_ERASER_AREA), g_clearPage(DRAW_CLEAR_PAGE);
 CToolText g_text;
-CToolScrCap g_capture(1), g_captureAlt(2), g_captureNewPage(37);
+CToolScrCap g_capture(DRAW_SCREEN_CAPTURE), g_captureAlt(DRAW_SCREEN_CAPTURE_ALT),
+    g_captureNewPage(DRAW_CAPTURE_NEW_PAGE);
 CToolMark g_mark;
 CToolPointer g_pointer;
 CToolEraserObj g_eraserObject;
 CToolMoveObj g_moveObject;
 CToolMoveObjGroup g_moveGroup;
 CToolCheck g_check;
-CToolScrCap g_geometryCapture(45);
+CToolScrCap g_geometryCapture(DRAW_GEOMETRY_CAPTURE);
 
 void DeactivateTool(CToolObj* tool)
 {

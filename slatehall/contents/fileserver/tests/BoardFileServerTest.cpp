@@ -14,10 +14,11 @@
 #include <memory>
 
 #include "net/hallgate/Hallgate.h"
+#include "slatehall/BoardSessionPort.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/fileserver/BoardFileServer.h"
 #include "slatehall/contents/fileserver/FileSharingLinks.h"
@@ -59,9 +60,14 @@ class BoardFileServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        WireBoardToSession();
         ASSERT_EQ(Hallgate_ConnectToServer(L"127.0.0.1", ClassroomServer::Shared().Port()), 1);
     }
-    static void TearDownTestSuite() { Hallgate_DisconnectFromServer(); }
+    static void TearDownTestSuite()
+    {
+        Hallgate_DisconnectFromServer();
+        SetBoardWirePort(nullptr);
+    }
 
     void SetUp() override
     {
@@ -76,7 +82,6 @@ protected:
         SetBoardPacketHost({[] { return true; }, [] { return kBoard; }, [] { return std::wstring(); }});
         fs::create_directories(ftp.Root() / "DocFiles/sharedata/7/Temp1");
         fs::create_directories(ftp.Root() / "DocFiles/Contents/tch01");
-        BoardFileServerSetup setup;
         setup.settings = [this] { return HostSettings(); };
         InstallBoardFileServer(setup);
     }
@@ -99,15 +104,20 @@ protected:
         return settings;
     }
 
-    // A canvas of the board as the board library makes it; its manager once both links
-    // to the program are up.
-    CMngrFileServer* MakeCanvas()
+    // A canvas of the board with its manager as the board container makes them.
+    void BuildCanvas()
     {
         canvas = std::make_unique<CViewBoard>();
         canvas->resize(800, 600);
         canvas->OnInitialUpdate();
-        canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher");
-        EXPECT_TRUE(PumpUntil([&] { return canvas->GetFileServer() != nullptr; }, 5s));
+        canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher",
+                                        new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
+        canvas->AttachFileServer(MakeBoardFileServer(*canvas, setup));
+    }
+    // The canvas's manager once both links to the program are up.
+    CMngrFileServer* MakeCanvas()
+    {
+        BuildCanvas();
         auto* manager = dynamic_cast<CMngrFileServer*>(canvas->GetFileServer());
         if (!manager)
             return nullptr;
@@ -118,7 +128,7 @@ protected:
     std::vector<std::wstring> Rows() const
     {
         std::vector<std::wstring> rows;
-        CDlgContentsList* list = canvas ? canvas->GetContentsList() : nullptr;
+        CDlgContentsList* list = canvas ? ContentsListOf(canvas->GetContentsList()) : nullptr;
         for (int i = 0; list && i < list->GetItemCount(); ++i)
             if (const stCONTENT_ITEM* item = list->GetItem(i))
                 rows.push_back(item->contentName + L" | " + item->pageName);
@@ -126,7 +136,7 @@ protected:
     }
     const stCONTENT_ITEM* Row(const std::wstring& content) const
     {
-        CDlgContentsList* list = canvas->GetContentsList();
+        CDlgContentsList* list = ContentsListOf(canvas->GetContentsList());
         for (int i = 0; i < list->GetItemCount(); ++i)
             if (list->GetItem(i) && list->GetItem(i)->contentName == content)
                 return list->GetItem(i);
@@ -161,6 +171,7 @@ protected:
     ClassroomServer& room = ClassroomServer::Shared();
     TestFolder storage;
     TestFolder local;
+    BoardFileServerSetup setup;
     std::unique_ptr<CViewBoard> canvas;
     std::vector<std::wstring> boxes;
     std::wstring saveAs;
@@ -295,7 +306,8 @@ TEST_F(BoardFileServerTest, InstalledDocumentOutputSavesAndPrints)
     canvas = std::make_unique<CViewBoard>();
     canvas->resize(800, 600);
     canvas->OnInitialUpdate();
-    canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher");
+    canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher",
+                                    new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
     IDocumentOutput* output = canvas->GetDocumentOutput();
     ASSERT_NE(output, nullptr);
     canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);
@@ -366,10 +378,7 @@ TEST_F(BoardFileServerTest, ServerFolderDialogOpensFetchedFilesOnTheBoard)
 TEST_F(BoardFileServerTest, NotePagesAreWrittenBackAndUploadedThroughTheTransferDialog)
 {
     fs::create_directories(ftp.Root() / "DocFiles/_NOTE_/kim");
-    canvas = std::make_unique<CViewBoard>();
-    canvas->OnInitialUpdate();
-    canvas->CreateDefaultWhiteboard(FALSE, nullptr, kBoard, L"Teacher");
-    ASSERT_TRUE(PumpUntil([&] { return canvas->GetFileServer() != nullptr; }, 5s));
+    BuildCanvas();
     auto* manager = dynamic_cast<CMngrFileServer*>(canvas->GetFileServer());
     ASSERT_NE(manager, nullptr);
 
@@ -381,7 +390,7 @@ TEST_F(BoardFileServerTest, NotePagesAreWrittenBackAndUploadedThroughTheTransfer
     ASSERT_TRUE(AddDownloadedFile(L"\\DocFiles\\_NOTE_\\kim\\Note 3.jpg_0042", L"Note 3.jpg", L"kim",
                                   noteFile.c_str(), 1, L"Kim"));
     SetDownloadedFileContentName(*FindDownloadedFileByLocalPath(noteFile.c_str()), L"notes.jpg");
-    canvas->GetContentsList()->AddContent(canvas.get(), L"notes.jpg", L"Note 3", W(key).c_str(), FALSE);
+    ContentsListOf(canvas->GetContentsList())->AddContent(canvas.get(), L"notes.jpg", L"Note 3", W(key).c_str(), FALSE);
 
     auto answer = Answer();
     EXPECT_EQ(manager->WriteBackNotePages(), 1);

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "net/hallgate/Hallgate.h"
+#include "slatehall/BoardSessionPort.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/contents/sharing/MngrFileSharing.h"
@@ -100,8 +101,16 @@ std::unique_ptr<stTRANSFILE_LIST> Entry(const std::wstring& content, const std::
 
 class FileSharingLink : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(Hallgate_ConnectToServer(L"127.0.0.1", ClassroomServer::Shared().Port()), 1); }
-    static void TearDownTestSuite() { Hallgate_DisconnectFromServer(); }
+    static void SetUpTestSuite()
+    {
+        WireBoardToSession();
+        ASSERT_EQ(Hallgate_ConnectToServer(L"127.0.0.1", ClassroomServer::Shared().Port()), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        Hallgate_DisconnectFromServer();
+        SetBoardWirePort(nullptr);
+    }
     void SetUp() override
     {
         ASSERT_TRUE(ftp.Running()) << ftp.Error();

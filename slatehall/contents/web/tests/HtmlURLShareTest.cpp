@@ -146,7 +146,7 @@ protected:
         g_statusCalls.clear();
         WebBoardLink link;
         link.hasPacketPrototype = [](int type) { return type == 22 || type == 23; };
-        link.sendBoardPacket = [this](int type, const BYTE* body, int size) {
+        link.postLocalPacket = [this](int type, const BYTE* body, int size) {
             if (type == 23 && size >= 8) {
                 const auto at = [body](int i) {
                     return static_cast<int>(static_cast<std::uint32_t>(body[i]) | (body[i + 1] << 8) |
@@ -154,7 +154,7 @@ protected:
                 };
                 scrolls.emplace_back(at(0), at(4));
             }
-            return 1;
+            return true;
         };
         link.boardFolder = [this] { return platform::FromUtf8(boardFolder.string()); };
         link.addWebPageContent = [this](const std::wstring& name, const std::wstring& file) {

@@ -55,9 +55,9 @@ protected:
     {
         WebBoardLink link;
         link.hasPacketPrototype = [this](int) { return prototypes; };
-        link.sendBoardPacket = [this](int type, const BYTE* body, int size) {
+        link.postLocalPacket = [this](int type, const BYTE* body, int size) {
             sent.push_back({type, std::vector<BYTE>(body, body + size)});
-            return size > 0 ? 1 : 0;
+            return size > 0;
         };
         link.bigPacket = [this] { return std::span<const BYTE>(big); };
         SetWebBoardLink(link);
@@ -82,7 +82,7 @@ std::int32_t Int32At(const std::vector<BYTE>& bytes, std::size_t at)
 
 TEST_F(WebRecords, ScrollRecordGoesToTheHookWithItsDeclaredSize)
 {
-    EXPECT_EQ(SendWebScrollPacket(-5, 300), 1);
+    EXPECT_TRUE(PostWebScrollPacket(-5, 300));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, 23);
     // x, y and the NUL of an empty text: 2 x 0 + 9 bytes.
@@ -106,7 +106,7 @@ TEST_F(WebRecords, ScrollRecordGoesToTheHookWithItsDeclaredSize)
     EXPECT_EQ(longText[567], 0);
 
     SetWebBoardLink({});
-    EXPECT_EQ(SendWebScrollPacket(1, 1), 0);  // no hook: nothing sent
+    EXPECT_FALSE(PostWebScrollPacket(1, 1));  // no hook: nothing posted
 }
 
 TEST_F(WebRecords, ServerPacketsOfTheWebTypesReachTheView)

@@ -30,6 +30,7 @@
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
+#include "slatehall/contents/DlgContentsList.h"
 #include "uikit/SkinTables.h"
 
 namespace {
@@ -53,7 +54,8 @@ struct Board {
     {
         canvas.resize(kClientWidth, kClientHeight);
         canvas.OnInitialUpdate();
-        canvas.CreateDefaultWhiteboard(FALSE, &container, L"bench", L"Bench");
+        canvas.CreateDefaultWhiteboard(FALSE, &container, L"bench", L"Bench",
+                                       new CDlgContentsList(FALSE, &canvas, &canvas));
         canvas.show();
         frame = QImage(kClientWidth, kClientHeight, QImage::Format_RGB32);
         Frame();  // the first paint of the empty page, as a shown window gets

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "platform/WinGdi.h"
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/canvas/BoardPage.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawObj.h"

@@ -11,7 +11,7 @@
 
 #include "platform/WinGdi.h"
 #include "platform/ui/Window.h"
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/BoardContainerLink.h"
 #include "slatehall/engine/canvas/CanvasMessages.h"
@@ -102,7 +102,8 @@ protected:
         canvas = std::make_unique<CViewBoard>();
         canvas->resize(800, 600);
         canvas->OnInitialUpdate();
-        canvas->CreateDefaultWhiteboard(FALSE, &container, L"user-1", L"User One");
+        canvas->CreateDefaultWhiteboard(FALSE, &container, L"user-1", L"User One",
+                                        new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
         canvas->show();
         QApplication::processEvents();
     }
@@ -178,7 +179,7 @@ protected:
 
 TEST_F(ViewBoardTest, FirstWhiteboardPageIsShownAtBind)
 {
-    CDlgContentsList* list = canvas->GetContentsList();
+    CDlgContentsList* list = ContentsListOf(canvas->GetContentsList());
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetItemCount(), 1);
     ASSERT_NE(canvas->Page().Item(), nullptr);
@@ -304,7 +305,7 @@ TEST_F(ViewBoardTest, PageSwitchesKeepEachPagesDrawing)
     QImage shot = canvas->RenderClient();
     EXPECT_EQ(At(shot, canvas->DocToClient({200, 175})), 0xFFFFFFu);  // the new page is blank
 
-    CDlgContentsList* list = canvas->GetContentsList();
+    CDlgContentsList* list = ContentsListOf(canvas->GetContentsList());
     for (int row = 0; row < list->GetItemCount(); ++row) {
         if (list->GetItem(row)->key == L"Whiteboard_Page 001")
             list->SelectItem(row, FALSE);
@@ -429,13 +430,13 @@ TEST_F(ViewBoardTest, ReceivedContentDeletionRemovesThePage)
 {
     CViewBoard::SetContentDeleteWait(0);
     canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);
-    ASSERT_EQ(canvas->GetContentsList()->GetItemCount(), 2);
+    ASSERT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), 2);
     stDRAW_DATA content;
     content.type = DRAW_CONTENT;
     content.targetNumber = 2;
     content.imagePath = L"Whiteboard_Page 002";
     platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&content));
-    EXPECT_EQ(canvas->GetContentsList()->GetItemCount(), 1);
+    EXPECT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), 1);
     EXPECT_EQ(canvas->Page().Item()->key, L"Whiteboard_Page 001");
     CViewBoard::SetContentDeleteWait(500);
 }
@@ -545,7 +546,7 @@ TEST_F(ViewBoardTest, CapturedAndWebPagesAreNumberedAndReported)
 
     canvas->AddImagePage(TRUE, shot, L"Screen Capture", TRUE);
     canvas->AddImagePage(TRUE, shot, L"Screen Capture", FALSE);
-    CDlgContentsList* list = canvas->GetContentsList();
+    CDlgContentsList* list = ContentsListOf(canvas->GetContentsList());
     EXPECT_EQ(list->GetScreenCaptureCount(), 2);
     EXPECT_EQ(canvas->Page().Item()->pageName, L"Page 002");
     canvas->AddWebPageContent(L"News of the day", shot);
@@ -588,7 +589,7 @@ TEST_F(ViewBoardTest, AUserSelectionIsSharedUnlessItsFileStillUploads)
     canvas->SetFileServer(&server);
     canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", FALSE, FALSE);
     container.packets.clear();
-    CDlgContentsList* list = canvas->GetContentsList();
+    CDlgContentsList* list = ContentsListOf(canvas->GetContentsList());
     int second = -1;
     for (int row = 0; row < list->GetItemCount(); ++row) {
         if (list->GetItem(row)->key == L"Whiteboard_Page 002")
@@ -628,11 +629,12 @@ TEST_F(ViewBoardTest, ViewerCanvasShowsDrawingsOnlyForTickedRows)
     CViewBoard viewer;
     viewer.resize(800, 600);
     viewer.OnInitialUpdate();
-    viewer.CreateDefaultWhiteboard(TRUE, &container, L"viewer", L"Viewer");
-    CDlgContentsList* viewerList = viewer.GetContentsList();
+    viewer.CreateDefaultWhiteboard(TRUE, &container, L"viewer", L"Viewer",
+                                   new CDlgContentsList(TRUE, &viewer, &viewer));
+    CDlgContentsList* viewerList = ContentsListOf(viewer.GetContentsList());
     ASSERT_NE(viewerList, nullptr);
     EXPECT_EQ(viewerList->GetItemCount(), 0);  // a viewer adds no page of its own
-    viewerList->CopyFromList(canvas->GetContentsList());
+    viewerList->CopyFromList(ContentsListOf(canvas->GetContentsList()));
     ASSERT_EQ(viewerList->GetItemCount(), 1);
     viewerList->SelectItem(0, FALSE);
     ASSERT_EQ(viewer.Page().Item(), canvas->Page().Item());  // the same item, shared

@@ -46,6 +46,7 @@ protected:
             commands.emplace_back(canvas.GetBoardId(), command);
             return 1;
         });
+        CDlgBoardContainer::SetContentsListFactory(&MakeBoardContentsList);
         container = std::make_unique<CDlgBoardContainer>();
         container->resize(800, 600);
         ASSERT_TRUE(container->OnInitDialog());
@@ -53,6 +54,7 @@ protected:
     void TearDown() override
     {
         container.reset();
+        CDlgBoardContainer::SetContentsListFactory(nullptr);
         CDlgBoardContainer::SetDocCommandHandler({});
         unsetenv("VARSK_LOCAL_APPDATA");
         ResetBoardSettings();
@@ -216,7 +218,9 @@ TEST_F(BoardContainer, FlashPageWithEditingRightsEnablesTheContentsList)
     QApplication::processEvents();
     CViewBoard* canvas = container->ActiveView();
     ASSERT_NE(canvas, nullptr);
-    const auto takesClicks = [&] { return canvas->GetContentsList()->ListCtrl().IsInputEnabled() != FALSE; };
+    const auto takesClicks = [&] {
+        return ContentsListOf(canvas->GetContentsList())->ListCtrl().IsInputEnabled() != FALSE;
+    };
 
     GetBoardSettings().authorityMode = 1;
     canvas->SetListInput(false);

@@ -1,6 +1,5 @@
 // The container's part in the board packets: boards found by exact id for the receive
-// path, the active board's id and page as the packet layer reads them, and a content
-// packet of a board reaching the classroom test server as command 224.
+// path, and the active board's id and page as the packet layer reads them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "net/hallgate/Hallgate.h"
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
+#include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/container/DlgBoardContainer.h"
 #include "slatehall/engine/model/DrawData.h"
@@ -22,7 +21,6 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/Window.h"
 #include "slatehall/engine/settings/BoardSettings.h"
-#include "testing/ClassroomServer.h"
 #include "testing/TestFolder.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
@@ -68,6 +66,7 @@ protected:
         ResetBoardSettings();
         setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
         GetBoardSettings().roomId = 32;
+        CDlgBoardContainer::SetContentsListFactory(&MakeBoardContentsList);
         container = std::make_unique<CDlgBoardContainer>();
         container->resize(800, 600);
         ASSERT_TRUE(container->OnInitDialog());
@@ -79,6 +78,7 @@ protected:
     {
         SetBoardPacketHost({});
         container.reset();
+        CDlgBoardContainer::SetContentsListFactory(nullptr);
         unsetenv("VARSK_LOCAL_APPDATA");
         ResetBoardSettings();
     }
@@ -116,19 +116,6 @@ TEST_F(ContainerPackets, BoardsAreFoundByExactIdAndTheActivePageIsKept)
     held->PostRecord(CanvasRecord{});
     QApplication::processEvents();
     EXPECT_EQ(container->PendingRecords(), 0u);
-}
-
-TEST_F(ContainerPackets, ContentPacketOfABoardReachesTheServerAs224)
-{
-    auto& server = ClassroomServer::Shared();
-    server.Clear();
-    ASSERT_EQ(Hallgate_ConnectToServer(L"127.0.0.1", server.Port()), 1);
-    ASSERT_EQ(container->CreateUserBoard(L"s1", L"One"), 1);
-    ASSERT_EQ(container->SelectUserBoard(L"s1"), 1);
-    container->FindUserBoard(L"s1")->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, TRUE);
-    Hallgate_DisconnectFromServer();
-    EXPECT_EQ(server.Count("224"), 1);
-    EXPECT_EQ(server.Last("224"), "s1\x01" "19\x01" "1\x01Whiteboard\x01Page 002\x01Whiteboard_Page 002");
 }
 
 TEST_F(ContainerPackets, WebPacketsOfAnySenderReachTheSharedWebView)

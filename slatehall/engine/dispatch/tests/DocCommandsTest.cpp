@@ -1,5 +1,5 @@
 // The board command dispatcher on a real canvas with the tools installed, an 800 x 600
-// client on a whiteboard page, the file-server manager made by timer 1 and the
+// client on a whiteboard page, the file-server manager attached by the container and the
 // outgoing board packets observed.
 #include <gtest/gtest.h>
 
@@ -73,17 +73,6 @@ protected:
                                       void* restore) {
             captures.push_back({mode, tool, show, caption, window, restore});
         });
-        // Timer 1's manager: downloads of server files are recorded and cancelled.
-        CViewBoard::SetFileServerFactory([this](CViewBoard& view, int mode) -> IContentFileServer* {
-            auto* manager = new CMngrFileServer(&view, view.GetContentsList(), &view);
-            manager->SetFolderMode(mode);
-            manager->SetContentDownloader(
-                [this](const std::wstring& address, const std::wstring& name, std::vector<std::wstring>&) {
-                    serverFiles.push_back({address, name});
-                    return IDCANCEL;
-                });
-            return manager;
-        });
         canvas = MakeCanvas(L"user-1");
     }
     void TearDown() override
@@ -92,7 +81,6 @@ protected:
         SetOutgoingPacketObserver(nullptr);
         SetBoardPacketHost({});
         SetCaptureDialogOpener(nullptr);
-        CViewBoard::SetFileServerFactory(nullptr);
         ClearPageDrawings();
         DeleteViewDrawData();
         ResetBoardSettings();
@@ -100,8 +88,20 @@ protected:
 
     std::unique_ptr<CViewBoard> MakeCanvas(const wchar_t* id) { return MakeTestCanvas(container, id, id); }
 
-    // Timer 1 firing: the manager is made and a held server file opened.
-    void FireTimer1() { platform::SendMessage(canvas->GetSafeHwnd(), WM_TIMER, kFileServerTimer, 0); }
+    // The container's manager attached: downloads of server files are recorded and
+    // cancelled; a held server file opens.
+    void AttachFileServer()
+    {
+        auto manager = std::make_unique<CMngrFileServer>(canvas.get(), ContentsListOf(canvas->GetContentsList()),
+                                                         canvas.get());
+        manager->SetFolderMode(canvas->GetServerFolderMode());
+        manager->SetContentDownloader(
+            [this](const std::wstring& address, const std::wstring& name, std::vector<std::wstring>&) {
+                serverFiles.push_back({address, name});
+                return IDCANCEL;
+            });
+        canvas->AttachFileServer(std::move(manager));
+    }
 
     int Command(int command, void* arg = nullptr) { return DocControlCommand(*canvas, command, arg); }
     int Command(int command, int value) { return DocControlCommand(*canvas, command, &value); }
@@ -210,8 +210,8 @@ TEST_F(DocCommands, ScreenCapturesOpenThePopupAndReportTheToolBefore)
     EXPECT_EQ(Command(48), 0);  // no caption argument
 
     // Without a whiteboard page nothing happens.
-    canvas->GetContentsList()->DeleteContent(L"Whiteboard_Page 001", FALSE);
-    ASSERT_EQ(canvas->GetContentsList()->GetItemCount(), 0);
+    ContentsListOf(canvas->GetContentsList())->DeleteContent(L"Whiteboard_Page 001", FALSE);
+    ASSERT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), 0);
     Command(12);
     EXPECT_EQ(Command(49, caption), 1);
     EXPECT_EQ(Settings().type, DRAW_NONE);
@@ -259,7 +259,7 @@ TEST_F(DocCommands, ColourWidthAndZoomAreStoredAndReadBack)
 
 TEST_F(DocCommands, PagesAndTheListView)
 {
-    CDlgContentsList& list = *canvas->GetContentsList();
+    CDlgContentsList& list = *ContentsListOf(canvas->GetContentsList());
     ASSERT_EQ(list.GetItemCount(), 1);
     EXPECT_EQ(Command(1), 1);
     ASSERT_EQ(list.GetItemCount(), 2);
@@ -372,12 +372,12 @@ TEST_F(DocCommands, FilesNeedTheManagerAndServerFilesWaitForIt)
     EXPECT_EQ(Command(50, path), 0);
     EXPECT_EQ(Command(61, path), 0);
 
-    // Before the manager exists the file is held, and timer 1 opens it.
+    // Before the manager is attached the file is held, and it opens when one is.
     wchar_t server[] = L"http://files.example/doc/lesson.pdf\x0001lesson.pdf\x0002ignored";
     EXPECT_EQ(Command(54, server), 1);
     EXPECT_TRUE(canvas->HasHeldServerFile());
     EXPECT_TRUE(serverFiles.empty());
-    FireTimer1();
+    AttachFileServer();
     ASSERT_NE(FileServerOf(*canvas), nullptr);
     ASSERT_EQ(serverFiles.size(), 1u);
     EXPECT_EQ(serverFiles[0].address, L"http://files.example/doc/lesson.pdf");
@@ -395,7 +395,7 @@ TEST_F(DocCommands, FilesNeedTheManagerAndServerFilesWaitForIt)
     // A file already listed is not opened again.
     wchar_t listed[] = L"/somewhere/Page 001";
     EXPECT_EQ(Command(50, listed), 0);
-    EXPECT_EQ(canvas->GetContentsList()->GetItemCount(), 1);
+    EXPECT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), 1);
     EXPECT_EQ(Command(50), 0);
 
     // The server-folder mode reaches the canvas and the manager.
@@ -409,7 +409,7 @@ TEST_F(DocCommands, FilesNeedTheManagerAndServerFilesWaitForIt)
 
 TEST_F(DocCommands, AuthorityModesEnableTheCanvasTheListAndDrops)
 {
-    CGroupListCtrl& list = canvas->GetContentsList()->ListCtrl();
+    CGroupListCtrl& list = ContentsListOf(canvas->GetContentsList())->ListCtrl();
     const auto textColour = [&] { return list.palette().color(QPalette::Text).rgb() & 0xFFFFFF; };
     struct Case {
         int mode;

@@ -55,8 +55,8 @@ TEST(ReceiveRing, SmallAndLargePacketsBySize)
         CBoardPacketReceiver receiver(target, false);
         auto text = TextOf(u"ID1\x01" u"4\x01" + std::u16string(static_cast<std::size_t>(c.payloadChars), u'p'));
         EXPECT_EQ(receiver.ServerPacketReceived(text.data(), Chars(text)), 1);
-        CPktBuffData& ring = receiver.Ring();
-        CPktBuffData::Packet packet;
+        CBoardPacketRing& ring = receiver.Ring();
+        CBoardPacketRing::Packet packet;
         ASSERT_TRUE(ring.PopServerPacket(packet));
         EXPECT_EQ(packet.size, c.expectedNodeSize) << c.payloadChars;
         EXPECT_EQ(packet.body.size(), c.expectedBody) << c.payloadChars;
@@ -109,13 +109,13 @@ TEST(ReceiveRing, EntrySplitsRoutesAndKeepsLargeBodies)
 
 TEST(ReceiveRing, FullRingGrowsByOneNodeAndLosesNothing)
 {
-    using Push = CPktBuffData::Push;
-    CPktBuffData ring;
+    using Push = CBoardPacketRing::Push;
+    CBoardPacketRing ring;
     const std::uint8_t body[4] = {1, 2, 3, 4};
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(ring.PushServerPacket(u"A", body, i + 1), Push::Taken);
     EXPECT_EQ(ring.NodeCount(), 3u);
-    CPktBuffData::Packet packet;
+    CBoardPacketRing::Packet packet;
     ASSERT_TRUE(ring.PopServerPacket(packet));
     EXPECT_EQ(packet.size, 1);
     // One node free again: the next push reuses it, the one after adds a node.
@@ -134,8 +134,8 @@ TEST(ReceiveRing, FullRingGrowsByOneNodeAndLosesNothing)
 // gives back its nodes but a few, and takes packets again.
 TEST(ReceiveRing, BoundedByPacketsAndBytesAndShrinksWhenEmpty)
 {
-    using Push = CPktBuffData::Push;
-    CPktBuffData ring;
+    using Push = CBoardPacketRing::Push;
+    CBoardPacketRing ring;
     const std::uint8_t body[8] = {};
     std::size_t taken = 0;
     while (ring.PushServerPacket(u"A", body, 8) == Push::Taken)
@@ -143,7 +143,7 @@ TEST(ReceiveRing, BoundedByPacketsAndBytesAndShrinksWhenEmpty)
     EXPECT_EQ(taken, kRingMaxPackets);
     EXPECT_EQ(ring.PacketCount(), kRingMaxPackets);
     EXPECT_EQ(ring.NodeCount(), kRingMaxPackets);
-    CPktBuffData::Packet packet;
+    CBoardPacketRing::Packet packet;
     ASSERT_TRUE(ring.PopServerPacket(packet));
     EXPECT_EQ(ring.PushServerPacket(u"A", body, 8), Push::Taken);  // room for one again
     std::size_t popped = 0;

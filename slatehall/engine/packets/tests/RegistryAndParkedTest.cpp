@@ -64,13 +64,13 @@ TEST(PacketRegistry, OutgoingHookKeepsDrawingPacketsLocal)
         EXPECT_FALSE(body.empty());
     });
     SetBoardPacketHost({});
-    EXPECT_EQ(SendBoardPacket(DRAW_PEN, boardpkt::Bytes(180, 0)), 0);  // no container
+    EXPECT_FALSE(PostLocalPacket(DRAW_PEN, boardpkt::Bytes(180, 0)));  // no container
     SetBoardPacketHost({[] { return true; }, [] { return std::wstring(L"B"); }, [] { return std::wstring(L"p1"); }});
-    EXPECT_EQ(SendBoardPacket(DRAW_PEN, {}), 0);
-    EXPECT_EQ(SendBoardPacket(DRAW_PEN, boardpkt::Bytes(180, 0)), 1);
-    EXPECT_EQ(CPktPoly::Send({{1, 2}, {3, 4}}, L"me", DRAW_PEN, 0, 3, 7), 1);
-    EXPECT_EQ(SendWebScrollPacket(1, 2), 1);
-    EXPECT_EQ(CPktRect::SendClearPage(), 1);
+    EXPECT_FALSE(PostLocalPacket(DRAW_PEN, {}));
+    EXPECT_TRUE(PostLocalPacket(DRAW_PEN, boardpkt::Bytes(180, 0)));
+    EXPECT_TRUE(CPktPoly::Post({{1, 2}, {3, 4}}, L"me", DRAW_PEN, 0, 3, 7));
+    EXPECT_TRUE(PostLocalPacket(DRAW_WEB_SCROLL, boardpkt::EncodeWebScroll({1, 2, L""})));
+    EXPECT_TRUE(CPktRect::PostClearPage());
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0], (std::pair<int, std::wstring>{DRAW_PEN, L"p1"}));
     EXPECT_EQ(seen[2], (std::pair<int, std::wstring>{DRAW_WEB_SCROLL, L""}));  // web packets have no page

@@ -28,6 +28,7 @@
 #include "slatehall/engine/tools/ToolObj.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
+#include "slatehall/contents/DlgContentsList.h"
 #include "uikit/SkinTables.h"
 
 namespace {
@@ -59,7 +60,8 @@ void BM_PenMoveLatency(benchmark::State& state)
     auto canvas = std::make_unique<CViewBoard>();
     canvas->resize(1920, 1080);
     canvas->OnInitialUpdate();
-    canvas->CreateDefaultWhiteboard(FALSE, &container, L"bench", L"Bench");
+    canvas->CreateDefaultWhiteboard(FALSE, &container, L"bench", L"Bench",
+                                    new CDlgContentsList(FALSE, canvas.get(), canvas.get()));
     canvas->show();
     QApplication::processEvents();
     CObjectDrawing* drawing = canvas->Page().Drawing();

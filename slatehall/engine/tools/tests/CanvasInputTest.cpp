@@ -120,7 +120,8 @@ TEST_F(CanvasInputTest, InkSurfaceOverTabletEventsWhenATabletIsPresent)
     auto second = std::make_unique<CViewBoard>();
     second->resize(800, 600);
     second->OnInitialUpdate();
-    second->CreateDefaultWhiteboard(FALSE, &container, L"user-2", L"User Two");
+    second->CreateDefaultWhiteboard(FALSE, &container, L"user-2", L"User Two",
+                                    new CDlgContentsList(FALSE, second.get(), second.get()));
     second->show();
     QApplication::processEvents();
     Strokeloom_OverrideTabletPresent(-1);
@@ -265,5 +266,5 @@ TEST_F(CanvasInputTest, PageColourPickedFromThePage)
     Release({200, 200});
     EXPECT_FALSE(input->IsColourPickMode());
     EXPECT_EQ(Drawing().GetCount(), count);  // the click drew nothing
-    EXPECT_EQ(canvas->GetContentsList()->GetPageColour(), RGB(200, 0, 0));
+    EXPECT_EQ(ContentsListOf(canvas->GetContentsList())->GetPageColour(), RGB(200, 0, 0));
 }

@@ -17,6 +17,7 @@
 #include "slatehall/engine/model/DrawObj.h"
 #include "slatehall/engine/model/DrawObjectFactory.h"
 #include "slatehall/engine/model/DrawTypes.h"
+#include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/engine/packets/BoardPacketBodies.h"
 
 class TestBoardContainer : public IBoardContainer {
@@ -50,7 +51,7 @@ inline std::unique_ptr<CViewBoard> MakeTestCanvas(IBoardContainer& container, co
     auto view = std::make_unique<CViewBoard>();
     view->resize(800, 600);
     view->OnInitialUpdate();
-    view->CreateDefaultWhiteboard(FALSE, &container, id, name);
+    view->CreateDefaultWhiteboard(FALSE, &container, id, name, new CDlgContentsList(FALSE, view.get(), view.get()));
     view->show();
     QApplication::processEvents();
     return view;

@@ -180,7 +180,8 @@ protected:
     CMngrFileServer& FileServer()
     {
         if (!fileServer) {
-            fileServer = std::make_unique<CMngrFileServer>(canvas.get(), canvas->GetContentsList(), canvas.get());
+            fileServer = std::make_unique<CMngrFileServer>(canvas.get(), ContentsListOf(canvas->GetContentsList()),
+                                                           canvas.get());
             canvas->SetFileServer(fileServer.get());
         }
         return *fileServer;
@@ -321,7 +322,8 @@ TEST_F(TextToolTest, ClickOnAnotherBoardFinishesTheTextOnItsOwnBoard)
     CViewBoard second;
     second.resize(800, 600);
     second.OnInitialUpdate();
-    second.CreateDefaultWhiteboard(FALSE, &other, L"user-2", L"User Two");
+    second.CreateDefaultWhiteboard(FALSE, &other, L"user-2", L"User Two",
+                                   new CDlgContentsList(FALSE, &second, &second));
     second.show();
     QApplication::processEvents();
 
@@ -652,9 +654,9 @@ TEST_F(CaptureToolTest, NewPageChoiceAddsTheCaptureToTheContentsList)
     newPage->click();
     EXPECT_FALSE(popup->IsPlaceByClick());
     EXPECT_EQ(popup->HintText(), LangQString(1077));
-    const int rows = canvas->GetContentsList()->GetItemCount();
+    const int rows = ContentsListOf(canvas->GetContentsList())->GetItemCount();
     ASSERT_TRUE(PumpUntil([&] { return canvas->GetDrawData()->type == DRAW_PEN; }, std::chrono::seconds(5)));
-    EXPECT_EQ(canvas->GetContentsList()->GetItemCount(), rows + 1);
+    EXPECT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), rows + 1);
     EXPECT_EQ(Count<CDrawScrCap>(), 0);
 }
 
@@ -791,10 +793,10 @@ TEST_F(CaptureToolTest, GeometryCaptureIsPlacedByClickOrAddedAsAPageWithoutAPack
     EXPECT_EQ(canvas->GetDrawData()->type, DRAW_PEN);
     EXPECT_TRUE(Out(DRAW_GEOMETRY_CAPTURE).empty());
 
-    const int rows = canvas->GetContentsList()->GetItemCount();
+    const int rows = ContentsListOf(canvas->GetContentsList())->GetItemCount();
     canvas->CaptureGeometryBoard(1);
     EXPECT_EQ(canvas->GetDrawData()->type, DRAW_PEN);
-    EXPECT_EQ(canvas->GetContentsList()->GetItemCount(), rows + 1);
+    EXPECT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), rows + 1);
     SetGeometryBoard(nullptr);
 }
 

@@ -1,11 +1,15 @@
 #pragma once
-// What a contents list uses of the board view that owns it. The board canvas
-// implements it; the list knows nothing else of the canvas.
+// What a contents list and the board view that owns it know of each other. The board
+// canvas implements IContentsView, the board's contents list IContentsList; neither
+// knows anything else of the other.
 #include <string>
+#include <vector>
 
+#include "platform/WinTypes.h"
 #include "platform/ui/WindowHandle.h"
 
 class QWidget;
+struct stCONTENT_ITEM;
 
 // Window messages from a contents list to its view.
 constexpr unsigned WM_SWITCHCONTENT = 1124;  // wParam 0 show the current page, 1 share the selection
@@ -64,4 +68,32 @@ public:
     virtual IDocumentOutput* GetDocumentOutput() = 0;
     // Sends a content packet (draw type 19) with this text to the room.
     virtual void SendContentPacket(const std::wstring& text) = 0;
+};
+
+// What a board view uses of its contents list (a table of pages, one group of rows per
+// content). Made for the view by the board's container; the view frees it.
+class IContentsList {
+public:
+    virtual ~IContentsList() = default;
+    // The list's window, which the container places in the host's list area.
+    virtual QWidget* ListWidget() = 0;
+    // Adds one row (or selects the existing row of that content and page). Always 0.
+    virtual int AddContent(IContentsView* view, const wchar_t* contentName, const wchar_t* pageName,
+                           const wchar_t* key, BOOL select) = 0;
+    // Removes the rows of a content name or a page key; 1 when rows were removed.
+    virtual int DeleteContent(const wchar_t* name, BOOL notify) = 0;
+    virtual int FindContentByFile(const wchar_t* path) const = 0;
+    virtual int GetSelectedItem() const = 0;
+    virtual void SelectItemByKey(const wchar_t* text) = 0;
+    // One "%s - %s [%d/%d]" entry per row; current is the last selected row (0 none).
+    virtual void GetContentEntries(std::vector<std::wstring>& entries, int& count, int& current) const = 0;
+    virtual int NextWhiteboardPageNo() const = 0;
+    // Advances the screen-capture counter and returns its new value.
+    virtual int NextScreenCaptureNo() = 0;
+    virtual void ReloadPageImage() = 0;
+    virtual stCONTENT_ITEM* GetCurrentItem() const = 0;
+    virtual COLORREF GetPageColour() const = 0;
+    virtual void SetPageColour(COLORREF colour) = 0;
+    // The list takes clicks with black text, or ignores them greyed out.
+    virtual void SetListInput(bool enabled) = 0;
 };

@@ -1,20 +1,31 @@
-// Content packets and the shared-content requests against the classroom test server.
+// The board wired to the classroom session: content packets and the shared-content
+// requests through the session port against the classroom test server, and the
+// notices the board's packet layer has the host show.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <memory>
 #include <thread>
 
 #include "net/hallgate/Hallgate.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "slatehall/BoardSessionPort.h"
+#include "slatehall/contents/DlgContentsList.h"
+#include "slatehall/engine/canvas/ViewBoard.h"
+#include "slatehall/engine/container/DlgBoardContainer.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/packets/BoardPacketEnvelope.h"
 #include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/packets/DocShareRequests.h"
+#include "slatehall/engine/settings/BoardSettings.h"
 #include "testing/ClassroomServer.h"
+#include "testing/TestFolder.h"
+#include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
+#include "uikit/SkinTables.h"
 
 namespace {
 
@@ -35,6 +46,10 @@ std::vector<std::string> Texts(ClassroomServer& server, const std::string& key)
 
 std::string Utf8(const std::wstring& text) { return platform::ToUtf8(text); }
 
+// The texts of a refused envelope.
+constexpr UINT kTextPacketTooLarge = 1084;
+constexpr UINT kTextPacketTooLargeCaption = 1083;
+
 class ServerRequests : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -47,13 +62,16 @@ protected:
     void SetUp() override
     {
         server.Clear();
+        WireBoardToSession();
+        SetBoardNoticeHandler(ShowBoardNotice);
         SetBoardPacketHost({[] { return true; }, [] { return std::wstring(L"LUMORAPLUS4_COMMON_WB"); },
                             [] { return std::wstring(L"page-1"); }});
     }
     void TearDown() override
     {
         SetBoardPacketHost({});
-        SetPacketNoticeHandler(nullptr);
+        SetBoardNoticeHandler(nullptr);
+        SetBoardWirePort(nullptr);
     }
     ClassroomServer& server = ClassroomServer::Shared();
 };
@@ -75,8 +93,9 @@ TEST_F(ServerRequests, ContentPacketReachesTheServerAs224WithItsText)
 TEST_F(ServerRequests, EnvelopesFrom19200CharactersAreRefusedWithAMessage)
 {
     std::vector<std::tuple<std::wstring, std::wstring, UINT>> notices;
-    SetPacketNoticeHandler([&](const std::wstring& text, const std::wstring& caption, UINT style) {
-        notices.emplace_back(text, caption, style);
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        notices.emplace_back(request.text, request.caption, request.style & MB_ICONMASK);
+        return IDOK;
     });
     SetBoardPacketHost({[] { return true; }, [] { return std::wstring(L"B"); }, [] { return std::wstring(); }});
     // "B", U+0001, "19", U+0001: 5 characters before the payload.
@@ -90,7 +109,12 @@ TEST_F(ServerRequests, EnvelopesFrom19200CharactersAreRefusedWithAMessage)
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(std::get<0>(notices[0]), LangText(kTextPacketTooLarge));
     EXPECT_EQ(std::get<1>(notices[0]), LangText(kTextPacketTooLargeCaption));
-    EXPECT_EQ(std::get<2>(notices[0]), MB_ICONINFORMATION);
+    EXPECT_EQ(std::get<2>(notices[0]), static_cast<UINT>(MB_ICONINFORMATION));
+
+    // Without the port nothing leaves the board.
+    SetBoardWirePort(nullptr);
+    EXPECT_EQ(SendTcpPacket(fits.c_str(), DRAW_CONTENT), 0);
+    EXPECT_EQ(server.Count("224"), 1);
 }
 
 // A refused envelope from a worker thread shows its message box on the user-interface
@@ -200,24 +224,40 @@ TEST_F(ServerRequests, InsertLimitsProjectFormAndFailures)
     EXPECT_EQ(share.LoadSharedDocuments(nullptr), 0);
 }
 
-TEST(DocShareRecords, RepliesParsedFieldByField)
+// A board of the container sends its content packet as its own: the envelope names
+// the board that made it.
+TEST(BoardSession, ContentPacketOfABoardReachesTheServerAs224)
 {
-    CMngrDocShareFile list;
-    list.AddRecords(L"T1\x01" L"Image\x01pic.png\x01pic_1.jpg\x02"
-                    L"\x02"
-                    L"T1\x01lesson.pdf\x01Page 002\x01" L"doc_2.jpg\x01" L"1\x01" L"2026-12-13\x01seven\x01" L"eight\x02" +
-                    std::wstring(L"T1\x01") + std::wstring(300, L'c') + L"\x01p\x01" L"f\x01" L"0\x02" +
-                    std::wstring(2099, L'x') + L"\x02");
-    ASSERT_EQ(list.Records().size(), 3u);
-    const stDOCSHARE_FILE& four = *list.Records()[0];
-    EXPECT_STREQ(four.contentName, L"Image");
-    EXPECT_STREQ(four.fileName, L"pic_1.jpg");
-    EXPECT_EQ(four.show, 0);
-    EXPECT_STREQ(four.field6, L"");
-    EXPECT_STREQ(four.field7, L"");
-    const stDOCSHARE_FILE& full = *list.Records()[1];
-    EXPECT_STREQ(full.pageName, L"Page 002");
-    EXPECT_EQ(full.show, 1);
-    EXPECT_STREQ(full.field7, L"seven");
-    EXPECT_EQ(std::wstring(list.Records()[2]->contentName).size(), 255u);  // cut to its width
+    InitSkinTables(BoardSkinTables());
+    ChangeSkinLanguage(1042);
+    InitSkinResources();
+    ResetBoardSettings();
+    TestFolder folder;
+    setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
+    GetBoardSettings().roomId = 32;
+    CDlgBoardContainer::SetContentsListFactory(&MakeBoardContentsList);
+    auto container = std::make_unique<CDlgBoardContainer>();
+    container->resize(800, 600);
+    ASSERT_TRUE(container->OnInitDialog());
+    CDlgBoardContainer* c = container.get();
+    SetBoardPacketHost({[] { return true; }, [c] { return c->LockedActiveBoardId(); },
+                        [c] { return c->LockedActivePageKey(); }});
+    WireBoardToSession();
+
+    auto& server = ClassroomServer::Shared();
+    server.Clear();
+    ASSERT_EQ(Hallgate_ConnectToServer(L"127.0.0.1", server.Port()), 1);
+    ASSERT_EQ(container->CreateUserBoard(L"s1", L"One"), 1);
+    ASSERT_EQ(container->SelectUserBoard(L"s1"), 1);
+    container->FindUserBoard(L"s1")->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, TRUE);
+    Hallgate_DisconnectFromServer();
+    EXPECT_EQ(server.Count("224"), 1);
+    EXPECT_EQ(server.Last("224"), "s1\x01" "19\x01" "1\x01Whiteboard\x01Page 002\x01Whiteboard_Page 002");
+
+    SetBoardWirePort(nullptr);
+    SetBoardPacketHost({});
+    container.reset();
+    CDlgBoardContainer::SetContentsListFactory(nullptr);
+    unsetenv("VARSK_LOCAL_APPDATA");
+    ResetBoardSettings();
 }

@@ -1,4 +1,4 @@
-#include "slatehall/contents/AnswerSheetFiles.h"
+#include "slatehall/AnswerSheetFiles.h"
 
 #include "markscan/Markscan.h"
 

@@ -1,4 +1,4 @@
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
-#include "slatehall/contents/ContentRules.h"
+#include "slatehall/engine/model/ContentRules.h"
 
 #include <cwctype>
 
 #include "platform/Format.h"
 #include "platform/PathText.h"
-#include "slatehall/contents/ContentItem.h"
+#include "slatehall/engine/model/ContentItem.h"
 
 namespace {
 

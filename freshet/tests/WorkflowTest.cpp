@@ -1,0 +1,162 @@
+// The update workflow without a window: a host of its own runs the step timers at once,
+// takes the workers' callbacks, records the status texts and answers the boxes; the
+// servers are the update test server and a local HTTP server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "freshet/StringTable.h"
+#include "freshet/UpdateWorkflow.h"
+#include "freshet/tests/FreshetFixture.h"
+#include "freshet/tests/UpdatePeers.h"
+#include "platform/Locale.h"
+#include "platform/ui/ModalService.h"
+#include "testing/HttpServer.h"
+
+namespace {
+
+struct Asked {
+    std::wstring text;
+    UINT style;
+};
+
+class RecordingHost : public IUpdateWorkflowHost {
+public:
+    void ShowStatus(UINT id) override { statuses.push_back(id); }
+    void SetBarRange(int, int) override {}
+    void SetBarValue(int, int) override {}
+    void SetStepTimer(int id, int) override
+    {
+        std::erase(m_steps, id);
+        m_steps.push_back(id);
+    }
+    int Ask(const std::wstring& text, UINT style, const std::wstring&) override
+    {
+        asked.push_back({text, style});
+        return answer;
+    }
+    bool AskCredentials(HWND, long, const std::wstring&, std::wstring&, std::wstring&, std::function<bool()>) override
+    {
+        return false;
+    }
+    void Post(std::function<void()> call) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_posted.push_back(std::move(call));
+        }
+        m_wake.notify_one();
+    }
+    HWND Owner() override { return {}; }
+    void EndRun() override
+    {
+        ended = true;
+        m_steps.clear();
+    }
+
+    // Runs the workflow's steps (each as soon as it is set) and the workers' callbacks
+    // in arrival order until the run ends; false when it has not ended in `limit`.
+    bool RunToEnd(CUpdateWorkflow& workflow, std::chrono::seconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        workflow.Start();
+        while (!ended) {
+            std::unique_lock lock(m_mutex);
+            if (m_posted.empty() && !m_steps.empty()) {
+                lock.unlock();
+                const int step = m_steps.front();
+                m_steps.pop_front();
+                workflow.OnStep(step);
+                continue;
+            }
+            if (!m_wake.wait_until(lock, deadline, [this] { return !m_posted.empty(); }))
+                return false;
+            auto call = std::move(m_posted.front());
+            m_posted.pop_front();
+            lock.unlock();
+            call();
+        }
+        return true;
+    }
+
+    std::vector<UINT> statuses;
+    std::vector<Asked> asked;
+    int answer = IDCANCEL;
+    bool ended = false;
+
+private:
+    std::deque<int> m_steps;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_posted;
+};
+
+}  // namespace
+
+class WorkflowRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetThreadUILanguage(0x0409);
+        ASSERT_TRUE(web.Running()) << web.Error();
+        server.Control("company ACME 10.1.2.3 1.0");
+        FreshetInstall::Fill(param, server.LookupPort(), server.UpgradePort(), web.Port());
+    }
+    void TearDown() override { platform::SetThreadUILanguage(0); }
+
+    FreshetInstall install;
+    peers::UpdateServer server{install.folder.Path()};
+    HttpServer web;
+    CParam param;
+};
+
+TEST_F(WorkflowRun, UpToDateProductEndsQuietlyWithoutAWindow)
+{
+    install.InstallProduct();
+    server.Control("patch -");
+    RecordingHost host;
+    CUpdateWorkflow workflow(&param, UpdateRun::JustUpdate, L"CVarskJustUpdaterDlg", host);
+    ASSERT_TRUE(host.RunToEnd(workflow, std::chrono::seconds(30)));
+    EXPECT_EQ(host.statuses, (std::vector<UINT>{201, 203, 209}));
+    EXPECT_TRUE(host.asked.empty());
+    EXPECT_EQ(workflow.FailureCode(), L"");
+    EXPECT_EQ(server.Count(2001), 1);
+    EXPECT_EQ(server.Count(2002), 1);
+    EXPECT_TRUE(install.ProductArgs(300).empty()) << "the quiet finish starts no product";
+}
+
+TEST_F(WorkflowRun, FailuresAskString210WithTheirCode)
+{
+    const int closed = peers::FreePort();
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        UpdateRun run;
+        std::wstring text;
+    } cases[] = {
+        {"lookup server down", [&] { param.SetMSPort(static_cast<WORD>(closed)); }, UpdateRun::Update,
+         FreshetString(210) + L"\n (2)"},
+        {"upgrade server down, not installed", [&] { param.SetUpPort(static_cast<WORD>(closed)); },
+         UpdateRun::Update, FreshetString(210) + L"\n (5)"},
+        {"no installer, setup", [&] { server.Control("setup -"); }, UpdateRun::Setup, FreshetString(210) + L" (4)"},
+    };
+    for (const Case& c : cases) {
+        server.Clear();
+        server.Control("company ACME 10.1.2.3 1.0");
+        FreshetInstall::Fill(param, server.LookupPort(), server.UpgradePort(), web.Port());
+        c.arrange();
+        RecordingHost host;
+        CUpdateWorkflow workflow(&param, c.run, L"CVarskUpdaterDlg", host);
+        ASSERT_TRUE(host.RunToEnd(workflow, std::chrono::seconds(30))) << c.what;
+        ASSERT_EQ(host.asked.size(), 1u) << c.what;
+        EXPECT_EQ(host.asked[0].text, c.text) << c.what;
+        EXPECT_EQ(host.asked[0].style & MB_TYPEMASK, MB_OK) << c.what;
+        EXPECT_FALSE(fs::exists(install.ArgsFile())) << c.what;
+    }
+}

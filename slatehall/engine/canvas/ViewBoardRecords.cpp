@@ -1,0 +1,226 @@
+#include "slatehall/engine/canvas/ViewBoard.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QThread>
+
+#include <algorithm>
+
+#include "platform/Format.h"
+#include "platform/MulDiv.h"
+#include "platform/PathText.h"
+#include "slatehall/engine/model/ContentItem.h"
+#include "slatehall/engine/model/ContentRules.h"
+#include "slatehall/engine/canvas/BoardContainerLink.h"
+#include "slatehall/engine/canvas/CanvasInputLink.h"
+#include "slatehall/engine/canvas/CanvasPacketPort.h"
+#include "slatehall/engine/canvas/CanvasMessages.h"
+#include "slatehall/engine/canvas/GeometryBoard.h"
+#include "slatehall/engine/canvas/RecordMailbox.h"
+#include "slatehall/engine/canvas/WndBoardName.h"
+#include "slatehall/engine/canvas/WndPointer.h"
+#include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/model/DrawHistoryRecords.h"
+#include "slatehall/engine/model/DrawObj.h"
+#include "slatehall/engine/model/DrawObjectFactory.h"
+#include "slatehall/engine/model/DrawPoly.h"
+#include "slatehall/engine/model/DrawTypes.h"
+#include "slatehall/engine/model/ObjectDrawing.h"
+#include "slatehall/engine/model/PageStore.h"
+#include "slatehall/engine/settings/BoardFolders.h"
+#include "slatehall/engine/settings/BoardSettings.h"
+#include "slatehall/engine/canvas/CanvasHooks.h"
+
+// Applying the drawing records that reach the canvas by window message.
+LRESULT CViewBoard::OnDrawData(stDRAW_DATA* record)
+{
+    switch (record->type) {
+    case DRAW_SCROLL: {
+        int x = record->rect.left;
+        int y = record->rect.top;
+        if (horizontalScrollBar()->maximum() <= 0)
+            x = 0;
+        if (verticalScrollBar()->maximum() <= 0)
+            y = 0;
+        horizontalScrollBar()->setValue(x);
+        verticalScrollBar()->setValue(y);
+        m_lastScroll = ScrollPosition();
+        break;
+    }
+    case DRAW_ZOOM:
+        if (m_drawData)
+            m_drawData->zoom = record->zoom;
+        m_zoomCache.Clear();
+        InvalidateAll();
+        PostNotify(BOARD_NOTIFY_ZOOM, record->zoom);
+        break;
+    case DRAW_CONTENT:
+        if (record->targetNumber == 2 && GetContentsList()) {
+            const std::wstring file(platform::FileNameOf(std::wstring_view(record->imagePath)));
+            if (m_fileServer)
+                m_fileServer->DropQueuedDownloads(file);
+            QCoreApplication::processEvents();
+            QThread::msleep(InstalledCanvasHooks().contentDeleteWaitMs);
+            GetContentsList()->DeleteContent(record->imagePath.c_str(), FALSE);
+        } else if ((record->targetNumber == 0 || record->targetNumber == 1) && m_fileServer) {
+            m_fileServer->ReceivedContent(record->targetOwner, record->text2, record->imagePath, record->targetNumber);
+        }
+        break;
+    case DRAW_POINTER_MODE:
+        PostNotify(BOARD_NOTIFY_POINTER_MODE, record->targetNumber);
+        break;
+    default:
+        if (record->tool && InstalledCanvasHooks().applier)
+            InstalledCanvasHooks().applier(*this, *record);
+        else
+            ApplyReceivedRecord(*record);
+        break;
+    }
+    return 1;
+}
+
+void CViewBoard::ApplyReceivedRecord(stDRAW_DATA& record)
+{
+    constexpr LONG kEndMark = -11111;  // a stroke's end point; the position a pointer-up carries
+    if (m_viewer)
+        return;
+    if (record.type == DRAW_POINTER) {
+        if (record.rect.left == kEndMark && record.rect.top == kEndMark) {
+            if (m_pointer)
+                m_pointer->hide();
+            return;
+        }
+        CWndPointer* pointer = EnsurePointerWindow();
+        const POINT at = DocToClient(POINT{record.rect.left, record.rect.top});
+        pointer->move(at.x - pointer->width() / 2, at.y - pointer->height() / 2);
+        pointer->show();
+        pointer->raise();
+        return;
+    }
+    CObjectDrawing* drawing = m_page.Drawing();
+    if (!drawing)
+        return;
+    if (record.type == DRAW_CLEAR_PAGE) {
+        drawing->ClearPage();
+        SetModified();
+        RebuildPageLayer(nullptr);
+        return;
+    }
+    if (record.type == DRAW_MOVE_GROUP) {
+        // The numbers belong to the receiver: each moved object is found and kept here.
+        const int* numbers = static_cast<const int*>(record.target);
+        auto group = std::make_unique<CDrawMoveObjGroup>(record);
+        for (int i = 0; numbers && i < record.pointCount; ++i) {
+            CDrawObj* target = drawing->FindObject(record.targetOwner.c_str(), numbers[i]);
+            if (!target)
+                continue;
+            stDRAW_DATA move;
+            move.type = DRAW_MOVE_OBJECT;
+            move.targetOwner = record.targetOwner;
+            move.targetNumber = numbers[i];
+            move.target = target;
+            move.dx = record.dx;
+            move.dy = record.dy;
+            target->Offset(record.dx, record.dy);
+            group->AddMove(std::make_unique<CDrawMoveObj>(move));
+        }
+        record.target = nullptr;
+        group->AssignOwner(record.owner.c_str(), record.number);
+        m_page.AddObject(group.release());
+        SetModified();
+        RebuildPageLayer(nullptr);
+        return;
+    }
+    CDrawObj* target = nullptr;
+    if (record.type == DRAW_ERASER_OBJECT || record.type == DRAW_MOVE_OBJECT) {
+        target = drawing->FindObject(record.targetOwner.c_str(), record.targetNumber);
+        if (!target)
+            return;
+        record.target = target;
+    }
+    std::unique_ptr<CDrawObj> obj = CreateDrawObject(record);
+    record.target = nullptr;
+    if (!obj)
+        return;
+    if (auto* poly = dynamic_cast<CDrawPoly*>(obj.get())) {
+        for (int i = 0; record.points && i < record.pointCount; ++i) {
+            if (record.points[i].x != kEndMark)
+                poly->AddPoint(record.points[i]);
+        }
+        poly->RecalcBounds();
+    }
+    obj->AssignOwner(record.owner.c_str(), record.number);
+    CDrawObj* added = obj.release();
+    if (target) {
+        if (record.type == DRAW_ERASER_OBJECT)
+            target->SetErased(TRUE);
+        else
+            target->Offset(record.dx, record.dy);
+        m_page.AddObject(added);
+        SetModified();
+        RebuildPageLayer(nullptr);
+        return;
+    }
+    // A layer waiting for its replay gets the object with the others.
+    if (QImage* layer = m_page.PageLayer(); layer && !m_page.IsReplayPending()) {
+        QPainter dc(layer);
+        added->Draw(dc, &m_page);
+    }
+    m_page.AddObject(added);
+    SetModified();
+    m_zoomCache.Clear();
+    InvalidateAll();
+}
+
+LRESULT CViewBoard::OnObjTouch(WPARAM wParam, const stDRAW_DATA* record)
+{
+    if (!m_page.Drawing())
+        return 0;
+    CDrawObj* obj = nullptr;
+    if (wParam == 1)
+        obj = m_page.UndoObject(record->targetOwner.c_str(), record->targetNumber);
+    else if (wParam == 2)
+        obj = m_page.RedoObject(record->targetOwner.c_str(), record->targetNumber);
+    if (obj) {
+        const bool move = obj->GetKind() == DRAW_MOVE_OBJECT || obj->GetKind() == DRAW_MOVE_GROUP;
+        RebuildPageLayer(move ? nullptr : obj);
+    }
+    return 1;
+}
+
+LRESULT CViewBoard::OnShowRect(const RECT* target)
+{
+    PrepareMapping();
+    const QSize client = viewport()->size();
+    const RECT view = ClientToDocRect({0, 0, client.width(), client.height()});
+    RECT r = NormalizeRect(*target);
+    r = {r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
+    // The differences are in page units; the scroll position is in screen pixels.
+    const auto toScreen = [this](int pageUnits) { return platform::MulDiv(pageUnits, m_mapping.zoom, 100); };
+    int sx = m_lastScroll.x;
+    int sy = m_lastScroll.y;
+    bool moved = false;
+    if (r.left < view.left) {
+        sx = std::max(0, sx + toScreen(r.left - view.left));
+        moved = true;
+    } else if (r.right > view.right) {
+        sx += toScreen(r.right - view.right);
+        moved = true;
+    }
+    if (r.top < view.top) {
+        sy = std::max(0, sy + toScreen(r.top - view.top));
+    } else if (r.bottom > view.bottom) {
+        sy += toScreen(r.bottom - view.bottom);
+    } else if (!moved) {
+        return 1;
+    }
+    stDRAW_DATA scroll;
+    scroll.type = DRAW_SCROLL;
+    scroll.rect = {sx, sy, sx, sy};
+    platform::SendMessage(GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&scroll));
+    return 1;
+}

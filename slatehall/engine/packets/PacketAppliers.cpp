@@ -1,0 +1,256 @@
+#include "slatehall/engine/packets/BoardPackets.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/model/DrawTypes.h"
+
+// The receive side of the packet classes: each turns a received body into the record
+// its canvas applies (or its web view shows), and the pointer tool's hooks.
+using boardpkt::ByteView;
+
+namespace {
+
+int EffectiveAuthority(int authority) { return authority == -1 ? GetPacketAuthorityMode() : authority; }
+
+// A record of the prototype's type with the defaults of the settings record, to go to
+// a canvas with `message`.
+CanvasRecord MakeRecord(int type, UINT message = WM_DRAWDATA, WPARAM wParam = 0)
+{
+    CanvasRecord record;
+    record.message = message;
+    record.wParam = wParam;
+    SetDrawType(&record.data, type);
+    return record;
+}
+
+void ShowRect(IPacketCanvas* canvas, const RECT& rect)
+{
+    CanvasRecord show = MakeRecord(DRAW_NONE, WM_SHOWRECT);
+    show.data.rect = rect;
+    canvas->PostRecord(std::move(show));
+}
+
+RECT Around(LONG x, LONG y) { return RECT{x - 10, y - 10, x + 10, y + 10}; }
+
+// Pointer (24) and scroll (16): the point as a rectangle of no size.
+void ReceivePoint(int type, IPacketCanvas* canvas, ByteView body)
+{
+    const auto point = boardpkt::DecodePoint(body);
+    if (!point || !canvas)
+        return;
+    CanvasRecord record = MakeRecord(type);
+    record.data.rect = RECT{point->x, point->y, point->x, point->y};
+    canvas->PostRecord(std::move(record));
+}
+
+}  // namespace
+
+void CPkt::OnPointerDown(UINT, POINT) {}
+void CPkt::OnPointerUp(UINT, POINT) {}
+void CPkt::OnPointerMove(UINT, POINT) {}
+void CPkt::ReceiveHtml(IPacketWebView*, ByteView, int) {}
+void CPkt::Receive(IPacketCanvas*, ByteView, int) {}
+
+
+void CPktRect::Receive(IPacketCanvas* canvas, ByteView body, int authority)
+{
+    const auto rect = boardpkt::DecodeRect(body);
+    if (!rect || !canvas)
+        return;
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
+    record.rect = rect->rect;
+    record.lineColor = rect->lineColor;
+    record.fillColor = rect->fillColor;
+    record.width = rect->width;
+    record.owner = rect->owner;
+    record.number = rect->number;
+    if (EffectiveAuthority(authority) > 1)
+        ShowRect(canvas, rect->rect);
+    canvas->PostRecord(std::move(posted));
+}
+
+void CPktPoly::Receive(IPacketCanvas* canvas, ByteView body, int authority)
+{
+    const auto stroke = boardpkt::DecodeStroke(body);
+    if (!stroke || !canvas || stroke->points.empty())
+        return;
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
+    record.lineColor = stroke->lineColor;
+    record.width = stroke->width;
+    record.pointCount = static_cast<int>(stroke->points.size());
+    posted.points = stroke->points;
+    record.owner = stroke->owner;
+    record.number = stroke->number;
+    const std::size_t n = stroke->points.size();
+    if (n >= 2 && EffectiveAuthority(authority) > 1)
+        ShowRect(canvas, Around(stroke->points[n - 2].x, stroke->points[n - 2].y));
+    canvas->PostRecord(std::move(posted));
+}
+
+void CPktText::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    const auto text = boardpkt::DecodeText(body);
+    if (!text || !canvas)
+        return;
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
+    record.rect = text->rect;
+    record.font = text->font;
+    record.lineColor = text->color;
+    record.text = text->text;
+    record.owner = text->owner;
+    record.number = text->number;
+    canvas->PostRecord(std::move(posted));
+}
+
+// Capture, mark and check pictures share one receiver.
+void CPktMark::Receive(IPacketCanvas* canvas, ByteView body, int authority)
+{
+    const auto image = boardpkt::DecodeImage(body);
+    if (!image || !canvas)
+        return;
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
+    record.rect = RECT{image->x, image->y, image->x, image->y};
+    record.imagePath = image->path;
+    record.owner = image->owner;
+    record.number = image->number;
+    if (EffectiveAuthority(authority) > 1)
+        ShowRect(canvas, Around(image->x, image->y));
+    canvas->PostRecord(std::move(posted));
+}
+
+void CPktScroll::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    ReceivePoint(GetType(), canvas, body);
+}
+
+void CPktPointer::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    ReceivePoint(GetType(), canvas, body);
+}
+
+void CPktPointer::OnPointerDown(UINT, POINT pagePoint) { m_body = {pagePoint.x, pagePoint.y}; }
+
+void CPktPointer::OnPointerMove(UINT flags, POINT pagePoint)
+{
+    constexpr UINT kLeftButton = 0x0001;
+    if (!(flags & kLeftButton))
+        return;
+    if (++s_moveCalls % 3 != 0)
+        return;
+    s_moveCalls = 0;
+    m_body = {pagePoint.x, pagePoint.y};
+}
+
+// The pointer goes away with the button: the end position hides it on other boards.
+void CPktPointer::OnPointerUp(UINT, POINT)
+{
+    m_body = {boardpkt::kStrokeEndMark, boardpkt::kStrokeEndMark};
+    PostLocalPacket(GetType(), boardpkt::EncodePoint(m_body));
+}
+
+void CPktZoom::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    const auto zoom = boardpkt::DecodeZoom(body);
+    if (!zoom || !canvas)
+        return;
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
+    record.zoom = *zoom;
+    canvas->PostRecord(std::move(posted));
+}
+
+void CPktPtmode::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    const auto mode = boardpkt::DecodeInt(body);
+    if (!mode || !canvas)
+        return;
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
+    record.targetNumber = *mode;
+    canvas->PostRecord(std::move(posted));
+}
+
+// Taken and ignored.
+void CPktChangeView::Receive(IPacketCanvas*, ByteView, int) {}
+
+void CPktContent::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    if (!canvas || GetBoardProjectId() == 2000)
+        return;
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < body.size(); i += 2)
+        text += static_cast<char16_t>(body[i] | (body[i + 1] << 8));
+    const auto content = boardpkt::ParseContentText(text);
+    if (!content)
+        return;
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
+    record.imagePath = content->fileName;
+    record.targetOwner = content->kind;
+    record.text2 = content->pageName;
+    record.targetNumber = content->flag;
+    canvas->PostRecord(std::move(posted));
+}
+
+void CPktHtmlUrl::ReceiveHtml(IPacketWebView* web, ByteView body, int)
+{
+    if (!web)
+        return;
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
+    if (GetType() == DRAW_WEB_URL) {
+        record.targetOwner = boardpkt::DecodeWebUrl(body).value_or(L"");
+    } else {
+        const auto scroll = boardpkt::DecodeWebScroll(body);
+        if (!scroll)
+            return;
+        record.text2 = scroll->text;
+        record.rect = RECT{scroll->x, scroll->y, scroll->x, scroll->y};
+    }
+    web->PostRecord(std::move(posted));
+}
+
+void CPktObjTouch::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    const auto touch = boardpkt::DecodeObjTouch(body);
+    if (!touch || !canvas)
+        return;
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
+    record.targetOwner = touch->targetOwner;
+    record.targetNumber = touch->targetNumber;
+    record.owner = touch->sender;
+    record.number = touch->number;
+    record.dx = touch->dx;
+    record.dy = touch->dy;
+    if (touch->action != 3 && touch->action != 4) {
+        posted.message = WM_OBJTOUCH;
+        posted.wParam = static_cast<WPARAM>(touch->action);
+    }
+    canvas->PostRecord(std::move(posted));
+}
+
+void CPktObjTouchGroup::Receive(IPacketCanvas* canvas, ByteView body, int)
+{
+    const auto group = boardpkt::DecodeGroupMove(body);
+    if (!group || !canvas || group->action != 4)
+        return;
+    CanvasRecord posted = MakeRecord(GetType());
+    stDRAW_DATA& record = posted.data;
+    record.targetOwner = group->targetOwner;
+    record.owner = group->sender;
+    record.number = group->number;
+    record.dx = group->dx;
+    record.dy = group->dy;
+    record.pointCount = static_cast<int>(group->targets.size());
+    // The numbers travel with the record; the canvas copies what it keeps.
+    posted.targets.assign(boardpkt::kGroupMoveMaxTargets, 0);
+    std::copy(group->targets.begin(), group->targets.end(), posted.targets.begin());
+    canvas->PostRecord(std::move(posted));
+}
