@@ -1,33 +1,23 @@
 // Poppler is a module that the first PDF read loads: the program maps none of it before.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "kits/docrender/DocRender.h"
+#include "testing/MappedLibrary.h"
 #include "testing/PdfFixture.h"
 #include "testing/TestFolder.h"
 
 namespace {
-
-bool PopplerMapped()
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("libpoppler") != std::string::npos)
-            return true;
-    return false;
-}
 
 TEST(PdfLoad, TheFirstPdfReadLoadsPoppler)
 {
     TestFolder t;
     const std::string pdf = (t / "three.pdf").string();
     ASSERT_TRUE(WritePdfFixture(pdf, 3));
-    ASSERT_FALSE(PopplerMapped()) << "the program maps poppler before it reads a PDF file";
+    ASSERT_FALSE(LibraryMapped("libpoppler")) << "the program maps poppler before it reads a PDF file";
     EXPECT_EQ(docrender::PdfPageCount((t / "missing.pdf").string()), -1);
-    EXPECT_TRUE(PopplerMapped());
+    EXPECT_TRUE(LibraryMapped("libpoppler"));
     EXPECT_EQ(docrender::PdfPageCount(pdf), 3);
     docrender::RenderOptions options;
     options.dpiX = options.dpiY = 20;

@@ -6,26 +6,16 @@
 #include <QLabel>
 #include <QTest>
 
-#include <fstream>
 #include <optional>
 #include <string>
 
+#include "testing/MappedLibrary.h"
 #include "testing/TestFolder.h"
 #include "uikit/web/HtmlURLView.h"
 
 namespace {
 
 constexpr int kLoadMs = 30000;
-
-bool EngineMapped()
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("libQt6WebEngineCore") != std::string::npos)
-            return true;
-    return false;
-}
 
 class RecordingView : public CHtmlURLView {
 public:
@@ -46,7 +36,7 @@ std::optional<QVariant> Evaluate(CHtmlURLView& view, const QString& script)
 
 TEST(HtmlURLView, EngineLoadsWithTheFirstViewAndAMissingModuleSaysWhy)
 {
-    ASSERT_FALSE(EngineMapped()) << "the program maps Qt WebEngine before any view";
+    ASSERT_FALSE(LibraryMapped("libQt6WebEngineCore")) << "the program maps Qt WebEngine before any view";
 
     uikit::SetWebBrowserModule("UikitWebEngineMissing");
     {
@@ -65,7 +55,7 @@ TEST(HtmlURLView, EngineLoadsWithTheFirstViewAndAMissingModuleSaysWhy)
         ASSERT_TRUE(value.has_value());
         EXPECT_FALSE(value->isValid());
     }
-    EXPECT_FALSE(EngineMapped());
+    EXPECT_FALSE(LibraryMapped("libQt6WebEngineCore"));
 
     uikit::SetWebBrowserModule("");
     TestFolder folder;
@@ -74,7 +64,7 @@ TEST(HtmlURLView, EngineLoadsWithTheFirstViewAndAMissingModuleSaysWhy)
     view.resize(400, 300);
     view.show();
     EXPECT_EQ(uikit::WebBrowserError(), L"");
-    EXPECT_TRUE(EngineMapped());
+    EXPECT_TRUE(LibraryMapped("libQt6WebEngineCore"));
     EXPECT_EQ(std::string(view.Browser()->Widget()->metaObject()->className()), "QWebEngineView");
     view.Navigate2((folder / "page.html").wstring());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.completed.empty(); }, kLoadMs));
