@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 namespace common {
 
@@ -229,7 +230,9 @@ struct CPktBlock {
 };
 
 // A ring of byte blocks copied in and out: what a connection queues between its caller,
-// its I/O thread and its dispatch thread.
+// its I/O thread and its dispatch thread. A block holds just its bytes (a node keeps the
+// capacity for its next block): a burst of small frames costs no more memory than the
+// frames, and the nodes given back when the ring runs empty are small.
 template <std::size_t N>
 class CPktBlockRing {
 public:
@@ -243,17 +246,16 @@ public:
     {
         if (!data || length <= 0 || length > kNodeBytes)
             return false;
-        return m_ring.Push(static_cast<std::size_t>(length), [&](CPktBlock<N>& block) {
-                   std::memcpy(block.data.data(), data, static_cast<std::size_t>(length));
-                   block.length = length;
+        return m_ring.Push(static_cast<std::size_t>(length), [&](std::vector<char>& block) {
+                   block.assign(data, data + length);
                }) == RingPush::Taken;
     }
     // Copies the oldest block into `out` (kNodeBytes capacity) and frees its node.
     bool Pop(char* out, int& length)
     {
-        return m_ring.Pop([&](const CPktBlock<N>& block) {
-            std::memcpy(out, block.data.data(), static_cast<std::size_t>(block.length));
-            length = block.length;
+        return m_ring.Pop([&](const std::vector<char>& block) {
+            std::memcpy(out, block.data(), block.size());
+            length = static_cast<int>(block.size());
         });
     }
     bool OldestUsed() const { return m_ring.HasEntry(); }
@@ -261,7 +263,7 @@ public:
     void Clear() { m_ring.Clear(); }
 
 private:
-    CPktBuffData<CPktBlock<N>> m_ring;
+    CPktBuffData<std::vector<char>> m_ring;
 };
 
 }  // namespace common
