@@ -35,7 +35,27 @@
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "slatehall/engine/canvas/CanvasHooks.h"
 
-// Applying the drawing records that reach the canvas by window message.
+// Applying the records that reach the canvas by window message.
+LRESULT CViewBoard::OnTypedRecord(const TypedRecord& record)
+{
+    std::visit([this](const auto& body) { ApplyTypedRecord(body); }, record);
+    return 1;
+}
+
+void CViewBoard::ApplyTypedRecord(const ZoomRecord& record)
+{
+    if (m_drawData)
+        m_drawData->zoom = record.zoom;
+    m_zoomCache.Clear();
+    InvalidateAll();
+    PostNotify(BOARD_NOTIFY_ZOOM, record.zoom);
+}
+
+void CViewBoard::ApplyTypedRecord(const PointerModeRecord& record)
+{
+    PostNotify(BOARD_NOTIFY_POINTER_MODE, record.mode);
+}
+
 LRESULT CViewBoard::OnDrawData(stDRAW_DATA* record)
 {
     switch (record->type) {
@@ -51,13 +71,6 @@ LRESULT CViewBoard::OnDrawData(stDRAW_DATA* record)
         m_lastScroll = ScrollPosition();
         break;
     }
-    case DRAW_ZOOM:
-        if (m_drawData)
-            m_drawData->zoom = record->zoom;
-        m_zoomCache.Clear();
-        InvalidateAll();
-        PostNotify(BOARD_NOTIFY_ZOOM, record->zoom);
-        break;
     case DRAW_CONTENT:
         if (record->targetNumber == 2 && GetContentsList()) {
             const std::wstring file(platform::FileNameOf(std::wstring_view(record->imagePath)));
@@ -69,9 +82,6 @@ LRESULT CViewBoard::OnDrawData(stDRAW_DATA* record)
         } else if ((record->targetNumber == 0 || record->targetNumber == 1) && m_fileServer) {
             m_fileServer->ReceivedContent(record->targetOwner, record->text2, record->imagePath, record->targetNumber);
         }
-        break;
-    case DRAW_POINTER_MODE:
-        PostNotify(BOARD_NOTIFY_POINTER_MODE, record->targetNumber);
         break;
     default:
         if (record->tool && InstalledCanvasHooks().applier)

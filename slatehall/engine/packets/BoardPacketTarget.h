@@ -4,9 +4,11 @@
 // window, which applies it on the user-interface thread; the container implements
 // these with its boards (queued window messages), tests with real pages.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -19,12 +21,31 @@ constexpr UINT WM_OBJTOUCH = 2045;  // wParam: the action (1 undo, 2 redo)
 constexpr UINT WM_SHOWRECT = 2046;  // scrolls the record's rectangle into view
 // Posted to the window that owns a record queue: hand the records waiting there on.
 constexpr UINT WM_DELIVERRECORDS = 2047;
+// A typed record reaches its window (lParam a const TypedRecord*).
+constexpr UINT WM_TYPEDRECORD = 2048;
 
-// One record on its way to a canvas or the web view: the message it goes with, and the
-// record together with the buffers its pointers name (stroke points, group-move
-// targets), so that it can wait in a queue after the receiver that made it has returned.
+// Records that change how a canvas shows its page and that the model never stores:
+// they travel as their own bodies, not as the model's drawing record.
+// The zoom a peer chose: a percentage, or one of the fit values resolved at the next paint.
+struct ZoomRecord {
+    std::int32_t zoom = 0;
+    bool operator==(const ZoomRecord&) const = default;
+};
+// The pointer mode a peer chose, handed on to the host.
+struct PointerModeRecord {
+    std::int32_t mode = 0;
+    bool operator==(const PointerModeRecord&) const = default;
+};
+// A typed record, or none while the record travels as the model's record.
+using TypedRecord = std::variant<std::monostate, ZoomRecord, PointerModeRecord>;
+
+// One record on its way to a canvas or the web view: a typed record, or the message it
+// goes with and the model's record together with the buffers its pointers name (stroke
+// points, group-move targets), so that it can wait in a queue after the receiver that
+// made it has returned.
 struct CanvasRecord {
     HWND target;  // the window that takes it (set by the port the record goes through)
+    TypedRecord typed;  // when it holds a record, `message` and `data` are not used
     UINT message = WM_DRAWDATA;
     WPARAM wParam = 0;
     stDRAW_DATA data;

@@ -159,9 +159,8 @@ void CPktZoom::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto zoom = boardpkt::DecodeZoom(body);
     if (!zoom || !canvas)
         return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.zoom = *zoom;
+    CanvasRecord posted;
+    posted.typed = ZoomRecord{*zoom};
     canvas->PostRecord(std::move(posted));
 }
 
@@ -170,9 +169,8 @@ void CPktPtmode::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto mode = boardpkt::DecodeInt(body);
     if (!mode || !canvas)
         return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.targetNumber = *mode;
+    CanvasRecord posted;
+    posted.typed = PointerModeRecord{*mode};
     canvas->PostRecord(std::move(posted));
 }
 

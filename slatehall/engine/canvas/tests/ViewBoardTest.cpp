@@ -359,26 +359,22 @@ TEST_F(ViewBoardTest, DrawingRecordsByMessage)
     canvas->RenderClient();
     host.notices.clear();
 
-    stDRAW_DATA zoom;
-    zoom.type = DRAW_ZOOM;
-    zoom.zoom = 998;
-    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&zoom)), 1);
+    TypedRecord zoom = ZoomRecord{998};
+    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&zoom)), 1);
     EXPECT_EQ(canvas->GetDrawData()->zoom, 998);
     canvas->RenderClient();
     EXPECT_EQ(canvas->GetEffectiveZoom(), 52);  // resolved at the next paint
 
-    stDRAW_DATA pointer;
-    pointer.type = DRAW_POINTER_MODE;
-    pointer.targetNumber = 3;
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&pointer));
+    const TypedRecord pointer = PointerModeRecord{3};
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&pointer));
     QApplication::processEvents();
     ASSERT_EQ(host.notices.size(), 2u);
     EXPECT_EQ(host.notices[0], std::make_pair(WPARAM(BOARD_NOTIFY_ZOOM), LPARAM(998)));
     EXPECT_EQ(host.notices[1], std::make_pair(WPARAM(BOARD_NOTIFY_POINTER_MODE), LPARAM(3)));
 
     // Scrolling by record, then a rectangle already in view changes nothing.
-    zoom.zoom = 100;
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&zoom));
+    zoom = ZoomRecord{100};
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&zoom));
     canvas->RenderClient();
     stDRAW_DATA scroll;
     scroll.type = DRAW_SCROLL;

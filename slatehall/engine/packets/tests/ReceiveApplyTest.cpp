@@ -149,9 +149,9 @@ TEST_F(ReceiveApply, EveryTypeReachesTheCanvasWithItsFields)
     Feed(teacher, DRAW_POINTER, boardpkt::EncodePoint({9, 10}), ++n);
     EXPECT_EQ(teacher->Taken().back().rect.right, 9);
     Feed(teacher, DRAW_ZOOM, boardpkt::EncodeInt(150), ++n);
-    EXPECT_EQ(teacher->Taken().back().zoom, 150);
+    EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(ZoomRecord{150}));
     Feed(teacher, DRAW_POINTER_MODE, boardpkt::EncodeInt(3), ++n);
-    EXPECT_EQ(teacher->Taken().back().targetNumber, 3);
+    EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(PointerModeRecord{3}));
     Feed(teacher, DRAW_REDO, boardpkt::EncodeObjTouch({2, L"s", 0, 0, 0, L"o", 104}), ++n);
     EXPECT_EQ(teacher->Taken().back().message, WM_OBJTOUCH);
     EXPECT_EQ(teacher->Taken().back().wParam, 2u);
