@@ -208,6 +208,9 @@ private:
     void ApplyTypedRecord(std::monostate) {}
     void ApplyTypedRecord(const ZoomRecord& record);
     void ApplyTypedRecord(const PointerModeRecord& record);
+    // Web records are the shared web view's; a canvas is never handed one.
+    void ApplyTypedRecord(const WebPageRecord&) {}
+    void ApplyTypedRecord(const WebScrollRecord&) {}
     void PostNotify(WPARAM code, LPARAM value) const;
     void ApplyScrollSizes();
     void InvalidateAll();

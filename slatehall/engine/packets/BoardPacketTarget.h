@@ -36,8 +36,20 @@ struct PointerModeRecord {
     std::int32_t mode = 0;
     bool operator==(const PointerModeRecord&) const = default;
 };
+// Web page (22): the address a peer opened in the shared web view.
+struct WebPageRecord {
+    std::wstring address;
+    bool operator==(const WebPageRecord&) const = default;
+};
+// Web scroll (23): the shared web view's scroll offset, and the page text it came with.
+struct WebScrollRecord {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::wstring text;
+    bool operator==(const WebScrollRecord&) const = default;
+};
 // A typed record, or none while the record travels as the model's record.
-using TypedRecord = std::variant<std::monostate, ZoomRecord, PointerModeRecord>;
+using TypedRecord = std::variant<std::monostate, ZoomRecord, PointerModeRecord, WebPageRecord, WebScrollRecord>;
 
 // One record on its way to a canvas or the web view: a typed record, or the message it
 // goes with and the model's record together with the buffers its pointers name (stroke
@@ -76,8 +88,8 @@ public:
     virtual void PostRecord(CanvasRecord record) = 0;
 };
 
-// The shared web view: takes the web page (22) and web scroll (23) records of any sender,
-// queued in the same way.
+// The shared web view: takes the web page (22) and web scroll (23) records of any sender
+// (WebPageRecord, WebScrollRecord), queued in the same way.
 class IPacketWebView {
 public:
     virtual ~IPacketWebView() = default;

@@ -200,16 +200,14 @@ void CPktHtmlUrl::ReceiveHtml(IPacketWebView* web, ByteView body, int)
 {
     if (!web)
         return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
+    CanvasRecord posted;
     if (GetType() == DRAW_WEB_URL) {
-        record.targetOwner = boardpkt::DecodeWebUrl(body).value_or(L"");
+        posted.typed = WebPageRecord{boardpkt::DecodeWebUrl(body).value_or(L"")};
     } else {
         const auto scroll = boardpkt::DecodeWebScroll(body);
         if (!scroll)
             return;
-        record.text2 = scroll->text;
-        record.rect = RECT{scroll->x, scroll->y, scroll->x, scroll->y};
+        posted.typed = WebScrollRecord{scroll->x, scroll->y, scroll->text};
     }
     web->PostRecord(std::move(posted));
 }

@@ -161,6 +161,7 @@ void TestWebView::PostRecord(CanvasRecord record)
 {
     std::lock_guard lock(m_mutex);
     m_taken.push_back(Copy(record.message, record.wParam, record.Bind()));
+    m_taken.back().typed = record.typed;
 }
 
 std::vector<Delivered> TestWebView::Taken()

@@ -192,9 +192,8 @@ TEST_F(ReceiveApply, WebTypesAndUnknownBoardsReachOnlyTheWebView)
         ASSERT_EQ(ServerPacketReceivedEntry(t->data(), Chars(*t)), 1);
     ASSERT_TRUE(WaitUntil([&] { return container.web->Taken().size() == 2 && receiver->AppliedCount() == 3; }));
     const auto web = container.web->Taken();
-    EXPECT_EQ(web[0].targetOwner, L"http://example.test/a");
-    EXPECT_EQ(web[1].text2, L"pg");
-    EXPECT_EQ(web[1].rect.left, 3);
+    EXPECT_EQ(web[0].typed, TypedRecord(WebPageRecord{L"http://example.test/a"}));
+    EXPECT_EQ(web[1].typed, TypedRecord(WebScrollRecord{3, 4, L"pg"}));
     EXPECT_EQ(teacher->TakenCount(), 0u);
     EXPECT_EQ(student->TakenCount(), 0u);
 }
