@@ -104,7 +104,8 @@ public:
     LRESULT OnDrawData(stDRAW_DATA* record);
     LRESULT OnObjTouch(WPARAM wParam, const stDRAW_DATA* record);
     LRESULT OnShowRect(const RECT* rect);
-    // WM_TYPEDRECORD: a record that changes how the page is shown (zoom, pointer mode).
+    // WM_TYPEDRECORD: a record that changes how the page is shown (zoom, pointer mode)
+    // or which content it shows.
     LRESULT OnTypedRecord(const TypedRecord& record);
     // A received drawing record (no drawing tool named): its object joins the current
     // page and is drawn onto the page layer; erase and move records act on the object
@@ -208,6 +209,9 @@ private:
     void ApplyTypedRecord(std::monostate) {}
     void ApplyTypedRecord(const ZoomRecord& record);
     void ApplyTypedRecord(const PointerModeRecord& record);
+    // A content page added elsewhere goes to the file-server manager; a deleted one
+    // leaves the contents list once its queued downloads are dropped.
+    void ApplyTypedRecord(const ContentRecord& record);
     // Web records are the shared web view's; a canvas is never handed one.
     void ApplyTypedRecord(const WebPageRecord&) {}
     void ApplyTypedRecord(const WebScrollRecord&) {}

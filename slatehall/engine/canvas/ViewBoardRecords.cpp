@@ -56,6 +56,20 @@ void CViewBoard::ApplyTypedRecord(const PointerModeRecord& record)
     PostNotify(BOARD_NOTIFY_POINTER_MODE, record.mode);
 }
 
+void CViewBoard::ApplyTypedRecord(const ContentRecord& record)
+{
+    if (record.flag == 2 && GetContentsList()) {
+        const std::wstring file(platform::FileNameOf(std::wstring_view(record.fileName)));
+        if (m_fileServer)
+            m_fileServer->DropQueuedDownloads(file);
+        QCoreApplication::processEvents();
+        QThread::msleep(InstalledCanvasHooks().contentDeleteWaitMs);
+        GetContentsList()->DeleteContent(record.fileName.c_str(), FALSE);
+    } else if ((record.flag == 0 || record.flag == 1) && m_fileServer) {
+        m_fileServer->ReceivedContent(record.kind, record.pageName, record.fileName, record.flag);
+    }
+}
+
 LRESULT CViewBoard::OnDrawData(stDRAW_DATA* record)
 {
     switch (record->type) {
@@ -71,18 +85,6 @@ LRESULT CViewBoard::OnDrawData(stDRAW_DATA* record)
         m_lastScroll = ScrollPosition();
         break;
     }
-    case DRAW_CONTENT:
-        if (record->targetNumber == 2 && GetContentsList()) {
-            const std::wstring file(platform::FileNameOf(std::wstring_view(record->imagePath)));
-            if (m_fileServer)
-                m_fileServer->DropQueuedDownloads(file);
-            QCoreApplication::processEvents();
-            QThread::msleep(InstalledCanvasHooks().contentDeleteWaitMs);
-            GetContentsList()->DeleteContent(record->imagePath.c_str(), FALSE);
-        } else if ((record->targetNumber == 0 || record->targetNumber == 1) && m_fileServer) {
-            m_fileServer->ReceivedContent(record->targetOwner, record->text2, record->imagePath, record->targetNumber);
-        }
-        break;
     default:
         if (record->tool && InstalledCanvasHooks().applier)
             InstalledCanvasHooks().applier(*this, *record);

@@ -14,6 +14,7 @@
 #include "platform/WinTypes.h"
 #include "platform/ui/WindowHandle.h"
 #include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/packets/BoardPacketBodies.h"
 
 // Messages with which a record reaches a canvas (lParam is the record).
 constexpr UINT WM_DRAWDATA = 2044;
@@ -48,8 +49,11 @@ struct WebScrollRecord {
     std::wstring text;
     bool operator==(const WebScrollRecord&) const = default;
 };
+// Content (19): a content page added (flag 0), added and shown (1) or deleted (2).
+using ContentRecord = boardpkt::ContentText;
 // A typed record, or none while the record travels as the model's record.
-using TypedRecord = std::variant<std::monostate, ZoomRecord, PointerModeRecord, WebPageRecord, WebScrollRecord>;
+using TypedRecord =
+    std::variant<std::monostate, ZoomRecord, PointerModeRecord, ContentRecord, WebPageRecord, WebScrollRecord>;
 
 // One record on its way to a canvas or the web view: a typed record, or the message it
 // goes with and the model's record together with the buffers its pointers name (stroke

@@ -187,12 +187,8 @@ void CPktContent::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto content = boardpkt::ParseContentText(text);
     if (!content)
         return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.imagePath = content->fileName;
-    record.targetOwner = content->kind;
-    record.text2 = content->pageName;
-    record.targetNumber = content->flag;
+    CanvasRecord posted;
+    posted.typed = *content;
     canvas->PostRecord(std::move(posted));
 }
 

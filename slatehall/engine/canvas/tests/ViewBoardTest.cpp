@@ -427,11 +427,8 @@ TEST_F(ViewBoardTest, ReceivedContentDeletionRemovesThePage)
     CViewBoard::SetContentDeleteWait(0);
     canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);
     ASSERT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), 2);
-    stDRAW_DATA content;
-    content.type = DRAW_CONTENT;
-    content.targetNumber = 2;
-    content.imagePath = L"Whiteboard_Page 002";
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&content));
+    const TypedRecord content = ContentRecord{2, L"", L"", L"Whiteboard_Page 002"};
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&content));
     EXPECT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), 1);
     EXPECT_EQ(canvas->Page().Item()->key, L"Whiteboard_Page 001");
     CViewBoard::SetContentDeleteWait(500);
@@ -604,13 +601,8 @@ TEST_F(ViewBoardTest, AUserSelectionIsSharedUnlessItsFileStillUploads)
     EXPECT_EQ(server.selected.size(), 1u);
 
     // A received content record goes to the file-server manager.
-    stDRAW_DATA content;
-    content.type = DRAW_CONTENT;
-    content.targetNumber = 1;
-    content.targetOwner = L"Image";
-    content.text2 = L"photo";
-    content.imagePath = L"photo.jpg";
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&content));
+    const TypedRecord content = ContentRecord{1, L"Image", L"photo", L"photo.jpg"};
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&content));
     EXPECT_EQ(server.received, (std::vector<std::wstring>{L"Image|photo|photo.jpg|1"}));
     canvas->SetFileServer(nullptr);
 }

@@ -159,11 +159,7 @@ TEST_F(ReceiveApply, EveryTypeReachesTheCanvasWithItsFields)
     EXPECT_EQ(teacher->Taken().back().targets, (std::vector<int>{104, 105}));
     EXPECT_EQ(teacher->Taken().back().dx, 3);
     Feed(teacher, DRAW_CONTENT, Utf16(boardpkt::FormatContentText({1, L"Whiteboard", L"Page 001", L"wb_1.jpg"})), ++n);
-    const Delivered content = teacher->Taken().back();
-    EXPECT_EQ(content.targetOwner, L"Whiteboard");
-    EXPECT_EQ(content.text2, L"Page 001");
-    EXPECT_EQ(content.imagePath, L"wb_1.jpg");
-    EXPECT_EQ(content.targetNumber, 1);
+    EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(ContentRecord{1, L"Whiteboard", L"Page 001", L"wb_1.jpg"}));
 
     // Change view is taken and ignored; a content text with an empty field and a
     // group move that is not a move are ignored; none of them reaches the canvas.
