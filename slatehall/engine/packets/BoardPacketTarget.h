@@ -1,7 +1,8 @@
 #pragma once
 // What the packet receivers need of the board container, its canvases and the shared
-// web view. The receivers turn a body into a drawing record and hand it to the canvas
-// window, which applies it on the user-interface thread; the container implements
+// web view. The receivers turn a body into a typed record (or, for what the model
+// stores, a drawing record) and hand it to the canvas window, which applies it on the
+// user-interface thread; the container implements
 // these with its boards (queued window messages), tests with real pages.
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +26,9 @@ constexpr UINT WM_DELIVERRECORDS = 2047;
 // A typed record reaches its window (lParam a const TypedRecord*).
 constexpr UINT WM_TYPEDRECORD = 2048;
 
-// Records that change how a canvas shows its page and that the model never stores:
-// they travel as their own bodies, not as the model's drawing record.
+// Records the model never stores (how a canvas shows its page, which content it holds,
+// the shared web view's page) travel as their own typed bodies, not as the model's
+// drawing record.
 // The zoom a peer chose: a percentage, or one of the fit values resolved at the next paint.
 struct ZoomRecord {
     std::int32_t zoom = 0;
@@ -43,12 +45,7 @@ struct WebPageRecord {
     bool operator==(const WebPageRecord&) const = default;
 };
 // Web scroll (23): the shared web view's scroll offset, and the page text it came with.
-struct WebScrollRecord {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::wstring text;
-    bool operator==(const WebScrollRecord&) const = default;
-};
+using WebScrollRecord = boardpkt::WebScrollBody;
 // Content (19): a content page added (flag 0), added and shown (1) or deleted (2).
 using ContentRecord = boardpkt::ContentText;
 // A typed record, or none while the record travels as the model's record.
