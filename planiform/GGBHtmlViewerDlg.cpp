@@ -1,13 +1,7 @@
 #include "planiform/GGBHtmlViewerDlg.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
-#include <QWebChannel>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
 
 #include <memory>
 
@@ -22,12 +16,6 @@ namespace {
 // The first page, until the viewer navigates to the geometry page.
 const char* const kPlaceholderPage = "<html><body style=\"margin:0;background:#ffffff\"></body></html>";
 
-QString ReadResource(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 }  // namespace
 
 CGGBHtmlViewerDlg::CGGBHtmlViewerDlg(QWidget* parent, TickSource ticks)
@@ -37,7 +25,7 @@ CGGBHtmlViewerDlg::CGGBHtmlViewerDlg(QWidget* parent, TickSource ticks)
     // Script errors of the page show no box.
     SetSilent(TRUE);
     SetUpShareBridge();
-    Browser()->setHtml(QString::fromLatin1(kPlaceholderPage));
+    Browser()->SetHtml(QString::fromLatin1(kPlaceholderPage));
 }
 
 CGGBHtmlViewerDlg::~CGGBHtmlViewerDlg() = default;
@@ -45,17 +33,9 @@ CGGBHtmlViewerDlg::~CGGBHtmlViewerDlg() = default;
 void CGGBHtmlViewerDlg::SetUpShareBridge()
 {
     m_receiver = new CGGBShareReceiver([this](const QString& value) { OnUpdatedUIView(value.toStdWString()); }, this);
-    m_channel = new QWebChannel(this);
-    m_channel->registerObject(QString::fromLatin1(ggbpage::kShareReceiver), m_receiver);
-    QWebEnginePage* page = Browser()->page();
-    page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
-    QWebEngineScript bridge;
-    bridge.setName(QStringLiteral("ggb-share-bridge"));
-    bridge.setSourceCode(ggbpage::ShareBridgeScript(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js"))));
-    bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    bridge.setWorldId(QWebEngineScript::ApplicationWorld);
-    bridge.setRunsOnSubFrames(false);
-    page->scripts().insert(bridge);
+    Browser()->ShareObject(QString::fromLatin1(ggbpage::kShareReceiver), m_receiver);
+    Browser()->AddScript(QStringLiteral("ggb-share-bridge"), ggbpage::ShareBridgeScript(Browser()->ChannelScript()),
+                         uikit::WebScriptStart::DocumentCreation);
 }
 
 std::optional<QVariant> CGGBHtmlViewerDlg::RunPageScript(const QString& script)
@@ -70,7 +50,7 @@ std::optional<QVariant> CGGBHtmlViewerDlg::RunPageScript(const QString& script)
     auto pending = std::make_shared<Pending>();
     QEventLoop loop;
     pending->loop = &loop;
-    Browser()->page()->runJavaScript(script, [pending](const QVariant& value) {
+    Browser()->RunJavaScript(script, [pending](const QVariant& value) {
         pending->done = true;
         pending->value = value;
         if (pending->loop)
@@ -144,9 +124,10 @@ BOOL CGGBHtmlViewerDlg::CaptureViewToBitmap(const std::wstring& path)
     if (area.width() <= 0 || area.height() <= 0)
         return FALSE;
     // The browser lies over the client area grown by the client edge.
-    QImage browser = Browser()->grab().toImage();
-    if (browser.size() != Browser()->size())
-        browser = browser.scaled(Browser()->size());
+    QWidget* view = Browser()->Widget();
+    QImage browser = view->grab().toImage();
+    if (browser.size() != view->size())
+        browser = browser.scaled(view->size());
     const QImage picture = browser.copy(area.translated(kClientEdge, kClientEdge));
     return bmpfile::Write(picture, path) ? TRUE : FALSE;
 }

@@ -21,7 +21,6 @@
 #include "platform/WinTypes.h"
 #include "uikit/web/HtmlURLView.h"
 
-class QWebChannel;
 class CGGBShareReceiver;
 
 class CGGBHtmlViewerDlg : public CHtmlURLView {
@@ -78,7 +77,6 @@ private:
     void SetUpShareBridge();
 
     TickSource m_ticks;
-    QWebChannel* m_channel = nullptr;
     CGGBShareReceiver* m_receiver = nullptr;
     ShareHandler m_shareHandler;
     std::wstring m_pageValue;

@@ -11,11 +11,11 @@
 #include "common/filetransfer/ServerFileList.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
-#include "platform/ui/RectConvert.h"
 #include "quillpad/DlgContentsList.h"
 #include "quillpad/QuillpadModule.h"
 #include "uikit/CustMessageBox.h"
 #include "uikit/Language.h"
+#include "uikit/SkinButtons.h"
 
 using namespace kits;
 
@@ -44,14 +44,10 @@ constexpr UINT kBoxQuestion = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;
 constexpr UINT kBoxNote = MB_ICONINFORMATION | MB_TOPMOST;
 constexpr UINT kBoxStop = MB_ICONSTOP | MB_TOPMOST;
 
-struct ButtonSpec {
-    UINT id;
-    UINT text;
-};
 // The buttons in the layout rows' order, with their language texts; the close
 // button's text is its tooltip.
-constexpr ButtonSpec kButtons[] = {{4109, 286},  {4110, 1058}, {4111, 1658}, {4112, 1028},
-                                   {4113, 1059}, {4114, 1060}, {4115, 1061}, {4116, 1062}};
+constexpr SkinButtonSpec kButtons[] = {{4109, 286},  {4110, 1058}, {4111, 1658}, {4112, 1028},
+                                       {4113, 1059}, {4114, 1060}, {4115, 1061}, {4116, 1062}};
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
@@ -98,20 +94,7 @@ void CContentListDlg::PreInitDialog()
     std::wstring title = L"논술문서 열기";
     LoadLangString(kTextTitle, title);
     setWindowTitle(Q(title));
-    const RECT client = platform::ToRECT(rect());
-    for (const ButtonSpec& entry : kButtons) {
-        CGdipButtonStyle& button = Button(entry.id);
-        const SkinLayoutItem& place = GetSkinLayout(static_cast<int>(entry.id));
-        const bool tooltip = entry.id == kCloseId;
-        button.Create(tooltip ? QString() : LangQString(entry.text), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
-                      CalcAnchoredRect(client, place), this, entry.id);
-        button.SetImage(place.bitmap, place.frames);
-        button.SizeToImage();
-        if (tooltip)
-            button.SetToolTipText(LangQString(entry.text));
-        else if (const auto& font = GetSkinFont(0).font)
-            button.setFont(*font);
-    }
+    CreateSkinButtons(*this, kButtons, m_buttons, kCloseId);
     CCommonPopup::PreInitDialog();
 }
 

@@ -1,12 +1,7 @@
 #include "inkvale/shell/WebLogin.h"
 
-#include <QFile>
 #include <QKeyEvent>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
 
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/DialogPlacement.h"
@@ -70,18 +65,11 @@ void CSocialLoginBridge::loginComplete(const QString& memberId, const QString& s
 CSocialLoginDlg::CSocialLoginDlg(std::wstring loginUrl, QWidget* parent)
     : CHtmlURLView(parent), m_loginUrl(std::move(loginUrl)), m_bridge(*this)
 {
-    QWebEnginePage* page = Browser()->page();
-    m_channel.registerObject(QStringLiteral("varskLogin"), &m_bridge);
-    page->setWebChannel(&m_channel, QWebEngineScript::ApplicationWorld);
-    QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    if (channelScript.open(QIODevice::ReadOnly)) {
-        QWebEngineScript script;
-        script.setName(QStringLiteral("varsk-login"));
-        script.setSourceCode(QString::fromUtf8(channelScript.readAll()) + QString::fromUtf8(kLoginScript));
-        script.setWorldId(QWebEngineScript::ApplicationWorld);
-        script.setInjectionPoint(QWebEngineScript::DocumentReady);
-        script.setRunsOnSubFrames(false);
-        page->scripts().insert(script);
+    Browser()->ShareObject(QStringLiteral("varskLogin"), &m_bridge);
+    const QString channelScript = Browser()->ChannelScript();
+    if (!channelScript.isEmpty()) {
+        Browser()->AddScript(QStringLiteral("varsk-login"), channelScript + QString::fromUtf8(kLoginScript),
+                             uikit::WebScriptStart::DocumentReady);
     } else {
         platform::LogWriteln(FALSE, L"CSocialLoginDlg => the web channel script is missing");
     }
@@ -90,22 +78,20 @@ CSocialLoginDlg::CSocialLoginDlg(std::wstring loginUrl, QWidget* parent)
     Navigate2(m_loginUrl);
 }
 
-// The page outlives the members (the base owns the browser): it lets go of the channel
-// and the bridge before they go.
+// The page outlives the members (the base owns the browser): it lets go of the bridge
+// before it goes.
 CSocialLoginDlg::~CSocialLoginDlg()
 {
     if (m_keySource)
         m_keySource->removeEventFilter(this);
-    QWebEnginePage* page = Browser()->page();
-    page->scripts().clear();
-    page->setWebChannel(nullptr);
-    m_channel.deregisterObject(&m_bridge);
+    Browser()->ClearScripts();
+    Browser()->StopSharing();
 }
 
 bool CSocialLoginDlg::FromLoginOrigin() const
 {
     const QUrl login(QString::fromStdWString(m_loginUrl));
-    const QUrl shown = Browser()->page()->url();
+    const QUrl shown = Browser()->Url();
     return login.isValid() && shown.isValid() && Origin(login) == Origin(shown);
 }
 
@@ -114,7 +100,7 @@ void CSocialLoginDlg::OnLoginComplete(const QString& memberId, const QString& st
     if (!FromLoginOrigin()) {
         ++m_refused;
         platform::LogWriteln(FALSE, L"CSocialLoginDlg::OnLoginComplete => refused from %s",
-                             Browser()->page()->url().toString().toStdWString().c_str());
+                             Browser()->Url().toString().toStdWString().c_str());
         return;
     }
     m_memberId = memberId.toStdWString();
@@ -128,7 +114,7 @@ void CSocialLoginDlg::OnLoginComplete(const QString& memberId, const QString& st
 
 void CSocialLoginDlg::CallValidateLogin()
 {
-    Browser()->page()->runJavaScript(
+    Browser()->RunJavaScript(
         QStringLiteral("if (typeof validate_login === 'function') validate_login('');"));
 }
 
@@ -136,7 +122,7 @@ void CSocialLoginDlg::CallValidateLogin()
 void CSocialLoginDlg::OnDocumentComplete(const std::wstring& address)
 {
     CHtmlURLView::OnDocumentComplete(address);
-    QWidget* proxy = Browser()->focusProxy();
+    QWidget* proxy = Browser()->Widget()->focusProxy();
     if (proxy && proxy != m_keySource) {
         if (m_keySource)
             m_keySource->removeEventFilter(this);

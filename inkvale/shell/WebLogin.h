@@ -18,7 +18,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QWebChannel>
 
 #include <memory>
 #include <string>
@@ -73,7 +72,6 @@ private:
     std::wstring m_memberId;
     std::wstring m_status = L"0";
     CSocialLoginBridge m_bridge;
-    QWebChannel m_channel;
     // The view's focus proxy; the browser makes a new one when a page changes process.
     QPointer<QObject> m_keySource;
     int m_readyPages = 0;

@@ -164,17 +164,20 @@ int ISessionEx::WriteDirectly(const char* data, int length)
     // send buffer is the end of the line: the bytes go there at once from the caller's
     // thread, without waking the I/O thread. Whatever the kernel does not take (or an
     // error, which the I/O thread's write then reports) goes through the queue.
-    // A block that follows the last one within kBurstGap belongs to a burst: it is
-    // queued, so that the I/O thread sends the rest of the burst in one gathered write.
+    // A block that comes within kBurstGap of the end of the last direct write belongs to
+    // a burst: it is queued, so that the I/O thread sends the rest of the burst in one
+    // gathered write. The gap is counted from the end of the write, so that a slow
+    // system call does not make every block of a burst look like a block of its own.
     const int fd = DirectWriteHandle();
     if (fd < 0 || m_sending || m_closing || !m_connected)
         return 0;
     const auto now = std::chrono::steady_clock::now();
-    const bool inBurst = now - m_lastDirectWrite < kBurstGap;
-    m_lastDirectWrite = now;
-    if (inBurst)
+    if (now - m_lastDirectWrite < kBurstGap) {
+        m_lastDirectWrite = now;
         return 0;
+    }
     const ssize_t n = ::send(fd, data, static_cast<std::size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL);
+    m_lastDirectWrite = std::chrono::steady_clock::now();
     return n > 0 ? static_cast<int>(n) : 0;
 }
 

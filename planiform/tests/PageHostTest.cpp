@@ -193,7 +193,7 @@ TEST(GeometryPage, AScriptedConstructionSurvivesGetAndSetOnAFreshPage)
     EXPECT_TRUE(archive.contains("<construction")) << "the template's settings stay";
 
     PumpFor(std::chrono::milliseconds(300));  // the last drawing reaches the screen
-    const QImage picture = first->Browser()->grab().toImage();
+    const QImage picture = first->Browser()->Widget()->grab().toImage();
     picture.save(ArtifactFolder() + QStringLiteral("/ggb_page_host.png"));
 
     auto fresh = HostWithGeometryPage();
@@ -241,7 +241,7 @@ TEST(GeometryPage, TheToolsDrawWithTheMouse)
 {
     auto host = HostWithGeometryPage();
     ASSERT_TRUE(host);
-    QWidget* surface = host->Browser()->focusProxy();
+    QWidget* surface = host->Browser()->Widget()->focusProxy();
     ASSERT_NE(surface, nullptr);
     const auto tool = [&](const char* name) {
         Evaluate(*host, QStringLiteral("document.querySelector('[data-tool=\"%1\"]').click()").arg(QLatin1String(name)));

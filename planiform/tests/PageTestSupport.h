@@ -27,12 +27,18 @@ inline void LoadPlaniformSkin()
     InitSkinResources();
 }
 
+// The engine's own view behind the page host's browser (the tests link Qt WebEngine).
+inline QWebEngineView* EngineView(CGGBHtmlViewerDlg& host)
+{
+    return qobject_cast<QWebEngineView*>(host.Browser()->Widget());
+}
+
 // Evaluates the script in the page's own scripts' world; an invalid value when the
 // page does not answer.
 inline QVariant Evaluate(CGGBHtmlViewerDlg& host, const QString& script)
 {
     auto result = std::make_shared<std::optional<QVariant>>();
-    host.Browser()->page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
+    EngineView(host)->page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
     PumpUntil([&] { return result->has_value(); }, kPageWait);
     return result->value_or(QVariant());
 }
@@ -45,8 +51,8 @@ inline bool WaitLoaded(CGGBHtmlViewerDlg& host, QSignalSpy& loaded)
 // Shows a test page given as HTML; false when it does not load.
 inline bool LoadHtml(CGGBHtmlViewerDlg& host, const QString& html)
 {
-    QSignalSpy loaded(host.Browser()->page(), &QWebEnginePage::loadFinished);
-    host.Browser()->setHtml(html, QUrl(QStringLiteral("file:///test/")));
+    QSignalSpy loaded(EngineView(host)->page(), &QWebEnginePage::loadFinished);
+    EngineView(host)->setHtml(html, QUrl(QStringLiteral("file:///test/")));
     return WaitLoaded(host, loaded);
 }
 
@@ -56,7 +62,7 @@ inline std::unique_ptr<CGGBHtmlViewerDlg> HostWithHtml(const QString& html, CGGB
     auto host = std::make_unique<CGGBHtmlViewerDlg>(nullptr, std::move(ticks));
     host->resize(800, 600);
     host->show();
-    QSignalSpy loaded(host->Browser()->page(), &QWebEnginePage::loadFinished);
+    QSignalSpy loaded(EngineView(*host)->page(), &QWebEnginePage::loadFinished);
     WaitLoaded(*host, loaded);  // the placeholder
     if (!LoadHtml(*host, html))
         return nullptr;

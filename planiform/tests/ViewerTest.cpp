@@ -150,7 +150,7 @@ TEST_F(ViewerTest, SwitchingDocumentsWritesTheShownOneThenLoadsTheOther)
     ASSERT_TRUE(Input(*viewer, L"c = Circle(P, Q)"));
     // The drawing reaches the screen: the page below its toolbar shows lines.
     EXPECT_TRUE(PumpUntil([&] {
-        const QImage page = viewer->PageHost()->Browser()->grab().toImage();
+        const QImage page = viewer->PageHost()->Browser()->Widget()->grab().toImage();
         return DarkPixels(page.copy(0, CGGBHtmlViewerDlg::kCaptureTopBand + 10, page.width(), page.height())) > 100;
     }));
     SaveShot(*viewer, "ggb_viewer.png");

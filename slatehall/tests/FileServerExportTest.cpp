@@ -66,12 +66,38 @@ protected:
         unsetenv("VARSK_LOCAL_APPDATA");
     }
 
+    // Boxes are recorded and answered; dialogs (the document conversion) run to their end.
+    platform::ScopedModalAnswerer AnswerBoxes()
+    {
+        return platform::ScopedModalAnswerer([this](platform::ModalRequest& r) {
+            if (r.kind == platform::ModalRequest::Kind::MessageBox)
+                boxes.push_back(r.text);
+            else if (r.dialog)
+                PumpUntil([&] { return !r.dialog->isVisible(); }, 30s);
+            return IDOK;
+        });
+    }
+    // A small picture and a document in the test's local folder, by their full paths.
+    std::wstring LocalPicture(const std::string& name, Qt::GlobalColor colour)
+    {
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(colour);
+        EXPECT_TRUE(picture.save(QString::fromStdString((local.Path() / name).string())));
+        return platform::FromUtf8((local.Path() / name).string());
+    }
+    std::wstring LocalPdf(const std::string& name, int pages)
+    {
+        EXPECT_TRUE(WritePdfFixture((local.Path() / name).string(), pages));
+        return platform::FromUtf8((local.Path() / name).string());
+    }
+
     FtpServer ftp;
     FileServerAccount account{ftp};
     ClassroomServer& room = ClassroomServer::Shared();
     TestFolder folder;
     TestFolder local;
     QWidget host;
+    std::vector<std::wstring> boxes;
 };
 
 }  // namespace
@@ -98,16 +124,8 @@ TEST_F(FileServerExport, CommonBoardLoadsTheSharedListAndOpensLocalFiles)
     EXPECT_EQ(Contents().second, 2);  // the first whiteboard page and the shared page
 
     // A three-page document opened through the export becomes three pages.
-    ASSERT_TRUE(WritePdfFixture((local.Path() / "three.pdf").string(), 3));
-    std::vector<std::wstring> boxes;
-    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
-        if (r.kind == platform::ModalRequest::Kind::MessageBox)
-            boxes.push_back(r.text);
-        else if (r.dialog)
-            PumpUntil([&] { return !r.dialog->isVisible(); }, 30s);
-        return IDOK;
-    });
-    const std::wstring pdf = platform::FromUtf8((local.Path() / "three.pdf").string());
+    const std::wstring pdf = LocalPdf("three.pdf", 3);
+    auto answer = AnswerBoxes();
     CStringArray files{pdf};
     SLATEHALL_OpenLocalFile(files);
     EXPECT_TRUE(boxes.empty());
@@ -149,30 +167,49 @@ TEST_F(FileServerExport, NewWhiteboardPageIsRegisteredAndSelectedInTheRoom)
 // there as soon as its board is, and starts its links once the host gives the server.
 TEST_F(FileServerExport, FileOpenedRightAfterInitialisationBecomesAPage)
 {
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    ASSERT_TRUE(picture.save(QString::fromStdString((local.Path() / "first.png").string())));
-    ASSERT_TRUE(WritePdfFixture((local.Path() / "two.pdf").string(), 2));
-    std::vector<std::wstring> boxes;
-    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
-        if (r.kind == platform::ModalRequest::Kind::MessageBox)
-            boxes.push_back(r.text);
-        else if (r.dialog)
-            PumpUntil([&] { return !r.dialog->isVisible(); }, 30s);
-        return IDOK;
-    });
+    std::wstring png = LocalPicture("first.png", Qt::blue);
+    std::wstring pdf = LocalPdf("two.pdf", 2);
+    auto answer = AnswerBoxes();
 
     RECT rect{0, 0, 800, 600};
     ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
     SLATEHALL_SetFileServerInfo(ftp.HostW().c_str(), ftp.Port(), 0, 7, L"tch01", L"Teacher");
     ASSERT_EQ(Contents().second, 1);  // the first whiteboard page
-    std::wstring png = platform::FromUtf8((local.Path() / "first.png").string());
     EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, png.data()), 1);
     ASSERT_TRUE(PumpUntil([] { return Contents().second == 2; }, 10s)) << platform::ToUtf8(Contents().first);
     EXPECT_NE(Contents().first.find(L"first.png"), std::wstring::npos) << platform::ToUtf8(Contents().first);
 
-    std::wstring pdf = platform::FromUtf8((local.Path() / "two.pdf").string());
     EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, pdf.data()), 1);
     ASSERT_TRUE(PumpUntil([] { return Contents().second == 4; }, 10s)) << platform::ToUtf8(Contents().first);
+    EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
+}
+
+// Files opened before the host gives the file server are pages at once; their uploads
+// wait for the upload link and reach the file server and the room's shared list (218)
+// once the host gives the server, in the order they were opened.
+TEST_F(FileServerExport, FilesOpenedBeforeTheServerIsGivenAreUploadedOnceItIs)
+{
+    std::wstring png = LocalPicture("early.png", Qt::red);
+    std::wstring pdf = LocalPdf("early.pdf", 2);
+    auto answer = AnswerBoxes();
+
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, png.data()), 1);
+    EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, pdf.data()), 1);
+    ASSERT_TRUE(PumpUntil([] { return Contents().second == 4; }, 10s)) << platform::ToUtf8(Contents().first);
+    EXPECT_EQ(room.Count("218"), 0);
+
+    SLATEHALL_SetFileServerInfo(ftp.HostW().c_str(), ftp.Port(), 0, 7, L"tch01", L"Teacher");
+    ASSERT_TRUE(PumpUntil([&] { return room.Count("218") == 3; }, 30s))
+        << "218: " << room.Count("218") << ", boxes: " << boxes.size();
+    // Registered in the room the host gave; the last one opened is the last registered.
+    EXPECT_EQ(room.Last("218").rfind("7\x01", 0), 0u) << room.Last("218");
+    EXPECT_NE(room.Last("218").find("early.pdf"), std::string::npos) << room.Last("218");
+    EXPECT_NE(room.Last("218").find("Page 002"), std::string::npos) << room.Last("218");
+    std::vector<std::string> uploaded;
+    for (const fs::directory_entry& entry : fs::directory_iterator(ftp.Root() / "DocFiles/sharedata/7/Temp1"))
+        uploaded.push_back(entry.path().filename().string());
+    EXPECT_EQ(uploaded.size(), 3u);
     EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
 }

@@ -90,8 +90,8 @@ struct Options {
 constexpr int kBoardWidth = 640;
 // A dialog that ends by itself (the board's document conversion) is given this long.
 constexpr int kSelfEndingDialogMs = 120000;
-// The board takes files this long after it started, at the latest.
-constexpr int kBoardReadyMs = 30000;
+// The paper's pages are in the board's list this long after the open, at the latest.
+constexpr int kPaperPagesMs = 30000;
 
 // The host window: the board (when there is one) on the left, the answer sheet on
 // the right; it takes the sheet's request.
@@ -377,16 +377,14 @@ bool OpenExamPaper()
     SLATEHALL_SetPageTitle(Markscan_GetEstimateTitle());
     const int before = BoardPageCount();
     const int boxesBefore = g_boxesShown;
-    // The board makes its file-server manager a moment after it starts and drops file
-    // commands until then, while the export still counts them as done: the command is
-    // sent again until the paper's pages are in the list (the conversion runs while the
-    // call waits) or the board answers with a box (it refused the file).
-    const bool opened = PumpUntil(
-        [&] {
-            SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, paper);
-            return BoardPageCount() > before || g_boxesShown != boxesBefore;
-        },
-        std::chrono::milliseconds(kBoardReadyMs));
+    // One open: the board converts the paper while the call waits; its pages are then in
+    // the list, or the board has answered with a box (it refused the file).
+    if (!SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, paper)) {
+        std::fprintf(stderr, "markscanhost: the board took no open command for %s\n", platform::ToUtf8(paper).c_str());
+        return false;
+    }
+    const bool opened = PumpUntil([&] { return BoardPageCount() > before || g_boxesShown != boxesBefore; },
+                                  std::chrono::milliseconds(kPaperPagesMs));
     const int pages = BoardPageCount() - before;
     std::printf("paper: %d pages\n", pages);
     if (!opened || pages <= 0) {

@@ -11,19 +11,22 @@
 // through the modal service while ScriptDialogsShown() allows them; otherwise they are
 // answered at once (alert: nothing, confirm: Cancel, prompt: no text) and logged.
 // Windows keep the answer of the view at the time they were opened.
+//
+// The engine is loaded on demand (uikit/web/WebBrowser.h): the first view made loads
+// it; without it a view shows why in its client area and does nothing else.
 #include <QByteArray>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 #include "platform/WinTypes.h"
 #include "platform/ui/Window.h"
+#include "uikit/web/WebBrowser.h"
 
-class QWebEngineView;
-
-class CHtmlURLView : public QWidget, public platform::MessageWindow {
+class CHtmlURLView : public QWidget, public platform::MessageWindow, private uikit::WebBrowserClient {
 public:
     // Command-state ids of the browser's events.
     static constexpr long CSC_NAVIGATEFORWARD = 1;
@@ -34,7 +37,7 @@ public:
     explicit CHtmlURLView(QWidget* parent = nullptr);
     ~CHtmlURLView() override;
 
-    QWebEngineView* Browser() const { return m_browser; }
+    uikit::WebBrowser* Browser() const { return m_browser.get(); }
 
     void Navigate2(const std::wstring& address);
     void GoBack();
@@ -66,20 +69,25 @@ protected:
     virtual void OnBeforeNavigate2(const std::wstring& address, BOOL& cancel);
     // Whether the page's script boxes are shown: not in silent mode, unless a view
     // decides otherwise.
-    virtual bool ScriptDialogsShown() const { return !m_silent; }
+    bool ScriptDialogsShown() const override { return !m_silent; }
 
     void resizeEvent(QResizeEvent* event) override;
     // The browser's rectangle for the current client size.
     QRect BrowserRect() const;
 
 private:
-    class BrowserPage;
-    friend class BrowserPage;
+    // The engine's reports (uikit::WebBrowserClient).
+    void OnLoadStarted() override;
+    void OnLoadFinished(bool ok) override;
+    void OnUrlChanged() override;
+    void OnLinkHovered(const QString& url) override;
+    bool AcceptNavigation(const QUrl& url) override;
+    bool AllowNewWindow(const QUrl& url, bool userInitiated) override;
+    void OnWindowOpened(QWidget* window) override;
 
     void ReportCommandState();
-    void OnNewWindowRequested(class QWebEngineNewWindowRequest& request);
 
-    QWebEngineView* m_browser = nullptr;
+    std::unique_ptr<uikit::WebBrowser> m_browser;
     BOOL m_silent = FALSE;
     BOOL m_busy = FALSE;
     std::vector<QPointer<QWidget>> m_openedWindows;

@@ -27,6 +27,7 @@
 #include "platform/ui/ModalService.h"
 #include "testing/ControlHex.h"
 #include "testing/FtpServer.h"
+#include "testing/PdfFixture.h"
 #include "testing/ShortSessionPauses.h"
 
 namespace fs = std::filesystem;
@@ -236,11 +237,15 @@ TEST_F(ExamRoadTest, TeacherSeesTheSubmittedPagesWithoutAPaperFetch)
 
 TEST_F(ExamRoadTest, StudentGetsThePaperAndSubmits)
 {
+    // The board opens the paper it is given: a PDF it can show.
+    const fs::path paper = s_ftp->Root() / demo::kSitePaper;
+    ASSERT_TRUE(WritePdfFixture(paper.string(), 1));
+    const std::string paperBytes = TestFolder::Read(paper);
     Start({L"hanbit_s02", L"hanbit_s02", demo::kSiteEstimate, 1});
     ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1; }, inktest::kRoadWaitMs));
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string() : platform::ToUtf8(boxes[0]));
     ASSERT_EQ(pages->openedFiles.size(), 1u);
-    EXPECT_EQ(TestFolder::Read(platform::ToUtf8(pages->openedFiles[0])), "%PDF-1.4 site paper 31");
+    EXPECT_EQ(TestFolder::Read(platform::ToUtf8(pages->openedFiles[0])), paperBytes);
     EXPECT_EQ(pages->pageTitle, L"1학기 중간 평가 (수학)");
     const HWND dialog = run->Dialog()->GetSafeHwnd();
 

@@ -200,9 +200,21 @@ TEST_F(QuestionRoadTest, SiteImageQuestionAndItsAnswerRow)
     ASSERT_TRUE(picture.save(QString::fromStdString(image.string()), "PNG"));
 
     Answers answers(IDYES);
+    // The transfer popups (untitled) end by themselves; the board then opens the image
+    // for editing in its titled conversion popup, which is closed unchanged.
+    int editors = 0;
+    answers.drive = [&](QDialog* d) {
+        if (d->windowTitle().isEmpty()) {
+            EXPECT_TRUE(inktest::WaitFor([&] { return !d->isVisible(); }, inktest::kRoadWaitMs)) << "a popup did not end";
+            return -1;
+        }
+        ++editors;
+        return IDCANCEL;
+    };
     StartSiteQuestion(301);
     ASSERT_EQ(pages->editedFiles.size(), 1u);
     EXPECT_EQ(TestFolder::Read(platform::ToUtf8(pages->editedFiles[0])), TestFolder::Read(image));
+    EXPECT_TRUE(inktest::WaitFor([&] { return editors == 1; }, inktest::kRoadWaitMs));
 
     const fs::path recorded = run->Folders().Documents() / "answer 301.mp4";
     TestFolder::Write(recorded, "recorded answer");

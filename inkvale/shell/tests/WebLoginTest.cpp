@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <filesystem>
 
@@ -109,12 +107,12 @@ protected:
     {
         return [action](CSocialLoginExDlg& frame) {
             CSocialLoginDlg* html = frame.HtmlDlg();
-            html->Browser()->page()->runJavaScript(
+            html->Browser()->RunJavaScript(
                 QStringLiteral("document.getElementById('email').value = %1;"
                                "document.getElementById('pass').value = %2;")
                     .arg(JsText(action.email), JsText(action.password)));
             if (action.pressEnter)
-                QTest::keyClick(html->Browser()->focusProxy(), Qt::Key_Return);
+                QTest::keyClick(html->Browser()->Widget()->focusProxy(), Qt::Key_Return);
             else
                 html->CallValidateLogin();
         };
@@ -124,7 +122,7 @@ protected:
     static std::function<void(CSocialLoginExDlg&)> Report(const QString& id, const QString& status)
     {
         return [id, status](CSocialLoginExDlg& frame) {
-            frame.HtmlDlg()->Browser()->page()->runJavaScript(
+            frame.HtmlDlg()->Browser()->RunJavaScript(
                 QStringLiteral("document.getElementById('varsk_qvid').value = %1;"
                                "document.getElementById('varsk_qvstat').value = %2;"
                                "document.getElementById('varsk_qvlogin').click();")

@@ -79,11 +79,14 @@ EchoServer& Server()
 
 class CountingSink final : public CLinkmere_transport {
 public:
+    // The waiter is woken once, when the count it waits for is reached, not once per
+    // frame: the reference reads its whole batch with one call, and the measure is the
+    // transport's, not the waking of this thread.
     void OnPacket(const wchar_t*, int, const char*, int) override
     {
         std::lock_guard lock(m_mutex);
-        ++m_frames;
-        m_changed.notify_all();
+        if (++m_frames == m_awaited)
+            m_changed.notify_all();
     }
     void OnRCOPID(DWORD) override {}
     void OnRCON(DWORD) override {}
@@ -92,6 +95,7 @@ public:
     void WaitFor(long frames)
     {
         std::unique_lock lock(m_mutex);
+        m_awaited = frames;
         m_changed.wait(lock, [&] { return m_frames >= frames; });
     }
 
@@ -99,6 +103,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     long m_frames = 0;
+    long m_awaited = 0;
 };
 
 void Linkmere(benchmark::State& state, int framesPerRound)

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -112,6 +113,7 @@ CMngrFileServer::~CMngrFileServer()
 {
     // Window destruction: both links end (each stops its program) before the rest goes.
     platform::KillTimer(GetSafeHwnd(), kLinkTimer);
+    platform::KillTimer(GetSafeHwnd(), kHeldUploadTimer);
     if (m_links == m_ownLinks.get())
         m_links = nullptr;
     m_ownLinks.reset();
@@ -142,11 +144,21 @@ void CMngrFileServer::OnCreate()
         m_links = m_ownLinks.get();
     }
     platform::SetTimer(GetSafeHwnd(), kLinkTimer, kLinkTimerMs);
+    if (!m_heldUploads.empty())
+        ScheduleHeldUploads(kLinkTimerMs);
+}
+
+void CMngrFileServer::SetLinks(IFileSharingLinks* links)
+{
+    m_links = links;
+    if (!m_heldUploads.empty())
+        ScheduleHeldUploads(kLinkTimerMs);
 }
 
 void CMngrFileServer::OnLinkTimer()
 {
     TakeRoomSettings();
+    SendHeldUploads();
     if (!m_links || !m_links->DownloadReady())
         return;
     platform::KillTimer(GetSafeHwnd(), kLinkTimer);
@@ -209,8 +221,7 @@ int CMngrFileServer::OpenContent(const std::wstring& path, BOOL share)
     if (conversion.result == IDOK && !conversion.noPages && !conversion.pages.empty()) {
         std::vector<TransferEntry> uploads;
         AddPages(path, conversion.pages, uploads, share);
-        if (!uploads.empty() && m_links && m_links->UploadReady())
-            m_links->QueueUploads(uploads);
+        QueueUploadEntries(uploads);
         if (GetBoardSettings().docOpenFile)
             NotifyDocOpenFile(path, 1);
     }
@@ -478,19 +489,102 @@ int CMngrFileServer::NotifyDocOpenFile(const std::wstring& path, int opened)
 
 bool CMngrFileServer::DropQueuedUploads(const std::wstring& fileName)
 {
-    return m_links && m_links->DropQueuedUploads(fileName);
+    // The same entries as the link drops: by the content's file name, else the page's.
+    const auto erased = std::erase_if(m_heldUploads, [&](const TransferEntry& entry) {
+        const std::wstring contentName = FileNamePart(entry.content);
+        return contentName == fileName || FileNamePart(entry.file) == fileName;
+    });
+    const bool dropped = m_links && m_links->DropQueuedUploads(fileName);
+    if (m_heldUploads.empty())
+        platform::KillTimer(GetSafeHwnd(), kHeldUploadTimer);
+    return dropped || erased > 0;
 }
 
 bool CMngrFileServer::IsUploadQueued(const std::wstring& fileName) const
 {
+    // A held page that is picked becomes the shown one and is sent first, as the link
+    // does with its own queue.
+    const auto held = std::find_if(m_heldUploads.begin(), m_heldUploads.end(), [&](const TransferEntry& entry) {
+        return FileNamePart(entry.file) == fileName;
+    });
+    if (held != m_heldUploads.end()) {
+        TransferEntry picked = *held;
+        m_heldUploads.erase(held);
+        for (TransferEntry& entry : m_heldUploads)
+            entry.show = 0;
+        picked.show = 1;
+        m_heldUploads.push_front(std::move(picked));
+        return true;
+    }
     return m_links && m_links->IsUploadQueued(fileName);
 }
 
 void CMngrFileServer::QueueUpload(const std::wstring& content, const std::wstring& pageName, const std::wstring& file)
 {
     TakeRoomSettings();
-    if (m_links && m_links->UploadReady())
-        m_links->QueueUploads({TransferEntry{content, pageName, file, L"", 0, 0}});
+    QueueUploadEntries({TransferEntry{content, pageName, file, L"", 0, 0}});
+}
+
+void CMngrFileServer::QueueUploadEntries(const std::vector<TransferEntry>& entries)
+{
+    if (entries.empty())
+        return;
+    const bool firstHeld = m_heldUploads.empty();
+    for (const TransferEntry& entry : entries) {
+        if (m_heldUploads.size() < kMaxHeldUploads) {
+            m_heldUploads.push_back(entry);
+            continue;
+        }
+        platform::LogWriteln(1, L"[Slatehall] too many uploads wait for the upload link, refused: %s",
+                             entry.file.c_str());
+        TellHeldUploadsWaiting(entry.file);
+    }
+    if (SendHeldUploads() || !firstHeld)
+        return;
+    m_heldSince = std::chrono::steady_clock::now();
+    ScheduleHeldUploads(kLinkTimerMs);
+}
+
+bool CMngrFileServer::SendHeldUploads()
+{
+    if (m_heldUploads.empty())
+        return true;
+    if (!m_links || !m_links->UploadReady())
+        return false;
+    TakeRoomSettings();
+    const std::vector<TransferEntry> entries(m_heldUploads.begin(), m_heldUploads.end());
+    m_heldUploads.clear();
+    m_heldTold = false;
+    platform::KillTimer(GetSafeHwnd(), kHeldUploadTimer);
+    m_links->QueueUploads(entries);
+    return true;
+}
+
+void CMngrFileServer::ScheduleHeldUploads(UINT delayMs)
+{
+    m_heldDelayMs = delayMs;
+    platform::KillTimer(GetSafeHwnd(), kHeldUploadTimer);
+    platform::SetTimer(GetSafeHwnd(), kHeldUploadTimer, delayMs);
+}
+
+void CMngrFileServer::OnHeldUploadTimer()
+{
+    if (SendHeldUploads())
+        return;
+    if (!m_heldTold && std::chrono::steady_clock::now() - m_heldSince >= m_heldNotice) {
+        platform::LogWriteln(1, L"[Slatehall] %d uploads still wait for the upload link",
+                             static_cast<int>(m_heldUploads.size()));
+        TellHeldUploadsWaiting(m_heldUploads.front().file);
+    }
+    ScheduleHeldUploads(std::min(m_heldDelayMs * 2, kHeldUploadMaxDelayMs));
+}
+
+void CMngrFileServer::TellHeldUploadsWaiting(const std::wstring& file)
+{
+    if (m_heldTold)
+        return;
+    m_heldTold = true;
+    TellUploadFailing(file);
 }
 
 void CMngrFileServer::DropQueuedDownloads(const std::wstring& fileName)
@@ -546,6 +640,10 @@ LRESULT CMngrFileServer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_TIMER && wParam == kLinkTimer) {
         OnLinkTimer();
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == kHeldUploadTimer) {
+        OnHeldUploadTimer();
         return 0;
     }
     return MessageWindow::WindowProc(message, wParam, lParam);
@@ -659,8 +757,13 @@ void CMngrFileServer::TransferFailing(int role, const std::wstring& file)
     // A page that does not reach the room is shown on this board only: the user is told
     // (once, until an upload succeeds again) while the link keeps trying.
     if (role == CMngrFileSharing::kRoleUpload)
-        ShowBox(platform::FormatW(L"%s\n%s", LangText(kTextUploadFailed).c_str(), FileNamePart(file).c_str()), 1005,
-                kStyleInfo);
+        TellUploadFailing(file);
+}
+
+void CMngrFileServer::TellUploadFailing(const std::wstring& file)
+{
+    ShowBox(platform::FormatW(L"%s\n%s", LangText(kTextUploadFailed).c_str(), FileNamePart(file).c_str()), 1005,
+            kStyleInfo);
 }
 
 // ---- what the server folder dialogs ask of the board ------------------------------------

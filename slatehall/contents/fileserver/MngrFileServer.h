@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,6 +80,16 @@ class CMngrFileServer : public QWidget,
 public:
     static constexpr UINT_PTR kLinkTimer = 1;
     static constexpr UINT kLinkTimerMs = 100;
+    // Timer 2 hands held uploads to the upload link once it is up. It first looks
+    // after kLinkTimerMs, then after a delay that doubles up to kHeldUploadMaxDelayMs;
+    // starting the links looks again soon.
+    static constexpr UINT_PTR kHeldUploadTimer = 2;
+    static constexpr UINT kHeldUploadMaxDelayMs = 5000;
+    // Uploads held at most; later ones are refused (and the user told) until the link
+    // takes the held ones.
+    static constexpr std::size_t kMaxHeldUploads = 4096;
+    // How long uploads wait for the link before the user is told (once, text 1041).
+    static constexpr std::chrono::milliseconds kHeldUploadNotice{30000};
     // The host's settings that the board settings do not hold (user, owner, user type,
     // file server, students); the manager adds the work folder and the authority mode.
     using SettingsProvider = std::function<BoardFileSettings()>;
@@ -141,8 +153,10 @@ public:
                          int show) override;
     int NotifyDocOpenFile(const std::wstring& path, int opened);
 
-    // What the contents list asks of the manager.
-    bool HasUploadLink() const override { return m_links != nullptr; }
+    // What the contents list asks of the manager. Uploads are always accepted: one asked
+    // for before the upload link is up is held, in order, and handed to the link once it
+    // is (the links start only when the host gives the file server).
+    bool HasUploadLink() const override { return true; }
     bool DropQueuedUploads(const std::wstring& fileName) override;
     bool IsUploadQueued(const std::wstring& fileName) const override;
     void QueueUpload(const std::wstring& content, const std::wstring& pageName, const std::wstring& file) override;
@@ -166,7 +180,7 @@ public:
     // The project rule set from the board settings.
     ProjectFilter CurrentProjectFilter() const;
 
-    void SetLinks(IFileSharingLinks* links) { m_links = links; }
+    void SetLinks(IFileSharingLinks* links);
     IFileSharingLinks* Links() const { return m_links; }
     void SetShareRequests(IShareRequests* requests) { m_requests = requests; }
     void SetImageEditor(ImageEditor editor) { m_editor = std::move(editor); }
@@ -175,6 +189,10 @@ public:
     void SetWebUrlHandler(WebUrlHandler handler) { m_webUrl = std::move(handler); }
     void SetContentDownloader(ContentDownloader downloader) { m_downloader = std::move(downloader); }
     void SetFileFetcher(FileFetcher fetcher) { m_fetcher = std::move(fetcher); }
+    // The wait before held uploads are reported (tests shorten it).
+    void SetHeldUploadNotice(std::chrono::milliseconds wait) { m_heldNotice = wait; }
+    // Uploads waiting for the upload link, in the order they were asked for.
+    const std::deque<TransferEntry>& HeldUploads() const { return m_heldUploads; }
 
     CDlgContentsList* ContentsList() const { return m_list; }
     // The progress popup of a transfer kind (0 uploads, 1 downloads); null until used.
@@ -210,6 +228,16 @@ private:
     void OpenGeometryFile(const std::wstring& path);
     int RunImageEditor(const std::wstring& source, std::wstring& result);
     void OnLinkTimer();
+    // Every upload goes through here: straight to a ready link when nothing is held,
+    // else held behind the earlier ones.
+    void QueueUploadEntries(const std::vector<TransferEntry>& entries);
+    // Hands the held uploads to the link when it is ready; true when none are left.
+    bool SendHeldUploads();
+    void ScheduleHeldUploads(UINT delayMs);
+    void OnHeldUploadTimer();
+    // Text 1041 with the file's name; the held uploads tell it once until they are sent.
+    void TellUploadFailing(const std::wstring& file);
+    void TellHeldUploadsWaiting(const std::wstring& file);
     // Room id and project as the link workers read them, taken on this thread.
     void TakeRoomSettings();
     QWidget* DialogParent();
@@ -228,6 +256,12 @@ private:
     bool m_created = false;
     IFileSharingLinks* m_links = nullptr;
     IShareRequests* m_requests = nullptr;
+    // Picking a held page reorders the held uploads (IsUploadQueued).
+    mutable std::deque<TransferEntry> m_heldUploads;
+    std::chrono::steady_clock::time_point m_heldSince{};
+    std::chrono::milliseconds m_heldNotice = kHeldUploadNotice;
+    UINT m_heldDelayMs = kLinkTimerMs;
+    bool m_heldTold = false;
     QPointer<CDlgFileTransProgress> m_progress[2];
     ImageEditor m_editor;
     ServerFolderDialog m_folderDialog;

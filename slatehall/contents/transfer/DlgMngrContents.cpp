@@ -18,12 +18,12 @@
 #include "platform/Format.h"
 #include "slatehall/contents/transfer/DlgGetFolder.h"
 #include "platform/PathText.h"
-#include "platform/ui/RectConvert.h"
 #include "common/filetransfer/Thousands.h"
 #include "slatehall/contents/transfer/ServerNames.h"
 #include "slatehall/contents/transfer/TransferTexts.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
+#include "uikit/SkinButtons.h"
 
 using transfer::kBoxCaption;
 using transfer::Text;
@@ -39,12 +39,8 @@ constexpr int kIconRole = Qt::UserRole + 1;
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
-struct ButtonSpec {
-    UINT id;
-    UINT text;
-};
 // The ten buttons with their language texts; the close button's text is its tooltip.
-constexpr ButtonSpec kButtons[] = {
+constexpr SkinButtonSpec kButtons[] = {
     {4109, 286}, {4110, 1058}, {4111, 1658}, {4112, 1659}, {4113, 1660},
     {4114, 1028}, {4115, 1059}, {4116, 1060}, {4117, 1061}, {4118, 1062},
 };
@@ -102,20 +98,7 @@ void CDlgMngrContents::PreInitDialog()
     SetTitleTextColor(row.captionColour, row.captionColour2);
     setWindowTitle(Q(kBoxCaption));
 
-    const RECT client = platform::ToRECT(rect());
-    for (const ButtonSpec& entry : kButtons) {
-        CGdipButtonStyle& button = Button(entry.id);
-        const SkinLayoutItem& place = GetSkinLayout(static_cast<int>(entry.id));
-        const bool tooltip = entry.id == kCloseId;
-        button.Create(tooltip ? QString() : LangQString(entry.text), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW,
-                      CalcAnchoredRect(client, place), this, entry.id);
-        button.SetImage(place.bitmap, place.frames);
-        button.SizeToImage();
-        if (tooltip)
-            button.SetToolTipText(LangQString(entry.text));
-        else if (const auto& font = GetSkinFont(0).font)
-            button.setFont(*font);
-    }
+    CreateSkinButtons(*this, kButtons, m_buttons, kCloseId);
     CCommonPopup::PreInitDialog();
 }
 

@@ -4,9 +4,6 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVariant>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
@@ -154,7 +151,7 @@ void CHtmlURLShare::SetPeerPage(bool peer)
     m_peerPage = peer;
     // The engine refuses a window asked for without a click at once: a page that asks
     // in a loop costs nothing (each window it made would start a page of its own).
-    Browser()->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, !peer);
+    Browser()->SetScriptsCanOpenWindows(!peer);
 }
 
 void CHtmlURLShare::OnBeforeNavigate2(const std::wstring& address, BOOL& cancel)
@@ -215,7 +212,7 @@ void CHtmlURLShare::OnScrollTimer()
 void CHtmlURLShare::ReadScrollOffset(int tries)
 {
     const Self self(this);
-    Browser()->page()->runJavaScript(ReadScrollOffsetScript(0, 0), [self, tries](const QVariant& result) {
+    Browser()->RunJavaScript(ReadScrollOffsetScript(0, 0), [self, tries](const QVariant& result) {
         if (!self)
             return;
         const QVariantList offset = result.toList();
@@ -240,7 +237,7 @@ void CHtmlURLShare::ReadScrollOffset(int tries)
 
 void CHtmlURLShare::ApplyScrollOffset(int probeX, int probeY, int x, int y)
 {
-    Browser()->page()->runJavaScript(ApplyScrollOffsetScript(probeX, probeY, x, y));
+    Browser()->RunJavaScript(ApplyScrollOffsetScript(probeX, probeY, x, y));
 }
 
 void CHtmlURLShare::Capture()
@@ -280,7 +277,7 @@ void CHtmlURLShare::CaptureWholePage(bool touchScroll, int width, int height,
                                      std::function<void(QImage, QString)> done)
 {
     const Self self(this);
-    Browser()->page()->runJavaScript(
+    Browser()->RunJavaScript(
         PrepareCaptureScript(touchScroll), [self, touchScroll, width, height, done](const QVariant& result) {
             if (!self)
                 return;
@@ -297,7 +294,7 @@ void CHtmlURLShare::CaptureWholePage(bool touchScroll, int width, int height,
             self->DrawBrowser(size, [self, saved, title, touchScroll, done](QImage picture) {
                 if (!self)
                     return;
-                self->Browser()->page()->runJavaScript(RestoreCaptureScript(saved, touchScroll));
+                self->Browser()->RunJavaScript(RestoreCaptureScript(saved, touchScroll));
                 done(picture, title);
             });
         });
@@ -309,8 +306,8 @@ void CHtmlURLShare::DrawBrowser(QSize size, std::function<void(QImage)> done)
         done(QImage());
         return;
     }
-    const QSize previous = Browser()->size();
-    Browser()->resize(size);
+    const QSize previous = Browser()->Widget()->size();
+    Browser()->Widget()->resize(size);
     WaitForBrowserSize(size, previous, std::move(done), kResizePolls);
 }
 
@@ -319,7 +316,7 @@ void CHtmlURLShare::WaitForBrowserSize(QSize size, QSize previous, std::function
     // The page takes the new size asynchronously: wait until its window reports it,
     // then give it a moment to paint.
     const Self self(this);
-    Browser()->page()->runJavaScript(ViewportSizeScript(), [self, size, previous, done, polls](const QVariant& result) {
+    Browser()->RunJavaScript(ViewportSizeScript(), [self, size, previous, done, polls](const QVariant& result) {
         if (!self)
             return;
         const QVariantList viewport = result.toList();
@@ -332,8 +329,8 @@ void CHtmlURLShare::WaitForBrowserSize(QSize size, QSize previous, std::function
             return;
         }
         QTimer::singleShot(kSettleMs, self.data(), [self, size, previous, done] {
-            QImage picture = self->Browser()->grab().toImage();
-            self->Browser()->resize(previous);
+            QImage picture = self->Browser()->Widget()->grab().toImage();
+            self->Browser()->Widget()->resize(previous);
             if (picture.size() != size)
                 picture = QImage();  // the drawing failed
             done(picture);

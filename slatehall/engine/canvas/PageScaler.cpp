@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -240,6 +241,11 @@ void ResampleRows(const QImage& source, const Axis& columns, const Axis& rows, c
     }
 }
 
+// Strips per thread of a large area, and the fewest rows a strip has: each strip scales
+// the source rows its first and last rows reach once more.
+constexpr int kStripsPerThread = 4;
+constexpr int kMinStripRows = 32;
+
 // The threads that share a large area's rows: started once, kept for every frame.
 platform::WorkerPool& ScalerPool()
 {
@@ -265,14 +271,21 @@ void ResamplePage(const QImage& sourceImage, int zoom, PageInterpolation interpo
     const long long pixels = static_cast<long long>(area.width()) * area.height();
     quint8* bits = out.bits();
     const qsizetype stride = out.bytesPerLine();
+    // The rows go in strips that every thread, the caller's too, takes in turn until
+    // none are left: a thread that starts late (a busy machine) finds its share done by
+    // the others instead of holding the frame up by a whole share.
     const int parts = pixels < 200'000 ? 1 : ScalerPool().Parts();
-    const int strip = (area.height() + parts - 1) / parts;
-    ScalerPool().Run(parts, [&](int part) {
+    const int strips = parts == 1 ? 1 : std::min(parts * kStripsPerThread, std::max(1, area.height() / kMinStripRows));
+    const int strip = (area.height() + strips - 1) / strips;
+    std::atomic<int> nextStrip{0};
+    ScalerPool().Run(parts, [&](int) {
         thread_local Scratch scratch;
-        const int begin = part * strip;
-        const int end = std::min(area.height(), begin + strip);
-        if (begin < end)
-            ResampleRows(source, columns, rows, area, begin, end, bits, stride, outOrigin, scratch);
+        for (int s = nextStrip++; s < strips; s = nextStrip++) {
+            const int begin = s * strip;
+            const int end = std::min(area.height(), begin + strip);
+            if (begin < end)
+                ResampleRows(source, columns, rows, area, begin, end, bits, stride, outOrigin, scratch);
+        }
     });
 }
 
@@ -289,8 +302,8 @@ const QImage& CZoomBitmapCache::Render(const QImage& source, int zoom, PageInter
     // The two pictures are kept and reused between frames: a fresh client-sized picture
     // every frame costs more in page faults than the scaling of a scrolled strip.
     QImage& image = m_spare;
-    if (image.size() != want.size() || image.format() != QImage::Format_RGB32)
-        image = QImage(want.size(), QImage::Format_RGB32);
+    if (image.size() != want.size())
+        image = ViewOf(m_spareStore, want.size());
     if (image.isNull()) {
         Clear();
         m_image = QImage();  // nothing to show rather than an old picture
@@ -311,6 +324,7 @@ const QImage& CZoomBitmapCache::Render(const QImage& source, int zoom, PageInter
         m_lastScaled += static_cast<long long>(part.width()) * part.height();
     }
     std::swap(m_image, m_spare);
+    std::swap(m_imageStore, m_spareStore);
     m_rect = want;
     m_source = &source;
     m_sourceSize = source.size();
@@ -318,6 +332,17 @@ const QImage& CZoomBitmapCache::Render(const QImage& source, int zoom, PageInter
     m_interpolation = interpolation;
     m_stale = QRegion();
     return m_image;
+}
+
+QImage CZoomBitmapCache::ViewOf(QImage& store, QSize size)
+{
+    if (size.isEmpty())
+        return {};
+    if (store.width() < size.width() || store.height() < size.height())
+        store = QImage(size.expandedTo(store.size()), QImage::Format_RGB32);
+    if (store.isNull())
+        return {};
+    return QImage(store.bits(), size.width(), size.height(), store.bytesPerLine(), QImage::Format_RGB32);
 }
 
 void CZoomBitmapCache::InvalidatePageRect(const QRect& pageRect)

@@ -34,8 +34,15 @@ public:
     long long LastScaledPixels() const { return m_lastScaled; }
 
 private:
-    QImage m_image;
-    QImage m_spare;  // the next frame is made here, then the two swap
+    // A picture of `size` over `store`'s pixels, the store grown first when it is
+    // smaller: a zoom that shows a smaller part of the page reuses the memory (and
+    // its mapped pages) of a larger one.
+    static QImage ViewOf(QImage& store, QSize size);
+
+    QImage m_image;  // a view into m_imageStore
+    QImage m_spare;  // the next frame is made here (a view into m_spareStore), then the two swap
+    QImage m_imageStore;
+    QImage m_spareStore;
     QRect m_rect;  // scaled-space area that m_image holds
     const QImage* m_source = nullptr;
     QSize m_sourceSize;

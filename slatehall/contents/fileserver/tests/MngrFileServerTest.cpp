@@ -230,13 +230,57 @@ TEST_F(MngrFileServerTest, UnsupportedOrRefusedTypesGiveText1003)
     EXPECT_TRUE(links.uploads.empty());
 }
 
-TEST_F(MngrFileServerTest, UploadsWaitForAReadyLink)
+// Uploads asked for before the upload link is up are held in order and handed to the
+// link once it is; a picked page goes first, a deleted one is dropped.
+TEST_F(MngrFileServerTest, UploadsWaitForTheLinkInOrder)
 {
     links.ready = false;
     auto answer = Answer();
+    EXPECT_TRUE(manager->HasUploadLink());
     EXPECT_EQ(manager->OpenContent(W(Image("a.png")), TRUE), 1);
     EXPECT_EQ(list->GetItemCount(), 1);  // shown on the board
-    EXPECT_TRUE(links.uploads.empty());  // but not queued
+    manager->QueueUpload(L"Whiteboard", L"Page 002", work + L"/Whiteboard_Page 002.png");
+    manager->QueueUpload(L"Whiteboard", L"Page 003", work + L"/Whiteboard_Page 003.png");
+    manager->QueueUpload(L"Whiteboard", L"Page 004", work + L"/Whiteboard_Page 004.png");
+    EXPECT_TRUE(links.uploads.empty());
+    ASSERT_EQ(manager->HeldUploads().size(), 4u);
+
+    EXPECT_TRUE(manager->IsUploadQueued(L"Whiteboard_Page 003.png"));
+    EXPECT_TRUE(manager->DropQueuedUploads(L"Whiteboard_Page 004.png"));
+    EXPECT_FALSE(manager->IsUploadQueued(L"Whiteboard_Page 004.png"));
+
+    links.ready = true;
+    ASSERT_TRUE(PumpUntil([&] { return links.uploads.size() == 3; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(manager->HeldUploads().empty());
+    EXPECT_EQ(links.uploads[0].name, L"Page 003");
+    EXPECT_EQ(links.uploads[0].show, 1);
+    EXPECT_EQ(links.uploads[1].content, L"Image");
+    EXPECT_EQ(links.uploads[1].name, W(In("a.png")));
+    EXPECT_EQ(links.uploads[1].show, 0);
+    EXPECT_EQ(links.uploads[2].name, L"Page 002");
+    EXPECT_TRUE(boxes.empty());
+
+    // With the link up and nothing held, an upload goes straight to it.
+    manager->QueueUpload(L"Whiteboard", L"Page 005", work + L"/Whiteboard_Page 005.png");
+    ASSERT_EQ(links.uploads.size(), 4u);
+    EXPECT_EQ(links.uploads[3].name, L"Page 005");
+}
+
+// Uploads that wait too long for the link are reported once (text 1041) and stay held.
+TEST_F(MngrFileServerTest, UploadsThatWaitTooLongAreReportedOnceAndStayHeld)
+{
+    links.ready = false;
+    manager->SetHeldUploadNotice(std::chrono::milliseconds(0));
+    auto answer = Answer();
+    manager->QueueUpload(L"Whiteboard", L"Page 002", work + L"/Whiteboard_Page 002.png");
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(boxes[0].text, LangText(1041) + L"\nWhiteboard_Page 002.png");
+    manager->QueueUpload(L"Whiteboard", L"Page 003", work + L"/Whiteboard_Page 003.png");
+    EXPECT_EQ(manager->HeldUploads().size(), 2u);
+
+    links.ready = true;
+    ASSERT_TRUE(PumpUntil([&] { return links.uploads.size() == 2; }, std::chrono::seconds(10)));
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(MngrFileServerTest, ReceivedContentAddsOrQueuesAndKeepsNamesInTheBoardFolder)

@@ -33,6 +33,9 @@ using namespace webshare;
 
 namespace {
 
+// The engine's own view behind the kit's browser (this test links Qt WebEngine).
+QWebEngineView* Engine(CHtmlURLView& view) { return qobject_cast<QWebEngineView*>(view.Browser()->Widget()); }
+
 constexpr int kLoadMs = 20000;
 
 // Files served, and a page that answers only after 20 s; every path asked for is added
@@ -189,7 +192,7 @@ protected:
     QVariant Evaluate(const QString& script)
     {
         std::optional<QVariant> value;
-        view->Browser()->page()->runJavaScript(script, [&](const QVariant& v) { value = v; });
+        view->Browser()->RunJavaScript(script, [&](const QVariant& v) { value = v; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return value.has_value(); }, 5000));
         return value.value_or(QVariant());
     }
@@ -347,13 +350,13 @@ TEST_F(SharedWebView, FollowsWebPageRecordsOfHttpAddressesOnly)
     EXPECT_EQ(view->ReceivedAddresses().size(), 1);
     EXPECT_EQ(view->CurrentAddress(), Url("plain.html"));
     EXPECT_FALSE(view->GetBusy());
-    EXPECT_EQ(view->Browser()->url().toString().toStdWString(), Url("plain.html"));
+    EXPECT_EQ(view->Browser()->Url().toString().toStdWString(), Url("plain.html"));
     // Records are followed in order: once a later good one has loaded, none of the
     // refused ones went anywhere.
     DeliverPage(Url("links.html"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("links.html"); }, kLoadMs));
     EXPECT_EQ(view->ReceivedAddresses().size(), 2);
-    for (const QWebEngineHistoryItem& item : view->Browser()->history()->items()) {
+    for (const QWebEngineHistoryItem& item : Engine(*view)->history()->items()) {
         const QString scheme = item.url().scheme();
         EXPECT_TRUE(scheme != QStringLiteral("file") && scheme != QStringLiteral("data") &&
                     scheme != QStringLiteral("javascript"))
@@ -366,7 +369,7 @@ TEST_F(SharedWebView, NewWindowsOpenInTheViewOrOnlyWithTheNewWindowFlag)
     // A link that opens a window, clicked while the status bar shows its address, opens
     // in this view.
     ASSERT_TRUE(NavigateAndWait(Url("links.html")));
-    QWidget* surface = view->Browser()->focusProxy();
+    QWidget* surface = view->Browser()->Widget()->focusProxy();
     ASSERT_NE(surface, nullptr);
     // The pointer comes from beside the link: a move to where an earlier test left it
     // would be no move at all.
@@ -404,7 +407,7 @@ TEST_F(SharedWebView, APeersPageOpensNothingLocalAndNoWindowTheUserDidNotAskFor)
     DeliverPage(Url("hostile.html"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("hostile.html"); }, kLoadMs));
     EXPECT_TRUE(view->ShowsPeerPage());
-    QWidget* surface = view->Browser()->focusProxy();
+    QWidget* surface = view->Browser()->Widget()->focusProxy();
     ASSERT_NE(surface, nullptr);
     for (int x = 100; x <= 300; x += 50)
         QTest::mouseMove(surface, QPoint(x, 100));
@@ -435,7 +438,7 @@ TEST_F(SharedWebView, ScriptedWindowsOfAPeersPageAreRefusedAndClickedOnesCapped)
     EXPECT_FALSE(QTest::qWaitFor([&] { return view->OpenWindowCount() > 0; }, 1500));
 
     ASSERT_TRUE(NavigateAndWait(Url("click.html")));
-    QWidget* surface = view->Browser()->focusProxy();
+    QWidget* surface = view->Browser()->Widget()->focusProxy();
     ASSERT_NE(surface, nullptr);
     QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->OpenWindowCount() == CHtmlURLShare::kMaxOpenWindows; }, kLoadMs));
@@ -522,7 +525,7 @@ TEST_F(SharedWebView, CapturesTheWholePageOfAWebAddressOnly)
     }
 
     // The browser is back at its size and the body's border style as it was.
-    EXPECT_EQ(view->Browser()->size(), QSize(804, 604));
+    EXPECT_EQ(view->Browser()->Widget()->size(), QSize(804, 604));
     EXPECT_EQ(Evaluate(QStringLiteral("document.body.style.borderStyle")).toString(), QString());
     EXPECT_EQ(Evaluate(QStringLiteral("document.body.getAttribute('scroll')")).toString(), QStringLiteral("auto"));
 }

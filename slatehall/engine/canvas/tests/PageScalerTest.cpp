@@ -15,6 +15,18 @@ namespace {
 
 int Grey(const QImage& image, int x, int y) { return qGreen(image.pixel(x, y)); }
 
+// Noise with large steps: the hardest case for rounding and overshoot.
+QImage NoisePage(int width, int height, std::uint32_t seed)
+{
+    QImage page(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            page.setPixel(x, y, 0xFF000000u | (seed >> 8));
+        }
+    return page;
+}
+
 TEST(PageScaler, HighQualityBilinearAveragesWhenShrinking)
 {
     // One-pixel checkerboard: a plain point sample would give black or white.
@@ -89,14 +101,7 @@ std::vector<std::pair<int, double>> ExactTaps(PageInterpolation interpolation, d
 
 TEST(PageScaler, FixedPointRowsAreWithinOneLevelOfTheExactFilter)
 {
-    // Noise with large steps: the hardest case for rounding and overshoot.
-    QImage source(97, 61, QImage::Format_RGB32);
-    std::uint32_t state = 12345;
-    for (int y = 0; y < source.height(); ++y)
-        for (int x = 0; x < source.width(); ++x) {
-            state = state * 1103515245u + 12345u;
-            source.setPixel(x, y, 0xFF000000u | (state >> 8));
-        }
+    const QImage source = NoisePage(97, 61, 12345);
     for (const auto interpolation : {PageInterpolation::Bicubic, PageInterpolation::HighQualityBilinear}) {
         for (const int zoom : {37, 50, 75, 110, 150, 200, 996}) {
             SCOPED_TRACE(::testing::Message() << "zoom " << zoom << " bilinear "
@@ -152,6 +157,31 @@ TEST(PageScaler, CacheScalesOnlyWhatAScrollExposesOrADrawingChanged)
 
     cache.Render(page, 75, PageInterpolation::HighQualityBilinear, view);  // another zoom: all again
     EXPECT_EQ(cache.LastScaledPixels(), 800LL * 600);
+}
+
+// Zooms that show less of the page reuse the larger picture's memory; every picture is
+// what a fresh scale of the same area gives, large areas (shared out in strips among
+// threads) included.
+TEST(PageScaler, CachePicturesMatchAFreshScaleWhateverTheSizeBefore)
+{
+    const QImage page = NoisePage(1000, 700, 777);
+    CZoomBitmapCache cache;
+    const QRect view(0, 0, 800, 600);
+    for (const int zoom : {200, 37, 150, 50, 996, 75, 110}) {
+        SCOPED_TRACE(::testing::Message() << "zoom " << zoom);
+        const auto interpolation = zoom < 100 ? PageInterpolation::HighQualityBilinear : PageInterpolation::Bicubic;
+        const QRect scaledPage(0, 0, int(std::ceil(page.width() * zoom / 100.0)), int(std::ceil(page.height() * zoom / 100.0)));
+        const QRect want = view.translated(40, 30) & scaledPage;
+        const QImage& rendered = cache.Render(page, zoom, interpolation, view.translated(40, 30));
+        ASSERT_EQ(rendered.size(), want.size());
+        EXPECT_EQ(cache.Origin(), want.topLeft());
+        // The reference goes in bands small enough for one thread each.
+        QImage fresh(want.size(), QImage::Format_RGB32);
+        for (int top = want.top(); top <= want.bottom(); top += 64)
+            ResamplePage(page, zoom, interpolation, QRect(want.left(), top, want.width(), std::min(64, want.bottom() + 1 - top)),
+                         fresh, want.topLeft());
+        EXPECT_TRUE(rendered == fresh);
+    }
 }
 
 }  // namespace
