@@ -181,11 +181,8 @@ void InstallFileServers()
         auto* web = Container() ? dynamic_cast<CHtmlURLShare*>(Container()->SharedWebWidget()) : nullptr;
         if (!web || web->BoardId() != boardId)
             return;
-        stDRAW_DATA record;
-        record.type = webshare::kDrawWebPage;
-        record.text = address;
-        record.targetOwner = address;
-        platform::SendMessage(web->GetSafeHwnd(), webshare::kMsgDrawData, 0, reinterpret_cast<LPARAM>(&record));
+        const TypedRecord record = WebPageRecord{address};
+        platform::SendMessage(web->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&record));
     };
     setup.serverGiven = [] { return Module().fileServerGiven; };
     InstallBoardFileServer(std::move(setup));

@@ -93,8 +93,8 @@ BOOL CHtmlURLShare::CheckCaptureAddress()
 
 LRESULT CHtmlURLShare::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == kMsgDrawData)
-        return OnDrawData(wParam, lParam);
+    if (message == WM_TYPEDRECORD)
+        return lParam ? OnTypedRecord(*reinterpret_cast<const TypedRecord*>(lParam)) : 1;
     if (message == WM_TIMER && wParam == kScrollTimer) {
         OnScrollTimer();
         return 0;
@@ -181,13 +181,10 @@ void CHtmlURLShare::hideEvent(QHideEvent* event)
         platform::KillTimer(GetSafeHwnd(), kScrollTimer);
 }
 
-LRESULT CHtmlURLShare::OnDrawData(WPARAM, LPARAM lParam)
+LRESULT CHtmlURLShare::OnTypedRecord(const TypedRecord& record)
 {
-    const auto* record = reinterpret_cast<const stDRAW_DATA*>(lParam);
-    if (!record)
-        return 1;
-    if (record->type == kDrawWebPage) {
-        const std::wstring& address = record->targetOwner;
+    if (const auto* page = std::get_if<WebPageRecord>(&record)) {
+        const std::wstring& address = page->address;
         if (address.size() <= 2 || address == m_currentAddress)
             return 1;
         if (!IsFollowedWebAddress(address)) {
@@ -198,8 +195,8 @@ LRESULT CHtmlURLShare::OnDrawData(WPARAM, LPARAM lParam)
         m_receivedAddresses.append(QString::fromStdWString(address));
         SetPeerPage(true);
         Navigate2(address);
-    } else if (record->type == kDrawWebScroll) {
-        ApplyScrollOffset(50, 50, record->rect.left, record->rect.top);
+    } else if (const auto* scroll = std::get_if<WebScrollRecord>(&record)) {
+        ApplyScrollOffset(50, 50, scroll->x, scroll->y);
     }
     return 1;
 }

@@ -24,6 +24,7 @@
 
 #include "uikit/web/HtmlURLView.h"
 #include "slatehall/contents/web/WebRecords.h"
+#include "slatehall/engine/packets/BoardPacketTarget.h"
 
 struct stDRAW_DATA;
 
@@ -44,8 +45,8 @@ public:
     // The eWebTool commands (SLATEHALL_WebControlCommand).
     int WebControlCommand(void* arg, int command);
     void SetUserId(const wchar_t* boardId, const wchar_t* name);
-    // WM_DRAWDATA: a received web record. Returns 1.
-    LRESULT OnDrawData(WPARAM wParam, LPARAM lParam);
+    // WM_TYPEDRECORD: a received web page or web scroll record. Returns 1.
+    LRESULT OnTypedRecord(const TypedRecord& record);
 
     // The capture's address rule; shows text 1085 when it fails.
     BOOL CheckCaptureAddress();

@@ -1,9 +1,9 @@
 #include "slatehall/contents/web/WebRecordParking.h"
 
 #include <utility>
+#include <variant>
 
 #include "slatehall/contents/web/WebAddressRules.h"
-#include "slatehall/contents/web/WebRecords.h"
 
 void CWebRecordParking::PostRecord(CanvasRecord record)
 {
@@ -12,13 +12,12 @@ void CWebRecordParking::PostRecord(CanvasRecord record)
         std::lock_guard lock(m_mutex);
         view = m_view;
         if (!view) {
-            if (record.message != webshare::kMsgDrawData)
-                return;
-            const stDRAW_DATA& data = record.data;
-            if (data.type == webshare::kDrawWebPage && webshare::IsFollowedWebAddress(data.targetOwner)) {
-                m_page = std::move(record);
-                m_scroll.reset();  // a scroll offset belongs to the page shown before
-            } else if (data.type == webshare::kDrawWebScroll) {
+            if (const auto* page = std::get_if<WebPageRecord>(&record.typed)) {
+                if (webshare::IsFollowedWebAddress(page->address)) {
+                    m_page = std::move(record);
+                    m_scroll.reset();  // a scroll offset belongs to the page shown before
+                }
+            } else if (std::holds_alternative<WebScrollRecord>(record.typed)) {
                 m_scroll = std::move(record);
             }
             return;

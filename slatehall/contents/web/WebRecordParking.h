@@ -11,7 +11,6 @@
 #include <mutex>
 #include <optional>
 
-#include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/packets/BoardPacketTarget.h"
 
 class CWebRecordParking : public IPacketWebView {

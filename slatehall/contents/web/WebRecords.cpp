@@ -8,7 +8,7 @@
 #include "platform/ui/Window.h"
 #include "slatehall/contents/web/HtmlURLShare.h"
 #include "slatehall/contents/web/WebBoardLink.h"
-#include "slatehall/engine/model/DrawData.h"
+#include "slatehall/engine/packets/BoardPacketTarget.h"
 
 namespace webshare {
 namespace {
@@ -127,22 +127,17 @@ void ReceiveHtmlTo(HWND window, int type, const BYTE* body, int size)
 {
     if (!body || size < 0)
         return;
-    stDRAW_DATA record;
-    record.type = type;
+    TypedRecord record;
     if (type == kDrawWebPage) {
-        record.targetOwner = ReadUtf16Text(body, size);
-        record.rect = {0, 0, 0, 0};
+        record = WebPageRecord{ReadUtf16Text(body, size)};
     } else if (type == kDrawWebScroll) {
         if (size < 8)
             return;  // no room for the two offsets
-        const int x = GetInt32(body);
-        const int y = GetInt32(body + 4);
-        record.text2 = ReadUtf16Text(body + 8, size - 8);
-        record.rect = {x, y, x, y};
+        record = WebScrollRecord{GetInt32(body), GetInt32(body + 4), ReadUtf16Text(body + 8, size - 8)};
     } else {
         return;
     }
-    platform::SendMessage(window, kMsgDrawData, 0, reinterpret_cast<LPARAM>(&record));
+    platform::SendMessage(window, WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&record));
 }
 
 int ReceivedServerPacketTo(HWND window, int size, const BYTE* body)

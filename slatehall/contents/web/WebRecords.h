@@ -35,8 +35,6 @@ namespace webshare {
 
 constexpr int kDrawWebPage = 22;
 constexpr int kDrawWebScroll = 23;
-// The board's draw-data message (wParam 0, lParam a stDRAW_DATA*).
-constexpr UINT kMsgDrawData = 2044;
 // The buffer every record body is built in.
 constexpr int kRecordBodyBytes = 568;
 constexpr int kLocalRecordBytes = 832;
@@ -54,8 +52,9 @@ std::vector<BYTE> BuildLocalRecord(int type, int flag, const std::vector<BYTE>& 
 // The UTF-16LE text at the start of `bytes`, up to its NUL or the end.
 std::wstring ReadUtf16Text(const BYTE* bytes, int size);
 
-// The receive entries below, delivering the draw-data record to any window that
-// handles it (the web view's handle in the board).
+// The receive entries below, delivering the web page or web scroll record as a typed
+// record (WM_TYPEDRECORD) to any window that handles it (the web view's handle in the
+// board).
 void ReceiveHtmlTo(HWND window, int type, const BYTE* body, int size);
 int ReceivedServerPacketTo(HWND window, int size, const BYTE* body);
 int DispatchLocalRecordTo(HWND window, const BYTE* record);

@@ -32,9 +32,9 @@ public:
     void Drain(const std::function<void(CanvasRecord&)>& apply, std::size_t batch = kDrainBatch);
     void Clear();
 
-    // Sends a drained record to its window (on that window's thread): WM_SHOWRECT carries
-    // the record's rectangle, the other messages the record. A window that is gone takes
-    // nothing.
+    // Sends a drained record to its window (on that window's thread): a typed record goes
+    // with WM_TYPEDRECORD, WM_SHOWRECT carries the record's rectangle, the other messages
+    // the record. A window that is gone takes nothing.
     static void DeliverRecord(CanvasRecord& record);
 
 private:

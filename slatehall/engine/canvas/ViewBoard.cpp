@@ -139,6 +139,8 @@ LRESULT CViewBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return lParam ? OnObjTouch(wParam, reinterpret_cast<const stDRAW_DATA*>(lParam)) : 0;
     case WM_SHOWRECT:
         return lParam ? OnShowRect(reinterpret_cast<const RECT*>(lParam)) : 0;
+    case WM_TYPEDRECORD:
+        return lParam ? OnTypedRecord(*reinterpret_cast<const TypedRecord*>(lParam)) : 0;
     case WM_DELIVERRECORDS:
         m_ownRecords->Drain(&CRecordMailbox::DeliverRecord);
         return 0;

@@ -3,7 +3,7 @@
 // list at the chosen zoom (centred, fit modes resolved at every paint), paints double
 // buffered (page picture, then the live objects being drawn), keeps the page in step
 // with the list, and applies the drawing records that other threads hand it by window
-// message (WM_DRAWDATA, WM_OBJTOUCH, WM_SHOWRECT). What changes the page's objects
+// message (WM_TYPEDRECORD, WM_DRAWDATA, WM_OBJTOUCH, WM_SHOWRECT). What changes the page's objects
 // lives in CBoardPage; the canvas maps, paints and routes.
 //
 // A viewer canvas (the shared page viewer's) shows pages but takes no input.
@@ -22,6 +22,7 @@
 #include "slatehall/engine/canvas/BoardPage.h"
 #include "slatehall/engine/canvas/PageScaler.h"
 #include "slatehall/engine/canvas/ZoomMapping.h"
+#include "slatehall/engine/packets/BoardPacketTarget.h"
 
 class CCanvasPacketPort;
 class CRecordMailbox;
@@ -103,6 +104,9 @@ public:
     LRESULT OnDrawData(stDRAW_DATA* record);
     LRESULT OnObjTouch(WPARAM wParam, const stDRAW_DATA* record);
     LRESULT OnShowRect(const RECT* rect);
+    // WM_TYPEDRECORD: a record that changes how the page is shown (zoom, pointer mode)
+    // or which content it shows.
+    LRESULT OnTypedRecord(const TypedRecord& record);
     // A received drawing record (no drawing tool named): its object joins the current
     // page and is drawn onto the page layer; erase and move records act on the object
     // they name; clear page empties the page; a pointer record shows or hides the dot.
@@ -202,6 +206,15 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void ApplyTypedRecord(std::monostate) {}
+    void ApplyTypedRecord(const ZoomRecord& record);
+    void ApplyTypedRecord(const PointerModeRecord& record);
+    // A content page added elsewhere goes to the file-server manager; a deleted one
+    // leaves the contents list once its queued downloads are dropped.
+    void ApplyTypedRecord(const ContentRecord& record);
+    // Web records are the shared web view's; a canvas is never handed one.
+    void ApplyTypedRecord(const WebPageRecord&) {}
+    void ApplyTypedRecord(const WebScrollRecord&) {}
     void PostNotify(WPARAM code, LPARAM value) const;
     void ApplyScrollSizes();
     void InvalidateAll();

@@ -35,7 +35,41 @@
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "slatehall/engine/canvas/CanvasHooks.h"
 
-// Applying the drawing records that reach the canvas by window message.
+// Applying the records that reach the canvas by window message.
+LRESULT CViewBoard::OnTypedRecord(const TypedRecord& record)
+{
+    std::visit([this](const auto& body) { ApplyTypedRecord(body); }, record);
+    return 1;
+}
+
+void CViewBoard::ApplyTypedRecord(const ZoomRecord& record)
+{
+    if (m_drawData)
+        m_drawData->zoom = record.zoom;
+    m_zoomCache.Clear();
+    InvalidateAll();
+    PostNotify(BOARD_NOTIFY_ZOOM, record.zoom);
+}
+
+void CViewBoard::ApplyTypedRecord(const PointerModeRecord& record)
+{
+    PostNotify(BOARD_NOTIFY_POINTER_MODE, record.mode);
+}
+
+void CViewBoard::ApplyTypedRecord(const ContentRecord& record)
+{
+    if (record.flag == 2 && GetContentsList()) {
+        const std::wstring file(platform::FileNameOf(std::wstring_view(record.fileName)));
+        if (m_fileServer)
+            m_fileServer->DropQueuedDownloads(file);
+        QCoreApplication::processEvents();
+        QThread::msleep(InstalledCanvasHooks().contentDeleteWaitMs);
+        GetContentsList()->DeleteContent(record.fileName.c_str(), FALSE);
+    } else if ((record.flag == 0 || record.flag == 1) && m_fileServer) {
+        m_fileServer->ReceivedContent(record.kind, record.pageName, record.fileName, record.flag);
+    }
+}
+
 LRESULT CViewBoard::OnDrawData(stDRAW_DATA* record)
 {
     switch (record->type) {
@@ -51,28 +85,6 @@ LRESULT CViewBoard::OnDrawData(stDRAW_DATA* record)
         m_lastScroll = ScrollPosition();
         break;
     }
-    case DRAW_ZOOM:
-        if (m_drawData)
-            m_drawData->zoom = record->zoom;
-        m_zoomCache.Clear();
-        InvalidateAll();
-        PostNotify(BOARD_NOTIFY_ZOOM, record->zoom);
-        break;
-    case DRAW_CONTENT:
-        if (record->targetNumber == 2 && GetContentsList()) {
-            const std::wstring file(platform::FileNameOf(std::wstring_view(record->imagePath)));
-            if (m_fileServer)
-                m_fileServer->DropQueuedDownloads(file);
-            QCoreApplication::processEvents();
-            QThread::msleep(InstalledCanvasHooks().contentDeleteWaitMs);
-            GetContentsList()->DeleteContent(record->imagePath.c_str(), FALSE);
-        } else if ((record->targetNumber == 0 || record->targetNumber == 1) && m_fileServer) {
-            m_fileServer->ReceivedContent(record->targetOwner, record->text2, record->imagePath, record->targetNumber);
-        }
-        break;
-    case DRAW_POINTER_MODE:
-        PostNotify(BOARD_NOTIFY_POINTER_MODE, record->targetNumber);
-        break;
     default:
         if (record->tool && InstalledCanvasHooks().applier)
             InstalledCanvasHooks().applier(*this, *record);

@@ -159,9 +159,8 @@ void CPktZoom::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto zoom = boardpkt::DecodeZoom(body);
     if (!zoom || !canvas)
         return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.zoom = *zoom;
+    CanvasRecord posted;
+    posted.typed = ZoomRecord{*zoom};
     canvas->PostRecord(std::move(posted));
 }
 
@@ -170,9 +169,8 @@ void CPktPtmode::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto mode = boardpkt::DecodeInt(body);
     if (!mode || !canvas)
         return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.targetNumber = *mode;
+    CanvasRecord posted;
+    posted.typed = PointerModeRecord{*mode};
     canvas->PostRecord(std::move(posted));
 }
 
@@ -189,12 +187,8 @@ void CPktContent::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto content = boardpkt::ParseContentText(text);
     if (!content)
         return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.imagePath = content->fileName;
-    record.targetOwner = content->kind;
-    record.text2 = content->pageName;
-    record.targetNumber = content->flag;
+    CanvasRecord posted;
+    posted.typed = *content;
     canvas->PostRecord(std::move(posted));
 }
 
@@ -202,16 +196,14 @@ void CPktHtmlUrl::ReceiveHtml(IPacketWebView* web, ByteView body, int)
 {
     if (!web)
         return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
+    CanvasRecord posted;
     if (GetType() == DRAW_WEB_URL) {
-        record.targetOwner = boardpkt::DecodeWebUrl(body).value_or(L"");
+        posted.typed = WebPageRecord{boardpkt::DecodeWebUrl(body).value_or(L"")};
     } else {
         const auto scroll = boardpkt::DecodeWebScroll(body);
         if (!scroll)
             return;
-        record.text2 = scroll->text;
-        record.rect = RECT{scroll->x, scroll->y, scroll->x, scroll->y};
+        posted.typed = WebScrollRecord{scroll->x, scroll->y, scroll->text};
     }
     web->PostRecord(std::move(posted));
 }

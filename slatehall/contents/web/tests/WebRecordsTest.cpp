@@ -27,6 +27,16 @@ struct Received {
     RECT rect;
 };
 
+// A typed web record in the fields the tests compare; any other record has type 0.
+Received Of(const TypedRecord& record)
+{
+    if (const auto* page = std::get_if<WebPageRecord>(&record))
+        return {kDrawWebPage, page->address, L"", RECT{0, 0, 0, 0}};
+    if (const auto* scroll = std::get_if<WebScrollRecord>(&record))
+        return {kDrawWebScroll, L"", scroll->text, RECT{scroll->x, scroll->y, scroll->x, scroll->y}};
+    return {0, L"", L"", RECT{0, 0, 0, 0}};
+}
+
 class RecordWindow : public QWidget, public platform::MessageWindow {
 public:
     RecordWindow() : MessageWindow(this) {}
@@ -35,10 +45,9 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override
     {
-        if (message != kMsgDrawData)
+        if (message != WM_TYPEDRECORD)
             return 0;
-        const auto* record = reinterpret_cast<const stDRAW_DATA*>(lParam);
-        records.push_back({record->type, record->targetOwner, record->text2, record->rect});
+        records.push_back(Of(*reinterpret_cast<const TypedRecord*>(lParam)));
         return 1;
     }
 };
@@ -262,8 +271,7 @@ class RecordingPort : public IPacketWebView {
 public:
     void PostRecord(CanvasRecord record) override
     {
-        if (record.message == kMsgDrawData)
-            records.push_back({record.data.type, record.data.targetOwner, record.data.text2, record.data.rect});
+        records.push_back(Of(record.typed));
     }
     std::vector<Received> records;
 };
@@ -271,10 +279,10 @@ public:
 CanvasRecord Record(int type, const std::wstring& address, int y = 0)
 {
     CanvasRecord record;
-    record.message = kMsgDrawData;
-    record.data.type = type;
-    record.data.targetOwner = address;
-    record.data.rect = {0, y, 0, y};
+    if (type == kDrawWebPage)
+        record.typed = WebPageRecord{address};
+    else
+        record.typed = WebScrollRecord{0, y, L""};
     return record;
 }
 

@@ -359,26 +359,22 @@ TEST_F(ViewBoardTest, DrawingRecordsByMessage)
     canvas->RenderClient();
     host.notices.clear();
 
-    stDRAW_DATA zoom;
-    zoom.type = DRAW_ZOOM;
-    zoom.zoom = 998;
-    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&zoom)), 1);
+    TypedRecord zoom = ZoomRecord{998};
+    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&zoom)), 1);
     EXPECT_EQ(canvas->GetDrawData()->zoom, 998);
     canvas->RenderClient();
     EXPECT_EQ(canvas->GetEffectiveZoom(), 52);  // resolved at the next paint
 
-    stDRAW_DATA pointer;
-    pointer.type = DRAW_POINTER_MODE;
-    pointer.targetNumber = 3;
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&pointer));
+    const TypedRecord pointer = PointerModeRecord{3};
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&pointer));
     QApplication::processEvents();
     ASSERT_EQ(host.notices.size(), 2u);
     EXPECT_EQ(host.notices[0], std::make_pair(WPARAM(BOARD_NOTIFY_ZOOM), LPARAM(998)));
     EXPECT_EQ(host.notices[1], std::make_pair(WPARAM(BOARD_NOTIFY_POINTER_MODE), LPARAM(3)));
 
     // Scrolling by record, then a rectangle already in view changes nothing.
-    zoom.zoom = 100;
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&zoom));
+    zoom = ZoomRecord{100};
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&zoom));
     canvas->RenderClient();
     stDRAW_DATA scroll;
     scroll.type = DRAW_SCROLL;
@@ -431,11 +427,8 @@ TEST_F(ViewBoardTest, ReceivedContentDeletionRemovesThePage)
     CViewBoard::SetContentDeleteWait(0);
     canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);
     ASSERT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), 2);
-    stDRAW_DATA content;
-    content.type = DRAW_CONTENT;
-    content.targetNumber = 2;
-    content.imagePath = L"Whiteboard_Page 002";
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&content));
+    const TypedRecord content = ContentRecord{2, L"", L"", L"Whiteboard_Page 002"};
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&content));
     EXPECT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), 1);
     EXPECT_EQ(canvas->Page().Item()->key, L"Whiteboard_Page 001");
     CViewBoard::SetContentDeleteWait(500);
@@ -608,13 +601,8 @@ TEST_F(ViewBoardTest, AUserSelectionIsSharedUnlessItsFileStillUploads)
     EXPECT_EQ(server.selected.size(), 1u);
 
     // A received content record goes to the file-server manager.
-    stDRAW_DATA content;
-    content.type = DRAW_CONTENT;
-    content.targetNumber = 1;
-    content.targetOwner = L"Image";
-    content.text2 = L"photo";
-    content.imagePath = L"photo.jpg";
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&content));
+    const TypedRecord content = ContentRecord{1, L"Image", L"photo", L"photo.jpg"};
+    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&content));
     EXPECT_EQ(server.received, (std::vector<std::wstring>{L"Image|photo|photo.jpg|1"}));
     canvas->SetFileServer(nullptr);
 }

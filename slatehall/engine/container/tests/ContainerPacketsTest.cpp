@@ -34,8 +34,9 @@ public:
     WebStandIn() : MessageWindow(this) {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_DRAWDATA && lParam) {
-            addresses.push_back(reinterpret_cast<const stDRAW_DATA*>(lParam)->targetOwner);
+        if (message == WM_TYPEDRECORD && lParam) {
+            if (const auto* page = std::get_if<WebPageRecord>(reinterpret_cast<const TypedRecord*>(lParam)))
+                addresses.push_back(page->address);
             return 1;
         }
         return MessageWindow::WindowProc(message, wParam, lParam);

@@ -58,7 +58,7 @@ public:
     std::wstring CurrentPageKey() const override { return L"page"; }
     void PostRecord(CanvasRecord posted) override
     {
-        if (posted.message != WM_DRAWDATA)
+        if (posted.message != WM_DRAWDATA || !std::holds_alternative<std::monostate>(posted.typed))
             return;
         const stDRAW_DATA& record = posted.Bind();
         if (record.number != expected)

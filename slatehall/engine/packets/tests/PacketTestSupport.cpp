@@ -88,6 +88,9 @@ void TestCanvas::PostRecord(CanvasRecord posted)
     std::lock_guard lock(m_mutex);
     std::lock_guard store(g_pageStoreMutex);
     m_taken.push_back(Copy(message, wParam, record));
+    m_taken.back().typed = posted.typed;
+    if (!std::holds_alternative<std::monostate>(posted.typed))
+        return;  // zoom and pointer mode change the view, not the page
     CObjectDrawing* page = FindPageDrawing(boardId.c_str(), m_pageKey.c_str());
     if (message == WM_OBJTOUCH) {
         if (wParam == 1)
@@ -158,6 +161,7 @@ void TestWebView::PostRecord(CanvasRecord record)
 {
     std::lock_guard lock(m_mutex);
     m_taken.push_back(Copy(record.message, record.wParam, record.Bind()));
+    m_taken.back().typed = record.typed;
 }
 
 std::vector<Delivered> TestWebView::Taken()

@@ -19,6 +19,7 @@ class CObjectDrawing;
 
 // What a canvas was handed: the message and a copy of the record's fields.
 struct Delivered {
+    TypedRecord typed;  // a typed record; the fields below are the model's record
     UINT message = 0;
     WPARAM wParam = 0;
     int type = 0;

@@ -149,9 +149,9 @@ TEST_F(ReceiveApply, EveryTypeReachesTheCanvasWithItsFields)
     Feed(teacher, DRAW_POINTER, boardpkt::EncodePoint({9, 10}), ++n);
     EXPECT_EQ(teacher->Taken().back().rect.right, 9);
     Feed(teacher, DRAW_ZOOM, boardpkt::EncodeInt(150), ++n);
-    EXPECT_EQ(teacher->Taken().back().zoom, 150);
+    EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(ZoomRecord{150}));
     Feed(teacher, DRAW_POINTER_MODE, boardpkt::EncodeInt(3), ++n);
-    EXPECT_EQ(teacher->Taken().back().targetNumber, 3);
+    EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(PointerModeRecord{3}));
     Feed(teacher, DRAW_REDO, boardpkt::EncodeObjTouch({2, L"s", 0, 0, 0, L"o", 104}), ++n);
     EXPECT_EQ(teacher->Taken().back().message, WM_OBJTOUCH);
     EXPECT_EQ(teacher->Taken().back().wParam, 2u);
@@ -159,11 +159,7 @@ TEST_F(ReceiveApply, EveryTypeReachesTheCanvasWithItsFields)
     EXPECT_EQ(teacher->Taken().back().targets, (std::vector<int>{104, 105}));
     EXPECT_EQ(teacher->Taken().back().dx, 3);
     Feed(teacher, DRAW_CONTENT, Utf16(boardpkt::FormatContentText({1, L"Whiteboard", L"Page 001", L"wb_1.jpg"})), ++n);
-    const Delivered content = teacher->Taken().back();
-    EXPECT_EQ(content.targetOwner, L"Whiteboard");
-    EXPECT_EQ(content.text2, L"Page 001");
-    EXPECT_EQ(content.imagePath, L"wb_1.jpg");
-    EXPECT_EQ(content.targetNumber, 1);
+    EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(ContentRecord{1, L"Whiteboard", L"Page 001", L"wb_1.jpg"}));
 
     // Change view is taken and ignored; a content text with an empty field and a
     // group move that is not a move are ignored; none of them reaches the canvas.
@@ -192,9 +188,8 @@ TEST_F(ReceiveApply, WebTypesAndUnknownBoardsReachOnlyTheWebView)
         ASSERT_EQ(ServerPacketReceivedEntry(t->data(), Chars(*t)), 1);
     ASSERT_TRUE(WaitUntil([&] { return container.web->Taken().size() == 2 && receiver->AppliedCount() == 3; }));
     const auto web = container.web->Taken();
-    EXPECT_EQ(web[0].targetOwner, L"http://example.test/a");
-    EXPECT_EQ(web[1].text2, L"pg");
-    EXPECT_EQ(web[1].rect.left, 3);
+    EXPECT_EQ(web[0].typed, TypedRecord(WebPageRecord{L"http://example.test/a"}));
+    EXPECT_EQ(web[1].typed, TypedRecord(WebScrollRecord{3, 4, L"pg"}));
     EXPECT_EQ(teacher->TakenCount(), 0u);
     EXPECT_EQ(student->TakenCount(), 0u);
 }

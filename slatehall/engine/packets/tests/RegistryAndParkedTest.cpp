@@ -130,7 +130,7 @@ TEST_F(ParkedQueueTest, RecordForAnotherPageWaitsForItsPage)
     }
     EXPECT_EQ(QueueReceivedPacket(canvas, Record(DRAW_CONTENT, L"elsewhere", contentBody)), 1);
     EXPECT_EQ(GetParkedPacketCount(), 0);
-    EXPECT_EQ(canvas->Taken().back().imagePath, L"f.jpg");
+    EXPECT_EQ(canvas->Taken().back().typed, TypedRecord(ContentRecord{1, L"Image", L"p.png", L"f.jpg"}));
     EXPECT_EQ(QueueReceivedPacket(canvas, Record(DRAW_WEB_URL, L"page-B", boardpkt::EncodeWebUrl(L"u"))), 0);
 }
 
