@@ -1,11 +1,10 @@
 #include "uploaders/common/UploaderSettings.h"
 
-#include <climits>
-#include <cwctype>
 
 #include "platform/PathText.h"
 #include "platform/Profile.h"
 #include "platform/SpecialFolders.h"
+#include "platform/TextNumber.h"
 
 namespace {
 
@@ -23,24 +22,7 @@ std::wstring CutTo(std::wstring text, std::size_t width)
 
 }  // namespace
 
-int TextToNumber(std::wstring_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-        negative = text[i++] == L'-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        value = value * 10 + (text[i] - L'0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative)
-        return static_cast<int>(-value);
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
-}
+int TextToNumber(std::wstring_view text) { return platform::LeadingInt(text); }
 
 std::wstring ProductConfigFile() { return platform::SpecialFolderW(platform::Folder::Program) + L"/config/client.yol"; }
 

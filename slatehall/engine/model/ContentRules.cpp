@@ -1,32 +1,10 @@
 #include "slatehall/engine/model/ContentRules.h"
 
-#include <cwctype>
 
 #include "platform/Format.h"
 #include "platform/PathText.h"
+#include "platform/TextNumber.h"
 #include "slatehall/engine/model/ContentItem.h"
-
-namespace {
-
-// The leading decimal number of a text, as _wtoi reads it: blanks, a sign, digits.
-int LeadingNumber(std::wstring_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-        negative = text[i++] == L'-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        value = value * 10 + (text[i] - L'0');
-        if (value > 0x7FFFFFFF)
-            return negative ? -0x7FFFFFFF - 1 : 0x7FFFFFFF;
-    }
-    return static_cast<int>(negative ? -value : value);
-}
-
-}  // namespace
 
 std::wstring PageDisplayText(std::wstring_view pageName, bool force, std::wstring_view pageTitle,
                              std::wstring_view pageFormat)
@@ -34,7 +12,7 @@ std::wstring PageDisplayText(std::wstring_view pageName, bool force, std::wstrin
     constexpr std::wstring_view kPrefix = L"Page ";
     if (pageName.substr(0, kPrefix.size()) != kPrefix)
         return std::wstring(pageName);
-    const int number = LeadingNumber(pageName.substr(kPrefix.size()));
+    const int number = platform::LeadingInt(pageName.substr(kPrefix.size()));
     if (force || pageTitle.empty())
         return platform::FormatW(std::wstring(pageFormat).c_str(), number);
     return platform::FormatW(L"%s% 03d", std::wstring(pageTitle).c_str(), number);
@@ -42,7 +20,7 @@ std::wstring PageDisplayText(std::wstring_view pageName, bool force, std::wstrin
 
 int NumberOfLastThree(std::wstring_view text)
 {
-    return LeadingNumber(text.size() > 3 ? text.substr(text.size() - 3) : text);
+    return platform::LeadingInt(text.size() > 3 ? text.substr(text.size() - 3) : text);
 }
 
 int LastWhiteboardPageNo(std::span<const stCONTENT_ITEM* const> items)
