@@ -1,6 +1,5 @@
 #include "kits/ftpclient/FtpClient.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,6 +16,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/TextCodec.h"
+#include "kits/ftpclient/CurlLibrary.h"
 
 namespace kits {
 namespace {
@@ -25,12 +25,6 @@ using Segments = std::vector<std::string>;
 
 constexpr std::size_t kMaxListingBytes = 64u << 20;  // a listing beyond this is refused
 constexpr int kMaxTreeDepth = 64;
-
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 long CeilSeconds(std::chrono::milliseconds ms) { return static_cast<long>(std::max<long long>(1, (ms.count() + 999) / 1000)); }
 
@@ -98,7 +92,7 @@ struct TextSink {
 
 class FtpClient::Impl {
 public:
-    Impl() { InitCurlOnce(); }
+    Impl() = default;
     ~Impl() { Close(); }
 
     bool passive = true;
@@ -112,6 +106,9 @@ public:
     bool Connect(std::wstring_view host, int port, std::wstring_view user, std::wstring_view password)
     {
         Close();
+        m_lib = CurlLibrary::Get();
+        if (!m_lib)
+            return Fail(CurlLibrary::LoadError());
         if (port < 1 || port > 65535)
             return Fail("invalid port " + std::to_string(port));
         if (!SetBaseUrl(platform::ToUtf8(host), port))
@@ -122,21 +119,21 @@ public:
             Close();
             return Fail("invalid user name or password");
         }
-        m_curl = curl_easy_init();
-        m_multi = curl_multi_init();
+        m_curl = m_lib->easy_init();
+        m_multi = m_lib->multi_init();
         if (!m_curl || !m_multi) {
             Close();
             return Fail("cannot create a transfer handle");
         }
         Prepare(m_baseUrl);
-        curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+        m_lib->easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
         if (!Perform("log on")) {
             Close();
             return false;
         }
         cwd.clear();
         char* entry = nullptr;
-        if (curl_easy_getinfo(m_curl, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && entry[0] == '/') {
+        if (m_lib->easy_getinfo(m_curl, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && entry[0] == '/') {
             if (auto segments = Resolve(platform::FromUtf8(entry)))
                 cwd = *segments;
         }
@@ -149,11 +146,11 @@ public:
         // The connection lives in the multi handle's cache; its cleanup sends QUIT on a
         // live connection.
         if (m_multi)
-            curl_multi_cleanup(m_multi);
+            m_lib->multi_cleanup(m_multi);
         m_multi = nullptr;
         m_controlSocket = CURL_SOCKET_BAD;
         if (m_curl)
-            curl_easy_cleanup(m_curl);
+            m_lib->easy_cleanup(m_curl);
         m_curl = nullptr;
         m_connected = false;
         std::fill(m_password.begin(), m_password.end(), '\0');
@@ -220,14 +217,14 @@ public:
             return false;
         curl_slist* list = nullptr;
         for (const auto& [word, argument] : commands)
-            list = curl_slist_append(list, ("*" + word + " " + argument).c_str());  // '*': go on after a refusal
+            list = m_lib->slist_append(list, ("*" + word + " " + argument).c_str());  // '*': go on after a refusal
         Prepare(m_baseUrl);
-        curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(m_curl, CURLOPT_QUOTE, list);
+        m_lib->easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+        m_lib->easy_setopt(m_curl, CURLOPT_QUOTE, list);
         const std::string& last = commands.back().first;
         bool ok = Perform(last.c_str());
-        curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
-        curl_slist_free_all(list);
+        m_lib->easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
+        m_lib->slist_free_all(list);
         if (!ok)
             return false;
         const std::string sent = last + " " + commands.back().second;
@@ -243,8 +240,8 @@ public:
             return std::nullopt;
         TextSink sink;
         Prepare(FolderUrl(folder));
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteText);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
+        m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteText);
+        m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
         if (!Perform("LIST")) {
             if (sink.tooLong)
                 Fail("the listing is too long");
@@ -298,8 +295,8 @@ public:
             return Fail("cannot create " + local + ": " + ErrnoText(errno));
         FileSink sink{file.Get(), 0};
         Prepare(FileUrl(remote));
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteFile);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
+        m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteFile);
+        m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
         SetProgress(progress);
         bool ok = Perform("RETR");
         if (!ok && sink.error)
@@ -327,10 +324,10 @@ public:
             return Fail("not a file: " + local);
         FileSource source{file.Get(), 0};
         Prepare(FileUrl(remote));
-        curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
-        curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
-        curl_easy_setopt(m_curl, CURLOPT_READDATA, &source);
+        m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+        m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+        m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
+        m_lib->easy_setopt(m_curl, CURLOPT_READDATA, &source);
         SetProgress(progress);
         const bool ok = Perform("STOR");
         if (!ok && source.error)
@@ -344,13 +341,13 @@ public:
         if (!RequireConnection())
             return std::nullopt;
         Prepare(FileUrl(remote));
-        curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+        m_lib->easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
         if (!Perform("SIZE"))
             return std::nullopt;
         curl_off_t size = -1;
         const std::string reply = ReplyTo("SIZE " + AbsolutePath(remote));
         if (reply.rfind("213", 0) != 0 ||
-            curl_easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK || size < 0) {
+            m_lib->easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size) != CURLE_OK || size < 0) {
             Fail("SIZE: " + (reply.empty() ? std::string("no size") : reply));
             return std::nullopt;
         }
@@ -374,9 +371,9 @@ public:
             return Fail("the local file does not hold " + std::to_string(offset) + " bytes: " + local);
         FileSink sink{file.Get(), 0};
         Prepare(FileUrl(remote));
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteFile);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
-        curl_easy_setopt(m_curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+        m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteFile);
+        m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
+        m_lib->easy_setopt(m_curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
         SetProgress(progress);
         bool ok = Perform("RETR");
         if (!ok && sink.error)
@@ -407,11 +404,11 @@ public:
             return Fail("cannot read " + local + ": " + ErrnoText(errno));
         FileSource source{file.Get(), 0};
         Prepare(FileUrl(remote));
-        curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(m_curl, CURLOPT_APPEND, 1L);
-        curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size - offset));
-        curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
-        curl_easy_setopt(m_curl, CURLOPT_READDATA, &source);
+        m_lib->easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+        m_lib->easy_setopt(m_curl, CURLOPT_APPEND, 1L);
+        m_lib->easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size - offset));
+        m_lib->easy_setopt(m_curl, CURLOPT_READFUNCTION, &Impl::ReadFile);
+        m_lib->easy_setopt(m_curl, CURLOPT_READDATA, &source);
         SetProgress(progress);
         const bool ok = Perform("APPE");
         if (!ok && source.error)
@@ -432,23 +429,23 @@ private:
     {
         if (host.empty() || HasControlCharacter(host))
             return false;
-        CURLU* url = curl_url();
+        CURLU* url = m_lib->url();
         if (!url)
             return false;
         const bool literal6 = host.find(':') != std::string::npos && host.front() != '[';
         const std::string hostPart = literal6 ? "[" + host + "]" : host;
         char* text = nullptr;
-        const bool ok = curl_url_set(url, CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
-                        curl_url_set(url, CURLUPART_HOST, hostPart.c_str(), 0) == CURLUE_OK &&
-                        curl_url_set(url, CURLUPART_PORT, std::to_string(port).c_str(), 0) == CURLUE_OK &&
-                        curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK;
+        const bool ok = m_lib->url_set(url, CURLUPART_SCHEME, "ftp", 0) == CURLUE_OK &&
+                        m_lib->url_set(url, CURLUPART_HOST, hostPart.c_str(), 0) == CURLUE_OK &&
+                        m_lib->url_set(url, CURLUPART_PORT, std::to_string(port).c_str(), 0) == CURLUE_OK &&
+                        m_lib->url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK;
         if (ok) {
             m_baseUrl = text;
             if (m_baseUrl.empty() || m_baseUrl.back() != '/')
                 m_baseUrl += '/';
         }
-        curl_free(text);
-        curl_url_cleanup(url);
+        m_lib->free(text);
+        m_lib->url_cleanup(url);
         return ok;
     }
 
@@ -458,9 +455,9 @@ private:
     {
         std::string path = "%2F";
         for (std::size_t i = 0; i < segments.size(); ++i) {
-            char* escaped = curl_easy_escape(m_curl, segments[i].data(), static_cast<int>(segments[i].size()));
+            char* escaped = m_lib->easy_escape(m_curl, segments[i].data(), static_cast<int>(segments[i].size()));
             path += (i ? "/" : "") + std::string(escaped ? escaped : "");
-            curl_free(escaped);
+            m_lib->free(escaped);
         }
         return path;
     }
@@ -470,24 +467,24 @@ private:
     // Every call starts from the same settings; the connection stays.
     void Prepare(const std::string& url)
     {
-        curl_easy_reset(m_curl);
-        curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(m_curl, CURLOPT_USERNAME, m_user.c_str());
-        curl_easy_setopt(m_curl, CURLOPT_PASSWORD, m_password.c_str());
-        curl_easy_setopt(m_curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-        curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
-        curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, CeilSeconds(replyTimeout));
-        curl_easy_setopt(m_curl, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(replyTimeout.count()));
-        curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, CeilSeconds(stallTimeout));
-        curl_easy_setopt(m_curl, CURLOPT_FTPPORT, passive ? nullptr : "-");
-        curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
+        m_lib->easy_reset(m_curl);
+        m_lib->easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+        m_lib->easy_setopt(m_curl, CURLOPT_USERNAME, m_user.c_str());
+        m_lib->easy_setopt(m_curl, CURLOPT_PASSWORD, m_password.c_str());
+        m_lib->easy_setopt(m_curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+        m_lib->easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+        m_lib->easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
+        m_lib->easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, CeilSeconds(replyTimeout));
+        m_lib->easy_setopt(m_curl, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(replyTimeout.count()));
+        m_lib->easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        m_lib->easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, CeilSeconds(stallTimeout));
+        m_lib->easy_setopt(m_curl, CURLOPT_FTPPORT, passive ? nullptr : "-");
+        m_lib->easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
         // The dialogue is kept to match replies to commands; it is never written out.
-        curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 1L);
-        curl_easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &Impl::OnDialogue);
-        curl_easy_setopt(m_curl, CURLOPT_DEBUGDATA, this);
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::Discard);
+        m_lib->easy_setopt(m_curl, CURLOPT_VERBOSE, 1L);
+        m_lib->easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &Impl::OnDialogue);
+        m_lib->easy_setopt(m_curl, CURLOPT_DEBUGDATA, this);
+        m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::Discard);
         m_progress = nullptr;
     }
 
@@ -498,14 +495,14 @@ private:
         m_errorBuffer[0] = '\0';
         m_dialogue.clear();
         if (m_progress || cancelCheck) {
-            curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
-            curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+            m_lib->easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+            m_lib->easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+            m_lib->easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
         }
         const CURLcode rc = RunTransfer();
         if (rc == CURLE_OK)
             return true;
-        std::string text = m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(rc);
+        std::string text = m_errorBuffer[0] ? m_errorBuffer : m_lib->easy_strerror(rc);
         if (const std::string reply = LastReply(); !reply.empty())
             text += " (" + reply + ")";
         Fail(std::string(what) + ": " + text);
@@ -522,31 +519,31 @@ private:
     CURLcode RunTransfer()
     {
         constexpr int kPollStepMs = 5;
-        if (curl_multi_add_handle(m_multi, m_curl) != CURLM_OK)
+        if (m_lib->multi_add_handle(m_multi, m_curl) != CURLM_OK)
             return CURLE_FAILED_INIT;
         CURLcode result = CURLE_OK;
         int running = 1;
         while (running) {
-            if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+            if (m_lib->multi_perform(m_multi, &running) != CURLM_OK) {
                 result = CURLE_FAILED_INIT;
                 break;
             }
-            if (running && curl_multi_poll(m_multi, nullptr, 0, kPollStepMs, nullptr) != CURLM_OK) {
+            if (running && m_lib->multi_poll(m_multi, nullptr, 0, kPollStepMs, nullptr) != CURLM_OK) {
                 result = CURLE_FAILED_INIT;
                 break;
             }
         }
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(m_multi, &queued))
+        while (CURLMsg* message = m_lib->multi_info_read(m_multi, &queued))
             if (message->msg == CURLMSG_DONE && message->easy_handle == m_curl)
                 result = message->data.result;
         // The control connection that stays for the next call, while the request still
         // belongs to the multi handle (the only time libcurl can name it).
         curl_socket_t sock = CURL_SOCKET_BAD;
-        if (curl_easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &sock) != CURLE_OK)
+        if (m_lib->easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &sock) != CURLE_OK)
             sock = CURL_SOCKET_BAD;
         m_controlSocket = sock;
-        curl_multi_remove_handle(m_multi, m_curl);
+        m_lib->multi_remove_handle(m_multi, m_curl);
         return result;
     }
 
@@ -640,6 +637,7 @@ private:
         return -1;
     }
 
+    const CurlLibrary* m_lib = nullptr;  // loaded by the first Connect
     CURL* m_curl = nullptr;
     CURLM* m_multi = nullptr;
     curl_socket_t m_controlSocket = CURL_SOCKET_BAD;  // the live control connection, as of the last call

@@ -1,6 +1,5 @@
 #include "slatehall/contents/fileserver/HttpDownload.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 
 #include "platform/TextCodec.h"
 #include "platform/ui/CredentialsDialog.h"
+#include "kits/ftpclient/CurlLibrary.h"
 
 namespace {
 
@@ -32,43 +32,37 @@ const wchar_t* FailureText(int id)
 // Blocks of at most this many bytes are read, written and reported.
 constexpr long kBlockBytes = 1024;
 
-// libcurl's global set-up, once per process before the first handle.
-void EnsureCurlGlobal()
-{
-    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-    (void)done;
-}
-
 // The URL split as the platform's parser would: a scheme and a host are needed.
-bool ParseUrl(const std::string& url, std::string& normalised)
+bool ParseUrl(const CurlLibrary& curl, const std::string& url, std::string& normalised)
 {
-    CURLU* handle = curl_url();
+    CURLU* handle = curl.url();
     if (!handle)
         return false;
-    bool ok = curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    bool ok = curl.url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
     char* scheme = nullptr;
     char* host = nullptr;
     if (ok)
-        ok = curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-             curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
+        ok = curl.url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+             curl.url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host;
     if (ok) {
         const std::string s = scheme;
         ok = s == "http" || s == "https";
     }
     char* full = nullptr;
-    if (ok && curl_url_get(handle, CURLUPART_URL, &full, 0) == CURLUE_OK)
+    if (ok && curl.url_get(handle, CURLUPART_URL, &full, 0) == CURLUE_OK)
         normalised = full;
     else
         ok = false;
-    curl_free(full);
-    curl_free(scheme);
-    curl_free(host);
-    curl_url_cleanup(handle);
+    curl.free(full);
+    curl.free(scheme);
+    curl.free(host);
+    curl.url_cleanup(handle);
     return ok;
 }
 
 struct Transfer {
     CHttpDownload* self = nullptr;
+    const CurlLibrary* lib = nullptr;
     CURL* curl = nullptr;
     int file = -1;
     const std::atomic<bool>* cancel = nullptr;
@@ -89,11 +83,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
         return 0;
     if (t.first) {
         t.first = false;
-        curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &t.status);
+        t.lib->easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &t.status);
         t.discarding = t.status == 401 || t.status == 407;
         if (t.status == 200) {
             curl_off_t length = -1;
-            if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0 &&
+            if (t.lib->easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0 &&
                 *t.progress)
                 (*t.progress)(static_cast<DWORD>(length), 0);
         }
@@ -150,13 +144,15 @@ bool CHttpDownload::AskCredentials(int status, std::wstring& user, std::wstring&
 {
     if (m_credentials)
         return m_credentials(status, user, password);
+    // Asked only by a running download, so curl is loaded.
+    const CurlLibrary& curl = *CurlLibrary::Get();
     char* host = nullptr;
-    CURLU* url = curl_url();
-    if (url && curl_url_set(url, CURLUPART_URL, m_parsedUrl.c_str(), 0) == CURLUE_OK)
-        curl_url_get(url, CURLUPART_HOST, &host, 0);
+    CURLU* url = curl.url();
+    if (url && curl.url_set(url, CURLUPART_URL, m_parsedUrl.c_str(), 0) == CURLUE_OK)
+        curl.url_get(url, CURLUPART_HOST, &host, 0);
     const std::wstring prompt = platform::CredentialsPrompt(status, platform::FromUtf8(host ? host : ""));
-    curl_free(host);
-    curl_url_cleanup(url);
+    curl.free(host);
+    curl.url_cleanup(url);
     platform::Credentials typed{user, password};
     const HWND owner = m_notify ? m_notify : GetSafeHwnd();
     if (!platform::AskCredentials(owner, prompt, typed, [this] { return m_cancel.load(); }))
@@ -231,10 +227,18 @@ BOOL CHttpDownload::StartDownload(const std::wstring& url, const std::wstring& l
     m_localPath = localPath;
     m_cancel = false;
     m_done = false;
-    EnsureCurlGlobal();
 
+    const CurlLibrary* curl = CurlLibrary::Get();
+    if (!curl) {
+        {
+            std::lock_guard<std::mutex> lock(m_errorLock);
+            m_error = L"HTTP downloads are not available: " + platform::FromUtf8(CurlLibrary::LoadError());
+        }
+        Finish(1);
+        return FALSE;
+    }
     const std::string narrow = platform::ToUtf8(url);
-    if (!ParseUrl(narrow, m_parsedUrl) && !ParseUrl("http://" + narrow, m_parsedUrl)) {
+    if (!ParseUrl(*curl, narrow, m_parsedUrl) && !ParseUrl(*curl, "http://" + narrow, m_parsedUrl)) {
         Fail(1257, 0);
         return FALSE;
     }
@@ -274,13 +278,14 @@ BOOL CHttpDownload::StartDownload(const std::wstring& url, const std::wstring& l
 
 void CHttpDownload::Download()
 {
-    CURL* curl = curl_easy_init();
+    const CurlLibrary& lib = *CurlLibrary::Get();  // loaded by StartDownload
+    CURL* curl = lib.easy_init();
     if (!curl) {
         Fail(1237, 0);
         return;
     }
     if (m_cancel) {
-        curl_easy_cleanup(curl);
+        lib.easy_cleanup(curl);
         ::close(m_file);
         m_file = -1;
         ::unlink(platform::ToUtf8(m_partPath).c_str());
@@ -289,33 +294,34 @@ void CHttpDownload::Download()
     }
     Transfer t;
     t.self = this;
+    t.lib = &lib;
     t.curl = curl;
     t.file = m_file;
     t.cancel = &m_cancel;
     t.progress = &m_progress;
 
-    curl_easy_setopt(curl, CURLOPT_URL, m_parsedUrl.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kBlockBytes);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Slatehall");
-    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+    lib.easy_setopt(curl, CURLOPT_URL, m_parsedUrl.c_str());
+    lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    lib.easy_setopt(curl, CURLOPT_BUFFERSIZE, kBlockBytes);
+    lib.easy_setopt(curl, CURLOPT_USERAGENT, "Slatehall");
+    lib.easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
     // The reply is always fetched again, never taken from a cache.
-    struct curl_slist* headers = curl_slist_append(nullptr, "Accept: */*");
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnTick);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    struct curl_slist* headers = lib.slist_append(nullptr, "Accept: */*");
+    headers = lib.slist_append(headers, "Cache-Control: no-cache");
+    headers = lib.slist_append(headers, "Pragma: no-cache");
+    lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+    lib.easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnTick);
+    lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
     std::wstring user = m_user;
     std::wstring password = m_password;
@@ -323,17 +329,17 @@ void CHttpDownload::Download()
     long failNumber = 0;
     for (;;) {
         if (!user.empty()) {
-            curl_easy_setopt(curl, CURLOPT_USERNAME, platform::ToUtf8(user).c_str());
-            curl_easy_setopt(curl, CURLOPT_PASSWORD, platform::ToUtf8(password).c_str());
+            lib.easy_setopt(curl, CURLOPT_USERNAME, platform::ToUtf8(user).c_str());
+            lib.easy_setopt(curl, CURLOPT_PASSWORD, platform::ToUtf8(password).c_str());
         }
         t.first = true;
         t.status = 0;
         t.discarding = false;
-        const CURLcode code = curl_easy_perform(curl);
+        const CURLcode code = lib.easy_perform(curl);
         if (m_cancel)
             break;
         if (t.first)  // no body: take the status from the reply itself
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.status);
+            lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.status);
         if (t.writeFailed) {
             failText = 1246;
             failNumber = t.writeErrno;
@@ -371,8 +377,8 @@ void CHttpDownload::Download()
         }
         break;
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    lib.slist_free_all(headers);
+    lib.easy_cleanup(curl);
 
     if (m_cancel) {
         ::close(m_file);

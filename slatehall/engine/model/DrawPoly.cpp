@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <memory>
 
 #include "slatehall/engine/model/ColorKey.h"
 #include "slatehall/engine/model/DrawCanvas.h"
@@ -52,8 +54,11 @@ StrokeMaskCache::Key CDrawPoly::MaskKey() const
 void CDrawPoly::AddPoint(POINT point)
 {
     if (m_count >= m_capacity) {
-        const int capacity = m_capacity + kGrowth;
-        auto grown = std::make_unique<POINT[]>(capacity);  // value-initialised: zero-filled
+        const int capacity = m_capacity == 0 ? kFirstCapacity
+                                              : static_cast<int>(std::min<std::int64_t>(2 * std::int64_t{m_capacity},
+                                                                                        std::numeric_limits<int>::max()));
+        // Only the first m_count points are ever read, so the rest need no zero-filling.
+        auto grown = std::make_unique_for_overwrite<POINT[]>(capacity);
         std::copy_n(m_points.get(), m_count, grown.get());
         m_points = std::move(grown);
         m_capacity = capacity;

@@ -16,7 +16,9 @@ enum : int {
 
 class CDrawPoly : public CDrawObj {
 public:
-    static constexpr int kGrowth = 1000;  // points added to the array when it is full
+    // The first point allocates this many; a full array doubles, so a stroke of n points
+    // copies fewer than 2n points in all and a short stroke holds little memory.
+    static constexpr int kFirstCapacity = 64;
 
     CDrawPoly() = default;  // an empty working segment; settings come from SetDrawSettings
     explicit CDrawPoly(const stDRAW_DATA& data);

@@ -15,17 +15,22 @@ void Fill(CDrawPoly& stroke, std::initializer_list<POINT> points)
     stroke.RecalcBounds();
 }
 
-TEST(StrokeTest, PointArrayGrowsInStepsOfAThousand)
+TEST(StrokeTest, PointArrayDoublesWhenFullAndKeepsEveryPoint)
 {
     CDrawPoly stroke(Record(DRAW_PEN, {0, 0, 0, 0}));
     EXPECT_EQ(stroke.GetCapacity(), 0);
     stroke.AddPoint({1, 2});
-    EXPECT_EQ(stroke.GetCapacity(), 1000);
-    for (int i = 1; i < 1000; ++i)
+    EXPECT_EQ(stroke.GetCapacity(), CDrawPoly::kFirstCapacity);
+    // Across several doublings (64, 128, ..., 1024, 2048) every point stays where it was put.
+    int capacity = CDrawPoly::kFirstCapacity;
+    for (int i = 1; i < 1000; ++i) {
         stroke.AddPoint({i, 2 * i});
-    EXPECT_EQ(stroke.GetCapacity(), 1000);
+        if (i == capacity)
+            capacity *= 2;
+        ASSERT_EQ(stroke.GetCapacity(), capacity) << i;
+    }
     stroke.AddPoint({-5, -6});  // the 1001st point
-    EXPECT_EQ(stroke.GetCapacity(), 2000);
+    EXPECT_EQ(stroke.GetCapacity(), 1024);
     ASSERT_EQ(stroke.GetPointCount(), 1001);
     const auto points = stroke.GetPoints();
     EXPECT_EQ(points[0], (POINT{1, 2}));
