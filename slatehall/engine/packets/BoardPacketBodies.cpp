@@ -334,15 +334,34 @@ std::optional<ImageBody> DecodeImage(ByteView bytes)
     return body;
 }
 
-Bytes EncodeObjTouch(const ObjTouchBody& body)
+// The object-touch and group-move bodies open with the same fields.
+template <typename Body>
+void PutTouchFields(Bytes& out, const Body& body)
 {
-    Bytes out(kObjTouchBodySize, 0);
     Put32(out.data() + touch_at::kAction, static_cast<std::uint32_t>(body.action));
     PutText(out.data() + touch_at::kSender, kOwnerChars, body.sender);
     Put32(out.data() + touch_at::kNumber, static_cast<std::uint32_t>(body.number));
     Put32(out.data() + touch_at::kDx, static_cast<std::uint32_t>(body.dx));
     Put32(out.data() + touch_at::kDy, static_cast<std::uint32_t>(body.dy));
     PutText(out.data() + touch_at::kTargetOwner, kOwnerChars, body.targetOwner);
+}
+
+template <typename Body>
+void GetTouchFields(ByteView bytes, Body& body)
+{
+    const std::uint8_t* in = bytes.data();
+    body.action = GetI32(in + touch_at::kAction);
+    body.sender = ReadUtf16(bytes, touch_at::kSender, kOwnerChars);
+    body.number = GetI32(in + touch_at::kNumber);
+    body.dx = ClampPageOffset(GetI32(in + touch_at::kDx));
+    body.dy = ClampPageOffset(GetI32(in + touch_at::kDy));
+    body.targetOwner = ReadUtf16(bytes, touch_at::kTargetOwner, kOwnerChars);
+}
+
+Bytes EncodeObjTouch(const ObjTouchBody& body)
+{
+    Bytes out(kObjTouchBodySize, 0);
+    PutTouchFields(out, body);
     Put32(out.data() + touch_at::kTargetNumber, static_cast<std::uint32_t>(body.targetNumber));
     return out;
 }
@@ -353,12 +372,7 @@ std::optional<ObjTouchBody> DecodeObjTouch(ByteView bytes)
         return std::nullopt;
     const std::uint8_t* in = bytes.data();
     ObjTouchBody body;
-    body.action = GetI32(in + touch_at::kAction);
-    body.sender = ReadUtf16(bytes, touch_at::kSender, kOwnerChars);
-    body.number = GetI32(in + touch_at::kNumber);
-    body.dx = ClampPageOffset(GetI32(in + touch_at::kDx));
-    body.dy = ClampPageOffset(GetI32(in + touch_at::kDy));
-    body.targetOwner = ReadUtf16(bytes, touch_at::kTargetOwner, kOwnerChars);
+    GetTouchFields(bytes, body);
     body.targetNumber = GetI32(in + touch_at::kTargetNumber);
     return body;
 }
@@ -366,12 +380,7 @@ std::optional<ObjTouchBody> DecodeObjTouch(ByteView bytes)
 Bytes EncodeGroupMove(const GroupMoveBody& body)
 {
     Bytes out(kGroupMoveBodySize, 0);
-    Put32(out.data() + touch_at::kAction, static_cast<std::uint32_t>(body.action));
-    PutText(out.data() + touch_at::kSender, kOwnerChars, body.sender);
-    Put32(out.data() + touch_at::kNumber, static_cast<std::uint32_t>(body.number));
-    Put32(out.data() + touch_at::kDx, static_cast<std::uint32_t>(body.dx));
-    Put32(out.data() + touch_at::kDy, static_cast<std::uint32_t>(body.dy));
-    PutText(out.data() + touch_at::kTargetOwner, kOwnerChars, body.targetOwner);
+    PutTouchFields(out, body);
     const std::size_t count = std::min<std::size_t>(body.targets.size(), kGroupMoveMaxTargets);
     for (std::size_t i = 0; i < count; ++i)
         Put32(out.data() + touch_at::kTargets + 4 * i, static_cast<std::uint32_t>(body.targets[i]));
@@ -385,12 +394,7 @@ std::optional<GroupMoveBody> DecodeGroupMove(ByteView bytes)
         return std::nullopt;
     const std::uint8_t* in = bytes.data();
     GroupMoveBody body;
-    body.action = GetI32(in + touch_at::kAction);
-    body.sender = ReadUtf16(bytes, touch_at::kSender, kOwnerChars);
-    body.number = GetI32(in + touch_at::kNumber);
-    body.dx = ClampPageOffset(GetI32(in + touch_at::kDx));
-    body.dy = ClampPageOffset(GetI32(in + touch_at::kDy));
-    body.targetOwner = ReadUtf16(bytes, touch_at::kTargetOwner, kOwnerChars);
+    GetTouchFields(bytes, body);
     const std::int32_t count = GetI32(in + touch_at::kTargetCount);
     if (count < 0 || count > kGroupMoveMaxTargets) {
         Refuse(L"group-move", bytes.size(), kGroupMoveBodySize);
