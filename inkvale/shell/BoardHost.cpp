@@ -110,9 +110,7 @@ void CMainContentWnd::ResizeBoard()
     m_backPanel->update();
     RECT board = BoardRect();
     // The board has lived in the back panel since it started: only its rectangle
-    // changes. Handing the panel over again would re-parent the board, which the
-    // library does by the board's visibility on screen, so a resize before the window
-    // first shows would leave the board hidden.
+    // changes, so no parent is handed over again.
     SLATEHALL_ReSizeBoard(HWND{}, &board);
 }
 
