@@ -52,10 +52,12 @@ public:
     // Appends, newest first, the drawable objects whose bounds lie inside rect.
     void CollectObjectsInRect(std::vector<CDrawObj*>& out, const RECT& rect) const;
 
-    // Keeps at most `cap` objects: the oldest go, each visible and not erased one
-    // handed to `bake` first (drawn into the page's baked buffer), together with the
-    // eraser and move records aimed at it. The oldest remaining object has no predecessor.
-    void TrimHistory(std::size_t cap, const std::function<void(CDrawObj&)>& bake);
+    // Keeps at most `cap` objects: the oldest go, together with the eraser and move
+    // records aimed at them; each visible and not erased one is handed to `bake` (which
+    // draws it into the page's baked buffer, at once or later) after the page has let go
+    // of it, the others are deleted. The oldest remaining object has no predecessor.
+    using BakeFn = std::function<void(std::unique_ptr<CDrawObj>)>;
+    void TrimHistory(std::size_t cap, const BakeFn& bake);
     // Draws every visible, not erased object in history order from the oldest.
     void DrawObjects(QPainter& dc, const IDrawCanvas* canvas) const;
 
@@ -82,6 +84,8 @@ private:
     // Deletes objects already taken off the list: survivors' links and history records
     // stop pointing at them first.
     void Destroy(Removed removed);
+    // What Destroy does short of freeing them: survivors and the hooks let go of them.
+    void LetGo(const Removed& removed);
     // A visible, not erased object of a kind the page's lookups consider.
     bool IsCandidate(const CDrawObj& obj) const;
 
