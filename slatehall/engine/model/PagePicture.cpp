@@ -21,8 +21,8 @@ QImage PlainPicture(const QSize& size, QRgb colour)
     const qsizetype bytesPerLine = qsizetype{size.width()} * 4;
     const std::size_t bytes = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(size.height());
     // Huge-page aligned, so that every whole huge page of the picture can be one.
-    void* pixels = std::aligned_alloc(kHugePage, (bytes + kSmallPage - 1) / kSmallPage * kSmallPage);
-    if (!pixels)
+    void* pixels = nullptr;
+    if (posix_memalign(&pixels, kHugePage, (bytes + kSmallPage - 1) / kSmallPage * kSmallPage) != 0)
         return {};
     // Only advice: where huge pages are not offered the picture is made of small ones.
     if (bytes >= kHugePage)
