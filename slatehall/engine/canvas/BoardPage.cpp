@@ -38,7 +38,7 @@ void CBoardPage::AddObject(CDrawObj* obj)
         return;
     m_drawing->AddObject(obj);
     if (m_item && m_item->HasBakedBuffer() && GetBoardSettings().keepObjects && m_drawing->GetCount() >= kHistoryCap)
-        m_drawing->TrimHistory(kHistoryCap, [this](std::unique_ptr<CDrawObj> oldest) { Bake(std::move(oldest)); });
+        m_drawing->TrimHistoryTo(kHistoryCap, [this](std::unique_ptr<CDrawObj> oldest) { Bake(std::move(oldest)); });
     m_drawing->NotifyUndoStatus();
 }
 

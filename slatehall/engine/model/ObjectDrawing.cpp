@@ -253,11 +253,19 @@ void CObjectDrawing::CollectObjectsInRect(std::vector<CDrawObj*>& out, const REC
     }
 }
 
-void CObjectDrawing::TrimHistory(std::size_t cap, const BakeFn& bake)
+void CObjectDrawing::TrimHistory(std::size_t cap, const std::function<void(CDrawObj&)>& bake)
+{
+    TrimHistoryTo(cap, [&bake](std::unique_ptr<CDrawObj> oldest) {
+        if (bake)
+            bake(*oldest);
+    });
+}
+
+void CObjectDrawing::TrimHistoryTo(std::size_t cap, const TakeFn& take)
 {
     while (m_objects.size() > cap) {
         CDrawObj* oldest = m_objects.front().get();
-        const bool baked = oldest->IsVisible() && !oldest->IsErased() && bake;
+        const bool baked = oldest->IsVisible() && !oldest->IsErased() && take;
         const std::wstring owner = oldest->GetOwner();
         RemoveObject(owner.c_str(), oldest->GetNumber());
         // The oldest is still first: records aimed at it are always newer.
@@ -271,7 +279,7 @@ void CObjectDrawing::TrimHistory(std::size_t cap, const BakeFn& bake)
         Unlink(*oldest);
         LetGo(removed);
         if (baked)
-            bake(std::move(removed.front()));
+            take(std::move(removed.front()));
     }
     if (!m_objects.empty())
         m_objects.front()->SetPrevious(nullptr);

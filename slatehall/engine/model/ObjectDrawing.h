@@ -52,12 +52,15 @@ public:
     // Appends, newest first, the drawable objects whose bounds lie inside rect.
     void CollectObjectsInRect(std::vector<CDrawObj*>& out, const RECT& rect) const;
 
-    // Keeps at most `cap` objects: the oldest go, together with the eraser and move
-    // records aimed at them; each visible and not erased one is handed to `bake` (which
-    // draws it into the page's baked buffer, at once or later) after the page has let go
-    // of it, the others are deleted. The oldest remaining object has no predecessor.
-    using BakeFn = std::function<void(std::unique_ptr<CDrawObj>)>;
-    void TrimHistory(std::size_t cap, const BakeFn& bake);
+    // Keeps at most `cap` objects: the oldest go, each visible and not erased one
+    // handed to `bake` first (drawn into the page's baked buffer), together with the
+    // eraser and move records aimed at it. The oldest remaining object has no predecessor.
+    void TrimHistory(std::size_t cap, const std::function<void(CDrawObj&)>& bake);
+    // The same, but each visible and not erased object that goes is handed over to
+    // `take` once the page has let go of it (to be drawn into the baked buffer, at once
+    // or later); the others are deleted.
+    using TakeFn = std::function<void(std::unique_ptr<CDrawObj>)>;
+    void TrimHistoryTo(std::size_t cap, const TakeFn& take);
     // Draws every visible, not erased object in history order from the oldest.
     void DrawObjects(QPainter& dc, const IDrawCanvas* canvas) const;
 

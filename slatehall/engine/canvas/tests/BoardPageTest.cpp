@@ -251,8 +251,7 @@ struct BakedAtOnce {
         drawing.AddObject(obj.release());
         if (drawing.GetCount() >= CBoardPage::kHistoryCap) {
             QPainter bake(&baked);
-            drawing.TrimHistory(CBoardPage::kHistoryCap,
-                                [&](std::unique_ptr<CDrawObj> oldest) { oldest->Draw(bake, &canvas); });
+            drawing.TrimHistory(CBoardPage::kHistoryCap, [&](CDrawObj& oldest) { oldest.Draw(bake, &canvas); });
         }
     }
     // The layer rebuilt: the baked buffer with the kept objects drawn over it.

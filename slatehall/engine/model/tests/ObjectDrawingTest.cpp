@@ -181,7 +181,7 @@ TEST_F(ObjectDrawingTest, TrimmingKeepsAHundredObjectsAndBakesTheOldest)
     page.AddObject(eraser);
 
     std::vector<CDrawObj*> baked;
-    auto bake = [&](std::unique_ptr<CDrawObj> obj) { baked.push_back(obj.get()); };
+    auto bake = [&](CDrawObj& obj) { baked.push_back(&obj); };
     page.TrimHistory(100, bake);
     EXPECT_TRUE(baked.empty());
     EXPECT_EQ(page.GetCount(), 99u);
