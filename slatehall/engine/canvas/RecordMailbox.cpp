@@ -80,8 +80,5 @@ void CRecordMailbox::DeliverRecord(CanvasRecord& record)
         platform::SendMessage(record.target, WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&record.typed));
         return;
     }
-    stDRAW_DATA& data = record.Bind();
-    const LPARAM lParam =
-        record.message == WM_SHOWRECT ? reinterpret_cast<LPARAM>(&data.rect) : reinterpret_cast<LPARAM>(&data);
-    platform::SendMessage(record.target, record.message, record.wParam, lParam);
+    platform::SendMessage(record.target, record.message, record.wParam, reinterpret_cast<LPARAM>(&record.Bind()));
 }

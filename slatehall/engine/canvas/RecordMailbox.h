@@ -33,8 +33,8 @@ public:
     void Clear();
 
     // Sends a drained record to its window (on that window's thread): a typed record goes
-    // with WM_TYPEDRECORD, WM_SHOWRECT carries the record's rectangle, the other messages
-    // the record. A window that is gone takes nothing.
+    // with WM_TYPEDRECORD, the other messages the record. A window that is gone takes
+    // nothing.
     static void DeliverRecord(CanvasRecord& record);
 
 private:

@@ -3,7 +3,7 @@
 // list at the chosen zoom (centred, fit modes resolved at every paint), paints double
 // buffered (page picture, then the live objects being drawn), keeps the page in step
 // with the list, and applies the drawing records that other threads hand it by window
-// message (WM_TYPEDRECORD, WM_DRAWDATA, WM_OBJTOUCH, WM_SHOWRECT). What changes the page's objects
+// message (WM_TYPEDRECORD, WM_DRAWDATA, WM_OBJTOUCH). What changes the page's objects
 // lives in CBoardPage; the canvas maps, paints and routes.
 //
 // A viewer canvas (the shared page viewer's) shows pages but takes no input.
@@ -103,13 +103,12 @@ public:
     LRESULT OnSwitchContent(WPARAM wParam, LPARAM lParam);
     LRESULT OnDrawData(stDRAW_DATA* record);
     LRESULT OnObjTouch(WPARAM wParam, const stDRAW_DATA* record);
-    LRESULT OnShowRect(const RECT* rect);
     // WM_TYPEDRECORD: a record that changes how the page is shown (zoom, pointer mode)
     // or which content it shows.
     LRESULT OnTypedRecord(const TypedRecord& record);
     // A received drawing record (no drawing tool named): its object joins the current
     // page and is drawn onto the page layer; erase and move records act on the object
-    // they name; clear page empties the page; a pointer record shows or hides the dot.
+    // they name; clear page empties the page.
     void ApplyReceivedRecord(stDRAW_DATA& record);
 
     // What the packet receivers hold of this canvas (any thread), and the queue through
@@ -117,6 +116,8 @@ public:
     // (a board shown on its own still takes every record, in order).
     std::shared_ptr<IPacketCanvas> PacketPort() const;
     void SetRecordQueue(std::shared_ptr<CRecordMailbox> queue);
+    // Records waiting in that queue, this canvas's and those of the boards sharing it.
+    std::size_t PendingRecords() const;
 
     // The mapping as prepared for the current client area (OnPrepareDC).
     const ZoomMapping& PrepareMapping();
@@ -177,6 +178,10 @@ public:
     // record is ignored while none is installed or the record names no tool.
     using DrawRecordApplier = std::function<void(CViewBoard& canvas, stDRAW_DATA& record)>;
     static void SetDrawRecordApplier(DrawRecordApplier applier);
+    // How a peer's pointer position (page coordinates) reaches the pointer tool, which
+    // installs it; without one the canvas shows its own dot there.
+    using PointerApplier = std::function<void(CViewBoard& canvas, POINT position)>;
+    static void SetPointerApplier(PointerApplier applier);
     // Made with the contents list (saving and printing its documents), owned by the
     // canvas and freed before the list; none while no factory is installed.
     using DocumentOutputFactory =
@@ -215,6 +220,9 @@ private:
     // Web records are the shared web view's; a canvas is never handed one.
     void ApplyTypedRecord(const WebPageRecord&) {}
     void ApplyTypedRecord(const WebScrollRecord&) {}
+    void ApplyTypedRecord(const ScrollRecord& record);
+    void ApplyTypedRecord(const PointerRecord& record);
+    void ApplyTypedRecord(const ShowRectRecord& record);
     void PostNotify(WPARAM code, LPARAM value) const;
     void ApplyScrollSizes();
     void InvalidateAll();

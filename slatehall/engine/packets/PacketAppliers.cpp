@@ -25,24 +25,24 @@ CanvasRecord MakeRecord(int type, UINT message = WM_DRAWDATA, WPARAM wParam = 0)
     return record;
 }
 
-void ShowRect(IPacketCanvas* canvas, const RECT& rect)
+void PostTyped(IPacketCanvas* canvas, TypedRecord typed)
 {
-    CanvasRecord show = MakeRecord(DRAW_NONE, WM_SHOWRECT);
-    show.data.rect = rect;
-    canvas->PostRecord(std::move(show));
+    CanvasRecord record;
+    record.typed = std::move(typed);
+    canvas->PostRecord(std::move(record));
 }
+
+void ShowRect(IPacketCanvas* canvas, const RECT& rect) { PostTyped(canvas, ShowRectRecord{rect}); }
 
 RECT Around(LONG x, LONG y) { return RECT{x - 10, y - 10, x + 10, y + 10}; }
 
-// Pointer (24) and scroll (16): the point as a rectangle of no size.
-void ReceivePoint(int type, IPacketCanvas* canvas, ByteView body)
+// Pointer (24) and scroll (16): a point of the page.
+template <typename Record>
+void ReceivePoint(IPacketCanvas* canvas, ByteView body)
 {
     const auto point = boardpkt::DecodePoint(body);
-    if (!point || !canvas)
-        return;
-    CanvasRecord record = MakeRecord(type);
-    record.data.rect = RECT{point->x, point->y, point->x, point->y};
-    canvas->PostRecord(std::move(record));
+    if (point && canvas)
+        PostTyped(canvas, Record{point->x, point->y});
 }
 
 }  // namespace
@@ -124,15 +124,9 @@ void CPktMark::Receive(IPacketCanvas* canvas, ByteView body, int authority)
     canvas->PostRecord(std::move(posted));
 }
 
-void CPktScroll::Receive(IPacketCanvas* canvas, ByteView body, int)
-{
-    ReceivePoint(GetType(), canvas, body);
-}
+void CPktScroll::Receive(IPacketCanvas* canvas, ByteView body, int) { ReceivePoint<ScrollRecord>(canvas, body); }
 
-void CPktPointer::Receive(IPacketCanvas* canvas, ByteView body, int)
-{
-    ReceivePoint(GetType(), canvas, body);
-}
+void CPktPointer::Receive(IPacketCanvas* canvas, ByteView body, int) { ReceivePoint<PointerRecord>(canvas, body); }
 
 void CPktPointer::OnPointerDown(UINT, POINT pagePoint) { m_body = {pagePoint.x, pagePoint.y}; }
 
@@ -159,9 +153,7 @@ void CPktZoom::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto zoom = boardpkt::DecodeZoom(body);
     if (!zoom || !canvas)
         return;
-    CanvasRecord posted;
-    posted.typed = ZoomRecord{*zoom};
-    canvas->PostRecord(std::move(posted));
+    PostTyped(canvas, ZoomRecord{*zoom});
 }
 
 void CPktPtmode::Receive(IPacketCanvas* canvas, ByteView body, int)
@@ -169,9 +161,7 @@ void CPktPtmode::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto mode = boardpkt::DecodeInt(body);
     if (!mode || !canvas)
         return;
-    CanvasRecord posted;
-    posted.typed = PointerModeRecord{*mode};
-    canvas->PostRecord(std::move(posted));
+    PostTyped(canvas, PointerModeRecord{*mode});
 }
 
 // Taken and ignored.
@@ -187,9 +177,7 @@ void CPktContent::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto content = boardpkt::ParseContentText(text);
     if (!content)
         return;
-    CanvasRecord posted;
-    posted.typed = *content;
-    canvas->PostRecord(std::move(posted));
+    PostTyped(canvas, *content);
 }
 
 void CPktHtmlUrl::ReceiveHtml(IPacketWebView* web, ByteView body, int)

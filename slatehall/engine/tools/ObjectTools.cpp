@@ -451,12 +451,12 @@ int CToolPointer::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
     return 1;
 }
 
-void CToolPointer::DrawData(CViewBoard& view, stDRAW_DATA* record)
+void CToolPointer::ShowRemotePointer(CViewBoard& view, POINT position)
 {
     MarkModified(view);
     CWndPointer* pointer = view.EnsurePointerWindow();
     pointer->raise();
-    const POINT p{record->rect.left - 6, record->rect.top - 6};
+    const POINT p{position.x - 6, position.y - 6};
     if (!view.Page().PageRect().contains(p.x, p.y)) {
         pointer->hide();
         return;

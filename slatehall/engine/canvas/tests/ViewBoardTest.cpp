@@ -33,6 +33,7 @@
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
 #include "slatehall/engine/canvas/tests/GeometryBoardDouble.h"
+#include "slatehall/engine/canvas/tests/RecordDelivery.h"
 
 namespace {
 
@@ -376,18 +377,13 @@ TEST_F(ViewBoardTest, DrawingRecordsByMessage)
     zoom = ZoomRecord{100};
     platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&zoom));
     canvas->RenderClient();
-    stDRAW_DATA scroll;
-    scroll.type = DRAW_SCROLL;
-    scroll.rect = {300, 200, 300, 200};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&scroll));
+    ASSERT_TRUE(ReceiveRecord(*canvas, ScrollRecord{300, 200}));
     EXPECT_EQ(canvas->LastScrollPosition().x, 300);
     EXPECT_EQ(canvas->LastScrollPosition().y, 200);
-    RECT inside{400, 300, 500, 400};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_SHOWRECT, 0, reinterpret_cast<LPARAM>(&inside));
+    ASSERT_TRUE(ReceiveRecord(*canvas, ShowRectRecord{{400, 300, 500, 400}}));
     EXPECT_EQ(canvas->LastScrollPosition().x, 300);
     EXPECT_EQ(canvas->LastScrollPosition().y, 200);
-    RECT below{400, 1000, 500, 1100};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_SHOWRECT, 0, reinterpret_cast<LPARAM>(&below));
+    ASSERT_TRUE(ReceiveRecord(*canvas, ShowRectRecord{{400, 1000, 500, 1100}}));
     EXPECT_EQ(canvas->LastScrollPosition().x, 300);
     EXPECT_GT(canvas->LastScrollPosition().y, 200);
     const QImage shot = canvas->RenderClient();
@@ -399,8 +395,7 @@ TEST_F(ViewBoardTest, DrawingRecordsByMessage)
     touch.targetOwner = L"me";
     touch.targetNumber = 1;
     EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_OBJTOUCH, 1, reinterpret_cast<LPARAM>(&touch)), 1);
-    scroll.rect = {0, 0, 0, 0};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&scroll));
+    ASSERT_TRUE(ReceiveRecord(*canvas, ScrollRecord{0, 0}));
     QImage undone = canvas->RenderClient();
     EXPECT_EQ(At(undone, canvas->DocToClient({200, 175})), 0xFFFFFFu);
     platform::SendMessage(canvas->GetSafeHwnd(), WM_OBJTOUCH, 2, reinterpret_cast<LPARAM>(&touch));

@@ -102,7 +102,7 @@ TEST(ReceiveRing, EntrySplitsRoutesAndKeepsLargeBodies)
     EXPECT_EQ(taken[0].imagePath, std::wstring(340, L'a'));
     EXPECT_EQ(taken[1].imagePath, std::wstring(340, L'b'));
     for (int i = 2; i < 6; ++i)
-        EXPECT_EQ(taken[static_cast<std::size_t>(i)].rect.left, i - 1);
+        EXPECT_EQ(taken[static_cast<std::size_t>(i)].typed, TypedRecord(PointerRecord{i - 1, 1}));
     SetActivePacketReceiver(nullptr);
     EXPECT_EQ(ServerPacketReceivedEntry(leading.data(), Chars(leading)), 0);  // no container
 }
@@ -190,8 +190,9 @@ TEST(ReceiveRing, ProducersOnManyThreadsLoseNothing)
     // Each producer's packets arrive in its own order.
     std::vector<int> next(4, 0);
     for (const Delivered& d : board->Taken()) {
-        ASSERT_EQ(d.rect.top, next[static_cast<std::size_t>(d.rect.left)]);
-        ++next[static_cast<std::size_t>(d.rect.left)];
+        const auto& point = std::get<ScrollRecord>(d.typed);
+        ASSERT_EQ(point.y, next[static_cast<std::size_t>(point.x)]);
+        ++next[static_cast<std::size_t>(point.x)];
     }
 }
 

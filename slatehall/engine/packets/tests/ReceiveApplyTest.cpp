@@ -145,9 +145,9 @@ TEST_F(ReceiveApply, EveryTypeReachesTheCanvasWithItsFields)
         EXPECT_EQ(teacher->Taken().back().points.size(), 2u);
     }
     Feed(teacher, DRAW_SCROLL, boardpkt::EncodePoint({7, 8}), ++n);
-    EXPECT_EQ(teacher->Taken().back().rect.top, 8);
+    EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(ScrollRecord{7, 8}));
     Feed(teacher, DRAW_POINTER, boardpkt::EncodePoint({9, 10}), ++n);
-    EXPECT_EQ(teacher->Taken().back().rect.right, 9);
+    EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(PointerRecord{9, 10}));
     Feed(teacher, DRAW_ZOOM, boardpkt::EncodeInt(150), ++n);
     EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(ZoomRecord{150}));
     Feed(teacher, DRAW_POINTER_MODE, boardpkt::EncodeInt(3), ++n);
@@ -174,9 +174,9 @@ TEST_F(ReceiveApply, EveryTypeReachesTheCanvasWithItsFields)
     }
     Feed(teacher, DRAW_ZOOM, boardpkt::EncodeInt(77), ++n);  // a marker behind them
     EXPECT_EQ(teacher->TakenCount(), n);
-    // No SHOWRECT went with server packets (authority 0).
+    // No scrolling into view went with server packets (authority 0).
     for (const auto& d : teacher->Taken())
-        EXPECT_NE(d.message, WM_SHOWRECT);
+        EXPECT_FALSE(std::holds_alternative<ShowRectRecord>(d.typed));
 }
 
 TEST_F(ReceiveApply, WebTypesAndUnknownBoardsReachOnlyTheWebView)
@@ -208,12 +208,10 @@ TEST_F(ReceiveApply, LocalRecordsWithAuthorityScrollIntoView)
     EXPECT_EQ(DispatchReceivedPacket("LOCAL", {}, student, &*once), 1);
     const auto taken = student->Taken();
     ASSERT_EQ(taken.size(), 5u);
-    EXPECT_EQ(taken[0].message, WM_SHOWRECT);
-    EXPECT_EQ(taken[0].rect.left, 10);
+    EXPECT_EQ(taken[0].typed, TypedRecord(ShowRectRecord{{10, 20, 30, 40}}));
     EXPECT_EQ(taken[1].message, WM_DRAWDATA);
-    EXPECT_EQ(taken[2].message, WM_SHOWRECT);  // around the second-to-last point
-    EXPECT_EQ(taken[2].rect.left, 40);
-    EXPECT_EQ(taken[2].rect.bottom, 70);
+    // Around the second-to-last point.
+    EXPECT_EQ(taken[2].typed, TypedRecord(ShowRectRecord{{40, 50, 60, 70}}));
     EXPECT_EQ(taken[4].message, WM_DRAWDATA);  // authority 1: no scrolling
 }
 

@@ -99,7 +99,7 @@ TEST(PacketRegistry, ServerPacketsByTypeField)
     EXPECT_EQ(canvas->TakenCount(), 0u);
     EXPECT_EQ(ApplyServerPacket(body(L"\x01" L"16\x01", point), canvas.get()), 1);
     ASSERT_EQ(canvas->TakenCount(), 1u);
-    EXPECT_EQ(canvas->Taken()[0].rect.left, 5);
+    EXPECT_EQ(canvas->Taken()[0].typed, TypedRecord(ScrollRecord{5, 6}));
 }
 
 TEST_F(ParkedQueueTest, RecordForAnotherPageWaitsForItsPage)
@@ -162,7 +162,7 @@ TEST_F(ParkedQueueTest, AtMostAThousandRecordsOldestGoFirst)
     ASSERT_EQ(taken.size(), 1000u);
     // The three oldest went; the rest are applied in the order they arrived.
     for (std::size_t i = 0; i < taken.size(); ++i)
-        ASSERT_EQ(taken[i].rect.left, static_cast<int>(i) + 3) << "record " << i;
+        ASSERT_EQ(taken[i].typed, TypedRecord(ScrollRecord{static_cast<int>(i) + 3, 0})) << "record " << i;
 }
 
 // A canvas that parks a packet itself while taking a record (as the user-interface

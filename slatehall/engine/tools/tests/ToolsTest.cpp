@@ -419,13 +419,10 @@ TEST_F(ObjectToolTest, PointerToolDrivesItsPacketPrototypeAndReceivedPositionsPl
     EXPECT_EQ(boardpkt::DecodePoint(packets[0].body),
               (boardpkt::PointBody{boardpkt::kStrokeEndMark, boardpkt::kStrokeEndMark}));
 
-    stDRAW_DATA at;
-    SetDrawType(&at, DRAW_POINTER);
-    at.rect = {400, 400, 400, 400};
-    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&at));
+    Receive(DRAW_POINTER, boardpkt::EncodePoint({400, 400}));
     ASSERT_NE(canvas->PointerWindow(), nullptr);
     EXPECT_TRUE(canvas->PointerWindow()->isVisible());
-    at.rect = {0, 0, 0, 0};  // (-6, -6) lies outside the page
-    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&at));
+    EXPECT_EQ(canvas->PointerWindow()->pos(), Client({394, 394}));
+    Receive(DRAW_POINTER, boardpkt::EncodePoint({0, 0}));  // (-6, -6) lies outside the page
     EXPECT_FALSE(canvas->PointerWindow()->isVisible());
 }

@@ -1,0 +1,53 @@
+#pragma once
+// The records the packet receivers hand to a canvas or to the shared web view: one
+// typed body per kind.
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "platform/WinTypes.h"
+#include "slatehall/engine/packets/BoardPacketBodies.h"
+
+// Zoom (17): a percentage, or one of the fit values resolved at the next paint.
+struct ZoomRecord {
+    std::int32_t zoom = 0;
+    bool operator==(const ZoomRecord&) const = default;
+};
+// Pointer mode (20): handed on to the host.
+struct PointerModeRecord {
+    std::int32_t mode = 0;
+    bool operator==(const PointerModeRecord&) const = default;
+};
+// Web page (22): the address a peer opened in the shared web view.
+struct WebPageRecord {
+    std::wstring address;
+    bool operator==(const WebPageRecord&) const = default;
+};
+// Web scroll (23): the shared web view's scroll offset, and the page text it came with.
+using WebScrollRecord = boardpkt::WebScrollBody;
+// Content (19): a content page added (flag 0), added and shown (1) or deleted (2).
+using ContentRecord = boardpkt::ContentText;
+
+// Scroll (16): the page position a peer's canvas scrolled to.
+struct ScrollRecord {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool operator==(const ScrollRecord&) const = default;
+};
+// Pointer (24): where a peer's pointer is; the stroke end mark in both coordinates (a
+// released button) hides it.
+struct PointerRecord {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool operator==(const PointerRecord&) const = default;
+};
+// A rectangle of the page to scroll into view: goes ahead of a local record whose
+// authority asks for it.
+struct ShowRectRecord {
+    RECT rect{0, 0, 0, 0};
+    bool operator==(const ShowRectRecord&) const = default;
+};
+
+// A typed record, or std::monostate while the record travels as the model's record.
+using TypedRecord = std::variant<std::monostate, ZoomRecord, PointerModeRecord, ContentRecord, WebPageRecord,
+                                 WebScrollRecord, ScrollRecord, PointerRecord, ShowRectRecord>;
