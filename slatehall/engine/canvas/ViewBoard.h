@@ -223,6 +223,9 @@ private:
     void ApplyTypedRecord(const ScrollRecord& record);
     void ApplyTypedRecord(const PointerRecord& record);
     void ApplyTypedRecord(const ShowRectRecord& record);
+    // Object records become the model's drawing record here, where the page stores them.
+    void ApplyTypedRecord(const ShapeRecord& record);
+    void StoreReceivedObject(stDRAW_DATA& record);
     void PostNotify(WPARAM code, LPARAM value) const;
     void ApplyScrollSizes();
     void InvalidateAll();

@@ -103,11 +103,24 @@ void CViewBoard::ApplyTypedRecord(const PointerRecord& record)
 
 LRESULT CViewBoard::OnDrawData(stDRAW_DATA* record)
 {
-    if (record->tool && InstalledCanvasHooks().applier)
-        InstalledCanvasHooks().applier(*this, *record);
-    else
-        ApplyReceivedRecord(*record);
+    StoreReceivedObject(*record);
     return 1;
+}
+
+// The drawing tool of the record's type takes it where the tools are installed (it
+// merges stroke chunks, fetches pictures); otherwise the canvas places it.
+void CViewBoard::StoreReceivedObject(stDRAW_DATA& record)
+{
+    if (record.tool && InstalledCanvasHooks().applier)
+        InstalledCanvasHooks().applier(*this, record);
+    else
+        ApplyReceivedRecord(record);
+}
+
+void CViewBoard::ApplyTypedRecord(const ShapeRecord& record)
+{
+    stDRAW_DATA stored = StoredRecord(record);
+    StoreReceivedObject(stored);
 }
 
 void CViewBoard::ApplyReceivedRecord(stDRAW_DATA& record)

@@ -1,11 +1,14 @@
 #pragma once
 // The records the packet receivers hand to a canvas or to the shared web view: one
-// typed body per kind.
+// typed body per kind. What the model stores (shapes, strokes, texts, pictures,
+// erasures, moves) becomes the model's drawing record only where the canvas stores it:
+// StoredRecord builds that record from the typed body, at that point.
 #include <cstdint>
 #include <string>
 #include <variant>
 
 #include "platform/WinTypes.h"
+#include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/packets/BoardPacketBodies.h"
 
 // Zoom (17): a percentage, or one of the fit values resolved at the next paint.
@@ -48,6 +51,18 @@ struct ShowRectRecord {
     bool operator==(const ShowRectRecord&) const = default;
 };
 
+// Object records. `type` is the draw type the body arrived as.
+// A rectangle body: a shape, the area eraser or clear page.
+struct ShapeRecord {
+    int type = 0;
+    boardpkt::RectBody body;
+    bool operator==(const ShapeRecord&) const = default;
+};
+
 // A typed record, or std::monostate while the record travels as the model's record.
 using TypedRecord = std::variant<std::monostate, ZoomRecord, PointerModeRecord, ContentRecord, WebPageRecord,
-                                 WebScrollRecord, ScrollRecord, PointerRecord, ShowRectRecord>;
+                                 WebScrollRecord, ScrollRecord, PointerRecord, ShowRectRecord, ShapeRecord>;
+
+// The model's drawing record of an object record, as the page stores it: the draw type
+// with the settings record's defaults, then the body's fields.
+stDRAW_DATA StoredRecord(const ShapeRecord& record);

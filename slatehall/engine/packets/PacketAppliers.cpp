@@ -56,20 +56,12 @@ void CPkt::Receive(IPacketCanvas*, ByteView, int) {}
 
 void CPktRect::Receive(IPacketCanvas* canvas, ByteView body, int authority)
 {
-    const auto rect = boardpkt::DecodeRect(body);
+    auto rect = boardpkt::DecodeRect(body);
     if (!rect || !canvas)
         return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.rect = rect->rect;
-    record.lineColor = rect->lineColor;
-    record.fillColor = rect->fillColor;
-    record.width = rect->width;
-    record.owner = rect->owner;
-    record.number = rect->number;
     if (EffectiveAuthority(authority) > 1)
         ShowRect(canvas, rect->rect);
-    canvas->PostRecord(std::move(posted));
+    PostTyped(canvas, ShapeRecord{GetType(), std::move(*rect)});
 }
 
 void CPktPoly::Receive(IPacketCanvas* canvas, ByteView body, int authority)

@@ -405,14 +405,7 @@ TEST_F(ViewBoardTest, DrawingRecordsByMessage)
     EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_OBJTOUCH, 1, reinterpret_cast<LPARAM>(&touch)), 1);
 
     // A record that names no tool (a received one) joins the page as its object.
-    stDRAW_DATA line;
-    line.type = DRAW_LINE;
-    line.rect = {100, 400, 300, 400};
-    line.lineColor = RGB(255, 0, 0);
-    line.width = 5;
-    line.owner = L"peer";
-    line.number = 1;
-    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&line)), 1);
+    ASSERT_TRUE(ReceiveRecord(*canvas, ShapeRecord{DRAW_LINE, {{100, 400, 300, 400}, RGB(255, 0, 0), 0, 5, L"peer", 1}}));
     EXPECT_EQ(canvas->Page().Drawing()->GetCount(), 5u);
     EXPECT_EQ(At(*canvas->Page().PageLayer(), {200, 400}), kRed);
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/TextCodec.h"
@@ -49,6 +50,19 @@ Delivered Copy(UINT message, WPARAM wParam, const stDRAW_DATA& r)
     return d;
 }
 
+// An object record as the board canvas stores it: the model's record of its typed body.
+std::optional<stDRAW_DATA> StoredOf(const TypedRecord& typed)
+{
+    return std::visit(
+        [](const auto& record) -> std::optional<stDRAW_DATA> {
+            if constexpr (requires { StoredRecord(record); })
+                return StoredRecord(record);
+            else
+                return std::nullopt;
+        },
+        typed);
+}
+
 }  // namespace
 
 TestPageSurface::TestPageSurface() : image(200, 200, QImage::Format_RGB32), layer(200, 200, QImage::Format_RGB32)
@@ -82,14 +96,15 @@ CObjectDrawing* TestCanvas::Page()
 // current page, history records act on the object they name.
 void TestCanvas::PostRecord(CanvasRecord posted)
 {
-    const UINT message = posted.message;
+    std::optional<stDRAW_DATA> stored = StoredOf(posted.typed);
+    const UINT message = stored ? WM_DRAWDATA : posted.message;
     const WPARAM wParam = posted.wParam;
-    stDRAW_DATA& record = posted.Bind();
+    stDRAW_DATA& record = stored ? *stored : posted.Bind();
     std::lock_guard lock(m_mutex);
     std::lock_guard store(g_pageStoreMutex);
     m_taken.push_back(Copy(message, wParam, record));
     m_taken.back().typed = posted.typed;
-    if (!std::holds_alternative<std::monostate>(posted.typed))
+    if (!stored && !std::holds_alternative<std::monostate>(posted.typed))
         return;  // zoom and pointer mode change the view, not the page
     CObjectDrawing* page = FindPageDrawing(boardId.c_str(), m_pageKey.c_str());
     if (message == WM_OBJTOUCH) {

@@ -137,8 +137,9 @@ TEST_F(ReceiveApply, EveryTypeReachesTheCanvasWithItsFields)
         EXPECT_EQ(teacher->Taken().back().type, type);
     }
     for (const int type : {4, 5, 6, 7, 8, 9, 14, 29, 30, 31, 32, 33, 34, 35, 36, 38, 39, 40, 42, 43}) {
-        Feed(teacher, type, boardpkt::EncodeRect({{1, 2, 50, 60}, kRed, kBlue, 2, L"o", 100 + type}), ++n);
-        EXPECT_EQ(teacher->Taken().back().number, 100 + type) << type;
+        const boardpkt::RectBody shape{{1, 2, 50, 60}, kRed, kBlue, 2, L"o", 100 + type};
+        Feed(teacher, type, boardpkt::EncodeRect(shape), ++n);
+        EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(ShapeRecord{type, shape})) << type;
     }
     for (const int type : {DRAW_HIGHLIGHTER, DRAW_ERASER_PEN}) {
         Feed(teacher, type, boardpkt::EncodeStroke({kRed, L"o", 200 + type, 8, {{1, 1}, {5, 5}}}), ++n);

@@ -363,9 +363,7 @@ TEST_F(ObjectToolTest, ObjectsThePageDeletesAreNeverReachedThroughAToolOrASelect
     Use(DRAW_PEN);
     Press({300, 400});
     Move({320, 410});
-    stDRAW_DATA clear;
-    SetDrawType(&clear, DRAW_CLEAR_PAGE);
-    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&clear));
+    Receive(DRAW_CLEAR_PAGE, boardpkt::EncodeRect({}));
     for (CDrawObj* target : group->SelectedTargets())
         EXPECT_EQ(target, nullptr);
     Move({340, 420});
