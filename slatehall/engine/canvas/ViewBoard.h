@@ -225,6 +225,7 @@ private:
     void ApplyTypedRecord(const ShowRectRecord& record);
     // Object records become the model's drawing record here, where the page stores them.
     void ApplyTypedRecord(const ShapeRecord& record);
+    void ApplyTypedRecord(const StrokeRecord& record);
     void StoreReceivedObject(stDRAW_DATA& record);
     void PostNotify(WPARAM code, LPARAM value) const;
     void ApplyScrollSizes();

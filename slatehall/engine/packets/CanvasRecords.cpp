@@ -22,3 +22,15 @@ stDRAW_DATA StoredRecord(const ShapeRecord& shape)
     record.number = shape.body.number;
     return record;
 }
+
+stDRAW_DATA StoredRecord(const StrokeRecord& stroke)
+{
+    stDRAW_DATA record = RecordOfType(stroke.type);
+    record.lineColor = stroke.body.lineColor;
+    record.width = stroke.body.width;
+    record.pointCount = static_cast<int>(stroke.body.points.size());
+    record.points = stroke.body.points.empty() ? nullptr : stroke.body.points.data();
+    record.owner = stroke.body.owner;
+    record.number = stroke.body.number;
+    return record;
+}

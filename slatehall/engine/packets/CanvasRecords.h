@@ -58,11 +58,21 @@ struct ShapeRecord {
     boardpkt::RectBody body;
     bool operator==(const ShapeRecord&) const = default;
 };
+// One chunk of a stroke (pen, highlighter, eraser pen).
+struct StrokeRecord {
+    int type = 0;
+    boardpkt::StrokeBody body;
+    bool operator==(const StrokeRecord&) const = default;
+};
 
 // A typed record, or std::monostate while the record travels as the model's record.
 using TypedRecord = std::variant<std::monostate, ZoomRecord, PointerModeRecord, ContentRecord, WebPageRecord,
-                                 WebScrollRecord, ScrollRecord, PointerRecord, ShowRectRecord, ShapeRecord>;
+                                 WebScrollRecord, ScrollRecord, PointerRecord, ShowRectRecord, ShapeRecord,
+                                 StrokeRecord>;
 
 // The model's drawing record of an object record, as the page stores it: the draw type
-// with the settings record's defaults, then the body's fields.
+// with the settings record's defaults, then the body's fields. The stroke's points stay
+// in the typed record, which the drawing record points at: it is valid while the typed
+// record lives and is not changed.
 stDRAW_DATA StoredRecord(const ShapeRecord& record);
+stDRAW_DATA StoredRecord(const StrokeRecord& record);

@@ -66,21 +66,13 @@ void CPktRect::Receive(IPacketCanvas* canvas, ByteView body, int authority)
 
 void CPktPoly::Receive(IPacketCanvas* canvas, ByteView body, int authority)
 {
-    const auto stroke = boardpkt::DecodeStroke(body);
+    auto stroke = boardpkt::DecodeStroke(body);
     if (!stroke || !canvas || stroke->points.empty())
         return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.lineColor = stroke->lineColor;
-    record.width = stroke->width;
-    record.pointCount = static_cast<int>(stroke->points.size());
-    posted.points = stroke->points;
-    record.owner = stroke->owner;
-    record.number = stroke->number;
     const std::size_t n = stroke->points.size();
     if (n >= 2 && EffectiveAuthority(authority) > 1)
         ShowRect(canvas, Around(stroke->points[n - 2].x, stroke->points[n - 2].y));
-    canvas->PostRecord(std::move(posted));
+    PostTyped(canvas, StrokeRecord{GetType(), std::move(*stroke)});
 }
 
 void CPktText::Receive(IPacketCanvas* canvas, ByteView body, int)

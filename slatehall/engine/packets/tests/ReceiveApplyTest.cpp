@@ -142,8 +142,10 @@ TEST_F(ReceiveApply, EveryTypeReachesTheCanvasWithItsFields)
         EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(ShapeRecord{type, shape})) << type;
     }
     for (const int type : {DRAW_HIGHLIGHTER, DRAW_ERASER_PEN}) {
-        Feed(teacher, type, boardpkt::EncodeStroke({kRed, L"o", 200 + type, 8, {{1, 1}, {5, 5}}}), ++n);
-        EXPECT_EQ(teacher->Taken().back().points.size(), 2u);
+        const boardpkt::StrokeBody stroke{kRed, L"o", 200 + type, 8, {{1, 1}, {5, 5}}};
+        Feed(teacher, type, boardpkt::EncodeStroke(stroke), ++n);
+        EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(StrokeRecord{type, stroke}));
+        EXPECT_EQ(teacher->Taken().back().points.size(), 2u);  // what the page stores
     }
     Feed(teacher, DRAW_SCROLL, boardpkt::EncodePoint({7, 8}), ++n);
     EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(ScrollRecord{7, 8}));
