@@ -226,6 +226,7 @@ private:
     // Object records become the model's drawing record here, where the page stores them.
     void ApplyTypedRecord(const ShapeRecord& record);
     void ApplyTypedRecord(const StrokeRecord& record);
+    void ApplyTypedRecord(const TextRecord& record);
     void StoreReceivedObject(stDRAW_DATA& record);
     void PostNotify(WPARAM code, LPARAM value) const;
     void ApplyScrollSizes();

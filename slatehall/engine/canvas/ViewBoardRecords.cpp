@@ -129,6 +129,12 @@ void CViewBoard::ApplyTypedRecord(const StrokeRecord& record)
     StoreReceivedObject(stored);
 }
 
+void CViewBoard::ApplyTypedRecord(const TextRecord& record)
+{
+    stDRAW_DATA stored = StoredRecord(record);
+    StoreReceivedObject(stored);
+}
+
 void CViewBoard::ApplyReceivedRecord(stDRAW_DATA& record)
 {
     constexpr LONG kEndMark = boardpkt::kStrokeEndMark;  // a stroke's end point

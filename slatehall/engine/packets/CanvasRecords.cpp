@@ -1,5 +1,10 @@
 #include "slatehall/engine/packets/CanvasRecords.h"
 
+#include <array>
+#include <cstdint>
+
+#include "slatehall/engine/model/DrawTypes.h"
+
 namespace {
 
 stDRAW_DATA RecordOfType(int type)
@@ -9,7 +14,23 @@ stDRAW_DATA RecordOfType(int type)
     return record;
 }
 
+std::array<std::uint8_t, boardpkt::kLogFontSize> FontBytes(const LOGFONTW& font)
+{
+    std::array<std::uint8_t, boardpkt::kLogFontSize> bytes{};
+    boardpkt::WriteLogFont(bytes.data(), font);
+    return bytes;
+}
+
 }  // namespace
+
+bool TextRecord::operator==(const TextRecord& other) const
+{
+    const boardpkt::TextBody& a = body;
+    const boardpkt::TextBody& b = other.body;
+    return a.rect == b.rect && FontBytes(a.font) == FontBytes(b.font) && a.pointSize == b.pointSize &&
+           a.color == b.color && a.owner == b.owner && a.number == b.number && a.declaredBytes == b.declaredBytes &&
+           a.text == b.text;
+}
 
 stDRAW_DATA StoredRecord(const ShapeRecord& shape)
 {
@@ -32,5 +53,17 @@ stDRAW_DATA StoredRecord(const StrokeRecord& stroke)
     record.points = stroke.body.points.empty() ? nullptr : stroke.body.points.data();
     record.owner = stroke.body.owner;
     record.number = stroke.body.number;
+    return record;
+}
+
+stDRAW_DATA StoredRecord(const TextRecord& text)
+{
+    stDRAW_DATA record = RecordOfType(DRAW_TEXT);
+    record.rect = text.body.rect;
+    record.font = text.body.font;
+    record.lineColor = text.body.color;
+    record.text = text.body.text;
+    record.owner = text.body.owner;
+    record.number = text.body.number;
     return record;
 }

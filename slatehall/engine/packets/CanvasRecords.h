@@ -64,11 +64,17 @@ struct StrokeRecord {
     boardpkt::StrokeBody body;
     bool operator==(const StrokeRecord&) const = default;
 };
+// A text object.
+struct TextRecord {
+    boardpkt::TextBody body;
+    // Fonts compare by their bytes on the wire: LOGFONTW has no comparison of its own.
+    bool operator==(const TextRecord& other) const;
+};
 
 // A typed record, or std::monostate while the record travels as the model's record.
 using TypedRecord = std::variant<std::monostate, ZoomRecord, PointerModeRecord, ContentRecord, WebPageRecord,
                                  WebScrollRecord, ScrollRecord, PointerRecord, ShowRectRecord, ShapeRecord,
-                                 StrokeRecord>;
+                                 StrokeRecord, TextRecord>;
 
 // The model's drawing record of an object record, as the page stores it: the draw type
 // with the settings record's defaults, then the body's fields. The stroke's points stay
@@ -76,3 +82,4 @@ using TypedRecord = std::variant<std::monostate, ZoomRecord, PointerModeRecord, 
 // record lives and is not changed.
 stDRAW_DATA StoredRecord(const ShapeRecord& record);
 stDRAW_DATA StoredRecord(const StrokeRecord& record);
+stDRAW_DATA StoredRecord(const TextRecord& record);

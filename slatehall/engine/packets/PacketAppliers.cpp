@@ -77,18 +77,9 @@ void CPktPoly::Receive(IPacketCanvas* canvas, ByteView body, int authority)
 
 void CPktText::Receive(IPacketCanvas* canvas, ByteView body, int)
 {
-    const auto text = boardpkt::DecodeText(body);
-    if (!text || !canvas)
-        return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.rect = text->rect;
-    record.font = text->font;
-    record.lineColor = text->color;
-    record.text = text->text;
-    record.owner = text->owner;
-    record.number = text->number;
-    canvas->PostRecord(std::move(posted));
+    auto text = boardpkt::DecodeText(body);
+    if (text && canvas)
+        PostTyped(canvas, TextRecord{std::move(*text)});
 }
 
 // Capture, mark and check pictures share one receiver.
