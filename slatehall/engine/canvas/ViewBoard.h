@@ -227,6 +227,7 @@ private:
     void ApplyTypedRecord(const ShapeRecord& record);
     void ApplyTypedRecord(const StrokeRecord& record);
     void ApplyTypedRecord(const TextRecord& record);
+    void ApplyTypedRecord(const PictureRecord& record);
     void StoreReceivedObject(stDRAW_DATA& record);
     void PostNotify(WPARAM code, LPARAM value) const;
     void ApplyScrollSizes();

@@ -135,6 +135,12 @@ void CViewBoard::ApplyTypedRecord(const TextRecord& record)
     StoreReceivedObject(stored);
 }
 
+void CViewBoard::ApplyTypedRecord(const PictureRecord& record)
+{
+    stDRAW_DATA stored = StoredRecord(record);
+    StoreReceivedObject(stored);
+}
+
 void CViewBoard::ApplyReceivedRecord(stDRAW_DATA& record)
 {
     constexpr LONG kEndMark = boardpkt::kStrokeEndMark;  // a stroke's end point

@@ -67,3 +67,14 @@ stDRAW_DATA StoredRecord(const TextRecord& text)
     record.number = text.body.number;
     return record;
 }
+
+// The picture's position travels as a rectangle of no size.
+stDRAW_DATA StoredRecord(const PictureRecord& picture)
+{
+    stDRAW_DATA record = RecordOfType(picture.type);
+    record.rect = RECT{picture.body.x, picture.body.y, picture.body.x, picture.body.y};
+    record.imagePath = picture.body.path;
+    record.owner = picture.body.owner;
+    record.number = picture.body.number;
+    return record;
+}

@@ -70,11 +70,17 @@ struct TextRecord {
     // Fonts compare by their bytes on the wire: LOGFONTW has no comparison of its own.
     bool operator==(const TextRecord& other) const;
 };
+// A picture: a capture, a mark or a check.
+struct PictureRecord {
+    int type = 0;
+    boardpkt::ImageBody body;
+    bool operator==(const PictureRecord&) const = default;
+};
 
 // A typed record, or std::monostate while the record travels as the model's record.
 using TypedRecord = std::variant<std::monostate, ZoomRecord, PointerModeRecord, ContentRecord, WebPageRecord,
                                  WebScrollRecord, ScrollRecord, PointerRecord, ShowRectRecord, ShapeRecord,
-                                 StrokeRecord, TextRecord>;
+                                 StrokeRecord, TextRecord, PictureRecord>;
 
 // The model's drawing record of an object record, as the page stores it: the draw type
 // with the settings record's defaults, then the body's fields. The stroke's points stay
@@ -83,3 +89,4 @@ using TypedRecord = std::variant<std::monostate, ZoomRecord, PointerModeRecord, 
 stDRAW_DATA StoredRecord(const ShapeRecord& record);
 stDRAW_DATA StoredRecord(const StrokeRecord& record);
 stDRAW_DATA StoredRecord(const TextRecord& record);
+stDRAW_DATA StoredRecord(const PictureRecord& record);

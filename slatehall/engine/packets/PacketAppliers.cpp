@@ -85,18 +85,12 @@ void CPktText::Receive(IPacketCanvas* canvas, ByteView body, int)
 // Capture, mark and check pictures share one receiver.
 void CPktMark::Receive(IPacketCanvas* canvas, ByteView body, int authority)
 {
-    const auto image = boardpkt::DecodeImage(body);
+    auto image = boardpkt::DecodeImage(body);
     if (!image || !canvas)
         return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.rect = RECT{image->x, image->y, image->x, image->y};
-    record.imagePath = image->path;
-    record.owner = image->owner;
-    record.number = image->number;
     if (EffectiveAuthority(authority) > 1)
         ShowRect(canvas, Around(image->x, image->y));
-    canvas->PostRecord(std::move(posted));
+    PostTyped(canvas, PictureRecord{GetType(), std::move(*image)});
 }
 
 void CPktScroll::Receive(IPacketCanvas* canvas, ByteView body, int) { ReceivePoint<ScrollRecord>(canvas, body); }

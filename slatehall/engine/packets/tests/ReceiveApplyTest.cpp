@@ -133,8 +133,9 @@ TEST_F(ReceiveApply, EveryTypeReachesTheCanvasWithItsFields)
     EXPECT_EQ(teacher->Taken().back().imagePath, L"mark.png");
     EXPECT_EQ(teacher->Taken().back().rect.left, 30);
     for (const int type : {DRAW_CHECK, DRAW_SCREEN_CAPTURE, DRAW_SCREEN_CAPTURE_ALT, DRAW_CAPTURE_NEW_PAGE}) {
-        Feed(teacher, type, boardpkt::EncodeImage({1, 2, L"o", 5 + type, L"p.png"}), ++n);
-        EXPECT_EQ(teacher->Taken().back().type, type);
+        const boardpkt::ImageBody picture{1, 2, L"o", 5 + type, L"p.png"};
+        Feed(teacher, type, boardpkt::EncodeImage(picture), ++n);
+        EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(PictureRecord{type, picture}));
     }
     for (const int type : {4, 5, 6, 7, 8, 9, 14, 29, 30, 31, 32, 33, 34, 35, 36, 38, 39, 40, 42, 43}) {
         const boardpkt::RectBody shape{{1, 2, 50, 60}, kRed, kBlue, 2, L"o", 100 + type};
