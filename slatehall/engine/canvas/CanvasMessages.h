@@ -2,8 +2,7 @@
 // The canvas's window messages and its notices to the host.
 #include "platform/ui/Messages.h"
 #include "slatehall/engine/model/ContentsView.h"
-// WM_DRAWDATA (2044, lParam a stDRAW_DATA record to apply), WM_OBJTOUCH (2045, wParam 1
-// undo, 2 redo; lParam a stDRAW_DATA naming the object) and WM_TYPEDRECORD (2048,
+// WM_DRAWDATA (2044, lParam a stDRAW_DATA record to apply) and WM_TYPEDRECORD (2048,
 // lParam a TypedRecord): one definition with the packet layer, which sends them.
 #include "slatehall/engine/packets/BoardPacketTarget.h"
 

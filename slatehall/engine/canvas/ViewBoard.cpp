@@ -137,8 +137,6 @@ LRESULT CViewBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DRAWDATA:
         return lParam ? OnDrawData(reinterpret_cast<stDRAW_DATA*>(lParam)) : 0;
-    case WM_OBJTOUCH:
-        return lParam ? OnObjTouch(wParam, reinterpret_cast<const stDRAW_DATA*>(lParam)) : 0;
     case WM_TYPEDRECORD:
         return lParam ? OnTypedRecord(*reinterpret_cast<const TypedRecord*>(lParam)) : 0;
     case WM_DELIVERRECORDS:

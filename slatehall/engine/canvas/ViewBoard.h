@@ -3,7 +3,7 @@
 // list at the chosen zoom (centred, fit modes resolved at every paint), paints double
 // buffered (page picture, then the live objects being drawn), keeps the page in step
 // with the list, and applies the drawing records that other threads hand it by window
-// message (WM_TYPEDRECORD, WM_DRAWDATA, WM_OBJTOUCH). What changes the page's objects
+// message (WM_TYPEDRECORD, WM_DRAWDATA). What changes the page's objects
 // lives in CBoardPage; the canvas maps, paints and routes.
 //
 // A viewer canvas (the shared page viewer's) shows pages but takes no input.
@@ -102,7 +102,6 @@ public:
     // Message handlers (also reached through WindowProc).
     LRESULT OnSwitchContent(WPARAM wParam, LPARAM lParam);
     LRESULT OnDrawData(stDRAW_DATA* record);
-    LRESULT OnObjTouch(WPARAM wParam, const stDRAW_DATA* record);
     // WM_TYPEDRECORD: a record that changes how the page is shown (zoom, pointer mode)
     // or which content it shows.
     LRESULT OnTypedRecord(const TypedRecord& record);
@@ -228,6 +227,7 @@ private:
     void ApplyTypedRecord(const StrokeRecord& record);
     void ApplyTypedRecord(const TextRecord& record);
     void ApplyTypedRecord(const PictureRecord& record);
+    void ApplyTypedRecord(const ObjectTouchRecord& record);
     void StoreReceivedObject(stDRAW_DATA& record);
     void PostNotify(WPARAM code, LPARAM value) const;
     void ApplyScrollSizes();

@@ -221,20 +221,27 @@ void CViewBoard::ApplyReceivedRecord(stDRAW_DATA& record)
     InvalidateAll();
 }
 
-LRESULT CViewBoard::OnObjTouch(WPARAM wParam, const stDRAW_DATA* record)
+// Erase and move store an object of their own; undo and redo hide or show the object
+// the record names, by its owner and number.
+void CViewBoard::ApplyTypedRecord(const ObjectTouchRecord& record)
 {
+    if (record.StoresObject()) {
+        stDRAW_DATA stored = StoredRecord(record);
+        StoreReceivedObject(stored);
+        return;
+    }
     if (!m_page.Drawing())
-        return 0;
+        return;
+    const boardpkt::ObjTouchBody& touch = record.body;
     CDrawObj* obj = nullptr;
-    if (wParam == 1)
-        obj = m_page.UndoObject(record->targetOwner.c_str(), record->targetNumber);
-    else if (wParam == 2)
-        obj = m_page.RedoObject(record->targetOwner.c_str(), record->targetNumber);
+    if (touch.action == boardpkt::kTouchUndo)
+        obj = m_page.UndoObject(touch.targetOwner.c_str(), touch.targetNumber);
+    else if (touch.action == boardpkt::kTouchRedo)
+        obj = m_page.RedoObject(touch.targetOwner.c_str(), touch.targetNumber);
     if (obj) {
         const bool move = obj->GetKind() == DRAW_MOVE_OBJECT || obj->GetKind() == DRAW_MOVE_GROUP;
         RebuildPageLayer(move ? nullptr : obj);
     }
-    return 1;
 }
 
 // Scrolls by the least that brings the rectangle into view; one already in view

@@ -20,7 +20,6 @@
 
 // Messages with which a record reaches a canvas (lParam is the record).
 constexpr UINT WM_DRAWDATA = 2044;
-constexpr UINT WM_OBJTOUCH = 2045;  // wParam: the action (1 undo, 2 redo)
 // Posted to the window that owns a record queue: hand the records waiting there on.
 constexpr UINT WM_DELIVERRECORDS = 2047;
 // A typed record reaches its window (lParam a const TypedRecord*).

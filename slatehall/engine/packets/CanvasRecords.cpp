@@ -78,3 +78,15 @@ stDRAW_DATA StoredRecord(const PictureRecord& picture)
     record.number = picture.body.number;
     return record;
 }
+
+stDRAW_DATA StoredRecord(const ObjectTouchRecord& touch)
+{
+    stDRAW_DATA record = RecordOfType(touch.type);
+    record.targetOwner = touch.body.targetOwner;
+    record.targetNumber = touch.body.targetNumber;
+    record.owner = touch.body.sender;
+    record.number = touch.body.number;
+    record.dx = touch.body.dx;
+    record.dy = touch.body.dy;
+    return record;
+}

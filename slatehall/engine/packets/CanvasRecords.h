@@ -76,11 +76,23 @@ struct PictureRecord {
     boardpkt::ImageBody body;
     bool operator==(const PictureRecord&) const = default;
 };
+// Undo, redo, erase or move of one object.
+struct ObjectTouchRecord {
+    int type = 0;
+    boardpkt::ObjTouchBody body;
+    // Erase and move store an object of their own; every other action acts on the
+    // page's history (undo, redo; any other action there does nothing).
+    bool StoresObject() const
+    {
+        return body.action == boardpkt::kTouchErase || body.action == boardpkt::kTouchMove;
+    }
+    bool operator==(const ObjectTouchRecord&) const = default;
+};
 
 // A typed record, or std::monostate while the record travels as the model's record.
 using TypedRecord = std::variant<std::monostate, ZoomRecord, PointerModeRecord, ContentRecord, WebPageRecord,
                                  WebScrollRecord, ScrollRecord, PointerRecord, ShowRectRecord, ShapeRecord,
-                                 StrokeRecord, TextRecord, PictureRecord>;
+                                 StrokeRecord, TextRecord, PictureRecord, ObjectTouchRecord>;
 
 // The model's drawing record of an object record, as the page stores it: the draw type
 // with the settings record's defaults, then the body's fields. The stroke's points stay
@@ -90,3 +102,4 @@ stDRAW_DATA StoredRecord(const ShapeRecord& record);
 stDRAW_DATA StoredRecord(const StrokeRecord& record);
 stDRAW_DATA StoredRecord(const TextRecord& record);
 stDRAW_DATA StoredRecord(const PictureRecord& record);
+stDRAW_DATA StoredRecord(const ObjectTouchRecord& record);

@@ -167,22 +167,9 @@ void CPktHtmlUrl::ReceiveHtml(IPacketWebView* web, ByteView body, int)
 
 void CPktObjTouch::Receive(IPacketCanvas* canvas, ByteView body, int)
 {
-    const auto touch = boardpkt::DecodeObjTouch(body);
-    if (!touch || !canvas)
-        return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.targetOwner = touch->targetOwner;
-    record.targetNumber = touch->targetNumber;
-    record.owner = touch->sender;
-    record.number = touch->number;
-    record.dx = touch->dx;
-    record.dy = touch->dy;
-    if (touch->action != 3 && touch->action != 4) {
-        posted.message = WM_OBJTOUCH;
-        posted.wParam = static_cast<WPARAM>(touch->action);
-    }
-    canvas->PostRecord(std::move(posted));
+    auto touch = boardpkt::DecodeObjTouch(body);
+    if (touch && canvas)
+        PostTyped(canvas, ObjectTouchRecord{GetType(), std::move(*touch)});
 }
 
 void CPktObjTouchGroup::Receive(IPacketCanvas* canvas, ByteView body, int)

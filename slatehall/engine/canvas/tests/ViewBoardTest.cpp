@@ -390,19 +390,20 @@ TEST_F(ViewBoardTest, DrawingRecordsByMessage)
     const POINT p = canvas->DocToClient({450, 1050});
     EXPECT_TRUE(p.y >= 0 && p.y < 600) << p.y;
 
-    // Undo and redo of an object by message; unknown objects only report.
-    stDRAW_DATA touch;
-    touch.targetOwner = L"me";
-    touch.targetNumber = 1;
-    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_OBJTOUCH, 1, reinterpret_cast<LPARAM>(&touch)), 1);
+    // Undo and redo of an object named by owner and number; an unknown one changes nothing.
+    const auto touch = [](int action, int number) {
+        return ObjectTouchRecord{action == boardpkt::kTouchUndo ? DRAW_UNDO : DRAW_REDO,
+                                 {action, L"peer", 0, 0, 0, L"me", number}};
+    };
+    ASSERT_TRUE(ReceiveRecord(*canvas, touch(boardpkt::kTouchUndo, 1)));
     ASSERT_TRUE(ReceiveRecord(*canvas, ScrollRecord{0, 0}));
     QImage undone = canvas->RenderClient();
     EXPECT_EQ(At(undone, canvas->DocToClient({200, 175})), 0xFFFFFFu);
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_OBJTOUCH, 2, reinterpret_cast<LPARAM>(&touch));
+    ASSERT_TRUE(ReceiveRecord(*canvas, touch(boardpkt::kTouchRedo, 1)));
     QImage redone = canvas->RenderClient();
     EXPECT_EQ(At(redone, canvas->DocToClient({200, 175})), kRed);
-    touch.targetNumber = 77;
-    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_OBJTOUCH, 1, reinterpret_cast<LPARAM>(&touch)), 1);
+    ASSERT_TRUE(ReceiveRecord(*canvas, touch(boardpkt::kTouchUndo, 77)));
+    EXPECT_EQ(At(canvas->RenderClient(), canvas->DocToClient({200, 175})), kRed);
 
     // A record that names no tool (a received one) joins the page as its object.
     ASSERT_TRUE(ReceiveRecord(*canvas, ShapeRecord{DRAW_LINE, {{100, 400, 300, 400}, RGB(255, 0, 0), 0, 5, L"peer", 1}}));

@@ -97,7 +97,9 @@ CObjectDrawing* TestCanvas::Page()
 void TestCanvas::PostRecord(CanvasRecord posted)
 {
     std::optional<stDRAW_DATA> stored = StoredOf(posted.typed);
-    const UINT message = stored ? WM_DRAWDATA : posted.message;
+    const auto* touch = std::get_if<ObjectTouchRecord>(&posted.typed);
+    const bool history = touch && !touch->StoresObject();
+    const UINT message = stored && !history ? WM_DRAWDATA : posted.message;
     const WPARAM wParam = posted.wParam;
     stDRAW_DATA& record = stored ? *stored : posted.Bind();
     std::lock_guard lock(m_mutex);
@@ -107,8 +109,8 @@ void TestCanvas::PostRecord(CanvasRecord posted)
     if (!stored && !std::holds_alternative<std::monostate>(posted.typed))
         return;  // zoom and pointer mode change the view, not the page
     CObjectDrawing* page = FindPageDrawing(boardId.c_str(), m_pageKey.c_str());
-    if (message == WM_OBJTOUCH) {
-        if (wParam == 1)
+    if (history) {
+        if (touch->body.action == boardpkt::kTouchUndo)
             page->UndoObject(record.targetOwner.c_str(), record.targetNumber);
         else if (CDrawObj* target = page->FindObject(record.targetOwner.c_str(), record.targetNumber))
             target->SetVisible(TRUE);

@@ -95,9 +95,8 @@ TEST_F(ReceiveApply, DrawingBodiesAreDrawnOnTheNamedBoard)
     EXPECT_TRUE(Near(PixelAt(after, 130, 30), kWhite));
     EXPECT_TRUE(Near(PixelAt(after, 130, 100), kBlue));
     const auto taken = student->Taken();
-    EXPECT_EQ(taken[3].message, WM_OBJTOUCH);
-    EXPECT_EQ(taken[3].wParam, 1u);
-    EXPECT_EQ(taken[4].message, WM_DRAWDATA);
+    EXPECT_EQ(taken[3].typed, TypedRecord(ObjectTouchRecord{DRAW_UNDO, {1, L"t", 0, 0, 0, L"t", 1}}));
+    EXPECT_EQ(taken[4].typed, TypedRecord(ObjectTouchRecord{DRAW_ERASER_OBJECT, {3, L"t", 50, 0, 0, L"t", 3}}));
 
     // Clear page empties it.
     Feed(student, DRAW_CLEAR_PAGE, boardpkt::EncodeRect({}), 7);
@@ -157,8 +156,7 @@ TEST_F(ReceiveApply, EveryTypeReachesTheCanvasWithItsFields)
     Feed(teacher, DRAW_POINTER_MODE, boardpkt::EncodeInt(3), ++n);
     EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(PointerModeRecord{3}));
     Feed(teacher, DRAW_REDO, boardpkt::EncodeObjTouch({2, L"s", 0, 0, 0, L"o", 104}), ++n);
-    EXPECT_EQ(teacher->Taken().back().message, WM_OBJTOUCH);
-    EXPECT_EQ(teacher->Taken().back().wParam, 2u);
+    EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(ObjectTouchRecord{DRAW_REDO, {2, L"s", 0, 0, 0, L"o", 104}}));
     Feed(teacher, DRAW_MOVE_GROUP, boardpkt::EncodeGroupMove({4, L"s", 9, 3, 4, L"o", {104, 105}}), ++n);
     EXPECT_EQ(teacher->Taken().back().targets, (std::vector<int>{104, 105}));
     EXPECT_EQ(teacher->Taken().back().dx, 3);
