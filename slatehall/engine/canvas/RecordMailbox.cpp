@@ -76,9 +76,6 @@ void CRecordMailbox::Clear()
 
 void CRecordMailbox::DeliverRecord(CanvasRecord& record)
 {
-    if (!std::holds_alternative<std::monostate>(record.typed)) {
+    if (!std::holds_alternative<std::monostate>(record.typed))
         platform::SendMessage(record.target, WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&record.typed));
-        return;
-    }
-    platform::SendMessage(record.target, record.message, record.wParam, reinterpret_cast<LPARAM>(&record.Bind()));
 }

@@ -135,8 +135,6 @@ LRESULT CViewBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (GetBoardSettings().project == kProjectSubViews)
             PostNotify(BOARD_NOTIFY_SUBVIEW, GetBoardSettings().subView);
         return 0;
-    case WM_DRAWDATA:
-        return lParam ? OnDrawData(reinterpret_cast<stDRAW_DATA*>(lParam)) : 0;
     case WM_TYPEDRECORD:
         return lParam ? OnTypedRecord(*reinterpret_cast<const TypedRecord*>(lParam)) : 0;
     case WM_DELIVERRECORDS:

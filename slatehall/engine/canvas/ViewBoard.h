@@ -2,9 +2,9 @@
 // CViewBoard: the canvas of one user board. It shows the current page of its contents
 // list at the chosen zoom (centred, fit modes resolved at every paint), paints double
 // buffered (page picture, then the live objects being drawn), keeps the page in step
-// with the list, and applies the drawing records that other threads hand it by window
-// message (WM_TYPEDRECORD, WM_DRAWDATA). What changes the page's objects
-// lives in CBoardPage; the canvas maps, paints and routes.
+// with the list, and applies the typed records that the packet workers queue for it
+// (WM_TYPEDRECORD). What changes the page's objects lives in CBoardPage; the canvas
+// maps, paints and routes.
 //
 // A viewer canvas (the shared page viewer's) shows pages but takes no input.
 #include <QAbstractScrollArea>
@@ -101,13 +101,12 @@ public:
 
     // Message handlers (also reached through WindowProc).
     LRESULT OnSwitchContent(WPARAM wParam, LPARAM lParam);
-    LRESULT OnDrawData(stDRAW_DATA* record);
-    // WM_TYPEDRECORD: a record that changes how the page is shown (zoom, pointer mode)
-    // or which content it shows.
+    // WM_TYPEDRECORD: a peer's record. One changes how the page is shown (zoom, scroll,
+    // pointer), which content it shows, or the page's objects.
     LRESULT OnTypedRecord(const TypedRecord& record);
-    // A received drawing record (no drawing tool named): its object joins the current
-    // page and is drawn onto the page layer; erase and move records act on the object
-    // they name; clear page empties the page.
+    // The model's record of a received object that no drawing tool takes: its object
+    // joins the current page and is drawn onto the page layer; erase and move records
+    // act on the object they name; clear page empties the page.
     void ApplyReceivedRecord(stDRAW_DATA& record);
 
     // What the packet receivers hold of this canvas (any thread), and the queue through
@@ -228,6 +227,8 @@ private:
     void ApplyTypedRecord(const TextRecord& record);
     void ApplyTypedRecord(const PictureRecord& record);
     void ApplyTypedRecord(const ObjectTouchRecord& record);
+    void ApplyTypedRecord(const GroupMoveRecord& record);
+    // The drawing tool of the record's type takes it, or the canvas places it.
     void StoreReceivedObject(stDRAW_DATA& record);
     void PostNotify(WPARAM code, LPARAM value) const;
     void ApplyScrollSizes();

@@ -35,7 +35,7 @@
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "slatehall/engine/canvas/CanvasHooks.h"
 
-// Applying the records that reach the canvas by window message.
+// Applying the typed records that reach the canvas through its record queue.
 LRESULT CViewBoard::OnTypedRecord(const TypedRecord& record)
 {
     std::visit([this](const auto& body) { ApplyTypedRecord(body); }, record);
@@ -101,12 +101,6 @@ void CViewBoard::ApplyTypedRecord(const PointerRecord& record)
     pointer->raise();
 }
 
-LRESULT CViewBoard::OnDrawData(stDRAW_DATA* record)
-{
-    StoreReceivedObject(*record);
-    return 1;
-}
-
 // The drawing tool of the record's type takes it where the tools are installed (it
 // merges stroke chunks, fetches pictures); otherwise the canvas places it.
 void CViewBoard::StoreReceivedObject(stDRAW_DATA& record)
@@ -136,6 +130,12 @@ void CViewBoard::ApplyTypedRecord(const TextRecord& record)
 }
 
 void CViewBoard::ApplyTypedRecord(const PictureRecord& record)
+{
+    stDRAW_DATA stored = StoredRecord(record);
+    StoreReceivedObject(stored);
+}
+
+void CViewBoard::ApplyTypedRecord(const GroupMoveRecord& record)
 {
     stDRAW_DATA stored = StoredRecord(record);
     StoreReceivedObject(stored);

@@ -90,3 +90,18 @@ stDRAW_DATA StoredRecord(const ObjectTouchRecord& touch)
     record.dy = touch.body.dy;
     return record;
 }
+
+stDRAW_DATA StoredRecord(const GroupMoveRecord& group)
+{
+    stDRAW_DATA record = RecordOfType(DRAW_MOVE_GROUP);
+    record.targetOwner = group.body.targetOwner;
+    record.owner = group.body.sender;
+    record.number = group.body.number;
+    record.dx = group.body.dx;
+    record.dy = group.body.dy;
+    record.pointCount = static_cast<int>(group.body.targets.size());
+    // The model's record has one untyped slot for what it acts on; whoever stores a
+    // group move only reads the numbers there.
+    record.target = group.body.targets.empty() ? nullptr : const_cast<std::int32_t*>(group.body.targets.data());
+    return record;
+}

@@ -88,18 +88,25 @@ struct ObjectTouchRecord {
     }
     bool operator==(const ObjectTouchRecord&) const = default;
 };
+// A group move: objects of one owner moved by one offset.
+struct GroupMoveRecord {
+    boardpkt::GroupMoveBody body;
+    bool operator==(const GroupMoveRecord&) const = default;
+};
 
-// A typed record, or std::monostate while the record travels as the model's record.
+// A typed record; std::monostate is none (a canvas takes it and does nothing).
 using TypedRecord = std::variant<std::monostate, ZoomRecord, PointerModeRecord, ContentRecord, WebPageRecord,
                                  WebScrollRecord, ScrollRecord, PointerRecord, ShowRectRecord, ShapeRecord,
-                                 StrokeRecord, TextRecord, PictureRecord, ObjectTouchRecord>;
+                                 StrokeRecord, TextRecord, PictureRecord, ObjectTouchRecord, GroupMoveRecord>;
 
 // The model's drawing record of an object record, as the page stores it: the draw type
-// with the settings record's defaults, then the body's fields. The stroke's points stay
-// in the typed record, which the drawing record points at: it is valid while the typed
-// record lives and is not changed.
+// with the settings record's defaults, then the body's fields. The stroke's points and
+// the group move's target numbers stay in the typed record, which the drawing record
+// points at (for reading only): it is valid while the typed record lives and is not
+// changed.
 stDRAW_DATA StoredRecord(const ShapeRecord& record);
 stDRAW_DATA StoredRecord(const StrokeRecord& record);
 stDRAW_DATA StoredRecord(const TextRecord& record);
 stDRAW_DATA StoredRecord(const PictureRecord& record);
 stDRAW_DATA StoredRecord(const ObjectTouchRecord& record);
+stDRAW_DATA StoredRecord(const GroupMoveRecord& record);

@@ -14,17 +14,6 @@ namespace {
 
 int EffectiveAuthority(int authority) { return authority == -1 ? GetPacketAuthorityMode() : authority; }
 
-// A record of the prototype's type with the defaults of the settings record, to go to
-// a canvas with `message`.
-CanvasRecord MakeRecord(int type, UINT message = WM_DRAWDATA, WPARAM wParam = 0)
-{
-    CanvasRecord record;
-    record.message = message;
-    record.wParam = wParam;
-    SetDrawType(&record.data, type);
-    return record;
-}
-
 void PostTyped(IPacketCanvas* canvas, TypedRecord typed)
 {
     CanvasRecord record;
@@ -174,19 +163,7 @@ void CPktObjTouch::Receive(IPacketCanvas* canvas, ByteView body, int)
 
 void CPktObjTouchGroup::Receive(IPacketCanvas* canvas, ByteView body, int)
 {
-    const auto group = boardpkt::DecodeGroupMove(body);
-    if (!group || !canvas || group->action != 4)
-        return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.targetOwner = group->targetOwner;
-    record.owner = group->sender;
-    record.number = group->number;
-    record.dx = group->dx;
-    record.dy = group->dy;
-    record.pointCount = static_cast<int>(group->targets.size());
-    // The numbers travel with the record; the canvas copies what it keeps.
-    posted.targets.assign(boardpkt::kGroupMoveMaxTargets, 0);
-    std::copy(group->targets.begin(), group->targets.end(), posted.targets.begin());
-    canvas->PostRecord(std::move(posted));
+    auto group = boardpkt::DecodeGroupMove(body);
+    if (group && canvas && group->action == boardpkt::kTouchMove)
+        PostTyped(canvas, GroupMoveRecord{std::move(*group)});
 }
