@@ -172,8 +172,9 @@ public:
     void AttachFileServer(std::unique_ptr<IContentFileServer> server);
     void SetDocumentOutput(IDocumentOutput* output) { m_documentOutput = output; }
 
-    // How records with a drawing tool reach it: the tool registry installs this; a
-    // record is ignored while none is installed or the record names no tool.
+    // How a received object's record reaches the drawing tool of its type: the tool
+    // registry installs this. While none is installed, or for a type without a tool,
+    // the canvas places the object itself (ApplyReceivedRecord).
     using DrawRecordApplier = std::function<void(CViewBoard& canvas, stDRAW_DATA& record)>;
     static void SetDrawRecordApplier(DrawRecordApplier applier);
     // How a peer's pointer position (page coordinates) reaches the pointer tool, which
@@ -229,7 +230,7 @@ private:
     void ApplyTypedRecord(const ObjectTouchRecord& record);
     void ApplyTypedRecord(const GroupMoveRecord& record);
     // The drawing tool of the record's type takes it, or the canvas places it.
-    void StoreReceivedObject(stDRAW_DATA& record);
+    void StoreReceivedObject(stDRAW_DATA record);
     void PostNotify(WPARAM code, LPARAM value) const;
     void ApplyScrollSizes();
     void InvalidateAll();

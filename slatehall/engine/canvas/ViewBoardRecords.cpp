@@ -103,7 +103,7 @@ void CViewBoard::ApplyTypedRecord(const PointerRecord& record)
 
 // The drawing tool of the record's type takes it where the tools are installed (it
 // merges stroke chunks, fetches pictures); otherwise the canvas places it.
-void CViewBoard::StoreReceivedObject(stDRAW_DATA& record)
+void CViewBoard::StoreReceivedObject(stDRAW_DATA record)
 {
     if (record.tool && InstalledCanvasHooks().applier)
         InstalledCanvasHooks().applier(*this, record);
@@ -111,39 +111,14 @@ void CViewBoard::StoreReceivedObject(stDRAW_DATA& record)
         ApplyReceivedRecord(record);
 }
 
-void CViewBoard::ApplyTypedRecord(const ShapeRecord& record)
-{
-    stDRAW_DATA stored = StoredRecord(record);
-    StoreReceivedObject(stored);
-}
-
-void CViewBoard::ApplyTypedRecord(const StrokeRecord& record)
-{
-    stDRAW_DATA stored = StoredRecord(record);
-    StoreReceivedObject(stored);
-}
-
-void CViewBoard::ApplyTypedRecord(const TextRecord& record)
-{
-    stDRAW_DATA stored = StoredRecord(record);
-    StoreReceivedObject(stored);
-}
-
-void CViewBoard::ApplyTypedRecord(const PictureRecord& record)
-{
-    stDRAW_DATA stored = StoredRecord(record);
-    StoreReceivedObject(stored);
-}
-
-void CViewBoard::ApplyTypedRecord(const GroupMoveRecord& record)
-{
-    stDRAW_DATA stored = StoredRecord(record);
-    StoreReceivedObject(stored);
-}
+void CViewBoard::ApplyTypedRecord(const ShapeRecord& record) { StoreReceivedObject(StoredRecord(record)); }
+void CViewBoard::ApplyTypedRecord(const StrokeRecord& record) { StoreReceivedObject(StoredRecord(record)); }
+void CViewBoard::ApplyTypedRecord(const TextRecord& record) { StoreReceivedObject(StoredRecord(record)); }
+void CViewBoard::ApplyTypedRecord(const PictureRecord& record) { StoreReceivedObject(StoredRecord(record)); }
+void CViewBoard::ApplyTypedRecord(const GroupMoveRecord& record) { StoreReceivedObject(StoredRecord(record)); }
 
 void CViewBoard::ApplyReceivedRecord(stDRAW_DATA& record)
 {
-    constexpr LONG kEndMark = boardpkt::kStrokeEndMark;  // a stroke's end point
     if (m_viewer)
         return;
     CObjectDrawing* drawing = m_page.Drawing();
@@ -193,7 +168,7 @@ void CViewBoard::ApplyReceivedRecord(stDRAW_DATA& record)
         return;
     if (auto* poly = dynamic_cast<CDrawPoly*>(obj.get())) {
         for (int i = 0; record.points && i < record.pointCount; ++i) {
-            if (record.points[i].x != kEndMark)
+            if (record.points[i].x != boardpkt::kStrokeEndMark)  // a stroke's end point
                 poly->AddPoint(record.points[i]);
         }
         poly->RecalcBounds();
@@ -226,8 +201,7 @@ void CViewBoard::ApplyReceivedRecord(stDRAW_DATA& record)
 void CViewBoard::ApplyTypedRecord(const ObjectTouchRecord& record)
 {
     if (record.StoresObject()) {
-        stDRAW_DATA stored = StoredRecord(record);
-        StoreReceivedObject(stored);
+        StoreReceivedObject(StoredRecord(record));
         return;
     }
     if (!m_page.Drawing())
