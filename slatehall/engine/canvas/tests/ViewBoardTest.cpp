@@ -353,29 +353,25 @@ TEST_F(ViewBoardTest, PaintOfADirtyAreaDrawsThatAreaOnly)
     }
 }
 
-TEST_F(ViewBoardTest, DrawingRecordsByMessage)
+TEST_F(ViewBoardTest, PeerRecordsThroughThePacketPort)
 {
     DrawMixedPage();
     canvas->GetDrawData()->zoom = 100;
     canvas->RenderClient();
     host.notices.clear();
 
-    TypedRecord zoom = ZoomRecord{998};
-    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&zoom)), 1);
+    ASSERT_TRUE(ReceiveRecord(*canvas, ZoomRecord{998}));
     EXPECT_EQ(canvas->GetDrawData()->zoom, 998);
     canvas->RenderClient();
     EXPECT_EQ(canvas->GetEffectiveZoom(), 52);  // resolved at the next paint
 
-    const TypedRecord pointer = PointerModeRecord{3};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&pointer));
-    QApplication::processEvents();
-    ASSERT_EQ(host.notices.size(), 2u);
+    ASSERT_TRUE(ReceiveRecord(*canvas, PointerModeRecord{3}));
+    ASSERT_TRUE(PumpUntil([&] { return host.notices.size() == 2; }));
     EXPECT_EQ(host.notices[0], std::make_pair(WPARAM(BOARD_NOTIFY_ZOOM), LPARAM(998)));
     EXPECT_EQ(host.notices[1], std::make_pair(WPARAM(BOARD_NOTIFY_POINTER_MODE), LPARAM(3)));
 
     // Scrolling by record, then a rectangle already in view changes nothing.
-    zoom = ZoomRecord{100};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&zoom));
+    ASSERT_TRUE(ReceiveRecord(*canvas, ZoomRecord{100}));
     canvas->RenderClient();
     ASSERT_TRUE(ReceiveRecord(*canvas, ScrollRecord{300, 200}));
     EXPECT_EQ(canvas->LastScrollPosition().x, 300);
