@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
+#include "slatehall/engine/canvas/WndPointer.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawObj.h"
 #include "slatehall/engine/model/DrawObjectFactory.h"
@@ -405,6 +406,16 @@ TEST_F(ViewBoardTest, PeerRecordsThroughThePacketPort)
     ASSERT_TRUE(ReceiveRecord(*canvas, ShapeRecord{DRAW_LINE, {{100, 400, 300, 400}, RGB(255, 0, 0), 0, 5, L"peer", 1}}));
     EXPECT_EQ(canvas->Page().Drawing()->GetCount(), 5u);
     EXPECT_EQ(At(*canvas->Page().PageLayer(), {200, 400}), kRed);
+
+    // Without the pointer tool the canvas centres its own dot on a peer's pointer; the
+    // end position of a released button hides it.
+    ASSERT_TRUE(ReceiveRecord(*canvas, PointerRecord{300, 250}));
+    ASSERT_NE(canvas->PointerWindow(), nullptr);
+    EXPECT_TRUE(canvas->PointerWindow()->isVisible());
+    const POINT centre = canvas->DocToClient({300, 250});
+    EXPECT_EQ(canvas->PointerWindow()->geometry().center(), QPoint(centre.x, centre.y));
+    ASSERT_TRUE(ReceiveRecord(*canvas, PointerRecord{boardpkt::kStrokeEndMark, boardpkt::kStrokeEndMark}));
+    EXPECT_FALSE(canvas->PointerWindow()->isVisible());
 }
 
 TEST_F(ViewBoardTest, ReceivedContentDeletionRemovesThePage)
