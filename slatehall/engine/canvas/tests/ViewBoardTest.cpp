@@ -423,8 +423,7 @@ TEST_F(ViewBoardTest, ReceivedContentDeletionRemovesThePage)
     CViewBoard::SetContentDeleteWait(0);
     canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);
     ASSERT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), 2);
-    const TypedRecord content = ContentRecord{2, L"", L"", L"Whiteboard_Page 002"};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&content));
+    ASSERT_TRUE(ReceiveRecord(*canvas, ContentRecord{2, L"", L"", L"Whiteboard_Page 002"}));
     EXPECT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), 1);
     EXPECT_EQ(canvas->Page().Item()->key, L"Whiteboard_Page 001");
     CViewBoard::SetContentDeleteWait(500);
@@ -597,8 +596,7 @@ TEST_F(ViewBoardTest, AUserSelectionIsSharedUnlessItsFileStillUploads)
     EXPECT_EQ(server.selected.size(), 1u);
 
     // A received content record goes to the file-server manager.
-    const TypedRecord content = ContentRecord{1, L"Image", L"photo", L"photo.jpg"};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&content));
+    ASSERT_TRUE(ReceiveRecord(*canvas, ContentRecord{1, L"Image", L"photo", L"photo.jpg"}));
     EXPECT_EQ(server.received, (std::vector<std::wstring>{L"Image|photo|photo.jpg|1"}));
     canvas->SetFileServer(nullptr);
 }
