@@ -403,7 +403,8 @@ TEST_F(ViewBoardTest, PeerRecordsThroughThePacketPort)
     EXPECT_EQ(At(canvas->RenderClient(), canvas->DocToClient({200, 175})), kRed);
 
     // A record that names no tool (a received one) joins the page as its object.
-    ASSERT_TRUE(ReceiveRecord(*canvas, ShapeRecord{DRAW_LINE, {{100, 400, 300, 400}, RGB(255, 0, 0), 0, 5, L"peer", 1}}));
+    const boardpkt::RectBody line{{100, 400, 300, 400}, RGB(255, 0, 0), 0, 5, L"peer", 1};
+    ASSERT_TRUE(ReceiveRecord(*canvas, ShapeRecord{DRAW_LINE, line}));
     EXPECT_EQ(canvas->Page().Drawing()->GetCount(), 5u);
     EXPECT_EQ(At(*canvas->Page().PageLayer(), {200, 400}), kRed);
 

@@ -128,7 +128,8 @@ TEST_F(ReceiveApply, TextBodyDrawsItsText)
 TEST_F(ReceiveApply, EveryTypeReachesTheCanvasWithItsFields)
 {
     std::size_t n = 0;
-    for (const int type : {DRAW_MARK, DRAW_CHECK, DRAW_SCREEN_CAPTURE, DRAW_SCREEN_CAPTURE_ALT, DRAW_CAPTURE_NEW_PAGE}) {
+    for (const int type :
+         {DRAW_MARK, DRAW_CHECK, DRAW_SCREEN_CAPTURE, DRAW_SCREEN_CAPTURE_ALT, DRAW_CAPTURE_NEW_PAGE}) {
         const boardpkt::ImageBody picture{30, 40, L"o", 5 + type, L"p" + std::to_wstring(type) + L".png"};
         Feed(teacher, type, boardpkt::EncodeImage(picture), ++n);
         EXPECT_EQ(teacher->Taken().back(), TypedRecord(PictureRecord{type, picture}));
