@@ -185,7 +185,12 @@ int Tapewright_Init(int recordLib, HWND)
     // The screen-recording components need no registration here.
     f.engine.reset();
     f.engine = platform::Module::Load(f.engineName);
-    CallEngine("VARSKRECORDER_Init");
+    // The engine's answer to Init is not passed on: recording reports its own failures
+    // when it starts. The export returns int and is called as such.
+    if (f.engine) {
+        if (auto init = f.engine->ResolveAs<int (*)()>("VARSKRECORDER_Init"))
+            init();
+    }
     return 1;
 }
 

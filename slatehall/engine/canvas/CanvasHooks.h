@@ -5,6 +5,7 @@
 
 struct CanvasHooks {
     CViewBoard::DrawRecordApplier applier;
+    CViewBoard::PointerApplier pointerApplier;
     CViewBoard::DocumentOutputFactory documentOutputFactory;
     CViewBoard::InputInstaller inputInstaller;
     CViewBoard::ServerFileOpener serverFileOpener;

@@ -2,10 +2,8 @@
 // The canvas's window messages and its notices to the host.
 #include "platform/ui/Messages.h"
 #include "slatehall/engine/model/ContentsView.h"
-// WM_DRAWDATA (2044, lParam a stDRAW_DATA record to apply), WM_OBJTOUCH (2045, wParam 1
-// undo, 2 redo; lParam a stDRAW_DATA naming the object), WM_SHOWRECT (2046, lParam a
-// RECT in page coordinates to scroll into view) and WM_TYPEDRECORD (2048, lParam a
-// TypedRecord): one definition with the packet layer, which sends them.
+// WM_TYPEDRECORD (2048, lParam a TypedRecord): one definition with the packet layer,
+// whose records it carries.
 #include "slatehall/engine/packets/BoardPacketTarget.h"
 
 // Posted to the host window (WM_USER + 2010) with a code and a value.

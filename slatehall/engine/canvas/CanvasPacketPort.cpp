@@ -20,6 +20,12 @@ void CCanvasPacketPort::SetRecordQueue(std::shared_ptr<CRecordMailbox> queue)
     m_queue = std::move(queue);
 }
 
+std::size_t CCanvasPacketPort::PendingRecords() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue ? m_queue->Size() : 0;
+}
+
 void CCanvasPacketPort::PostRecord(CanvasRecord record)
 {
     std::shared_ptr<CRecordMailbox> queue;

@@ -5,6 +5,7 @@
 // record goes into the container's queue, which hands it to the canvas window on the
 // user-interface thread. A canvas that is gone has a handle that no longer delivers, so
 // a port held after its board was removed is safe to use.
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,8 @@ public:
     // takes no records.
     void SetRecordQueue(std::shared_ptr<CRecordMailbox> queue);
     void PostRecord(CanvasRecord record) override;
+    // Records waiting in that queue (for every board that shares it); 0 without one.
+    std::size_t PendingRecords() const;
 
 private:
     const HWND m_window;

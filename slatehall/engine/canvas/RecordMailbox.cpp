@@ -76,12 +76,6 @@ void CRecordMailbox::Clear()
 
 void CRecordMailbox::DeliverRecord(CanvasRecord& record)
 {
-    if (!std::holds_alternative<std::monostate>(record.typed)) {
+    if (!std::holds_alternative<std::monostate>(record.typed))
         platform::SendMessage(record.target, WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&record.typed));
-        return;
-    }
-    stDRAW_DATA& data = record.Bind();
-    const LPARAM lParam =
-        record.message == WM_SHOWRECT ? reinterpret_cast<LPARAM>(&data.rect) : reinterpret_cast<LPARAM>(&data);
-    platform::SendMessage(record.target, record.message, record.wParam, lParam);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// CRecordMailbox: the queue through which drawing records reach the windows of the
+// CRecordMailbox: the queue through which typed records reach the windows of the
 // user-interface thread from the packet workers. A worker pushes a record and goes on at
 // once; the first record of a batch posts one wake-up message to the window that owns
 // the queue, whose handler drains it in arrival order, handing each record to the
@@ -32,9 +32,8 @@ public:
     void Drain(const std::function<void(CanvasRecord&)>& apply, std::size_t batch = kDrainBatch);
     void Clear();
 
-    // Sends a drained record to its window (on that window's thread): a typed record goes
-    // with WM_TYPEDRECORD, WM_SHOWRECT carries the record's rectangle, the other messages
-    // the record. A window that is gone takes nothing.
+    // Sends a drained record to its window (on that window's thread) with
+    // WM_TYPEDRECORD; an empty record goes nowhere. A window that is gone takes nothing.
     static void DeliverRecord(CanvasRecord& record);
 
 private:

@@ -59,6 +59,8 @@ std::shared_ptr<IPacketCanvas> CViewBoard::PacketPort() const { return m_packetP
 
 void CViewBoard::SetRecordQueue(std::shared_ptr<CRecordMailbox> queue) { m_packetPort->SetRecordQueue(std::move(queue)); }
 
+std::size_t CViewBoard::PendingRecords() const { return m_packetPort->PendingRecords(); }
+
 CViewBoard::~CViewBoard()
 {
     delete m_input.data();
@@ -133,12 +135,6 @@ LRESULT CViewBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (GetBoardSettings().project == kProjectSubViews)
             PostNotify(BOARD_NOTIFY_SUBVIEW, GetBoardSettings().subView);
         return 0;
-    case WM_DRAWDATA:
-        return lParam ? OnDrawData(reinterpret_cast<stDRAW_DATA*>(lParam)) : 0;
-    case WM_OBJTOUCH:
-        return lParam ? OnObjTouch(wParam, reinterpret_cast<const stDRAW_DATA*>(lParam)) : 0;
-    case WM_SHOWRECT:
-        return lParam ? OnShowRect(reinterpret_cast<const RECT*>(lParam)) : 0;
     case WM_TYPEDRECORD:
         return lParam ? OnTypedRecord(*reinterpret_cast<const TypedRecord*>(lParam)) : 0;
     case WM_DELIVERRECORDS:

@@ -2,9 +2,9 @@
 // CViewBoard: the canvas of one user board. It shows the current page of its contents
 // list at the chosen zoom (centred, fit modes resolved at every paint), paints double
 // buffered (page picture, then the live objects being drawn), keeps the page in step
-// with the list, and applies the drawing records that other threads hand it by window
-// message (WM_TYPEDRECORD, WM_DRAWDATA, WM_OBJTOUCH, WM_SHOWRECT). What changes the page's objects
-// lives in CBoardPage; the canvas maps, paints and routes.
+// with the list, and applies the typed records that the packet workers queue for it
+// (WM_TYPEDRECORD). What changes the page's objects lives in CBoardPage; the canvas
+// maps, paints and routes.
 //
 // A viewer canvas (the shared page viewer's) shows pages but takes no input.
 #include <QAbstractScrollArea>
@@ -101,15 +101,12 @@ public:
 
     // Message handlers (also reached through WindowProc).
     LRESULT OnSwitchContent(WPARAM wParam, LPARAM lParam);
-    LRESULT OnDrawData(stDRAW_DATA* record);
-    LRESULT OnObjTouch(WPARAM wParam, const stDRAW_DATA* record);
-    LRESULT OnShowRect(const RECT* rect);
-    // WM_TYPEDRECORD: a record that changes how the page is shown (zoom, pointer mode)
-    // or which content it shows.
+    // WM_TYPEDRECORD: a peer's record. One changes how the page is shown (zoom, scroll,
+    // pointer), which content it shows, or the page's objects.
     LRESULT OnTypedRecord(const TypedRecord& record);
-    // A received drawing record (no drawing tool named): its object joins the current
-    // page and is drawn onto the page layer; erase and move records act on the object
-    // they name; clear page empties the page; a pointer record shows or hides the dot.
+    // The model's record of a received object that no drawing tool takes: its object
+    // joins the current page and is drawn onto the page layer; erase and move records
+    // act on the object they name; clear page empties the page.
     void ApplyReceivedRecord(stDRAW_DATA& record);
 
     // What the packet receivers hold of this canvas (any thread), and the queue through
@@ -117,6 +114,8 @@ public:
     // (a board shown on its own still takes every record, in order).
     std::shared_ptr<IPacketCanvas> PacketPort() const;
     void SetRecordQueue(std::shared_ptr<CRecordMailbox> queue);
+    // Records waiting in that queue, this canvas's and those of the boards sharing it.
+    std::size_t PendingRecords() const;
 
     // The mapping as prepared for the current client area (OnPrepareDC).
     const ZoomMapping& PrepareMapping();
@@ -173,10 +172,15 @@ public:
     void AttachFileServer(std::unique_ptr<IContentFileServer> server);
     void SetDocumentOutput(IDocumentOutput* output) { m_documentOutput = output; }
 
-    // How records with a drawing tool reach it: the tool registry installs this; a
-    // record is ignored while none is installed or the record names no tool.
+    // How a received object's record reaches the drawing tool of its type: the tool
+    // registry installs this. While none is installed, or for a type without a tool,
+    // the canvas places the object itself (ApplyReceivedRecord).
     using DrawRecordApplier = std::function<void(CViewBoard& canvas, stDRAW_DATA& record)>;
     static void SetDrawRecordApplier(DrawRecordApplier applier);
+    // How a peer's pointer position (page coordinates) reaches the pointer tool, which
+    // installs it; without one the canvas shows its own dot there.
+    using PointerApplier = std::function<void(CViewBoard& canvas, POINT position)>;
+    static void SetPointerApplier(PointerApplier applier);
     // Made with the contents list (saving and printing its documents), owned by the
     // canvas and freed before the list; none while no factory is installed.
     using DocumentOutputFactory =
@@ -215,6 +219,18 @@ private:
     // Web records are the shared web view's; a canvas is never handed one.
     void ApplyTypedRecord(const WebPageRecord&) {}
     void ApplyTypedRecord(const WebScrollRecord&) {}
+    void ApplyTypedRecord(const ScrollRecord& record);
+    void ApplyTypedRecord(const PointerRecord& record);
+    void ApplyTypedRecord(const ShowRectRecord& record);
+    // Object records become the model's drawing record here, where the page stores them.
+    void ApplyTypedRecord(const ShapeRecord& record);
+    void ApplyTypedRecord(const StrokeRecord& record);
+    void ApplyTypedRecord(const TextRecord& record);
+    void ApplyTypedRecord(const PictureRecord& record);
+    void ApplyTypedRecord(const ObjectTouchRecord& record);
+    void ApplyTypedRecord(const GroupMoveRecord& record);
+    // The drawing tool of the record's type takes it, or the canvas places it.
+    void StoreReceivedObject(stDRAW_DATA record);
     void PostNotify(WPARAM code, LPARAM value) const;
     void ApplyScrollSizes();
     void InvalidateAll();

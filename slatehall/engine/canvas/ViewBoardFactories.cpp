@@ -14,6 +14,10 @@ void CViewBoard::SetDrawRecordApplier(DrawRecordApplier applier)
 {
     InstalledCanvasHooks().applier = std::move(applier);
 }
+void CViewBoard::SetPointerApplier(PointerApplier applier)
+{
+    InstalledCanvasHooks().pointerApplier = std::move(applier);
+}
 void CViewBoard::SetDocumentOutputFactory(DocumentOutputFactory factory)
 {
     InstalledCanvasHooks().documentOutputFactory = std::move(factory);

@@ -35,7 +35,7 @@
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "slatehall/engine/canvas/CanvasHooks.h"
 
-// Applying the records that reach the canvas by window message.
+// Applying the typed records that reach the canvas through its record queue.
 LRESULT CViewBoard::OnTypedRecord(const TypedRecord& record)
 {
     std::visit([this](const auto& body) { ApplyTypedRecord(body); }, record);
@@ -70,49 +70,57 @@ void CViewBoard::ApplyTypedRecord(const ContentRecord& record)
     }
 }
 
-LRESULT CViewBoard::OnDrawData(stDRAW_DATA* record)
+// A scroll bar without a range stays at its start.
+void CViewBoard::ApplyTypedRecord(const ScrollRecord& record)
 {
-    switch (record->type) {
-    case DRAW_SCROLL: {
-        int x = record->rect.left;
-        int y = record->rect.top;
-        if (horizontalScrollBar()->maximum() <= 0)
-            x = 0;
-        if (verticalScrollBar()->maximum() <= 0)
-            y = 0;
-        horizontalScrollBar()->setValue(x);
-        verticalScrollBar()->setValue(y);
-        m_lastScroll = ScrollPosition();
-        break;
-    }
-    default:
-        if (record->tool && InstalledCanvasHooks().applier)
-            InstalledCanvasHooks().applier(*this, *record);
-        else
-            ApplyReceivedRecord(*record);
-        break;
-    }
-    return 1;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->maximum() <= 0 ? 0 : record.x);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum() <= 0 ? 0 : record.y);
+    m_lastScroll = ScrollPosition();
 }
+
+// The pointer tool shows a peer's pointer where one is installed; otherwise the canvas
+// centres its own dot on the position (a viewer canvas shows none).
+void CViewBoard::ApplyTypedRecord(const PointerRecord& record)
+{
+    const POINT position{record.x, record.y};
+    if (InstalledCanvasHooks().pointerApplier) {
+        InstalledCanvasHooks().pointerApplier(*this, position);
+        return;
+    }
+    if (m_viewer)
+        return;
+    if (position.x == boardpkt::kStrokeEndMark && position.y == boardpkt::kStrokeEndMark) {
+        if (m_pointer)
+            m_pointer->hide();
+        return;
+    }
+    CWndPointer* pointer = EnsurePointerWindow();
+    const POINT at = DocToClient(position);
+    pointer->move(at.x - pointer->width() / 2, at.y - pointer->height() / 2);
+    pointer->show();
+    pointer->raise();
+}
+
+// The drawing tool of the record's type takes it where the tools are installed (it
+// merges stroke chunks, fetches pictures); otherwise the canvas places it.
+void CViewBoard::StoreReceivedObject(stDRAW_DATA record)
+{
+    if (record.tool && InstalledCanvasHooks().applier)
+        InstalledCanvasHooks().applier(*this, record);
+    else
+        ApplyReceivedRecord(record);
+}
+
+void CViewBoard::ApplyTypedRecord(const ShapeRecord& record) { StoreReceivedObject(StoredRecord(record)); }
+void CViewBoard::ApplyTypedRecord(const StrokeRecord& record) { StoreReceivedObject(StoredRecord(record)); }
+void CViewBoard::ApplyTypedRecord(const TextRecord& record) { StoreReceivedObject(StoredRecord(record)); }
+void CViewBoard::ApplyTypedRecord(const PictureRecord& record) { StoreReceivedObject(StoredRecord(record)); }
+void CViewBoard::ApplyTypedRecord(const GroupMoveRecord& record) { StoreReceivedObject(StoredRecord(record)); }
 
 void CViewBoard::ApplyReceivedRecord(stDRAW_DATA& record)
 {
-    constexpr LONG kEndMark = -11111;  // a stroke's end point; the position a pointer-up carries
     if (m_viewer)
         return;
-    if (record.type == DRAW_POINTER) {
-        if (record.rect.left == kEndMark && record.rect.top == kEndMark) {
-            if (m_pointer)
-                m_pointer->hide();
-            return;
-        }
-        CWndPointer* pointer = EnsurePointerWindow();
-        const POINT at = DocToClient(POINT{record.rect.left, record.rect.top});
-        pointer->move(at.x - pointer->width() / 2, at.y - pointer->height() / 2);
-        pointer->show();
-        pointer->raise();
-        return;
-    }
     CObjectDrawing* drawing = m_page.Drawing();
     if (!drawing)
         return;
@@ -160,7 +168,7 @@ void CViewBoard::ApplyReceivedRecord(stDRAW_DATA& record)
         return;
     if (auto* poly = dynamic_cast<CDrawPoly*>(obj.get())) {
         for (int i = 0; record.points && i < record.pointCount; ++i) {
-            if (record.points[i].x != kEndMark)
+            if (record.points[i].x != boardpkt::kStrokeEndMark)  // a stroke's end point
                 poly->AddPoint(record.points[i]);
         }
         poly->RecalcBounds();
@@ -188,28 +196,36 @@ void CViewBoard::ApplyReceivedRecord(stDRAW_DATA& record)
     InvalidateAll();
 }
 
-LRESULT CViewBoard::OnObjTouch(WPARAM wParam, const stDRAW_DATA* record)
+// Erase and move store an object of their own; undo and redo hide or show the object
+// the record names, by its owner and number.
+void CViewBoard::ApplyTypedRecord(const ObjectTouchRecord& record)
 {
+    if (record.StoresObject()) {
+        StoreReceivedObject(StoredRecord(record));
+        return;
+    }
     if (!m_page.Drawing())
-        return 0;
+        return;
+    const boardpkt::ObjTouchBody& touch = record.body;
     CDrawObj* obj = nullptr;
-    if (wParam == 1)
-        obj = m_page.UndoObject(record->targetOwner.c_str(), record->targetNumber);
-    else if (wParam == 2)
-        obj = m_page.RedoObject(record->targetOwner.c_str(), record->targetNumber);
+    if (touch.action == boardpkt::kTouchUndo)
+        obj = m_page.UndoObject(touch.targetOwner.c_str(), touch.targetNumber);
+    else if (touch.action == boardpkt::kTouchRedo)
+        obj = m_page.RedoObject(touch.targetOwner.c_str(), touch.targetNumber);
     if (obj) {
         const bool move = obj->GetKind() == DRAW_MOVE_OBJECT || obj->GetKind() == DRAW_MOVE_GROUP;
         RebuildPageLayer(move ? nullptr : obj);
     }
-    return 1;
 }
 
-LRESULT CViewBoard::OnShowRect(const RECT* target)
+// Scrolls by the least that brings the rectangle into view; one already in view
+// changes nothing.
+void CViewBoard::ApplyTypedRecord(const ShowRectRecord& record)
 {
     PrepareMapping();
     const QSize client = viewport()->size();
     const RECT view = ClientToDocRect({0, 0, client.width(), client.height()});
-    RECT r = NormalizeRect(*target);
+    RECT r = NormalizeRect(record.rect);
     r = {r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
     // The differences are in page units; the scroll position is in screen pixels.
     const auto toScreen = [this](int pageUnits) { return platform::MulDiv(pageUnits, m_mapping.zoom, 100); };
@@ -228,11 +244,7 @@ LRESULT CViewBoard::OnShowRect(const RECT* target)
     } else if (r.bottom > view.bottom) {
         sy += toScreen(r.bottom - view.bottom);
     } else if (!moved) {
-        return 1;
+        return;
     }
-    stDRAW_DATA scroll;
-    scroll.type = DRAW_SCROLL;
-    scroll.rect = {sx, sy, sx, sy};
-    platform::SendMessage(GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&scroll));
-    return 1;
+    ApplyTypedRecord(ScrollRecord{sx, sy});
 }

@@ -83,9 +83,12 @@ struct ImageBody {
     bool operator==(const ImageBody&) const = default;
 };
 
+// What an object touch does to the object it names.
+enum TouchAction : std::int32_t { kTouchUndo = 1, kTouchRedo = 2, kTouchErase = 3, kTouchMove = 4 };
+
 // Undo, redo, erase object, move object (types 25-28).
 struct ObjTouchBody {
-    std::int32_t action = 0;  // 1 undo, 2 redo, 3 erase, 4 move
+    std::int32_t action = 0;  // a TouchAction
     std::wstring sender;
     std::int32_t number = 0;
     std::int32_t dx = 0;

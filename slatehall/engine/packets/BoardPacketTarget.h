@@ -1,9 +1,8 @@
 #pragma once
 // What the packet receivers need of the board container, its canvases and the shared
-// web view. The receivers turn a body into a typed record (or, for what the model
-// stores, a drawing record) and hand it to the canvas window, which applies it on the
-// user-interface thread; the container implements
-// these with its boards (queued window messages), tests with real pages.
+// web view. The receivers turn a body into a typed record (CanvasRecords.h) and hand it
+// to the canvas window, which applies it on the user-interface thread; the container
+// implements these with its boards (queued window messages), tests with real pages.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,66 +13,18 @@
 
 #include "platform/WinTypes.h"
 #include "platform/ui/WindowHandle.h"
-#include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/packets/BoardPacketBodies.h"
+#include "slatehall/engine/packets/CanvasRecords.h"
 
-// Messages with which a record reaches a canvas (lParam is the record).
-constexpr UINT WM_DRAWDATA = 2044;
-constexpr UINT WM_OBJTOUCH = 2045;  // wParam: the action (1 undo, 2 redo)
-constexpr UINT WM_SHOWRECT = 2046;  // scrolls the record's rectangle into view
 // Posted to the window that owns a record queue: hand the records waiting there on.
 constexpr UINT WM_DELIVERRECORDS = 2047;
 // A typed record reaches its window (lParam a const TypedRecord*).
 constexpr UINT WM_TYPEDRECORD = 2048;
 
-// Records the model never stores (how a canvas shows its page, which content it holds,
-// the shared web view's page) travel as their own typed bodies, not as the model's
-// drawing record.
-// The zoom a peer chose: a percentage, or one of the fit values resolved at the next paint.
-struct ZoomRecord {
-    std::int32_t zoom = 0;
-    bool operator==(const ZoomRecord&) const = default;
-};
-// The pointer mode a peer chose, handed on to the host.
-struct PointerModeRecord {
-    std::int32_t mode = 0;
-    bool operator==(const PointerModeRecord&) const = default;
-};
-// Web page (22): the address a peer opened in the shared web view.
-struct WebPageRecord {
-    std::wstring address;
-    bool operator==(const WebPageRecord&) const = default;
-};
-// Web scroll (23): the shared web view's scroll offset, and the page text it came with.
-using WebScrollRecord = boardpkt::WebScrollBody;
-// Content (19): a content page added (flag 0), added and shown (1) or deleted (2).
-using ContentRecord = boardpkt::ContentText;
-// A typed record, or none while the record travels as the model's record.
-using TypedRecord =
-    std::variant<std::monostate, ZoomRecord, PointerModeRecord, ContentRecord, WebPageRecord, WebScrollRecord>;
-
-// One record on its way to a canvas or the web view: a typed record, or the message it
-// goes with and the model's record together with the buffers its pointers name (stroke
-// points, group-move targets), so that it can wait in a queue after the receiver that
-// made it has returned.
+// One record on its way to a canvas or the web view, with the window that takes it.
 struct CanvasRecord {
-    HWND target;  // the window that takes it (set by the port the record goes through)
-    TypedRecord typed;  // when it holds a record, `message` and `data` are not used
-    UINT message = WM_DRAWDATA;
-    WPARAM wParam = 0;
-    stDRAW_DATA data;
-    std::vector<POINT> points;
-    std::vector<int> targets;
-
-    // The record with its pointers aimed at the buffers above; valid until this object
-    // is moved or destroyed.
-    stDRAW_DATA& Bind()
-    {
-        data.points = points.empty() ? nullptr : points.data();
-        if (!targets.empty())
-            data.target = targets.data();
-        return data;
-    }
+    HWND target;  // set by the port the record goes through
+    TypedRecord typed;
 };
 
 // One board's canvas. Held through a shared pointer while a packet is applied, so a

@@ -14,35 +14,24 @@ namespace {
 
 int EffectiveAuthority(int authority) { return authority == -1 ? GetPacketAuthorityMode() : authority; }
 
-// A record of the prototype's type with the defaults of the settings record, to go to
-// a canvas with `message`.
-CanvasRecord MakeRecord(int type, UINT message = WM_DRAWDATA, WPARAM wParam = 0)
+void PostTyped(IPacketCanvas* canvas, TypedRecord typed)
 {
     CanvasRecord record;
-    record.message = message;
-    record.wParam = wParam;
-    SetDrawType(&record.data, type);
-    return record;
+    record.typed = std::move(typed);
+    canvas->PostRecord(std::move(record));
 }
 
-void ShowRect(IPacketCanvas* canvas, const RECT& rect)
-{
-    CanvasRecord show = MakeRecord(DRAW_NONE, WM_SHOWRECT);
-    show.data.rect = rect;
-    canvas->PostRecord(std::move(show));
-}
+void ShowRect(IPacketCanvas* canvas, const RECT& rect) { PostTyped(canvas, ShowRectRecord{rect}); }
 
 RECT Around(LONG x, LONG y) { return RECT{x - 10, y - 10, x + 10, y + 10}; }
 
-// Pointer (24) and scroll (16): the point as a rectangle of no size.
-void ReceivePoint(int type, IPacketCanvas* canvas, ByteView body)
+// Pointer (24) and scroll (16): a point of the page.
+template <typename Record>
+void ReceivePoint(IPacketCanvas* canvas, ByteView body)
 {
     const auto point = boardpkt::DecodePoint(body);
-    if (!point || !canvas)
-        return;
-    CanvasRecord record = MakeRecord(type);
-    record.data.rect = RECT{point->x, point->y, point->x, point->y};
-    canvas->PostRecord(std::move(record));
+    if (point && canvas)
+        PostTyped(canvas, Record{point->x, point->y});
 }
 
 }  // namespace
@@ -56,83 +45,46 @@ void CPkt::Receive(IPacketCanvas*, ByteView, int) {}
 
 void CPktRect::Receive(IPacketCanvas* canvas, ByteView body, int authority)
 {
-    const auto rect = boardpkt::DecodeRect(body);
+    auto rect = boardpkt::DecodeRect(body);
     if (!rect || !canvas)
         return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.rect = rect->rect;
-    record.lineColor = rect->lineColor;
-    record.fillColor = rect->fillColor;
-    record.width = rect->width;
-    record.owner = rect->owner;
-    record.number = rect->number;
     if (EffectiveAuthority(authority) > 1)
         ShowRect(canvas, rect->rect);
-    canvas->PostRecord(std::move(posted));
+    PostTyped(canvas, ShapeRecord{GetType(), std::move(*rect)});
 }
 
 void CPktPoly::Receive(IPacketCanvas* canvas, ByteView body, int authority)
 {
-    const auto stroke = boardpkt::DecodeStroke(body);
+    auto stroke = boardpkt::DecodeStroke(body);
     if (!stroke || !canvas || stroke->points.empty())
         return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.lineColor = stroke->lineColor;
-    record.width = stroke->width;
-    record.pointCount = static_cast<int>(stroke->points.size());
-    posted.points = stroke->points;
-    record.owner = stroke->owner;
-    record.number = stroke->number;
     const std::size_t n = stroke->points.size();
     if (n >= 2 && EffectiveAuthority(authority) > 1)
         ShowRect(canvas, Around(stroke->points[n - 2].x, stroke->points[n - 2].y));
-    canvas->PostRecord(std::move(posted));
+    PostTyped(canvas, StrokeRecord{GetType(), std::move(*stroke)});
 }
 
 void CPktText::Receive(IPacketCanvas* canvas, ByteView body, int)
 {
-    const auto text = boardpkt::DecodeText(body);
-    if (!text || !canvas)
-        return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.rect = text->rect;
-    record.font = text->font;
-    record.lineColor = text->color;
-    record.text = text->text;
-    record.owner = text->owner;
-    record.number = text->number;
-    canvas->PostRecord(std::move(posted));
+    auto text = boardpkt::DecodeText(body);
+    if (text && canvas)
+        PostTyped(canvas, TextRecord{std::move(*text)});
 }
 
 // Capture, mark and check pictures share one receiver.
 void CPktMark::Receive(IPacketCanvas* canvas, ByteView body, int authority)
 {
-    const auto image = boardpkt::DecodeImage(body);
+    auto image = boardpkt::DecodeImage(body);
     if (!image || !canvas)
         return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.rect = RECT{image->x, image->y, image->x, image->y};
-    record.imagePath = image->path;
-    record.owner = image->owner;
-    record.number = image->number;
     if (EffectiveAuthority(authority) > 1)
         ShowRect(canvas, Around(image->x, image->y));
-    canvas->PostRecord(std::move(posted));
+    PostTyped(canvas, PictureRecord{GetType(), std::move(*image)});
 }
 
-void CPktScroll::Receive(IPacketCanvas* canvas, ByteView body, int)
-{
-    ReceivePoint(GetType(), canvas, body);
-}
+void CPktScroll::Receive(IPacketCanvas* canvas, ByteView body, int) { ReceivePoint<ScrollRecord>(canvas, body); }
 
-void CPktPointer::Receive(IPacketCanvas* canvas, ByteView body, int)
-{
-    ReceivePoint(GetType(), canvas, body);
-}
+void CPktPointer::Receive(IPacketCanvas* canvas, ByteView body, int) { ReceivePoint<PointerRecord>(canvas, body); }
 
 void CPktPointer::OnPointerDown(UINT, POINT pagePoint) { m_body = {pagePoint.x, pagePoint.y}; }
 
@@ -159,9 +111,7 @@ void CPktZoom::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto zoom = boardpkt::DecodeZoom(body);
     if (!zoom || !canvas)
         return;
-    CanvasRecord posted;
-    posted.typed = ZoomRecord{*zoom};
-    canvas->PostRecord(std::move(posted));
+    PostTyped(canvas, ZoomRecord{*zoom});
 }
 
 void CPktPtmode::Receive(IPacketCanvas* canvas, ByteView body, int)
@@ -169,9 +119,7 @@ void CPktPtmode::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto mode = boardpkt::DecodeInt(body);
     if (!mode || !canvas)
         return;
-    CanvasRecord posted;
-    posted.typed = PointerModeRecord{*mode};
-    canvas->PostRecord(std::move(posted));
+    PostTyped(canvas, PointerModeRecord{*mode});
 }
 
 // Taken and ignored.
@@ -187,9 +135,7 @@ void CPktContent::Receive(IPacketCanvas* canvas, ByteView body, int)
     const auto content = boardpkt::ParseContentText(text);
     if (!content)
         return;
-    CanvasRecord posted;
-    posted.typed = *content;
-    canvas->PostRecord(std::move(posted));
+    PostTyped(canvas, *content);
 }
 
 void CPktHtmlUrl::ReceiveHtml(IPacketWebView* web, ByteView body, int)
@@ -210,39 +156,14 @@ void CPktHtmlUrl::ReceiveHtml(IPacketWebView* web, ByteView body, int)
 
 void CPktObjTouch::Receive(IPacketCanvas* canvas, ByteView body, int)
 {
-    const auto touch = boardpkt::DecodeObjTouch(body);
-    if (!touch || !canvas)
-        return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.targetOwner = touch->targetOwner;
-    record.targetNumber = touch->targetNumber;
-    record.owner = touch->sender;
-    record.number = touch->number;
-    record.dx = touch->dx;
-    record.dy = touch->dy;
-    if (touch->action != 3 && touch->action != 4) {
-        posted.message = WM_OBJTOUCH;
-        posted.wParam = static_cast<WPARAM>(touch->action);
-    }
-    canvas->PostRecord(std::move(posted));
+    auto touch = boardpkt::DecodeObjTouch(body);
+    if (touch && canvas)
+        PostTyped(canvas, ObjectTouchRecord{GetType(), std::move(*touch)});
 }
 
 void CPktObjTouchGroup::Receive(IPacketCanvas* canvas, ByteView body, int)
 {
-    const auto group = boardpkt::DecodeGroupMove(body);
-    if (!group || !canvas || group->action != 4)
-        return;
-    CanvasRecord posted = MakeRecord(GetType());
-    stDRAW_DATA& record = posted.data;
-    record.targetOwner = group->targetOwner;
-    record.owner = group->sender;
-    record.number = group->number;
-    record.dx = group->dx;
-    record.dy = group->dy;
-    record.pointCount = static_cast<int>(group->targets.size());
-    // The numbers travel with the record; the canvas copies what it keeps.
-    posted.targets.assign(boardpkt::kGroupMoveMaxTargets, 0);
-    std::copy(group->targets.begin(), group->targets.end(), posted.targets.begin());
-    canvas->PostRecord(std::move(posted));
+    auto group = boardpkt::DecodeGroupMove(body);
+    if (group && canvas && group->action == boardpkt::kTouchMove)
+        PostTyped(canvas, GroupMoveRecord{std::move(*group)});
 }

@@ -145,8 +145,8 @@ int CToolEraserObj::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
         auto* eraser = new CDrawEraserObj(TargetRecord(base, DRAW_ERASER_OBJECT, target, 0, 0));
         eraser->AssignOwner(nullptr, -1);
         target->SetErased(TRUE);
-        PostObjTouchPacket(target->GetOwner(), eraser->GetOwner(), DRAW_ERASER_OBJECT, eraser->GetNumber(), 3,
-                           target->GetNumber(), 0, 0);
+        PostObjTouchPacket(target->GetOwner(), eraser->GetOwner(), DRAW_ERASER_OBJECT, eraser->GetNumber(),
+                           boardpkt::kTouchErase, target->GetNumber(), 0, 0);
         view.RebuildPageLayer(target);
         view.AddObject(eraser);
     }
@@ -227,8 +227,8 @@ int CToolMoveObj::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
             auto* move = new CDrawMoveObj(TargetRecord(*data, DRAW_MOVE_OBJECT, target, dx, dy));
             move->AssignOwner(nullptr, -1);
             m_focus.Drop();
-            PostObjTouchPacket(target->GetOwner(), move->GetOwner(), DRAW_MOVE_OBJECT, move->GetNumber(), 4,
-                               target->GetNumber(), dx, dy);
+            PostObjTouchPacket(target->GetOwner(), move->GetOwner(), DRAW_MOVE_OBJECT, move->GetNumber(),
+                               boardpkt::kTouchMove, target->GetNumber(), dx, dy);
             view.AddObject(move);
             view.RebuildPageLayer(nullptr);
         }
@@ -451,12 +451,12 @@ int CToolPointer::OnLButtonUp(CViewBoard& view, UINT flags, POINT point)
     return 1;
 }
 
-void CToolPointer::DrawData(CViewBoard& view, stDRAW_DATA* record)
+void CToolPointer::ShowRemotePointer(CViewBoard& view, POINT position)
 {
     MarkModified(view);
     CWndPointer* pointer = view.EnsurePointerWindow();
     pointer->raise();
-    const POINT p{record->rect.left - 6, record->rect.top - 6};
+    const POINT p{position.x - 6, position.y - 6};
     if (!view.Page().PageRect().contains(p.x, p.y)) {
         pointer->hide();
         return;

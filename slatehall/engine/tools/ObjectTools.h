@@ -76,5 +76,8 @@ public:
     int OnLButtonDown(CViewBoard& view, UINT flags, POINT point) override;
     int OnMouseMove(CViewBoard& view, UINT flags, POINT point) override;
     int OnLButtonUp(CViewBoard& view, UINT flags, POINT point) override;
-    void DrawData(CViewBoard& view, stDRAW_DATA* record) override;
+    // A peer's pointer at `position` (page coordinates): the dot's corner goes 6 units
+    // above and left of it, and a dot that would leave the page is hidden (the end
+    // position of a released button lies outside every page).
+    void ShowRemotePointer(CViewBoard& view, POINT position);
 };

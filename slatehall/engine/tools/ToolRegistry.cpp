@@ -53,6 +53,8 @@ void InstallBoardTools()
         if (record.tool)
             record.tool->DrawData(canvas, &record);
     });
+    CViewBoard::SetPointerApplier(
+        [](CViewBoard& canvas, POINT position) { g_pointer.ShowRemotePointer(canvas, position); });
     // Every tool lets go of an object the page deletes before it is freed.
     SetObjectDeletedHook([](const CDrawObj* obj) {
         for (CToolObj* tool : ToolRegistry())

@@ -50,8 +50,9 @@ protected:
         std::vector<std::thread> runs;
         const std::pair<const char*, const char*> jobs[] = {
             {"letter.txt", "docx"}, {"book.fods", "xlsx"}, {"talk.fodp", "pptx"}};
-        for (const auto& [from, target] : jobs)
-            runs.emplace_back([from, target] {
+        for (const auto& job : jobs)
+            runs.emplace_back([job] {
+                const auto [from, target] = job;
                 docrender::OfficeOptions options;
                 options.target = target;
                 const fs::path in = *s_fixtures / from;

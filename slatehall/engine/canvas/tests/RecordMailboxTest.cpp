@@ -11,12 +11,15 @@
 
 namespace {
 
+// Records told apart by a number they carry (as a zoom value).
 CanvasRecord Numbered(int number)
 {
     CanvasRecord record;
-    record.data.number = number;
+    record.typed = ZoomRecord{number};
     return record;
 }
+
+int NumberOf(const CanvasRecord& record) { return std::get<ZoomRecord>(record.typed).zoom; }
 
 }  // namespace
 
@@ -29,7 +32,7 @@ TEST(RecordMailbox, RecordsComeOutInOrderWithOneWakeUpPerBatch)
     EXPECT_EQ(wakes, 1);
     EXPECT_EQ(mailbox.Size(), 600u);
     std::vector<int> seen;
-    const auto apply = [&](CanvasRecord& r) { seen.push_back(r.data.number); };
+    const auto apply = [&](CanvasRecord& r) { seen.push_back(NumberOf(r)); };
     // A drain takes one batch and asks for the next while records are left.
     mailbox.Drain(apply);
     EXPECT_EQ(seen.size(), CRecordMailbox::kDrainBatch);
@@ -50,8 +53,8 @@ TEST(RecordMailbox, NestedDrainKeepsOrderAndLosesNoWakeUp)
     CRecordMailbox mailbox([&] { return ++wakes, true; });
     std::vector<int> seen;
     std::function<void(CanvasRecord&)> apply = [&](CanvasRecord& r) {
-        seen.push_back(r.data.number);
-        if (r.data.number == 1) {
+        seen.push_back(NumberOf(r));
+        if (NumberOf(r) == 1) {
             mailbox.Push(Numbered(2));
             mailbox.Drain(apply);  // the nested event loop handles the wake-up
         }
@@ -86,8 +89,8 @@ TEST(RecordMailbox, ProducersOnManyThreadsLoseNothing)
     std::vector<int> next(4, 0);
     std::size_t taken = 0;
     const auto apply = [&](CanvasRecord& r) {
-        const int producer = r.data.number / 1000;
-        EXPECT_EQ(r.data.number % 1000, next[static_cast<std::size_t>(producer)]++);
+        const int producer = NumberOf(r) / 1000;
+        EXPECT_EQ(NumberOf(r) % 1000, next[static_cast<std::size_t>(producer)]++);
         ++taken;
     };
     while (taken < 2000)

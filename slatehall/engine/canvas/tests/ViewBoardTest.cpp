@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
+#include "slatehall/engine/canvas/WndPointer.h"
 #include "slatehall/engine/model/ColorKey.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawObj.h"
@@ -35,6 +36,7 @@
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
 #include "slatehall/engine/canvas/tests/GeometryBoardDouble.h"
+#include "slatehall/engine/canvas/tests/RecordDelivery.h"
 
 namespace {
 
@@ -411,74 +413,69 @@ TEST_F(ViewBoardTest, DrawnPagesPaintTheirGoldenPictures)
     EXPECT_EQ(DifferingFromGolden(screen, "view_dirty"), 0);
 }
 
-TEST_F(ViewBoardTest, DrawingRecordsByMessage)
+TEST_F(ViewBoardTest, PeerRecordsThroughThePacketPort)
 {
     DrawMixedPage();
     canvas->GetDrawData()->zoom = 100;
     canvas->RenderClient();
     host.notices.clear();
 
-    TypedRecord zoom = ZoomRecord{998};
-    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&zoom)), 1);
+    ASSERT_TRUE(ReceiveRecord(*canvas, ZoomRecord{998}));
     EXPECT_EQ(canvas->GetDrawData()->zoom, 998);
     canvas->RenderClient();
     EXPECT_EQ(canvas->GetEffectiveZoom(), 52);  // resolved at the next paint
 
-    const TypedRecord pointer = PointerModeRecord{3};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&pointer));
-    QApplication::processEvents();
-    ASSERT_EQ(host.notices.size(), 2u);
+    ASSERT_TRUE(ReceiveRecord(*canvas, PointerModeRecord{3}));
+    ASSERT_TRUE(PumpUntil([&] { return host.notices.size() == 2; }));
     EXPECT_EQ(host.notices[0], std::make_pair(WPARAM(BOARD_NOTIFY_ZOOM), LPARAM(998)));
     EXPECT_EQ(host.notices[1], std::make_pair(WPARAM(BOARD_NOTIFY_POINTER_MODE), LPARAM(3)));
 
     // Scrolling by record, then a rectangle already in view changes nothing.
-    zoom = ZoomRecord{100};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&zoom));
+    ASSERT_TRUE(ReceiveRecord(*canvas, ZoomRecord{100}));
     canvas->RenderClient();
-    stDRAW_DATA scroll;
-    scroll.type = DRAW_SCROLL;
-    scroll.rect = {300, 200, 300, 200};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&scroll));
+    ASSERT_TRUE(ReceiveRecord(*canvas, ScrollRecord{300, 200}));
     EXPECT_EQ(canvas->LastScrollPosition().x, 300);
     EXPECT_EQ(canvas->LastScrollPosition().y, 200);
-    RECT inside{400, 300, 500, 400};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_SHOWRECT, 0, reinterpret_cast<LPARAM>(&inside));
+    ASSERT_TRUE(ReceiveRecord(*canvas, ShowRectRecord{{400, 300, 500, 400}}));
     EXPECT_EQ(canvas->LastScrollPosition().x, 300);
     EXPECT_EQ(canvas->LastScrollPosition().y, 200);
-    RECT below{400, 1000, 500, 1100};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_SHOWRECT, 0, reinterpret_cast<LPARAM>(&below));
+    ASSERT_TRUE(ReceiveRecord(*canvas, ShowRectRecord{{400, 1000, 500, 1100}}));
     EXPECT_EQ(canvas->LastScrollPosition().x, 300);
     EXPECT_GT(canvas->LastScrollPosition().y, 200);
     const QImage shot = canvas->RenderClient();
     const POINT p = canvas->DocToClient({450, 1050});
     EXPECT_TRUE(p.y >= 0 && p.y < 600) << p.y;
 
-    // Undo and redo of an object by message; unknown objects only report.
-    stDRAW_DATA touch;
-    touch.targetOwner = L"me";
-    touch.targetNumber = 1;
-    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_OBJTOUCH, 1, reinterpret_cast<LPARAM>(&touch)), 1);
-    scroll.rect = {0, 0, 0, 0};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&scroll));
+    // Undo and redo of an object named by owner and number; an unknown one changes nothing.
+    const auto touch = [](int action, int number) {
+        return ObjectTouchRecord{action == boardpkt::kTouchUndo ? DRAW_UNDO : DRAW_REDO,
+                                 {action, L"peer", 0, 0, 0, L"me", number}};
+    };
+    ASSERT_TRUE(ReceiveRecord(*canvas, touch(boardpkt::kTouchUndo, 1)));
+    ASSERT_TRUE(ReceiveRecord(*canvas, ScrollRecord{0, 0}));
     QImage undone = canvas->RenderClient();
     EXPECT_EQ(At(undone, canvas->DocToClient({200, 175})), 0xFFFFFFu);
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_OBJTOUCH, 2, reinterpret_cast<LPARAM>(&touch));
+    ASSERT_TRUE(ReceiveRecord(*canvas, touch(boardpkt::kTouchRedo, 1)));
     QImage redone = canvas->RenderClient();
     EXPECT_EQ(At(redone, canvas->DocToClient({200, 175})), kRed);
-    touch.targetNumber = 77;
-    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_OBJTOUCH, 1, reinterpret_cast<LPARAM>(&touch)), 1);
+    ASSERT_TRUE(ReceiveRecord(*canvas, touch(boardpkt::kTouchUndo, 77)));
+    EXPECT_EQ(At(canvas->RenderClient(), canvas->DocToClient({200, 175})), kRed);
 
     // A record that names no tool (a received one) joins the page as its object.
-    stDRAW_DATA line;
-    line.type = DRAW_LINE;
-    line.rect = {100, 400, 300, 400};
-    line.lineColor = RGB(255, 0, 0);
-    line.width = 5;
-    line.owner = L"peer";
-    line.number = 1;
-    EXPECT_EQ(platform::SendMessage(canvas->GetSafeHwnd(), WM_DRAWDATA, 0, reinterpret_cast<LPARAM>(&line)), 1);
+    const boardpkt::RectBody line{{100, 400, 300, 400}, RGB(255, 0, 0), 0, 5, L"peer", 1};
+    ASSERT_TRUE(ReceiveRecord(*canvas, ShapeRecord{DRAW_LINE, line}));
     EXPECT_EQ(canvas->Page().Drawing()->GetCount(), 5u);
     EXPECT_EQ(At(*canvas->Page().PageLayer(), {200, 400}), kRed);
+
+    // Without the pointer tool the canvas centres its own dot on a peer's pointer; the
+    // end position of a released button hides it.
+    ASSERT_TRUE(ReceiveRecord(*canvas, PointerRecord{300, 250}));
+    ASSERT_NE(canvas->PointerWindow(), nullptr);
+    EXPECT_TRUE(canvas->PointerWindow()->isVisible());
+    const POINT centre = canvas->DocToClient({300, 250});
+    EXPECT_EQ(canvas->PointerWindow()->geometry().center(), QPoint(centre.x, centre.y));
+    ASSERT_TRUE(ReceiveRecord(*canvas, PointerRecord{boardpkt::kStrokeEndMark, boardpkt::kStrokeEndMark}));
+    EXPECT_FALSE(canvas->PointerWindow()->isVisible());
 }
 
 TEST_F(ViewBoardTest, ReceivedContentDeletionRemovesThePage)
@@ -486,8 +483,7 @@ TEST_F(ViewBoardTest, ReceivedContentDeletionRemovesThePage)
     CViewBoard::SetContentDeleteWait(0);
     canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);
     ASSERT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), 2);
-    const TypedRecord content = ContentRecord{2, L"", L"", L"Whiteboard_Page 002"};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&content));
+    ASSERT_TRUE(ReceiveRecord(*canvas, ContentRecord{2, L"", L"", L"Whiteboard_Page 002"}));
     EXPECT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), 1);
     EXPECT_EQ(canvas->Page().Item()->key, L"Whiteboard_Page 001");
     CViewBoard::SetContentDeleteWait(500);
@@ -660,8 +656,7 @@ TEST_F(ViewBoardTest, AUserSelectionIsSharedUnlessItsFileStillUploads)
     EXPECT_EQ(server.selected.size(), 1u);
 
     // A received content record goes to the file-server manager.
-    const TypedRecord content = ContentRecord{1, L"Image", L"photo", L"photo.jpg"};
-    platform::SendMessage(canvas->GetSafeHwnd(), WM_TYPEDRECORD, 0, reinterpret_cast<LPARAM>(&content));
+    ASSERT_TRUE(ReceiveRecord(*canvas, ContentRecord{1, L"Image", L"photo", L"photo.jpg"}));
     EXPECT_EQ(server.received, (std::vector<std::wstring>{L"Image|photo|photo.jpg|1"}));
     canvas->SetFileServer(nullptr);
 }

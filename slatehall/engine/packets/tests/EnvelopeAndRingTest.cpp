@@ -99,10 +99,10 @@ TEST(ReceiveRing, EntrySplitsRoutesAndKeepsLargeBodies)
 
     ASSERT_TRUE(WaitUntil([&] { return board->TakenCount() == 6; }));
     const auto taken = board->Taken();
-    EXPECT_EQ(taken[0].imagePath, std::wstring(340, L'a'));
-    EXPECT_EQ(taken[1].imagePath, std::wstring(340, L'b'));
+    EXPECT_EQ(std::get<PictureRecord>(taken[0]).body.path, std::wstring(340, L'a'));
+    EXPECT_EQ(std::get<PictureRecord>(taken[1]).body.path, std::wstring(340, L'b'));
     for (int i = 2; i < 6; ++i)
-        EXPECT_EQ(taken[static_cast<std::size_t>(i)].rect.left, i - 1);
+        EXPECT_EQ(taken[static_cast<std::size_t>(i)], TypedRecord(PointerRecord{i - 1, 1}));
     SetActivePacketReceiver(nullptr);
     EXPECT_EQ(ServerPacketReceivedEntry(leading.data(), Chars(leading)), 0);  // no container
 }
@@ -189,9 +189,10 @@ TEST(ReceiveRing, ProducersOnManyThreadsLoseNothing)
     ASSERT_TRUE(WaitUntil([&] { return board->TakenCount() == 1000; }));
     // Each producer's packets arrive in its own order.
     std::vector<int> next(4, 0);
-    for (const Delivered& d : board->Taken()) {
-        ASSERT_EQ(d.rect.top, next[static_cast<std::size_t>(d.rect.left)]);
-        ++next[static_cast<std::size_t>(d.rect.left)];
+    for (const TypedRecord& d : board->Taken()) {
+        const auto& point = std::get<ScrollRecord>(d);
+        ASSERT_EQ(point.y, next[static_cast<std::size_t>(point.x)]);
+        ++next[static_cast<std::size_t>(point.x)];
     }
 }
 

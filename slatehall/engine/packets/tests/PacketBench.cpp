@@ -58,9 +58,10 @@ public:
     std::wstring CurrentPageKey() const override { return L"page"; }
     void PostRecord(CanvasRecord posted) override
     {
-        if (posted.message != WM_DRAWDATA || !std::holds_alternative<std::monostate>(posted.typed))
+        const auto* stroke = std::get_if<StrokeRecord>(&posted.typed);
+        if (!stroke)
             return;
-        const stDRAW_DATA& record = posted.Bind();
+        const stDRAW_DATA record = StoredRecord(*stroke);
         if (record.number != expected)
             disorder = true;
         expected = record.number + 1;

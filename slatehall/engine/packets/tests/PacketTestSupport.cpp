@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/TextCodec.h"
@@ -19,34 +20,53 @@ namespace {
 // between the receive worker, the parked-packet worker and the test.
 std::mutex g_pageStoreMutex;
 
-Delivered Copy(UINT message, WPARAM wParam, const stDRAW_DATA& r)
+// A stored object record applied to a page as the board canvas places it: clear page
+// empties it, erase and move act on the object they name, anything else but a group
+// move (which these pages leave alone) joins the page.
+void StoreObject(CObjectDrawing& page, stDRAW_DATA& record)
 {
-    Delivered d;
-    d.message = message;
-    d.wParam = wParam;
-    d.type = r.type;
-    d.rect = r.rect;
-    d.lineColor = r.lineColor;
-    d.fillColor = r.fillColor;
-    d.width = r.width;
-    d.owner = r.owner;
-    d.number = r.number;
-    d.text = r.text;
-    d.imagePath = r.imagePath;
-    d.targetOwner = r.targetOwner;
-    d.text2 = r.text2;
-    d.targetNumber = r.targetNumber;
-    d.zoom = r.zoom;
-    d.dx = r.dx;
-    d.dy = r.dy;
-    d.font = r.font;
-    if (r.points)
-        d.points.assign(r.points, r.points + r.pointCount);
-    if (r.type == DRAW_MOVE_GROUP && r.target) {
-        const int* numbers = static_cast<const int*>(r.target);
-        d.targets.assign(numbers, numbers + r.pointCount);
+    if (record.type == DRAW_CLEAR_PAGE) {
+        page.ClearPage();
+        return;
     }
-    return d;
+    if (record.type == DRAW_MOVE_GROUP)
+        return;
+    CDrawObj* target = nullptr;
+    if (record.type == DRAW_ERASER_OBJECT || record.type == DRAW_MOVE_OBJECT) {
+        target = page.FindObject(record.targetOwner.c_str(), record.targetNumber);
+        if (!target)
+            return;
+        record.target = target;
+    }
+    std::unique_ptr<CDrawObj> obj = CreateDrawObject(record);
+    if (!obj)
+        return;
+    if (auto* poly = dynamic_cast<CDrawPoly*>(obj.get())) {
+        for (int i = 0; i < record.pointCount; ++i) {
+            if (record.points[i].x != boardpkt::kStrokeEndMark)
+                poly->AddPoint(record.points[i]);
+        }
+        poly->RecalcBounds();
+    }
+    obj->AssignOwner(record.owner.c_str(), record.number);
+    page.AddObject(obj.release());
+    if (record.type == DRAW_ERASER_OBJECT)
+        target->SetErased(TRUE);
+    else if (record.type == DRAW_MOVE_OBJECT)
+        target->Offset(record.dx, record.dy);
+}
+
+// An object record as the board canvas stores it: the model's record of its typed body.
+std::optional<stDRAW_DATA> StoredOf(const TypedRecord& typed)
+{
+    return std::visit(
+        [](const auto& record) -> std::optional<stDRAW_DATA> {
+            if constexpr (requires { StoredRecord(record); })
+                return StoredRecord(record);
+            else
+                return std::nullopt;
+        },
+        typed);
 }
 
 }  // namespace
@@ -78,59 +98,24 @@ CObjectDrawing* TestCanvas::Page()
     return FindPageDrawing(boardId.c_str(), key.c_str());
 }
 
-// Applies the record as the board canvas does: drawing records become objects of the
-// current page, history records act on the object they name.
+// Applies the record as the board canvas does: object records become objects of the
+// current page, history records act on the object they name, the rest change the view.
 void TestCanvas::PostRecord(CanvasRecord posted)
 {
-    const UINT message = posted.message;
-    const WPARAM wParam = posted.wParam;
-    stDRAW_DATA& record = posted.Bind();
     std::lock_guard lock(m_mutex);
     std::lock_guard store(g_pageStoreMutex);
-    m_taken.push_back(Copy(message, wParam, record));
-    m_taken.back().typed = posted.typed;
-    if (!std::holds_alternative<std::monostate>(posted.typed))
-        return;  // zoom and pointer mode change the view, not the page
+    m_taken.push_back(posted.typed);
     CObjectDrawing* page = FindPageDrawing(boardId.c_str(), m_pageKey.c_str());
-    if (message == WM_OBJTOUCH) {
-        if (wParam == 1)
-            page->UndoObject(record.targetOwner.c_str(), record.targetNumber);
-        else if (CDrawObj* target = page->FindObject(record.targetOwner.c_str(), record.targetNumber))
+    if (const auto* touch = std::get_if<ObjectTouchRecord>(&posted.typed); touch && !touch->StoresObject()) {
+        const boardpkt::ObjTouchBody& body = touch->body;
+        if (body.action == boardpkt::kTouchUndo)
+            page->UndoObject(body.targetOwner.c_str(), body.targetNumber);
+        else if (CDrawObj* target = page->FindObject(body.targetOwner.c_str(), body.targetNumber))
             target->SetVisible(TRUE);
         return;
     }
-    if (message != WM_DRAWDATA)
-        return;
-    if (record.type == DRAW_CLEAR_PAGE) {
-        page->ClearPage();
-        return;
-    }
-    CDrawObj* target = nullptr;
-    if (record.type == DRAW_ERASER_OBJECT || record.type == DRAW_MOVE_OBJECT) {
-        target = page->FindObject(record.targetOwner.c_str(), record.targetNumber);
-        if (!target)
-            return;
-        record.target = target;
-    }
-    if (record.type == DRAW_MOVE_GROUP)
-        return;
-    std::unique_ptr<CDrawObj> obj = CreateDrawObject(record);
-    if (!obj)
-        return;
-    if (auto* poly = dynamic_cast<CDrawPoly*>(obj.get())) {
-        for (int i = 0; i < record.pointCount; ++i) {
-            if (record.points[i].x != boardpkt::kStrokeEndMark)
-                poly->AddPoint(record.points[i]);
-        }
-        poly->RecalcBounds();
-    }
-    obj->AssignOwner(record.owner.c_str(), record.number);
-    page->AddObject(obj.release());
-    if (record.type == DRAW_ERASER_OBJECT)
-        target->SetErased(TRUE);
-    else if (record.type == DRAW_MOVE_OBJECT)
-        target->Offset(record.dx, record.dy);
-    return;
+    if (std::optional<stDRAW_DATA> stored = StoredOf(posted.typed))
+        StoreObject(*page, *stored);
 }
 
 QImage TestCanvas::Render()
@@ -145,7 +130,7 @@ QImage TestCanvas::Render()
     return out;
 }
 
-std::vector<Delivered> TestCanvas::Taken()
+std::vector<TypedRecord> TestCanvas::Taken()
 {
     std::lock_guard lock(m_mutex);
     return m_taken;
@@ -160,11 +145,10 @@ std::size_t TestCanvas::TakenCount()
 void TestWebView::PostRecord(CanvasRecord record)
 {
     std::lock_guard lock(m_mutex);
-    m_taken.push_back(Copy(record.message, record.wParam, record.Bind()));
-    m_taken.back().typed = record.typed;
+    m_taken.push_back(std::move(record.typed));
 }
 
-std::vector<Delivered> TestWebView::Taken()
+std::vector<TypedRecord> TestWebView::Taken()
 {
     std::lock_guard lock(m_mutex);
     return m_taken;

@@ -1,7 +1,7 @@
 #pragma once
 // Test boards for the packet layer: canvases over real page drawings of the page store
-// that apply the records they are handed the way the board canvas does, and a board
-// container over them.
+// that keep the typed records they are handed and apply them the way the board canvas
+// does, and a board container over them.
 #include <QImage>
 
 #include <map>
@@ -16,31 +16,6 @@
 #include "slatehall/engine/packets/BoardPacketTarget.h"
 
 class CObjectDrawing;
-
-// What a canvas was handed: the message and a copy of the record's fields.
-struct Delivered {
-    TypedRecord typed;  // a typed record; the fields below are the model's record
-    UINT message = 0;
-    WPARAM wParam = 0;
-    int type = 0;
-    RECT rect{0, 0, 0, 0};
-    COLORREF lineColor = 0;
-    COLORREF fillColor = 0;
-    int width = 0;
-    std::wstring owner;
-    int number = 0;
-    std::wstring text;
-    std::wstring imagePath;
-    std::wstring targetOwner;
-    std::wstring text2;
-    int targetNumber = 0;
-    int zoom = 0;
-    int dx = 0;
-    int dy = 0;
-    std::vector<POINT> points;
-    std::vector<int> targets;
-    LOGFONTW font{};
-};
 
 class TestPageSurface : public IDrawCanvas {
 public:
@@ -62,7 +37,7 @@ public:
     CObjectDrawing* Page();
     // The current page's objects drawn on a white 200 x 200 page.
     QImage Render();
-    std::vector<Delivered> Taken();
+    std::vector<TypedRecord> Taken();
     std::size_t TakenCount();
 
     const std::wstring boardId;
@@ -70,17 +45,17 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::wstring m_pageKey;
-    std::vector<Delivered> m_taken;
+    std::vector<TypedRecord> m_taken;
 };
 
 class TestWebView : public IPacketWebView {
 public:
     void PostRecord(CanvasRecord record) override;
-    std::vector<Delivered> Taken();
+    std::vector<TypedRecord> Taken();
 
 private:
     std::mutex m_mutex;
-    std::vector<Delivered> m_taken;
+    std::vector<TypedRecord> m_taken;
 };
 
 class TestContainer : public IBoardPacketTarget {

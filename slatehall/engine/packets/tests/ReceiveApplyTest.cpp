@@ -95,9 +95,8 @@ TEST_F(ReceiveApply, DrawingBodiesAreDrawnOnTheNamedBoard)
     EXPECT_TRUE(Near(PixelAt(after, 130, 30), kWhite));
     EXPECT_TRUE(Near(PixelAt(after, 130, 100), kBlue));
     const auto taken = student->Taken();
-    EXPECT_EQ(taken[3].message, WM_OBJTOUCH);
-    EXPECT_EQ(taken[3].wParam, 1u);
-    EXPECT_EQ(taken[4].message, WM_DRAWDATA);
+    EXPECT_EQ(taken[3], TypedRecord(ObjectTouchRecord{DRAW_UNDO, {1, L"t", 0, 0, 0, L"t", 1}}));
+    EXPECT_EQ(taken[4], TypedRecord(ObjectTouchRecord{DRAW_ERASER_OBJECT, {3, L"t", 50, 0, 0, L"t", 3}}));
 
     // Clear page empties it.
     Feed(student, DRAW_CLEAR_PAGE, boardpkt::EncodeRect({}), 7);
@@ -112,10 +111,10 @@ TEST_F(ReceiveApply, TextBodyDrawsItsText)
     const std::u16string face = u"DejaVu Sans";
     std::copy(face.begin(), face.end(), font.lfFaceName);
     Feed(teacher, DRAW_TEXT, boardpkt::EncodeText({10, 10, 190, 60}, font, 18, kBlue, L"t", 9, L"WWWWWW"), 1);
-    const auto d = teacher->Taken()[0];
-    EXPECT_EQ(d.text, L"WWWWWW");
-    EXPECT_EQ(d.lineColor, kBlue);
-    EXPECT_EQ(d.font.lfHeight, -24);
+    const boardpkt::TextBody text = std::get<TextRecord>(teacher->Taken()[0]).body;
+    EXPECT_EQ(text.text, L"WWWWWW");
+    EXPECT_EQ(text.color, kBlue);
+    EXPECT_EQ(text.font.lfHeight, -24);
     const QImage page = teacher->Render();
     page.save("test-artifacts/packets-received-text.png");
     int blue = 0;
@@ -129,37 +128,36 @@ TEST_F(ReceiveApply, TextBodyDrawsItsText)
 TEST_F(ReceiveApply, EveryTypeReachesTheCanvasWithItsFields)
 {
     std::size_t n = 0;
-    Feed(teacher, DRAW_MARK, boardpkt::EncodeImage({30, 40, L"o", 5, L"mark.png"}), ++n);
-    EXPECT_EQ(teacher->Taken().back().imagePath, L"mark.png");
-    EXPECT_EQ(teacher->Taken().back().rect.left, 30);
-    for (const int type : {DRAW_CHECK, DRAW_SCREEN_CAPTURE, DRAW_SCREEN_CAPTURE_ALT, DRAW_CAPTURE_NEW_PAGE}) {
-        Feed(teacher, type, boardpkt::EncodeImage({1, 2, L"o", 5 + type, L"p.png"}), ++n);
-        EXPECT_EQ(teacher->Taken().back().type, type);
+    for (const int type :
+         {DRAW_MARK, DRAW_CHECK, DRAW_SCREEN_CAPTURE, DRAW_SCREEN_CAPTURE_ALT, DRAW_CAPTURE_NEW_PAGE}) {
+        const boardpkt::ImageBody picture{30, 40, L"o", 5 + type, L"p" + std::to_wstring(type) + L".png"};
+        Feed(teacher, type, boardpkt::EncodeImage(picture), ++n);
+        EXPECT_EQ(teacher->Taken().back(), TypedRecord(PictureRecord{type, picture}));
     }
     for (const int type : {4, 5, 6, 7, 8, 9, 14, 29, 30, 31, 32, 33, 34, 35, 36, 38, 39, 40, 42, 43}) {
-        Feed(teacher, type, boardpkt::EncodeRect({{1, 2, 50, 60}, kRed, kBlue, 2, L"o", 100 + type}), ++n);
-        EXPECT_EQ(teacher->Taken().back().number, 100 + type) << type;
+        const boardpkt::RectBody shape{{1, 2, 50, 60}, kRed, kBlue, 2, L"o", 100 + type};
+        Feed(teacher, type, boardpkt::EncodeRect(shape), ++n);
+        EXPECT_EQ(teacher->Taken().back(), TypedRecord(ShapeRecord{type, shape})) << type;
     }
     for (const int type : {DRAW_HIGHLIGHTER, DRAW_ERASER_PEN}) {
-        Feed(teacher, type, boardpkt::EncodeStroke({kRed, L"o", 200 + type, 8, {{1, 1}, {5, 5}}}), ++n);
-        EXPECT_EQ(teacher->Taken().back().points.size(), 2u);
+        const boardpkt::StrokeBody stroke{kRed, L"o", 200 + type, 8, {{1, 1}, {5, 5}}};
+        Feed(teacher, type, boardpkt::EncodeStroke(stroke), ++n);
+        EXPECT_EQ(teacher->Taken().back(), TypedRecord(StrokeRecord{type, stroke}));
     }
     Feed(teacher, DRAW_SCROLL, boardpkt::EncodePoint({7, 8}), ++n);
-    EXPECT_EQ(teacher->Taken().back().rect.top, 8);
+    EXPECT_EQ(teacher->Taken().back(), TypedRecord(ScrollRecord{7, 8}));
     Feed(teacher, DRAW_POINTER, boardpkt::EncodePoint({9, 10}), ++n);
-    EXPECT_EQ(teacher->Taken().back().rect.right, 9);
+    EXPECT_EQ(teacher->Taken().back(), TypedRecord(PointerRecord{9, 10}));
     Feed(teacher, DRAW_ZOOM, boardpkt::EncodeInt(150), ++n);
-    EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(ZoomRecord{150}));
+    EXPECT_EQ(teacher->Taken().back(), TypedRecord(ZoomRecord{150}));
     Feed(teacher, DRAW_POINTER_MODE, boardpkt::EncodeInt(3), ++n);
-    EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(PointerModeRecord{3}));
+    EXPECT_EQ(teacher->Taken().back(), TypedRecord(PointerModeRecord{3}));
     Feed(teacher, DRAW_REDO, boardpkt::EncodeObjTouch({2, L"s", 0, 0, 0, L"o", 104}), ++n);
-    EXPECT_EQ(teacher->Taken().back().message, WM_OBJTOUCH);
-    EXPECT_EQ(teacher->Taken().back().wParam, 2u);
+    EXPECT_EQ(teacher->Taken().back(), TypedRecord(ObjectTouchRecord{DRAW_REDO, {2, L"s", 0, 0, 0, L"o", 104}}));
     Feed(teacher, DRAW_MOVE_GROUP, boardpkt::EncodeGroupMove({4, L"s", 9, 3, 4, L"o", {104, 105}}), ++n);
-    EXPECT_EQ(teacher->Taken().back().targets, (std::vector<int>{104, 105}));
-    EXPECT_EQ(teacher->Taken().back().dx, 3);
+    EXPECT_EQ(teacher->Taken().back(), TypedRecord(GroupMoveRecord{{4, L"s", 9, 3, 4, L"o", {104, 105}}}));
     Feed(teacher, DRAW_CONTENT, Utf16(boardpkt::FormatContentText({1, L"Whiteboard", L"Page 001", L"wb_1.jpg"})), ++n);
-    EXPECT_EQ(teacher->Taken().back().typed, TypedRecord(ContentRecord{1, L"Whiteboard", L"Page 001", L"wb_1.jpg"}));
+    EXPECT_EQ(teacher->Taken().back(), TypedRecord(ContentRecord{1, L"Whiteboard", L"Page 001", L"wb_1.jpg"}));
 
     // Change view is taken and ignored; a content text with an empty field and a
     // group move that is not a move are ignored; none of them reaches the canvas.
@@ -174,9 +172,9 @@ TEST_F(ReceiveApply, EveryTypeReachesTheCanvasWithItsFields)
     }
     Feed(teacher, DRAW_ZOOM, boardpkt::EncodeInt(77), ++n);  // a marker behind them
     EXPECT_EQ(teacher->TakenCount(), n);
-    // No SHOWRECT went with server packets (authority 0).
+    // No scrolling into view went with server packets (authority 0).
     for (const auto& d : teacher->Taken())
-        EXPECT_NE(d.message, WM_SHOWRECT);
+        EXPECT_FALSE(std::holds_alternative<ShowRectRecord>(d));
 }
 
 TEST_F(ReceiveApply, WebTypesAndUnknownBoardsReachOnlyTheWebView)
@@ -188,8 +186,8 @@ TEST_F(ReceiveApply, WebTypesAndUnknownBoardsReachOnlyTheWebView)
         ASSERT_EQ(ServerPacketReceivedEntry(t->data(), Chars(*t)), 1);
     ASSERT_TRUE(WaitUntil([&] { return container.web->Taken().size() == 2 && receiver->AppliedCount() == 3; }));
     const auto web = container.web->Taken();
-    EXPECT_EQ(web[0].typed, TypedRecord(WebPageRecord{L"http://example.test/a"}));
-    EXPECT_EQ(web[1].typed, TypedRecord(WebScrollRecord{3, 4, L"pg"}));
+    EXPECT_EQ(web[0], TypedRecord(WebPageRecord{L"http://example.test/a"}));
+    EXPECT_EQ(web[1], TypedRecord(WebScrollRecord{3, 4, L"pg"}));
     EXPECT_EQ(teacher->TakenCount(), 0u);
     EXPECT_EQ(student->TakenCount(), 0u);
 }
@@ -208,13 +206,13 @@ TEST_F(ReceiveApply, LocalRecordsWithAuthorityScrollIntoView)
     EXPECT_EQ(DispatchReceivedPacket("LOCAL", {}, student, &*once), 1);
     const auto taken = student->Taken();
     ASSERT_EQ(taken.size(), 5u);
-    EXPECT_EQ(taken[0].message, WM_SHOWRECT);
-    EXPECT_EQ(taken[0].rect.left, 10);
-    EXPECT_EQ(taken[1].message, WM_DRAWDATA);
-    EXPECT_EQ(taken[2].message, WM_SHOWRECT);  // around the second-to-last point
-    EXPECT_EQ(taken[2].rect.left, 40);
-    EXPECT_EQ(taken[2].rect.bottom, 70);
-    EXPECT_EQ(taken[4].message, WM_DRAWDATA);  // authority 1: no scrolling
+    EXPECT_EQ(taken[0], TypedRecord(ShowRectRecord{{10, 20, 30, 40}}));
+    EXPECT_EQ(taken[1], TypedRecord(ShapeRecord{DRAW_RECTANGLE, {{10, 20, 30, 40}, kRed, 0, 1, L"o", 1}}));
+    // Around the second-to-last point.
+    EXPECT_EQ(taken[2], TypedRecord(ShowRectRecord{{40, 50, 60, 70}}));
+    EXPECT_TRUE(std::holds_alternative<StrokeRecord>(taken[3]));
+    // Authority 1: no scrolling.
+    EXPECT_EQ(taken[4], TypedRecord(ShapeRecord{DRAW_RECTANGLE, {{10, 20, 30, 40}, kRed, 0, 1, L"o", 3}}));
 }
 
 TEST_F(ReceiveApply, BoardRemovedWhileItsPacketsQueueIsNeverTouchedAfterwards)

@@ -99,7 +99,7 @@ TEST(PacketRegistry, ServerPacketsByTypeField)
     EXPECT_EQ(canvas->TakenCount(), 0u);
     EXPECT_EQ(ApplyServerPacket(body(L"\x01" L"16\x01", point), canvas.get()), 1);
     ASSERT_EQ(canvas->TakenCount(), 1u);
-    EXPECT_EQ(canvas->Taken()[0].rect.left, 5);
+    EXPECT_EQ(canvas->Taken()[0], TypedRecord(ScrollRecord{5, 6}));
 }
 
 TEST_F(ParkedQueueTest, RecordForAnotherPageWaitsForItsPage)
@@ -115,7 +115,8 @@ TEST_F(ParkedQueueTest, RecordForAnotherPageWaitsForItsPage)
     // The worker's next pass (every 100 ms) applies both and ends.
     ASSERT_TRUE(WaitUntil([&] { return canvas->TakenCount() == 2 && !IsPacketWorkerRunning(); }, 2000));
     const auto taken = canvas->Taken();
-    EXPECT_EQ(taken[0].rect.left + taken[1].rect.left, 30);
+    const auto left = [](const TypedRecord& record) { return std::get<ShapeRecord>(record).body.rect.left; };
+    EXPECT_EQ(left(taken[0]) + left(taken[1]), 30);
     EXPECT_EQ(GetParkedPacketCount(), 0);
     EXPECT_EQ(canvas->Page()->GetCount(), 2u);
 
@@ -130,7 +131,7 @@ TEST_F(ParkedQueueTest, RecordForAnotherPageWaitsForItsPage)
     }
     EXPECT_EQ(QueueReceivedPacket(canvas, Record(DRAW_CONTENT, L"elsewhere", contentBody)), 1);
     EXPECT_EQ(GetParkedPacketCount(), 0);
-    EXPECT_EQ(canvas->Taken().back().typed, TypedRecord(ContentRecord{1, L"Image", L"p.png", L"f.jpg"}));
+    EXPECT_EQ(canvas->Taken().back(), TypedRecord(ContentRecord{1, L"Image", L"p.png", L"f.jpg"}));
     EXPECT_EQ(QueueReceivedPacket(canvas, Record(DRAW_WEB_URL, L"page-B", boardpkt::EncodeWebUrl(L"u"))), 0);
 }
 
@@ -162,7 +163,7 @@ TEST_F(ParkedQueueTest, AtMostAThousandRecordsOldestGoFirst)
     ASSERT_EQ(taken.size(), 1000u);
     // The three oldest went; the rest are applied in the order they arrived.
     for (std::size_t i = 0; i < taken.size(); ++i)
-        ASSERT_EQ(taken[i].rect.left, static_cast<int>(i) + 3) << "record " << i;
+        ASSERT_EQ(taken[i], TypedRecord(ScrollRecord{static_cast<int>(i) + 3, 0})) << "record " << i;
 }
 
 // A canvas that parks a packet itself while taking a record (as the user-interface

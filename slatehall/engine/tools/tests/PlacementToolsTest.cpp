@@ -36,6 +36,7 @@
 #include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/tools/PlacementTools.h"
 #include "slatehall/engine/tools/popups/DlgDocTextFont.h"
+#include "slatehall/engine/canvas/tests/RecordDelivery.h"
 #include "slatehall/engine/tools/tests/CanvasTestKit.h"
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
@@ -175,7 +176,7 @@ protected:
     void Receive(int type, const boardpkt::Bytes& body)
     {
         FindPacketPrototype(type)->Receive(canvas->PacketPort().get(), body, 1);
-        QApplication::processEvents();
+        ASSERT_TRUE(DeliverRecords(*canvas)) << type;
     }
     CMngrFileServer& FileServer()
     {

@@ -29,6 +29,7 @@
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
+#include "slatehall/engine/canvas/tests/RecordDelivery.h"
 #include "slatehall/engine/tools/tests/CanvasTestKit.h"
 
 class ToolsFixture : public ::testing::Test {
@@ -96,6 +97,13 @@ protected:
     }
 
     CObjectDrawing& Drawing() { return *canvas->Page().Drawing(); }
+    // A peer's body handed to the canvas through its type's packet prototype (authority
+    // 1: no scrolling into view), as the receive path does; returns once it is applied.
+    void Receive(int type, const boardpkt::Bytes& body)
+    {
+        FindPacketPrototype(type)->Receive(canvas->PacketPort().get(), body, 1);
+        ASSERT_TRUE(DeliverRecords(*canvas)) << type;
+    }
 
     CDrawObj* Shape(RECT rect, int number, const wchar_t* owner = L"teacher")
     {

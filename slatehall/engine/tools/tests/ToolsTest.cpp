@@ -229,28 +229,18 @@ TEST_F(StrokeToolTest, AreaEraserRestoresTheSameAreaDraggedEitherWay)
 TEST_F(StrokeToolTest, ReceivedChunksOfOneOwnerMergeUntilTheEndMarker)
 {
     Use(DRAW_PEN);
-    stDRAW_DATA first;
-    SetDrawType(&first, DRAW_PEN);
-    first.owner = L"student";
-    first.number = 7;
-    const POINT a[] = {{10, 10}, {20, 10}, {30, 10}, {40, 10}};
-    first.points = a;
-    first.pointCount = 4;
-    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&first));
+    const boardpkt::StrokeBody first{0, L"student", 7, 5, {{10, 10}, {20, 10}, {30, 10}, {40, 10}}};
+    Receive(DRAW_PEN, boardpkt::EncodeStroke(first));
     ASSERT_EQ(Drawing().GetCount(), 1u);
-    stDRAW_DATA second = first;
-    second.number = 99;  // appended to the open stroke whatever its number
-    const POINT b[] = {{40, 10}, {50, 20}, kEndMarker};
-    second.points = b;
-    second.pointCount = 3;
-    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&second));
+    // Appended to the open stroke whatever its number.
+    Receive(DRAW_PEN, boardpkt::EncodeStroke({0, L"student", 99, 5, {{40, 10}, {50, 20}, kEndMarker}}));
     ASSERT_EQ(Drawing().GetCount(), 1u);
     auto* stroke = dynamic_cast<CDrawPoly*>(Drawing().GetAt(0));
     ASSERT_NE(stroke, nullptr);
     EXPECT_EQ(stroke->GetNumber(), 7);
     EXPECT_EQ(stroke->GetPointCount() % 3, 1);
     // The marker closed it: the next chunk starts a new object.
-    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&first));
+    Receive(DRAW_PEN, boardpkt::EncodeStroke(first));
     EXPECT_EQ(Drawing().GetCount(), 2u);
 }
 
@@ -363,9 +353,7 @@ TEST_F(ObjectToolTest, ObjectsThePageDeletesAreNeverReachedThroughAToolOrASelect
     Use(DRAW_PEN);
     Press({300, 400});
     Move({320, 410});
-    stDRAW_DATA clear;
-    SetDrawType(&clear, DRAW_CLEAR_PAGE);
-    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&clear));
+    Receive(DRAW_CLEAR_PAGE, boardpkt::EncodeRect({}));
     for (CDrawObj* target : group->SelectedTargets())
         EXPECT_EQ(target, nullptr);
     Move({340, 420});
@@ -419,13 +407,10 @@ TEST_F(ObjectToolTest, PointerToolDrivesItsPacketPrototypeAndReceivedPositionsPl
     EXPECT_EQ(boardpkt::DecodePoint(packets[0].body),
               (boardpkt::PointBody{boardpkt::kStrokeEndMark, boardpkt::kStrokeEndMark}));
 
-    stDRAW_DATA at;
-    SetDrawType(&at, DRAW_POINTER);
-    at.rect = {400, 400, 400, 400};
-    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&at));
+    Receive(DRAW_POINTER, boardpkt::EncodePoint({400, 400}));
     ASSERT_NE(canvas->PointerWindow(), nullptr);
     EXPECT_TRUE(canvas->PointerWindow()->isVisible());
-    at.rect = {0, 0, 0, 0};  // (-6, -6) lies outside the page
-    platform::SendMessage(canvas->GetSafeHwnd(), 2044, 0, reinterpret_cast<LPARAM>(&at));
+    EXPECT_EQ(canvas->PointerWindow()->pos(), Client({394, 394}));
+    Receive(DRAW_POINTER, boardpkt::EncodePoint({0, 0}));  // (-6, -6) lies outside the page
     EXPECT_FALSE(canvas->PointerWindow()->isVisible());
 }
