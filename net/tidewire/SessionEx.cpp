@@ -120,8 +120,17 @@ int ISessionEx::Send(const char* data, int length, int queueLimit)
         // and nothing already queued is lost.
         if (waiting >= kMaxQueuedBlocks)
             return 0;
-        if (waiting == 0) {
+        // A block that comes within kBurstGap of the end of the previous send belongs to
+        // a burst: it is queued, so that the I/O thread sends the rest of the burst in
+        // gathered writes, however the blocks before it went (written directly or
+        // queued). The gap is counted from the end of the previous send, so that a slow
+        // system call does not make every block of a burst look like a block of its own.
+        const auto now = std::chrono::steady_clock::now();
+        const bool inBurst = now - m_lastSend < kBurstGap;
+        m_lastSend = now;
+        if (waiting == 0 && !inBurst) {
             const int written = WriteDirectly(data, length);
+            m_lastSend = std::chrono::steady_clock::now();
             if (written == length)
                 return 1;
             data += written;
@@ -162,20 +171,10 @@ int ISessionEx::WriteDirectly(const char* data, int length)
     // send buffer is the end of the line: the bytes go there at once from the caller's
     // thread, without waking the I/O thread. Whatever the kernel does not take (or an
     // error, which the I/O thread's write then reports) goes through the queue.
-    // A block that comes within kBurstGap of the end of the last direct write belongs to
-    // a burst: it is queued, so that the I/O thread sends the rest of the burst in one
-    // gathered write. The gap is counted from the end of the write, so that a slow
-    // system call does not make every block of a burst look like a block of its own.
     const int fd = DirectWriteHandle();
     if (fd < 0 || m_writerActive || m_closing || !m_connected)
         return 0;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastDirectWrite < kBurstGap) {
-        m_lastDirectWrite = now;
-        return 0;
-    }
     const ssize_t n = ::send(fd, data, static_cast<std::size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL);
-    m_lastDirectWrite = std::chrono::steady_clock::now();
     return n > 0 ? static_cast<int>(n) : 0;
 }
 

@@ -172,7 +172,7 @@ private:
     std::mutex m_sentMutex;
     std::condition_variable m_sentWake;
     bool m_readPaused = false;  // under m_receiveLock
-    std::chrono::steady_clock::time_point m_lastDirectWrite{};  // end of the last direct write; under m_sendLock
+    std::chrono::steady_clock::time_point m_lastSend{};  // end of the last send; under m_sendLock
     std::mutex m_sendLock;
     std::mutex m_receiveLock;
 };
