@@ -258,6 +258,12 @@ public:
             length = static_cast<int>(block.size());
         });
     }
+    // Moves the oldest block into `out` by swapping buffers (the node keeps `out`'s old
+    // room for a later block) and frees its node: nothing is copied on the way out.
+    bool Pop(std::vector<char>& out)
+    {
+        return m_ring.Pop([&](std::vector<char>& block) { block.swap(out); });
+    }
     bool OldestUsed() const { return m_ring.HasEntry(); }
     int Count() const { return static_cast<int>(m_ring.Count()); }
     void Clear() { m_ring.Clear(); }

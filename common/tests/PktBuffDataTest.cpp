@@ -154,6 +154,17 @@ TEST(PktBlockRing, CopiesBlocksOfOneToCapacityBytes)
     EXPECT_EQ(std::string(out, static_cast<std::size_t>(length)), "fgh");
     EXPECT_FALSE(ring.Pop(out, length));
     EXPECT_FALSE(ring.OldestUsed());
+
+    // Taken by swapping buffers: the block comes out whole, and the node that gets the
+    // old buffer in exchange carries later blocks just as well.
+    std::vector<char> block(5, 'x');
+    for (const std::string text : {"ab", "cdefgh", "i"}) {
+        ASSERT_TRUE(ring.Push(text.data(), static_cast<int>(text.size())));
+        ASSERT_TRUE(ring.Pop(block));
+        EXPECT_EQ(std::string(block.begin(), block.end()), text);
+    }
+    EXPECT_FALSE(ring.Pop(block));
+    EXPECT_EQ(std::string(block.begin(), block.end()), "i");
 }
 
 }  // namespace

@@ -92,7 +92,11 @@ void ISessionEx::ConnectFailed()
 
 void ISessionEx::ClearQueues()
 {
-    m_sendQueue.Clear();
+    {
+        std::lock_guard lock(m_sendLock);
+        m_sendQueue.Clear();
+        m_writerActive = false;
+    }
     std::lock_guard lock(m_receiveLock);
     m_receiveQueue.Clear();
     m_readPaused = false;
@@ -102,10 +106,12 @@ int ISessionEx::Send(const char* data, int length, int queueLimit)
 {
     if (!m_connected)
         return 0;
-    if (!data || length <= 0 || length > CPktBuffData::kNodeBytes)
+    if (!data || length <= 0 || length > kMaxBlockBytes)
         return 0;
     {
-        std::lock_guard lock(m_sessionLock);
+        // Whether the I/O thread is writing, and so will take the queue, is decided under
+        // the send lock, together with the append.
+        std::lock_guard lock(m_sendLock);
         const int waiting = m_sendQueue.Count();
         // The caller's own limit drops the new block and still counts as sent.
         if (queueLimit > 0 && waiting > queueLimit)
@@ -114,40 +120,41 @@ int ISessionEx::Send(const char* data, int length, int queueLimit)
         // and nothing already queued is lost.
         if (waiting >= kMaxQueuedBlocks)
             return 0;
-        // The I/O thread pops under the send lock: whether the queue is empty is
-        // decided under it too, together with the push.
-        std::lock_guard send(m_sendLock);
-        const bool wasEmpty = m_sendQueue.Count() == 0;
-        if (wasEmpty) {
+        // A block that comes within kBurstGap of the end of the previous send belongs to
+        // a burst: it is queued, so that the I/O thread sends the rest of the burst in
+        // gathered writes, however the blocks before it went (written directly or
+        // queued). The gap is counted from the end of the previous send, so that a slow
+        // system call does not make every block of a burst look like a block of its own.
+        const auto now = std::chrono::steady_clock::now();
+        const bool inBurst = now - m_lastSend < kBurstGap;
+        m_lastSend = now;
+        if (waiting == 0 && !inBurst) {
             const int written = WriteDirectly(data, length);
+            m_lastSend = std::chrono::steady_clock::now();
             if (written == length)
                 return 1;
             data += written;
             length -= written;
         }
-        m_sendQueue.Push(data, length);
-        // Only a queue that was empty needs the I/O thread woken: blocks that already
-        // wait have a write posted or in flight, and each write's completion gathers
-        // everything queued by then into the next write.
-        if (!wasEmpty)
+        m_sendQueue.Append(data, length);
+        // A writer that is active takes this block with the next write; only an idle
+        // one is woken, so a burst costs one wake-up however many blocks it has.
+        if (m_writerActive)
             return 1;
+        m_writerActive = true;
     }
-    boost::asio::post(m_io, [this] { StartNextWrite(); });
+    boost::asio::post(m_io, [this] { WriteQueued(); });
     return 1;
 }
 
 bool ISessionEx::WaitUntilSent(DWORD timeoutMs)
 {
     std::unique_lock lock(m_sentMutex);
-    // The queue is read before the write flag: the I/O thread raises the flag before it
-    // pops, so an empty queue read first means its last blocks are either written or
-    // still flagged as in flight. Read the other way round, a pop between the two reads
-    // would end the wait while the last write is still on its way.
     return m_sentWake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
         if (!m_connected || m_closing)
             return true;
-        const bool queueEmpty = m_sendQueue.Count() == 0;
-        return queueEmpty && !m_sending;
+        std::lock_guard send(m_sendLock);
+        return m_sendQueue.Empty() && !m_writerActive;
     });
 }
 
@@ -164,54 +171,49 @@ int ISessionEx::WriteDirectly(const char* data, int length)
     // send buffer is the end of the line: the bytes go there at once from the caller's
     // thread, without waking the I/O thread. Whatever the kernel does not take (or an
     // error, which the I/O thread's write then reports) goes through the queue.
-    // A block that comes within kBurstGap of the end of the last direct write belongs to
-    // a burst: it is queued, so that the I/O thread sends the rest of the burst in one
-    // gathered write. The gap is counted from the end of the write, so that a slow
-    // system call does not make every block of a burst look like a block of its own.
     const int fd = DirectWriteHandle();
-    if (fd < 0 || m_sending || m_closing || !m_connected)
+    if (fd < 0 || m_writerActive || m_closing || !m_connected)
         return 0;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastDirectWrite < kBurstGap) {
-        m_lastDirectWrite = now;
-        return 0;
-    }
     const ssize_t n = ::send(fd, data, static_cast<std::size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL);
-    m_lastDirectWrite = std::chrono::steady_clock::now();
     return n > 0 ? static_cast<int>(n) : 0;
 }
 
-void ISessionEx::StartNextWrite()
+void ISessionEx::WriteQueued()
 {
-    if (m_sending || !m_connected || m_closing)
+    if (!m_connected || m_closing)
         return;
-    m_sending = true;
-    std::size_t used = 0;
+    m_writing.Clear();
     {
-        // Every block waiting goes out in one write (as far as the staging buffer
-        // holds them); datagrams one at a time.
+        // The blocks waiting go into this write a batch at a time, each with one swap.
+        // A queue found empty ends the writer's turn under the same lock, so a block
+        // appended after this look wakes the writer again.
         std::lock_guard lock(m_sendLock);
-        int length = 0;
-        while (used + CPktBuffData::kNodeBytes <= m_staging.size() &&
-               m_sendQueue.Pop(m_staging.data() + used, length)) {
-            used += static_cast<std::size_t>(length);
-            if (!GathersWrites())
-                break;
-        }
+        m_writerActive = m_sendQueue.TakeOldest(m_writing);
     }
-    if (used > 0) {
-        AsyncWrite(m_staging.data(), static_cast<int>(used));
-        return;
+    m_writeNext = 0;
+    if (!WriteNextPart())
+        WakeSentWaiters();
+}
+
+bool ISessionEx::WriteNextPart()
+{
+    if (m_writeNext >= m_writing.Count()) {
+        m_writing.Clear();
+        return false;
     }
-    m_sending = false;
-    WakeSentWaiters();
+    // A stream takes the whole batch in one write; datagrams go one at a time.
+    const std::span<const char> part = GathersWrites() ? m_writing.All() : m_writing.Block(m_writeNext);
+    m_writeNext = GathersWrites() ? m_writing.Count() : m_writeNext + 1;
+    AsyncWrite(part.data(), static_cast<int>(part.size()));
+    return true;
 }
 
 void ISessionEx::HandleWrite(const boost::system::error_code& error)
 {
     if (!error) {
-        m_sending = false;
-        StartNextWrite();
+        // A closing session starts no further write (WriteQueued stops there too).
+        if (m_closing || !WriteNextPart())
+            WriteQueued();
         return;
     }
     m_connected = false;
@@ -230,7 +232,7 @@ void ISessionEx::HandleReceive(const boost::system::error_code& error, std::size
             m_receiveQueue.Push(m_readBuffer.data(), static_cast<int>(bytes));
             // A stream is held back, never cut: the next read starts once the
             // dispatch thread has caught up (ResumeReadingIfDrained).
-            if (GathersWrites() && m_receiveQueue.Count() >= kMaxQueuedBlocks)
+            if (GathersWrites() && ReceivedBlocks() >= kMaxQueuedBlocks)
                 pause = m_readPaused = true;
         }
         WakeDispatch();
@@ -334,7 +336,7 @@ void ISessionEx::ResumeReadingIfDrained()
 {
     {
         std::lock_guard lock(m_receiveLock);
-        if (!m_readPaused || m_receiveQueue.Count() > kResumeReadBlocks)
+        if (!m_readPaused || ReceivedBlocks() > kResumeReadBlocks)
             return;
         m_readPaused = false;
     }
@@ -351,17 +353,14 @@ void ISessionEx::DispatchLoop()
     platform::RaiseCurrentThreadPriority();
     while (WaitForDelivery()) {
         for (int i = 0; i < kDeliveriesPerPass && !m_stopRequested && m_connected; ++i) {
-            int length = 0;
-            {
-                std::lock_guard lock(m_sessionLock);
-                if (!m_receiveQueue.Pop(m_dispatchBuffer.data(), length))
-                    break;
-            }
+            if (!m_receiveQueue.Pop(m_delivering))
+                break;
             ResumeReadingIfDrained();
-            m_sink->OnReceive(L"127.0.0.1", 0, m_dispatchBuffer.data(), length);
+            const int length = static_cast<int>(m_delivering.size());
+            m_sink->OnReceive(L"127.0.0.1", 0, m_delivering.data(), length);
         }
         // Datagrams stand alone: an upper layer this far behind loses the backlog.
-        if (!GathersWrites() && m_receiveQueue.Count() > kMaxQueuedBlocks) {
+        if (!GathersWrites() && ReceivedBlocks() > kMaxQueuedBlocks) {
             std::lock_guard lock(m_receiveLock);
             m_receiveQueue.Clear();
         }

@@ -3,7 +3,8 @@
 // the state flags, the send and receive queues, the I/O thread that runs the
 // connection's I/O context, and the dispatch thread that hands received blocks up.
 // Every socket operation runs on the I/O thread; callers queue and post, except for a
-// plain TCP write that finds nothing queued (see WriteDirectly).
+// plain TCP write that finds nothing queued (see WriteDirectly). Blocks waiting to be
+// sent gather in batches that the I/O thread takes whole, one per write.
 //
 // A TCP or TLS byte stream is never cut: when the upper layer falls behind by
 // kMaxQueuedBlocks received blocks, reading stops until the dispatch thread has
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,23 +30,24 @@
 #include <boost/system/error_code.hpp>
 
 #include "common/PktBuffData.h"
+#include "net/tidewire/BlockBatch.h"
+#include "net/tidewire/BlockQueue.h"
 #include "net/tidewire/Tidewire.h"
 #include "platform/Sync.h"
 
 namespace tidewire {
 
-// The send and receive queues: blocks of up to a maximum frame of the frame layer
-// (8-byte header and 38600 payload bytes).
-using CPktBuffData = common::CPktBlockRing<38608>;
-
 class ISessionEx {
 public:
+    // The largest block a send takes: a maximum frame of the frame layer (8-byte header
+    // and 38600 payload bytes).
+    static constexpr int kMaxBlockBytes = 38608;
     static constexpr int kReadBytes = 37600;
     static constexpr int kMaxQueuedBlocks = 500;
     // Reading starts again once no more than this many received blocks wait.
     static constexpr int kResumeReadBlocks = kMaxQueuedBlocks / 2;
-    // One gathered write takes waiting blocks up to this many bytes.
-    static constexpr std::size_t kGatherBytes = 4 * CPktBuffData::kNodeBytes;
+    // One write takes the waiting blocks up to about this many bytes.
+    static constexpr std::size_t kGatherBytes = 4 * kMaxBlockBytes;
     // Sends closer together than this count as one burst (see WriteDirectly).
     static constexpr std::chrono::microseconds kBurstGap{20};
 
@@ -117,8 +120,9 @@ protected:
                                });
     }
     void HandleReceive(const boost::system::error_code& error, std::size_t bytes);
-    // Starts writing the oldest queued blocks; I/O thread only.
-    void StartNextWrite();
+    // Takes the oldest batch of queued blocks and starts writing it, or ends the
+    // writer's turn when none wait; I/O thread only.
+    void WriteQueued();
 
     boost::asio::io_context& m_io;
     std::array<char, kReadBytes> m_readBuffer{};
@@ -129,6 +133,9 @@ private:
     void WakeDispatch();
     void WakeSentWaiters();
     void ResumeReadingIfDrained();
+    int ReceivedBlocks() const { return static_cast<int>(m_receiveQueue.Count()); }
+    // Starts the write of what is left of m_writing; false when it is all written.
+    bool WriteNextPart();
     // Writes what the kernel takes at once; returns the bytes written. Under m_sendLock.
     int WriteDirectly(const char* data, int length);
     // Closes the socket and lets the I/O thread end once its handlers ran; I/O thread.
@@ -141,11 +148,17 @@ private:
     std::atomic<bool> m_connecting{false};
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_closing{false};
-    std::atomic<bool> m_sending{false};
-    CPktBuffData m_sendQueue;
-    CPktBuffData m_receiveQueue;
-    std::vector<char> m_staging = std::vector<char>(kGatherBytes);
-    std::array<char, CPktBuffData::kNodeBytes> m_dispatchBuffer{};
+    CBlockQueue m_sendQueue{kGatherBytes};  // under m_sendLock
+    // A write is posted or in flight: the I/O thread takes the queue before it rests.
+    // Under m_sendLock.
+    bool m_writerActive = false;
+    // The blocks being written (I/O thread) and the first of them not yet started.
+    CBlockBatch m_writing;
+    int m_writeNext = 0;
+    // Received blocks, each in just its bytes. The dispatch thread takes a block by
+    // swapping buffers with its node, so the bytes are not copied again on the way up.
+    common::CPktBlockRing<kMaxBlockBytes> m_receiveQueue;
+    std::vector<char> m_delivering;  // dispatch thread
     std::thread m_ioThread;
     // Keeps the I/O thread alive while reading is paused and nothing else is pending.
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_work;
@@ -159,8 +172,7 @@ private:
     std::mutex m_sentMutex;
     std::condition_variable m_sentWake;
     bool m_readPaused = false;  // under m_receiveLock
-    std::chrono::steady_clock::time_point m_lastDirectWrite{};  // end of the last direct write; under m_sendLock
-    std::mutex m_sessionLock;
+    std::chrono::steady_clock::time_point m_lastSend{};  // end of the last send; under m_sendLock
     std::mutex m_sendLock;
     std::mutex m_receiveLock;
 };

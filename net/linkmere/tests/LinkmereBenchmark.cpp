@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -79,14 +80,15 @@ EchoServer& Server()
 
 class CountingSink final : public CLinkmere_transport {
 public:
-    // The waiter is woken once, when the count it waits for is reached, not once per
-    // frame: the reference reads its whole batch with one call, and the measure is the
-    // transport's, not the waking of this thread.
+    // The waiter is woken once, when the count it waits for is reached, and a frame
+    // costs one atomic increment, not a lock: the reference reads its whole batch with
+    // one call, and the measure is the transport's, not the waking of this thread.
     void OnPacket(const wchar_t*, int, const char*, int) override
     {
-        std::lock_guard lock(m_mutex);
-        if (++m_frames == m_awaited)
-            m_changed.notify_all();
+        if (m_frames.fetch_add(1) + 1 != m_awaited.load())
+            return;
+        { std::lock_guard lock(m_mutex); }
+        m_changed.notify_all();
     }
     void OnRCOPID(DWORD) override {}
     void OnRCON(DWORD) override {}
@@ -96,14 +98,14 @@ public:
     {
         std::unique_lock lock(m_mutex);
         m_awaited = frames;
-        m_changed.wait(lock, [&] { return m_frames >= frames; });
+        m_changed.wait(lock, [&] { return m_frames.load() >= frames; });
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    long m_frames = 0;
-    long m_awaited = 0;
+    std::atomic<long> m_frames{0};
+    std::atomic<long> m_awaited{0};
 };
 
 void Linkmere(benchmark::State& state, int framesPerRound)

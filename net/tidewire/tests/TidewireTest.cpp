@@ -15,6 +15,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -195,6 +196,29 @@ std::uint32_t SendUntilStalled(void* handle, const ThreadIds& transport, const K
     return 0;
 }
 
+// A connection to a peer with a small receive buffer, so that its writes stall early
+// once the peer stops reading, with the connection's own threads and the kernel's byte
+// counts at hand.
+struct StallableLink {
+    LoopbackPeer peer{4096};
+    RecordingSink sink;
+    Connection c;
+    ThreadIds transport;
+    std::unique_ptr<KernelBytes> kernel;
+
+    // True once the peer has accepted and the client's socket is found.
+    bool Open()
+    {
+        const ThreadIds before = TaskIds();
+        c.handle = Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink);
+        if (!c.handle || !peer.Accept())
+            return false;
+        transport = NewTaskIds(before);
+        kernel = std::make_unique<KernelBytes>(peer);
+        return kernel->Found();
+    }
+};
+
 TEST(TidewireTcp, QueueLimitDropsNewBlocksWhileAWriteIsStalled)
 {
     const struct {
@@ -203,29 +227,23 @@ TEST(TidewireTcp, QueueLimitDropsNewBlocksWhileAWriteIsStalled)
     } cases[] = {{0, 10}, {-1, 10}, {1, 2}, {3, 4}};
     for (const auto& t : cases) {
         SCOPED_TRACE("queue limit " + std::to_string(t.limit));
-        LoopbackPeer peer(4096);
-        RecordingSink sink;
-        const ThreadIds before = TaskIds();
-        Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
-        ASSERT_NE(c.handle, nullptr);
-        ASSERT_TRUE(peer.Accept());
-        const ThreadIds transport = NewTaskIds(before);
-        const KernelBytes kernel(peer);
-        ASSERT_TRUE(kernel.Found());
+        StallableLink link;
+        ASSERT_TRUE(link.Open());
+        void* const handle = link.c.handle;
 
         // The peer reads nothing: the write stalls, and nothing waits in the queue.
-        const std::uint32_t sent = SendUntilStalled(c.handle, transport, kernel);
+        const std::uint32_t sent = SendUntilStalled(handle, link.transport, *link.kernel);
         ASSERT_GT(sent, 0u);
         for (std::uint32_t i = 0; i < 10; ++i) {
             const std::string block = NumberedBlock(sent + i, kBlock);
-            EXPECT_EQ(Tidewire_SendPacket(c.handle, block.data(), kBlock, t.limit), 1);
+            EXPECT_EQ(Tidewire_SendPacket(handle, block.data(), kBlock, t.limit), 1);
         }
         // One last block that no limit drops ends what the peer reads.
         const std::uint32_t last = 99999;
-        ASSERT_EQ(Tidewire_SendPacket(c.handle, NumberedBlock(last, kBlock).data(), kBlock, 0), 1);
+        ASSERT_EQ(Tidewire_SendPacket(handle, NumberedBlock(last, kBlock).data(), kBlock, 0), 1);
 
         const std::size_t blocks = sent + t.kept;
-        const std::string received = peer.Read((blocks + 1) * kBlock, Ms(20000));
+        const std::string received = link.peer.Read((blocks + 1) * kBlock, Ms(20000));
         ASSERT_EQ(received.size(), (blocks + 1) * kBlock);
         for (std::size_t i = 0; i < blocks; ++i)
             ASSERT_EQ(BlockNumber(received, i * kBlock), i);
@@ -475,6 +493,22 @@ TEST(TidewireUdp, SendsOnlyAfterSetRemoteNetAndReceivesFromThePeer)
     EXPECT_EQ(sink.Closed(), 0);
 }
 
+TEST(TidewireUdp, ABurstGoesOutAsOneDatagramPerBlockInOrder)
+{
+    UdpPeer peer;
+    RecordingSink sink;
+    Connection c{Tidewire_Connect(1, "127.0.0.1", 0, &sink)};
+    ASSERT_NE(c.handle, nullptr);
+    Tidewire_SetRemoteNet(c.handle, "127.0.0.1", peer.Port());
+    std::vector<std::string> burst;
+    for (std::uint32_t i = 0; i < 60; ++i)
+        burst.push_back(NumberedBlock(i, 4 + i * 37 % 1400));
+    for (const auto& block : burst)
+        ASSERT_EQ(Tidewire_SendPacket(c.handle, block.data(), int(block.size()), 0), 1);
+    for (const auto& block : burst)
+        ASSERT_EQ(peer.Receive(), block) << "datagram " << BlockNumber(block);
+}
+
 TEST(TidewireUdp, DispatchDropsABacklogOfMoreThan500Blocks)
 {
     UdpPeer peer;
@@ -549,39 +583,114 @@ TEST(TidewireTcp, BurstsOfSmallBlocksArriveWholeAndInOrder)
     }
 }
 
+// `stream` cut into blocks whose sizes run through `sizes` again and again, so that
+// one batch mixes single bytes, small frames and full blocks.
+std::vector<std::string_view> CutIntoBlocks(const std::string& stream, std::initializer_list<std::size_t> sizes)
+{
+    std::vector<std::string_view> blocks;
+    auto size = sizes.begin();
+    for (std::size_t at = 0; at < stream.size(); at += blocks.back().size()) {
+        blocks.push_back(std::string_view(stream).substr(at, *size));
+        if (++size == sizes.end())
+            size = sizes.begin();
+    }
+    return blocks;
+}
+
+bool SendAll(void* handle, const std::vector<std::string_view>& blocks)
+{
+    return std::all_of(blocks.begin(), blocks.end(), [&](std::string_view block) {
+        return Tidewire_SendPacket(handle, block.data(), int(block.size()), 0) == 1;
+    });
+}
+
+// A burst that comes while the previous batch is still being written (the peer reads
+// nothing, so the write stalls) waits in the next batch and follows it: every byte
+// once, in order.
+TEST(TidewireTcp, ABurstQueuedWhileABatchIsWrittenFollowsItWholeAndInOrder)
+{
+    StallableLink link;
+    ASSERT_TRUE(link.Open());
+    const std::string stream = PatternedBytes(6u << 20);
+    const auto blocks = CutIntoBlocks(stream, {1, 72, 5000, 38608, 64, 38607});
+    const std::size_t half = blocks.size() / 2;
+    ASSERT_LT(half, std::size_t(500));
+    ASSERT_TRUE(SendAll(link.c.handle, {blocks.begin(), blocks.begin() + long(half)}));
+    // The connection's threads sleep with bytes still to write: a batch is in flight.
+    bool stalled = false;
+    ASSERT_TRUE(WaitWhileAsleep(link.transport, [&] {
+        stalled = link.kernel->Now() < long(stream.size() / 2);
+        return true;
+    }, Ms(10000)));
+    EXPECT_TRUE(stalled) << "the kernel took the whole first burst";
+    ASSERT_TRUE(SendAll(link.c.handle, {blocks.begin() + long(half), blocks.end()}));
+
+    auto reader = std::async(std::launch::async, [&] { return link.peer.Read(stream.size(), Ms(30000)); });
+    EXPECT_EQ(Tidewire_WaitSent(link.c.handle, 30000), 1);
+    const std::string received = reader.get();
+    ASSERT_EQ(received.size(), stream.size());
+    EXPECT_TRUE(received == stream) << "the stream arrived with a gap, a repeat or out of order";
+}
+
+// Closing with blocks waiting: what the peer gets is always a leading part of what was
+// sent (nothing doubled or reordered); after a wait for the queue, all of it.
+TEST(TidewireTcp, DisconnectWithBlocksWaitingLeavesThePeerALeadingPartOfTheStream)
+{
+    for (const bool waitSent : {false, true}) {
+        SCOPED_TRACE(waitSent ? "after waiting for the queue" : "at once");
+        LoopbackPeer peer(4096);
+        RecordingSink sink;
+        Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
+        ASSERT_NE(c.handle, nullptr);
+        ASSERT_TRUE(peer.Accept());
+        auto reader = std::async(std::launch::async, [&] { return peer.ReadToEnd(Ms(30000)); });
+
+        const std::string stream = PatternedBytes(8u << 20);
+        ASSERT_TRUE(SendAll(c.handle, CutIntoBlocks(stream, {38608, 72, 38608, 1, 20000})));
+        if (waitSent)
+            EXPECT_EQ(Tidewire_WaitSent(c.handle, 30000), 1);
+        const auto start = std::chrono::steady_clock::now();
+        Tidewire_Disconnect(c.handle);
+        c.handle = nullptr;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, Ms(5000));
+
+        const std::string received = reader.get();
+        ASSERT_LE(received.size(), stream.size()) << "more than was sent: " << received.substr(received.size() - 8);
+        EXPECT_TRUE(received == std::string_view(stream).substr(0, received.size())) << "not a leading part";
+        if (waitSent)
+            EXPECT_EQ(received.size(), stream.size());
+        EXPECT_EQ(sink.Closed(), 0);
+    }
+}
+
 TEST(TidewireTcp, WaitSentEndsOnceTheQueueIsWrittenOrTheLinkIsGone)
 {
     EXPECT_EQ(Tidewire_WaitSent(nullptr, 10), 0);
-    LoopbackPeer peer(4096);
-    RecordingSink sink;
-    const ThreadIds before = TaskIds();
-    Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
-    ASSERT_NE(c.handle, nullptr);
-    ASSERT_TRUE(peer.Accept());
-    const ThreadIds transport = NewTaskIds(before);
-    EXPECT_EQ(Tidewire_SendPacket(c.handle, "hello", 5, 0), 1);
-    EXPECT_EQ(Tidewire_WaitSent(c.handle, 5000), 1);
-    EXPECT_EQ(peer.Read(5), "hello");
+    StallableLink link;
+    ASSERT_TRUE(link.Open());
+    void* const handle = link.c.handle;
+    EXPECT_EQ(Tidewire_SendPacket(handle, "hello", 5, 0), 1);
+    EXPECT_EQ(Tidewire_WaitSent(handle, 5000), 1);
+    EXPECT_EQ(link.peer.Read(5), "hello");
 
     // The peer reads nothing: once the write stalls, blocks stay queued and the wait
     // runs out.
-    const KernelBytes kernel(peer);
-    ASSERT_TRUE(kernel.Found());
-    const std::uint32_t sent = SendUntilStalled(c.handle, transport, kernel);
+    const std::uint32_t sent = SendUntilStalled(handle, link.transport, *link.kernel);
     ASSERT_GT(sent, 0u);
     const std::string last = NumberedBlock(sent, kBlock);
-    ASSERT_EQ(Tidewire_SendPacket(c.handle, last.data(), kBlock, 0), 1);
-    EXPECT_EQ(Tidewire_WaitSent(c.handle, 50), 0);
+    ASSERT_EQ(Tidewire_SendPacket(handle, last.data(), kBlock, 0), 1);
+    EXPECT_EQ(Tidewire_WaitSent(handle, 50), 0);
 
     // The peer reads: the queue drains and the wait ends.
-    auto reader = std::async(std::launch::async, [&] { return peer.Read(std::size_t(sent + 1) * kBlock, Ms(20000)); });
-    EXPECT_EQ(Tidewire_WaitSent(c.handle, 20000), 1);
+    auto reader =
+        std::async(std::launch::async, [&] { return link.peer.Read(std::size_t(sent + 1) * kBlock, Ms(20000)); });
+    EXPECT_EQ(Tidewire_WaitSent(handle, 20000), 1);
     EXPECT_EQ(reader.get().size(), std::size_t(sent + 1) * kBlock);
 
     // A link the peer has closed ends the wait too.
-    ASSERT_EQ(Tidewire_SendPacket(c.handle, last.data(), kBlock, 0), 1);
-    peer.Close();
-    EXPECT_EQ(Tidewire_WaitSent(c.handle, 20000), 1);
+    ASSERT_EQ(Tidewire_SendPacket(handle, last.data(), kBlock, 0), 1);
+    link.peer.Close();
+    EXPECT_EQ(Tidewire_WaitSent(handle, 20000), 1);
 }
 
 }  // namespace
