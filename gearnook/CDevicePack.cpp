@@ -31,8 +31,8 @@ constexpr int kDefaultHeight = 720;
 constexpr UINT kNoCameraText = 614;
 constexpr std::wstring_view kBoardCameraPrefix = L"Decklink Video Capture";
 
-EngineClass g_packClass{0};
-EngineClass g_olympiadClass{1};
+EngineClass g_packClass{.id = 0};
+EngineClass g_olympiadClass{.id = 1};
 
 EngineClass& ClassById(int id)
 {

@@ -81,7 +81,8 @@ TEST(DeskDrawTypes, EachTypeBuildsItsObject)
         building.insert(e.type);
         auto obj = CreateDrawObject(DeskRecord(e.type, {10, 10, 60, 40}));
         ASSERT_NE(obj, nullptr) << e.type;
-        EXPECT_EQ(typeid(*obj), *e.cls) << e.type;
+        const CDrawObj& made = *obj;
+        EXPECT_EQ(typeid(made), *e.cls) << e.type;
         EXPECT_EQ(obj->GetKind(), e.type);
         EXPECT_EQ(&obj->Policy(), &DesktopDrawPolicy());
         if (auto* rect = dynamic_cast<CDrawRect*>(obj.get())) {
@@ -104,7 +105,8 @@ TEST(DeskDrawTypes, EachTypeBuildsItsObject)
     board.type = 44;
     auto check = CreateDrawObject(board);
     ASSERT_NE(check, nullptr);
-    EXPECT_EQ(typeid(*check), typeid(CDrawCheck));
+    const CDrawObj& made = *check;
+    EXPECT_EQ(typeid(made), typeid(CDrawCheck));
     board.type = 43;
     EXPECT_EQ(static_cast<CDrawRect&>(*CreateDrawObject(board)).GetShape(), SHAPE_DASHED_LINE);
 }

@@ -96,7 +96,9 @@ TEST(DrawObjArchive, TheSevenStoredClassesComeBackWhole)
         obj->SetVisible(FALSE);
         auto back = Loaded(Stored(*obj));
         ASSERT_NE(back, nullptr) << obj->GetRuntimeClass()->className;
-        EXPECT_EQ(typeid(*back), typeid(*obj));
+        const CDrawObj& loaded = *back;
+        const CDrawObj& stored = *obj;
+        EXPECT_EQ(typeid(loaded), typeid(stored));
         EXPECT_EQ(back->GetRuntimeClass(), obj->GetRuntimeClass());
         EXPECT_EQ(&back->Policy(), &DesktopDrawPolicy());
         ExpectSameBase(*back, *obj);
@@ -125,7 +127,8 @@ TEST(DrawObjArchive, OtherClassesAreStoredAsCDrawObj)
     EXPECT_STREQ(focus.GetRuntimeClass()->className, "CDrawObj");
     auto back = Loaded(Stored(focus));
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(typeid(*back), typeid(CDrawObj));
+    const CDrawObj& loaded = *back;
+    EXPECT_EQ(typeid(loaded), typeid(CDrawObj));
     EXPECT_EQ(back->GetRect(), (RECT{1, 2, 30, 40}));
 }
 

@@ -39,7 +39,9 @@ private:
     HWND m_link;
     std::wstring m_host;
     int m_port;
-    int m_role;
+    // The link role it was started for: one program runs per role; the transfers do
+    // not depend on it.
+    [[maybe_unused]] int m_role;
     bool m_sessionTried = false;
     bool m_running = false;  // a transfer is in hand
     std::deque<Request> m_requests;
