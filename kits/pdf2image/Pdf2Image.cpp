@@ -101,6 +101,15 @@ struct Job {
     int last;
 };
 
+// Poppler's renderer lays every finished page over its paper colour in a pass of its
+// own over the whole bitmap. That pass is left to the JPEG writer instead, which does
+// it row by row as it encodes (same arithmetic, same result) and skips the bare paper.
+class PageRenderer : public SplashOutputDev {
+public:
+    using SplashOutputDev::SplashOutputDev;
+    void endPage() override {}
+};
+
 // One thread's part: its own document (a poppler document serves one thread at a
 // time), renderer and JPEG writer, reused for every page it takes from `next`, so fonts
 // are loaded and glyphs drawn once per thread, not once per page. The renderer draws
@@ -111,7 +120,7 @@ void RenderPages(const Job& job, PDFDoc& document, std::atomic<int>& next, std::
     SplashColor paper;
     paper[0] = paper[1] = paper[2] = 0xff;
     constexpr int kRowPadding = 4;
-    SplashOutputDev renderer(job.grey ? splashModeMono8 : splashModeRGB8, kRowPadding, false, paper);
+    PageRenderer renderer(job.grey ? splashModeMono8 : splashModeRGB8, kRowPadding, false, paper);
     renderer.setFontAntialias(true);
     renderer.setVectorAntialias(true);
     renderer.setFreeTypeHinting(false, false);
@@ -124,7 +133,7 @@ void RenderPages(const Job& job, PDFDoc& document, std::atomic<int>& next, std::
         if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)
             continue;
         const pdf2image::PageRows rows{bitmap->getDataPtr(), bitmap->getWidth(), bitmap->getHeight(),
-                                       bitmap->getRowSize(), job.grey};
+                                       bitmap->getRowSize(), job.grey, bitmap->getAlphaPtr()};
         const std::string path = job.filePerPage ? PageFileName(job.output, index + 1) : job.output;
         if (writer.Write(rows, path, job.quality))
             ++written;
