@@ -1,6 +1,7 @@
 #include "kits/pdf2image/pdf2image.h"
 
 #include <Error.h>
+#include <GfxState.h>
 #include <GlobalParams.h>
 #include <PDFDoc.h>
 #include <SplashOutputDev.h>
@@ -39,13 +40,18 @@ std::string PageFileName(const std::string& outputPath, int pageNumber)
 void Quiet(ErrorCategory, Goffset, const char*) {}
 
 // Poppler's settings (fonts, encodings) are made once per process, before the first
-// document opens, and shared by every thread.
+// document opens, and shared by every thread. So is its colour management, which the
+// first drawing state builds into unguarded statics: threads that draw their first
+// pages at once would build it together and corrupt the heap, so one state is made
+// here first, on one thread.
 void StartPoppler()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         globalParams = std::make_unique<GlobalParams>();
         setErrorCallback(Quiet);
+        const PDFRectangle page(0, 0, 1, 1);
+        const GfxState colourSetUp(72, 72, &page, 0, true);
     });
 }
 
