@@ -120,26 +120,27 @@ function(suite_add_subfolders)
   endforeach()
 endfunction()
 
-# Precompiled headers (GCC, -DSUITE_PCH=ON; off by default). A unit spends much of its
+# Precompiled headers (SUITE_PCH: on with clang, off with GCC). A unit spends much of its
 # time on the same system headers: Qt Widgets/Gui/Core, GoogleTest and the standard
-# library. But the shared headers below are 100 to 200 MB each, and mapping one in costs
-# every unit 2 to 5 s of system time: on the two-core CI machine a unit with widgets and
-# tests saved about 3 s of CPU, a light unit lost about 5 s, and the whole build was not
-# faster. Worth trying again on a machine where page faults are cheap. Three
+# library. Clang loads a precompiled header lazily, only the declarations a unit uses:
+# a unit with widgets and tests compiles in about half the CPU time, a light one loses
+# nothing. GCC maps the whole header (100 to 200 MB) into every unit, 2 to 5 s of system
+# time each: on two cores a light unit lost as much as a heavy one saved. Three
 # shared headers are compiled once per build tree and reused by every target of the
 # kind they fit, decided from what the target links (directly or through the public
 # links of its libraries):
 #   suite_pch_qt_gtest  Qt Widgets and GoogleTest: test programs and fixtures with widgets
 #   suite_pch_qt        Qt Widgets: libraries and programs with widgets
 #   suite_pch_gtest     GoogleTest: test programs without Qt
-# A header is reusable only with the same code-generation options and the same macros
-# that it looks at (the QT_*_LIB and GTEST_* ones), so each one is built by a target
-# that links the same imported targets as its users, and as a program where its users
-# are programs. Targets that fit none of them (libraries without Qt, C sources) build
-# without. GCC checks every reuse: a header that does not fit is ignored with a
-# -Winvalid-pch warning and the unit compiles from the plain headers, never wrongly.
-# Each unit still includes what it uses; the build without (the default, and the
-# clang fuzz tree) keeps that honest.
+# A header is reusable only with the same code-generation options (position-independent
+# code, sanitizers) and no macro the unit defines differently. Each one is built by a
+# target that links the same imported targets as its users, and as a program where its
+# users are programs. The macros a header sees are the QT_*_LIB ones its users share and
+# GTEST_HAS_PTHREAD; a unit may define more (Qt Test's QT_TESTCASE_* paths, which differ
+# per program, are why no header is built with Qt Test). Clang refuses a header that does
+# not fit with an error; GCC ignores it with a -Winvalid-pch warning. Targets that fit
+# none of them (libraries without Qt, C sources) build without. Each unit still includes
+# what it uses; the GCC trees, built without, keep that honest.
 set(_SUITE_PCH_STD <algorithm> <chrono> <filesystem> <functional> <map> <memory> <mutex>
   <optional> <string> <string_view> <thread> <vector>)
 set(_SUITE_PCH_QT <QApplication> <QDialog> <QDir> <QElapsedTimer> <QFileInfo> <QImage>
@@ -193,10 +194,15 @@ function(_suite_pch_target name kind)
     add_library(${name} OBJECT ${src})
   endif()
   target_link_libraries(${name} PRIVATE ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without its build time in the header, the header's bytes depend only on its
+    # sources, so the compiler cache can match the units that use it.
+    target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endfunction()
 
 function(suite_precompile_headers)
-  if(NOT SUITE_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(NOT SUITE_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
     return()
   endif()
   find_package(Qt6 REQUIRED COMPONENTS Widgets)

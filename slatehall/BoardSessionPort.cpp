@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/hallgate/Hallgate.h"
+#include "platform/Module.h"
 #include "platform/ui/ModalService.h"
 #include "uikit/Language.h"
 
@@ -17,6 +18,18 @@ namespace {
 // The texts of a refused envelope.
 constexpr UINT kTextPacketTooLarge = 1084;
 constexpr UINT kTextPacketTooLargeCaption = 1083;
+
+// The gate library belongs to the main program, which has it loaded already; the
+// board opens it with its first request, so a board host that never talks to a
+// session does not map it, nor the TLS libraries under it.
+// (The exports are C++ functions: they are found by their mangled names.)
+decltype(&QUOServer_SendPacket) GateSendPacket()
+{
+    static const std::unique_ptr<platform::Module> gate = platform::Module::Load("Hallgate");
+    static const auto send =
+        gate ? gate->ResolveAs<decltype(&QUOServer_SendPacket)>("_Z20QUOServer_SendPacketttPKwiRtS1_PwRiii") : nullptr;
+    return send;
+}
 
 }  // namespace
 
@@ -28,7 +41,10 @@ bool CBoardSessionPort::Request(WORD command, std::wstring_view text, std::chron
     int replyChars = 0;
     std::vector<wchar_t> buffer(kBoardReplyChars + 1, L'\0');
     const std::wstring request(text);
-    const int ok = QUOServer_SendPacket(command, CMD_SUB_REQUEST, request.c_str(), static_cast<int>(request.size()),
+    const auto send = GateSendPacket();
+    if (!send)
+        return false;
+    const int ok = send(command, CMD_SUB_REQUEST, request.c_str(), static_cast<int>(request.size()),
                                         replyCommand, replySub, buffer.data(), replyChars, 1,
                                         static_cast<int>(timeout.count()));
     if (!ok || replySub != CMD_SUB_SUCCESS)

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/MulDiv.h"
@@ -20,6 +21,8 @@ struct SkinState {
     SkinTableSet tables;
     std::vector<std::unique_ptr<QImage>> pictures;  // by slot
     std::vector<SkinImage> loaded;                   // the list, then icon and cursor
+    std::vector<bool> waiting;                       // read at the slot's first use
+    std::string waitingFolder;                       // the program folder they are read from
     std::vector<SkinFont> fonts;
     std::wstring face;
     std::vector<SkinLayoutItem> layout;
@@ -47,12 +50,11 @@ std::size_t CursorSlot() { return State().tables.images.size() + 1; }
 
 // Reads a skin picture. With a background colour, transparent pixels lie over it;
 // without one they stay transparent.
-std::unique_ptr<QImage> ReadPicture(const SkinImageEntry& entry)
+std::unique_ptr<QImage> ReadPicture(const SkinImageEntry& entry, const std::string& folder = platform::ProgramFolder())
 {
     if (!entry.path || !*entry.path)
         return nullptr;
-    const QString path =
-        QString::fromStdString(platform::ProgramFolder()) + QString::fromWCharArray(entry.path);
+    const QString path = QString::fromStdString(folder) + QString::fromWCharArray(entry.path);
     QImage image(path);
     if (image.isNull())
         return nullptr;
@@ -68,12 +70,13 @@ std::unique_ptr<QImage> ReadPicture(const SkinImageEntry& entry)
     return std::make_unique<QImage>(std::move(image));
 }
 
-void FillSlot(std::size_t slot, const SkinImageEntry& entry, int frames, COLORREF colour)
+void FillSlot(std::size_t slot, const SkinImageEntry& entry, int frames, COLORREF colour,
+              const std::string& folder = platform::ProgramFolder())
 {
     SkinState& state = State();
     if (slot >= state.loaded.size())
         return;
-    if (auto picture = ReadPicture(entry)) {
+    if (auto picture = ReadPicture(entry, folder)) {
         state.pictures[slot] = std::move(picture);
         state.loaded[slot] = SkinImage{frames, colour, state.pictures[slot].get()};
     }
@@ -99,6 +102,7 @@ void InitSkinTables(const SkinTableSet& tables)
     state.pictures.clear();
     state.pictures.resize(tables.images.size() + 2);
     state.loaded.assign(tables.images.size() + 2, SkinImage{});
+    state.waiting.assign(tables.images.size() + 2, false);
     state.fonts.assign(tables.fonts.size(), SkinFont{});
     state.layout.clear();
     state.layoutFilled = false;
@@ -114,9 +118,13 @@ void InitSkinResources()
 
 void LoadSkinBitmaps()
 {
-    const auto& images = State().tables.images;
-    for (std::size_t slot = 0; slot < images.size(); ++slot)
-        FillSlot(slot, images[slot], images[slot].frames, images[slot].colour);
+    // A skin holds hundreds of pictures and a window shows a few of them: each is read
+    // when it is first asked for (GetSkinImage), not all of them at start, from the
+    // program folder of this call.
+    SkinState& state = State();
+    state.waitingFolder = platform::ProgramFolder();
+    for (std::size_t slot = 0; slot < state.tables.images.size() && slot < state.waiting.size(); ++slot)
+        state.waiting[slot] = true;
 }
 
 void LoadSkinIcon() { FillSlot(IconSlot(), State().tables.icon, 1, kSkinNoColour); }
@@ -132,6 +140,7 @@ void FreeSkinResources()
     SkinState& state = State();
     for (auto& slot : state.loaded)
         slot.bitmap = nullptr;
+    state.waiting.assign(state.waiting.size(), false);
     for (auto& picture : state.pictures)
         picture.reset();
     for (auto& font : state.fonts)
@@ -147,8 +156,16 @@ void ReleaseSkinTables()
 const SkinImage& GetSkinImage(int slot)
 {
     static const SkinImage empty;
-    const auto& loaded = State().loaded;
-    return slot >= 0 && static_cast<std::size_t>(slot) < loaded.size() ? loaded[static_cast<std::size_t>(slot)] : empty;
+    SkinState& state = State();
+    if (slot < 0 || static_cast<std::size_t>(slot) >= state.loaded.size())
+        return empty;
+    const auto index = static_cast<std::size_t>(slot);
+    if (index < state.waiting.size() && state.waiting[index]) {
+        state.waiting[index] = false;
+        const SkinImageEntry& entry = state.tables.images[index];
+        FillSlot(index, entry, entry.frames, entry.colour, state.waitingFolder);
+    }
+    return state.loaded[index];
 }
 
 QIcon GetSkinIcon()

@@ -7,6 +7,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/engine/model/ContentItem.h"
+#include "slatehall/engine/model/PagePicture.h"
 #include "uikit/CustMessageBox.h"
 #include "uikit/Language.h"
 
@@ -46,6 +47,23 @@ void MakeSurfaces(stCONTENT_ITEM& item, const QSize& size, COLORREF pageColour, 
             *copy = std::make_unique<QImage>(*item.pageImage);
 }
 
+// A page of one colour: its page image and baked buffer are painted when first asked
+// for (stCONTENT_ITEM::PageImage), most pages never need them; the layer, which the
+// page is shown and drawn from, is painted now, on its own.
+void MakePlainSurfaces(stCONTENT_ITEM& item, const QSize& size, COLORREF pageColour, QWidget* parent)
+{
+    if (!item.pageImage && !item.plainPage)
+        item.plainPage = stCONTENT_ITEM::PlainPage{size, ColourOf(pageColour).rgb()};
+    if (item.pageLayer)
+        return;
+    QImage layer = item.pageImage ? *item.pageImage : BlankPage(size, pageColour);
+    if (layer.isNull()) {
+        TellPageTooLarge(parent, size);
+        return;
+    }
+    item.pageLayer = std::make_unique<QImage>(std::move(layer));
+}
+
 bool HasView(const stCONTENT_ITEM& item) { return item.view && platform::IsWindow(item.view); }
 
 }  // namespace
@@ -54,12 +72,7 @@ QColor ColourOf(COLORREF colour) { return QColor(colour & 0xFF, (colour >> 8) & 
 
 QImage BlankPage(const QSize& size, COLORREF pageColour)
 {
-    if (size.isEmpty())
-        return {};
-    QImage page(size, QImage::Format_RGB32);
-    if (!page.isNull())
-        page.fill(ColourOf(pageColour));
-    return page;
+    return PlainPicture(size, ColourOf(pageColour).rgb());
 }
 
 QSize NotePageSize(std::wstring_view templateName)
@@ -76,7 +89,7 @@ int BuildWhiteboardPage(stCONTENT_ITEM& item, COLORREF pageColour, QWidget* mess
 {
     if (!HasView(item))
         return 0;
-    MakeSurfaces(item, kWhiteboardPageSize, pageColour, messageParent, [](QImage&) {});
+    MakePlainSurfaces(item, kWhiteboardPageSize, pageColour, messageParent);
     return 1;
 }
 
@@ -84,7 +97,7 @@ int BuildNotePage(stCONTENT_ITEM& item, std::wstring_view templateName, COLORREF
 {
     if (!HasView(item))
         return 0;
-    MakeSurfaces(item, NotePageSize(templateName), pageColour, messageParent, [](QImage&) {});
+    MakePlainSurfaces(item, NotePageSize(templateName), pageColour, messageParent);
     return 1;
 }
 

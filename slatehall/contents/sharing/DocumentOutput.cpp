@@ -62,7 +62,8 @@ public:
     }
     const QImage* Image() const
     {
-        return m_item.pageImage && !m_item.pageImage->isNull() ? m_item.pageImage.get() : nullptr;
+        const QImage* image = m_item.PageImage();
+        return image && !image->isNull() ? image : nullptr;
     }
 
 private:

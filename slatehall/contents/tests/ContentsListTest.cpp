@@ -119,7 +119,7 @@ TEST_F(ContentsList, SelectingSwitchesTheViewAndSharesOnlyUserChoices)
     EXPECT_EQ(SwitchMessages(), (std::vector<WPARAM>{0, 1}));
     EXPECT_FALSE(first->pageImage);
     EXPECT_TRUE(first->pageLayer);
-    EXPECT_TRUE(first->bakedBuffer);
+    EXPECT_TRUE(first->BakedBuffer());
 
     // Adding with the select flag selects quietly; an existing row too.
     AddWhiteboardPages(4, 4, TRUE);

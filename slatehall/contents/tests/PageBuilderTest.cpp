@@ -21,10 +21,14 @@ TEST(PageBuilder, PageSizesPerContent)
     stCONTENT_ITEM board;
     board.view = view.GetViewWindow();
     ASSERT_EQ(BuildWhiteboardPage(board, paleBlue), 1);
-    ASSERT_TRUE(board.pageImage && board.bakedBuffer && board.pageLayer);
+    ASSERT_TRUE(board.PageImage() && board.BakedBuffer() && board.pageLayer);
     EXPECT_EQ(board.pageImage->size(), QSize(2000, 1143));
     EXPECT_EQ(board.pageLayer->size(), QSize(2000, 1143));
-    EXPECT_EQ(At(*board.pageLayer, 1999, 1142), qRgb(200, 220, 255) & 0xFFFFFF);
+    for (const QImage* picture : {board.pageImage.get(), board.bakedBuffer.get(), board.pageLayer.get()}) {
+        EXPECT_EQ(picture->format(), QImage::Format_RGB32);
+        EXPECT_EQ(At(*picture, 0, 0), qRgb(200, 220, 255) & 0xFFFFFF);
+        EXPECT_EQ(At(*picture, 1999, 1142), qRgb(200, 220, 255) & 0xFFFFFF);
+    }
 
     struct Case {
         const wchar_t* name;
@@ -34,7 +38,9 @@ TEST(PageBuilder, PageSizesPerContent)
         stCONTENT_ITEM note;
         note.view = view.GetViewWindow();
         ASSERT_EQ(BuildNotePage(note, c.name, 0xFFFFFF), 1);
+        ASSERT_TRUE(note.PageImage());
         EXPECT_EQ(note.pageImage->size(), c.size);
+        EXPECT_EQ(note.pageLayer->size(), c.size);
     }
 }
 
@@ -73,15 +79,35 @@ TEST(PageBuilder, OnlyMissingPicturesAreMadeAndAViewIsNeeded)
 
     item.view = view.GetViewWindow();
     ASSERT_EQ(BuildWhiteboardPage(item, 0xFFFFFF), 1);
-    // Nothing is copied until the layer or the baked buffer is drawn on.
-    EXPECT_EQ(std::as_const(*item.pageLayer).constBits(), std::as_const(*item.pageImage).constBits());
+    // A plain page paints only its layer; the page image and the baked buffer are
+    // painted when first asked for, and the baked buffer shares the page image's pixels
+    // until it is drawn on.
+    ASSERT_TRUE(item.pageLayer);
+    EXPECT_FALSE(item.pageImage);
+    EXPECT_FALSE(item.bakedBuffer);
+    ASSERT_TRUE(item.BakedBuffer());
     EXPECT_EQ(std::as_const(*item.bakedBuffer).constBits(), std::as_const(*item.pageImage).constBits());
     item.pageLayer->fill(Qt::red);  // drawn on
     EXPECT_EQ(At(*item.bakedBuffer, 5, 5), 0xFFFFFFu);
     item.pageImage.reset();
     ASSERT_EQ(BuildWhiteboardPage(item, 0xFFFFFF), 1);
     EXPECT_EQ(At(*item.pageLayer, 5, 5), qRgb(255, 0, 0) & 0xFFFFFF);  // kept
+    ASSERT_TRUE(item.PageImage());
     EXPECT_EQ(At(*item.pageImage, 5, 5), 0xFFFFFFu);
+
+    // Freed with its work, a plain page has nothing left to paint from.
+    item.FreePageImages();
+    EXPECT_FALSE(item.PageImage());
+    EXPECT_FALSE(item.BakedBuffer());
+    EXPECT_FALSE(item.pageLayer);
+
+    // An image page's copies share its page image until they are drawn on.
+    stCONTENT_ITEM image;
+    image.view = view.GetViewWindow();
+    ASSERT_EQ(BuildImagePage(image, 0xFFFFFF), 1);
+    ASSERT_TRUE(image.pageImage && image.bakedBuffer && image.pageLayer);
+    EXPECT_EQ(std::as_const(*image.pageLayer).constBits(), std::as_const(*image.pageImage).constBits());
+    EXPECT_EQ(std::as_const(*image.bakedBuffer).constBits(), std::as_const(*image.pageImage).constBits());
 }
 
 TEST(PageBuilder, ThumbnailsFit71AndAreCentred)

@@ -5,6 +5,7 @@
 #include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/model/DrawObj.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
+#include "slatehall/engine/model/PagePicture.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 
 void CBoardPage::Bind(stCONTENT_ITEM* item, CObjectDrawing* drawing)
@@ -14,10 +15,16 @@ void CBoardPage::Bind(stCONTENT_ITEM* item, CObjectDrawing* drawing)
     m_replay = false;
 }
 
-const QImage* CBoardPage::GetPageImage() const { return m_item ? m_item->pageImage.get() : nullptr; }
+const QImage* CBoardPage::GetPageImage() const { return m_item ? m_item->PageImage() : nullptr; }
 const QImage* CBoardPage::GetPageLayer() const { return PageLayer(); }
 QImage* CBoardPage::PageLayer() const { return m_item ? m_item->pageLayer.get() : nullptr; }
-QImage* CBoardPage::BakedBuffer() const { return m_item ? m_item->bakedBuffer.get() : nullptr; }
+QImage* CBoardPage::BakedBuffer() const
+{
+    if (!m_item || !m_item->BakedBuffer())
+        return nullptr;
+    DrawUnbaked();
+    return m_item->bakedBuffer.get();
+}
 
 QRect CBoardPage::PageRect() const
 {
@@ -30,17 +37,49 @@ void CBoardPage::AddObject(CDrawObj* obj)
     if (!m_drawing || !obj)
         return;
     m_drawing->AddObject(obj);
-    QImage* baked = BakedBuffer();
-    if (baked && GetBoardSettings().keepObjects && m_drawing->GetCount() >= kHistoryCap) {
-        QPainter dc(baked);
-        m_drawing->TrimHistory(kHistoryCap, [&](CDrawObj& oldest) { oldest.Draw(dc, this); });
-    }
+    if (m_item && m_item->HasBakedBuffer() && GetBoardSettings().keepObjects && m_drawing->GetCount() >= kHistoryCap)
+        m_drawing->TrimHistoryTo(kHistoryCap, [this](std::unique_ptr<CDrawObj> oldest) { Bake(std::move(oldest)); });
     m_drawing->NotifyUndoStatus();
+}
+
+void CBoardPage::Bake(std::unique_ptr<CDrawObj> obj)
+{
+    // Drawn in history order: an object that reads the canvas is drawn at once, with
+    // the page as it is now, after those waiting before it.
+    const bool waits = obj->DrawsFromItselfOnly() && m_item->unbaked.size() < kUnbakedCap;
+    m_item->unbaked.push_back(std::move(obj));
+    if (!waits)
+        DrawUnbaked();
+}
+
+void CBoardPage::DrawUnbaked() const
+{
+    std::vector<std::unique_ptr<CDrawObj>>& unbaked = m_item->unbaked;
+    if (unbaked.empty())
+        return;
+    QImage* baked = m_item->BakedBuffer();
+    if (!baked)
+        return;
+    QPainter dc(baked);
+    for (const std::unique_ptr<CDrawObj>& obj : unbaked)
+        obj->Draw(dc, this);
+    unbaked.clear();
 }
 
 bool CBoardPage::RebuildLayer()
 {
     QImage* layer = PageLayer();
+    if (layer && m_item->plainPage && !m_item->bakedBuffer && m_item->unbaked.empty() &&
+        layer->size() == m_item->plainPage->size && layer->format() == QImage::Format_RGB32) {
+        // Nothing was ever baked on a plain page: the layer starts again in its colour,
+        // without the page image being painted for it.
+        if (layer->isDetached())
+            layer->fill(QColor::fromRgb(m_item->plainPage->colour));
+        else
+            *layer = PlainPicture(layer->size(), m_item->plainPage->colour);
+        m_replay = true;
+        return !layer->isNull();
+    }
     const QImage* image = GetPageImage();
     if (!layer || !image)
         return false;

@@ -3,10 +3,14 @@
 // (its page image, baked buffer and page layer) and the page's drawing list from the
 // page store. Finished objects are drawn onto the page layer once; the drawing list
 // keeps at most 100 objects, older ones are baked into the baked buffer so that the
-// layer can always be rebuilt from baked buffer + kept objects.
+// layer can always be rebuilt from baked buffer + kept objects. Baking an object that
+// draws from itself only waits (in the item) until the baked buffer is read: the buffer
+// shares the page's pixels until then, so a page whose history is never rebuilt holds
+// no copy of the page for it.
 #include <QRect>
 
 #include <cstddef>
+#include <memory>
 
 #include "slatehall/engine/model/DrawCanvas.h"
 
@@ -18,6 +22,9 @@ class QPainter;
 class CBoardPage : public IDrawCanvas {
 public:
     static constexpr std::size_t kHistoryCap = 100;
+    // At most this many objects wait to be baked; the next one draws them all. A
+    // thousand strokes' points stay well under the size of a page's pixels.
+    static constexpr std::size_t kUnbakedCap = 1000;
 
     void Bind(stCONTENT_ITEM* item, CObjectDrawing* drawing);
     void Unbind() { Bind(nullptr, nullptr); }
@@ -27,6 +34,7 @@ public:
     const QImage* GetPageImage() const override;
     const QImage* GetPageLayer() const override;
     QImage* PageLayer() const;
+    // The baked buffer with every waiting object drawn into it.
     QImage* BakedBuffer() const;
     // (0, 0, layer width, layer height); empty without a layer.
     QRect PageRect() const;
@@ -51,6 +59,10 @@ public:
     void NotifyUndoStatus() const;
 
 private:
+    // Takes an object gone from the history: it waits, or it and those waiting are drawn.
+    void Bake(std::unique_ptr<CDrawObj> obj);
+    void DrawUnbaked() const;
+
     stCONTENT_ITEM* m_item = nullptr;
     CObjectDrawing* m_drawing = nullptr;
     bool m_replay = false;

@@ -267,7 +267,6 @@ private:
     std::wstring m_whiteboardKey;
     std::wstring m_documentKey;
     std::wstring m_greenNotePage;
-    QImage m_frame;  // the paint buffer: the client area grown by 2 on each side
     CZoomBitmapCache m_zoomCache;
     bool m_applyingScroll = false;
     bool m_scrollSuspended = false;

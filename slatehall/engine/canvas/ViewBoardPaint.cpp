@@ -94,28 +94,25 @@ void CViewBoard::PaintClient(QPainter& target, const QRect& dirty)
         m_zoomCache.Clear();
     const QImage* picture = Picture();
     const QSize client = viewport()->size();
-    const QSize area = client + QSize(4, 4);
-    if (m_frame.size() != area)
-        m_frame = QImage(area, QImage::Format_RGB32);
-    // Without a paint buffer the same steps draw straight onto the target.
-    const bool buffered = !m_frame.isNull();
-    QPainter memory;
+    // Drawn straight onto the target: the window system's back buffer already keeps
+    // a half-drawn frame off the screen, a second buffer would only copy every pixel
+    // once more. A pen stroke asks for its own small area only: the rest of the window
+    // is not drawn again, so a stroke costs its area, not the window's.
     QPainter* dc = &target;
-    QPoint offset(0, 0);  // target position of client (0, 0)
-    if (buffered) {
-        memory.begin(&m_frame);
-        dc = &memory;
-        offset = QPoint(2, 2);
-    }
-    // A pen stroke asks for its own small area only: the rest of the frame is not
-    // drawn again, so a stroke costs its area, not the window's.
-    const QRect update = dirty.isEmpty() ? QRect() : dirty.intersected(QRect(QPoint(0, 0), client));
+    const QRect clientRect(QPoint(0, 0), client);
+    const QRect update = dirty.isEmpty() ? clientRect.adjusted(-2, -2, 2, 2) : dirty.intersected(clientRect);
     if (!dirty.isEmpty())
-        dc->setClipRect(update.translated(offset));
+        dc->setClipRect(update);
     const int zoom = m_mapping.zoom;
     const POINT c0 = ::DocToClient(m_mapping, ScrollPosition(), {0, 0});
-    const QPoint pageOrigin(c0.x + offset.x(), c0.y + offset.y());
-    dc->fillRect(QRect(QPoint(0, 0), area).translated(offset - QPoint(2, 2)), QColor::fromRgb(kBackground));
+    const QPoint pageOrigin(c0.x, c0.y);
+    const PageInterpolation interpolation = InterpolationForZoom(zoom);
+    // The page picture is copied over whatever lies under it: the background is filled
+    // only where the picture does not cover the area.
+    const bool pictureCovers = picture && interpolation == PageInterpolation::Copy &&
+                               QRect(pageOrigin, picture->size()).contains(update);
+    if (!pictureCovers)
+        dc->fillRect(update, QColor::fromRgb(kBackground));
 
     QTransform pageToTarget;
     pageToTarget.translate(pageOrigin.x(), pageOrigin.y());
@@ -128,14 +125,12 @@ void CViewBoard::PaintClient(QPainter& target, const QRect& dirty)
     dc->resetTransform();
 
     if (picture) {
-        const PageInterpolation interpolation = InterpolationForZoom(zoom);
         if (interpolation == PageInterpolation::Copy) {
             dc->setCompositionMode(QPainter::CompositionMode_Source);
             dc->drawImage(pageOrigin, *picture);
             dc->setCompositionMode(QPainter::CompositionMode_SourceOver);
         } else {
-            const QRect want(-pageOrigin.x() + offset.x() - 2, -pageOrigin.y() + offset.y() - 2, area.width(),
-                             area.height());
+            const QRect want(-pageOrigin.x() - 2, -pageOrigin.y() - 2, client.width() + 4, client.height() + 4);
             const QImage& scaled = m_zoomCache.Render(*picture, zoom, interpolation, want);
             dc->drawImage(m_zoomCache.Origin() + pageOrigin, scaled);
             m_modified = FALSE;
@@ -147,13 +142,6 @@ void CViewBoard::PaintClient(QPainter& target, const QRect& dirty)
         for (CDrawObj* obj : m_live)
             obj->Draw(*dc, &m_page);
         dc->resetTransform();
-    }
-    if (buffered) {
-        memory.end();
-        if (dirty.isEmpty())
-            target.drawImage(QPoint(-2, -2), m_frame);
-        else
-            target.drawImage(update.topLeft(), m_frame, update.translated(offset));
     }
 }
 

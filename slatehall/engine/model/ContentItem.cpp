@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/PathText.h"
+#include "slatehall/engine/model/PagePicture.h"
 
 namespace {
 
@@ -20,10 +21,32 @@ constexpr std::pair<const wchar_t*, const wchar_t*> kAliases[] = {
 
 }  // namespace
 
+QImage* stCONTENT_ITEM::PageImage()
+{
+    if (!pageImage && plainPage) {
+        QImage picture = PlainPicture(plainPage->size, plainPage->colour);
+        if (!picture.isNull())
+            pageImage = std::make_unique<QImage>(std::move(picture));
+    }
+    return pageImage.get();
+}
+
+QImage* stCONTENT_ITEM::BakedBuffer()
+{
+    if (!bakedBuffer && plainPage) {
+        // Shares the page image's pixels until it is first drawn on.
+        if (const QImage* image = PageImage())
+            bakedBuffer = std::make_unique<QImage>(*image);
+    }
+    return bakedBuffer.get();
+}
+
 void stCONTENT_ITEM::FreePageImages(bool keepWork)
 {
     pageImage.reset();
     if (!keepWork) {
+        plainPage.reset();
+        unbaked.clear();
         bakedBuffer.reset();
         pageLayer.reset();
     }

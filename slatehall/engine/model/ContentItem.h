@@ -5,10 +5,13 @@
 #include <QImage>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/WindowHandle.h"
+#include "slatehall/engine/model/DrawObj.h"
 
 // Content kinds: the index into the kind texts and the kind icon strip.
 enum ContentKind : int {
@@ -41,12 +44,25 @@ inline constexpr const wchar_t* kContentWebUrl = L"WebURL";
 constexpr std::size_t kContentTextMax = 259;
 
 struct stCONTENT_ITEM {
+    // A page of one colour (whiteboard, note).
+    struct PlainPage {
+        QSize size;
+        QRgb colour = 0;
+    };
+
     int viewerCheck = 0;
     // The page rendered from its source; the baked buffer and the page layer are
-    // copies of it, made when missing (see PageBuilder.h).
+    // copies of it, made when missing (see PageBuilder.h). A plain page paints its page
+    // image, and the baked buffer that shares it, only when they are first asked for
+    // (PageImage, BakedBuffer): until then `plainPage` says what they hold.
+    std::optional<PlainPage> plainPage;
     std::unique_ptr<QImage> pageImage;
     std::unique_ptr<QImage> bakedBuffer;
     std::unique_ptr<QImage> pageLayer;
+    // Objects gone from the page's history whose drawing into the baked buffer waits,
+    // oldest first: they are drawn when the baked buffer is next read (CBoardPage), so a
+    // page whose buffer nobody reads never pays for a copy of the page.
+    std::vector<std::unique_ptr<CDrawObj>> unbaked;
     int modified = 0;
     int kind = 0;
     int thumbnail = 0;
@@ -55,7 +71,15 @@ struct stCONTENT_ITEM {
     std::wstring pageName;
     std::wstring key;
 
-    // Frees the page pictures; with `keepWork` the baked buffer and the page layer stay.
+    // The page image, painted from the plain page when missing; null without either.
+    QImage* PageImage();
+    // The baked buffer, sharing the page image when missing; null without either.
+    QImage* BakedBuffer();
+    // Whether the item has a baked buffer or can make one.
+    bool HasBakedBuffer() const { return bakedBuffer || plainPage; }
+
+    // Frees the page pictures; with `keepWork` the baked buffer (with the objects still
+    // waiting for it) and the page layer stay.
     void FreePageImages(bool keepWork = false);
 };
 

@@ -43,6 +43,10 @@ public:
     virtual void Draw(QPainter& dc, const IDrawCanvas* canvas);
     // Anti-aliased drawing for the kinds whose outlines are smoothed.
     virtual void DrawGraphics(QPainter& dc);
+    // True when Draw reads nothing but the object itself and the pixels under it (no
+    // canvas surface, no file), so that drawing it later, in the same order, gives the
+    // same pixels as drawing it now.
+    virtual bool DrawsFromItselfOnly() const { return false; }
     virtual void BeginDrawing();
     virtual void EndDrawing();
     virtual BOOL IsDrawing() const;

@@ -29,6 +29,8 @@ public:
     // drawn here (the eraser only when a canvas is given).
     void Draw(QPainter& dc, const IDrawCanvas* canvas) override;
     void DrawGraphics(QPainter& dc) override;
+    // Pen, polygon and highlighter strokes; the eraser stroke reads the canvas.
+    bool DrawsFromItselfOnly() const override { return m_stroke != STROKE_ERASER; }
     void Offset(int dx, int dy) override;
     const CRuntimeClass* GetRuntimeClass() const override;
     void Serialize(CArchive& ar) override;

@@ -65,6 +65,12 @@ CObjectDrawing::Removed CObjectDrawing::TakeObjects(Pred pred)
 
 void CObjectDrawing::Destroy(Removed removed)
 {
+    LetGo(removed);
+    removed.clear();
+}
+
+void CObjectDrawing::LetGo(const Removed& removed)
+{
     if (removed.empty())
         return;
     std::unordered_set<const CDrawObj*> gone;
@@ -97,7 +103,6 @@ void CObjectDrawing::Destroy(Removed removed)
         if (m_policy->objectDeleted)
             m_policy->objectDeleted(obj.get());
     }
-    removed.clear();
 }
 
 void CObjectDrawing::AddObject(CDrawObj* obj)
@@ -250,10 +255,17 @@ void CObjectDrawing::CollectObjectsInRect(std::vector<CDrawObj*>& out, const REC
 
 void CObjectDrawing::TrimHistory(std::size_t cap, const std::function<void(CDrawObj&)>& bake)
 {
+    TrimHistoryTo(cap, [&bake](std::unique_ptr<CDrawObj> oldest) {
+        if (bake)
+            bake(*oldest);
+    });
+}
+
+void CObjectDrawing::TrimHistoryTo(std::size_t cap, const TakeFn& take)
+{
     while (m_objects.size() > cap) {
         CDrawObj* oldest = m_objects.front().get();
-        if (oldest->IsVisible() && !oldest->IsErased() && bake)
-            bake(*oldest);
+        const bool baked = oldest->IsVisible() && !oldest->IsErased() && take;
         const std::wstring owner = oldest->GetOwner();
         RemoveObject(owner.c_str(), oldest->GetNumber());
         // The oldest is still first: records aimed at it are always newer.
@@ -265,7 +277,9 @@ void CObjectDrawing::TrimHistory(std::size_t cap, const std::function<void(CDraw
         if (m_last == oldest)
             m_last = nullptr;
         Unlink(*oldest);
-        Destroy(std::move(removed));
+        LetGo(removed);
+        if (baked)
+            take(std::move(removed.front()));
     }
     if (!m_objects.empty())
         m_objects.front()->SetPrevious(nullptr);

@@ -56,6 +56,11 @@ public:
     // handed to `bake` first (drawn into the page's baked buffer), together with the
     // eraser and move records aimed at it. The oldest remaining object has no predecessor.
     void TrimHistory(std::size_t cap, const std::function<void(CDrawObj&)>& bake);
+    // The same, but each visible and not erased object that goes is handed over to
+    // `take` once the page has let go of it (to be drawn into the baked buffer, at once
+    // or later); the others are deleted.
+    using TakeFn = std::function<void(std::unique_ptr<CDrawObj>)>;
+    void TrimHistoryTo(std::size_t cap, const TakeFn& take);
     // Draws every visible, not erased object in history order from the oldest.
     void DrawObjects(QPainter& dc, const IDrawCanvas* canvas) const;
 
@@ -82,6 +87,8 @@ private:
     // Deletes objects already taken off the list: survivors' links and history records
     // stop pointing at them first.
     void Destroy(Removed removed);
+    // What Destroy does short of freeing them: survivors and the hooks let go of them.
+    void LetGo(const Removed& removed);
     // A visible, not erased object of a kind the page's lookups consider.
     bool IsCandidate(const CDrawObj& obj) const;
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "slatehall/engine/canvas/GeometryBoard.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/canvas/WndPointer.h"
+#include "slatehall/engine/model/ColorKey.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawObj.h"
 #include "slatehall/engine/model/DrawObjectFactory.h"
@@ -352,6 +354,63 @@ TEST_F(ViewBoardTest, PaintOfADirtyAreaDrawsThatAreaOnly)
                 wrong += screen.pixel(x, y) != (dirty.contains(x, y) ? full : before).pixel(x, y);
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// The golden pictures of a drawn page (tests/golden): made by the canvas as it was
+// before painting went straight to the window and plain pages kept no painted page
+// image; the pixels a user sees must not change with how they are produced.
+// The number of pixels in which `image` differs from the golden picture `name`; -1
+// when the sizes differ or the picture is missing.
+int DifferingFromGolden(const QImage& image, const char* name)
+{
+    const char* source = std::getenv("SUITE_SOURCE_DIR");
+    const QImage golden(QString("%1/slatehall/engine/canvas/tests/golden/%2.png").arg(source ? source : ".", name));
+    if (golden.isNull() || golden.size() != image.size())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < golden.height(); ++y)
+        for (int x = 0; x < golden.width(); ++x)
+            differing += (image.pixel(x, y) & 0xFFFFFF) != (golden.pixel(x, y) & 0xFFFFFF);
+    return differing;
+}
+
+// 130 objects, past the 100-object history: pens, highlighters, eraser strokes and
+// filled shapes, spread over the part of the page a window shows.
+TEST_F(ViewBoardTest, DrawnPagesPaintTheirGoldenPictures)
+{
+    for (int i = 0; i < 130; ++i) {
+        stDRAW_DATA data;
+        const int kind = i % 10;
+        data.type = kind < 6 ? DRAW_PEN : kind < 8 ? DRAW_HIGHLIGHTER : kind == 8 ? DRAW_ERASER_PEN
+                  : i % 20 == 9 ? DRAW_FILLED_RECTANGLE : DRAW_FILLED_ELLIPSE;
+        data.width = kind < 6 ? 2 + i % 7 : 20;
+        data.lineColor = kind >= 6 && kind < 8 ? RGB(255, 255, 0)
+                       : kind == 8             ? kTransparentKey
+                                               : RGB((i * 53) % 256, (i * 97) % 256, (i * 31) % 256);
+        data.fillColor = data.lineColor;
+        const LONG left = 20 + (i * 37) % 600;
+        const LONG top = 20 + (i * 53) % 480;
+        data.rect = {left, top, left + 40 + i % 90, top + 30 + i % 70};
+        Draw(data, i + 1);
+    }
+    struct Case {
+        int zoom;
+        const char* golden;
+    } const cases[] = {{100, "view_zoom100"}, {50, "view_zoom50"}, {150, "view_zoom150"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DifferingFromGolden(Render(c.zoom, c.golden), c.golden), 0) << c.golden;
+    // The layer rebuilt from the baked objects and the kept ones, and a stroke's small
+    // area painted over the window as it was.
+    canvas->RebuildPageLayer(nullptr);
+    EXPECT_EQ(DifferingFromGolden(canvas->Page().PageLayer()->copy(0, 0, 700, 620), "page_layer"), 0);
+    QImage screen = Render(100, "view_rebuilt");
+    EXPECT_EQ(DifferingFromGolden(screen, "view_rebuilt"), 0);
+    screen.fill(Qt::black);
+    {
+        QPainter dc(&screen);
+        canvas->PaintClient(dc, QRect(300, 200, 90, 70));
+    }
+    EXPECT_EQ(DifferingFromGolden(screen, "view_dirty"), 0);
 }
 
 TEST_F(ViewBoardTest, PeerRecordsThroughThePacketPort)
