@@ -1,6 +1,8 @@
 #include "kits/pdf2image/JpegPageWriter.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace pdf2image {
@@ -9,6 +11,51 @@ namespace {
 // The page files have always said 96 dots per inch in their JFIF header, whatever
 // the resolution they were rendered at; readers go by the pixel size.
 constexpr UINT16 kStoredDensity = 96;
+
+constexpr unsigned kPaper = 255;
+
+// x / 255 for x up to 255 * 255, rounded as the renderer rounds.
+constexpr unsigned char Div255(unsigned x) { return static_cast<unsigned char>((x + (x >> 8) + 0x80) >> 8); }
+
+constexpr std::uint64_t kAllOfEight = ~std::uint64_t{0};
+
+// True when every pixel of the row has the coverage `value` (0 or 255).
+bool Uniform(const unsigned char* coverage, int count, unsigned char value)
+{
+    const std::uint64_t eightOfValue = value ? kAllOfEight : 0;
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, coverage + x, sizeof eight);
+        if (eight != eightOfValue)
+            return false;
+    }
+    for (; x < count; ++x)
+        if (coverage[x] != value)
+            return false;
+    return true;
+}
+
+// Lays `count` bytes over white paper, each by its own coverage byte, sixteen at a
+// time in 16-bit lanes (the products stay below 65536).
+void OverPaper(unsigned char* bytes, const unsigned char* coverage, std::size_t count)
+{
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    using Lanes = std::uint16_t __attribute__((vector_size(32)));
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        Bytes b;
+        Bytes a;
+        std::memcpy(&b, bytes + i, sizeof b);
+        std::memcpy(&a, coverage + i, sizeof a);
+        const Lanes cover = __builtin_convertvector(a, Lanes);
+        const Lanes x = (255 - cover) * kPaper + cover * __builtin_convertvector(b, Lanes);
+        b = __builtin_convertvector((x + (x >> 8) + 0x80) >> 8, Bytes);
+        std::memcpy(bytes + i, &b, sizeof b);
+    }
+    for (; i < count; ++i)
+        bytes[i] = Div255((255 - coverage[i]) * kPaper + coverage[i] * bytes[i]);
+}
 
 }  // namespace
 
@@ -64,12 +111,41 @@ bool JpegPageWriter::Compress(const PageRows& rows, std::FILE* file, int quality
     m_info.Y_density = kStoredDensity;
     jpeg_start_compress(&m_info, TRUE);
     while (m_info.next_scanline < m_info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rows.data + static_cast<std::size_t>(m_info.next_scanline) *
-                                                            static_cast<std::size_t>(rows.bytesPerRow));
+        JSAMPROW row = Row(rows, m_info.next_scanline);
         jpeg_write_scanlines(&m_info, &row, 1);
     }
     jpeg_finish_compress(&m_info);
     return !std::ferror(file);
+}
+
+// Row y as the encoder takes it: the rows themselves where fully covered, white where
+// bare paper, else a copy laid over the paper while it is still in the cache, just
+// before it is encoded.
+JSAMPROW JpegPageWriter::Row(const PageRows& rows, JDIMENSION y)
+{
+    const unsigned char* source = rows.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(rows.bytesPerRow);
+    const unsigned char* coverage =
+        rows.coverage ? rows.coverage + static_cast<std::size_t>(y) * static_cast<std::size_t>(rows.width) : nullptr;
+    if (!coverage || Uniform(coverage, rows.width, 255))
+        return const_cast<JSAMPROW>(source);
+    const std::size_t channels = rows.grey ? 1 : 3;
+    const std::size_t bytes = static_cast<std::size_t>(rows.width) * channels;
+    m_row.resize(bytes);
+    if (Uniform(coverage, rows.width, 0)) {
+        std::memset(m_row.data(), kPaper, bytes);
+        return m_row.data();
+    }
+    std::memcpy(m_row.data(), source, bytes);
+    if (channels == 1) {
+        OverPaper(m_row.data(), coverage, bytes);
+        return m_row.data();
+    }
+    // One coverage byte for each of a pixel's channels.
+    m_coverage.resize(bytes);
+    for (std::size_t x = 0; x < static_cast<std::size_t>(rows.width); ++x)
+        m_coverage[3 * x] = m_coverage[3 * x + 1] = m_coverage[3 * x + 2] = coverage[x];
+    OverPaper(m_row.data(), m_coverage.data(), bytes);
+    return m_row.data();
 }
 
 }  // namespace pdf2image

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -19,6 +20,11 @@ struct PageRows {
     int height = 0;
     int bytesPerRow = 0;
     bool grey = false;  // one byte per pixel; three (R, G, B) otherwise
+    // The coverage of each pixel (`width` bytes per row, 0 none, 255 full), or null when
+    // the rows are opaque already. Rows with coverage are laid over white paper as they
+    // are encoded: a pixel's colour c with coverage a becomes (a c + (255 - a) 255) / 255,
+    // rounded as the renderer rounds.
+    const unsigned char* coverage = nullptr;
 };
 
 class JpegPageWriter {
@@ -39,9 +45,12 @@ private:
     };
     static void OnError(j_common_ptr info);
     bool Compress(const PageRows& rows, std::FILE* file, int quality);
+    JSAMPROW Row(const PageRows& rows, JDIMENSION y);
 
     jpeg_compress_struct m_info{};
     ErrorManager m_error{};
+    std::vector<unsigned char> m_row;       // one row laid over the paper
+    std::vector<unsigned char> m_coverage;  // its coverage, one byte per channel
 };
 
 }  // namespace pdf2image

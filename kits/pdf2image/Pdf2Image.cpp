@@ -1,9 +1,12 @@
 #include "kits/pdf2image/pdf2image.h"
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
+#include <Error.h>
+#include <GfxState.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <SplashOutputDev.h>
+#include <goo/GooString.h>
+#include <splash/SplashBitmap.h>
 #include <malloc.h>
 #include <sched.h>
 
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,15 +37,33 @@ std::string PageFileName(const std::string& outputPath, int pageNumber)
 
 // Poppler's complaints about broken files would go to stderr; an unreadable file is
 // reported by the result instead.
-void Quiet(const std::string&, void*) {}
+void Quiet(ErrorCategory, Goffset, const char*) {}
+
+// Poppler's settings (fonts, encodings) are made once per process, before the first
+// document opens, and shared by every thread. So is its colour management, which the
+// first drawing state builds into unguarded statics: threads that draw their first
+// pages at once would build it together and corrupt the heap, so one state is made
+// here first, on one thread.
+void StartPoppler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        globalParams = std::make_unique<GlobalParams>();
+        setErrorCallback(Quiet);
+        const PDFRectangle page(0, 0, 1, 1);
+        const GfxState colourSetUp(72, 72, &page, 0, true);
+    });
+}
 
 // A protected PDF opens with its owner's or its user's password, whichever `password` is.
-std::unique_ptr<poppler::document> OpenPdf(const char* path, const std::string& password = {})
+std::unique_ptr<PDFDoc> OpenPdf(const char* path, const std::string& password = {})
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { poppler::set_debug_error_function(Quiet, nullptr); });
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path, password, password));
-    if (!document || document->is_locked())
+    StartPoppler();
+    std::optional<GooString> key;
+    if (!password.empty())
+        key.emplace(password);
+    auto document = std::make_unique<PDFDoc>(std::make_unique<GooString>(path), key, key);
+    if (!document->isOk())
         return nullptr;
     return document;
 }
@@ -57,11 +79,11 @@ int UsableCores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Each page is rendered into a fresh bitmap and copied once (the renderer's interface
-// gives no way to hand it a buffer). With malloc's defaults a block of page size is
-// mapped and unmapped for every page, and every page then pays for faulting its pages
-// in and clearing them: about a third of the work. Blocks up to kHeapPageBytes are kept
-// in the heap instead, where the next page reuses the memory of the last one.
+// The renderer allocates a fresh bitmap for every page. With malloc's defaults a block
+// of page size may be mapped and unmapped for every page, and every page then pays for
+// faulting its pages in and clearing them: about a third of the work. Blocks up to
+// kHeapPageBytes are kept in the heap instead, where the next page reuses the memory of
+// the last one.
 constexpr int kHeapPageBytes = 16 << 20;
 void KeepPageBuffersInHeap()
 {
@@ -85,32 +107,50 @@ struct Job {
     int last;
 };
 
+// Poppler's renderer lays every finished page over its paper colour in a pass of its
+// own over the whole bitmap. That pass is left to the JPEG writer instead, which does
+// it row by row as it encodes (same arithmetic, same result) and skips the bare paper.
+class PageRenderer : public SplashOutputDev {
+public:
+    using SplashOutputDev::SplashOutputDev;
+    void endPage() override {}
+};
+
 // One thread's part: its own document (a poppler document serves one thread at a
-// time), renderer and JPEG writer, reused for every page it takes from `next`. The
-// renderer draws straight into the JPEG's pixel format (8-bit RGB or grey), so a
-// page's rows go to the encoder as they are.
-void RenderPages(const Job& job, std::atomic<int>& next, std::atomic<int>& written)
+// time), renderer and JPEG writer, reused for every page it takes from `next`, so fonts
+// are loaded and glyphs drawn once per thread, not once per page. The renderer draws
+// straight into the JPEG's pixel format (8-bit RGB or grey) on white paper, and the
+// encoder reads its bitmap's rows where they are.
+void RenderPages(const Job& job, PDFDoc& document, std::atomic<int>& next, std::atomic<int>& written)
 {
-    const auto document = OpenPdf(job.input, job.password);
-    if (!document)
-        return;
-    poppler::page_renderer renderer;
-    renderer.set_image_format(job.grey ? poppler::image::format_gray8 : poppler::image::format_rgb24);
-    renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
+    SplashColor paper;
+    paper[0] = paper[1] = paper[2] = 0xff;
+    constexpr int kRowPadding = 4;
+    PageRenderer renderer(job.grey ? splashModeMono8 : splashModeRGB8, kRowPadding, false, paper);
+    renderer.setFontAntialias(true);
+    renderer.setVectorAntialias(true);
+    renderer.setFreeTypeHinting(false, false);
+    renderer.startDoc(&document);
     pdf2image::JpegPageWriter writer;
     for (int index = next++; index <= job.last; index = next++) {
-        const std::unique_ptr<poppler::page> page(document->create_page(index));
-        if (!page)
+        // The page's crop box, unrotated beyond its own rotation, as on screen.
+        document.displayPageSlice(&renderer, index + 1, job.dpiX, job.dpiY, 0, false, true, false, -1, -1, -1, -1);
+        const SplashBitmap* bitmap = renderer.getBitmap();
+        if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)
             continue;
-        const poppler::image image = renderer.render_page(page.get(), job.dpiX, job.dpiY);
-        if (!image.is_valid())
-            continue;
-        const pdf2image::PageRows rows{reinterpret_cast<const unsigned char*>(image.const_data()), image.width(),
-                                       image.height(), image.bytes_per_row(), job.grey};
+        const pdf2image::PageRows rows{bitmap->getDataPtr(), bitmap->getWidth(), bitmap->getHeight(),
+                                       bitmap->getRowSize(), job.grey, bitmap->getAlphaPtr()};
         const std::string path = job.filePerPage ? PageFileName(job.output, index + 1) : job.output;
         if (writer.Write(rows, path, job.quality))
             ++written;
     }
+}
+
+// Another thread's part: a document of its own.
+void RenderPagesOwnDocument(const Job& job, std::atomic<int>& next, std::atomic<int>& written)
+{
+    if (const auto document = OpenPdf(job.input, job.password))
+        RenderPages(job, *document, next, written);
 }
 
 }  // namespace
@@ -122,7 +162,7 @@ int PDFToImageGetPageCount(const char* pdfPath)
     if (!pdfPath || !*pdfPath)
         return -1;
     const auto document = OpenPdf(pdfPath);
-    return document ? document->pages() : -1;
+    return document ? document->getNumPages() : -1;
 }
 
 int PDFToImageConverter2(const char* inputPath, const char* outputPath, const char* password, int reserved1,
@@ -138,7 +178,7 @@ int PDFToImageConverter2(const char* inputPath, const char* outputPath, const ch
     const auto document = OpenPdf(inputPath, key);
     if (!document)
         return -2;
-    const int count = document->pages();
+    const int count = document->getNumPages();
     Job job{inputPath, key, outputPath, filePerPage != 0, bitCount == 8, double(xResolution), double(yResolution),
             quality, firstPage > 0 ? firstPage - 1 : 0, lastPage > 0 ? lastPage - 1 : count - 1};
     job.last = std::min(job.last, count - 1);
@@ -154,8 +194,8 @@ int PDFToImageConverter2(const char* inputPath, const char* outputPath, const ch
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(threads - 1));
     for (int t = 1; t < threads; ++t)
-        pool.emplace_back(RenderPages, std::cref(job), std::ref(next), std::ref(written));
-    RenderPages(job, next, written);
+        pool.emplace_back(RenderPagesOwnDocument, std::cref(job), std::ref(next), std::ref(written));
+    RenderPages(job, *document, next, written);
     for (std::thread& thread : pool)
         thread.join();
     if (written == 0)
