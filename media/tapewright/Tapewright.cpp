@@ -77,14 +77,15 @@ Facade& TheFacade()
     return facade;
 }
 
-// Calls an engine export when the engine and the export are there.
-template <typename... Args>
+// Calls an engine export when the engine and the export are there. The export is called
+// through a pointer of its own type: R is what it returns, Args exactly what it takes.
+template <typename R = void, typename... Args>
 void CallEngine(const char* name, Args... args)
 {
     const Facade& f = TheFacade();
     if (!f.engine)
         return;
-    if (auto fn = f.engine->ResolveAs<void (*)(Args...)>(name))
+    if (auto fn = f.engine->ResolveAs<R (*)(Args...)>(name))
         fn(args...);
 }
 
@@ -186,11 +187,8 @@ int Tapewright_Init(int recordLib, HWND)
     f.engine.reset();
     f.engine = platform::Module::Load(f.engineName);
     // The engine's answer to Init is not passed on: recording reports its own failures
-    // when it starts. The export returns int and is called as such.
-    if (f.engine) {
-        if (auto init = f.engine->ResolveAs<int (*)()>("VARSKRECORDER_Init"))
-            init();
-    }
+    // when it starts.
+    CallEngine<int>("VARSKRECORDER_Init");
     return 1;
 }
 
