@@ -260,6 +260,7 @@ private:
     SIZE m_lastExtent{0, 0};
     POINT m_lastScroll{0, 0};
     std::vector<CDrawObj*> m_live;  // not owned: the tools own them
+    QRect m_unpainted;  // client area invalidated since the last paint (InvalidateClientRect)
     BOOL m_modified = FALSE;
     int m_serverFolderMode = 1;
     std::wstring m_heldFileAddress;
