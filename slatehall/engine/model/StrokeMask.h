@@ -27,10 +27,15 @@ public:
         bool roundEnd = true;    // false: the line ends flat at its last point
     };
 
+    // How long a mask lives: kept with its object (its rows shrink to their covered
+    // columns) or painted once and dropped (left as built, which saves the copy).
+    enum class Use { Kept, Once };
+
     // Only the part inside `clip` (device pixels of the surface) is computed.
-    StrokeMask(std::span<const QPointF> points, const Style& style, const QRect& clip);
+    StrokeMask(std::span<const QPointF> points, const Style& style, const QRect& clip, Use use = Use::Kept);
     // Several lines of one style in one mask.
-    StrokeMask(std::span<const std::span<const QPointF>> lines, const Style& style, const QRect& clip);
+    StrokeMask(std::span<const std::span<const QPointF>> lines, const Style& style, const QRect& clip,
+               Use use = Use::Kept);
 
     bool IsEmpty() const { return m_bounds.isEmpty(); }
     const QRect& Bounds() const { return m_bounds; }
@@ -41,6 +46,10 @@ public:
     void Paint(QPainter& dc, QColor color) const;
     // Ands the colour into the surface wherever the line lies (GDI's mask-pen mix).
     void PaintAnd(QPainter& dc, QColor color) const;
+    // The same onto an image: straight onto its pixels when it is a 32-bit image that
+    // can be written directly, else through a painter; the result is the same.
+    void Paint(QImage& target, QColor color) const;
+    void PaintAnd(QImage& target, QColor color) const;
 
     // Calls perPixel(x, y, coverage) for every covered pixel inside `area`.
     template <typename PerPixel>
@@ -49,6 +58,8 @@ public:
 private:
     void AddSegment(QPointF a, QPointF b, bool roundA, bool roundB);
     void Compact();
+    // Points every row's span at its columns in the rows as built (Use::Once).
+    void IndexRows();
     // Calls rowFn(pixels, coverage, count) for the covered part of every row on the image.
     template <typename RowFn>
     void ForEachRow(QImage* target, RowFn rowFn) const;
@@ -69,7 +80,9 @@ private:
     // While the mask is built: rows of m_bounds.width(). Then: each row's span only.
     std::vector<std::uint8_t> m_coverage;
     std::vector<Span> m_spans;
-    std::vector<std::uint8_t> m_fringe;    // anti-aliased edge coverage by squared distance
+    // While the mask is built, anti-aliased: edge coverage by squared distance (a table
+    // shared by every mask of the same width on the thread).
+    const std::uint8_t* m_fringe = nullptr;
 };
 
 template <typename PerPixel>
@@ -116,6 +129,8 @@ private:
 // The painter's surface as a 32-bit image that can be written directly (no transform,
 // no clipping, so a page pixel is an image pixel); null otherwise.
 QImage* DirectDrawTarget(QPainter& dc);
+// Whether an image's pixels are 32-bit ones that a mask writes directly.
+bool IsDirectFormat(const QImage& image);
 
 // The surface area a painter can reach, in its own coordinates.
 QRect PaintableArea(const QPainter& dc);
