@@ -53,6 +53,19 @@ void CDrawPoly::ClearPoints()
     m_mask.Clear();
 }
 
+void CDrawPoly::ShrinkToFit()
+{
+    if (m_capacity == m_count)
+        return;
+    std::unique_ptr<POINT[]> fitted;
+    if (m_count > 0) {
+        fitted = std::make_unique_for_overwrite<POINT[]>(m_count);
+        std::copy_n(m_points.get(), m_count, fitted.get());
+    }
+    m_points = std::move(fitted);
+    m_capacity = m_count;
+}
+
 StrokeMaskCache::Key CDrawPoly::MaskKey() const
 {
     return {static_cast<std::int64_t>(m_geometryVersion), m_count, m_pen.lopnWidth.x, m_stroke, m_penOn, 0, 0, 0};

@@ -48,6 +48,8 @@ public:
     void FreePoints();
     // Forgets the points but keeps the array for the next ones (a working segment).
     void ClearPoints();
+    // The array shrinks to the points it holds: a finished stroke keeps no spare room.
+    void ShrinkToFit();
 
     int GetStroke() const { return m_stroke; }
     int GetPointCount() const { return m_count; }

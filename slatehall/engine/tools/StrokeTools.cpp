@@ -245,6 +245,7 @@ void CToolStrokeBase::FinishHistoryStroke()
         return;
     if (m_stroke->GetPointCount() > 0)
         m_stroke->RecalcBounds();
+    m_stroke->ShrinkToFit();
     m_stroke->EndDrawing();
 }
 
