@@ -435,26 +435,25 @@ void StrokeMask::PaintAnd(QPainter& dc, QColor color) const
               [&](QRgb under, unsigned a) { return a >= 128 ? rgb : under; });
 }
 
-void StrokeMask::Paint(QImage& target, QColor color) const
+template <typename RowFn, typename PainterFn>
+void StrokeMask::PaintOnto(QImage& target, RowFn rowFn, PainterFn throughPainter) const
 {
     if (IsEmpty())
         return;
     if (IsDirectFormat(target)) {
-        ForEachRow(&target, BlendRow{color.rgb() | 0xFF000000u});
+        ForEachRow(&target, rowFn);
         return;
     }
     QPainter dc(&target);
-    Paint(dc, color);
+    throughPainter(dc);
+}
+
+void StrokeMask::Paint(QImage& target, QColor color) const
+{
+    PaintOnto(target, BlendRow{color.rgb() | 0xFF000000u}, [&](QPainter& dc) { Paint(dc, color); });
 }
 
 void StrokeMask::PaintAnd(QImage& target, QColor color) const
 {
-    if (IsEmpty())
-        return;
-    if (IsDirectFormat(target)) {
-        ForEachRow(&target, AndRow{color.rgb() | 0xFF000000u});
-        return;
-    }
-    QPainter dc(&target);
-    PaintAnd(dc, color);
+    PaintOnto(target, AndRow{color.rgb() | 0xFF000000u}, [&](QPainter& dc) { PaintAnd(dc, color); });
 }

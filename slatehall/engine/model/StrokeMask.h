@@ -68,6 +68,10 @@ private:
     template <typename RowFn, typename PixelFn>
     void PaintWith(QPainter& dc, QPainter::CompositionMode mode, QImage::Format format, QRgb background, RowFn rowFn,
                    PixelFn pixelFn) const;
+    // Paints with rowFn straight onto an image that can be written directly, or else
+    // through a painter on it with throughPainter(painter).
+    template <typename RowFn, typename PainterFn>
+    void PaintOnto(QImage& target, RowFn rowFn, PainterFn throughPainter) const;
 
     double m_radius = 0.5;
     bool m_antialias = true;
