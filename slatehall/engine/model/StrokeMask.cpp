@@ -87,6 +87,36 @@ const std::uint8_t* FringeTable(double radius)
 
 }  // namespace
 
+namespace {
+
+// A mask drawn once leaves buffers up to this size to the next one on its thread.
+constexpr std::size_t kSpareBytes = 1 << 20;
+
+}  // namespace
+
+std::vector<std::uint8_t>& StrokeMask::SpareCoverage()
+{
+    thread_local std::vector<std::uint8_t> spare;
+    return spare;
+}
+
+std::vector<StrokeMask::Span>& StrokeMask::SpareSpans()
+{
+    thread_local std::vector<Span> spare;
+    return spare;
+}
+
+StrokeMask::~StrokeMask()
+{
+    if (!m_once)
+        return;
+    // A moved-from mask holds nothing, and a larger buffer than the spare is kept instead.
+    if (m_coverage.capacity() > SpareCoverage().capacity() && m_coverage.capacity() <= kSpareBytes)
+        SpareCoverage().swap(m_coverage);
+    if (m_spans.capacity() > SpareSpans().capacity() && m_spans.capacity() * sizeof(Span) <= kSpareBytes)
+        SpareSpans().swap(m_spans);
+}
+
 StrokeMask::StrokeMask(std::span<const QPointF> points, const Style& style, const QRect& clip, Use use)
     : StrokeMask(std::span<const std::span<const QPointF>>(&points, 1), style, clip, use)
 {
@@ -94,8 +124,14 @@ StrokeMask::StrokeMask(std::span<const QPointF> points, const Style& style, cons
 
 StrokeMask::StrokeMask(std::span<const std::span<const QPointF>> lines, const Style& style, const QRect& clip,
                        Use use)
-    : m_radius(std::max(style.width, 1.0) / 2.0), m_antialias(style.antialias)
+    : m_radius(std::max(style.width, 1.0) / 2.0), m_antialias(style.antialias), m_once(use == Use::Once)
 {
+    if (m_once) {
+        m_coverage.swap(SpareCoverage());
+        m_spans.swap(SpareSpans());
+        m_coverage.clear();
+        m_spans.clear();
+    }
     if (clip.isEmpty())
         return;
     double minX = kInfinity, minY = kInfinity, maxX = -kInfinity, maxY = -kInfinity;

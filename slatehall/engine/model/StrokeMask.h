@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QRect>
 #include <cstdint>
+#include <memory>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -36,6 +37,12 @@ public:
     // Several lines of one style in one mask.
     StrokeMask(std::span<const std::span<const QPointF>> lines, const Style& style, const QRect& clip,
                Use use = Use::Kept);
+    // A mask drawn once leaves its buffers to the thread's next one.
+    ~StrokeMask();
+    StrokeMask(StrokeMask&&) noexcept = default;
+    StrokeMask& operator=(StrokeMask&&) noexcept = default;
+    StrokeMask(const StrokeMask&) = delete;
+    StrokeMask& operator=(const StrokeMask&) = delete;
 
     bool IsEmpty() const { return m_bounds.isEmpty(); }
     const QRect& Bounds() const { return m_bounds; }
@@ -73,13 +80,18 @@ private:
     template <typename RowFn, typename PainterFn>
     void PaintOnto(QImage& target, RowFn rowFn, PainterFn throughPainter) const;
 
-    double m_radius = 0.5;
-    bool m_antialias = true;
     struct Span {
         int from;            // first covered column
         int to;              // last covered column; empty when to < from
         std::size_t offset;  // where the row's coverage starts in m_coverage
     };
+    // The buffers a mask drawn once takes from, and leaves to, the next on its thread.
+    static std::vector<std::uint8_t>& SpareCoverage();
+    static std::vector<Span>& SpareSpans();
+
+    double m_radius = 0.5;
+    bool m_antialias = true;
+    bool m_once = false;
     QRect m_bounds;
     // While the mask is built: rows of m_bounds.width(). Then: each row's span only.
     std::vector<std::uint8_t> m_coverage;
@@ -106,7 +118,8 @@ void StrokeMask::ForEachCovered(const QRect& area, PerPixel perPixel) const
 }
 
 // A mask kept with its drawing object for as long as the line's geometry and the
-// surface stay the same, so that redrawing a page only paints.
+// surface stay the same, so that redrawing a page only paints. An object that is never
+// drawn on its own (a pen stroke shown by its segments) holds no more than a pointer.
 class StrokeMaskCache {
 public:
     using Key = std::array<std::int64_t, 8>;
@@ -114,20 +127,21 @@ public:
     template <typename Build>
     const StrokeMask& Get(const Key& key, const QRect& clip, Build build)
     {
-        if (!m_mask || key != m_key || clip != m_clip) {
-            m_mask.reset();
-            m_mask.emplace(build());
-            m_key = key;
-            m_clip = clip;
+        if (!m_entry || key != m_entry->key || clip != m_entry->clip) {
+            m_entry.reset();
+            m_entry = std::make_unique<Entry>(Entry{build(), key, clip});
         }
-        return *m_mask;
+        return m_entry->mask;
     }
-    void Clear() { m_mask.reset(); }
+    void Clear() { m_entry.reset(); }
 
 private:
-    std::optional<StrokeMask> m_mask;
-    Key m_key{};
-    QRect m_clip;
+    struct Entry {
+        StrokeMask mask;
+        Key key;
+        QRect clip;
+    };
+    std::unique_ptr<Entry> m_entry;
 };
 
 // The painter's surface as a 32-bit image that can be written directly (no transform,
