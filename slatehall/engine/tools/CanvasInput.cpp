@@ -106,7 +106,10 @@ CCanvasInput::~CCanvasInput()
 
 CCanvasInput* CCanvasInput::Of(const CViewBoard& view)
 {
-    // Found by name: the class has no meta-object of its own for qobject_cast.
+    // Mostly the input object the canvas was given (asked on every pointer move);
+    // otherwise found by name: the class has no meta-object of its own for qobject_cast.
+    if (auto* input = dynamic_cast<CCanvasInput*>(view.InputLink()))
+        return input;
     for (QObject* child : view.children())
         if (child->objectName() == kInputName)
             if (auto* input = dynamic_cast<CCanvasInput*>(child))
