@@ -35,6 +35,7 @@ void CSessionClient::AsyncRead()
 
 void CSessionClient::Close()
 {
+    ReleaseReader();
     boost::system::error_code ignored;
     if (m_socket.is_open())
         m_socket.close(ignored);

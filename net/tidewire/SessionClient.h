@@ -1,5 +1,6 @@
 #pragma once
-// The plain TCP session.
+// The plain TCP session. Its dispatch thread reads the socket; its I/O thread connects
+// and writes what callers queue.
 #include <boost/asio/ip/tcp.hpp>
 
 #include "net/tidewire/SessionEx.h"
@@ -19,6 +20,7 @@ public:
     void OnHandshake() override {}
     void SetRemote(const std::string&, int) override {}
     int DirectWriteHandle() override { return m_socket.is_open() ? m_socket.native_handle() : -1; }
+    int DirectReadHandle() override { return DirectWriteHandle(); }
 
 private:
     boost::asio::ip::tcp::socket m_socket;

@@ -18,7 +18,9 @@ public:
     virtual void OnReceive(const wchar_t* host, int port, const char* data, int length) = 0;
     // A read failed because the peer refused the connection (I/O thread).
     virtual void OnConnectRefused() = 0;
-    // The connection was lost (I/O thread); reported once, never after Tidewire_Disconnect.
+    // The connection was lost (on the I/O thread, or on the dispatch thread of a plain
+    // TCP connection when its read found the link gone); reported once, never after
+    // Tidewire_Disconnect.
     virtual void OnClose() = 0;
 
 protected:
