@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -137,11 +138,11 @@ void ISessionEx::ClearQueues()
     m_readPaused = false;
 }
 
-int ISessionEx::Send(const char* data, int length, int queueLimit)
+int ISessionEx::Send(CBlockParts block, int queueLimit)
 {
     if (!m_connected)
         return 0;
-    if (!data || length <= 0 || length > kMaxBlockBytes)
+    if (block.Size() == 0 || block.Size() > static_cast<std::size_t>(kMaxBlockBytes))
         return 0;
     {
         // Whether the I/O thread is writing, and so will take the queue, is decided under
@@ -167,16 +168,15 @@ int ISessionEx::Send(const char* data, int length, int queueLimit)
             const bool inBurst = now - m_lastSend < kBurstGap;
             m_lastSend = now;
             if (!inBurst) {
-                const int written = WriteDirectly(data, length);
+                const std::size_t written = WriteDirectly(block);
                 m_lastSend = std::chrono::steady_clock::now();
-                if (written == length)
+                if (written == block.Size())
                     return 1;
-                data += written;
-                length -= written;
+                block.DropFront(written);
             }
         }
-        m_sendQueue.Append(data, length);
-        m_appendedBytes.store(m_appendedBytes.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(length),
+        m_sendQueue.Append(block);
+        m_appendedBytes.store(m_appendedBytes.load(std::memory_order_relaxed) + block.Size(),
                               std::memory_order_relaxed);
         // A writer that is active takes this block with the next write; only an idle
         // one is woken, so a burst costs one wake-up however many blocks it has.
@@ -206,7 +206,7 @@ void ISessionEx::WakeSentWaiters()
     m_sentWake.notify_all();
 }
 
-int ISessionEx::WriteDirectly(const char* data, int length)
+std::size_t ISessionEx::WriteDirectly(const CBlockParts& block)
 {
     // Called under the send lock. With nothing queued and no write in flight, the kernel's
     // send buffer is the end of the line: the bytes go there at once from the caller's
@@ -215,8 +215,13 @@ int ISessionEx::WriteDirectly(const char* data, int length)
     const int fd = DirectWriteHandle();
     if (fd < 0 || m_writerActive || m_closing || !m_connected)
         return 0;
-    const ssize_t n = ::send(fd, data, static_cast<std::size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL);
-    return n > 0 ? static_cast<int>(n) : 0;
+    iovec parts[2] = {{const_cast<char*>(block.first.data()), block.first.size()},
+                      {const_cast<char*>(block.second.data()), block.second.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = block.second.empty() ? 1 : 2;
+    const ssize_t n = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 void ISessionEx::AwaitBurstEnd()
@@ -246,7 +251,7 @@ void ISessionEx::AwaitBurstEnd()
         } else if (now - quietFrom >= kBurstQuiet) {
             return;
         }
-        if (now - start >= kMaxBurstWait || m_closing)
+        if (now - start >= kMaxBurstWait)
             return;
     }
 }

@@ -83,7 +83,7 @@ public:
     bool IsConnected() const { return m_connected; }
     // Queues a block (see Tidewire_SendPacket); 1 while connected. 0 when
     // kMaxQueuedBlocks blocks already wait: queued bytes are never thrown away.
-    int Send(const char* data, int length, int queueLimit);
+    int Send(CBlockParts block, int queueLimit);
     // Waits at most `timeoutMs` until every queued block was handed to the socket, or
     // the link was lost or is closing. True when that came about in time.
     bool WaitUntilSent(DWORD timeoutMs);
@@ -161,7 +161,7 @@ private:
     // Starts the write of what is left of m_writing; false when it is all written.
     bool WriteNextPart();
     // Writes what the kernel takes at once; returns the bytes written. Under m_sendLock.
-    int WriteDirectly(const char* data, int length);
+    std::size_t WriteDirectly(const CBlockParts& block);
     // Closes the socket and lets the I/O thread end once its handlers ran; I/O thread.
     void CloseOnIoThread();
     void LinkLost();

@@ -45,6 +45,10 @@ SUITE_EXPORT int Tidewire_IsConnected(void* handle);
 // connected, 0 otherwise (also for a block of no or too many bytes, and while 500
 // blocks wait to be written: queued bytes are never thrown away).
 SUITE_EXPORT int Tidewire_SendPacket(void* handle, const char* data, int length, int queueLimit);
+// Tidewire_SendPacket of one block made of two parts sent back to back (`second` may be
+// empty): a frame's header and its payload go without being copied together first.
+SUITE_EXPORT int Tidewire_SendParts(void* handle, const char* first, int firstLength, const char* second,
+                                    int secondLength, int queueLimit);
 // Waits at most `timeoutMs` until every block queued so far was handed to the
 // socket, or the connection was lost. 1 when that came about in time, 0 on time-out
 // (and for null).
