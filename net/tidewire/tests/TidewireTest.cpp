@@ -541,11 +541,11 @@ TEST(TidewireTcp, ALossFoundByTheReaderIsReportedOnceFromTheDispatchThreadAfterT
 // back as one block, also when the kernel takes only some of it at once.
 TEST(TidewireTcp, SendPartsSendsBothPartsAsOneBlock)
 {
-    LoopbackPeer peer;
-    RecordingSink sink;
-    Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
-    ASSERT_NE(c.handle, nullptr);
-    ASSERT_TRUE(peer.Accept());
+    // A peer with a small receive buffer: the kernel takes a large block in pieces.
+    StallableLink link;
+    ASSERT_TRUE(link.Open());
+    LoopbackPeer& peer = link.peer;
+    void* const handle = link.c.handle;
     const std::string big = PatternedBytes(38600);
     const struct {
         const char* first;
@@ -567,7 +567,7 @@ TEST(TidewireTcp, SendPartsSendsBothPartsAsOneBlock)
     std::string expected;
     for (const auto& t : cases) {
         SCOPED_TRACE(t.sent.substr(0, 12));
-        EXPECT_EQ(Tidewire_SendParts(c.handle, t.first, t.firstLength, t.second, t.secondLength, 0), t.result);
+        EXPECT_EQ(Tidewire_SendParts(handle, t.first, t.firstLength, t.second, t.secondLength, 0), t.result);
         expected += t.sent;
     }
     EXPECT_EQ(Tidewire_SendParts(nullptr, "head", 4, "body", 4, 0), 0);
