@@ -91,29 +91,38 @@ int ISessionEx::ConnectStream(boost::asio::ip::tcp::socket& socket, const std::s
 
 void ISessionEx::MarkConnected(bool socketOpen)
 {
-    if (socketOpen) {
-        m_connecting = false;
-        m_connected = true;
-        ClearQueues();
-        if (const int fd = DirectReadHandle(); fd >= 0)
-            StartDirectRead(fd);
-        else
-            AsyncRead();
+    if (!socketOpen) {
+        m_connectDone.Set();
+        return;
     }
+    const int readFd = DirectReadHandle();
+    // A socket the dispatch thread reads needs the descriptor that wakes it to stop.
+    if (readFd >= 0 && !MakeReaderWake()) {
+        ConnectFailed();
+        return;
+    }
+    m_connecting = false;
+    m_connected = true;
+    ClearQueues();
+    if (readFd >= 0)
+        StartDirectRead(readFd);
+    else
+        AsyncRead();
     m_connectDone.Set();
+}
+
+bool ISessionEx::MakeReaderWake()
+{
+    std::lock_guard lock(m_dispatchMutex);
+    if (m_readerWake < 0)
+        m_readerWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return m_readerWake >= 0;
 }
 
 void ISessionEx::StartDirectRead(int fd)
 {
     {
         std::lock_guard lock(m_dispatchMutex);
-        if (m_readerWake < 0)
-            m_readerWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        // Without a wake descriptor the reader could not be stopped: the I/O thread reads.
-        if (m_readerWake < 0) {
-            AsyncRead();
-            return;
-        }
         m_readFd = fd;
     }
     m_dispatchWake.notify_all();

@@ -106,7 +106,8 @@ protected:
     // The connect (or handshake) finished: usable from now on.
     void MarkConnected(bool socketOpen);
     void ConnectFailed();
-    // Hands the socket's reading to the dispatch thread.
+    // Hands the socket's reading to the dispatch thread, once its wake descriptor exists.
+    bool MakeReaderWake();
     void StartDirectRead(int fd);
     void HandleWrite(const boost::system::error_code& error);
     // False for datagrams: each block is sent on its own.
@@ -115,7 +116,7 @@ protected:
     // (plain TCP only); -1 otherwise.
     virtual int DirectWriteHandle() { return -1; }
     // The descriptor the dispatch thread reads itself (plain TCP only), or -1 for a
-    // session whose I/O thread reads; asked once the session is connected.
+    // session whose I/O thread reads; asked once the session is connected (I/O thread).
     virtual int DirectReadHandle() { return -1; }
     // Makes the dispatch thread leave a descriptor it reads, and waits until it has, so
     // that the descriptor can be closed (and its number reused) safely. Every Close()

@@ -537,6 +537,33 @@ TEST(TidewireTcp, ALossFoundByTheReaderIsReportedOnceFromTheDispatchThreadAfterT
     }
 }
 
+// The connection owns its socket's descriptor (and, while a write waits for room, a
+// copy of it): however it ends, none is left open.
+TEST(TidewireTcp, EveryWayOfEndingLeavesNoDescriptorOpen)
+{
+    auto openDescriptors = [] {
+        std::error_code ec;
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd", ec),
+                             std::filesystem::directory_iterator());
+    };
+    enum class Ending { Disconnect, PeerClosed, DisconnectWhileAWriteWaits };
+    for (const Ending ending : {Ending::Disconnect, Ending::PeerClosed, Ending::DisconnectWhileAWriteWaits}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        const auto before = openDescriptors();
+        {
+            StallableLink link;
+            ASSERT_TRUE(link.Open());
+            if (ending == Ending::PeerClosed) {
+                link.peer.Close();
+                ASSERT_TRUE(link.sink.WaitForClose());
+            }
+            if (ending == Ending::DisconnectWhileAWriteWaits)
+                ASSERT_GT(SendUntilStalled(link.c.handle, link.transport, *link.kernel), 0u);
+        }
+        EXPECT_EQ(openDescriptors(), before);
+    }
+}
+
 // A block can come in two parts (a frame's header and its payload): they leave back to
 // back as one block, also when the kernel takes only some of it at once.
 TEST(TidewireTcp, SendPartsSendsBothPartsAsOneBlock)
