@@ -2,10 +2,12 @@
 // ISessionEx: one connection's session. The base class holds what every kind shares:
 // the state flags, the send and receive queues, the I/O thread that runs the
 // connection's I/O context, and the dispatch thread that hands received blocks up.
-// Every socket operation runs on the I/O thread; callers queue and post, except for a
-// plain TCP write that finds nothing queued (see WriteDirectly), and the reading of a
-// plain TCP socket, which its dispatch thread does itself (see ReadAndDeliver). Blocks
-// waiting to be sent gather in batches that the I/O thread takes whole, one per write.
+// Socket operations run on the I/O thread; callers queue and post. A plain TCP socket
+// has two exceptions: a write that finds nothing queued goes from the caller's thread
+// (see WriteDirectly), and the dispatch thread reads the socket itself and hands each
+// read up at once (see ReadAndDeliver). Blocks waiting to be sent gather in batches
+// that the I/O thread takes whole, one per write, once a burst has been queued (see
+// AwaitBurstEnd).
 //
 // A TCP or TLS byte stream is never cut: when the upper layer falls behind by
 // kMaxQueuedBlocks received blocks, reading stops until the dispatch thread has
