@@ -507,24 +507,24 @@ void ISessionEx::ReadAndDeliver()
             bytes = ::recv(fd, m_readBuffer.data(), m_readBuffer.size(), MSG_DONTWAIT);
             error = bytes < 0 ? errno : 0;
         }
+        const bool retry = bytes < 0 && (error == EINTR || error == EAGAIN || error == EWOULDBLOCK);
+        const bool lost = !retry && bytes <= 0 && error != ECONNREFUSED;
         {
             std::lock_guard lock(m_dispatchMutex);
             m_readerInFd = false;
             // A read that found the link gone leaves the descriptor for good.
-            if (bytes == 0 || (bytes < 0 && error != EINTR && error != EAGAIN && error != EWOULDBLOCK &&
-                               error != ECONNREFUSED))
+            if (lost)
                 m_readFd = -1;
         }
         m_dispatchWake.notify_all();
-        if (bytes > 0) {
-            if (!m_stopRequested && m_connected)
-                m_sink->OnReceive(L"127.0.0.1", 0, m_readBuffer.data(), static_cast<int>(bytes));
-        } else if (error == ECONNREFUSED) {
-            m_sink->OnConnectRefused();
-        } else if (bytes == 0 || (error != EINTR && error != EAGAIN && error != EWOULDBLOCK)) {
-            ReadFailed(bytes == 0 ? 0 : error);
+        if (lost) {
+            ReadFailed(error);
             return;
         }
+        if (bytes > 0 && !m_stopRequested && m_connected)
+            m_sink->OnReceive(L"127.0.0.1", 0, m_readBuffer.data(), static_cast<int>(bytes));
+        else if (bytes < 0 && error == ECONNREFUSED)
+            m_sink->OnConnectRefused();
     }
 }
 
