@@ -21,7 +21,8 @@ public:
     virtual void OnRCON(DWORD sessionId) = 0;
     // The server sent a disconnect notice ("DCON"). Dispatch thread.
     virtual void OnDCON() = 0;
-    // The connection was lost (I/O thread); never after Linkmere_Disconnect.
+    // The connection was lost (the transport's I/O or dispatch thread, see
+    // CTidewire_transport::OnClose); never after Linkmere_Disconnect.
     virtual void OnClose() = 0;
 
 protected:

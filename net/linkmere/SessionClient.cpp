@@ -14,8 +14,8 @@ CLinkmere_transport& CLinkmere_transport::operator=(const CLinkmere_transport&) 
 namespace linkmere {
 namespace {
 
-// Module-wide send buffers, one for data frames and one for control frames, with room
-// for what encryption adds. Each is locked while a frame is built and handed on.
+// Module-wide send buffers, one for encrypted data frames and one for control frames,
+// with room for what encryption adds. Each is locked while a frame is built and handed on.
 struct SendBuffer {
     std::mutex lock;
     std::array<char, kHeaderBytes + kMaxPayload + CIPHERWELL_MAX_OVERHEAD> bytes{};
@@ -57,23 +57,26 @@ CSessionClient::~CSessionClient()
 
 int CSessionClient::SendDataFrame(const char* data, int length, int queueLimit)
 {
-    if (!m_transport || length < 0 || (length > 0 && !data))
+    if (!m_transport || length < 0 || (length > 0 && !data) || length > kMaxPayload)
         return 0;
+    const std::uint32_t magic = DataMagic(m_frameMode);
+    const std::uint16_t relay = m_frameMode == 1 ? 1 : 0;
+    if (!m_encrypt) {
+        // In the clear the payload goes as it is, behind a header built here: no copy of
+        // it and no shared buffer on the way to the transport.
+        char header[kHeaderBytes];
+        WriteHeader(header, magic, relay, static_cast<std::uint16_t>(length));
+        return Tidewire_SendParts(m_transport, header, kHeaderBytes, data, length, queueLimit);
+    }
     std::lock_guard lock(g_dataFrame.lock);
     char* payload = g_dataFrame.bytes.data() + kHeaderBytes;
-    int payloadLength = length;
+    int payloadLength = 0;
     if (length > 0) {
-        if (length > kMaxPayload)
-            return 0;
-        if (m_encrypt)
-            payloadLength = Cipherwell_EncryptData(m_encrypt, AsBytes(data), length, AsBytes(payload));
-        else
-            std::memcpy(payload, data, static_cast<std::size_t>(length));
+        payloadLength = Cipherwell_EncryptData(m_encrypt, AsBytes(data), length, AsBytes(payload));
         if (payloadLength < 0 || payloadLength > kMaxPayload)
             return 0;
     }
-    WriteHeader(g_dataFrame.bytes.data(), DataMagic(m_frameMode), m_frameMode == 1 ? 1 : 0,
-                static_cast<std::uint16_t>(payloadLength));
+    WriteHeader(g_dataFrame.bytes.data(), magic, relay, static_cast<std::uint16_t>(payloadLength));
     return Tidewire_SendPacket(m_transport, g_dataFrame.bytes.data(), kHeaderBytes + payloadLength, queueLimit);
 }
 

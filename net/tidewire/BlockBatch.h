@@ -6,19 +6,41 @@
 // a whole batch leave in one system call. The buffers keep their room between batches
 // (up to kKeptBytes), so a steady flow of frames allocates nothing.
 #include <cstddef>
+#include <cstring>
 #include <span>
 #include <vector>
 
 namespace tidewire {
+
+// One block to send, in up to two parts that go out back to back: the frame layer hands
+// a frame's header and the caller's payload without first copying them together.
+struct CBlockParts {
+    std::span<const char> first;
+    std::span<const char> second;
+
+    std::size_t Size() const { return first.size() + second.size(); }
+    // Drops the leading `count` bytes (at most Size()).
+    void DropFront(std::size_t count)
+    {
+        const std::size_t fromFirst = count < first.size() ? count : first.size();
+        first = first.subspan(fromFirst);
+        second = second.subspan(count - fromFirst);
+    }
+};
 
 class CBlockBatch {
 public:
     // Room kept once a batch is written; a larger burst's buffer is given back.
     static constexpr std::size_t kKeptBytes = 64 * 1024;
 
-    void Append(const char* data, int length)
+    void Append(const CBlockParts& block)
     {
-        m_bytes.insert(m_bytes.end(), data, data + length);
+        const std::size_t at = m_bytes.size();
+        m_bytes.resize(at + block.Size());
+        if (!block.first.empty())
+            std::memcpy(m_bytes.data() + at, block.first.data(), block.first.size());
+        if (!block.second.empty())
+            std::memcpy(m_bytes.data() + at + block.first.size(), block.second.data(), block.second.size());
         m_ends.push_back(m_bytes.size());
     }
     int Count() const { return static_cast<int>(m_ends.size()); }

@@ -16,11 +16,11 @@ class CBlockQueue {
 public:
     explicit CBlockQueue(std::size_t gatherBytes) : m_gatherBytes(gatherBytes) {}
 
-    void Append(const char* data, int length)
+    void Append(const CBlockParts& block)
     {
         if (m_batches.empty() || m_batches.back().Bytes() >= m_gatherBytes)
             m_batches.emplace_back();
-        m_batches.back().Append(data, length);
+        m_batches.back().Append(block);
         ++m_count;
     }
     int Count() const { return m_count; }

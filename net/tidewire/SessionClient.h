@@ -1,6 +1,15 @@
 #pragma once
-// The plain TCP session.
+// The plain TCP session. Its I/O thread connects; from then on the descriptor is the
+// session's own, outside the I/O context's event loop: the dispatch thread reads it, a
+// caller writes to it directly while nothing is queued, and the I/O thread writes what
+// callers queue. Only while the kernel takes no more does the I/O thread watch the
+// socket (through a copy of the descriptor) to go on writing, so bytes that arrive do
+// not wake it.
+#include <optional>
+#include <span>
+
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 
 #include "net/tidewire/SessionEx.h"
 
@@ -18,10 +27,19 @@ public:
     void OnConnected() override;
     void OnHandshake() override {}
     void SetRemote(const std::string&, int) override {}
-    int DirectWriteHandle() override { return m_socket.is_open() ? m_socket.native_handle() : -1; }
+    int DirectWriteHandle() override { return m_fd; }
+    int DirectReadHandle() override { return m_fd; }
 
 private:
-    boost::asio::ip::tcp::socket m_socket;
+    // Writes what is left of m_unwritten; I/O thread.
+    void WriteOn();
+    // Goes on with WriteOn once the kernel takes bytes again.
+    void WaitUntilWritable();
+
+    boost::asio::ip::tcp::socket m_socket;  // until connected
+    int m_fd = -1;                          // once connected; changed on the I/O thread under the send lock
+    std::span<const char> m_unwritten;      // I/O thread
+    std::optional<boost::asio::posix::stream_descriptor> m_writeWatch;  // I/O thread
 };
 
 }  // namespace tidewire

@@ -1,7 +1,12 @@
 #include "net/tidewire/SessionEx.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include <boost/asio/error.hpp>
@@ -16,6 +21,16 @@ namespace tidewire {
 namespace {
 
 constexpr int kDeliveriesPerPass = 20;
+
+// Tells the processor that this thread spins (and lets a sibling thread run).
+inline void SpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 void LogError(const wchar_t* format, const boost::system::error_code& error)
 {
@@ -33,6 +48,8 @@ ISessionEx::~ISessionEx()
 {
     StopDispatch();
     JoinIoThread();
+    if (m_readerWake >= 0)
+        ::close(m_readerWake);
 }
 
 bool ISessionEx::OnIoThread() const
@@ -74,13 +91,41 @@ int ISessionEx::ConnectStream(boost::asio::ip::tcp::socket& socket, const std::s
 
 void ISessionEx::MarkConnected(bool socketOpen)
 {
-    if (socketOpen) {
-        m_connecting = false;
-        m_connected = true;
-        ClearQueues();
-        AsyncRead();
+    if (!socketOpen) {
+        m_connectDone.Set();
+        return;
     }
+    const int readFd = DirectReadHandle();
+    // A socket the dispatch thread reads needs the descriptor that wakes it to stop.
+    if (readFd >= 0 && !MakeReaderWake()) {
+        ConnectFailed();
+        return;
+    }
+    m_connecting = false;
+    m_connected = true;
+    ClearQueues();
+    if (readFd >= 0)
+        StartDirectRead(readFd);
+    else
+        AsyncRead();
     m_connectDone.Set();
+}
+
+bool ISessionEx::MakeReaderWake()
+{
+    std::lock_guard lock(m_dispatchMutex);
+    if (m_readerWake < 0)
+        m_readerWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return m_readerWake >= 0;
+}
+
+void ISessionEx::StartDirectRead(int fd)
+{
+    {
+        std::lock_guard lock(m_dispatchMutex);
+        m_readFd = fd;
+    }
+    m_dispatchWake.notify_all();
 }
 
 void ISessionEx::ConnectFailed()
@@ -102,11 +147,11 @@ void ISessionEx::ClearQueues()
     m_readPaused = false;
 }
 
-int ISessionEx::Send(const char* data, int length, int queueLimit)
+int ISessionEx::Send(CBlockParts block, int queueLimit)
 {
     if (!m_connected)
         return 0;
-    if (!data || length <= 0 || length > kMaxBlockBytes)
+    if (block.Size() == 0 || block.Size() > static_cast<std::size_t>(kMaxBlockBytes))
         return 0;
     {
         // Whether the I/O thread is writing, and so will take the queue, is decided under
@@ -120,23 +165,28 @@ int ISessionEx::Send(const char* data, int length, int queueLimit)
         // and nothing already queued is lost.
         if (waiting >= kMaxQueuedBlocks)
             return 0;
-        // A block that comes within kBurstGap of the end of the previous send belongs to
-        // a burst: it is queued, so that the I/O thread sends the rest of the burst in
-        // gathered writes, however the blocks before it went (written directly or
-        // queued). The gap is counted from the end of the previous send, so that a slow
+        // A block that finds nothing queued and no write under way either starts a
+        // burst or stands alone: it goes to the socket at once (WriteDirectly), unless
+        // it comes within kBurstGap of the end of the previous send, which makes it part
+        // of a burst still being sent. Every later block of a burst finds the queue
+        // busy and is queued, so the I/O thread sends the rest of the burst in gathered
+        // writes. The gap is counted from the end of the previous send, so that a slow
         // system call does not make every block of a burst look like a block of its own.
-        const auto now = std::chrono::steady_clock::now();
-        const bool inBurst = now - m_lastSend < kBurstGap;
-        m_lastSend = now;
-        if (waiting == 0 && !inBurst) {
-            const int written = WriteDirectly(data, length);
-            m_lastSend = std::chrono::steady_clock::now();
-            if (written == length)
-                return 1;
-            data += written;
-            length -= written;
+        if (waiting == 0 && !m_writerActive) {
+            const auto now = std::chrono::steady_clock::now();
+            const bool inBurst = now - m_lastSend < kBurstGap;
+            m_lastSend = now;
+            if (!inBurst) {
+                const std::size_t written = WriteDirectly(block);
+                m_lastSend = std::chrono::steady_clock::now();
+                if (written == block.Size())
+                    return 1;
+                block.DropFront(written);
+            }
         }
-        m_sendQueue.Append(data, length);
+        m_sendQueue.Append(block);
+        m_appendedBytes.store(m_appendedBytes.load(std::memory_order_relaxed) + block.Size(),
+                              std::memory_order_relaxed);
         // A writer that is active takes this block with the next write; only an idle
         // one is woken, so a burst costs one wake-up however many blocks it has.
         if (m_writerActive)
@@ -165,7 +215,7 @@ void ISessionEx::WakeSentWaiters()
     m_sentWake.notify_all();
 }
 
-int ISessionEx::WriteDirectly(const char* data, int length)
+std::size_t ISessionEx::WriteDirectly(const CBlockParts& block)
 {
     // Called under the send lock. With nothing queued and no write in flight, the kernel's
     // send buffer is the end of the line: the bytes go there at once from the caller's
@@ -174,21 +224,63 @@ int ISessionEx::WriteDirectly(const char* data, int length)
     const int fd = DirectWriteHandle();
     if (fd < 0 || m_writerActive || m_closing || !m_connected)
         return 0;
-    const ssize_t n = ::send(fd, data, static_cast<std::size_t>(length), MSG_DONTWAIT | MSG_NOSIGNAL);
-    return n > 0 ? static_cast<int>(n) : 0;
+    iovec parts[2] = {{const_cast<char*>(block.first.data()), block.first.size()},
+                      {const_cast<char*>(block.second.data()), block.second.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = block.second.empty() ? 1 : 2;
+    const ssize_t n = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+void ISessionEx::AwaitBurstEnd()
+{
+    // The caller appends a block in a fraction of a microsecond, while waking this
+    // thread takes tens of them: the I/O thread usually starts while a burst is still
+    // being queued. It waits until no block came for kBurstQuiet, a batch's worth came,
+    // or kMaxBurstWait passed, so the burst leaves in one write instead of racing the
+    // caller for the queue block by block. It looks at the count every kBurstLook
+    // only: each look takes the count's cache line away from the caller.
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const std::uint64_t first = m_appendedBytes.load(std::memory_order_relaxed);
+    std::uint64_t seen = first;
+    auto quietFrom = start;
+    auto now = start;
+    for (;;) {
+        const auto look = now + kBurstLook;
+        while ((now = Clock::now()) < look)
+            SpinPause();
+        const std::uint64_t appended = m_appendedBytes.load(std::memory_order_relaxed);
+        if (appended != seen) {
+            seen = appended;
+            quietFrom = now;
+            if (appended - first >= kGatherBytes)
+                return;
+        } else if (now - quietFrom >= kBurstQuiet) {
+            return;
+        }
+        if (now - start >= kMaxBurstWait)
+            return;
+    }
 }
 
 void ISessionEx::WriteQueued()
 {
     if (!m_connected || m_closing)
         return;
+    if (GathersWrites())
+        AwaitBurstEnd();
     m_writing.Clear();
     {
         // The blocks waiting go into this write a batch at a time, each with one swap.
         // A queue found empty ends the writer's turn under the same lock, so a block
-        // appended after this look wakes the writer again.
+        // appended after this look wakes the writer again; it also ends the burst, and
+        // a block that follows within kBurstGap is still counted in it.
         std::lock_guard lock(m_sendLock);
         m_writerActive = m_sendQueue.TakeOldest(m_writing);
+        if (!m_writerActive)
+            m_lastSend = std::chrono::steady_clock::now();
     }
     m_writeNext = 0;
     if (!WriteNextPart())
@@ -219,8 +311,7 @@ void ISessionEx::HandleWrite(const boost::system::error_code& error)
     m_connected = false;
     WakeSentWaiters();
     LogError(L"ISession::handle_write => error no : %d, error message : %s", error);
-    if (!m_closing)
-        LinkLost();
+    LinkLost();
 }
 
 void ISessionEx::HandleReceive(const boost::system::error_code& error, std::size_t bytes)
@@ -248,12 +339,16 @@ void ISessionEx::HandleReceive(const boost::system::error_code& error, std::size
     }
     m_connected = false;
     WakeSentWaiters();
-    if (!m_closing)
-        LinkLost();
+    LinkLost();
 }
 
 void ISessionEx::LinkLost()
 {
+    // The reader and the writer can find the link gone at the same time, and a local
+    // disconnect may be under way: whoever marks the session closing first decides, so
+    // the loss is reported once and never after a disconnect.
+    if (m_closing.exchange(true))
+        return;
     ClearQueues();
     Disconnect();
     m_sink->OnClose();
@@ -313,9 +408,26 @@ void ISessionEx::StopDispatch()
     {
         std::lock_guard lock(m_dispatchMutex);
         m_stopRequested = true;
+        if (m_readerWake >= 0)
+            ::eventfd_write(m_readerWake, 1);
     }
     m_dispatchWake.notify_all();
-    m_dispatchThread.join();
+    // Asked from inside an upcall, the stop takes effect when the upcall returns; the
+    // thread is joined by whoever stops it from outside (at the latest the destructor).
+    if (m_dispatchThread.get_id() != std::this_thread::get_id())
+        m_dispatchThread.join();
+}
+
+void ISessionEx::ReleaseReader()
+{
+    std::unique_lock lock(m_dispatchMutex);
+    if (m_readFd < 0)
+        return;
+    m_readFd = -1;
+    ::eventfd_write(m_readerWake, 1);
+    // Inside an upcall the dispatch thread is not in the descriptor.
+    if (m_dispatchThread.get_id() != std::this_thread::get_id())
+        m_dispatchWake.wait(lock, [this] { return !m_readerInFd; });
 }
 
 void ISessionEx::WakeDispatch()
@@ -328,7 +440,9 @@ void ISessionEx::WakeDispatch()
 bool ISessionEx::WaitForDelivery()
 {
     std::unique_lock lock(m_dispatchMutex);
-    m_dispatchWake.wait(lock, [this] { return m_stopRequested || (m_connected && m_receiveQueue.OldestUsed()); });
+    m_dispatchWake.wait(lock, [this] {
+        return m_stopRequested || (m_connected && (m_readFd >= 0 || m_receiveQueue.OldestUsed()));
+    });
     return !m_stopRequested;
 }
 
@@ -352,6 +466,7 @@ void ISessionEx::DispatchLoop()
 {
     platform::RaiseCurrentThreadPriority();
     while (WaitForDelivery()) {
+        ReadAndDeliver();
         for (int i = 0; i < kDeliveriesPerPass && !m_stopRequested && m_connected; ++i) {
             if (!m_receiveQueue.Pop(m_delivering))
                 break;
@@ -365,6 +480,63 @@ void ISessionEx::DispatchLoop()
             m_receiveQueue.Clear();
         }
     }
+}
+
+// A plain TCP socket is read here, on the dispatch thread, and each read is handed up
+// at once: no hand-over between threads per read, and no read while an upcall runs,
+// so a slow upper layer holds the peer back through TCP's own flow control. The
+// thread is inside the descriptor (poll and recv) only while m_readerInFd is set;
+// ReleaseReader wakes it from there before the descriptor is closed.
+void ISessionEx::ReadAndDeliver()
+{
+    for (;;) {
+        int fd = -1;
+        int wake = -1;
+        {
+            std::lock_guard lock(m_dispatchMutex);
+            if (m_stopRequested || m_readFd < 0)
+                return;
+            fd = m_readFd;
+            wake = m_readerWake;
+            m_readerInFd = true;
+        }
+        pollfd waits[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        ssize_t bytes = -1;
+        int error = EINTR;
+        if (::poll(waits, 2, -1) > 0 && waits[1].revents == 0) {
+            bytes = ::recv(fd, m_readBuffer.data(), m_readBuffer.size(), MSG_DONTWAIT);
+            error = bytes < 0 ? errno : 0;
+        }
+        const bool retry = bytes < 0 && (error == EINTR || error == EAGAIN || error == EWOULDBLOCK);
+        const bool lost = !retry && bytes <= 0 && error != ECONNREFUSED;
+        {
+            std::lock_guard lock(m_dispatchMutex);
+            m_readerInFd = false;
+            // A read that found the link gone leaves the descriptor for good.
+            if (lost)
+                m_readFd = -1;
+        }
+        m_dispatchWake.notify_all();
+        if (lost) {
+            ReadFailed(error);
+            return;
+        }
+        if (bytes > 0 && !m_stopRequested && m_connected)
+            m_sink->OnReceive(L"127.0.0.1", 0, m_readBuffer.data(), static_cast<int>(bytes));
+        else if (bytes < 0 && error == ECONNREFUSED)
+            m_sink->OnConnectRefused();
+    }
+}
+
+void ISessionEx::ReadFailed(int error)
+{
+    const boost::system::error_code code =
+        error == 0 ? boost::system::error_code(boost::asio::error::eof)
+                   : boost::system::error_code(error, boost::system::system_category());
+    LogError(L"ISession::handle_receive => error no : %d, error message : %s", code);
+    m_connected = false;
+    WakeSentWaiters();
+    LinkLost();
 }
 
 }  // namespace tidewire

@@ -2,19 +2,24 @@
 // ISessionEx: one connection's session. The base class holds what every kind shares:
 // the state flags, the send and receive queues, the I/O thread that runs the
 // connection's I/O context, and the dispatch thread that hands received blocks up.
-// Every socket operation runs on the I/O thread; callers queue and post, except for a
-// plain TCP write that finds nothing queued (see WriteDirectly). Blocks waiting to be
-// sent gather in batches that the I/O thread takes whole, one per write.
+// Socket operations run on the I/O thread; callers queue and post. A plain TCP socket
+// has two exceptions: a write that finds nothing queued goes from the caller's thread
+// (see WriteDirectly), and the dispatch thread reads the socket itself and hands each
+// read up at once (see ReadAndDeliver). Blocks waiting to be sent gather in batches
+// that the I/O thread takes whole, one per write, once a burst has been queued (see
+// AwaitBurstEnd).
 //
 // A TCP or TLS byte stream is never cut: when the upper layer falls behind by
 // kMaxQueuedBlocks received blocks, reading stops until the dispatch thread has
-// handed half of them up (the peer is held back by TCP's own flow control), and a
+// handed half of them up (the peer is held back by TCP's own flow control; a socket
+// its dispatch thread reads is simply not read while an upcall runs), and a
 // send that finds kMaxQueuedBlocks blocks waiting is refused. UDP datagrams stand on
 // their own, so a UDP backlog of more than kMaxQueuedBlocks is dropped instead.
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -50,6 +55,11 @@ public:
     static constexpr std::size_t kGatherBytes = 4 * kMaxBlockBytes;
     // Sends closer together than this count as one burst (see WriteDirectly).
     static constexpr std::chrono::microseconds kBurstGap{20};
+    // The I/O thread writes a burst once no block came for this long (or after at
+    // most kMaxBurstWait), see AwaitBurstEnd.
+    static constexpr std::chrono::microseconds kBurstQuiet{2};
+    static constexpr std::chrono::microseconds kMaxBurstWait{200};
+    static constexpr std::chrono::nanoseconds kBurstLook{500};
 
     ISessionEx(boost::asio::io_context& io, CTidewire_transport* sink);
     virtual ~ISessionEx();
@@ -75,7 +85,7 @@ public:
     bool IsConnected() const { return m_connected; }
     // Queues a block (see Tidewire_SendPacket); 1 while connected. 0 when
     // kMaxQueuedBlocks blocks already wait: queued bytes are never thrown away.
-    int Send(const char* data, int length, int queueLimit);
+    int Send(CBlockParts block, int queueLimit);
     // Waits at most `timeoutMs` until every queued block was handed to the socket, or
     // the link was lost or is closing. True when that came about in time.
     bool WaitUntilSent(DWORD timeoutMs);
@@ -98,12 +108,22 @@ protected:
     // The connect (or handshake) finished: usable from now on.
     void MarkConnected(bool socketOpen);
     void ConnectFailed();
+    // Hands the socket's reading to the dispatch thread, once its wake descriptor exists.
+    bool MakeReaderWake();
+    void StartDirectRead(int fd);
     void HandleWrite(const boost::system::error_code& error);
     // False for datagrams: each block is sent on its own.
     virtual bool GathersWrites() const { return true; }
     // The descriptor a caller's thread may write to directly while nothing is queued
     // (plain TCP only); -1 otherwise.
     virtual int DirectWriteHandle() { return -1; }
+    // The descriptor the dispatch thread reads itself (plain TCP only), or -1 for a
+    // session whose I/O thread reads; asked once the session is connected (I/O thread).
+    virtual int DirectReadHandle() { return -1; }
+    // Makes the dispatch thread leave a descriptor it reads, and waits until it has, so
+    // that the descriptor can be closed (and its number reused) safely. Every Close()
+    // of a directly read socket calls this first.
+    void ReleaseReader();
     // Writing and reading on a TCP socket or a TLS stream.
     template <typename Stream>
     void WriteAll(Stream& stream, const char* data, int length)
@@ -123,6 +143,8 @@ protected:
     // Takes the oldest batch of queued blocks and starts writing it, or ends the
     // writer's turn when none wait; I/O thread only.
     void WriteQueued();
+    // Waits while callers are still queueing the blocks of a burst; I/O thread only.
+    void AwaitBurstEnd();
 
     boost::asio::io_context& m_io;
     std::array<char, kReadBytes> m_readBuffer{};
@@ -130,6 +152,11 @@ protected:
 private:
     void DispatchLoop();
     bool WaitForDelivery();
+    // The dispatch loop of a directly read socket: waits for bytes (or a stop or close)
+    // and hands each read up at once, until the socket is closed or lost.
+    void ReadAndDeliver();
+    // The socket read found the link gone: reported once, unless closing.
+    void ReadFailed(int error);
     void WakeDispatch();
     void WakeSentWaiters();
     void ResumeReadingIfDrained();
@@ -137,7 +164,7 @@ private:
     // Starts the write of what is left of m_writing; false when it is all written.
     bool WriteNextPart();
     // Writes what the kernel takes at once; returns the bytes written. Under m_sendLock.
-    int WriteDirectly(const char* data, int length);
+    std::size_t WriteDirectly(const CBlockParts& block);
     // Closes the socket and lets the I/O thread end once its handlers ran; I/O thread.
     void CloseOnIoThread();
     void LinkLost();
@@ -168,13 +195,25 @@ private:
     std::mutex m_dispatchMutex;
     std::condition_variable m_dispatchWake;
     std::atomic<bool> m_stopRequested{false};
+    // A directly read socket (see ReadAndDeliver), under m_dispatchMutex: its
+    // descriptor (-1 before the connect and once it was released), whether the
+    // dispatch thread is inside poll/recv on it, and the event that wakes it from poll
+    // to leave the descriptor or stop.
+    int m_readFd = -1;
+    bool m_readerInFd = false;
+    int m_readerWake = -1;
     // Senders waiting for the queue to be written out (WaitUntilSent).
     std::mutex m_sentMutex;
     std::condition_variable m_sentWake;
     bool m_readPaused = false;  // under m_receiveLock
     std::chrono::steady_clock::time_point m_lastSend{};  // end of the last send; under m_sendLock
-    std::mutex m_sendLock;
-    std::mutex m_receiveLock;
+    // The send lock is taken by callers for every block, and the count of bytes ever
+    // queued is written with every block and watched by AwaitBurstEnd: each sits on a
+    // cache line of its own, so that the other threads' work does not slow callers down.
+    alignas(64) std::mutex m_sendLock;
+    // Written under m_sendLock; read without it.
+    alignas(64) std::atomic<std::uint64_t> m_appendedBytes{0};
+    alignas(64) std::mutex m_receiveLock;
 };
 
 }  // namespace tidewire

@@ -88,10 +88,19 @@ int Tidewire_IsConnected(void* handle)
 
 int Tidewire_SendPacket(void* handle, const char* data, int length, int queueLimit)
 {
-    if (!handle)
+    return Tidewire_SendParts(handle, data, length, nullptr, 0, queueLimit);
+}
+
+int Tidewire_SendParts(void* handle, const char* first, int firstLength, const char* second, int secondLength,
+                       int queueLimit)
+{
+    if (!handle || !first || firstLength <= 0 || secondLength < 0 || (secondLength > 0 && !second))
         return 0;
     auto* session = Connection(handle)->Session();
-    return session ? session->Send(data, length, queueLimit) : 0;
+    if (!session)
+        return 0;
+    return session->Send({{first, static_cast<std::size_t>(firstLength)}, {second, static_cast<std::size_t>(secondLength)}},
+                         queueLimit);
 }
 
 int Tidewire_WaitSent(void* handle, DWORD timeoutMs)

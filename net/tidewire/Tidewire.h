@@ -18,7 +18,9 @@ public:
     virtual void OnReceive(const wchar_t* host, int port, const char* data, int length) = 0;
     // A read failed because the peer refused the connection (I/O thread).
     virtual void OnConnectRefused() = 0;
-    // The connection was lost (I/O thread); reported once, never after Tidewire_Disconnect.
+    // The connection was lost (on the I/O thread, or on the dispatch thread of a plain
+    // TCP connection when its read found the link gone); reported once, never after
+    // Tidewire_Disconnect.
     virtual void OnClose() = 0;
 
 protected:
@@ -43,6 +45,10 @@ SUITE_EXPORT int Tidewire_IsConnected(void* handle);
 // connected, 0 otherwise (also for a block of no or too many bytes, and while 500
 // blocks wait to be written: queued bytes are never thrown away).
 SUITE_EXPORT int Tidewire_SendPacket(void* handle, const char* data, int length, int queueLimit);
+// Tidewire_SendPacket of one block made of two parts sent back to back (`second` may be
+// empty): a frame's header and its payload go without being copied together first.
+SUITE_EXPORT int Tidewire_SendParts(void* handle, const char* first, int firstLength, const char* second,
+                                    int secondLength, int queueLimit);
 // Waits at most `timeoutMs` until every block queued so far was handed to the
 // socket, or the connection was lost. 1 when that came about in time, 0 on time-out
 // (and for null).

@@ -13,6 +13,8 @@
 #include <ctime>
 #include <filesystem>
 #include <future>
+#include <mutex>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@
 
 #include <boost/asio/ip/udp.hpp>
 
+#include "net/tidewire/BlockBatch.h"
 #include "net/tidewire/Tidewire.h"
 #include "net/tidewire/tests/RecordingSink.h"
 #include "platform/SessionTimings.h"
@@ -439,6 +442,176 @@ TEST(TidewireTcp, IdleConnectionsUseNoProcessorTime)
     const double cpuBefore = ProcessCpuMs();
     std::this_thread::sleep_for(Ms(500));
     EXPECT_LT(ProcessCpuMs() - cpuBefore, 20.0);
+}
+
+// A sink that records which threads its upcalls come from, and can hold an upcall
+// until released (to find the dispatch thread inside one).
+class ThreadRecordingSink final : public CTidewire_transport {
+public:
+    void OnReceive(const wchar_t*, int, const char* data, int length) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_threads.insert(std::this_thread::get_id());
+            m_bytes.append(data, static_cast<std::size_t>(length));
+        }
+        entered.Set();
+        if (m_holdFirst.exchange(false))
+            release.Wait(10000);
+        m_changed.notify_all();
+    }
+    void OnConnectRefused() override {}
+    void OnClose() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_threads.insert(std::this_thread::get_id());
+        ++m_closed;
+        m_changed.notify_all();
+    }
+    void HoldFirstDelivery() { m_holdFirst = true; }
+    bool WaitForClose(Ms timeout = Ms(5000))
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_closed > 0; });
+    }
+    std::string Bytes() const { std::lock_guard lock(m_mutex); return m_bytes; }
+    int Closed() const { std::lock_guard lock(m_mutex); return m_closed; }
+    std::size_t Threads() const { std::lock_guard lock(m_mutex); return m_threads.size(); }
+
+    platform::Event entered{true, false};
+    platform::Event release{true, false};
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::set<std::thread::id> m_threads;
+    std::string m_bytes;
+    int m_closed = 0;
+    std::atomic<bool> m_holdFirst{false};
+};
+
+// A plain TCP connection's dispatch thread reads the socket itself. A loss it finds is
+// reported once, from that same thread, after what came before it was handed up:
+// whether the thread waits for bytes when the link goes or is inside a slow upcall,
+// and whether the peer closes the link or resets it.
+TEST(TidewireTcp, ALossFoundByTheReaderIsReportedOnceFromTheDispatchThreadAfterTheBytesBeforeIt)
+{
+    const struct {
+        const char* name;
+        bool reset;
+        bool inUpcall;
+    } cases[] = {{"closed while the reader waits", false, false},
+                 {"reset while the reader waits", true, false},
+                 {"closed during an upcall", false, true},
+                 {"reset during an upcall", true, true}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        LoopbackPeer peer;
+        ThreadRecordingSink sink;
+        if (t.inUpcall)
+            sink.HoldFirstDelivery();
+        Connection c{Tidewire_Connect(0, "127.0.0.1", peer.Port(), &sink)};
+        ASSERT_NE(c.handle, nullptr);
+        ASSERT_TRUE(peer.Accept());
+        peer.Write("first");
+        ASSERT_TRUE(sink.entered.Wait(5000));
+        if (!t.inUpcall)
+            ASSERT_TRUE(peer.WaitUntilClientHasRead());
+        peer.Write("second");
+        if (t.reset)
+            peer.Socket().set_option(boost::asio::socket_base::linger(true, 0));
+        peer.Close();
+        sink.release.Set();
+
+        ASSERT_TRUE(sink.WaitForClose());
+        const std::string received = sink.Bytes();
+        if (t.reset)
+            EXPECT_EQ(std::string_view("firstsecond").substr(0, received.size()), received);
+        else
+            EXPECT_EQ(received, "firstsecond");
+        EXPECT_EQ(sink.Threads(), 1u) << "upcalls came from more than one thread";
+        EXPECT_EQ(Tidewire_IsConnected(c.handle), 0);
+        Tidewire_Disconnect(c.handle);
+        c.handle = nullptr;
+        EXPECT_EQ(sink.Closed(), 1);
+    }
+}
+
+// The connection owns its socket's descriptor (and, while a write waits for room, a
+// copy of it): however it ends, none is left open.
+TEST(TidewireTcp, EveryWayOfEndingLeavesNoDescriptorOpen)
+{
+    auto openDescriptors = [] {
+        std::error_code ec;
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd", ec),
+                             std::filesystem::directory_iterator());
+    };
+    enum class Ending { Disconnect, PeerClosed, DisconnectWhileAWriteWaits };
+    for (const Ending ending : {Ending::Disconnect, Ending::PeerClosed, Ending::DisconnectWhileAWriteWaits}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        const auto before = openDescriptors();
+        {
+            StallableLink link;
+            ASSERT_TRUE(link.Open());
+            if (ending == Ending::PeerClosed) {
+                link.peer.Close();
+                ASSERT_TRUE(link.sink.WaitForClose());
+            }
+            if (ending == Ending::DisconnectWhileAWriteWaits)
+                ASSERT_GT(SendUntilStalled(link.c.handle, link.transport, *link.kernel), 0u);
+        }
+        EXPECT_EQ(openDescriptors(), before);
+    }
+}
+
+// A block can come in two parts (a frame's header and its payload): they leave back to
+// back as one block, also when the kernel takes only some of it at once.
+TEST(TidewireTcp, SendPartsSendsBothPartsAsOneBlock)
+{
+    // A peer with a small receive buffer: the kernel takes a large block in pieces.
+    StallableLink link;
+    ASSERT_TRUE(link.Open());
+    LoopbackPeer& peer = link.peer;
+    void* const handle = link.c.handle;
+    const std::string big = PatternedBytes(38600);
+    const struct {
+        const char* first;
+        int firstLength;
+        const char* second;
+        int secondLength;
+        int result;
+        std::string sent;
+    } cases[] = {
+        {"head", 4, "body", 4, 1, "headbody"},
+        {"alone", 5, nullptr, 0, 1, "alone"},
+        {"h", 1, "", 0, 1, "h"},
+        {"HEADER!!", 8, big.data(), 38600, 1, "HEADER!!" + big},
+        {"HEADER!!", 8, big.data(), 38601, 0, ""},  // over one block in all
+        {nullptr, 0, "body", 4, 0, ""},
+        {"head", 4, nullptr, 4, 0, ""},
+        {"head", 4, "body", -1, 0, ""},
+    };
+    std::string expected;
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.sent.substr(0, 12));
+        EXPECT_EQ(Tidewire_SendParts(handle, t.first, t.firstLength, t.second, t.secondLength, 0), t.result);
+        expected += t.sent;
+    }
+    EXPECT_EQ(Tidewire_SendParts(nullptr, "head", 4, "body", 4, 0), 0);
+    const std::string received = peer.Read(expected.size());
+    EXPECT_TRUE(received == expected) << received.size() << " of " << expected.size() << " bytes";
+
+    // What the kernel did not take of a block is queued from where the write stopped,
+    // in either part.
+    const std::string head = "0123456789";
+    const std::string body = "abcdefghij";
+    for (std::size_t taken = 0; taken <= head.size() + body.size(); ++taken) {
+        tidewire::CBlockParts parts{head, body};
+        parts.DropFront(taken);
+        EXPECT_EQ(std::string(parts.first.begin(), parts.first.end()) + std::string(parts.second.begin(), parts.second.end()),
+                  (head + body).substr(taken))
+            << taken << " bytes taken";
+    }
 }
 
 // UDP peer on 127.0.0.1 with bounded waits.
