@@ -5,7 +5,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QPointingDevice>
 #include <QShortcut>
+
+#include <chrono>
 
 #include <cstdio>
 #include <sstream>
@@ -16,20 +19,24 @@
 namespace {
 
 constexpr int kListWidth = 220;
+// A drag's moves between its two ends.
+constexpr int kDragMoves = 10;
+// Queued events (paints among them) run at most this often between input lines: a
+// 60 Hz display.
+constexpr std::chrono::milliseconds kFrameInterval(16);
 
 RECT RectOf(const QWidget* widget) { return {0, 0, widget->width(), widget->height()}; }
 
 std::wstring Wide(const std::string& text) { return QString::fromStdString(text).toStdWString(); }
 
-// A mouse event at a point of the board area, to the widget under it.
-void SendMouse(QWidget* area, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+// A mouse event to `target` at a point of its own.
+void SendMouse(QWidget* target, QEvent::Type type, QPoint local, QPoint globalOffset, Qt::MouseButtons buttons)
 {
-    QWidget* target = area->childAt(at);
-    if (!target)
-        target = area;
-    const QPoint local = target->mapFrom(area, at);
-    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(local)), Qt::LeftButton, buttons,
-                      Qt::NoModifier);
+    // The device is looked up once: the default argument searches the device list for
+    // every event.
+    static const QPointingDevice* const mouse = QPointingDevice::primaryPointingDevice();
+    QMouseEvent event(type, QPointF(local), QPointF(local + globalOffset), Qt::LeftButton, buttons, Qt::NoModifier,
+                      mouse);
     QApplication::sendEvent(target, &event);
 }
 
@@ -166,19 +173,16 @@ bool BoardHostWindow::RunLine(const std::string& line, std::string& error)
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
             QApplication::sendEvent(target, &press);
         } else {
-            SendMouse(m_boardArea, QEvent::MouseButtonPress, {x, y}, Qt::LeftButton);
-            if (command == "drag") {
-                int x2 = x;
-                int y2 = y;
+            int x2 = x;
+            int y2 = y;
+            if (command == "drag")
                 in >> x2 >> y2;
-                for (int step = 1; step <= 10; ++step)
-                    SendMouse(m_boardArea, QEvent::MouseMove, {x + (x2 - x) * step / 10, y + (y2 - y) * step / 10},
-                              Qt::LeftButton);
-                x = x2;
-                y = y2;
-            }
-            SendMouse(m_boardArea, QEvent::MouseButtonRelease, {x, y}, Qt::NoButton);
+            Drag({x, y}, {x2, y2}, command == "drag" ? kDragMoves : 0);
         }
+        // Input lines paint at display rate, as real input does: the window is not
+        // painted again for every stroke.
+        PaintWhenFrameDue();
+        return true;
     } else if (const std::optional<bool> shared = RunSharedHostLine(*this, command, in, error)) {
         if (!*shared)
             return false;
@@ -187,5 +191,31 @@ bool BoardHostWindow::RunLine(const std::string& line, std::string& error)
         return false;
     }
     QApplication::processEvents();
+    m_sinceEvents.start();
     return true;
+}
+
+void BoardHostWindow::Drag(QPoint from, QPoint to, int moves)
+{
+    // The widget under the press takes the moves and the release, as the window system's
+    // implicit grab gives them to it.
+    QWidget* target = m_boardArea->childAt(from);
+    if (!target)
+        target = m_boardArea;
+    const QPoint origin = target->mapFrom(m_boardArea, QPoint(0, 0));
+    const QPoint globalOffset = target->mapToGlobal(QPoint(0, 0));
+    SendMouse(target, QEvent::MouseButtonPress, from + origin, globalOffset, Qt::LeftButton);
+    for (int step = 1; step <= moves; ++step) {
+        const QPoint at(from.x() + (to.x() - from.x()) * step / moves, from.y() + (to.y() - from.y()) * step / moves);
+        SendMouse(target, QEvent::MouseMove, at + origin, globalOffset, Qt::LeftButton);
+    }
+    SendMouse(target, QEvent::MouseButtonRelease, (moves ? to : from) + origin, globalOffset, Qt::NoButton);
+}
+
+void BoardHostWindow::PaintWhenFrameDue()
+{
+    if (m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kFrameInterval.count())
+        return;
+    QApplication::processEvents();
+    m_sinceEvents.start();
 }

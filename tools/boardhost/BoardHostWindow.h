@@ -2,6 +2,7 @@
 // The board host's window: a board area and a contents-list area, embedding the board
 // library through its exports only, as the main program does. It records the board's
 // notices (UM_BOARD_NOTIFY) and runs script commands: export calls and simulated input.
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <string>
@@ -25,8 +26,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A press at `from`, `moves` moves on the way to `to`, and the release there (at
+    // `from` when there are no moves): board-area points.
+    void Drag(QPoint from, QPoint to, int moves);
+    // Runs what is queued (paints among them) once a display frame has passed since it
+    // last ran.
+    void PaintWhenFrameDue();
+
     QWidget* m_boardArea;
     QWidget* m_listArea;
     bool m_initialised = false;
+    QElapsedTimer m_sinceEvents;  // since queued events last ran
     std::vector<std::pair<long long, long long>> m_notices;
 };

@@ -191,6 +191,9 @@ public:
     using ServerFileOpener =
         std::function<void(CViewBoard& canvas, const std::wstring& address, const std::wstring& fileName)>;
     static void SetServerFileOpener(ServerFileOpener opener);
+    // The input object the installer gave the canvas, as the canvas tells it about
+    // itself; null while there is none.
+    ICanvasInputLink* InputLink() const;
     // Sets up pointer input on a canvas (the tools install it); runs once per canvas
     // in OnInitialUpdate. The object it returns is the canvas's and goes first when the
     // canvas is destroyed, so its event filters never see a half-destroyed canvas.
@@ -239,8 +242,6 @@ private:
     const QImage* Picture() const;
     bool IsSingleBoardMode() const;
     void UpdateListInput(bool shown);
-    // The input object as the canvas tells it about itself; null while there is none.
-    ICanvasInputLink* InputLink() const;
 
     IBoardContainer* m_container = nullptr;
     BOOL m_viewer = FALSE;
@@ -260,6 +261,7 @@ private:
     SIZE m_lastExtent{0, 0};
     POINT m_lastScroll{0, 0};
     std::vector<CDrawObj*> m_live;  // not owned: the tools own them
+    QRect m_unpainted;  // client area invalidated since the last paint (InvalidateClientRect)
     BOOL m_modified = FALSE;
     int m_serverFolderMode = 1;
     std::wstring m_heldFileAddress;

@@ -52,7 +52,18 @@ void CViewBoard::InvalidateAll()
     viewport()->update();
 }
 
-void CViewBoard::InvalidateClientRect(const RECT& client) { viewport()->update(ToQRect(client)); }
+void CViewBoard::InvalidateClientRect(const RECT& client)
+{
+    // What is invalidated between two paints is gathered into one rectangle: the paint
+    // covers the bounding rectangle of its area anyway, and the window system's dirty
+    // region stays one rectangle however many segments are drawn before the next frame
+    // (a region of many rectangles costs more to extend with every one).
+    const QRect rect = ToQRect(client);
+    if (rect.isEmpty() || m_unpainted.contains(rect))
+        return;
+    m_unpainted |= rect;
+    viewport()->update(m_unpainted);
+}
 
 void CViewBoard::InvalidateObject(const CDrawObj* obj)
 {
@@ -157,6 +168,7 @@ QImage CViewBoard::RenderClient()
 bool CViewBoard::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Paint) {
+        m_unpainted = QRect();
         QPainter dc(viewport());
         if (!m_page.Item() || !m_page.PageLayer())
             dc.fillRect(viewport()->rect(), QColor::fromRgb(kBackground));

@@ -46,6 +46,26 @@ void CDrawPoly::FreePoints()
     m_mask.Clear();
 }
 
+void CDrawPoly::ClearPoints()
+{
+    m_count = 0;
+    ++m_geometryVersion;
+    m_mask.Clear();
+}
+
+void CDrawPoly::ShrinkToFit()
+{
+    if (m_capacity == m_count)
+        return;
+    std::unique_ptr<POINT[]> fitted;
+    if (m_count > 0) {
+        fitted = std::make_unique_for_overwrite<POINT[]>(m_count);
+        std::copy_n(m_points.get(), m_count, fitted.get());
+    }
+    m_points = std::move(fitted);
+    m_capacity = m_count;
+}
+
 StrokeMaskCache::Key CDrawPoly::MaskKey() const
 {
     return {static_cast<std::int64_t>(m_geometryVersion), m_count, m_pen.lopnWidth.x, m_stroke, m_penOn, 0, 0, 0};
@@ -116,12 +136,13 @@ std::vector<QPointF> ToPointsF(std::span<const POINT> points)
 
 // The line of a GDI pen through the points: every pixel whose centre lies within half
 // the pen's width, with round ends and joins.
-StrokeMask GdiLine(std::span<const POINT> points, int penWidth, const QRect& clip)
+StrokeMask GdiLine(std::span<const POINT> points, int penWidth, const QRect& clip,
+                   StrokeMask::Use use = StrokeMask::Use::Kept)
 {
     StrokeMask::Style style;
     style.width = penWidth;
     style.antialias = false;
-    return StrokeMask(ToPointsF(points), style, clip);
+    return StrokeMask(ToPointsF(points), style, clip, use);
 }
 
 }  // namespace
@@ -199,20 +220,40 @@ void CDrawPoly::Draw(QPainter& dc, const IDrawCanvas* canvas)
     dc.restore();
 }
 
+StrokeMask CDrawPoly::GraphicsMask(const QRect& area, StrokeMask::Use use) const
+{
+    StrokeMask::Style style;
+    style.width = m_pen.lopnWidth.x;
+    style.closed = m_stroke == STROKE_POLYGON;
+    const std::vector<QPointF> line = m_stroke == STROKE_POLYGON ? ToPointsF(GetPoints())
+                                      : Policy().penCurve == PenCurve::BezierChain
+                                          ? FlattenBezierChain(GetPoints())
+                                          : FlattenCardinalSpline(GetPoints());
+    return StrokeMask(line, style, area, use);
+}
+
 void CDrawPoly::DrawGraphics(QPainter& dc)
 {
     if (m_count == 0 || (m_stroke != STROKE_PEN && m_stroke != STROKE_POLYGON))
         return;
     const QRect area = PaintableArea(dc);
-    const StrokeMask& mask = m_mask.Get(MaskKey(), area, [&] {
-        StrokeMask::Style style;
-        style.width = m_pen.lopnWidth.x;
-        style.closed = m_stroke == STROKE_POLYGON;
-        const std::vector<QPointF> line = m_stroke == STROKE_POLYGON ? ToPointsF(GetPoints())
-                                          : Policy().penCurve == PenCurve::BezierChain
-                                              ? FlattenBezierChain(GetPoints())
-                                              : FlattenCardinalSpline(GetPoints());
-        return StrokeMask(line, style, area);
-    });
-    mask.Paint(dc, ToQColor(m_pen.lopnColor));
+    m_mask.Get(MaskKey(), area, [&] { return GraphicsMask(area, StrokeMask::Use::Kept); })
+        .Paint(dc, ToQColor(m_pen.lopnColor));
+}
+
+void CDrawPoly::DrawOnce(QImage& surface, const IDrawCanvas* canvas)
+{
+    if (m_count == 0)
+        return;
+    const QRect area = surface.rect();
+    if (m_stroke == STROKE_PEN || m_stroke == STROKE_POLYGON) {
+        GraphicsMask(area, StrokeMask::Use::Once).Paint(surface, ToQColor(m_pen.lopnColor));
+    } else if (m_stroke == STROKE_HIGHLIGHTER) {
+        if (m_penOn)
+            GdiLine(GetPoints(), m_pen.lopnWidth.x, area, StrokeMask::Use::Once)
+                .PaintAnd(surface, ToQColor(m_pen.lopnColor));
+    } else {
+        QPainter dc(&surface);
+        Draw(dc, canvas);
+    }
 }

@@ -29,6 +29,9 @@ public:
     // drawn here (the eraser only when a canvas is given).
     void Draw(QPainter& dc, const IDrawCanvas* canvas) override;
     void DrawGraphics(QPainter& dc) override;
+    // As Draw onto a whole image, for a line drawn once (a stroke's newest segment):
+    // pen, polygon and highlighter lines go straight onto its pixels and keep no mask.
+    void DrawOnce(QImage& surface, const IDrawCanvas* canvas);
     // Pen, polygon and highlighter strokes; the eraser stroke reads the canvas.
     bool DrawsFromItselfOnly() const override { return m_stroke != STROKE_ERASER; }
     void Offset(int dx, int dy) override;
@@ -43,6 +46,10 @@ public:
     void DrawEraserPath(QPainter& dc) const;
     // Frees the point array (count and capacity 0).
     void FreePoints();
+    // Forgets the points but keeps the array for the next ones (a working segment).
+    void ClearPoints();
+    // The array shrinks to the points it holds: a finished stroke keeps no spare room.
+    void ShrinkToFit();
 
     int GetStroke() const { return m_stroke; }
     int GetPointCount() const { return m_count; }
@@ -52,6 +59,8 @@ public:
 private:
     void TakeStrokeFrom(int drawType);
     StrokeMaskCache::Key MaskKey() const;
+    // The line of a pen or polygon stroke within `area`.
+    StrokeMask GraphicsMask(const QRect& area, StrokeMask::Use use) const;
 
     int m_stroke = STROKE_POLYGON;
     int m_count = 0;

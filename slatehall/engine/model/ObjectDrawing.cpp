@@ -77,14 +77,18 @@ void CObjectDrawing::LetGo(const Removed& removed)
     gone.reserve(removed.size());
     for (const auto& obj : removed)
         gone.insert(obj.get());
+    // Mostly one object goes (the oldest, past the history cap): a comparison then
+    // stands for the lookup, once for every object that stays.
+    const CDrawObj* const single = removed.size() == 1 ? removed.front().get() : nullptr;
+    auto isGone = [&](const CDrawObj* p) { return single ? p == single : gone.contains(p); };
     // A deleted object's survivors link past it to the nearest surviving neighbour.
     auto survivingPrevious = [&](CDrawObj* p) {
-        while (p && gone.contains(p))
+        while (p && isGone(p))
             p = p->GetPrevious();
         return p;
     };
     auto survivingNext = [&](CDrawObj* p) {
-        while (p && gone.contains(p))
+        while (p && isGone(p))
             p = p->GetNext();
         return p;
     };

@@ -20,10 +20,12 @@ QImage* DirectDrawTarget(QPainter& dc)
         dc.hasClipping())
         return nullptr;
     auto* image = static_cast<QImage*>(dc.device());
-    const auto format = image->format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
-        return nullptr;
-    return image;
+    return IsDirectFormat(*image) ? image : nullptr;
+}
+
+bool IsDirectFormat(const QImage& image)
+{
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
 }
 
 namespace {
@@ -59,14 +61,77 @@ QRect PaintableArea(const QPainter& dc)
     return invertible ? inverse.mapRect(deviceRect).adjusted(-1, -1, 1, 1) : QRect();
 }
 
-StrokeMask::StrokeMask(std::span<const QPointF> points, const Style& style, const QRect& clip)
-    : StrokeMask(std::span<const std::span<const QPointF>>(&points, 1), style, clip)
+namespace {
+
+// Coverage across the one-unit fringe of a line of `radius`, by squared distance, so
+// that the edge pixels need no square root. Made once per width on each thread: pen
+// strokes draw many masks of one width.
+const std::uint8_t* FringeTable(double radius)
+{
+    struct Table {
+        double radius = -1.0;
+        std::array<std::uint8_t, kFringeSteps> coverage{};
+    };
+    thread_local Table table;
+    if (table.radius != radius) {
+        const double inner = std::max(radius - 0.5, 0.0);
+        const double outer = radius + 0.5;
+        for (int i = 0; i < kFringeSteps; ++i) {
+            const double d2 = inner * inner + (outer * outer - inner * inner) * (i + 0.5) / kFringeSteps;
+            table.coverage[i] = static_cast<std::uint8_t>(std::clamp(outer - std::sqrt(d2), 0.0, 1.0) * 255.0 + 0.5);
+        }
+        table.radius = radius;
+    }
+    return table.coverage.data();
+}
+
+}  // namespace
+
+namespace {
+
+// A mask drawn once leaves buffers up to this size to the next one on its thread.
+constexpr std::size_t kSpareBytes = 1 << 20;
+
+}  // namespace
+
+std::vector<std::uint8_t>& StrokeMask::SpareCoverage()
+{
+    thread_local std::vector<std::uint8_t> spare;
+    return spare;
+}
+
+std::vector<StrokeMask::Span>& StrokeMask::SpareSpans()
+{
+    thread_local std::vector<Span> spare;
+    return spare;
+}
+
+StrokeMask::~StrokeMask()
+{
+    if (!m_once)
+        return;
+    // A moved-from mask holds nothing, and a larger buffer than the spare is kept instead.
+    if (m_coverage.capacity() > SpareCoverage().capacity() && m_coverage.capacity() <= kSpareBytes)
+        SpareCoverage().swap(m_coverage);
+    if (m_spans.capacity() > SpareSpans().capacity() && m_spans.capacity() * sizeof(Span) <= kSpareBytes)
+        SpareSpans().swap(m_spans);
+}
+
+StrokeMask::StrokeMask(std::span<const QPointF> points, const Style& style, const QRect& clip, Use use)
+    : StrokeMask(std::span<const std::span<const QPointF>>(&points, 1), style, clip, use)
 {
 }
 
-StrokeMask::StrokeMask(std::span<const std::span<const QPointF>> lines, const Style& style, const QRect& clip)
-    : m_radius(std::max(style.width, 1.0) / 2.0), m_antialias(style.antialias)
+StrokeMask::StrokeMask(std::span<const std::span<const QPointF>> lines, const Style& style, const QRect& clip,
+                       Use use)
+    : m_radius(std::max(style.width, 1.0) / 2.0), m_antialias(style.antialias), m_once(use == Use::Once)
 {
+    if (m_once) {
+        m_coverage.swap(SpareCoverage());
+        m_spans.swap(SpareSpans());
+        m_coverage.clear();
+        m_spans.clear();
+    }
     if (clip.isEmpty())
         return;
     double minX = kInfinity, minY = kInfinity, maxX = -kInfinity, maxY = -kInfinity;
@@ -92,17 +157,8 @@ StrokeMask::StrokeMask(std::span<const std::span<const QPointF>> lines, const St
     if (right < left || bottom < top)
         return;
     m_bounds = QRect(QPoint(left, top), QPoint(right, bottom));
-    if (m_antialias) {
-        // Coverage across the one-unit fringe, by squared distance, so that the edge
-        // pixels need no square root.
-        const double inner = std::max(m_radius - 0.5, 0.0);
-        const double outer = m_radius + 0.5;
-        m_fringe.resize(kFringeSteps);
-        for (int i = 0; i < kFringeSteps; ++i) {
-            const double d2 = inner * inner + (outer * outer - inner * inner) * (i + 0.5) / kFringeSteps;
-            m_fringe[i] = static_cast<std::uint8_t>(std::clamp(outer - std::sqrt(d2), 0.0, 1.0) * 255.0 + 0.5);
-        }
-    }
+    if (m_antialias)
+        m_fringe = FringeTable(m_radius);
     m_coverage.assign(static_cast<std::size_t>(m_bounds.width()) * m_bounds.height(), 0);
     m_spans.assign(static_cast<std::size_t>(m_bounds.height()), {m_bounds.right() + 1, m_bounds.left() - 1, 0});
 
@@ -118,7 +174,20 @@ StrokeMask::StrokeMask(std::span<const std::span<const QPointF>> lines, const St
         if (style.closed && n > 1)
             AddSegment(points[n - 1], points[0], true, true);
     }
-    Compact();
+    m_fringe = nullptr;
+    if (use == Use::Kept)
+        Compact();
+    else
+        IndexRows();
+}
+
+void StrokeMask::IndexRows()
+{
+    const std::size_t width = static_cast<std::size_t>(m_bounds.width());
+    for (std::size_t row = 0; row < m_spans.size(); ++row) {
+        Span& span = m_spans[row];
+        span.offset = row * width + static_cast<std::size_t>(std::max(span.from - m_bounds.left(), 0));
+    }
 }
 
 void StrokeMask::Compact()
@@ -140,8 +209,6 @@ void StrokeMask::Compact()
     }
     m_coverage = std::move(data);
     m_coverage.shrink_to_fit();
-    m_fringe.clear();
-    m_fringe.shrink_to_fit();
 }
 
 std::uint8_t StrokeMask::At(int x, int y) const
@@ -358,34 +425,71 @@ void StrokeMask::PaintWith(QPainter& dc, QPainter::CompositionMode mode, QImage:
     dc.restore();
 }
 
+namespace {
+
+// Blends an opaque colour over a row of pixels by their coverage.
+struct BlendRow {
+    QRgb rgb;
+    void operator()(QRgb* line, const std::uint8_t* coverage, int count) const
+    {
+        for (int i = 0; i < count; ++i) {
+            const unsigned a = coverage[i];
+            if (a == 255)
+                line[i] = rgb;
+            else if (a)
+                line[i] = BlendOver(line[i], rgb, a);
+        }
+    }
+};
+
+// Ands a colour into the pixels of a row that the line covers at least half.
+struct AndRow {
+    QRgb rgb;
+    void operator()(QRgb* line, const std::uint8_t* coverage, int count) const
+    {
+        for (int i = 0; i < count; ++i) {
+            if (coverage[i] >= 128)
+                line[i] &= rgb;
+        }
+    }
+};
+
+}  // namespace
+
 void StrokeMask::Paint(QPainter& dc, QColor color) const
 {
     const QRgb rgb = color.rgb() | 0xFF000000u;
-    PaintWith(
-        dc, QPainter::CompositionMode_SourceOver, QImage::Format_ARGB32_Premultiplied, 0,
-        [&](QRgb* line, const std::uint8_t* coverage, int count) {
-            for (int i = 0; i < count; ++i) {
-                const unsigned a = coverage[i];
-                if (a == 255)
-                    line[i] = rgb;
-                else if (a)
-                    line[i] = BlendOver(line[i], rgb, a);
-            }
-        },
-        [&](QRgb under, unsigned a) { return BlendOver(under, rgb, a); });
+    PaintWith(dc, QPainter::CompositionMode_SourceOver, QImage::Format_ARGB32_Premultiplied, 0, BlendRow{rgb},
+              [&](QRgb under, unsigned a) { return BlendOver(under, rgb, a); });
 }
 
 void StrokeMask::PaintAnd(QPainter& dc, QColor color) const
 {
     // White leaves the surface as it is under AND; the line's pixels carry the colour.
     const QRgb rgb = color.rgb() | 0xFF000000u;
-    PaintWith(
-        dc, QPainter::RasterOp_SourceAndDestination, QImage::Format_RGB32, 0xFFFFFFFFu,
-        [&](QRgb* line, const std::uint8_t* coverage, int count) {
-            for (int i = 0; i < count; ++i) {
-                if (coverage[i] >= 128)
-                    line[i] &= rgb;
-            }
-        },
-        [&](QRgb under, unsigned a) { return a >= 128 ? rgb : under; });
+    PaintWith(dc, QPainter::RasterOp_SourceAndDestination, QImage::Format_RGB32, 0xFFFFFFFFu, AndRow{rgb},
+              [&](QRgb under, unsigned a) { return a >= 128 ? rgb : under; });
+}
+
+template <typename RowFn, typename PainterFn>
+void StrokeMask::PaintOnto(QImage& target, RowFn rowFn, PainterFn throughPainter) const
+{
+    if (IsEmpty())
+        return;
+    if (IsDirectFormat(target)) {
+        ForEachRow(&target, rowFn);
+        return;
+    }
+    QPainter dc(&target);
+    throughPainter(dc);
+}
+
+void StrokeMask::Paint(QImage& target, QColor color) const
+{
+    PaintOnto(target, BlendRow{color.rgb() | 0xFF000000u}, [&](QPainter& dc) { Paint(dc, color); });
+}
+
+void StrokeMask::PaintAnd(QImage& target, QColor color) const
+{
+    PaintOnto(target, AndRow{color.rgb() | 0xFF000000u}, [&](QPainter& dc) { PaintAnd(dc, color); });
 }

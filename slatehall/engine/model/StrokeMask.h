@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QRect>
 #include <cstdint>
+#include <memory>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -27,10 +28,21 @@ public:
         bool roundEnd = true;    // false: the line ends flat at its last point
     };
 
+    // How long a mask lives: kept with its object (its rows shrink to their covered
+    // columns) or painted once and dropped (left as built, which saves the copy).
+    enum class Use { Kept, Once };
+
     // Only the part inside `clip` (device pixels of the surface) is computed.
-    StrokeMask(std::span<const QPointF> points, const Style& style, const QRect& clip);
+    StrokeMask(std::span<const QPointF> points, const Style& style, const QRect& clip, Use use = Use::Kept);
     // Several lines of one style in one mask.
-    StrokeMask(std::span<const std::span<const QPointF>> lines, const Style& style, const QRect& clip);
+    StrokeMask(std::span<const std::span<const QPointF>> lines, const Style& style, const QRect& clip,
+               Use use = Use::Kept);
+    // A mask drawn once leaves its buffers to the thread's next one.
+    ~StrokeMask();
+    StrokeMask(StrokeMask&&) noexcept = default;
+    StrokeMask& operator=(StrokeMask&&) noexcept = default;
+    StrokeMask(const StrokeMask&) = delete;
+    StrokeMask& operator=(const StrokeMask&) = delete;
 
     bool IsEmpty() const { return m_bounds.isEmpty(); }
     const QRect& Bounds() const { return m_bounds; }
@@ -41,6 +53,10 @@ public:
     void Paint(QPainter& dc, QColor color) const;
     // Ands the colour into the surface wherever the line lies (GDI's mask-pen mix).
     void PaintAnd(QPainter& dc, QColor color) const;
+    // The same onto an image: straight onto its pixels when it is a 32-bit image that
+    // can be written directly, else through a painter; the result is the same.
+    void Paint(QImage& target, QColor color) const;
+    void PaintAnd(QImage& target, QColor color) const;
 
     // Calls perPixel(x, y, coverage) for every covered pixel inside `area`.
     template <typename PerPixel>
@@ -49,6 +65,8 @@ public:
 private:
     void AddSegment(QPointF a, QPointF b, bool roundA, bool roundB);
     void Compact();
+    // Points every row's span at its columns in the rows as built (Use::Once).
+    void IndexRows();
     // Calls rowFn(pixels, coverage, count) for the covered part of every row on the image.
     template <typename RowFn>
     void ForEachRow(QImage* target, RowFn rowFn) const;
@@ -57,19 +75,30 @@ private:
     template <typename RowFn, typename PixelFn>
     void PaintWith(QPainter& dc, QPainter::CompositionMode mode, QImage::Format format, QRgb background, RowFn rowFn,
                    PixelFn pixelFn) const;
+    // Paints with rowFn straight onto an image that can be written directly, or else
+    // through a painter on it with throughPainter(painter).
+    template <typename RowFn, typename PainterFn>
+    void PaintOnto(QImage& target, RowFn rowFn, PainterFn throughPainter) const;
 
-    double m_radius = 0.5;
-    bool m_antialias = true;
     struct Span {
         int from;            // first covered column
         int to;              // last covered column; empty when to < from
         std::size_t offset;  // where the row's coverage starts in m_coverage
     };
+    // The buffers a mask drawn once takes from, and leaves to, the next on its thread.
+    static std::vector<std::uint8_t>& SpareCoverage();
+    static std::vector<Span>& SpareSpans();
+
+    double m_radius = 0.5;
+    bool m_antialias = true;
+    bool m_once = false;
     QRect m_bounds;
     // While the mask is built: rows of m_bounds.width(). Then: each row's span only.
     std::vector<std::uint8_t> m_coverage;
     std::vector<Span> m_spans;
-    std::vector<std::uint8_t> m_fringe;    // anti-aliased edge coverage by squared distance
+    // While the mask is built, anti-aliased: edge coverage by squared distance (a table
+    // shared by every mask of the same width on the thread).
+    const std::uint8_t* m_fringe = nullptr;
 };
 
 template <typename PerPixel>
@@ -89,7 +118,8 @@ void StrokeMask::ForEachCovered(const QRect& area, PerPixel perPixel) const
 }
 
 // A mask kept with its drawing object for as long as the line's geometry and the
-// surface stay the same, so that redrawing a page only paints.
+// surface stay the same, so that redrawing a page only paints. An object that is never
+// drawn on its own (a pen stroke shown by its segments) holds no more than a pointer.
 class StrokeMaskCache {
 public:
     using Key = std::array<std::int64_t, 8>;
@@ -97,25 +127,28 @@ public:
     template <typename Build>
     const StrokeMask& Get(const Key& key, const QRect& clip, Build build)
     {
-        if (!m_mask || key != m_key || clip != m_clip) {
-            m_mask.reset();
-            m_mask.emplace(build());
-            m_key = key;
-            m_clip = clip;
+        if (!m_entry || key != m_entry->key || clip != m_entry->clip) {
+            m_entry.reset();
+            m_entry = std::make_unique<Entry>(Entry{build(), key, clip});
         }
-        return *m_mask;
+        return m_entry->mask;
     }
-    void Clear() { m_mask.reset(); }
+    void Clear() { m_entry.reset(); }
 
 private:
-    std::optional<StrokeMask> m_mask;
-    Key m_key{};
-    QRect m_clip;
+    struct Entry {
+        StrokeMask mask;
+        Key key;
+        QRect clip;
+    };
+    std::unique_ptr<Entry> m_entry;
 };
 
 // The painter's surface as a 32-bit image that can be written directly (no transform,
 // no clipping, so a page pixel is an image pixel); null otherwise.
 QImage* DirectDrawTarget(QPainter& dc);
+// Whether an image's pixels are 32-bit ones that a mask writes directly.
+bool IsDirectFormat(const QImage& image);
 
 // The surface area a painter can reach, in its own coordinates.
 QRect PaintableArea(const QPainter& dc);

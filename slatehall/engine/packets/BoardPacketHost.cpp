@@ -114,13 +114,18 @@ COutgoingPacer& Pacer()
 
 bool PostLocalPacket(int type, ByteView body, std::chrono::milliseconds gapAfter)
 {
+    return PostBuiltPacket(type, boardpkt::Bytes(body.begin(), body.end()), gapAfter);
+}
+
+bool PostBuiltPacket(int type, boardpkt::Bytes body, std::chrono::milliseconds gapAfter)
+{
     const bool container = BoardContainerExists();
     std::wstring pageKey;
     if (container && type != DRAW_WEB_URL && type != DRAW_WEB_SCROLL)
         pageKey = ActivePageKey();
     if (!container || body.empty())
         return false;
-    Pacer().Send(type, std::move(pageKey), boardpkt::Bytes(body.begin(), body.end()), gapAfter);
+    Pacer().Send(type, std::move(pageKey), std::move(body), gapAfter);
     return true;
 }
 
@@ -152,7 +157,7 @@ bool CPktPoly::Post(const std::vector<POINT>& points, const std::wstring& owner,
     body.number = number;
     body.width = static_cast<std::int16_t>(width);
     body.points = points;
-    return PostLocalPacket(type, boardpkt::EncodeStroke(body), gapAfter);
+    return PostBuiltPacket(type, boardpkt::EncodeStroke(body), gapAfter);
 }
 
 bool CPktText::Post(const LOGFONTW& font, const std::wstring& text, int type, COLORREF color, const std::wstring& owner,

@@ -101,6 +101,8 @@ using OutgoingPacketObserver = std::function<void(int type, const std::wstring& 
 void SetOutgoingPacketObserver(OutgoingPacketObserver observer);
 bool PostLocalPacket(int type, boardpkt::ByteView body,
                      std::chrono::milliseconds gapAfter = std::chrono::milliseconds(0));
+// The same for a body built for it, which the queue takes over without a copy.
+bool PostBuiltPacket(int type, boardpkt::Bytes body, std::chrono::milliseconds gapAfter = std::chrono::milliseconds(0));
 // Packets waiting in the sender's queue, and handing them all on at once (tests).
 std::size_t OutgoingPacketsWaiting();
 void FlushOutgoingPackets();

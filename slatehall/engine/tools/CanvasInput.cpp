@@ -106,7 +106,10 @@ CCanvasInput::~CCanvasInput()
 
 CCanvasInput* CCanvasInput::Of(const CViewBoard& view)
 {
-    // Found by name: the class has no meta-object of its own for qobject_cast.
+    // Mostly the input object the canvas was given (asked on every pointer move);
+    // otherwise found by name: the class has no meta-object of its own for qobject_cast.
+    if (auto* input = dynamic_cast<CCanvasInput*>(view.InputLink()))
+        return input;
     for (QObject* child : view.children())
         if (child->objectName() == kInputName)
             if (auto* input = dynamic_cast<CCanvasInput*>(child))
@@ -299,6 +302,9 @@ bool CCanvasInput::eventFilter(QObject* watched, QEvent* event)
 
 bool CCanvasInput::ViewportEvent(QEvent* event)
 {
+    // A left-button press, move or release that the canvas's tools take goes no further:
+    // the canvas's parents never see its pointer input (as a window's mouse messages
+    // stay with it), and the toolkit does not hand every move up the widget tree.
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -312,9 +318,10 @@ bool CCanvasInput::ViewportEvent(QEvent* event)
             PickColour(ToPoint(mouse->position()));
             return true;
         }
-        if (!PenToolInPenMode())
-            PointerDown(Flags(mouse->buttons()), ToPoint(mouse->position()), INPUT_MOUSE);
-        return false;
+        if (PenToolInPenMode())
+            return false;
+        PointerDown(Flags(mouse->buttons()), ToPoint(mouse->position()), INPUT_MOUSE);
+        return true;
     }
     case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -325,9 +332,10 @@ bool CCanvasInput::ViewportEvent(QEvent* event)
             return true;
         }
         // The button has just gone up: the flags are those held now.
-        if (!PenToolInPenMode())
-            PointerUp(Flags(mouse->buttons()), ToPoint(mouse->position()), INPUT_MOUSE);
-        return false;
+        if (PenToolInPenMode())
+            return false;
+        PointerUp(Flags(mouse->buttons()), ToPoint(mouse->position()), INPUT_MOUSE);
+        return true;
     }
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -337,9 +345,10 @@ bool CCanvasInput::ViewportEvent(QEvent* event)
             SetViewCursor(kCursorColourPick);
             return true;
         }
-        if (!PenToolInPenMode())
-            PointerMove(Flags(mouse->buttons()), ToPoint(mouse->position()), INPUT_MOUSE);
-        return false;
+        if (PenToolInPenMode())
+            return false;
+        PointerMove(Flags(mouse->buttons()), ToPoint(mouse->position()), INPUT_MOUSE);
+        return true;
     }
     case QEvent::MouseButtonDblClick: {
         // An ordinary canvas double-clicked in the grid: its board is shown alone.

@@ -245,6 +245,7 @@ void CToolStrokeBase::FinishHistoryStroke()
         return;
     if (m_stroke->GetPointCount() > 0)
         m_stroke->RecalcBounds();
+    m_stroke->ShrinkToFit();
     m_stroke->EndDrawing();
 }
 
@@ -327,9 +328,7 @@ void CToolPoly::DrawSegment(CViewBoard& view)
     QImage* layer = view.Page().PageLayer();
     if (!layer || m_segment.GetPointCount() == 0)
         return;
-    QPainter dc(layer);
-    m_segment.Draw(dc, &view.Page());
-    dc.end();
+    m_segment.DrawOnce(*layer, &view.Page());
     // The window shows the new segment at the next paint of its small area.
     view.InvalidateObject(&m_segment);
 }
@@ -370,7 +369,7 @@ int CToolPoly::OnMouseMove(CViewBoard& view, UINT flags, POINT point)
         DrawSegment(view);
         POINT last{};
         m_segment.GetLastPoint(last);
-        m_segment.FreePoints();
+        m_segment.ClearPoints();
         m_segment.AddPoint(last);
     }
     QueuePoint(*data, p, std::chrono::milliseconds(g_chunkPauseMs));

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -354,6 +356,49 @@ TEST_F(ViewBoardTest, PaintOfADirtyAreaDrawsThatAreaOnly)
                 wrong += screen.pixel(x, y) != (dirty.contains(x, y) ? full : before).pixel(x, y);
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// Records the areas of the paints a widget gets.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.push_back(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+    std::vector<QRect> painted;
+};
+
+TEST_F(ViewBoardTest, EveryAreaInvalidatedBeforeAPaintIsPaintedAndAgainAfterIt)
+{
+    // Two objects far apart, invalidated before the next paint, then the first again.
+    const RECT first{100, 100, 140, 130};
+    const RECT second{600, 400, 650, 450};
+    auto client = [&](const RECT& doc) {
+        const RECT r = canvas->DocToClientRect(doc);
+        return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    };
+    auto paintsCovering = [](const std::vector<QRect>& painted, const QRect& area) {
+        return std::count_if(painted.begin(), painted.end(), [&](const QRect& p) { return p.contains(area); });
+    };
+    QApplication::processEvents();
+    PaintRecorder recorder(canvas->viewport());
+    canvas->InvalidateDocRect(first);
+    canvas->InvalidateDocRect(second);
+    canvas->InvalidateDocRect(first);  // already waiting
+    QApplication::processEvents();
+    ASSERT_EQ(recorder.painted.size(), 1u);
+    EXPECT_EQ(paintsCovering(recorder.painted, client(first)), 1);
+    EXPECT_EQ(paintsCovering(recorder.painted, client(second)), 1);
+
+    recorder.painted.clear();
+    canvas->InvalidateDocRect(first);
+    QApplication::processEvents();
+    ASSERT_EQ(recorder.painted.size(), 1u);
+    EXPECT_EQ(paintsCovering(recorder.painted, client(first)), 1);
+    EXPECT_EQ(paintsCovering(recorder.painted, client(second)), 0);
 }
 
 // The golden pictures of a drawn page (tests/golden): made by the canvas as it was

@@ -144,4 +144,59 @@ TEST(StrokeMaskTest, AndPaintingIsTheSameOnEveryPath)
     EXPECT_EQ(PixelAt(direct, 30, 30), RGB(0, 200, 255));
 }
 
+TEST(StrokeMaskTest, AMaskDrawnOncePaintsExactlyAsAKeptOne)
+{
+    // A flattened pen curve crossing itself, and lines of every style.
+    const QPointF curve[] = {{20, 30}, {24.5, 36.2}, {31, 40}, {40, 38.7}, {44, 30}, {35, 25.5}, {25, 45}};
+    struct Case {
+        const char* what;
+        double width;
+        bool antialias, closed, round;
+    };
+    const Case cases[] = {
+        {"anti-aliased pen", 4, true, false, true},
+        {"thin anti-aliased pen", 0.5, true, false, true},
+        {"aliased GDI line", 5, false, false, true},
+        {"closed polygon", 3, true, true, true},
+        {"flat ends", 6, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StrokeMask::Style style;
+        style.width = c.width;
+        style.antialias = c.antialias;
+        style.closed = c.closed;
+        style.roundStart = style.roundEnd = c.round;
+        const StrokeMask kept(curve, style, kPage);
+        const StrokeMask once(curve, style, kPage, StrokeMask::Use::Once);
+        ASSERT_EQ(once.Bounds(), kept.Bounds());
+        for (int y = kept.Bounds().top(); y <= kept.Bounds().bottom(); ++y)
+            for (int x = kept.Bounds().left(); x <= kept.Bounds().right(); ++x)
+                ASSERT_EQ(once.At(x, y), kept.At(x, y)) << x << ", " << y;
+
+        // Onto the image's pixels, onto one of another format, and through a painter.
+        QImage throughPainter = BlankImage(200, 100, RGB(0, 200, 255));
+        QImage direct = throughPainter.copy();
+        QImage otherFormat = throughPainter.convertToFormat(QImage::Format_RGB888);
+        QImage expectedOther = otherFormat.copy();
+        {
+            QPainter dc(&throughPainter);
+            kept.Paint(dc, Qt::red);
+            kept.PaintAnd(dc, QColor(255, 255, 0));
+        }
+        {
+            QPainter dc(&expectedOther);
+            kept.Paint(dc, Qt::red);
+            kept.PaintAnd(dc, QColor(255, 255, 0));
+        }
+        once.Paint(direct, Qt::red);
+        once.PaintAnd(direct, QColor(255, 255, 0));
+        once.Paint(otherFormat, Qt::red);
+        once.PaintAnd(otherFormat, QColor(255, 255, 0));
+        EXPECT_EQ(direct, throughPainter);
+        EXPECT_EQ(otherFormat, expectedOther);
+        EXPECT_NE(direct, BlankImage(200, 100, RGB(0, 200, 255)));
+    }
+}
+
 }  // namespace

@@ -42,6 +42,21 @@ TEST(StrokeTest, PointArrayDoublesWhenFullAndKeepsEveryPoint)
     EXPECT_EQ(last, (POINT{-5, -6}));
 }
 
+TEST(StrokeTest, AFinishedStrokeKeepsOnlyItsPoints)
+{
+    CDrawPoly stroke(Record(DRAW_PEN, {0, 0, 0, 0}));
+    Fill(stroke, {{1, 2}, {3, 4}, {5, 6}});
+    ASSERT_EQ(stroke.GetCapacity(), CDrawPoly::kFirstCapacity);
+    stroke.ShrinkToFit();
+    EXPECT_EQ(stroke.GetCapacity(), 3);
+    ASSERT_EQ(stroke.GetPointCount(), 3);
+    EXPECT_EQ(stroke.GetPoints()[2], (POINT{5, 6}));
+    stroke.AddPoint({7, 8});  // grows again by doubling
+    EXPECT_EQ(stroke.GetCapacity(), 6);
+    EXPECT_EQ(stroke.GetPoints()[0], (POINT{1, 2}));
+    EXPECT_EQ(stroke.GetPoints()[3], (POINT{7, 8}));
+}
+
 TEST(StrokeTest, BoundsAreThePointsGrownByTen)
 {
     CDrawPoly stroke(Record(DRAW_PEN, {0, 0, 0, 0}));

@@ -56,6 +56,29 @@ TEST_F(CanvasInputTest, TheSourceHoldingTheDragLocksTheOtherOut)
     EXPECT_EQ(Drawing().GetCount(), 2u);
 }
 
+// Counts the mouse events a widget gets.
+class MouseCounter : public QObject {
+public:
+    explicit MouseCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        count += type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(CanvasInputTest, PointerInputTheToolsTakeStaysWithTheCanvas)
+{
+    Use(DRAW_PEN);
+    // The viewport's parent, the canvas widget, would get every event the viewport left.
+    MouseCounter parent(canvas.get());
+    Drag({100, 100}, {200, 160});
+    EXPECT_EQ(parent.count, 0);
+    EXPECT_NE(OnlyStroke(Drawing()), nullptr);
+}
+
 TEST_F(CanvasInputTest, AuthorityAndThePageBoundGateTheTool)
 {
     Use(DRAW_RECTANGLE);
