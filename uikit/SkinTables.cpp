@@ -26,6 +26,7 @@ struct SkinState {
     std::vector<SkinFont> fonts;
     std::wstring face;
     std::vector<SkinLayoutItem> layout;
+    std::vector<int> layoutImages;  // each row's picture slot, read at the row's first use; -1 none
     bool layoutFilled = false;
 };
 
@@ -47,6 +48,24 @@ SkinState& State()
 
 std::size_t IconSlot() { return State().tables.images.size(); }
 std::size_t CursorSlot() { return State().tables.images.size() + 1; }
+
+// The picture a slot is read from: the list's, then the icon and the cursor.
+const SkinImageEntry& EntryOf(std::size_t slot)
+{
+    const SkinTableSet& tables = State().tables;
+    if (slot < tables.images.size())
+        return tables.images[slot];
+    return slot == IconSlot() ? tables.icon : tables.cursor;
+}
+
+// Marks a slot to be read from the program folder when it is first asked for.
+void WaitForFirstUse(std::size_t slot)
+{
+    SkinState& state = State();
+    state.waitingFolder = platform::ProgramFolder();
+    if (slot < state.waiting.size())
+        state.waiting[slot] = true;
+}
 
 // Reads a skin picture. With a background colour, transparent pixels lie over it;
 // without one they stay transparent.
@@ -127,13 +146,11 @@ void LoadSkinBitmaps()
         state.waiting[slot] = true;
 }
 
-void LoadSkinIcon() { FillSlot(IconSlot(), State().tables.icon, 1, kSkinNoColour); }
+// The icon and the cursor are read when first asked for too: a window that never sets
+// them never decodes them.
+void LoadSkinIcon() { WaitForFirstUse(IconSlot()); }
 
-void LoadSkinCursor()
-{
-    const SkinImageEntry& cursor = State().tables.cursor;
-    FillSlot(CursorSlot(), cursor, cursor.frames, cursor.colour);
-}
+void LoadSkinCursor() { WaitForFirstUse(CursorSlot()); }
 
 void FreeSkinResources()
 {
@@ -162,8 +179,12 @@ const SkinImage& GetSkinImage(int slot)
     const auto index = static_cast<std::size_t>(slot);
     if (index < state.waiting.size() && state.waiting[index]) {
         state.waiting[index] = false;
-        const SkinImageEntry& entry = state.tables.images[index];
-        FillSlot(index, entry, entry.frames, entry.colour, state.waitingFolder);
+        const SkinImageEntry& entry = EntryOf(index);
+        // The icon is one picture, without a background colour, whatever its entry says.
+        if (index == IconSlot())
+            FillSlot(index, entry, 1, kSkinNoColour, state.waitingFolder);
+        else
+            FillSlot(index, entry, entry.frames, entry.colour, state.waitingFolder);
     }
     return state.loaded[index];
 }
@@ -233,12 +254,15 @@ const SkinLayoutItem& GetSkinLayout(int id)
     if (!state.layoutFilled) {
         state.layoutFilled = true;
         state.layout.clear();
+        state.layoutImages.clear();
         for (const SkinLayoutRow& row : state.tables.layout) {
             if (row.id < kFirstLayoutId)
                 continue;
             const auto index = static_cast<std::size_t>(row.id - kFirstLayoutId);
-            if (state.layout.size() <= index)
+            if (state.layout.size() <= index) {
                 state.layout.resize(index + 1);
+                state.layoutImages.resize(index + 1, -1);
+            }
             SkinLayoutItem& item = state.layout[index];
             item.id = row.id;
             item.x = row.x;
@@ -253,8 +277,8 @@ const SkinLayoutItem& GetSkinLayout(int id)
             item.offsetTop = row.offsets[1];
             item.offsetRight = row.offsets[2];
             item.offsetBottom = row.offsets[3];
-            if (row.image >= 0)
-                SetLayoutImage(item, row.image);
+            // A skin lays out many windows: a row's picture is read when the row is first asked for.
+            state.layoutImages[index] = row.image;
             item.captionColour = row.captionColour;
             item.captionColour2 = row.captionColour2;
         }
@@ -263,6 +287,10 @@ const SkinLayoutItem& GetSkinLayout(int id)
     if (index < 0 || static_cast<std::size_t>(index) >= state.layout.size())
         return empty;
     SkinLayoutItem& row = state.layout[static_cast<std::size_t>(index)];
+    if (int& image = state.layoutImages[static_cast<std::size_t>(index)]; image >= 0) {
+        SetLayoutImage(row, image);
+        image = -1;
+    }
     if (state.tables.refreshRow)
         state.tables.refreshRow(row);
     return row;

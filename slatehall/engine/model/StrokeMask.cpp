@@ -356,7 +356,8 @@ void StrokeMask::AddSegment(QPointF a, QPointF b, bool roundA, bool roundB)
                 solidFrom = xTo + 1, solidTo = xTo;
         }
         const double dyB = y - b.y();
-        auto edge = [&](int x) {
+        // Inlined: it runs for every edge pixel of every row.
+        auto edge = [&](int x) __attribute__((always_inline)) {
             std::uint8_t& cell = row[x - left];
             if (cell == 255)
                 return;
