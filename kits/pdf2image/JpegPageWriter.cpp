@@ -83,6 +83,10 @@ bool JpegPageWriter::Write(const PageRows& rows, const std::string& path, int qu
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
+    // The encoder hands its output over 4 KB at a time, which stdio would pass on as one
+    // system call each; a page leaves in a few large writes instead.
+    m_fileBuffer.resize(kFileBufferBytes);
+    std::setvbuf(file, m_fileBuffer.data(), _IOFBF, m_fileBuffer.size());
     const bool compressed = Compress(rows, file, quality);
     const bool closed = std::fclose(file) == 0;
     if (compressed && closed)

@@ -49,6 +49,8 @@ private:
 
     jpeg_compress_struct m_info{};
     ErrorManager m_error{};
+    static constexpr std::size_t kFileBufferBytes = 256 * 1024;
+    std::vector<char> m_fileBuffer;         // the open file's stdio buffer
     std::vector<unsigned char> m_row;       // one row laid over the paper
     std::vector<unsigned char> m_coverage;  // its coverage, one byte per channel
 };
