@@ -207,13 +207,11 @@ private:
     std::condition_variable m_sentWake;
     bool m_readPaused = false;  // under m_receiveLock
     std::chrono::steady_clock::time_point m_lastSend{};  // end of the last send; under m_sendLock
-    // The send lock is taken by callers for every block, and the count of bytes ever
-    // queued is written with every block and watched by AwaitBurstEnd: each sits on a
-    // cache line of its own, so that the other threads' work does not slow callers down.
-    alignas(64) std::mutex m_sendLock;
-    // Written under m_sendLock; read without it.
-    alignas(64) std::atomic<std::uint64_t> m_appendedBytes{0};
-    alignas(64) std::mutex m_receiveLock;
+    std::mutex m_sendLock;
+    // The count of bytes ever queued, watched by AwaitBurstEnd; written under m_sendLock,
+    // read without it.
+    std::atomic<std::uint64_t> m_appendedBytes{0};
+    std::mutex m_receiveLock;
 };
 
 }  // namespace tidewire

@@ -4,10 +4,8 @@
 
 #include "slatehall/engine/model/ContentItem.h"
 #include "slatehall/engine/model/DrawObj.h"
-#include "slatehall/engine/model/DrawPoly.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "slatehall/engine/model/PagePicture.h"
-#include "slatehall/engine/model/StrokeMask.h"
 #include "slatehall/engine/settings/BoardSettings.h"
 
 void CBoardPage::Bind(stCONTENT_ITEM* item, CObjectDrawing* drawing)
@@ -62,17 +60,9 @@ void CBoardPage::DrawUnbaked() const
     QImage* baked = m_item->BakedBuffer();
     if (!baked)
         return;
-    // A baked object is dropped at once: a stroke that draws from itself alone goes
-    // straight onto the buffer's pixels, without the mask it would keep for redrawing.
-    const bool direct = IsDirectFormat(*baked);
     QPainter dc(baked);
-    for (const std::unique_ptr<CDrawObj>& obj : unbaked) {
-        auto* poly = dynamic_cast<CDrawPoly*>(obj.get());
-        if (direct && poly && poly->DrawsFromItselfOnly())
-            poly->DrawOnce(*baked, this);
-        else
-            obj->Draw(dc, this);
-    }
+    for (const std::unique_ptr<CDrawObj>& obj : unbaked)
+        obj->DrawBaked(*baked, dc, this);
     unbaked.clear();
 }
 

@@ -76,6 +76,8 @@ BOOL CDrawObj::SetOutlineOff(BOOL off)
 }
 
 void CDrawObj::Draw(QPainter&, const IDrawCanvas*) {}
+
+void CDrawObj::DrawBaked(QImage&, QPainter& dc, const IDrawCanvas* canvas) { Draw(dc, canvas); }
 void CDrawObj::DrawGraphics(QPainter&) {}
 void CDrawObj::BeginDrawing() { m_drawing = TRUE; }
 void CDrawObj::EndDrawing() { m_drawing = FALSE; }

@@ -8,6 +8,7 @@
 #include "platform/WinTypes.h"
 #include "slatehall/engine/model/DrawModelPolicy.h"
 
+class QImage;
 class QPainter;
 class QIODevice;
 class IDrawCanvas;
@@ -47,6 +48,9 @@ public:
     // canvas surface, no file), so that drawing it later, in the same order, gives the
     // same pixels as drawing it now.
     virtual bool DrawsFromItselfOnly() const { return false; }
+    // Draws the object into a buffer it is baked into and then dropped from; `dc` is the
+    // painter open on that buffer. By default the same as Draw.
+    virtual void DrawBaked(QImage& buffer, QPainter& dc, const IDrawCanvas* canvas);
     virtual void BeginDrawing();
     virtual void EndDrawing();
     virtual BOOL IsDrawing() const;

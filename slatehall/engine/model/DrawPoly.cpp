@@ -241,6 +241,16 @@ void CDrawPoly::DrawGraphics(QPainter& dc)
         .Paint(dc, ToQColor(m_pen.lopnColor));
 }
 
+void CDrawPoly::DrawBaked(QImage& buffer, QPainter& dc, const IDrawCanvas* canvas)
+{
+    // Dropped once baked, a stroke that draws from itself alone goes straight onto the
+    // buffer's pixels, without the mask it would keep for redrawing.
+    if (DrawsFromItselfOnly() && IsDirectFormat(buffer))
+        DrawOnce(buffer, canvas);
+    else
+        Draw(dc, canvas);
+}
+
 void CDrawPoly::DrawOnce(QImage& surface, const IDrawCanvas* canvas)
 {
     if (m_count == 0)

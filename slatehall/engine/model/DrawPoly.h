@@ -32,6 +32,7 @@ public:
     // As Draw onto a whole image, for a line drawn once (a stroke's newest segment):
     // pen, polygon and highlighter lines go straight onto its pixels and keep no mask.
     void DrawOnce(QImage& surface, const IDrawCanvas* canvas);
+    void DrawBaked(QImage& buffer, QPainter& dc, const IDrawCanvas* canvas) override;
     // Pen, polygon and highlighter strokes; the eraser stroke reads the canvas.
     bool DrawsFromItselfOnly() const override { return m_stroke != STROKE_ERASER; }
     void Offset(int dx, int dy) override;
