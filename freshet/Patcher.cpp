@@ -1,5 +1,6 @@
 #include "freshet/Patcher.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "freshet/SafeTarget.h"
 #include "freshet/XmlFileList.h"
 #include "platform/ModuleLog.h"
+#include "platform/PathText.h"
 #include "platform/TextCodec.h"
 
 CPatcher::CPatcher() = default;
@@ -95,12 +97,15 @@ bool CPatcher::UnzipListed()
     std::vector<const ArchiveEntry*> lists;
     for (const std::wstring& listName : m_listNames) {
         const std::string name = platform::ToUtf8(listName);
-        for (const ArchiveEntry& entry : entries) {
-            if (!entry.folder && entry.name == name) {
-                lists.push_back(&entry);
-                break;
-            }
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&](const ArchiveEntry& e) { return !e.folder && e.name == name; });
+        // An update without one of its lists cannot be checked afterwards: it would
+        // count as installed whatever it put in place.
+        if (found == entries.end()) {
+            platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : the archive lacks the list %s", listName.c_str());
+            return false;
         }
+        lists.push_back(&*found);
     }
     if (!Fits(lists, kMaxListBytes, folder))
         return false;
@@ -113,9 +118,27 @@ bool CPatcher::UnzipListed()
 
     std::set<std::string> named;
     for (const ArchiveEntry* list : lists) {
-        ReadFileList(folder + "/" + list->name, [&](const FileListEntry& file) {
+        const std::string path = folder + "/" + list->name;
+        const bool read = ReadFileList(path, [&](const FileListEntry& file) {
             named.insert(freshet::LocalRelative(platform::ToUtf8(file.name)));
         });
+        // The version is what the installed list is checked against after the move.
+        if (!read || ReadListVersion(path).empty()) {
+            platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : the list %hs is unreadable or has no version",
+                                 list->name.c_str());
+            return false;
+        }
+    }
+    // Every file a list names must come with the archive, or the lists would claim a
+    // version whose files were never installed.
+    for (const std::string& name : named) {
+        const bool present = platform::IsContainedPath(std::string_view(name)) &&
+                             std::any_of(entries.begin(), entries.end(),
+                                         [&](const ArchiveEntry& e) { return e.name == name; });
+        if (!present) {
+            platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : the archive lacks the listed file %hs", name.c_str());
+            return false;
+        }
     }
     std::vector<const ArchiveEntry*> files;
     std::size_t skipped = 0;
@@ -147,9 +170,28 @@ bool CPatcher::UnzipListed()
         if (m_callback)
             m_callback(0, total, ++done, nullptr, m_user);
     }
+    // The unpacker passes over entries it refuses to write (links, names that leave the
+    // folder): a listed one of those is missing all the same.
+    for (const std::string& name : named) {
+        if (!Unpacked(folder, name)) {
+            platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : the listed file %hs was not unpacked", name.c_str());
+            return false;
+        }
+    }
     if (m_callback)
         m_callback(2, 0, 0, nullptr, m_user);
     return true;
+}
+
+bool CPatcher::Unpacked(const std::string& folder, const std::string& name)
+{
+    if (freshet::LeadsThroughLink(folder, name))
+        return false;
+    struct stat info {};
+    if (::lstat((folder + "/" + name).c_str(), &info) != 0)
+        return false;
+    const bool folderName = !name.empty() && name.back() == '/';
+    return folderName ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
 }
 
 void CPatcher::ThreadUnzip()

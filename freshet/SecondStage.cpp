@@ -88,11 +88,12 @@ bool checkCompleteVersion(const ListVersions& update, const std::wstring& config
     platform::LogWriteln(TRUE, L"checkCompleteVersion product : szUpdVer=%s", update.product.c_str());
     platform::LogWriteln(TRUE, L"checkCompleteVersion master : szNewVer=%s", installed.master.c_str());
     platform::LogWriteln(TRUE, L"checkCompleteVersion product : szNewVer=%s", installed.product.c_str());
-    if (!update.master.empty() && update.master != installed.master) {
+    // An update without a version proves nothing about what was installed: it fails.
+    if (update.master.empty() || update.master != installed.master) {
         failureCode = L" (7-1)";
         return false;
     }
-    if (!update.product.empty() && update.product != installed.product) {
+    if (update.product.empty() || update.product != installed.product) {
         failureCode = L" (7-2)";
         return false;
     }

@@ -33,7 +33,8 @@ struct ListVersions {
 ListVersions getXMLVersion(const std::wstring& folder, WORD productType, const std::wstring& productId);
 
 // checkCompleteVersion: reads the installed lists in `configFolder` and compares them
-// with the update's versions (byte for byte; an empty update version is not compared).
+// with the update's versions (byte for byte). An empty update version fails as a
+// difference does: the unpacking refuses such lists, so it is never taken as a match.
 // On a difference sets `failureCode` to " (7-1)" (master) or " (7-2)" (product) and
 // returns false.
 bool checkCompleteVersion(const ListVersions& update, const std::wstring& configFolder, WORD productType,

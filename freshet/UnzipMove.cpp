@@ -157,17 +157,25 @@ bool CUnzipMove::parseXMLFile(const std::wstring& listName)
         if (entry.name.size() >= kListNameCapacity || entry.ipath.size() >= kListPathCapacity) {
             platform::LogWriteln(TRUE, L"CUnzipMove::parseXMLFile : name or ipath too long, skipped: %s",
                                  entry.name.c_str());
+            m_incomplete = true;
             return;
         }
         if (!IsUsableListPath(entry.name, false) || !IsUsableListPath(entry.ipath, true) ||
             freshet::LeadsThroughLink(unpack, platform::ToUtf8(entry.name))) {
             platform::LogWriteln(TRUE, L"CUnzipMove::parseXMLFile : unsafe name or ipath, skipped: %s ipath=%s",
                                  entry.name.c_str(), entry.ipath.c_str());
+            m_incomplete = true;
             return;
         }
         struct stat info {};
-        if (::stat(platform::ToUtf8(file).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        const bool exists = ::stat(platform::ToUtf8(file).c_str(), &info) == 0;
+        if (exists && S_ISDIR(info.st_mode))
+            return;  // a folder of the archive: nothing to move
+        if (!exists || !S_ISREG(info.st_mode)) {
+            platform::LogWriteln(TRUE, L"CUnzipMove::parseXMLFile : not in the update, skipped: %s", entry.name.c_str());
+            m_incomplete = true;
             return;
+        }
         for (const FileListEntry& known : m_entries) {
             if (platform::EqualNoCase(known.name, entry.name))
                 return;
@@ -191,11 +199,15 @@ bool CUnzipMove::MoveFiles()
             masterList = &entry;
         } else if (CaseSensitiveEqual(entry.name, m_productName + L".xml")) {
             productList = &entry;
-        } else {
-            MovefileCust(entry.ipath, entry.name);
+        } else if (!MovefileCust(entry.ipath, entry.name)) {
+            m_incomplete = true;
         }
     }
-    const bool listsMoved = (!masterList || MovefileCust(masterList->ipath, masterList->name)) &&
+    // The lists say which version is installed: they move only when every file they
+    // name is in place, so that an update cut short is tried again on the next run.
+    if (m_incomplete)
+        platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : files of the update are missing, the lists stay as they were");
+    const bool listsMoved = !m_incomplete && (!masterList || MovefileCust(masterList->ipath, masterList->name)) &&
                             (!productList || MovefileCust(productList->ipath, productList->name));
     if (listsMoved)
         ::unlink(platform::ToUtf8(m_archivePath).c_str());

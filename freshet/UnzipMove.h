@@ -8,7 +8,9 @@
 // Every file replaces its old copy by a move over it (written beside and renamed when
 // the folders lie on different file systems), so a failed move leaves the old file in
 // place. A name or ipath that is absolute, has a ".." segment or leads through a
-// symbolic link is skipped and logged.
+// symbolic link is skipped and logged. When any listed file is skipped, missing or
+// fails to move, the two lists are not moved: the installed versions stay the old ones
+// and the next run tries the update again.
 #include <string>
 #include <vector>
 
@@ -53,4 +55,6 @@ private:
     std::wstring m_installFolder;
     std::wstring m_unpackFolder;
     std::vector<FileListEntry> m_entries;
+    // A listed file is missing, unusable or failed to move: the lists are not moved.
+    bool m_incomplete = false;
 };

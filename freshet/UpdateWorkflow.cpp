@@ -55,6 +55,7 @@ void CUpdateWorkflow::Start()
 {
     m_host.ShowStatus(IsUpdateFamily() ? 201 : 202);
     m_cancelled = false;
+    m_patched = false;
     m_failure.clear();
     m_downloader.SetProgressCallback(&ProgressThunk, this);
     m_downloader.SetCompleteCallback(&callbackDownComplete, this);
@@ -460,6 +461,7 @@ void CUpdateWorkflow::startPatchStep()
 {
     const std::wstring archive = m_pParam->GetDownloadPath();
     m_update = getXMLVersion(UnpackFolderOf(archive), m_pParam->GetProductType(), m_pParam->GetProductID());
+    m_patched = true;
     std::wstring line;
     const std::wstring program = g_secondStageProgram.empty() ? OwnProgramPath() : g_secondStageProgram;
     const bool moved = BuildSecondStageLine(archive, m_pParam->GetProductType(), m_pParam->GetProductID(),
@@ -477,7 +479,7 @@ void CUpdateWorkflow::startPatchStep()
 
 void CUpdateWorkflow::checkVersionStep()
 {
-    if (checkCompleteVersion(m_update, m_pParam->GetConfigPath(), m_pParam->GetProductType(),
+    if (!m_patched || checkCompleteVersion(m_update, m_pParam->GetConfigPath(), m_pParam->GetProductType(),
                              m_pParam->GetProductID(), m_failure)) {
         Finish();
         return;

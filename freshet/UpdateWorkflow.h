@@ -138,4 +138,7 @@ private:
     bool m_cancelled = false;
     bool m_stopped = false;
     ListVersions m_update;
+    // Whether this run moved an update into place: only then are the installed lists
+    // checked against the update's versions (an up-to-date product has nothing to check).
+    bool m_patched = false;
 };

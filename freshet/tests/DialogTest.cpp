@@ -188,7 +188,8 @@ TEST_F(DialogRun, DownloadLoginIsAskedAndTheUpgradeQueryRunsAgain)
 {
     install.InstallProduct("1.0", "4.0");
     MakeZip(web.Root() / "pkg" / "update.zip",
-            {{"Prod.xml", FreshetInstall::ListXml("5.2", {{"Prod.xml", "config"}, {"readme.txt", ""}})},
+            {{"master_7.xml", FreshetInstall::ListXml("1.0", {{"master_7.xml", "config"}})},
+             {"Prod.xml", FreshetInstall::ListXml("5.2", {{"Prod.xml", "config"}, {"readme.txt", ""}})},
              {"readme.txt", "readme behind a login"}});
     server.Control("patch /auth401/pkg/update.zip");
     const std::wstring prompt = L"The web server 127.0.0.1 asks for a user name and password.";

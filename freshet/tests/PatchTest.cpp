@@ -182,14 +182,15 @@ struct Calls {
     }
 };
 
-// Unpacks `archive` with CPatcher, as the update of product 7 "Prod" does, and waits
-// for the worker.
-int Unpack(const fs::path& archive, Calls& calls, bool programsAllowed = true)
+// Unpacks `archive` with CPatcher as an update whose lists are `lists` (the update of
+// product 7 "Prod" has "master_7.xml" and "Prod.xml"), and waits for the worker.
+int Unpack(const fs::path& archive, Calls& calls, bool programsAllowed = true,
+           std::vector<std::wstring> lists = {L"Prod.xml"})
 {
     CPatcher patcher;
     patcher.SetCallback(&Calls::On, &calls);
     patcher.SetProgramsAllowed(programsAllowed);
-    patcher.SetFileLists({L"master_7.xml", L"Prod.xml"});
+    patcher.SetFileLists(std::move(lists));
     const int count = patcher.Patch(archive.wstring().c_str());
     if (count > 0) {
         EXPECT_TRUE(patcher.DoneEvent().Wait(30000));
@@ -401,12 +402,12 @@ TEST(Unpack, EntriesNoListNamesAreNeverWritten)
     MakeZip(archive, {File("master_7.xml", ListXml("1", {{"a.txt", "", 0}})),
                       File("a.txt", "a"),
                       File("stowaway.bin", std::string(kStowaway, 's')),
-                      File("Prod.xml", ListXml("1", {{"sub/b.txt", "bin", 0}, {"missing.txt", "", 0}})),
+                      File("Prod.xml", ListXml("1", {{"sub/b.txt", "bin", 0}})),
                       Dir("sub/"),
                       File("sub/b.txt", "b"),
                       File("sub/c.txt", "c")});
     Calls calls;
-    ASSERT_EQ(Unpack(archive, calls), 7);
+    ASSERT_EQ(Unpack(archive, calls, true, {L"master_7.xml", L"Prod.xml"}), 7);
     EXPECT_EQ(calls.Kinds().back(), 2);
     std::vector<std::string> written;
     for (const auto& [path, kind] : Snapshot(folder / "updatefile"))
@@ -509,23 +510,36 @@ TEST(Unpack, HostileEntriesWriteNothingOutsideTheUnpackFolder)
     fs::create_directories(upgrade / "updatefile");
     fs::create_directory_symlink(outside, upgrade / "updatefile" / "planted");
     const fs::path archive = upgrade / "updatefile.zip";
-    // Every entry is named by the list, so each reaches the unpacking rules.
-    MakeZip(archive, Listed({File("../../../outside/evil1", "1"),
-                             File("/" + (outside / "evil2").string().substr(1), "2"),
-                             File("sub/../../../../outside/evil3", "3"),
-                             File("..\\..\\..\\outside\\evil4", "4"),
-                             Link("link", outside.string()),
-                             File("link/evil5", "5"),
-                             File("planted/evil6", "6"),
-                             File("fine.txt", "fine")}));
+    const std::vector<ZipEntry> entries = Listed({File("../../../outside/evil1", "1"),
+                                                  File("/" + (outside / "evil2").string().substr(1), "2"),
+                                                  File("sub/../../../../outside/evil3", "3"),
+                                                  File("..\\..\\..\\outside\\evil4", "4"),
+                                                  Link("link", outside.string()),
+                                                  File("link/evil5", "5"),
+                                                  File("planted/evil6", "6"),
+                                                  File("fine.txt", "fine")});
+    MakeZip(archive, entries);
+    // Every entry reaches the unpacking rules: the unpacker passes over the hostile ones.
+    {
+        CUnzipper unzipper;
+        ASSERT_TRUE(unzipper.Open(archive.c_str()));
+        EXPECT_TRUE(unzipper.UnzipAll());
+        unzipper.Close();
+        EXPECT_TRUE(Snapshot(outside).empty());
+        const auto inside = Snapshot(upgrade / "updatefile");
+        EXPECT_EQ(inside.at("fine.txt"), "file:fine");
+        EXPECT_EQ(inside.at("link"), "dir") << "a link entry never becomes a link";
+        EXPECT_EQ(inside.count("planted/evil6"), 0u);
+    }
+    // As an update whose list names them, the files it could not write fail the run.
+    fs::remove_all(upgrade / "updatefile");
+    fs::create_directories(upgrade / "updatefile");
+    fs::create_directory_symlink(outside, upgrade / "updatefile" / "planted");
     Calls calls;
     ASSERT_EQ(Unpack(archive, calls), 9);
-    EXPECT_EQ(calls.Kinds().back(), 2) << "skipped entries do not fail the update";
+    EXPECT_EQ(calls.Kinds().back(), 3);
     EXPECT_TRUE(Snapshot(outside).empty());
-    const auto inside = Snapshot(upgrade / "updatefile");
-    EXPECT_EQ(inside.at("fine.txt"), "file:fine");
-    EXPECT_EQ(inside.at("link"), "dir") << "a link entry never becomes a link";
-    EXPECT_EQ(inside.count("planted/evil6"), 0u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(upgrade / "updatefile")));
 }
 
 // ---- moving files into place ------------------------------------------------------
@@ -678,7 +692,7 @@ protected:
     bool Apply(std::wstring& failureCode, const UpdateSettings& settings = {})
     {
         Calls calls;
-        if (Unpack(Archive(), calls) == 0 || calls.Kinds().back() != 2) {
+        if (Unpack(Archive(), calls, true, {L"master_7.xml", L"Prod.xml"}) == 0 || calls.Kinds().back() != 2) {
             failureCode = L" (9)";
             return false;
         }
@@ -721,7 +735,8 @@ TEST_F(ApplyTest, NothingIsLeftInTheUnpackFolder)
 {
     // A file no list names, and a program that stays after it ran: both go with the
     // folder once the update is in place.
-    MakeZip(Archive(), {File("Prod.xml", ListXml("4.1", {{"Prod.xml", "config", 0}, {"ok.sh", "", 1}})),
+    MakeZip(Archive(), {File("master_7.xml", ListXml("1.1", {{"master_7.xml", "config", 0}})),
+                        File("Prod.xml", ListXml("4.1", {{"Prod.xml", "config", 0}, {"ok.sh", "", 1}})),
                         File("ok.sh", "#!/bin/sh\nexit 0\n", 0755),
                         File("stowaway.bin", std::string(64 << 10, 's'))});
     std::wstring failureCode;
@@ -744,9 +759,9 @@ TEST_F(ApplyTest, HostileArchivesChangeNothingOutsideAndNothingInside)
         std::string extra;
         std::wstring failureCode;
     } cases[] = {
-        {"a climbing name", {File("../evil", "e"), File("x", "x")}, "", L" (7-1)"},
-        {"an absolute name", {File("/" + (outside / "abs").string().substr(1), "a")}, "", L" (7-1)"},
-        {"a link entry", {Link("link", outside.string()), File("link/y", "y")}, "", L" (7-1)"},
+        {"a climbing name", {File("../evil", "e"), File("x", "x")}, "", L" (9)"},
+        {"an absolute name", {File("/" + (outside / "abs").string().substr(1), "a")}, "", L" (9)"},
+        {"a link entry", {Link("link", outside.string()), File("link/y", "y")}, "", L" (9)"},
         {"a cut archive", {File("x", std::string(3000, 'x'))}, ",\"cut\":30", L" (9)"},
         {"a damaged entry", {File("x", std::string(3000, 'x'), 0644, true)}, ",\"corrupt\":\"x\"", L" (9)"},
     };
@@ -777,11 +792,11 @@ TEST_F(ApplyTest, VersionsDecideTheResult)
     const fs::path config = Install() / "config";
     struct Case { ListVersions update; bool ok; std::wstring code; } cases[] = {
         {{L"1.0", L"4.0"}, true, L""},
-        {{L"", L""}, true, L""},
+        {{L"", L""}, false, L" (7-1)"},
         {{L"1.1", L"4.0"}, false, L" (7-1)"},
         {{L"1.0", L"4.1"}, false, L" (7-2)"},
         {{L"1.1", L"4.1"}, false, L" (7-1)"},
-        {{L"1.0", L""}, true, L""},
+        {{L"1.0", L""}, false, L" (7-2)"},
         {{L"1.0", L"4.0 "}, false, L" (7-2)"},
     };
     for (const Case& c : cases) {
@@ -807,7 +822,8 @@ TEST_F(ApplyTest, SecondStageThatCannotStartIsReported)
 
 TEST_F(ApplyTest, ElevationProgramStartsTheSecondStage)
 {
-    MakeZip(Archive(), {File("Prod.xml", ListXml("4.2", {{"Prod.xml", "config", 0}}))});
+    MakeZip(Archive(), {File("master_7.xml", ListXml("1.2", {{"master_7.xml", "config", 0}})),
+                        File("Prod.xml", ListXml("4.2", {{"Prod.xml", "config", 0}}))});
     UpdateSettings settings;
     settings.elevationProgram = L"env";  // stands in for pkexec: runs the rest of the line
     std::wstring failureCode;

@@ -1,0 +1,150 @@
+// Whole update runs of the Freshet program, as a web page starts them, against the
+// update test server and a local web server that hands out the archive. An archive
+// that lacks what its lists promise must end in the failure box with nothing of it
+// installed, so that the next run tries again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+
+#include "freshet/Base64.h"
+#include "freshet/StringTable.h"
+#include "freshet/tests/FreshetFixture.h"
+#include "freshet/tests/UpdatePeers.h"
+#include "freshet/XmlFileList.h"
+#include "platform/ProgramLaunch.h"
+#include "testing/HttpServer.h"
+
+namespace {
+
+std::string Ms(std::int64_t seconds) { return std::to_string(seconds * 1000 + 123); }
+
+std::int64_t NowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Everything below a folder: relative path -> content ("dir" for a folder).
+std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> items;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        items[fs::relative(entry.path(), folder).string()] =
+            entry.is_directory() ? "dir" : "file:" + TestFolder::Read(entry.path());
+    return items;
+}
+
+std::string Json(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text)
+        out += c == '"' ? std::string("\\\"") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out + "\"";
+}
+
+// Writes a zip archive with make_zip.py: entries of name and content.
+void MakeZip(const fs::path& out, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::string plan = "{\"out\":" + Json(out.string()) + ",\"entries\":[";
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        plan += (i ? ",{" : "{") + std::string("\"name\":") + Json(entries[i].first) +
+                ",\"data\":" + Json(entries[i].second) + "}";
+    plan += "]}";
+    fs::create_directories(out.parent_path());
+    const std::string script = std::string(std::getenv("SUITE_SOURCE_DIR")) + "/freshet/tests/make_zip.py";
+    const int pid = platform::SpawnProgram({L"/usr/bin/python3", platform::FromUtf8(script), platform::FromUtf8(plan)});
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(freshet::WaitForProgram(pid), 0) << plan;
+}
+
+}  // namespace
+
+class UpdateRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(web.Running()) << web.Error();
+        server.Control("company ACME 10.1.2.3 1.0");
+        server.Control("patch /pkg/update.zip");
+        install.InstallProduct("1.0", "4.0");
+        TestFolder::Write(install.InstallDir() / "bin" / "app.so", "old app");
+        TestFolder::Write(install.ProgramDir() / "freshet_hosts.txt", "127.0.0.1\n");
+    }
+
+    // The update request of a web page for the installed product.
+    std::string UpdateUri() const
+    {
+        const std::int64_t now = NowSeconds();
+        const std::string payload =
+            "LID=18&PID=Prod&PTP=7&CAP=Demo&GRP=Varsk&FNM=product&DIP=127.0.0.1&MSP=" +
+            std::to_string(server.LookupPort()) + "&UIP=127.0.0.1&UPP=" + std::to_string(server.UpgradePort()) +
+            "&WSP=" + std::to_string(web.Port()) + "&DID=ACME&UID=Kim&ALS=Kim Min&VER=1.0.2.9&LAT=" + Ms(now) +
+            "&SAT=" + Ms(now) + "&RTP=0";
+        return "lumoraplus://run?" + Base64Coder::EncodeText(payload);
+    }
+
+    // Runs the program with the update request; its log.
+    std::string RunUpdate()
+    {
+        fs::remove(install.ArgsFile());
+        const fs::path log = install.folder / "freshet.log";
+        EXPECT_EQ(RunFreshet({UpdateUri()}, log, 120000), 0);
+        return TestFolder::Read(log);
+    }
+
+    static std::string List(const std::string& version, const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        return FreshetInstall::ListXml(version, files);
+    }
+
+    FreshetInstall install;
+    peers::UpdateServer server{install.folder.Path()};
+    HttpServer web;
+};
+
+TEST_F(UpdateRun, ArchiveThatLacksWhatItsListsPromiseIsAFailedUpdate)
+{
+    const std::string master = List("2.0", {{"master_7.xml", "config"}});
+    const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}});
+    const std::string unversioned = "<files_info><file><name>Prod.xml</name><ipath>config</ipath></file>"
+                                    "<file><name>app.so</name><ipath>bin</ipath></file></files_info>";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char* logged;  // the unpacker's reason
+    } cases[] = {
+        {"no lists at all", {{"app.so", "new app"}}, "the archive lacks the list master_7.xml"},
+        {"the product list missing", {{"master_7.xml", master}, {"app.so", "new app"}},
+         "the archive lacks the list Prod.xml"},
+        {"lists without a version",
+         {{"master_7.xml", "<files_info><file><name>master_7.xml</name><ipath>config</ipath></file></files_info>"},
+          {"Prod.xml", unversioned},
+          {"app.so", "new app"}},
+         "is unreadable or has no version"},
+        {"a listed file missing", {{"master_7.xml", master}, {"Prod.xml", product}},
+         "the archive lacks the listed file app.so"},
+    };
+    const auto installed = Snapshot(install.InstallDir());
+    // The failure box of code 9, answered by nobody (no display): its text is logged.
+    const std::string failureBox = "without an answerer: " + platform::ToUtf8(FreshetString(210)) + "\n (9)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeZip(web.Root() / "pkg" / "update.zip", c.entries);
+        const std::string log = RunUpdate();
+        EXPECT_NE(log.find(failureBox), std::string::npos) << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("/CopyFile"), std::string::npos) << "nothing may be moved into place";
+        EXPECT_EQ(Snapshot(install.InstallDir()), installed);
+        EXPECT_FALSE(fs::exists(install.ArgsFile())) << "a failed update does not start the product";
+    }
+
+    // The next run with a whole archive installs it and starts the product.
+    MakeZip(web.Root() / "pkg" / "update.zip",
+            {{"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}});
+    const std::string log = RunUpdate();
+    EXPECT_EQ(log.find("without an answerer"), std::string::npos) << log;
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app");
+    EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "master_7.xml").string()), L"2.0");
+    EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
+    EXPECT_FALSE(install.ProductArgs().empty()) << log;
+}
