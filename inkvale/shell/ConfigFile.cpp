@@ -274,6 +274,17 @@ void MakeFolder(const std::wstring& folder) { platform::CreateFolderChain(platfo
 
 }  // namespace
 
+bool ProductIdFitsFolders(std::wstring_view productId)
+{
+    constexpr std::size_t kMostChars = decltype(CClientConfig::m_szConfigFile)::kMaxLength;
+    const std::size_t id = productId.empty() ? 0 : productId.size() + 1;
+    const std::size_t user = platform::SpecialFolderW(platform::Folder::Documents).size() + id;
+    const std::size_t common = platform::SpecialFolderW(platform::Folder::CommonAppData).size() + id;
+    return productId.size() <= kMostChars && user + 1 + std::wstring_view(kConfigFileName).size() <= kMostChars &&
+           user + std::wstring_view(L"/record").size() <= kMostChars &&
+           common + std::wstring_view(L"/Board Files/").size() <= kMostChars;
+}
+
 void InitUserFolders(CClientConfig& config)
 {
     const std::wstring product = platform::IsSafeName(config.m_szProductId) ? config.m_szProductId.str() : L"";

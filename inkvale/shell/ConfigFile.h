@@ -12,6 +12,11 @@
 // is left to fail where it is used.
 void InitUserFolders(CClientConfig& config);
 
+// Whether every folder and file InitUserFolders derives from `productId` (the settings
+// file and the "Board Files/" folder the longest of them) stays within the path fields
+// of the settings record (259 characters), so that none of them is cut.
+bool ProductIdFitsFolders(std::wstring_view productId);
+
 // Reads the configuration file into the record. A key that is missing, empty or not
 // readable (a number that does not start with digits, a font record that does not
 // check) leaves its member at the default. A missing file leaves every option there.

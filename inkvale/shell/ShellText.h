@@ -14,3 +14,8 @@ int Wtol(std::wstring_view text);
 
 // The text in lower case.
 std::wstring LowerCase(std::wstring_view text);
+
+// The text with its control characters written out ("\n", "\r", "\t", "\x1b", "\u2028"
+// and so on), for a log line or a report line: a value from outside can then never
+// start a line of its own.
+std::wstring EscapeControls(std::wstring_view text);

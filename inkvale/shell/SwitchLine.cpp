@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <string_view>
 
+#include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/ShellText.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -22,17 +23,58 @@ struct Switch {
 
 void Ignore(CClientConfig&, std::wstring_view) {}
 
+// A number switch's value when it lies in [low, high]; otherwise `fallback`, the
+// field's default, as for a value that is no number at all. Read like wtol (leading
+// blanks, a sign, the digits up to the first other character), without saturating: a
+// value too large for its field is out of range, never cut to a nearby one.
+int Ranged(std::wstring_view text, long long low, long long high, int fallback)
+{
+    std::size_t i = 0;
+    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
+        negative = text[i++] == L'-';
+    if (i == text.size() || text[i] < L'0' || text[i] > L'9')
+        return low <= 0 && 0 <= high ? 0 : fallback;  // no digits: wtol's 0
+    long long value = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        value = value * 10 + (text[i] - L'0');
+        if (value > high && value > -low)
+            return fallback;
+    }
+    value = negative ? -value : value;
+    return value < low || value > high ? fallback : static_cast<int>(value);
+}
+
+constexpr long long kIntMax = 2147483647LL;
+constexpr long long kPortMax = 65535;
+
+// Ports and language ids are 16-bit; the ids and numbers of a task are not negative.
+int Port(std::wstring_view v) { return Ranged(v, 0, kPortMax, 0); }
+int TaskNumber(std::wstring_view v) { return Ranged(v, 0, kIntMax, 0); }
+
 // Every switch the program knows; the ones it takes but does not use are listed so that
 // they are recognised all the same.
 constexpr Switch kSwitches[] = {
-    {L"/LID:", [](CClientConfig& c, std::wstring_view v) { c.m_wLangId = static_cast<WORD>(Wtol(v)); }},
-    {L"/PID:", [](CClientConfig& c, std::wstring_view v) { c.m_szProductId = v; }},
+    {L"/LID:", [](CClientConfig& c, std::wstring_view v) { c.m_wLangId = static_cast<WORD>(Ranged(v, 0, 0xFFFF, 0)); }},
+    {L"/PID:",
+     [](CClientConfig& c, std::wstring_view v) {
+         // An id that would make the user's folders or settings file too long for
+         // their fields is refused, as an id that is no folder name is not used.
+         if (!ProductIdFitsFolders(v)) {
+             platform::LogWriteln(TRUE, L"ParseCommandLine: product id of %d characters is too long, refused",
+                                  static_cast<int>(v.size()));
+             return;
+         }
+         c.m_szProductId = v;
+     }},
     {L"/CID:", Ignore},
     {L"/CAP:", [](CClientConfig& c, std::wstring_view v) { c.m_szCaption = v; }},
     {L"/GRP:", Ignore},
     {L"/URL:", Ignore},
-    {L"/MSP:", [](CClientConfig& c, std::wstring_view v) { c.m_nServerPort = Wtol(v); }},
-    {L"/FSP:", [](CClientConfig& c, std::wstring_view v) { c.m_nFileServerPort = Wtol(v); }},
+    {L"/MSP:", [](CClientConfig& c, std::wstring_view v) { c.m_nServerPort = Port(v); }},
+    {L"/FSP:", [](CClientConfig& c, std::wstring_view v) { c.m_nFileServerPort = Port(v); }},
     {L"/UID:",
      [](CClientConfig& c, std::wstring_view v) {
          if (v.empty())
@@ -53,18 +95,18 @@ constexpr Switch kSwitches[] = {
      }},
     {L"/SSI:", Ignore},  // the storage server follows "/SIP:" (after the loop)
     {L"/SSP:", Ignore},
-    {L"/MQN:", [](CClientConfig& c, std::wstring_view v) { c.m_nQuestionNo = Wtol(v); }},
+    {L"/MQN:", [](CClientConfig& c, std::wstring_view v) { c.m_nQuestionNo = Ranged(v, 0, kIntMax, -1); }},
     {L"/MRN:", [](CClientConfig& c, std::wstring_view v) { c.m_szQuestionRoom = v; }},
     {L"/XSK:", [](CClientConfig& c, std::wstring_view v) { c.m_szSiteCode = v; }},
     {L"/XSI:", [](CClientConfig& c, std::wstring_view v) { c.m_szSiteFtpHost = v; }},
-    {L"/XSP:", [](CClientConfig& c, std::wstring_view v) { c.m_nSiteFtpPort = Wtol(v); }},
+    {L"/XSP:", [](CClientConfig& c, std::wstring_view v) { c.m_nSiteFtpPort = Port(v); }},
     {L"/EUI:", [](CClientConfig& c, std::wstring_view v) { c.m_szExamUserId = v; }},
     {L"/EUN:", [](CClientConfig& c, std::wstring_view v) { c.m_szExamUserName = v; }},
-    {L"/EAD:", [](CClientConfig& c, std::wstring_view v) { c.m_nAcademyId = Wtol(v); }},
-    {L"/EID:", [](CClientConfig& c, std::wstring_view v) { c.m_nEstimateId = Wtol(v); }},
-    {L"/ETN:", [](CClientConfig& c, std::wstring_view v) { c.m_nTaskNo = Wtol(v); }},
-    {L"/ECD:", [](CClientConfig& c, std::wstring_view v) { c.m_nCategoryId = Wtol(v); }},
-    {L"/QCI:", [](CClientConfig& c, std::wstring_view v) { c.m_nQuestionCategory = Wtol(v); }},
+    {L"/EAD:", [](CClientConfig& c, std::wstring_view v) { c.m_nAcademyId = TaskNumber(v); }},
+    {L"/EID:", [](CClientConfig& c, std::wstring_view v) { c.m_nEstimateId = TaskNumber(v); }},
+    {L"/ETN:", [](CClientConfig& c, std::wstring_view v) { c.m_nTaskNo = TaskNumber(v); }},
+    {L"/ECD:", [](CClientConfig& c, std::wstring_view v) { c.m_nCategoryId = TaskNumber(v); }},
+    {L"/QCI:", [](CClientConfig& c, std::wstring_view v) { c.m_nQuestionCategory = TaskNumber(v); }},
 };
 
 std::wstring_view Trimmed(std::wstring_view text)
@@ -108,12 +150,14 @@ std::wstring WholeLine(const std::vector<std::wstring>& args)
 
 BOOL ParseCommandLine(CClientConfig& config, const std::vector<std::wstring>& args)
 {
-    platform::LogWriteln(TRUE, L"GetCommandLine=%s", WholeLine(args).c_str());
+    // The line comes from whoever started the program: written out, never raw, so that
+    // no value can add a line of its own to the log.
+    platform::LogWriteln(TRUE, L"GetCommandLine=%s", EscapeControls(WholeLine(args)).c_str());
     ClearTask(config);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::wstring_view arg = args[i];
         const std::wstring value(arg.size() > kNameLength ? Trimmed(arg.substr(kNameLength)) : std::wstring_view());
-        platform::LogWriteln(TRUE, L"Value(%d)=%s", static_cast<int>(i), value.c_str());
+        platform::LogWriteln(TRUE, L"Value(%d)=%s", static_cast<int>(i), EscapeControls(value).c_str());
         if (StartsWithNoCase(arg, kProxy))
             continue;
         for (const Switch& s : kSwitches) {

@@ -2,8 +2,12 @@
 // The switch line of the main program: arguments such as "/UID:kim" that name the
 // user, the servers and the task. An argument is matched on its first five characters
 // without regard to case ("/proxy" on its first six); its value is the rest, with the
-// white space around it removed. Numbers are read like wtol, a text longer than its
-// field is cut to the field, a switch given twice takes the last value, and anything
+// white space around it removed. Numbers are read like wtol; a number outside its
+// field's range (ports and the language id 0 to 65535, the question number and the
+// task's ids not negative) gives the field's default, as a garbled one does. A text
+// longer than its field is cut to the field, except the product id: one that would
+// make the user's folders too long is refused (ProductIdFitsFolders). The line and its
+// values are logged with their control characters written out, a switch given twice takes the last value, and anything
 // else (the program path among them) is skipped.
 #include <string>
 #include <vector>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inkvale/shell/ConfigFile.h"
+#include "inkvale/shell/ShellText.h"
 #include "inkvale/shell/SwitchLine.h"
 #include "platform/TextCodec.h"
 
@@ -85,13 +86,15 @@ int main(int argc, char** argv)
 
     CClientConfig config;
     ParseCommandLine(config, CommandLineArgs(static_cast<int>(pieces.size()), pieces.data()));
+    // One line a field: a value's control characters are written out, so that no value
+    // can start a line of the report that looks like another field.
     for (const auto& [name, value] : Record(config))
-        std::printf("%-18s %s\n", (std::string(name) + ":").c_str(), platform::ToUtf8(value).c_str());
+        std::printf("%-18s %s\n", (std::string(name) + ":").c_str(), platform::ToUtf8(EscapeControls(value)).c_str());
 
     if (!save)
         return 0;
     InitUserFolders(config);
-    const std::string file = platform::ToUtf8(config.m_szConfigFile);
+    const std::string file = platform::ToUtf8(EscapeControls(config.m_szConfigFile));
     if (!SaveConfig(config)) {
         std::fprintf(stderr, "inkvale-config: could not write %s\n", file.c_str());
         return 1;

@@ -102,6 +102,36 @@ TEST_F(ConfigFile, ProductIdThatIsNoFolderNameIsNotUsed)
     EXPECT_FALSE(fs::exists(folders.Documents() / "a"));
 }
 
+// A product id that would push the settings file past the path field is refused at the
+// switch line: no cut folder is made and the settings are saved where an empty id puts
+// them. The longest id that fits is used whole.
+TEST_F(ConfigFile, ProductIdTooLongForTheSettingsFileIsRefused)
+{
+    const std::size_t longest = 259 - folders.Documents().wstring().size() - std::wstring(L"//client.yol").size();
+    struct Case {
+        std::size_t length;
+        bool used;
+    } cases[] = {{longest, true}, {longest + 1, false}, {300, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::wstring id(c.length, L'p');
+        const CClientConfig config = Started({L"/PID:" + id});
+        const fs::path folder = c.used ? folders.Documents() / id : folders.Documents();
+        EXPECT_EQ(config.m_szProductId.str(), c.used ? id : L"");
+        EXPECT_EQ(config.m_szConfigFile.str(), (folder / "client.yol").wstring());
+        EXPECT_EQ(config.m_szBoardFilesDir.str(),
+                  ((c.used ? folders.Common() / id : folders.Common()) / "Board Files/").wstring());
+        EXPECT_TRUE(SaveConfig(config));
+        EXPECT_TRUE(fs::is_regular_file(folder / "client.yol"));
+        fs::remove(folder / "client.yol");
+    }
+    std::size_t made = 0;
+    for (const fs::path& root : {folders.Documents(), folders.Common()})
+        for (const auto& entry : fs::directory_iterator(root))
+            made += entry.path().filename().wstring().front() == L'p';
+    EXPECT_EQ(made, 2u) << "only the fitting id's two folders";
+}
+
 TEST_F(ConfigFile, SavedFileEqualsTheGoldenFileWithoutThePassword)
 {
     const CClientConfig config = Started({L"/uid:Kim", L"/SIP:10.1.1.1", L"/MQN:5"});

@@ -7,6 +7,9 @@
 
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/SwitchLine.h"
+#include "platform/ModuleLog.h"
+#include "platform/TextCodec.h"
+#include "testing/TestFolder.h"
 
 namespace {
 
@@ -104,6 +107,57 @@ TEST(SwitchLine, Table)
         SCOPED_TRACE(c.name);
         c.check(Parse(c.switches));
     }
+}
+
+// A number outside its field's range is no value: the field keeps its default, as for
+// a garbled one, instead of a cut or saturated number.
+TEST(SwitchLine, NumbersOutsideTheirRangeGiveTheDefault)
+{
+    struct Case {
+        std::wstring arg;
+        std::function<int(const CClientConfig&)> field;
+        int expected;
+    } cases[] = {
+        {L"/MSP:99999999999", [](const CClientConfig& c) { return c.m_nServerPort; }, 0},
+        {L"/MSP:-1", [](const CClientConfig& c) { return c.m_nServerPort; }, 0},
+        {L"/MSP:65535", [](const CClientConfig& c) { return c.m_nServerPort; }, 65535},
+        {L"/FSP:65536", [](const CClientConfig& c) { return c.m_nFileServerPort; }, 0},
+        {L"/XSP:4294967317", [](const CClientConfig& c) { return c.m_nSiteFtpPort; }, 0},
+        {L"/XSP:21", [](const CClientConfig& c) { return c.m_nSiteFtpPort; }, 21},
+        {L"/LID:70000", [](const CClientConfig& c) { return static_cast<int>(c.m_wLangId); }, 0},
+        {L"/LID:1042", [](const CClientConfig& c) { return static_cast<int>(c.m_wLangId); }, 1042},
+        {L"/MQN:-7", [](const CClientConfig& c) { return c.m_nQuestionNo; }, -1},
+        {L"/MQN:2147483648", [](const CClientConfig& c) { return c.m_nQuestionNo; }, -1},
+        {L"/MQN:0", [](const CClientConfig& c) { return c.m_nQuestionNo; }, 0},
+        {L"/EAD:-3", [](const CClientConfig& c) { return c.m_nAcademyId; }, 0},
+        {L"/EID:2147483648", [](const CClientConfig& c) { return c.m_nEstimateId; }, 0},
+        {L"/EID:2147483647", [](const CClientConfig& c) { return c.m_nEstimateId; }, 2147483647},
+        {L"/ETN:-1", [](const CClientConfig& c) { return c.m_nTaskNo; }, 0},
+        {L"/ECD:99999999999999999999999", [](const CClientConfig& c) { return c.m_nCategoryId; }, 0},
+        {L"/QCI:-2147483649", [](const CClientConfig& c) { return c.m_nQuestionCategory; }, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.field(Parse({c.arg})), c.expected) << platform::ToUtf8(c.arg);
+}
+
+// The log a person reads shows the switch line with its control characters written
+// out: a value cannot forge a line of its own.
+TEST(SwitchLine, LoggedLineWritesControlCharactersOut)
+{
+    using UseFileFn = void (*)(BOOL, const wchar_t*);
+    const auto useFile = reinterpret_cast<UseFileFn>(platform::LoggerExport("Logger_UseFile"));
+    ASSERT_NE(useFile, nullptr) << "the Logger library beside the test";
+    TestFolder folder;
+    useFile(TRUE, folder.Path().wstring().c_str());
+    Parse({L"/ALS:Kim\nserver: 6.6.6.6:1", L"/UID:a\r\x1b[2Jb"});
+    useFile(FALSE, nullptr);
+    const std::string log = TestFolder::Read(folder / "log" / "logger.log");
+    EXPECT_NE(log.find("GetCommandLine=/opt/inkvale/Inkvale /ALS:Kim\\nserver: 6.6.6.6:1 /UID:a\\r\\x1b[2Jb\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Value(1)=Kim\\nserver: 6.6.6.6:1\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nserver:"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
 }
 
 TEST(SwitchLine, TaskFieldsClearedBeforeParsing)

@@ -101,3 +101,20 @@ TEST_F(InkvaleConfigTool, FileThatCannotBeWrittenFails)
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("could not write"), std::string::npos) << run.output;
 }
+
+// A value with a line break cannot add a line to the report: the break is written out
+// and the one "server:" line is the program's own.
+TEST_F(InkvaleConfigTool, ControlCharactersInValuesAreWrittenOut)
+{
+    const ToolRun run = RunTool("'/ALS:Kim\nserver:            6.6.6.6:1' '/UID:a\tb\033[2J' /SIP:10.1.1.1 /MSP:7000");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("user name:         Kim\\nserver:            6.6.6.6:1\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("user id:           a\\tb\\x1b[2J (given)\n"), std::string::npos) << run.output;
+    std::size_t serverLines = 0;
+    for (std::size_t at = run.output.find("\nserver:"); at != std::string::npos; at = run.output.find("\nserver:", at + 1))
+        ++serverLines;
+    EXPECT_EQ(serverLines, 1u) << run.output;
+    EXPECT_NE(run.output.find("\nserver:            10.1.1.1:7000\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\033'), std::string::npos) << run.output;
+}
