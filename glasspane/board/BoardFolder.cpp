@@ -1,8 +1,14 @@
 #include "glasspane/board/BoardFolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/Format.h"
+#include "platform/ModuleLog.h"
 #include "platform/SpecialFolders.h"
 #include "platform/Sync.h"
 #include "platform/TextCodec.h"
@@ -14,13 +20,36 @@ namespace {
 
 // The board's project number; the desktop board has only project 0.
 constexpr int kProject = 0;
+// The folders of the work folder below the local data folder, outermost first.
+const wchar_t* const kBelowData[] = {L"Glasspane", L"0"};
+// How many numbered names a capture of one tick tries before it gives up.
+constexpr int kMostCaptureNames = 1000;
+
+std::wstring DataFolder() { return platform::SpecialFolderW(platform::Folder::LocalAppData); }
 
 std::wstring FolderPath()
 {
-    const std::wstring local = platform::SpecialFolderW(platform::Folder::LocalAppData);
+    const std::wstring local = DataFolder();
     if (local.empty())
         return {};
     return platform::FormatW(L"%s/Glasspane/%d", local.c_str(), kProject);
+}
+
+// The first component below the data folder that is a symbolic link; empty when none
+// is (a missing component ends the walk: nothing beyond it can redirect).
+std::filesystem::path LinkOnTheWay()
+{
+    std::filesystem::path path(platform::ToUtf8(DataFolder()));
+    for (const wchar_t* name : kBelowData) {
+        path /= platform::ToUtf8(name);
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status(path, error);
+        if (error || status.type() == std::filesystem::file_type::not_found)
+            return {};
+        if (status.type() == std::filesystem::file_type::symlink)
+            return path;
+    }
+    return {};
 }
 
 }  // namespace
@@ -28,7 +57,14 @@ std::wstring FolderPath()
 std::wstring GetBoardTempFolder()
 {
     const std::wstring path = FolderPath();
-    if (path.empty() || !CreateDirectoryChain(path.c_str()))
+    if (path.empty())
+        return {};
+    // A link on the way would put the board's files, and their removal, somewhere else.
+    if (const std::filesystem::path link = LinkOnTheWay(); !link.empty()) {
+        platform::LogWriteln(TRUE, L"GetBoardTempFolder: %hs is a link, not used", link.c_str());
+        return {};
+    }
+    if (!CreateDirectoryChain(path.c_str()) || !LinkOnTheWay().empty())
         return {};
     return path;
 }
@@ -38,13 +74,15 @@ bool DeleteBoardTempFolder()
     const std::wstring path = FolderPath();
     if (path.empty())
         return true;
-    const std::filesystem::path folder(platform::ToUtf8(path));
     std::error_code error;
+    // A link anywhere on the way is removed itself, never followed: its target is not
+    // the board's.
+    if (const std::filesystem::path link = LinkOnTheWay(); !link.empty())
+        return std::filesystem::remove(link, error);
+    const std::filesystem::path folder(platform::ToUtf8(path));
     const auto status = std::filesystem::symlink_status(folder, error);
     if (error || status.type() == std::filesystem::file_type::not_found)
         return true;
-    if (status.type() == std::filesystem::file_type::symlink)
-        return std::filesystem::remove(folder, error);
     return DeleteFolderTree(path.c_str()) != FALSE;
 }
 
@@ -53,7 +91,21 @@ std::wstring NewDeskCaptureFile()
     const std::wstring folder = GetBoardTempFolder();
     if (folder.empty())
         return {};
-    return platform::FormatW(L"%s/Cap_%d.jpg", folder.c_str(), static_cast<int>(platform::GetTickCount()));
+    // The file is made here, exclusively: two captures within one tick (or a file left
+    // from an earlier run) never share a name, so one never overwrites the other.
+    const int tick = static_cast<int>(platform::GetTickCount());
+    for (int n = 0; n < kMostCaptureNames; ++n) {
+        const std::wstring file = n == 0 ? platform::FormatW(L"%s/Cap_%d.jpg", folder.c_str(), tick)
+                                         : platform::FormatW(L"%s/Cap_%d_%d.jpg", folder.c_str(), tick, n);
+        const int fd = ::open(platform::ToUtf8(file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return file;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
 }
 
 }  // namespace glasspane
