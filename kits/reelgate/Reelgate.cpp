@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "platform/ModuleLog.h"
 #include "platform/Profile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
@@ -16,11 +18,26 @@
 
 namespace {
 
-// A request the server does not answer within these limits counts as refused.
+// The limits of a request: connecting, and the whole exchange. A request sent whole
+// that gets no complete answer within them may still have been taken (kGateNoAnswer).
 constexpr long kConnectTimeoutSeconds = 10;
 constexpr long kRequestTimeoutSeconds = 30;
 // Bytes of an answer that are read; the rest is dropped (only the status counts).
 constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
+
+// The whole request's limit; VARSK_GATE_TIMEOUT_MS shortens it for tests.
+long RequestTimeoutMs()
+{
+    if (const char* v = std::getenv("VARSK_GATE_TIMEOUT_MS"); v && *v) {
+        const long ms = std::strtol(v, nullptr, 10);
+        if (ms > 0)
+            return ms;
+    }
+    return kRequestTimeoutSeconds * 1000;
+}
+
+// What became of the calling thread's last request (Portreeve_GetLastResult).
+thread_local int t_lastResult = kGateRefused;
 
 std::mutex g_mutex;
 std::string g_host;
@@ -93,17 +110,29 @@ size_t DropAnswer(char*, size_t size, size_t count, void* userData)
     return *received > kMaxAnswerBytes ? 0 : size * count;
 }
 
+int Judge(const char* function, int result, const char* why, long status)
+{
+    t_lastResult = result;
+    if (result == kGateNoAnswer)
+        platform::LogWriteln(TRUE, L"Reelgate %hs: sent, but no complete answer (%hs): the server may have taken it",
+                             function, why);
+    else if (result == kGateRefused)
+        platform::LogWriteln(TRUE, L"Reelgate %hs: refused (%hs, status %ld)", function, why, status);
+    return result == kGateAccepted ? 1 : 0;
+}
+
 int Post(const char* function, const wchar_t* json)
 {
+    t_lastResult = kGateRefused;
     if (!json)
-        return 0;
+        return Judge(function, kGateRefused, "no request", 0);
     const std::string base = BaseUrl();
     if (base.empty())
-        return 0;
+        return Judge(function, kGateRefused, "no server", 0);
     EnsureCurlGlobal();
     CURL* curl = curl_easy_init();
     if (!curl)
-        return 0;
+        return Judge(function, kGateRefused, "no connection", 0);
     const std::string url = base + function;
     const std::string body = platform::ToUtf8(json);
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
@@ -116,17 +145,28 @@ int Post(const char* function, const wchar_t* json)
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRequestTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, RequestTimeoutMs());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DropAnswer);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
     long status = 0;
     const CURLcode code = curl_easy_perform(curl);
     // An answer too long to keep still carries its status.
-    if (code == CURLE_OK || code == CURLE_WRITE_ERROR)
+    const bool complete = code == CURLE_OK || code == CURLE_WRITE_ERROR;
+    if (complete)
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    // Whether the whole request went out: only then can the server have taken it.
+    long requestBytes = 0;
+    curl_off_t bodyBytes = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+    curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &bodyBytes);
+    const bool sent = requestBytes > 0 && bodyBytes >= static_cast<curl_off_t>(body.size());
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    return status >= 200 && status <= 299 ? 1 : 0;
+    if (complete)
+        return Judge(function, status >= 200 && status <= 299 ? kGateAccepted : kGateRefused, "answered", status);
+    // A reply cut short or too slow is no refusal: the request arrived whole, and a retry
+    // could ask the server a second time.
+    return Judge(function, sent ? kGateNoAnswer : kGateRefused, curl_easy_strerror(code), 0);
 }
 
 }  // namespace
@@ -146,5 +186,7 @@ int Portreeve_SetServerInfo(const wchar_t* host, int port)
 }
 
 int Portreeve_ToMP4V3(const wchar_t* json) { return Post("ToMP4V3", json); }
+
+int Portreeve_GetLastResult() { return t_lastResult; }
 
 int Portreeve_UpdateVCTableV3(const wchar_t* json) { return Post("UpdateVCTableV3", json); }

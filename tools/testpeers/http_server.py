@@ -16,7 +16,9 @@ The first segment of a path can ask for a behaviour; the rest names the file:
 Other paths are plain files; a missing file is 404.
 
 POST takes a request body of any path and answers 200 "OK", or 500 when the first
-segment is /refuse/. Its log line also holds the body (as UTF-8 text), and with
+segment is /refuse/; under /truncated/ the answer declares a longer body than it sends
+and the connection closes; under /slow/ the status line goes out one byte each --pause
+seconds (and the connection closes when it is sent). Its log line also holds the body (as UTF-8 text), and with
 --bodies the body's bytes are kept in that folder as 0001.body, 0002.body, ... in
 the order the requests arrived (written before the answer goes out).
 """
@@ -131,8 +133,27 @@ def main():
             body = self.rfile.read(length) if length > 0 else b""
             self.record(body)
             path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
-            if path.lstrip("/").split("/", 1)[0] == "refuse":
+            mode = path.lstrip("/").split("/", 1)[0]
+            if mode == "refuse":
                 return self.plain(500, "refused")
+            if mode == "truncated":
+                self.send_response(200)
+                self.send_header("Content-Length", "100")
+                self.end_headers()
+                self.wfile.write(b"OK")
+                self.wfile.flush()
+                self.close_connection = True
+                return
+            if mode == "slow":
+                self.close_connection = True
+                for byte in b"HTTP/1.1 200 OK\r\n":
+                    try:
+                        self.wfile.write(bytes([byte]))
+                        self.wfile.flush()
+                    except OSError:
+                        return
+                    time.sleep(args.pause)
+                return
             return self.plain(200, "OK")
 
     server = ThreadingHTTPServer((args.host, args.port), Handler)

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "kits/reelgate/Reelgate.h"
+#include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 #include "testing/HttpServer.h"
 #include "testing/TestFolder.h"
@@ -75,4 +76,47 @@ TEST_F(ReelgateTest, HostsThatAreNoPlainAddressAndServersThatAreDownRefuse)
     EXPECT_EQ(Portreeve_ToMP4V3(L"{}"), 0);
     PointAtServer();
     EXPECT_EQ(Portreeve_ToMP4V3(L"{}"), 1);
+}
+
+// A reply cut short or too slow is no refusal: the request reached the server whole, so
+// the caller and the log learn that it may have gone through, and a retry could ask twice.
+TEST_F(ReelgateTest, AnswerCutShortOrTooSlowIsToldApartFromARefusal)
+{
+    using UseFileFn = void (*)(BOOL, const wchar_t*);
+    const auto useFile = reinterpret_cast<UseFileFn>(platform::LoggerExport("Logger_UseFile"));
+    ASSERT_NE(useFile, nullptr) << "the Logger library beside the test";
+    TestFolder logs;
+    useFile(TRUE, logs.Path().wstring().c_str());
+    // The slow answer needs seconds for its status line; the limit is well below that.
+    ::setenv("VARSK_GATE_TIMEOUT_MS", "2500", 1);
+    struct Case {
+        const char* prefix;
+        int returned;
+        int outcome;
+        const char* logged;
+    } cases[] = {
+        {"", 1, kGateAccepted, ""},
+        {"refuse/", 0, kGateRefused, "Reelgate ToMP4V3: refused (answered, status 500)"},
+        {"truncated/", 0, kGateNoAnswer, "Reelgate ToMP4V3: sent, but no complete answer ("},
+        {"slow/", 0, kGateNoAnswer, "Reelgate ToMP4V3: sent, but no complete answer (Timeout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        SetUrl(server.BaseUrl() + c.prefix);
+        EXPECT_EQ(Portreeve_ToMP4V3(L"{\"A\":1}"), c.returned);
+        EXPECT_EQ(Portreeve_GetLastResult(), c.outcome);
+        EXPECT_NE(TestFolder::Read(logs / "log" / "logger.log").find(c.logged), std::string::npos)
+            << TestFolder::Read(logs / "log" / "logger.log");
+    }
+    EXPECT_EQ(server.PostBodies(), std::vector<std::string>(4, "{\"A\":1}")) << "each request arrived whole";
+
+    // A server that is not there never got the request: that is a refusal.
+    HttpServer down;
+    ASSERT_TRUE(down.Running()) << down.Error();
+    down.Stop();
+    SetUrl(down.BaseUrl());
+    EXPECT_EQ(Portreeve_UpdateVCTableV3(L"{}"), 0);
+    EXPECT_EQ(Portreeve_GetLastResult(), kGateRefused);
+    ::unsetenv("VARSK_GATE_TIMEOUT_MS");
+    useFile(FALSE, nullptr);
 }
