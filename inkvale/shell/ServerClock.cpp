@@ -41,7 +41,8 @@ std::wstring FormatClockText(std::time_t time)
     if (!localtime_r(&time, &local))
         return {};
     wchar_t text[128] = {};
-    const std::size_t length = std::wcsftime(text, std::size(text), L"%Y-%m-%d %p %H:%M:%S %A", &local);
+    // The half-day marker goes with the 12-hour hour: "PM 05:15:24", never "PM 17:15:24".
+    const std::size_t length = std::wcsftime(text, std::size(text), L"%Y-%m-%d %p %I:%M:%S %A", &local);
     return std::wstring(text, length);
 }
 

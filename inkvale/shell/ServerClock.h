@@ -28,8 +28,8 @@ public:
 
     // The base plus the whole seconds elapsed since Start.
     std::time_t Now() const;
-    // Now() as "%Y-%m-%d %p %H:%M:%S %A" in local time, in the C locale of the
-    // process (AM/PM and the weekday follow it).
+    // Now() as "%Y-%m-%d %p %I:%M:%S %A" in local time (the hour of the half day after
+    // its AM/PM marker), in the C locale of the process (AM/PM and the weekday follow it).
     std::wstring Text() const;
 
 private:

@@ -75,15 +75,27 @@ TEST(ServerClockTest, AYearBefore1900CountsFromTheEpoch)
     EXPECT_EQ(clock.Now(), 42);
 }
 
-// The text: date, AM or PM, time and weekday in the process's C locale.
+// The text: date, AM or PM, the hour of that half day, and the weekday in the
+// process's C locale.
 TEST(ServerClockTest, TheTextShowsDateHalfDayTimeAndWeekday)
 {
     const char* old = std::getenv("TZ");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    EXPECT_EQ(FormatClockText(0), L"1970-01-01 AM 00:00:00 Thursday");
-    EXPECT_EQ(FormatClockText(1900000000), L"2030-03-17 PM 17:46:40 Sunday");
+    struct Case {
+        std::time_t time;
+        const wchar_t* text;
+    } cases[] = {
+        {0, L"1970-01-01 AM 12:00:00 Thursday"},
+        {3600, L"1970-01-01 AM 01:00:00 Thursday"},
+        {12 * 3600 - 1, L"1970-01-01 AM 11:59:59 Thursday"},
+        {12 * 3600, L"1970-01-01 PM 12:00:00 Thursday"},
+        {1900000000, L"2030-03-17 PM 05:46:40 Sunday"},
+        {24 * 3600 - 1, L"1970-01-01 PM 11:59:59 Thursday"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatClockText(c.time), c.text) << c.time;
     if (saved)
         ::setenv("TZ", saved->c_str(), 1);
     else
