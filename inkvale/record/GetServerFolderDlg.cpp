@@ -153,7 +153,7 @@ BOOL CGetServerFolderDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (LOWORD(wParam)) {
     case kCloseId:
     case kCancelId:
-        platform::PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+        OnCancel();
         return TRUE;
     case kOkId:
         Accept();
@@ -164,6 +164,17 @@ BOOL CGetServerFolderDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 }
 
 void CGetServerFolderDlg::OnCancel() { EndDialog(IDCANCEL); }
+
+// A close asked for by a message (a refused session, no file-sharing kit) ends the
+// browser as Cancel does: the popup base leaves WM_CLOSE alone.
+LRESULT CGetServerFolderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE) {
+        OnCancel();
+        return 0;
+    }
+    return CCommonPopup::WindowProc(message, wParam, lParam);
+}
 
 void CGetServerFolderDlg::OnDestroy()
 {

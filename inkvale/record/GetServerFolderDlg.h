@@ -63,6 +63,7 @@ protected:
     void OnOK() override {}
     void OnCancel() override;
     void OnDestroy() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     bool IsOwnerUser() const;

@@ -3,6 +3,8 @@
 // test Reelpost that writes its result like the real one.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
+#include "platform/ui/Window.h"
 #include "testing/FileServerAccount.h"
 #include "testing/FtpServer.h"
 #include "testing/PumpEvents.h"
@@ -181,6 +184,26 @@ TEST_F(FolderBrowserTest, TheOwnerPicksAMemberFolderBelowTheRootWithItsHighestNu
     EXPECT_EQ(boxes[0], LangText(1711));
     EXPECT_EQ(dialog.ChosenFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
     EXPECT_EQ(dialog.ChosenName(), L"Kim(stu01)");
+}
+
+// A click on Cancel or on the close button ends the browser without a folder.
+TEST_F(FolderBrowserTest, CancelAndCloseButtonsEndItWithoutAFolder)
+{
+    for (const UINT id : {CGetServerFolderDlg::kCancelId, CGetServerFolderDlg::kCloseId}) {
+        SCOPED_TRACE(id);
+        CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest&) {
+            EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 2 && !dialog.IsBusy(); }));
+            auto* button = qobject_cast<QAbstractButton*>(platform::GetDlgItem(&dialog, static_cast<int>(id)));
+            EXPECT_NE(button, nullptr);
+            if (button && button->isVisible())
+                button->click();
+            PumpUntil([&] { return !dialog.isVisible(); });
+            return IDOK;  // the end of a dialog the click left open
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_TRUE(dialog.ChosenFolder().empty());
+    }
 }
 
 // The whole upload of a member's recording with a test Reelpost: its result decides the
