@@ -31,9 +31,10 @@
 
 namespace {
 
-constexpr UINT kSharingFailedText = 610;
-constexpr const wchar_t* kSharingFailedDefault =
-    L"PC 화면 시작 실패. 계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+// Desktop sharing has no service to reach on this system: the person is told so, not
+// sent to an administrator who could not change it.
+constexpr UINT kSharingUnavailableText = 610;
+constexpr const wchar_t* kSharingUnavailableDefault = L"이 시스템에서는 PC 화면 공유를 사용할 수 없습니다.";
 constexpr int kZoomUnknown = 996;
 
 std::wstring TextOr(UINT id, const wchar_t* fallback)
@@ -238,7 +239,7 @@ void CInkvaleDlg::ToggleDesktopSharing()
         return;
     }
     Paneshow_Stop();
-    const std::wstring text = TextOr(kSharingFailedText, kSharingFailedDefault);
+    const std::wstring text = TextOr(kSharingUnavailableText, kSharingUnavailableDefault);
     ShowInfoMessageBox(text.c_str(), m_context.Config().m_szCaption.c_str(), this);
 }
 

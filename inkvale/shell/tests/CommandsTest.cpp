@@ -4,6 +4,8 @@
 
 #include <QMenu>
 
+#include <algorithm>
+
 #include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "gearnook/Gearnook.h"
@@ -12,6 +14,7 @@
 #include "inkvale/shell/ModuleSetup.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/ShellMenus.h"
+#include "platform/TextCodec.h"
 #include "inkvale/shell/tests/InkvaleRun.h"
 #include "inkvale/shell/tests/shim/BoardCallLog.h"
 #include "platform/Profile.h"
@@ -256,8 +259,9 @@ TEST_F(CommandsTest, DeviceSettingsRunTheWizardAndKeepItsSettings)
     EXPECT_EQ(ConfigValue(config, L"option.device.microppone"), L"2");
 }
 
-// Messages of the commands: sharing that cannot start (text 610) and the question
-// registration without a site code (text 1605).
+// Messages of the commands: sharing, which this system does not offer (text 610: it says
+// so, and sends nobody to an administrator), and the question registration without a
+// site code (text 1605).
 TEST_F(CommandsTest, FailedSharingAndQuestionsWithoutASiteSayWhy)
 {
     InkvaleRun run(TutorSwitches(CommandsServer().Port()));
@@ -271,6 +275,13 @@ TEST_F(CommandsTest, FailedSharingAndQuestionsWithoutASiteSayWhy)
     dlg->OnMenuCommand(ID_DESKTOP_SHARING);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], LangText(610));
+    const auto says = [&](std::initializer_list<const wchar_t*> phrases) {
+        return std::any_of(phrases.begin(), phrases.end(),
+                           [&](const wchar_t* phrase) { return texts[0].find(phrase) != std::wstring::npos; });
+    };
+    EXPECT_TRUE(says({L"not available on this system", L"사용할 수 없습니다", L"利用できません", L"不支持"}))
+        << platform::ToUtf8(texts[0]);
+    EXPECT_FALSE(says({L"administrator", L"관리자", L"管理者", L"管理员"})) << platform::ToUtf8(texts[0]);
     EXPECT_FALSE(dlg->isMinimized());
 
     ShowRegQuestionDialog(run.Context());
