@@ -21,9 +21,26 @@
 namespace {
 
 constexpr UINT kDefaultResolutionText = 1693;
-constexpr UINT kNoOverlayText = 614;
 constexpr UINT kFirstPositionText = 1694;
 constexpr UINT kFirstBackImageText = 1703;
+// The dialog's own texts (the Korean ones stand in when a language lacks them).
+constexpr UINT kSettingsCaption = 1781;
+constexpr UINT kFormatLabel = 1782;
+constexpr UINT kResolutionLabel = 1783;
+constexpr UINT kQualityLabel = 1784;
+constexpr UINT kFolderLabel = 1785;
+constexpr UINT kAutoSaveText = 1786;
+constexpr UINT kTextLabel = 1787;
+constexpr UINT kFontText = 1788;
+constexpr UINT kColourText = 1789;
+constexpr UINT kPositionLabel = 1790;
+constexpr UINT kBackImageLabel = 1791;
+// "None": no overlay text, no back image.
+constexpr UINT kNoneText = 1792;
+constexpr UINT kOkButtonText = 272;
+constexpr UINT kCancelButtonText = 254;
+// Room between the caption the dialog draws at its top and the first row.
+constexpr int kCaptionGap = 6;
 constexpr UINT kBadFolderText = 1707;
 constexpr int kBackImageTypes = 4;
 constexpr int kPositions = 9;
@@ -56,6 +73,14 @@ void FromQFont(const QFont& font, LOGFONTW& out)
 }
 
 QColor ToQColor(COLORREF colour) { return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
+
+// A text of the language tables, or `fallback` when the table lacks it.
+QString Text(UINT id, const wchar_t* fallback)
+{
+    std::wstring text = fallback;
+    LoadLangString(id, text);
+    return QString::fromStdWString(text);
+}
 
 }  // namespace
 
@@ -107,31 +132,35 @@ CSetRecordDlg::CSetRecordDlg(CClientConfig& config, QWidget* parent)
       m_config(config),
       m_quality(Qt::Horizontal),
       m_browse(QStringLiteral("...")),
-      m_font(QStringLiteral("폰트")),
-      m_colour(QStringLiteral("색상")),
-      m_ok(QStringLiteral("확인")),
-      m_cancel(QStringLiteral("취소"))
+      m_font(Text(kFontText, L"폰트")),
+      m_colour(Text(kColourText, L"색상")),
+      m_ok(Text(kOkButtonText, L"확인")),
+      m_cancel(Text(kCancelButtonText, L"취소"))
 {
     m_textPreview = new Preview(*this, true);
     m_imagePreview = new Preview(*this, false);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("녹화포맷"), &m_format);
-    form->addRow(QStringLiteral("해상도"), &m_resolution);
-    form->addRow(QStringLiteral("화질"), &m_quality);
-    m_autoSave.setText(QStringLiteral("녹화 파일을 위 폴더에 저장합니다."));
+    // The caption is drawn into the top of the dialog: the rows start below it.
+    const QMargins margins = form->contentsMargins();
+    form->setContentsMargins(margins.left(), std::max(margins.top(), static_cast<int>(GetCaptionRect().bottom) + kCaptionGap),
+                             margins.right(), margins.bottom());
+    form->addRow(Text(kFormatLabel, L"녹화포맷"), &m_format);
+    form->addRow(Text(kResolutionLabel, L"해상도"), &m_resolution);
+    form->addRow(Text(kQualityLabel, L"화질"), &m_quality);
+    m_autoSave.setText(Text(kAutoSaveText, L"녹화 파일을 위 폴더에 저장합니다."));
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(&m_folder);
     folderRow->addWidget(&m_browse);
-    form->addRow(QStringLiteral("저장폴더 "), folderRow);
+    form->addRow(Text(kFolderLabel, L"저장폴더"), folderRow);
     form->addRow(QString(), &m_autoSave);
     auto* textRow = new QHBoxLayout;
     textRow->addWidget(&m_text);
     textRow->addWidget(&m_font);
     textRow->addWidget(&m_colour);
-    form->addRow(QStringLiteral("텍스트"), textRow);
-    form->addRow(QStringLiteral("텍스트 위치"), &m_position);
+    form->addRow(Text(kTextLabel, L"텍스트"), textRow);
+    form->addRow(Text(kPositionLabel, L"텍스트 위치"), &m_position);
     form->addRow(QString(), m_textPreview);
-    form->addRow(QStringLiteral("배경 이미지"), &m_backImage);
+    form->addRow(Text(kBackImageLabel, L"배경 이미지"), &m_backImage);
     form->addRow(QString(), m_imagePreview);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -156,11 +185,11 @@ CSetRecordDlg::CSetRecordDlg(CClientConfig& config, QWidget* parent)
 BOOL CSetRecordDlg::OnInitDialog()
 {
     CResizableDialogEx::OnInitDialog();
-    setWindowTitle(QStringLiteral("녹화 설정"));
+    setWindowTitle(Text(kSettingsCaption, L"녹화 설정"));
     m_format.addItem(QStringLiteral("MP4"));
     m_format.setCurrentIndex(0);
     m_format.setEnabled(false);
-    m_resolution.addItem(LangQString(kDefaultResolutionText));
+    m_resolution.addItem(Text(kDefaultResolutionText, L"원본 크기"));
     for (const char* resolution : kResolutions)
         m_resolution.addItem(QString::fromLatin1(resolution));
     m_resolution.setCurrentIndex(std::clamp(m_config.m_nRecResolution, 0, m_resolution.count() - 1));
@@ -174,13 +203,13 @@ BOOL CSetRecordDlg::OnInitDialog()
     m_text.setText(QString::fromStdWString(m_config.m_szRecTextValue.str()));
     m_lfText = m_config.m_lfRecTextFont;
     m_crText = static_cast<COLORREF>(m_config.m_nRecTextColor);
-    m_position.addItem(LangQString(kNoOverlayText));
+    m_position.addItem(Text(kNoneText, L"사용안함"));
     for (int i = 0; i < kPositions; ++i)
         m_position.addItem(LangQString(kFirstPositionText + static_cast<UINT>(i)));
     m_position.setCurrentIndex(std::clamp(m_config.m_nRecTextPosition, 0, kPositions));
     for (int i = 0; i < kBackImageTypes; ++i)
         m_backImage.addItem(LangQString(kFirstBackImageText + static_cast<UINT>(i)));
-    m_backImage.addItem(QStringLiteral("사용안함"));
+    m_backImage.addItem(Text(kNoneText, L"사용안함"));
     m_backImage.setCurrentIndex(std::clamp(m_config.m_nRecBackImageType, 0, kNoBackImage));
     return TRUE;
 }

@@ -32,6 +32,8 @@ public:
     QLineEdit& TextEdit() { return m_text; }
     QSlider& QualitySlider() { return m_quality; }
     QCheckBox& AutoSaveCheck() { return m_autoSave; }
+    QComboBox& FormatCombo() { return m_format; }
+    QComboBox& ResolutionCombo() { return m_resolution; }
     QComboBox& PositionCombo() { return m_position; }
     QComboBox& BackImageCombo() { return m_backImage; }
     QPushButton& OkButton() { return m_ok; }

@@ -2,6 +2,10 @@
 // the unit title prompt and the recording options, with a screenshot of each.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QFormLayout>
+#include <QLabel>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -103,6 +107,61 @@ TEST(RecordDialogsTest, TheOptionsRefuseTheRootOrARelativeFolderAndSaveTheRest)
     EXPECT_EQ(loaded.m_nRecQualityMp4, 40);
     EXPECT_EQ(loaded.m_nRecTextPosition, 5);
     ::unsetenv("VARSK_DOCUMENTS");
+}
+
+// Every text of the recording options comes from the language tables: the combos have
+// no empty entries, nothing is left in Korean in another language, the position list
+// starts with "None" (not the camera list's text), and the caption drawn at the top
+// stays clear of the first row.
+TEST(RecordDialogsTest, TheOptionsSpeakTheUsersLanguageWithFilledLists)
+{
+    const LANGID before = UILanguageId();
+    for (const LANGID language : {LANGID{1033}, LANGID{1041}, LANGID{1042}, LANGID{2052}}) {
+        SCOPED_TRACE(language);
+        SelectUILanguage(language, UILanguageId());
+        ASSERT_EQ(UILanguageId(), language);
+        for (UINT id = 1693; id <= 1706; ++id)
+            EXPECT_FALSE(LangText(id).empty()) << id;
+        CClientConfig config;
+        CSetRecordDlg dialog(config);
+        std::vector<std::wstring> boxes;
+        RunDialog(dialog, boxes, [&] {
+            EXPECT_EQ(dialog.ResolutionCombo().count(), 8);
+            EXPECT_EQ(dialog.ResolutionCombo().itemText(0).toStdWString(), LangText(1693));
+            ASSERT_EQ(dialog.PositionCombo().count(), 10);
+            EXPECT_NE(dialog.PositionCombo().itemText(0).toStdWString(), LangText(614)) << "the camera list's text";
+            for (QComboBox* combo : {&dialog.ResolutionCombo(), &dialog.PositionCombo(), &dialog.BackImageCombo()})
+                for (int i = 0; i < combo->count(); ++i)
+                    EXPECT_FALSE(combo->itemText(i).trimmed().isEmpty()) << i;
+            EXPECT_EQ(dialog.BackImageCombo().itemText(4), dialog.PositionCombo().itemText(0));
+            if (language != 1042) {
+                QStringList texts = {dialog.windowTitle()};
+                for (const QLabel* label : dialog.findChildren<QLabel*>())
+                    texts << label->text();
+                for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+                    texts << button->text();
+                for (QComboBox* combo : {&dialog.PositionCombo(), &dialog.BackImageCombo()})
+                    for (int i = 0; i < combo->count(); ++i)
+                        texts << combo->itemText(i);
+                for (const QString& text : texts)
+                    for (const QChar c : text)
+                        EXPECT_FALSE(c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3) << text.toStdString();
+            }
+            if (language == 1033)
+                EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Record Settings"));
+            auto* form = qobject_cast<QFormLayout*>(dialog.layout());
+            ASSERT_NE(form, nullptr);
+            const QWidget* label = form->labelForField(&dialog.FormatCombo());
+            ASSERT_NE(label, nullptr);
+            EXPECT_FALSE(label->geometry().intersects(QRect(dialog.GetCaptionRect().left, dialog.GetCaptionRect().top,
+                                                            dialog.GetCaptionRect().right - dialog.GetCaptionRect().left,
+                                                            dialog.GetCaptionRect().bottom - dialog.GetCaptionRect().top)))
+                << "the caption is drawn over the first label";
+            EXPECT_GE(dialog.FormatCombo().geometry().top(), static_cast<int>(dialog.GetCaptionRect().bottom));
+            dialog.reject();
+        });
+    }
+    SelectUILanguage(before, UILanguageId());
 }
 
 TEST(RecordDialogsTest, CancelStoresNothing)
