@@ -649,6 +649,40 @@ TEST_F(MoveTest, ProgramsRunInsteadOfBeingInstalled)
     EXPECT_FALSE(fs::exists(Unpacked())) << "the unpack folder goes with what is left in it";
 }
 
+// The lists say which version is installed: when a file they name is missing, unusable
+// or cannot be moved, they stay the old ones, so the next run tries the update again.
+TEST_F(MoveTest, ListsStayWhenAListedFileIsNotPutInPlace)
+{
+    struct Case {
+        const char* what;
+        std::tuple<std::string, std::string, int> file;  // named by the product list
+        bool unpacked;
+    } cases[] = {
+        {"a listed file not in the update", {"b.txt", "", 0}, false},
+        {"a destination two levels below the install folder", {"b.txt", "missing/level", 0}, true},
+        {"a name that leaves the folder", {"../b.txt", "", 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Install());
+        fs::create_directories(Install() / "config");
+        Put(Install() / "config" / "master_7.xml", "old master list");
+        Put(Install() / "config" / "Prod.xml", "old product list");
+        Put(Unpacked() / "master_7.xml", ListXml("9", {{"master_7.xml", "config", 0}}));
+        Put(Unpacked() / "Prod.xml", ListXml("9", {{"Prod.xml", "config", 0}, {"a.txt", "", 0}, c.file}));
+        Put(Unpacked() / "a.txt", "a");
+        if (c.unpacked)
+            Put(Unpacked() / "b.txt", "b");
+        Put(Archive(), "archive");
+        CUnzipMove move;
+        EXPECT_FALSE(move.Run(Line().c_str()));
+        EXPECT_EQ(TestFolder::Read(Install() / "config" / "master_7.xml"), "old master list");
+        EXPECT_EQ(TestFolder::Read(Install() / "config" / "Prod.xml"), "old product list");
+        EXPECT_TRUE(fs::exists(Archive())) << "kept for the next try";
+        EXPECT_FALSE(fs::exists(Unpacked()));
+    }
+}
+
 TEST_F(MoveTest, ListsMoveLastAndAFailedListMoveEndsTheRun)
 {
     Put(Unpacked() / "master_7.xml", ListXml("9", {{"master_7.xml", "config", 0}, {"a.txt", "", 0}}));
