@@ -87,28 +87,35 @@ TEST_F(ReelgateTest, AnswerCutShortOrTooSlowIsToldApartFromARefusal)
     ASSERT_NE(useFile, nullptr) << "the Logger library beside the test";
     TestFolder logs;
     useFile(TRUE, logs.Path().wstring().c_str());
-    // The slow answer needs seconds for its status line; the limit is well below that.
-    ::setenv("VARSK_GATE_TIMEOUT_MS", "2500", 1);
+    // The slow server needs 17 s for its status line; the limit is well below that and
+    // well above what sending the request takes.
+    HttpServer::Options slowOptions;
+    slowOptions.pauseSeconds = 1.0;
+    HttpServer slow(slowOptions);
+    ASSERT_TRUE(slow.Running()) << slow.Error();
+    ::setenv("VARSK_GATE_TIMEOUT_MS", "4000", 1);
     struct Case {
+        HttpServer& peer;
         const char* prefix;
         int returned;
         int outcome;
         const char* logged;
     } cases[] = {
-        {"", 1, kGateAccepted, ""},
-        {"refuse/", 0, kGateRefused, "Reelgate ToMP4V3: refused (answered, status 500)"},
-        {"truncated/", 0, kGateNoAnswer, "Reelgate ToMP4V3: sent, but no complete answer ("},
-        {"slow/", 0, kGateNoAnswer, "Reelgate ToMP4V3: sent, but no complete answer (Timeout"},
+        {server, "", 1, kGateAccepted, ""},
+        {server, "refuse/", 0, kGateRefused, "Reelgate ToMP4V3: refused (answered, status 500)"},
+        {server, "truncated/", 0, kGateNoAnswer, "Reelgate ToMP4V3: sent, but no complete answer ("},
+        {slow, "slow/", 0, kGateNoAnswer, "Reelgate ToMP4V3: sent, but no complete answer (Timeout"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix);
-        SetUrl(server.BaseUrl() + c.prefix);
+        SetUrl(c.peer.BaseUrl() + c.prefix);
         EXPECT_EQ(Portreeve_ToMP4V3(L"{\"A\":1}"), c.returned);
         EXPECT_EQ(Portreeve_GetLastResult(), c.outcome);
         EXPECT_NE(TestFolder::Read(logs / "log" / "logger.log").find(c.logged), std::string::npos)
             << TestFolder::Read(logs / "log" / "logger.log");
     }
-    EXPECT_EQ(server.PostBodies(), std::vector<std::string>(4, "{\"A\":1}")) << "each request arrived whole";
+    EXPECT_EQ(server.PostBodies(), std::vector<std::string>(3, "{\"A\":1}")) << "each request arrived whole";
+    EXPECT_EQ(slow.PostBodies(), std::vector<std::string>{"{\"A\":1}"});
 
     // A server that is not there never got the request: that is a refusal.
     HttpServer down;
