@@ -10,6 +10,7 @@
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "common/NextField.h"
@@ -114,61 +115,112 @@ std::wstring CMediaInfoStore::FilePath() const
     return folder + L"/media_fileinfo.ini";
 }
 
+CMediaInfoStore::FileStamp CMediaInfoStore::StampOf(const std::wstring& file)
+{
+    struct stat st {};
+    if (::stat(platform::ToUtf8(file).c_str(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+            st.st_ctim.tv_nsec};
+}
+
 void CMediaInfoStore::Load()
 {
     m_records.clear();
+    m_stored = 0;
+    m_unchanged = 0;
+    m_rewrite = true;
     const std::wstring file = FilePath();
-    const std::wstring countText = platform::ReadProfileString(file, kSection, kCountKey);
-    if (countText.empty())
+    const auto entries = platform::ReadProfileEntries(file, kSection);
+    m_stamp = StampOf(file);
+    // The first entry of each key counts, as a lookup finds it.
+    std::unordered_map<std::wstring, const std::wstring*> values;
+    for (const auto& [key, value] : entries)
+        values.emplace(platform::FoldNoCase(key), &value);
+    const auto count = values.find(platform::FoldNoCase(kCountKey));
+    if (count == values.end() || count->second->empty())
         return;
     // A count larger than the keys the section holds names keys that are not there.
-    const long keys = static_cast<long>(platform::ReadProfileKeys(file, kSection).size());
-    const long count = std::min<long>(std::wcstol(countText.c_str(), nullptr, 10), keys);
-    for (long i = 0; i < count; ++i) {
-        const std::wstring line = platform::ReadProfileString(file, kSection, ValueKey(static_cast<std::size_t>(i)));
+    const long keys = static_cast<long>(entries.size());
+    const long listed = std::min<long>(std::wcstol(count->second->c_str(), nullptr, 10), keys);
+    for (long i = 0; i < listed; ++i) {
+        const auto found = values.find(platform::FoldNoCase(ValueKey(static_cast<std::size_t>(i))));
         MediaRecord record;
-        if (!line.empty() && ParseRecordLine(line, record))
+        if (found != values.end() && !found->second->empty() && ParseRecordLine(*found->second, record))
             m_records.push_back(std::move(record));
+    }
+    // A file that holds exactly the count and one key per record, each at its place,
+    // takes later changes key by key; any other is written anew at the next save.
+    const std::size_t n = m_records.size();
+    if (static_cast<long>(n) == listed && entries.size() == n + 1 && values.size() == n + 1 &&
+        *count->second == std::to_wstring(n)) {
+        m_stored = m_unchanged = n;
+        m_rewrite = false;
     }
 }
 
-bool CMediaInfoStore::Save() const
+bool CMediaInfoStore::Save()
 {
     const std::wstring file = FilePath();
-    const std::wstring next = file + L".new";
-    const std::string nextPath = platform::ToUtf8(next);
-    std::remove(nextPath.c_str());
-    bool written = platform::WritePrivateProfileStringW(
-        kSection, kCountKey, std::to_wstring(m_records.size()).c_str(), next.c_str());
+    // A list file changed or removed by someone else is written whole again.
+    const bool whole = m_rewrite || !(StampOf(file) == m_stamp);
+    std::vector<platform::ProfileChange> changes;
+    if (whole)
+        changes.push_back({kSection, std::nullopt, std::nullopt});
+    changes.push_back({kSection, std::wstring(kCountKey), std::to_wstring(m_records.size())});
+    const std::size_t first = whole ? 0 : m_unchanged;
     std::size_t index = 0;
-    for (auto it = m_records.begin(); written && it != m_records.end(); ++it, ++index)
-        written = platform::WritePrivateProfileStringW(kSection, ValueKey(index).c_str(), RecordLine(*it).c_str(),
-                                                       next.c_str());
-    if (!written || std::rename(nextPath.c_str(), platform::ToUtf8(file).c_str()) != 0) {
-        std::remove(nextPath.c_str());
-        return false;
+    for (const MediaRecord& record : m_records) {
+        if (index >= first)
+            changes.push_back({kSection, ValueKey(index), RecordLine(record)});
+        ++index;
     }
+    for (std::size_t i = m_records.size(); !whole && i < m_stored; ++i)
+        changes.push_back({kSection, ValueKey(i), std::nullopt});
+    if (!platform::WriteProfileChanges(file, changes))
+        return false;
+    m_stored = m_unchanged = m_records.size();
+    m_rewrite = false;
+    m_stamp = StampOf(file);
     return true;
 }
 
-std::list<MediaRecord>::iterator CMediaInfoStore::Locate(std::wstring_view filePath)
+void CMediaInfoStore::Append(MediaRecord record) { m_records.push_back(std::move(record)); }
+
+std::list<MediaRecord>::iterator CMediaInfoStore::Locate(std::wstring_view filePath, std::size_t& index)
 {
-    return std::find_if(m_records.begin(), m_records.end(),
-                        [&](const MediaRecord& r) { return platform::EqualNoCase(r.filePath, filePath); });
+    index = 0;
+    for (auto it = m_records.begin(); it != m_records.end(); ++it, ++index)
+        if (platform::EqualNoCase(it->filePath, filePath))
+            return it;
+    return m_records.end();
 }
 
-MediaRecord* CMediaInfoStore::Find(std::wstring_view filePath)
+const MediaRecord* CMediaInfoStore::Find(std::wstring_view filePath)
 {
-    const auto it = Locate(filePath);
+    std::size_t index = 0;
+    const auto it = Locate(filePath, index);
     return it == m_records.end() ? nullptr : &*it;
+}
+
+MediaRecord* CMediaInfoStore::FindToChange(std::wstring_view filePath)
+{
+    std::size_t index = 0;
+    const auto it = Locate(filePath, index);
+    if (it == m_records.end())
+        return nullptr;
+    m_unchanged = std::min(m_unchanged, index);
+    return &*it;
 }
 
 bool CMediaInfoStore::Remove(std::wstring_view filePath)
 {
-    const auto it = Locate(filePath);
+    std::size_t index = 0;
+    const auto it = Locate(filePath, index);
     if (it == m_records.end())
         return false;
     m_records.erase(it);
+    m_unchanged = std::min(m_unchanged, index);
     return true;
 }
 
