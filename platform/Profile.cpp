@@ -332,12 +332,14 @@ bool Store(const std::string& path, Kept& kept)
     return ok;  // written, but its identity is unknown: read again next time
 }
 
-std::wstring Unquote(const std::wstring& v)
+std::wstring_view UnquotedView(std::wstring_view v)
 {
     if (v.size() >= 2 && (v.front() == L'"' || v.front() == L'\'') && v.back() == v.front())
         return v.substr(1, v.size() - 2);
     return v;
 }
+
+std::wstring Unquote(const std::wstring& v) { return std::wstring(UnquotedView(v)); }
 
 std::optional<std::wstring> Lookup(const Document& doc, std::wstring_view section, std::wstring_view key)
 {
@@ -548,15 +550,13 @@ std::vector<std::wstring> ReadProfileKeys(const std::wstring& file, const std::w
     return Keys(Current(ToUtf8(file)).doc, section);
 }
 
-std::vector<std::pair<std::wstring, std::wstring>> ReadProfileEntries(const std::wstring& file,
-                                                                      const std::wstring& section)
+void ReadProfileEntries(const std::wstring& file, const std::wstring& section,
+                        const std::function<void(std::wstring_view key, std::wstring_view value)>& visit)
 {
-    std::vector<std::pair<std::wstring, std::wstring>> entries;
     std::lock_guard lock(g_profileMutex);
     if (const Section* s = Current(ToUtf8(file)).doc.Find(section))
         for (const Line& l : s->body)
-            if (l.kind == Line::Kind::Entry) entries.emplace_back(l.name, Unquote(l.value));
-    return entries;
+            if (l.kind == Line::Kind::Entry) visit(l.name, UnquotedView(l.value));
 }
 
 std::wstring ProfileKeyOf(std::wstring_view text)

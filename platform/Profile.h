@@ -6,6 +6,7 @@
 // the file and the section, keeps every other line, and replaces the file atomically.
 // A file is parsed once and kept while it stays the same on disk (a change by another
 // process is seen at the next call); each write writes the file once.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,9 +49,11 @@ SUITE_EXPORT std::wstring ReadProfileString(const std::wstring& file, const std:
                                             const std::wstring& key, const std::wstring& defaultValue = L"");
 SUITE_EXPORT std::vector<std::wstring> ReadProfileSections(const std::wstring& file);
 SUITE_EXPORT std::vector<std::wstring> ReadProfileKeys(const std::wstring& file, const std::wstring& section);
-// The section's entries in file order: key names and values (unquoted, as read).
-SUITE_EXPORT std::vector<std::pair<std::wstring, std::wstring>> ReadProfileEntries(const std::wstring& file,
-                                                                                   const std::wstring& section);
+// Calls `visit` with each entry of the section in file order: key name and value
+// (unquoted, as read). The texts are valid during the call only; `visit` must not call
+// the functions here.
+SUITE_EXPORT void ReadProfileEntries(const std::wstring& file, const std::wstring& section,
+                                     const std::function<void(std::wstring_view key, std::wstring_view value)>& visit);
 
 // A key standing for any text, such as a file name: the text with '%', '=', '[', ']',
 // ';', control characters, the capital letters the key compare folds, and blanks at

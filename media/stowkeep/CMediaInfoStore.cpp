@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cwchar>
@@ -10,10 +11,10 @@
 #include <iomanip>
 #include <locale>
 #include <sstream>
-#include <unordered_map>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
-#include "common/NextField.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
@@ -45,8 +46,9 @@ std::wstring FieldText(const std::wstring& text)
 }
 
 // The decimal number at the start of a field, as _wtol reads it.
-int FieldNumber(const std::wstring& text)
+int FieldNumber(std::wstring_view field)
 {
+    const std::wstring text(field);
     const long value = std::wcstol(text.c_str(), nullptr, 10);
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
@@ -54,6 +56,26 @@ int FieldNumber(const std::wstring& text)
 std::wstring ValueKey(std::size_t index)
 {
     return platform::FormatW(L"%s%d", L"VALUE", static_cast<int>(index));
+}
+
+// The index of a record key ("VALUE" in any case, then decimal digits without a
+// leading zero); nothing for another key.
+std::optional<std::size_t> ValueIndex(std::wstring_view key)
+{
+    constexpr std::wstring_view kValue = L"VALUE";
+    if (key.size() <= kValue.size() || key.size() > kValue.size() + 9 ||
+        !platform::EqualNoCase(key.substr(0, kValue.size()), kValue))
+        return std::nullopt;
+    const std::wstring_view digits = key.substr(kValue.size());
+    if (digits.size() > 1 && digits[0] == L'0')
+        return std::nullopt;
+    std::size_t index = 0;
+    for (wchar_t c : digits) {
+        if (c < L'0' || c > L'9')
+            return std::nullopt;
+        index = index * 10 + static_cast<std::size_t>(c - L'0');
+    }
+    return index;
 }
 
 }  // namespace
@@ -70,13 +92,19 @@ std::wstring RecordLine(const MediaRecord& r)
 bool ParseRecordLine(std::wstring_view line, MediaRecord& record)
 {
     // Every field is ended by a separator; a separator at the very end starts no field.
-    std::vector<std::wstring> fields;
-    std::wstring_view rest = line.substr(0, line.find(L'\0'));
-    bool atEnd = false;
-    while (!rest.empty() && fields.size() < kFieldCount)
-        if (const auto field = NextFieldView(rest, std::wstring_view(L"\x01\x02", 2), atEnd))
-            fields.emplace_back(*field);
-    if (fields.size() < kFieldCount)
+    std::array<std::wstring_view, kFieldCount> fields;
+    std::size_t found = 0;
+    const std::wstring_view text = line.substr(0, line.find(L'\0'));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size() && found < kFieldCount; ++i) {
+        if (text[i] == kFieldEnd || text[i] == kRecordEnd) {
+            fields[found++] = text.substr(start, i - start);
+            start = i + 1;
+        }
+    }
+    if (found < kFieldCount && start < text.size())
+        fields[found++] = text.substr(start);
+    if (found < kFieldCount)
         return false;
     record = MediaRecord{Cut(fields[0], kUserIdChars), Cut(fields[1], kPathChars),     Cut(fields[2], kTitleChars),
                          Cut(fields[3], kPathChars),   Cut(fields[4], kTimeChars),     Cut(fields[5], kTimeChars),
@@ -131,29 +159,44 @@ void CMediaInfoStore::Load()
     m_unchanged = 0;
     m_rewrite = true;
     const std::wstring file = FilePath();
-    const auto entries = platform::ReadProfileEntries(file, kSection);
+    // One pass over the entries: the count, and the record lines parsed as they come
+    // (their texts live only there). The first entry of a key counts, as a lookup
+    // finds it; record keys are "VALUE" and the index in decimal, as ValueKey writes.
+    std::optional<std::wstring> countText;
+    std::list<MediaRecord> parsed;
+    std::vector<std::pair<std::size_t, std::list<MediaRecord>::iterator>> at;
+    std::size_t entries = 0;
+    std::unordered_set<std::size_t> seen;
+    platform::ReadProfileEntries(file, kSection, [&](std::wstring_view key, std::wstring_view value) {
+        ++entries;
+        if (!countText && platform::EqualNoCase(key, kCountKey)) {
+            countText = std::wstring(value);
+            return;
+        }
+        const std::optional<std::size_t> index = ValueIndex(key);
+        if (!index || !seen.insert(*index).second)
+            return;
+        MediaRecord& record = parsed.emplace_back();
+        if (!value.empty() && ParseRecordLine(value, record))
+            at.emplace_back(*index, std::prev(parsed.end()));
+        else
+            parsed.pop_back();
+    });
     m_stamp = StampOf(file);
-    // The first entry of each key counts, as a lookup finds it.
-    std::unordered_map<std::wstring, const std::wstring*> values;
-    for (const auto& [key, value] : entries)
-        values.emplace(platform::FoldNoCase(key), &value);
-    const auto count = values.find(platform::FoldNoCase(kCountKey));
-    if (count == values.end() || count->second->empty())
+    if (!countText || countText->empty())
         return;
     // A count larger than the keys the section holds names keys that are not there.
-    const long keys = static_cast<long>(entries.size());
-    const long listed = std::min<long>(std::wcstol(count->second->c_str(), nullptr, 10), keys);
-    for (long i = 0; i < listed; ++i) {
-        const auto found = values.find(platform::FoldNoCase(ValueKey(static_cast<std::size_t>(i))));
-        MediaRecord record;
-        if (found != values.end() && !found->second->empty() && ParseRecordLine(*found->second, record))
-            m_records.push_back(std::move(record));
-    }
+    const long listed = std::min<long>(std::wcstol(countText->c_str(), nullptr, 10), static_cast<long>(entries));
+    std::sort(at.begin(), at.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [index, record] : at)
+        if (static_cast<long>(index) < listed)
+            m_records.splice(m_records.end(), parsed, record);
+    const std::size_t keysSeen = seen.size() + 1;
     // A file that holds exactly the count and one key per record, each at its place,
     // takes later changes key by key; any other is written anew at the next save.
     const std::size_t n = m_records.size();
-    if (static_cast<long>(n) == listed && entries.size() == n + 1 && values.size() == n + 1 &&
-        *count->second == std::to_wstring(n)) {
+    if (static_cast<long>(n) == listed && entries == n + 1 && keysSeen == n + 1 &&
+        *countText == std::to_wstring(n)) {
         m_stored = m_unchanged = n;
         m_rewrite = false;
     }
