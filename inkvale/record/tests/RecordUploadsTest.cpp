@@ -16,6 +16,7 @@
 #include "inkvale/shell/ShellHelpers.h"
 #include "inkvale/ui/AlarmMessageDlg.h"
 #include "inkvale/ui/InkvaleSkin.h"
+#include "platform/Profile.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
@@ -62,7 +63,7 @@ TEST(RecordUploadLines, GoldenLinesAndAQuoteInAValueStartsNothing)
     EXPECT_FALSE(LaunchSendwell(config));
 }
 
-TEST(RecordUploadLines, AnExamTaskOrNoAccountUploadsNothingAfterAStop)
+TEST(RecordUploadLines, AnExamTaskUploadsNothingAfterAStop)
 {
     CClientConfig config = MemberConfig();
     EXPECT_EQ(AfterRecordingStops(config), AfterRecording::AssignmentUpload);
@@ -73,9 +74,7 @@ TEST(RecordUploadLines, AnExamTaskOrNoAccountUploadsNothingAfterAStop)
     config = MemberConfig();
     config.m_nQuestionNo = 4;
     EXPECT_EQ(AfterRecordingStops(config), AfterRecording::TaskUpload);
-    config = MemberConfig();
-    config.m_szUserId = L"";
-    EXPECT_EQ(AfterRecordingStops(config), AfterRecording::Nothing);
+    // Without a login account: the login tests (LoginTest.cpp) run the real login.
 }
 
 TEST(RecordUploadLines, ServerFolderNames)
@@ -196,15 +195,16 @@ protected:
         const fs::path script = program / "ZIZoviduzo" / "Reelpost";
         TestFolder::Write(script,
                           "#!/bin/sh\n"
-                          "for a in \"$@\"; do case \"$a\" in /CFP:*) cfp=\"${a#/CFP:}\";; esac; done\n"
                           "printf '%s\\n' \"$@\" > \"$REELPOST_ARGS\"\n"
                           "case \"$REELPOST_MODE\" in\n"
-                          "  OK|FAIL) printf '[INFO]\\n%s=%s\\n' \"$cfp\" \"$REELPOST_MODE\" > \"$REELPOST_RESULT\";;\n"
+                          "  OK|FAIL) printf '[INFO]\\n%s=%s\\n' \"$REELPOST_KEY\" \"$REELPOST_MODE\" > \"$REELPOST_RESULT\";;\n"
                           "  *) printf '[INFO]\\n' > \"$REELPOST_RESULT\";;\n"
                           "esac\n");
         fs::permissions(script, fs::perms::owner_all);
         ::setenv("REELPOST_ARGS", (program / "args").c_str(), 1);
         ::setenv("REELPOST_RESULT", platform::ToUtf8(GetUploadResultFile()).c_str(), 1);
+        // The result's key: the copy's path as the uploader writes it.
+        ::setenv("REELPOST_KEY", platform::ToUtf8(platform::ProfileKeyOf(platform::FromUtf8(Copy().string()))).c_str(), 1);
         TestFolder::Write(program / "lesson.mp4", "recorded");
         config = MemberConfig();
         config.m_nFileServerPort = server.Port();
@@ -216,6 +216,12 @@ protected:
         CTapewright::Uninitialize();
         ::unsetenv("VARSK_PROGRAM_DIR");
         ::unsetenv("VARSK_LOCAL_APPDATA");
+    }
+
+    // The copy the upload hands to the uploader.
+    static fs::path Copy()
+    {
+        return fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "VARSK_ZEPHA" / "TempUpload" / "Kim(stu01)-13.mp4";
     }
 
     // Runs the upload, answering every question; the texts of the boxes shown.
@@ -248,7 +254,7 @@ TEST_F(UploadTest, ReelpostGetsTheGoldenLineAndItsResultDecidesTheMessage)
 {
     std::vector<std::wstring> boxes = Upload("OK");
     ASSERT_EQ(boxes.size(), 1u);  // the question only
-    const fs::path copy = fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "VARSK_ZEPHA" / "TempUpload" / "Kim(stu01)-13.mp4";
+    const fs::path copy = Copy();
     EXPECT_EQ(TestFolder::Read(copy), "recorded");
     const std::string expectedArgs = "/UID:stu01\n/ALS:Kim\n/SSI:10.0.0.5\n/SSP:" + std::to_string(server.Port()) +
                                      "\n/CSI:10.0.0.5\n/CSP:10445\n/RBN:ZEPHA\n/MQN:-1\n/MOI:teacher01\n/QTA:\n/MRN:\n"
@@ -263,6 +269,15 @@ TEST_F(UploadTest, ReelpostGetsTheGoldenLineAndItsResultDecidesTheMessage)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1], LangText(1592));
     EXPECT_NE(LangText(1591), LangText(1592));
+}
+
+TEST_F(UploadTest, AResultFileThatCannotBeWrittenStartsNoUpload)
+{
+    fs::create_directories(platform::ToUtf8(GetUploadResultFile()));  // a folder stands in its place
+    const std::vector<std::wstring> boxes = Upload("OK");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], LangText(1591));
+    EXPECT_FALSE(fs::exists(program / "args")) << "the uploader never started";
 }
 
 TEST_F(UploadTest, AMissingFileUploadsNothing)
