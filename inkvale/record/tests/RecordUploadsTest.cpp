@@ -3,6 +3,8 @@
 // test Reelpost that writes its result like the real one.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -269,6 +271,38 @@ TEST_F(UploadTest, ReelpostGetsTheGoldenLineAndItsResultDecidesTheMessage)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1], LangText(1592));
     EXPECT_NE(LangText(1591), LangText(1592));
+}
+
+TEST_F(UploadTest, TheRealUploaderReportsAFolderNameWithSignsAnIniKeyCannotHold)
+{
+    // The member's folder, and with it the copy's name, holds '=', '[' and ']'.
+    config.m_szUserName = L"Kim=[1]";
+    config.m_szStorageAddr = L"127.0.0.1";
+    CTapewright::Initialize(config);
+    const fs::path folder = server.Root() / "DocFiles" / "_NOTE_" / "teacher01" / "Kim=[1](stu01)_teacher01";
+    fs::create_directories(folder);
+    TestFolder::Write(folder / "Lesson-4.mp4_x", "video");
+    const fs::path reelpost = program / "ZIZoviduzo" / "Reelpost";
+    fs::remove(reelpost);
+    fs::create_symlink(QCoreApplication::applicationDirPath().toStdString() + "/ZIZoviduzo/Reelpost", reelpost);
+
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back(r.text);
+            return boxes.size() == 1 ? IDYES : IDOK;
+        }
+        if (auto* folders = dynamic_cast<CGetServerFolderDlg*>(r.dialog)) {
+            EXPECT_TRUE(PumpUntil([&] { return folders->List().topLevelItemCount() == 1 && !folders->IsBusy(); }));
+            Press(*folders, CGetServerFolderDlg::kOkId);
+        }
+        // The notice ends by itself once the uploader's result is read.
+        EXPECT_TRUE(PumpUntil([&] { return !r.dialog->isVisible(); }, std::chrono::seconds(60)));
+        return IDOK;
+    });
+    UploadRecordedVideo(nullptr, platform::FromUtf8((program / "lesson.mp4").string()).c_str());
+    EXPECT_EQ(boxes.size(), 1u) << "the question only: no failure, no lost result";
+    EXPECT_EQ(TestFolder::Read(folder / "Kim=[1](stu01)-5.mp4"), "recorded");
 }
 
 TEST_F(UploadTest, AResultFileThatCannotBeWrittenStartsNoUpload)
