@@ -12,7 +12,6 @@
 #include <locale>
 #include <sstream>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -164,9 +163,14 @@ void CMediaInfoStore::Load()
     // finds it; record keys are "VALUE" and the index in decimal, as ValueKey writes.
     std::optional<std::wstring> countText;
     std::list<MediaRecord> parsed;
-    std::vector<std::pair<std::size_t, std::list<MediaRecord>::iterator>> at;
+    struct Found {
+        std::size_t index;
+        bool parsed;
+        std::list<MediaRecord>::iterator record;
+    };
+    std::vector<Found> at;
     std::size_t entries = 0;
-    std::unordered_set<std::size_t> seen;
+    std::size_t recordKeys = 0;
     platform::ReadProfileEntries(file, kSection, [&](std::wstring_view key, std::wstring_view value) {
         ++entries;
         if (!countText && platform::EqualNoCase(key, kCountKey)) {
@@ -174,28 +178,32 @@ void CMediaInfoStore::Load()
             return;
         }
         const std::optional<std::size_t> index = ValueIndex(key);
-        if (!index || !seen.insert(*index).second)
+        if (!index)
             return;
+        ++recordKeys;
+        // A line that does not parse still takes its index.
         MediaRecord& record = parsed.emplace_back();
-        if (!value.empty() && ParseRecordLine(value, record))
-            at.emplace_back(*index, std::prev(parsed.end()));
-        else
+        if (!value.empty() && ParseRecordLine(value, record)) {
+            at.push_back({*index, true, std::prev(parsed.end())});
+        } else {
             parsed.pop_back();
+            at.push_back({*index, false, {}});
+        }
     });
     m_stamp = StampOf(file);
     if (!countText || countText->empty())
         return;
     // A count larger than the keys the section holds names keys that are not there.
     const long listed = std::min<long>(std::wcstol(countText->c_str(), nullptr, 10), static_cast<long>(entries));
-    std::sort(at.begin(), at.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [index, record] : at)
-        if (static_cast<long>(index) < listed)
-            m_records.splice(m_records.end(), parsed, record);
-    const std::size_t keysSeen = seen.size() + 1;
+    // In index order; of two keys for one index the first in the file counts.
+    std::stable_sort(at.begin(), at.end(), [](const Found& a, const Found& b) { return a.index < b.index; });
+    for (std::size_t i = 0; i < at.size(); ++i)
+        if (static_cast<long>(at[i].index) < listed && (i == 0 || at[i - 1].index != at[i].index) && at[i].parsed)
+            m_records.splice(m_records.end(), parsed, at[i].record);
     // A file that holds exactly the count and one key per record, each at its place,
     // takes later changes key by key; any other is written anew at the next save.
     const std::size_t n = m_records.size();
-    if (static_cast<long>(n) == listed && entries == n + 1 && keysSeen == n + 1 &&
+    if (static_cast<long>(n) == listed && entries == n + 1 && recordKeys == n &&
         *countText == std::to_wstring(n)) {
         m_stored = m_unchanged = n;
         m_rewrite = false;

@@ -117,9 +117,10 @@ TEST_F(StowkeepTest, LoadsOnlyRecordsWithTenFields)
     TestFolder::Write(ListFile(), "[INFO]\r\nCOUNT=4000000\r\n"
                                   "VALUE0=u\x01/a.mp4\x01t\x01s\x01" "d\x01" "d\x01srv\x01" "1\x01" "2\x01\r\n"
                                   "VALUE1=\x01/b.mp4\x01\x01\x01\x01\x01\x01" "7\x01" "8\x01" "9\x02\r\n"
-                                  "VALUE2=\r\n");
+                                  "VALUE2=\r\n"
+                                  "value0=u\x01/c.mp4\x01\x01\x01\x01\x01\x01" "1\x01" "2\x01" "3\x02\r\n");
     Stowkeep_Init(L"Product 7", L"", 0);
-    ASSERT_EQ(1, Stowkeep_GetCount()) << "nine separators load nothing";
+    ASSERT_EQ(1, Stowkeep_GetCount()) << "nine separators load nothing; the first of two keys counts";
     _MEDIAINFO_ info{};
     ASSERT_EQ(1, Stowkeep_GetInfo(L"/b.mp4", info));
     EXPECT_EQ(u"", Field(info.userId));
