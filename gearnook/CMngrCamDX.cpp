@@ -10,7 +10,6 @@ namespace {
 constexpr int kControlId = 4101;
 constexpr double kPreviewFps = 15.0;
 constexpr auto kLockWait = std::chrono::milliseconds(500);
-constexpr int kSelectBufferBytes = 200;
 
 }  // namespace
 
@@ -43,12 +42,19 @@ BOOL CMngrCamDX::Create(QWidget* parent)
     return TRUE;
 }
 
+// Ends this window's stream and its use of the engine; the streams of other users
+// (the main program's camera viewer) run on.
 void CMngrCamDX::Destroy()
 {
     if (!m_created)
         return;
     m_created = false;
-    RPL_ReleaseDevices();
+    LockPreview();
+    if (m_streaming)
+        s_previewRunning = false;
+    m_streaming = false;
+    RPL_StopPreviewFor(platform::HandleOf(this));
+    s_previewMutex.unlock();
     RPL_Finalize();
 }
 
@@ -64,26 +70,23 @@ BOOL CMngrCamDX::StartPreview(int camIdx, int width, int height)
 {
     if (m_deviceCount <= 0)
         return FALSE;
-    std::vector<wchar_t> name(kSelectBufferBytes / sizeof(wchar_t), L'\0');
-    if (RPL_SelectDevices(camIdx, -1, name.data()) <= 0)
-        return FALSE;
+    // A stream of this window's own: the engine's shared selection and stream belong
+    // to the camera viewer, which keeps running.
     LockPreview();
-    RPL_SetPreviewParent(platform::HandleOf(this));
-    RPL_StopCapture();
-    RPL_SetVideoFormat(width, height);
-    RPL_SetPreviewRect(0, 0, 0, 0);
-    RPL_StartPreview(0, kPreviewFps, &CMngrCamDX::FrameCallbackThunk);
-    s_previewRunning = true;
+    const int started = RPL_StartPreviewFor(platform::HandleOf(this), camIdx, width, height, kPreviewFps,
+                                            &CMngrCamDX::FrameCallbackThunk);
+    m_streaming = started >= 0;
+    s_previewRunning = m_streaming;
     s_previewMutex.unlock();
-    return TRUE;
+    return started >= 0 ? TRUE : FALSE;
 }
 
 void CMngrCamDX::StopPreview()
 {
     LockPreview();
     s_previewRunning = false;
-    RPL_StopPreview();
-    RPL_UnselectDevices();
+    m_streaming = false;
+    RPL_StopPreviewFor(platform::HandleOf(this));
     s_previewMutex.unlock();
 }
 

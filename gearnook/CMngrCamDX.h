@@ -4,7 +4,8 @@
 // at 15 frames per second, to the module's frame callback under the preview lock, so
 // that starting and stopping never overlap a frame being handed on. Viewcast is shared
 // with the camera library and counted: the window holds one use from its creation to
-// its destruction.
+// its destruction, and runs a stream of its own, so that the camera library's stream
+// (the main program's camera viewer) is never stopped by it.
 #include <QWidget>
 
 #include <atomic>
@@ -40,6 +41,7 @@ private:
 
     int m_deviceCount = 0;
     bool m_created = false;
+    bool m_streaming = false;  // this window's stream was started and not stopped
     static std::atomic<bool> s_previewRunning;
     static std::atomic<FrameCallback> s_frameCallback;
     static std::timed_mutex s_previewMutex;

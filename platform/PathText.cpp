@@ -44,6 +44,14 @@ bool EqualNoCase(std::wstring_view a, std::wstring_view b)
            std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return Fold(x) == Fold(y); });
 }
 
+std::wstring FoldNoCase(std::wstring_view text)
+{
+    std::wstring folded(text);
+    for (wchar_t& c : folded)
+        c = Fold(c);
+    return folded;
+}
+
 bool IsSafeName(std::wstring_view name)
 {
     for (wchar_t c : name) {

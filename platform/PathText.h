@@ -18,6 +18,9 @@ SUITE_EXPORT std::wstring ToLocalSeparators(std::wstring_view path);
 // Case-insensitive equality as the file system and the profile functions of the
 // original platform compare: ASCII and Latin-1 letters fold, other characters match exactly.
 SUITE_EXPORT bool EqualNoCase(std::wstring_view a, std::wstring_view b);
+// The text with the letters EqualNoCase folds folded: two texts compare equal exactly
+// when their folded forms are the same (a key for lookups without regard to case).
+SUITE_EXPORT std::wstring FoldNoCase(std::wstring_view text);
 
 // True when `name` is usable as one path component taken from outside input: not
 // empty, not "." or ".." (also with blanks around them), no '/' or '\', no control

@@ -4,7 +4,13 @@
 // value in matching quotes unquoted, defaults for what is missing, UTF-8 files
 // (a UTF-8 or UTF-16LE byte-order mark is understood when reading). Writing creates
 // the file and the section, keeps every other line, and replaces the file atomically.
+// A file is parsed once and kept while it stays the same on disk (a change by another
+// process is seen at the next call); each write writes the file once.
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -22,13 +28,39 @@ SUITE_EXPORT DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_
 // missing key or an empty value gives `defaultValue`.
 SUITE_EXPORT UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue, const wchar_t* file);
 // Sets the value; a null `value` deletes the key, a null `key` the whole section.
+// FALSE when the file was not written, or when a name or value would write other lines
+// (a line break anywhere, ']' in a section name, '=', '[' or ']' in a key).
 SUITE_EXPORT BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
                                              const wchar_t* file);
+
+// One change of WriteProfileChanges: as WritePrivateProfileStringW with the same
+// section, key and value (no key: the section is deleted; no value: the key).
+struct ProfileChange {
+    std::wstring section;
+    std::optional<std::wstring> key;
+    std::optional<std::wstring> value;
+};
+// Makes the changes in order and writes the file once; nothing is written when one of
+// them is refused.
+SUITE_EXPORT BOOL WriteProfileChanges(const std::wstring& file, const std::vector<ProfileChange>& changes);
 
 // Convenience forms for code inside a module.
 SUITE_EXPORT std::wstring ReadProfileString(const std::wstring& file, const std::wstring& section,
                                             const std::wstring& key, const std::wstring& defaultValue = L"");
 SUITE_EXPORT std::vector<std::wstring> ReadProfileSections(const std::wstring& file);
 SUITE_EXPORT std::vector<std::wstring> ReadProfileKeys(const std::wstring& file, const std::wstring& section);
+// Calls `visit` with each entry of the section in file order: key name and value
+// (unquoted, as read). The texts are valid during the call only; `visit` must not call
+// the functions here.
+SUITE_EXPORT void ReadProfileEntries(const std::wstring& file, const std::wstring& section,
+                                     const std::function<void(std::wstring_view key, std::wstring_view value)>& visit);
+
+// A key standing for any text, such as a file name: the text with '%', '=', '[', ']',
+// ';', control characters, the capital letters the key compare folds, and blanks at
+// either end written as '%' and two lower-case hex digits. Every text can be written as
+// a key this way, and texts that differ (in case too) give keys that differ.
+SUITE_EXPORT std::wstring ProfileKeyOf(std::wstring_view text);
+// The text of such a key; nothing when a '%' is not followed by two hex digits.
+SUITE_EXPORT std::optional<std::wstring> TextOfProfileKey(std::wstring_view key);
 
 }  // namespace platform

@@ -19,6 +19,7 @@
 #include "gearnook/Gearnook.h"
 #include "media/eyeglen/Eyeglen.h"
 #include "media/lensreel/Lensreel.h"
+#include "media/lensreel/tests/FrameCapture.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
@@ -254,6 +255,33 @@ TEST(GearnookExports, TheFrameRateSliderOfTheThreeStepWizard)
     });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_NEAR(Current().fps, 15, 1);
+}
+
+TEST(GearnookExports, TheCameraViewerRunsOnThroughTheWizardsCameraStep)
+{
+    // The main program's camera viewer streams the test camera at 30 frames a second.
+    FrameCapture& viewer = FrameCapture::Instance();
+    Lensreel_SetCallbakFunc(reinterpret_cast<void*>(&FrameCapture::Callback), 1);
+    ASSERT_EQ(1, Lensreel_StartCapture(0, 0, 0, 30));
+    const auto moreFrames = [&](int count) {
+        const int target = viewer.frames + count;
+        return PumpUntil([&] { return viewer.frames >= target; });
+    };
+    EXPECT_TRUE(moreFrames(10)) << "the viewer runs before the wizard";
+
+    bool duringCameraStep = false;
+    const int result = Modal2(15, L"Test Camera", [&](QDialog& wizard) {
+        Click(wizard, 4103);  // camera: the wizard's own preview starts
+        duringCameraStep = moreFrames(10);
+        Click(wizard, kCancel);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(duringCameraStep) << "the viewer runs while the wizard shows the camera";
+    EXPECT_TRUE(moreFrames(30)) << "the viewer runs after the wizard closed";
+    EXPECT_EQ(1, Lensreel_IsStartCapture());
+
+    Lensreel_StopCapture();
+    Lensreel_SetCallbakFunc(nullptr, 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "inkvale/record/GetServerFolderDlg.h"
 #include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/DeviceLoginId.h"
 #include "inkvale/shell/ShellHelpers.h"
 #include "inkvale/shell/UploaderLines.h"
 #include "inkvale/ui/AlarmMessageDlg.h"
@@ -105,7 +106,8 @@ std::wstring AssignmentRootFolder(const CClientConfig& config)
 
 AfterRecording AfterRecordingStops(const CClientConfig& config)
 {
-    if (IsExamTask(config) || config.m_szUserId.empty())
+    // Without a login account there is no server folder of the user's to upload into.
+    if (IsExamTask(config) || WorksWithoutAccount(config) || config.m_szUserId.empty())
         return AfterRecording::Nothing;
     if (IsQuestionTask(config) || IsSiteQuestionTask(config) || IsSiteLectureTask(config))
         return AfterRecording::TaskUpload;
@@ -154,7 +156,12 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path)
     const std::optional<std::wstring> line = BuildAssignmentUploadLine(*config, member, copy, folders.ChosenFolder());
     if (!line)
         return;
-    MarkUploadPending(copy);
+    // Without the mark the notice could never tell a running upload from a lost result.
+    if (!MarkUploadPending(copy)) {
+        platform::LogWriteln(FALSE, L"UploadRecordedVideo => result file not written : %s", copy.c_str());
+        ShowText(window, kUploadFailedText);
+        return;
+    }
     if (!StartUploaderProgram(ReelpostProgramPath(), *line))
         return;
     CAlarmMessageDlg notice(copy, [](const std::wstring& key) { return ReadUploadResult(key); }, window);

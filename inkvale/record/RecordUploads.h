@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/WinTypes.h"
+
 struct CClientConfig;
 
 // The Sendwell line: user id, user name, storage address and port, "ZEPHA".

@@ -116,6 +116,11 @@ std::wstring DeviceLoginId(const DeviceIdSources& sources)
     return LowerCase(id);
 }
 
+bool WorksWithoutAccount(const CClientConfig& config)
+{
+    return !config.m_bUserIdGiven && config.m_bAutoLogin;
+}
+
 void MakeDeviceLoginId(CClientConfig& config, const DeviceIdSources& sources)
 {
     config.m_szUserId = DeviceLoginId(sources);

@@ -33,6 +33,11 @@ DeviceIdSources SystemDeviceIdSources();
 // its first 30 characters.
 std::wstring DeviceLoginId(const DeviceIdSources& sources);
 
+// True when the user of the run works without a login account: the login dialog's
+// choice, which then gives the device login id as user id. A user id given on the
+// switch line is an account the portal logged in.
+bool WorksWithoutAccount(const CClientConfig& config);
+
 // Makes the device login id the user id, the owner id and the password of the record,
 // so that the user counts as the owner.
 void MakeDeviceLoginId(CClientConfig& config, const DeviceIdSources& sources = SystemDeviceIdSources());

@@ -119,14 +119,14 @@ std::wstring GetUploadResultFile() { return GetShellTempFolder() + L"/fu_result.
 
 BOOL MarkUploadPending(const std::wstring& file)
 {
-    return platform::WritePrivateProfileStringW(kInfoSection, file.c_str(), kPendingValue,
+    return platform::WritePrivateProfileStringW(kInfoSection, platform::ProfileKeyOf(file).c_str(), kPendingValue,
                                                 GetUploadResultFile().c_str());
 }
 
 int ReadUploadResult(const std::wstring& file)
 {
     std::wstring value;
-    if (!ReadInfoValue(GetUploadResultFile(), file, value))
+    if (!ReadInfoValue(GetUploadResultFile(), platform::ProfileKeyOf(file), value))
         return kUploadUnknown;
     if (platform::EqualNoCase(value, kPendingValue))
         return kUploadPending;

@@ -44,9 +44,10 @@ constexpr int kUploadUnknown = 1;  // no value for the file
 constexpr int kUploadPending = 2;
 constexpr int kUploadFailed = 3;
 
-// fu_result.ini in the shell's temporary folder.
+// fu_result.ini in the shell's temporary folder. The uploader and the shell both name
+// a file by its path written as platform::ProfileKeyOf writes a key.
 std::wstring GetUploadResultFile();
-// Writes "NONE" for the file.
+// Writes "NONE" for the file; FALSE when it was not written.
 BOOL MarkUploadPending(const std::wstring& file);
 // The state of the file's upload: kUploadUnknown when no value is kept, kUploadPending
 // for "NONE", kUploadFailed for "FAIL" (both without regard to case), else kUploadDone.

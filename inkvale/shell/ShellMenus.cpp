@@ -5,6 +5,7 @@
 #include <string>
 
 #include "inkvale/shell/ClientConfig.h"
+#include "inkvale/shell/DeviceLoginId.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/ui/MessageBoxes.h"
@@ -166,7 +167,8 @@ void ShowLocalFilesMenu(ShellContext& context, QWidget* owner, QPoint at)
 {
     MenuStateInput in;
     in.examTask = IsExamTask(context.Config());
-    in.loginAccount = !context.Config().m_szUserId.empty();
+    // Without an account the user id is the device's: the server has nothing for it.
+    in.loginAccount = !WorksWithoutAccount(context.Config()) && !context.Config().m_szUserId.empty();
     QMenu menu(owner);
     FillLocalFilesMenu(menu, LocalFilesMenuStates(in));
     TrackFor(menu, owner, at);

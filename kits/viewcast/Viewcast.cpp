@@ -111,5 +111,17 @@ int RPL_StopCapture()
     return 1;
 }
 
+int RPL_StartPreviewFor(HWND owner, int camIdx, int width, int height, double fps, RPL_FRAMECALLBACK callback)
+{
+    return ViewcastEngine::Instance().StartOwnedStream(owner, camIdx, viewcast::FrameSize{width, height}, fps,
+                                                       callback);
+}
+
+int RPL_StopPreviewFor(HWND owner)
+{
+    ViewcastEngine::Instance().StopOwnedStream(owner);
+    return 1;
+}
+
 }  // extern "C"
 

@@ -6,8 +6,12 @@
 // the preview hidden and draw the frames themselves.
 //
 // One engine per process, shared by every caller: RPL_Initialize and RPL_Finalize
-// are counted, and the engine lets go of its camera only when the last user has
-// finalised. There is one selected camera and at most one running stream.
+// are counted, and the engine lets go of its cameras only when the last user has
+// finalised. The plain calls share one selected camera and one stream; a caller that
+// must not disturb them (the device wizard's preview beside the camera viewer) runs a
+// stream of its own, named by its window, with RPL_StartPreviewFor and
+// RPL_StopPreviewFor. Streams run side by side; when a camera opens only once, the
+// newest stream gets it and the others resume when it stops.
 //
 // Test cameras: when the setting VARSK_TEST_CAMERAS (an environment variable) is not
 // empty, the engine lists exactly the cameras it names and feeds them from a test
@@ -78,5 +82,15 @@ SUITE_EXPORT int RPL_StartPreview(int mode, double fps, RPL_FRAMECALLBACK callba
 SUITE_EXPORT int RPL_StopPreview();
 // Stops a running stream and keeps the selected camera.
 SUITE_EXPORT int RPL_StopCapture();
+
+// The stream of `owner`, apart from the plain calls' selection and stream: camera
+// `camIdx` at `width` x `height` and `fps`, each frame to `callback`. A stream of the
+// same owner is replaced. 1 when it runs, 0 when the camera cannot be opened at that
+// size, -1 for an unknown camera or before RPL_Initialize.
+SUITE_EXPORT int RPL_StartPreviewFor(HWND owner, int camIdx, int width, int height, double fps,
+                                     RPL_FRAMECALLBACK callback);
+// Stops the stream of `owner` (once it returns its callback is not called again) and
+// resumes streams it had suspended. Touches no other stream.
+SUITE_EXPORT int RPL_StopPreviewFor(HWND owner);
 
 }  // extern "C"

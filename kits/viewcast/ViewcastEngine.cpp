@@ -30,7 +30,9 @@ int ViewcastEngine::Finalize()
     if (m_users == 0)
         return 0;
     if (--m_users == 0) {
+        m_owned.clear();
         m_stream.reset();
+        m_streamSuspended = false;
         m_selected = -1;
         m_cameras.clear();
         m_listed = false;
@@ -74,8 +76,11 @@ std::optional<std::string> ViewcastEngine::Select(int camIdx)
     if (!Ready())
         return std::nullopt;
     ListIfNeeded();
-    if (camIdx != m_selected)
+    if (camIdx != m_selected) {
         m_stream.reset();
+        m_streamSuspended = false;
+        ResumeStreams();
+    }
     if (camIdx < 0 || camIdx >= static_cast<int>(m_cameras.size())) {
         m_selected = -1;
         return std::nullopt;
@@ -88,22 +93,28 @@ void ViewcastEngine::Unselect()
 {
     std::lock_guard lock(m_mutex);
     m_stream.reset();
+    m_streamSuspended = false;
     m_selected = -1;
+    ResumeStreams();
 }
 
 void ViewcastEngine::Release()
 {
     std::lock_guard lock(m_mutex);
     m_stream.reset();
+    m_streamSuspended = false;
     m_selected = -1;
     m_cameras.clear();
     m_listed = false;
+    ResumeStreams();
 }
 
 void ViewcastEngine::StopStream()
 {
     std::lock_guard lock(m_mutex);
     m_stream.reset();
+    m_streamSuspended = false;
+    ResumeStreams();
 }
 
 bool ViewcastEngine::SetFormat(int width, int height)
@@ -119,10 +130,94 @@ bool ViewcastEngine::StartStream(double fps, RPL_FRAMECALLBACK callback)
 {
     std::lock_guard lock(m_mutex);
     m_stream.reset();
-    if (!Ready() || m_selected < 0 || m_selected >= static_cast<int>(m_cameras.size()))
+    m_streamSuspended = false;
+    if (!Ready() || m_selected < 0 || m_selected >= static_cast<int>(m_cameras.size())) {
+        ResumeStreams();
         return false;
-    m_stream = CapturePipeline::Start(m_cameras[static_cast<std::size_t>(m_selected)], m_size, fps, callback);
+    }
+    const Camera& camera = m_cameras[static_cast<std::size_t>(m_selected)];
+    m_stream = CapturePipeline::Start(camera, m_size, fps, callback);
+    if (!m_stream && !m_owned.empty()) {
+        SuspendStreams();
+        m_stream = CapturePipeline::Start(camera, m_size, fps, callback);
+    }
+    if (m_stream) {
+        m_streamFps = fps;
+        m_streamCallback = callback;
+    } else {
+        ResumeStreams();
+    }
     return m_stream != nullptr;
+}
+
+int ViewcastEngine::StartOwnedStream(HWND owner, int camIdx, FrameSize size, double fps, RPL_FRAMECALLBACK callback)
+{
+    if (size.width < 1 || size.height < 1 || size.width > kMaxFrameSide || size.height > kMaxFrameSide)
+        return 0;
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_owned, [&](const OwnedStream& s) { return s.owner == owner; });
+    if (!Ready())
+        return -1;
+    ListIfNeeded();
+    if (camIdx < 0 || camIdx >= static_cast<int>(m_cameras.size())) {
+        ResumeStreams();
+        return -1;
+    }
+    const Camera& camera = m_cameras[static_cast<std::size_t>(camIdx)];
+    auto pipeline = CapturePipeline::Start(camera, size, fps, callback);
+    if (!pipeline && (m_stream || !m_owned.empty())) {
+        // The camera may be held by another stream: it waits while this one runs.
+        SuspendStreams();
+        pipeline = CapturePipeline::Start(camera, size, fps, callback);
+    }
+    if (!pipeline) {
+        ResumeStreams();
+        return 0;
+    }
+    m_owned.push_back(OwnedStream{owner, camera.Name(), size, fps, callback, std::move(pipeline)});
+    return 1;
+}
+
+void ViewcastEngine::StopOwnedStream(HWND owner)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_owned, [&](const OwnedStream& s) { return s.owner == owner; });
+    ResumeStreams();
+}
+
+void ViewcastEngine::SuspendStreams()
+{
+    if (m_stream) {
+        m_stream.reset();
+        m_streamSuspended = true;
+    }
+    for (OwnedStream& s : m_owned)
+        s.pipeline.reset();
+}
+
+const Camera* ViewcastEngine::CameraNamed(const std::string& name)
+{
+    ListIfNeeded();
+    for (const Camera& camera : m_cameras)
+        if (camera.Name() == name)
+            return &camera;
+    return nullptr;
+}
+
+void ViewcastEngine::ResumeStreams()
+{
+    // The newest first: a camera that opens only once goes to it.
+    for (auto it = m_owned.rbegin(); it != m_owned.rend(); ++it)
+        if (!it->pipeline)
+            if (const Camera* camera = CameraNamed(it->camera))
+                it->pipeline = CapturePipeline::Start(*camera, it->size, it->fps, it->callback);
+    if (m_streamSuspended && !m_stream && m_selected >= 0) {
+        ListIfNeeded();
+        if (m_selected < static_cast<int>(m_cameras.size()))
+            m_stream = CapturePipeline::Start(m_cameras[static_cast<std::size_t>(m_selected)], m_size, m_streamFps,
+                                              m_streamCallback);
+        m_streamSuspended = m_stream == nullptr;
+    }
 }
 
 }  // namespace viewcast

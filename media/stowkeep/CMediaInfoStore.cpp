@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cwchar>
@@ -10,9 +11,9 @@
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <optional>
 #include <vector>
 
-#include "common/NextField.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
@@ -44,8 +45,9 @@ std::wstring FieldText(const std::wstring& text)
 }
 
 // The decimal number at the start of a field, as _wtol reads it.
-int FieldNumber(const std::wstring& text)
+int FieldNumber(std::wstring_view field)
 {
+    const std::wstring text(field);
     const long value = std::wcstol(text.c_str(), nullptr, 10);
     return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
@@ -53,6 +55,26 @@ int FieldNumber(const std::wstring& text)
 std::wstring ValueKey(std::size_t index)
 {
     return platform::FormatW(L"%s%d", L"VALUE", static_cast<int>(index));
+}
+
+// The index of a record key ("VALUE" in any case, then decimal digits without a
+// leading zero); nothing for another key.
+std::optional<std::size_t> ValueIndex(std::wstring_view key)
+{
+    constexpr std::wstring_view kValue = L"VALUE";
+    if (key.size() <= kValue.size() || key.size() > kValue.size() + 9 ||
+        !platform::EqualNoCase(key.substr(0, kValue.size()), kValue))
+        return std::nullopt;
+    const std::wstring_view digits = key.substr(kValue.size());
+    if (digits.size() > 1 && digits[0] == L'0')
+        return std::nullopt;
+    std::size_t index = 0;
+    for (wchar_t c : digits) {
+        if (c < L'0' || c > L'9')
+            return std::nullopt;
+        index = index * 10 + static_cast<std::size_t>(c - L'0');
+    }
+    return index;
 }
 
 }  // namespace
@@ -69,13 +91,19 @@ std::wstring RecordLine(const MediaRecord& r)
 bool ParseRecordLine(std::wstring_view line, MediaRecord& record)
 {
     // Every field is ended by a separator; a separator at the very end starts no field.
-    std::vector<std::wstring> fields;
-    std::wstring_view rest = line.substr(0, line.find(L'\0'));
-    bool atEnd = false;
-    while (!rest.empty() && fields.size() < kFieldCount)
-        if (const auto field = NextFieldView(rest, std::wstring_view(L"\x01\x02", 2), atEnd))
-            fields.emplace_back(*field);
-    if (fields.size() < kFieldCount)
+    std::array<std::wstring_view, kFieldCount> fields;
+    std::size_t found = 0;
+    const std::wstring_view text = line.substr(0, line.find(L'\0'));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size() && found < kFieldCount; ++i) {
+        if (text[i] == kFieldEnd || text[i] == kRecordEnd) {
+            fields[found++] = text.substr(start, i - start);
+            start = i + 1;
+        }
+    }
+    if (found < kFieldCount && start < text.size())
+        fields[found++] = text.substr(start);
+    if (found < kFieldCount)
         return false;
     record = MediaRecord{Cut(fields[0], kUserIdChars), Cut(fields[1], kPathChars),     Cut(fields[2], kTitleChars),
                          Cut(fields[3], kPathChars),   Cut(fields[4], kTimeChars),     Cut(fields[5], kTimeChars),
@@ -114,61 +142,136 @@ std::wstring CMediaInfoStore::FilePath() const
     return folder + L"/media_fileinfo.ini";
 }
 
+CMediaInfoStore::FileStamp CMediaInfoStore::StampOf(const std::wstring& file)
+{
+    struct stat st {};
+    if (::stat(platform::ToUtf8(file).c_str(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+            st.st_ctim.tv_nsec};
+}
+
 void CMediaInfoStore::Load()
 {
     m_records.clear();
+    m_stored = 0;
+    m_unchanged = 0;
+    m_rewrite = true;
     const std::wstring file = FilePath();
-    const std::wstring countText = platform::ReadProfileString(file, kSection, kCountKey);
-    if (countText.empty())
+    // One pass over the entries: the count, and the record lines parsed as they come
+    // (their texts live only there). The first entry of a key counts, as a lookup
+    // finds it; record keys are "VALUE" and the index in decimal, as ValueKey writes.
+    std::optional<std::wstring> countText;
+    std::list<MediaRecord> parsed;
+    struct Found {
+        std::size_t index;
+        bool parsed;
+        std::list<MediaRecord>::iterator record;
+    };
+    std::vector<Found> at;
+    std::size_t entries = 0;
+    std::size_t recordKeys = 0;
+    platform::ReadProfileEntries(file, kSection, [&](std::wstring_view key, std::wstring_view value) {
+        ++entries;
+        if (!countText && platform::EqualNoCase(key, kCountKey)) {
+            countText = std::wstring(value);
+            return;
+        }
+        const std::optional<std::size_t> index = ValueIndex(key);
+        if (!index)
+            return;
+        ++recordKeys;
+        // A line that does not parse still takes its index.
+        MediaRecord& record = parsed.emplace_back();
+        if (!value.empty() && ParseRecordLine(value, record)) {
+            at.push_back({*index, true, std::prev(parsed.end())});
+        } else {
+            parsed.pop_back();
+            at.push_back({*index, false, {}});
+        }
+    });
+    m_stamp = StampOf(file);
+    if (!countText || countText->empty())
         return;
     // A count larger than the keys the section holds names keys that are not there.
-    const long keys = static_cast<long>(platform::ReadProfileKeys(file, kSection).size());
-    const long count = std::min<long>(std::wcstol(countText.c_str(), nullptr, 10), keys);
-    for (long i = 0; i < count; ++i) {
-        const std::wstring line = platform::ReadProfileString(file, kSection, ValueKey(static_cast<std::size_t>(i)));
-        MediaRecord record;
-        if (!line.empty() && ParseRecordLine(line, record))
-            m_records.push_back(std::move(record));
+    const long listed = std::min<long>(std::wcstol(countText->c_str(), nullptr, 10), static_cast<long>(entries));
+    // In index order; of two keys for one index the first in the file counts.
+    std::stable_sort(at.begin(), at.end(), [](const Found& a, const Found& b) { return a.index < b.index; });
+    for (std::size_t i = 0; i < at.size(); ++i)
+        if (static_cast<long>(at[i].index) < listed && (i == 0 || at[i - 1].index != at[i].index) && at[i].parsed)
+            m_records.splice(m_records.end(), parsed, at[i].record);
+    // A file that holds exactly the count and one key per record, each at its place,
+    // takes later changes key by key; any other is written anew at the next save.
+    const std::size_t n = m_records.size();
+    if (static_cast<long>(n) == listed && entries == n + 1 && recordKeys == n &&
+        *countText == std::to_wstring(n)) {
+        m_stored = m_unchanged = n;
+        m_rewrite = false;
     }
 }
 
-bool CMediaInfoStore::Save() const
+bool CMediaInfoStore::Save()
 {
     const std::wstring file = FilePath();
-    const std::wstring next = file + L".new";
-    const std::string nextPath = platform::ToUtf8(next);
-    std::remove(nextPath.c_str());
-    bool written = platform::WritePrivateProfileStringW(
-        kSection, kCountKey, std::to_wstring(m_records.size()).c_str(), next.c_str());
+    // A list file changed or removed by someone else is written whole again.
+    const bool whole = m_rewrite || !(StampOf(file) == m_stamp);
+    std::vector<platform::ProfileChange> changes;
+    if (whole)
+        changes.push_back({kSection, std::nullopt, std::nullopt});
+    changes.push_back({kSection, std::wstring(kCountKey), std::to_wstring(m_records.size())});
+    const std::size_t first = whole ? 0 : m_unchanged;
     std::size_t index = 0;
-    for (auto it = m_records.begin(); written && it != m_records.end(); ++it, ++index)
-        written = platform::WritePrivateProfileStringW(kSection, ValueKey(index).c_str(), RecordLine(*it).c_str(),
-                                                       next.c_str());
-    if (!written || std::rename(nextPath.c_str(), platform::ToUtf8(file).c_str()) != 0) {
-        std::remove(nextPath.c_str());
-        return false;
+    for (const MediaRecord& record : m_records) {
+        if (index >= first)
+            changes.push_back({kSection, ValueKey(index), RecordLine(record)});
+        ++index;
     }
+    for (std::size_t i = m_records.size(); !whole && i < m_stored; ++i)
+        changes.push_back({kSection, ValueKey(i), std::nullopt});
+    if (!platform::WriteProfileChanges(file, changes))
+        return false;
+    m_stored = m_unchanged = m_records.size();
+    m_rewrite = false;
+    m_stamp = StampOf(file);
     return true;
 }
 
-std::list<MediaRecord>::iterator CMediaInfoStore::Locate(std::wstring_view filePath)
+void CMediaInfoStore::Append(MediaRecord record) { m_records.push_back(std::move(record)); }
+
+std::list<MediaRecord>::iterator CMediaInfoStore::Locate(std::wstring_view filePath, std::size_t& index)
 {
-    return std::find_if(m_records.begin(), m_records.end(),
-                        [&](const MediaRecord& r) { return platform::EqualNoCase(r.filePath, filePath); });
+    index = 0;
+    for (auto it = m_records.begin(); it != m_records.end(); ++it, ++index)
+        if (platform::EqualNoCase(it->filePath, filePath))
+            return it;
+    return m_records.end();
 }
 
-MediaRecord* CMediaInfoStore::Find(std::wstring_view filePath)
+const MediaRecord* CMediaInfoStore::Find(std::wstring_view filePath)
 {
-    const auto it = Locate(filePath);
+    std::size_t index = 0;
+    const auto it = Locate(filePath, index);
     return it == m_records.end() ? nullptr : &*it;
+}
+
+MediaRecord* CMediaInfoStore::FindToChange(std::wstring_view filePath)
+{
+    std::size_t index = 0;
+    const auto it = Locate(filePath, index);
+    if (it == m_records.end())
+        return nullptr;
+    m_unchanged = std::min(m_unchanged, index);
+    return &*it;
 }
 
 bool CMediaInfoStore::Remove(std::wstring_view filePath)
 {
-    const auto it = Locate(filePath);
+    std::size_t index = 0;
+    const auto it = Locate(filePath, index);
     if (it == m_records.end())
         return false;
     m_records.erase(it);
+    m_unchanged = std::min(m_unchanged, index);
     return true;
 }
 

@@ -138,23 +138,21 @@ int Stowkeep_AddInfo(const wchar_t* userId, const wchar_t* filePath, int mp4Reso
         return 0;
     State().lastTime = stowkeep::TimeText();
     const std::wstring time = State().lastTime.substr(0, stowkeep::kTimeChars - 1);
-    store.Records().push_back(MediaRecord{Text(userId).substr(0, stowkeep::kUserIdChars - 1), path, L"", L"", time,
-                                          time, State().serverName.substr(0, stowkeep::kServerNameChars - 1),
-                                          State().serverPort, mp4Resolution, 0});
-    store.Save();
-    return 1;
+    store.Append(MediaRecord{Text(userId).substr(0, stowkeep::kUserIdChars - 1), path, L"", L"", time, time,
+                             State().serverName.substr(0, stowkeep::kServerNameChars - 1), State().serverPort,
+                             mp4Resolution, 0});
+    return store.Save() ? 1 : 0;
 }
 
 int Stowkeep_DeleteInfo(const wchar_t* filePath)
 {
     State().store.Remove(Text(filePath));
-    State().store.Save();
-    return 1;
+    return State().store.Save() ? 1 : 0;
 }
 
 int Stowkeep_UpdateTitle(const wchar_t* filePath, const wchar_t* title)
 {
-    MediaRecord* r = State().store.Find(Text(filePath));
+    MediaRecord* r = State().store.FindToChange(Text(filePath));
     if (!r)
         return 0;
     r->title = Text(title).substr(0, stowkeep::kTitleChars - 1);
@@ -163,7 +161,7 @@ int Stowkeep_UpdateTitle(const wchar_t* filePath, const wchar_t* title)
 
 int Stowkeep_UpdateSnapshort(const wchar_t* filePath, const wchar_t* snapshotPath)
 {
-    MediaRecord* r = State().store.Find(Text(filePath));
+    MediaRecord* r = State().store.FindToChange(Text(filePath));
     if (!r)
         return 0;
     r->snapshotPath = Text(snapshotPath).substr(0, stowkeep::kPathChars - 1);
@@ -172,7 +170,7 @@ int Stowkeep_UpdateSnapshort(const wchar_t* filePath, const wchar_t* snapshotPat
 
 int Stowkeep_UpdateMP4Resolution(const wchar_t* filePath, int mp4Resolution)
 {
-    MediaRecord* r = State().store.Find(Text(filePath));
+    MediaRecord* r = State().store.FindToChange(Text(filePath));
     if (!r)
         return 0;
     r->mp4Resolution = mp4Resolution;

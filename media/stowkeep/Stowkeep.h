@@ -32,10 +32,13 @@ SUITE_EXPORT int Stowkeep_GetInfo(const wchar_t* filePath, _MEDIAINFO_& info);
 // text and any one character); `info` is not touched.
 SUITE_EXPORT int Stowkeep_GetInfoEx(const wchar_t* filePath, _MEDIAINFO_& info);
 // Drops the record for `filePath`, then, when the file exists, adds a new one at the
-// end (time of now, the server of Stowkeep_Init) and rewrites the list file: 1. 0 when
-// the file does not exist or its path does not fit a record (259 characters).
+// end (time of now, the server of Stowkeep_Init) and writes the list file: 1. 0 when
+// the file does not exist or its path does not fit a record (259 characters), or when
+// the list file could not be written (the record stays in the list in memory and the
+// next add or delete writes it).
 SUITE_EXPORT int Stowkeep_AddInfo(const wchar_t* userId, const wchar_t* filePath, int mp4Resolution);
-// Drops the record for `filePath` when there is one and rewrites the list file: 1.
+// Drops the record for `filePath` when there is one and writes the list file: 1, or 0
+// when the list file could not be written.
 SUITE_EXPORT int Stowkeep_DeleteInfo(const wchar_t* filePath);
 // Change the record in memory (the file takes it at the next add or delete): 1, or 0
 // when there is no record for `filePath`.

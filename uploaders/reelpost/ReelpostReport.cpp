@@ -4,6 +4,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/ModuleLog.h"
 #include "platform/Profile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
@@ -50,12 +51,16 @@ std::wstring UploadResultFile()
     return platform::FormatW(L"%s/fu_result.ini", folder.c_str());
 }
 
-void WriteUploadResult(const ReelpostConfig& config, bool success)
+bool WriteUploadResult(const ReelpostConfig& config, bool success)
 {
     if (config.ordinaryContent == 0)
-        return;
-    platform::WritePrivateProfileStringW(kInfoSection, config.contentFile.c_str(), success ? L"OK" : L"FAIL",
-                                         UploadResultFile().c_str());
+        return true;
+    const std::wstring key = platform::ProfileKeyOf(config.contentFile);
+    if (platform::WritePrivateProfileStringW(kInfoSection, key.c_str(), success ? L"OK" : L"FAIL",
+                                             UploadResultFile().c_str()))
+        return true;
+    platform::LogWriteln(TRUE, L"WriteUploadResult => not written : %s", config.contentFile.c_str());
+    return false;
 }
 
 void ReportStartFailure(const ReelpostConfig& config)

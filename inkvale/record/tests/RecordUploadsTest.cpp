@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "inkvale/shell/ShellHelpers.h"
 #include "inkvale/ui/AlarmMessageDlg.h"
 #include "inkvale/ui/InkvaleSkin.h"
+#include "platform/Profile.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ModalService.h"
@@ -65,7 +67,7 @@ TEST(RecordUploadLines, GoldenLinesAndAQuoteInAValueStartsNothing)
     EXPECT_FALSE(LaunchSendwell(config));
 }
 
-TEST(RecordUploadLines, AnExamTaskOrNoAccountUploadsNothingAfterAStop)
+TEST(RecordUploadLines, AnExamTaskUploadsNothingAfterAStop)
 {
     CClientConfig config = MemberConfig();
     EXPECT_EQ(AfterRecordingStops(config), AfterRecording::AssignmentUpload);
@@ -76,9 +78,7 @@ TEST(RecordUploadLines, AnExamTaskOrNoAccountUploadsNothingAfterAStop)
     config = MemberConfig();
     config.m_nQuestionNo = 4;
     EXPECT_EQ(AfterRecordingStops(config), AfterRecording::TaskUpload);
-    config = MemberConfig();
-    config.m_szUserId = L"";
-    EXPECT_EQ(AfterRecordingStops(config), AfterRecording::Nothing);
+    // Without a login account: the login tests (LoginTest.cpp) run the real login.
 }
 
 TEST(RecordUploadLines, ServerFolderNames)
@@ -219,15 +219,16 @@ protected:
         const fs::path script = program / "ZIZoviduzo" / "Reelpost";
         TestFolder::Write(script,
                           "#!/bin/sh\n"
-                          "for a in \"$@\"; do case \"$a\" in /CFP:*) cfp=\"${a#/CFP:}\";; esac; done\n"
                           "printf '%s\\n' \"$@\" > \"$REELPOST_ARGS\"\n"
                           "case \"$REELPOST_MODE\" in\n"
-                          "  OK|FAIL) printf '[INFO]\\n%s=%s\\n' \"$cfp\" \"$REELPOST_MODE\" > \"$REELPOST_RESULT\";;\n"
+                          "  OK|FAIL) printf '[INFO]\\n%s=%s\\n' \"$REELPOST_KEY\" \"$REELPOST_MODE\" > \"$REELPOST_RESULT\";;\n"
                           "  *) printf '[INFO]\\n' > \"$REELPOST_RESULT\";;\n"
                           "esac\n");
         fs::permissions(script, fs::perms::owner_all);
         ::setenv("REELPOST_ARGS", (program / "args").c_str(), 1);
         ::setenv("REELPOST_RESULT", platform::ToUtf8(GetUploadResultFile()).c_str(), 1);
+        // The result's key: the copy's path as the uploader writes it.
+        ::setenv("REELPOST_KEY", platform::ToUtf8(platform::ProfileKeyOf(platform::FromUtf8(Copy().string()))).c_str(), 1);
         TestFolder::Write(program / "lesson.mp4", "recorded");
         config = MemberConfig();
         config.m_nFileServerPort = server.Port();
@@ -239,6 +240,12 @@ protected:
         CTapewright::Uninitialize();
         ::unsetenv("VARSK_PROGRAM_DIR");
         ::unsetenv("VARSK_LOCAL_APPDATA");
+    }
+
+    // The copy the upload hands to the uploader.
+    static fs::path Copy()
+    {
+        return fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "VARSK_ZEPHA" / "TempUpload" / "Kim(stu01)-13.mp4";
     }
 
     // Runs the upload, answering every question; the texts of the boxes shown.
@@ -271,7 +278,7 @@ TEST_F(UploadTest, ReelpostGetsTheGoldenLineAndItsResultDecidesTheMessage)
 {
     std::vector<std::wstring> boxes = Upload("OK");
     ASSERT_EQ(boxes.size(), 1u);  // the question only
-    const fs::path copy = fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "VARSK_ZEPHA" / "TempUpload" / "Kim(stu01)-13.mp4";
+    const fs::path copy = Copy();
     EXPECT_EQ(TestFolder::Read(copy), "recorded");
     const std::string expectedArgs = "/UID:stu01\n/ALS:Kim\n/SSI:10.0.0.5\n/SSP:" + std::to_string(server.Port()) +
                                      "\n/CSI:10.0.0.5\n/CSP:10445\n/RBN:ZEPHA\n/MQN:-1\n/MOI:teacher01\n/QTA:\n/MRN:\n"
@@ -286,6 +293,47 @@ TEST_F(UploadTest, ReelpostGetsTheGoldenLineAndItsResultDecidesTheMessage)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1], LangText(1592));
     EXPECT_NE(LangText(1591), LangText(1592));
+}
+
+TEST_F(UploadTest, TheRealUploaderReportsAFolderNameWithSignsAnIniKeyCannotHold)
+{
+    // The member's folder, and with it the copy's name, holds '=', '[' and ']'.
+    config.m_szUserName = L"Kim=[1]";
+    config.m_szStorageAddr = L"127.0.0.1";
+    CTapewright::Initialize(config);
+    const fs::path folder = server.Root() / "DocFiles" / "_NOTE_" / "teacher01" / "Kim=[1](stu01)_teacher01";
+    fs::create_directories(folder);
+    TestFolder::Write(folder / "Lesson-4.mp4_x", "video");
+    const fs::path reelpost = program / "ZIZoviduzo" / "Reelpost";
+    fs::remove(reelpost);
+    fs::create_symlink(QCoreApplication::applicationDirPath().toStdString() + "/ZIZoviduzo/Reelpost", reelpost);
+
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back(r.text);
+            return boxes.size() == 1 ? IDYES : IDOK;
+        }
+        if (auto* folders = dynamic_cast<CGetServerFolderDlg*>(r.dialog)) {
+            EXPECT_TRUE(PumpUntil([&] { return folders->List().topLevelItemCount() == 1 && !folders->IsBusy(); }));
+            Press(*folders, CGetServerFolderDlg::kOkId);
+        }
+        // The notice ends by itself once the uploader's result is read.
+        EXPECT_TRUE(PumpUntil([&] { return !r.dialog->isVisible(); }, std::chrono::seconds(60)));
+        return IDOK;
+    });
+    UploadRecordedVideo(nullptr, platform::FromUtf8((program / "lesson.mp4").string()).c_str());
+    EXPECT_EQ(boxes.size(), 1u) << "the question only: no failure, no lost result";
+    EXPECT_EQ(TestFolder::Read(folder / "Kim=[1](stu01)-5.mp4"), "recorded");
+}
+
+TEST_F(UploadTest, AResultFileThatCannotBeWrittenStartsNoUpload)
+{
+    fs::create_directories(platform::ToUtf8(GetUploadResultFile()));  // a folder stands in its place
+    const std::vector<std::wstring> boxes = Upload("OK");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], LangText(1591));
+    EXPECT_FALSE(fs::exists(program / "args")) << "the uploader never started";
 }
 
 TEST_F(UploadTest, AMissingFileUploadsNothing)

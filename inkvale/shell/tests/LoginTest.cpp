@@ -3,17 +3,26 @@
 // roads of the main program (tutor, student with the instructor selection, no account).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "inkvale/record/RecordUploads.h"
+#include "inkvale/shell/BoardSideWnds.h"
+#include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ConfigFile.h"
+#include "inkvale/shell/DocShareToolWnd.h"
+#include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/DlgLogin.h"
 #include "inkvale/shell/DlgSelectUser.h"
 #include "inkvale/shell/SchoolUser.h"
 #include "inkvale/shell/ShellContext.h"
+#include "inkvale/shell/ShellMenus.h"
 #include "inkvale/shell/ShellMessageBox.h"
 #include "inkvale/shell/tests/InkvaleRun.h"
 #include "inkvale/shell/tests/LoginConfig.h"
@@ -258,6 +267,8 @@ protected:
         Server().Clear();
         g_schoolUser = CSchoolUser();
     }
+
+public:
     static std::vector<std::wstring> Switches()
     {
         return {L"Inkvale", L"/SIP:127.0.0.1", L"/MSP:" + std::to_wstring(Server().Port()), L"/PID:VELQUOR",
@@ -378,6 +389,66 @@ TEST_F(LoginRoadTest, WithoutAnAccountTheDeviceIdIsUserAndOwner)
     EXPECT_FALSE(config.m_szUserId.empty());
     EXPECT_EQ(config.m_szOwnerId.str(), config.m_szUserId.str());
     EXPECT_EQ(Server().Count("620"), 0);
+}
+
+// Clicks the side window's local-files button and reads the menu it opens: for each
+// entry inside its sub-menus, whether it can be chosen.
+std::vector<std::pair<UINT, bool>> LocalFilesMenuAsShown(InkvaleRun& run)
+{
+    std::vector<std::pair<UINT, bool>> entries;
+    CDocShareToolWnd* side = run.Dialog()->BoardView()->ContentPanel()->ToolWnd();
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        look.stop();
+        for (QAction* action : menu->actions())
+            if (action->menu())
+                for (QAction* sub : action->menu()->actions())
+                    entries.emplace_back(MenuCommandOf(sub), sub->isEnabled() && action->menu()->isEnabled());
+        menu->close();
+    });
+    look.start();
+    // The click runs inside the application's event loop, as in the running program (a
+    // program ended earlier in this process leaves the loop ended, and the menu's own
+    // loop would then return at once).
+    QTimer::singleShot(0, side, [side] {
+        side->Button(ID_SIDE_LOCAL_FILES).click();
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    EXPECT_FALSE(look.isActive()) << "no menu opened";
+    return entries;
+}
+
+// Logs in through the real login dialog; whether the local-files menu offers the
+// server's folders and whether a recording is offered for upload afterwards.
+void ExpectServerRoads(const LoginInput& input, bool offered)
+{
+    g_schoolUser = CSchoolUser();
+    LoginOutcome out;
+    platform::ScopedModalAnswerer answer(LoginAnswerer(input, out));
+    InkvaleRun run(LoginRoadTest::Switches());
+    ASSERT_NE(run.Dialog(), nullptr);
+    const CClientConfig& config = run.Context().Config();
+    ASSERT_FALSE(config.m_szUserId.empty());
+    // The server's content and note folders, under "server" and "local copies".
+    EXPECT_EQ(LocalFilesMenuAsShown(run), (std::vector<std::pair<UINT, bool>>{
+                                              {32814, offered}, {32815, offered}, {32818, offered}, {32819, offered}}));
+    EXPECT_EQ(AfterRecordingStops(config) != AfterRecording::Nothing, offered)
+        << "a recording is offered for upload with an account only";
+}
+
+TEST_F(LoginRoadTest, WithoutAnAccountNothingIsOfferedOnTheServer)
+{
+    ExpectServerRoads({L"", L"", true}, false);
+}
+
+TEST_F(LoginRoadTest, WithAnAccountTheServerFoldersAreOffered)
+{
+    ExpectServerRoads({L"hanbit_t01", L"tutor-pass"}, true);
 }
 
 TEST_F(LoginRoadTest, AStudentListThatCannotBeReadEndsTheLogin)

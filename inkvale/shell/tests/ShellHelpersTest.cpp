@@ -64,7 +64,8 @@ TEST(ShellHelpers, UploadResults)
                  {L"OK", kUploadDone},      {L"done", kUploadDone},   {L"", kUploadUnknown}};
     for (const auto& c : cases) {
         SCOPED_TRACE(platform::ToUtf8(c.value));
-        ASSERT_TRUE(platform::WritePrivateProfileStringW(L"INFO", video.c_str(), c.value, resultFile.c_str()));
+        ASSERT_TRUE(platform::WritePrivateProfileStringW(L"INFO", platform::ProfileKeyOf(video).c_str(), c.value,
+                                                         resultFile.c_str()));
         EXPECT_EQ(ReadUploadResult(video), c.result);
     }
 

@@ -27,7 +27,8 @@ protected:
     // The result the uploader leaves for the video (null: none).
     void SetResult(const wchar_t* value)
     {
-        platform::WritePrivateProfileStringW(L"INFO", kVideo, value, resultFile.c_str());
+        platform::WritePrivateProfileStringW(L"INFO", platform::ProfileKeyOf(kVideo).c_str(), value,
+                                             resultFile.c_str());
     }
 
     // Runs the notice until it ends by itself (or `act` ends it); its result.

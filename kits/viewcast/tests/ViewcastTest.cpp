@@ -197,4 +197,44 @@ TEST_F(ViewcastTest, StartUpIsCountedAcrossCallers)
     EXPECT_EQ(3, [] { int n = 0; DeviceList(&n); return n; }());
 }
 
+TEST_F(ViewcastTest, AStreamOfItsOwnLeavesTheSharedStreamRunning)
+{
+    // The camera viewer streams through the shared calls; the device wizard comes,
+    // streams the same camera under its own window, and goes.
+    g_first.frames = 0;
+    g_second.frames = 0;
+    ASSERT_EQ(1, RPL_SelectDevices(0, 0, nullptr));
+    ASSERT_EQ(1, RPL_SetVideoFormat(160, 120));
+    ASSERT_EQ(1, RPL_StartPreview(0, 60.0, &OnFirst));
+
+    const HWND wizard(7);
+    ASSERT_EQ(1, RPL_Initialize(wizard, 4101));
+    EXPECT_EQ(-1, RPL_StartPreviewFor(wizard, 3, 320, 240, 60.0, &OnSecond)) << "no such camera";
+    ASSERT_EQ(1, RPL_StartPreviewFor(wizard, 0, 320, 240, 60.0, &OnSecond));
+    int first = g_first.frames;
+    EXPECT_TRUE(WaitUntil([&] { return g_second.frames >= 3 && g_first.frames >= first + 3; }))
+        << "both streams run side by side";
+    {
+        std::lock_guard lock(g_second.mutex);
+        EXPECT_EQ(g_second.header.biWidth, 320) << "the wizard's stream has its own size";
+    }
+    ASSERT_EQ(1, RPL_StopPreviewFor(wizard));
+    const int stoppedAt = g_second.frames;
+    EXPECT_EQ(1, RPL_Finalize());
+    first = g_first.frames;
+    EXPECT_TRUE(WaitUntil([&] { return g_first.frames >= first + 3; })) << "the viewer's stream runs on";
+    EXPECT_EQ(stoppedAt, g_second.frames.load()) << "no frame after the stop";
+
+    // Stopping the shared stream leaves a stream of its own alone.
+    ASSERT_EQ(1, RPL_Initialize(wizard, 4101));
+    ASSERT_EQ(1, RPL_StartPreviewFor(wizard, 1, 160, 120, 60.0, &OnSecond));
+    RPL_StopPreview();
+    RPL_ReleaseDevices();
+    RPL_UnselectDevices();
+    const int second = g_second.frames;
+    EXPECT_TRUE(WaitUntil([&] { return g_second.frames >= second + 3; }));
+    RPL_StopPreviewFor(wizard);
+    RPL_Finalize();
+}
+
 }  // namespace

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "media/stowkeep/Stowkeep.h"
 #include "platform/Clock.h"
 #include "platform/TextCodec.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TestFolder.h"
 
 namespace {
@@ -115,9 +117,10 @@ TEST_F(StowkeepTest, LoadsOnlyRecordsWithTenFields)
     TestFolder::Write(ListFile(), "[INFO]\r\nCOUNT=4000000\r\n"
                                   "VALUE0=u\x01/a.mp4\x01t\x01s\x01" "d\x01" "d\x01srv\x01" "1\x01" "2\x01\r\n"
                                   "VALUE1=\x01/b.mp4\x01\x01\x01\x01\x01\x01" "7\x01" "8\x01" "9\x02\r\n"
-                                  "VALUE2=\r\n");
+                                  "VALUE2=\r\n"
+                                  "value0=u\x01/c.mp4\x01\x01\x01\x01\x01\x01" "1\x01" "2\x01" "3\x02\r\n");
     Stowkeep_Init(L"Product 7", L"", 0);
-    ASSERT_EQ(1, Stowkeep_GetCount()) << "nine separators load nothing";
+    ASSERT_EQ(1, Stowkeep_GetCount()) << "nine separators load nothing; the first of two keys counts";
     _MEDIAINFO_ info{};
     ASSERT_EQ(1, Stowkeep_GetInfo(L"/b.mp4", info));
     EXPECT_EQ(u"", Field(info.userId));
@@ -175,6 +178,103 @@ TEST_F(StowkeepTest, LooksFilesUpWithWildcardsAndKeepsTheFolderInside)
     ASSERT_EQ(1, Stowkeep_AddInfo(L"u1", a.c_str(), 5));
     EXPECT_TRUE(std::filesystem::exists(m_appData / "VELQUOR NOTE" / "media_fileinfo.ini"));
     EXPECT_FALSE(std::filesystem::exists(m_appData.Path().parent_path() / "escape"));
+}
+
+TEST_F(StowkeepTest, AListThatCannotBeWrittenAnswersZeroAndIsWrittenByTheNextChange)
+{
+    const std::wstring a = Media("a.mp4"), b = Media("b.mp4"), c = Media("c.mp4");
+    ASSERT_EQ(1, Stowkeep_AddInfo(L"u1", a.c_str(), 1));
+    const std::string before = TestFolder::Read(ListFile());
+    {
+        FileSizeLimit full(before.size() / 2);  // the disk fills up
+        EXPECT_EQ(0, Stowkeep_AddInfo(L"u1", b.c_str(), 2));
+        EXPECT_EQ(0, Stowkeep_DeleteInfo(a.c_str()));
+    }
+    EXPECT_EQ(TestFolder::Read(ListFile()), before) << "the list file stays as it was";
+    EXPECT_EQ(1, Stowkeep_GetCount()) << "the list in memory has the changes";
+
+    ASSERT_EQ(1, Stowkeep_AddInfo(L"u1", c.c_str(), 3));
+    Stowkeep_Init(L"Product 7", L"files.school.test", 2121);
+    _MEDIAINFO_ info{};
+    EXPECT_EQ(2, Stowkeep_GetCount());
+    EXPECT_EQ(0, Stowkeep_GetInfo(a.c_str(), info));
+    EXPECT_EQ(1, Stowkeep_GetInfo(b.c_str(), info));
+    EXPECT_EQ(1, Stowkeep_GetInfo(c.c_str(), info));
+}
+
+namespace {
+
+// This process's read system calls so far (/proc/self/io).
+long long ReadCalls()
+{
+    std::ifstream in("/proc/self/io");
+    std::string name;
+    long long value = 0;
+    while (in >> name >> value)
+        if (name == "syscr:")
+            return value;
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(StowkeepTest, ALongListIsReadOnceAndAnAddDoesNotReadItAgain)
+{
+    constexpr int kRecords = 3000;
+    std::string text = "[INFO]\r\nCOUNT=" + std::to_string(kRecords) + "\r\n";
+    for (int i = 0; i < kRecords; ++i)
+        text += "VALUE" + std::to_string(i) + "=u\x01/old/" + std::to_string(i) +
+                ".mp4\x01t\x01\x01" "d\x01" "d\x01srv\x01" "1\x01" "2\x01" "0\x02\r\n";
+    std::filesystem::create_directories(ListFile().parent_path());
+    TestFolder::Write(ListFile(), text);
+
+    const long long start = ReadCalls();
+    Stowkeep_Init(L"Product 7", L"files.school.test", 2121);
+    ASSERT_EQ(kRecords, Stowkeep_GetCount());
+    const long long loaded = ReadCalls();
+    EXPECT_LT(loaded - start, 100) << "the list file is read once, not once per record";
+
+    const std::wstring a = Media("a.mp4");
+    ASSERT_EQ(1, Stowkeep_AddInfo(L"u1", a.c_str(), 1));
+    ASSERT_EQ(1, Stowkeep_AddInfo(L"u1", Media("b.mp4").c_str(), 1));
+    ASSERT_EQ(1, Stowkeep_UpdateTitle(L"/old/5.mp4", L"changed"));
+    ASSERT_EQ(1, Stowkeep_DeleteInfo(L"/old/2.mp4"));
+    EXPECT_LT(ReadCalls() - loaded, 100) << "a change does not read the list again";
+
+    Stowkeep_Init(L"Product 7", L"files.school.test", 2121);
+    ASSERT_EQ(kRecords + 1, Stowkeep_GetCount());
+    _MEDIAINFO_ info{};
+    EXPECT_EQ(0, Stowkeep_GetInfo(L"/old/2.mp4", info));
+    ASSERT_EQ(1, Stowkeep_GetInfo(L"/old/5.mp4", info));
+    EXPECT_EQ(u"changed", Field(info.title));
+    ASSERT_EQ(1, Stowkeep_GetInfo(a.c_str(), info));
+    const std::string file = TestFolder::Read(ListFile());
+    EXPECT_NE(file.find("VALUE2=u\x01/old/3.mp4"), std::string::npos) << "the records after a removed one move up";
+    EXPECT_EQ(file.find("VALUE" + std::to_string(kRecords + 1) + "="), std::string::npos);
+    EXPECT_NE(file.find("COUNT=" + std::to_string(kRecords + 1) + "\r\n"), std::string::npos);
+}
+
+TEST_F(StowkeepTest, AListFileRemovedOrReplacedMeanwhileIsWrittenWhole)
+{
+    const std::wstring a = Media("a.mp4"), b = Media("b.mp4"), c = Media("c.mp4");
+    ASSERT_EQ(1, Stowkeep_AddInfo(L"u1", a.c_str(), 1));
+    ASSERT_EQ(1, Stowkeep_AddInfo(L"u1", b.c_str(), 2));
+
+    std::filesystem::remove(ListFile());  // the user cleans the folder up
+    ASSERT_EQ(1, Stowkeep_AddInfo(L"u1", c.c_str(), 3));
+    Stowkeep_Init(L"Product 7", L"", 0);
+    EXPECT_EQ(3, Stowkeep_GetCount());
+
+    // Another copy of the program writes a list of its own.
+    TestFolder::Write(ListFile(), "[INFO]\r\nCOUNT=1\r\nVALUE0=x\x01/other.mp4\x01\x01\x01\x01\x01\x01" "0\x01" "0\x01" "0\x02\r\n"
+                                  "VALUE7=junk\r\n");
+    ASSERT_EQ(1, Stowkeep_DeleteInfo(a.c_str()));
+    Stowkeep_Init(L"Product 7", L"", 0);
+    _MEDIAINFO_ info{};
+    EXPECT_EQ(2, Stowkeep_GetCount());
+    EXPECT_EQ(1, Stowkeep_GetInfo(b.c_str(), info));
+    EXPECT_EQ(1, Stowkeep_GetInfo(c.c_str(), info));
+    EXPECT_EQ(TestFolder::Read(ListFile()).find("junk"), std::string::npos);
 }
 
 }  // namespace

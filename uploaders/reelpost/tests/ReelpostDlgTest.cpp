@@ -68,7 +68,7 @@ TEST(ReelpostDlg, CancellingAsksFirstAndThenEndsTheRunAsAFailure)
         auto* cancel = dialog.findChild<QPushButton*>();
         cancel->click();  // No: the run goes on
         QCoreApplication::processEvents();
-        EXPECT_EQ(platform::ReadProfileString(UploadResultFile(), L"INFO", config.contentFile), L"");
+        EXPECT_EQ(platform::ReadProfileString(UploadResultFile(), L"INFO", platform::ProfileKeyOf(config.contentFile)), L"");
         cancel->click();  // Yes
     });
     dialog.RunProgram(true);
@@ -76,5 +76,5 @@ TEST(ReelpostDlg, CancellingAsksFirstAndThenEndsTheRunAsAFailure)
     EXPECT_EQ(asked[0].text, L"파일 업로드 중입니다.취소 하시겠습니까?");
     EXPECT_EQ(asked[0].caption, L"Velquor");
     EXPECT_EQ(asked[0].style, MB_YESNO | MB_ICONQUESTION);
-    EXPECT_EQ(platform::ReadProfileString(UploadResultFile(), L"INFO", config.contentFile), L"FAIL");
+    EXPECT_EQ(platform::ReadProfileString(UploadResultFile(), L"INFO", platform::ProfileKeyOf(config.contentFile)), L"FAIL");
 }

@@ -81,7 +81,7 @@ protected:
     std::wstring Result(const std::wstring& key) const
     {
         return platform::ReadProfileString(platform::FromUtf8((folders.Local() / "Inkvale/Temp/fu_result.ini").string()),
-                                           L"INFO", key);
+                                           L"INFO", platform::ProfileKeyOf(key));
     }
     fs::path Uploaded() const { return ftp.Root() / "DocFiles/_NOTE_/lee" / content.filename(); }
 
@@ -240,4 +240,33 @@ TEST_F(ReelpostRunTest, TheConverterRunsOnlyForAQuestionLine)
     EXPECT_EQ(TestFolder::Read(marker), "/v.avi|/a.wav|" + made.string() + "|\n");
     EXPECT_EQ(TestFolder::Read(ftp.Root() / "DocFiles/_NOTE_/lee/joined.mp4"), "joined");
     EXPECT_EQ(Result(madeW), L"OK");
+}
+
+TEST_F(ReelpostRunTest, EveryFileNameGetsItsOwnResult)
+{
+    // Copies named after server folders: '=', '[' and ']' in them, and two names that
+    // differ in case only, one of them missing (so it fails).
+    const struct {
+        const char* name;
+        bool present;
+        const wchar_t* result;
+    } files[] = {
+        {"Lab=1 [week 3]-2.mp4", true, L"OK"},
+        {"x]y[-3.mp4", true, L"OK"},
+        {"lab=1 [Week 3]-2.mp4", false, L"FAIL"},
+    };
+    for (const auto& f : files) {
+        const fs::path path = folders.Local() / "rec" / f.name;
+        if (f.present)
+            TestFolder::Write(path, "video");
+        const std::wstring name = platform::FromUtf8(path.string());
+        std::wstring line = AssignmentLine();
+        line.replace(line.find(ContentW()), ContentW().size(), name);
+        ASSERT_TRUE(RunReelpost(line).finished) << f.name;
+    }
+    for (const auto& f : files) {
+        EXPECT_EQ(Result(platform::FromUtf8((folders.Local() / "rec" / f.name).string())), f.result) << f.name;
+        if (f.present)
+            EXPECT_TRUE(fs::exists(ftp.Root() / "DocFiles/_NOTE_/lee" / f.name)) << f.name;
+    }
 }
