@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "kits/scnlib/LogoFont.h"
@@ -77,6 +78,22 @@ int BrightIn(const std::vector<std::uint8_t>& rgb, int width, int x0, int y0, in
             n += i + 2 < rgb.size() && rgb[i] > 160 && rgb[i + 1] > 160 && rgb[i + 2] > 160;
         }
     return n;
+}
+
+// The decode times of the video packets, in file order, as ffprobe reads them.
+std::vector<double> VideoDecodeTimes(const std::filesystem::path& file)
+{
+    std::vector<double> times;
+    const auto out = RunProgram({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                 "packet=dts_time", "-of", "csv=p=0", file.string()});
+    if (!out)
+        return times;
+    std::istringstream lines(*out);
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty() && line != "N/A")
+            times.push_back(std::atof(line.c_str()));
+    return times;
 }
 
 LOGFONTW BigFont()
@@ -185,6 +202,13 @@ TEST_F(ScnLibTest, ThreeSecondsWithOneSecondPausedMakeTwoSecondsOfH264AndAac)
     EXPECT_GT(video->frames, 38);
     EXPECT_LT(video->frames, 62);
     EXPECT_GT(Rms(DecodeAudio(file, 8000, 1)), 1000.0);  // the sine, not silence
+    // Every frame has a decode time of its own on the frame grid, a frame's time after
+    // the one before: a player that counts in frames (ffmpeg warns of "non
+    // monotonically increasing dts") sees no two frames at one time.
+    const std::vector<double> dts = VideoDecodeTimes(file);
+    ASSERT_EQ(static_cast<long>(dts.size()), video->frames);
+    for (std::size_t i = 1; i < dts.size(); ++i)
+        ASSERT_NEAR(dts[i] - dts[i - 1], 1.0 / 25.0, 0.002) << "packet " << i << " at " << dts[i];
 
     // The text sits in the middle of the picture, nowhere near a corner.
     const auto frame = DecodeFrame(file, 1.0);
