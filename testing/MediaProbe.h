@@ -20,6 +20,7 @@ struct MediaStream {
     int sampleRate = 0;
     int channels = 0;
     long frames = -1;  // -1 when the container does not tell
+    double duration = 0;  // seconds, as the stream's header gives it; 0 when it does not
 };
 
 struct MediaInfo {
@@ -47,7 +48,7 @@ inline MediaInfo ProbeMedia(const std::filesystem::path& file)
 {
     MediaInfo info;
     const auto out = RunProgram({"/usr/bin/ffprobe", "-v", "error", "-count_packets", "-show_entries",
-                                 "stream=codec_type,codec_name,width,height,sample_rate,channels,nb_read_packets:"
+                                 "stream=codec_type,codec_name,width,height,sample_rate,channels,nb_read_packets,duration:"
                                  "format=duration",
                                  "-of", "default=noprint_wrappers=0", file.string()});
     if (!out)
@@ -87,6 +88,8 @@ inline MediaInfo ProbeMedia(const std::filesystem::path& file)
             current->sampleRate = static_cast<int>(number(value));
         else if (key == "channels")
             current->channels = static_cast<int>(number(value));
+        else if (key == "duration")
+            current->duration = number(value);
         else if (key == "nb_read_packets" && value != "N/A")
             current->frames = std::atol(value.c_str());
     }

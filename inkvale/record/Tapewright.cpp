@@ -112,14 +112,19 @@ BOOL CTapewright::ScnLib_StartRecording(HWND owner, int left, int top, int right
     return result;
 }
 
-void CTapewright::ScnLib_StopRecording()
+bool CTapewright::ScnLib_StopRecording()
 {
     if (!IsRecording())
-        return;
-    ::ScnLib_StopRecording();
+        return false;
+    const BOOL finished = ::ScnLib_StopRecording();
+    platform::LogWriteln(FALSE, L"CTapewright::ScnLib_StopRecording() : result : %d", finished);
+    // A file that did not finish is listed nowhere and handed in nowhere.
+    if (!finished)
+        return false;
     s_lastPath = s_currentPath;
     if (s_config)
         Stowkeep_AddInfo(s_config->m_szUserId.c_str(), s_lastPath.c_str(), s_config->m_nRecResolution);
+    return true;
 }
 
 bool CTapewright::MakeRecordFilePath(HWND owner)
@@ -172,3 +177,5 @@ void CTapewright::ApplyLogoText()
 bool CTapewrightRecorder::IsRecording() const { return CTapewright::IsRecording() != 0; }
 
 bool CTapewrightRecorder::IsPaused() const { return ::ScnLib_IsPaused() != 0; }
+
+bool CTapewrightRecorder::Failed() const { return ::ScnLib_HasFailed() != 0; }

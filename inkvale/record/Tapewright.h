@@ -9,7 +9,7 @@
 // automatic "record_<yyyymmdd>_<hhmmss>.mp4" in the record folder, or the Save
 // prompt), the area, 25 frames a second, the quality (51 minus "record.quality_mp4",
 // 28 for a value outside 0 to 51), the microphone, the overlay text and the path go
-// to the kit, which starts. Stop files the recording in the media list (Stowkeep).
+// to the kit, which starts. Stop files a finished recording in the media list (Stowkeep).
 #include <string>
 
 #include "inkvale/shell/RecorderControl.h"
@@ -46,8 +46,10 @@ public:
     // TRUE only when a new recording started on the rectangle (screen coordinates,
     // right and bottom one past the area).
     static BOOL ScnLib_StartRecording(HWND owner, int left, int top, int right, int bottom);
-    // Stops a recording or paused recording and files it; nothing otherwise.
-    static void ScnLib_StopRecording();
+    // Stops a recording or paused recording and files it; nothing otherwise. True when
+    // its file was finished and filed: a recording that failed (a full disk, a device
+    // gone) is not filed, and the last recorded path stays as it was.
+    static bool ScnLib_StopRecording();
     // 1 while the kit records or is paused.
     static int IsRecording();
 
@@ -71,5 +73,6 @@ class CTapewrightRecorder final : public IRecorderControl {
 public:
     bool IsRecording() const override;
     bool IsPaused() const override;
-    void StopRecording() override { CTapewright::ScnLib_StopRecording(); }
+    bool StopRecording() override { return CTapewright::ScnLib_StopRecording(); }
+    bool Failed() const override;
 };

@@ -10,7 +10,9 @@
 #include "inkvale/shell/SwitchLine.h"
 #include "inkvale/shell/UnhandledException.h"
 #include "inkvale/ui/InkvaleSkin.h"
+#include "inkvale/shell/InkvaleDlg.h"
 #include "platform/ModuleLog.h"
+#include "platform/ui/QuitSignals.h"
 #include "uikit/CustMessageBox.h"
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
@@ -57,7 +59,17 @@ BOOL CInkvaleApp::InitInstance()
     InitSkinResources();
     InitUserFolders(m_config);
     RegisterFileClientKit();
-    return m_mainWnd.Create();
+    if (!m_mainWnd.Create())
+        return FALSE;
+    // Asked to end (a logout, Ctrl+C, a closed terminal): the run ends as after the
+    // close question, so a running recording is finished and handed in first.
+    platform::HandleQuitSignals(qApp, [this](int) {
+        if (CInkvaleDlg* dlg = m_mainWnd.MainDialog())
+            dlg->CloseAfterStopping();
+        else
+            QApplication::quit();
+    });
+    return TRUE;
 }
 
 bool CInkvaleApp::TakeInstanceLock()

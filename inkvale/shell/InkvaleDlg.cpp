@@ -298,6 +298,11 @@ BOOL CInkvaleDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CInkvaleDlg::OnTimer(UINT_PTR timerId)
 {
+    // A recording that failed part-way is stopped at once, and the stop tells the user.
+    if (timerId == kRecordTimeTimer && m_context.Recorder().Failed()) {
+        StopRecording();
+        return;
+    }
     if (timerId == kRecordTimeTimer || timerId == kServerClockTimer)
         OnTitleBarTimer(timerId);
     else if (timerId == kStartTaskTimer)
@@ -312,8 +317,15 @@ void CInkvaleDlg::OnClose()
     CCustMessageBox box(this, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION);
     if (box.DoModal() != IDOK)
         return;
+    CloseAfterStopping();
+}
+
+// The stop button's own path first, so that a recording in a question or site task
+// is filed and handed in, then the window closes.
+void CInkvaleDlg::CloseAfterStopping()
+{
     SLATEHALL_DocControlCommand(DOCTOOL_SAVE_NOTE_PAGES, nullptr);
-    m_context.Recorder().StopRecording();
+    StopRecording();
     m_context.PostCloseToMainWindow();
 }
 

@@ -64,6 +64,10 @@ public:
     void StartRecording();
     void PauseRecording();
     void StopRecording();
+    // Closing without the close question (SIGTERM, SIGINT, SIGHUP): the notes are
+    // saved, a recording is stopped, filed and handed in as by the stop button, then
+    // the main window is asked to close.
+    void CloseAfterStopping();
     void UpdateRecordButtons();
     // After a recording the task's own upload; from the menu, Sendwell.
     void LaunchNoteUploader(BOOL afterRecording);

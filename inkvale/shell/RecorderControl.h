@@ -12,6 +12,10 @@ public:
     // The running recording is paused.
     virtual bool IsPaused() const = 0;
     // Stops a running or paused recording and keeps what was recorded; nothing
-    // without a recording.
-    virtual void StopRecording() = 0;
+    // without a recording. True when the recording's file was finished and filed;
+    // false without a recording or when it failed (nothing is filed then).
+    virtual bool StopRecording() = 0;
+    // The running recording failed part-way (a full disk, a device gone) and records
+    // nothing more; its stop will answer false.
+    virtual bool Failed() const { return false; }
 };

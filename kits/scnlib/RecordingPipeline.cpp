@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -19,6 +20,10 @@ constexpr auto kFirstFrameWait = std::chrono::seconds(5);
 constexpr GstClockTime kFinishWait = 60 * GST_SECOND;
 // Sound waits in its queue while the video encoder looks ahead.
 constexpr guint64 kAudioQueueNs = 10 * GST_SECOND;
+// Gaps in the sound up to this long are left to the encoder; longer ones become silence.
+constexpr guint64 kAudioGapNs = 20 * GST_MSECOND;
+// An MP4 recording is written in pieces of this length (ms).
+constexpr int kFragmentMs = 500;
 
 enum TextAlign { kLeft = 0, kCentre = 1, kRight = 2 };
 enum TextVAlign { kBottom = 1, kTop = 2, kMiddle = 4 };
@@ -129,15 +134,13 @@ std::string VideoBranch(const RecordingSettings& s)
         width = Even(s.outputSize.cx);
         height = Even(s.outputSize.cy);
     }
-    // A slow encoder drops frames at the queue rather than holding up the grabs. AVI
-    // keeps no times, only a frame count: there the gaps are filled with the frame
-    // before, so the picture stays in step with the sound.
+    // A slow encoder drops frames at the queue rather than holding up the grabs. The
+    // frames then go out on an even grid of the frame rate: the gaps are filled with
+    // the frame before (AVI keeps no times, only a frame count), and a grab that comes
+    // early or late cannot give two frames one decode time in the file's time scale.
     desc += " ! queue name=vqueue max-size-buffers=8 max-size-bytes=0 max-size-time=0 leaky=downstream";
-    if (s.container == Container::Avi)
-        desc += " ! videorate";
-    desc += " ! videoconvert ! videoscale ! video/x-raw,format=I420,pixel-aspect-ratio=1/1";
-    if (s.container == Container::Avi)
-        desc += ",framerate=" + Fraction(s.fps);
+    desc += " ! videorate ! videoconvert ! videoscale ! video/x-raw,format=I420,pixel-aspect-ratio=1/1";
+    desc += ",framerate=" + Fraction(s.fps);
     if (width > 0)
         desc += ",width=" + std::to_string(width) + ",height=" + std::to_string(height);
     if (s.overlay)
@@ -172,6 +175,10 @@ std::string AudioBranch(const RecordingSettings& s)
     const int channels = std::clamp(s.channels, 1, 2);
     const int rate = std::clamp(s.sampleRate, 8000, 96000);
     desc += " ! audio/x-raw,rate=" + std::to_string(rate) + ",channels=" + std::to_string(channels);
+    // A sound device that starts late or drops data would leave the sound ahead of the
+    // picture: the time before its first sample and every gap are filled with silence.
+    desc += " ! audiorate name=afill skip-to-first=false tolerance=" + std::to_string(kAudioGapNs) + " ! audioconvert";
+    desc += " ! audio/x-raw,rate=" + std::to_string(rate) + ",channels=" + std::to_string(channels);
     switch (s.audio) {
     case AudioCodec::Pcm:
         desc += ",format=S16LE,layout=interleaved";
@@ -188,8 +195,14 @@ std::string AudioBranch(const RecordingSettings& s)
 
 std::string Describe(const RecordingSettings& s)
 {
-    const char* mux = s.container == Container::Mp4 ? "mp4mux" : s.container == Container::Avi ? "avimux" : "asfmux";
-    std::string desc = std::string(mux) + " name=mux ! filesink name=file " + VideoBranch(s);
+    // MP4 is written in fragments, each playable once written: a recording cut short by
+    // a kill, a crash or a full disk keeps everything up to its last fragment. A
+    // finished file also carries the whole length and a fragment index.
+    std::string mux = s.container == Container::Mp4 ? "mp4mux fragment-duration=" + std::to_string(kFragmentMs)
+                      : s.container == Container::Avi ? "avimux"
+                                                      : "asfmux";
+    // What the muxer hands on goes to the file at once, not into a buffer a kill loses.
+    std::string desc = mux + " name=mux ! filesink name=file buffer-mode=unbuffered " + VideoBranch(s);
     if (!s.audioSources.empty())
         desc += " " + AudioBranch(s);
     return desc;
@@ -199,22 +212,6 @@ guint ArgbOf(COLORREF c)
 {
     return 0xFF000000u | (static_cast<guint>(GetRValue(c)) << 16) | (static_cast<guint>(GetGValue(c)) << 8) |
            static_cast<guint>(GetBValue(c));
-}
-
-// The first error message on the bus, or empty.
-std::string PopError(GstElement* pipeline, GstClockTime wait)
-{
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* msg = gst_bus_timed_pop_filtered(bus, wait, GST_MESSAGE_ERROR);
-    gst_object_unref(bus);
-    if (!msg)
-        return {};
-    GError* err = nullptr;
-    gst_message_parse_error(msg, &err, nullptr);
-    std::string text = std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(msg))) + ": " + (err ? err->message : "error");
-    g_clear_error(&err);
-    gst_message_unref(msg);
-    return text;
 }
 
 }  // namespace
@@ -240,6 +237,10 @@ bool InitGStreamer()
 
 struct RecordingPipeline::State {
     GstElement* pipeline = nullptr;
+    // The first error any element reported while the stack ran (a full disk, a device
+    // gone), kept as it happens; the streams have stopped by then.
+    std::atomic<bool> failed{false};
+    std::string failure;  // under `mutex`
     GstElement* appsrc = nullptr;
     std::size_t frameBytes = 0;
     PauseTimeline timeline;
@@ -249,13 +250,23 @@ struct RecordingPipeline::State {
     SIZE firstSize{};  // of the first frame the screen gave
     bool paused = false;
     bool stopped = false;
+    bool finished = false;  // what the stop found
 
     ~State()
     {
         if (pipeline) {
+            GstBus* bus = gst_element_get_bus(pipeline);
+            gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+            gst_object_unref(bus);
             gst_element_set_state(pipeline, GST_STATE_NULL);
             gst_object_unref(pipeline);
         }
+    }
+
+    std::string Failure()
+    {
+        std::lock_guard lock(mutex);
+        return failure;
     }
 
     GstClockTime RunningTime() const
@@ -266,6 +277,34 @@ struct RecordingPipeline::State {
             gst_object_unref(clock);
         const GstClockTime base = gst_element_get_base_time(pipeline);
         return now > base ? now - base : 0;
+    }
+
+    // Runs on the thread of the element that posts. Errors are noted at once and stay
+    // on the bus with the end of stream for Start and Stop; everything else is dropped,
+    // so a long recording gathers no messages.
+    static GstBusSyncReply OnBusMessage(GstBus*, GstMessage* msg, gpointer data)
+    {
+        auto* self = static_cast<State*>(data);
+        switch (GST_MESSAGE_TYPE(msg)) {
+        case GST_MESSAGE_ERROR: {
+            GError* err = nullptr;
+            gst_message_parse_error(msg, &err, nullptr);
+            {
+                std::lock_guard lock(self->mutex);
+                if (self->failure.empty())
+                    self->failure = std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(msg))) + ": " + (err ? err->message : "error");
+            }
+            g_clear_error(&err);
+            self->failed = true;
+            self->firstFrame.notify_all();
+            return GST_BUS_PASS;
+        }
+        case GST_MESSAGE_EOS:
+            return GST_BUS_PASS;
+        default:
+            gst_message_unref(msg);
+            return GST_BUS_DROP;
+        }
     }
 
     static GstPadProbeReturn OnBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
@@ -449,33 +488,35 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
     for (std::size_t i = 0; i < settings.audioSources.size(); ++i)
         state->WatchSource(("audio" + std::to_string(i)).c_str(), false);
 
+    GstBus* bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(bus, &State::OnBusMessage, state.get(), nullptr);
+    gst_object_unref(bus);
+
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        error = PopError(pipeline, 0);
+        error = state->Failure();
         if (error.empty())
             error = "the recorder does not start";
         return nullptr;
     }
     if (!settings.frames) {
-        const auto deadline = std::chrono::steady_clock::now() + kFirstFrameWait;
-        for (;;) {
-            error = PopError(pipeline, 0);
-            if (!error.empty())
-                return nullptr;
-            std::unique_lock lock(state->mutex);
-            if (state->firstFrame.wait_for(lock, std::chrono::milliseconds(20), [&] { return state->hasFrame; })) {
-                // The X source clips an area to the screen: a clipped area is not what was asked for.
-                const RECT& a = settings.area;
-                if (a.right > a.left && a.bottom > a.top &&
-                    (state->firstSize.cx != Even(a.Width()) || state->firstSize.cy != Even(a.Height()))) {
-                    error = "the area lies outside the screen";
-                    return nullptr;
-                }
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                error = "no frame from the screen";
-                return nullptr;
-            }
+        // Woken by the first frame or by an error on the bus.
+        std::unique_lock lock(state->mutex);
+        const bool woken = state->firstFrame.wait_for(lock, kFirstFrameWait,
+                                                      [&] { return state->hasFrame || state->failed.load(); });
+        if (!state->failure.empty()) {
+            error = state->failure;
+            return nullptr;
+        }
+        if (!woken) {
+            error = "no frame from the screen";
+            return nullptr;
+        }
+        // The X source clips an area to the screen: a clipped area is not what was asked for.
+        const RECT& a = settings.area;
+        if (a.right > a.left && a.bottom > a.top &&
+            (state->firstSize.cx != Even(a.Width()) || state->firstSize.cy != Even(a.Height()))) {
+            error = "the area lies outside the screen";
+            return nullptr;
         }
     }
     return std::unique_ptr<RecordingPipeline>(new RecordingPipeline(std::move(state)));
@@ -505,6 +546,10 @@ bool RecordingPipeline::Paused() const
     return m_state->paused;
 }
 
+bool RecordingPipeline::Failed() const { return m_state->failed; }
+
+std::string RecordingPipeline::Failure() const { return m_state->Failure(); }
+
 bool RecordingPipeline::PushFrame(const BYTE* data, std::size_t size)
 {
     if (!m_state->appsrc || !data || size < m_state->frameBytes)
@@ -524,7 +569,7 @@ bool RecordingPipeline::Stop()
     {
         std::lock_guard lock(m_state->mutex);
         if (m_state->stopped)
-            return true;
+            return m_state->finished;
         m_state->stopped = true;
     }
     GstElement* pipeline = m_state->pipeline;
@@ -532,11 +577,13 @@ bool RecordingPipeline::Stop()
     GstBus* bus = gst_element_get_bus(pipeline);
     GstMessage* msg =
         gst_bus_timed_pop_filtered(bus, kFinishWait, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool finished = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
+    const bool finished = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS && !m_state->failed;
     if (msg)
         gst_message_unref(msg);
     gst_object_unref(bus);
     gst_element_set_state(pipeline, GST_STATE_NULL);
+    std::lock_guard lock(m_state->mutex);
+    m_state->finished = finished;
     return finished;
 }
 

@@ -5,7 +5,7 @@
 //       → x264enc + h264parse | avenc_wmv2
 //   pulsesrc (one or several, mixed)    → audioconvert → audioresample
 //       → avenc_aac | raw PCM | avenc_wmav2
-//   → mp4mux | avimux | asfmux → filesink
+//   → mp4mux (fragmented) | avimux | asfmux → filesink
 // Pause keeps the pipeline running and drops what the sources make meanwhile; the time
 // paused is taken out of every later timestamp, so the file plays straight through.
 #include <cstddef>
@@ -88,8 +88,14 @@ public:
     void Pause();
     void Resume();
     bool Paused() const;
-    // Ends the streams and finishes the file; true when the file was completed.
+    // Ends the streams and finishes the file; true when the file was completed. False
+    // after a failure: the file holds what was written before it.
     bool Stop();
+    // An element failed while recording (a full disk, a device gone): the streams have
+    // stopped, and Stop will answer false. Noticed when it happens, on any thread.
+    bool Failed() const;
+    // What failed, in the failing element's words; empty without a failure.
+    std::string Failure() const;
     // One frame of the FrameInput layout (at least width × height rows of DIB bytes);
     // false when it is too short or the stack does not take frames.
     bool PushFrame(const BYTE* data, std::size_t size);

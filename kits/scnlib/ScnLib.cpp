@@ -175,8 +175,14 @@ BOOL ScnLib_StopRecording()
     Kit& kit = TheKit();
     if (!kit.recording)
         return FALSE;
-    kit.recording->Stop();
+    const bool finished = kit.recording->Stop();
     kit.recording.reset();
-    return TRUE;
+    return finished ? TRUE : FALSE;
+}
+
+BOOL ScnLib_HasFailed()
+{
+    const Kit& kit = TheKit();
+    return kit.recording && kit.recording->Failed() ? TRUE : FALSE;
 }
 }

@@ -54,8 +54,14 @@ SUITE_EXPORT void ScnLib_SetVideoPathW(const wchar_t* path);
 // without a path, not when the screen or the file cannot be opened.
 SUITE_EXPORT BOOL ScnLib_StartRecording();
 // Each TRUE when it changed the state: pause only while recording, resume only while
-// paused, stop while recording or paused (the file is finished when it returns).
+// paused. Stop ends a recording or paused recording and answers TRUE when its file
+// was finished; FALSE without a recording or when the recording failed (the file then
+// holds what was written before the failure).
 SUITE_EXPORT BOOL ScnLib_PauseRecording();
 SUITE_EXPORT BOOL ScnLib_ResumeRecording();
 SUITE_EXPORT BOOL ScnLib_StopRecording();
+// TRUE when the running recording failed part-way (the disk full, the sound device
+// gone): it records nothing more, stays "recording" until it is stopped, and the stop
+// answers FALSE. Noticed when it happens.
+SUITE_EXPORT BOOL ScnLib_HasFailed();
 }

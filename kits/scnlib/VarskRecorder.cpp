@@ -160,11 +160,11 @@ void VARSKRECORDER_ResumeRecord()
         TheEngine().recording->Resume();
 }
 
-void VARSKRECORDER_StopRecord()
+int VARSKRECORDER_StopRecord()
 {
     Engine& e = TheEngine();
-    if (e.recording)
-        e.recording->Stop();
+    const bool finished = e.recording && e.recording->Stop();
     e.recording.reset();
+    return finished ? 1 : 0;
 }
 }

@@ -3,10 +3,17 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <chrono>
+
 #include "platform/ThreadPriority.h"
 #include "platform/audio/AudioEndpoints.h"
 
 namespace framewick {
+
+namespace {
+// How long a stop waits for the reading thread.
+constexpr auto kStopWait = std::chrono::milliseconds(3000);
+}  // namespace
 
 std::unique_ptr<AudioCapture> AudioCapture::Start(const AudioSetup& setup, int device, Sink sink, std::string& error)
 {
@@ -23,8 +30,10 @@ std::unique_ptr<AudioCapture> AudioCapture::Start(const AudioSetup& setup, int d
         return nullptr;
     }
     std::unique_ptr<AudioCapture> capture(new AudioCapture);
-    capture->m_setup = setup;
-    capture->m_sink = std::move(sink);
+    capture->m_shared = std::make_shared<Shared>();
+    Shared& shared = *capture->m_shared;
+    shared.setup = setup;
+    shared.sink = std::move(sink);
     // One read a buffer: the PCM bytes of a buffer, or of its GSM blocks.
     const std::size_t readBytes =
         gsm ? static_cast<std::size_t>(setup.bufferBytes / kGsmBlockBytes) * kGsmSamplesPerBlock * 2
@@ -33,46 +42,63 @@ std::unique_ptr<AudioCapture> AudioCapture::Start(const AudioSetup& setup, int d
                         static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(readBytes)};
     const std::string name = device >= 0 ? platform::AudioDeviceServerName(true, device) : std::string();
     int code = 0;
-    capture->m_stream = pa_simple_new(nullptr, "Framewick", PA_STREAM_RECORD, name.empty() ? nullptr : name.c_str(),
-                                      "record", &format, nullptr, &attr, &code);
-    if (!capture->m_stream) {
+    shared.stream = pa_simple_new(nullptr, "Framewick", PA_STREAM_RECORD, name.empty() ? nullptr : name.c_str(),
+                                  "record", &format, nullptr, &attr, &code);
+    if (!shared.stream) {
         error = pa_strerror(code);
         return nullptr;
     }
-    capture->m_thread = std::thread([c = capture.get()] { c->Run(); });
+    capture->m_thread = std::thread([s = capture->m_shared] { Run(s); });
     return capture;
 }
 
 AudioCapture::~AudioCapture()
 {
-    m_running = false;
-    if (m_thread.joinable())
+    if (!m_shared || !m_thread.joinable())
+        return;
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->running = false;
+    m_shared->sink = nullptr;
+    const bool ended = m_shared->ended.wait_for(lock, kStopWait, [&] { return m_shared->done; });
+    lock.unlock();
+    if (ended)
         m_thread.join();
-    if (m_stream)
-        pa_simple_free(static_cast<pa_simple*>(m_stream));
+    else
+        m_thread.detach();
 }
 
-void AudioCapture::Run()
+void AudioCapture::Run(const std::shared_ptr<Shared>& shared)
 {
     platform::RaiseCurrentThreadPriority();
-    const bool gsm = m_setup.wave.formatTag == kGsmTag;
-    const std::size_t blocks = static_cast<std::size_t>(m_setup.bufferBytes / kGsmBlockBytes);
-    std::vector<std::uint8_t> pcm(gsm ? blocks * kGsmSamplesPerBlock * 2 : static_cast<std::size_t>(m_setup.bufferBytes));
+    const AudioSetup& setup = shared->setup;
+    const bool gsm = setup.wave.formatTag == kGsmTag;
+    const std::size_t blocks = static_cast<std::size_t>(setup.bufferBytes / kGsmBlockBytes);
+    std::vector<std::uint8_t> pcm(gsm ? blocks * kGsmSamplesPerBlock * 2 : static_cast<std::size_t>(setup.bufferBytes));
     std::vector<std::uint8_t> encoded;
     GsmEncoder encoder;
-    // A read returns after one buffer of sound: the loop sees a stop within that time.
-    while (m_running) {
+    auto* stream = static_cast<pa_simple*>(shared->stream);
+    // A read returns after one buffer of sound: the loop sees a stop within that time
+    // while the device delivers.
+    for (;;) {
         int code = 0;
-        if (pa_simple_read(static_cast<pa_simple*>(m_stream), pcm.data(), pcm.size(), &code) < 0)
+        if (pa_simple_read(stream, pcm.data(), pcm.size(), &code) < 0)
             break;
-        if (!gsm) {
-            m_sink(pcm.data(), pcm.size());
-            continue;
+        if (gsm) {
+            encoded.clear();
+            encoder.Encode(reinterpret_cast<const std::int16_t*>(pcm.data()), pcm.size() / 2, encoded);
         }
-        encoded.clear();
-        encoder.Encode(reinterpret_cast<const std::int16_t*>(pcm.data()), pcm.size() / 2, encoded);
-        m_sink(encoded.data(), encoded.size());
+        std::lock_guard lock(shared->mutex);
+        if (!shared->running)
+            break;
+        if (gsm)
+            shared->sink(encoded.data(), encoded.size());
+        else
+            shared->sink(pcm.data(), pcm.size());
     }
+    pa_simple_free(stream);
+    std::lock_guard lock(shared->mutex);
+    shared->done = true;
+    shared->ended.notify_all();
 }
 
 }  // namespace framewick

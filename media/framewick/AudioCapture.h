@@ -1,8 +1,9 @@
 #pragma once
 // The recorder's sound: a thread that reads the microphone from PulseAudio in buffers
 // of the setup's size (GSM 6.10 encoded in WAV49 blocks) and hands each buffer on.
-#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,19 +19,28 @@ public:
     // Opens the input (`device` a position in the audio inputs; below 0 the default)
     // and starts reading; null with the server's reason in `error` when it cannot.
     static std::unique_ptr<AudioCapture> Start(const AudioSetup& setup, int device, Sink sink, std::string& error);
-    // Stops reading; the thread has ended when it returns.
+    // Stops reading: no sound is handed on once it returns. A device that has gone
+    // silent can hold the reading thread in a read: it is waited for up to 3 s and
+    // then left to end by itself (it frees its stream when the read returns).
     ~AudioCapture();
     AudioCapture(const AudioCapture&) = delete;
     AudioCapture& operator=(const AudioCapture&) = delete;
 
 private:
+    // What the reading thread and the owner share; the last of them frees it.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool running = true;  // under mutex: false once the owner stops reading
+        bool done = false;    // under mutex: the thread has left its loop
+        Sink sink;
+        void* stream = nullptr;  // pa_simple, freed by the thread
+        AudioSetup setup;
+    };
     AudioCapture() = default;
-    void Run();
+    static void Run(const std::shared_ptr<Shared>& shared);
 
-    void* m_stream = nullptr;  // pa_simple
-    AudioSetup m_setup;
-    Sink m_sink;
-    std::atomic<bool> m_running{true};
+    std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
 };
 

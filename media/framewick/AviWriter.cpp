@@ -1,5 +1,6 @@
 #include "media/framewick/AviWriter.h"
 
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +20,12 @@ constexpr std::uint32_t FourCC(const char (&s)[5])
            (static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[3])) << 24);
 }
 
-constexpr int kSuperEntries = 256;  // pieces a stream's super index has room for
+// Standard indexes a stream's super index has room for: one per piece and one per
+// checkpoint. Checkpoints come every kCheckpointSeconds of video at first and further
+// apart as the super index fills, and stop at half of it, which keeps room for the
+// pieces of a recording of many hours.
+constexpr int kSuperEntries = 2048;
+constexpr std::uint64_t kCheckpointSeconds = 2;
 constexpr std::uint32_t kIndexHeadBytes = 24;
 constexpr std::uint32_t kAviifKeyframe = 0x10;
 constexpr std::uint32_t kAvifHasIndex = 0x10;
@@ -57,7 +63,7 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const AviV
     if (!file)
         return nullptr;
     std::unique_ptr<AviWriter> writer(new AviWriter(file, pieceLimit));
-    if (!writer->WriteHeaders(video, audio) || !writer->BeginPiece())
+    if (!writer->WriteHeaders(video, audio) || !writer->BeginPiece() || !writer->Checkpoint())
         return nullptr;
     return writer;
 }
@@ -233,8 +239,10 @@ bool AviWriter::WriteChunk(Stream& stream, const void* data, std::uint32_t size,
     const std::size_t entries = m_video.piece.size() + (m_audio ? m_audio->piece.size() : 0);
     const std::uint64_t indexes = 2 * (8 + kIndexHeadBytes) + 8 * (entries + 1) + (m_pieces == 1 ? m_idx1.size() + 24 : 0);
     if (entries > 0 && Tell(m_file) - m_riffAt + 8 + size + indexes > m_pieceLimit) {
-        if (!EndPiece() || !BeginPiece())
+        m_changingPiece = true;
+        if (!EndPiece() || !BeginPiece() || !Checkpoint())
             return false;
+        m_changingPiece = false;
     }
     const std::uint64_t at = Tell(m_file);
     Bytes head;
@@ -242,6 +250,10 @@ bool AviWriter::WriteChunk(Stream& stream, const void* data, std::uint32_t size,
     bool ok = Put(m_file, head) && Put(m_file, data, size);
     if (size % 2)
         ok = Put(m_file, "\0", 1) && ok;
+    // Each chunk goes to the file at once: what the file holds is known to the chunk.
+    if (!ok || std::fflush(m_file) != 0)
+        return false;
+    m_goodEnd = Tell(m_file);
     stream.piece.push_back(Entry{at, size, key});
     stream.maxChunk = std::max(stream.maxChunk, size);
     if (m_pieces == 1) {
@@ -260,10 +272,12 @@ bool AviWriter::WriteVideo(std::int64_t index, const void* data, std::size_t siz
     // Skipped indexes keep their place as empty entries.
     while (!m_failed && static_cast<std::int64_t>(m_video.length) < index) {
         m_failed = !WriteChunk(m_video, nullptr, 0, false);
-        ++m_video.length;
+        m_video.length += m_failed ? 0 : 1;
     }
     m_failed = m_failed || !WriteChunk(m_video, data, static_cast<std::uint32_t>(size), keyFrame);
-    ++m_video.length;
+    m_video.length += m_failed ? 0 : 1;
+    if (!m_failed && CheckpointDue())
+        m_failed = !Checkpoint();
     return !m_failed;
 }
 
@@ -273,7 +287,7 @@ bool AviWriter::WriteAudio(const void* data, std::size_t size)
     if (m_closed || m_failed || !m_audio || size > 0x7FFFFFFF)
         return false;
     m_failed = !WriteChunk(*m_audio, data, static_cast<std::uint32_t>(size), true);
-    m_audio->length += size;
+    m_audio->length += m_failed ? 0 : size;
     return !m_failed;
 }
 
@@ -305,14 +319,104 @@ bool AviWriter::PatchHeaders()
     return ok;
 }
 
+bool AviWriter::CheckpointDue() const
+{
+    const std::uint32_t used = m_video.superCount;
+    if (used >= kSuperEntries / 2)
+        return false;
+    const std::uint64_t spacing = kCheckpointSeconds * m_videoRate * (1 + used / 64);
+    return m_video.length - m_framesAtCheckpoint >= spacing;
+}
+
+bool AviWriter::Checkpoint()
+{
+    bool ok = WriteStandardIndex(m_video) && (!m_audio || WriteStandardIndex(*m_audio));
+    ok = ok && EndList(m_file, m_moviAt) && EndList(m_file, m_riffAt);
+    if (m_pieces == 1)
+        m_firstPieceFrames = static_cast<std::uint32_t>(m_video.length);
+    ok = ok && PatchHeaders() && std::fflush(m_file) == 0;
+    if (!ok)
+        return false;
+    m_framesAtCheckpoint = m_video.length;
+    m_goodEnd = Tell(m_file);
+    m_saved = Saved{Tell(m_file), m_video, m_audio, m_riffAt, m_moviAt, m_pieces, m_firstPieceFrames, m_idx1.size()};
+    return true;
+}
+
+bool AviWriter::Rollback()
+{
+    if (!m_saved)
+        return false;
+    // What stdio still holds was never written: it goes, and the file is cut back.
+    __fpurge(m_file);
+    std::clearerr(m_file);
+    const Saved& s = *m_saved;
+    if (::ftruncate(fileno(m_file), static_cast<off_t>(s.fileEnd)) != 0 ||
+        fseeko(m_file, static_cast<off_t>(s.fileEnd), SEEK_SET) != 0)
+        return false;
+    m_video = s.video;
+    m_audio = s.audio;
+    m_riffAt = s.riffAt;
+    m_moviAt = s.moviAt;
+    m_pieces = s.pieces;
+    m_firstPieceFrames = s.firstPieceFrames;
+    m_idx1.resize(s.idx1Bytes);
+    return true;
+}
+
+bool AviWriter::CutToWholeChunks()
+{
+    if (m_changingPiece)
+        return false;
+    __fpurge(m_file);
+    std::clearerr(m_file);
+    // The file reached at least the end of the last whole chunk: the indexes must fit
+    // below that. The last chunks give way to them when they do not.
+    const auto indexBytes = [&] {
+        std::uint64_t n = 0;
+        for (const Stream* s : {&m_video, m_audio ? &*m_audio : nullptr})
+            if (s && !s->piece.empty())
+                n += 8 + kIndexHeadBytes + 8 * s->piece.size();
+        return n + (m_pieces == 1 ? 8 + m_idx1.size() : 0);
+    };
+    std::uint64_t end = m_goodEnd;
+    while (end + indexBytes() > m_goodEnd) {
+        Stream* last = nullptr;
+        for (Stream* s : {&m_video, m_audio ? &*m_audio : nullptr})
+            if (s && !s->piece.empty() && (!last || s->piece.back().offset > last->piece.back().offset))
+                last = s;
+        if (!last)
+            return false;
+        const Entry dropped = last->piece.back();
+        last->piece.pop_back();
+        last->length -= last == &m_video ? 1 : dropped.size;
+        if (m_pieces == 1 && m_idx1.size() >= 16)
+            m_idx1.resize(m_idx1.size() - 16);
+        end = dropped.offset;
+    }
+    return ::ftruncate(fileno(m_file), static_cast<off_t>(end)) == 0 &&
+           fseeko(m_file, static_cast<off_t>(end), SEEK_SET) == 0;
+}
+
 bool AviWriter::Close()
 {
     std::lock_guard lock(m_mutex);
     if (m_closed)
         return !m_failed;
     m_closed = true;
-    bool ok = !m_failed && EndPiece();
-    ok = PatchHeaders() && ok;
+    // After a failed write the file is cut after its last whole chunk (fewer when the
+    // indexes need the room) and finished there; failing that it goes back to its last
+    // checkpoint, whose headers are whole.
+    const bool failed = m_failed;
+    bool whole = !failed || CutToWholeChunks() || Rollback();
+    if (whole && !EndPiece()) {
+        whole = false;
+        if (Rollback()) {
+            EndList(m_file, m_moviAt);
+            EndList(m_file, m_riffAt);
+        }
+    }
+    bool ok = PatchHeaders() && whole && !failed;
     ok = std::fflush(m_file) == 0 && ::fsync(fileno(m_file)) == 0 && ok;
     ok = std::fclose(m_file) == 0 && ok;
     m_failed = !ok;

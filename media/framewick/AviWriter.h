@@ -9,6 +9,13 @@
 // frame get empty entries (a player shows the frame before), so a slow grab leaves a
 // gap instead of shifting the frames after it. Video and audio may be written from
 // different threads.
+//
+// The file stays whole as it grows: every few seconds of video the chunks since the
+// last time are indexed (OpenDML allows several standard indexes in a piece), and the
+// sizes, counts and super indexes in the headers are brought up to date. A crash or a
+// kill leaves a file that strict readers open, up to that point. After a failed write
+// (a full disk) Close goes back to that point when the file cannot be finished
+// otherwise, and completes it there.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -78,7 +85,7 @@ private:
         bool key;
     };
     struct Stream {
-        std::uint32_t chunkId;
+        std::uint32_t chunkId = 0;
         std::uint64_t strhAt = 0;   // absolute offset of the strh data
         std::uint64_t indxAt = 0;   // absolute offset of the indx data
         std::vector<Entry> piece;   // entries of the current piece
@@ -95,6 +102,15 @@ private:
     bool EndPiece();
     bool WriteStandardIndex(Stream& stream);
     bool PatchHeaders();
+    // Indexes what was written since the last checkpoint, updates the headers and
+    // flushes; what the file holds then is whole.
+    bool Checkpoint();
+    bool CheckpointDue() const;
+    // Back to the last checkpoint: the file is cut there and the state restored.
+    bool Rollback();
+    // After a failed write: the file is cut after the last whole chunk, or earlier so
+    // that the indexes of what stays fit in the room the file had.
+    bool CutToWholeChunks();
 
     std::FILE* m_file;
     const std::uint64_t m_pieceLimit;
@@ -109,6 +125,20 @@ private:
     std::uint32_t m_firstPieceFrames = 0;
     std::vector<std::uint8_t> m_idx1;  // the first piece's old index
     std::uint64_t m_avihAt = 0, m_dmlhAt = 0;
+    std::uint64_t m_framesAtCheckpoint = 0;
+    std::uint64_t m_goodEnd = 0;  // the end of the last chunk known to be in the file
+    bool m_changingPiece = false;
+    // The writer's state as it was at the last checkpoint, with the file's length then.
+    struct Saved {
+        std::uint64_t fileEnd = 0;
+        Stream video;
+        std::optional<Stream> audio;
+        std::uint64_t riffAt = 0, moviAt = 0;
+        int pieces = 0;
+        std::uint32_t firstPieceFrames = 0;
+        std::size_t idx1Bytes = 0;
+    };
+    std::optional<Saved> m_saved;
     bool m_failed = false;
     bool m_closed = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -19,6 +20,9 @@ namespace framewick {
 
 namespace {
 constexpr int kPoolFrames = 30;
+// A stop gives the writer this long to write the frames still queued.
+constexpr auto kWriterStopWait = std::chrono::milliseconds(3000);
+using MonoClock = std::chrono::steady_clock;
 constexpr std::size_t kPathChars = 260;
 constexpr int kMinBitsPerPixel = 16;
 constexpr int kFrameBits = 32;
@@ -143,12 +147,20 @@ void CaptureContext::WriterLoop()
             m_queued.wait(lock, [&] { return !m_queue.empty() || !m_writerRunning; });
             batch.swap(m_queue);
         }
-        // Frames queued before a stop are still written: nothing grabbed is lost.
+        // Frames queued before a stop are still written, for as long as the stop waits.
         for (auto& buffer : batch) {
+            const auto deadline = m_writerDeadline.load();
+            const bool late = deadline != 0 && MonoClock::now().time_since_epoch().count() > deadline;
             bool key = false;
-            if (!m_encoder->Encode(buffer->data.data(), sample, key) ||
-                !m_writer->WriteVideo(buffer->index, sample.data(), sample.size(), key))
+            if (!late && (!m_encoder->Encode(buffer->data.data(), sample, key) ||
+                          !m_writer->WriteVideo(buffer->index, sample.data(), sample.size(), key))) {
+                // A full disk ends the recording; the file keeps what was written.
                 error = kVideoWrite;
+                int recording = static_cast<int>(CaptureState::Recording);
+                int paused = static_cast<int>(CaptureState::Paused);
+                if (!m_state.compare_exchange_strong(recording, static_cast<int>(CaptureState::Stopping)))
+                    m_state.compare_exchange_strong(paused, static_cast<int>(CaptureState::Stopping));
+            }
             std::lock_guard lock(m_freeMutex);
             m_free.push_back(std::move(buffer));
         }
@@ -161,10 +173,48 @@ void CaptureContext::OnSound(const std::uint8_t* data, std::size_t size)
 {
     if (!IsState(m_state, CaptureState::Recording))
         return;  // sound while paused is dropped
-    if (!m_writer->WriteAudio(data, size)) {
+    std::lock_guard lock(m_soundMutex);
+    // The buffer was heard over the moments before it came: the sound written before
+    // it should reach the recorded time less its length. A device that started late or
+    // dropped data is more than two buffers behind that: the difference is silence.
+    const double recorded =
+        std::chrono::duration<double>(MonoClock::now() - m_recordStart - m_pausedFor).count();
+    const WORD align = std::max<WORD>(1, audio.wave.blockAlign);
+    const double due = recorded * audio.wave.avgBytesPerSec - static_cast<double>(size);
+    const double behind = due - static_cast<double>(m_soundBytes);
+    const bool ok = behind <= 2.0 * static_cast<double>(size) ||
+                    PadSilence(static_cast<std::uint64_t>(behind) / align * align);
+    if (!ok || !m_writer->WriteAudio(data, size)) {
         m_state = static_cast<int>(CaptureState::Stopping);
         error = kAudioWrite;
+        return;
     }
+    m_soundBytes += size;
+}
+
+bool CaptureContext::PadSilence(std::uint64_t bytes)
+{
+    const bool gsm = audio.wave.formatTag == kGsmTag;
+    if (gsm && m_silentBlock.empty()) {
+        const std::vector<std::int16_t> zeros(kGsmSamplesPerBlock, 0);
+        GsmEncoder encoder;
+        encoder.Encode(zeros.data(), zeros.size(), m_silentBlock);
+    }
+    // 8-bit PCM is unsigned: its silence is the middle value.
+    const std::uint8_t fill = !gsm && audio.wave.bitsPerSample == 8 ? 0x80 : 0;
+    const std::size_t chunk = static_cast<std::size_t>(std::max(audio.bufferBytes, static_cast<int>(audio.wave.blockAlign)));
+    std::vector<std::uint8_t> silence(chunk, fill);
+    if (gsm)
+        for (std::size_t at = 0; at + m_silentBlock.size() <= silence.size(); at += m_silentBlock.size())
+            std::copy(m_silentBlock.begin(), m_silentBlock.end(), silence.begin() + static_cast<std::ptrdiff_t>(at));
+    while (bytes > 0) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, chunk));
+        if (!m_writer->WriteAudio(silence.data(), n))
+            return false;
+        m_soundBytes += n;
+        bytes -= n;
+    }
+    return true;
 }
 
 bool CaptureContext::OpenFile()
@@ -250,6 +300,14 @@ bool CaptureContext::Start()
         FailStart(true);
         return false;
     }
+    {
+        std::lock_guard lock(m_soundMutex);
+        m_recordStart = MonoClock::now();
+        m_pausedFor = {};
+        m_pausedAt.reset();
+        m_soundBytes = 0;
+    }
+    m_writerDeadline = 0;
     m_captureThread = std::thread([this] {
         platform::RaiseCurrentThreadPriority();
         RunCapturePacing(
@@ -261,17 +319,28 @@ bool CaptureContext::Start()
 
 bool CaptureContext::Pause()
 {
+    std::lock_guard lock(m_soundMutex);
     int expected = static_cast<int>(CaptureState::Recording);
-    return m_state.compare_exchange_strong(expected, static_cast<int>(CaptureState::Paused));
+    if (!m_state.compare_exchange_strong(expected, static_cast<int>(CaptureState::Paused)))
+        return false;
+    m_pausedAt = MonoClock::now();
+    return true;
 }
 
 bool CaptureContext::Resume()
 {
+    std::lock_guard lock(m_soundMutex);
     int expected = static_cast<int>(CaptureState::Paused);
-    if (m_state.compare_exchange_strong(expected, static_cast<int>(CaptureState::Recording)))
-        return true;
-    expected = static_cast<int>(CaptureState::ResumePending);
-    return m_state.compare_exchange_strong(expected, static_cast<int>(CaptureState::Recording));
+    if (!m_state.compare_exchange_strong(expected, static_cast<int>(CaptureState::Recording))) {
+        expected = static_cast<int>(CaptureState::ResumePending);
+        if (!m_state.compare_exchange_strong(expected, static_cast<int>(CaptureState::Recording)))
+            return false;
+    }
+    if (m_pausedAt) {
+        m_pausedFor += MonoClock::now() - *m_pausedAt;
+        m_pausedAt.reset();
+    }
+    return true;
 }
 
 bool CaptureContext::Stop()
@@ -282,7 +351,13 @@ bool CaptureContext::Stop()
     if (m_captureThread.joinable())
         m_captureThread.join();
     m_sound.reset();
-    m_writerRunning = false;
+    m_writerDeadline = (MonoClock::now() + kWriterStopWait).time_since_epoch().count();
+    {
+        // Under the queue's lock, so the writer cannot miss the wake-up between its
+        // check and its wait.
+        std::lock_guard lock(m_queueMutex);
+        m_writerRunning = false;
+    }
     m_queued.notify_one();
     if (m_writerThread.joinable())
         m_writerThread.join();

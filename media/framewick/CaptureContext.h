@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -95,6 +96,8 @@ private:
     bool FillMemoryFrame();
     void WriterLoop();
     void OnSound(const std::uint8_t* data, std::size_t size);
+    // Silence of the sound format for `bytes` (whole blocks) written before the sound.
+    bool PadSilence(std::uint64_t bytes);
     void FailStart(bool closeFile);
 
     QImage* m_source;
@@ -124,7 +127,20 @@ private:
     std::condition_variable m_queued;
     std::deque<std::unique_ptr<FrameBuffer>> m_queue;
     std::atomic<bool> m_writerRunning{false};
+    // Set by a stop: frames still queued after it are dropped, so the stop's wait for
+    // the writer is bounded.
+    std::atomic<std::chrono::steady_clock::rep> m_writerDeadline{0};
     std::thread m_writerThread;
+
+    // The sound's timeline: the time recorded so far (pauses not counted) against the
+    // sound written, so that sound that comes late or with gaps is padded with silence
+    // and plays in step with the picture.
+    std::mutex m_soundMutex;
+    std::chrono::steady_clock::time_point m_recordStart;
+    std::chrono::steady_clock::duration m_pausedFor{};
+    std::optional<std::chrono::steady_clock::time_point> m_pausedAt;
+    std::uint64_t m_soundBytes = 0;
+    std::vector<std::uint8_t> m_silentBlock;
     std::thread m_captureThread;
 };
 

@@ -15,7 +15,10 @@
 extern char** environ;
 
 namespace {
-constexpr auto kExitWait = std::chrono::milliseconds(1000);
+// A recorder asked to end finishes its file first (it ends on SIGTERM too).
+constexpr auto kExitWait = std::chrono::milliseconds(5000);
+// How long the recorder has to stop a recording and finish its file when the client goes.
+constexpr unsigned kStopWaitMs = 30000;
 }
 
 bool CMngrProcess::Start(const std::string& program, const std::string& commandLine)
@@ -60,6 +63,10 @@ CExRecordClient::CExRecordClient(QWidget* parent, int type) : QWidget(parent), M
 
 CExRecordClient::~CExRecordClient()
 {
+    // The recording is stopped and its file finished before the recorder is ended.
+    if (m_recorder && m_process.Pid() > 0)
+        exrecord::SendBlock(m_recorder, GetSafeHwnd(), exrecord::MakeBlock({exrecord::kStop, 0, GetSafeHwnd().Value()}),
+                            kStopWaitMs);
     m_process.Terminate();
     m_section.Close();
     m_status = -1;

@@ -18,7 +18,8 @@ public:
     // Starts `program` with the one argument `commandLine`, detached from the host's
     // session; false when it cannot be started.
     bool Start(const std::string& program, const std::string& commandLine);
-    // Ends the process and forgets it.
+    // Asks the process to end (SIGTERM), kills it when it has not ended within a few
+    // seconds, and forgets it.
     void Terminate();
     pid_t Pid() const { return m_pid; }
 
@@ -43,6 +44,8 @@ public:
 
     int RecorderStatus() const { return m_status; }
     HWND RecorderWindow() const { return m_recorder; }
+    // The recorder program's process; 0 when none was started.
+    pid_t RecorderProcess() const { return m_process.Pid(); }
     const std::string& SectionName() const { return m_sectionName; }
 
 protected:

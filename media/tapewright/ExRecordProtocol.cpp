@@ -138,6 +138,13 @@ void SendBlock(HWND to, HWND from, const std::vector<BYTE>& block)
     platform::SendMessage(to, WM_COPYDATA, from.ToWParam(), reinterpret_cast<LPARAM>(&copy));
 }
 
+bool SendBlock(HWND to, HWND from, const std::vector<BYTE>& block, unsigned timeoutMs)
+{
+    COPYDATASTRUCT copy{kTag, static_cast<DWORD>(block.size()), const_cast<BYTE*>(block.data())};
+    return platform::SendMessageTimeout(to, WM_COPYDATA, from.ToWParam(), reinterpret_cast<LPARAM>(&copy), 0,
+                                        timeoutMs, nullptr) != 0;
+}
+
 std::size_t FrameBytes(const BITMAPINFOHEADER& header)
 {
     return static_cast<std::size_t>(DibRowBytes(header.biWidth, header.biBitCount)) *

@@ -70,6 +70,8 @@ std::optional<Block> ReadCopyData(LPARAM lParam);
 // Sends `block` tagged 320000001 to the window `to` as WM_COPYDATA from `from`; returns
 // when the other side has handled it.
 void SendBlock(HWND to, HWND from, const std::vector<BYTE>& block);
+// The same, waiting at most `timeoutMs` for the other side; true when it handled it.
+bool SendBlock(HWND to, HWND from, const std::vector<BYTE>& block, unsigned timeoutMs);
 
 }  // namespace exrecord
 

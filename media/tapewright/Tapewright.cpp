@@ -326,9 +326,17 @@ int Tapewright_ResumeRecord()
 
 int Tapewright_StopRecord()
 {
-    Forward("VARSKRECORDER_StopRecord");
-    TheFacade().state = State::Stopped;
-    return 1;
+    // The engine answers whether its file was finished: a recording that failed
+    // part-way (a full disk) is not reported as done.
+    Facade& f = TheFacade();
+    int finished = 1;
+    if (f.recordLib == 0 && f.format <= static_cast<int>(Format::Mp4) && f.state != State::Idle &&
+        f.state != State::Stopped && f.engine) {
+        if (auto stop = f.engine->ResolveAs<int (*)()>("VARSKRECORDER_StopRecord"))
+            finished = stop() != 0 ? 1 : 0;
+    }
+    f.state = State::Stopped;
+    return finished;
 }
 
 int Tapewright_GetRecordState() { return static_cast<int>(TheFacade().state); }

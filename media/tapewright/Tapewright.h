@@ -48,6 +48,8 @@ SUITE_EXPORT int Tapewright_StartRecord(HWND window, RECT area, RECT outputArea,
                                         CDC* dc);
 SUITE_EXPORT int Tapewright_PauseRecord();
 SUITE_EXPORT int Tapewright_ResumeRecord();
+// 1, or 0 when the engine's recording failed part-way (a full disk): its file then
+// holds what was written before the failure.
 SUITE_EXPORT int Tapewright_StopRecord();
 SUITE_EXPORT int Tapewright_GetRecordState();
 

@@ -119,6 +119,9 @@ BOOL ScnLib_ResumeRecording()
     g_state = State::Recording;
     return TRUE;
 }
+// The traced kit never fails part-way.
+BOOL ScnLib_HasFailed() { return FALSE; }
+
 BOOL ScnLib_StopRecording()
 {
     Add("StopRecording");

@@ -1,6 +1,7 @@
 // A lecture recording through the recorder and the real kit on a private X server and
 // PulseAudio daemon: the microphone chosen in the settings (not the first input) is
-// the one heard, and a pause leaves no gap in the file.
+// the one heard, and a pause leaves no gap in the file; a recording that fails on a full
+// disk is neither listed nor handed on.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,8 +13,10 @@
 #include "inkvale/shell/ClientConfig.h"
 #include "kits/scnlib/ScnLib.h"
 #include "media/eyeglen/Eyeglen.h"
+#include "media/stowkeep/Stowkeep.h"
 #include "platform/TextCodec.h"
 #include "platform/audio/AudioEndpoints.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/MediaProbe.h"
 #include "testing/PulseAudioServer.h"
 #include "testing/TestFolder.h"
@@ -86,6 +89,46 @@ TEST(TapewrightRecordingTest, ThreeSecondsWithOneSecondPausedRecordTheChosenMicr
     EXPECT_GT(info.duration, 1.6);
     EXPECT_LT(info.duration, 2.6);
     EXPECT_GT(Rms(DecodeAudio(file, 8000, 1)), 1000.0);  // the tone, not the silent input
+    CTapewright::Uninitialize();
+}
+
+TEST(TapewrightRecordingTest, ARecordingThatFailsOnAFullDiskIsNotListed)
+{
+    XvfbServer xvfb(640, 480);
+    ASSERT_TRUE(xvfb.Running());
+    xvfb.UseInThisProcess();
+    PulseAudioServer pulse;
+    ASSERT_TRUE(pulse.Running()) << pulse.Error();
+    pulse.UseInThisProcess();
+    ToneMicrophone mic(pulse, "suite_mic");
+    ASSERT_TRUE(mic.Running());
+    Eyeglen_Refresh();
+
+    TestFolder folder;
+    CClientConfig config;
+    config.m_szRecordPath = platform::FromUtf8((folder / "record").string());
+    config.m_nRecAutoSave = 1;
+    config.m_nMicrophone = WaveInPosition("suite_mic");
+    CTapewright::Initialize(config);
+    const int listed = Stowkeep_GetCount();
+
+    ASSERT_TRUE(CTapewright::ScnLib_StartRecording(HWND{}, 0, 0, 320, 240));
+    const std::filesystem::path file = platform::ToUtf8(CTapewright::CurrentRecordingPath());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::filesystem::file_size(file) < 20000 && std::chrono::steady_clock::now() < deadline)
+        RecordFor(std::chrono::milliseconds(50));
+    CTapewrightRecorder recorder;
+    {
+        const FileSizeLimit full(std::filesystem::file_size(file) + 30000);
+        while (!recorder.Failed() && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(30))
+            RecordFor(std::chrono::milliseconds(50));
+        ASSERT_TRUE(recorder.Failed()) << "the full disk went unnoticed";
+        EXPECT_TRUE(recorder.IsRecording());
+        EXPECT_FALSE(recorder.StopRecording());
+    }
+    EXPECT_FALSE(recorder.IsRecording());
+    EXPECT_EQ(Stowkeep_GetCount(), listed);
+    EXPECT_TRUE(CTapewright::LastRecordedPath().empty());  // nothing to hand in
     CTapewright::Uninitialize();
 }
 

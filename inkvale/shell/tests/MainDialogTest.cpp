@@ -5,18 +5,27 @@
 
 #include <QScreen>
 #include <QTest>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
+#include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/SwitchLine.h"
 #include "inkvale/shell/tests/InkvaleRun.h"
+#include "media/eyeglen/Eyeglen.h"
+#include "media/stowkeep/Stowkeep.h"
 #include "platform/NamedMutex.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "testing/MediaProbe.h"
+#include "testing/PulseAudioServer.h"
 #include "testing/ShortSessionPauses.h"
+#include "testing/ToneMicrophone.h"
+#include "testing/XvfbServer.h"
 #include "uikit/Language.h"
 
 namespace fs = std::filesystem;
@@ -30,13 +39,16 @@ class ScriptedRecorder final : public IRecorderControl {
 public:
     bool IsRecording() const override { return recording; }
     bool IsPaused() const override { return paused; }
-    void StopRecording() override
+    bool StopRecording() override
     {
         ++stops;
         recording = paused = false;
+        return !fails;
     }
+    bool Failed() const override { return fails && recording; }
     bool recording = false;
     bool paused = false;
+    bool fails = false;  // the recording fails part-way: its stop answers false
     int stops = 0;
 };
 
@@ -149,8 +161,10 @@ TEST_F(MainDialogTest, TheTitleNamesTheTask)
     }
 }
 
-// Closing answered with OK saves, stops the recording and ends the run: the dialog
-// logs its five shutdown steps in order and removes the shared temporary folder.
+// Closing answered with OK saves, stops the recording through the stop button's own
+// path (a tutor's recording is offered for upload, as after the stop button) and ends
+// the run: the dialog logs its five shutdown steps in order and removes the shared
+// temporary folder.
 TEST_F(MainDialogTest, CloseAnsweredOkEndsTheRunInOrder)
 {
     InkvaleRun run(TutorSwitches(Server().Port()));
@@ -161,20 +175,23 @@ TEST_F(MainDialogTest, CloseAnsweredOkEndsTheRunInOrder)
     fs::create_directories(shared / "board");
     TestFolder::Write(shared / "board" / "page.jpg", "jpeg");
 
-    platform::ModalRequest asked;
+    std::vector<platform::ModalRequest> asked;
     platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
-        asked = request;
-        return IDOK;
+        asked.push_back(request);
+        return asked.size() == 1 ? IDOK : IDNO;
     });
     StderrCapture console;
     QTest::mouseClick(run.Dialog()->GetTitleButton(4298), Qt::LeftButton);
     ASSERT_TRUE(inktest::WaitFor([&] { return !run.Running(); }));
     const std::string log = console.Stop();
 
-    EXPECT_EQ(asked.kind, platform::ModalRequest::Kind::MessageBox);
-    EXPECT_EQ(asked.text, LangText(467));
-    EXPECT_EQ(asked.caption, L"Inkvale");
-    EXPECT_EQ(asked.style, MB_OKCANCEL | MB_ICONQUESTION);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].kind, platform::ModalRequest::Kind::MessageBox);
+    EXPECT_EQ(asked[0].text, LangText(467));
+    EXPECT_EQ(asked[0].caption, L"Inkvale");
+    EXPECT_EQ(asked[0].style, MB_OKCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(asked[1].text, LangText(1587));  // the upload the stop button offers
+    EXPECT_EQ(asked[1].style, MB_YESNO | MB_ICONQUESTION);
     EXPECT_EQ(recorder.stops, 1);
     EXPECT_EQ(run.Dialog(), nullptr);
     EXPECT_EQ(run.Context().mainDlg, nullptr);
@@ -297,6 +314,78 @@ TEST_F(MainDialogTest, TheRecordingTimeCountsOnlyWhileRecording)
         dlg->OnTitleBarTimer(kRecordTimeTimer);
         EXPECT_EQ(dlg->RecordTimeText().GetWindowText().toStdString(), s.shown);
     }
+}
+
+// A recording that fails part-way is stopped at the next tick of the recording time:
+// the user is told, the record button is free again, and nothing is offered for upload.
+TEST_F(MainDialogTest, ARecordingThatFailsIsStoppedAndReportedAtTheNextTick)
+{
+    InkvaleRun run(TutorSwitches(Server().Port()));
+    CInkvaleDlg* dlg = run.Dialog();
+    ASSERT_NE(dlg, nullptr);
+    ScriptedRecorder& recorder = UseScriptedRecorder(run.Context());
+    std::vector<platform::ModalRequest> asked;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        asked.push_back(request);
+        return IDOK;
+    });
+    recorder.recording = true;
+    platform::SendMessage(dlg->GetSafeHwnd(), WM_TIMER, kRecordTimeTimer, 0);
+    EXPECT_EQ(recorder.stops, 0);
+    EXPECT_TRUE(asked.empty());
+
+    recorder.fails = true;
+    platform::SendMessage(dlg->GetSafeHwnd(), WM_TIMER, kRecordTimeTimer, 0);
+    EXPECT_EQ(recorder.stops, 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, platform::ModalRequest::Kind::MessageBox);
+    EXPECT_NE(asked[0].text.find(L"녹화 파일을 저장하지 못했습니다"), std::wstring::npos);
+    EXPECT_TRUE(dlg->GetTitleButton(ID_TITLE_RECORD)->isEnabled());
+    EXPECT_TRUE(run.Running());
+}
+
+// SIGTERM (a logout) 3 s into a real recording: the program stops the recording as
+// the stop button does (the file is finished and listed, the upload is offered) and
+// then ends.
+TEST_F(MainDialogTest, SigtermFinishesTheRecordingAndEndsTheRun)
+{
+    XvfbServer xvfb(1920, 1080);
+    ASSERT_TRUE(xvfb.Running());
+    xvfb.UseInThisProcess();
+    PulseAudioServer pulse;
+    ASSERT_TRUE(pulse.Running()) << pulse.Error();
+    pulse.UseInThisProcess();
+    ToneMicrophone mic(pulse, "suite_mic");
+    ASSERT_TRUE(mic.Running());
+    Eyeglen_Refresh();
+
+    InkvaleRun run(TutorSwitches(Server().Port()));
+    CInkvaleDlg* dlg = run.Dialog();
+    ASSERT_NE(dlg, nullptr);
+    TestFolder folder;
+    const fs::path file = folder / "lecture.mp4";
+    std::vector<platform::ModalRequest> asked;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        asked.push_back(request);
+        if (request.kind != platform::ModalRequest::Kind::SaveFile)
+            return IDNO;
+        request.fileName = platform::FromUtf8(file.string());
+        return IDOK;
+    });
+    const int listed = Stowkeep_GetCount();
+    dlg->OnTitleButton(ID_TITLE_RECORD);
+    ASSERT_TRUE(CTapewright::IsRecording()) << "the recording did not start";
+    QTest::qWait(3000);
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    ASSERT_TRUE(inktest::WaitFor([&] { return !run.Running(); }));
+
+    EXPECT_FALSE(CTapewright::IsRecording());
+    EXPECT_EQ(Stowkeep_GetCount(), listed + 1);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().text, LangText(1587));  // the upload the stop button offers
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable) << file;
+    EXPECT_GE(info.duration, 2.5);
 }
 
 // Without a user id on the switch line the run cannot log in and ends at once.

@@ -78,7 +78,7 @@ public:
     explicit ToolbarsRecorder(const bool& recording) : m_recording(recording) {}
     bool IsRecording() const override { return m_recording; }
     bool IsPaused() const override { return false; }
-    void StopRecording() override {}
+    bool StopRecording() override { return false; }
 
 private:
     const bool& m_recording;

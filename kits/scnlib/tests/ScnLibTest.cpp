@@ -1,14 +1,21 @@
 // The screen-recorder kit against a private Xvfb and a private PulseAudio daemon whose
 // only microphone hears a tone; the files are read back with ffprobe and ffmpeg.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "kits/scnlib/LogoFont.h"
 #include "kits/scnlib/RecordingPipeline.h"
 #include "kits/scnlib/ScnLib.h"
+#include "testing/ChildProcess.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/MediaProbe.h"
 #include "testing/PulseAudioServer.h"
 #include "testing/TestFolder.h"
@@ -71,6 +78,22 @@ int BrightIn(const std::vector<std::uint8_t>& rgb, int width, int x0, int y0, in
             n += i + 2 < rgb.size() && rgb[i] > 160 && rgb[i + 1] > 160 && rgb[i + 2] > 160;
         }
     return n;
+}
+
+// The decode times of the video packets, in file order, as ffprobe reads them.
+std::vector<double> VideoDecodeTimes(const std::filesystem::path& file)
+{
+    std::vector<double> times;
+    const auto out = RunProgram({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                 "packet=dts_time", "-of", "csv=p=0", file.string()});
+    if (!out)
+        return times;
+    std::istringstream lines(*out);
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty() && line != "N/A")
+            times.push_back(std::atof(line.c_str()));
+    return times;
 }
 
 LOGFONTW BigFont()
@@ -179,6 +202,13 @@ TEST_F(ScnLibTest, ThreeSecondsWithOneSecondPausedMakeTwoSecondsOfH264AndAac)
     EXPECT_GT(video->frames, 38);
     EXPECT_LT(video->frames, 62);
     EXPECT_GT(Rms(DecodeAudio(file, 8000, 1)), 1000.0);  // the sine, not silence
+    // Every frame has a decode time of its own on the frame grid, a frame's time after
+    // the one before: a player that counts in frames (ffmpeg warns of "non
+    // monotonically increasing dts") sees no two frames at one time.
+    const std::vector<double> dts = VideoDecodeTimes(file);
+    ASSERT_EQ(static_cast<long>(dts.size()), video->frames);
+    for (std::size_t i = 1; i < dts.size(); ++i)
+        ASSERT_NEAR(dts[i] - dts[i - 1], 1.0 / 25.0, 0.002) << "packet " << i << " at " << dts[i];
 
     // The text sits in the middle of the picture, nowhere near a corner.
     const auto frame = DecodeFrame(file, 1.0);
@@ -209,6 +239,107 @@ TEST_F(ScnLibTest, BottomRightTextAndNoSoundWhenNoSourceIsRecorded)
     EXPECT_GT(BrightIn(frame, 320, 160, 140, 300, 220), 50);
     EXPECT_EQ(BrightIn(frame, 320, 0, 0, 160, 120), 0);
     EXPECT_EQ(BrightIn(frame, 320, 300, 220, 320, 240), 0);  // kept 20 pixels from the edges
+}
+
+// Waits up to `limit` for `done`, looking every 50 ms.
+template <typename Pred>
+bool WaitUntil(Pred done, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The disk fills up part-way: the kit notices while recording, the stop answers
+// failure, and the file still plays what was written before the disk was full.
+TEST_F(ScnLibTest, AFullDiskFailsTheRecordingAtOnceAndKeepsWhatWasWritten)
+{
+    const auto file = m_folder / "full.mp4";
+    ScnLib_SetCaptureRegion(0, 0, 320, 240);
+    ScnLib_RecordAudioSource(FALSE, TRUE);
+    ScnLib_SetVideoPathW(file.wstring().c_str());
+    ASSERT_TRUE(ScnLib_StartRecording());
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::file_size(file) > 20000; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(ScnLib_HasFailed());
+    {
+        const FileSizeLimit full(std::filesystem::file_size(file) + 30000);
+        ASSERT_TRUE(WaitUntil([] { return ScnLib_HasFailed() != FALSE; }, std::chrono::seconds(30)))
+            << "the recording went on past the full disk";
+        EXPECT_TRUE(ScnLib_IsRecording());  // until the caller stops it
+        EXPECT_FALSE(ScnLib_StopRecording());
+    }
+    EXPECT_FALSE(ScnLib_IsRecording());
+    EXPECT_FALSE(ScnLib_HasFailed());
+
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable) << file;
+    const MediaStream* video = info.Find("video");
+    ASSERT_TRUE(video);
+    EXPECT_GT(video->frames, 5);
+
+    // The next recording is a fresh one and finishes.
+    const auto next = m_folder / "next.mp4";
+    ScnLib_SetVideoPathW(next.wstring().c_str());
+    ASSERT_TRUE(ScnLib_StartRecording());
+    RecordFor(std::chrono::milliseconds(500));
+    EXPECT_TRUE(ScnLib_StopRecording());
+    EXPECT_TRUE(ProbeMedia(next).readable);
+}
+
+// A recording program killed outright (no chance to finish the file) 3 s in leaves a
+// file that plays what was recorded up to shortly before the kill.
+TEST_F(ScnLibTest, AKilledRecorderLeavesAFileThatPlays)
+{
+    const auto file = m_folder / "killed.mp4";
+    const std::filesystem::path child = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "scnlib_recording_child";
+    ChildProcess recorder({child.string(), file.string()}, m_folder / "child.log");
+    ASSERT_EQ(recorder.ReadLine(std::chrono::seconds(60)), "recording") << TestFolder::Read(m_folder / "child.log");
+    RecordFor(std::chrono::seconds(3));
+    recorder.Stop(std::chrono::milliseconds(0));  // SIGTERM and SIGKILL at once: no time to finish
+
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable) << file;
+    ASSERT_TRUE(info.Find("video") && info.Find("audio"));
+    EXPECT_GE(info.duration, 2.0);
+    EXPECT_GE(info.Find("video")->frames, 50);
+    EXPECT_GT(Rms(DecodeAudio(file, 8000, 1)), 1000.0);
+}
+
+// The microphone delivers nothing for the first 1.5 s: the sound is padded with
+// silence, so sound and picture last as long as each other and stay in step.
+TEST_F(ScnLibTest, SoundThatStartsLateIsPaddedWithSilence)
+{
+    const auto file = m_folder / "late.mp4";
+    ScnLib_SetCaptureRegion(0, 0, 320, 240);
+    ScnLib_SetVideoFrameRate(25.0);
+    ScnLib_RecordAudioSource(FALSE, TRUE);
+    ScnLib_SetVideoPathW(file.wstring().c_str());
+    ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
+    const bool started = ScnLib_StartRecording();
+    RecordFor(std::chrono::milliseconds(1500));
+    s_pulse->Pactl({"suspend-source", "suite_mic", "0"});
+    ASSERT_TRUE(started);
+    RecordFor(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(ScnLib_StopRecording());
+
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable) << file;
+    const MediaStream* video = info.Find("video");
+    ASSERT_TRUE(video);
+    constexpr int kRate = 8000;
+    const std::vector<std::int16_t> sound = DecodeAudio(file, kRate, 1);
+    const double videoSeconds = static_cast<double>(video->frames) / 25.0;
+    const double soundSeconds = static_cast<double>(sound.size()) / kRate;
+    EXPECT_GT(videoSeconds, 3.0);
+    EXPECT_NEAR(soundSeconds, videoSeconds, 1.0 / 25.0) << "video " << videoSeconds << " s, sound " << soundSeconds << " s";
+    // Silence first, then the tone.
+    ASSERT_GT(sound.size(), static_cast<std::size_t>(3 * kRate));
+    EXPECT_LT(Rms({sound.begin() + kRate / 10, sound.begin() + kRate}), 100.0);
+    EXPECT_GT(Rms({sound.end() - kRate, sound.end() - kRate / 10}), 1000.0);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // The recorder on a private Xvfb and PulseAudio daemon with a microphone that hears a
-// tone: three seconds at 2 frames a second of a 320 × 240 area, read back with ffprobe.
+// tone: three seconds at 2 frames a second of a 320 × 240 area, read back with ffprobe;
+// a microphone that starts late or falls silent, and a disk that fills up.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 #include <chrono>
+#include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "media/framewick/Framewick.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/MediaProbe.h"
 #include "testing/PulseAudioServer.h"
 #include "testing/TestFolder.h"
@@ -106,6 +110,102 @@ TEST_F(FramewickRecordTest, PcmRecordingHoldsOneVideoStreamAndTheTone)
     EXPECT_EQ(audio->sampleRate, 8000);
     EXPECT_EQ(audio->channels, 1);
     EXPECT_GT(Rms(DecodeAudio(file, 8000, 1)), 1000.0);
+}
+
+// The microphone gives nothing for the first 1.5 s: that time is silence in the file,
+// so sound and picture last equally long and stay in step.
+TEST_F(FramewickRecordTest, SoundThatStartsLateIsPaddedWithSilence)
+{
+    const auto file = m_folder / "late.avi";
+    void* ctx = FramewickCreateCapture(0, nullptr, nullptr, 640, 480);
+    ASSERT_TRUE(ctx);
+    RECT area{0, 0, 160, 120};
+    FramewickSetScreenInput(ctx, 0, HWND(), &area);
+    FramewickSetFileName(ctx, file.wstring().c_str());
+    FramewickSetAviOptions(ctx, 10, 85, 2);
+    FramewickSetAviAudioCodec(ctx, kPcm);
+    ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
+    const int started = FramewickStart(ctx);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    s_pulse->Pactl({"suspend-source", "suite_mic", "0"});
+    ASSERT_EQ(started, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(FramewickStop(ctx), 1);
+    EXPECT_EQ(FramewickGetLastError(ctx), 0);
+    FramewickDestroyCapture(ctx);
+
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable);
+    const MediaStream* video = info.Find("video");
+    ASSERT_TRUE(video);
+    const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
+    const double soundSeconds = static_cast<double>(sound.size()) / 8000.0;
+    EXPECT_GT(video->duration, 3.0);
+    EXPECT_NEAR(soundSeconds, video->duration, 0.1) << "one frame at 10 a second";
+    ASSERT_GT(sound.size(), 3u * 8000);
+    EXPECT_LT(Rms({sound.begin() + 800, sound.begin() + 8000}), 100.0);  // silence first
+    EXPECT_GT(Rms({sound.end() - 8000, sound.end() - 800}), 1000.0);     // then the tone
+}
+
+// A microphone that falls silent mid-recording (suspended) does not hold the stop.
+TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
+{
+    const auto file = m_folder / "silent.avi";
+    void* ctx = FramewickCreateCapture(0, nullptr, nullptr, 640, 480);
+    ASSERT_TRUE(ctx);
+    RECT area{0, 0, 160, 120};
+    FramewickSetScreenInput(ctx, 0, HWND(), &area);
+    FramewickSetFileName(ctx, file.wstring().c_str());
+    FramewickSetAviOptions(ctx, 10, 85, 2);
+    FramewickSetAviAudioCodec(ctx, kPcm);
+    ASSERT_EQ(FramewickStart(ctx), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto stop = std::async(std::launch::async, [ctx] { return FramewickStop(ctx); });
+    const bool ended = stop.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    s_pulse->Pactl({"suspend-source", "suite_mic", "0"});
+    if (!ended) {
+        ADD_FAILURE() << "the stop did not end";
+        std::_Exit(1);  // the stop's thread cannot be taken back
+    }
+    EXPECT_EQ(stop.get(), 1);
+    EXPECT_EQ(FramewickGetCaptureState(ctx), 6);
+    FramewickDestroyCapture(ctx);
+    EXPECT_TRUE(ProbeMedia(file).readable);
+}
+
+// The disk fills up part-way: the recording stops itself (state 5, the write error),
+// and after the stop the file plays what was written before.
+TEST_F(FramewickRecordTest, AFullDiskStopsTheRecordingAndKeepsAWholeFile)
+{
+    const auto file = m_folder / "full.avi";
+    void* ctx = FramewickCreateCapture(0, nullptr, nullptr, 640, 480);
+    ASSERT_TRUE(ctx);
+    RECT area{0, 0, 160, 120};
+    FramewickSetScreenInput(ctx, 0, HWND(), &area);
+    FramewickSetFileName(ctx, file.wstring().c_str());
+    FramewickSetAviOptions(ctx, 10, 85, 2);
+    FramewickSetAviAudioCodec(ctx, kPcm);
+    ASSERT_EQ(FramewickStart(ctx), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::filesystem::file_size(file) < 100000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        const FileSizeLimit full(std::filesystem::file_size(file) + 50000);
+        while (FramewickGetCaptureState(ctx) == 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(FramewickGetCaptureState(ctx), 5) << "the full disk went unnoticed";
+        const int error = FramewickGetLastError(ctx);
+        EXPECT_TRUE(error == 14 || error == 15) << error;
+        EXPECT_EQ(FramewickStop(ctx), 1);
+    }
+    EXPECT_EQ(FramewickGetCaptureState(ctx), 6);
+    FramewickDestroyCapture(ctx);
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable);
+    ASSERT_TRUE(info.Find("video"));
+    EXPECT_GT(info.Find("video")->duration, 0.5);
 }
 
 TEST_F(FramewickRecordTest, GsmRecordingReads)

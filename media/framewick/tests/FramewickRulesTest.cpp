@@ -1,10 +1,15 @@
 // The recorder's rules without a screen or a sound server: pacing on a fake clock, logo
-// places, sound formats, GSM blocks, the AVI writer's pieces, and what is refused.
+// places, sound formats, GSM blocks, the AVI writer's pieces, its files after a full
+// disk or a crash, and what is refused.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -14,6 +19,7 @@
 #include "media/framewick/CapturePacer.h"
 #include "media/framewick/Framewick.h"
 #include "platform/ui/ModalService.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/MediaProbe.h"
 #include "testing/TestFolder.h"
 
@@ -247,6 +253,174 @@ TEST(FramewickAvi, OneMegabytePiecesStillReadWholeWithGapsAndSound)
     EXPECT_EQ(last[0], 59 * 4);
     // 59 frames of sound at 1600 bytes: 47,200 samples.
     EXPECT_EQ(DecodeAudio(file, 8000, 1).size(), 59u * 800);
+}
+
+// What a strict reader checks of an AVI file: every RIFF piece lies whole in the file,
+// every list and chunk in it ends where its size says, the movi lists hold nothing but
+// whole chunks, and the frame counts of the main header, the first stream header and
+// the OpenDML header all equal the video chunks there are. Empty when it holds.
+struct AviCheck {
+    std::string fault;
+    std::uint32_t videoChunks = 0;
+};
+
+AviCheck CheckAviStrictly(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, b.data() + at, 4);
+        return v;
+    };
+    const auto id = [&](std::size_t at) { return b.substr(at, 4); };
+    AviCheck check;
+    std::uint32_t avihFrames = 0, strhLength = 0, dmlhFrames = 0, firstPieceFrames = 0;
+    bool firstStrh = true;
+    // Walks the chunks in [begin, end); false with the fault when one overruns.
+    std::function<bool(std::size_t, std::size_t, bool, int)> walk = [&](std::size_t begin, std::size_t end, bool inMovi,
+                                                                        int piece) {
+        std::size_t at = begin;
+        while (at < end) {
+            if (at + 8 > end) {
+                check.fault = "a chunk head runs past its list at " + std::to_string(at);
+                return false;
+            }
+            const std::string name = id(at);
+            const std::size_t size = u32(at + 4);
+            const std::size_t next = at + 8 + size + (size & 1);
+            if (at + 8 + size > end) {
+                check.fault = name + " runs past its list at " + std::to_string(at);
+                return false;
+            }
+            if (name == "LIST") {
+                const bool movi = id(at + 8) == "movi";
+                if (!walk(at + 12, at + 8 + size, movi, piece))
+                    return false;
+            } else if (inMovi && (name == "00dc" || name == "00db")) {
+                ++check.videoChunks;
+                if (piece == 0)
+                    ++firstPieceFrames;
+            } else if (inMovi && name != "01wb" && name != "ix00" && name != "ix01" && name != "JUNK") {
+                check.fault = "a stray " + name + " in movi at " + std::to_string(at);
+                return false;
+            } else if (name == "avih") {
+                avihFrames = u32(at + 8 + 16);
+            } else if (name == "strh" && firstStrh) {
+                strhLength = u32(at + 8 + 32);
+                firstStrh = false;
+            } else if (name == "dmlh") {
+                dmlhFrames = u32(at + 8);
+            }
+            at = next;
+        }
+        return true;
+    };
+    std::size_t at = 0;
+    int piece = 0;
+    while (at + 12 <= b.size() && id(at) == "RIFF") {
+        const std::size_t size = u32(at + 4);
+        if (at + 8 + size > b.size()) {
+            check.fault = "RIFF piece " + std::to_string(piece) + " runs past the end of the file";
+            return check;
+        }
+        if (!walk(at + 12, at + 8 + size, false, piece))
+            return check;
+        at += 8 + size;
+        ++piece;
+    }
+    if (piece == 0)
+        check.fault = "no RIFF piece";
+    else if (avihFrames != firstPieceFrames || dmlhFrames != check.videoChunks || strhLength != check.videoChunks)
+        check.fault = "frame counts: main header " + std::to_string(avihFrames) + ", stream header " +
+                      std::to_string(strhLength) + ", OpenDML " + std::to_string(dmlhFrames) + ", chunks " +
+                      std::to_string(check.videoChunks);
+    return check;
+}
+
+struct SmallAvi {
+    framewick::AviVideoFormat video;
+    std::vector<BYTE> frame;
+    std::vector<BYTE> pcm = std::vector<BYTE>(1600, 0);
+    SmallAvi()
+    {
+        video.header.biWidth = 160;
+        video.header.biHeight = 120;
+        video.header.biBitCount = 32;
+        video.header.biSizeImage = 160 * 120 * 4;
+        video.rate = 10;
+        frame.resize(video.header.biSizeImage);
+    }
+    std::unique_ptr<framewick::AviWriter> Create(const std::filesystem::path& file, std::uint64_t pieceLimit) const
+    {
+        return framewick::AviWriter::Create(file.string(), video, framewick::StreamFormatOf(framewick::FixedAudio(2)),
+                                            pieceLimit);
+    }
+    // One frame of picture and its sound.
+    bool Write(framewick::AviWriter& writer, int index)
+    {
+        std::fill(frame.begin(), frame.end(), static_cast<BYTE>(index * 4));
+        return writer.WriteVideo(index, frame.data(), frame.size(), true) && writer.WriteAudio(pcm.data(), pcm.size());
+    }
+};
+
+// The disk fills up part-way (in the second RIFF piece or in the first): the writer
+// reports it, and the file it closes is whole and plays the frames written before.
+TEST(FramewickAvi, AFullDiskLeavesAWholeFileOfTheFramesBefore)
+{
+    for (const std::uint64_t pieceLimit : {std::uint64_t{1} << 20, framewick::AviWriter::kPieceLimit}) {
+        TestFolder folder;
+        const auto file = folder / "full.avi";
+        SmallAvi avi;
+        auto writer = avi.Create(file, pieceLimit);
+        ASSERT_TRUE(writer);
+        int written = 0;
+        {
+            const FileSizeLimit full(1500000);
+            while (written < 200 && avi.Write(*writer, written))
+                ++written;
+            EXPECT_LT(written, 200) << "the full disk went unnoticed";
+            EXPECT_FALSE(writer->WriteVideo(written + 1, avi.frame.data(), avi.frame.size(), true));
+            EXPECT_FALSE(writer->Close());
+        }
+        const AviCheck check = CheckAviStrictly(file);
+        EXPECT_EQ(check.fault, "") << pieceLimit;
+        EXPECT_GE(check.videoChunks, 10u) << pieceLimit;
+        EXPECT_LE(check.videoChunks, static_cast<std::uint32_t>(written));
+        const MediaInfo info = ProbeMedia(file);
+        ASSERT_TRUE(info.readable) << pieceLimit;
+        ASSERT_TRUE(info.Find("video"));
+        EXPECT_EQ(info.Find("video")->frames, static_cast<long>(check.videoChunks));
+        EXPECT_NEAR(info.Find("video")->duration, check.videoChunks / 10.0, 0.01);
+    }
+}
+
+// A recording cut off without a close (a crash, a kill): the file as it is on disk
+// then is whole up to the last few seconds, and plays them.
+TEST(FramewickAvi, AFileCutOffWithoutACloseIsWhole)
+{
+    TestFolder folder;
+    const auto file = folder / "growing.avi";
+    const auto crashed = folder / "crashed.avi";
+    SmallAvi avi;
+    auto writer = avi.Create(file, std::uint64_t{1} << 20);
+    ASSERT_TRUE(writer);
+    for (int i = 0; i < 55; ++i)
+        ASSERT_TRUE(avi.Write(*writer, i));
+    std::filesystem::copy_file(file, crashed);
+    ASSERT_TRUE(writer->Close());
+
+    const AviCheck check = CheckAviStrictly(crashed);
+    EXPECT_EQ(check.fault, "");
+    EXPECT_GE(check.videoChunks, 40u);  // 5.5 s written, of which the last 2 s may not be indexed
+    const MediaInfo info = ProbeMedia(crashed);
+    ASSERT_TRUE(info.readable);
+    ASSERT_TRUE(info.Find("video"));
+    EXPECT_GE(info.Find("video")->frames, static_cast<long>(check.videoChunks));
+    EXPECT_GE(info.duration, 4.0);
+    // The finished file holds them all.
+    EXPECT_EQ(CheckAviStrictly(file).fault, "");
+    EXPECT_EQ(CheckAviStrictly(file).videoChunks, 55u);
 }
 
 }  // namespace

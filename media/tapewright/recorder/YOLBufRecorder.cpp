@@ -2,7 +2,8 @@
 // "<client window>,<type>,", it reports its window and status 0 to the client, then on
 // the client's start reads the frames the client writes into the shared section of its
 // type, 30 times a second, and encodes them into the start record's path (H.264 in
-// AVI). It ends when the client's window is gone or it is told to end.
+// AVI). It ends when the client's window is gone or it is told to end; SIGTERM, SIGINT
+// and SIGHUP end it too, always after the running recording's file is finished.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include "media/tapewright/ExRecordProtocol.h"
 #include "platform/SharedSection.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/QuitSignals.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -44,6 +46,14 @@ public:
         Send({ready ? exrecord::kInitOk : exrecord::kInitFailed, 0, GetSafeHwnd().Value()});
         if (ready)
             Send({exrecord::kStatus, kStatusReady, GetSafeHwnd().Value()});
+    }
+
+    void Stop()
+    {
+        m_frameTimer.stop();
+        if (m_recording && !m_recording->Stop())
+            std::fprintf(stderr, "YOLBufRecorder: the recording failed: %s\n", m_recording->Failure().c_str());
+        m_recording.reset();
     }
 
 protected:
@@ -107,14 +117,6 @@ private:
         m_frameTimer.start(kFrameIntervalMs);
     }
 
-    void Stop()
-    {
-        m_frameTimer.stop();
-        if (m_recording)
-            m_recording->Stop();
-        m_recording.reset();
-    }
-
     void PushFrame()
     {
         if (!m_recording)
@@ -152,5 +154,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Recorder recorder(HWND::FromNumber(window), type);
     QTimer::singleShot(0, &recorder, [&recorder] { recorder.Report(); });
+    platform::HandleQuitSignals(&recorder, [&recorder](int) {
+        recorder.Stop();
+        QApplication::quit();
+    });
     return app.exec();
 }

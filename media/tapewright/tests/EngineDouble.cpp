@@ -58,5 +58,9 @@ SUITE_EXPORT int VARSKRECORDER_StartRecord(const wchar_t* path, int l, int t, in
 }
 SUITE_EXPORT void VARSKRECORDER_PauseRecord() { Note("PauseRecord"); }
 SUITE_EXPORT void VARSKRECORDER_ResumeRecord() { Note("ResumeRecord"); }
-SUITE_EXPORT void VARSKRECORDER_StopRecord() { Note("StopRecord"); }
+SUITE_EXPORT int VARSKRECORDER_StopRecord()
+{
+    Note("StopRecord");
+    return 1;
+}
 }

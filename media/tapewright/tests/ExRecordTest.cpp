@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <signal.h>
+
 #include <cstring>
 
 #include "media/tapewright/CExRecordClient.h"
@@ -130,6 +132,42 @@ TEST(ExRecordClient, RecorderReportsThenRecordsFramesFromTheSection)
     EXPECT_EQ(video->height, 240);
     EXPECT_GE(video->frames, 20);
     EXPECT_LE(video->frames, 45);
+}
+
+// A recording that is never stopped by the host: the client is deleted while it
+// records, or the recorder program gets SIGTERM (a logout). Either way the recorder
+// finishes the file, which plays the 3 s recorded.
+TEST(ExRecordClient, ARecordingEndedByDeleteOrSigtermIsFinished)
+{
+    enum class End { DeleteClient, Sigterm };
+    for (const End end : {End::DeleteClient, End::Sigterm}) {
+        const char* name = end == End::DeleteClient ? "delete" : "sigterm";
+        QWidget host;
+        TestFolder folder;
+        void* h = Tapewright_CreateExRecoder(&host, 1);
+        ASSERT_TRUE(h);
+        auto* client = static_cast<CExRecordClient*>(h);
+        ASSERT_TRUE(PumpUntil([&] { return client->RecorderStatus() == 0; }, std::chrono::seconds(15))) << name;
+        const auto file = folder / "ended.avi";
+        BITMAPINFO format = Format(160, 120, 32);
+        std::vector<char> frame(exrecord::FrameBytes(format.bmiHeader), 0x40);
+        ASSERT_EQ(Tapewright_StartExRecord(h, &format, file.wstring().c_str()), 1);
+        for (int i = 0; i < 90; ++i) {
+            std::fill(frame.begin(), frame.end(), static_cast<char>(i * 2));
+            Tapewright_PutDataExRecord(h, frame.data(), static_cast<int>(frame.size()));
+            PumpFor(std::chrono::milliseconds(1000 / 30));
+        }
+        if (end == End::Sigterm)
+            ASSERT_EQ(::kill(client->RecorderProcess(), SIGTERM), 0);
+        Tapewright_DeleteExRecoder(h);
+
+        const MediaInfo info = ProbeMedia(file);
+        ASSERT_TRUE(info.readable) << name << ": " << file;
+        const MediaStream* video = info.Find("video");
+        ASSERT_TRUE(video) << name;
+        EXPECT_GE(info.duration, 2.5) << name;
+        EXPECT_GE(video->frames, 75) << name;
+    }
 }
 
 TEST(ExRecordClient, NullHandlesAndParentlessClientsAreRefused)

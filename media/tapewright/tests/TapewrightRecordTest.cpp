@@ -1,13 +1,16 @@
 // The facade over the real engine (VarskRecorder, the recording stack) on a private
-// Xvfb and PulseAudio daemon: two seconds in each format, read back with ffprobe.
+// Xvfb and PulseAudio daemon: two seconds in each format, read back with ffprobe; a
+// recording on a disk that fills up is not reported as done.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "media/tapewright/Tapewright.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/MediaProbe.h"
 #include "testing/PulseAudioServer.h"
 #include "testing/TestFolder.h"
@@ -64,6 +67,24 @@ TEST(TapewrightRecord, EachFormatHoldsVideoAndSound)
         EXPECT_LT(info.duration, 3.0);
         EXPECT_GT(Rms(DecodeAudio(file, 8000, 1)), 1000.0);
     }
+
+    // The disk fills up part-way: the stop answers 0, and the MP4 still plays what was
+    // written before.
+    const auto full = folder / "full.mp4";
+    Tapewright_SetRecordFormat(2);
+    ASSERT_EQ(Tapewright_StartRecord(HWND(), RECT{0, 0, 320, 240}, RECT{0, 0, 320, 240}, 0, full.wstring().c_str(),
+                                     nullptr),
+              1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::filesystem::file_size(full) < 30000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        const FileSizeLimit limit(std::filesystem::file_size(full) + 20000);
+        std::this_thread::sleep_for(std::chrono::seconds(3));  // sound alone fills 20 kB in about 1.3 s
+        EXPECT_EQ(Tapewright_StopRecord(), 0);
+    }
+    EXPECT_EQ(Tapewright_GetRecordState(), 3);
+    EXPECT_TRUE(ProbeMedia(full).readable);
     Tapewright_Release();
 }
 
