@@ -26,6 +26,7 @@ constexpr int kMaxQuality = 51;
 constexpr int kQualityOutOfRange = 28;
 constexpr const wchar_t* kRecordExtension = L"mp4";
 constexpr const wchar_t* kFolderFailedText = L"녹화폴더 생성실패.";
+constexpr const wchar_t* kListNotSavedText = L"녹화 목록을 저장하지 못했습니다.";
 
 // Overlay positions 1 to 9 in the kit's anchors and margins.
 constexpr std::array<LogoPlacement, 9> kLogoPlacements{{
@@ -122,8 +123,10 @@ bool CTapewright::ScnLib_StopRecording()
     if (!finished)
         return false;
     s_lastPath = s_currentPath;
-    if (s_config)
-        Stowkeep_AddInfo(s_config->m_szUserId.c_str(), s_lastPath.c_str(), s_config->m_nRecResolution);
+    // The file itself is whole and is handed in; only its line in the media list is
+    // missing, which the user is told, since the list would not show it after a restart.
+    if (s_config && !Stowkeep_AddInfo(s_config->m_szUserId.c_str(), s_lastPath.c_str(), s_config->m_nRecResolution))
+        platform::MessageBox(nullptr, kListNotSavedText, L"", MB_ICONINFORMATION);
     return true;
 }
 

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/ClientConfig.h"
@@ -15,6 +17,7 @@
 #include "media/eyeglen/Eyeglen.h"
 #include "media/stowkeep/Stowkeep.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
 #include "platform/audio/AudioEndpoints.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/MediaProbe.h"
@@ -130,6 +133,45 @@ TEST(TapewrightRecordingTest, ARecordingThatFailsOnAFullDiskIsNotListed)
     EXPECT_EQ(Stowkeep_GetCount(), listed);
     EXPECT_TRUE(CTapewright::LastRecordedPath().empty());  // nothing to hand in
     CTapewright::Uninitialize();
+}
+
+TEST(TapewrightRecordingTest, AListThatCannotBeSavedIsToldAndTheFileStillHandedOn)
+{
+    XvfbServer xvfb(640, 480);
+    ASSERT_TRUE(xvfb.Running());
+    xvfb.UseInThisProcess();
+    PulseAudioServer pulse;
+    ASSERT_TRUE(pulse.Running()) << pulse.Error();
+    pulse.UseInThisProcess();
+    ToneMicrophone mic(pulse, "suite_mic");
+    ASSERT_TRUE(mic.Running());
+    Eyeglen_Refresh();
+
+    TestFolder folder;
+    setenv("VARSK_LOCAL_APPDATA", (folder / "local").c_str(), 1);
+    // A folder where the list file belongs: the list can be read as empty but never written.
+    std::filesystem::create_directories(folder / "local" / "ListTest" / "media_fileinfo.ini");
+    Stowkeep_Init(L"ListTest", L"", 0);
+    CClientConfig config;
+    config.m_szRecordPath = platform::FromUtf8((folder / "record").string());
+    config.m_nRecAutoSave = 1;
+    config.m_nMicrophone = WaveInPosition("suite_mic");
+    CTapewright::Initialize(config);
+
+    std::vector<std::wstring> shown;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox)
+            shown.push_back(r.text);
+        return IDOK;
+    });
+    ASSERT_TRUE(CTapewright::ScnLib_StartRecording(HWND{}, 0, 0, 320, 240));
+    RecordFor(std::chrono::seconds(1));
+    EXPECT_TRUE(CTapewright::ScnLib_StopRecording());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], L"녹화 목록을 저장하지 못했습니다.");
+    EXPECT_FALSE(CTapewright::LastRecordedPath().empty());  // the file is still handed on
+    CTapewright::Uninitialize();
+    unsetenv("VARSK_LOCAL_APPDATA");
 }
 
 }  // namespace
