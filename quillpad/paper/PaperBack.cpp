@@ -68,9 +68,9 @@ BOOL CPaperBack::OpenPaper(const std::wstring& path)
     return TRUE;
 }
 
-void CPaperBack::ClosePaper()
+void CPaperBack::ClosePaper(bool save)
 {
-    if (IsOpen())
+    if (IsOpen() && save)
         m_edit->SaveRtf(m_path);
     m_openMarker = kClosed;
     m_paperType = 0;

@@ -32,8 +32,9 @@ public:
     // file exists. FALSE (after a message) for a name without a paper type 0 to 2 or
     // an unreadable file, which is left untouched; the paper then stays closed.
     BOOL OpenPaper(const std::wstring& path);
-    // Writes the open essay back to its file and closes it.
-    void ClosePaper();
+    // Writes the open essay back to its file (unless `save` is false: the file was
+    // replaced and what is shown is to go) and closes it.
+    void ClosePaper(bool save = true);
 
     int GetPageCount() const;
     // Renders every page as "<work>/<title>_%03d.jpg" (an existing file replaced) and
