@@ -10,12 +10,16 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <zlib.h>
+
 #include <filesystem>
+#include <optional>
 
 #include "planiform/BoardDocs.h"
 #include "planiform/tests/PageTestSupport.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
+#include "testing/HttpServer.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +52,84 @@ QImage ReadBmp(const fs::path& file)
 {
     const std::string bytes = TestFolder::Read(file);
     return QImage::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), "BMP");
+}
+
+
+// ---- archives built here, honest or not
+
+struct ZipEntry {
+    std::string name;
+    std::string data;
+    int level = 9;                          // -1: stored
+    std::optional<std::uint32_t> declared;  // the size the directory gives (the true one when none)
+};
+
+std::string RawDeflate(const std::string& data, int level)
+{
+    z_stream stream{};
+    deflateInit2(&stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+void Put16(std::string& out, unsigned v) { out += static_cast<char>(v & 0xFF); out += static_cast<char>((v >> 8) & 0xFF); }
+void Put32(std::string& out, std::uint32_t v) { Put16(out, v & 0xFFFF); Put16(out, v >> 16); }
+
+std::string Zip(const std::vector<ZipEntry>& entries)
+{
+    std::string body;
+    std::string central;
+    for (const ZipEntry& e : entries) {
+        const std::string packed = e.level < 0 ? e.data : RawDeflate(e.data, e.level);
+        const std::uint32_t size = e.declared.value_or(static_cast<std::uint32_t>(e.data.size()));
+        // The CRC of what the directory claims: an honest prefix for a lying size.
+        const std::string claimed = e.data.substr(0, std::min<std::size_t>(size, e.data.size()));
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(claimed.data()), static_cast<uInt>(claimed.size())));
+        const auto method = static_cast<unsigned>(e.level < 0 ? 0 : 8);
+        std::string local;
+        Put32(local, 0x04034b50); Put16(local, 20); Put16(local, 0); Put16(local, method); Put32(local, 0x210000);
+        Put32(local, crc); Put32(local, static_cast<std::uint32_t>(packed.size())); Put32(local, size);
+        Put16(local, static_cast<unsigned>(e.name.size())); Put16(local, 0);
+        std::string entry;
+        Put32(entry, 0x02014b50); Put16(entry, 20); Put16(entry, 20); Put16(entry, 0); Put16(entry, method);
+        Put32(entry, 0x210000); Put32(entry, crc); Put32(entry, static_cast<std::uint32_t>(packed.size()));
+        Put32(entry, size); Put16(entry, static_cast<unsigned>(e.name.size())); Put16(entry, 0); Put16(entry, 0);
+        Put16(entry, 0); Put16(entry, 0); Put32(entry, 0); Put32(entry, static_cast<std::uint32_t>(body.size()));
+        central += entry + e.name;
+        body += local + e.name + packed;
+    }
+    std::string end;
+    Put32(end, 0x06054b50); Put16(end, 0); Put16(end, 0); Put16(end, static_cast<unsigned>(entries.size()));
+    Put16(end, static_cast<unsigned>(entries.size())); Put32(end, static_cast<std::uint32_t>(central.size()));
+    Put32(end, static_cast<std::uint32_t>(body.size())); Put16(end, 0);
+    return body + central + end;
+}
+
+std::wstring Base64(const std::string& bytes)
+{
+    const QByteArray text = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
+    return std::wstring(text.begin(), text.end());
+}
+
+// A construction of `points` free points (and padding text in a comment).
+std::string PointsXml(int points, std::size_t padding = 0)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<geogebra format=\"5.0\">\n<construction>\n";
+    for (int i = 0; i < points; ++i)
+        xml += "<element type=\"point\" label=\"P_" + std::to_string(i) + "\">\n\t<show object=\"true\" label=\"true\"/>\n"
+               "\t<coords x=\"" + std::to_string(i % 37) + "\" y=\"" + std::to_string(i % 23) + "\" z=\"1\"/>\n</element>\n";
+    xml += "</construction>\n";
+    if (padding)
+        xml += "<!-- " + std::string(padding, 'x') + " -->\n";
+    return xml + "</geogebra>\n";
 }
 
 }  // namespace
@@ -343,4 +425,81 @@ TEST(GeometryPage, ItsScriptsReachNoFilesFramesOrNetwork)
     EXPECT_EQ(Evaluate(*host, QStringLiteral("(function(){var f=document.querySelector('iframe');"
                                              "try{return f.contentDocument&&f.contentDocument.body?f.contentDocument.body.textContent.length:0}"
                                              "catch(e){return 0}})()")).toInt(), 0);
+}
+
+// Archives packed each way deflate packs (stored, fixed and dynamic codes) open for
+// editing; hostile ones (bombs, entries larger than they say, huge or crowded
+// constructions, names leading out of a folder) are answered within a second each,
+// kept as they came, and leave the page usable.
+TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const std::string small = PointsXml(3);
+    const std::string bomb(64u << 20, '\0');
+    const struct {
+        const char* what;
+        std::string archive;
+        int editableItems;  // -1: not editable
+    } cases[] = {
+        {"stored", Zip({{"geogebra.xml", small, -1}}), 3},
+        {"fixed codes", Zip({{"geogebra.xml", small, 1}}), 3},
+        {"dynamic codes", Zip({{"geogebra.xml", PointsXml(400), 9}}), 400},
+        {"a 64 KB bomb that says what it holds", Zip({{"geogebra.xml", bomb}}), -1},
+        {"a bomb that says it holds 2 KB", Zip({{"geogebra.xml", small + bomb, 9, 2048}}), -1},
+        {"an entry one byte larger than declared",
+         Zip({{"geogebra.xml", small, 9, static_cast<std::uint32_t>(small.size() - 1)}}), -1},
+        {"ten entries said to be 256 MiB each", [&] {
+             std::vector<ZipEntry> entries{{"geogebra.xml", small}};
+             for (int i = 0; i < 10; ++i)
+                 entries.push_back({"e" + std::to_string(i), "x", 9, 256u << 20});
+             return Zip(entries);
+         }(), -1},
+        {"a 10 MB construction", Zip({{"geogebra.xml", PointsXml(10, 10u << 20)}}), -1},
+        {"a crowd of 5000 points", Zip({{"geogebra.xml", PointsXml(5000)}}), -1},
+        {"names leading out of the folder", Zip({{"geogebra.xml", small}, {"../../evil.sh", "rm -rf ~"}}), -1},
+        {"a damaged stream", [&] {
+             std::string zip = Zip({{"geogebra.xml", PointsXml(400)}});
+             for (std::size_t i = 60; i < 200; ++i)
+                 zip[i] = static_cast<char>(zip[i] ^ 0x5A);
+             return zip;
+         }(), -1},
+    };
+    for (const auto& c : cases) {
+        const std::wstring text = Base64(c.archive);
+        const QVariant spent = Evaluate(*host, QStringLiteral("(function () { var t = performance.now();"
+                                                              "  setBase64Value('%1'); return performance.now() - t; })()")
+                                                   .arg(QString::fromStdWString(text)));
+        ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
+        const QVariantMap state = PageState(*host).toMap();
+        EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), c.editableItems < 0) << c.what;
+        if (c.editableItems >= 0) {
+            EXPECT_EQ(state.value(QStringLiteral("items")).toList().size(), c.editableItems) << c.what;
+            continue;
+        }
+        EXPECT_LT(spent.toDouble(), 1000.0) << c.what;
+        EXPECT_FALSE(state.value(QStringLiteral("note")).toString().isEmpty()) << c.what << ": the page says why";
+        EXPECT_EQ(host->GetCurrentDataEx(), text) << c.what << ": kept as it came";
+        // Still usable: an editable document opens and takes a new point.
+        host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", small}})));
+        ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"Z = (1, 1)"})) << c.what;
+        EXPECT_EQ(PageState(*host).toMap().value(QStringLiteral("items")).toList().size(), 4) << c.what;
+    }
+}
+
+// Documents run in the page (and GeoGebra's reader compiles parts of them): the page
+// loads nothing but itself, so nothing a document does reaches a server.
+TEST(GeometryPage, NothingInThePageNavigatesAwayOrOpensWindows)
+{
+    HttpServer server(HttpServer::Options{});
+    ASSERT_TRUE(server.Running()) << server.Error();
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const QString target = QString::fromStdString(server.BaseUrl()) + QStringLiteral("leak?x=1");
+    Evaluate(*host, QStringLiteral("window.open('%1'); location.href = '%1'; 1").arg(target));
+    PumpFor(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(server.RequestPaths().empty());
+    EXPECT_EQ(host->OpenWindowCount(), 0);
+    EXPECT_EQ(Evaluate(*host, QStringLiteral("typeof ggbPageState")).toString(), QStringLiteral("function"))
+        << "the geometry page is still shown";
 }

@@ -75,7 +75,7 @@ inline std::unique_ptr<CGGBHtmlViewerDlg> HostWithGeometryPage(QSize size = {800
     auto host = std::make_unique<CGGBHtmlViewerDlg>();
     host->resize(size);
     host->show();
-    host->Navigate2(GetGGBPageAddress(L""));
+    host->ShowPage(GetGGBPageAddress(L""));
     if (!PumpUntil([&] { return host->IsGGBPageReady() && host->GetPageValue() == L"GGBInit"; }, kPageWait))
         return nullptr;
     return host;
