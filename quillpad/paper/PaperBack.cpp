@@ -17,8 +17,7 @@ namespace {
 
 constexpr DWORD kImeMode = 8;
 constexpr wchar_t kBadEssay[] = L"잘못된 논술자료 입니다.";
-// Where the page text of an exported page may reach.
-constexpr int kPageTextRight = 1000;
+// The bottom of the page title's box.
 constexpr int kPageTextBottom = 1024;
 
 QRect RectFromEdges(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); }
@@ -84,7 +83,7 @@ void CPaperBack::ApplyPaperFont()
 {
     m_font = PaperFont(*m_geometry);
     m_edit->SetPaper(*m_geometry, m_font);
-    m_edit->setGeometry(kTextLeft, kTextTop, m_geometry->TextWidth(), kTextHeight);
+    m_edit->setGeometry(kTextLeft, kTextTop + m_edit->OffsetFromGrid(), m_geometry->TextWidth(), kTextHeight);
     m_edit->show();
 }
 
@@ -138,7 +137,7 @@ void CPaperBack::DrawPaperGrid(QPainter& painter) const
         return;
     const int pages = std::max(1, GetPageCount());
     painter.setPen(QPen(Qt::black, 1));
-    DrawRows(painter, m_edit->x(), m_edit->y(), pages * m_geometry->HalfRows(), true, pages);
+    DrawRows(painter, kTextLeft, kTextTop, pages * m_geometry->HalfRows(), true, pages);
 }
 
 void CPaperBack::DrawPageMark(QPainter& painter, int y, int x0, int page) const
@@ -163,6 +162,7 @@ void CPaperBack::DrawPageTitle(QPainter& painter, int page) const
     painter.drawLine(g.marginLeft, y, right, y);
 }
 
+// Each character in the middle of its own cell, as the manuscript paper is written.
 void CPaperBack::DrawPageText(QPainter& painter, const QStringList& lines, int page) const
 {
     const PaperGeometry& g = *m_geometry;
@@ -170,10 +170,11 @@ void CPaperBack::DrawPageText(QPainter& painter, const QStringList& lines, int p
         const int index = page * g.rowsPerPage + k;
         if (index >= lines.size())
             break;
-        const int top = g.marginTop + 5 + k * g.RowPitch();
-        const int bottom = kPageTextBottom + (k + 1) * g.RowPitch();
-        painter.drawText(RectFromEdges(g.marginLeft, top, kPageTextRight, bottom),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, lines.at(index));
+        const int top = g.marginTop + k * g.RowPitch();
+        const QStringList characters = CellCharacters(lines.at(index));
+        for (int column = 0; column < characters.size() && column < g.CellsPerRow(); ++column)
+            painter.drawText(QRect(g.marginLeft + column * g.cellWidth, top, g.cellWidth, g.cellHeight),
+                             Qt::AlignCenter | Qt::TextSingleLine, characters.at(column));
     }
 }
 
