@@ -40,6 +40,8 @@ constexpr wchar_t kSaving[] = L"논술자료 저장 중입니다. 잠시만 기�
 constexpr wchar_t kSaveFailed[] = L"논술자료 저장 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
 constexpr wchar_t kSubmitFailed[] = L"논술자료 제출 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
 constexpr wchar_t kHwpFilter[] = L"한글 문서(*.hwp)|*.hwp||";
+constexpr wchar_t kNoTemplate[] = L"문서 양식 파일이 없습니다.\n%s\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+constexpr wchar_t kOpenFailed[] = L"문서를 열 수 없습니다.\n%s";
 constexpr wchar_t kNotWritten[] =
     L"열려 있는 문서를 저장하지 못했습니다.\n저장하지 않은 내용을 버리고 계속하시겠습니까?";
 // The essays kept on this computer because the server does not have their last
@@ -393,8 +395,12 @@ void CDlgBoardContainer::CreateNewEssay()
         QFile::remove(backup);
         QFile::rename(file, backup);
     }
-    if (!PaperMode())
-        CopyOver(HwpTemplate(dialog.m_nPaperType), path);
+    // An HWP essay starts as a copy of its paper's template; without one there is no
+    // essay to open, and the user is told.
+    if (!PaperMode() && !CopyOver(HwpTemplate(dialog.m_nPaperType), path)) {
+        ShowQuillpadBox(this, platform::FormatW(kNoTemplate, HwpTemplate(dialog.m_nPaperType).c_str()));
+        return;
+    }
     AddEssayDocument(path, kDocBoardEssay);
 }
 
@@ -481,8 +487,17 @@ void CDlgBoardContainer::NewLocalDocument()
         return;
     const std::optional<std::wstring> path =
         PromptHwpFile(this, platform::ModalRequest::Kind::SaveFile, L"저장", L"이름없슴.hwp");
-    if (path && CopyOver(GetModuleFolder() + L"data/W_Temp.wdt", *path))
+    if (!path)
+        return;
+    const std::wstring local = GetModuleFolder() + L"data/W_Temp.wdt";
+    if (!QFileInfo::exists(QString::fromStdWString(local))) {
+        ShowQuillpadBox(this, platform::FormatW(kNoTemplate, local.c_str()));
+        return;
+    }
+    if (CopyOver(local, *path))
         AddEssayDocument(*path, kDocLocal);
+    else
+        ShowQuillpadBox(this, platform::FormatW(kOpenFailed, path->c_str()));
 }
 
 void CDlgBoardContainer::OpenLocalEssay()
@@ -579,8 +594,10 @@ void CDlgBoardContainer::OpenDocument(const std::wstring& path, int documentType
     if (PaperMode()) {
         if (m_viewer)
             m_viewer->OpenPaperFile(path);
-    } else {
-        Sheetwell_Open(path.c_str(), documentType);
+    } else if (!Sheetwell_Open(path.c_str(), documentType)) {
+        // Nothing was opened: the user is told, and the host hears of no document.
+        ShowQuillpadBox(this, platform::FormatW(kOpenFailed, path.c_str()));
+        return;
     }
     PostWritingEvent(WRITING_EVENT_OPENED);
 }

@@ -11,6 +11,7 @@
 #include "hwp/sheetwell/SheetwellControl.h"
 #include "hwp/sheetwell/tests/RecordingHwpControl.h"
 #include "platform/Registry.h"
+#include "platform/SpecialFolders.h"
 #include "quillpad/ContentListDlg.h"
 #include "quillpad/DlgBoardContainer.h"
 #include "quillpad/DlgContentsList.h"
@@ -226,6 +227,48 @@ TEST_F(ContainerTest, HwpModeSavesTheOpenDocumentBeforeOpeningAnother)
     script.calls.clear();
     QUILLPAD_Finalize();
     EXPECT_EQ(script.calls.front(), L"30 1");
+}
+
+// HWP mode: a new essay and a new local document start as copies of the templates
+// the program ships; without a template the user is told and nothing is announced.
+TEST_F(ContainerTest, HwpModeDocumentsStartFromTheShippedTemplates)
+{
+    InstalledHwp hwp(fileServer.Server());
+    QUILLPAD_SetWtringBoardType(kBoardTypeHwp);
+    ASSERT_EQ(host.Initialize(), 1);
+    const fs::path data = fs::path(platform::ProgramFolder()) / "data";
+    script.calls.clear();
+    NewEssay(L"Essay", 1);
+    const fs::path essay = EssayFile("Essay_1.hwp");
+    EXPECT_EQ(script.calls, std::vector<std::wstring>{L"26 " + W(essay) + L" [] []"});
+    ASSERT_TRUE(fs::exists(essay));
+    EXPECT_EQ(TestFolder::Read(essay), TestFolder::Read(data / "W_400.wdt"));
+    EXPECT_EQ(TestFolder::Read(essay).substr(30, 47), "mimetypeapplication/vnd.oasis.opendocument.text")
+        << "a document the word processor reads";
+    const fs::path local = settings.Folder() / "mine.hwp";
+    answers.promptFile = W(local);
+    script.calls.clear();
+    EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_NEW_LOCAL, nullptr), 1);
+    EXPECT_EQ(TestFolder::Read(local), TestFolder::Read(data / "W_Temp.wdt"));
+    EXPECT_EQ(script.calls, (std::vector<std::wstring>{L"30 1", L"26 " + W(local) + L" [] []"}));
+    EXPECT_TRUE(WaitForOpened(2));
+    EXPECT_TRUE(answers.boxes.empty());
+
+    // A program folder without its templates.
+    TestFolder empty;
+    setenv("VARSK_PROGRAM_DIR", empty.Path().c_str(), 1);
+    script.calls.clear();
+    NewEssay(L"Other", 0);
+    answers.promptFile = W(settings.Folder() / "other.hwp");
+    QUILLPAD_DocControlCommand(WRITING_TOOL_NEW_LOCAL, nullptr);
+    unsetenv("VARSK_PROGRAM_DIR");
+    ASSERT_EQ(answers.boxes.size(), 2u);
+    EXPECT_NE(answers.boxes[0].find(L"W_200.wdt"), std::wstring::npos);
+    EXPECT_NE(answers.boxes[1].find(L"W_Temp.wdt"), std::wstring::npos);
+    EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), L"30 1"), script.calls.size()) << "nothing opened";
+    EXPECT_FALSE(fs::exists(settings.Folder() / "other.hwp"));
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(std::count(host.window.codes.begin(), host.window.codes.end(), WRITING_EVENT_OPENED), 2);
 }
 
 TEST_F(ContainerTest, SecondEssayWritesTheFirstBackAndTheListBringsItBack)
