@@ -284,11 +284,15 @@ void CDlgBoardContainer::resizeEvent(QResizeEvent* event)
 
 void CDlgBoardContainer::SetBoardArea(QWidget* parent, const RECT* rect)
 {
-    if (parent) {
+    // A window keeps whether it was shown: a parent that is hidden at the moment (the
+    // host's writing view before it shows) hides nothing for good.
+    if (parent && parent != parentWidget()) {
         m_boardParent = parent;
-        const bool visible = isVisible();
+        const bool shown = !isHidden();
         setParent(parent);
-        setVisible(visible);
+        setVisible(shown);
+    } else if (parent) {
+        m_boardParent = parent;
     }
     if (rect) {
         m_boardRect = *rect;
@@ -309,9 +313,11 @@ void CDlgBoardContainer::SetListArea(QWidget* parent, const RECT* rect)
         m_list = new CDlgContentsList(parent, [this](const std::wstring& name) { OpenListedDocument(name); });
         m_list->show();
     }
-    const bool visible = m_list->isVisible();
-    m_list->setParent(parent);
-    m_list->setVisible(visible);
+    if (m_list->parentWidget() != parent) {
+        const bool shown = !m_list->isHidden();
+        m_list->setParent(parent);
+        m_list->setVisible(shown);
+    }
     if (rect)
         m_list->setGeometry(platform::ToQRect(*rect));
     ListKeptEssays();
