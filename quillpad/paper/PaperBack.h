@@ -57,9 +57,12 @@ protected:
 
 private:
     void ApplyPaperFont();
-    void DrawPaperGrid(QPainter& painter) const;
+    // `visible`: the part to paint (rows outside it are skipped; a null rect paints all).
+    void DrawPaperGrid(QPainter& painter, const QRect& visible) const;
     void DrawPageMark(QPainter& painter, int y, int x0, int page) const;
-    void DrawRows(QPainter& painter, int x0, int y0, int halfRows, bool pageMarks, int pages) const;
+    void DrawRows(QPainter& painter, int x0, int y0, int halfRows, bool pageMarks, int pages,
+                  const QRect& visible = {}) const;
+    QImage RenderPage(int page, const QStringList& lines) const;
     void DrawPageTitle(QPainter& painter, int page) const;
     void DrawPageText(QPainter& painter, const QStringList& lines, int page) const;
 

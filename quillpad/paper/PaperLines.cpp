@@ -74,25 +74,27 @@ QList<QTextLayout::FormatRange> CellFormats(const QString& paragraph, const QFon
     return ranges;
 }
 
+QStringList ParagraphLines(const QString& paragraph, const QFont& font, int cellWidth, int cells)
+{
+    if (paragraph.isEmpty())
+        return {QString()};
+    QStringList lines;
+    QTextLayout layout(paragraph, font);
+    layout.setTextOption(PaperTextOption());
+    layout.setFormats(CellFormats(paragraph, font, cellWidth));
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(cellWidth * cells);
+        lines.push_back(paragraph.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    return lines;
+}
+
 QStringList PaperLines(const QString& text, const QFont& font, int cellWidth, int cells)
 {
-    const int width = cellWidth * cells;
     QStringList lines;
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    for (const QString& paragraph : paragraphs) {
-        if (paragraph.isEmpty()) {
-            lines.push_back(QString());
-            continue;
-        }
-        QTextLayout layout(paragraph, font);
-        layout.setTextOption(PaperTextOption());
-        layout.setFormats(CellFormats(paragraph, font, cellWidth));
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            lines.push_back(paragraph.mid(line.textStart(), line.textLength()));
-        }
-        layout.endLayout();
-    }
+    for (const QString& paragraph : text.split(QLatin1Char('\n')))
+        lines += ParagraphLines(paragraph, font, cellWidth, cells);
     return lines;
 }

@@ -28,6 +28,8 @@ QList<QTextLayout::FormatRange> CellFormats(const QString& paragraph, const QFon
 // The visual lines of `text` (paragraphs separated by '\n') on rows of `cells` cells of
 // `cellWidth`; an empty text is one empty line.
 QStringList PaperLines(const QString& text, const QFont& font, int cellWidth, int cells);
+// The lines of one paragraph (no '\n' in it); an empty paragraph is one empty line.
+QStringList ParagraphLines(const QString& paragraph, const QFont& font, int cellWidth, int cells);
 
 // The characters of a line, one per cell (a surrogate pair is one character).
 QStringList CellCharacters(const QString& line);
