@@ -107,6 +107,8 @@ void CGGBHtmlViewerDlg::ShowPage(const std::wstring& address)
 
 void CGGBHtmlViewerDlg::ReloadPage()
 {
+    if (m_pageAddress.empty())
+        return;
     m_ready = 0;
     m_pageValue.clear();
     m_startTime = m_ticks();

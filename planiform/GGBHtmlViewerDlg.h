@@ -57,7 +57,8 @@ public:
     BOOL IsGGBPageReady();
     // Shows the page at `address`; from then on the host loads no other page.
     void ShowPage(const std::wstring& address);
-    // Loads the page shown by ShowPage again; it is not ready until it reports so.
+    // Loads the page shown by ShowPage again (nothing without one); it is not ready
+    // until it reports so.
     void ReloadPage();
     // Writes the host's client area without its top band as a 24-bit BMP file. FALSE
     // when nothing is left of the area or the file cannot be written.
