@@ -50,7 +50,48 @@ std::wstring ContentText(const QByteArray& bytes)
     return platform::FromUtf16(units);
 }
 
+quint32 Le16(const QByteArray& b, qsizetype at)
+{
+    return static_cast<quint32>(static_cast<unsigned char>(b[at])) |
+           (static_cast<quint32>(static_cast<unsigned char>(b[at + 1])) << 8);
+}
+
+quint32 Le32(const QByteArray& b, qsizetype at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
+
+// A content file holds the base64 text of a document within the file limit, as UTF-16.
+constexpr qint64 kMaxContentFileBytes = (kMaxGgbFileBytes / 3 + 1) * 4 * 2 + 2;
+
 }  // namespace
+
+bool GgbArchiveWithinLimits(const QByteArray& bytes)
+{
+    // The end of the central directory: the last 22 bytes, or up to 64 KB of comment
+    // before them.
+    qsizetype end = -1;
+    for (qsizetype at = bytes.size() - 22; at >= 0 && at >= bytes.size() - 22 - 0xFFFF; --at)
+        if (Le32(bytes, at) == 0x06054B50) {
+            end = at;
+            break;
+        }
+    if (end < 0)
+        return true;
+    const quint32 count = Le16(bytes, end + 10);
+    if (count > static_cast<quint32>(kMaxGgbEntries))
+        return false;
+    qsizetype pos = Le32(bytes, end + 16);
+    quint64 total = 0;
+    for (quint32 n = 0; n < count; ++n) {
+        if (pos < 0 || pos + 46 > bytes.size() || Le32(bytes, pos) != 0x02014B50)
+            return false;
+        const quint64 packed = Le32(bytes, pos + 20);
+        const quint64 size = Le32(bytes, pos + 24);
+        total += size;
+        if (size > kMaxGgbEntryBytes || total > kMaxGgbTotalBytes || size > kMaxGgbPackingRatio * std::max<quint64>(packed, 1))
+            return false;
+        pos += 46 + Le16(bytes, pos + 28) + Le16(bytes, pos + 30) + Le16(bytes, pos + 32);
+    }
+    return true;
+}
 
 void SetBoardDocDownloader(BoardDocDownloader downloader) { Downloader() = std::move(downloader); }
 
@@ -67,10 +108,10 @@ void EncodeBase64(const BYTE* bytes, std::size_t length, std::wstring& out)
 std::wstring ReadFileAsBase64(const std::wstring& path)
 {
     QFile file(ToQString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxGgbFileBytes)
         return {};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const QByteArray bytes = file.read(kMaxGgbFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxGgbFileBytes || !GgbArchiveWithinLimits(bytes))
         return {};
     std::wstring text;
     EncodeBase64(reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<std::size_t>(bytes.size()), text);
@@ -144,12 +185,15 @@ BOOL ReadBoardDocContent(stGGB_DOC& doc, std::wstring& text)
     if (!QFile::exists(ToQString(doc.contentFilePath)) && !DownloadBoardDocFile(doc))
         return FALSE;
     QFile file(ToQString(doc.contentFilePath));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxContentFileBytes)
         return FALSE;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const QByteArray bytes = file.read(kMaxContentFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxContentFileBytes)
         return FALSE;
-    text = ContentText(bytes);
+    std::wstring content = ContentText(bytes);
+    if (!GgbArchiveWithinLimits(QByteArray::fromBase64(QString::fromStdWString(content).toLatin1())))
+        return FALSE;
+    text = std::move(content);
     return TRUE;
 }
 

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include <QByteArray>
+
 #include "platform/WinTypes.h"
 
 struct stGGB_DOC {
@@ -58,9 +60,22 @@ BOOL DownloadBoardDocFile(stGGB_DOC& doc);
 using BoardDocDownloader = std::function<BOOL(const std::wstring& sourcePath, const std::wstring& folder)>;
 void SetBoardDocDownloader(BoardDocDownloader downloader);
 
+// Limits of a geometry document: the .ggb file, and what its archive may declare to
+// unpack to (each entry, all entries, and no entry packed more tightly than deflate
+// can pack). The page stops unpacking at the same limits.
+inline constexpr qint64 kMaxGgbFileBytes = 8 * 1024 * 1024;
+inline constexpr quint64 kMaxGgbEntryBytes = 4 * 1024 * 1024;
+inline constexpr quint64 kMaxGgbTotalBytes = 8 * 1024 * 1024;
+inline constexpr quint64 kMaxGgbPackingRatio = 1100;
+inline constexpr int kMaxGgbEntries = 256;
+// False for an archive whose directory declares more than the limits allow, or that
+// is damaged; bytes that are no archive pass (the page shows them as nothing).
+bool GgbArchiveWithinLimits(const QByteArray& bytes);
+
 // Standard base64 (RFC 4648, "=" padding, no line breaks) of `length` bytes into `out`.
 void EncodeBase64(const BYTE* bytes, std::size_t length, std::wstring& out);
-// The file's bytes in base64; empty when it cannot be read.
+// The file's bytes in base64; empty when it cannot be read, is larger than
+// kMaxGgbFileBytes or is an archive past the limits.
 std::wstring ReadFileAsBase64(const std::wstring& path);
 // "<local data>/VarskGGBBoard/BoardFiles", created when missing; empty when the local
 // data folder is unknown.

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -97,6 +98,43 @@ std::wstring CGGBHtmlViewerDlg::GetCurrentDataEx()
 }
 
 void CGGBHtmlViewerDlg::ApplyInputBoxValue() { CallPageScript(ggbpage::kApplyInputBox, {std::wstring()}); }
+
+void CGGBHtmlViewerDlg::ShowPage(const std::wstring& address)
+{
+    m_pageAddress = address;
+    Navigate2(address);
+}
+
+void CGGBHtmlViewerDlg::ReloadPage()
+{
+    if (m_pageAddress.empty())
+        return;
+    m_ready = 0;
+    m_pageValue.clear();
+    m_startTime = m_ticks();
+    Navigate2(m_pageAddress);
+}
+
+// The page runs documents from anywhere (and GeoGebra's reader compiles parts of
+// them): it may load nothing but itself, so a document's script can send nothing away.
+void CGGBHtmlViewerDlg::OnBeforeNavigate2(const std::wstring& address, BOOL& cancel)
+{
+    if (m_pageAddress.empty())
+        return;
+    const QUrl wanted(QString::fromStdWString(address));
+    const QUrl page(QString::fromStdWString(m_pageAddress));
+    const bool placeholder = wanted.scheme() == QLatin1String("data") || wanted.scheme() == QLatin1String("about");
+    if (!placeholder && wanted.adjusted(QUrl::RemoveFragment) != page.adjusted(QUrl::RemoveFragment))
+        cancel = TRUE;
+}
+
+void CGGBHtmlViewerDlg::OnNewWindow3(BOOL& cancel, const std::wstring&, bool) { cancel = TRUE; }
+
+void CGGBHtmlViewerDlg::OnPageProcessEnded()
+{
+    if (m_pageGoneHandler)
+        m_pageGoneHandler();
+}
 
 BOOL CGGBHtmlViewerDlg::IsGGBPageReady()
 {

@@ -9,8 +9,12 @@
 // a world of its own can use; the page's scripts cannot reach the host.
 //
 // The page counts as ready once "ggbvalue" reads "GGBInit" (in any letter case), or
-// anyway at the first check made more than 10 s after the host was made; readiness is
-// never withdrawn. UI thread only.
+// anyway at the first check made more than 10 s after the host was made (or the page
+// was reloaded); readiness is withdrawn only when the page is reloaded after its
+// process ended.
+//
+// Once the host shows a page through ShowPage, nothing else loads in it: the page and
+// the documents it runs reach no other address. UI thread only.
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,6 +55,11 @@ public:
     // Applies the page's input box ("applyInputBoxValue").
     void ApplyInputBoxValue();
     BOOL IsGGBPageReady();
+    // Shows the page at `address`; from then on the host loads no other page.
+    void ShowPage(const std::wstring& address);
+    // Loads the page shown by ShowPage again (nothing without one); it is not ready
+    // until it reports so.
+    void ReloadPage();
     // Writes the host's client area without its top band as a 24-bit BMP file. FALSE
     // when nothing is left of the area or the file cannot be written.
     BOOL CaptureViewToBitmap(const std::wstring& path);
@@ -58,6 +67,8 @@ public:
     // What a click of the page's share element hands on (the viewer stores the value
     // in the shown document while real-time share is on).
     void SetShareHandler(ShareHandler handler) { m_shareHandler = std::move(handler); }
+    // Called when the process that ran the page ended abnormally.
+    void SetPageGoneHandler(std::function<void()> handler) { m_pageGoneHandler = std::move(handler); }
     void SetScriptWait(int milliseconds) { m_scriptWaitMs = milliseconds; }
 
     // The value of "ggbvalue" as last read from the page.
@@ -68,6 +79,9 @@ public:
 protected:
     // The share element was clicked; `value` is "ggbvalue" at that moment.
     virtual void OnUpdatedUIView(const std::wstring& value);
+    void OnBeforeNavigate2(const std::wstring& address, BOOL& cancel) override;
+    void OnNewWindow3(BOOL& cancel, const std::wstring& address, bool userInitiated) override;
+    void OnPageProcessEnded() override;
 
 private:
     // The script's result; none when the page did not answer within the script wait.
@@ -79,6 +93,8 @@ private:
     TickSource m_ticks;
     CGGBShareReceiver* m_receiver = nullptr;
     ShareHandler m_shareHandler;
+    std::function<void()> m_pageGoneHandler;
+    std::wstring m_pageAddress;
     std::wstring m_pageValue;
     std::wstring m_lastValue;
     int m_ready = 0;

@@ -1,7 +1,9 @@
 #include "planiform/GGBViewerDlg.h"
 
 #include <QCursor>
+#include <QPointer>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include "planiform/BoardDocs.h"
 #include "planiform/GGBHtmlViewerDlg.h"
@@ -28,6 +30,12 @@ constexpr QSize kTemplateSize{632, 366};
 // The caption band repainted when the title changes.
 constexpr int kCaptionBand = 40;
 constexpr const wchar_t* kDiscussionSeparator = L" - ";
+constexpr const wchar_t* kPageGone =
+    L"기하 화면이 멈추어 다시 불러왔습니다. 마지막으로 저장된 문서를 다시 엽니다.";
+constexpr const wchar_t* kPageGoneAgain =
+    L"기하 화면이 다시 멈추었습니다. 이 문서는 열 수 없어 빈 문서를 보여 줍니다.";
+// A page that ends again this soon after a reload ended on the document it reloaded.
+constexpr DWORD kCrashAgainMs = 15000;
 
 
 struct MenuItem {
@@ -87,6 +95,7 @@ void CGGBViewerDlg::PreInitDialog()
         if (Planiform().realTimeShare)
             StoreShareValue(value);
     });
+    m_pageHost->SetPageGoneHandler([this] { OnPageGone(); });
     PlacePageHost();
     EnableResize(TRUE);
     CCommonPopup::PreInitDialog();
@@ -96,7 +105,7 @@ BOOL CGGBViewerDlg::OnInitDialog()
 {
     CCommonPopup::OnInitDialog();
     setWindowTitle(QString::fromStdWString(kGgbTitle));
-    m_pageHost->Navigate2(Planiform().pageAddress);
+    m_pageHost->ShowPage(Planiform().pageAddress);
     platform::SetTimer(GetSafeHwnd(), kReadyTimer, kReadyTickMs);
     UpdateButtons();
     return TRUE;
@@ -127,8 +136,11 @@ LRESULT CGGBViewerDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         PlacePageHost();
         update();
     } else if (message == WM_TIMER && wParam == kReadyTimer) {
-        if (m_pageHost && m_pageHost->IsGGBPageReady())
+        if (m_pageHost && m_pageHost->IsGGBPageReady()) {
             platform::KillTimer(GetSafeHwnd(), kReadyTimer);
+            if (m_reloadPending)
+                ShowStoredDocumentAgain();
+        }
         return 0;
     }
     return CCommonPopup::WindowProc(message, wParam, lParam);
@@ -195,6 +207,42 @@ void CGGBViewerDlg::ShowMenu(int popup)
 
 // ---- documents ----------------------------------------------------------------------
 
+void CGGBViewerDlg::OnPageGone()
+{
+    // Out of the engine's report: the reload and the box come once it has returned.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_pageHost)
+            return;
+        const DWORD now = platform::GetTickCount();
+        m_showEmptyAfterReload = m_reloaded && static_cast<DWORD>(now - m_lastReload) < kCrashAgainMs;
+        m_reloaded = true;
+        m_lastReload = now;
+        m_reloadPending = true;
+        m_pageHost->ReloadPage();
+        platform::SetTimer(GetSafeHwnd(), kReadyTimer, kReadyTickMs);
+        platform::MessageBox(this, m_showEmptyAfterReload ? kPageGoneAgain : kPageGone, L"", MB_ICONINFORMATION);
+    });
+}
+
+void CGGBViewerDlg::ShowStoredDocumentAgain()
+{
+    m_reloadPending = false;
+    if (m_showEmptyAfterReload) {
+        // The document is not shown: nothing the page does now may be stored in it.
+        m_shownIsStored = false;
+        m_pageHost->SetGGBPageValue(kGgbEmptyDocument);
+        return;
+    }
+    if (Planiform().discussionMode) {
+        if (!m_discussionTitle.empty() && Selector() && Selector()->currentIndex() >= 0)
+            OpenDiscussionGGBFile(Selector()->currentText().toStdWString(), m_discussionUserId);
+        else
+            m_pageHost->SetGGBPageValue(kGgbEmptyDocument);
+    } else if (!m_title.empty()) {
+        ShowNormalDocument(m_userId, m_boardName, m_title);
+    }
+}
+
 stGGB_USER* CGGBViewerDlg::ShowNormalDocument(const std::wstring& userId, const std::wstring& boardName,
                                               const std::wstring& title)
 {
@@ -208,6 +256,7 @@ stGGB_USER* CGGBViewerDlg::ShowNormalDocument(const std::wstring& userId, const 
     m_userId = userId;
     m_boardName = boardName;
     m_title = title;
+    m_shownIsStored = true;
     UpdateTitle();
     m_pageHost->SetGGBPageValue(text);
     return user;
@@ -253,6 +302,7 @@ BOOL CGGBViewerDlg::OpenDiscussionGGBFile(const std::wstring& text, const std::w
     m_discussionUserId = user->userId;
     m_discussionBoardName = user->boardName;
     m_discussionTitle = title;
+    m_shownIsStored = true;
     UpdateTitle();
     m_pageHost->SetGGBPageValue(content);
     UpdateButtons();
@@ -261,6 +311,10 @@ BOOL CGGBViewerDlg::OpenDiscussionGGBFile(const std::wstring& text, const std::w
 
 void CGGBViewerDlg::SetDiscussionMode()
 {
+    // The page shows the empty document, which is no member's.
+    m_discussionUserId.clear();
+    m_discussionBoardName.clear();
+    m_discussionTitle.clear();
     if (m_pageHost)
         m_pageHost->SetGGBPageValue(kGgbEmptyDocument);
     FillBoardCombo();
@@ -271,7 +325,7 @@ void CGGBViewerDlg::SetDiscussionMode()
 void CGGBViewerDlg::SaveCurrentDocument()
 {
     // In discussion mode the selector names other users' documents: nothing is written.
-    if (m_selection < 0 || !m_pageHost || !Selector() || Planiform().discussionMode)
+    if (m_selection < 0 || !m_pageHost || !Selector() || Planiform().discussionMode || !m_shownIsStored)
         return;
     const std::wstring title = Selector()->itemText(m_selection).toStdWString();
     const std::wstring state = m_pageHost->GetCurrentDataEx();
@@ -284,8 +338,16 @@ void CGGBViewerDlg::SaveCurrentDocument()
 
 void CGGBViewerDlg::StoreShareValue(const std::wstring& text)
 {
-    stGGB_USER* user = Planiform().users.FindUserBoard(m_userId, m_boardName);
-    if (stGGB_DOC* doc = user ? FindBoardDoc(m_title, user->documents) : nullptr)
+    // Only the document on the page takes the page's state: in discussion mode that is
+    // the member's document shown (none while the empty document is shown), never the
+    // user's own.
+    const bool discussion = Planiform().discussionMode;
+    const std::wstring& title = discussion ? m_discussionTitle : m_title;
+    if (!m_shownIsStored || title.empty())
+        return;
+    stGGB_USER* user = discussion ? Planiform().users.FindUserBoard(m_discussionUserId, m_discussionBoardName)
+                                  : Planiform().users.FindUserBoard(m_userId, m_boardName);
+    if (stGGB_DOC* doc = user ? FindBoardDoc(title, user->documents) : nullptr)
         WriteBoardDocContent(*doc, text);
 }
 

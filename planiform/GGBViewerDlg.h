@@ -99,6 +99,11 @@ private:
     void NewDocument(bool threeD);
     void PostToHost(UINT message, LPARAM lParam);
     void PlacePageHost();
+    // The page's process ended: the user is told and the page comes back with the
+    // shown document as last stored (the empty document when the page ended again soon
+    // after such a reload).
+    void OnPageGone();
+    void ShowStoredDocumentAgain();
 
     QWidget* m_host;
     CGGBHtmlViewerDlg* m_pageHost = nullptr;
@@ -109,4 +114,9 @@ private:
     std::wstring m_discussionBoardName;
     std::wstring m_discussionTitle;
     int m_selection = -1;
+    bool m_reloadPending = false;
+    bool m_showEmptyAfterReload = false;
+    bool m_shownIsStored = true;  // false while the page shows a stand-in for the document
+    DWORD m_lastReload = 0;
+    bool m_reloaded = false;
 };

@@ -12,6 +12,7 @@
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "quillpad/DlgContentsList.h"
+#include "quillpad/OpenDocuments.h"
 #include "quillpad/QuillpadModule.h"
 #include "uikit/CustMessageBox.h"
 #include "uikit/Language.h"
@@ -41,6 +42,9 @@ constexpr UINT kTextNameTooLong = 1074;
 constexpr UINT kTextEmptyFile = 1107;
 constexpr int kMaxLocalName = 259;
 constexpr UINT kBoxQuestion = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;
+constexpr wchar_t kReplaceLocalEssay[] =
+    L"이 컴퓨터에 같은 이름의 논술(%s)이 있습니다.\n서버의 논술로 바꾸시겠습니까?\n\n"
+    L"[아니오]를 누르면 이 컴퓨터의 논술을 엽니다.";
 constexpr UINT kBoxNote = MB_ICONINFORMATION | MB_TOPMOST;
 constexpr UINT kBoxStop = MB_ICONSTOP | MB_TOPMOST;
 
@@ -388,9 +392,29 @@ void CContentListDlg::OnDownloadDone(std::int64_t code)
     UpdateButtons();
     const std::wstring work = GetBoardTempFolder();
     const std::wstring serverName(platform::FileNameOf(platform::ToLocalSeparators(m_currentFile)));
-    const std::wstring target = work + L"/" + serverName.substr(0, serverName.rfind(L'_'));
-    QFile::remove(Q(target));
-    if (QFile::rename(Q(work + L"/" + serverName), Q(target)))
+    const std::wstring downloaded = work + L"/" + serverName;
+    std::wstring target = work + L"/" + serverName.substr(0, serverName.rfind(L'_'));
+    // An essay of this name on this computer may hold writing the server does not have:
+    // it is replaced only when the user says so, and otherwise it is the one opened.
+    if (const OpenDocumentRecord* listed = OpenDocuments().FindByFileName(platform::FileNameOf(target)))
+        target = listed->path;
+    if (QFile::exists(Q(target))) {
+        const std::wstring question = platform::FormatW(kReplaceLocalEssay, std::wstring(platform::FileNameOf(target)).c_str());
+        if (ShowBox(question, kBoxQuestion) != IDYES) {
+            QFile::remove(Q(downloaded));
+            m_arrOpenedFiles.push_back(target);
+            DownloadNext();
+            return;
+        }
+        QFile::remove(Q(target));
+        if (QFile::rename(Q(downloaded), Q(target))) {
+            m_arrOpenedFiles.push_back(target);
+            m_arrReplacedFiles.push_back(target);
+        }
+        DownloadNext();
+        return;
+    }
+    if (QFile::rename(Q(downloaded), Q(target)))
         m_arrOpenedFiles.push_back(target);
     DownloadNext();
 }

@@ -42,8 +42,12 @@ public:
     explicit CContentListDlg(QWidget* parent);
     ~CContentListDlg() override;
 
-    // After IDOK: the downloaded files' local paths, in download order.
+    // After IDOK: the downloaded files' local paths, in download order. A server essay
+    // whose name an essay on this computer has already is the local one's path, after
+    // the user chose between them.
     std::vector<std::wstring> m_arrOpenedFiles;
+    // Those of m_arrOpenedFiles whose local essay was replaced by the server's copy.
+    std::vector<std::wstring> m_arrReplacedFiles;
     const std::wstring& RootFolder() const { return m_rootFolder; }
 
     // One listed entry (OnHaveListItem): shown when its name splits into a safe name

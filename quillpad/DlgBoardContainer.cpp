@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QResizeEvent>
+#include <QSaveFile>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "hwp/sheetwell/Sheetwell.h"
@@ -38,6 +40,14 @@ constexpr wchar_t kSaving[] = L"논술자료 저장 중입니다. 잠시만 기�
 constexpr wchar_t kSaveFailed[] = L"논술자료 저장 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
 constexpr wchar_t kSubmitFailed[] = L"논술자료 제출 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
 constexpr wchar_t kHwpFilter[] = L"한글 문서(*.hwp)|*.hwp||";
+constexpr wchar_t kNoTemplate[] = L"문서 양식 파일이 없습니다.\n%s\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+constexpr wchar_t kOpenFailed[] = L"문서를 열 수 없습니다.\n%s";
+constexpr wchar_t kNotWritten[] =
+    L"열려 있는 문서를 저장하지 못했습니다.\n저장하지 않은 내용을 버리고 계속하시겠습니까?";
+// The essays kept on this computer because the server does not have their last
+// changes: one "<user id>\t<path>" line each, in the work folder.
+constexpr wchar_t kKeptListName[] = L"unsent-essays.txt";
+constexpr qint64 kMaxKeptListBytes = 1024 * 1024;
 constexpr TransferLayout kDraftLayout{4133, 4134};
 constexpr int kShowNormal = 5;
 
@@ -90,6 +100,40 @@ std::optional<std::wstring> PromptHwpFile(QWidget* parent, platform::ModalReques
     return request.fileName;
 }
 
+struct KeptEssay {
+    std::wstring userId;
+    std::wstring path;
+};
+
+std::wstring KeptListPath(const std::wstring& work) { return work + L"/" + kKeptListName; }
+
+std::vector<KeptEssay> ReadKeptList(const std::wstring& work)
+{
+    std::vector<KeptEssay> kept;
+    QFile file(QString::fromStdWString(KeptListPath(work)));
+    if (work.empty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxKeptListBytes)
+        return kept;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() == 2 && !fields[1].isEmpty())
+            kept.push_back({fields[0].toStdWString(), fields[1].toStdWString()});
+    }
+    return kept;
+}
+
+void WriteKeptList(const std::wstring& work, const std::vector<KeptEssay>& kept)
+{
+    QByteArray bytes;
+    for (const KeptEssay& essay : kept)
+        bytes += QString::fromStdWString(essay.userId + L"\t" + essay.path + L"\n").toUtf8();
+    QSaveFile file(QString::fromStdWString(KeptListPath(work)));
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        file.commit();
+}
+
+bool Exists(const std::wstring& path) { return QFileInfo::exists(QString::fromStdWString(path)); }
+
 }  // namespace
 
 CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent)
@@ -102,17 +146,36 @@ CDlgBoardContainer::CDlgBoardContainer(QWidget* parent) : QWidget(parent)
 
 CDlgBoardContainer::~CDlgBoardContainer()
 {
-    // Nothing is saved to the server at shutdown, but an essay with changes the server
-    // does not have stays on the disk: its file is kept when the work folder goes.
-    NoteUnsentChanges();
-    std::set<fs::path> keep;
-    for (const std::wstring& path : m_unsent)
-        keep.insert(Local(path));
-    if (!PaperMode() && Sheetwell_IsOpened() && Sheetwell_GetFilePath())
-        keep.insert(Local(Sheetwell_GetFilePath()));
+    // Nothing is sent to the server at shutdown, but the open document is written to
+    // its file, and every essay with changes the server does not have stays on the disk
+    // until it is sent: its file is kept when the work folder goes, and it is listed
+    // at the next start. Kept essays of other users stay as they are.
+    if (PaperMode()) {
+        NoteUnsentChanges();
+    } else if (Sheetwell_IsOpened() && Sheetwell_GetFilePath()) {
+        const std::wstring open = Sheetwell_GetFilePath();
+        Sheetwell_Save();
+        if (Sheetwell_GetDocType() != kDocLocal)
+            m_unsent[open] = Quillpad().userId;
+    }
     const std::wstring work = GetBoardTempFolder();
-    if (!work.empty())
+    if (!work.empty()) {
+        std::vector<KeptEssay> kept;
+        for (const KeptEssay& essay : ReadKeptList(work))
+            if (!m_keptListedFor.count(essay.userId) && !m_unsent.count(essay.path) && Exists(essay.path))
+                kept.push_back(essay);
+        for (const auto& [path, userId] : m_unsent)
+            if (Exists(path))
+                kept.push_back({userId, path});
+        std::set<fs::path> keep;
+        for (const KeptEssay& essay : kept)
+            keep.insert(Local(essay.path));
+        if (!kept.empty()) {
+            WriteKeptList(work, kept);
+            keep.insert(Local(KeptListPath(work)));
+        }
         DeleteFolderTreeExcept(Local(work), keep);
+    }
     delete m_list.data();
     delete m_docHost;
     m_docHost = nullptr;
@@ -125,8 +188,55 @@ void CDlgBoardContainer::NoteUnsentChanges()
     CPaperBack* paper = Paper();
     if (!paper || !paper->IsOpen() || !paper->IsModified())
         return;
+    // What the server got with the last save is no unsent change.
+    if (m_sent.first == paper->Path() && m_sent.second == paper->Edit()->document()->revision())
+        return;
     if (paper->Edit()->SaveRtf(paper->Path()))
-        m_unsent.insert(paper->Path());
+        m_unsent[paper->Path()] = Quillpad().userId;
+}
+
+bool CDlgBoardContainer::SaveOpenDocumentFirst()
+{
+    if (PaperMode()) {
+        CPaperBack* paper = Paper();
+        if (!paper || !paper->IsOpen() || !paper->IsModified())
+            return true;
+        if (paper->Edit()->SaveRtf(paper->Path())) {
+            if (m_sent.first != paper->Path() || m_sent.second != paper->Edit()->document()->revision())
+                m_unsent[paper->Path()] = Quillpad().userId;
+            return true;
+        }
+    } else {
+        if (!Sheetwell_IsOpened() || !Sheetwell_GetFilePath())
+            return true;
+        const std::wstring open = Sheetwell_GetFilePath();
+        if (Sheetwell_Save()) {
+            if (Sheetwell_GetDocType() != kDocLocal)
+                m_unsent[open] = Quillpad().userId;
+            return true;
+        }
+    }
+    return ShowQuillpadBox(this, kNotWritten, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void CDlgBoardContainer::ListKeptEssays()
+{
+    const std::wstring userId = Quillpad().userId;
+    if (!m_list || m_keptListedFor.count(userId))
+        return;
+    const std::wstring work = GetBoardTempFolder();
+    if (work.empty())
+        return;
+    m_keptListedFor.insert(userId);
+    for (const KeptEssay& essay : ReadKeptList(work)) {
+        if (essay.userId != userId || !Exists(essay.path))
+            continue;
+        m_unsent[essay.path] = userId;
+        // The paper writes RTF only; an HWP-mode essay waits for HWP mode.
+        const bool rtf = platform::EqualNoCase(QFileInfo(QString::fromStdWString(essay.path)).suffix().toStdWString(), L"rtf");
+        if (PaperMode() == rtf)
+            ListDocument(essay.path, kDocBoardEssay, true);
+    }
 }
 
 BOOL CDlgBoardContainer::Create()
@@ -174,11 +284,15 @@ void CDlgBoardContainer::resizeEvent(QResizeEvent* event)
 
 void CDlgBoardContainer::SetBoardArea(QWidget* parent, const RECT* rect)
 {
-    if (parent) {
+    // A window keeps whether it was shown: a parent that is hidden at the moment (the
+    // host's writing view before it shows) hides nothing for good.
+    if (parent && parent != parentWidget()) {
         m_boardParent = parent;
-        const bool visible = isVisible();
+        const bool shown = !isHidden();
         setParent(parent);
-        setVisible(visible);
+        setVisible(shown);
+    } else if (parent) {
+        m_boardParent = parent;
     }
     if (rect) {
         m_boardRect = *rect;
@@ -199,11 +313,14 @@ void CDlgBoardContainer::SetListArea(QWidget* parent, const RECT* rect)
         m_list = new CDlgContentsList(parent, [this](const std::wstring& name) { OpenListedDocument(name); });
         m_list->show();
     }
-    const bool visible = m_list->isVisible();
-    m_list->setParent(parent);
-    m_list->setVisible(visible);
+    if (m_list->parentWidget() != parent) {
+        const bool shown = !m_list->isHidden();
+        m_list->setParent(parent);
+        m_list->setVisible(shown);
+    }
     if (rect)
         m_list->setGeometry(platform::ToQRect(*rect));
+    ListKeptEssays();
 }
 
 RECT CDlgBoardContainer::ScreenRect() const
@@ -227,6 +344,7 @@ void CDlgBoardContainer::ShowHwpWindow()
 
 int CDlgBoardContainer::DoDocControlCommand(int command)
 {
+    ListKeptEssays();
     switch (command) {
     case WRITING_TOOL_NEW_ESSAY: CreateNewEssay(); break;
     case WRITING_TOOL_OPEN_SERVER: OpenEssayFromServer(); break;
@@ -266,14 +384,29 @@ void CDlgBoardContainer::CreateNewEssay()
         ShowQuillpadBox(this, kAddFailed);
         return;
     }
+    // An essay of this name that is open, or kept with writing the server does not have,
+    // is never moved aside: it is the one to go on with.
+    if (OpenDocuments().ContainsPath(path) || m_unsent.count(path)) {
+        ShowQuillpadBox(this, kAlreadyOpen);
+        return;
+    }
+    for (const KeptEssay& essay : ReadKeptList(GetBoardTempFolder()))
+        if (essay.path == path) {
+            ShowQuillpadBox(this, kAlreadyOpen);
+            return;
+        }
     const QString file = QString::fromStdWString(path);
     if (QFileInfo::exists(file)) {
         const QString backup = file + QStringLiteral("_bak");
         QFile::remove(backup);
         QFile::rename(file, backup);
     }
-    if (!PaperMode())
-        CopyOver(HwpTemplate(dialog.m_nPaperType), path);
+    // An HWP essay starts as a copy of its paper's template; without one there is no
+    // essay to open, and the user is told.
+    if (!PaperMode() && !CopyOver(HwpTemplate(dialog.m_nPaperType), path)) {
+        ShowQuillpadBox(this, platform::FormatW(kNoTemplate, HwpTemplate(dialog.m_nPaperType).c_str()));
+        return;
+    }
     AddEssayDocument(path, kDocBoardEssay);
 }
 
@@ -291,7 +424,7 @@ std::optional<std::wstring> CDlgBoardContainer::SaveEssayLocally()
     // The mark stays: every later save writes and uploads again.
     if (!paper->Edit()->SaveRtf(paper->Path()))
         return std::nullopt;
-    m_unsent.insert(paper->Path());
+    m_unsent[paper->Path()] = Quillpad().userId;
     return paper->Path();
 }
 
@@ -300,8 +433,11 @@ void CDlgBoardContainer::SaveCurrentEssay()
     const std::optional<std::wstring> path = SaveEssayLocally();
     if (!path || !QFileInfo::exists(QString::fromStdWString(*path)))
         return;
-    if (UploadEssayDraft(*path))
+    if (UploadEssayDraft(*path)) {
         m_unsent.erase(*path);
+        if (PaperMode() && Paper())
+            m_sent = {*path, Paper()->Edit()->document()->revision()};
+    }
     else
         ShowQuillpadBox(this, kSaveFailed);
 }
@@ -323,10 +459,31 @@ bool CDlgBoardContainer::UploadEssayDraft(const std::wstring& path)
 
 void CDlgBoardContainer::OpenEssayFromServer()
 {
+    // The open document's file holds what is on screen before the server's copy of an
+    // essay may replace it.
+    if (!SaveOpenDocumentFirst())
+        return;
     CContentListDlg dialog(this);
     if (dialog.DoModal() == IDCANCEL || dialog.m_arrOpenedFiles.empty())
         return;
-    AddEssayDocument(dialog.m_arrOpenedFiles.front(), kDocBoardEssay);
+    const std::wstring path = dialog.m_arrOpenedFiles.front();
+    const auto& replaced = dialog.m_arrReplacedFiles;
+    if (std::find(replaced.begin(), replaced.end(), path) != replaced.end()) {
+        // The user chose the server's copy: what was shown of the old one goes.
+        m_unsent.erase(path);
+        if (PaperMode()) {
+            if (Paper() && Paper()->IsOpen() && Paper()->Path() == path)
+                Paper()->ClosePaper(false);
+        } else if (Sheetwell_IsOpened() && Sheetwell_GetFilePath() && path == Sheetwell_GetFilePath()) {
+            Sheetwell_Close();
+        }
+    }
+    if (const OpenDocumentRecord* listed = OpenDocuments().FindByFileName(platform::FileNameOf(path));
+        listed && platform::EqualNoCase(listed->path, path)) {
+        OpenDocument(listed->path, listed->documentType);
+        return;
+    }
+    AddEssayDocument(path, kDocBoardEssay);
 }
 
 void CDlgBoardContainer::NewLocalDocument()
@@ -336,8 +493,17 @@ void CDlgBoardContainer::NewLocalDocument()
         return;
     const std::optional<std::wstring> path =
         PromptHwpFile(this, platform::ModalRequest::Kind::SaveFile, L"저장", L"이름없슴.hwp");
-    if (path && CopyOver(GetModuleFolder() + L"data/W_Temp.wdt", *path))
+    if (!path)
+        return;
+    const std::wstring local = GetModuleFolder() + L"data/W_Temp.wdt";
+    if (!QFileInfo::exists(QString::fromStdWString(local))) {
+        ShowQuillpadBox(this, platform::FormatW(kNoTemplate, local.c_str()));
+        return;
+    }
+    if (CopyOver(local, *path))
         AddEssayDocument(*path, kDocLocal);
+    else
+        ShowQuillpadBox(this, platform::FormatW(kOpenFailed, path->c_str()));
 }
 
 void CDlgBoardContainer::OpenLocalEssay()
@@ -394,36 +560,50 @@ void CDlgBoardContainer::SubmitAllEssays()
     }
 }
 
-void CDlgBoardContainer::AddEssayDocument(const std::wstring& path, int documentType)
+bool CDlgBoardContainer::ListDocument(const std::wstring& path, int documentType, bool quiet)
 {
     OpenDocumentList& documents = OpenDocuments();
     if (documents.ContainsPath(path)) {
-        ShowQuillpadBox(this, kAlreadyOpen);
-        return;
+        if (!quiet)
+            ShowQuillpadBox(this, kAlreadyOpen);
+        return false;
     }
     int row = -1;
     if (m_list) {
         row = m_list->AddDocument(path, documentType);
         if (row < 0) {
-            ShowQuillpadBox(this, kAddFailed);
-            return;
+            if (!quiet)
+                ShowQuillpadBox(this, kAddFailed);
+            return false;
         }
     }
     if (!documents.Add({Quillpad().userId, path, row, documentType})) {
-        ShowQuillpadBox(this, kAddFailed);
-        return;
+        if (!quiet)
+            ShowQuillpadBox(this, kAddFailed);
+        return false;
     }
-    OpenDocument(path, documentType);
+    return true;
+}
+
+void CDlgBoardContainer::AddEssayDocument(const std::wstring& path, int documentType)
+{
+    if (ListDocument(path, documentType, false))
+        OpenDocument(path, documentType);
 }
 
 void CDlgBoardContainer::OpenDocument(const std::wstring& path, int documentType)
 {
+    // The document on screen is written first (or the user chose to let it go): opening
+    // another one closes it.
+    if (!SaveOpenDocumentFirst())
+        return;
     if (PaperMode()) {
-        NoteUnsentChanges();
         if (m_viewer)
             m_viewer->OpenPaperFile(path);
-    } else {
-        Sheetwell_Open(path.c_str(), documentType);
+    } else if (!Sheetwell_Open(path.c_str(), documentType)) {
+        // Nothing was opened: the user is told, and the host hears of no document.
+        ShowQuillpadBox(this, platform::FormatW(kOpenFailed, path.c_str()));
+        return;
     }
     PostWritingEvent(WRITING_EVENT_OPENED);
 }

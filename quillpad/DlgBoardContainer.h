@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/Rect.h"
 #include "quillpad/DlgContentsList.h"
@@ -70,9 +72,18 @@ private:
     std::optional<std::wstring> SaveEssayLocally();
     // Uploads "<path>_<user id>" into the user's draft folder; false on failure.
     bool UploadEssayDraft(const std::wstring& path);
-    // An open paper essay with changes not yet stored on the server is kept when the
-    // work folder goes.
+    // Writes the open document to its file before anything else is opened over it or
+    // replaces it: an essay with changes not yet stored on the server is marked so that
+    // its file is kept when the work folder goes. False when the document could not be
+    // written and the user chose to keep it open.
+    bool SaveOpenDocumentFirst();
     void NoteUnsentChanges();
+    // Lists (without opening) the user's essays kept unsent by earlier runs; once per
+    // user.
+    void ListKeptEssays();
+    // Adds the document's row and record; false (after a message unless `quiet`) when
+    // it is listed already or cannot be added.
+    bool ListDocument(const std::wstring& path, int documentType, bool quiet);
     void SubmissionFailed();
     void OpenDocument(const std::wstring& path, int documentType);
     std::wstring NewEssayPath(const std::wstring& title, int paperType) const;
@@ -84,7 +95,11 @@ private:
     CDFVCtrl* m_docHost = nullptr;
     CPaperViewer* m_viewer = nullptr;
     QPointer<CDlgContentsList> m_list;
-    std::set<std::wstring> m_unsent;  // essay files with changes the server does not have
+    // Essay files with changes the server does not have, with the user who wrote them:
+    // they stay on this computer (and are listed at the next start) until sent.
+    std::map<std::wstring, std::wstring> m_unsent;
+    std::set<std::wstring> m_keptListedFor;  // users whose kept essays were listed
+    std::pair<std::wstring, int> m_sent{{}, -1};  // the paper essay and text revision last uploaded
 };
 
 // The library's container (made by QUILLPAD_Initialize); null without one.

@@ -2,6 +2,8 @@
 
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "inkvale/shell/BoardLayout.h"
 #include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/InkvaleCommands.h"
@@ -22,6 +24,8 @@ constexpr UINT kSaveText = 311;
 constexpr UINT kSubmitText = 1686;
 constexpr UINT kSubmitDocumentText = 1688;
 constexpr UINT kSubmitAllText = 1687;
+// The least room between a button and the panel's right edge.
+constexpr int kEdgeMargin = 5;
 
 }  // namespace
 
@@ -72,7 +76,11 @@ void CWritingToolWnd::RelayoutControls()
     const RECT client = ClientRectOf(*this);
     for (const int id : {ID_WRITING_ESSAY_MENU, ID_WRITING_SAVE, ID_WRITING_SUBMIT, ID_WRITING_SUBMIT_ALL}) {
         const RECT at = CalcAnchoredRect(client, GetSkinLayout(id));
-        Button(id).move(at.left, at.top);
+        // A button anchored nearer the right edge than it is wide stays whole inside.
+        int left = at.left;
+        if (left + Button(id).width() > client.right)
+            left = std::max(0, static_cast<int>(client.right) - Button(id).width() - kEdgeMargin);
+        Button(id).move(left, at.top);
     }
     RECT list = CalcAnchoredRect(client, GetSkinLayout(ID_WRITING_CONTENTS_LIST));
     list.bottom -= kContentsListBottomInset;

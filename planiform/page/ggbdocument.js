@@ -29,13 +29,36 @@
   var ZIP_DATE = 0x21;
   var ZIP_TIME = 0;
 
+  // Limits of what a document may unpack to: each entry at most its declared size and
+  // ENTRY_LIMIT, all together TOTAL_LIMIT, and no entry packed more tightly than
+  // deflate can pack (about 1:1032). A document past them is refused before or while it
+  // is unpacked, so a small file can never make the page build a huge one.
+  var ENTRY_LIMIT = 4 * 1024 * 1024;
+  var TOTAL_LIMIT = 8 * 1024 * 1024;
+  var MAX_RATIO = 1100;
+  var MAX_ENTRIES = 256;
+  var MAX_BASE64 = 16 * 1024 * 1024;
+  // More elements than this take the page longer to draw than a person waits (a few
+  // milliseconds each).
+  var MAX_ELEMENTS = 1000;
+
+  // A document the page cannot edit (it may still be shown read-only).
   function Unsupported(reason) {
     this.reason = reason;
   }
 
+  // A document the page does not show at all: damaged, or too large to unpack or draw.
+  function Refused(reason) {
+    this.reason = reason;
+    this.refused = true;
+  }
+  Refused.prototype = Object.create(Unsupported.prototype);
+  Refused.prototype.constructor = Refused;
+
   // ---- bytes
 
   function base64ToBytes(text) {
+    if (text.length > MAX_BASE64) throw new Refused("too large");
     if (text.length % 4 !== 0 || !/^[A-Za-z0-9+/]*={0,2}$/.test(text)) throw new Unsupported("not base64");
     var binary = atob(text);
     var bytes = new Uint8Array(binary.length);
@@ -91,26 +114,164 @@
 
   // ---- archives
 
-  // JSXGraph's inflater reads whole archives; it is given the one entry on its own,
-  // followed by the start of a central directory so that it stops there.
-  function inflate(data, size, name) {
-    var single = new Uint8Array(30 + 1 + data.length + 4);
-    put32(single, 0, 0x04034b50);
-    put16(single, 4, 20);
-    put16(single, 8, 8);
-    put32(single, 22, size);
-    put32(single, 18, data.length);
-    put16(single, 26, 1);
-    single[30] = 0x78;  // a one-letter name: JSXGraph keeps names to itself
-    single.set(data, 31);
-    put32(single, 31 + data.length, 0x02014b50);
-    var entries = new JXG.Util.Unzip(Array.prototype.slice.call(single)).unzip();
-    if (!entries.length) throw new Unsupported("cannot inflate " + name);
-    return binaryStringToBytes(entries[0][0]);
+  // Raw deflate (RFC 1951) into at most `limit` bytes: the output stops, and the entry
+  // is refused, as soon as it would grow past the limit.
+  var LENGTH_BASE = [3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115,
+                     131, 163, 195, 227, 258];
+  var LENGTH_EXTRA = [0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0];
+  var DISTANCE_BASE = [1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513, 769, 1025, 1537,
+                       2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577];
+  var DISTANCE_EXTRA = [0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12,
+                        13, 13];
+  var CODE_LENGTH_ORDER = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15];
+
+  // A canonical prefix code from its code lengths: the number of codes of each length
+  // and the symbols in code order.
+  function prefixCode(lengths, from, n) {
+    var count = new Uint16Array(16);
+    var symbol = new Uint16Array(n);
+    var offset = new Uint16Array(16);
+    for (var i = 0; i < n; i++) count[lengths[from + i]]++;
+    var left = 1;
+    for (var len = 1; len < 16; len++) {
+      left = (left << 1) - count[len];
+      if (left < 0) throw new Refused("damaged entry");
+    }
+    for (len = 1; len < 15; len++) offset[len + 1] = offset[len] + count[len];
+    for (i = 0; i < n; i++) if (lengths[from + i]) symbol[offset[lengths[from + i]]++] = i;
+    return { count: count, symbol: symbol };
+  }
+
+  var FIXED_CODES = null;
+  function fixedCodes() {
+    if (!FIXED_CODES) {
+      var lengths = new Uint8Array(320);
+      for (var i = 0; i < 288; i++) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+      for (i = 288; i < 320; i++) lengths[i] = 5;
+      FIXED_CODES = { literal: prefixCode(lengths, 0, 288), distance: prefixCode(lengths, 288, 32) };
+    }
+    return FIXED_CODES;
+  }
+
+  function inflateRaw(data, limit) {
+    var out = new Uint8Array(limit);
+    var size = 0;
+    var at = 0;
+    var buffer = 0;
+    var held = 0;
+    function bits(need) {
+      while (held < need) {
+        if (at >= data.length) throw new Refused("damaged entry");
+        buffer |= data[at++] << held;
+        held += 8;
+      }
+      var value = buffer & ((1 << need) - 1);
+      buffer >>>= need;
+      held -= need;
+      return value;
+    }
+    function decode(code) {
+      var value = 0;
+      var first = 0;
+      var index = 0;
+      for (var len = 1; len < 16; len++) {
+        value |= bits(1);
+        var count = code.count[len];
+        if (value - count < first) return code.symbol[index + (value - first)];
+        index += count;
+        first = (first + count) << 1;
+        value <<= 1;
+      }
+      throw new Refused("damaged entry");
+    }
+    function tooLarge() {
+      return new Refused("entry larger than declared");
+    }
+    function codes(literal, distance) {
+      for (;;) {
+        var symbol = decode(literal);
+        if (symbol < 256) {
+          if (size >= limit) throw tooLarge();
+          out[size++] = symbol;
+        } else if (symbol === 256) {
+          return;
+        } else {
+          symbol -= 257;
+          if (symbol >= 29) throw new Refused("damaged entry");
+          var length = LENGTH_BASE[symbol] + bits(LENGTH_EXTRA[symbol]);
+          var d = decode(distance);
+          if (d >= 30) throw new Refused("damaged entry");
+          var back = DISTANCE_BASE[d] + bits(DISTANCE_EXTRA[d]);
+          if (back > size) throw new Refused("damaged entry");
+          if (size + length > limit) throw tooLarge();
+          for (var k = 0; k < length; k++, size++) out[size] = out[size - back];
+        }
+      }
+    }
+    function dynamicCodes() {
+      var nLiteral = bits(5) + 257;
+      var nDistance = bits(5) + 1;
+      var nCode = bits(4) + 4;
+      if (nLiteral > 286 || nDistance > 30) throw new Refused("damaged entry");
+      var lengths = new Uint8Array(320);
+      for (var i = 0; i < nCode; i++) lengths[CODE_LENGTH_ORDER[i]] = bits(3);
+      var lengthCode = prefixCode(lengths, 0, 19);
+      lengths = new Uint8Array(320);
+      var n = 0;
+      while (n < nLiteral + nDistance) {
+        var symbol = decode(lengthCode);
+        if (symbol < 16) {
+          lengths[n++] = symbol;
+          continue;
+        }
+        var repeat;
+        var value = 0;
+        if (symbol === 16) {
+          if (n === 0) throw new Refused("damaged entry");
+          value = lengths[n - 1];
+          repeat = 3 + bits(2);
+        } else if (symbol === 17) {
+          repeat = 3 + bits(3);
+        } else {
+          repeat = 11 + bits(7);
+        }
+        if (n + repeat > nLiteral + nDistance) throw new Refused("damaged entry");
+        while (repeat--) lengths[n++] = value;
+      }
+      if (lengths[256] === 0) throw new Refused("damaged entry");
+      return { literal: prefixCode(lengths, 0, nLiteral), distance: prefixCode(lengths, nLiteral, nDistance) };
+    }
+    var last;
+    do {
+      last = bits(1);
+      var type = bits(2);
+      if (type === 0) {
+        buffer = 0;
+        held = 0;
+        if (at + 4 > data.length) throw new Refused("damaged entry");
+        var length = data[at] | (data[at + 1] << 8);
+        if ((length ^ 0xffff) !== (data[at + 2] | (data[at + 3] << 8))) throw new Refused("damaged entry");
+        at += 4;
+        if (at + length > data.length) throw new Refused("damaged entry");
+        if (size + length > limit) throw tooLarge();
+        out.set(data.subarray(at, at + length), size);
+        at += length;
+        size += length;
+      } else if (type === 1) {
+        var fixed = fixedCodes();
+        codes(fixed.literal, fixed.distance);
+      } else if (type === 2) {
+        var dynamic = dynamicCodes();
+        codes(dynamic.literal, dynamic.distance);
+      } else {
+        throw new Refused("damaged entry");
+      }
+    } while (!last);
+    return out.subarray(0, size);
   }
 
   // The archive's entries by name, from its central directory, each checked against
-  // its CRC.
+  // its declared size and CRC; the limits above hold before anything is unpacked.
   function readArchive(bytes) {
     var end = -1;
     for (var at = bytes.length - 22; at >= 0 && at >= bytes.length - 22 - 0xffff; at--) {
@@ -119,32 +280,42 @@
         break;
       }
     }
-    if (end < 0) throw new Unsupported("not an archive");
+    if (end < 0) throw new Refused("not an archive");
     var count = u16(bytes, end + 10);
+    if (count > MAX_ENTRIES) throw new Refused("too many entries");
     var pos = u32(bytes, end + 16);
-    var entries = {};
+    var listed = [];
+    var total = 0;
     for (var n = 0; n < count; n++) {
-      if (pos + 46 > bytes.length || u32(bytes, pos) !== 0x02014b50) throw new Unsupported("damaged archive");
-      var method = u16(bytes, pos + 10);
-      var crc = u32(bytes, pos + 16);
-      var packed = u32(bytes, pos + 20);
-      var size = u32(bytes, pos + 24);
+      if (pos + 46 > bytes.length || u32(bytes, pos) !== 0x02014b50) throw new Refused("damaged archive");
+      var entry = {
+        method: u16(bytes, pos + 10),
+        crc: u32(bytes, pos + 16),
+        packed: u32(bytes, pos + 20),
+        size: u32(bytes, pos + 24)
+      };
       var nameLength = u16(bytes, pos + 28);
       var skip = u16(bytes, pos + 30) + u16(bytes, pos + 32);
       var local = u32(bytes, pos + 42);
-      var name = new TextDecoder("utf-8").decode(bytes.subarray(pos + 46, pos + 46 + nameLength));
+      entry.name = new TextDecoder("utf-8").decode(bytes.subarray(pos + 46, pos + 46 + nameLength));
       pos += 46 + nameLength + skip;
-      if (local + 30 > bytes.length || u32(bytes, local) !== 0x04034b50) throw new Unsupported("damaged archive");
-      var start = local + 30 + u16(bytes, local + 26) + u16(bytes, local + 28);
-      if (start + packed > bytes.length) throw new Unsupported("damaged archive");
-      var data = bytes.subarray(start, start + packed);
-      var content;
-      if (method === 0) content = data;
-      else if (method === 8) content = inflate(data, size, name);
-      else throw new Unsupported("unknown compression");
-      if (content.length !== size || crc32(content) !== crc) throw new Unsupported("damaged entry " + name);
-      entries[name] = content;
+      if (local + 30 > bytes.length || u32(bytes, local) !== 0x04034b50) throw new Refused("damaged archive");
+      entry.start = local + 30 + u16(bytes, local + 26) + u16(bytes, local + 28);
+      if (entry.start + entry.packed > bytes.length) throw new Refused("damaged archive");
+      if (entry.method !== 0 && entry.method !== 8) throw new Unsupported("unknown compression");
+      if (entry.method === 0 && entry.packed !== entry.size) throw new Refused("damaged entry " + entry.name);
+      total += entry.size;
+      if (entry.size > ENTRY_LIMIT || total > TOTAL_LIMIT) throw new Refused("too large");
+      if (entry.size > MAX_RATIO * Math.max(entry.packed, 1)) throw new Refused("packed beyond deflate");
+      listed.push(entry);
     }
+    var entries = {};
+    listed.forEach(function (entry) {
+      var data = bytes.subarray(entry.start, entry.start + entry.packed);
+      var content = entry.method === 0 ? data : inflateRaw(data, entry.size);
+      if (content.length !== entry.size || crc32(content) !== entry.crc) throw new Refused("damaged entry " + entry.name);
+      entries[entry.name] = content;
+    });
     return entries;
   }
 
@@ -488,15 +659,15 @@
     var xml = new DOMParser().parseFromString(text, "application/xml");
     var root = xml.documentElement;
     if (!root || root.tagName !== "geogebra" || xml.getElementsByTagName("parsererror").length)
-      throw new Unsupported("not a GeoGebra document");
+      throw new Refused("not a GeoGebra document");
+    if (xml.getElementsByTagName("element").length > MAX_ELEMENTS) throw new Refused("too many elements");
     var constructions = childElements(root, "construction");
     if (constructions.length !== 1) throw new Unsupported("constructions");
     return new GgbDocument(xml, constructions[0], readConstruction(constructions[0]));
   }
 
-  function fromArchive(bytes) {
-    var entries = readArchive(bytes);
-    if (!entries[XML_ENTRY]) throw new Unsupported("no geogebra.xml");
+  function fromEntries(entries) {
+    if (!entries[XML_ENTRY]) throw new Refused("no geogebra.xml");
     Object.keys(entries).forEach(function (name) {
       if (name === XML_ENTRY || DROPPABLE_ENTRIES[name]) return;
       if (name === SCRIPT_ENTRY && EMPTY_SCRIPT.test(new TextDecoder("utf-8").decode(entries[name]))) return;
@@ -506,18 +677,23 @@
     try {
       text = new TextDecoder("utf-8", { fatal: true }).decode(entries[XML_ENTRY]);
     } catch (e) {
-      throw new Unsupported("geogebra.xml is not UTF-8");
+      throw new Refused("geogebra.xml is not UTF-8");
     }
     return fromXml(text);
   }
 
-  // { document } when the page can edit the document, else { reason }.
+  // { document } when the page can edit the document; else { reason, refused, xml }:
+  // a refused document is not to be shown at all, any other one may be shown read-only
+  // from its (already unpacked) geogebra.xml bytes.
   function open(base64) {
+    var xml = null;
     try {
-      return { document: fromArchive(base64ToBytes(base64)) };
+      var entries = readArchive(base64ToBytes(base64));
+      xml = entries[XML_ENTRY] || null;
+      return { document: fromEntries(entries) };
     } catch (e) {
-      if (e instanceof Unsupported) return { reason: e.reason };
-      return { reason: String(e && e.message ? e.message : e) };
+      var reason = e instanceof Unsupported ? e.reason : String(e && e.message ? e.message : e);
+      return { reason: reason, refused: !xml || e instanceof Refused || !(e instanceof Unsupported), xml: xml };
     }
   }
 
@@ -525,6 +701,7 @@
     open: open,
     fromXml: fromXml,
     readArchive: readArchive,
+    inflateRaw: inflateRaw,
     storeArchive: storeArchive,
     base64ToBytes: base64ToBytes,
     bytesToBase64: bytesToBase64,

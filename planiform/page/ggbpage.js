@@ -107,19 +107,32 @@
     note("");
   }
 
-  function loadReadOnly(text, reason) {
+  function bytesToBinary(bytes) {
+    var parts = [];
+    for (var i = 0; i < bytes.length; i += 0x8000) parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
+    return parts.join("");
+  }
+
+  // A document the page cannot edit: shown through JSXGraph's reader from the
+  // construction text the page already unpacked (within its limits), or, when it was
+  // refused, not shown at all. Either way it is given back exactly as it came.
+  function loadReadOnly(text, opened) {
     current = null;
     original = text;
     setReadOnly(true);
     makeBoard({ xZero: 400, yZero: 300, scale: 50, yScale: 50, axes: false, grid: false });
-    try {
-      JXG.FileReader.parseString(text, board, "geogebra");
-      board.objectsList.forEach(function (element) { element.setAttribute({ fixed: true }); });
-      note("Read-only: this document holds parts this page cannot edit.");
-    } catch (e) {
-      note("This document cannot be shown; it is kept as it is.");
+    if (opened.refused) {
+      note("This document is damaged or too large to be shown; it is kept as it is.");
+    } else {
+      try {
+        JXG.FileReader.parseString(bytesToBinary(opened.xml), board, "geogebra");
+        board.objectsList.forEach(function (element) { element.setAttribute({ fixed: true }); });
+        note("Read-only: this document holds parts this page cannot edit.");
+      } catch (e) {
+        note("This document cannot be shown; it is kept as it is.");
+      }
     }
-    console.log("read-only document: " + reason);
+    console.log("read-only document: " + opened.reason);
   }
 
   // ---- changes
@@ -263,7 +276,7 @@
     text = text === undefined || text === null ? "" : String(text);
     var opened = GgbDocument.open(text);
     if (opened.document) loadEditable(opened.document);
-    else loadReadOnly(text, opened.reason);
+    else loadReadOnly(text, opened);
   };
 
   window.getBase64Value = function () {
@@ -286,6 +299,7 @@
   window.ggbPageState = function () {
     return {
       readOnly: !current,
+      note: $("note").textContent,
       items: current ? current.items.map(function (item) {
         var copy = { kind: item.kind, label: item.label };
         ["x", "y", "from", "to", "center", "through", "text"].forEach(function (k) { if (k in item) copy[k] = item[k]; });

@@ -62,6 +62,41 @@ protected:
     GGBDocList docs;
 };
 
+// The central directory of an archive whose entries declare (packed, size): all the
+// limits look at.
+std::string Directory(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& entries)
+{
+    const auto put16 = [](std::string& out, unsigned v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>((v >> 8) & 0xFF);
+    };
+    const auto put32 = [&](std::string& out, std::uint32_t v) {
+        put16(out, v & 0xFFFF);
+        put16(out, v >> 16);
+    };
+    std::string central;
+    for (const auto& [packed, size] : entries) {
+        put32(central, 0x02014b50);
+        central += std::string(12, '\0');
+        put32(central, 0);  // CRC
+        put32(central, packed);
+        put32(central, size);
+        put16(central, 1);  // name length
+        central += std::string(16, '\0');
+        central += "x";
+    }
+    std::string end;
+    put32(end, 0x06054b50);
+    put16(end, 0);
+    put16(end, 0);
+    put16(end, static_cast<unsigned>(entries.size()));
+    put16(end, static_cast<unsigned>(entries.size()));
+    put32(end, static_cast<std::uint32_t>(central.size()));
+    put32(end, 0);
+    put16(end, 0);
+    return central + end;
+}
+
 }  // namespace
 
 TEST(EncodeBase64, GivesStandardBase64WithPadding)
@@ -301,4 +336,40 @@ TEST(GGBPageScripts, TextsGoInAsStringLiterals)
     EXPECT_EQ(ggbpage::Literal(QStringLiteral("a\"b\\c\n</script>")), QStringLiteral("\"a\\\"b\\\\c\\n</script>\""));
     const QString call = ggbpage::CallScript(L"set\"Value", {L"x\"); evil(); (\"", L"two"});
     EXPECT_TRUE(call.endsWith(QStringLiteral("})(\"set\\\"Value\", [\"x\\\"); evil(); (\\\"\",\"two\"])"))) << qPrintable(call);
+}
+
+// A .ggb that would unpack past the limits, or a file past the size limit, is refused
+// before anything is written or handed to the page; honest archives and bytes that are
+// no archive pass.
+TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
+{
+    const std::uint32_t mib = 1024 * 1024;
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool accepted;
+    } cases[] = {
+        {"an honest archive", Directory({{900, 4000}, {100, 100}}), true},
+        {"no archive at all", "just some bytes", true},
+        {"an entry of more than 4 MiB", Directory({{4 * mib, 4 * mib + 1}}), false},
+        {"entries of more than 8 MiB together", Directory({{3 * mib, 3 * mib}, {3 * mib, 3 * mib}, {3 * mib, 3 * mib}}), false},
+        {"an entry packed past what deflate can do", Directory({{64, 64 * 1101}}), false},
+        {"too many entries", Directory(std::vector<std::pair<std::uint32_t, std::uint32_t>>(257, {1, 1})), false},
+        {"a damaged directory", Directory({{1, 1}}).substr(10), false},
+        {"a file over 8 MiB", std::string(8 * mib + 1, 'x'), false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "case" + std::to_string(++n) + ".ggb";
+        TestFolder::Write(local / "in" / name, c.bytes);
+        std::wstring title;
+        EXPECT_EQ(AddBoardDocFromFile(title, docs, L"b1", In(name)) != FALSE, c.accepted) << c.what;
+        EXPECT_EQ(ReadFileAsBase64(In(name)).empty(), !c.accepted) << c.what;
+    }
+    // A content file that was changed on disk past the limits is not read either.
+    ASSERT_FALSE(docs.empty());
+    TestFolder::Write(fs::path(platform::ToUtf8(docs.front().contentFilePath)),
+                      Utf16Le(QByteArray::fromStdString(Directory({{1, 4 * mib + 1}})).toBase64().toStdString()));
+    std::wstring text;
+    EXPECT_FALSE(ReadBoardDocContent(docs.front(), text));
 }

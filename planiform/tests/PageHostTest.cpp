@@ -11,11 +11,13 @@
 #include <QTest>
 
 #include <filesystem>
+#include <optional>
 
 #include "planiform/BoardDocs.h"
 #include "planiform/tests/PageTestSupport.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
+#include "testing/HttpServer.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +51,7 @@ QImage ReadBmp(const fs::path& file)
     const std::string bytes = TestFolder::Read(file);
     return QImage::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), "BMP");
 }
+
 
 }  // namespace
 
@@ -343,4 +346,81 @@ TEST(GeometryPage, ItsScriptsReachNoFilesFramesOrNetwork)
     EXPECT_EQ(Evaluate(*host, QStringLiteral("(function(){var f=document.querySelector('iframe');"
                                              "try{return f.contentDocument&&f.contentDocument.body?f.contentDocument.body.textContent.length:0}"
                                              "catch(e){return 0}})()")).toInt(), 0);
+}
+
+// Archives packed each way deflate packs (stored, fixed and dynamic codes) open for
+// editing; hostile ones (bombs, entries larger than they say, huge or crowded
+// constructions, names leading out of a folder) are answered within a second each,
+// kept as they came, and leave the page usable.
+TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const std::string small = PointsXml(3);
+    const std::string bomb(64u << 20, '\0');
+    const struct {
+        const char* what;
+        std::string archive;
+        int editableItems;  // -1: not editable
+    } cases[] = {
+        {"stored", Zip({{"geogebra.xml", small, -1}}), 3},
+        {"fixed codes", Zip({{"geogebra.xml", small, 1}}), 3},
+        {"dynamic codes", Zip({{"geogebra.xml", PointsXml(400), 9}}), 400},
+        {"a 64 KB bomb that says what it holds", Zip({{"geogebra.xml", bomb}}), -1},
+        {"a bomb that says it holds 2 KB", Zip({{"geogebra.xml", small + bomb, 9, 2048}}), -1},
+        {"an entry one byte larger than declared",
+         Zip({{"geogebra.xml", small, 9, static_cast<std::uint32_t>(small.size() - 1)}}), -1},
+        {"ten entries said to be 256 MiB each", [&] {
+             std::vector<ZipEntry> entries{{"geogebra.xml", small}};
+             for (int i = 0; i < 10; ++i)
+                 entries.push_back({"e" + std::to_string(i), "x", 9, 256u << 20});
+             return Zip(entries);
+         }(), -1},
+        {"a 10 MB construction", Zip({{"geogebra.xml", PointsXml(10, 10u << 20)}}), -1},
+        {"a crowd of 5000 points", Zip({{"geogebra.xml", PointsXml(5000)}}), -1},
+        {"names leading out of the folder", Zip({{"geogebra.xml", small}, {"../../evil.sh", "rm -rf ~"}}), -1},
+        {"a damaged stream", [&] {
+             std::string zip = Zip({{"geogebra.xml", PointsXml(400)}});
+             for (std::size_t i = 60; i < 200; ++i)
+                 zip[i] = static_cast<char>(zip[i] ^ 0x5A);
+             return zip;
+         }(), -1},
+    };
+    for (const auto& c : cases) {
+        const std::wstring text = Base64(c.archive);
+        const QVariant spent = Evaluate(*host, QStringLiteral("(function () { var t = performance.now();"
+                                                              "  setBase64Value('%1'); return performance.now() - t; })()")
+                                                   .arg(QString::fromStdWString(text)));
+        ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
+        const QVariantMap state = PageState(*host).toMap();
+        EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), c.editableItems < 0) << c.what;
+        if (c.editableItems >= 0) {
+            EXPECT_EQ(state.value(QStringLiteral("items")).toList().size(), c.editableItems) << c.what;
+            continue;
+        }
+        EXPECT_LT(spent.toDouble(), 1000.0) << c.what;
+        EXPECT_FALSE(state.value(QStringLiteral("note")).toString().isEmpty()) << c.what << ": the page says why";
+        EXPECT_EQ(host->GetCurrentDataEx(), text) << c.what << ": kept as it came";
+        // Still usable: an editable document opens and takes a new point.
+        host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", small}})));
+        ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"Z = (1, 1)"})) << c.what;
+        EXPECT_EQ(PageState(*host).toMap().value(QStringLiteral("items")).toList().size(), 4) << c.what;
+    }
+}
+
+// Documents run in the page (and GeoGebra's reader compiles parts of them): the page
+// loads nothing but itself, so nothing a document does reaches a server.
+TEST(GeometryPage, NothingInThePageNavigatesAwayOrOpensWindows)
+{
+    HttpServer server(HttpServer::Options{});
+    ASSERT_TRUE(server.Running()) << server.Error();
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const QString target = QString::fromStdString(server.BaseUrl()) + QStringLiteral("leak?x=1");
+    Evaluate(*host, QStringLiteral("window.open('%1'); location.href = '%1'; 1").arg(target));
+    PumpFor(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(server.RequestPaths().empty());
+    EXPECT_EQ(host->OpenWindowCount(), 0);
+    EXPECT_EQ(Evaluate(*host, QStringLiteral("typeof ggbPageState")).toString(), QStringLiteral("function"))
+        << "the geometry page is still shown";
 }

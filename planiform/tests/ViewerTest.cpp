@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QWebEnginePage>
+
+#include <signal.h>
 
 #include <filesystem>
 
@@ -223,6 +227,89 @@ TEST_F(ViewerTest, DiscussionModeShowsTheMembersDocumentsAndWritesNothing)
     Planiform_SetUserType(GGB_USERTYPE_MEMBER);
     viewer->FillBoardCombo();
     EXPECT_EQ(viewer->Selector()->count(), 0);
+}
+
+// With real-time share on in discussion mode, the page's share stores only into the
+// member's document on the page: never into the teacher's own, and into none while the
+// empty document is shown.
+TEST_F(ViewerTest, DiscussionShareStoresOnlyIntoTheShownDocument)
+{
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+    Planiform_OpenGGBFile(Document("own.ggb").c_str());
+    const stGGB_USER* owner = Planiform().users.GetActiveUser();
+    ASSERT_EQ(Planiform_AddUser(L"s1", L"Kim"), 1);
+    ASSERT_EQ(Planiform_ActiveUser(L"s1"), 1);
+    Planiform_OpenGGBFile(Document("x.ggb").c_str());
+    const stGGB_USER* member = Planiform().users.GetActiveUser();
+    const std::string ownBefore = ContentOf(owner, L"own.ggb");
+    const std::string memberBefore = ContentOf(member, L"x.ggb");
+
+    ASSERT_EQ(Planiform_ActiveUser(L"LUMORAPLUS4_DISCUSSION_WB"), 1);
+    Planiform_RealTimeShare(1);
+    ASSERT_TRUE(Input(*viewer, L"E = (1, 1)"));  // on the empty document
+    Choose(*viewer, 0);
+    ASSERT_EQ(viewer->windowTitle(), QStringLiteral("x.ggb"));
+    ASSERT_TRUE(Input(*viewer, L"M = (2, 2)"));
+    EXPECT_TRUE(PumpUntil([&] { return ContentOf(member, L"x.ggb") != memberBefore; }, 10s));
+    const QByteArray stored = QByteArray::fromBase64(QByteArray::fromStdString(ContentOf(member, L"x.ggb")).replace('\0', ""));
+    EXPECT_TRUE(stored.contains("label=\"M\"")) << "the member's document has what the page shows";
+    EXPECT_FALSE(stored.contains("label=\"E\""));
+    EXPECT_EQ(ContentOf(owner, L"own.ggb"), ownBefore) << "the teacher's own document is never overwritten";
+}
+
+// The page's process dies (as it does when it runs out of memory): the user is told,
+// and the page comes back with the shown document as last stored, ready for more.
+TEST_F(ViewerTest, APageWhoseProcessDiesIsReportedAndReloadedWithTheStoredDocument)
+{
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+    Planiform_OpenGGBFile(Document("a.ggb").c_str());
+    Planiform_RealTimeShare(1);
+    const stGGB_USER* common = Planiform().users.GetActiveUser();
+    const std::string before = ContentOf(common, L"a.ggb");
+    ASSERT_TRUE(Input(*viewer, L"P = (1, 2)"));
+    ASSERT_TRUE(PumpUntil([&] { return ContentOf(common, L"a.ggb") != before; }, 10s));
+
+    const qint64 pid = pagetest::EngineView(*viewer->PageHost())->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !answers.boxes.empty(); }, pagetest::kPageWait)) << "the user is told";
+    EXPECT_TRUE(PumpUntil([&] { return Items(*viewer) == QStringLiteral("P"); }, pagetest::kPageWait));
+    ASSERT_TRUE(Input(*viewer, L"Q = (3, 4)"));
+    EXPECT_EQ(Items(*viewer), QStringLiteral("P,Q"));
+}
+
+// Hostile .ggb files opened as a person opens them: one whose archive says it unpacks
+// past the limits is refused by the program with a message; one that lies about its
+// size is refused by the page at once; either way the board goes on working.
+TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
+{
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+    const std::string small = pagetest::PointsXml(2);
+    const std::string bomb(64u << 20, '\0');
+    const fs::path honest = module.Folder() / "bomb.ggb";
+    TestFolder::Write(honest, pagetest::Zip({{"geogebra.xml", bomb}}));
+    Planiform_OpenGGBFile(W(honest).c_str());
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{L"파일 열기 실패"});
+    EXPECT_EQ(viewer->Selector()->count(), 0);
+
+    const fs::path liar = module.Folder() / "liar.ggb";
+    TestFolder::Write(liar, pagetest::Zip({{"geogebra.xml", small + bomb, 9, 2048}}));
+    QElapsedTimer timer;
+    timer.start();
+    Planiform_OpenGGBFile(W(liar).c_str());
+    EXPECT_LT(timer.elapsed(), 5000) << "no call waits out its bound";
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("liar.ggb"));
+    const QVariantMap state = pagetest::Evaluate(*viewer->PageHost(), QStringLiteral("ggbPageState()")).toMap();
+    EXPECT_TRUE(state.value(QStringLiteral("readOnly")).toBool());
+    EXPECT_FALSE(state.value(QStringLiteral("note")).toString().isEmpty()) << "the page says why";
+
+    Planiform_OpenGGBFile(Document("a.ggb").c_str());
+    ASSERT_TRUE(Input(*viewer, L"P = (1, 1)"));
+    EXPECT_EQ(Items(*viewer), QStringLiteral("P"));
+    EXPECT_EQ(answers.boxes.size(), 1u);
 }
 
 TEST_F(ViewerTest, DocumentsOpenFromTheDiskAndThroughTheServerBrowser)

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "kits/typeshift/Typeshift.h"
@@ -17,8 +18,7 @@ namespace {
 
 constexpr DWORD kImeMode = 8;
 constexpr wchar_t kBadEssay[] = L"잘못된 논술자료 입니다.";
-// Where the page text of an exported page may reach.
-constexpr int kPageTextRight = 1000;
+// The bottom of the page title's box.
 constexpr int kPageTextBottom = 1024;
 
 QRect RectFromEdges(int left, int top, int right, int bottom) { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); }
@@ -68,9 +68,9 @@ BOOL CPaperBack::OpenPaper(const std::wstring& path)
     return TRUE;
 }
 
-void CPaperBack::ClosePaper()
+void CPaperBack::ClosePaper(bool save)
 {
-    if (IsOpen())
+    if (IsOpen() && save)
         m_edit->SaveRtf(m_path);
     m_openMarker = kClosed;
     m_paperType = 0;
@@ -84,7 +84,7 @@ void CPaperBack::ApplyPaperFont()
 {
     m_font = PaperFont(*m_geometry);
     m_edit->SetPaper(*m_geometry, m_font);
-    m_edit->setGeometry(kTextLeft, kTextTop, m_geometry->TextWidth(), kTextHeight);
+    m_edit->setGeometry(kTextLeft, kTextTop + m_edit->OffsetFromGrid(), m_geometry->TextWidth(), kTextHeight);
     m_edit->show();
 }
 
@@ -95,28 +95,36 @@ int CPaperBack::GetPageCount() const
     return PagesForLines(m_edit->GetLineCount(), m_geometry->rowsPerPage);
 }
 
-void CPaperBack::paintEvent(QPaintEvent*)
+void CPaperBack::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    DrawPaperGrid(painter);
+    painter.fillRect(event->rect(), Qt::white);
+    DrawPaperGrid(painter, event->rect());
 }
 
 // One page's rows of cells from (x0, y0): `halfRows` steps of a row of cells and the
 // strip under it. The outer lines of a row reach down over its strip, but not in the
 // last row of a page.
-void CPaperBack::DrawRows(QPainter& painter, int x0, int y0, int halfRows, bool pageMarks, int pages) const
+void CPaperBack::DrawRows(QPainter& painter, int x0, int y0, int halfRows, bool pageMarks, int pages,
+                          const QRect& visible) const
 {
     const PaperGeometry& g = *m_geometry;
     const int perPage = g.HalfRows();
     int y = y0;
     int marks = 0;
     for (int i = 0; i < halfRows; ++i) {
-        painter.drawLine(x0, y, x0 + g.RowWidth(), y);
-        if (pageMarks && (i == 0 || (i % perPage == 0 && marks < pages))) {
+        const bool markHere = pageMarks && (i == 0 || (i % perPage == 0 && marks < pages));
+        if (markHere)
             ++marks;
-            DrawPageMark(painter, y - g.gap / 2, x0, marks);
+        // A long essay has many rows: only those in the painted part are drawn.
+        const int step = i % 2 == 1 ? g.gap : g.cellHeight;
+        if (!visible.isNull() && (y + step + g.gap < visible.top() || y - g.gap > visible.bottom())) {
+            y += step;
+            continue;
         }
+        painter.drawLine(x0, y, x0 + g.RowWidth(), y);
+        if (markHere)
+            DrawPageMark(painter, y - g.gap / 2, x0, marks);
         if (i % 2 == 1) {
             y += g.gap;
             continue;
@@ -132,13 +140,13 @@ void CPaperBack::DrawRows(QPainter& painter, int x0, int y0, int halfRows, bool 
     }
 }
 
-void CPaperBack::DrawPaperGrid(QPainter& painter) const
+void CPaperBack::DrawPaperGrid(QPainter& painter, const QRect& visible) const
 {
     if (!m_geometry)
         return;
     const int pages = std::max(1, GetPageCount());
     painter.setPen(QPen(Qt::black, 1));
-    DrawRows(painter, m_edit->x(), m_edit->y(), pages * m_geometry->HalfRows(), true, pages);
+    DrawRows(painter, kTextLeft, kTextTop, pages * m_geometry->HalfRows(), true, pages, visible);
 }
 
 void CPaperBack::DrawPageMark(QPainter& painter, int y, int x0, int page) const
@@ -163,6 +171,7 @@ void CPaperBack::DrawPageTitle(QPainter& painter, int page) const
     painter.drawLine(g.marginLeft, y, right, y);
 }
 
+// Each character in the middle of its own cell, as the manuscript paper is written.
 void CPaperBack::DrawPageText(QPainter& painter, const QStringList& lines, int page) const
 {
     const PaperGeometry& g = *m_geometry;
@@ -170,14 +179,17 @@ void CPaperBack::DrawPageText(QPainter& painter, const QStringList& lines, int p
         const int index = page * g.rowsPerPage + k;
         if (index >= lines.size())
             break;
-        const int top = g.marginTop + 5 + k * g.RowPitch();
-        const int bottom = kPageTextBottom + (k + 1) * g.RowPitch();
-        painter.drawText(RectFromEdges(g.marginLeft, top, kPageTextRight, bottom),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, lines.at(index));
+        const int top = g.marginTop + k * g.RowPitch();
+        const QStringList characters = CellCharacters(lines.at(index));
+        for (int column = 0; column < characters.size() && column < g.CellsPerRow(); ++column)
+            painter.drawText(QRect(g.marginLeft + column * g.cellWidth, top, g.cellWidth, g.cellHeight),
+                             Qt::AlignCenter | Qt::TextSingleLine, characters.at(column));
     }
 }
 
-QImage CPaperBack::RenderPage(int page) const
+QImage CPaperBack::RenderPage(int page) const { return RenderPage(page, m_edit->GetLines()); }
+
+QImage CPaperBack::RenderPage(int page, const QStringList& lines) const
 {
     if (!m_geometry)
         return {};
@@ -191,7 +203,7 @@ QImage CPaperBack::RenderPage(int page) const
     painter.setPen(QPen(Qt::black, 1));
     DrawPageTitle(painter, page);
     DrawRows(painter, g.marginLeft, g.marginTop, g.HalfRows(), false, 1);
-    DrawPageText(painter, m_edit->GetLines(), page);
+    DrawPageText(painter, lines, page);
     return image;
 }
 
@@ -204,10 +216,12 @@ BOOL CPaperBack::ExportPagesAsJpeg(std::vector<std::wstring>& files)
     if (work.empty())
         return FALSE;
     const std::wstring title = QFileInfo(QString::fromStdWString(m_path)).completeBaseName().toStdWString();
+    // The essay is laid out once for all its pages.
+    const QStringList lines = m_edit->GetLines();
     for (int n = 1; n <= pages; ++n) {
         const std::wstring file = platform::FormatW(L"%s/%s_%03d.jpg", work.c_str(), title.c_str(), n);
         QFile::remove(QString::fromStdWString(file));
-        const QImage page = RenderPage(n - 1);
+        const QImage page = RenderPage(n - 1, lines);
         // A page that was not written would be missing from the submission.
         if (page.isNull() || !SaveBitmapAsJpeg(page, file.c_str()))
             return FALSE;

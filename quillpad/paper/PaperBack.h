@@ -32,8 +32,9 @@ public:
     // file exists. FALSE (after a message) for a name without a paper type 0 to 2 or
     // an unreadable file, which is left untouched; the paper then stays closed.
     BOOL OpenPaper(const std::wstring& path);
-    // Writes the open essay back to its file and closes it.
-    void ClosePaper();
+    // Writes the open essay back to its file (unless `save` is false: the file was
+    // replaced and what is shown is to go) and closes it.
+    void ClosePaper(bool save = true);
 
     int GetPageCount() const;
     // Renders every page as "<work>/<title>_%03d.jpg" (an existing file replaced) and
@@ -56,9 +57,12 @@ protected:
 
 private:
     void ApplyPaperFont();
-    void DrawPaperGrid(QPainter& painter) const;
+    // `visible`: the part to paint (rows outside it are skipped; a null rect paints all).
+    void DrawPaperGrid(QPainter& painter, const QRect& visible) const;
     void DrawPageMark(QPainter& painter, int y, int x0, int page) const;
-    void DrawRows(QPainter& painter, int x0, int y0, int halfRows, bool pageMarks, int pages) const;
+    void DrawRows(QPainter& painter, int x0, int y0, int halfRows, bool pageMarks, int pages,
+                  const QRect& visible = {}) const;
+    QImage RenderPage(int page, const QStringList& lines) const;
     void DrawPageTitle(QPainter& painter, int page) const;
     void DrawPageText(QPainter& painter, const QStringList& lines, int page) const;
 

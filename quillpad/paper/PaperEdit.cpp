@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QFontMetricsF>
 #include <QSaveFile>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QTextFrame>
 
 #include <algorithm>
@@ -26,6 +29,55 @@ constexpr DWORD kImeMode = 8;
 constexpr int kCaretMargin = 18;
 
 }  // namespace
+
+// The paper's lines of one paragraph, kept with it until it changes.
+struct ParagraphLinesData : QTextBlockUserData {
+    explicit ParagraphLinesData(QStringList l) : lines(std::move(l)) {}
+    QStringList lines;
+};
+
+// Gives each character one cell through the layout's own formats: nothing of it goes
+// into the text, its undo steps or the saved essay. It also keeps each paragraph's
+// paper lines: only a changed paragraph is laid out again, never the whole essay.
+class CPaperEdit::CellSpacing : public QSyntaxHighlighter {
+public:
+    explicit CellSpacing(QTextDocument* document) : QSyntaxHighlighter(document) {}
+    void SetPaper(const QFont& font, int cellWidth, int cells)
+    {
+        m_font = font;
+        m_cellWidth = cellWidth;
+        m_cells = cells;
+        rehighlight();
+    }
+    // The lines of a paragraph: kept ones, else laid out now.
+    QStringList Lines(const QTextBlock& block) const
+    {
+        if (const auto* data = dynamic_cast<const ParagraphLinesData*>(block.userData()))
+            return data->lines;
+        return ParagraphLines(block.text(), m_font, m_cellWidth, m_cells);
+    }
+    int LineCount(const QTextBlock& block) const
+    {
+        if (const auto* data = dynamic_cast<const ParagraphLinesData*>(block.userData()))
+            return static_cast<int>(data->lines.size());
+        return static_cast<int>(ParagraphLines(block.text(), m_font, m_cellWidth, m_cells).size());
+    }
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        if (m_cellWidth <= 0)
+            return;
+        for (const QTextLayout::FormatRange& range : CellFormats(text, m_font, m_cellWidth))
+            setFormat(range.start, range.length, range.format);
+        setCurrentBlockUserData(new ParagraphLinesData(ParagraphLines(text, m_font, m_cellWidth, m_cells)));
+    }
+
+private:
+    QFont m_font;
+    int m_cellWidth = 0;
+    int m_cells = 0;
+};
 
 CPaperEdit::CPaperEdit(std::function<void(const QRect&)> onKeyUp) : m_onKeyUp(std::move(onKeyUp))
 {
@@ -52,19 +104,37 @@ void CPaperEdit::SetPaper(const PaperGeometry& paper, const QFont& font)
 {
     m_paperFont = font;
     m_width = paper.TextWidth();
+    m_cellWidth = paper.cellWidth;
+    m_cells = paper.CellsPerRow();
     m_rowPitch = paper.RowPitch();
     setFont(font);
     document()->setDefaultFont(font);
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     setLineWrapColumnOrWidth(m_width);
-    // The text stands in the middle of each row's cells, not on their top edge.
     QTextFrameFormat frame = document()->rootFrame()->frameFormat();
-    frame.setTopMargin(std::max(0, (paper.cellHeight - paper.fontHeight) / 2));
+    frame.setTopMargin(0);
     frame.setLeftMargin(0);
     frame.setRightMargin(0);
     frame.setBottomMargin(0);
     document()->rootFrame()->setFrameFormat(frame);
+    if (!m_cellSpacing)
+        m_cellSpacing = new CellSpacing(document());
+    m_cellSpacing->SetPaper(font, m_cellWidth, m_cells);
     ApplyRowHeight();
+    // A line of fixed height puts its baseline where the layout chooses; the layer is
+    // moved so that the font's box stands in the middle of the first row's cells (and
+    // so of every row: lines and rows have the same pitch).
+    document()->setTextWidth(m_width);
+    (void)document()->documentLayout()->documentSize();
+    const QTextBlock first = document()->firstBlock();
+    qreal baseline = QFontMetricsF(font).ascent();
+    if (first.layout() && first.layout()->lineCount() > 0) {
+        const QTextLine line = first.layout()->lineAt(0);
+        baseline = first.layout()->position().y() + line.y() + line.ascent();
+    }
+    const QFontMetricsF metrics(font);
+    const qreal wanted = (paper.cellHeight - metrics.ascent() - metrics.descent()) / 2 + metrics.ascent();
+    m_offsetFromGrid = qRound(wanted - baseline);
 }
 
 // Each text line takes one row of the grid: the cells and the strip under them.
@@ -124,9 +194,25 @@ BOOL CPaperEdit::SaveRtf(const std::wstring& path) const
     return file.commit() ? TRUE : FALSE;
 }
 
-QStringList CPaperEdit::GetLines() const { return PaperLines(toPlainText(), m_paperFont, m_width); }
+QStringList CPaperEdit::GetLines() const
+{
+    if (!m_cellSpacing)
+        return PaperLines(toPlainText(), m_paperFont, m_cellWidth, m_cells);
+    QStringList lines;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lines += m_cellSpacing->Lines(block);
+    return lines;
+}
 
-int CPaperEdit::GetLineCount() const { return static_cast<int>(GetLines().size()); }
+int CPaperEdit::GetLineCount() const
+{
+    if (!m_cellSpacing)
+        return static_cast<int>(GetLines().size());
+    int count = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        count += m_cellSpacing->LineCount(block);
+    return count;
+}
 
 QString CPaperEdit::GetLine(int index) const
 {

@@ -19,8 +19,11 @@ public:
     // `onKeyUp` gets the caret's rectangle on the screen after each key release.
     explicit CPaperEdit(std::function<void(const QRect& caretOnScreen)> onKeyUp = {});
 
-    // Lays the text out for `paper` in `font`.
+    // Lays the text out for `paper` in `font`: one character per cell, one line per row.
     void SetPaper(const PaperGeometry& paper, const QFont& font);
+    // How far the layer lies below the grid's top so that each line's characters stand
+    // in the middle of their row's cells (negative: above it).
+    int OffsetFromGrid() const { return m_offsetFromGrid; }
 
     // Reads an RTF essay. FALSE when the file cannot be read or is no readable RTF;
     // the text is then left as it was.
@@ -51,6 +54,11 @@ private:
     std::function<void(const QRect&)> m_onKeyUp;
     QFont m_paperFont;
     int m_width = 0;
+    int m_cellWidth = 0;
+    int m_cells = 0;
+    int m_offsetFromGrid = 0;
+    class CellSpacing;
+    CellSpacing* m_cellSpacing = nullptr;  // owned by the document
     int m_rowPitch = 0;
     bool m_quiet = false;
     BOOL m_modified = FALSE;

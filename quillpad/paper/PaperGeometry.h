@@ -22,8 +22,8 @@ struct PaperGeometry {
     int HalfRows() const { return rowsPerPage * 2; }
     int RowWidth() const { return cellWidth * (verticalLines - 1); }
     int RowPitch() const { return cellHeight + gap; }
-    // The width of the text layer: one cell per vertical line.
-    int TextWidth() const { return verticalLines * cellWidth; }
+    // The width of the text layer: the row of cells, so that no text passes its last cell.
+    int TextWidth() const { return RowWidth(); }
 };
 
 // The papers: 0 200 characters, 1 400 characters, 2 1000 characters; nullopt for

@@ -1,5 +1,7 @@
 #include "quillpad/paper/PaperLines.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QTextLayout>
 
 namespace {
@@ -32,23 +34,67 @@ QTextOption PaperTextOption()
     return option;
 }
 
-QStringList PaperLines(const QString& text, const QFont& font, int width)
+QStringList CellCharacters(const QString& line)
+{
+    QStringList characters;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const qsizetype length = line.at(i).isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate() ? 2 : 1;
+        characters.push_back(line.mid(i, length));
+        i += length - 1;
+    }
+    return characters;
+}
+
+QList<QTextLayout::FormatRange> CellFormats(const QString& paragraph, const QFont& font, int cellWidth)
+{
+    // Advances by font size and character: a paragraph is formatted again on each change.
+    static QHash<quint64, qreal> advances;
+    const QFontMetricsF metrics(font);
+    QList<QTextLayout::FormatRange> ranges;
+    qsizetype at = 0;
+    for (const QString& character : CellCharacters(paragraph)) {
+        const quint64 key = (static_cast<quint64>(font.pixelSize()) << 32) | character.toUcs4().value(0);
+        auto found = advances.constFind(key);
+        if (found == advances.constEnd())
+            found = advances.insert(key, metrics.horizontalAdvance(character));
+        const qreal spacing = cellWidth - *found;
+        if (!ranges.isEmpty() && ranges.back().start + ranges.back().length == at &&
+            ranges.back().format.fontLetterSpacing() == spacing) {
+            ranges.back().length += character.size();
+        } else {
+            QTextLayout::FormatRange range;
+            range.start = static_cast<int>(at);
+            range.length = static_cast<int>(character.size());
+            range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            range.format.setFontLetterSpacing(spacing);
+            ranges.push_back(range);
+        }
+        at += character.size();
+    }
+    return ranges;
+}
+
+QStringList ParagraphLines(const QString& paragraph, const QFont& font, int cellWidth, int cells)
+{
+    if (paragraph.isEmpty())
+        return {QString()};
+    QStringList lines;
+    QTextLayout layout(paragraph, font);
+    layout.setTextOption(PaperTextOption());
+    layout.setFormats(CellFormats(paragraph, font, cellWidth));
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(cellWidth * cells);
+        lines.push_back(paragraph.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QStringList PaperLines(const QString& text, const QFont& font, int cellWidth, int cells)
 {
     QStringList lines;
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    for (const QString& paragraph : paragraphs) {
-        if (paragraph.isEmpty()) {
-            lines.push_back(QString());
-            continue;
-        }
-        QTextLayout layout(paragraph, font);
-        layout.setTextOption(PaperTextOption());
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            lines.push_back(paragraph.mid(line.textStart(), line.textLength()));
-        }
-        layout.endLayout();
-    }
+    for (const QString& paragraph : text.split(QLatin1Char('\n')))
+        lines += ParagraphLines(paragraph, font, cellWidth, cells);
     return lines;
 }

@@ -1,11 +1,13 @@
 #pragma once
-// The lines of an essay as the paper shows them: each paragraph wrapped at the
-// paper's fixed text width in the paper font, at word boundaries or, for a word longer
-// than a line, anywhere. The text layer lays its text out by the same rule, so the
-// lines counted here are the lines on screen.
+// The lines of an essay as the paper shows them: every character takes one cell of the
+// manuscript paper (as a space does), and each paragraph is wrapped at the row of
+// cells, at word boundaries or, for a word longer than a row, anywhere. The text layer
+// lays its text out by the same rule, so the lines counted here are the lines on screen.
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include "quillpad/paper/PaperGeometry.h"
@@ -19,6 +21,15 @@ QFont PaperFont(const PaperGeometry& paper);
 
 QTextOption PaperTextOption();
 
-// The visual lines of `text` (paragraphs separated by '\n'); an empty text is one
-// empty line.
-QStringList PaperLines(const QString& text, const QFont& font, int width);
+// The formats that give each character of a paragraph one cell: letter spacing that
+// fills the character's advance in `font` up to the cell width.
+QList<QTextLayout::FormatRange> CellFormats(const QString& paragraph, const QFont& font, int cellWidth);
+
+// The visual lines of `text` (paragraphs separated by '\n') on rows of `cells` cells of
+// `cellWidth`; an empty text is one empty line.
+QStringList PaperLines(const QString& text, const QFont& font, int cellWidth, int cells);
+// The lines of one paragraph (no '\n' in it); an empty paragraph is one empty line.
+QStringList ParagraphLines(const QString& paragraph, const QFont& font, int cellWidth, int cells);
+
+// The characters of a line, one per cell (a surrogate pair is one character).
+QStringList CellCharacters(const QString& line);

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -52,6 +53,78 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 struct GroupState {
     bool skip = false;  // inside a destination without essay text
     int uc = 1;         // fallback characters after each \uN
+};
+
+std::string CodePageName(int codePage);
+
+// Text bytes of a code page to characters. The converter of a code page is opened once
+// and kept for the next bytes of that code page: a reader flushes its bytes at every
+// control word, and opening a converter each time made long essays slow to read.
+class Decoder {
+public:
+    Decoder() = default;
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+    ~Decoder() { Close(); }
+
+    // Appends the characters of `bytes` to `out`.
+    void Decode(std::string_view bytes, int codePage, std::wstring& out)
+    {
+        // ASCII is the same in every code page this reads.
+        if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+            out.append(bytes.begin(), bytes.end());
+            return;
+        }
+        if (codePage != m_codePage || !m_opened) {
+            Close();
+            m_converter = iconv_open("UTF-32LE", CodePageName(codePage).c_str());
+            m_opened = m_converter != reinterpret_cast<iconv_t>(-1);
+            m_codePage = codePage;
+        } else {
+            iconv(m_converter, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        }
+        if (!m_opened) {
+            // An unknown code page: ASCII stays, the rest cannot be read.
+            for (char b : bytes)
+                out.push_back(static_cast<unsigned char>(b) < 0x80 ? static_cast<wchar_t>(b) : kReplacement);
+            return;
+        }
+        std::string input(bytes);
+        char* in = input.data();
+        std::size_t inLeft = input.size();
+        std::array<char, 1024> buffer{};
+        while (inLeft > 0) {
+            char* outPtr = buffer.data();
+            std::size_t outLeft = buffer.size();
+            const std::size_t r = iconv(m_converter, &in, &inLeft, &outPtr, &outLeft);
+            const int error = r == static_cast<std::size_t>(-1) ? errno : 0;
+            for (const char* p = buffer.data(); p + 4 <= outPtr; p += 4) {
+                std::uint32_t code = 0;
+                std::memcpy(&code, p, 4);
+                out.push_back(static_cast<wchar_t>(code));
+            }
+            if (error == EILSEQ || error == EINVAL) {
+                // An unknown byte or a sequence cut short: one replacement, then on.
+                out.push_back(kReplacement);
+                ++in;
+                --inLeft;
+            } else if (error != 0 && error != E2BIG) {
+                break;
+            }
+        }
+    }
+
+private:
+    void Close()
+    {
+        if (m_opened)
+            iconv_close(m_converter);
+        m_opened = false;
+    }
+
+    iconv_t m_converter{};
+    bool m_opened = false;
+    int m_codePage = -1;
 };
 
 class Reader {
@@ -168,13 +241,12 @@ private:
     {
         if (m_bytes.empty())
             return;
-        const std::wstring decoded = DecodeCodePage(m_bytes, m_codePage);
-        m_bytes.clear();
         if (m_pendingHigh) {
             m_text.push_back(kReplacement);
             m_pendingHigh = 0;
         }
-        m_text += decoded;
+        m_decoder.Decode(m_bytes, m_codePage, m_text);
+        m_bytes.clear();
     }
 
     // After a backslash.
@@ -342,6 +414,7 @@ private:
     std::string m_bytes;
     char32_t m_pendingHigh = 0;
     std::wstring m_text;
+    Decoder m_decoder;
 };
 
 void AppendUnit(std::string& out, char16_t unit)
@@ -389,37 +462,7 @@ std::string CodePageName(int codePage)
 std::wstring DecodeCodePage(std::string_view bytes, int codePage)
 {
     std::wstring out;
-    iconv_t cd = iconv_open("UTF-32LE", CodePageName(codePage).c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        // An unknown code page: ASCII stays, the rest cannot be read.
-        for (char b : bytes)
-            out.push_back(static_cast<unsigned char>(b) < 0x80 ? static_cast<wchar_t>(b) : kReplacement);
-        return out;
-    }
-    std::string input(bytes);
-    char* in = input.data();
-    std::size_t inLeft = input.size();
-    std::array<char, 1024> buffer{};
-    while (inLeft > 0) {
-        char* outPtr = buffer.data();
-        std::size_t outLeft = buffer.size();
-        const std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        const int error = r == static_cast<std::size_t>(-1) ? errno : 0;
-        for (const char* p = buffer.data(); p + 4 <= outPtr; p += 4) {
-            std::uint32_t code = 0;
-            std::memcpy(&code, p, 4);
-            out.push_back(static_cast<wchar_t>(code));
-        }
-        if (error == EILSEQ || error == EINVAL) {
-            // An unknown byte or a sequence cut short: one replacement, then on.
-            out.push_back(kReplacement);
-            ++in;
-            --inLeft;
-        } else if (error != 0 && error != E2BIG) {
-            break;
-        }
-    }
-    iconv_close(cd);
+    Decoder().Decode(bytes, codePage, out);
     return out;
 }
 

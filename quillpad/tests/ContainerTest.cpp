@@ -4,12 +4,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "hwp/sheetwell/Sheetwell.h"
 #include "hwp/sheetwell/SheetwellControl.h"
 #include "hwp/sheetwell/tests/RecordingHwpControl.h"
 #include "platform/Registry.h"
+#include "platform/SpecialFolders.h"
+#include "quillpad/ContentListDlg.h"
 #include "quillpad/DlgBoardContainer.h"
 #include "quillpad/DlgContentsList.h"
 #include "quillpad/Quillpad.h"
@@ -107,15 +110,165 @@ TEST_F(ContainerTest, NewEssayIsOpenedOnItsPaperAndAnnounced)
     EXPECT_TRUE(WaitForOpened(1));
     EXPECT_TRUE(answers.boxes.empty());
 
-    // The same essay again: the written file becomes the backup, the open one stays.
+    // The same title again: the open essay is told, never moved aside, and keeps its
+    // text on the paper, in its file and after reopening.
     Paper()->Edit()->insertPlainText(QStringLiteral("첫 논술"));
     NewEssay(L"Essay", 1);
-    EXPECT_TRUE(fs::exists(EssayFile("Essay_1.rtf_bak")));
-    EXPECT_FALSE(fs::exists(EssayFile("Essay_1.rtf")));
     EXPECT_EQ(answers.boxes, std::vector<std::wstring>{kAlreadyOpen});
-    const auto backup = rtf::ReadRtf(TestFolder::Read(EssayFile("Essay_1.rtf_bak")));
-    ASSERT_TRUE(backup.has_value());
-    EXPECT_EQ(*backup, L"첫 논술");
+    EXPECT_FALSE(fs::exists(EssayFile("Essay_1.rtf_bak")));
+    EXPECT_EQ(Paper()->Edit()->toPlainText(), QStringLiteral("첫 논술"));
+    NewEssay(L"Other", 0);
+    const auto written = rtf::ReadRtf(TestFolder::Read(EssayFile("Essay_1.rtf")));
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(*written, L"첫 논술");
+    TheBoardContainer()->OpenListedDocument(L"Essay_1.rtf");
+    EXPECT_EQ(Paper()->Edit()->toPlainText(), QStringLiteral("첫 논술"));
+}
+
+// Two runs end without sending the essay; the third still lists it with its text, a
+// new essay of its title does not touch it, and the server's older draft of the same
+// name is taken only when the user says so.
+TEST_F(ContainerTest, AnUnsentEssayOutlivesShutdownsUntilItIsSent)
+{
+    QUILLPAD_SetWtringBoardType(kBoardTypePaper);
+    const auto restart = [&] {
+        QUILLPAD_Finalize();
+        OpenDocuments().Clear();  // a new process starts with no open documents
+        ASSERT_EQ(host.Initialize(), 1);
+    };
+    ASSERT_EQ(host.Initialize(), 1);
+    NewEssay(L"Essay", 1);
+    Paper()->Edit()->insertPlainText(QStringLiteral("보내지 않은 글"));
+    restart();
+    restart();
+    CDlgContentsList* list = TheBoardContainer()->ContentsList();
+    ASSERT_EQ(list->List()->GetItemCount(), 1);
+    EXPECT_EQ(list->List()->GetItemText(0, 0), QStringLiteral("Essay_1.rtf"));
+    list->OpenRow(0);
+    ASSERT_TRUE(Paper()->IsOpen());
+    EXPECT_EQ(Paper()->Edit()->toPlainText(), QStringLiteral("보내지 않은 글"));
+
+    NewEssay(L"Essay", 1);
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{kAlreadyOpen});
+    EXPECT_FALSE(fs::exists(EssayFile("Essay_1.rtf_bak")));
+
+    // The server holds an older draft of the same essay.
+    const fs::path drafts = fileServer.Root("DocFiles/_WRITING_TEMP_/kim");
+    fs::create_directories(drafts);
+    TestFolder::Write(drafts / "Essay_1.rtf_kim", rtf::WriteRtf(L"서버의 옛 글", L"굴림", 57));
+    const auto openFromServer = [&](int answer) {
+        answers.boxes.clear();
+        answers.yesNo = answer;
+        answers.script = [](QDialog& dialog) {
+            auto& open = dynamic_cast<CContentListDlg&>(dialog);
+            ASSERT_TRUE(PumpUntil([&] { return open.List()->topLevelItemCount() == 1; }, std::chrono::seconds(20)));
+            open.List()->topLevelItem(0)->setSelected(true);
+            open.Button(CContentListDlg::kOpenId).click();
+        };
+        EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_OPEN_SERVER, nullptr), 1);
+        EXPECT_EQ(answers.boxes.size(), 1u) << "the user is asked before the local essay is replaced";
+    };
+    openFromServer(IDNO);
+    EXPECT_EQ(Paper()->Edit()->toPlainText(), QStringLiteral("보내지 않은 글"));
+    EXPECT_EQ(fs::path(Paper()->Path()), EssayFile("Essay_1.rtf"));
+    openFromServer(IDYES);
+    EXPECT_EQ(Paper()->Edit()->toPlainText(), QStringLiteral("서버의 옛 글"));
+    EXPECT_EQ(*rtf::ReadRtf(TestFolder::Read(EssayFile("Essay_1.rtf"))), L"서버의 옛 글");
+    EXPECT_EQ(list->List()->GetItemCount(), 1);
+
+    // Sent: the next shutdown lets it go.
+    Paper()->Edit()->insertPlainText(QStringLiteral("새 글 "));
+    EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_SAVE, nullptr), 1);
+    ASSERT_TRUE(fs::exists(drafts / "Essay_1.rtf_kim"));
+    EXPECT_EQ(*rtf::ReadRtf(TestFolder::Read(drafts / "Essay_1.rtf_kim")), L"새 글 서버의 옛 글");
+    restart();
+    EXPECT_EQ(TheBoardContainer()->ContentsList()->List()->GetItemCount(), 0);
+    EXPECT_FALSE(fs::exists(EssayFile("Essay_1.rtf")));
+}
+
+// Opening another document in HWP mode, from the list, the disk or the server, writes
+// the open one first; so does the end of the board.
+TEST_F(ContainerTest, HwpModeSavesTheOpenDocumentBeforeOpeningAnother)
+{
+    InstalledHwp hwp(fileServer.Server());
+    QUILLPAD_SetWtringBoardType(kBoardTypeHwp);
+    ASSERT_EQ(host.Initialize(), 1);
+    const std::wstring first = W(settings.Folder() / "first.hwp");
+    const std::wstring second = W(settings.Folder() / "second.hwp");
+    TestFolder::Write(settings.Folder() / "first.hwp", "one");
+    TestFolder::Write(settings.Folder() / "second.hwp", "two");
+    const auto opened = [&](const std::wstring& path) { return L"26 " + path + L" [] []"; };
+    const auto callsAfterClear = [&](const std::function<void()>& step) {
+        script.calls.clear();
+        step();
+        return script.calls;
+    };
+    answers.promptFile = first;
+    EXPECT_EQ(callsAfterClear([] { QUILLPAD_DocControlCommand(WRITING_TOOL_OPEN_LOCAL, nullptr); }),
+              std::vector<std::wstring>{opened(first)});
+    answers.promptFile = second;
+    EXPECT_EQ(callsAfterClear([] { QUILLPAD_DocControlCommand(WRITING_TOOL_OPEN_LOCAL, nullptr); }),
+              (std::vector<std::wstring>{L"30 1", opened(second)}));
+    EXPECT_EQ(callsAfterClear([] { TheBoardContainer()->OpenListedDocument(L"first.hwp"); }),
+              (std::vector<std::wstring>{L"30 1", opened(first)}));
+
+    // A document that cannot be written is let go only when the user says so.
+    script.save = false;
+    answers.yesNo = IDNO;
+    EXPECT_EQ(callsAfterClear([] { TheBoardContainer()->OpenListedDocument(L"second.hwp"); }),
+              std::vector<std::wstring>{L"30 1"});
+    EXPECT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(std::wstring(QUILLPAD_GetHWPDocFileName()), first);
+    answers.yesNo = IDYES;
+    EXPECT_EQ(callsAfterClear([] { TheBoardContainer()->OpenListedDocument(L"second.hwp"); }),
+              (std::vector<std::wstring>{L"30 1", opened(second)}));
+
+    script.save = true;
+    script.calls.clear();
+    QUILLPAD_Finalize();
+    EXPECT_EQ(script.calls.front(), L"30 1");
+}
+
+// HWP mode: a new essay and a new local document start as copies of the templates
+// the program ships; without a template the user is told and nothing is announced.
+TEST_F(ContainerTest, HwpModeDocumentsStartFromTheShippedTemplates)
+{
+    InstalledHwp hwp(fileServer.Server());
+    QUILLPAD_SetWtringBoardType(kBoardTypeHwp);
+    ASSERT_EQ(host.Initialize(), 1);
+    const fs::path data = fs::path(platform::ProgramFolder()) / "data";
+    script.calls.clear();
+    NewEssay(L"Essay", 1);
+    const fs::path essay = EssayFile("Essay_1.hwp");
+    EXPECT_EQ(script.calls, std::vector<std::wstring>{L"26 " + W(essay) + L" [] []"});
+    ASSERT_TRUE(fs::exists(essay));
+    EXPECT_EQ(TestFolder::Read(essay), TestFolder::Read(data / "W_400.wdt"));
+    EXPECT_EQ(TestFolder::Read(essay).substr(30, 47), "mimetypeapplication/vnd.oasis.opendocument.text")
+        << "a document the word processor reads";
+    const fs::path local = settings.Folder() / "mine.hwp";
+    answers.promptFile = W(local);
+    script.calls.clear();
+    EXPECT_EQ(QUILLPAD_DocControlCommand(WRITING_TOOL_NEW_LOCAL, nullptr), 1);
+    EXPECT_EQ(TestFolder::Read(local), TestFolder::Read(data / "W_Temp.wdt"));
+    EXPECT_EQ(script.calls, (std::vector<std::wstring>{L"30 1", L"26 " + W(local) + L" [] []"}));
+    EXPECT_TRUE(WaitForOpened(2));
+    EXPECT_TRUE(answers.boxes.empty());
+
+    // A program folder without its templates.
+    TestFolder empty;
+    setenv("VARSK_PROGRAM_DIR", empty.Path().c_str(), 1);
+    script.calls.clear();
+    NewEssay(L"Other", 0);
+    answers.promptFile = W(settings.Folder() / "other.hwp");
+    QUILLPAD_DocControlCommand(WRITING_TOOL_NEW_LOCAL, nullptr);
+    unsetenv("VARSK_PROGRAM_DIR");
+    ASSERT_EQ(answers.boxes.size(), 2u);
+    EXPECT_NE(answers.boxes[0].find(L"W_200.wdt"), std::wstring::npos);
+    EXPECT_NE(answers.boxes[1].find(L"W_Temp.wdt"), std::wstring::npos);
+    EXPECT_EQ(std::count(script.calls.begin(), script.calls.end(), L"30 1"), script.calls.size()) << "nothing opened";
+    EXPECT_FALSE(fs::exists(settings.Folder() / "other.hwp"));
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(std::count(host.window.codes.begin(), host.window.codes.end(), WRITING_EVENT_OPENED), 2);
 }
 
 TEST_F(ContainerTest, SecondEssayWritesTheFirstBackAndTheListBringsItBack)

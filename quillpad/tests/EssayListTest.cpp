@@ -1,5 +1,6 @@
 // The server essay list against the FTP test server behind the real file-sharing kit:
-// which entries each mode shows, opening (downloads in turn, local files replaced),
+// which entries each mode shows, opening (downloads in turn, a local essay replaced
+// only when the user says so),
 // the empty-file refusal, and the rename rules.
 #include <gtest/gtest.h>
 
@@ -105,31 +106,38 @@ TEST_F(EssayListTest, EachModeShowsItsOwnEssaysOnly)
     EXPECT_EQ(answers.dialogTitles.front(), LangText(1651));
 }
 
-TEST_F(EssayListTest, OpeningTwoFilesDownloadsBothInTurnAndReplacesLocalOnes)
+TEST_F(EssayListTest, OpeningTwoFilesDownloadsBothInTurnAndReplacesLocalOnesOnlyWhenTheUserSaysSo)
 {
     Quillpad().boardType = kBoardTypePaper;
     Put("b_1.rtf_kim", "{\\rtf1 second}");
     Put("a_0.rtf_kim", "{\\rtf1 first}");
     const fs::path work = settings.WorkFolder();
     fs::create_directories(work);
-    TestFolder::Write(work / "a_0.rtf", "stale");
-    RecordingList dialog(nullptr);
-    EXPECT_EQ(Run(dialog,
-                  [&](RecordingList& d) {
-                      ASSERT_EQ(d.List()->topLevelItemCount(), 2);
-                      Select(d, {0, 1});
-                      EXPECT_TRUE(d.Button(CContentListDlg::kOpenId).isEnabled());
-                      EXPECT_FALSE(d.Button(CContentListDlg::kOpenAllId).isEnabled());
-                      EXPECT_FALSE(d.Button(CContentListDlg::kRenameId).isEnabled()) << "no renaming on the paper";
-                      d.Button(CContentListDlg::kOpenId).click();
-                  }),
-              IDOK);
-    ASSERT_EQ(dialog.m_arrOpenedFiles.size(), 2u);
-    EXPECT_EQ(fs::path(dialog.m_arrOpenedFiles[0]), work / "a_0.rtf");
-    EXPECT_EQ(fs::path(dialog.m_arrOpenedFiles[1]), work / "b_1.rtf");
-    EXPECT_EQ(TestFolder::Read(work / "a_0.rtf"), "{\\rtf1 first}");
-    EXPECT_EQ(TestFolder::Read(work / "b_1.rtf"), "{\\rtf1 second}");
-    EXPECT_FALSE(fs::exists(work / "a_0.rtf_kim"));
+    for (const int answer : {IDNO, IDYES}) {
+        TestFolder::Write(work / "a_0.rtf", "local");
+        fs::remove(work / "b_1.rtf");
+        answers.boxes.clear();
+        answers.yesNo = answer;
+        RecordingList dialog(nullptr);
+        EXPECT_EQ(Run(dialog,
+                      [&](RecordingList& d) {
+                          ASSERT_EQ(d.List()->topLevelItemCount(), 2);
+                          Select(d, {0, 1});
+                          EXPECT_TRUE(d.Button(CContentListDlg::kOpenId).isEnabled());
+                          EXPECT_FALSE(d.Button(CContentListDlg::kOpenAllId).isEnabled());
+                          EXPECT_FALSE(d.Button(CContentListDlg::kRenameId).isEnabled()) << "no renaming on the paper";
+                          d.Button(CContentListDlg::kOpenId).click();
+                      }),
+                  IDOK);
+        EXPECT_EQ(answers.boxes.size(), 1u) << "asked for the local a_0.rtf only";
+        ASSERT_EQ(dialog.m_arrOpenedFiles.size(), 2u);
+        EXPECT_EQ(fs::path(dialog.m_arrOpenedFiles[0]), work / "a_0.rtf");
+        EXPECT_EQ(fs::path(dialog.m_arrOpenedFiles[1]), work / "b_1.rtf");
+        EXPECT_EQ(TestFolder::Read(work / "a_0.rtf"), answer == IDYES ? "{\\rtf1 first}" : "local");
+        EXPECT_EQ(dialog.m_arrReplacedFiles.size(), answer == IDYES ? 1u : 0u);
+        EXPECT_EQ(TestFolder::Read(work / "b_1.rtf"), "{\\rtf1 second}");
+        EXPECT_FALSE(fs::exists(work / "a_0.rtf_kim"));
+    }
 }
 
 TEST_F(EssayListTest, AnEmptyFileStopsTheOpening)

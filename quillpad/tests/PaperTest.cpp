@@ -204,3 +204,70 @@ TEST_F(PaperTest, UnwritablePageFailsTheExport)
     paper.ClosePaper();
     EXPECT_FALSE(paper.ExportPagesAsJpeg(files));
 }
+
+// Where a person reads the text: on the paper window and on the submitted page image.
+// Each character stands inside its own cell (a space leaves one empty), never across
+// a cell border or in the strip between rows, and a row holds as many characters as
+// it has cells.
+TEST_F(PaperTest, EveryCharacterSitsInItsOwnCell)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        std::vector<std::string> rows;  // per row, 'X' for a cell with ink, '.' for an empty one
+    };
+    const Case cases[] = {
+        {"Hangul with spaces", QStringLiteral("가 나 다라"), {"X.X.XX"}},
+        {"Latin, digits and marks", QStringLiteral("ab c 12, 학교."), {"XX.X.XXX.XXX"}},
+    };
+    const auto pattern = [](const QImage& image, int left, int top, const PaperGeometry& g, int row, int cells) {
+        std::string found;
+        const int y0 = top + row * g.RowPitch();
+        for (int cell = 0; cell < cells; ++cell) {
+            int ink = 0;
+            for (int y = y0 + 2; y < y0 + g.cellHeight - 2; ++y)
+                for (int x = left + cell * g.cellWidth + 2; x < left + (cell + 1) * g.cellWidth - 2; ++x)
+                    ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            found += ink > 0 ? 'X' : '.';
+        }
+        return found;
+    };
+    const auto inkInStrips = [](const QImage& image, int left, int top, const PaperGeometry& g, int rows) {
+        int ink = 0;
+        for (int row = 0; row < rows; ++row) {
+            const int y0 = top + row * g.RowPitch() + g.cellHeight;
+            for (int y = y0 + 2; y < y0 + g.gap - 2; ++y)
+                for (int x = left + 2; x < left + g.RowWidth() - 2; ++x)
+                    ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        }
+        return ink;
+    };
+    for (const char* name : {"Essay_0.rtf", "Essay_2.rtf"}) {
+        ASSERT_TRUE(paper.OpenPaper(W(Essay(name))));
+        paper.resize(1000, 1400);
+        paper.show();
+        const PaperGeometry g = *paper.Geometry();
+        std::vector<Case> all(std::begin(cases), std::end(cases));
+        all.push_back({"a row and one more", QString(g.CellsPerRow() + 1, QChar(0xAC00)),
+                       {std::string(static_cast<std::size_t>(g.CellsPerRow()), 'X'), "X"}});
+        for (const auto& c : all) {
+            paper.Edit()->selectAll();
+            paper.Edit()->insertPlainText(c.text);
+            const QImage screen = paper.grab().toImage();
+            const QImage page = paper.RenderPage(0);
+            const int rows = static_cast<int>(c.rows.size());
+            for (int row = 0; row < rows; ++row) {
+                const int cells = static_cast<int>(c.rows[static_cast<std::size_t>(row)].size());
+                EXPECT_EQ(pattern(screen, CPaperBack::kTextLeft, CPaperBack::kTextTop, g, row, g.CellsPerRow()).substr(0, cells),
+                          c.rows[static_cast<std::size_t>(row)])
+                    << name << ", " << c.what << ", row " << row << " on screen";
+                EXPECT_EQ(pattern(page, g.marginLeft, g.marginTop, g, row, g.CellsPerRow()).substr(0, cells),
+                          c.rows[static_cast<std::size_t>(row)])
+                    << name << ", " << c.what << ", row " << row << " on the page";
+            }
+            EXPECT_EQ(inkInStrips(screen, CPaperBack::kTextLeft, CPaperBack::kTextTop, g, rows + 1), 0) << name << ", " << c.what;
+            EXPECT_EQ(inkInStrips(page, g.marginLeft, g.marginTop, g, rows + 1), 0) << name << ", " << c.what;
+            EXPECT_EQ(paper.Edit()->GetLineCount(), rows) << name << ", " << c.what;
+        }
+    }
+}

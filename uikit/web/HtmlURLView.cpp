@@ -97,6 +97,14 @@ bool CHtmlURLView::AllowNewWindow(const QUrl& url, bool userInitiated)
 
 void CHtmlURLView::OnWindowOpened(QWidget* window) { m_openedWindows.emplace_back(window); }
 
+void CHtmlURLView::OnPageProcessGone()
+{
+    m_busy = FALSE;
+    OnPageProcessEnded();
+}
+
+void CHtmlURLView::OnPageProcessEnded() {}
+
 void CHtmlURLView::OnStatusTextChange(const std::wstring&) {}
 void CHtmlURLView::OnCommandStateChange(long, BOOL) {}
 void CHtmlURLView::OnDocumentComplete(const std::wstring&) {}

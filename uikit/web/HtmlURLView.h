@@ -67,6 +67,9 @@ protected:
     virtual void OnNewWindow3(BOOL& cancel, const std::wstring& address, bool userInitiated);
     // `cancel` starts FALSE; TRUE stops the navigation.
     virtual void OnBeforeNavigate2(const std::wstring& address, BOOL& cancel);
+    // The process that ran the page ended abnormally; the view is blank until it
+    // navigates again.
+    virtual void OnPageProcessEnded();
     // Whether the page's script boxes are shown: not in silent mode, unless a view
     // decides otherwise.
     bool ScriptDialogsShown() const override { return !m_silent; }
@@ -84,6 +87,7 @@ private:
     bool AcceptNavigation(const QUrl& url) override;
     bool AllowNewWindow(const QUrl& url, bool userInitiated) override;
     void OnWindowOpened(QWidget* window) override;
+    void OnPageProcessGone() override;
 
     void ReportCommandState();
 

@@ -34,6 +34,9 @@ public:
     virtual bool AllowNewWindow(const QUrl& url, bool userInitiated) = 0;
     // A window opened for the page; it deletes itself when closed.
     virtual void OnWindowOpened(QWidget* window) = 0;
+    // The process that ran the view's page ended (it crashed or was killed, for example
+    // for want of memory): the view shows nothing until it loads a page again.
+    virtual void OnPageProcessGone() {}
 };
 
 // When a script added by AddScript runs.

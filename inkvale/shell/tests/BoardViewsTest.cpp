@@ -3,7 +3,10 @@
 // forwarding shim that logs their calls.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,8 @@
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/ShellContext.h"
+#include "inkvale/shell/InkvaleCommands.h"
+#include "inkvale/shell/WritingToolWnd.h"
 #include "inkvale/shell/WritingViewWnd.h"
 #include "inkvale/shell/tests/InkvaleRun.h"
 #include "inkvale/shell/tests/shim/BoardCallLog.h"
@@ -23,6 +28,7 @@
 #include "platform/ui/ModalService.h"
 #include "quillpad/Quillpad.h"
 #include "slatehall/Slatehall.h"
+#include "testing/PumpEvents.h"
 
 namespace fs = std::filesystem;
 
@@ -375,3 +381,51 @@ TEST_F(MainDialogViewsTest, WritingNoticesSwitchTheView)
 }
 
 }  // namespace
+
+// As a person sees the Writing tab on the manuscript paper: the side panel whole (its
+// buttons within its width), and after "New essay" the paper with its grid and the essay
+// listed beside it.
+TEST_F(MainDialogViewsTest, TheWritingTabShowsTheNewEssaysPaperAndAWholePanel)
+{
+    InkvaleRun run(TutorSwitches(Server().Port()));
+    CInkvaleDlg* dlg = run.Dialog();
+    ASSERT_NE(dlg, nullptr);
+    run.Context().Config().m_nHwpUse = 0;
+    dlg->OnTitleButton(ID_TITLE_TAB_WRITING);
+    ASSERT_NE(run.Context().writingPanel, nullptr);
+    CWritingToolWnd* tools = run.Context().writingPanel->ToolWnd();
+    ASSERT_NE(tools, nullptr);
+    for (const int id : {ID_WRITING_ESSAY_MENU, ID_WRITING_SAVE, ID_WRITING_SUBMIT}) {
+        const QRect button = tools->Button(id).geometry();
+        EXPECT_TRUE(button.left() >= 0 && button.right() < tools->width()) << id << " lies across the panel's edge";
+    }
+
+    platform::ScopedModalAnswerer answer([](platform::ModalRequest& request) {
+        if (!request.dialog)
+            return IDCANCEL;
+        if (auto* title = qobject_cast<QLineEdit*>(platform::GetDlgItem(request.dialog, 10000)))
+            title->setText(QStringLiteral("Essay"));
+        for (QPushButton* button : request.dialog->findChildren<QPushButton*>())
+            if (button->isDefault()) {
+                button->click();
+                break;
+            }
+        return IDCANCEL;
+    });
+    platform::SendMessage(tools->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(ID_WRITING_NEW_ESSAY, BN_CLICKED), 0);
+    QWidget* board = dlg->WritingView()->BoardHost();
+    const auto ink = [&] {
+        const QImage shot = board->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2)
+                dark += qGray(shot.pixel(x, y)) < 128 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return ink() > 500; })) << "the paper's grid is on screen";
+    SaveArtifact(*dlg, "inkvale-writing-paper.png");
+    const QList<QTreeWidget*> lists = tools->findChildren<QTreeWidget*>();
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_TRUE(lists.front()->isVisible()) << "the essay list shows";
+    EXPECT_EQ(lists.front()->topLevelItemCount(), 1);
+}

@@ -113,6 +113,11 @@ WebEngineBrowser::WebEngineBrowser(QWidget* parent, WebBrowserClient& client)
     QObject::connect(page, &QWebEnginePage::urlChanged, m_view, [this](const QUrl&) { m_client.OnUrlChanged(); });
     QObject::connect(page, &QWebEnginePage::linkHovered, m_view,
                      [this](const QString& url) { m_client.OnLinkHovered(url); });
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, m_view,
+                     [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                         if (status != QWebEnginePage::NormalTerminationStatus)
+                             m_client.OnPageProcessGone();
+                     });
 }
 
 // The view's widget deletes the browser's widget with its children, after this.
