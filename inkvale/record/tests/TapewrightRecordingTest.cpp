@@ -21,6 +21,7 @@
 #include "platform/audio/AudioEndpoints.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/MediaProbe.h"
+#include "testing/RecordingRig.h"
 #include "testing/PulseAudioServer.h"
 #include "testing/TestFolder.h"
 #include "testing/ToneMicrophone.h"
@@ -97,14 +98,8 @@ TEST(TapewrightRecordingTest, ThreeSecondsWithOneSecondPausedRecordTheChosenMicr
 
 TEST(TapewrightRecordingTest, ARecordingThatFailsOnAFullDiskIsNotListed)
 {
-    XvfbServer xvfb(640, 480);
-    ASSERT_TRUE(xvfb.Running());
-    xvfb.UseInThisProcess();
-    PulseAudioServer pulse;
-    ASSERT_TRUE(pulse.Running()) << pulse.Error();
-    pulse.UseInThisProcess();
-    ToneMicrophone mic(pulse, "suite_mic");
-    ASSERT_TRUE(mic.Running());
+    RecordingRig rig(640, 480);
+    ASSERT_TRUE(rig.Ready()) << rig.Error();
     Eyeglen_Refresh();
 
     TestFolder folder;
@@ -137,14 +132,8 @@ TEST(TapewrightRecordingTest, ARecordingThatFailsOnAFullDiskIsNotListed)
 
 TEST(TapewrightRecordingTest, AListThatCannotBeSavedIsToldAndTheFileStillHandedOn)
 {
-    XvfbServer xvfb(640, 480);
-    ASSERT_TRUE(xvfb.Running());
-    xvfb.UseInThisProcess();
-    PulseAudioServer pulse;
-    ASSERT_TRUE(pulse.Running()) << pulse.Error();
-    pulse.UseInThisProcess();
-    ToneMicrophone mic(pulse, "suite_mic");
-    ASSERT_TRUE(mic.Running());
+    RecordingRig rig(640, 480);
+    ASSERT_TRUE(rig.Ready()) << rig.Error();
     Eyeglen_Refresh();
 
     TestFolder folder;

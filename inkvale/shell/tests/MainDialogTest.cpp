@@ -22,10 +22,8 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "testing/MediaProbe.h"
-#include "testing/PulseAudioServer.h"
+#include "testing/RecordingRig.h"
 #include "testing/ShortSessionPauses.h"
-#include "testing/ToneMicrophone.h"
-#include "testing/XvfbServer.h"
 #include "uikit/Language.h"
 
 namespace fs = std::filesystem;
@@ -349,14 +347,8 @@ TEST_F(MainDialogTest, ARecordingThatFailsIsStoppedAndReportedAtTheNextTick)
 // then ends.
 TEST_F(MainDialogTest, SigtermFinishesTheRecordingAndEndsTheRun)
 {
-    XvfbServer xvfb(1920, 1080);
-    ASSERT_TRUE(xvfb.Running());
-    xvfb.UseInThisProcess();
-    PulseAudioServer pulse;
-    ASSERT_TRUE(pulse.Running()) << pulse.Error();
-    pulse.UseInThisProcess();
-    ToneMicrophone mic(pulse, "suite_mic");
-    ASSERT_TRUE(mic.Running());
+    RecordingRig rig(1920, 1080);
+    ASSERT_TRUE(rig.Ready()) << rig.Error();
     Eyeglen_Refresh();
 
     InkvaleRun run(TutorSwitches(Server().Port()));

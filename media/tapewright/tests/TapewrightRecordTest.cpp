@@ -6,29 +6,22 @@
 #include <QApplication>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <thread>
 
 #include "media/tapewright/Tapewright.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/MediaProbe.h"
-#include "testing/PulseAudioServer.h"
+#include "testing/RecordingRig.h"
 #include "testing/TestFolder.h"
-#include "testing/ToneMicrophone.h"
-#include "testing/XvfbServer.h"
 
 namespace {
 
 TEST(TapewrightRecord, EachFormatHoldsVideoAndSound)
 {
-    XvfbServer xvfb(640, 480);
-    ASSERT_TRUE(xvfb.Running());
-    xvfb.UseInThisProcess();
-    PulseAudioServer pulse;
-    ASSERT_TRUE(pulse.Running()) << pulse.Error();
-    pulse.UseInThisProcess();
-    ToneMicrophone mic(pulse, "suite_mic");
-    ASSERT_TRUE(mic.Running());
+    RecordingRig rig(640, 480);
+    ASSERT_TRUE(rig.Ready()) << rig.Error();
     TestFolder folder;
 
     ASSERT_EQ(Tapewright_Init(0, HWND()), 1);
@@ -79,8 +72,14 @@ TEST(TapewrightRecord, EachFormatHoldsVideoAndSound)
     while (std::filesystem::file_size(full) < 30000 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     {
-        const FileSizeLimit limit(std::filesystem::file_size(full) + 20000);
-        std::this_thread::sleep_for(std::chrono::seconds(3));  // sound alone fills 20 kB in about 1.3 s
+        const std::uintmax_t limitBytes = std::filesystem::file_size(full) + 20000;
+        const FileSizeLimit limit(limitBytes);
+        // The writer reaches the limit by itself (sound alone fills 20 kB in about 1.3 s;
+        // on a loaded machine later): the stop comes after a write has failed.
+        const auto filled = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::filesystem::file_size(full) < limitBytes && std::chrono::steady_clock::now() < filled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(std::filesystem::file_size(full), limitBytes);
         EXPECT_EQ(Tapewright_StopRecord(), 0);
     }
     EXPECT_EQ(Tapewright_GetRecordState(), 3);
