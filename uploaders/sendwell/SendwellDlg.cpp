@@ -499,7 +499,7 @@ void CSendwellDlg::OnTransferEvent(int dispId, const kits::FileClientArgs& args)
         const auto time = static_cast<std::int64_t>((static_cast<std::uint64_t>(ArgNumber(args, 5)) << 32) |
                                                     (static_cast<std::uint64_t>(ArgNumber(args, 4)) & 0xFFFFFFFFu));
         AddServerItem(ArgText(args, 0), ArgNumber(args, 1) != 0, size, time);
-        break;
+        return;  // an entry of a running listing changes no button
     }
     case fcevent::OnListFolderDone: OnListFolderDone(code); break;
     case fcevent::OnCreateFolderDone: OnCreateFolderDone(code); break;
