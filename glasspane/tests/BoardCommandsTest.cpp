@@ -128,6 +128,7 @@ TEST_F(DeskBoardTest, SaveToAPathWritesTheWorkingBufferInTheFormatOfItsExtension
 // A canvas whose board has no page data: every command that needs the page refuses.
 TEST(DeskCommandsWithoutPage, CommandsThatNeedThePageReturnZero)
 {
+    const PrivateLocalData local;
     CViewBoard canvas;
     canvas.resize(400, 300);
     canvas.InitBoardView(nullptr, L"NoPages", L"NoPages");

@@ -37,6 +37,7 @@ bool FullyTransparent(const QImage& image)
 
 TEST(DeskExportsWithoutBoard, DoNothingAndStoreNothing)
 {
+    const PrivateLocalData local;
     Glasspane_Delete();
     Glasspane_Delete();  // twice is harmless
     EXPECT_EQ(Glasspane_GetMaskingColor(), 0xFF00FEu);
@@ -54,7 +55,14 @@ TEST(DeskExportsWithoutBoard, DoNothingAndStoreNothing)
     EXPECT_EQ(Glasspane_GetDrawTool(), tool);
     EXPECT_EQ(Glasspane_Start(), 0);
     EXPECT_EQ(ActiveBoardCanvas(), nullptr);
+    // A board that could not be made is not started, and no window shows for it.
     EXPECT_EQ(Glasspane_Create(HWND(), RECT{0, 0, 10, 10}), 0);
+    EXPECT_EQ(Glasspane_Start(), 0);
+    EXPECT_EQ(ActiveBoardCanvas(), nullptr);
+    QApplication::processEvents();
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->metaObject()->className() << " " << window->width() << "x"
+                                          << window->height();
     Glasspane_Delete();
 }
 
