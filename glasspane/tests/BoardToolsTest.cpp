@@ -9,7 +9,10 @@
 #include "slatehall/engine/model/ColorKey.h"
 #include "slatehall/engine/model/DrawPoly.h"
 #include "slatehall/engine/model/DrawTypes.h"
+#include "uikit/ColorButton.h"
+#include "uikit/ColourPopup.h"
 #include "uikit/EditTextEx.h"
+#include "slatehall/engine/tools/popups/DlgDocTextFont.h"
 #include "slatehall/engine/tools/popups/DlgDocText.h"
 
 using namespace glasspane;
@@ -128,6 +131,33 @@ TEST_F(DeskBoardTest, TextIsStoredOnlyWhenSomethingWasTyped)
     text->FinishTextEdit();
     ASSERT_EQ(ObjectCount(), 1u);
     EXPECT_EQ(Drawing().GetAt(0)->GetKind(), DRAW_TEXT);
+}
+
+// Text coloured in the masking colour from the font bar is drawn in the stand-in colour, as
+// a pen is: it stays visible and takes clicks.
+TEST_F(DeskBoardTest, TextInTheMaskingColourStaysVisible)
+{
+    ASSERT_EQ(ExecuteBoardCommand(&Canvas(), nullptr, DOCTOOL_TEXT), 1);
+    auto* text = dynamic_cast<CToolText*>(FindTool(DRAW_TEXT));
+    ASSERT_NE(text, nullptr);
+    PressAt({200, 300});
+    ReleaseAt({200, 300});
+    ASSERT_NE(text->Popup(), nullptr);
+    ASSERT_NE(Canvas().FontBar(), nullptr);
+    // The colour popup's answer to the font bar's colour button.
+    CColorButton& colour = Canvas().FontBar()->ColourButton();
+    platform::SendMessage(colour.GetSafeHwnd(), WM_COLORPICK_ACCEPTED, kMaskingColor, 0);
+    text->Popup()->Editor()->setPlainText("MMMMMMMM");
+    text->FinishTextEdit();
+    ASSERT_EQ(ObjectCount(), 1u);
+    const QImage* page = Canvas().GetPageWorkDC();
+    ASSERT_NE(page, nullptr);
+    int inked = 0;
+    for (int y = 290; y < 380; ++y)
+        for (int x = 190; x < 500; ++x)
+            if (PixelToColorRef(page->pixel(x, y)) != kMaskingColor)
+                ++inked;
+    EXPECT_GT(inked, 50) << "the text left no visible pixel";
 }
 
 TEST_F(DeskBoardTest, AClickOffThePageReachesNoTool)
