@@ -64,13 +64,15 @@ TEST(GlassHost, DrawUndoRedoAndSaveOverTheHostWindow)
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("command 58 -> 1"), std::string::npos) << output;
 
-    // The page: the stroke in red (its edges smoothed), every other pixel the masking
-    // colour. The drag ran from page point (45, 45) to (245, 145) with a 4-pixel pen.
-    const QImage saved(QString::fromStdString(page.string()));
+    // The page as it was seen: the stroke in red (its edges smoothed), every other pixel
+    // see-through, never the masking colour. The drag ran from page point (45, 45) to
+    // (245, 145) with a 4-pixel pen.
+    const QImage saved = QImage(QString::fromStdString(page.string())).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(saved.size(), QSize(3000, 3000));
     EXPECT_GT(CountColour(saved, qRgb(255, 0, 0)), 200);
     EXPECT_EQ(saved.pixel(145, 95), qRgb(255, 0, 0));  // on the stroke's path
-    const QRect drawn = OtherPixels(saved, qRgb(0xFE, 0x00, 0xFF));
+    EXPECT_EQ(CountColour(saved, qRgb(0xFE, 0x00, 0xFF)), 0);
+    const QRect drawn = OtherPixels(saved, qRgba(0, 0, 0, 0));
     EXPECT_TRUE(QRect(40, 40, 211, 111).contains(drawn))
         << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x" << drawn.height();
 
