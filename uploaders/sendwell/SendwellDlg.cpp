@@ -143,7 +143,7 @@ BOOL CSendwellDlg::OnInitDialog()
                          ? platform::FormatW(L"%s(%s)", m_config.caption.c_str(), m_config.roomName.c_str())
                          : m_config.caption));
     setAcceptDrops(true);
-    Portreeve_SetServerInfo(m_config.serverAddress.c_str(), SendwellConfig::kFileServerPort);
+    Portreeve_SetServerInfo(m_config.serverAddress.c_str(), FileServerPort());
     BuildLocalList();
     BuildServerList();
     m_nListType = VideoType();
@@ -189,7 +189,7 @@ LRESULT CSendwellDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             UpdateButtons();
         }
         if (!m_bConnected)
-            OpenSession(m_config.serverAddress, SendwellConfig::kFileServerPort);
+            OpenSession(m_config.serverAddress, FileServerPort());
         return 0;
     case WM_CLOSE: OnCancel(); return 0;
     case WM_COMMAND:

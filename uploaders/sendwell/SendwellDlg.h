@@ -146,6 +146,11 @@ private:
     bool StartOperation(BOOL started);
     int Box(const std::wstring& text, UINT style);
     std::wstring RootFolderOf(int videoType) const;
+    // The configuration's file server port (the installation's); the fixed one without.
+    int FileServerPort() const
+    {
+        return m_config.serverPort > 0 ? m_config.serverPort : SendwellConfig::kFileServerPort;
+    }
 
     SendwellConfig m_config;
     std::deque<std::wstring> m_arrUploads;
