@@ -1,12 +1,14 @@
 // The switch line, the task predicates, the owner rule and the login history.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/SwitchLine.h"
+#include "testing/TestFolder.h"
 
 namespace {
 
@@ -104,6 +106,31 @@ TEST(SwitchLine, Table)
         SCOPED_TRACE(c.name);
         c.check(Parse(c.switches));
     }
+}
+
+// The storage server's port is the installation's: the shipped Inkvale.ini beside the
+// program, a key in the all-users Inkvale.ini first; "/SSP:" never sets it.
+TEST(SwitchLine, TheStoragePortIsTheInstallations)
+{
+    TestFolder program;
+    TestFolder common;
+    ::setenv("VARSK_PROGRAM_DIR", program.Path().c_str(), 1);
+    ::setenv("VARSK_COMMON_APPDATA", common.Path().c_str(), 1);
+    const std::vector<std::wstring> line = {L"Inkvale", L"/SIP:10.1.1.1", L"/SSP:999"};
+    EXPECT_EQ(Parse(line).m_nStoragePort, 10445) << "no settings";
+    TestFolder::Write(program / "Inkvale.ini", "[SERVER]\nSitePort=10446\nStoragePort=2121\n");
+    EXPECT_EQ(Parse(line).m_nStoragePort, 2121);
+    EXPECT_EQ(Parse(line).m_szStorageAddr, L"10.1.1.1");
+    const struct {
+        const char* value;
+        int port;
+    } overrides[] = {{"3131", 3131}, {" 4141 ", 4141}, {"0", 10445}, {"70000", 10445}, {"12x", 10445}};
+    for (const auto& o : overrides) {
+        TestFolder::Write(common / "Inkvale.ini", std::string("[SERVER]\nStoragePort=") + o.value + "\n");
+        EXPECT_EQ(Parse(line).m_nStoragePort, o.port) << o.value;
+    }
+    ::unsetenv("VARSK_PROGRAM_DIR");
+    ::unsetenv("VARSK_COMMON_APPDATA");
 }
 
 TEST(SwitchLine, TaskFieldsClearedBeforeParsing)
