@@ -21,23 +21,10 @@
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
+#include "glasspane/tests/PrivateLocalData.h"
 
 // The pen the tests draw with (a COLORREF: 0x00BBGGRR).
 inline constexpr COLORREF kPenRed = 0x0000FF;
-
-// The board's local data (its work folders) in a folder of the test's own, never in the
-// home folder of whoever runs the tests.
-class PrivateLocalData {
-public:
-    PrivateLocalData() { setenv("VARSK_LOCAL_APPDATA", (m_folder / "local").c_str(), 1); }
-    ~PrivateLocalData() { unsetenv("VARSK_LOCAL_APPDATA"); }
-    PrivateLocalData(const PrivateLocalData&) = delete;
-    PrivateLocalData& operator=(const PrivateLocalData&) = delete;
-    std::filesystem::path Path() const { return m_folder / "local"; }
-
-private:
-    TestFolder m_folder;
-};
 
 class DeskBoardTest : public ::testing::Test {
 protected:
