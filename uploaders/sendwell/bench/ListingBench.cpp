@@ -1,6 +1,6 @@
-// Listing a server folder of 10,000 videos in the content uploader's window, against
-// the FTP test server: from the request to the sorted list. It should stay well under
-// 100 ms a listing. Run by hand:
+// Listing a server folder of 1,000 and 10,000 videos in the content uploader's window,
+// against the FTP test server: from the request to the sorted list. The time grows with
+// the number of entries, not with its square. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bin/sendwell_listing_bench
 #include <benchmark/benchmark.h>
 
@@ -23,10 +23,9 @@
 
 namespace {
 
-constexpr int kEntries = 10000;
-
-void ListTenThousandVideos(benchmark::State& state)
+void ListVideos(benchmark::State& state)
 {
+    const int kEntries = static_cast<int>(state.range(0));
     UploaderTestFolders folders;
     const std::string host = FreeLoopbackHost({SendwellConfig::kFileServerPort});
     FtpServer::Options options;
@@ -68,7 +67,7 @@ void ListTenThousandVideos(benchmark::State& state)
         state.SkipWithError("not every entry listed");
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
-BENCHMARK(ListTenThousandVideos)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ListVideos)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
