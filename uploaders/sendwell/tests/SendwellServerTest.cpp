@@ -1,12 +1,15 @@
 // The content uploader against the FTP test server (at the fixed port 10445, through
 // the file-sharing kit) and the HTTP test server (the gate's URL): uploads with their
 // conversion requests, and the server folder browser with its table updates.
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include <cstdlib>
+#include <functional>
 
 #include "uploaders/sendwell/WaitDlg.h"
 #include "uploaders/sendwell/tests/SendwellTestSupport.h"
@@ -47,7 +50,101 @@ void Shoot(QWidget& widget, const char* name)
     EXPECT_TRUE(shot.save(QString::fromStdString((ArtifactDir() / name).string())));
 }
 
+// The Down key on the video-type list, as a person turns it one step.
+void TurnVideoType(CSendwellDlg& dialog)
+{
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(dialog.findChild<QComboBox*>(), &down);
+}
+
+// The window whose person turns the video-type list the moment the kit reports `at`
+// done, before the window reads the report.
+class TypeTurningSendwell : public CSendwellDlg {
+public:
+    TypeTurningSendwell(const SendwellConfig& config, int at) : CSendwellDlg(config), m_at(at) {}
+    int turns = 0;
+
+protected:
+    void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override
+    {
+        if (dispId == m_at && turns++ == 0)
+            TurnVideoType(*this);
+        CSendwellDlg::OnTransferEvent(dispId, args);
+    }
+
+private:
+    int m_at;
+};
+
 }  // namespace
+
+// Every request names the folder and type its operation started with, whatever the
+// person picks in the type list while it runs: the list takes no choice until it ends.
+TEST_F(SendwellServerTest, ATypeChosenWhileAnOperationRunsChangesNoneOfItsRequests)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    struct Case {
+        const char* name;
+        int at;
+        std::function<void(CSendwellDlg&)> start;
+        std::vector<std::string> expected;  // in the request bodies, in order
+    };
+    const std::vector<Case> cases = {
+        {"upload", kits::fcevent::OnUploadDone,
+         [&](CSendwellDlg& dialog) {
+             for (const char* name : {"a.avi", "b.avi"})
+                 dialog.AddLocalFile(platform::FromUtf8(Local(name).string()));
+             SelectLocal(dialog, {L"a.avi", L"b.avi"});
+             dialog.OnUpload();
+         },
+         {R"("DATATYPE" : "0")", R"("SRCFILE" : "\\kim\\\\a.avi")", R"("DATATYPE" : "0")",
+          R"("SRCFILE" : "\\kim\\\\b.avi")"}},
+        {"rename", kits::fcevent::OnRenameFileDone,
+         [&](CSendwellDlg& dialog) {
+             SelectServer(dialog, {L"x.mp4"});
+             answers.names = {L"y.mp4"};
+             dialog.OnRename();
+         },
+         {R"("DATATYPE" : "1003")", R"("VCCORGFILE" : "x.mp4")", R"("VCCORGFOLDER" : "/kim")"}},
+        {"delete", kits::fcevent::OnDeleteFileDone,
+         [&](CSendwellDlg& dialog) {
+             SelectServer(dialog, {L"x.mp4"});
+             dialog.OnDelete();
+         },
+         {R"("DATATYPE" : "1002")", R"("VCCORGFILE" : "x.mp4")", R"("VCCORGFOLDER" : "/kim")"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t earlier = http.PostBodies().size();
+        fs::remove_all(ftp->Root() / "kim");
+        fs::create_directories(ftp->Root() / "kim");
+        fs::create_directories(ftp->Root() / "VIDEO_SHARE_CONTENTS/kim");
+        TestFolder::Write(ftp->Root() / "kim/x.mp4", "x");
+        TypeTurningSendwell dialog(config, c.at);
+        Open(dialog);
+        c.start(dialog);
+        ASSERT_TRUE(Settle(dialog));
+        ASSERT_GE(dialog.turns, 1) << "the list was turned while the operation ran";
+        const std::vector<std::string> posts = http.PostBodies();
+        ASSERT_EQ(posts.size() - earlier, c.expected.size() == 4 ? 2u : 1u);
+        std::string bodies;
+        for (std::size_t i = earlier; i < posts.size(); ++i)
+            bodies += posts[i];
+        std::size_t at = 0;
+        for (const std::string& part : c.expected) {
+            at = bodies.find(part, at);
+            ASSERT_NE(at, std::string::npos) << part << "\n" << bodies;
+        }
+        EXPECT_EQ(dialog.findChild<QComboBox*>()->currentIndex(), 0);
+        EXPECT_EQ(dialog.OpenFolder(), L"\\kim\\");
+        EXPECT_TRUE(fs::is_empty(ftp->Root() / "VIDEO_SHARE_CONTENTS/kim")) << "nothing went to the other type";
+        // Once the operation is over the list takes the person's choice again.
+        EXPECT_TRUE(dialog.findChild<QComboBox*>()->isEnabled());
+        TurnVideoType(dialog);
+        ASSERT_TRUE(Settle(dialog));
+        EXPECT_EQ(dialog.OpenFolder(), L"\\VIDEO_SHARE_CONTENTS\\kim\\");
+    }
+}
 
 TEST_F(SendwellServerTest, AnUploadGoesIntoTheOpenFolderAndAsksForOneConversion)
 {
