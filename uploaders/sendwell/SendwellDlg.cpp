@@ -467,10 +467,19 @@ void CSendwellDlg::OnUploadDone(int code)
         UploadNextFile();
         return;
     }
-    WriteLog(L"RequestConvert 오류 => 파일 업로드 실패");
     m_arrUploads.clear();
     EndOperation();
-    Box(L"파일 업로드 실패(E1013).\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.", kInfoBox);
+    if (LastRequestOutcome() == kGateNoAnswer) {
+        // The request went out whole: the server may be converting the file already, and
+        // uploading it again would ask for a second conversion.
+        WriteLog(L"RequestConvert 응답 없음 => 변환 요청이 처리되었을 수 있음 : %s", m_sUploadFile.c_str());
+        Box(L"파일은 업로드되었으나 변환 요청에 대한 서버의 응답을 받지 못했습니다.\n"
+            L"요청이 이미 처리되었을 수 있으니 다시 올리지 말고 잠시 후 목록을 확인하시기 바랍니다.",
+            kInfoBox);
+    } else {
+        WriteLog(L"RequestConvert 오류 => 파일 업로드 실패");
+        Box(L"파일 업로드 실패(E1013).\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.", kInfoBox);
+    }
     ListOpenFolder();
 }
 

@@ -203,6 +203,64 @@ TEST_F(SendwellServerTest, AFileOnTheServerIsPassedOverAndARefusedConversionStop
     EXPECT_EQ(http.RequestPaths().size(), 2u);
 }
 
+// A conversion request that reached the server whole but got no complete answer (cut
+// short, or slower than the gate's limit) may have been taken: the person is told so
+// instead of the refusal's message, and the request was sent once only.
+TEST_F(SendwellServerTest, AConversionWithoutACompleteAnswerSaysItMayHaveGoneThrough)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    // The slow server needs 17 s for its status line; the limit is well below that and
+    // well above what sending the request takes.
+    HttpServer::Options slowOptions;
+    slowOptions.pauseSeconds = 1.0;
+    HttpServer slow(slowOptions);
+    ASSERT_TRUE(slow.Running()) << slow.Error();
+    ::setenv("VARSK_GATE_TIMEOUT_MS", "4000", 1);
+    const std::wstring mayHaveGoneThrough =
+        L"파일은 업로드되었으나 변환 요청에 대한 서버의 응답을 받지 못했습니다.\n"
+        L"요청이 이미 처리되었을 수 있으니 다시 올리지 말고 잠시 후 목록을 확인하시기 바랍니다.";
+    const std::wstring refused = L"파일 업로드 실패(E1013).\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.";
+    struct Case {
+        HttpServer& peer;
+        std::string prefix;
+        const wchar_t* first;
+        const wchar_t* second;
+        const std::wstring& box;
+        bool noAnswer;
+    } cases[] = {
+        {http, "truncated/", L"a.avi", L"b.avi", mayHaveGoneThrough, true},
+        {slow, "slow/", L"c.avi", L"d.avi", mayHaveGoneThrough, true},
+        {http, "refuse/", L"e.avi", L"f.avi", refused, false},
+    };
+    CSendwellDlg dialog(config);
+    Open(dialog);
+    for (const char* name : {"a.avi", "b.avi", "c.avi", "d.avi", "e.avi", "f.avi"})
+        dialog.AddLocalFile(platform::FromUtf8(Local(name).string()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        answers.boxes.clear();
+        const std::size_t posts = c.peer.PostBodies().size();
+        folders.SetGateUrl("PortreeveEx", c.peer.BaseUrl() + c.prefix);
+        SelectLocal(dialog, {c.first, c.second});
+        dialog.OnUpload();
+        ASSERT_TRUE(Settle(dialog));
+        const std::string first = platform::ToUtf8(c.first);
+        EXPECT_TRUE(fs::exists(ftp->Root() / "kim" / first));
+        EXPECT_FALSE(fs::exists(ftp->Root() / "kim" / platform::ToUtf8(c.second))) << "the queue stops";
+        ASSERT_EQ(c.peer.PostBodies().size(), posts + 1) << "one request, never sent again";
+        EXPECT_NE(c.peer.PostBodies().back().find("\\\\" + first), std::string::npos) << "went out whole";
+        ASSERT_EQ(answers.boxes.size(), 1u);
+        EXPECT_EQ(answers.boxes[0].text, c.box);
+        const std::wstring noAnswerLine =
+            L"RequestConvert 응답 없음 => 변환 요청이 처리되었을 수 있음 : " +
+            platform::FromUtf8((folders.Local() / first).string());
+        EXPECT_EQ(Log().find(noAnswerLine) != std::wstring::npos, c.noAnswer) << platform::ToUtf8(Log());
+    }
+    EXPECT_NE(Log().find(L"ToMP4V3 응답 없음 => 요청은 전달되었으나 서버의 응답을 받지 못함(처리되었을 수 있음)"),
+              std::wstring::npos);
+    ::unsetenv("VARSK_GATE_TIMEOUT_MS");
+}
+
 TEST_F(SendwellServerTest, ARefusedSessionIsToldAndNothingIsUploaded)
 {
     platform::ScopedModalAnswerer answer(std::ref(answers));
