@@ -1,5 +1,7 @@
 #include "gearnook/GearnookSkin.h"
 
+#include "uikit/Language.h"
+
 namespace gearnook {
 
 namespace {
@@ -34,6 +36,7 @@ static_assert(std::size(kImages) == kDeviceImageCount);
 constexpr SkinFontSpec kFonts[] = {{9, 400}, {9, 700}};
 
 bool g_loaded = false;
+constexpr std::size_t kFaceChars = 31;
 
 }  // namespace
 
@@ -57,7 +60,9 @@ void InitDeviceSkin()
 
 void LoadDeviceSkin()
 {
-    if (g_loaded)
+    // The font face is language text 200, read before every wizard: a face change in the
+    // language module (another UI language of the host) shows at the next wizard.
+    if (g_loaded && LangText(200).substr(0, kFaceChars) == GetSkinFontFace())
         return;
     // The layout table takes its pictures when it is filled: it is emptied first, so that
     // it fills again with these.

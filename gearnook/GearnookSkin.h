@@ -54,7 +54,8 @@ std::span<const SkinLayoutRow> DeviceLayoutRows();
 
 // At library load: the kit's tables become the wizard's, nothing loaded yet.
 void InitDeviceSkin();
-// Before a wizard opens: loads the pictures and the font face unless they are loaded.
+// Before a wizard opens: loads the pictures and the font face unless they are loaded
+// with the face the language module gives now (a new face loads them again).
 void LoadDeviceSkin();
 bool IsDeviceSkinLoaded();
 // Frees pictures and fonts; the layout table forgets the pictures with them, so a

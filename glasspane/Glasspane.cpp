@@ -113,8 +113,11 @@ int Glasspane_Create(HWND host, RECT rect)
     QWidget* window = platform::FromHandle(host);
     auto* container = new CDlgBoardContainer;
     State().container = container;
-    if (!window || !container->Create(window))
+    if (!window || !container->Create(window)) {
+        // A board that could not be made leaves nothing behind for a later start to show.
+        Glasspane_Delete();
         return 0;
+    }
     container->SetBoardRect(&rect, HWND());
     container->hide();
     return 1;

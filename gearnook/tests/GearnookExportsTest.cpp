@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "media/lensreel/Lensreel.h"
 #include "media/lensreel/tests/FrameCapture.h"
 #include "platform/ui/Messages.h"
+#include "platform/Locale.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
 #include "gearnook/tests/AudioPeer.h"
@@ -130,6 +132,16 @@ public:
 int Modeless(Status& status)
 {
     return VarskDev_CheckModaless2(&status, 0, L"Test Camera", 320, 240, 10, -1, -1, 0, 0, 0, 0);
+}
+
+// The fonts the wizard's windows were given.
+std::set<std::string> FontFaces(QWidget& wizard)
+{
+    std::set<std::string> faces;
+    for (const QWidget* child : wizard.findChildren<QWidget*>())
+        faces.insert(child->font().family().toStdString());
+    faces.insert(wizard.font().family().toStdString());
+    return faces;
 }
 
 // Declared first: the settings before any wizard ran.
@@ -285,3 +297,25 @@ TEST(GearnookExports, TheCameraViewerRunsOnThroughTheWizardsCameraStep)
 }
 
 }  // namespace
+
+// The wizard's font face is the language module's, read before every wizard: after the
+// host changed its language the next wizard shows the new face.
+TEST(GearnookExports, EachWizardTakesTheFontFaceOfTheLanguageShownNow)
+{
+    const LANGID before = platform::GetThreadUILanguage();
+    const struct {
+        LANGID language;
+        const char* face;
+    } runs[] = {{1042, "NanumBarunGothic"}, {1041, "Noto Sans CJK JP"}, {1042, "NanumBarunGothic"}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.language);
+        platform::SetThreadUILanguage(run.language);
+        std::set<std::string> faces;
+        Modal(0, 0, [&](QDialog& wizard) {
+            faces = FontFaces(wizard);
+            Escape(wizard);
+        });
+        EXPECT_TRUE(faces.count(run.face)) << "no window in " << run.face;
+    }
+    platform::SetThreadUILanguage(before);
+}

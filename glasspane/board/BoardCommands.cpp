@@ -1,6 +1,7 @@
 #include "glasspane/board/BoardCommands.h"
 
 #include <QImage>
+#include <QWidget>
 
 #include <string>
 
@@ -83,7 +84,9 @@ private:
     void SetType(int type) { SetDrawType(Settings(), type); }
     int HistoryStep(bool undo);
     // Selects `type`, then opens the capture popup of the capture tool now current.
-    int Capture(int type, int mode, int showCommand, const std::wstring& caption, HWND window);
+    // `restore` is shown again when the popup reports; the canvas's window without one.
+    int Capture(int type, int mode, int showCommand, const std::wstring& caption, HWND window,
+                QWidget* restore = nullptr);
     int ArgumentInt() const { return *static_cast<const int*>(m_argument); }
 
     CViewBoard& m_canvas;
@@ -103,11 +106,13 @@ int CommandRun::HistoryStep(bool undo)
     return 1;
 }
 
-int CommandRun::Capture(int type, int mode, int showCommand, const std::wstring& caption, HWND window)
+int CommandRun::Capture(int type, int mode, int showCommand, const std::wstring& caption, HWND window,
+                        QWidget* restore)
 {
     SetType(type);
     auto* tool = dynamic_cast<CToolScrCap*>(CurrentTool(Settings()));
-    CToolScrCap::ShowCaptureDialog(m_canvas, mode, tool, showCommand, caption, window, m_canvas.window());
+    CToolScrCap::ShowCaptureDialog(m_canvas, mode, tool, showCommand, caption, window,
+                                   restore ? restore : m_canvas.window());
     return 1;
 }
 
@@ -135,8 +140,10 @@ int CommandRun::Run(UINT command)
     case DOCTOOL_SCREEN_CAPTURE_ALT:
         if (!HasPage() || !Settings())
             return 0;
-        return command == DOCTOOL_SCREEN_CAPTURE ? Capture(DRAW_SCREEN_CAPTURE, 2, kShowWindow, {}, HWND())
-                                                 : Capture(DRAW_SCREEN_CAPTURE_ALT, 1, kShowWindow, {}, HWND());
+        // The argument is the window the capture hid, shown again once it is over.
+        return command == DOCTOOL_SCREEN_CAPTURE
+                   ? Capture(DRAW_SCREEN_CAPTURE, 2, kShowWindow, {}, HWND(), static_cast<QWidget*>(m_argument))
+                   : Capture(DRAW_SCREEN_CAPTURE_ALT, 1, kShowWindow, {}, HWND(), static_cast<QWidget*>(m_argument));
     case DOCTOOL_PEN:
         if (!Settings())
             return 0;

@@ -8,7 +8,12 @@
 #include <QPrinter>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <iterator>
+
 #include "glasspane/board/ViewBoard.h"
+#include "glasspane/model/DeskDrawTypes.h"
+#include "slatehall/engine/model/ColorKey.h"
 #include "platform/ui/ModalService.h"
 #include "uikit/CustMessageBox.h"
 #include "uikit/FileRoutines.h"
@@ -22,7 +27,30 @@ constexpr UINT kTextPrintCaption = 1048;
 constexpr UINT kTextPrintFailed = 1049;
 constexpr UINT kTextSaveTitle = 1057;
 
+// Formats whose pictures keep an alpha channel.
+bool KeepsTransparency(const QByteArray& format)
+{
+    static const QByteArray kFormats[] = {"png", "tif", "tiff", "webp", "ico", "icns"};
+    return std::find(std::begin(kFormats), std::end(kFormats), format) != std::end(kFormats);
+}
+
 }  // namespace
+
+QImage SeenPage(const QImage& buffer, bool transparent)
+{
+    // The masking colour is what the desktop shows through: in a picture of the page it
+    // is see-through, or white where the picture cannot be.
+    QImage seen = buffer.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = ToQColor(kMaskingColor).rgb() & 0x00FFFFFF;
+    const QRgb clear = transparent ? qRgba(0, 0, 0, 0) : qRgb(255, 255, 255);
+    for (int y = 0; y < seen.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(seen.scanLine(y));
+        for (int x = 0; x < seen.width(); ++x)
+            if ((line[x] & 0x00FFFFFF) == key)
+                line[x] = clear;
+    }
+    return seen;
+}
 
 int SaveDCImage(const QImage& buffer, const wchar_t* path)
 {
@@ -36,7 +64,7 @@ int SaveDCImage(const QImage& buffer, const wchar_t* path)
     if (!out.open(QIODevice::WriteOnly))
         return 0;
     QImageWriter writer(&out, format);
-    if (!writer.write(buffer)) {
+    if (!writer.write(SeenPage(buffer, KeepsTransparency(format)))) {
         out.cancelWriting();
         return 0;
     }
@@ -82,7 +110,7 @@ int PrintPage(CViewBoard& canvas)
     if (!dc.begin(&printer))
         return 0;
     // The square page fills the printable area, stretched to its proportions.
-    dc.drawImage(QRect(QPoint(0, 0), dc.viewport().size()), *work);
+    dc.drawImage(QRect(QPoint(0, 0), dc.viewport().size()), SeenPage(*work, false));
     return dc.end() ? 1 : 0;
 }
 

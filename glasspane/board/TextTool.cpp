@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "glasspane/board/BoardCommands.h"
 #include "glasspane/board/ViewBoard.h"
 #include "glasspane/model/DeskDrawTypes.h"
 #include "slatehall/engine/model/DrawData.h"
@@ -101,7 +102,9 @@ void CToolText::ApplyFont(const std::wstring& face, int pointSize, COLORREF colo
     if (!m_popup || !m_popup->Editor())
         return;
     m_popup->SetFaceName(face);
-    m_popup->Editor()->SetTextFormat(face, pointSize, colour, bold, italic, underline);
+    // Text in the masking colour would be see-through and pass clicks to the desktop:
+    // it gets the same stand-in colour as a pen.
+    m_popup->Editor()->SetTextFormat(face, pointSize, StoredPenColour(colour), bold, italic, underline);
 }
 
 void CToolText::Deactivate()

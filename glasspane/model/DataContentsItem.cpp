@@ -95,7 +95,7 @@ void CDataContentsItem::AddObject(std::unique_ptr<CDrawObj> obj)
     const std::size_t cap = drawing->Policy().historyCap;
     if (m_saved && drawing->GetCount() >= cap) {
         QPainter dc(m_saved.get());
-        drawing->TrimHistory(cap, [&](CDrawObj& oldest) { oldest.Draw(dc, this); });
+        drawing->TrimHistory(cap, [&](CDrawObj& oldest) { oldest.DrawBaked(*m_saved, dc, this); });
     }
     drawing->NotifyUndoStatus();
 }

@@ -65,6 +65,25 @@ TEST_F(DeskBoardTest, EachCaptureCommandOpensTheDesktopPopupInItsMode)
     EXPECT_EQ(ObjectCount(), 0u);
 }
 
+// The screen captures are handed the window they hide (the host's); it comes back when
+// the capture is over.
+TEST_F(DeskBoardTest, AScreenCaptureShowsTheWindowItWasHandedAgain)
+{
+    const ScopedCaptureDelays never(60000, 60000);
+    for (const UINT command : {DOCTOOL_SCREEN_CAPTURE, DOCTOOL_SCREEN_CAPTURE_ALT}) {
+        SCOPED_TRACE(command);
+        QWidget hidden;
+        hidden.resize(300, 200);
+        hidden.showMinimized();
+        ASSERT_TRUE(PumpUntil([&] { return hidden.isMinimized(); }));
+        ASSERT_EQ(ExecuteBoardCommand(&Canvas(), &hidden, command), 1);
+        CDlgScrCapInfo* popup = CaptureTool(Settings().type).Popup();
+        ASSERT_NE(popup, nullptr);
+        platform::SendMessage(popup->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(kDeskCaptureLayout.cancel, BN_CLICKED), 0);
+        EXPECT_TRUE(PumpUntil([&] { return !hidden.isMinimized() && hidden.isVisible(); }));
+    }
+}
+
 TEST_F(DeskBoardTest, AHiddenCaptureWritesItsPictureIntoTheBoardsWorkFolder)
 {
     const ScopedCaptureDelays quick(10, 5);

@@ -104,19 +104,38 @@ TEST_F(DeskBoardTest, ZoomRepaintsOnlyForANewPositiveValue)
     EXPECT_TRUE(PumpUntil([&] { return paints.count > 0; }, std::chrono::seconds(5)));
 }
 
+// A saved page is the page as the person saw it: the see-through parts are transparent
+// in a PNG and white in a JPEG, never the masking colour.
 TEST_F(DeskBoardTest, SaveToAPathWritesTheWorkingBufferInTheFormatOfItsExtension)
 {
     Command(&Canvas(), DOCTOOL_PEN);
     Drag({100, 100}, {300, 200});
-    const std::filesystem::path png = m_folder / "page.png";
-    std::wstring path = platform::FromUtf8(png.string());
-    ASSERT_EQ(Command(&Canvas(), DESKCMD_SAVE_PAGE_TO, path.data()), 1);
-    QImageReader reader(QString::fromStdString(png.string()));
-    EXPECT_EQ(reader.format(), "png");
-    const QImage saved = reader.read();
-    ASSERT_EQ(saved.size(), QSize(3000, 3000));
-    EXPECT_EQ(saved.pixel(200, 150), qRgb(255, 0, 0));  // the fixture's red pen
-    EXPECT_EQ(saved.pixel(2000, 2000), qRgb(0xFE, 0x00, 0xFF));  // the masking colour
+    const struct {
+        const char* name;
+        QByteArray format;
+        QRgb seeThrough;
+        bool exact;
+    } cases[] = {{"page.png", "png", qRgba(0, 0, 0, 0), true}, {"page.jpg", "jpeg", qRgb(255, 255, 255), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = m_folder / c.name;
+        std::wstring path = platform::FromUtf8(file.string());
+        ASSERT_EQ(Command(&Canvas(), DESKCMD_SAVE_PAGE_TO, path.data()), 1);
+        QImageReader reader(QString::fromStdString(file.string()));
+        EXPECT_EQ(reader.format(), c.format);
+        const QImage saved = reader.read().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(saved.size(), QSize(3000, 3000));
+        const QColor pen = saved.pixelColor(200, 150);  // the fixture's red pen
+        EXPECT_TRUE(pen.red() > 220 && pen.green() < 40 && pen.blue() < 40) << pen.name().toStdString();
+        const QRgb seeThrough = saved.pixel(2000, 2000);
+        if (c.exact) {
+            EXPECT_EQ(seeThrough, c.seeThrough);
+        } else {
+            EXPECT_GT(qRed(seeThrough), 245);
+            EXPECT_GT(qGreen(seeThrough), 245);
+            EXPECT_GT(qBlue(seeThrough), 245);
+        }
+    }
 
     const std::filesystem::path unknown = m_folder / "page.xyz";
     std::wstring unknownPath = platform::FromUtf8(unknown.string());
@@ -128,6 +147,7 @@ TEST_F(DeskBoardTest, SaveToAPathWritesTheWorkingBufferInTheFormatOfItsExtension
 // A canvas whose board has no page data: every command that needs the page refuses.
 TEST(DeskCommandsWithoutPage, CommandsThatNeedThePageReturnZero)
 {
+    const PrivateLocalData local;
     CViewBoard canvas;
     canvas.resize(400, 300);
     canvas.InitBoardView(nullptr, L"NoPages", L"NoPages");

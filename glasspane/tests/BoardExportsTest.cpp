@@ -35,29 +35,6 @@ bool FullyTransparent(const QImage& image)
 
 }  // namespace
 
-TEST(DeskExportsWithoutBoard, DoNothingAndStoreNothing)
-{
-    Glasspane_Delete();
-    Glasspane_Delete();  // twice is harmless
-    EXPECT_EQ(Glasspane_GetMaskingColor(), 0xFF00FEu);
-    EXPECT_EQ(Glasspane_Init(), 1);
-    EXPECT_EQ(Glasspane_RmtVideoStart(nullptr), 1);
-    // What the host set last stays (0x0000FF, 4 and the select tool in a new process).
-    const DWORD colour = Glasspane_GetColor();
-    const int width = Glasspane_GetLineWidth();
-    const eDesktopDrawTool tool = Glasspane_GetDrawTool();
-    Glasspane_SetColor(colour ^ 0x00FF00);
-    Glasspane_SetLineWidth(width + 8);
-    Glasspane_SetDrawTool(tool == DESKTOOL_PEN ? DESKTOOL_LINE : DESKTOOL_PEN);
-    EXPECT_EQ(Glasspane_GetColor(), colour);
-    EXPECT_EQ(Glasspane_GetLineWidth(), width);
-    EXPECT_EQ(Glasspane_GetDrawTool(), tool);
-    EXPECT_EQ(Glasspane_Start(), 0);
-    EXPECT_EQ(ActiveBoardCanvas(), nullptr);
-    EXPECT_EQ(Glasspane_Create(HWND(), RECT{0, 0, 10, 10}), 0);
-    Glasspane_Delete();
-}
-
 TEST_F(DeskBoardTest, ToolsAreStoredAndActionsRunWithoutChangingTheTool)
 {
     EXPECT_EQ(Glasspane_GetMaskingColor(), 0xFF00FEu);

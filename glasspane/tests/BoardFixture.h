@@ -21,6 +21,7 @@
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
+#include "glasspane/tests/PrivateLocalData.h"
 
 // The pen the tests draw with (a COLORREF: 0x00BBGGRR).
 inline constexpr COLORREF kPenRed = 0x0000FF;

@@ -46,7 +46,7 @@ bool Near(QColor c, int r, int g, int b)
 
 TEST_F(DeskBoardTest, PrintingThePageWritesItStretchedOverOnePdfPage)
 {
-    // The page's upper left quarter red, the rest see-through (printed in the masking colour).
+    // The page's upper left quarter red, the rest see-through (printed white, as paper).
     Glasspane_SetDrawTool(DESKTOOL_FILLED_RECTANGLE);
     auto quarter = std::make_unique<CDrawRect>(Settings());
     quarter->SetRect(RECT{0, 0, 1500, 1500});
@@ -74,10 +74,10 @@ TEST_F(DeskBoardTest, PrintingThePageWritesItStretchedOverOnePdfPage)
         return printed.pixelColor(static_cast<int>(printed.width() * fx), static_cast<int>(printed.height() * fy));
     };
     // Stretched over the printable area: the red quarter reaches past a quarter of the
-    // sheet both ways, the rest shows the masking colour.
+    // sheet both ways, the rest is white.
     EXPECT_TRUE(Near(at(0.25, 0.25), 255, 0, 0)) << at(0.25, 0.25).name().toStdString();
-    EXPECT_TRUE(Near(at(0.75, 0.75), 255, 0, 254)) << at(0.75, 0.75).name().toStdString();
-    EXPECT_TRUE(Near(at(0.25, 0.75), 255, 0, 254)) << at(0.25, 0.75).name().toStdString();
+    EXPECT_TRUE(Near(at(0.75, 0.75), 255, 255, 255)) << at(0.75, 0.75).name().toStdString();
+    EXPECT_TRUE(Near(at(0.25, 0.75), 255, 255, 255)) << at(0.25, 0.75).name().toStdString();
 }
 
 TEST_F(DeskBoardTest, CancellingThePrintDialogWritesNothing)

@@ -7,6 +7,8 @@
 #include "inkvale/shell/ShellText.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
+#include "platform/Profile.h"
+#include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -148,6 +150,20 @@ std::wstring WholeLine(const std::vector<std::wstring>& args)
 
 }  // namespace
 
+int StorageServerPort()
+{
+    constexpr const wchar_t* kName = L"/Inkvale.ini";
+    const std::wstring shipped =
+        platform::ReadProfileString(platform::FromUtf8(platform::ProgramFolder()) + kName, L"SERVER", L"StoragePort");
+    const std::wstring value = platform::ReadProfileString(
+        platform::SpecialFolderW(platform::Folder::CommonAppData) + kName, L"SERVER", L"StoragePort", shipped);
+    const std::wstring_view text = Trimmed(value);
+    if (text.empty() || text.size() > 5 || text.find_first_not_of(L"0123456789") != std::wstring_view::npos)
+        return kStoragePort;
+    const int port = Wtol(text);
+    return port >= 1 && port <= 65535 ? port : kStoragePort;
+}
+
 BOOL ParseCommandLine(CClientConfig& config, const std::vector<std::wstring>& args)
 {
     // The line comes from whoever started the program: written out, never raw, so that
@@ -168,7 +184,7 @@ BOOL ParseCommandLine(CClientConfig& config, const std::vector<std::wstring>& ar
         }
     }
     config.m_szStorageAddr = config.m_szServerAddr;
-    config.m_nStoragePort = kStoragePort;
+    config.m_nStoragePort = StorageServerPort();
     return TRUE;
 }
 

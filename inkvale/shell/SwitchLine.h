@@ -16,9 +16,14 @@
 
 // Fills the switch fields of `config` from the arguments, the program path included.
 // The exam fields, the question number (-1), the question room and the site code are
-// cleared first; the storage server is always the "/SIP:" address on port 10445.
-// Always TRUE.
+// cleared first; the storage server is always the "/SIP:" address on the
+// installation's storage port. Always TRUE.
 BOOL ParseCommandLine(CClientConfig& config, const std::vector<std::wstring>& args);
+
+// The installation's storage (file) server port: section "SERVER", key "StoragePort" of
+// "Inkvale.ini" in the folder of data shared by all users, else of the shipped one in
+// the program folder; 10445 when neither holds a port from 1 to 65535.
+int StorageServerPort();
 
 // The arguments of main() as wide texts (UTF-8 decoded).
 std::vector<std::wstring> CommandLineArgs(int argc, const char* const* argv);

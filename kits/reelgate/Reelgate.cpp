@@ -64,12 +64,23 @@ bool IsPlainHost(std::wstring_view host)
     return true;
 }
 
+// The gate's address from the settings: "<all-users data>/<gate>/gate.ini", else the
+// installation's "<program folder>/<gate>.ini" as shipped (section "Gate", key "URL").
+std::string ConfiguredUrl()
+{
+    const std::wstring override =
+        platform::SpecialFolderW(platform::Folder::CommonAppData) + L"/" REELGATE_NAME L"/gate.ini";
+    const std::wstring shipped = platform::SpecialFolderW(platform::Folder::Program) + L"/" REELGATE_NAME L".ini";
+    std::wstring url = platform::ReadProfileString(override, L"Gate", L"URL");
+    if (url.empty())
+        url = platform::ReadProfileString(shipped, L"Gate", L"URL");
+    return platform::ToUtf8(url);
+}
+
 // The URL from the settings, when it is an http or https address.
 std::string ConfiguredBase()
 {
-    const std::wstring settings =
-        platform::SpecialFolderW(platform::Folder::CommonAppData) + L"/" REELGATE_NAME L"/gate.ini";
-    const std::string url = platform::ToUtf8(platform::ReadProfileString(settings, L"Gate", L"URL"));
+    const std::string url = ConfiguredUrl();
     if (url.empty())
         return {};
     CURLU* handle = curl_url();

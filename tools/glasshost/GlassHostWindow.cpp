@@ -1,7 +1,6 @@
 #include "tools/glasshost/GlassHostWindow.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,10 +11,8 @@
 #include <sstream>
 
 #include "glasspane/Glasspane.h"
-#include "glasspane/GlasspaneModule.h"
-#include "glasspane/board/BoardCommands.h"
-#include "glasspane/board/ViewBoard.h"
 #include "platform/ui/Window.h"
+#include "tools/hostscript/HostScript.h"
 
 namespace {
 
@@ -75,21 +72,6 @@ GlassHostWindow::GlassHostWindow() : m_area(nullptr)
     AddToolButton(bar, QStringLiteral("Undo"), DESKTOOL_UNDO);
     AddToolButton(bar, QStringLiteral("Redo"), DESKTOOL_REDO);
     AddToolButton(bar, QStringLiteral("Clear"), DESKTOOL_CLEAR_PAGE);
-    auto* text = new QPushButton(QStringLiteral("Text"), bar);
-    connect(text, &QPushButton::clicked, this, [this] {
-        std::string error;
-        Command(glasspane::DOCTOOL_TEXT, {}, error);
-    });
-    buttons->addWidget(text);
-    auto* save = new QPushButton(QStringLiteral("Save"), bar);
-    connect(save, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save the page"), QStringLiteral("page.png"),
-                                                          QStringLiteral("Pictures (*.png *.jpg *.bmp)"));
-        std::string error;
-        if (!path.isEmpty() && !Command(glasspane::DESKCMD_SAVE_PAGE_TO, path.toStdString(), error))
-            std::fprintf(stderr, "glasshost: %s\n", error.c_str());
-    });
-    buttons->addWidget(save);
     buttons->addStretch();
     layout->addWidget(bar);
     m_area = new HostBackdrop(this);
@@ -129,44 +111,21 @@ void GlassHostWindow::resizeEvent(QResizeEvent* event)
 
 bool GlassHostWindow::Drag(int x1, int y1, int x2, int y2, std::string& error)
 {
-    glasspane::CViewBoard* canvas = glasspane::ActiveBoardCanvas();
-    if (!canvas) {
-        error = "no board";
+    // The board is a window of the library's over the host area: the press goes to
+    // whatever window lies under the point, as the mouse's would.
+    const QPoint from(x1, y1);
+    const QPoint to(x2, y2);
+    QWidget* target = m_area->childAt(from);
+    if (!target) {
+        error = "no board under the point";
         return false;
     }
-    // The points are in the host area; the canvas fills the board's rectangle there.
-    const QPoint from = canvas->mapFrom(m_area, QPoint(x1, y1));
-    const QPoint to = canvas->mapFrom(m_area, QPoint(x2, y2));
     constexpr int kSteps = 8;
-    SendMouse(*canvas, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    const auto at = [&](QPoint p) { return target->mapFrom(m_area, p); };
+    SendMouse(*target, QEvent::MouseButtonPress, at(from), Qt::LeftButton, Qt::LeftButton);
     for (int i = 1; i <= kSteps; ++i)
-        SendMouse(*canvas, QEvent::MouseMove, from + (to - from) * i / kSteps, Qt::NoButton, Qt::LeftButton);
-    SendMouse(*canvas, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-    return true;
-}
-
-bool GlassHostWindow::Command(unsigned command, const std::string& argument, std::string& error)
-{
-    glasspane::CViewBoard* canvas = glasspane::ActiveBoardCanvas();
-    if (!canvas) {
-        error = "no board";
-        return false;
-    }
-    std::wstring text = QString::fromStdString(argument).toStdWString();
-    int number = 0;
-    void* pointer = nullptr;
-    if (!argument.empty()) {
-        bool isNumber = false;
-        number = QString::fromStdString(argument).toInt(&isNumber, 0);
-        pointer = isNumber ? static_cast<void*>(&number) : static_cast<void*>(text.data());
-    }
-    const int result = glasspane::ExecuteBoardCommand(canvas, pointer, command);
-    std::printf("command %u -> %d\n", command, result);
-    std::fflush(stdout);
-    if (result == 0) {
-        error = "command " + std::to_string(command) + " returned 0";
-        return false;
-    }
+        SendMouse(*target, QEvent::MouseMove, at(from + (to - from) * i / kSteps), Qt::NoButton, Qt::LeftButton);
+    SendMouse(*target, QEvent::MouseButtonRelease, at(to), Qt::LeftButton, Qt::NoButton);
     return true;
 }
 
@@ -215,11 +174,8 @@ bool GlassHostWindow::RunLine(const std::string& line, std::string& error)
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     if (command == "drag" && (in >> x1 >> y1 >> x2 >> y2))
         return Drag(x1, y1, x2, y2, error);
-    if (command == "command" && (in >> value)) {
-        std::string argument;
-        std::getline(in >> std::ws, argument);
-        return Command(static_cast<unsigned>(value), argument, error);
-    }
+    if (const std::optional<bool> shared = RunSharedHostLine(*this, command, in, error))
+        return *shared;
     error = "cannot run: " + line;
     return false;
 }

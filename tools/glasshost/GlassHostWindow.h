@@ -1,8 +1,8 @@
 #pragma once
 // The desktop board host's window: a tool bar and, under it, a host area with something
 // to look at (a grid and a text), over which the desktop board lies through the
-// library's exports, as a program that lays the board over its own window does. It
-// runs script lines: export calls, board commands and mouse drags on the board.
+// exports of libGlasspane.so, as a program that lays the board over its own window
+// does. It runs script lines: export calls and mouse drags on the board.
 #include <QWidget>
 
 #include <string>
@@ -23,7 +23,6 @@ protected:
 
 private:
     bool Drag(int x1, int y1, int x2, int y2, std::string& error);
-    bool Command(unsigned command, const std::string& argument, std::string& error);
     void AddToolButton(QWidget* bar, const QString& text, int tool);
 
     QWidget* m_area;

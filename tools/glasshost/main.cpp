@@ -9,8 +9,10 @@
 //   color 0xBBGGRR      Glasspane_SetColor
 //   width N             Glasspane_SetLineWidth
 //   drag X1 Y1 X2 Y2    a left-button drag on the board, host-area coordinates
-//   command N [ARG]     a board command with a number or a text (58 PATH saves the page)
-//   screenshot FILE | process
+//   screenshot FILE     the window as a PNG
+//   process             delivers what is queued
+//
+// The board is libGlasspane.so, loaded at start and used through its exports only.
 //
 // With --screenshot FILE it saves the window at the end; the process ends after a
 // script unless --stay is given.

@@ -9,7 +9,8 @@ struct SendwellConfig {
     static constexpr std::size_t kIdChars = 100;
     static constexpr std::size_t kPathChars = 260;
     static constexpr std::size_t kOwnerNameChars = 64;
-    // The file server port, whatever the settings and the line say.
+    // The file server port when the installation's settings name none (see
+    // InstalledFileServerPort), whatever the product section and the line say.
     static constexpr int kFileServerPort = 10445;
 
     // "client.yol", section "PRODUCT".
@@ -22,7 +23,7 @@ struct SendwellConfig {
     std::wstring userId;             // "/UID:"
     std::wstring userName;           // "/ALS:"
     std::wstring serverAddress;      // "/SSI:" (else "FIP")
-    int serverPort = 0;              // "/SSP:" (else "FSP"), then kFileServerPort
+    int serverPort = 0;              // "/SSP:" (else "FSP"), then the installation's port
     int questionSeq = -1;            // "/MQN:": above 0 is question mode
     std::wstring questionOwnerId;    // "/MOI:"
     std::wstring questionOwnerName;  // "/QTA:"

@@ -84,16 +84,32 @@ struct LogLine {
     std::wstring name;
 };
 
+thread_local int t_lastOutcome = kGateRefused;
+
+// Hands a request to the gate (nothing when the text is empty) and keeps what became of
+// it. A request without a complete answer is logged apart: the server may have taken it.
+int Send(int (*gate)(const wchar_t*), const wchar_t* name, const std::wstring& text)
+{
+    t_lastOutcome = kGateRefused;
+    if (text.empty())
+        return 0;
+    const int result = gate(text.c_str());
+    t_lastOutcome = result ? kGateAccepted : Portreeve_GetLastResult();
+    if (t_lastOutcome == kGateNoAnswer)
+        WriteLog(L"%s 응답 없음 => 요청은 전달되었으나 서버의 응답을 받지 못함(처리되었을 수 있음)", name);
+    return result;
+}
+
 // Sends a table update and logs its lines with the gate's result.
 int SendTableUpdate(const std::wstring& text, std::initializer_list<LogLine> lines)
 {
-    const int result = text.empty() ? 0 : Portreeve_UpdateVCTableV3(text.c_str());
+    const int result = Send(&Portreeve_UpdateVCTableV3, L"UpdateVCTableV3", text);
     for (const LogLine& line : lines)
         WriteLog(line.format, result, Slashed(line.name).c_str());
     return result;
 }
 
-int SendConvert(const std::wstring& text) { return text.empty() ? 0 : Portreeve_ToMP4V3(text.c_str()); }
+int SendConvert(const std::wstring& text) { return Send(&Portreeve_ToMP4V3, L"ToMP4V3", text); }
 
 }  // namespace
 
@@ -167,6 +183,7 @@ int RequestConvert(const SendwellConfig& config, int videoType, std::wstring_vie
 {
     if (uploadedFile.empty()) {
         WriteLog(L"RequestConvert 오류 => 파일명 : %s", std::wstring(uploadedFile).c_str());
+        t_lastOutcome = kGateRefused;
         return 0;
     }
     return SendConvert(BuildConvert(config, videoType, openFolder, uploadedFile));
@@ -229,3 +246,5 @@ int RequestVccRenameFile(const SendwellConfig& config, int videoType, std::wstri
                            {{L"파일이름변경 요청(VCC) 결과(%d) => 원본파일명 : %s", std::wstring(oldName)},
                             {L"파일이름변경 요청(VCC) 결과(%d) => 변경파일명 : %s", std::wstring(newName)}});
 }
+
+int LastRequestOutcome() { return t_lastOutcome; }

@@ -3,10 +3,13 @@
 // links (kits/reelgate): the conversion of an uploaded video to MP4, and the video-table
 // updates that follow a rename or a delete on the file server. Each Build* function
 // gives the JSON text (empty when there is nothing to send); each Request* function
-// sends it and gives the gate's result, 0 for a request that was refused or not sent.
+// sends it and gives the gate's result, 0 for a request that was refused or not sent
+// and also for one that went out whole without a complete answer (LastRequestOutcome
+// tells those apart).
 #include <string>
 #include <string_view>
 
+#include "kits/reelgate/Reelgate.h"
 #include "uploaders/common/ReelpostConfig.h"
 #include "uploaders/common/SendwellConfig.h"
 
@@ -45,3 +48,9 @@ std::wstring BuildVccRenameFile(const SendwellConfig& config, int videoType, std
                                 std::wstring_view oldName, std::wstring_view newName);
 int RequestVccRenameFile(const SendwellConfig& config, int videoType, std::wstring_view folder,
                          std::wstring_view oldName, std::wstring_view newName);
+
+// What became of the calling thread's last Request* call: kGateAccepted, kGateRefused
+// (also when nothing was sent) or kGateNoAnswer. The last is a request that went out
+// whole but got no complete answer: the server may have taken it, so the person is
+// told so rather than asked to send it again, and the log says so too.
+int LastRequestOutcome();

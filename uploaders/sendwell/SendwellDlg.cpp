@@ -143,10 +143,11 @@ BOOL CSendwellDlg::OnInitDialog()
                          ? platform::FormatW(L"%s(%s)", m_config.caption.c_str(), m_config.roomName.c_str())
                          : m_config.caption));
     setAcceptDrops(true);
-    Portreeve_SetServerInfo(m_config.serverAddress.c_str(), SendwellConfig::kFileServerPort);
+    Portreeve_SetServerInfo(m_config.serverAddress.c_str(), FileServerPort());
     BuildLocalList();
     BuildServerList();
-    m_sRootFolder = RootFolderOf(VideoType());
+    m_nListType = VideoType();
+    m_sRootFolder = RootFolderOf(m_nListType);
     m_sCurFolder = m_sRootFolder;
     if (!CreateClient()) {
         Box(L"Can't connect to the COM library!", kInfoBox);
@@ -188,7 +189,7 @@ LRESULT CSendwellDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             UpdateButtons();
         }
         if (!m_bConnected)
-            OpenSession(m_config.serverAddress, SendwellConfig::kFileServerPort);
+            OpenSession(m_config.serverAddress, FileServerPort());
         return 0;
     case WM_CLOSE: OnCancel(); return 0;
     case WM_COMMAND:
@@ -275,6 +276,24 @@ void CSendwellDlg::UpdateButtons()
     for (const auto& state : states)
         if (QPushButton* button = Button(state.id))
             button->setEnabled(state.on);
+    // The type names the root folder every running request is built on: it stays while
+    // anything runs.
+    if (m_comboType)
+        m_comboType->setEnabled(idle && !m_bOperation);
+}
+
+void CSendwellDlg::BeginOperation()
+{
+    m_bOperation = true;
+    m_nOperationType = m_nListType;
+    m_sOperationFolder = m_sCurFolder;
+    UpdateButtons();
+}
+
+void CSendwellDlg::EndOperation()
+{
+    m_bOperation = false;
+    UpdateButtons();
 }
 
 // ---------------------------------------------------------------------------------
@@ -395,11 +414,15 @@ void CSendwellDlg::dropEvent(QDropEvent* event)
 
 void CSendwellDlg::OnUpload()
 {
+    if (m_bOperation || m_bBusy)
+        return;
     m_arrUploads.clear();
     for (int row : SelectedRows(m_listLocal))
         m_arrUploads.push_back(LocalRowText(row, kLocalPath));
-    if (!m_arrUploads.empty())
-        UploadNextFile();
+    if (m_arrUploads.empty())
+        return;
+    BeginOperation();
+    UploadNextFile();
 }
 
 void CSendwellDlg::UploadNextFile()
@@ -417,7 +440,7 @@ void CSendwellDlg::UploadNextFile()
             Box(kForbiddenFileNameText, kInfoBox);
             continue;
         }
-        if (m_bConnected && !m_bBusy && Upload(path, m_sCurFolder)) {
+        if (m_bConnected && !m_bBusy && Upload(path, m_sOperationFolder)) {
             m_sUploadFile = path;
             UpdateButtons();
             WriteLog(L"업로드 요청 => 파일 명 : %s", path.c_str());
@@ -425,6 +448,7 @@ void CSendwellDlg::UploadNextFile()
         }
         WriteLog(L"업로드 요청 오류 => 파일 명 : %s", path.c_str());
     }
+    EndOperation();
     ListOpenFolder();
 }
 
@@ -434,16 +458,28 @@ void CSendwellDlg::OnUploadDone(int code)
         m_progress->setValue(0);
     if (code != 0) {
         m_arrUploads.clear();
+        EndOperation();
         Box(L"파일 업로드 실패.\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.", kInfoBox);
         return;
     }
-    if (RequestConvert(m_config, VideoType(), m_sCurFolder, m_sUploadFile)) {
+    // The request names the folder the file went into, under the type it was sent as.
+    if (RequestConvert(m_config, m_nOperationType, m_sOperationFolder, m_sUploadFile)) {
         UploadNextFile();
         return;
     }
-    WriteLog(L"RequestConvert 오류 => 파일 업로드 실패");
     m_arrUploads.clear();
-    Box(L"파일 업로드 실패(E1013).\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.", kInfoBox);
+    EndOperation();
+    if (LastRequestOutcome() == kGateNoAnswer) {
+        // The request went out whole: the server may be converting the file already, and
+        // uploading it again would ask for a second conversion.
+        WriteLog(L"RequestConvert 응답 없음 => 변환 요청이 처리되었을 수 있음 : %s", m_sUploadFile.c_str());
+        Box(L"파일은 업로드되었으나 변환 요청에 대한 서버의 응답을 받지 못했습니다.\n"
+            L"요청이 이미 처리되었을 수 있으니 다시 올리지 말고 잠시 후 목록을 확인하시기 바랍니다.",
+            kInfoBox);
+    } else {
+        WriteLog(L"RequestConvert 오류 => 파일 업로드 실패");
+        Box(L"파일 업로드 실패(E1013).\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.", kInfoBox);
+    }
     ListOpenFolder();
 }
 
@@ -472,7 +508,7 @@ void CSendwellDlg::OnTransferEvent(int dispId, const kits::FileClientArgs& args)
         const auto time = static_cast<std::int64_t>((static_cast<std::uint64_t>(ArgNumber(args, 5)) << 32) |
                                                     (static_cast<std::uint64_t>(ArgNumber(args, 4)) & 0xFFFFFFFFu));
         AddServerItem(ArgText(args, 0), ArgNumber(args, 1) != 0, size, time);
-        break;
+        return;  // an entry of a running listing changes no button
     }
     case fcevent::OnListFolderDone: OnListFolderDone(code); break;
     case fcevent::OnCreateFolderDone: OnCreateFolderDone(code); break;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // A listed row before the listing is done: the list is sorted and filled once.
+    struct ListedRow {
+        int rank = 0;
+        std::wstring name;
+        std::unique_ptr<QTreeWidgetItem> item;
+    };
     // A row the delete chain still has to remove.
     struct DeleteRecord {
         int kind = 0;            // kRowFolder or kRowFile
@@ -115,6 +122,12 @@ private:
     void AddServerItem(const std::wstring& name, bool folder, std::uint64_t size, std::int64_t fileTime);
     void AddParentRow();
     void SortServerRows();
+    void FillListedRows();
+    // An upload queue, a rename or a delete chain starts: it keeps the video type and the
+    // folder it started with to its end, whatever the window shows meanwhile.
+    void BeginOperation();
+    void EndOperation();
+    bool OperationRunning() const { return m_bOperation; }
     void OnListFolderDone(int code);
     void DeleteNext();
     void OnDeleteFolderDone(int code);
@@ -133,6 +146,11 @@ private:
     bool StartOperation(BOOL started);
     int Box(const std::wstring& text, UINT style);
     std::wstring RootFolderOf(int videoType) const;
+    // The configuration's file server port (the installation's); the fixed one without.
+    int FileServerPort() const
+    {
+        return m_config.serverPort > 0 ? m_config.serverPort : SendwellConfig::kFileServerPort;
+    }
 
     SendwellConfig m_config;
     std::deque<std::wstring> m_arrUploads;
@@ -146,6 +164,11 @@ private:
     std::wstring m_sOldName;
     std::wstring m_sNewName;
     bool m_bListing = false;
+    bool m_bOperation = false;
+    int m_nOperationType = 0;        // the video type of the running operation
+    std::wstring m_sOperationFolder;  // the open folder it started in; ends in a backslash
+    int m_nListType = 0;              // the video type of the root folder shown
+    std::vector<ListedRow> m_listedRows;
     bool m_bUpdating = false;
     CContentIcons m_icons;
     CListCtrlContents m_listLocal;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -120,6 +121,7 @@ bool CSendwellDlg::ServerHasName(const std::wstring& name, int skipRow, bool wit
 void CSendwellDlg::ListOpenFolder()
 {
     m_listServer.clear();
+    m_listedRows.clear();
     if (m_bConnected && !m_bBusy && Dispatch() && Dispatch()->ListFolder(m_sCurFolder)) {
         m_bListing = true;
         StartOperation(TRUE);
@@ -146,7 +148,24 @@ void CSendwellDlg::AddServerItem(const std::wstring& name, bool folder, std::uin
         item->setText(kServerDate, time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
     item->setTextAlignment(kServerDate, Qt::AlignRight | Qt::AlignVCenter);
-    m_listServer.addTopLevelItem(item);
+    // Shown once the listing is done, sorted once for all its rows.
+    m_listedRows.push_back({Rank(folder ? kRowFolder : kRowFile), name, std::unique_ptr<QTreeWidgetItem>(item)});
+}
+
+void CSendwellDlg::FillListedRows()
+{
+    std::vector<ListedRow> rows = std::move(m_listedRows);
+    m_listedRows.clear();
+    if (rows.empty())
+        return;
+    std::stable_sort(rows.begin(), rows.end(), [](const ListedRow& a, const ListedRow& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.name < b.name;
+    });
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (ListedRow& row : rows)
+        items.push_back(row.item.release());
+    m_listServer.addTopLevelItems(items);
     SortServerRows();
 }
 
@@ -166,29 +185,40 @@ void CSendwellDlg::AddParentRow()
 // case counting; the way up stands first.
 void CSendwellDlg::SortServerRows()
 {
-    std::vector<QTreeWidgetItem*> items;
-    while (m_listServer.topLevelItemCount() > 0)
-        items.push_back(m_listServer.takeTopLevelItem(0));
-    std::stable_sort(items.begin(), items.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        const int ra = Rank(a->data(kServerName, kKindRole).toInt());
-        const int rb = Rank(b->data(kServerName, kKindRole).toInt());
-        if (ra != rb)
-            return ra < rb;
-        return a->text(kServerName).toStdWString() < b->text(kServerName).toStdWString();
-    });
-    std::vector<QTreeWidgetItem*> selected;
-    for (QTreeWidgetItem* item : items) {
-        if (item->isSelected())
-            selected.push_back(item);
-        m_listServer.addTopLevelItem(item);
+    struct Keyed {
+        int rank;
+        std::wstring name;
+        QTreeWidgetItem* item;
+        bool selected;
+    };
+    std::vector<Keyed> rows;
+    rows.reserve(static_cast<std::size_t>(m_listServer.topLevelItemCount()));
+    for (int row = 0; row < m_listServer.topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = m_listServer.topLevelItem(row);
+        rows.push_back({Rank(item->data(kServerName, kKindRole).toInt()), item->text(kServerName).toStdWString(), item,
+                        item->isSelected()});
     }
-    for (QTreeWidgetItem* item : selected)
-        item->setSelected(true);
+    const auto before = [](const Keyed& a, const Keyed& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.name < b.name;
+    };
+    if (std::is_sorted(rows.begin(), rows.end(), before))
+        return;
+    std::stable_sort(rows.begin(), rows.end(), before);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const Keyed& row : rows)
+        items.push_back(row.item);
+    // Taken out whole and put back in order: one pass over the list, not one per row.
+    (void)m_listServer.invisibleRootItem()->takeChildren();
+    m_listServer.addTopLevelItems(items);
+    for (const Keyed& row : rows)
+        row.item->setSelected(row.selected);
 }
 
 void CSendwellDlg::OnListFolderDone(int code)
 {
     m_bListing = false;
+    FillListedRows();
     if (code != 0)
         return;
     if (!platform::EqualNoCase(m_sCurFolder, m_sRootFolder)) {
@@ -199,8 +229,14 @@ void CSendwellDlg::OnListFolderDone(int code)
 
 void CSendwellDlg::OnVideoTypeChanged(int index)
 {
-    if (CommandRefused())
+    // Every request of a running operation is built on the type's root folder: the type
+    // changes only while nothing runs.
+    if (CommandRefused() || m_bBusy || m_bOperation) {
+        const QSignalBlocker quiet(m_comboType);
+        m_comboType->setCurrentIndex(m_nListType);
         return;
+    }
+    m_nListType = index;
     m_sRootFolder = RootFolderOf(index);
     m_sCurFolder = m_sRootFolder;
     ListOpenFolder();
@@ -270,18 +306,23 @@ void CSendwellDlg::OnRename()
         Box(folder ? kSameFolderText : L"동일한 이름을 가진 파일이 이미 존재합니다.", kInfoBox);
         return;
     }
+    BeginOperation();
     if (folder) {
         m_sOldFolder = m_sCurFolder + oldName;
         m_sNewFolder = m_sCurFolder + newName;
-        if (!StartOperation(RenameFolder(m_sOldFolder, m_sNewFolder)))
+        if (!StartOperation(RenameFolder(m_sOldFolder, m_sNewFolder))) {
+            EndOperation();
             Box(L"폴더 이름 변경 실패", kInfoBox);
+        }
         return;
     }
     m_sOldFolder = WithoutTrailingBackslash(m_sCurFolder);
     m_sOldName = oldName;
     m_sNewName = newName;
-    if (!StartOperation(RenameFile(m_sCurFolder + oldName, m_sCurFolder + newName)))
+    if (!StartOperation(RenameFile(m_sCurFolder + oldName, m_sCurFolder + newName))) {
+        EndOperation();
         Box(L"파일 이름 변경 실패", kInfoBox);
+    }
 }
 
 // The wait window shows while the request runs. Events that are already queued run
@@ -304,7 +345,8 @@ void CSendwellDlg::OnRenameFolderDone(int code)
     if (code != 0)
         Box(std::wstring(L"이름 변경 실패.") + kAskAgain, kInfoBox);
     else
-        RunTableUpdate([&] { RequestVccRenameFolder(m_config, VideoType(), m_sOldFolder, m_sNewFolder); });
+        RunTableUpdate([&] { RequestVccRenameFolder(m_config, m_nOperationType, m_sOldFolder, m_sNewFolder); });
+    EndOperation();
     ListOpenFolder();
 }
 
@@ -313,7 +355,9 @@ void CSendwellDlg::OnRenameFileDone(int code)
     if (code != 0)
         Box(std::wstring(L"파일 이름 변경 실패.") + kAskAgain, kInfoBox);
     else
-        RunTableUpdate([&] { RequestVccRenameFile(m_config, VideoType(), m_sOldFolder, m_sOldName, m_sNewName); });
+        RunTableUpdate(
+            [&] { RequestVccRenameFile(m_config, m_nOperationType, m_sOldFolder, m_sOldName, m_sNewName); });
+    EndOperation();
     ListOpenFolder();
 }
 
@@ -335,13 +379,16 @@ void CSendwellDlg::OnDelete()
         ListOpenFolder();
         return;
     }
-    if (Box(L"선택한 폴더(파일)과(와) 폴더의 모든 내용을 삭제하시겠습니까?", MB_YESNO | MB_ICONQUESTION) == IDYES)
-        DeleteNext();
+    if (Box(L"선택한 폴더(파일)과(와) 폴더의 모든 내용을 삭제하시겠습니까?", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    BeginOperation();
+    DeleteNext();
 }
 
 void CSendwellDlg::DeleteNext()
 {
     if (m_arrDeletes.empty()) {
+        EndOperation();
         ListOpenFolder();
         return;
     }
@@ -362,6 +409,7 @@ void CSendwellDlg::DeleteNext()
     if (!StartOperation(started)) {
         // The kit took no delete: nothing will report back, so the chain ends here.
         m_arrDeletes.clear();
+        EndOperation();
         Box(std::wstring(record.kind == kRowFolder ? L"폴더 삭제 실패." : L"파일 삭제 실패.") + kAskAgain, kInfoBox);
     }
 }
@@ -371,10 +419,11 @@ void CSendwellDlg::OnDeleteFolderDone(int code)
     // The video table follows the server only once the folder is really gone.
     if (code != 0) {
         m_arrDeletes.clear();
+        EndOperation();
         Box(std::wstring(L"폴더 삭제 실패.") + kAskAgain, kInfoBox);
         return;
     }
-    RunTableUpdate([&] { RequestVccDeleteFolder(m_config, VideoType(), m_sOldFolder); });
+    RunTableUpdate([&] { RequestVccDeleteFolder(m_config, m_nOperationType, m_sOldFolder); });
     DeleteNext();
 }
 
@@ -382,10 +431,11 @@ void CSendwellDlg::OnDeleteFileDone(int code)
 {
     if (code != 0) {
         m_arrDeletes.clear();
+        EndOperation();
         Box(std::wstring(L"파일 삭제 실패.") + kAskAgain, kInfoBox);
         return;
     }
-    RunTableUpdate([&] { RequestVccDeleteFile(m_config, VideoType(), m_sOldFolder, m_sOldName); });
+    RunTableUpdate([&] { RequestVccDeleteFile(m_config, m_nOperationType, m_sOldFolder, m_sOldName); });
     DeleteNext();
 }
 

@@ -1,5 +1,7 @@
 #include "uploaders/sendwell/SendwellSwitches.h"
 
+#include "platform/Profile.h"
+#include "platform/SpecialFolders.h"
 #include "uploaders/common/UploaderSettings.h"
 
 using Config = SendwellConfig;
@@ -40,5 +42,24 @@ void ReadSendwellSwitches(const std::vector<std::wstring>& arguments, SendwellCo
             if (IsSwitch(argument, s.name))
                 config.*(s.field) = SwitchText(argument, s.width);
     }
-    config.serverPort = Config::kFileServerPort;
+    config.serverPort = InstalledFileServerPort();
+}
+
+int InstalledFileServerPort()
+{
+    constexpr const wchar_t* kName = L"/Sendwell.ini";
+    std::wstring text = TrimBlanks(platform::ReadProfileString(
+        platform::SpecialFolderW(platform::Folder::CommonAppData) + kName, L"FileServer", L"Port"));
+    if (text.empty())
+        text = TrimBlanks(platform::ReadProfileString(platform::SpecialFolderW(platform::Folder::Program) + kName,
+                                                      L"FileServer", L"Port"));
+    int port = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9' || port > 65535) {
+            port = 0;
+            break;
+        }
+        port = port * 10 + (c - L'0');
+    }
+    return port >= 1 && port <= 65535 ? port : Config::kFileServerPort;
 }

@@ -336,6 +336,61 @@ TEST_F(UploadTest, AResultFileThatCannotBeWrittenStartsNoUpload)
     EXPECT_FALSE(fs::exists(program / "args")) << "the uploader never started";
 }
 
+// The same upload with the real lecture uploader beside this program, as the main
+// program runs it after a member's recording: the copy lands in the member's folder on
+// the FTP test server and the uploader's own result ends the notice without a message.
+class RealReelpostTest : public FolderBrowserTest {
+protected:
+    void SetUp() override
+    {
+        FolderBrowserTest::SetUp();
+        ASSERT_EQ(std::getenv("VARSK_PROGRAM_DIR"), nullptr) << "the uploader is found beside this program";
+        ::setenv("VARSK_LOCAL_APPDATA", (local / "local").c_str(), 1);
+        ::setenv("VARSK_DOCUMENTS", (local / "documents").c_str(), 1);
+        TestFolder::Write(local / "lesson.mp4", std::string(250000, 'r'));
+        config = MemberConfig();
+        config.m_szStorageAddr = L"127.0.0.1";
+        config.m_nFileServerPort = server.Port();
+        ::setenv("PULSE_SERVER", ("unix:" + (local / "no-sound").string()).c_str(), 1);
+        CTapewright::Initialize(config);
+    }
+    void TearDown() override
+    {
+        CTapewright::Uninitialize();
+        ::unsetenv("VARSK_LOCAL_APPDATA");
+        ::unsetenv("VARSK_DOCUMENTS");
+    }
+
+    TestFolder local;
+    CClientConfig config;
+};
+
+TEST_F(RealReelpostTest, TheRecordingLandsInTheMembersFolder)
+{
+    std::vector<std::wstring> boxes;
+    bool noticeShown = false;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back(r.text);
+            return boxes.size() == 1 ? IDYES : IDOK;
+        }
+        if (auto* folders = dynamic_cast<CGetServerFolderDlg*>(r.dialog)) {
+            EXPECT_TRUE(PumpUntil([&] { return folders->List().topLevelItemCount() == 4 && !folders->IsBusy(); }));
+            Press(*folders, CGetServerFolderDlg::kOkId);
+        } else {
+            noticeShown = dynamic_cast<CAlarmMessageDlg*>(r.dialog) != nullptr;
+        }
+        // The notice stays until the uploader's result arrives.
+        EXPECT_TRUE(PumpUntil([&] { return !r.dialog->isVisible(); }, std::chrono::seconds(90)));
+        return IDCANCEL;
+    });
+    const std::wstring file = platform::FromUtf8((local / "lesson.mp4").string());
+    UploadRecordedVideo(nullptr, file.c_str());
+    EXPECT_TRUE(noticeShown);
+    ASSERT_EQ(boxes.size(), 1u) << "a message after the upload: " << platform::ToUtf8(boxes.back());
+    EXPECT_EQ(TestFolder::Read(member / "Kim(stu01)-13.mp4"), std::string(250000, 'r'));
+}
+
 TEST_F(UploadTest, AMissingFileUploadsNothing)
 {
     std::vector<std::wstring> boxes;

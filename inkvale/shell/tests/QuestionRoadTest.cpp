@@ -162,6 +162,47 @@ TEST_F(QuestionRoadTest, DemoTextQuestionOpensOnTheBoard)
     EXPECT_EQ(run->Context().question.title, L"이차방정식 풀이");
 }
 
+// The hand-in that follows a stopped recording in a question task: asked first, then the
+// real lecture uploader beside this program, started by the main program, takes the
+// recording to the file server named by the installation's settings.
+TEST_F(QuestionRoadTest, ARecordingAnswersTheQuestionThroughTheRealUploader)
+{
+    ASSERT_EQ(std::getenv("VARSK_PROGRAM_DIR"), nullptr) << "the uploader is found beside this program";
+    Answers answers(IDYES);
+    TestFolder recordings;
+    const fs::path recorded = recordings / "answer-7.mp4";
+    TestFolder::Write(recorded, std::string(120000, 'q'));
+    const auto settings = [&](const PrivateFolders& folders) {
+        fs::create_directories(folders.Common() / "FileClient");
+        TestFolder::Write(folders.Common() / "FileClient/fileclient.ini",
+                          "[Account]\nUser=" + s_ftp->User() + "\nPassword=" + s_ftp->Password() + "\n");
+        TestFolder::Write(folders.Common() / "Inkvale.ini",
+                          "[SERVER]\nStoragePort=" + std::to_string(s_ftp->Port()) + "\n");
+    };
+    run = std::make_unique<InkvaleRun>(Switches({L"/MQN:5001"}), settings, [&](CInkvaleApp& app) {
+        auto recording = std::make_unique<QuestionBoardPages>();
+        pages = recording.get();
+        app.Context().SetBoardPages(std::move(recording));
+    });
+    ASSERT_TRUE(run->Started());
+    ASSERT_TRUE(inktest::WaitFor([&] { return !pages->openedFiles.empty(); }, inktest::kRoadWaitMs));
+    EXPECT_EQ(run->Context().Config().m_nStoragePort, s_ftp->Port());
+
+    AnswerQuestionByRecording(run->Context(), platform::FromUtf8(recorded.string()));
+    ASSERT_EQ(answers.boxes.size(), 1u) << "the person is asked before it goes";
+    fs::path landed;
+    const auto find = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(s_ftp->Root(), error))
+            if (entry.path().filename() == "answer-7.mp4" && entry.is_regular_file(error) &&
+                entry.file_size(error) == 120000)
+                landed = entry.path();
+        return !landed.empty();
+    };
+    ASSERT_TRUE(inktest::WaitFor(find, 60000)) << "the recording did not reach the FTP test server";
+    EXPECT_EQ(TestFolder::Read(landed), std::string(120000, 'q'));
+}
+
 TEST_F(QuestionRoadTest, VideoQuestionPlaysItsAddressInTheConfiguredPlayer)
 {
     TestFolder folder;

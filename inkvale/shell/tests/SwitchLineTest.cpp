@@ -1,6 +1,7 @@
 // The switch line, the task predicates, the owner rule and the login history.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>

@@ -57,6 +57,27 @@ TEST_F(ReelgateTest, TheSettingsUrlWinsOverTheServerAndARefusalIsZero)
     EXPECT_EQ(server.RequestPaths(), (std::vector<std::string>{"/refuse/ToMP4V3", "/svc/UpdateVCTableV3"}));
 }
 
+// The installation's settings file beside the program names the gate's address as
+// shipped; the all-users settings take precedence over it.
+TEST_F(ReelgateTest, TheInstallationsSettingsNameTheAddressUnlessTheAllUsersSettingsDo)
+{
+    TestFolder program;
+    ::setenv("VARSK_PROGRAM_DIR", program.Path().c_str(), 1);
+    Portreeve_SetServerInfo(L"127.0.0.1", 9);  // nothing listens there
+    TestFolder::Write(program / "PortreeveEx.ini", "[Gate]\nURL=" + server.BaseUrl() + "other/\n");
+    TestFolder::Write(program / "Reelgate.ini", "[Gate]\nURL=" + server.BaseUrl() + "shipped\n");
+    EXPECT_EQ(Portreeve_ToMP4V3(L"{}"), 1);
+    SetUrl(server.BaseUrl() + "common/");
+    EXPECT_EQ(Portreeve_ToMP4V3(L"{}"), 1);
+    SetUrl("");
+    TestFolder::Write(program / "Reelgate.ini", "[Gate]\nURL=\n");  // as shipped: the server of SetServerInfo
+    EXPECT_EQ(Portreeve_ToMP4V3(L"{}"), 0);
+    PointAtServer();
+    EXPECT_EQ(Portreeve_ToMP4V3(L"{}"), 1);
+    ::unsetenv("VARSK_PROGRAM_DIR");
+    EXPECT_EQ(server.RequestPaths(), (std::vector<std::string>{"/shipped/ToMP4V3", "/common/ToMP4V3", "/ToMP4V3"}));
+}
+
 TEST_F(ReelgateTest, HostsThatAreNoPlainAddressAndServersThatAreDownRefuse)
 {
     for (const wchar_t* host : {L"", L"127.0.0.1/refuse", L"user@127.0.0.1", L"127.0.0.1:80", L"a b", L"[::1]"}) {

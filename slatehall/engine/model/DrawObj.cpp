@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Sync.h"
+#include "slatehall/engine/model/DrawCanvas.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/PageRange.h"
 
@@ -77,7 +78,30 @@ BOOL CDrawObj::SetOutlineOff(BOOL off)
 
 void CDrawObj::Draw(QPainter&, const IDrawCanvas*) {}
 
-void CDrawObj::DrawBaked(QImage&, QPainter& dc, const IDrawCanvas* canvas) { Draw(dc, canvas); }
+namespace {
+
+// The canvas an object is baked for. An object that reads the surface it is drawn over
+// (an eraser stroke) must read the buffer it is baked into, which holds only the objects
+// older than it: the working surface also holds every newer object, and those would be
+// fixed into the page with it, to stay there once they are erased, moved or undone.
+class BakeCanvas final : public IDrawCanvas {
+public:
+    BakeCanvas(const QImage& buffer, const IDrawCanvas* page) : m_buffer(buffer), m_page(page) {}
+    const QImage* GetPageImage() const override { return m_page ? m_page->GetPageImage() : nullptr; }
+    const QImage* GetPageLayer() const override { return &m_buffer; }
+
+private:
+    const QImage& m_buffer;
+    const IDrawCanvas* m_page;
+};
+
+}  // namespace
+
+void CDrawObj::DrawBaked(QImage& buffer, QPainter& dc, const IDrawCanvas* canvas)
+{
+    const BakeCanvas baking(buffer, canvas);
+    Draw(dc, canvas ? &baking : nullptr);
+}
 void CDrawObj::DrawGraphics(QPainter&) {}
 void CDrawObj::BeginDrawing() { m_drawing = TRUE; }
 void CDrawObj::EndDrawing() { m_drawing = FALSE; }

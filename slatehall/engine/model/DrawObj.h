@@ -49,7 +49,9 @@ public:
     // same pixels as drawing it now.
     virtual bool DrawsFromItselfOnly() const { return false; }
     // Draws the object into a buffer it is baked into and then dropped from; `dc` is the
-    // painter open on that buffer. By default the same as Draw.
+    // painter open on that buffer. As Draw, with the buffer standing for the canvas's
+    // working surface: an eraser composes over what was baked before it, never over
+    // newer objects.
     virtual void DrawBaked(QImage& buffer, QPainter& dc, const IDrawCanvas* canvas);
     virtual void BeginDrawing();
     virtual void EndDrawing();

@@ -248,7 +248,7 @@ void CDrawPoly::DrawBaked(QImage& buffer, QPainter& dc, const IDrawCanvas* canva
     if (DrawsFromItselfOnly() && IsDirectFormat(buffer))
         DrawOnce(buffer, canvas);
     else
-        Draw(dc, canvas);
+        CDrawObj::DrawBaked(buffer, dc, canvas);
 }
 
 void CDrawPoly::DrawOnce(QImage& surface, const IDrawCanvas* canvas)

@@ -60,3 +60,28 @@ TEST_F(GateRequestsTest, RefusalsAndRequestsWithoutAFileCountAsZero)
     EXPECT_NE(log.find(L"파일삭제 요청(VCC) 결과(0) => 파일명 : a.avi\r\n"), std::wstring::npos) << platform::ToUtf8(log);
     EXPECT_NE(log.find(L"RequestConvert 오류 => 파일명 : \r\n"), std::wstring::npos);
 }
+
+// A request that went out whole without a complete answer is logged as possibly taken,
+// and a later call that sends nothing or is refused reports its own outcome.
+TEST_F(GateRequestsTest, ARequestWithoutACompleteAnswerIsToldApartAndLogged)
+{
+    const std::wstring noAnswer = L"UpdateVCTableV3 응답 없음 => 요청은 전달되었으나 서버의 응답을 받지 못함(처리되었을 수 있음)";
+    folders.SetGateUrl("PortreeveEx", server.BaseUrl() + "truncated/");
+    EXPECT_EQ(RequestVccDeleteFile(config, 0, L"\\kim", L"a.avi"), 0);
+    EXPECT_EQ(LastRequestOutcome(), kGateNoAnswer);
+    EXPECT_EQ(server.RequestPaths(), std::vector<std::string>{"/truncated/UpdateVCTableV3"});
+    std::wstring log = Log();
+    EXPECT_NE(log.find(noAnswer + L"\r\n"), std::wstring::npos) << platform::ToUtf8(log);
+    EXPECT_NE(log.find(L"파일삭제 요청(VCC) 결과(0) => 파일명 : a.avi\r\n"), std::wstring::npos);
+
+    EXPECT_EQ(RequestConvert(config, 0, L"\\kim\\", L""), 0);
+    EXPECT_EQ(LastRequestOutcome(), kGateRefused) << "nothing was sent";
+    folders.SetGateUrl("PortreeveEx", server.BaseUrl() + "refuse/");
+    EXPECT_EQ(RequestConvert(config, 0, L"\\kim\\", L"/v/a.avi"), 0);
+    EXPECT_EQ(LastRequestOutcome(), kGateRefused);
+    folders.SetGateUrl("PortreeveEx", server.BaseUrl());
+    EXPECT_EQ(RequestConvert(config, 0, L"\\kim\\", L"/v/a.avi"), 1);
+    EXPECT_EQ(LastRequestOutcome(), kGateAccepted);
+    log = Log();
+    EXPECT_EQ(log.find(L"응답 없음"), log.rfind(L"응답 없음")) << "only the cut answer: " << platform::ToUtf8(log);
+}

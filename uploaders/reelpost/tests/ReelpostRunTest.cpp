@@ -18,6 +18,7 @@
 #include "testing/HttpServer.h"
 #include "testing/LoopbackHost.h"
 #include "testing/TestFolder.h"
+#include "uploaders/common/tests/UploadLogText.h"
 #include "uploaders/common/tests/UploaderTestFolders.h"
 
 namespace fs = std::filesystem;
@@ -179,10 +180,21 @@ TEST_F(ReelpostRunTest, AConversionIsRequestedOnceAndARefusalFails)
     EXPECT_NE(body.find("\"DATATYPE\" : \"1004\""), std::string::npos) << body;
     EXPECT_NE(body.find("\"SRCFILE\" : \"\\\\DocFiles\\\\_NOTE_\\\\lee\\\\과제 1-3.mp4\""), std::string::npos) << body;
 
+    const std::wstring noAnswer = L"ToMP4V3 응답 없음 => 요청은 전달되었으나 서버의 응답을 받지 못함(처리되었을 수 있음)";
     folders.SetGateUrl("Reelgate", http.BaseUrl() + "refuse/");
     ASSERT_TRUE(RunReelpost(AssignmentLine(L"/UCT:1")).finished);
     EXPECT_EQ(Result(ContentW()), L"FAIL");
     EXPECT_EQ(http.RequestPaths().size(), 2u);
+    EXPECT_EQ(ReadUploadLog(folders.Documents(), "Reelpost", "").find(noAnswer), std::wstring::npos);
+
+    // An answer cut short still fails the run, but the log says the request may have been
+    // taken, so whoever reads it does not ask for the conversion a second time.
+    folders.SetGateUrl("Reelgate", http.BaseUrl() + "truncated/");
+    ASSERT_TRUE(RunReelpost(AssignmentLine(L"/UCT:1")).finished);
+    EXPECT_EQ(Result(ContentW()), L"FAIL");
+    EXPECT_EQ(http.RequestPaths().size(), 3u) << "sent once";
+    const std::wstring log = ReadUploadLog(folders.Documents(), "Reelpost", "");
+    EXPECT_NE(log.find(noAnswer), std::wstring::npos) << platform::ToUtf8(log);
 }
 
 TEST_F(ReelpostRunTest, AShortGateAddressSendsToTheFileServerAtPort10443)

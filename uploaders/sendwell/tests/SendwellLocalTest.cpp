@@ -49,8 +49,9 @@ TEST(SendwellRules, SizesReadInTheLargestUnitWithCutHundredths)
     EXPECT_FALSE(HasForbiddenNameChar(L"강의 1 (최종).mp4"));
 }
 
-TEST(SendwellRules, TheLineGivesTheUserAndTheServerAndThePortIsAlways10445)
+TEST(SendwellRules, TheLineGivesTheUserAndTheServerAndThePortIsTheInstallations)
 {
+    UploaderTestFolders folders;
     TestFolder dir;
     TestFolder::Write(dir / "client.yol", "[PRODUCT]\nCAP=Velquor\nFIP=10.0.0.1\nFSP=2121\nURF=x\n");
     SendwellConfig c;
@@ -70,6 +71,20 @@ TEST(SendwellRules, TheLineGivesTheUserAndTheServerAndThePortIsAlways10445)
     ReadSendwellSwitches({L"/RBN:\"ZEPHA\"", L"/SSI:10.0.0.2"}, c);
     EXPECT_TRUE(c.hasRbn);
     EXPECT_EQ(c.serverAddress, L"10.0.0.2");
+
+    // The installation's settings: beside the program as shipped, the all-users file first.
+    TestFolder::Write(folders.Program() / "Sendwell.ini", "[FileServer]\nPort=2001\n");
+    ReadSendwellSwitches({L"/SSP:2100"}, c);
+    EXPECT_EQ(c.serverPort, 2001);
+    const struct {
+        const char* value;
+        int port;
+    } overrides[] = {{"3003", 3003}, {" 4004 ", 4004}, {"0", 10445}, {"70000", 10445}, {"12x", 10445}, {"", 2001}};
+    for (const auto& o : overrides) {
+        TestFolder::Write(folders.Common() / "Sendwell.ini", std::string("[FileServer]\nPort=") + o.value + "\n");
+        ReadSendwellSwitches({L"/SSP:2100"}, c);
+        EXPECT_EQ(c.serverPort, o.port) << o.value;
+    }
 }
 
 TEST(SendwellRules, TheLocalListTakesEachVideoTitleOnceAndRefusesForbiddenNames)

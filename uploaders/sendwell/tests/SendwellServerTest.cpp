@@ -1,12 +1,15 @@
 // The content uploader against the FTP test server (at the fixed port 10445, through
 // the file-sharing kit) and the HTTP test server (the gate's URL): uploads with their
 // conversion requests, and the server folder browser with its table updates.
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include <cstdlib>
+#include <functional>
 
 #include "uploaders/sendwell/WaitDlg.h"
 #include "uploaders/sendwell/tests/SendwellTestSupport.h"
@@ -47,7 +50,101 @@ void Shoot(QWidget& widget, const char* name)
     EXPECT_TRUE(shot.save(QString::fromStdString((ArtifactDir() / name).string())));
 }
 
+// The Down key on the video-type list, as a person turns it one step.
+void TurnVideoType(CSendwellDlg& dialog)
+{
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(dialog.findChild<QComboBox*>(), &down);
+}
+
+// The window whose person turns the video-type list the moment the kit reports `at`
+// done, before the window reads the report.
+class TypeTurningSendwell : public CSendwellDlg {
+public:
+    TypeTurningSendwell(const SendwellConfig& config, int at) : CSendwellDlg(config), m_at(at) {}
+    int turns = 0;
+
+protected:
+    void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override
+    {
+        if (dispId == m_at && turns++ == 0)
+            TurnVideoType(*this);
+        CSendwellDlg::OnTransferEvent(dispId, args);
+    }
+
+private:
+    int m_at;
+};
+
 }  // namespace
+
+// Every request names the folder and type its operation started with, whatever the
+// person picks in the type list while it runs: the list takes no choice until it ends.
+TEST_F(SendwellServerTest, ATypeChosenWhileAnOperationRunsChangesNoneOfItsRequests)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    struct Case {
+        const char* name;
+        int at;
+        std::function<void(CSendwellDlg&)> start;
+        std::vector<std::string> expected;  // in the request bodies, in order
+    };
+    const std::vector<Case> cases = {
+        {"upload", kits::fcevent::OnUploadDone,
+         [&](CSendwellDlg& dialog) {
+             for (const char* name : {"a.avi", "b.avi"})
+                 dialog.AddLocalFile(platform::FromUtf8(Local(name).string()));
+             SelectLocal(dialog, {L"a.avi", L"b.avi"});
+             dialog.OnUpload();
+         },
+         {R"("DATATYPE" : "0")", R"("SRCFILE" : "\\kim\\\\a.avi")", R"("DATATYPE" : "0")",
+          R"("SRCFILE" : "\\kim\\\\b.avi")"}},
+        {"rename", kits::fcevent::OnRenameFileDone,
+         [&](CSendwellDlg& dialog) {
+             SelectServer(dialog, {L"x.mp4"});
+             answers.names = {L"y.mp4"};
+             dialog.OnRename();
+         },
+         {R"("DATATYPE" : "1003")", R"("VCCORGFILE" : "x.mp4")", R"("VCCORGFOLDER" : "/kim")"}},
+        {"delete", kits::fcevent::OnDeleteFileDone,
+         [&](CSendwellDlg& dialog) {
+             SelectServer(dialog, {L"x.mp4"});
+             dialog.OnDelete();
+         },
+         {R"("DATATYPE" : "1002")", R"("VCCORGFILE" : "x.mp4")", R"("VCCORGFOLDER" : "/kim")"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t earlier = http.PostBodies().size();
+        fs::remove_all(ftp->Root() / "kim");
+        fs::create_directories(ftp->Root() / "kim");
+        fs::create_directories(ftp->Root() / "VIDEO_SHARE_CONTENTS/kim");
+        TestFolder::Write(ftp->Root() / "kim/x.mp4", "x");
+        TypeTurningSendwell dialog(config, c.at);
+        Open(dialog);
+        c.start(dialog);
+        ASSERT_TRUE(Settle(dialog));
+        ASSERT_GE(dialog.turns, 1) << "the list was turned while the operation ran";
+        const std::vector<std::string> posts = http.PostBodies();
+        ASSERT_EQ(posts.size() - earlier, c.expected.size() == 4 ? 2u : 1u);
+        std::string bodies;
+        for (std::size_t i = earlier; i < posts.size(); ++i)
+            bodies += posts[i];
+        std::size_t at = 0;
+        for (const std::string& part : c.expected) {
+            at = bodies.find(part, at);
+            ASSERT_NE(at, std::string::npos) << part << "\n" << bodies;
+        }
+        EXPECT_EQ(dialog.findChild<QComboBox*>()->currentIndex(), 0);
+        EXPECT_EQ(dialog.OpenFolder(), L"\\kim\\");
+        EXPECT_TRUE(fs::is_empty(ftp->Root() / "VIDEO_SHARE_CONTENTS/kim")) << "nothing went to the other type";
+        // Once the operation is over the list takes the person's choice again.
+        EXPECT_TRUE(dialog.findChild<QComboBox*>()->isEnabled());
+        TurnVideoType(dialog);
+        ASSERT_TRUE(Settle(dialog));
+        EXPECT_EQ(dialog.OpenFolder(), L"\\VIDEO_SHARE_CONTENTS\\kim\\");
+    }
+}
 
 TEST_F(SendwellServerTest, AnUploadGoesIntoTheOpenFolderAndAsksForOneConversion)
 {
@@ -104,6 +201,64 @@ TEST_F(SendwellServerTest, AFileOnTheServerIsPassedOverAndARefusedConversionStop
     EXPECT_TRUE(answers.Saw(L"파일 업로드 실패(E1013).\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다."));
     EXPECT_NE(Log().find(L"RequestConvert 오류 => 파일 업로드 실패"), std::wstring::npos);
     EXPECT_EQ(http.RequestPaths().size(), 2u);
+}
+
+// A conversion request that reached the server whole but got no complete answer (cut
+// short, or slower than the gate's limit) may have been taken: the person is told so
+// instead of the refusal's message, and the request was sent once only.
+TEST_F(SendwellServerTest, AConversionWithoutACompleteAnswerSaysItMayHaveGoneThrough)
+{
+    platform::ScopedModalAnswerer answer(std::ref(answers));
+    // The slow server needs 17 s for its status line; the limit is well below that and
+    // well above what sending the request takes.
+    HttpServer::Options slowOptions;
+    slowOptions.pauseSeconds = 1.0;
+    HttpServer slow(slowOptions);
+    ASSERT_TRUE(slow.Running()) << slow.Error();
+    ::setenv("VARSK_GATE_TIMEOUT_MS", "4000", 1);
+    const std::wstring mayHaveGoneThrough =
+        L"파일은 업로드되었으나 변환 요청에 대한 서버의 응답을 받지 못했습니다.\n"
+        L"요청이 이미 처리되었을 수 있으니 다시 올리지 말고 잠시 후 목록을 확인하시기 바랍니다.";
+    const std::wstring refused = L"파일 업로드 실패(E1013).\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.";
+    struct Case {
+        HttpServer& peer;
+        std::string prefix;
+        const wchar_t* first;
+        const wchar_t* second;
+        const std::wstring& box;
+        bool noAnswer;
+    } cases[] = {
+        {http, "truncated/", L"a.avi", L"b.avi", mayHaveGoneThrough, true},
+        {slow, "slow/", L"c.avi", L"d.avi", mayHaveGoneThrough, true},
+        {http, "refuse/", L"e.avi", L"f.avi", refused, false},
+    };
+    CSendwellDlg dialog(config);
+    Open(dialog);
+    for (const char* name : {"a.avi", "b.avi", "c.avi", "d.avi", "e.avi", "f.avi"})
+        dialog.AddLocalFile(platform::FromUtf8(Local(name).string()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        answers.boxes.clear();
+        const std::size_t posts = c.peer.PostBodies().size();
+        folders.SetGateUrl("PortreeveEx", c.peer.BaseUrl() + c.prefix);
+        SelectLocal(dialog, {c.first, c.second});
+        dialog.OnUpload();
+        ASSERT_TRUE(Settle(dialog));
+        const std::string first = platform::ToUtf8(c.first);
+        EXPECT_TRUE(fs::exists(ftp->Root() / "kim" / first));
+        EXPECT_FALSE(fs::exists(ftp->Root() / "kim" / platform::ToUtf8(c.second))) << "the queue stops";
+        ASSERT_EQ(c.peer.PostBodies().size(), posts + 1) << "one request, never sent again";
+        EXPECT_NE(c.peer.PostBodies().back().find("\\\\" + first), std::string::npos) << "went out whole";
+        ASSERT_EQ(answers.boxes.size(), 1u);
+        EXPECT_EQ(answers.boxes[0].text, c.box);
+        const std::wstring noAnswerLine =
+            L"RequestConvert 응답 없음 => 변환 요청이 처리되었을 수 있음 : " +
+            platform::FromUtf8((folders.Local() / first).string());
+        EXPECT_EQ(Log().find(noAnswerLine) != std::wstring::npos, c.noAnswer) << platform::ToUtf8(Log());
+    }
+    EXPECT_NE(Log().find(L"ToMP4V3 응답 없음 => 요청은 전달되었으나 서버의 응답을 받지 못함(처리되었을 수 있음)"),
+              std::wstring::npos);
+    ::unsetenv("VARSK_GATE_TIMEOUT_MS");
 }
 
 TEST_F(SendwellServerTest, ARefusedSessionIsToldAndNothingIsUploaded)

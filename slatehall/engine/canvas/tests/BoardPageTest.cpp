@@ -251,7 +251,8 @@ struct BakedAtOnce {
         drawing.AddObject(obj.release());
         if (drawing.GetCount() >= CBoardPage::kHistoryCap) {
             QPainter bake(&baked);
-            drawing.TrimHistory(CBoardPage::kHistoryCap, [&](CDrawObj& oldest) { oldest.Draw(bake, &canvas); });
+            drawing.TrimHistory(CBoardPage::kHistoryCap,
+                                [&](CDrawObj& oldest) { oldest.DrawBaked(baked, bake, &canvas); });
         }
     }
     // The layer rebuilt: the baked buffer with the kept objects drawn over it.

@@ -444,12 +444,13 @@ TEST_F(ViewBoardTest, DrawnPagesPaintTheirGoldenPictures)
     } const cases[] = {{100, "view_zoom100"}, {50, "view_zoom50"}, {150, "view_zoom150"}};
     for (const Case& c : cases)
         EXPECT_EQ(DifferingFromGolden(Render(c.zoom, c.golden), c.golden), 0) << c.golden;
-    // The layer rebuilt from the baked objects and the kept ones, and a stroke's small
-    // area painted over the window as it was.
+    // The layer rebuilt from the baked objects and the kept ones is the layer as it was
+    // drawn, and a stroke's small area painted over the window as it was.
+    const QImage drawn = canvas->Page().PageLayer()->copy(0, 0, 700, 620);
     canvas->RebuildPageLayer(nullptr);
-    EXPECT_EQ(DifferingFromGolden(canvas->Page().PageLayer()->copy(0, 0, 700, 620), "page_layer"), 0);
+    EXPECT_TRUE(canvas->Page().PageLayer()->copy(0, 0, 700, 620) == drawn);
     QImage screen = Render(100, "view_rebuilt");
-    EXPECT_EQ(DifferingFromGolden(screen, "view_rebuilt"), 0);
+    EXPECT_EQ(DifferingFromGolden(screen, "view_zoom100"), 0);
     screen.fill(Qt::black);
     {
         QPainter dc(&screen);
@@ -557,6 +558,79 @@ TEST_F(ViewBoardTest, TheHundredAndFirstObjectThroughTheCanvas)
     const QImage shot = canvas->RenderClient();
     EXPECT_EQ(At(shot, canvas->DocToClient({30, 30})), kRed);
     EXPECT_EQ(At(shot, canvas->DocToClient({505, 505})), 0xFFFFFFu);
+}
+
+// Past the history cap the oldest objects are baked into the page. An eraser stroke baked
+// there keeps only what lay under it when it was drawn: an object drawn after it inside its
+// bounds, then erased, moved or undone, leaves no piece on the page.
+TEST_F(ViewBoardTest, ObjectsDrawnAfterABakedEraserLeaveNoPiece)
+{
+    enum class Change { Erase, Move, Undo };
+    const auto rect = [](RECT r, COLORREF colour) {
+        stDRAW_DATA data;
+        data.type = DRAW_FILLED_RECTANGLE;
+        data.rect = r;
+        data.lineColor = data.fillColor = colour;
+        return data;
+    };
+    const auto touch = [](int type, int action, int number, int dy) {
+        return ObjectTouchRecord{type, {action, L"peer", 900 + number, 0, dy, L"me", number}};
+    };
+    const stDRAW_DATA square = rect({1000, 800, 1040, 840}, RGB(128, 128, 128));
+    for (const Change change : {Change::Erase, Change::Move, Change::Undo}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        if (change != Change::Erase) {
+            TearDown();
+            SetUp();
+        }
+        int number = 0;
+        Draw(rect({50, 95, 550, 135}, RGB(255, 0, 0)), ++number);  // older than the eraser, which cuts it
+        stDRAW_DATA eraser;
+        eraser.type = DRAW_ERASER_PEN;
+        eraser.width = 4;
+        eraser.lineColor = kTransparentKey;
+        eraser.rect = {100, 100, 100, 100};  // a zigzag from x 100 to 500 between y 100 and 130
+        Draw(eraser, ++number);
+        Draw(square, ++number);
+        // The page without the newer object, rebuilt from its objects as every change is.
+        ASSERT_TRUE(ReceiveRecord(*canvas, touch(DRAW_UNDO, boardpkt::kTouchUndo, number, 0)));
+        ASSERT_TRUE(ReceiveRecord(*canvas, touch(DRAW_REDO, boardpkt::kTouchRedo, number, 0)));
+        canvas->RenderClient();
+        const QImage without = canvas->Page().PageLayer()->copy();
+        ASSERT_EQ(At(without, {100, 100}), 0xFFFFFFu);  // erased
+        ASSERT_EQ(At(without, {70, 115}), kRed);
+
+        const std::size_t cap = CBoardPage::kHistoryCap;
+        while (canvas->Page().Drawing()->GetCount() < cap - 1)
+            Draw(square, ++number);
+        const int newer = ++number;
+        Draw(rect({300, 105, 330, 125}, RGB(0, 0, 255)), newer);  // inside the eraser's bounds
+        Draw(square, ++number);
+        Draw(square, ++number);  // bakes the eraser, the blue square still drawn
+        CObjectDrawing& drawing = *canvas->Page().Drawing();
+        ASSERT_EQ(drawing.GetCount(), cap);
+        ASSERT_EQ(drawing.GetAt(0)->GetKind(), DRAW_FILLED_RECTANGLE);  // the eraser is baked
+        ASSERT_EQ(At(*canvas->Page().PageLayer(), {315, 115}), kBlue);
+
+        QImage expected = without;
+        switch (change) {
+        case Change::Erase:
+            ASSERT_TRUE(ReceiveRecord(*canvas, touch(DRAW_ERASER_OBJECT, boardpkt::kTouchErase, newer, 0)));
+            break;
+        case Change::Move:
+            ASSERT_TRUE(ReceiveRecord(*canvas, touch(DRAW_MOVE_OBJECT, boardpkt::kTouchMove, newer, 600)));
+            ASSERT_EQ(At(*canvas->Page().PageLayer(), {315, 715}), kBlue);
+            QPainter(&expected).fillRect(QRect(300, 705, 30, 20), QColor(kBlue));
+            break;
+        case Change::Undo:
+            ASSERT_TRUE(ReceiveRecord(*canvas, touch(DRAW_UNDO, boardpkt::kTouchUndo, newer, 0)));
+            break;
+        }
+        canvas->RenderClient();
+        const QImage page = canvas->Page().PageLayer()->copy();
+        EXPECT_EQ(At(page, {315, 115}), 0xFFFFFFu);
+        EXPECT_TRUE(page == expected);
+    }
 }
 
 }  // namespace
