@@ -6,8 +6,12 @@
 //
 //     ToneMicrophone mic(pulse, "suite_mic");
 //     ASSERT_TRUE(mic.Running());
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "testing/ChildProcess.h"
 #include "testing/PulseAudioServer.h"
@@ -25,10 +29,34 @@ public:
                 "/usr/bin/gst-launch-1.0", "-q", "audiotestsrc", "is-live=true", "volume=0.5",
                 "freq=" + std::to_string(frequency), "!", "pulsesink", "device=" + feed});
         } catch (const std::exception&) {
+            return;
+        }
+        // The player takes a while to connect on a loaded machine: until its sink runs,
+        // a recording would hear nothing at all.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (m_player->Running() && std::chrono::steady_clock::now() < deadline) {
+            if (SinkRuns(pulse, feed)) {
+                m_flowing = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
-    bool Running() const { return m_player && m_player->Running(); }
+    // The player runs and its tone reaches the microphone.
+    bool Running() const { return m_flowing && m_player && m_player->Running(); }
 
 private:
+    // `pactl list short sinks`: index, name, driver, sample spec, state.
+    static bool SinkRuns(const PulseAudioServer& pulse, const std::string& sink)
+    {
+        const std::optional<std::string> sinks = pulse.Pactl({"list", "short", "sinks"});
+        std::istringstream lines(sinks.value_or(""));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\t" + sink + "\t") != std::string::npos && line.find("RUNNING") != std::string::npos)
+                return true;
+        return false;
+    }
+
     std::unique_ptr<ChildProcess> m_player;
+    bool m_flowing = false;
 };

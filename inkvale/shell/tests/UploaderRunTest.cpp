@@ -208,8 +208,9 @@ TEST(UploaderRun, MenuUploadSendsAVideoToTheFileServerAndItsConversionToTheGate)
     // one video already): the session is open.
     const auto serverRows = [&] { return person.DarkPixels(uploader, 562, 94, 200, 60); };
     const auto localRows = [&] { return person.DarkPixels(uploader, 22, 62, 300, 60); };
-    ASSERT_TRUE(WaitFor([&] { return serverRows() > 20; })) << "the server folder was not listed";
-    ASSERT_EQ(localRows(), 0);
+    // Until its first paint the window is black: the empty local list shows it painted.
+    ASSERT_TRUE(WaitFor([&] { return localRows() == 0 && serverRows() > 20; }))
+        << "the server folder was not listed beside an empty local list";
 
     person.Click(uploader, kAddFiles[0], kAddFiles[1]);
     Window chooser = 0;
