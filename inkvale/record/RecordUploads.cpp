@@ -31,6 +31,7 @@ constexpr UINT kFileMissingText = 1588;
 constexpr UINT kCopyMissingText = 1589;
 constexpr UINT kUploadFailedText = 1591;
 constexpr UINT kResultLostText = 1592;
+constexpr UINT kRequestUnansweredText = 1590;
 
 int ShowBox(QWidget* parent, const std::wstring& text, UINT style)
 {
@@ -170,4 +171,8 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path)
         ShowText(window, kUploadFailedText);
     else if (notice.GetResultCode() == CAlarmMessageDlg::kNoResult)
         ShowText(window, kResultLostText);
+    // The file is on the server and its conversion may already run: sending it again
+    // would ask for a second one.
+    else if (notice.GetResultCode() == CAlarmMessageDlg::kRequestUnanswered)
+        ShowText(window, kRequestUnansweredText);
 }

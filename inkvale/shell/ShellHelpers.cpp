@@ -17,6 +17,7 @@ constexpr const wchar_t* kInfoSection = L"INFO";
 constexpr std::size_t kInfoValueChars = 260;
 constexpr const wchar_t* kPendingValue = L"NONE";
 constexpr const wchar_t* kFailedValue = L"FAIL";
+constexpr const wchar_t* kUnansweredValue = L"NOANSWER";
 
 struct SiteRoot {
     std::wstring_view code;
@@ -132,5 +133,7 @@ int ReadUploadResult(const std::wstring& file)
         return kUploadPending;
     if (platform::EqualNoCase(value, kFailedValue))
         return kUploadFailed;
+    if (platform::EqualNoCase(value, kUnansweredValue))
+        return kUploadRequestUnanswered;
     return kUploadDone;
 }

@@ -37,12 +37,15 @@ std::wstring GetLangText(UINT id);
 std::wstring GetShellTempFolder();
 
 // The upload result file: the uploaders write, under the uploaded file's local path in
-// section "INFO", "OK" (or any other text) after success and "FAIL" after a failure;
-// the shell writes "NONE" before it starts an upload.
+// section "INFO", "OK" (or any other text) after success, "FAIL" after a failure and
+// "NOANSWER" when the file was uploaded but the conversion request that followed got no
+// complete answer (the server may have taken it); the shell writes "NONE" before it
+// starts an upload.
 constexpr int kUploadDone = 0;
 constexpr int kUploadUnknown = 1;  // no value for the file
 constexpr int kUploadPending = 2;
 constexpr int kUploadFailed = 3;
+constexpr int kUploadRequestUnanswered = 5;
 
 // fu_result.ini in the shell's temporary folder. The uploader and the shell both name
 // a file by its path written as platform::ProfileKeyOf writes a key.
@@ -50,5 +53,6 @@ std::wstring GetUploadResultFile();
 // Writes "NONE" for the file; FALSE when it was not written.
 BOOL MarkUploadPending(const std::wstring& file);
 // The state of the file's upload: kUploadUnknown when no value is kept, kUploadPending
-// for "NONE", kUploadFailed for "FAIL" (both without regard to case), else kUploadDone.
+// for "NONE", kUploadFailed for "FAIL", kUploadRequestUnanswered for "NOANSWER" (all
+// without regard to case), else kUploadDone.
 int ReadUploadResult(const std::wstring& file);

@@ -24,6 +24,7 @@ constexpr int kResultDone = 0;
 constexpr int kResultMissing = 1;
 constexpr int kResultRunning = 2;
 constexpr int kResultFailed = 3;
+constexpr int kResultRequestUnanswered = 5;
 
 }  // namespace
 
@@ -94,6 +95,7 @@ void CAlarmMessageDlg::Poll()
     case kResultRunning: return;
     case kResultMissing: Finish(kNoResult, IDCANCEL); return;
     case kResultFailed: Finish(kFailed, IDCANCEL); return;
+    case kResultRequestUnanswered: Finish(kRequestUnanswered, IDCANCEL); return;
     case kResultDone:
     default: Finish(kUploaded, IDOK); return;
     }

@@ -2,7 +2,7 @@
 // The notice that waits for an outside uploader: it polls the upload result of its
 // file once a second and closes by itself when the result comes; the close button
 // gives up waiting (the uploader runs on). After DoModal the owner reads the result:
-// kUploaded (IDOK), kNoResult, kFailed or kClosed (IDCANCEL). While the result reads
+// kUploaded (IDOK), kNoResult, kFailed, kRequestUnanswered or kClosed (IDCANCEL). While the result reads
 // "still running" only the close button ends it; Enter and Esc do nothing.
 #include <QTimer>
 
@@ -14,14 +14,15 @@
 #include "uikit/StaticColorEx.h"
 
 // The upload result of a file as the shell's result file holds it: 0 uploaded,
-// 1 no entry, 2 still running, 3 failed.
+// 1 no entry, 2 still running, 3 failed, 5 uploaded with a conversion request that got
+// no complete answer (it may have been taken).
 using UploadResultReader = std::function<int(const std::wstring& uploadKey)>;
 
 class CAlarmMessageDlg : public CCommonPopup {
 public:
     static constexpr UINT kTemplateId = 103;
     static constexpr UINT kCloseId = 4130;
-    enum ResultCode : int { kUploaded = 0, kNoResult = 1, kFailed = 3, kClosed = 4 };
+    enum ResultCode : int { kUploaded = 0, kNoResult = 1, kFailed = 3, kClosed = 4, kRequestUnanswered = 5 };
 
     CAlarmMessageDlg(std::wstring uploadKey, UploadResultReader readResult, QWidget* parent = nullptr);
 

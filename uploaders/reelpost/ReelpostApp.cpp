@@ -53,7 +53,7 @@ BOOL CReelpostApp::InitInstance(const std::vector<std::wstring>& arguments)
         // The shell waits for a result of ordinary content: it learns that nothing went.
         ReelpostConfig line = m_config;
         ReadLectureSwitches(arguments, line);
-        WriteUploadResult(line, false);
+        WriteUploadResult(line, UploadResult::Failed);
         return FALSE;
     }
     if (!ParseLectureCommandLine(arguments)) {
@@ -108,7 +108,7 @@ BOOL CReelpostApp::CheckLectureSettings()
     }
     if (m_config.contentFile.find_first_of(L"',") != std::wstring::npos) {
         WriteLog(L"특수문자 오류");
-        WriteUploadResult(m_config, false);
+        WriteUploadResult(m_config, UploadResult::Failed);
         result = FALSE;
     }
     // Folder names come from the line: none may lead out of the user's place on the server.

@@ -147,7 +147,7 @@ void CReelpostDlg::RunReelsmith()
     }
     // Nothing to upload. The shell still waits for a result of ordinary content.
     m_finished = true;
-    WriteUploadResult(m_config, false);
+    WriteUploadResult(m_config, UploadResult::Failed);
     EndDialog(IDOK);
 }
 
@@ -244,6 +244,8 @@ void CReelpostDlg::OnUploadFinish(LPARAM lParam)
                  file.c_str());
         if (uploaded && converted != 0)
             ReportUploadSuccess(m_config);
+        else if (uploaded && LastRequestOutcome() == kGateNoAnswer)
+            ReportRequestUnanswered(m_config);  // sending the file again would ask for a second conversion
         else
             ReportUploadFailure(m_config);
     } else if (m_config.windowShow == 0) {
@@ -253,7 +255,7 @@ void CReelpostDlg::OnUploadFinish(LPARAM lParam)
             ReportUploadFailure(m_config);
     } else {
         // No error count for a shown run; the shell still learns how ordinary content went.
-        WriteUploadResult(m_config, uploaded);
+        WriteUploadResult(m_config, uploaded ? UploadResult::Uploaded : UploadResult::Failed);
     }
     EndDialog(IDOK);
 }

@@ -41,6 +41,15 @@ int StoredErrorCount(const ReelpostConfig& config)
     return TextToNumber(buffer);
 }
 
+// Error 1 and the stored error count plus one (1 when none is stored).
+void CountError(const ReelpostConfig& config)
+{
+    if (!ErrorCountFileExists(config))
+        return;
+    WriteCount(config, L"ERROR", 1);
+    WriteCount(config, L"ERRORCOUNT", StoredErrorCount(config) + 1);
+}
+
 }  // namespace
 
 std::wstring UploadResultFile()
@@ -51,13 +60,15 @@ std::wstring UploadResultFile()
     return platform::FormatW(L"%s/fu_result.ini", folder.c_str());
 }
 
-bool WriteUploadResult(const ReelpostConfig& config, bool success)
+bool WriteUploadResult(const ReelpostConfig& config, UploadResult result)
 {
     if (config.ordinaryContent == 0)
         return true;
     const std::wstring key = platform::ProfileKeyOf(config.contentFile);
-    if (platform::WritePrivateProfileStringW(kInfoSection, key.c_str(), success ? L"OK" : L"FAIL",
-                                             UploadResultFile().c_str()))
+    const wchar_t* value = result == UploadResult::Uploaded ? L"OK"
+                           : result == UploadResult::Failed ? L"FAIL"
+                                                            : L"NOANSWER";
+    if (platform::WritePrivateProfileStringW(kInfoSection, key.c_str(), value, UploadResultFile().c_str()))
         return true;
     platform::LogWriteln(TRUE, L"WriteUploadResult => not written : %s", config.contentFile.c_str());
     return false;
@@ -65,7 +76,7 @@ bool WriteUploadResult(const ReelpostConfig& config, bool success)
 
 void ReportStartFailure(const ReelpostConfig& config)
 {
-    WriteUploadResult(config, false);
+    WriteUploadResult(config, UploadResult::Failed);
     if (!ErrorCountFileExists(config))
         return;
     WriteCount(config, L"ERROR", 1);
@@ -76,14 +87,17 @@ void ReportUploadSuccess(const ReelpostConfig& config)
 {
     if (ErrorCountFileExists(config))
         WriteCount(config, L"ERROR", kSuccessError);
-    WriteUploadResult(config, true);
+    WriteUploadResult(config, UploadResult::Uploaded);
 }
 
 void ReportUploadFailure(const ReelpostConfig& config)
 {
-    if (ErrorCountFileExists(config)) {
-        WriteCount(config, L"ERROR", 1);
-        WriteCount(config, L"ERRORCOUNT", StoredErrorCount(config) + 1);
-    }
-    WriteUploadResult(config, false);
+    CountError(config);
+    WriteUploadResult(config, UploadResult::Failed);
+}
+
+void ReportRequestUnanswered(const ReelpostConfig& config)
+{
+    CountError(config);
+    WriteUploadResult(config, UploadResult::RequestUnanswered);
 }

@@ -26,6 +26,7 @@
 #include "platform/ui/Window.h"
 #include "testing/FileServerAccount.h"
 #include "testing/FtpServer.h"
+#include "testing/HttpServer.h"
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
 #include "uikit/Language.h"
@@ -325,6 +326,46 @@ TEST_F(UploadTest, TheRealUploaderReportsAFolderNameWithSignsAnIniKeyCannotHold)
     UploadRecordedVideo(nullptr, platform::FromUtf8((program / "lesson.mp4").string()).c_str());
     EXPECT_EQ(boxes.size(), 1u) << "the question only: no failure, no lost result";
     EXPECT_EQ(TestFolder::Read(folder / "Kim=[1](stu01)-5.mp4"), "recorded");
+}
+
+// The real lecture uploader with its conversion request asked for (a line that asks for
+// it, as other callers send): the file lands, and the request goes out whole but its
+// answer is cut short. The server may have taken it, so the person is told the video is
+// on the server and not to send it again, never that the upload failed.
+TEST_F(UploadTest, AConversionRequestWithoutACompleteAnswerIsNoFailedUpload)
+{
+    config.m_szStorageAddr = L"127.0.0.1";
+    CTapewright::Initialize(config);
+    HttpServer http;
+    ASSERT_TRUE(http.Running()) << http.Error();
+    const fs::path gate = fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "Reelgate" / "gate.ini";
+    fs::create_directories(gate.parent_path());
+    TestFolder::Write(gate, "[Gate]\nURL=" + http.BaseUrl() + "truncated/\n");
+    const fs::path reelpost = program / "ZIZoviduzo" / "Reelpost";
+    TestFolder::Write(reelpost, "#!/bin/sh\nexec '" + QCoreApplication::applicationDirPath().toStdString() +
+                                    "/ZIZoviduzo/Reelpost' \"$@\" /UCT:1\n");
+    fs::permissions(reelpost, fs::perms::owner_all);
+
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back(r.text);
+            return boxes.size() == 1 ? IDYES : IDOK;
+        }
+        if (auto* folders = dynamic_cast<CGetServerFolderDlg*>(r.dialog)) {
+            EXPECT_TRUE(PumpUntil([&] { return folders->List().topLevelItemCount() == 4 && !folders->IsBusy(); }));
+            Press(*folders, CGetServerFolderDlg::kOkId);
+        }
+        EXPECT_TRUE(PumpUntil([&] { return !r.dialog->isVisible(); }, std::chrono::seconds(90)));
+        return IDCANCEL;
+    });
+    UploadRecordedVideo(nullptr, platform::FromUtf8((program / "lesson.mp4").string()).c_str());
+    fs::remove(gate);
+    EXPECT_EQ(TestFolder::Read(member / "Kim(stu01)-13.mp4"), "recorded");
+    EXPECT_EQ(http.RequestPaths(), std::vector<std::string>{"/truncated/ToMP4V3"}) << "asked once";
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_FALSE(LangText(1590).empty());
+    EXPECT_EQ(boxes[1], LangText(1590));
 }
 
 TEST_F(UploadTest, AResultFileThatCannotBeWrittenStartsNoUpload)

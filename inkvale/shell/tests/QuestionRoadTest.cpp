@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <signal.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -21,12 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/BoardHostPages.h"
 #include "inkvale/shell/QuestionHandIns.h"
 #include "inkvale/shell/QuestionStart.h"
 #include "inkvale/shell/RegQuestionDlg.h"
 #include "inkvale/shell/RoadMessageBox.h"
+#include "inkvale/shell/ZephaMainControl.h"
 #include "inkvale/shell/tests/InkvaleRun.h"
+#include "media/eyeglen/Eyeglen.h"
 #include "net/portreeve/Portreeve.h"
 #include "platform/Clock.h"
 #include "platform/PathText.h"
@@ -35,6 +39,8 @@
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
 #include "testing/FtpServer.h"
+#include "testing/MediaProbe.h"
+#include "testing/RecordingRig.h"
 #include "testing/ShortSessionPauses.h"
 
 namespace fs = std::filesystem;
@@ -201,6 +207,63 @@ TEST_F(QuestionRoadTest, ARecordingAnswersTheQuestionThroughTheRealUploader)
     };
     ASSERT_TRUE(inktest::WaitFor(find, 60000)) << "the recording did not reach the FTP test server";
     EXPECT_EQ(TestFolder::Read(landed), std::string(120000, 'q'));
+}
+
+// Asked to end (a logout) 3 s into a recording in a question task: the recording is
+// finished so that it plays, the person is asked to hand it in as after the stop
+// button, and the real uploader takes it to the file server although the run has ended.
+TEST_F(QuestionRoadTest, ASignalDuringARecordingFinishesItAndHandsItIn)
+{
+    ASSERT_EQ(std::getenv("VARSK_PROGRAM_DIR"), nullptr) << "the uploader is found beside this program";
+    RecordingRig rig(1920, 1080);
+    ASSERT_TRUE(rig.Ready()) << rig.Error();
+    Eyeglen_Refresh();
+    Answers answers(IDYES);
+    const auto settings = [&](const PrivateFolders& folders) {
+        fs::create_directories(folders.Common() / "FileClient");
+        TestFolder::Write(folders.Common() / "FileClient/fileclient.ini",
+                          "[Account]\nUser=" + s_ftp->User() + "\nPassword=" + s_ftp->Password() + "\n");
+        TestFolder::Write(folders.Common() / "Inkvale.ini",
+                          "[SERVER]\nStoragePort=" + std::to_string(s_ftp->Port()) + "\n");
+    };
+    run = std::make_unique<InkvaleRun>(Switches({L"/MQN:5001"}), settings, [&](CInkvaleApp& app) {
+        auto recording = std::make_unique<QuestionBoardPages>();
+        pages = recording.get();
+        app.Context().SetBoardPages(std::move(recording));
+    });
+    ASSERT_TRUE(run->Started());
+    ASSERT_TRUE(inktest::WaitFor([&] { return !pages->openedFiles.empty(); }, inktest::kRoadWaitMs));
+    const fs::path folder = platform::ToUtf8(run->Context().Config().m_szRecordPath.str());
+
+    run->Dialog()->OnTitleButton(ID_TITLE_RECORD);
+    ASSERT_TRUE(CTapewright::IsRecording()) << "the recording did not start";
+    QTest::qWait(3000);
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    ASSERT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));
+    EXPECT_FALSE(CTapewright::IsRecording());
+    ASSERT_EQ(answers.boxes.size(), 1u) << "the hand-in's question";
+
+    fs::path recorded;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == ".mp4")
+            recorded = entry.path();
+    ASSERT_FALSE(recorded.empty()) << "no recording in " << folder;
+    const MediaInfo info = ProbeMedia(recorded);
+    ASSERT_TRUE(info.readable) << recorded;
+    EXPECT_GE(info.duration, 2.5);
+
+    const std::string content = TestFolder::Read(recorded);
+    fs::path landed;
+    const auto find = [&] {
+        for (const auto& entry : fs::recursive_directory_iterator(s_ftp->Root(), error))
+            if (entry.path().filename() == recorded.filename() && entry.is_regular_file(error) &&
+                entry.file_size(error) == content.size())
+                landed = entry.path();
+        return !landed.empty();
+    };
+    ASSERT_TRUE(inktest::WaitFor(find, 60000)) << "the recording did not reach the FTP test server";
+    EXPECT_EQ(TestFolder::Read(landed), content);
 }
 
 TEST_F(QuestionRoadTest, VideoQuestionPlaysItsAddressInTheConfiguredPlayer)

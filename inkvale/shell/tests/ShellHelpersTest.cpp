@@ -61,7 +61,8 @@ TEST(ShellHelpers, UploadResults)
         const wchar_t* value;
         int result;
     } cases[] = {{L"none", kUploadPending}, {L"FAIL", kUploadFailed}, {L"fail", kUploadFailed},
-                 {L"OK", kUploadDone},      {L"done", kUploadDone},   {L"", kUploadUnknown}};
+                 {L"OK", kUploadDone},      {L"done", kUploadDone},   {L"", kUploadUnknown},
+                 {L"NOANSWER", kUploadRequestUnanswered}};
     for (const auto& c : cases) {
         SCOPED_TRACE(platform::ToUtf8(c.value));
         ASSERT_TRUE(platform::WritePrivateProfileStringW(L"INFO", platform::ProfileKeyOf(video).c_str(), c.value,

@@ -187,11 +187,11 @@ TEST_F(ReelpostRunTest, AConversionIsRequestedOnceAndARefusalFails)
     EXPECT_EQ(http.RequestPaths().size(), 2u);
     EXPECT_EQ(ReadUploadLog(folders.Documents(), "Reelpost", "").find(noAnswer), std::wstring::npos);
 
-    // An answer cut short still fails the run, but the log says the request may have been
-    // taken, so whoever reads it does not ask for the conversion a second time.
+    // An answer cut short is no failure of the upload: the result and the log say the
+    // request may have been taken, so nobody asks for the conversion a second time.
     folders.SetGateUrl("Reelgate", http.BaseUrl() + "truncated/");
     ASSERT_TRUE(RunReelpost(AssignmentLine(L"/UCT:1")).finished);
-    EXPECT_EQ(Result(ContentW()), L"FAIL");
+    EXPECT_EQ(Result(ContentW()), L"NOANSWER");
     EXPECT_EQ(http.RequestPaths().size(), 3u) << "sent once";
     const std::wstring log = ReadUploadLog(folders.Documents(), "Reelpost", "");
     EXPECT_NE(log.find(noAnswer), std::wstring::npos) << platform::ToUtf8(log);
