@@ -2,7 +2,8 @@
 // against the FTP test server. Each listing is split in two:
 //   - the server's part: from the request until the first entry reaches the window
 //     (the FTP test server, a Python script, building and sending the listing, and the
-//     kit reading it), reported as the counter server_ms;
+//     kit reading it), reported as the counter server_ms, and the FTP test server's
+//     processor time as server_cpu_ms;
 //   - the product's part: from the first entry's arrival until the sorted list has been
 //     painted, reported as the benchmark's time (and as shown_ms).
 // The CPU column is this process's processor time for the whole listing, every thread
@@ -10,6 +11,7 @@
 // not. The time grows with the number of entries, not with its square. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build-bench/bin/sendwell_listing_bench
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -19,9 +21,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <system_error>
 
 #include "kits/fileclient/FileClient.h"
 #include "platform/TextCodec.h"
@@ -36,6 +42,31 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The processor time the children of this process (the FTP test server) have used so
+// far, in milliseconds, from /proc.
+double ChildrenCpuMs()
+{
+    double ticks = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (long pid = 0; children >> pid;) {
+            std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+            std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+            // After the name in parentheses: state is field 3, utime 14 and stime 15.
+            const std::size_t close = stat.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            std::istringstream fields(stat.substr(close + 2));
+            std::string field;
+            for (int number = 3; number <= 15 && fields >> field; ++number)
+                if (number >= 14)
+                    ticks += std::stod(field);
+        }
+    }
+    return ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
 
 // Watches one listing from outside the window: a second sink of the kit notes when the
 // first entry is delivered on the window's thread, and a filter on the list notes the
@@ -168,6 +199,7 @@ void ListVideos(benchmark::State& state)
     }
     double serverMs = 0;
     double shownMs = 0;
+    const double serverCpuBefore = ChildrenCpuMs();
     for (auto _ : state) {
         const auto times = rig.watch->ListOnce();
         if (!times) {
@@ -182,6 +214,8 @@ void ListVideos(benchmark::State& state)
         state.SkipWithError("not every entry listed");
     state.counters["server_ms"] = benchmark::Counter(serverMs, benchmark::Counter::kAvgIterations);
     state.counters["shown_ms"] = benchmark::Counter(shownMs, benchmark::Counter::kAvgIterations);
+    state.counters["server_cpu_ms"] =
+        benchmark::Counter(ChildrenCpuMs() - serverCpuBefore, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(ListVideos)
