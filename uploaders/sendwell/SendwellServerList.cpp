@@ -161,7 +161,7 @@ void CSendwellDlg::FillListedRows()
     const LocalFileTimes times;
     // The icon of each extension, looked up once per listing.
     std::vector<std::pair<std::wstring, int>> extensionIcons;
-    const auto FileIconOf = [&](const std::wstring& extension) {
+    const auto iconOf = [&](const std::wstring& extension) {
         for (const auto& [known, icon] : extensionIcons)
             if (known == extension)
                 return icon;
@@ -173,13 +173,14 @@ void CSendwellDlg::FillListedRows()
     for (const ListedRow& row : rows) {
         auto* item = new QTreeWidgetItem;
         item->setText(kServerName, ListedText(row.name));
-        const int icon = row.folder ? m_icons.FolderIcon() : FileIconOf(ExtensionOf(row.name));
+        const int icon = row.folder ? m_icons.FolderIcon() : iconOf(ExtensionOf(row.name));
         item->setData(kServerName, kKindRole, row.folder ? kRowFolder : kRowFile);
         item->setData(kServerName, kIconRole, icon);
         if (icon >= 0)
             item->setIcon(kServerName, m_icons.Icon(icon));
         // All 64 bits of the size: a file over 2 GiB reads right.
-        item->setText(kServerSize, row.folder ? QStringLiteral("  ") : ListedText(FormatThousands(std::to_wstring(row.size))));
+        item->setText(kServerSize,
+                      row.folder ? QStringLiteral("  ") : ListedText(FormatThousands(std::to_wstring(row.size))));
         item->setTextAlignment(kServerSize, Qt::AlignRight | Qt::AlignVCenter);
         if (row.fileTime > 0)
             item->setText(kServerDate, ListedText(times.Text(row.fileTime)));
