@@ -20,6 +20,7 @@ void CContentIcons::BuildIcons(const QImage& strip)
                                             L"unknown", L"document", L"scrcap"};
     m_imgIcons.clear();
     m_arrIconNames.clear();
+    m_arrNoIcon.clear();
     // The module's strip of thirteen 16 x 16 pictures, white as the mask colour.
     for (int i = 0; i < 13; ++i) {
         QIcon icon;
@@ -40,6 +41,7 @@ void CContentIcons::Clear()
 {
     m_arrIconNames.clear();
     m_imgIcons.clear();
+    m_arrNoIcon.clear();
 }
 
 int CContentIcons::IconIndex(const std::wstring& name) const
@@ -76,6 +78,9 @@ int CContentIcons::FileIcon(const std::wstring& extension)
     int index = IconIndex(name);
     if (index >= 0 || name.empty())
         return index >= 0 ? index : IconIndex(L"dll");
+    for (const std::wstring& known : m_arrNoIcon)
+        if (platform::EqualNoCase(known, name))
+            return IconIndex(L"dll");
     // The system's icon of the file type, kept under the extension's name.
     const QMimeType type = QMimeDatabase().mimeTypeForFile(Q(L"x." + name), QMimeDatabase::MatchExtension);
     const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
@@ -84,6 +89,7 @@ int CContentIcons::FileIcon(const std::wstring& extension)
         m_arrIconNames.push_back(name);
         return static_cast<int>(m_imgIcons.size()) - 1;
     }
+    m_arrNoIcon.push_back(name);
     return IconIndex(L"dll");
 }
 

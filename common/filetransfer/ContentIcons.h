@@ -24,7 +24,8 @@ public:
     // The icon of a file extension: the kind it reads as ("rtf" and "docx" are "doc",
     // "pptx" "ppt", "xlsx" "xls", "dwg" "image", "gul" "hwp"), else the desktop's icon
     // of the type, added under the extension's name; else the icon of "dll" (-1 when
-    // there is none).
+    // there is none). A type the desktop has no icon for is asked about once: a
+    // listing of thousands of files of that type looks it up once, not per file.
     int FileIcon(const std::wstring& extension);
 
     // The icon and its name at `index`; empty for an index out of range.
@@ -34,4 +35,5 @@ public:
 private:
     std::vector<QIcon> m_imgIcons;
     std::vector<std::wstring> m_arrIconNames;
+    std::vector<std::wstring> m_arrNoIcon;  // types the desktop has no icon for
 };

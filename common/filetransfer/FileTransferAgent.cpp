@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <utility>
 
 #include <QDateTime>
@@ -197,10 +198,34 @@ std::optional<int> ProgressPercent(const FileClientArgs& args)
     return static_cast<int>(std::clamp(percent, 0.0, 100.0));
 }
 
-std::wstring LocalFileTimeText(std::int64_t fileTime)
+std::wstring LocalFileTimeText(std::int64_t fileTime) { return LocalFileTimes().Text(fileTime); }
+
+LocalFileTimes::LocalFileTimes() { ::tzset(); }
+
+std::wstring LocalFileTimes::Text(std::int64_t fileTime) const
 {
     // 100 ns steps between 1601-01-01 and 1970-01-01.
     constexpr std::int64_t kUnixEpoch = 116444736000000000LL;
+    if (fileTime >= kUnixEpoch) {
+        const auto unixTime = static_cast<std::time_t>((fileTime - kUnixEpoch) / 10000000);
+        std::tm local{};
+        if (::localtime_r(&unixTime, &local) && local.tm_year + 1900 <= 9999) {
+            // Written digit by digit: a listing formats thousands of these.
+            std::wstring text(L"0000-00-00 00:00:00");
+            const auto put = [&text](std::size_t end, int value) {
+                for (std::size_t i = end; value > 0; value /= 10)
+                    text[--i] = static_cast<wchar_t>(L'0' + value % 10);
+            };
+            put(4, local.tm_year + 1900);
+            put(7, local.tm_mon + 1);
+            put(10, local.tm_mday);
+            put(13, local.tm_hour);
+            put(16, local.tm_min);
+            put(19, local.tm_sec);
+            return text;
+        }
+    }
+    // Before 1970 the library's rule applies: the zone's standard offset, no summer time.
     const QDateTime time = QDateTime::fromMSecsSinceEpoch((fileTime - kUnixEpoch) / 10000, Qt::UTC).toLocalTime();
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdWString();
 }

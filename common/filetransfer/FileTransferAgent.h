@@ -100,6 +100,14 @@ std::uint64_t ArgNumber64(const kits::FileClientArgs& args, std::size_t low);
 // "yyyy-MM-dd HH:mm:ss".
 std::wstring LocalFileTimeText(std::int64_t fileTime);
 
+// The same text for every entry of one listing: the time zone is read once, when this
+// is made, instead of at every entry (reading it checks the zone file each time).
+class LocalFileTimes {
+public:
+    LocalFileTimes();
+    std::wstring Text(std::int64_t fileTime) const;
+};
+
 // A kit session asked for and not answered yet. A dialog that waits for it gives up
 // once kTimeout has passed on the process clock (platform/Clock.h), so a server that
 // never answers cannot hold it open.

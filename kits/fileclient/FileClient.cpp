@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "kits/ftpclient/FtpClient.h"
 #include "platform/PathText.h"
@@ -115,6 +116,17 @@ int DoneEvent(Operation::Kind kind)
     return 0;
 }
 
+// An event on its way from the worker to the creating thread.
+struct PostedEvent {
+    int dispId;
+    FileClientArgs args;
+    bool tracked;  // it reports the session's own state (see UiState::Deliver)
+};
+
+// A listing's entries travel in batches of this many: one queued call each instead of
+// one per entry.
+constexpr std::size_t kListBatch = 256;
+
 // What the creating thread keeps: the sinks and the session as its events told it.
 struct UiState {
     enum class Session { Closed, Opening, Open };
@@ -122,6 +134,21 @@ struct UiState {
     DWORD nextCookie = 1;
     Session session = Session::Closed;
     bool released = false;  // the kit object is gone: nothing more is delivered
+    // Events of queued calls not delivered yet. A sink may run a nested event loop inside
+    // an event; a call that arrives meanwhile delivers the rest of an earlier batch
+    // first, so every sink still sees the events in the order they happened.
+    std::deque<PostedEvent> pending;
+
+    void DeliverInOrder(std::vector<PostedEvent>& events)
+    {
+        for (PostedEvent& event : events)
+            pending.push_back(std::move(event));
+        while (!pending.empty() && !released) {
+            const PostedEvent event = std::move(pending.front());
+            pending.pop_front();
+            Deliver(event.dispId, event.args, event.tracked);
+        }
+    }
 
     // `tracked`: the event reports the session's own state (not the refusal of a
     // second request, which leaves the session as it is).
@@ -314,11 +341,19 @@ private:
 
     void Post(int dispId, FileClientArgs args, bool tracked = true)
     {
+        std::vector<PostedEvent> events;
+        events.push_back({dispId, std::move(args), tracked});
+        PostAll(std::move(events));
+    }
+
+    // Several events in one queued call, delivered in their order.
+    void PostAll(std::vector<PostedEvent> events)
+    {
         std::lock_guard<std::mutex> guard(m_postLock);
-        if (!m_context)
+        if (!m_context || events.empty())
             return;
         QMetaObject::invokeMethod(
-            m_context, [ui = m_ui, dispId, args = std::move(args), tracked] { ui->Deliver(dispId, args, tracked); },
+            m_context, [ui = m_ui, events = std::move(events)]() mutable { ui->DeliverInOrder(events); },
             Qt::QueuedConnection);
     }
 
@@ -446,15 +481,24 @@ private:
 
     int List(Operation& op)
     {
-        const auto entries = m_ftp.List(op.first);
+        auto entries = m_ftp.List(op.first);
         if (!entries)
             return fcerror::CannotGetServerFileInfo;
-        for (const FtpEntry& entry : *entries) {
+        std::vector<PostedEvent> batch;
+        for (FtpEntry& entry : *entries) {
             const std::int64_t fileTime =
                 entry.modified > 0 ? (entry.modified + kFileTimeEpochSeconds) * 10000000LL : 0;
-            Post(fcevent::OnHaveListItem, {entry.name, std::int64_t{entry.isFolder ? 1 : 0}, Low(entry.size),
-                                           High(entry.size), Low(fileTime), High(fileTime)});
+            FileClientArgs args;
+            args.reserve(6);
+            args.emplace_back(std::move(entry.name));
+            for (std::int64_t number : {std::int64_t{entry.isFolder ? 1 : 0}, Low(entry.size), High(entry.size),
+                                        Low(fileTime), High(fileTime)})
+                args.emplace_back(number);
+            batch.push_back({fcevent::OnHaveListItem, std::move(args), true});
+            if (batch.size() == kListBatch)
+                PostAll(std::exchange(batch, {}));
         }
+        PostAll(std::move(batch));
         return fcerror::Success;
     }
 

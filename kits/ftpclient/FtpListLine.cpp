@@ -21,6 +21,7 @@ struct Token {
 std::vector<Token> Tokens(std::string_view line, std::size_t maxCount)
 {
     std::vector<Token> tokens;
+    tokens.reserve(maxCount);
     std::size_t i = 0;
     while (i < line.size() && tokens.size() < maxCount) {
         while (i < line.size() && line[i] == ' ')

@@ -99,11 +99,13 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // A listed row before the listing is done: the list is sorted and filled once.
+    // A listed entry before the listing is done: the list is sorted and filled once.
     struct ListedRow {
         int rank = 0;
         std::wstring name;
-        std::unique_ptr<QTreeWidgetItem> item;
+        bool folder = false;
+        std::uint64_t size = 0;
+        std::int64_t fileTime = 0;
     };
     // A row the delete chain still has to remove.
     struct DeleteRecord {

@@ -3,7 +3,6 @@
 // confirmed rename and delete followed by its video-table update.
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -27,8 +26,6 @@ namespace {
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kIconRole = Qt::UserRole + 1;
 constexpr UINT kInfoBox = MB_OK | MB_ICONINFORMATION | MB_TOPMOST;
-// Offset between the kit's file time (100 ns steps since 1601) and the Unix epoch.
-constexpr std::int64_t kFileTimeUnixEpoch = 116444736000000000LL;
 
 struct VideoTypeSpec {
     const wchar_t* text;
@@ -44,6 +41,22 @@ const wchar_t kSameFolderText[] = L"동일한 이름을 가진 폴더가 이미 
 const wchar_t kAskAgain[] = L"\n계속해서 이 메시지가 나오면 관리자에게 문의 하시기 바랍니다.";
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
+
+// The same text as Q(), made faster for the thousands of texts of a listing: characters
+// of the basic plane are copied straight; anything else (a pair to make, a character
+// Qt's converter replaces, a leading byte-order mark it drops) goes through Q().
+QString ListedText(const std::wstring& text)
+{
+    QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    char16_t* data = reinterpret_cast<char16_t*>(out.data());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<char32_t>(text[i]);
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0xFFFF || (i == 0 && c == 0xFEFF))
+            return Q(text);
+        data[i] = static_cast<char16_t>(c);
+    }
+    return out;
+}
 
 std::wstring WithoutTrailingBackslash(const std::wstring& folder)
 {
@@ -132,24 +145,8 @@ void CSendwellDlg::AddServerItem(const std::wstring& name, bool folder, std::uin
 {
     if (!folder && !IsVideoExtension(ExtensionOf(name)))
         return;
-    auto* item = new QTreeWidgetItem;
-    item->setText(kServerName, Q(name));
-    const int icon = folder ? m_icons.FolderIcon() : m_icons.FileIcon(ExtensionOf(name));
-    item->setData(kServerName, kKindRole, folder ? kRowFolder : kRowFile);
-    item->setData(kServerName, kIconRole, icon);
-    if (icon >= 0)
-        item->setIcon(kServerName, m_icons.Icon(icon));
-    // All 64 bits of the size: a file over 2 GiB reads right.
-    item->setText(kServerSize, folder ? QStringLiteral("  ") : Q(FormatThousands(std::to_wstring(size))));
-    item->setTextAlignment(kServerSize, Qt::AlignRight | Qt::AlignVCenter);
-    if (fileTime > 0) {
-        const QDateTime time =
-            QDateTime::fromMSecsSinceEpoch((fileTime - kFileTimeUnixEpoch) / 10000, Qt::UTC).toLocalTime();
-        item->setText(kServerDate, time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    }
-    item->setTextAlignment(kServerDate, Qt::AlignRight | Qt::AlignVCenter);
-    // Shown once the listing is done, sorted once for all its rows.
-    m_listedRows.push_back({Rank(folder ? kRowFolder : kRowFile), name, std::unique_ptr<QTreeWidgetItem>(item)});
+    // Kept until the listing is done, then sorted and shown at once.
+    m_listedRows.push_back({Rank(folder ? kRowFolder : kRowFile), name, folder, size, fileTime});
 }
 
 void CSendwellDlg::FillListedRows()
@@ -161,12 +158,40 @@ void CSendwellDlg::FillListedRows()
     std::stable_sort(rows.begin(), rows.end(), [](const ListedRow& a, const ListedRow& b) {
         return a.rank != b.rank ? a.rank < b.rank : a.name < b.name;
     });
+    const LocalFileTimes times;
+    // The icon of each extension, looked up once per listing.
+    std::vector<std::pair<std::wstring, int>> extensionIcons;
+    const auto iconOf = [&](const std::wstring& extension) {
+        for (const auto& [known, icon] : extensionIcons)
+            if (known == extension)
+                return icon;
+        extensionIcons.emplace_back(extension, m_icons.FileIcon(extension));
+        return extensionIcons.back().second;
+    };
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
-    for (ListedRow& row : rows)
-        items.push_back(row.item.release());
+    for (const ListedRow& row : rows) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(kServerName, ListedText(row.name));
+        const int icon = row.folder ? m_icons.FolderIcon() : iconOf(ExtensionOf(row.name));
+        item->setData(kServerName, kKindRole, row.folder ? kRowFolder : kRowFile);
+        item->setData(kServerName, kIconRole, icon);
+        if (icon >= 0)
+            item->setIcon(kServerName, m_icons.Icon(icon));
+        // All 64 bits of the size: a file over 2 GiB reads right.
+        item->setText(kServerSize,
+                      row.folder ? QStringLiteral("  ") : ListedText(FormatThousands(std::to_wstring(row.size))));
+        item->setTextAlignment(kServerSize, Qt::AlignRight | Qt::AlignVCenter);
+        if (row.fileTime > 0)
+            item->setText(kServerDate, ListedText(times.Text(row.fileTime)));
+        item->setTextAlignment(kServerDate, Qt::AlignRight | Qt::AlignVCenter);
+        items.push_back(item);
+    }
+    // Rows already shown (none after a fresh start) are sorted in with the new ones.
+    const bool shownBefore = m_listServer.topLevelItemCount() > 0;
     m_listServer.addTopLevelItems(items);
-    SortServerRows();
+    if (shownBefore)
+        SortServerRows();
 }
 
 void CSendwellDlg::AddParentRow()
@@ -178,7 +203,8 @@ void CSendwellDlg::AddParentRow()
     item->setData(kServerName, kIconRole, icon);
     if (icon >= 0)
         item->setIcon(kServerName, m_icons.Icon(icon));
-    m_listServer.addTopLevelItem(item);
+    // The way up stands first; the rows under it are sorted already.
+    m_listServer.insertTopLevelItem(0, item);
 }
 
 // Folders before files, each kind by its name, character by character with letter
@@ -221,10 +247,8 @@ void CSendwellDlg::OnListFolderDone(int code)
     FillListedRows();
     if (code != 0)
         return;
-    if (!platform::EqualNoCase(m_sCurFolder, m_sRootFolder)) {
+    if (!platform::EqualNoCase(m_sCurFolder, m_sRootFolder))
         AddParentRow();
-        SortServerRows();
-    }
 }
 
 void CSendwellDlg::OnVideoTypeChanged(int index)

@@ -8,6 +8,7 @@
 #include "testing/FileServerAccount.h"
 #include "testing/FtpServer.h"
 #include "testing/PumpEvents.h"
+#include "testing/ScopedTimeZone.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -140,6 +141,36 @@ TEST_F(FileTransferAgentTest, ReleasingAnAgentThatNeverConnectedIsQuiet)
     EXPECT_TRUE(agent.events.empty());
     EXPECT_EQ(agent.Dispatch(), nullptr);
     agent.ReleaseClient();  // twice is harmless
+}
+
+// A listed time in the zones a classroom may run in: the zone's offset at that moment,
+// summer time included, whole seconds.
+TEST(LocalFileTimeTest, ListedTimesReadInTheLocalZone)
+{
+    ScopedTimeZone zone("UTC");
+    struct Row {
+        const char* zone;
+        std::int64_t unixSeconds;
+        std::int64_t extraSteps;  // 100 ns steps past the second
+        const wchar_t* text;
+    };
+    const Row table[] = {
+        {"UTC", 0, 0, L"1970-01-01 00:00:00"},
+        {"Asia/Seoul", 1797246123, 0, L"2026-12-14 20:02:03"},
+        {"Asia/Seoul", 1797246123, 9999999, L"2026-12-14 20:02:03"},
+        {"America/New_York", 1710053999, 0, L"2024-03-10 01:59:59"},  // the last second of winter time
+        {"America/New_York", 1710054000, 0, L"2024-03-10 03:00:00"},
+        {"Europe/Berlin", 4118122800, 0, L"2100-07-01 13:00:00"},
+        {"Australia/Lord_Howe", 1712415599, 0, L"2024-04-07 01:59:59"},  // half an hour back at 02:00
+        {"Australia/Lord_Howe", 1712415600, 0, L"2024-04-07 01:30:00"},
+    };
+    constexpr std::int64_t kEpochSeconds = 11644473600LL;
+    for (const Row& row : table) {
+        zone.Set(row.zone);
+        const std::int64_t fileTime = (row.unixSeconds + kEpochSeconds) * 10000000LL + row.extraSteps;
+        EXPECT_EQ(LocalFileTimeText(fileTime), row.text) << row.zone << " " << row.unixSeconds;
+        EXPECT_EQ(LocalFileTimes().Text(fileTime), row.text) << row.zone << " " << row.unixSeconds;
+    }
 }
 
 TEST(FileClientErrorTextTest, CodesHaveTheirTexts)

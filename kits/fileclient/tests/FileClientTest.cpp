@@ -6,6 +6,9 @@
 #include <QThread>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "kits/fileclient/FileClient.h"
 #include "platform/TextCodec.h"
@@ -408,6 +411,57 @@ TEST_F(FileClientTest, AKitReleasedFromInsideItsOwnEventDeliversNothingMore)
     ASSERT_TRUE(PumpUntil([&] { return !client; }));
     DeliverAllPosted();
     EXPECT_EQ(releaser->events, 1);  // the first item; the second and the done event are dropped
+}
+
+// A sink that runs a nested event loop inside the first entry of a listing, as a dialog
+// that shows a message box there would: the events queued meanwhile arrive inside it.
+class NestingRecorder : public Recorder {
+public:
+    void Invoke(int dispId, const FileClientArgs& args) override
+    {
+        Recorder::Invoke(dispId, args);
+        if (dispId == fcevent::OnHaveListItem && nest) {
+            const std::function<void()> loop = std::move(nest);
+            nest = nullptr;
+            loop();
+        }
+    }
+    std::function<void()> nest;
+};
+
+TEST_F(FileClientTest, AListingOfManyEntriesArrivesInOrderAlsoThroughANestedEventLoop)
+{
+    constexpr int kFiles = 700;
+    for (int i = 0; i < kFiles; ++i)
+        TestFolder::Write(server.Root() / ("f" + std::to_string(i) + ".txt"), "");
+    Open();
+    const auto listed = [&](const Recorder& recorder) {
+        std::vector<std::wstring> names;
+        for (const Event& e : recorder.events)
+            names.push_back(e.id == fcevent::OnHaveListItem ? ArgText(e.args, 0) : L"<" + std::to_wstring(e.id) + L">");
+        return names;
+    };
+    ASSERT_TRUE(client->ListFolder(L"/"));
+    ASSERT_TRUE(PumpUntil([&] { return sink->Has(fcevent::OnListFolderDone); }));
+    DeliverAllPosted();
+    const std::vector<std::wstring> plain = listed(*sink);
+    ASSERT_EQ(plain.size(), static_cast<std::size_t>(kFiles + 1));
+    EXPECT_EQ(plain.back(), L"<" + std::to_wstring(fcevent::OnListFolderDone) + L">");
+    sink->events.clear();
+
+    auto nesting = std::make_shared<NestingRecorder>();
+    bool nested = false;
+    nesting->nest = [&] {
+        nested = true;
+        DeliverAllPosted();
+    };
+    client->Advise(nesting);
+    ASSERT_TRUE(client->ListFolder(L"/"));
+    ASSERT_TRUE(PumpUntil([&] { return nesting->Has(fcevent::OnListFolderDone); }));
+    DeliverAllPosted();
+    EXPECT_TRUE(nested);
+    EXPECT_EQ(listed(*nesting), plain);
+    EXPECT_EQ(listed(*sink), plain) << "the sink advised first sees the same order";
 }
 
 TEST(FileClientCreateTest, OnlyTheKitsNameCreatesIt)

@@ -3,14 +3,17 @@
 // conversion requests, and the server folder browser with its table updates.
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QImage>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 
+#include "testing/ScopedTimeZone.h"
 #include "uploaders/sendwell/WaitDlg.h"
 #include "uploaders/sendwell/tests/SendwellTestSupport.h"
 
@@ -284,6 +287,12 @@ TEST_F(SendwellServerTest, TheListShowsFoldersThenVideosAndTheWayUpOnlyBelowTheR
     fs::create_directories(ftp->Root() / "kim/unit/deeper");
     TestFolder::Write(ftp->Root() / "kim/report.pdf", "r");
     TestFolder::Write(ftp->Root() / "kim/b.MP4", std::string(1234, 'b'));
+    // Changed two days ago, on a whole minute (the listing's precision); shown in the
+    // classroom's zone, nine hours ahead of the server's UTC.
+    const std::int64_t changed = (QDateTime::currentSecsSinceEpoch() - 2 * 86400) / 60 * 60;
+    fs::last_write_time(ftp->Root() / "kim/b.MP4",
+                        fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(changed))));
+    const ScopedTimeZone seoul("Asia/Seoul");
     TestFolder::Write(ftp->Root() / "kim/B.flv", "B");
     fs::create_directories(ftp->Root() / "kim/Zoo");
     CSendwellDlg dialog(config);
@@ -295,7 +304,10 @@ TEST_F(SendwellServerTest, TheListShowsFoldersThenVideosAndTheWayUpOnlyBelowTheR
     EXPECT_EQ(dialog.ServerRowText(0, CSendwellDlg::kServerSize), L"  ");
     EXPECT_EQ(dialog.ServerRowIconName(0), L"Folder");
     EXPECT_EQ(dialog.ServerRowText(3, CSendwellDlg::kServerSize), L"1,234");
-    EXPECT_EQ(dialog.ServerRowText(3, CSendwellDlg::kServerDate).size(), 19u);
+    EXPECT_EQ(dialog.ServerRowText(3, CSendwellDlg::kServerDate),
+              QDateTime::fromSecsSinceEpoch(changed + 9 * 3600, Qt::UTC)
+                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                  .toStdWString());
 
     dialog.OnServerDoubleClick(RowOf(dialog, L"unit"));
     ASSERT_TRUE(Settle(dialog));
