@@ -681,6 +681,19 @@ TEST_F(ViewBoardTest, PageOutputToFilesAndPrinter)
     EXPECT_GT(printed.size(), 1000);
     const QString bmp = QString::fromStdWString(GetBoardSettings().storageBase) + "Slatehall/0/print_1.bmp";
     EXPECT_EQ(QImage(bmp).size(), QSize(2000, 1143));
+    // A printer that takes no job (here one writing where no folder is) is told once.
+    GetBoardSettings().printToFile = dir.filePath("no/such/folder/printed.pdf").toStdWString();
+    std::vector<std::wstring> boxes;
+    {
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            boxes.push_back(request.text);
+            return IDOK;
+        });
+        EXPECT_EQ(PrintPage(*canvas), 0);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], L"The page could not be prepared for printing.");
+    GetBoardSettings().printToFile.clear();
     unsetenv("VARSK_LOCAL_APPDATA");
 }
 
