@@ -28,7 +28,13 @@
 
 class XTestInput {
 public:
-    explicit XTestInput(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {}
+    explicit XTestInput(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
+    {
+        // A window can go between listing it and asking about it (the program closes a
+        // popup): the request then fails, which Xlib's default handler would answer by
+        // ending the test process. A failed request just finds nothing here.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~XTestInput()
     {
         if (m_display)

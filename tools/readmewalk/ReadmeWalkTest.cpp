@@ -230,7 +230,16 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     // The login dialog, and its web login page (the web engine runs as root too).
     const auto login = WaitWhileRunning(run, "Log in", kStartTimeout);
     ASSERT_TRUE(login) << "no login dialog; the run said:\n" << run.Output();
-    person.Click(login->x + login->width / 2, login->y + 241);
+    // A person clicks once the dialog shows its buttons: the Web login button's blue.
+    const int webX = login->x + login->width / 2, webY = login->y + 241;
+    ASSERT_TRUE(XTestInput::WaitFor(
+        [&] {
+            const std::uint32_t p = person.Grab(webX, webY, 1, 1).At(0, 0);
+            return (p & 0xFF) > ((p >> 16) & 0xFF) + 60;
+        },
+        kStepTimeout))
+        << "the login dialog did not draw its buttons";
+    person.Click(webX, webY);
     const auto webLogin = person.WaitForWindow("Inkvale", kStepTimeout, [](const XTestInput::WindowPlace& w) {
         return w.width < kScreenWidth && w.height > 300;
     });
