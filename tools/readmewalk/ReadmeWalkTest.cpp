@@ -2,8 +2,9 @@
 // real pointer and key events: `./scripts/run` opens the login dialog, whose web login
 // shows its page (as root too); the tutor logs in; a stroke and Esc leave the board
 // where it was; a wheel turn down moves the scroll bar's thumb down; a PDF opened from
-// the menu lands as a page on the FTP test server; the Web tab opens its view; a second
-// `./scripts/run` starts no server and lets the program say that it already runs.
+// the menu lands as a page on the FTP test server; the Web tab opens its view, which
+// shows the page of a typed address; a second `./scripts/run` starts no server and lets
+// the program say that it already runs.
 // `./scripts/run exam` shows the answer sheet beside the test's paper.
 //
 // The runs build (nothing to do in a built tree), start their servers and write under
@@ -45,6 +46,8 @@ constexpr seconds kStepTimeout{90};
 constexpr int kBoardLeft = 30, kBoardTop = 95, kBoardRight = 1350, kBoardBottom = 810;
 constexpr int kVerticalBarLeft = 1364, kVerticalBarRight = 1386, kVerticalBarTop = 95, kVerticalBarBottom = 810;
 constexpr int kWebTabX = 409, kWebTabY = 50;
+// The inside of the web toolbar's address field.
+constexpr int kAddressLeft = 580, kAddressTop = 42, kAddressWidth = 300, kAddressHeight = 12;
 constexpr int kOpenMenuX = 561, kOpenMenuY = 48;     // the document toolbar's open drop-down
 constexpr int kOpenLocalX = 610, kOpenLocalY = 71;   // its first entry, "Open local file..."
 constexpr int kToolbarLeft = 450, kToolbarTop = 35, kToolbarRight = 1100, kToolbarBottom = 62;
@@ -322,6 +325,27 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
         },
         kStepTimeout))
         << "the Web tab did not switch the view";
+    ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", seconds(1))) << "the program ended; the run said:\n" << run.Output();
+    // An address typed into the web toolbar opens its page in the view: the test server's
+    // login page, whose heading and fields show dark on white. The person types once the
+    // address field shows, and presses Enter once the address shows in it.
+    const std::string out = TestFolder::Read(fs::path(SourceDir()) / "build/run/server.out");
+    const auto webPort = out.find("web=");
+    const auto hostLine = out.find("HOST ");
+    ASSERT_TRUE(webPort != std::string::npos && hostLine != std::string::npos) << out;
+    const std::string host = out.substr(hostLine + 5, out.find('\n', hostLine) - hostLine - 5);
+    const std::string address = "http://" + host + ":" + std::to_string(std::atoi(out.c_str() + webPort + 4)) + "/login";
+    const auto addressField = [&] { return person.Grab(kAddressLeft, kAddressTop, kAddressWidth, kAddressHeight); };
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return addressField().Other(0xFFFFFF) == 0; }, kStepTimeout))
+        << "no empty address field on the web toolbar";
+    const std::size_t blankView = DarkPixels(Board());
+    person.Click(kAddressLeft + kAddressWidth / 2, kAddressTop + kAddressHeight / 2);
+    person.Type(address);
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return DarkPixels(addressField()) > 100; }, kStepTimeout))
+        << "the address did not show in its field";
+    person.Key(XK_Return);
+    EXPECT_TRUE(XTestInput::WaitFor([&] { return DarkPixels(Board()) > blankView + 1000; }, kStepTimeout))
+        << "the web view did not show " << address;
     ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", seconds(1))) << "the program ended; the run said:\n" << run.Output();
 
     // A second run while this one runs: no server of its own, the program's notice.
