@@ -3,8 +3,9 @@
 // shows its page (as root too); the tutor logs in; a stroke and Esc leave the board
 // where it was; a wheel turn down moves the scroll bar's thumb down; a PDF opened from
 // the menu lands as a page on the FTP test server; the Web tab opens its view, which
-// shows the page of a typed address; a second `./scripts/run` starts no server and lets
-// the program say that it already runs.
+// shows the page of a typed address, and its capture puts that page (not a blank one)
+// on the board; a second `./scripts/run` starts no server and lets the program say that
+// it already runs.
 // `./scripts/run exam` shows the answer sheet beside the test's paper.
 //
 // The runs build (nothing to do in a built tree), start their servers and write under
@@ -48,6 +49,7 @@ constexpr int kVerticalBarLeft = 1364, kVerticalBarRight = 1386, kVerticalBarTop
 constexpr int kWebTabX = 409, kWebTabY = 50;
 // The inside of the web toolbar's address field.
 constexpr int kAddressLeft = 580, kAddressTop = 42, kAddressWidth = 300, kAddressHeight = 12;
+constexpr int kWebCaptureX = 973, kWebCaptureY = 48;  // the web toolbar's capture button
 constexpr int kOpenMenuX = 561, kOpenMenuY = 48;     // the document toolbar's open drop-down
 constexpr int kOpenLocalX = 610, kOpenLocalY = 71;   // its first entry, "Open local file..."
 constexpr int kToolbarLeft = 450, kToolbarTop = 35, kToolbarRight = 1100, kToolbarBottom = 62;
@@ -346,6 +348,11 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     person.Key(XK_Return);
     EXPECT_TRUE(XTestInput::WaitFor([&] { return DarkPixels(Board()) > blankView + 1000; }, kStepTimeout))
         << "the web view did not show " << address;
+    // The capture button puts the page onto the board as a new page, which the board
+    // then shows (with its scroll bar): the page's text, not a blank page.
+    person.Click(kWebCaptureX, kWebCaptureY);
+    EXPECT_TRUE(XTestInput::WaitFor([&] { return ThumbRow(person) > 0 && DarkPixels(Board()) > 1000; }, kStepTimeout))
+        << "the board did not show the captured page, or it is blank (" << DarkPixels(Board()) << " dark pixels)";
     ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", seconds(1))) << "the program ended; the run said:\n" << run.Output();
 
     // A second run while this one runs: no server of its own, the program's notice.
