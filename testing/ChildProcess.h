@@ -62,6 +62,13 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Running() const { return m_pid > 0; }
+    // Whether the child itself has ended (its helpers may still run until Stop).
+    bool Ended()
+    {
+        if (!m_ended && m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+            m_ended = true;
+        return m_ended || m_pid <= 0;
+    }
 
     // One line of the child's standard output without its end; what came before the
     // time-out or the end of the output when no whole line came.
@@ -97,7 +104,7 @@ public:
         m_pid = 0;
         ::kill(-pid, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + grace;
-        bool ended = false;
+        bool ended = m_ended;
         while (!ended && std::chrono::steady_clock::now() < deadline) {
             ended = ::waitpid(pid, nullptr, WNOHANG) == pid;
             if (!ended)
@@ -111,6 +118,7 @@ public:
 private:
     pid_t m_pid = 0;
     int m_out = -1;
+    bool m_ended = false;  // reaped by Ended
 };
 
 // A test peer from tools/testpeers (found through SUITE_SOURCE_DIR, which suite_test

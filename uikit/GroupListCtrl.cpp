@@ -409,7 +409,14 @@ BOOL CGroupListCtrl::SetItemImage(int row, const QIcon& image)
     return TRUE;
 }
 
-void CGroupListCtrl::SetImageSize(const QSize& size) { setIconSize(size); }
+void CGroupListCtrl::SetImageSize(const QSize& size)
+{
+    setIconSize(size);
+    // Rows share one height (the first row's, a group header's without a picture) only
+    // while the pictures fit a line of text: thumbnails would be squeezed into it.
+    setUniformRowHeights(size.height() <= fontMetrics().height());
+    doItemsLayout();
+}
 
 void CGroupListCtrl::OnSelectionChanged()
 {

@@ -346,6 +346,14 @@ void CResizableDialogEx::mouseReleaseEvent(QMouseEvent* event)
 
 void CResizableDialogEx::keyPressEvent(QKeyEvent* event)
 {
+    // A dialog used as a child panel of another window never ends on a key: Enter and
+    // Esc go on to the window it sits in, which decides what they do there.
+    const bool endKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                        event->key() == Qt::Key_Escape;
+    if (endKey && !isWindow()) {
+        event->ignore();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -92,7 +92,8 @@ public:
     int GetBackgroundMode() const { return m_drawMode; }
     const RECT& GetCaptionRect() const { return m_rcCaption; }
 
-    // Enter and Esc, and the window's own close request, reach OnOK and OnCancel.
+    // Enter and Esc (in a dialog that is a window of its own: a child panel passes them
+    // on to its window), and the window's own close request, reach OnOK and OnCancel.
     void accept() override;
     void reject() override;
 

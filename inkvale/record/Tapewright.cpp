@@ -144,7 +144,11 @@ bool CTapewright::MakeRecordFilePath(HWND owner)
     }
     platform::ModalRequest request;
     request.kind = platform::ModalRequest::Kind::SaveFile;
-    request.fileName = name;
+    // The prompt opens in the recording folder of the settings (made when missing), as
+    // the automatic names do; a folder that cannot be made leaves the plain name.
+    const std::wstring folder = s_config->m_szRecordPath.str();
+    const bool inFolder = !folder.empty() && CreateDirectoryChain(folder.c_str());
+    request.fileName = inFolder ? folder + L"/" + name : name;
     request.filter = platform::FormatW(L"%s Files (*.%s)|*.%s||", kRecordExtension, kRecordExtension, kRecordExtension);
     request.flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
     if (!platform::PromptFileName(platform::FromHandle(owner), request))

@@ -2,8 +2,10 @@
 // The recording hotkeys Ctrl+F1 (start), Ctrl+F2 (pause) and Ctrl+F3 (stop): a key
 // release acts while Ctrl has been pressed since the last key release. A Ctrl press
 // arms the tracker; the next release of any key disarms it, and it acts when that key
-// is F1, F2 or F3. Releasing Ctrl first therefore disarms it, and holding Ctrl while
-// pressing F1 twice starts once. Keys typed with Alt held (system keys) and the
+// is F1, F2 or F3. Releasing Ctrl before any F key went down therefore disarms it; once
+// F1, F2 or F3 went down while armed, Ctrl may come up first (a quick chord needs no
+// hold) and the F key still acts at its release. Holding Ctrl while pressing F1 twice
+// starts once. Keys typed with Alt held (system keys) and the
 // keyboard's auto-repeat are not looked at. The tracker never swallows a key: its
 // feeds only watch. Pure state, fed by the key sources of HotkeyMonitor.h.
 #include <cstdint>
@@ -24,4 +26,5 @@ public:
 private:
     std::uint32_t m_ctrlDownTime = 0;
     bool m_armed = false;
+    bool m_chordKeyDown = false;  // F1, F2 or F3 went down while armed
 };

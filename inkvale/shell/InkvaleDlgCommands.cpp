@@ -266,7 +266,14 @@ BOOL CInkvaleDlg::OnMenuCommand(UINT id)
         update();
         break;
     case ID_MENU_OPEN_RECORD_FOLDER:
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(config.m_szRecordPath.str())));
+        // Without a file manager the desktop opens nothing: the person is told where the
+        // recordings are instead.
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(config.m_szRecordPath.str())))) {
+            const std::wstring text = L"The recording folder could not be opened (no file manager is set up on "
+                                      L"this system). The recordings are in:\n" +
+                                      config.m_szRecordPath.str();
+            ShowInfoMessageBox(text.c_str(), config.m_szCaption.c_str(), this);
+        }
         break;
     case ID_MENU_HWP_CONTROL_OFF:
         config.m_nHwpUse = config.m_nHwpUse == 0 ? 1 : 0;

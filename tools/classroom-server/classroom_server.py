@@ -733,9 +733,9 @@ class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, port, handler, state):
+    def __init__(self, host, port, handler, state):
         self.state = state
-        super().__init__(("127.0.0.1", port), handler)
+        super().__init__((host, port), handler)
 
 
 LOGIN_PAGE = """<!DOCTYPE html>
@@ -813,13 +813,15 @@ class WebLoginHandler(http.server.BaseHTTPRequestHandler):
 class WebServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, state):
+    def __init__(self, host, state):
         self.state = state
-        super().__init__(("127.0.0.1", 0), WebLoginHandler)
+        super().__init__((host, 0), WebLoginHandler)
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Classroom test server on 127.0.0.1.")
+    parser = argparse.ArgumentParser(description="Classroom test server on a loopback address.")
+    parser.add_argument("--host", default="127.0.0.1",
+                        help="loopback address of the three ports (default 127.0.0.1)")
     parser.add_argument("--data", required=True, help="private folder for the MariaDB data and socket")
     parser.add_argument("--port", type=int, default=0, help="packet port (0: a free one)")
     parser.add_argument("--control-port", type=int, default=0, help="control port (0: a free one)")
@@ -840,13 +842,13 @@ def main():
     try:
         db.start()
         state = State(db, args.site_key or ["demo-academy", "DORVAN"])
-        servers = [Server(args.port, ClientHandler, state), Server(args.control_port, ControlHandler, state),
-                   WebServer(state)]
+        servers = [Server(args.host, args.port, ClientHandler, state),
+                   Server(args.host, args.control_port, ControlHandler, state), WebServer(args.host, state)]
         for server in servers:
             threading.Thread(target=server.serve_forever, daemon=True).start()
         print("READY port=%d control=%d web=%d" % tuple(server.server_address[1] for server in servers),
               flush=True)
-        log("serving on 127.0.0.1:%d, control on %d, MariaDB socket %s",
+        log("serving on %s:%d, control on %d, MariaDB socket %s", args.host,
             servers[0].server_address[1], servers[1].server_address[1], db.socket)
         while not stop.wait(0.5):
             pass

@@ -1,6 +1,9 @@
 // VarskFSharing "<link window>,<file server host>,<port>,<role>,0,0"
 #include <QApplication>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -23,6 +26,13 @@ int main(int argc, char** argv)
         return 2;
     }
     std::signal(SIGTERM, [](int) { std::_Exit(0); });
+    // The helper lives as long as the program that started it, however that program
+    // ends: the system sends the SIGTERM above when it goes (its own session keeps it
+    // out of that program's process group, which would not reach it).
+    const pid_t starter = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != starter)
+        return 0;
     CFSharingProgram program(link, host, port, role);
     if (!program.Start())
         return 1;

@@ -161,6 +161,32 @@ TEST(GroupListCtrl, GroupsByTheDistinctTextsOfAColumnInOrderOfFirstAppearance)
     EXPECT_FALSE(empty.list->IsGroupViewEnabled()) << "an empty list switches group view off";
 }
 
+// Thumbnails under group headers get rows as tall as the thumbnails; small icons keep
+// rows of one height.
+TEST(GroupListCtrl, RowsAreAsTallAsTheirImages)
+{
+    ListOnDialog l;
+    l.AddRow(QStringLiteral("Page 001"), QStringLiteral("Whiteboard"));
+    l.AddRow(QStringLiteral("Page 002"), QStringLiteral("Whiteboard"));
+    ASSERT_TRUE(l.list->GroupByColumn(1));
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int row = 0; row < 2; ++row)
+        l.list->SetItemImage(row, QIcon(QPixmap::fromImage(picture)));
+    l.list->SetImageSize(QSize(64, 64));
+    l.dialog.show();
+    for (int row = 0; row < 2; ++row) {
+        const QPoint at = l.RowPoint(row);
+        QTreeWidgetItem* item = l.list->itemAt(at);
+        ASSERT_NE(item, nullptr) << row;
+        EXPECT_GE(l.list->visualItemRect(item).height(), 64) << "row " << row << " squeezes its thumbnail";
+    }
+    l.list->SetImageSize(QSize(16, 16));
+    const QPoint at = l.RowPoint(0);
+    ASSERT_NE(l.list->itemAt(at), nullptr);
+    EXPECT_LT(l.list->visualItemRect(l.list->itemAt(at)).height(), 64);
+}
+
 TEST(GroupListCtrl, HeaderClicksSortAscendingThenDescending)
 {
     ListOnDialog l;

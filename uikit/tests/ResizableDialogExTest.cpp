@@ -426,3 +426,46 @@ TEST(CommonBoxAndPopup, AModuleSetsItsOwnFramesAndAPanelItsBrush)
     panel.SetPanelBrush(QColor(247, 245, 244));
     EXPECT_EQ(Render(panel).pixelColor(50, 25), QColor(247, 245, 244));
 }
+
+namespace {
+
+// A window that notes the keys that reach it.
+class KeyWindow : public QWidget {
+public:
+    std::vector<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
+};
+
+}  // namespace
+
+TEST(ResizableDialogEx, AChildPanelNeverEndsOnEnterOrEscAndPassesThemToItsWindow)
+{
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto& c : cases) {
+        KeyWindow window;
+        window.resize(300, 200);
+        auto* panel = new CResizableDialogEx(100, &window);
+        panel->setWindowFlags(Qt::Widget);
+        panel->setGeometry(10, 10, 200, 150);
+        auto* focus = new QLabel(panel);
+        focus->setFocusPolicy(Qt::StrongFocus);
+        window.show();
+        focus->setFocus();
+        Key(focus, c.key, c.modifiers);
+        EXPECT_TRUE(panel->isVisible()) << "key " << c.key;
+        EXPECT_EQ(panel->result(), 0) << "key " << c.key;
+        EXPECT_EQ(window.keys, std::vector<int>{c.key});
+    }
+
+    // A dialog that is a window of its own still ends on Esc.
+    CResizableDialogEx dialog(100, nullptr);
+    dialog.show();
+    Key(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), IDCANCEL);
+}

@@ -1,11 +1,15 @@
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QOpenGLContext>
 #include <QTimer>
 
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <utility>
 
 #include "platform/Module.h"
 #include "platform/ModuleLog.h"
@@ -120,13 +124,49 @@ private:
     QLabel* m_label;  // owned by the view's widget
 };
 
+// Whether the engine's sandbox is switched off, by its variable, its flags variable or
+// the program's own switch line (the engine reads all three).
+bool SandboxSwitchedOff()
+{
+    const char* disable = std::getenv("QTWEBENGINE_DISABLE_SANDBOX");
+    if (disable && *disable && std::strcmp(disable, "0") != 0)
+        return true;
+    const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags && std::strstr(flags, "--no-sandbox"))
+        return true;
+    return QCoreApplication::arguments().contains(QStringLiteral("--no-sandbox"));
+}
+
+// Whether a browser of the engine was made in this process: the engine has started,
+// with the switches it read then.
+bool g_engineStarted = false;
+
+// Why the engine cannot start in this process, checked before it is loaded: run by the
+// administrator (root) with its sandbox on, the engine ends the whole process at its
+// first page instead of failing, so it is never started then. Empty when it can start.
+std::wstring EngineStartRefusal()
+{
+    if (!g_engineStarted && ::geteuid() == 0 && !SandboxSwitchedOff())
+        return L"the web engine does not run as the administrator (root) with its sandbox on; start the "
+               L"program as another user, or with QTWEBENGINE_DISABLE_SANDBOX=1 set";
+    return {};
+}
+
 }  // namespace
 
 std::unique_ptr<WebBrowser> CreateWebBrowser(QWidget* parent, WebBrowserClient& client)
 {
+    if (std::wstring refusal = EngineStartRefusal(); !refusal.empty()) {
+        static bool logged = false;
+        if (!std::exchange(logged, true))
+            platform::LogWriteln(TRUE, L"web view unavailable: %s", refusal.c_str());
+        return std::make_unique<UnavailableWebBrowser>(parent, refusal);
+    }
     if (CreateFn create = LoadFactory())
-        if (WebBrowser* browser = create(parent, &client))
+        if (WebBrowser* browser = create(parent, &client)) {
+            g_engineStarted = true;
             return std::unique_ptr<WebBrowser>(browser);
+        }
     const std::wstring reason = WebBrowserError();
     return std::make_unique<UnavailableWebBrowser>(parent, reason.empty() ? L"the engine failed to start" : reason);
 }

@@ -131,7 +131,8 @@ TEST_F(TapewrightTraceTest, WithoutAutomaticNamesTheSavePromptNamesTheFile)
         });
         EXPECT_FALSE(Start());
     }
-    EXPECT_EQ(suggested, L"record_20240303_090507");
+    EXPECT_EQ(suggested, platform::FromUtf8((folder / "record").string()) + L"/record_20240303_090507")
+        << "the prompt opens in the recording folder of the settings";
     EXPECT_TRUE(scnlib_trace::Trace().empty());
 
     const std::string chosen = (folder / "lesson.mp4").string();

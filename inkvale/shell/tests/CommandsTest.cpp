@@ -5,6 +5,9 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ClientConfig.h"
@@ -193,6 +196,29 @@ TEST_F(CommandsTest, TheContentListSideSwitchesAndIsSaved)
     // The HWP control option flips and is saved the same way.
     dlg->OnMenuCommand(ID_MENU_HWP_CONTROL_OFF);
     EXPECT_EQ(ConfigValue(config, L"option.hwpctrl.use"), L"0");
+}
+
+// "Open recording folder" on a system where the desktop opens no folder (no file
+// manager, as in these tests) tells the person where the recordings are.
+TEST_F(CommandsTest, TheRecordingFolderWithoutAFileManagerIsNamedInAMessage)
+{
+    InkvaleRun run(TutorSwitches(CommandsServer().Port()));
+    CInkvaleDlg* dlg = run.Dialog();
+    ASSERT_NE(dlg, nullptr);
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    ::setenv("PATH", "/nonexistent", 1);  // no xdg-open nor any file manager to find
+    std::vector<std::wstring> boxes;
+    {
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            boxes.push_back(request.text);
+            return IDOK;
+        });
+        dlg->OnMenuCommand(ID_MENU_OPEN_RECORD_FOLDER);
+    }
+    ::setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(run.App().Config().m_szRecordPath.str()), std::wstring::npos) << platform::ToUtf8(boxes[0]);
 }
 
 // The re-layout message folds the panel and opens it again; the board keeps its zoom.

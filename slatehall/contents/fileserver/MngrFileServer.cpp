@@ -555,6 +555,7 @@ bool CMngrFileServer::SendHeldUploads()
     const std::vector<TransferEntry> entries(m_heldUploads.begin(), m_heldUploads.end());
     m_heldUploads.clear();
     m_heldTold = false;
+    m_failingTold = false;
     platform::KillTimer(GetSafeHwnd(), kHeldUploadTimer);
     m_links->QueueUploads(entries);
     return true;
@@ -760,10 +761,28 @@ void CMngrFileServer::TransferFailing(int role, const std::wstring& file)
         TellUploadFailing(file);
 }
 
+// What an upload of the board carries, by the name the board gave its file.
+static std::wstring UploadKindOf(const std::wstring& name)
+{
+    if (name.rfind(L"Cap_", 0) == 0)
+        return L"A screen capture";
+    if (name.rfind(L"Web_", 0) == 0)
+        return L"A web page capture";
+    return L"A page of the board";
+}
+
 void CMngrFileServer::TellUploadFailing(const std::wstring& file)
 {
-    ShowBox(platform::FormatW(L"%s\n%s", LangText(kTextUploadFailed).c_str(), FileNamePart(file).c_str()), 1005,
-            kStyleInfo);
+    // Told once until the uploads go out again: a person who closed the box is not
+    // interrupted for every file that waits behind the first.
+    if (m_failingTold)
+        return;
+    m_failingTold = true;
+    const std::wstring name = FileNamePart(file);
+    ShowBox(platform::FormatW(L"%s\n%s\n%s has not reached the file server yet: it stays queued and is sent "
+                              L"again while the program runs.",
+                              LangText(kTextUploadFailed).c_str(), name.c_str(), UploadKindOf(name).c_str()),
+            1005, kStyleInfo);
 }
 
 // ---- what the server folder dialogs ask of the board ------------------------------------

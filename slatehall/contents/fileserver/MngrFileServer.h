@@ -262,6 +262,8 @@ private:
     std::chrono::milliseconds m_heldNotice = kHeldUploadNotice;
     UINT m_heldDelayMs = kLinkTimerMs;
     bool m_heldTold = false;
+    // An upload failure was told; cleared when held uploads go to the link again.
+    bool m_failingTold = false;
     QPointer<CDlgFileTransProgress> m_progress[2];
     ImageEditor m_editor;
     ServerFolderDialog m_folderDialog;

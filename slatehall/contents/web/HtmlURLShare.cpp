@@ -1,5 +1,8 @@
 #include "slatehall/contents/web/HtmlURLShare.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImageWriter>
 #include <QShowEvent>
 #include <QTimer>
@@ -25,6 +28,8 @@ constexpr UINT kTextCaptureCaption = 1006;
 constexpr int kResizePollMs = 50;
 constexpr int kResizePolls = 40;
 constexpr int kSettleMs = 150;
+// The longest a capture holds the command that started it (both tries, under load).
+constexpr qint64 kCaptureWaitMs = 15000;
 
 bool HasPrototype(int type)
 {
@@ -71,11 +76,21 @@ int CHtmlURLShare::WebControlCommand(void* arg, int command)
             return 0;
         m_newWindow = (*static_cast<const int*>(arg) == 1) ? TRUE : FALSE;
         return 1;
-    case WEBTOOL_CAPTURE:
+    case WEBTOOL_CAPTURE: {
         if (!CheckCaptureAddress())
             return 0;
         Capture();
+        // The host shows the board for the new page as soon as this returns, which
+        // hides this view; a hidden view draws nothing, so the page is drawn while it
+        // still shows: the capture ends here (the person's input held back meanwhile)
+        // unless it takes longer than its bound.
+        const Self self(this);
+        QElapsedTimer waited;
+        waited.start();
+        while (self && self->m_capturing && waited.elapsed() < kCaptureWaitMs)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 50);
         return 1;
+    }
     default: return 0;
     }
 }

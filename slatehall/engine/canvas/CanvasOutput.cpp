@@ -130,7 +130,9 @@ int PrintPage(CViewBoard& canvas)
         TellFailure(&canvas, kTextPrintFailed, kTextPrintCaption);
         return 0;
     }
-    PrintImageFile(file);
+    // No printer (or one that refuses the job) is told, not passed over in silence.
+    if (!PrintImageFile(file))
+        TellFailure(&canvas, kTextPrintFailed, kTextPrintCaption);
     return 0;
 }
 

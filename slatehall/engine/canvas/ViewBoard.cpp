@@ -5,7 +5,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QThread>
 
 #include <algorithm>
@@ -41,8 +43,43 @@ constexpr int kInitialScrollSize = 2000;
 
 }  // namespace
 
+namespace {
+
+// The board's scroll bars draw their thumb darker than its track, the way a person
+// reads a scroll bar: the widget style of this platform draws the track darker than a
+// light thumb, so a thumb at the top looked like one at the bottom and the bars seemed
+// to run backwards.
+class BoardScrollBarStyle : public QProxyStyle {
+public:
+    static constexpr QRgb kTrack = 0xF0F0F0;
+    static constexpr QRgb kThumb = 0xB8B8B8;
+    static constexpr QRgb kThumbPressed = 0x8C8C8C;
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar)
+            return;
+        const QRect groove = subControlRect(control, option, SC_ScrollBarGroove, widget);
+        const QRect thumb = subControlRect(control, option, SC_ScrollBarSlider, widget);
+        painter->fillRect(groove, QColor::fromRgb(kTrack));
+        if (bar->maximum > bar->minimum && thumb.isValid()) {
+            const bool pressed = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_Sunken);
+            painter->fillRect(thumb.adjusted(1, 1, -1, -1), QColor::fromRgb(pressed ? kThumbPressed : kThumb));
+        }
+    }
+};
+
+}  // namespace
+
 CViewBoard::CViewBoard(QWidget* parent) : QAbstractScrollArea(parent), MessageWindow(this)
 {
+    auto* barStyle = new BoardScrollBarStyle;
+    barStyle->setParent(this);
+    horizontalScrollBar()->setStyle(barStyle);
+    verticalScrollBar()->setStyle(barStyle);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -48,7 +48,12 @@ LRESULT CViewBoard::OnSwitchContent(WPARAM wParam, LPARAM)
         return 1;
     if (wParam == 0) {
         stCONTENT_ITEM* item = GetContentsList()->GetCurrentItem();
+        const bool otherPage = item != m_page.Item();
         m_page.Bind(item, item ? FindPageDrawing(m_boardId.c_str(), item->key.c_str()) : nullptr);
+        // Another page opens at its top left corner: the offset of the one before
+        // could lie outside a smaller page, which would then look empty.
+        if (otherPage)
+            ApplyTypedRecord(ScrollRecord{0, 0});
         m_packetPort->SetPageKey(item ? item->key : std::wstring());
         // The layer may have been made again while the page was away: it is rebuilt
         // from the baked buffer with the kept objects drawn back at once, so that an

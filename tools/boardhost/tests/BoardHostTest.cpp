@@ -2,12 +2,26 @@
 
 #include <QImage>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "testing/ChildProcess.h"
+#include "testing/FileServerAccount.h"
+#include "testing/FtpServer.h"
 #include "testing/RunCommand.h"
 #include "testing/TestFolder.h"
 
@@ -109,3 +123,64 @@ TEST(BoardHost, PenChosenByCommandDrawsADraggedStroke)
 }
 
 }  // namespace
+
+namespace {
+
+// The file-sharing helpers that serve the file server on `port` (their arguments name it).
+std::vector<int> HelpersFor(int port)
+{
+    std::vector<int> found;
+    const std::string wanted = ",127.0.0.1," + std::to_string(port) + ",";
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        const bool zombie = close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+        if (!zombie && cmdline.find("VarskFSharing") != std::string::npos && cmdline.find(wanted) != std::string::npos)
+            found.push_back(std::stoi(pid));
+    }
+    return found;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+}  // namespace
+
+// The file-sharing helpers the board starts end with the board host, however the host
+// ends (here it is killed, as a crash or a closed session ends it).
+TEST(BoardHost, FileSharingHelpersEndWithTheirHost)
+{
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    TestFolder folder;
+    FileServerAccount account(server);
+    const fs::path script = folder / "session.txt";
+    std::ofstream(script) << "init\nfile-server 127.0.0.1 " << server.Port() << " 1 1 t01 Teacher\n"
+                             "authority 3\nview 1\n";
+    ::setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
+    auto host = std::make_unique<ChildProcess>(std::vector<std::string>{
+        (fs::current_path() / "boardhost").string(), "--script", script.string(), "--stay"});
+    ::unsetenv("VARSK_LOCAL_APPDATA");
+    ASSERT_TRUE(WaitUntil([&] { return HelpersFor(server.Port()).size() == 2; }, std::chrono::seconds(60)))
+        << "the board started " << HelpersFor(server.Port()).size() << " helpers";
+    host->Stop();  // the host's group only: the helpers live in sessions of their own
+    const bool ended = WaitUntil([&] { return HelpersFor(server.Port()).empty(); }, std::chrono::seconds(30));
+    for (int pid : HelpersFor(server.Port()))
+        ::kill(pid, SIGKILL);
+    EXPECT_TRUE(ended) << "helpers outlived their host";
+}

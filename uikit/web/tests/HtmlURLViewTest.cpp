@@ -1,11 +1,15 @@
 // The web view's engine is a module loaded when the first view is made: before that
 // the program maps none of Qt WebEngine; a missing module leaves a view that says why
-// and does nothing; the real module, loaded late, shows the page.
+// and does nothing, as does an engine that cannot start (run as root with its sandbox
+// on); the real module, loaded late, shows the page.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QTest>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -58,6 +62,24 @@ TEST(HtmlURLView, EngineLoadsWithTheFirstViewAndAMissingModuleSaysWhy)
     EXPECT_FALSE(LibraryMapped("libQt6WebEngineCore"));
 
     uikit::SetWebBrowserModule("");
+    if (::geteuid() == 0) {
+        // As root with the sandbox on, the engine would end the whole process at its
+        // first page: the view says why instead, and the engine is not started.
+        const std::string sandbox = std::getenv("QTWEBENGINE_DISABLE_SANDBOX") ? std::getenv("QTWEBENGINE_DISABLE_SANDBOX") : "";
+        ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        {
+            RecordingView view;
+            view.resize(400, 300);
+            view.show();
+            auto* notice = qobject_cast<QLabel*>(view.Browser()->Widget());
+            ASSERT_NE(notice, nullptr);
+            EXPECT_TRUE(notice->text().contains(QStringLiteral("sandbox"))) << notice->text().toStdString();
+            view.Navigate2(L"http://127.0.0.1:9/");
+            EXPECT_EQ(view.GetLocationURL(), L"");
+        }
+        EXPECT_FALSE(LibraryMapped("libQt6WebEngineCore"));
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox.empty() ? "1" : sandbox.c_str(), 1);
+    }
     TestFolder folder;
     TestFolder::Write(folder / "page.html", "<html><head><title>late engine</title></head><body>hello</body></html>");
     RecordingView view;

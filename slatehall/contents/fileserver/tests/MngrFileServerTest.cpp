@@ -16,6 +16,7 @@
 #include "slatehall/contents/fileserver/FileServerRules.h"
 #include "slatehall/contents/fileserver/FileSharingLinks.h"
 #include "slatehall/contents/fileserver/MngrFileServer.h"
+#include "slatehall/contents/sharing/MngrFileSharing.h"
 #include "slatehall/contents/tests/ContentsTestSupport.h"
 #include "slatehall/contents/transfer/DlgFileTransProgress.h"
 #include "slatehall/engine/canvas/GeometryBoard.h"
@@ -274,13 +275,37 @@ TEST_F(MngrFileServerTest, UploadsThatWaitTooLongAreReportedOnceAndStayHeld)
     auto answer = Answer();
     manager->QueueUpload(L"Whiteboard", L"Page 002", work + L"/Whiteboard_Page 002.png");
     ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(boxes[0].text, LangText(1041) + L"\nWhiteboard_Page 002.png");
+    EXPECT_EQ(boxes[0].text, LangText(1041) + L"\nWhiteboard_Page 002.png\nA page of the board has not reached the "
+                                              L"file server yet: it stays queued and is sent again while the program "
+                                              L"runs.");
     manager->QueueUpload(L"Whiteboard", L"Page 003", work + L"/Whiteboard_Page 003.png");
     EXPECT_EQ(manager->HeldUploads().size(), 2u);
 
     links.ready = true;
     ASSERT_TRUE(PumpUntil([&] { return links.uploads.size() == 2; }, std::chrono::seconds(10)));
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+// Uploads the link keeps failing are told once, naming what each carries, until
+// uploads go out again.
+TEST_F(MngrFileServerTest, FailingUploadsAreToldOnceWithWhatTheyCarry)
+{
+    auto answer = Answer();
+    manager->TransferFailing(CMngrFileSharing::kRoleUpload, work + L"/Cap_4523481.jpg");
+    manager->TransferFailing(CMngrFileSharing::kRoleUpload, work + L"/Web_77.jpg");
+    manager->TransferFailing(CMngrFileSharing::kRoleDownload, work + L"/x.jpg");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(L"Cap_4523481.jpg\nA screen capture has not reached the file server yet: it stays "
+                                 L"queued and is sent again"),
+              std::wstring::npos)
+        << platform::ToUtf8(boxes[0].text);
+
+    // Once uploads go to the link again, a later failure is told again.
+    links.ready = true;
+    manager->QueueUpload(L"Whiteboard", L"Page 002", work + L"/Whiteboard_Page 002.png");
+    manager->TransferFailing(CMngrFileSharing::kRoleUpload, work + L"/Web_77.jpg");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].text.find(L"A web page capture"), std::wstring::npos) << platform::ToUtf8(boxes[1].text);
 }
 
 TEST_F(MngrFileServerTest, ReceivedContentAddsOrQueuesAndKeepsNamesInTheBoardFolder)

@@ -502,6 +502,9 @@ TEST_F(SharedWebView, CapturesTheWholePageOfAWebAddressOnly)
     EXPECT_GE(expected.width(), 1500);
 
     EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
+    // The host shows the board for the new page as soon as the command returns: the
+    // page was drawn before, while the view still showed.
+    view->hide();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty(); }, 15000));
     EXPECT_EQ(boxes.size(), 1u);
     // The page name is the title cut to 127 characters; the file lies in the board folder.

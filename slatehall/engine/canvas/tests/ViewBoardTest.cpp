@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QDir>
 #include <QImage>
 #include <QPaintEvent>
@@ -323,6 +325,68 @@ TEST_F(ViewBoardTest, PageSwitchesKeepEachPagesDrawing)
     shot = canvas->RenderClient();
     EXPECT_EQ(At(shot, canvas->DocToClient({200, 175})), kRed);  // replayed from the page store
     EXPECT_EQ(canvas->Page().Drawing()->GetCount(), 4u);
+}
+
+// Where a scroll bar's thumb shows as a person reads it: the darkest run of its track
+// (from its start, in pixels), skipping the arrows at both ends.
+static int ThumbCentre(QScrollBar* bar)
+{
+    const QImage image = bar->grab().toImage();
+    const bool vertical = bar->orientation() == Qt::Vertical;
+    const int length = vertical ? image.height() : image.width();
+    const int across = (vertical ? image.width() : image.height()) / 2;
+    const int arrows = vertical ? image.width() : image.height();
+    int darkest = 256;
+    for (int i = arrows; i < length - arrows; ++i)
+        darkest = std::min(darkest, qGray(vertical ? image.pixel(across, i) : image.pixel(i, across)));
+    long sum = 0;
+    int count = 0;
+    for (int i = arrows; i < length - arrows; ++i) {
+        if (qGray(vertical ? image.pixel(across, i) : image.pixel(i, across)) <= darkest + 8) {
+            sum += i;
+            ++count;
+        }
+    }
+    return count ? static_cast<int>(sum / count) : -1;
+}
+
+// The thumb follows the view: at the start it sits at the start of its bar, a wheel
+// turn down moves it down, the end of the page puts it at the end; and a page opened
+// after another opens at its top left corner, whatever the offset of the one before.
+TEST_F(ViewBoardTest, ScrollBarThumbsFollowTheViewAndAnotherPageOpensAtItsStart)
+{
+    canvas->GetDrawData()->zoom = 100;
+    canvas->RenderClient();
+    QScrollBar* vertical = canvas->verticalScrollBar();
+    QScrollBar* horizontal = canvas->horizontalScrollBar();
+    ASSERT_GT(vertical->maximum(), 0);
+    ASSERT_GT(horizontal->maximum(), 0);
+    const struct {
+        QScrollBar* bar;
+        const char* name;
+    } bars[] = {{vertical, "vertical"}, {horizontal, "horizontal"}};
+    for (const auto& b : bars) {
+        b.bar->setValue(0);
+        const int atStart = ThumbCentre(b.bar);
+        const int length = b.bar->orientation() == Qt::Vertical ? b.bar->height() : b.bar->width();
+        EXPECT_LT(atStart, length / 2) << b.name << ": at the page's start the thumb is in the first half";
+        b.bar->setValue(b.bar->maximum());
+        EXPECT_GT(ThumbCentre(b.bar), length / 2) << b.name << ": at the page's end the thumb is in the second half";
+        b.bar->setValue(0);
+    }
+    const int before = ThumbCentre(vertical);
+    QWheelEvent wheel(QPointF(400, 300), canvas->viewport()->mapToGlobal(QPointF(400, 300)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas->viewport(), &wheel);
+    EXPECT_GT(vertical->value(), 0) << "a wheel turn down scrolls down";
+    EXPECT_GT(ThumbCentre(vertical), before) << "and the thumb moves down with it";
+
+    vertical->setValue(vertical->maximum());
+    horizontal->setValue(horizontal->maximum());
+    canvas->AddContentPage(L"Page 002", L"Whiteboard_Page 002", L"Whiteboard", TRUE, FALSE);
+    EXPECT_EQ(vertical->value(), 0);
+    EXPECT_EQ(horizontal->value(), 0);
+    EXPECT_EQ(canvas->DocToClient({0, 0}).y, 1) << "the new page shows from its top";
 }
 
 // A paint of a dirty area changes that area only, and there it matches a full paint,
@@ -691,6 +755,19 @@ TEST_F(ViewBoardTest, PageOutputToFilesAndPrinter)
     EXPECT_GT(printed.size(), 1000);
     const QString bmp = QString::fromStdWString(GetBoardSettings().storageBase) + "Slatehall/0/print_1.bmp";
     EXPECT_EQ(QImage(bmp).size(), QSize(2000, 1143));
+    // A printer that takes no job (here one writing where no folder is) is told once.
+    GetBoardSettings().printToFile = dir.filePath("no/such/folder/printed.pdf").toStdWString();
+    std::vector<std::wstring> boxes;
+    {
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            boxes.push_back(request.text);
+            return IDOK;
+        });
+        EXPECT_EQ(PrintPage(*canvas), 0);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], L"The page could not be prepared for printing.");
+    GetBoardSettings().printToFile.clear();
     unsetenv("VARSK_LOCAL_APPDATA");
 }
 
