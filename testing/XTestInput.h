@@ -82,6 +82,29 @@ public:
         return place;
     }
 
+    // Whether the keyboard focus is in `window` or one of its children: keys sent now
+    // reach it. A window is mapped a moment before it takes the focus.
+    bool HasFocus(unsigned long window)
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        while (focus != None && focus != PointerRoot) {
+            if (focus == window)
+                return true;
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(m_display, focus, &root, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            focus = parent;
+        }
+        return false;
+    }
+
     void Move(int x, int y)
     {
         XTestFakeMotionEvent(m_display, DefaultScreen(m_display), x, y, CurrentTime);

@@ -267,6 +267,8 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
 
     // The demo tutor logs in.
     person.Click(login->x + 188, login->y + 101);
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return person.HasFocus(login->id); }, kStepTimeout))
+        << "the login dialog did not take the keyboard back";
     person.Type("hanbit_t01");
     person.Key(XK_Tab);
     person.Type("tutor-pass");
@@ -302,7 +304,10 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
                                      [](const XTestInput::WindowPlace& w) { return w.width < 400 && w.height < 200; }))
         << "the open drop-down did not open";
     person.Click(kOpenLocalX, kOpenLocalY);
-    ASSERT_TRUE(person.WaitForWindow("Open", kStepTimeout)) << "no file dialog";
+    const auto chooser = person.WaitForWindow("Open", kStepTimeout);
+    ASSERT_TRUE(chooser) << "no file dialog";
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return person.HasFocus(chooser->id); }, kStepTimeout))
+        << "the file dialog did not take the keyboard";
     person.Type(pdf.string());
     person.Key(XK_Return);
     std::string uploaded;
