@@ -100,15 +100,38 @@ void SetToolWindowFrame(CTransBGWnd& window, UINT titleId)
     window.SetWindowText(LangQString(titleId));
 }
 
+namespace {
+
+// The layout row a row button was placed from, kept on the button for the relayout.
+constexpr const char* kLayoutRowProperty = "inkvaleLayoutRow";
+
+}  // namespace
+
 void CreateRowButton(CGdipButtonStyle& button, QWidget* parent, int id, const QString& text, int layoutRow)
 {
-    const SkinLayoutItem& row = GetSkinLayout(layoutRow ? layoutRow : id);
+    const int rowId = layoutRow ? layoutRow : id;
+    const SkinLayoutItem& row = GetSkinLayout(rowId);
     button.Create(text, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, {}, parent, static_cast<UINT>(id));
     button.setFont(GetSkinFont(kInkFontNormal).font.value_or(QFont()));
     button.SetImage(row.bitmap, row.frames);
     button.SizeToImage();
+    button.setProperty(kLayoutRowProperty, rowId);
     const RECT at = CalcAnchoredRect(ClientRectOf(*parent), row);
     button.move(at.left, at.top);
+}
+
+void RelayoutRowButtons(QWidget& parent)
+{
+    // Every row button moves, not a chosen few: one anchored to the right or the bottom
+    // placed before the window had its size would otherwise stay outside it.
+    const RECT client = ClientRectOf(parent);
+    for (QWidget* child : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QVariant rowId = child->property(kLayoutRowProperty);
+        if (!rowId.isValid())
+            continue;
+        const RECT at = CalcAnchoredRect(client, GetSkinLayout(rowId.toInt()));
+        child->move(at.left, at.top);
+    }
 }
 
 COLORREF CClientColorOptions::GetColorOption(const std::wstring& name) const
@@ -252,11 +275,7 @@ void CDocShareToolWnd::UpdateColorButton() { m_color.SetColor(static_cast<COLORR
 void CDocShareToolWnd::RelayoutControls()
 {
     const RECT client = ClientRectOf(*this);
-    for (const int id : {ID_SIDE_VIEW_TOGGLE, ID_SIDE_SHARED_FILES, ID_SIDE_WIDTH_2, ID_SIDE_WIDTH_3,
-                         ID_SIDE_SAVE_PAGE, ID_SIDE_SAVE_PAGES, ID_SIDE_REG_QUESTION}) {
-        const RECT at = CalcAnchoredRect(client, GetSkinLayout(id));
-        Button(id).move(at.left, at.top);
-    }
+    RelayoutRowButtons(*this);
     RECT list = CalcAnchoredRect(client, GetSkinLayout(ID_SIDE_CONTENTS_LIST));
     list.top += kContentsListTopInset;
     list.bottom -= kContentsListBottomInset;

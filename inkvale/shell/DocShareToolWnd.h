@@ -60,6 +60,9 @@ struct ToolButtonTip {
 void MarkToolPlace(ToolCodePlace place, CGdipComboStyle& pen, CGdipComboStyle& shape, CGdipComboStyle& eraser,
                    CGdipButtonStyle* textButton);
 void CreateRowButton(CGdipButtonStyle& button, QWidget* parent, int id, const QString& text = {}, int layoutRow = 0);
+// Moves every button CreateRowButton made in `parent` to its row's place in the
+// parent's present client area.
+void RelayoutRowButtons(QWidget& parent);
 void FillToolDrop(CGdipComboStyle& drop, std::span<const ToolDropItem> items, bool shapes);
 std::wstring ShapeItemText(int index, UINT textId);
 

@@ -70,10 +70,7 @@ void CWritingToolWnd::UpdateHwpDocLabel()
 void CWritingToolWnd::RelayoutControls()
 {
     const RECT client = ClientRectOf(*this);
-    for (const int id : {ID_WRITING_ESSAY_MENU, ID_WRITING_SAVE, ID_WRITING_SUBMIT, ID_WRITING_SUBMIT_ALL}) {
-        const RECT at = CalcAnchoredRect(client, GetSkinLayout(id));
-        Button(id).move(at.left, at.top);
-    }
+    RelayoutRowButtons(*this);
     RECT list = CalcAnchoredRect(client, GetSkinLayout(ID_WRITING_CONTENTS_LIST));
     list.bottom -= kContentsListBottomInset;
     QUILLPAD_ReSizeContentsList(GetSafeHwnd(), &list);
