@@ -251,6 +251,39 @@ const std::vector<Click>& BoardViewClicks()
     return clicks;
 }
 
+// The presentation toolbar, a window of its own.
+const std::vector<Control>& PresentControls()
+{
+    static const std::vector<Control> controls = {
+        {"present: exit", ID_PRESENT_EXIT, Area::Present},   {"present: previous", ID_PRESENT_PREV, Area::Present},
+        {"present: next", ID_PRESENT_NEXT, Area::Present},   {"present: text", ID_PRESENT_TEXT, Area::Present},
+        {"present: colour", ID_PRESENT_COLOR, Area::Present}, {"present: width", ID_PRESENT_WIDTH, Area::Present},
+    };
+    return controls;
+}
+
+const std::vector<DropDown>& PresentDropDowns()
+{
+    static const std::vector<DropDown> drops = {
+        {"present pen", ID_PRESENT_PEN, Area::Present, ImagesOf(PenDropItems())},
+        {"present shape", ID_PRESENT_SHAPE, Area::Present, ImagesOf(ShapeDropItems())},
+        {"present eraser", ID_PRESENT_ERASER, Area::Present, ImagesOf(EraserDropItems()), 3},
+    };
+    return drops;
+}
+
+const std::vector<Click>& PresentClicks()
+{
+    static const std::vector<Click> clicks = {
+        {{"present: next", ID_PRESENT_NEXT, Area::Present}, Opens::Nothing},
+        {{"present: previous", ID_PRESENT_PREV, Area::Present}, Opens::Nothing},
+        {{"present: text", ID_PRESENT_TEXT, Area::Present}, Opens::Nothing},
+        {{"present: colour", ID_PRESENT_COLOR, Area::Present}, Opens::Popup},
+        {{"present: width", ID_PRESENT_WIDTH, Area::Present}, Opens::Popup},
+    };
+    return clicks;
+}
+
 class MainWindowWalkTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { inktest::LoadInkvaleSkin(1033); }
@@ -328,10 +361,7 @@ protected:
         case Area::SidePane:
             return QRect(main.right() - kSidePaneWidth, main.top() + kTitleBandBottom, kSidePaneWidth,
                          main.height() - kTitleBandBottom);
-        case Area::Present: {
-            const auto bar = WindowNamed(m_presentTitle);
-            return bar ? bar->rect : QRect();
-        }
+        case Area::Present: return m_present.rect;
         }
         return {};
     }
@@ -393,7 +423,7 @@ protected:
         for (int round = 0; round < 5; ++round) {
             std::vector<XDesk::TopLevel> others;
             for (const XDesk::TopLevel& w : m_desk->Windows()) {
-                if (w.id != m_main.id)
+                if (w.id != m_main.id && w.id != m_present.id)
                     others.push_back(w);
             }
             if (others.empty())
@@ -492,7 +522,7 @@ protected:
         std::optional<XDesk::TopLevel> opened;
         const auto other = [&] {
             for (const XDesk::TopLevel& w : m_desk->Windows()) {
-                if (w.id != m_main.id)
+                if (w.id != m_main.id && w.id != m_present.id)
                     opened = w;
             }
             return opened.has_value();
@@ -521,7 +551,7 @@ protected:
     XvfbServer m_xvfb{kScreenWidth, kScreenHeight};
     std::unique_ptr<XDesk> m_desk;
     XDesk::TopLevel m_main;
-    std::string m_presentTitle;
+    XDesk::TopLevel m_present;
 };
 
 TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
@@ -555,6 +585,58 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
 
     for (const Click& click : BoardViewClicks())
         ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
+
+    // The presentation: its toolbar opens as a window of its own, shows its controls,
+    // takes their clicks and every item of its drop-downs, and its exit ends it.
+    {
+        const std::vector<QImage> present = FramesOf(Control{"", ID_DOCBAR_PRESENT, Area::TitleBand});
+        const auto at = Locate(m_desk->Grab(), present, AreaRect(Area::TitleBand), 0.03);
+        ASSERT_TRUE(at);
+        m_desk->Click(at->center());
+        std::optional<XDesk::TopLevel> bar;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const XDesk::TopLevel& w : m_desk->Windows()) {
+                if (w.id != m_main.id && !w.popup)
+                    bar = w;
+            }
+            return bar.has_value() || !program->Alive();
+        })) << "the presentation toolbar does not open";
+        ASSERT_TRUE(program->Alive()) << program->Ending();
+        m_present = *bar;
+        ASSERT_TRUE(WaitUntil([&] {
+            return Locate(m_desk->Grab(), FramesOf(PresentControls().front()), AreaRect(Area::Present), 0.03)
+                .has_value();
+        })) << "the presentation toolbar does not show its exit button";
+        ExpectPictures(PresentControls(), "presentation");
+        for (const DropDown& d : PresentDropDowns()) {
+            for (std::size_t item = 0; item < d.itemImages.size(); ++item) {
+                ASSERT_NO_FATAL_FAILURE(ChooseItem(*program, d, item));
+                CloseOthers();
+                const std::size_t expected = static_cast<int>(item) == d.actionItem ? item - 1 : item;
+                EXPECT_TRUE(Locate(m_desk->Grab(), FramesOf(d, expected), AreaRect(d.area), 0.03))
+                    << d.name << " does not show item " << expected << " after choosing item " << item;
+            }
+        }
+        for (const Click& click : PresentClicks())
+            ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
+        const auto exit = Locate(m_desk->Grab(), FramesOf(PresentControls().front()), AreaRect(Area::Present), 0.03);
+        ASSERT_TRUE(exit);
+        m_desk->Click(exit->center());
+        EXPECT_TRUE(WaitUntil([&] {
+            for (const XDesk::TopLevel& w : m_desk->Windows()) {
+                if (w.id == m_present.id)
+                    return false;
+            }
+            return true;
+        })) << "the presentation's exit leaves its toolbar open";
+        m_present = {};
+        ExpectAnswers(*program, "the presentation's end");
+        ASSERT_TRUE(WaitUntil([&] {
+            return Locate(m_desk->Grab(), FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane}),
+                          AreaRect(Area::SidePane), 0.4)
+                .has_value();
+        })) << "the board view does not come back after the presentation";
+    }
 
     // The captures: each item starts a capture; the program must live through it.
     for (const DropDown& d : BoardViewDropDowns()) {
