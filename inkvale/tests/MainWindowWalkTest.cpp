@@ -218,6 +218,9 @@ struct Click {
     Control control;
     Opens opens;
     const char* window = nullptr;  // the title of the window that opens
+    // The key that closes a popup: Esc, but during a presentation Esc ends the
+    // presentation whatever has the keyboard; Return takes the popup's marked entry.
+    KeySym popupKey = XK_Escape;
 };
 
 // The board view's buttons in the order a person may try them; each leaves the view as
@@ -278,8 +281,8 @@ const std::vector<Click>& PresentClicks()
         {{"present: next", ID_PRESENT_NEXT, Area::Present}, Opens::Nothing},
         {{"present: previous", ID_PRESENT_PREV, Area::Present}, Opens::Nothing},
         {{"present: text", ID_PRESENT_TEXT, Area::Present}, Opens::Nothing},
-        {{"present: colour", ID_PRESENT_COLOR, Area::Present}, Opens::Popup},
-        {{"present: width", ID_PRESENT_WIDTH, Area::Present}, Opens::Popup},
+        {{"present: colour", ID_PRESENT_COLOR, Area::Present}, Opens::Popup, nullptr, XK_Return},
+        {{"present: width", ID_PRESENT_WIDTH, Area::Present}, Opens::Popup, nullptr, XK_Return},
     };
     return clicks;
 }
@@ -417,7 +420,7 @@ protected:
 
     // Closes whatever opened over the main window: a popup with Escape, a window as its
     // window manager would ask; returns the names of the windows that were open.
-    std::vector<std::string> CloseOthers()
+    std::vector<std::string> CloseOthers(KeySym popupKey = XK_Escape)
     {
         std::vector<std::string> closed;
         for (int round = 0; round < 5; ++round) {
@@ -431,7 +434,7 @@ protected:
             const XDesk::TopLevel& top = others.back();
             closed.push_back((top.popup ? "popup " : "") + top.name);
             if (top.popup)
-                m_desk->Key(XK_Escape);
+                m_desk->Key(popupKey);
             else
                 m_desk->AskToClose(top.id);
             WaitUntil([&] {
@@ -510,6 +513,47 @@ protected:
         ExpectAnswers(program, what);
     }
 
+    // Opens the presentation with the toolbar's button; its toolbar window shows.
+    void StartPresentation(Program& program)
+    {
+        const std::vector<QImage> present = FramesOf(Control{"", ID_DOCBAR_PRESENT, Area::TitleBand});
+        const auto at = Locate(m_desk->Grab(), present, AreaRect(Area::TitleBand), 0.03);
+        ASSERT_TRUE(at) << "the present button does not show";
+        m_desk->Click(at->center());
+        std::optional<XDesk::TopLevel> bar;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const XDesk::TopLevel& w : m_desk->Windows()) {
+                if (w.id != m_main.id && !w.popup)
+                    bar = w;
+            }
+            return bar.has_value() || !program.Alive();
+        })) << "the presentation toolbar does not open";
+        ASSERT_TRUE(program.Alive()) << program.Ending();
+        m_present = *bar;
+        ASSERT_TRUE(WaitUntil([&] {
+            return Locate(m_desk->Grab(), FramesOf(PresentControls().front()), AreaRect(Area::Present), 0.03)
+                .has_value();
+        })) << "the presentation toolbar does not show its exit button";
+    }
+    // The presentation has ended: its toolbar is gone and the board view is back.
+    void ExpectPresentationEnded(Program& program, const char* how)
+    {
+        EXPECT_TRUE(WaitUntil([&] {
+            for (const XDesk::TopLevel& w : m_desk->Windows()) {
+                if (w.id == m_present.id)
+                    return false;
+            }
+            return true;
+        })) << how << " leaves the presentation toolbar open";
+        m_present = {};
+        ExpectAnswers(program, how);
+        EXPECT_TRUE(WaitUntil([&] {
+            return Locate(m_desk->Grab(), FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane}),
+                          AreaRect(Area::SidePane), 0.4)
+                .has_value();
+        })) << "the board view does not come back after " << how;
+    }
+
     // Clicks the control where its picture shows and checks what opens.
     void ClickControl(Program& program, const Click& click)
     {
@@ -538,7 +582,7 @@ protected:
             ExpectAnswers(program, c.name);
             ExpectAnswers(program, c.name);
         }
-        const std::vector<std::string> closed = CloseOthers();
+        const std::vector<std::string> closed = CloseOthers(click.popupKey);
         if (click.opens == Opens::Nothing) {
             for (const std::string& name : closed)
                 ADD_FAILURE() << c.name << " opened \"" << name << "\"";
@@ -588,55 +632,32 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
 
     // The presentation: its toolbar opens as a window of its own, shows its controls,
     // takes their clicks and every item of its drop-downs, and its exit ends it.
-    {
-        const std::vector<QImage> present = FramesOf(Control{"", ID_DOCBAR_PRESENT, Area::TitleBand});
-        const auto at = Locate(m_desk->Grab(), present, AreaRect(Area::TitleBand), 0.03);
-        ASSERT_TRUE(at);
-        m_desk->Click(at->center());
-        std::optional<XDesk::TopLevel> bar;
-        ASSERT_TRUE(WaitUntil([&] {
-            for (const XDesk::TopLevel& w : m_desk->Windows()) {
-                if (w.id != m_main.id && !w.popup)
-                    bar = w;
-            }
-            return bar.has_value() || !program->Alive();
-        })) << "the presentation toolbar does not open";
-        ASSERT_TRUE(program->Alive()) << program->Ending();
-        m_present = *bar;
-        ASSERT_TRUE(WaitUntil([&] {
-            return Locate(m_desk->Grab(), FramesOf(PresentControls().front()), AreaRect(Area::Present), 0.03)
-                .has_value();
-        })) << "the presentation toolbar does not show its exit button";
-        ExpectPictures(PresentControls(), "presentation");
-        for (const DropDown& d : PresentDropDowns()) {
-            for (std::size_t item = 0; item < d.itemImages.size(); ++item) {
-                ASSERT_NO_FATAL_FAILURE(ChooseItem(*program, d, item));
-                CloseOthers();
-                const std::size_t expected = static_cast<int>(item) == d.actionItem ? item - 1 : item;
-                EXPECT_TRUE(Locate(m_desk->Grab(), FramesOf(d, expected), AreaRect(d.area), 0.03))
-                    << d.name << " does not show item " << expected << " after choosing item " << item;
-            }
+    ASSERT_NO_FATAL_FAILURE(StartPresentation(*program));
+    ExpectPictures(PresentControls(), "presentation");
+    for (const DropDown& d : PresentDropDowns()) {
+        for (std::size_t item = 0; item < d.itemImages.size(); ++item) {
+            ASSERT_NO_FATAL_FAILURE(ChooseItem(*program, d, item));
+            CloseOthers();
+            const std::size_t expected = static_cast<int>(item) == d.actionItem ? item - 1 : item;
+            EXPECT_TRUE(Locate(m_desk->Grab(), FramesOf(d, expected), AreaRect(d.area), 0.03))
+                << d.name << " does not show item " << expected << " after choosing item " << item;
         }
-        for (const Click& click : PresentClicks())
-            ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
-        const auto exit = Locate(m_desk->Grab(), FramesOf(PresentControls().front()), AreaRect(Area::Present), 0.03);
-        ASSERT_TRUE(exit);
-        m_desk->Click(exit->center());
-        EXPECT_TRUE(WaitUntil([&] {
-            for (const XDesk::TopLevel& w : m_desk->Windows()) {
-                if (w.id == m_present.id)
-                    return false;
-            }
-            return true;
-        })) << "the presentation's exit leaves its toolbar open";
-        m_present = {};
-        ExpectAnswers(*program, "the presentation's end");
-        ASSERT_TRUE(WaitUntil([&] {
-            return Locate(m_desk->Grab(), FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane}),
-                          AreaRect(Area::SidePane), 0.4)
-                .has_value();
-        })) << "the board view does not come back after the presentation";
     }
+    for (const Click& click : PresentClicks())
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
+    const auto exit = Locate(m_desk->Grab(), FramesOf(PresentControls().front()), AreaRect(Area::Present), 0.03);
+    ASSERT_TRUE(exit);
+    m_desk->Click(exit->center());
+    ExpectPresentationEnded(*program, "the exit button");
+
+    // Esc ends the presentation also while another program has the keyboard (the page
+    // shown may be that program's window).
+    ASSERT_NO_FATAL_FAILURE(StartPresentation(*program));
+    const ::Window other = m_desk->OpenFocusedWindow(QRect(10, 200, 300, 200));
+    ASSERT_EQ(m_desk->Focus(), other);
+    m_desk->Key(XK_Escape);
+    ExpectPresentationEnded(*program, "Esc typed into another program");
+    m_desk->CloseWindow(other);
 
     // The captures: each item starts a capture; the program must live through it.
     for (const DropDown& d : BoardViewDropDowns()) {

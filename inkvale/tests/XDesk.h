@@ -156,6 +156,39 @@ public:
         }
     }
 
+    // A window of another program, shown at `area` with the keyboard focus: the keys
+    // typed next go to it, not to the program under test.
+    ::Window OpenFocusedWindow(QRect area)
+    {
+        const ::Window window =
+            XCreateSimpleWindow(m_display, m_root, area.x(), area.y(), static_cast<unsigned>(area.width()),
+                                static_cast<unsigned>(area.height()), 0, 0, WhitePixel(m_display, 0));
+        XStoreName(m_display, window, "another program");
+        XMapRaised(m_display, window);
+        XSync(m_display, False);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        XWindowAttributes a{};
+        while (XGetWindowAttributes(m_display, window, &a) && a.map_state != IsViewable &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+        return window;
+    }
+    void CloseWindow(::Window window)
+    {
+        XDestroyWindow(m_display, window);
+        XSync(m_display, False);
+    }
+    // The window with the keyboard focus.
+    ::Window Focus()
+    {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        return focus;
+    }
+
     // Asks the window's program to close it, as a window manager's close button does.
     void AskToClose(::Window window)
     {
