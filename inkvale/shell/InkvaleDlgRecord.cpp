@@ -7,6 +7,7 @@
 #include "inkvale/record/SetRecordDlg.h"
 #include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/BoardBackPanel.h"
+#include "inkvale/shell/BoardHost.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/DocShareToolBarWnd.h"
 #include "inkvale/shell/InkvaleCommands.h"
@@ -173,7 +174,14 @@ BOOL CInkvaleDlg::OnRecordMenuCommand(UINT id)
     switch (id) {
     case ID_MENU_RECORD_SETTINGS: {
         CSetRecordDlg options(m_context.Config(), this);
-        options.DoModal();
+        if (options.DoModal() == IDOK) {
+            // The back picture is one of the options: the board's frame shows it now,
+            // and the board takes the inset of the new picture.
+            if (m_context.boardBackDlg)
+                m_context.boardBackDlg->UpdateBackImage();
+            if (m_context.boardHost)
+                m_context.boardHost->ResizeBoard();
+        }
         break;
     }
     case ID_MENU_UPLOAD_NOTE:
