@@ -51,6 +51,8 @@ CDlgVideoViewer::CDlgVideoViewer(QWidget* parent) : CDlgSkin(kTemplateId, parent
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     resize(320, 240);
+    // Frameless: its own border is the one way to give the picture another size.
+    EnableResize(true);
     {
         std::lock_guard lock(g_viewerLock);
         g_viewer = this;
