@@ -77,7 +77,7 @@ void CDlgVideoViewer::Toggle(const CClientConfig& config)
     }
     if (Eyeglen_GetCount() <= 0) {
         const std::wstring text = LangText(kNoCameraText);
-        ShowInfoMessageBox(text.c_str(), L"", parentWidget());
+        ShowInfoMessageBox(text.c_str(), config.m_szCaption.c_str(), parentWidget());
         return;
     }
     {

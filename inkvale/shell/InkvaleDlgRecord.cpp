@@ -66,7 +66,7 @@ void CInkvaleDlg::StartRecording()
     if (Eyeglen_GetInputDeviceCount() <= 0) {
         std::wstring text = kNoMicrophoneDefault;
         LoadLangString(kNoMicrophoneText, text);
-        ShowInfoMessageBox(text.c_str(), L"", this);
+        ShowInfoMessageBox(text.c_str(), m_context.Config().m_szCaption.c_str(), this);
         return;
     }
     CClientConfig& config = m_context.Config();

@@ -238,6 +238,7 @@ protected:
         TestFolder::Write(program / "lesson.mp4", "recorded");
         config = MemberConfig();
         config.m_nFileServerPort = server.Port();
+        config.m_szCaption = L"Class";
         ::setenv("PULSE_SERVER", ("unix:" + (program / "no-sound").string()).c_str(), 1);
         CTapewright::Initialize(config);
     }
@@ -298,15 +299,19 @@ TEST_F(UploadTest, ReelpostGetsTheGoldenLineAndItsResultDecidesTheMessage)
 TEST_F(UploadTest, AMissingFileUploadsNothing)
 {
     std::vector<std::wstring> boxes;
+    std::vector<std::wstring> captions;
     platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
         if (r.kind != platform::ModalRequest::Kind::MessageBox)
             ADD_FAILURE() << "no folder browser expected";
         boxes.push_back(r.text);
+        captions.push_back(r.caption);
         return IDYES;
     });
     UploadRecordedVideo(nullptr, platform::FromUtf8((program / "missing.mp4").string()).c_str());
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1], LangText(1588));
+    // The boxes carry the program's caption.
+    EXPECT_EQ(captions, (std::vector<std::wstring>{L"Class", L"Class"}));
 }
 
 }  // namespace
