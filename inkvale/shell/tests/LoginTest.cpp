@@ -291,6 +291,45 @@ TEST_F(LoginDialogTest, ASecretServiceThatDoesNotAnswerLeavesTheDialogUsable)
     EXPECT_EQ(loaded.config.m_szUserId.str(), L"HANBIT_S01");
 }
 
+// An instructor id longer than the owner id holds is refused, not cut into another id.
+TEST_F(LoginDialogTest, AnInstructorIdTooLongForTheOwnerIsRefused)
+{
+    LoadedConfig loaded;
+    loaded.config.m_szOwnerId = L"before";
+    const std::wstring longId(40, L'x');
+    stSCHOOL_USERtag tooLong;
+    tooLong.identification = longId;
+    tooLong.name = L"Long";
+    stSCHOOL_USERtag fits;
+    fits.identification = std::wstring(39, L'y');
+    fits.name = L"Fits";
+    g_schoolUser.m_tutors = {tooLong, fits};
+    std::vector<std::wstring> boxes;
+    bool stayed = false;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        if (request.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back(request.text);
+            return IDOK;
+        }
+        auto* select = dynamic_cast<CSelectUserDlg*>(request.dialog);
+        if (!select)
+            return IDCANCEL;
+        select->List().setCurrentItem(select->List().topLevelItem(0));
+        select->m_ok.click();
+        stayed = select->isVisible();
+        EXPECT_EQ(loaded.config.m_szOwnerId.str(), L"before");
+        select->List().setCurrentItem(select->List().topLevelItem(1));
+        select->m_ok.click();
+        return kStayed;
+    });
+    CSelectUserDlg select(loaded.config, nullptr);
+    EXPECT_EQ(select.DoModal(), IDOK);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{LangText(367)});
+    EXPECT_EQ(loaded.config.m_szOwnerId.str(), std::wstring(39, L'y'));
+    g_schoolUser.m_tutors.clear();
+}
+
 // The main program started without "/UID:" shows the login dialog; the road after it
 // depends on who logged in.
 class LoginRoadTest : public ::testing::Test {
