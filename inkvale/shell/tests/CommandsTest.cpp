@@ -286,6 +286,29 @@ TEST_F(CommandsTest, FailedSharingAndQuestionsWithoutASiteSayWhy)
     EXPECT_EQ(texts.size(), 3u) << "/EAD: 0 is refused too";
 }
 
+// A panel folded before a presentation is folded after it: the first strip click opens it.
+TEST_F(CommandsTest, AFoldedPanelStaysFoldedThroughAPresentation)
+{
+    InkvaleRun run(TutorSwitches(CommandsServer().Port()));
+    CInkvaleDlg* dlg = run.Dialog();
+    ASSERT_NE(dlg, nullptr);
+    CZephaContentWnd* board = dlg->BoardView();
+    platform::PostMessage(board->OpenStrip()->GetSafeHwnd(), WM_COMMAND, ID_OPEN_CONTENT_PANEL, 0);
+    ASSERT_TRUE(inktest::WaitFor([&] { return board->PanelWidth() == 30; }));
+    ASSERT_TRUE(board->ContentPanel()->isHidden());
+
+    dlg->OnMenuCommand(ID_START_PRESENTATION);
+    inktest::DeliverPosted();
+    dlg->OnMenuCommand(ID_END_PRESENTATION);
+    inktest::DeliverPosted();
+    EXPECT_TRUE(board->ContentPanel()->isHidden()) << "the folded panel came back open under its strip";
+    EXPECT_FALSE(board->OpenStrip()->isHidden());
+
+    platform::PostMessage(board->OpenStrip()->GetSafeHwnd(), WM_COMMAND, ID_OPEN_CONTENT_PANEL, 0);
+    ASSERT_TRUE(inktest::WaitFor([&] { return board->PanelWidth() == 200; }));
+    EXPECT_FALSE(board->ContentPanel()->isHidden());
+}
+
 // OK in the recording options renews the board's frame at once: a new back picture
 // gives the board its new inset, without a new start.
 TEST_F(CommandsTest, RecordingOptionsOkRenewsTheBackPictureAndTheBoardInset)
