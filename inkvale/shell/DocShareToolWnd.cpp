@@ -18,11 +18,8 @@
 
 namespace {
 
-// The window's frame: the common popup picture, flat fill inside the caption band.
-constexpr RECT kToolFrameMargins{25, 34, 50, 54};
-constexpr RECT kToolFillInsets{1, 33, 1, 1};
-constexpr COLORREF kToolFillColour = 0xF7F5F4;
-constexpr COLORREF kToolCaptionColour = RGB(47, 75, 125);
+// The pane's frame: layout row 4323 (its picture and text colour).
+constexpr int kToolFrameRow = 4323;
 constexpr UINT kToolTitleText = 1678;
 constexpr COLORREF kRegQuestionText = 0xFFFFFF;
 constexpr COLORREF kRegQuestionDisabledText = 0xBFBFBF;
@@ -90,13 +87,14 @@ void MarkToolPlace(ToolCodePlace place, CGdipComboStyle& pen, CGdipComboStyle& s
     holder->SetChecked(true);
 }
 
-void SetToolWindowFrame(CTransBGWnd& window, UINT titleId)
+void SetToolWindowFrame(CTransBGWnd& window, UINT titleId, int layoutRow)
 {
-    window.SetBackground(GetSkinImage(kInkSkinCommonPopupBg).bitmap, kToolFrameMargins);
-    window.SetFillColor(kToolFillColour);
-    window.SetFillInsets(kToolFillInsets);
+    // The row's picture and text colour; its insets are the picture's grid: the left
+    // band and the caption band keep their size, the rest stretches.
+    const SkinLayoutItem& row = GetSkinLayout(layoutRow);
+    window.SetBackground(row.bitmap, RECT{row.offsetLeft, row.offsetTop, row.offsetRight, row.offsetBottom});
     window.SetCaptionFont(GetSkinFont(kInkFontBold).font);
-    window.SetCaptionColor(kToolCaptionColour);
+    window.SetCaptionColor(row.captionColour);
     window.SetWindowText(LangQString(titleId));
 }
 
@@ -155,7 +153,7 @@ CDocShareToolWnd::CDocShareToolWnd(ShellContext& context, QWidget* parent)
     : MessageWindow(this), m_context(context), m_colorOptions(context)
 {
     setParent(parent);
-    SetToolWindowFrame(*this, kToolTitleText);
+    SetToolWindowFrame(*this, kToolTitleText, kToolFrameRow);
     CreateControls();
     SyncToolState();
 }

@@ -48,7 +48,7 @@ constexpr int kQuickColorCount = 5;
 // image button `id` with the picture of layout row `layoutRow` (0: row `id`) at the
 // row's place in `parent`; a tool drop-down's items (the shape list's axes item has
 // its own text).
-void SetToolWindowFrame(CTransBGWnd& window, UINT titleId);
+void SetToolWindowFrame(CTransBGWnd& window, UINT titleId, int layoutRow);
 // A toolbar button and its tool tip (a language text; 0 for none).
 struct ToolButtonTip {
     int id;

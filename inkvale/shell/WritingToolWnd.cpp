@@ -16,6 +16,8 @@
 namespace {
 
 constexpr UINT kWritingTitleText = 1685;
+// The pane's frame: layout row 4466 (its picture and text colour).
+constexpr int kWritingFrameRow = 4466;
 constexpr int kPanelToggleRow = 4460;
 constexpr UINT kEssayMenuText = 289;
 constexpr UINT kSaveText = 311;
@@ -28,7 +30,7 @@ constexpr UINT kSubmitAllText = 1687;
 CWritingToolWnd::CWritingToolWnd(ShellContext& context, QWidget* parent) : MessageWindow(this), m_context(context)
 {
     setParent(parent);
-    SetToolWindowFrame(*this, kWritingTitleText);
+    SetToolWindowFrame(*this, kWritingTitleText, kWritingFrameRow);
     CreateControls();
 }
 
