@@ -287,6 +287,28 @@ const std::vector<Click>& PresentClicks()
     return clicks;
 }
 
+// Main menu entries, by their place in the menu (Down presses from its top).
+struct MenuEntry {
+    const char* name;
+    int downs;
+    Opens opens;
+    const char* window = nullptr;
+};
+
+const std::vector<MenuEntry>& MenuEntries()
+{
+    static const std::vector<MenuEntry> entries = {
+        {"menu: device settings", 1, Opens::Window, "Device Check"},
+        {"menu: recording settings", 3, Opens::Window, "녹화 설정"},
+        {"menu: upload assignment recording", 6, Opens::Window, "Select a video to upload"},
+        // No camera here: a box with the program's caption says so.
+        {"menu: show camera image", 7, Opens::Window, "Inkvale"},
+        {"menu: do not use the HWP control", 8, Opens::Nothing},
+        {"menu: use the HWP control again", 8, Opens::Nothing},
+    };
+    return entries;
+}
+
 class MainWindowWalkTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { inktest::LoadInkvaleSkin(1033); }
@@ -563,6 +585,13 @@ protected:
         const auto at = Locate(screen, FramesOf(c), AreaRect(c.area), c.miss);
         ASSERT_TRUE(at) << c.name << " does not show" << Closest(screen, FramesOf(c), AreaRect(c.area));
         m_desk->Click(at->center());
+        ExpectOpens(program, c.name, click.opens, click.window, click.popupKey);
+    }
+
+    // Checks what the last action opened (nothing, a popup, a window with its title)
+    // and closes it again; the program answers throughout.
+    void ExpectOpens(Program& program, const std::string& name, Opens opens, const char* window, KeySym popupKey)
+    {
         std::optional<XDesk::TopLevel> opened;
         const auto other = [&] {
             for (const XDesk::TopLevel& w : m_desk->Windows()) {
@@ -571,23 +600,38 @@ protected:
             }
             return opened.has_value();
         };
-        if (click.opens != Opens::Nothing) {
-            ASSERT_TRUE(WaitUntil([&] { return other() || !program.Alive(); })) << c.name << " opened nothing";
-            ExpectAnswers(program, std::string(c.name) + " (opened)");
-            EXPECT_EQ(opened->popup, click.opens == Opens::Popup) << c.name << " opened " << opened->name;
-            if (click.window)
-                EXPECT_EQ(opened->name, click.window) << c.name;
+        if (opens != Opens::Nothing) {
+            ASSERT_TRUE(WaitUntil([&] { return other() || !program.Alive(); })) << name << " opened nothing";
+            ExpectAnswers(program, name + " (opened)");
+            EXPECT_EQ(opened->popup, opens == Opens::Popup) << name << " opened " << opened->name;
+            if (window)
+                EXPECT_EQ(opened->name, window) << name;
         } else {
-            // Two answers in a row: what the click posted for later has run in between.
-            ExpectAnswers(program, c.name);
-            ExpectAnswers(program, c.name);
+            // Two answers in a row: what the action posted for later has run in between.
+            ExpectAnswers(program, name);
+            ExpectAnswers(program, name);
         }
-        const std::vector<std::string> closed = CloseOthers(click.popupKey);
-        if (click.opens == Opens::Nothing) {
-            for (const std::string& name : closed)
-                ADD_FAILURE() << c.name << " opened \"" << name << "\"";
+        const std::vector<std::string> closed = CloseOthers(popupKey);
+        if (opens == Opens::Nothing) {
+            for (const std::string& title : closed)
+                ADD_FAILURE() << name << " opened \"" << title << "\"";
         }
-        ExpectAnswers(program, std::string(c.name) + " (closed again)");
+        ExpectAnswers(program, name + " (closed again)");
+    }
+
+    // Opens the main menu with its button and takes the entry `downs` Down presses away.
+    void TakeMenuEntry(Program& program, int downs)
+    {
+        const Control menu{"menu", ID_TITLE_MENU, Area::TitleBand, 0, 0.4};
+        m_desk->MoveTo(QPoint(m_main.rect.center().x(), m_main.rect.bottom() - 5));
+        const auto at = Locate(m_desk->Grab(), FramesOf(menu), AreaRect(Area::TitleBand), menu.miss);
+        ASSERT_TRUE(at) << "the menu button does not show";
+        m_desk->Click(at->center());
+        ASSERT_TRUE(WaitUntil([&] { return Popup().has_value() || !program.Alive(); })) << "the main menu does not open";
+        for (int i = 0; i < downs; ++i)
+            m_desk->Key(XK_Down);
+        m_desk->Key(XK_Return);
+        ASSERT_TRUE(WaitUntil([&] { return !Popup().has_value() || !program.Alive(); })) << "the main menu stays open";
     }
 
     TestFolder m_folder;
@@ -629,6 +673,23 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
 
     for (const Click& click : BoardViewClicks())
         ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
+
+    // The main menu's entries that stay inside the program (the recording folder and the
+    // note upload start other programs).
+    for (const MenuEntry& entry : MenuEntries()) {
+        ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(*program, entry.downs));
+        ASSERT_NO_FATAL_FAILURE(ExpectOpens(*program, entry.name, entry.opens, entry.window, XK_Escape));
+    }
+    // The shared documents move to the left and back.
+    ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(*program, 2));
+    const std::vector<QImage> savePage = FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane});
+    const QRect leftBand(m_main.rect.left(), m_main.rect.top() + kTitleBandBottom, kSidePaneWidth,
+                         m_main.rect.height() - kTitleBandBottom);
+    EXPECT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), savePage, leftBand, 0.4).has_value(); }))
+        << "the shared documents do not move to the left";
+    ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(*program, 2));
+    EXPECT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), savePage, AreaRect(Area::SidePane), 0.4).has_value(); }))
+        << "the shared documents do not come back to the right";
 
     // The presentation: its toolbar opens as a window of its own, shows its controls,
     // takes their clicks and every item of its drop-downs, and its exit ends it.
