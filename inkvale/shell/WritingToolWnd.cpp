@@ -2,7 +2,6 @@
 
 #include <QResizeEvent>
 
-
 #include "inkvale/shell/BoardLayout.h"
 #include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/InkvaleCommands.h"
