@@ -44,9 +44,11 @@ public:
     DWORD GetStyle() const { return m_style; }
 
     // The strip stays its giver's; each of `frames` equal frames becomes one image.
-    void SetImage(SkinBitmap strip, int frames);
+    // Virtual: a variant that draws its picture its own way keeps it however the
+    // button is reached (a toolbar builds all its buttons through this class).
+    virtual void SetImage(SkinBitmap strip, int frames);
     // One frame's size (position kept); 0 x 0 when the image does not match the frames.
-    void SizeToImage();
+    virtual void SizeToImage();
     void SetToolTipText(const QString& text);
     void UpdateToolTipText(const QString& text);
     void RedrawParentArea();

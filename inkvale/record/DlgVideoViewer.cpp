@@ -51,6 +51,8 @@ CDlgVideoViewer::CDlgVideoViewer(QWidget* parent) : CDlgSkin(kTemplateId, parent
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     resize(320, 240);
+    // Frameless: its own border is the one way to give the picture another size.
+    EnableResize(true);
     {
         std::lock_guard lock(g_viewerLock);
         g_viewer = this;
@@ -75,7 +77,7 @@ void CDlgVideoViewer::Toggle(const CClientConfig& config)
     }
     if (Eyeglen_GetCount() <= 0) {
         const std::wstring text = LangText(kNoCameraText);
-        ShowInfoMessageBox(text.c_str(), L"", parentWidget());
+        ShowInfoMessageBox(text.c_str(), config.m_szCaption.c_str(), parentWidget());
         return;
     }
     {

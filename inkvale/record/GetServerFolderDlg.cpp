@@ -186,6 +186,10 @@ void CGetServerFolderDlg::OnDestroy()
 
 void CGetServerFolderDlg::Accept()
 {
+    // Until the open folder's listing is complete its highest number is not known, and
+    // an upload name built from it could exist on the server.
+    if (!m_listingFolder.empty() || IsBusy())
+        return;
     if (IsOwnerUser() && platform::EqualNoCase(m_strCurrentFolder, m_strRootFolder)) {
         const std::wstring text = LangText(kRootRefusedText);
         CCustMessageBox box(this, text.c_str(), L"", MB_ICONINFORMATION);
@@ -218,14 +222,23 @@ void CGetServerFolderDlg::OnTransferEvent(int dispId, const kits::FileClientArgs
         RefreshServerList();
         break;
     case kits::fcevent::OnHaveListItem:
-        AddListItem(args);
+        // A row of a folder the user has left is dropped: it would show in the wrong
+        // folder and its number would count for the wrong one.
+        if (m_listingFolder == m_strCurrentFolder)
+            AddListItem(args);
         break;
-    case kits::fcevent::OnListFolderDone:
-        if (kits::ArgNumber(args, 0) == 0 && m_strCurrentFolder != m_strRootFolder) {
+    case kits::fcevent::OnListFolderDone: {
+        const bool current = m_listingFolder == m_strCurrentFolder;
+        m_listingFolder.clear();
+        if (!current) {
+            // The user opened another folder while this listing arrived: list that one now.
+            RefreshServerList();
+        } else if (kits::ArgNumber(args, 0) == 0 && m_strCurrentFolder != m_strRootFolder) {
             AddParentRow();
             SortRows();
         }
         break;
+    }
     default:
         break;
     }
@@ -235,12 +248,15 @@ void CGetServerFolderDlg::RefreshServerList()
 {
     m_nHighestNumber = 0;
     m_list.clear();
+    UpdatePathLabel();
+    // One listing at a time: while one arrives, its end starts the listing of the folder
+    // now open.
     if (!IsConnected() || IsBusy() || !Dispatch())
         return;
     if (!Dispatch()->ListFolder(m_strCurrentFolder))
         return;
     m_bBusy = 1;
-    UpdatePathLabel();
+    m_listingFolder = m_strCurrentFolder;
 }
 
 void CGetServerFolderDlg::UpdatePathLabel()

@@ -81,6 +81,7 @@ private:
     std::wstring m_strChosenFolder;
     std::wstring m_strChosenName;
     int m_nHighestNumber = 0;
+    std::wstring m_listingFolder;  // the folder whose listing arrives now; empty when none
     std::wstring m_strMemberId;
     std::wstring m_strMemberName;
     ServerFolderAccount m_account;

@@ -33,9 +33,12 @@ constexpr UINT kUploadFailedText = 1591;
 constexpr UINT kResultLostText = 1592;
 constexpr UINT kRequestUnansweredText = 1590;
 
+// The boxes carry the program's caption ("/CAP:"), as its other boxes do.
 int ShowBox(QWidget* parent, const std::wstring& text, UINT style)
 {
-    CCustMessageBox box(parent, text.c_str(), L"", style);
+    const CClientConfig* config = CTapewright::Config();
+    const std::wstring caption = config ? config->m_szCaption.str() : std::wstring();
+    CCustMessageBox box(parent, text.c_str(), caption.c_str(), style);
     return box.DoModal();
 }
 

@@ -43,7 +43,8 @@ void CSideContentWnd::SaveSidePanelState()
     m_saved.rect = geometry();
     m_saved.paneHeight = m_paneHeight;
     m_saved.paneVisible = m_paneVisible;
-    m_saved.panelVisible = true;
+    // A folded panel (hidden behind its strip) stays folded after the presentation.
+    m_saved.panelVisible = !isHidden();
 }
 
 void CSideContentWnd::RestoreSidePanelState()
@@ -54,7 +55,7 @@ void CSideContentWnd::RestoreSidePanelState()
         m_pane->setVisible(m_saved.paneVisible);
     m_paneVisible = m_saved.paneVisible;
     LayoutPanes();
-    show();
+    setVisible(m_saved.panelVisible);
 }
 
 void CSideContentWnd::SetPanelSide()

@@ -170,7 +170,22 @@ BOOL CLoginDlg::OnInitDialog()
 
 void CLoginDlg::FillKeptPassword(const QString& loginId)
 {
-    m_password.setText(QString::fromStdWString(KeptPassword(m_config.m_szProductId.str(), TextOf(loginId))));
+    // The secret service is asked off the UI thread: its unlock prompt may wait for the
+    // user, and the dialog stays usable. The answer fills the field only while the same
+    // id is shown and nothing was typed into the field since the question.
+    const unsigned request = ++m_keptPasswordRequest;
+    const QString typedBefore = m_password.text();
+    m_keptPasswordPending = true;
+    KeptPasswordLater(m_config.m_szProductId.str(), TextOf(loginId), this,
+                      [this, request, loginId, typedBefore](const std::wstring& password) {
+                          if (request != m_keptPasswordRequest)
+                              return;
+                          m_keptPasswordPending = false;
+                          if (m_idCombo.currentText() != loginId ||
+                              m_password.text() != typedBefore)
+                              return;
+                          m_password.setText(QString::fromStdWString(password));
+                      });
 }
 
 // The flag follows the box; the id and the password are typed only while it is clear.

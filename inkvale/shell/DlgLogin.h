@@ -49,6 +49,8 @@ public:
     void SetWebLoginRunner(WebLoginRunner runner) { m_runWebLogin = std::move(runner); }
     // The dialog ended through the web login.
     bool UsedWebLogin() const { return m_usedWebLogin; }
+    // Whether the secret service has yet to answer for the kept password of the id shown.
+    bool KeptPasswordPending() const { return m_keptPasswordPending; }
 
     QComboBox& IdCombo() { return m_idCombo; }
     QLineEdit& PasswordEdit() { return m_password; }
@@ -78,6 +80,8 @@ private:
     CClientConfig& m_config;
     WebLoginRunner m_runWebLogin;
     bool m_usedWebLogin = false;
+    unsigned m_keptPasswordRequest = 0;
+    bool m_keptPasswordPending = false;
     CStaticColorEx m_idLabel;
     QComboBox m_idCombo;
     CStaticColorEx m_passwordLabel;

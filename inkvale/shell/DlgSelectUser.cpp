@@ -5,6 +5,7 @@
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/DialogPlacement.h"
 #include "inkvale/shell/SchoolUser.h"
+#include "inkvale/shell/ShellMessageBox.h"
 #include "inkvale/shell/SkinButton.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
 #include "uikit/ChildControl.h"
@@ -12,6 +13,9 @@
 #include "uikit/WindowShape.h"
 
 namespace {
+
+// "The member information could not be read.", the web login's refusal of an id.
+constexpr UINT kMemberInfoFailedText = 367;
 
 constexpr const wchar_t* kSelectCaption = L"강사님을 선택하세요";
 constexpr const wchar_t* kSelectOkText = L"확인";
@@ -69,13 +73,20 @@ BOOL CSelectUserDlg::OnInitDialog()
     return TRUE;
 }
 
-// The selected tutor becomes the owner of the class (cut to the owner id's width).
+// The selected tutor becomes the owner of the class. An id longer than the owner id
+// holds is refused as the web login refuses it: cut, it would name another owner.
 void CSelectUserDlg::OnConfirm()
 {
     const QList<QTreeWidgetItem*> selected = m_list.selectedItems();
     if (selected.isEmpty())
         return;
-    m_selectedId = selected.front()->text(0).toStdWString();
+    const std::wstring id = selected.front()->text(0).toStdWString();
+    if (id.size() > decltype(m_config.m_szOwnerId)::kMaxLength) {
+        ShowMessageBox(MB_ICONINFORMATION, m_config.m_szCaption.c_str(), this,
+                       LangText(kMemberInfoFailedText).c_str());
+        return;
+    }
+    m_selectedId = id;
     m_selectedName = selected.front()->text(1).toStdWString();
     m_config.m_szOwnerId = m_selectedId;
     EndDialog(IDOK);

@@ -239,9 +239,11 @@ void CDocShareToolBarWnd::OnDropDownSelected(int id)
     case ID_DOCBAR_CAPTURE:
         if (index == 0 && m_context.mainDlg) {
             // The whole-screen capture leaves the program out of the picture.
-            m_context.mainDlg->window()->showMinimized();
-            HWND main = m_context.mainWindow;
-            SLATEHALL_DocControlCommand(DOCTOOL_SCREEN_CAPTURE, &main);
+            // The board shows this window again when the capture ends: it takes the
+            // window object itself.
+            QWidget* main = m_context.mainDlg->window();
+            main->showMinimized();
+            SLATEHALL_DocControlCommand(DOCTOOL_SCREEN_CAPTURE, main);
         } else if (index <= 1) {
             SLATEHALL_DocControlCommand(DOCTOOL_SCREEN_CAPTURE, nullptr);
         }

@@ -1,5 +1,7 @@
 #include "inkvale/shell/DocShareToolWnd.h"
 
+#include <algorithm>
+
 #include <QResizeEvent>
 
 #include "inkvale/shell/BoardLayout.h"
@@ -18,11 +20,8 @@
 
 namespace {
 
-// The window's frame: the common popup picture, flat fill inside the caption band.
-constexpr RECT kToolFrameMargins{25, 34, 50, 54};
-constexpr RECT kToolFillInsets{1, 33, 1, 1};
-constexpr COLORREF kToolFillColour = 0xF7F5F4;
-constexpr COLORREF kToolCaptionColour = RGB(47, 75, 125);
+// The pane's frame: layout row 4323 (its picture and text colour).
+constexpr int kToolFrameRow = 4323;
 constexpr UINT kToolTitleText = 1678;
 constexpr COLORREF kRegQuestionText = 0xFFFFFF;
 constexpr COLORREF kRegQuestionDisabledText = 0xBFBFBF;
@@ -31,6 +30,8 @@ constexpr COLORREF kDropSelection = 0xFDDFCC;
 constexpr int kColorPopupShift = -50;
 constexpr int kViewListImage = 100;
 constexpr int kViewThumbnailImage = 101;
+// The gap kept between a row button pulled back inside and the window's right edge.
+constexpr int kRowEdgeMargin = 5;
 constexpr int kLocalFilesImage = 142;
 constexpr int kShapeAxesIndex = 4;
 constexpr UINT kShapeAxesText = 1684;
@@ -90,25 +91,53 @@ void MarkToolPlace(ToolCodePlace place, CGdipComboStyle& pen, CGdipComboStyle& s
     holder->SetChecked(true);
 }
 
-void SetToolWindowFrame(CTransBGWnd& window, UINT titleId)
+void SetToolWindowFrame(CTransBGWnd& window, UINT titleId, int layoutRow)
 {
-    window.SetBackground(GetSkinImage(kInkSkinCommonPopupBg).bitmap, kToolFrameMargins);
-    window.SetFillColor(kToolFillColour);
-    window.SetFillInsets(kToolFillInsets);
+    // The row's picture and text colour; its insets are the picture's grid: the left
+    // band and the caption band keep their size, the rest stretches.
+    const SkinLayoutItem& row = GetSkinLayout(layoutRow);
+    window.SetBackground(row.bitmap, RECT{row.offsetLeft, row.offsetTop, row.offsetRight, row.offsetBottom});
     window.SetCaptionFont(GetSkinFont(kInkFontBold).font);
-    window.SetCaptionColor(kToolCaptionColour);
+    window.SetCaptionColor(row.captionColour);
     window.SetWindowText(LangQString(titleId));
 }
 
+namespace {
+
+// The layout row a row button was placed from, kept on the button for the relayout.
+constexpr const char* kLayoutRowProperty = "inkvaleLayoutRow";
+
+}  // namespace
+
 void CreateRowButton(CGdipButtonStyle& button, QWidget* parent, int id, const QString& text, int layoutRow)
 {
-    const SkinLayoutItem& row = GetSkinLayout(layoutRow ? layoutRow : id);
+    const int rowId = layoutRow ? layoutRow : id;
+    const SkinLayoutItem& row = GetSkinLayout(rowId);
     button.Create(text, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, {}, parent, static_cast<UINT>(id));
     button.setFont(GetSkinFont(kInkFontNormal).font.value_or(QFont()));
     button.SetImage(row.bitmap, row.frames);
     button.SizeToImage();
+    button.setProperty(kLayoutRowProperty, rowId);
     const RECT at = CalcAnchoredRect(ClientRectOf(*parent), row);
     button.move(at.left, at.top);
+}
+
+void RelayoutRowButtons(QWidget& parent)
+{
+    // Every row button moves, not a chosen few: one anchored to the right or the bottom
+    // placed before the window had its size would otherwise stay outside it.
+    const RECT client = ClientRectOf(parent);
+    for (QWidget* child : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QVariant rowId = child->property(kLayoutRowProperty);
+        if (!rowId.isValid())
+            continue;
+        const RECT at = CalcAnchoredRect(client, GetSkinLayout(rowId.toInt()));
+        // A button anchored nearer the right edge than it is wide stays whole inside.
+        int left = at.left;
+        if (left + child->width() > client.right)
+            left = std::max(0, static_cast<int>(client.right) - child->width() - kRowEdgeMargin);
+        child->move(left, at.top);
+    }
 }
 
 COLORREF CClientColorOptions::GetColorOption(const std::wstring& name) const
@@ -132,7 +161,7 @@ CDocShareToolWnd::CDocShareToolWnd(ShellContext& context, QWidget* parent)
     : MessageWindow(this), m_context(context), m_colorOptions(context)
 {
     setParent(parent);
-    SetToolWindowFrame(*this, kToolTitleText);
+    SetToolWindowFrame(*this, kToolTitleText, kToolFrameRow);
     CreateControls();
     SyncToolState();
 }
@@ -252,11 +281,7 @@ void CDocShareToolWnd::UpdateColorButton() { m_color.SetColor(static_cast<COLORR
 void CDocShareToolWnd::RelayoutControls()
 {
     const RECT client = ClientRectOf(*this);
-    for (const int id : {ID_SIDE_VIEW_TOGGLE, ID_SIDE_SHARED_FILES, ID_SIDE_WIDTH_2, ID_SIDE_WIDTH_3,
-                         ID_SIDE_SAVE_PAGE, ID_SIDE_SAVE_PAGES, ID_SIDE_REG_QUESTION}) {
-        const RECT at = CalcAnchoredRect(client, GetSkinLayout(id));
-        Button(id).move(at.left, at.top);
-    }
+    RelayoutRowButtons(*this);
     RECT list = CalcAnchoredRect(client, GetSkinLayout(ID_SIDE_CONTENTS_LIST));
     list.top += kContentsListTopInset;
     list.bottom -= kContentsListBottomInset;

@@ -48,7 +48,7 @@ constexpr int kQuickColorCount = 5;
 // image button `id` with the picture of layout row `layoutRow` (0: row `id`) at the
 // row's place in `parent`; a tool drop-down's items (the shape list's axes item has
 // its own text).
-void SetToolWindowFrame(CTransBGWnd& window, UINT titleId);
+void SetToolWindowFrame(CTransBGWnd& window, UINT titleId, int layoutRow);
 // A toolbar button and its tool tip (a language text; 0 for none).
 struct ToolButtonTip {
     int id;
@@ -60,6 +60,9 @@ struct ToolButtonTip {
 void MarkToolPlace(ToolCodePlace place, CGdipComboStyle& pen, CGdipComboStyle& shape, CGdipComboStyle& eraser,
                    CGdipButtonStyle* textButton);
 void CreateRowButton(CGdipButtonStyle& button, QWidget* parent, int id, const QString& text = {}, int layoutRow = 0);
+// Moves every button CreateRowButton made in `parent` to its row's place in the
+// parent's present client area.
+void RelayoutRowButtons(QWidget& parent);
 void FillToolDrop(CGdipComboStyle& drop, std::span<const ToolDropItem> items, bool shapes);
 std::wstring ShapeItemText(int index, UINT textId);
 

@@ -18,6 +18,7 @@ HotkeyKey KeyOf(int qtKey)
     case Qt::Key_F1: return HotkeyKey::F1;
     case Qt::Key_F2: return HotkeyKey::F2;
     case Qt::Key_F3: return HotkeyKey::F3;
+    case Qt::Key_Escape: return HotkeyKey::Escape;
     default: return HotkeyKey::Other;
     }
 }
@@ -84,6 +85,11 @@ void HotkeyMonitor::Feed(HotkeyKey key, bool pressed, bool autoRepeat, bool altH
     }
     if (autoRepeat)
         return;
+    if (key == HotkeyKey::Escape && m_escapeHandler) {
+        // A copy: the handler may clear itself.
+        const std::function<void()> escape = m_escapeHandler;
+        escape();
+    }
     const HotkeyAction action = m_tracker.KeyUp(key, altHeld);
     if (action != HotkeyAction::None && m_handler)
         m_handler(action);

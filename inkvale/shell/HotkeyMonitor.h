@@ -28,6 +28,9 @@ public:
     ~HotkeyMonitor() override;
 
     Source ActiveSource() const { return m_source; }
+    // Called on the UI thread when Esc is released (not its auto-repeat), from the same
+    // source as the hotkeys: under X11 whichever program has the focus. Empty: none.
+    void SetEscapeHandler(std::function<void()> handler) { m_escapeHandler = std::move(handler); }
     const HotkeyTracker& Tracker() const { return m_tracker; }
 
 protected:
@@ -38,6 +41,7 @@ private:
     void Feed(HotkeyKey key, bool pressed, bool autoRepeat, bool altHeld, std::uint32_t time);
 
     Handler m_handler;
+    std::function<void()> m_escapeHandler;
     HotkeyTracker m_tracker;
     Source m_source = Source::FocusOnly;
     std::unique_ptr<XRecordKeyWatch> m_watch;

@@ -10,7 +10,8 @@
 // feeds only watch. Pure state, fed by the key sources of HotkeyMonitor.h.
 #include <cstdint>
 
-enum class HotkeyKey { Control, F1, F2, F3, Alt, Other };
+// Escape is no hotkey: it ends a presentation (HotkeyMonitor::SetEscapeHandler).
+enum class HotkeyKey { Control, F1, F2, F3, Alt, Escape, Other };
 enum class HotkeyAction { None, StartRecording, PauseRecording, StopRecording };
 
 class HotkeyTracker {

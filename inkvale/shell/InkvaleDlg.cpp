@@ -347,6 +347,18 @@ LRESULT CInkvaleDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnContentRelayout();
     case UM_OMR_SUBMIT:
         return OnSubmitEstimate();
+    case UM_SCREENSHARE_END:
+        // Desktop sharing has ended on its side: stop ours and bring the window back.
+        if (wParam == 0) {
+            if (Paneshow_IsStarted())
+                Paneshow_Stop();
+            showNormal();
+        }
+        return 1;
+    case UM_SCREENSHARE_CAMERA:
+        // The sharing window's camera button is the menu's camera viewer entry.
+        platform::SendMessage(GetSafeHwnd(), WM_COMMAND, ID_MENU_CAMERA_VIEWER, 0);
+        return 1;
     default:
         break;
     }

@@ -7,6 +7,7 @@
 #include "inkvale/record/SetRecordDlg.h"
 #include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/BoardBackPanel.h"
+#include "inkvale/shell/BoardHost.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/DocShareToolBarWnd.h"
 #include "inkvale/shell/InkvaleCommands.h"
@@ -68,7 +69,7 @@ void CInkvaleDlg::StartRecording()
     if (Eyeglen_GetInputDeviceCount() <= 0) {
         std::wstring text = kNoMicrophoneDefault;
         LoadLangString(kNoMicrophoneText, text);
-        ShowInfoMessageBox(text.c_str(), L"", this);
+        ShowInfoMessageBox(text.c_str(), m_context.Config().m_szCaption.c_str(), this);
         return;
     }
     CClientConfig& config = m_context.Config();
@@ -182,7 +183,14 @@ BOOL CInkvaleDlg::OnRecordMenuCommand(UINT id)
     switch (id) {
     case ID_MENU_RECORD_SETTINGS: {
         CSetRecordDlg options(m_context.Config(), this);
-        options.DoModal();
+        if (options.DoModal() == IDOK) {
+            // The back picture is one of the options: the board's frame shows it now,
+            // and the board takes the inset of the new picture.
+            if (m_context.boardBackDlg)
+                m_context.boardBackDlg->UpdateBackImage();
+            if (m_context.boardHost)
+                m_context.boardHost->ResizeBoard();
+        }
         break;
     }
     case ID_MENU_UPLOAD_NOTE:

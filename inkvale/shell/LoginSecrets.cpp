@@ -2,6 +2,10 @@
 
 #include <libsecret/secret.h>
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 #include <memory>
 
 #include "inkvale/shell/ShellText.h"
@@ -76,4 +80,22 @@ std::wstring KeptPassword(const std::wstring& product, const std::wstring& login
     std::wstring password = platform::FromUtf8(found);
     secret_password_free(found);
     return password;
+}
+
+void KeptPasswordLater(const std::wstring& product, const std::wstring& loginId, QObject* receiver,
+                       std::function<void(const std::wstring& password)> done)
+{
+    QPointer<QObject> guard(receiver);
+    QThreadPool::globalInstance()->start([product, loginId, guard, done = std::move(done)] {
+        std::wstring password = KeptPassword(product, loginId);
+        // The answer goes back through the application object, which outlives every
+        // window; the receiver is looked at only there, on its own thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done, password = std::move(password)] {
+                if (guard)
+                    done(password);
+            },
+            Qt::QueuedConnection);
+    });
 }

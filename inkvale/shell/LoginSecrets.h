@@ -3,7 +3,10 @@
 // session), one per product and login id. They are never written to "client.yol" or
 // the log. Without a secret service nothing is kept: KeepPassword does nothing and
 // KeptPassword gives an empty text, so the password field starts empty.
+#include <functional>
 #include <string>
+
+class QObject;
 
 // Keeps `password` for `loginId` of `product` (the id compared without regard to case);
 // an empty password forgets the kept one. Whether the secret service took it.
@@ -11,3 +14,9 @@ bool KeepPassword(const std::wstring& product, const std::wstring& loginId, cons
 // The password kept for `loginId` of `product`; empty when none is kept or there is no
 // secret service.
 std::wstring KeptPassword(const std::wstring& product, const std::wstring& loginId);
+
+// The same, off the calling thread: a secret service may take its time (an unlock prompt
+// waits for the user), and the window that asks stays usable meanwhile. `done` runs on
+// the program's UI thread with the password, unless `receiver` has gone by then.
+void KeptPasswordLater(const std::wstring& product, const std::wstring& loginId, QObject* receiver,
+                       std::function<void(const std::wstring& password)> done);

@@ -10,6 +10,7 @@
 #include "inkvale/shell/BoardSideWnds.h"
 #include "inkvale/shell/BoardToolMapping.h"
 #include "inkvale/shell/DocShareToolWnd.h"
+#include "inkvale/shell/HotkeyMonitor.h"
 #include "inkvale/shell/InkvaleCommands.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/ShellContext.h"
@@ -192,14 +193,25 @@ BOOL CPresentDlg::OnInitDialog()
     CBaseDlg::OnInitDialog();
     SyncToolState();
     OnPageSelected();
-    m_escape = std::make_unique<EscapeFilter>(GetSafeHwnd());
-    qApp->installEventFilter(m_escape.get());
+    const HWND dialog = GetSafeHwnd();
+    if (m_context.hotkeys) {
+        // The recording hotkeys' key watch sees Esc whichever program has the keyboard
+        // (the presented page may be another program's window), a popup of this one
+        // included.
+        m_context.hotkeys->SetEscapeHandler(
+            [dialog] { platform::PostMessage(dialog, WM_COMMAND, ID_PRESENT_EXIT, 0); });
+    } else {
+        m_escape = std::make_unique<EscapeFilter>(dialog);
+        qApp->installEventFilter(m_escape.get());
+    }
     return TRUE;
 }
 
 void CPresentDlg::OnDestroy()
 {
     CBaseDlg::OnDestroy();
+    if (m_context.hotkeys)
+        m_context.hotkeys->SetEscapeHandler({});
     if (m_escape)
         qApp->removeEventFilter(m_escape.get());
     m_escape.reset();

@@ -1,9 +1,13 @@
 #include "inkvale/shell/SetHWPCtrl.h"
 
+#include <array>
+
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ConfigFile.h"
 #include "inkvale/shell/ShellContext.h"
+#include "inkvale/shell/ShellMessageBox.h"
 #include "quillpad/Quillpad.h"
+#include "uikit/Language.h"
 
 namespace {
 
@@ -16,6 +20,7 @@ constexpr int kHwpButtonWidth = 80;
 constexpr int kHwpButtonHeight = 26;
 constexpr int kWritingBoardHwp = 0;
 constexpr int kWritingBoardPaper = 1;
+constexpr UINT kSettingsNotSavedText = 1747;
 
 struct HwpOptionBox {
     int id;
@@ -98,11 +103,21 @@ BOOL CSetHWPCtrl::OnInitDialog()
 
 void CSetHWPCtrl::OnOK()
 {
+    std::array<int, kHwpOptionBoxes> before{};
     for (std::size_t i = 0; i < m_boxes.size(); ++i) {
+        before[i] = m_config.*kHwpBoxes[i].value;
         const bool checked = m_boxes[i].isChecked();
         m_config.*kHwpBoxes[i].value = kHwpBoxes[i].id == IDC_HWP_NOT_USED ? (checked ? 0 : 1) : (checked ? 1 : 0);
     }
-    SaveConfig(m_config);
+    if (!SaveConfig(m_config)) {
+        // Nothing was stored: the run keeps the settings it had, and the user hears it
+        // instead of a dialog that closes as if it had worked.
+        for (std::size_t i = 0; i < m_boxes.size(); ++i)
+            m_config.*kHwpBoxes[i].value = before[i];
+        ShowMessageBox(MB_ICONWARNING, m_config.m_szCaption.c_str(), this,
+                       LangQString(kSettingsNotSavedText).toStdWString().c_str());
+        return;
+    }
     EndDialog(IDOK);
 }
 

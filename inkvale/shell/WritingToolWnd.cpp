@@ -2,8 +2,6 @@
 
 #include <QResizeEvent>
 
-#include <algorithm>
-
 #include "inkvale/shell/BoardLayout.h"
 #include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/InkvaleCommands.h"
@@ -18,6 +16,8 @@
 namespace {
 
 constexpr UINT kWritingTitleText = 1685;
+// The pane's frame: layout row 4466 (its picture and text colour).
+constexpr int kWritingFrameRow = 4466;
 constexpr int kPanelToggleRow = 4460;
 constexpr UINT kEssayMenuText = 289;
 constexpr UINT kSaveText = 311;
@@ -25,14 +25,13 @@ constexpr UINT kSubmitText = 1686;
 constexpr UINT kSubmitDocumentText = 1688;
 constexpr UINT kSubmitAllText = 1687;
 // The least room between a button and the panel's right edge.
-constexpr int kEdgeMargin = 5;
 
 }  // namespace
 
 CWritingToolWnd::CWritingToolWnd(ShellContext& context, QWidget* parent) : MessageWindow(this), m_context(context)
 {
     setParent(parent);
-    SetToolWindowFrame(*this, kWritingTitleText);
+    SetToolWindowFrame(*this, kWritingTitleText, kWritingFrameRow);
     CreateControls();
 }
 
@@ -74,14 +73,7 @@ void CWritingToolWnd::UpdateHwpDocLabel()
 void CWritingToolWnd::RelayoutControls()
 {
     const RECT client = ClientRectOf(*this);
-    for (const int id : {ID_WRITING_ESSAY_MENU, ID_WRITING_SAVE, ID_WRITING_SUBMIT, ID_WRITING_SUBMIT_ALL}) {
-        const RECT at = CalcAnchoredRect(client, GetSkinLayout(id));
-        // A button anchored nearer the right edge than it is wide stays whole inside.
-        int left = at.left;
-        if (left + Button(id).width() > client.right)
-            left = std::max(0, static_cast<int>(client.right) - Button(id).width() - kEdgeMargin);
-        Button(id).move(left, at.top);
-    }
+    RelayoutRowButtons(*this);
     RECT list = CalcAnchoredRect(client, GetSkinLayout(ID_WRITING_CONTENTS_LIST));
     list.bottom -= kContentsListBottomInset;
     QUILLPAD_ReSizeContentsList(GetSafeHwnd(), &list);

@@ -25,6 +25,7 @@ struct XRecordKeyWatch::State {
     // Key codes of the keys the hotkeys look at.
     std::bitset<256> control_codes, alt_codes;
     std::array<KeyCode, 3> f_codes{};
+    KeyCode escape_code = 0;
     std::bitset<256> down;
 
     HotkeyKey KeyOf(unsigned code) const
@@ -35,6 +36,8 @@ struct XRecordKeyWatch::State {
             return HotkeyKey::Control;
         if (alt_codes[code])
             return HotkeyKey::Alt;
+        if (escape_code != 0 && code == escape_code)
+            return HotkeyKey::Escape;
         for (std::size_t i = 0; i < f_codes.size(); ++i) {
             if (f_codes[i] == code)
                 return static_cast<HotkeyKey>(static_cast<int>(HotkeyKey::F1) + static_cast<int>(i));
@@ -94,6 +97,7 @@ XRecordKeyWatch::XRecordKeyWatch(const std::string& display, Callback callback) 
     MarkCodes(s.control, s.alt_codes, {XK_Alt_L, XK_Alt_R, XK_Meta_L, XK_Meta_R, XK_ISO_Level3_Shift});
     s.f_codes = {XKeysymToKeycode(s.control, XK_F1), XKeysymToKeycode(s.control, XK_F2),
                  XKeysymToKeycode(s.control, XK_F3)};
+    s.escape_code = XKeysymToKeycode(s.control, XK_Escape);
     XRecordRange* range = XRecordAllocRange();
     if (!range)
         return;

@@ -3,14 +3,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "inkvale/ui/MessageBoxes.h"
 #include "platform/ModuleLog.h"
 #include "uikit/ColourPopup.h"
+#include "uikit/Language.h"
 #include "uikit/SysColors.h"
 
 namespace {
 
 constexpr QRect kSwatch(5, 5, 13, 13);
 constexpr COLORREF kPaletteStart = 0xFFFFFF;
+constexpr UINT kSettingsNotSavedText = 1747;
 
 }  // namespace
 
@@ -47,9 +50,17 @@ LRESULT CGdipButtonStyleEx::WindowProc(UINT message, WPARAM wParam, LPARAM)
     switch (message) {
     case WM_COLORPICK_ACCEPTED:
         if (m_pOptions) {
+            // The slot shows only a colour that was stored: when the settings cannot be
+            // saved the old colour comes back and the user is told.
+            const COLORREF before = m_pOptions->GetColorOption(OptionName());
             m_pOptions->SetColorOption(OptionName(), static_cast<COLORREF>(wParam));
+            if (!m_pOptions->SaveOptions()) {
+                m_pOptions->SetColorOption(OptionName(), before);
+                repaint();
+                ShowInfoMessageBox(LangQString(kSettingsNotSavedText).toStdWString().c_str(),
+                                   window()->windowTitle().toStdWString().c_str(), this);
+            }
             repaint();
-            m_pOptions->SaveOptions();
         }
         return 1;
     case WM_COLORPICK_CANCELLED:

@@ -45,9 +45,9 @@ public:
     int GetCurSel() const { return m_nSelected; }
 
     // The button's own strip; a null strip leaves no image.
-    void SetImage(SkinBitmap strip, int frames);
+    void SetImage(SkinBitmap strip, int frames) override;
     // One frame of the button image (position kept); 0 x 0 without an image.
-    void SizeToImage();
+    void SizeToImage() override;
     void SetTooltip(const QString& text);
 
     void SetMenuColors(COLORREF background, COLORREF selection);

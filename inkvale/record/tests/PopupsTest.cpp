@@ -15,6 +15,7 @@
 #include "media/lensreel/Lensreel.h"
 #include "platform/ui/Messages.h"
 #include "testing/PumpEvents.h"
+#include "uikit/tests/KitTestSupport.h"
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
 
@@ -48,6 +49,16 @@ TEST_F(PopupsTest, TheViewerShowsCameraFramesAndStartsAgainAfterAToggle)
     EXPECT_EQ(viewer.LastFrame().size(), QSize(1280, 960));
     EXPECT_TRUE(viewer.isVisible());
     SaveScreenshot(viewer, "inkvale-camera-viewer.png");
+
+    // Its border resizes it: the bottom-right corner dragged out.
+    const QRect before = viewer.geometry();
+    const QPoint corner(before.width() - 2, before.height() - 2);
+    kittest::MoveTo(&viewer, corner);
+    kittest::Mouse(&viewer, QEvent::MouseButtonPress, corner);
+    kittest::MoveTo(&viewer, corner + QPoint(60, 40), Qt::LeftButton);
+    kittest::Mouse(&viewer, QEvent::MouseButtonRelease, corner + QPoint(60, 40));
+    EXPECT_EQ(viewer.geometry().size(), QSize(corner.x() + 60, corner.y() + 40));
+    EXPECT_EQ(viewer.geometry().topLeft(), before.topLeft());
 
     viewer.Toggle(config);
     EXPECT_FALSE(viewer.IsShowing());

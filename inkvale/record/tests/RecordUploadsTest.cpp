@@ -207,6 +207,36 @@ TEST_F(FolderBrowserTest, CancelAndCloseButtonsEndItWithoutAFolder)
     }
 }
 
+// A folder opened while the listing of the one before still arrives: that listing's
+// late rows are dropped (its file numbers are not this folder's) and the opened folder
+// is listed once it ends.
+TEST_F(FolderBrowserTest, AFolderOpenedDuringAListingIsListedWithoutTheOldRows)
+{
+    const fs::path owner = server.Root() / "DocFiles" / "_NOTE_" / "teacher01";
+    fs::create_directories(owner / "Aaa(stu00)_teacher01");
+    for (int i = 0; i < 1500; ++i)
+        fs::create_directories(owner / ("Zed" + std::to_string(i) + "(stu" + std::to_string(i) + ")_teacher01"));
+    TestFolder::Write(owner / "Lesson-99.mp4_x", "video");
+    CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
+    bool duringListing = false;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest&) {
+        // The first rows are in while the rest still arrive: the user opens the first.
+        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() > 0; }));
+        duringListing = dialog.IsBusy() != 0;
+        EXPECT_EQ(dialog.List().topLevelItem(0)->text(0).toStdWString(), L"Aaa(stu00)");
+        dialog.OpenRow(0);
+        EXPECT_TRUE(PumpUntil([&] {
+            return !dialog.IsBusy() && dialog.List().topLevelItemCount() == 1 &&
+                   dialog.List().topLevelItem(0)->text(0) == QStringLiteral("..");
+        })) << dialog.List().topLevelItemCount() << " rows";
+        EXPECT_EQ(dialog.CurrentFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\Aaa(stu00)_teacher01\\");
+        EXPECT_EQ(dialog.HighestNumber(), 0) << "a number of the folder left counted";
+        return IDCANCEL;
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(duringListing) << "the folder was opened only after the listing: the case was not met";
+}
+
 // The whole upload of a member's recording with a test Reelpost: its result decides the
 // message after the notice.
 class UploadTest : public FolderBrowserTest {
@@ -233,6 +263,7 @@ protected:
         TestFolder::Write(program / "lesson.mp4", "recorded");
         config = MemberConfig();
         config.m_nFileServerPort = server.Port();
+        config.m_szCaption = L"Class";
         ::setenv("PULSE_SERVER", ("unix:" + (program / "no-sound").string()).c_str(), 1);
         CTapewright::Initialize(config);
     }
@@ -435,15 +466,19 @@ TEST_F(RealReelpostTest, TheRecordingLandsInTheMembersFolder)
 TEST_F(UploadTest, AMissingFileUploadsNothing)
 {
     std::vector<std::wstring> boxes;
+    std::vector<std::wstring> captions;
     platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
         if (r.kind != platform::ModalRequest::Kind::MessageBox)
             ADD_FAILURE() << "no folder browser expected";
         boxes.push_back(r.text);
+        captions.push_back(r.caption);
         return IDYES;
     });
     UploadRecordedVideo(nullptr, platform::FromUtf8((program / "missing.mp4").string()).c_str());
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1], LangText(1588));
+    // The boxes carry the program's caption.
+    EXPECT_EQ(captions, (std::vector<std::wstring>{L"Class", L"Class"}));
 }
 
 }  // namespace

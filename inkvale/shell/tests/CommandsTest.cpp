@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "inkvale/record/DlgVideoViewer.h"
+#include "inkvale/record/SetRecordDlg.h"
+#include "inkvale/shell/BoardHost.h"
 #include "inkvale/shell/BoardViewWnd.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "gearnook/Gearnook.h"
@@ -20,6 +23,7 @@
 #include "platform/TextCodec.h"
 #include "inkvale/shell/tests/InkvaleRun.h"
 #include "inkvale/shell/tests/shim/BoardCallLog.h"
+#include "kits/paneshow/Paneshow.h"
 #include "platform/Profile.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/Slatehall.h"
@@ -317,6 +321,84 @@ TEST_F(CommandsTest, FailedSharingAndQuestionsWithoutASiteSayWhy)
     run.App().Config().m_nAcademyId = 0;
     ShowRegQuestionDialog(run.Context());
     EXPECT_EQ(texts.size(), 3u) << "/EAD: 0 is refused too";
+}
+
+// A panel folded before a presentation is folded after it: the first strip click opens it.
+TEST_F(CommandsTest, AFoldedPanelStaysFoldedThroughAPresentation)
+{
+    InkvaleRun run(TutorSwitches(CommandsServer().Port()));
+    CInkvaleDlg* dlg = run.Dialog();
+    ASSERT_NE(dlg, nullptr);
+    CZephaContentWnd* board = dlg->BoardView();
+    platform::PostMessage(board->OpenStrip()->GetSafeHwnd(), WM_COMMAND, ID_OPEN_CONTENT_PANEL, 0);
+    ASSERT_TRUE(inktest::WaitFor([&] { return board->PanelWidth() == 30; }));
+    ASSERT_TRUE(board->ContentPanel()->isHidden());
+
+    dlg->OnMenuCommand(ID_START_PRESENTATION);
+    inktest::DeliverPosted();
+    dlg->OnMenuCommand(ID_END_PRESENTATION);
+    inktest::DeliverPosted();
+    EXPECT_TRUE(board->ContentPanel()->isHidden()) << "the folded panel came back open under its strip";
+    EXPECT_FALSE(board->OpenStrip()->isHidden());
+
+    platform::PostMessage(board->OpenStrip()->GetSafeHwnd(), WM_COMMAND, ID_OPEN_CONTENT_PANEL, 0);
+    ASSERT_TRUE(inktest::WaitFor([&] { return board->PanelWidth() == 200; }));
+    EXPECT_FALSE(board->ContentPanel()->isHidden());
+}
+
+// OK in the recording options renews the board's frame at once: a new back picture
+// gives the board its new inset, without a new start.
+TEST_F(CommandsTest, RecordingOptionsOkRenewsTheBackPictureAndTheBoardInset)
+{
+    InkvaleRun run(TutorSwitches(CommandsServer().Port()));
+    CInkvaleDlg* dlg = run.Dialog();
+    ASSERT_NE(dlg, nullptr);
+    CClientConfig& config = run.App().Config();
+    ASSERT_NE(config.m_nRecBackImageType, CSetRecordDlg::kNoBackImage);
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        auto* options = dynamic_cast<CSetRecordDlg*>(request.dialog);
+        if (!options) {
+            ADD_FAILURE() << "another dialog: " << platform::ToUtf8(request.text);
+            return IDCANCEL;
+        }
+        options->FolderEdit().setText(QString::fromStdString((run.Folders().Documents() / "lessons").string()));
+        options->BackImageCombo().setCurrentIndex(CSetRecordDlg::kNoBackImage);
+        options->OkButton().click();
+        return IDCANCEL;
+    });
+    ClearBoardCallLog();
+    platform::SendMessage(dlg->GetSafeHwnd(), WM_COMMAND, ID_MENU_RECORD_SETTINGS, 0);
+    ASSERT_EQ(config.m_nRecBackImageType, CSetRecordDlg::kNoBackImage);
+    const std::vector<std::string> resizes = BoardCallsStartingWith("SLATEHALL_ReSizeBoard");
+    ASSERT_FALSE(resizes.empty()) << "the board keeps the old picture's inset";
+    const RECT board = run.Context().boardHost->BoardRect();
+    EXPECT_EQ(resizes.back(), "SLATEHALL_ReSizeBoard " + std::to_string(board.left) + " " + std::to_string(board.top) +
+                                  " " + std::to_string(board.right) + " " + std::to_string(board.bottom));
+}
+
+// Desktop sharing's two messages: its end restores the window (another code is not
+// its end), its camera button toggles the camera viewer.
+TEST_F(CommandsTest, DesktopSharingMessagesRestoreTheWindowAndToggleTheCamera)
+{
+    InkvaleRun run(TutorSwitches(CommandsServer().Port()));
+    CInkvaleDlg* dlg = run.Dialog();
+    ASSERT_NE(dlg, nullptr);
+    std::vector<std::wstring> texts;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        texts.push_back(request.text);
+        return IDOK;
+    });
+    dlg->showMinimized();
+    ASSERT_TRUE(inktest::WaitFor([&] { return dlg->isMinimized(); }));
+    EXPECT_EQ(platform::SendMessage(dlg->GetSafeHwnd(), UM_SCREENSHARE_END, 1, 0), 1);
+    inktest::DeliverPosted();
+    EXPECT_TRUE(dlg->isMinimized());
+    EXPECT_EQ(platform::SendMessage(dlg->GetSafeHwnd(), UM_SCREENSHARE_END, 0, 0), 1);
+    EXPECT_TRUE(inktest::WaitFor([&] { return !dlg->isMinimized(); }));
+
+    ASSERT_EQ(run.Context().videoViewer, nullptr);
+    EXPECT_EQ(platform::SendMessage(dlg->GetSafeHwnd(), UM_SCREENSHARE_CAMERA, 0, 0), 1);
+    EXPECT_NE(run.Context().videoViewer, nullptr) << "the camera viewer was not asked for";
 }
 
 }  // namespace

@@ -158,6 +158,19 @@ TEST_F(DocShareToolWndTest, TheContentsListFollowsTheWindowAndExamsLockTheSaveBu
     tools.Button(ID_SIDE_SAVE_PAGE).click();
     EXPECT_EQ(SideDocCommands(), (std::vector<std::string>{"SLATEHALL_DocControlCommand 58 null"}));
     EXPECT_EQ(boxes, 1);
+    // The pane wears row 4323's picture: its left band (38 px) and its caption band
+    // (32 px) keep their size, the rest stretches. Looked at where no control lies.
+    {
+        const SkinLayoutItem& row = GetSkinLayout(4323);
+        ASSERT_NE(row.bitmap, nullptr);
+        const QImage picture = row.bitmap->convertToFormat(QImage::Format_RGB32);
+        const QImage shown = tools.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (const QPoint at : {QPoint(36, 30), QPoint(shown.width() - 10, 28), QPoint(shown.width() - 10, 3)}) {
+            const QPoint source(at.x() < 38 ? at.x() : picture.width() - (shown.width() - at.x()),
+                                at.y() < 32 ? at.y() : picture.height() - (shown.height() - at.y()));
+            EXPECT_EQ(QColor(shown.pixel(at)), QColor(picture.pixel(source))) << at.x() << "," << at.y();
+        }
+    }
     if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
         std::filesystem::create_directories(artifacts);
         EXPECT_TRUE(view->ContentPanel()->grab().save(

@@ -152,8 +152,27 @@ TEST(HotkeyMonitorTest, TheXRecordWatchSeesKeysOfTheWholeDisplay)
     key(XK_F3, false);
     key(XK_Control_L, false);
     ASSERT_TRUE(inktest::WaitFor([&] { return actions.size() >= 2; }));
-    XCloseDisplay(typist);
     EXPECT_EQ(actions, (std::vector<HotkeyAction>{HotkeyAction::StartRecording, HotkeyAction::StopRecording}));
+
+    // Esc typed into any program reaches the escape handler once per release; it is no
+    // hotkey. A cleared handler hears nothing.
+    int escapes = 0;
+    monitor.SetEscapeHandler([&] { ++escapes; });
+    key(XK_Escape, true);
+    key(XK_Escape, true);  // auto-repeat
+    key(XK_Escape, false);
+    ASSERT_TRUE(inktest::WaitFor([&] { return escapes >= 1; }));
+    monitor.SetEscapeHandler({});
+    key(XK_Escape, true);
+    key(XK_Escape, false);
+    key(XK_Control_L, true);
+    key(XK_F2, true);
+    key(XK_F2, false);
+    key(XK_Control_L, false);
+    ASSERT_TRUE(inktest::WaitFor([&] { return actions.size() >= 3; }));
+    XCloseDisplay(typist);
+    EXPECT_EQ(escapes, 1);
+    EXPECT_EQ(actions.back(), HotkeyAction::PauseRecording);
 }
 
 }  // namespace

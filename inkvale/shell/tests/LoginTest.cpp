@@ -30,6 +30,7 @@
 #include "inkvale/shell/tests/shim/BoardCallLog.h"
 #include "net/portreeve/Portreeve.h"
 #include "platform/ui/ModalService.h"
+#include "testing/ChildProcess.h"
 #include "uikit/Language.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +95,8 @@ void SaveArtifact(QWidget& window, const char* name)
 // Types `input` into the login dialog of the request and presses its login button.
 void DriveLogin(CLoginDlg& dlg, const LoginInput& input, LoginOutcome& out)
 {
+    // The kept password arrives from the secret service after the dialog shows.
+    EXPECT_TRUE(inktest::WaitFor([&] { return !dlg.KeptPasswordPending(); }, 30000));
     out.shownId = dlg.IdCombo().currentText();
     out.shownPassword = dlg.PasswordEdit().text();
     if (input.noAccount) {
@@ -256,6 +259,84 @@ TEST_F(LoginDialogTest, TheNextStartShowsTheLastIdAndTheKeptPassword)
     const LoginOutcome out = RunLogin(next.config, {L"", L"", true});
     EXPECT_EQ(out.shownId, QStringLiteral("hanbit_s02"));
     EXPECT_EQ(out.shownPassword, QStringLiteral("student-pass"));
+}
+
+// A secret service that does not answer (its unlock prompt waits for the user) leaves
+// the dialog usable: it opens at once, takes the typed login and logs in.
+TEST_F(LoginDialogTest, ASecretServiceThatDoesNotAnswerLeavesTheDialogUsable)
+{
+    SecretServiceSession session;
+    ASSERT_TRUE(session.StartBus()) << session.Error();
+    // A service that owns the secret service's name and answers nothing.
+    const char* script =
+        "import gi\n"
+        "from gi.repository import Gio, GLib\n"
+        "bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)\n"
+        "bus.add_filter(lambda c, m, incoming: None if incoming and m.get_destination() == 'org.freedesktop.secrets' "
+        "else m)\n"
+        "def owned(*args):\n"
+        "    print('READY', flush=True)\n"
+        "Gio.bus_own_name_on_connection(bus, 'org.freedesktop.secrets', 0, owned, None)\n"
+        "GLib.MainLoop().run()\n";
+    ChildProcess silent({"/usr/bin/python3", "-c", script});
+    ASSERT_EQ(silent.ReadLine(std::chrono::seconds(30)), "READY");
+
+    LoadedConfig loaded;
+    loaded.config.m_loginIds = {L"hanbit_s01"};
+    LoginOutcome out;
+    bool pendingWhileTyped = false;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        auto* login = dynamic_cast<CLoginDlg*>(request.dialog);
+        if (!login)
+            return IDOK;
+        pendingWhileTyped = login->KeptPasswordPending();
+        login->PasswordEdit().setText(QStringLiteral("student-pass"));
+        login->Button(CLoginDlg::kOkButton).click();
+        return kStayed;
+    });
+    CLoginDlg dlg(loaded.config, nullptr);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(pendingWhileTyped) << "the dialog opened only after the secret service gave up";
+    EXPECT_EQ(loaded.config.m_szUserId.str(), L"HANBIT_S01");
+}
+
+// An instructor id longer than the owner id holds is refused, not cut into another id.
+TEST_F(LoginDialogTest, AnInstructorIdTooLongForTheOwnerIsRefused)
+{
+    LoadedConfig loaded;
+    loaded.config.m_szOwnerId = L"before";
+    const std::wstring longId(40, L'x');
+    stSCHOOL_USERtag tooLong;
+    tooLong.identification = longId;
+    tooLong.name = L"Long";
+    stSCHOOL_USERtag fits;
+    fits.identification = std::wstring(39, L'y');
+    fits.name = L"Fits";
+    g_schoolUser.m_tutors = {tooLong, fits};
+    std::vector<std::wstring> boxes;
+    bool stayed = false;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        if (request.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back(request.text);
+            return IDOK;
+        }
+        auto* select = dynamic_cast<CSelectUserDlg*>(request.dialog);
+        if (!select)
+            return IDCANCEL;
+        select->List().setCurrentItem(select->List().topLevelItem(0));
+        select->m_ok.click();
+        stayed = select->isVisible();
+        EXPECT_EQ(loaded.config.m_szOwnerId.str(), L"before");
+        select->List().setCurrentItem(select->List().topLevelItem(1));
+        select->m_ok.click();
+        return kStayed;
+    });
+    CSelectUserDlg select(loaded.config, nullptr);
+    EXPECT_EQ(select.DoModal(), IDOK);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{LangText(367)});
+    EXPECT_EQ(loaded.config.m_szOwnerId.str(), std::wstring(39, L'y'));
+    g_schoolUser.m_tutors.clear();
 }
 
 // The main program started without "/UID:" shows the login dialog; the road after it

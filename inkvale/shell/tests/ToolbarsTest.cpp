@@ -344,6 +344,33 @@ TEST_F(HwpOptionsTest, NotUsingTheControlIsSavedAndSwitchesTheBoardToPaper)
     QUILLPAD_SetWtringBoardType(0);
 }
 
+// When client.yol cannot be written (a folder stands in its place), OK says so, keeps
+// the dialog open and the settings and the board as they were.
+TEST_F(HwpOptionsTest, OkThatCannotSaveSaysSoAndKeepsTheOldState)
+{
+    fs::create_directories(platform::ToUtf8(config.m_szConfigFile));
+    std::vector<std::wstring> boxes;
+    bool stayedOpen = false;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        if (request.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back(request.text);
+            return IDOK;
+        }
+        auto* dialog = dynamic_cast<CSetHWPCtrl*>(request.dialog);
+        if (!dialog)
+            return IDCANCEL;
+        dialog->Box(IDC_HWP_NOT_USED).click();
+        QTest::keyClick(dialog, Qt::Key_Return);
+        stayedOpen = dialog->isVisible();
+        return IDCANCEL;
+    });
+    EXPECT_EQ(RunHwpOptions(context, &owner), IDCANCEL);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{LangText(1747)});
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(config.m_nHwpUse, 1);
+    EXPECT_TRUE(BoardCallsStartingWith("QUILLPAD_SetWtringBoardType").empty());
+}
+
 // The writing menu offers the HWP entries only while the writing board runs in HWP
 // mode: here while an HWP program is found (LibreOffice with its HWP filter, named by
 // VARSK_SOFFICE; the test machine has it on its path).

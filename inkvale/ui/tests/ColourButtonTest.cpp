@@ -3,6 +3,7 @@
 
 #include <QScreen>
 
+#include <filesystem>
 #include <string>
 
 #include "InkvaleTestSupport.h"
@@ -11,6 +12,7 @@
 #include "inkvale/ui/GdipButtonStyleEx.h"
 #include "inkvale/ui/GdipColorButton.h"
 #include "platform/Profile.h"
+#include "platform/ui/ModalService.h"
 
 using namespace inktest;
 
@@ -213,4 +215,24 @@ TEST(ColourSlotButton, APickedColourIsWrittenToItsOptionAtOnce)
     ASSERT_NE(popup, nullptr);
     Key(popup, Qt::Key_Escape);
     EXPECT_EQ(options.saves, 1);
+
+    // client.yol cannot be written (a folder stands in its place): the user is told and
+    // the slot keeps showing the colour it had.
+    std::filesystem::remove(config.m_szConfigFile.str());
+    std::filesystem::create_directories(config.m_szConfigFile.str());
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        boxes.push_back(request.text);
+        return IDOK;
+    });
+    Mouse(&slot, QEvent::MouseButtonPress, {5, 5}, Qt::RightButton, Qt::RightButton);
+    popup = dynamic_cast<CColourPopup*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    Key(popup, Qt::Key_Left);
+    Key(popup, Qt::Key_Left);  // white -> lavender -> the colour before it
+    Key(popup, Qt::Key_Return);
+    EXPECT_EQ(options.saves, 2);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(config.m_crBoardColor[2], lavender);
+    EXPECT_EQ(Render(slot).pixelColor(11, 11), ToQColor(lavender)) << "the slot shows what is stored";
 }

@@ -1,5 +1,6 @@
 #include "slatehall/engine/tools/ScrCapTool.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPainter>
 
@@ -69,6 +70,11 @@ void CToolScrCap::ShowCaptureDialog(int mode, CToolScrCap* tool, int showCommand
     if (!tool)
         return;
     CDlgScrCapInfo* popup = tool->EnsurePopup();
+    // The window to show again arrives through an untyped command argument: keep it only
+    // when it is a live widget of this program (compared by address, never dereferenced
+    // before), so a wrong argument costs the restore, not the program.
+    if (restore && !QApplication::allWidgets().contains(restore))
+        restore = nullptr;
     popup->SetRestoreWindow(restore);
     if (showCommand == kShow) {
         popup->show();

@@ -1,0 +1,752 @@
+// The main program as a person meets it: Inkvale started as its own process on a private
+// X server against the classroom test server, logged in through its login dialog with
+// real key presses and clicks, then every control of the table below looked at (its
+// picture on the screen, inside its window) and clicked, every drop-down item chosen,
+// menu entries taken, and the program closed with its close button. After each step the
+// program must still live and answer.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "inkvale/shell/BoardSideWnds.h"
+#include "inkvale/shell/BoardToolMapping.h"
+#include "inkvale/shell/DlgLogin.h"
+#include "inkvale/shell/DocShareToolBarWnd.h"
+#include "inkvale/shell/DocShareToolWnd.h"
+#include "inkvale/shell/PresentDlg.h"
+#include "inkvale/shell/ZephaMainControl.h"
+#include "inkvale/shell/tests/PrivateFolders.h"
+#include "inkvale/tests/ScreenPictures.h"
+#include "inkvale/ui/InkvaleSkinTables.h"
+#include "inkvale/ui/tests/InkvaleTestSupport.h"
+#include "platform/SpecialFolders.h"
+#include "testing/ClassroomServer.h"
+#include "testing/TestFolder.h"
+#include "testing/XvfbServer.h"
+#include "inkvale/tests/XDesk.h"  // Xlib last
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kScreenWidth = 1366;
+constexpr int kScreenHeight = 900;
+// The side pane's width on the right of the main window, its border included.
+constexpr int kSidePaneWidth = 205;
+// Below this line the title band ends and the board view starts.
+constexpr int kTitleBandBottom = 70;
+// A bound for anything the program does on one click, on a loaded machine.
+constexpr auto kStepBound = 30s;
+
+// Inkvale as a child process with its standard error in a file.
+class Program {
+public:
+    Program(std::vector<std::string> args, const fs::path& errorFile)
+    {
+        const std::string path = platform::ProgramFolder() + "/Inkvale";
+        args.insert(args.begin(), path);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        m_spawned = posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Program()
+    {
+        if (Alive()) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Alive()
+    {
+        if (!m_spawned || m_ended)
+            return false;
+        if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_ended = true;
+        return !m_ended;
+    }
+    // How it ended ("" while it runs).
+    std::string Ending()
+    {
+        if (Alive() || !m_spawned)
+            return {};
+        if (WIFSIGNALED(m_status))
+            return "killed by signal " + std::to_string(WTERMSIG(m_status));
+        return "exit " + std::to_string(WEXITSTATUS(m_status));
+    }
+    int ExitCode() const { return m_ended && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
+
+private:
+    pid_t m_pid = 0;
+    bool m_spawned = false;
+    bool m_ended = false;
+    int m_status = 0;
+};
+
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = kStepBound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// Where on the main window a control lives.
+enum class Area {
+    TitleBand,  // the title bar and the toolbars under it
+    SidePane,   // the pane at the right of the board view
+    Present,    // the presentation toolbar window
+};
+
+// A skinned control: its layout row gives its picture (or a skin image replaces it).
+struct Control {
+    const char* name;
+    int row;
+    Area area;
+    int image = 0;       // a skin image shown instead of the row's picture
+    double miss = 0.03;  // a caption over the picture hides part of it
+};
+
+// A drop-down: its own picture with its item's picture over it.
+struct DropDown {
+    const char* name;
+    int row;
+    Area area;
+    std::vector<int> itemImages;
+    int actionItem = -1;  // an item that acts once (clears the page): the tool before stays shown
+};
+
+std::vector<int> ImagesOf(std::span<const ToolDropItem> items)
+{
+    std::vector<int> images;
+    for (const ToolDropItem& item : items)
+        images.push_back(item.imageEntry);
+    return images;
+}
+
+// The controls that show from the start in the board view.
+const std::vector<Control>& BoardViewControls()
+{
+    static const std::vector<Control> controls = {
+        {"menu", ID_TITLE_MENU, Area::TitleBand, 0, 0.4},
+        {"minimise", ID_TITLE_MINIMIZE, Area::TitleBand},
+        {"maximise", ID_TITLE_MAXIMIZE, Area::TitleBand},
+        {"close", ID_TITLE_CLOSE, Area::TitleBand},
+        {"record", ID_TITLE_RECORD, Area::TitleBand},
+        {"writing tab", ID_TITLE_TAB_WRITING, Area::TitleBand, 0, 0.4},
+        {"web tab", ID_TITLE_TAB_WEB, Area::TitleBand, 0, 0.4},
+        {"new page", ID_DOCBAR_NEW_PAGE, Area::TitleBand},
+        {"save image", ID_DOCBAR_SAVE_IMAGE, Area::TitleBand},
+        {"print", ID_DOCBAR_PRINT, Area::TitleBand},
+        {"undo", ID_DOCBAR_UNDO, Area::TitleBand},
+        {"redo", ID_DOCBAR_REDO, Area::TitleBand},
+        {"move", ID_DOCBAR_MOVE, Area::TitleBand},
+        {"text", ID_DOCBAR_TEXT, Area::TitleBand},
+        {"colour", ID_DOCBAR_COLOR, Area::TitleBand},
+        {"width", ID_DOCBAR_WIDTH, Area::TitleBand},
+        {"present", ID_DOCBAR_PRESENT, Area::TitleBand},
+        {"geometry", ID_DOCBAR_GEOMETRY, Area::TitleBand},
+        {"local files", ID_DOCBAR_LOCAL_FILES, Area::TitleBand, 142},
+        {"pane: panel toggle", ID_OPEN_CONTENT_PANEL, Area::SidePane},
+        {"pane: view toggle", ID_SIDE_VIEW_TOGGLE, Area::SidePane},
+        {"pane: shared files", ID_SIDE_SHARED_FILES, Area::SidePane},
+        {"pane: quick colour 1", ID_SIDE_QUICK_COLOR_FIRST, Area::SidePane},
+        {"pane: quick colour 5", ID_SIDE_QUICK_COLOR_FIRST + 4, Area::SidePane},
+        {"pane: colour", ID_SIDE_COLOR, Area::SidePane},
+        {"pane: width 2", ID_SIDE_WIDTH_2, Area::SidePane},
+        {"pane: eraser", ID_SIDE_ERASER, Area::SidePane},
+        {"pane: width menu", ID_SIDE_WIDTH_MENU, Area::SidePane},
+        {"pane: local files", ID_SIDE_LOCAL_FILES, Area::SidePane, 142},
+        {"pane: save page", ID_SIDE_SAVE_PAGE, Area::SidePane, 0, 0.4},
+        {"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, 0.4},
+    };
+    return controls;
+}
+
+const std::vector<DropDown>& BoardViewDropDowns()
+{
+    static const std::vector<DropDown> drops = {
+        {"toolbar capture", ID_DOCBAR_CAPTURE, Area::TitleBand, {kCaptureRectImage, kCaptureScreenImage}},
+        {"toolbar pen", ID_DOCBAR_PEN, Area::TitleBand, ImagesOf(PenDropItems())},
+        {"toolbar shape", ID_DOCBAR_SHAPE, Area::TitleBand, ImagesOf(ShapeDropItems())},
+        {"toolbar eraser", ID_DOCBAR_ERASER, Area::TitleBand, ImagesOf(EraserDropItems()), 3},
+        {"pane capture", ID_SIDE_CAPTURE, Area::SidePane, {kCaptureRectImage, kCaptureScreenImage}},
+        {"pane pen", ID_SIDE_PEN, Area::SidePane, ImagesOf(PenDropItems())},
+        {"pane shape", ID_SIDE_SHAPE, Area::SidePane, ImagesOf(ShapeDropItems())},
+        {"pane eraser", ID_SIDE_ERASERS, Area::SidePane, ImagesOf(EraserDropItems()), 3},
+    };
+    return drops;
+}
+
+// What a click on a control must do that a person sees.
+enum class Opens {
+    Nothing,  // no window opens (the program's own state changes)
+    Popup,    // a menu or a palette opens under the control; Escape closes it
+    Window,   // a window opens; it is closed as a window manager would
+};
+
+struct Click {
+    Control control;
+    Opens opens;
+    const char* window = nullptr;  // the title of the window that opens
+    // The key that closes a popup: Esc, but during a presentation Esc ends the
+    // presentation whatever has the keyboard; Return takes the popup's marked entry.
+    KeySym popupKey = XK_Escape;
+};
+
+// The board view's buttons in the order a person may try them; each leaves the view as
+// it found it (a toggle is clicked twice).
+const std::vector<Click>& BoardViewClicks()
+{
+    static const std::vector<Click> clicks = {
+        {{"new page", ID_DOCBAR_NEW_PAGE, Area::TitleBand}, Opens::Nothing},
+        {{"save image", ID_DOCBAR_SAVE_IMAGE, Area::TitleBand}, Opens::Window, "Save page as"},
+        {{"print", ID_DOCBAR_PRINT, Area::TitleBand}, Opens::Nothing},
+        {{"text", ID_DOCBAR_TEXT, Area::TitleBand}, Opens::Nothing},
+        {{"colour", ID_DOCBAR_COLOR, Area::TitleBand}, Opens::Popup},
+        {{"width", ID_DOCBAR_WIDTH, Area::TitleBand}, Opens::Popup},
+        {{"local files", ID_DOCBAR_LOCAL_FILES, Area::TitleBand, 142}, Opens::Popup},
+        {{"pane: view toggle", ID_SIDE_VIEW_TOGGLE, Area::SidePane}, Opens::Nothing},
+        {{"pane: shared files", ID_SIDE_SHARED_FILES, Area::SidePane}, Opens::Window, "Shared page viewer"},
+        {{"pane: quick colour 1", ID_SIDE_QUICK_COLOR_FIRST, Area::SidePane}, Opens::Nothing},
+        {{"pane: quick colour 2", ID_SIDE_QUICK_COLOR_FIRST + 1, Area::SidePane}, Opens::Nothing},
+        {{"pane: quick colour 3", ID_SIDE_QUICK_COLOR_FIRST + 2, Area::SidePane}, Opens::Nothing},
+        {{"pane: quick colour 4", ID_SIDE_QUICK_COLOR_FIRST + 3, Area::SidePane}, Opens::Nothing},
+        {{"pane: quick colour 5", ID_SIDE_QUICK_COLOR_FIRST + 4, Area::SidePane}, Opens::Nothing},
+        {{"pane: colour", ID_SIDE_COLOR, Area::SidePane}, Opens::Popup},
+        {{"pane: width 2", ID_SIDE_WIDTH_2, Area::SidePane}, Opens::Nothing},
+        {{"pane: eraser", ID_SIDE_ERASER, Area::SidePane}, Opens::Nothing},
+        {{"pane: width menu", ID_SIDE_WIDTH_MENU, Area::SidePane}, Opens::Popup},
+        {{"pane: local files", ID_SIDE_LOCAL_FILES, Area::SidePane, 142}, Opens::Popup},
+        {{"pane: save page", ID_SIDE_SAVE_PAGE, Area::SidePane, 0, 0.4}, Opens::Nothing},
+        {{"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, 0.4}, Opens::Nothing},
+        {{"maximise", ID_TITLE_MAXIMIZE, Area::TitleBand}, Opens::Nothing},
+    };
+    return clicks;
+}
+
+// The presentation toolbar, a window of its own.
+const std::vector<Control>& PresentControls()
+{
+    static const std::vector<Control> controls = {
+        {"present: exit", ID_PRESENT_EXIT, Area::Present},   {"present: previous", ID_PRESENT_PREV, Area::Present},
+        {"present: next", ID_PRESENT_NEXT, Area::Present},   {"present: text", ID_PRESENT_TEXT, Area::Present},
+        {"present: colour", ID_PRESENT_COLOR, Area::Present}, {"present: width", ID_PRESENT_WIDTH, Area::Present},
+    };
+    return controls;
+}
+
+const std::vector<DropDown>& PresentDropDowns()
+{
+    static const std::vector<DropDown> drops = {
+        {"present pen", ID_PRESENT_PEN, Area::Present, ImagesOf(PenDropItems())},
+        {"present shape", ID_PRESENT_SHAPE, Area::Present, ImagesOf(ShapeDropItems())},
+        {"present eraser", ID_PRESENT_ERASER, Area::Present, ImagesOf(EraserDropItems()), 3},
+    };
+    return drops;
+}
+
+const std::vector<Click>& PresentClicks()
+{
+    static const std::vector<Click> clicks = {
+        {{"present: next", ID_PRESENT_NEXT, Area::Present}, Opens::Nothing},
+        {{"present: previous", ID_PRESENT_PREV, Area::Present}, Opens::Nothing},
+        {{"present: text", ID_PRESENT_TEXT, Area::Present}, Opens::Nothing},
+        {{"present: colour", ID_PRESENT_COLOR, Area::Present}, Opens::Popup, nullptr, XK_Return},
+        {{"present: width", ID_PRESENT_WIDTH, Area::Present}, Opens::Popup, nullptr, XK_Return},
+    };
+    return clicks;
+}
+
+// Main menu entries, by their place in the menu (Down presses from its top).
+struct MenuEntry {
+    const char* name;
+    int downs;
+    Opens opens;
+    const char* window = nullptr;
+};
+
+const std::vector<MenuEntry>& MenuEntries()
+{
+    static const std::vector<MenuEntry> entries = {
+        {"menu: device settings", 1, Opens::Window, "Device Check"},
+        {"menu: recording settings", 3, Opens::Window, "녹화 설정"},
+        {"menu: upload assignment recording", 6, Opens::Window, "Select a video to upload"},
+        // No camera here: a box with the program's caption says so.
+        {"menu: show camera image", 7, Opens::Window, "Inkvale"},
+        {"menu: do not use the HWP control", 8, Opens::Nothing},
+        {"menu: use the HWP control again", 8, Opens::Nothing},
+    };
+    return entries;
+}
+
+class MainWindowWalkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { inktest::LoadInkvaleSkin(1033); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_xvfb.Running());
+        ::setenv("DISPLAY", m_xvfb.Display().c_str(), 1);
+        m_desk = std::make_unique<XDesk>(m_xvfb.Display());
+        ASSERT_TRUE(m_desk->Open());
+        Server().Clear();
+    }
+    void TearDown() override
+    {
+        if (::testing::Test::HasFailure())
+            SaveScreen("main-window-walk-failure.png");
+    }
+
+    static ClassroomServer& Server() { return ClassroomServer::Shared(); }
+
+    void SaveScreen(const char* name)
+    {
+        if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
+            fs::create_directories(artifacts);
+            m_desk->Grab().save(QString::fromStdString((fs::path(artifacts) / name).string()));
+        }
+    }
+
+    // Starts the program with the child's own display and platform.
+    std::unique_ptr<Program> Start()
+    {
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::setenv("LANG", "C", 1);
+        auto program = std::make_unique<Program>(
+            std::vector<std::string>{"/SIP:127.0.0.1", "/MSP:" + std::to_string(Server().Port()), "/PID:VELQUOR",
+                                     "/CAP:Inkvale", "/LID:1033"},
+            m_folder / "inkvale.err");
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return program;
+    }
+
+    std::string Said() { return TestFolder::Read(m_folder / "inkvale.err"); }
+
+    std::optional<XDesk::TopLevel> WindowNamed(const std::string& name, bool popup = false)
+    {
+        for (const XDesk::TopLevel& w : m_desk->Windows()) {
+            if (w.name == name && w.popup == popup)
+                return w;
+        }
+        return std::nullopt;
+    }
+    // The main window: the screen-sized "Inkvale" window.
+    std::optional<XDesk::TopLevel> MainWindow()
+    {
+        for (const XDesk::TopLevel& w : m_desk->Windows()) {
+            if (w.name == "Inkvale" && !w.popup && w.rect.width() >= 1000)
+                return w;
+        }
+        return std::nullopt;
+    }
+    std::optional<XDesk::TopLevel> Popup()
+    {
+        for (const XDesk::TopLevel& w : m_desk->Windows()) {
+            if (w.popup)
+                return w;
+        }
+        return std::nullopt;
+    }
+
+    QRect AreaRect(Area area)
+    {
+        const QRect main = m_main.rect;
+        switch (area) {
+        case Area::TitleBand: return QRect(main.left(), main.top(), main.width(), kTitleBandBottom);
+        case Area::SidePane:
+            return QRect(main.right() - kSidePaneWidth, main.top() + kTitleBandBottom, kSidePaneWidth,
+                         main.height() - kTitleBandBottom);
+        case Area::Present: return m_present.rect;
+        }
+        return {};
+    }
+
+    // Where one of the frames shows in the area, as a rectangle on the screen.
+    std::optional<QRect> Locate(const QImage& screen, const std::vector<QImage>& frames, QRect area, double miss)
+    {
+        for (const QImage& frame : frames) {
+            // The search covers every top-left that keeps the picture inside the area.
+            const QRect where(area.topLeft(), area.size() - frame.size() + QSize(1, 1));
+            if (const auto at = FindPattern(screen, MakePattern(frame), where, miss))
+                return QRect(*at, frame.size());
+        }
+        return std::nullopt;
+    }
+
+    // Why a picture was not found: its closest place and how much differs there.
+    std::string Closest(const QImage& screen, const std::vector<QImage>& frames, QRect area)
+    {
+        std::string text;
+        for (const QImage& frame : frames) {
+            const ScreenPattern pattern = MakePattern(frame);
+            const QRect where(area.topLeft(), area.size() - frame.size() + QSize(1, 1));
+            const auto [at, share] = ClosestPattern(screen, pattern, where);
+            text += " [" + std::to_string(pattern.pixels.size()) + " px, closest at " + std::to_string(at.x()) + "," +
+                    std::to_string(at.y()) + " differs in " + std::to_string(static_cast<int>(share * 100)) + "%]";
+        }
+        return text;
+    }
+
+    std::vector<QImage> FramesOf(const Control& c)
+    {
+        if (c.image) {
+            const SkinImage& image = GetSkinImage(c.image);
+            return StripFrames(image.bitmap, image.frames);
+        }
+        const SkinLayoutItem& row = GetSkinLayout(c.row);
+        return StripFrames(row.bitmap, row.frames);
+    }
+    std::vector<QImage> FramesOf(const DropDown& d, std::size_t item)
+    {
+        const SkinLayoutItem& row = GetSkinLayout(d.row);
+        const SkinImage& over = GetSkinImage(d.itemImages.at(item));
+        return StripFrames(row.bitmap, row.frames, over.bitmap, over.frames);
+    }
+
+    // The program lives and its main window answers.
+    void ExpectAnswers(Program& program, const std::string& after)
+    {
+        ASSERT_TRUE(program.Alive()) << "after " << after << ": " << program.Ending() << "\n" << Said();
+        EXPECT_TRUE(m_desk->Answers(m_main.id, kStepBound)) << "no answer after " << after;
+    }
+
+    // Closes whatever opened over the main window: a popup with Escape, a window as its
+    // window manager would ask; returns the names of the windows that were open.
+    std::vector<std::string> CloseOthers(KeySym popupKey = XK_Escape)
+    {
+        std::vector<std::string> closed;
+        for (int round = 0; round < 5; ++round) {
+            std::vector<XDesk::TopLevel> others;
+            for (const XDesk::TopLevel& w : m_desk->Windows()) {
+                if (w.id != m_main.id && w.id != m_present.id)
+                    others.push_back(w);
+            }
+            if (others.empty())
+                break;
+            const XDesk::TopLevel& top = others.back();
+            closed.push_back((top.popup ? "popup " : "") + top.name);
+            if (top.popup)
+                m_desk->Key(popupKey);
+            else
+                m_desk->AskToClose(top.id);
+            WaitUntil([&] {
+                for (const XDesk::TopLevel& w : m_desk->Windows()) {
+                    if (w.id == top.id)
+                        return false;
+                }
+                return true;
+            });
+        }
+        return closed;
+    }
+
+    void LogIn(Program& program)
+    {
+        std::optional<XDesk::TopLevel> login;
+        ASSERT_TRUE(WaitUntil([&] { return (login = WindowNamed("Log in")) || !program.Alive(); }, 120s))
+            << Said();
+        ASSERT_TRUE(program.Alive()) << program.Ending() << "\n" << Said();
+        const RECT client{0, 0, login->rect.width(), login->rect.height()};
+        const auto centreOf = [&](int row) {
+            const RECT r = CalcAnchoredRect(client, GetSkinLayout(row));
+            return login->rect.topLeft() + QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        };
+        m_desk->Click(centreOf(CLoginDlg::kIdCombo));
+        m_desk->Type("hanbit_t01");
+        m_desk->Click(centreOf(CLoginDlg::kPasswordEdit));
+        m_desk->Type("tutor-pass");
+        m_desk->Key(XK_Return);
+        std::optional<XDesk::TopLevel> main;
+        ASSERT_TRUE(WaitUntil([&] { return (main = MainWindow()) && !WindowNamed("Log in"); }, 120s)) << Said();
+        m_main = *main;
+        // Started: the side pane shows its save button.
+        const std::vector<QImage> save = FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane});
+        ASSERT_TRUE(WaitUntil(
+            [&] { return Locate(m_desk->Grab(), save, AreaRect(Area::SidePane), 0.4).has_value(); }, 120s))
+            << Said();
+        ExpectAnswers(program, "the login");
+    }
+
+    // Each control shows one of its pictures inside its area of the window.
+    void ExpectPictures(const std::vector<Control>& controls, const char* when)
+    {
+        m_desk->MoveTo(QPoint(m_main.rect.center().x(), m_main.rect.bottom() - 5));
+        const QImage screen = m_desk->Grab();
+        for (const Control& c : controls) {
+            EXPECT_TRUE(Locate(screen, FramesOf(c), AreaRect(c.area), c.miss))
+                << when << ": " << c.name << " (" << c.row << ") does not show in its window"
+                << Closest(screen, FramesOf(c), AreaRect(c.area));
+        }
+    }
+
+    // Opens the drop-down, chooses the item by its picture in the list, and checks the
+    // drop-down shows the item afterwards.
+    void ChooseItem(Program& program, const DropDown& d, std::size_t item)
+    {
+        const std::string what = std::string(d.name) + " item " + std::to_string(item);
+        const QImage before = m_desk->Grab();
+        std::optional<QRect> button;
+        for (std::size_t shown = 0; shown < d.itemImages.size() && !button; ++shown)
+            button = Locate(before, FramesOf(d, shown), AreaRect(d.area), 0.03);
+        ASSERT_TRUE(button) << what << ": the drop-down does not show its picture";
+        m_desk->Click(button->center());
+        std::optional<XDesk::TopLevel> list;
+        ASSERT_TRUE(WaitUntil([&] { return (list = Popup()).has_value() || !program.Alive(); })) << what;
+        ExpectAnswers(program, what + " (opened)");
+        const SkinImage& image = GetSkinImage(d.itemImages[item]);
+        const std::vector<QImage> itemFrames = StripFrames(image.bitmap, image.frames);
+        std::optional<QRect> entry;
+        ASSERT_TRUE(WaitUntil([&] {
+            entry = Locate(m_desk->Grab(), {itemFrames.front()}, list->rect, 0.03);
+            return entry.has_value();
+        })) << what << ": the list does not show the item";
+        m_desk->Click(entry->center());
+        ASSERT_TRUE(WaitUntil([&] { return !Popup() || !program.Alive(); })) << what;
+        ExpectAnswers(program, what);
+    }
+
+    // Opens the presentation with the toolbar's button; its toolbar window shows.
+    void StartPresentation(Program& program)
+    {
+        const std::vector<QImage> present = FramesOf(Control{"", ID_DOCBAR_PRESENT, Area::TitleBand});
+        const auto at = Locate(m_desk->Grab(), present, AreaRect(Area::TitleBand), 0.03);
+        ASSERT_TRUE(at) << "the present button does not show";
+        m_desk->Click(at->center());
+        std::optional<XDesk::TopLevel> bar;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const XDesk::TopLevel& w : m_desk->Windows()) {
+                if (w.id != m_main.id && !w.popup)
+                    bar = w;
+            }
+            return bar.has_value() || !program.Alive();
+        })) << "the presentation toolbar does not open";
+        ASSERT_TRUE(program.Alive()) << program.Ending();
+        m_present = *bar;
+        ASSERT_TRUE(WaitUntil([&] {
+            return Locate(m_desk->Grab(), FramesOf(PresentControls().front()), AreaRect(Area::Present), 0.03)
+                .has_value();
+        })) << "the presentation toolbar does not show its exit button";
+    }
+    // The presentation has ended: its toolbar is gone and the board view is back.
+    void ExpectPresentationEnded(Program& program, const char* how)
+    {
+        EXPECT_TRUE(WaitUntil([&] {
+            for (const XDesk::TopLevel& w : m_desk->Windows()) {
+                if (w.id == m_present.id)
+                    return false;
+            }
+            return true;
+        })) << how << " leaves the presentation toolbar open";
+        m_present = {};
+        ExpectAnswers(program, how);
+        EXPECT_TRUE(WaitUntil([&] {
+            return Locate(m_desk->Grab(), FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane}),
+                          AreaRect(Area::SidePane), 0.4)
+                .has_value();
+        })) << "the board view does not come back after " << how;
+    }
+
+    // Clicks the control where its picture shows and checks what opens.
+    void ClickControl(Program& program, const Click& click)
+    {
+        const Control& c = click.control;
+        m_desk->MoveTo(QPoint(m_main.rect.center().x(), m_main.rect.bottom() - 5));
+        const QImage screen = m_desk->Grab();
+        const auto at = Locate(screen, FramesOf(c), AreaRect(c.area), c.miss);
+        ASSERT_TRUE(at) << c.name << " does not show" << Closest(screen, FramesOf(c), AreaRect(c.area));
+        m_desk->Click(at->center());
+        ExpectOpens(program, c.name, click.opens, click.window, click.popupKey);
+    }
+
+    // Checks what the last action opened (nothing, a popup, a window with its title)
+    // and closes it again; the program answers throughout.
+    void ExpectOpens(Program& program, const std::string& name, Opens opens, const char* window, KeySym popupKey)
+    {
+        std::optional<XDesk::TopLevel> opened;
+        const auto other = [&] {
+            for (const XDesk::TopLevel& w : m_desk->Windows()) {
+                if (w.id != m_main.id && w.id != m_present.id)
+                    opened = w;
+            }
+            return opened.has_value();
+        };
+        if (opens != Opens::Nothing) {
+            ASSERT_TRUE(WaitUntil([&] { return other() || !program.Alive(); })) << name << " opened nothing";
+            ExpectAnswers(program, name + " (opened)");
+            EXPECT_EQ(opened->popup, opens == Opens::Popup) << name << " opened " << opened->name;
+            if (window)
+                EXPECT_EQ(opened->name, window) << name;
+        } else {
+            // Two answers in a row: what the action posted for later has run in between.
+            ExpectAnswers(program, name);
+            ExpectAnswers(program, name);
+        }
+        const std::vector<std::string> closed = CloseOthers(popupKey);
+        if (opens == Opens::Nothing) {
+            for (const std::string& title : closed)
+                ADD_FAILURE() << name << " opened \"" << title << "\"";
+        }
+        ExpectAnswers(program, name + " (closed again)");
+    }
+
+    // Opens the main menu with its button and takes the entry `downs` Down presses away.
+    void TakeMenuEntry(Program& program, int downs)
+    {
+        const Control menu{"menu", ID_TITLE_MENU, Area::TitleBand, 0, 0.4};
+        m_desk->MoveTo(QPoint(m_main.rect.center().x(), m_main.rect.bottom() - 5));
+        const auto at = Locate(m_desk->Grab(), FramesOf(menu), AreaRect(Area::TitleBand), menu.miss);
+        ASSERT_TRUE(at) << "the menu button does not show";
+        m_desk->Click(at->center());
+        ASSERT_TRUE(WaitUntil([&] { return Popup().has_value() || !program.Alive(); })) << "the main menu does not open";
+        for (int i = 0; i < downs; ++i)
+            m_desk->Key(XK_Down);
+        m_desk->Key(XK_Return);
+        ASSERT_TRUE(WaitUntil([&] { return !Popup().has_value() || !program.Alive(); })) << "the main menu stays open";
+    }
+
+    TestFolder m_folder;
+    PrivateFolders m_folders;
+    XvfbServer m_xvfb{kScreenWidth, kScreenHeight};
+    std::unique_ptr<XDesk> m_desk;
+    XDesk::TopLevel m_main;
+    XDesk::TopLevel m_present;
+};
+
+TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
+{
+    std::unique_ptr<Program> program = Start();
+    ASSERT_NO_FATAL_FAILURE(LogIn(*program));
+    SaveScreen("main-window-walk-start.png");
+
+    ExpectPictures(BoardViewControls(), "board view");
+    for (const DropDown& d : BoardViewDropDowns()) {
+        std::optional<QRect> shown;
+        const QImage screen = m_desk->Grab();
+        for (std::size_t item = 0; item < d.itemImages.size() && !shown; ++item)
+            shown = Locate(screen, FramesOf(d, item), AreaRect(d.area), 0.03);
+        EXPECT_TRUE(shown) << d.name << " does not show its picture with its item's"
+                           << Closest(screen, FramesOf(d, 0), AreaRect(d.area));
+    }
+
+    // Every item of the tool drop-downs; the drop-down shows the chosen item after.
+    for (const DropDown& d : BoardViewDropDowns()) {
+        if (d.row == ID_DOCBAR_CAPTURE || d.row == ID_SIDE_CAPTURE)
+            continue;
+        for (std::size_t item = 0; item < d.itemImages.size(); ++item) {
+            ASSERT_NO_FATAL_FAILURE(ChooseItem(*program, d, item));
+            CloseOthers();
+            const std::size_t expected = static_cast<int>(item) == d.actionItem ? item - 1 : item;
+            const auto shown = Locate(m_desk->Grab(), FramesOf(d, expected), AreaRect(d.area), 0.03);
+            EXPECT_TRUE(shown) << d.name << " does not show item " << expected << " after choosing item " << item;
+        }
+    }
+
+    for (const Click& click : BoardViewClicks())
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
+
+    // The main menu's entries that stay inside the program (the recording folder and the
+    // note upload start other programs).
+    for (const MenuEntry& entry : MenuEntries()) {
+        ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(*program, entry.downs));
+        ASSERT_NO_FATAL_FAILURE(ExpectOpens(*program, entry.name, entry.opens, entry.window, XK_Escape));
+    }
+    // The shared documents move to the left and back.
+    ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(*program, 2));
+    const std::vector<QImage> savePage = FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane});
+    const QRect leftBand(m_main.rect.left(), m_main.rect.top() + kTitleBandBottom, kSidePaneWidth,
+                         m_main.rect.height() - kTitleBandBottom);
+    EXPECT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), savePage, leftBand, 0.4).has_value(); }))
+        << "the shared documents do not move to the left";
+    ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(*program, 2));
+    EXPECT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), savePage, AreaRect(Area::SidePane), 0.4).has_value(); }))
+        << "the shared documents do not come back to the right";
+
+    // The presentation: its toolbar opens as a window of its own, shows its controls,
+    // takes their clicks and every item of its drop-downs, and its exit ends it.
+    ASSERT_NO_FATAL_FAILURE(StartPresentation(*program));
+    ExpectPictures(PresentControls(), "presentation");
+    for (const DropDown& d : PresentDropDowns()) {
+        for (std::size_t item = 0; item < d.itemImages.size(); ++item) {
+            ASSERT_NO_FATAL_FAILURE(ChooseItem(*program, d, item));
+            CloseOthers();
+            const std::size_t expected = static_cast<int>(item) == d.actionItem ? item - 1 : item;
+            EXPECT_TRUE(Locate(m_desk->Grab(), FramesOf(d, expected), AreaRect(d.area), 0.03))
+                << d.name << " does not show item " << expected << " after choosing item " << item;
+        }
+    }
+    for (const Click& click : PresentClicks())
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
+    const auto exit = Locate(m_desk->Grab(), FramesOf(PresentControls().front()), AreaRect(Area::Present), 0.03);
+    ASSERT_TRUE(exit);
+    m_desk->Click(exit->center());
+    ExpectPresentationEnded(*program, "the exit button");
+
+    // Esc ends the presentation also while another program has the keyboard (the page
+    // shown may be that program's window).
+    ASSERT_NO_FATAL_FAILURE(StartPresentation(*program));
+    const ::Window other = m_desk->OpenFocusedWindow(QRect(10, 200, 300, 200));
+    ASSERT_EQ(m_desk->Focus(), other);
+    m_desk->Key(XK_Escape);
+    ExpectPresentationEnded(*program, "Esc typed into another program");
+    m_desk->CloseWindow(other);
+
+    // The captures: each item starts a capture; the program must live through it.
+    for (const DropDown& d : BoardViewDropDowns()) {
+        if (d.row != ID_DOCBAR_CAPTURE && d.row != ID_SIDE_CAPTURE)
+            continue;
+        for (std::size_t item = 0; item < d.itemImages.size(); ++item) {
+            ASSERT_NO_FATAL_FAILURE(ChooseItem(*program, d, item));
+            CloseOthers();
+            ExpectAnswers(*program, std::string(d.name) + " closed");
+        }
+    }
+
+    // Closing with the close button: the question box is answered with its OK.
+    const std::vector<QImage> close = FramesOf(Control{"", ID_TITLE_CLOSE, Area::TitleBand});
+    const auto closeAt = Locate(m_desk->Grab(), close, AreaRect(Area::TitleBand), 0.03);
+    ASSERT_TRUE(closeAt);
+    m_desk->Click(closeAt->center());
+    std::optional<XDesk::TopLevel> box;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const XDesk::TopLevel& w : m_desk->Windows()) {
+            if (w.id != m_main.id && !w.popup)
+                box = w;
+        }
+        return box.has_value();
+    }));
+    m_desk->Key(XK_Return);
+    ASSERT_TRUE(WaitUntil([&] { return !program->Alive(); }, 60s)) << Said();
+    EXPECT_EQ(program->Ending(), "exit 0") << Said();
+}
+
+}  // namespace
