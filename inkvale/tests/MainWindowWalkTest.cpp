@@ -27,6 +27,7 @@
 #include "inkvale/shell/DocShareToolBarWnd.h"
 #include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/PresentDlg.h"
+#include "inkvale/shell/WritingToolWnd.h"
 #include "inkvale/shell/ZephaMainControl.h"
 #include "inkvale/shell/tests/PrivateFolders.h"
 #include "inkvale/tests/ScreenPictures.h"
@@ -285,6 +286,17 @@ const std::vector<Click>& PresentClicks()
         {{"present: width", ID_PRESENT_WIDTH, Area::Present}, Opens::Popup, nullptr, XK_Return},
     };
     return clicks;
+}
+
+// The writing view's pane.
+const std::vector<Control>& WritingControls()
+{
+    static const std::vector<Control> controls = {
+        {"writing: essay menu", ID_WRITING_ESSAY_MENU, Area::SidePane, 0, 0.4},
+        {"writing: save", ID_WRITING_SAVE, Area::SidePane, 0, 0.4},
+        {"writing: submit", ID_WRITING_SUBMIT, Area::SidePane, 0, 0.4},
+    };
+    return controls;
 }
 
 // Main menu entries, by their place in the menu (Down presses from its top).
@@ -690,6 +702,21 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
     ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(*program, 2));
     EXPECT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), savePage, AreaRect(Area::SidePane), 0.4).has_value(); }))
         << "the shared documents do not come back to the right";
+
+    // The writing view by its tab, with its own pane, and back to the board view.
+    ASSERT_NO_FATAL_FAILURE(ClickControl(
+        *program, {{"writing tab", ID_TITLE_TAB_WRITING, Area::TitleBand, 0, 0.4}, Opens::Nothing}));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Locate(m_desk->Grab(), FramesOf(WritingControls().front()), AreaRect(Area::SidePane), 0.4).has_value();
+    })) << "the writing view does not show its pane";
+    ExpectPictures(WritingControls(), "writing view");
+    ASSERT_NO_FATAL_FAILURE(ClickControl(
+        *program, {{"notes tab", ID_TITLE_TAB_BOARD, Area::TitleBand, 0, 0.4}, Opens::Nothing}));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Locate(m_desk->Grab(), FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane}),
+                      AreaRect(Area::SidePane), 0.4)
+            .has_value();
+    })) << "the board view does not come back";
 
     // The presentation: its toolbar opens as a window of its own, shows its controls,
     // takes their clicks and every item of its drop-downs, and its exit ends it.
