@@ -93,6 +93,9 @@ class HallgateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The server may still be reading the last test's connection, up to its goodbye:
+        // counted after the counts are cleared, that goodbye would be this test's.
+        ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Clients() == 0; }, 30s));
         server.Clear();
         {
             std::lock_guard lock(g_noticesMutex);
@@ -368,6 +371,7 @@ TEST_F(HallgateTest, GoodbyeDoesNotWaitForTheKeepAlive)
     enum class Ending { Disconnect, RefusedSessionId, DisconnectDuringRequest };
     for (const Ending ending : {Ending::Disconnect, Ending::RefusedSessionId, Ending::DisconnectDuringRequest}) {
         SCOPED_TRACE(static_cast<int>(ending));
+        ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Clients() == 0; }, 30s));
         server.Clear();
         server.Refuse("97");
         std::thread request;
