@@ -7,10 +7,10 @@
 
 #include "slatehall/contents/DlgContentsList.h"
 #include "slatehall/contents/web/PageViewerLink.h"
+#include "slatehall/dispatch/DocCommandDispatcher.h"
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/container/BoardViewHost.h"
 #include "slatehall/engine/container/MainFrame.h"
-#include "slatehall/engine/dispatch/DocCommandDispatcher.h"
 #include "uikit/DFVDocTemplate.h"
 
 namespace {

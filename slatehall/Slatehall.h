@@ -11,7 +11,7 @@
 #include "platform/WinTypes.h"
 #include "platform/ui/WindowHandle.h"
 #include "slatehall/contents/web/WebRecords.h"
-#include "slatehall/engine/dispatch/DocTools.h"
+#include "slatehall/dispatch/DocTools.h"
 
 enum eViewActive : int { VIEW_NONE = 0, VIEW_BOARD = 1, VIEW_WEB = 2, VIEW_WRITING = 3, VIEW_SUB_A = 4, VIEW_SUB_B = 5 };
 enum eUserType : int { USERTYPE_OWNER = 0, USERTYPE_MEMBER = 1 };

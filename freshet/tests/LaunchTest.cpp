@@ -264,6 +264,9 @@ TEST_F(LaunchRun, ValuesThatWouldChangeTheProductsServerAreRefused)
         {"a control character", "&ALS=Kim\tMin"},
     };
     for (const Case& c : refused) {
+        // Each case starts without the product's arguments: a product one case started
+        // fails that case alone.
+        fs::remove(install.ArgsFile());
         const int before = Connections();
         ASSERT_EQ(RunFreshet({UriArg(Payload("&RTP=2" + c.extra))}, install.folder / "freshet.log"), 0) << c.what;
         EXPECT_NE(Log().find("request refused"), std::string::npos) << c.what << "\n" << Log();

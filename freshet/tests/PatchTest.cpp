@@ -418,16 +418,17 @@ TEST(Unpack, EntriesNoListNamesAreNeverWritten)
 }
 
 // Guards a run against an entry of `size` declared bytes (or the marker size a zip64
-// entry shows): its first block stops the run.
+// entry shows): its first block stops the run, unless `stop` is cleared.
 struct StopWhenWriting {
     CPatcher patcher;
     std::uint64_t size = 0;
+    bool stop = true;
     Calls calls;
     static void On(int kind, std::uint64_t a, std::uint64_t b, const char* name, void* self)
     {
         auto* s = static_cast<StopWhenWriting*>(self);
         Calls::On(kind, a, b, name, &s->calls);
-        if (kind == 1 && s->Watched(a))
+        if (kind == 1 && s->stop && s->Watched(a))
             s->patcher.SetPatchStop();
     }
     // Runs the product list's update of `archive`; the callback kinds.
@@ -458,9 +459,13 @@ TEST(Unpack, DeclaredSizesAndFreeSpaceBoundWhatIsWritten)
     {
         const fs::path archive = folder / "long.zip";
         MakeZip(archive, Listed({File("long.bin", std::string(100000, 'l'))}), ",\"declare\":{\"long.bin\":5000}");
+        // The run goes on through the whole entry (its data is small), so that what is
+        // written past the declared size would show.
         StopWhenWriting run;
         run.size = 5000;
+        run.stop = false;
         EXPECT_EQ(run.Run(archive).back(), 3);
+        EXPECT_GT(run.MostWritten(), 0u) << "the entry was never written";
         EXPECT_LE(run.MostWritten(), 5000u);
         EXPECT_FALSE(fs::exists(folder / "long"));
     }

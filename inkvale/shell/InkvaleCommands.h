@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/WinTypes.h"
-#include "slatehall/engine/dispatch/DocTools.h"
+#include "slatehall/dispatch/DocTools.h"
 
 enum MenuCommandId : UINT {
     ID_MENU_FIRST = 32768,

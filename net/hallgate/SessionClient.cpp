@@ -159,9 +159,24 @@ int CSessionClient::IsConnected()
 int CSessionClient::Request(WORD command, WORD sub, const wchar_t* text, WORD& replyCommand, WORD& replySub,
                             wchar_t* replyText, int& replyChars, bool wait, int timeoutMs)
 {
+    return RequestUnless(nullptr, command, sub, text, replyCommand, replySub, replyText, replyChars, wait, timeoutMs);
+}
+
+int CSessionClient::RequestUnless(const platform::Event* cancel, WORD command, WORD sub, const wchar_t* text,
+                                  WORD& replyCommand, WORD& replySub, wchar_t* replyText, int& replyChars, bool wait,
+                                  int timeoutMs)
+{
     if (m_reconnecting)
         return 0;
-    std::lock_guard request(m_requestMutex);
+    // A request that can be called off does not queue behind another one: the session
+    // is busy then, and a disconnect must not wait for that request to end.
+    std::unique_lock request(m_requestMutex, std::defer_lock);
+    if (cancel) {
+        if (!request.try_lock())
+            return 0;
+    } else {
+        request.lock();
+    }
     const auto size = WriteCmdPkt(m_request.data(), command, sub, text ? text : L"");
     if (!size)
         return 0;  // the text does not fit into one packet
@@ -194,14 +209,18 @@ int CSessionClient::Request(WORD command, WORD sub, const wchar_t* text, WORD& r
         while (true) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            m_replyEvent.Wait(static_cast<DWORD>(std::max<std::int64_t>(left.count(), 0)));
+            // Checked before each wait: a cancel set before the event was reset above
+            // is seen here, a later one wakes the wait.
+            if (!(cancel && cancel->IsSet()))
+                m_replyEvent.Wait(static_cast<DWORD>(std::max<std::int64_t>(left.count(), 0)));
             std::lock_guard reply(m_replyMutex);
             if (m_replyArrived) {
                 answered = true;
                 break;
             }
-            if (left.count() <= 0)
+            if (left.count() <= 0 || (cancel && cancel->IsSet()))
                 break;
+            m_replyEvent.Reset();  // woken for a cancel meant for another request
         }
     }
     std::lock_guard reply(m_replyMutex);
@@ -395,6 +414,9 @@ void CSessionClient::StopKeepAlive()
     if (!m_keepAlive.joinable())
         return;
     m_keepAliveStop->Set();
+    // A keep-alive waiting for its answer gives up at once: the goodbye that follows
+    // must not wait for a server that is slow to answer.
+    m_replyEvent.Set();
     m_keepAlive.join();
     m_keepAliveStop.reset();
 }
@@ -412,8 +434,8 @@ void CSessionClient::KeepAliveLoop(platform::Event* stop)
             WORD replyCommand = 0;
             WORD replySub = 0;
             int replyChars = 0;
-            Request(CMD_KEEP_ALIVE, CMD_SUB_REQUEST, nullptr, replyCommand, replySub, nullptr, replyChars, true,
-                    timings.keepAliveReplyMs);
+            RequestUnless(stop, CMD_KEEP_ALIVE, CMD_SUB_REQUEST, nullptr, replyCommand, replySub, nullptr, replyChars,
+                          true, timings.keepAliveReplyMs);
         }
     }
     LogWriteln(FALSE, L"ThreadAliveChecker Killed");

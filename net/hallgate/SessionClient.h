@@ -40,6 +40,10 @@ public:
     void OnClose() override;
 
 private:
+    // Request that is left out while another request is under way, and gives up its
+    // wait for the reply once `cancel` is set.
+    int RequestUnless(const platform::Event* cancel, WORD command, WORD sub, const wchar_t* text, WORD& replyCommand,
+                      WORD& replySub, wchar_t* replyText, int& replyChars, bool wait, int timeoutMs);
     bool Open(const std::string& host, unsigned port);
     void CloseLink();
     void DropLink();

@@ -93,6 +93,9 @@ class HallgateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The server may still be reading the last test's connection, up to its goodbye:
+        // counted after the counts are cleared, that goodbye would be this test's.
+        ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Clients() == 0; }, 30s));
         server.Clear();
         {
             std::lock_guard lock(g_noticesMutex);
@@ -347,8 +350,62 @@ TEST_F(HallgateTest, UnansweredSessionIdFailsTheConnect)
     EXPECT_FALSE(Connect());
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kTimings.sessionIdWaitMs));
     EXPECT_EQ(Hallgate_IsConnected(), 0);
-    EXPECT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("DCON") == 1; }, 1s));
-    EXPECT_TRUE(ClassroomServer::WaitFor([&] { return server.Clients() == 0; }, 2s));
+    EXPECT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("DCON") == 1; }, 5s));
+    EXPECT_TRUE(ClassroomServer::WaitFor([&] { return server.Clients() == 0; }, 5s));
+}
+
+// The goodbye goes out at once, however long the session's keep-alive would still wait:
+// for the answer to a keep-alive the server is slow with, or for a request under way.
+TEST_F(HallgateTest, GoodbyeDoesNotWaitForTheKeepAlive)
+{
+    // Every wait the goodbye must not sit through is far longer than the bound on it.
+    platform::SessionTimings timings = kTimings;
+    timings.keepAliveStartMs = 50;
+    timings.keepAliveIdleMs = 50;
+    timings.keepAliveReplyMs = 20000;
+    timings.sessionIdWaitMs = 2000;
+    platform::SetSessionTimings(timings);
+    const auto bound = 8s;
+    const int requestWaitMs = 15000;
+
+    enum class Ending { Disconnect, RefusedSessionId, DisconnectDuringRequest };
+    for (const Ending ending : {Ending::Disconnect, Ending::RefusedSessionId, Ending::DisconnectDuringRequest}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Clients() == 0; }, 30s));
+        server.Clear();
+        server.Refuse("97");
+        std::thread request;
+        if (ending == Ending::RefusedSessionId) {
+            server.Refuse("RCOP");
+            const auto start = Clock::now();
+            EXPECT_FALSE(Connect());
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(timings.sessionIdWaitMs) + bound);
+            // The keep-alive had gone out while the session id was awaited.
+            ASSERT_GE(server.Count("97"), 1);
+        } else {
+            const auto connected = Clock::now();
+            ASSERT_TRUE(Connect());
+            if (ending == Ending::Disconnect) {
+                ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("97") == 1; }, 10s));
+            } else {
+                // A request waits for its answer; the keep-alive checks meanwhile find the
+                // session idle.
+                server.Refuse("177");
+                request = std::thread([] { Send(CMD_SERVER_TIME, L"", 1, requestWaitMs); });
+                ASSERT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("177") == 1; }, 10s));
+                const auto idle = std::chrono::milliseconds(timings.keepAliveStartMs + timings.keepAliveIdleMs +
+                                                            2 * timings.keepAliveCheckMs);
+                std::this_thread::sleep_until(connected + idle);
+            }
+            const auto start = Clock::now();
+            Hallgate_DisconnectFromServer();
+            EXPECT_LT(Clock::now() - start, bound);
+        }
+        EXPECT_TRUE(ClassroomServer::WaitFor([&] { return server.Count("DCON") == 1; }, bound));
+        EXPECT_TRUE(ClassroomServer::WaitFor([&] { return server.Clients() == 0; }, bound));
+        if (request.joinable())
+            request.join();
+    }
 }
 
 TEST_F(HallgateTest, ExplicitDisconnectReportsNothing)

@@ -28,6 +28,13 @@ struct Parked {
 
 struct ParkedQueue {
     std::mutex mutex;  // the map and the last key
+    // Held from taking records out to handing them to their canvas, by a flush and by a
+    // record applied at once: two passes (the worker's and a receive path's) would each
+    // take a share of one page's records and hand them over interleaved, and a record
+    // for the page on screen could overtake older parked ones still being handed over.
+    // Recursive: a canvas may receive a record while it takes one. Canvases only queue
+    // what they take, so no other lock is waited on while it is held.
+    std::recursive_mutex delivery;
     // Keyed by arrival: the oldest packet first.
     std::map<std::uint64_t, std::unique_ptr<Parked>> map;
     std::uint64_t lastKey = 0;
@@ -97,6 +104,7 @@ int QueueReceivedPacket(const std::shared_ptr<IPacketCanvas>& canvas, const stBO
     if (record.type == DRAW_WEB_URL || record.type == DRAW_WEB_SCROLL)
         return 0;
     if (record.type == DRAW_CONTENT) {
+        std::lock_guard delivery(Queue().delivery);
         FlushPacketQueue();
         return ApplyRecord(canvas.get(), record);
     }
@@ -106,6 +114,9 @@ int QueueReceivedPacket(const std::shared_ptr<IPacketCanvas>& canvas, const stBO
         std::lock_guard lock(q.mutex);
         q.lastPageKey = key;
     }
+    // The page is asked and the record parked or applied in one turn: a record parked
+    // just as its page came up could otherwise go after a newer one applied at once.
+    std::lock_guard delivery(q.delivery);
     const std::wstring current = canvas ? canvas->CurrentPageKey() : std::wstring();
     if (key != current) {
         {
@@ -115,6 +126,7 @@ int QueueReceivedPacket(const std::shared_ptr<IPacketCanvas>& canvas, const stBO
         StartWorkerIfIdle();
         return 0;
     }
+    // The parked records of this page go first.
     FlushPacketQueue();
     return ApplyRecord(canvas.get(), record);
 }
@@ -129,6 +141,7 @@ int FlushPacketQueue()
         int type;
     };
     std::vector<Candidate> candidates;
+    std::lock_guard delivery(q.delivery);
     {
         std::lock_guard lock(q.mutex);
         if (q.map.empty())
@@ -136,10 +149,18 @@ int FlushPacketQueue()
         for (const auto& [key, entry] : q.map)
             candidates.push_back({key, entry->canvas, RecordKey(entry->record), entry->record.type});
     }
-    // The canvases are asked for their page without the lock held.
+    // The canvases are asked for their page without the lock held, each once per pass:
+    // a page turned while the pass asks would otherwise send the newer part of its
+    // records now and the older part a pass later.
+    std::map<const IPacketCanvas*, std::wstring> pages;
     std::vector<std::uint64_t> shown;
     for (const Candidate& c : candidates) {
-        if (c.canvas && FindPacketPrototype(c.type) && c.canvas->CurrentPageKey() == c.pageKey)
+        if (!c.canvas || !FindPacketPrototype(c.type))
+            continue;
+        auto page = pages.find(c.canvas.get());
+        if (page == pages.end())
+            page = pages.emplace(c.canvas.get(), c.canvas->CurrentPageKey()).first;
+        if (page->second == c.pageKey)
             shown.push_back(c.key);
     }
     std::vector<std::unique_ptr<Parked>> due;

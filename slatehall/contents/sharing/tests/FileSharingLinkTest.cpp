@@ -261,6 +261,44 @@ TEST_F(FileSharingLink, FailingUploadStaysQueuedRetriedWithGrowingDelaysAndToldO
     EXPECT_EQ(owner.Failed(), 1u);
 }
 
+// A download whose file is not on the file server yet fails again and again: it stays
+// queued, asked for after each growing delay for as long as it fails, the owner is told
+// once, and once the file is there it reaches the owner.
+TEST_F(FileSharingLink, FailingDownloadStaysQueuedUntilTheFileIsThere)
+{
+    std::atomic<std::int64_t> nowMs{0};
+    SetRetryClock([&] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(nowMs.load())); });
+    auto link = StartLink(CMngrFileSharing::kRoleDownload);
+    RetryPolicy policy;
+    policy.failuresBeforeNotice = 3;
+    link->SetRetryPolicy(policy);
+    const std::wstring target = (local.Path() / "late_3.jpg").wstring();
+    auto entry = Entry(L"Image", L"late_3.jpg", target, 1);
+    ASSERT_EQ(link->AddDownload(entry), 1);
+
+    const auto failures = [&] { return link->FailureCount(target); };
+    // Well past the notice and past the longest delay.
+    constexpr int kFailures = 12;
+    for (int n = 1; n <= kFailures; ++n) {
+        ASSERT_TRUE(PumpUntil([&] { return failures() == n; }, 10s)) << "failure " << n << " never came";
+        nowMs += policy.DelayAfter(n).count() - 1;
+        PumpFor(50ms);
+        ASSERT_EQ(failures(), n) << "asked again before its delay";
+        nowMs += 1;
+    }
+    EXPECT_EQ(owner.Failed(), 1u);
+    EXPECT_EQ(owner.failed.front(), std::make_pair(0, target));
+    ASSERT_EQ(link->QueueSnapshot().size(), 1u);
+    EXPECT_TRUE(owner.Downloaded().empty());
+
+    TestFolder::Write(ftp.Root() / "DocFiles/sharedata/7/Temp1/late_3.jpg", "late picture");
+    ASSERT_TRUE(PumpUntil([&] { return !owner.Downloaded().empty(); }, 20s)) << "the download never came";
+    EXPECT_EQ(std::wstring(owner.Downloaded().front().file), target);
+    EXPECT_EQ(TestFolder::Read(local.Path() / "late_3.jpg"), "late picture");
+    EXPECT_TRUE(PumpUntil([&] { return link->QueueSnapshot().empty(); }, 5s));
+    EXPECT_EQ(owner.Failed(), 1u);
+}
+
 TEST_F(FileSharingLink, UnreachableFileServerIsToldOnceInABox)
 {
     owner.port = 1;  // nothing listens there

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -108,8 +109,19 @@ protected:
         WriteFile(*site / "hostile.html",
                   "<html><head><title>Hostile</title></head><body style=\"margin:0\">"
                   "<a href=\"file:///etc/hostname\" style=\"display:block;width:100%;height:600px\">local</a>"
-                  "<script>window.moves=0;document.onmousemove=function(){window.moves++;"
-                  "window.open('other.html?move')};</script></body></html>");
+                  "<script>window.moves=0;window.clicks=0;document.onmousemove=function(){window.moves++;"
+                  "window.open('other.html?move')};document.onclick=function(){window.clicks++};"
+                  "</script></body></html>");
+        // A page the host opens: a link to a local file, one that would open it in a
+        // window, and (once armed) a window asked for at every move of the mouse.
+        WriteFile(*site / "local.html",
+                  "<html><head><title>Local</title></head><body style=\"margin:0\">"
+                  "<a href=\"file:///etc/hostname\" style=\"display:block;width:400px;height:150px\">here</a>"
+                  "<a href=\"file:///etc/hostname\" target=\"_blank\" "
+                  "style=\"display:block;margin-top:50px;width:400px;height:150px\">window</a>"
+                  "<script>window.clicks=0;window.armed=false;document.onclick=function(){window.clicks++};"
+                  "document.onmousemove=function(){if(window.armed)window.open('other.html?hover')};"
+                  "</script></body></html>");
         WriteFile(*site / "popups.html",
                   "<html><head><title>Popups</title></head><body><script>window.asked=0;"
                   "for(var i=0;i<60;i++){window.open('other.html?'+i);window.asked++;}</script></body></html>");
@@ -217,12 +229,35 @@ protected:
         return Evaluate(QStringLiteral("document.querySelector('iframe').contentWindow.offsetReads")).toInt();
     }
 
+    // From now on every address the view's page goes to is kept; the condition answers
+    // whether one of them left the web or a window opened.
+    std::function<bool()> WatchAddresses()
+    {
+        visited.clear();
+        QObject::connect(Engine(*view)->page(), &QWebEnginePage::urlChanged, container.get(),
+                         [this](const QUrl& url) { visited.push_back(url); });
+        return [this] {
+            for (const QUrl& url : visited)
+                if (url.scheme() != QLatin1String("http"))
+                    return true;
+            return Engine(*view)->url().scheme() != QLatin1String("http") || view->OpenWindowCount() > 0;
+        };
+    }
+    std::string VisitedText() const
+    {
+        std::string text = "visited:";
+        for (const QUrl& url : visited)
+            text += " " + url.toString().toStdString();
+        return text;
+    }
+
     void DeliverPage(const std::wstring& address)
     {
         const auto packet = BuildServerPacketBody(22, BuildWebPageBody(platform::ToUtf16(address)));
         EXPECT_EQ(DispatchReceivedPacketToWeb("SVR_PKT_TCP", packet.data(), view, static_cast<int>(packet.size())), 1);
     }
 
+    std::vector<QUrl> visited;
     static inline std::unique_ptr<TestFolder> site;
     static inline std::unique_ptr<QProcess> server;
     static inline int port = 0;
@@ -401,31 +436,68 @@ TEST_F(SharedWebView, NewWindowsOpenInTheViewOrOnlyWithTheNewWindowFlag)
 }
 
 // A page another board opened, with a full-page link to a local file and a window
-// asked for at every mouse move: the view never leaves the web, and no window opens.
+// asked for at every mouse move: hovering and clicking the link leave the view on the
+// web, and no window opens.
 TEST_F(SharedWebView, APeersPageOpensNothingLocalAndNoWindowTheUserDidNotAskFor)
 {
     DeliverPage(Url("hostile.html"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentAddress() == Url("hostile.html"); }, kLoadMs));
     EXPECT_TRUE(view->ShowsPeerPage());
+    const auto leftTheWeb = WatchAddresses();
     QWidget* surface = view->Browser()->Widget()->focusProxy();
     ASSERT_NE(surface, nullptr);
     for (int x = 100; x <= 300; x += 50)
         QTest::mouseMove(surface, QPoint(x, 100));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Evaluate(QStringLiteral("window.moves")).toInt() > 0; }, 5000));
     EXPECT_EQ(view->StatusText(), L"file:///etc/hostname");
-    // The document shown, not the address last asked for.
-    const auto leftTheWeb = [&] {
-        return Evaluate(QStringLiteral("location.protocol")).toString() != QLatin1String("http:") ||
-               view->OpenWindowCount() > 0;
-    };
-    EXPECT_FALSE(QTest::qWaitFor(leftTheWeb, 2000));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(300, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Evaluate(QStringLiteral("window.clicks")).toInt() == 1; }, 5000));
+    // A navigation the view let through changes its address at once.
+    EXPECT_FALSE(QTest::qWaitFor(leftTheWeb, 2000)) << VisitedText();
 
-    // Nor does the host's own command open a local file.
+    // Nor does the host's own command open a local file. (The engine names an address
+    // asked for by a command as its own before the navigation is refused, so here the
+    // document completed is watched.)
     std::wstring local = L"file:///etc/hostname";
     EXPECT_EQ(view->WebControlCommand(local.data(), WEBTOOL_NAVIGATE), 1);
     EXPECT_FALSE(view->ShowsPeerPage());
-    EXPECT_FALSE(QTest::qWaitFor(leftTheWeb, 1000));
-    EXPECT_EQ(view->CurrentAddress(), Url("hostile.html"));
+    EXPECT_FALSE(QTest::qWaitFor(
+        [&] { return view->CurrentAddress() != Url("hostile.html") || view->OpenWindowCount() > 0; }, 2000));
+    EXPECT_EQ(Evaluate(QStringLiteral("location.href")).toString().toStdWString(), Url("hostile.html"));
+}
+
+// A page the host opened: a click on a link to a local file (in the view or in a window)
+// and a window asked for while the pointer rests on such a link keep the view on the web.
+TEST_F(SharedWebView, LocalLinksOfTheHostsPageAreNotFollowed)
+{
+    ASSERT_TRUE(NavigateAndWait(Url("local.html")));
+    EXPECT_FALSE(view->ShowsPeerPage());
+    const auto leftTheWeb = WatchAddresses();
+    QWidget* surface = view->Browser()->Widget()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    const QPoint inView(100, 75);
+    const QPoint inWindow(100, 275);
+    for (const QPoint at : {inView, inWindow}) {
+        SCOPED_TRACE(at.y());
+        const int clicks = Evaluate(QStringLiteral("window.clicks")).toInt();
+        QTest::mouseClick(surface, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return Evaluate(QStringLiteral("window.clicks")).toInt() == clicks + 1; }, 5000));
+        EXPECT_FALSE(QTest::qWaitFor(leftTheWeb, 2000)) << VisitedText();
+        EXPECT_EQ(Engine(*view)->url().toString().toStdWString(), Url("local.html"));
+    }
+
+    // The pointer rests on the local link while the page asks for a window: the view
+    // opens the window's own address, not the link's.
+    QTest::mouseMove(surface, QPoint(600, 500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StatusText() == L"Done"; }, 5000));
+    QTest::mouseMove(surface, inView);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->StatusText() == L"file:///etc/hostname"; }, 5000));
+    Evaluate(QStringLiteral("window.armed=true"));
+    QTest::mouseMove(surface, inView + QPoint(10, 0));
+    QTest::qWaitFor([&] { return view->CurrentAddress() == Url("other.html?hover") || leftTheWeb(); }, kLoadMs);
+    EXPECT_FALSE(leftTheWeb()) << VisitedText();
+    EXPECT_EQ(view->CurrentAddress(), Url("other.html?hover"));
 }
 
 // A peer's page that asks for 60 windows as it loads gets none; a page the host opened

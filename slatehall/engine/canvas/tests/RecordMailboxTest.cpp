@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -81,10 +82,12 @@ TEST(RecordMailbox, ProducersOnManyThreadsLoseNothing)
     std::atomic<int> wakes{0};
     CRecordMailbox mailbox([&] { return ++wakes, true; });
     std::vector<std::thread> producers;
+    std::atomic<int> finished{0};
     for (int t = 0; t < 4; ++t)
-        producers.emplace_back([&mailbox, t] {
+        producers.emplace_back([&mailbox, &finished, t] {
             for (int i = 0; i < 500; ++i)
                 mailbox.Push(Numbered(t * 1000 + i));
+            ++finished;
         });
     std::vector<int> next(4, 0);
     std::size_t taken = 0;
@@ -93,11 +96,14 @@ TEST(RecordMailbox, ProducersOnManyThreadsLoseNothing)
         EXPECT_EQ(NumberOf(r) % 1000, next[static_cast<std::size_t>(producer)]++);
         ++taken;
     };
-    while (taken < 2000)
+    // Drained while the producers push, until they are done and nothing is left (or a
+    // drain stops taking what is there).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (taken < 2000 && !(finished == 4 && mailbox.Size() == 0) && std::chrono::steady_clock::now() < deadline)
         mailbox.Drain(apply);
     for (auto& p : producers)
         p.join();
     mailbox.Drain(apply);
-    EXPECT_EQ(taken, 2000u);
+    EXPECT_EQ(taken, 2000u) << "records lost, or left in the mailbox by every drain";
     EXPECT_EQ(mailbox.Size(), 0u);
 }

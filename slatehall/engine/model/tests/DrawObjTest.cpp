@@ -1,11 +1,16 @@
 // The drawing object base: bounds, identity, attributes and moves.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "ModelTestSupport.h"
 #include "platform/Sync.h"
 #include "slatehall/engine/model/DrawObj.h"
+#include "slatehall/engine/model/DrawPoly.h"
 #include "slatehall/engine/model/DrawRect.h"
 #include "slatehall/engine/model/DrawTypes.h"
+#include "slatehall/engine/model/PageRange.h"
 
 namespace {
 
@@ -139,6 +144,40 @@ TEST(DrawObjTest, SetRectKeepsBoundsUntilOffsetRecomputesThem)
     obj.MoveFirstCorner({300, 100});
     EXPECT_EQ(obj.GetRect(), (RECT{300, 100, 245, 235}));
     EXPECT_EQ(obj.GetBounds(), (RECT{245, 100, 300, 235}));
+}
+
+// Moves add up, but neither a shape's corners nor a stroke's points ever leave the page
+// range, however often and however far a peer moves them.
+TEST(DrawObjTest, MovesKeepObjectsInThePageRange)
+{
+    const struct {
+        int dx;
+        int dy;
+    } moves[] = {{kPageOffsetLimit, kPageOffsetLimit},
+                 {kPageOffsetLimit, -kPageOffsetLimit},
+                 {-kPageOffsetLimit, -kPageOffsetLimit},
+                 {-kPageOffsetLimit, kPageOffsetLimit}};
+    const auto inRange = [](LONG v) { return v >= -kPageCoordinateLimit && v <= kPageCoordinateLimit; };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(std::to_string(move.dx) + "," + std::to_string(move.dy));
+        CDrawRect shape(Record(DRAW_RECTANGLE, {10, 10, 50, 50}));
+        CDrawPoly stroke(Record(DRAW_PEN, {0, 0, 0, 0}));
+        stroke.AddPoint({10, 10});
+        stroke.AddPoint({-20, 30});
+        for (int i = 0; i < 3; ++i) {
+            shape.Offset(move.dx, move.dy);
+            stroke.Offset(move.dx, move.dy);
+        }
+        const RECT r = shape.GetRect();
+        EXPECT_TRUE(inRange(r.left) && inRange(r.top) && inRange(r.right) && inRange(r.bottom))
+            << r.left << " " << r.top << " " << r.right << " " << r.bottom;
+        for (const POINT p : stroke.GetPoints())
+            EXPECT_TRUE(inRange(p.x) && inRange(p.y)) << p.x << " " << p.y;
+        // A move back brings the object into view again.
+        shape.Offset(-move.dx / 2, -move.dy / 2);
+        const RECT back = shape.GetRect();
+        EXPECT_TRUE(std::abs(back.left) < kPageCoordinateLimit && std::abs(back.top) < kPageCoordinateLimit);
+    }
 }
 
 TEST(DrawObjTest, RectangleConstructionMakesAPlainGreyShape)

@@ -137,10 +137,11 @@ TEST(ReceiveRing, BoundedByPacketsAndBytesAndShrinksWhenEmpty)
     using Push = CBoardPacketRing::Push;
     CBoardPacketRing ring;
     const std::uint8_t body[8] = {};
+    // Pushed a little past the bound at most, so that a ring without one fails here.
     std::size_t taken = 0;
-    while (ring.PushServerPacket(u"A", body, 8) == Push::Taken)
+    while (taken <= kRingMaxPackets && ring.PushServerPacket(u"A", body, 8) == Push::Taken)
         ++taken;
-    EXPECT_EQ(taken, kRingMaxPackets);
+    ASSERT_EQ(taken, kRingMaxPackets) << "the ring took more packets than its bound";
     EXPECT_EQ(ring.PacketCount(), kRingMaxPackets);
     EXPECT_EQ(ring.NodeCount(), kRingMaxPackets);
     CBoardPacketRing::Packet packet;
@@ -156,10 +157,11 @@ TEST(ReceiveRing, BoundedByPacketsAndBytesAndShrinksWhenEmpty)
     // Large bodies count with their bytes.
     const std::size_t bigBody = kBigPacketLimitBytes - 2;
     std::size_t bigTaken = 0;
-    while (ring.PushServerPacket(u"A", nullptr, 0, std::make_unique<std::vector<std::uint8_t>>(bigBody, 7)) ==
-           Push::Taken)
+    while (bigTaken <= kRingMaxBytes / bigBody &&
+           ring.PushServerPacket(u"A", nullptr, 0, std::make_unique<std::vector<std::uint8_t>>(bigBody, 7)) ==
+               Push::Taken)
         ++bigTaken;
-    EXPECT_EQ(bigTaken, kRingMaxBytes / bigBody);
+    ASSERT_EQ(bigTaken, kRingMaxBytes / bigBody) << "the ring took more bytes than its bound";
     EXPECT_LE(ring.QueuedBytes(), kRingMaxBytes);
     while (ring.PopServerPacket(packet))
         EXPECT_EQ(packet.body.size(), bigBody);

@@ -1,10 +1,13 @@
 // The prototype registry, the outgoing hook and the parked-packet queue.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "PacketTestSupport.h"
 #include "platform/Clock.h"
+#include "platform/Sync.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "slatehall/engine/packets/BoardPackets.h"
@@ -150,8 +153,9 @@ TEST_F(ParkedQueueTest, RecordWhosePageNeverReturnsIsDroppedAfterSixtySeconds)
 
 TEST_F(ParkedQueueTest, AtMostAThousandRecordsOldestGoFirst)
 {
+    // Parking starts the worker, whose passes may run alongside this test's: the
+    // records come out whole and in order either way.
     auto canvas = std::make_shared<TestCanvas>(BoardId(), L"page-A");
-    StopPacketWorker();
     for (int i = 0; i < 1003; ++i) {
         stBOARD_PKT record = Record(DRAW_SCROLL, L"page-B", boardpkt::EncodePoint({i, 0}));
         QueueReceivedPacket(canvas, record);
@@ -164,6 +168,73 @@ TEST_F(ParkedQueueTest, AtMostAThousandRecordsOldestGoFirst)
     // The three oldest went; the rest are applied in the order they arrived.
     for (std::size_t i = 0; i < taken.size(); ++i)
         ASSERT_EQ(taken[i], TypedRecord(ScrollRecord{static_cast<int>(i) + 3, 0})) << "record " << i;
+}
+
+// The page turns while a pass is looking at the parked records: the page's records go
+// all in one pass, oldest first, never the newer ones ahead of the older.
+TEST_F(ParkedQueueTest, PageTurnedDuringAPassKeepsTheOrder)
+{
+    class TurningCanvas : public TestCanvas {
+    public:
+        using TestCanvas::TestCanvas;
+        mutable std::atomic<int> asksLeft{-1};  // the page turns when this reaches 0
+        std::wstring CurrentPageKey() const override
+        {
+            if (asksLeft.fetch_sub(1) == 0)
+                const_cast<TurningCanvas*>(this)->ShowPage(L"page-B");
+            return TestCanvas::CurrentPageKey();
+        }
+    };
+    auto canvas = std::make_shared<TurningCanvas>(BoardId(), L"page-A");
+    for (int i = 0; i < 50; ++i)
+        QueueReceivedPacket(canvas, Record(DRAW_SCROLL, L"page-B", boardpkt::EncodePoint({i, 0})));
+    // The page turns on the second question from here on, whichever pass (this test's
+    // or the worker's) asks it.
+    canvas->asksLeft = 1;
+    FlushPacketQueue();
+    FlushPacketQueue();
+    const auto taken = canvas->Taken();
+    ASSERT_EQ(taken.size(), 50u);
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        ASSERT_EQ(taken[i], TypedRecord(ScrollRecord{static_cast<int>(i), 0})) << "record " << i;
+}
+
+// A record for the page on screen arrives while a pass is still handing that page's
+// parked records to the canvas: it goes after all of them.
+TEST_F(ParkedQueueTest, RecordForTheShownPageWaitsForAPassUnderWay)
+{
+    class SlowCanvas : public TestCanvas {
+    public:
+        using TestCanvas::TestCanvas;
+        platform::Event handing{true, false};
+        platform::Event arrived{true, false};
+        void PostRecord(CanvasRecord record) override
+        {
+            if (!handing.IsSet()) {
+                handing.Set();
+                // Long enough for the new record to overtake, if it can.
+                arrived.Wait(1000);
+            }
+            TestCanvas::PostRecord(std::move(record));
+        }
+    };
+    auto canvas = std::make_shared<SlowCanvas>(BoardId(), L"page-A");
+    for (int i = 0; i < 5; ++i)
+        QueueReceivedPacket(canvas, Record(DRAW_SCROLL, L"page-B", boardpkt::EncodePoint({i, 0})));
+    canvas->ShowPage(L"page-B");
+    // This pass or the worker's hands the parked records over.
+    std::thread pass([] { FlushPacketQueue(); });
+    ASSERT_TRUE(canvas->handing.Wait(10000));
+    std::thread receive([&] {
+        QueueReceivedPacket(canvas, Record(DRAW_SCROLL, L"page-B", boardpkt::EncodePoint({5, 0})));
+        canvas->arrived.Set();
+    });
+    receive.join();
+    pass.join();
+    const auto taken = canvas->Taken();
+    ASSERT_EQ(taken.size(), 6u);
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        EXPECT_EQ(taken[i], TypedRecord(ScrollRecord{static_cast<int>(i), 0})) << "record " << i;
 }
 
 // A canvas that parks a packet itself while taking a record (as the user-interface

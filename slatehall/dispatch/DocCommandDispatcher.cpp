@@ -1,4 +1,4 @@
-#include "slatehall/engine/dispatch/DocCommandDispatcher.h"
+#include "slatehall/dispatch/DocCommandDispatcher.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/ui/WindowHandle.h"
-#include "slatehall/engine/dispatch/DocTools.h"
+#include "slatehall/dispatch/DocTools.h"
 
 class CViewBoard;
 class CToolObj;
