@@ -43,11 +43,16 @@ const std::map<std::wstring, QString>& ToolBarResources()
 
 QString OfficeProgram() { return QString::fromStdWString(hwp::LibreOfficeProgram()); }
 
+bool HasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 // LibreOffice shows windows only with a display and a user-interface plug-in beside its
 // program; the "nogui" packages have none.
 bool OfficeHasWindows(const QString& soffice)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (!HasDisplay())
         return false;
     const QDir folder = QFileInfo(QFileInfo(soffice).canonicalFilePath()).dir();
     for (const QString& plugin : folder.entryList({"libvclplug_*.so"}, QDir::Files))
@@ -62,6 +67,11 @@ bool Sendable(const std::wstring& text)
 }
 
 }  // namespace
+
+bool LibreOfficeShowsDocuments()
+{
+    return !HasDisplay() || OfficeHasWindows(OfficeProgram());
+}
 
 LibreOfficeHwpControl::LibreOfficeHwpControl() = default;
 

@@ -19,6 +19,11 @@
 
 class QLabel;
 
+// Whether a person can see the documents the control opens: always without a display
+// (nobody looks; they are opened and saved headless), at a display only where
+// LibreOffice can open windows of its own.
+bool LibreOfficeShowsDocuments();
+
 class LibreOfficeHwpControl : public IHwpDocControl {
 public:
     LibreOfficeHwpControl();

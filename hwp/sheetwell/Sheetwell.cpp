@@ -21,11 +21,20 @@ constexpr const wchar_t* kToolBars[] = {
 
 }  // namespace
 
-int Sheetwell_IsInstalledHWP() { return hwp::IsHwpInstalled() ? 1 : 0; }
+namespace {
+
+// An HWP program counts only where the person sees its documents: with LibreOffice that
+// cannot open windows at a display, an essay would be written into nothing, so the
+// writing board takes its paper instead.
+bool UsableHwp() { return hwp::IsHwpInstalled() && sheetwell::ControlShowsDocuments(); }
+
+}  // namespace
+
+int Sheetwell_IsInstalledHWP() { return UsableHwp() ? 1 : 0; }
 
 int Sheetwell_Create(RECT, QWidget* parent)
 {
-    if (!hwp::IsHwpInstalled() || g_dialog)
+    if (!UsableHwp() || g_dialog)
         return 0;
     g_dialog = new CHwpCtrlDlg(parent);
     g_dialog->CreateHwpControl();

@@ -22,4 +22,6 @@ std::unique_ptr<IHwpDocControl> MakeControl()
     return std::make_unique<LibreOfficeHwpControl>();
 }
 
+bool ControlShowsDocuments() { return Factory() || LibreOfficeShowsDocuments(); }
+
 }  // namespace sheetwell

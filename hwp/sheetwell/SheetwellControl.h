@@ -12,6 +12,8 @@ using ControlFactory = std::function<std::unique_ptr<IHwpDocControl>()>;
 // An empty factory restores the LibreOffice control.
 void SetControlFactory(ControlFactory factory);
 std::unique_ptr<IHwpDocControl> MakeControl();
-
+// Whether the control made shows its documents to the person (a control put in by a
+// test always does).
+bool ControlShowsDocuments();
 
 }  // namespace sheetwell

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include <cstdlib>
+#include <string>
 #include <filesystem>
 
 #include "hwp/sheetwell/tests/RecordingHwpControl.h"
@@ -11,6 +12,7 @@
 #include "hwp/sheetwell/SheetwellControl.h"
 #include "platform/Registry.h"
 #include "platform/TextCodec.h"
+#include "hwp/install/HwpInstall.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -271,4 +273,42 @@ TEST_F(SheetwellExports, TheLibreOfficeControlOpensSavesAndClosesWhatLibreOffice
     EXPECT_EQ(Sheetwell_Open(L"/no/such/file.hwp", 1), 0);
     EXPECT_EQ(Sheetwell_Open(L"/tmp/with\ttab.hwp", 1), 0);
     Sheetwell_Delete();
+}
+// A LibreOffice that cannot open windows ("nogui") shows a person at a display nothing:
+// it is no HWP program there, so the writing board takes its paper. Without a display
+// the control works headless; with a user-interface plug-in it shows its own window.
+TEST_F(SheetwellExports, AtADisplayOnlyALibreOfficeWithWindowsMakesTheControl)
+{
+    sheetwell::SetControlFactory({});
+    TestFolder office;
+    const fs::path soffice = office / "soffice";
+    TestFolder::Write(soffice, "#!/bin/sh\n");
+    fs::permissions(soffice, fs::perms::owner_all);
+    TestFolder::Write(office / hwp::kHwpFilterLibrary, "");  // its HWP import filter
+    setenv("VARSK_SOFFICE", soffice.c_str(), 1);
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    const struct {
+        const char* display;
+        bool plugin;
+        int created;
+    } cases[] = {{":9", false, 0}, {":9", true, 1}, {nullptr, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.display ? c.display : "no display") + (c.plugin ? ", plug-in" : ""));
+        if (c.display)
+            setenv("DISPLAY", c.display, 1);
+        else
+            unsetenv("DISPLAY");
+        fs::remove(office / "libvclplug_genlo.so");
+        if (c.plugin)
+            TestFolder::Write(office / "libvclplug_genlo.so", "");
+        EXPECT_EQ(Sheetwell_IsInstalledHWP(), c.created);
+        EXPECT_EQ(Sheetwell_Create(RECT{}, &owner), c.created);
+        Sheetwell_Delete();
+    }
+    if (savedDisplay.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    unsetenv("VARSK_SOFFICE");
 }
