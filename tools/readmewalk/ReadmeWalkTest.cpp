@@ -54,6 +54,12 @@ constexpr int kOpenMenuX = 561, kOpenMenuY = 48;     // the document toolbar's o
 constexpr int kOpenLocalX = 610, kOpenLocalY = 71;   // its first entry, "Open local file..."
 constexpr int kToolbarLeft = 450, kToolbarTop = 35, kToolbarRight = 1100, kToolbarBottom = 62;
 // The exam run: the answer sheet at the left, the paper on the board beside it.
+// The Writing tab, its panel's menu button and the menu's "New essay..." entry, and the
+// part of the writing board where the manuscript paper's cells stand.
+constexpr int kWritingTabX = 320, kWritingTabY = 50;
+constexpr int kWritingMenuX = 1563, kWritingMenuY = 81;
+constexpr int kNewEssayX = 1403, kNewEssayY = 102;
+constexpr int kEssayLeft = 60, kEssayTop = 120, kEssayRight = 800, kEssayBottom = 720;
 constexpr int kSheetLeft = 5, kSheetTop = 100, kSheetRight = 195, kSheetBottom = 480;
 constexpr int kPaperLeft = 230, kPaperTop = 95, kPaperRight = 1350, kPaperBottom = 400;
 
@@ -358,6 +364,30 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     person.Click(kWebCaptureX, kWebCaptureY);
     EXPECT_TRUE(XTestInput::WaitFor([&] { return ThumbRow(person) > 0 && DarkPixels(Board()) > 1000; }, kStepTimeout))
         << "the board did not show the captured page, or it is blank (" << DarkPixels(Board()) << " dark pixels)";
+    ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", seconds(1))) << "the program ended; the run said:\n" << run.Output();
+
+    // The Writing tab, its panel's menu, "New essay..." and a title typed into the dialog
+    // that asks for it: the writing board shows the manuscript paper, cells dark on white.
+    const auto essay = [&] {
+        return person.Grab(kEssayLeft, kEssayTop, kEssayRight - kEssayLeft, kEssayBottom - kEssayTop);
+    };
+    person.Click(kWritingTabX, kWritingTabY);
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return DarkPixels(essay()) == 0; }, kStepTimeout))
+        << "the Writing tab did not show its empty board";
+    person.Click(kWritingMenuX, kWritingMenuY);
+    ASSERT_TRUE(person.WaitForWindow("", kStepTimeout,
+                                     [](const XTestInput::WindowPlace& w) { return w.width < 400 && w.height < 200; }))
+        << "the writing panel's menu did not open";
+    person.Click(kNewEssayX, kNewEssayY);
+    ASSERT_TRUE(person.WaitForWindow("", kStepTimeout,
+                                     [&](const XTestInput::WindowPlace& w) {
+                                         return w.width < 600 && w.height < 400 && person.HasFocus(w.id);
+                                     }))
+        << "no dialog took the new essay's title";
+    person.Type("walk");
+    person.Key(XK_Return);
+    EXPECT_TRUE(XTestInput::WaitFor([&] { return DarkPixels(essay()) > 5000; }, kStepTimeout))
+        << "the Writing tab shows no manuscript paper (" << DarkPixels(essay()) << " dark pixels)";
     ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", seconds(1))) << "the program ended; the run said:\n" << run.Output();
 
     // A second run while this one runs: no server of its own, the program's notice.
