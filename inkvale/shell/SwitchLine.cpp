@@ -1,6 +1,7 @@
 #include "inkvale/shell/SwitchLine.h"
 
 #include <cwctype>
+#include <optional>
 #include <string_view>
 
 #include "inkvale/shell/ConfigFile.h"
@@ -10,6 +11,7 @@
 #include "platform/Profile.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
+#include "platform/TextNumber.h"
 
 namespace {
 
@@ -31,22 +33,10 @@ void Ignore(CClientConfig&, std::wstring_view) {}
 // value too large for its field is out of range, never cut to a nearby one.
 int Ranged(std::wstring_view text, long long low, long long high, int fallback)
 {
-    std::size_t i = 0;
-    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-        negative = text[i++] == L'-';
-    if (i == text.size() || text[i] < L'0' || text[i] > L'9')
+    const std::optional<long long> value = platform::LeadingWideNumber(text);
+    if (!value)
         return low <= 0 && 0 <= high ? 0 : fallback;  // no digits: wtol's 0
-    long long value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        value = value * 10 + (text[i] - L'0');
-        if (value > high && value > -low)
-            return fallback;
-    }
-    value = negative ? -value : value;
-    return value < low || value > high ? fallback : static_cast<int>(value);
+    return *value < low || *value > high ? fallback : static_cast<int>(*value);
 }
 
 constexpr long long kIntMax = 2147483647LL;

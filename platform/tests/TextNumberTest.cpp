@@ -34,4 +34,27 @@ TEST(TextNumber, ReadsTheLeadingNumberAsWtoiDoes)
     }
 }
 
+// Beyond the int range the wide reading stays beyond it, so a range check of the caller
+// refuses it instead of taking a saturated INT_MAX as in range.
+TEST(TextNumber, AWideReadingKeepsValuesBeyondTheIntRangeOutside)
+{
+    constexpr long long kMax = INT_MAX;
+    const struct {
+        std::wstring_view text;
+        std::optional<long long> number;
+    } cases[] = {
+        {L" 65535x", 65535},
+        {L"-1", -1},
+        {L"2147483647", kMax},
+        {L"2147483648", kMax + 1},
+        {L"-2147483648", -kMax - 1},
+        {L"-2147483649", -kMax - 2},
+        {L"99999999999999999999", kMax + 2},
+        {L"-99999999999999999999", -kMax - 2},
+        {L"x1", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::LeadingWideNumber(c.text), c.number) << std::wstring(c.text).size();
+}
+
 }  // namespace
