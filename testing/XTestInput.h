@@ -60,7 +60,19 @@ public:
     {
         std::vector<WindowPlace> found;
         if (m_display)
-            Collect(DefaultRootWindow(m_display), title, found);
+            Collect(DefaultRootWindow(m_display),
+                    [&](Window, const std::string& name) { return !name.empty() && name.find(title) != std::string::npos; },
+                    found);
+        return found;
+    }
+    // The mapped windows of the program whose X class (or instance name) is `program`,
+    // whatever their titles.
+    std::vector<WindowPlace> WindowsOf(const std::string& program)
+    {
+        std::vector<WindowPlace> found;
+        if (m_display)
+            Collect(DefaultRootWindow(m_display), [&](Window w, const std::string&) { return ClassIs(w, program); },
+                    found);
         return found;
     }
 
@@ -291,7 +303,21 @@ private:
         return title;
     }
 
-    void Collect(Window parent, const std::string& title, std::vector<WindowPlace>& found)
+    bool ClassIs(Window window, const std::string& program)
+    {
+        XClassHint hint{};
+        if (!XGetClassHint(m_display, window, &hint))
+            return false;
+        const bool is = (hint.res_class && program == hint.res_class) || (hint.res_name && program == hint.res_name);
+        if (hint.res_name)
+            XFree(hint.res_name);
+        if (hint.res_class)
+            XFree(hint.res_class);
+        return is;
+    }
+
+    void Collect(Window parent, const std::function<bool(Window, const std::string&)>& take,
+                 std::vector<WindowPlace>& found)
     {
         Window root = 0, parentOut = 0;
         Window* children = nullptr;
@@ -304,7 +330,7 @@ private:
             if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
                 continue;
             const std::string name = Title(children[i]);
-            if (!name.empty() && name.find(title) != std::string::npos) {
+            if (take(children[i], name)) {
                 int x = 0, y = 0;
                 Window child = 0;
                 XTranslateCoordinates(m_display, children[i], root, 0, 0, &x, &y, &child);
@@ -314,7 +340,7 @@ private:
         for (unsigned i = count; i-- > 0;) {
             XWindowAttributes attributes{};
             if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable)
-                Collect(children[i], title, found);
+                Collect(children[i], take, found);
         }
         if (children)
             XFree(children);
