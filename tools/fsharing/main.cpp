@@ -6,12 +6,21 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/TextCodec.h"
+#include "slatehall/contents/sharing/MngrProcess.h"
 #include "tools/fsharing/FSharingProgram.h"
 
 int main(int argc, char** argv)
 {
+    // The helper lives as long as the program that started it, however that program
+    // ends: the system sends SIGTERM when it goes (its own session keeps it out of that
+    // program's process group, which would not reach it). The starter may be gone
+    // before this line runs; it named itself in the environment.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (const char* starter = std::getenv(kStarterVariable.data()); starter && ::getppid() != std::atoi(starter))
+        return 0;
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: VarskFSharing <link window>,<host>,<port>,<role>,0,0\n");
@@ -26,13 +35,6 @@ int main(int argc, char** argv)
         return 2;
     }
     std::signal(SIGTERM, [](int) { std::_Exit(0); });
-    // The helper lives as long as the program that started it, however that program
-    // ends: the system sends the SIGTERM above when it goes (its own session keeps it
-    // out of that program's process group, which would not reach it).
-    const pid_t starter = ::getppid();
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != starter)
-        return 0;
     CFSharingProgram program(link, host, port, role);
     if (!program.Start())
         return 1;

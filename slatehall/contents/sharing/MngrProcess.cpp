@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/TextCodec.h"
 
@@ -24,8 +27,21 @@ int CMngrProcess::Run(const std::wstring& program, const std::wstring& arguments
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     std::string name = path;
     char* argv[] = {name.data(), argument.data(), nullptr};
+    // The program is told who started it: a helper that outlives its starter ends
+    // itself, also when the starter went before the helper could ask the system to
+    // be told of that.
+    std::vector<std::string> variables;
+    const std::string starter = std::string(kStarterVariable) + "=";
+    for (char** v = environ; *v; ++v)
+        if (std::string_view(*v).substr(0, starter.size()) != starter)
+            variables.emplace_back(*v);
+    variables.push_back(starter + std::to_string(::getpid()));
+    std::vector<char*> environment;
+    for (std::string& v : variables)
+        environment.push_back(v.data());
+    environment.push_back(nullptr);
     pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv, environ);
+    const int failed = ::posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv, environment.data());
     posix_spawnattr_destroy(&attributes);
     if (failed)
         return 0;
