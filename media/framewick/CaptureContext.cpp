@@ -362,6 +362,16 @@ bool CaptureContext::Stop()
     if (m_writerThread.joinable())
         m_writerThread.join();
     m_free.clear();
+    // The sound ends with the picture: what the device had not delivered by the stop
+    // (on a busy machine up to two buffers lag behind) is silence.
+    if (m_writer && error == kNoError && fps > 0) {
+        std::lock_guard lock(m_soundMutex);
+        const WORD align = std::max<WORD>(1, audio.wave.blockAlign);
+        const double due = static_cast<double>(m_writer->VideoFrames()) / fps * audio.wave.avgBytesPerSec;
+        const double behind = due - static_cast<double>(m_soundBytes);
+        if (behind >= align && !PadSilence(static_cast<std::uint64_t>(behind) / align * align))
+            error = kAudioWrite;
+    }
     if (m_writer && !m_writer->Close() && error == kNoError)
         error = kFileWrite;
     m_writer.reset();
