@@ -92,7 +92,12 @@ void CDlgScrCapInfo::PreInitDialog()
     m_group->setGeometry(fit(Units(7, 68, 299, 72)).adjusted(0, 0, -8, 0));
     m_group->lower();
     QObject::connect(m_byClick, &QRadioButton::clicked, this, [this] { UpdatePlacementHint(); });
-    QObject::connect(m_newPage, &QRadioButton::clicked, this, [this] { UpdatePlacementHint(); });
+    QObject::connect(m_newPage, &QRadioButton::clicked, this, [this] {
+        UpdatePlacementHint();
+        // Choosing a new page while a capture waits for its click adds it as that page.
+        if (m_captureReady && !m_placeByClick && m_owner)
+            m_owner->OnCaptureReady();
+    });
 
     MakeText(m_guide, this, m_layout.guide);
     m_guide.SetWindowText(LangQString(1065));
@@ -154,6 +159,13 @@ void CDlgScrCapInfo::UpdatePlacementHint()
         m_hint.SetWindowText(LangQString(m_placeByClick ? 1075 : 1077));
     else if (m_mode == 2)
         m_hint.SetWindowText(LangQString(m_placeByClick ? 1076 : 1078));
+}
+
+void CDlgScrCapInfo::ShowPlacementHint()
+{
+    UpdatePlacementHint();
+    show();
+    raise();
 }
 
 void CDlgScrCapInfo::OnTimer(UINT_PTR id)

@@ -56,6 +56,9 @@ public:
     void StartCapture(int mode, const std::wstring& caption, HWND window);
     void UpdateModeButtons();
     void UpdatePlacementHint();
+    // A capture waits for its click on the page: the popup shows again, on top, with
+    // the hint for the chosen placement.
+    void ShowPlacementHint();
 
     void SetOwnerTool(ICapturePopupOwner* tool) { m_owner = tool; }
     const CapturePopupLayout& Layout() const { return m_layout; }
