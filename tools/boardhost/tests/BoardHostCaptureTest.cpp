@@ -1,6 +1,7 @@
 // Captures taken in the board host on a private X server and placed with a real click,
-// as a person does it: the screen capture command, then a click on the page; the page
-// must show the captured picture there, not a blank page.
+// as a person does it: the screen capture command, or the geometry board's "paste into
+// the current document", then a click on the page; the page must show the captured
+// picture there, not a blank page.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -56,6 +57,8 @@ protected:
         std::ofstream(file) << script;
         ::setenv("VARSK_LOCAL_APPDATA", folder.Path().c_str(), 1);
         const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        // The geometry board's page runs in the web engine, which as root needs this.
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
         xvfb.UseInThisProcess();
         const char* platform = std::getenv("QT_QPA_PLATFORM");
         const std::string platformBefore = platform ? platform : "";
@@ -72,15 +75,17 @@ protected:
         else
             ::setenv("DISPLAY", display.c_str(), 1);
         ::unsetenv("VARSK_LOCAL_APPDATA");
+        ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
         return host;
     }
 
     // The mapped windows other than the host's own, at least `minWidth` wide.
-    std::vector<XTestInput::WindowPlace> Popups(unsigned long host, int minWidth)
+    std::vector<XTestInput::WindowPlace> Popups(unsigned long host, int minWidth, int maxHeight = kScreenHeight)
     {
         std::vector<XTestInput::WindowPlace> found;
         for (const XTestInput::WindowPlace& w : person.Windows(""))
-            if (w.id != host && w.width >= minWidth && w.height >= 100 && w.width < kScreenWidth)
+            if (w.id != host && w.width >= minWidth && w.height >= 100 && w.height <= maxHeight &&
+                w.width <= kScreenWidth)
                 found.push_back(w);
         return found;
     }
@@ -160,6 +165,121 @@ TEST_F(BoardHostCapture, ScreenCaptureShowsItsHintAndAClickPutsThePictureOnThePa
         << "the popup stays after the capture was placed";
     if (HasFailure())
         board().SavePpm((fs::current_path() / ".." / "test-artifacts" / "boardhost_capture.ppm").string());
+}
+
+// The geometry board's capture menu, "paste into the current document": the picture
+// editor's OK hands the picture to the board, the popup tells the person to click on the
+// page, and one click puts the picture there.
+TEST_F(BoardHostCapture, GeometryCapturePastedIntoTheCurrentPageShowsWhereThePersonClicks)
+{
+    auto host = StartHost("init\nauthority 3\nview 1\nggb 1\n");
+    const auto window = person.WaitForWindow("Board host", kStepBound);
+    ASSERT_TRUE(window) << Said();
+    // The geometry board over the board area, once its toolbar shows.
+    std::optional<XTestInput::WindowPlace> viewer;
+    ASSERT_TRUE(XTestInput::WaitFor(
+        [&] {
+            for (const XTestInput::WindowPlace& w : Popups(window->id, 600))
+                if (w.height > 400)
+                    viewer = w;
+            return viewer.has_value();
+        },
+        kStepBound))
+        << "the geometry board did not open; the host said:\n"
+        << Said();
+    // The person waits for the geometry page's toolbar, then constructs a circle through
+    // its input field, and sees it on the page below the toolbar.
+    const auto toolbar = [&] { return person.Grab(viewer->x + 5, viewer->y + 36, 680, 46); };
+    const auto page = [&] { return person.Grab(viewer->x + 5, viewer->y + 90, viewer->width - 120, 450); };
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return toolbar().Other(0xFFFFFF) > 2000; }, kStepBound))
+        << "the geometry page did not show";
+    const std::size_t emptyPage = page().Other(0xFFFFFF);
+    person.Click(viewer->x + 415, viewer->y + 57);
+    for (const char* line : {"A = (0, 0)", "B = (3, 0)", "Circle(A, B)"}) {
+        person.Type(line);
+        person.Key(XK_Return);
+    }
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return page().Other(0xFFFFFF) > emptyPage + 500; }, kStepBound))
+        << "the circle did not show on the geometry page";
+    // Its capture menu button at the bottom right, then the menu's first entry.
+    const int captureX = viewer->x + viewer->width - 59, captureY = viewer->y + viewer->height - 20;
+    std::optional<XTestInput::WindowPlace> menu;
+    ASSERT_TRUE(XTestInput::WaitFor(
+        [&] {
+            person.Click(captureX, captureY);
+            return XTestInput::WaitFor(
+                [&] {
+                    for (const XTestInput::WindowPlace& w : person.Windows(""))
+                        if (w.id != window->id && w.id != viewer->id && w.height < 100 && w.width > 100)
+                            menu = w;
+                    return menu.has_value();
+                },
+                std::chrono::seconds(5));
+        },
+        kStepBound))
+        << "the capture menu did not open";
+    person.Click(menu->x + menu->width / 2, menu->y + 11);
+    // The picture editor over the screen; its OK hands the picture on.
+    std::optional<XTestInput::WindowPlace> editor;
+    ASSERT_TRUE(XTestInput::WaitFor(
+        [&] {
+            for (const XTestInput::WindowPlace& w : Popups(window->id, 1000))
+                if (w.id != viewer->id && w.height > viewer->height)
+                    editor = w;
+            return editor.has_value();
+        },
+        kStepBound))
+        << "the picture editor did not open; the host said:\n"
+        << Said();
+    person.Click(editor->x + editor->width - 125, editor->y + editor->height - 19);
+
+    const int boardX = window->x + kBoardLeft;
+    const auto board = [&] { return person.Grab(boardX, window->y, window->width - kBoardLeft, window->height); };
+    // The popup with the hint to click, small over the board.
+    std::optional<XTestInput::WindowPlace> hint;
+    EXPECT_TRUE(XTestInput::WaitFor(
+        [&] {
+            const auto found = Popups(window->id, 300, 300);
+            if (found.size() == 1)
+                hint = found.front();
+            return hint.has_value();
+        },
+        kStepBound))
+        << "after the capture nothing tells the person to click on the page; the host said:\n"
+        << Said();
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return person.Windows("").size() <= 2; }, kStepBound))
+        << "the geometry board or the editor stayed";
+    // The page's dark pixels (lines, text), those under the popup left out.
+    const auto darkOnPage = [&] {
+        const XTestInput::Shot shot = board();
+        std::size_t n = 0;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                const int sx = boardX + x, sy = window->y + y;
+                if (hint && sx >= hint->x && sx < hint->x + hint->width && sy >= hint->y && sy < hint->y + hint->height)
+                    continue;
+                const std::uint32_t p = shot.At(x, y);
+                n += ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
+            }
+        return n;
+    };
+    // Once the board has drawn itself again where the geometry board was, the page is
+    // blank (the scroll bars' arrows aside): the picture is not there before the click.
+    std::size_t darkBefore = 0;
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return (darkBefore = darkOnPage()) < 100; }, kStepBound))
+        << darkBefore << " dark pixels on the page before the click";
+    // A click on the page, left of and above the popup: the picture lies from there
+    // and shows the circle.
+    const int clickX = boardX + 40, clickY = window->y + 40;
+    person.Click(clickX, clickY);
+    std::size_t darkAfter = 0;
+    EXPECT_TRUE(XTestInput::WaitFor([&] { return (darkAfter = darkOnPage()) > darkBefore + 300; }, kStepBound))
+        << "the click did not put the geometry picture on the page: " << darkAfter << " dark pixels, "
+        << darkBefore << " before";
+    EXPECT_TRUE(XTestInput::WaitFor([&] { return Popups(window->id, 300, 300).empty(); }, kStepBound))
+        << "the popup stays after the picture was placed";
+    if (HasFailure())
+        board().SavePpm((fs::current_path() / ".." / "test-artifacts" / "boardhost_geometry_capture.ppm").string());
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ CDlgScrCapInfo::CDlgScrCapInfo(const CapturePopupLayout& layout, std::function<s
       m_layout(layout),
       m_newCaptureFile(newCaptureFile ? std::move(newCaptureFile) : std::function<std::wstring()>(&NewCaptureFilePath))
 {
+    // Shown, it stays above the host window, which comes back after a capture.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
 }
 
 CDlgScrCapInfo::~CDlgScrCapInfo()
@@ -120,6 +122,7 @@ void CDlgScrCapInfo::StartCapture(int mode, const std::wstring& caption, HWND wi
     m_mode = mode;
     m_caption = caption;
     m_window = window;
+    m_capture.setVisible(true);
     UpdateModeButtons();
     if (mode == 3 || mode == 4) {
         m_placeByClick = TRUE;
@@ -166,6 +169,17 @@ void CDlgScrCapInfo::ShowPlacementHint()
     UpdatePlacementHint();
     show();
     raise();
+}
+
+void CDlgScrCapInfo::ShowClickHint()
+{
+    m_mode = 0;
+    UpdateModeButtons();
+    m_guide.SetWindowText(LangQString(1075));
+    m_capture.setVisible(false);
+    show();
+    raise();
+    CenterWindow();
 }
 
 void CDlgScrCapInfo::OnTimer(UINT_PTR id)

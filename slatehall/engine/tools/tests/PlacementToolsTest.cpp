@@ -802,7 +802,15 @@ TEST_F(CaptureToolTest, GeometryCaptureIsPlacedByClickOrAddedAsAPageWithoutAPack
     const std::wstring copy = canvas->GeometryCapturePath();
     EXPECT_EQ(copy.rfind(GetBoardFolder() + L"/Cap_", 0), 0u);
     EXPECT_TRUE(std::filesystem::exists(platform::ToUtf8(copy)));
+    // The picture waits for the click: the popup tells the person so, and only that.
+    CDlgScrCapInfo* popup = static_cast<CToolScrCap*>(FindTool(DRAW_GEOMETRY_CAPTURE))->Popup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->GuideText(), LangQString(1075));
+    EXPECT_FALSE(platform::GetDlgItem(popup, CDlgScrCapInfo::kCaptureId)->isVisibleTo(popup));
+    EXPECT_FALSE(platform::GetDlgItem(popup, CDlgScrCapInfo::kPlaceByClickId)->isVisibleTo(popup));
     Click({10, 20});
+    EXPECT_FALSE(popup->isVisible());
     CDrawScrCap* placed = Last<CDrawScrCap>();
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(placed->GetImagePath(), copy);
