@@ -327,8 +327,8 @@ void CViewBoard::CaptureGeometryBoard(int mode)
     if (!QFile::copy(QString::fromWCharArray(buffer), targetText))
         return;
     SetDrawType(m_drawData, DRAW_GEOMETRY_CAPTURE);
-    if (mode == 1 && InstalledCanvasHooks().geometryCaptureHandler)
-        InstalledCanvasHooks().geometryCaptureHandler();
+    if (InstalledCanvasHooks().geometryCaptureHandler)
+        InstalledCanvasHooks().geometryCaptureHandler(mode);
 }
 
 bool CViewBoard::IsSingleBoardMode() const { return !m_container || m_container->IsSingleBoardMode(); }

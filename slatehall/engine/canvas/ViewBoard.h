@@ -85,10 +85,11 @@ public:
     void SetGeometryCapturePath(const std::wstring& path) { m_geometryCapturePath = path; }
     // Takes a finished capture of the geometry board: its picture is copied into the
     // board folder as "Cap_<tick>.jpg" and the draw type becomes the geometry capture;
-    // mode 1 adds it at once as a new page (the installed handler), mode 0 waits for a
-    // click. Nothing happens without a capture or a settings record.
+    // mode 1 adds it at once as a new page, mode 0 waits for a click (the installed
+    // handler, given the mode, does either). Nothing happens without a capture or a
+    // settings record.
     void CaptureGeometryBoard(int mode);
-    using GeometryCaptureHandler = std::function<void()>;
+    using GeometryCaptureHandler = std::function<void(int mode)>;
     static void SetGeometryCaptureHandler(GeometryCaptureHandler handler);
 
     // Content operations.

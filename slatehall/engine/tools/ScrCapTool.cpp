@@ -192,8 +192,13 @@ void CToolScrCap::OnCaptureReady()
         OnLButtonUp(*view, 0, origin);
         return;
     }
-    if (m_popup->IsPlaceByClick())
-        return;  // the next click on the page places it
+    if (m_popup->IsPlaceByClick()) {
+        // The next click on the page places it. Nothing on the page shows that a picture
+        // is waiting, so the popup comes back with its hint to click where it should go
+        // (and its buttons to capture again or cancel); the placing click hides it.
+        m_popup->ShowPlacementHint();
+        return;
+    }
     m_imagePath = m_popup->CapturedFilePath();
     m_popup->SetCaptureReady(FALSE);
     SetCursor(*view, kCursorArrow);

@@ -39,6 +39,9 @@ public:
                                   HWND window, QWidget* restore);
     // The popup's report of a written capture (and the canvas's, for a geometry capture).
     void OnCaptureReady() override;
+    // A picture from elsewhere (the geometry board) waits for its click on the page: the
+    // popup shows only the hint to click where it should go.
+    void ShowClickHint() { EnsurePopup()->ShowClickHint(); }
     // The popup's report of a cancelled or failed capture.
     void OnCaptureCancelled() override { Deactivate(); }
 

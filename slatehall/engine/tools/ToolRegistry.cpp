@@ -65,7 +65,14 @@ void InstallBoardTools()
     CViewBoard::SetTextBarFactory([](CViewBoard& canvas) -> QWidget* {
         return new CDlgDocTextFont(static_cast<CToolText*>(FindTool(DRAW_TEXT)), canvas.viewport());
     });
-    CViewBoard::SetGeometryCaptureHandler([] { g_geometryCapture.OnCaptureReady(); });
+    // A geometry capture for a new page is added at once; one for the current page waits
+    // for the click that places it, and the person is told to click.
+    CViewBoard::SetGeometryCaptureHandler([](int mode) {
+        if (mode == 1)
+            g_geometryCapture.OnCaptureReady();
+        else
+            g_geometryCapture.ShowClickHint();
+    });
     SetScreenGrabBoardWindow([]() -> QWidget* {
         CViewBoard* canvas = ActiveBoardCanvas();
         return canvas ? canvas->window() : nullptr;

@@ -65,6 +65,8 @@ CDlgScrCapInfo::CDlgScrCapInfo(const CapturePopupLayout& layout, std::function<s
       m_layout(layout),
       m_newCaptureFile(newCaptureFile ? std::move(newCaptureFile) : std::function<std::wstring()>(&NewCaptureFilePath))
 {
+    // Shown, it stays above the host window, which comes back after a capture.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
 }
 
 CDlgScrCapInfo::~CDlgScrCapInfo()
@@ -92,7 +94,12 @@ void CDlgScrCapInfo::PreInitDialog()
     m_group->setGeometry(fit(Units(7, 68, 299, 72)).adjusted(0, 0, -8, 0));
     m_group->lower();
     QObject::connect(m_byClick, &QRadioButton::clicked, this, [this] { UpdatePlacementHint(); });
-    QObject::connect(m_newPage, &QRadioButton::clicked, this, [this] { UpdatePlacementHint(); });
+    QObject::connect(m_newPage, &QRadioButton::clicked, this, [this] {
+        UpdatePlacementHint();
+        // Choosing a new page while a capture waits for its click adds it as that page.
+        if (m_captureReady && !m_placeByClick && m_owner)
+            m_owner->OnCaptureReady();
+    });
 
     MakeText(m_guide, this, m_layout.guide);
     m_guide.SetWindowText(LangQString(1065));
@@ -115,6 +122,7 @@ void CDlgScrCapInfo::StartCapture(int mode, const std::wstring& caption, HWND wi
     m_mode = mode;
     m_caption = caption;
     m_window = window;
+    m_capture.setVisible(true);
     UpdateModeButtons();
     if (mode == 3 || mode == 4) {
         m_placeByClick = TRUE;
@@ -154,6 +162,24 @@ void CDlgScrCapInfo::UpdatePlacementHint()
         m_hint.SetWindowText(LangQString(m_placeByClick ? 1075 : 1077));
     else if (m_mode == 2)
         m_hint.SetWindowText(LangQString(m_placeByClick ? 1076 : 1078));
+}
+
+void CDlgScrCapInfo::ShowPlacementHint()
+{
+    UpdatePlacementHint();
+    show();
+    raise();
+}
+
+void CDlgScrCapInfo::ShowClickHint()
+{
+    m_mode = 0;
+    UpdateModeButtons();
+    m_guide.SetWindowText(LangQString(1075));
+    m_capture.setVisible(false);
+    show();
+    raise();
+    CenterWindow();
 }
 
 void CDlgScrCapInfo::OnTimer(UINT_PTR id)

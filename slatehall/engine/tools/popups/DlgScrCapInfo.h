@@ -56,6 +56,12 @@ public:
     void StartCapture(int mode, const std::wstring& caption, HWND window);
     void UpdateModeButtons();
     void UpdatePlacementHint();
+    // A capture waits for its click on the page: the popup shows again, on top, with
+    // the hint for the chosen placement.
+    void ShowPlacementHint();
+    // A picture that did not come from this popup waits for its click on the page: the
+    // short form with only the hint to click, without capture or placement choices.
+    void ShowClickHint();
 
     void SetOwnerTool(ICapturePopupOwner* tool) { m_owner = tool; }
     const CapturePopupLayout& Layout() const { return m_layout; }

@@ -577,7 +577,9 @@ TEST_F(CaptureToolTest, CaptureIsPlacedAtTheClickWithThePicturesOwnSize)
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->HintText(), LangQString(1076));
     ASSERT_TRUE(PumpUntil([&] { return popup->IsCaptureReady(); }, std::chrono::seconds(5)));
-    EXPECT_FALSE(popup->isVisible());
+    // The picture waits for the click: the popup says so.
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->HintText(), LangQString(1076));
     const std::wstring file = popup->CapturedFilePath();
     const QImage picture(QString::fromStdWString(file));
     ASSERT_FALSE(picture.isNull());
@@ -592,6 +594,7 @@ TEST_F(CaptureToolTest, CaptureIsPlacedAtTheClickWithThePicturesOwnSize)
     EXPECT_EQ(capture->GetRect().right - capture->GetRect().left, picture.width());
     EXPECT_EQ(capture->GetRect().bottom - capture->GetRect().top, picture.height());
     EXPECT_FALSE(popup->IsCaptureReady());
+    EXPECT_FALSE(popup->isVisible());
     EXPECT_EQ(canvas->GetDrawData()->type, DRAW_PEN);  // back to the tool before the capture
     EXPECT_EQ(FileServer().CapturePath(), file);
     // The page shows the picture from (200, 150).
@@ -658,6 +661,21 @@ TEST_F(CaptureToolTest, NewPageChoiceAddsTheCaptureToTheContentsList)
     const int rows = ContentsListOf(canvas->GetContentsList())->GetItemCount();
     ASSERT_TRUE(PumpUntil([&] { return canvas->GetDrawData()->type == DRAW_PEN; }, std::chrono::seconds(5)));
     EXPECT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), rows + 1);
+    EXPECT_EQ(Count<CDrawScrCap>(), 0);
+
+    // A capture waiting for its click becomes a new page when the person chooses that
+    // in the popup the capture brought back.
+    auto* byClick = dynamic_cast<QRadioButton*>(platform::GetDlgItem(popup, CDlgScrCapInfo::kPlaceByClickId));
+    ASSERT_NE(byClick, nullptr);
+    byClick->click();
+    Command(DRAW_SCREEN_CAPTURE_ALT, 1);
+    ASSERT_TRUE(PumpUntil([&] { return popup->IsCaptureReady() && popup->isVisible(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(popup->HintText(), LangQString(1075));
+    newPage->click();
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_FALSE(popup->IsCaptureReady());
+    EXPECT_EQ(canvas->GetDrawData()->type, DRAW_PEN);
+    EXPECT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), rows + 2);
     EXPECT_EQ(Count<CDrawScrCap>(), 0);
 }
 
@@ -784,7 +802,15 @@ TEST_F(CaptureToolTest, GeometryCaptureIsPlacedByClickOrAddedAsAPageWithoutAPack
     const std::wstring copy = canvas->GeometryCapturePath();
     EXPECT_EQ(copy.rfind(GetBoardFolder() + L"/Cap_", 0), 0u);
     EXPECT_TRUE(std::filesystem::exists(platform::ToUtf8(copy)));
+    // The picture waits for the click: the popup tells the person so, and only that.
+    CDlgScrCapInfo* popup = static_cast<CToolScrCap*>(FindTool(DRAW_GEOMETRY_CAPTURE))->Popup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->GuideText(), LangQString(1075));
+    EXPECT_FALSE(platform::GetDlgItem(popup, CDlgScrCapInfo::kCaptureId)->isVisibleTo(popup));
+    EXPECT_FALSE(platform::GetDlgItem(popup, CDlgScrCapInfo::kPlaceByClickId)->isVisibleTo(popup));
     Click({10, 20});
+    EXPECT_FALSE(popup->isVisible());
     CDrawScrCap* placed = Last<CDrawScrCap>();
     ASSERT_NE(placed, nullptr);
     EXPECT_EQ(placed->GetImagePath(), copy);
