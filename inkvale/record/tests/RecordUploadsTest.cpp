@@ -151,7 +151,8 @@ TEST_F(FolderBrowserTest, TheOwnerPicksAMemberFolderBelowTheRootWithItsHighestNu
             boxes.push_back(r.text);
             return IDOK;
         }
-        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 2; }));
+        // OK counts only once the listing is complete.
+        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 2 && !dialog.IsBusy(); }));
         // Members' folders, no ".." at the root; names that could leave the folder are not listed.
         EXPECT_EQ(Column(dialog, 0), (std::vector<std::wstring>{L"Kim(stu01)", L"Lee(stu02)"}));
         EXPECT_EQ(Column(dialog, 3), (std::vector<std::wstring>{L"teacher01", L"teacher01"}));
