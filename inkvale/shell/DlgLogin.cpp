@@ -230,7 +230,9 @@ void CLoginDlg::LogIn(const std::wstring& typedId, const std::wstring& password)
     // The display name is cut to the width of the user name.
     m_config.m_szUserName = g_schoolUser.m_user.name;
     AddLoginIdToHistory(typedId, m_config);
-    KeepPassword(m_config.m_szProductId.str(), typedId, password);
+    // Kept off the UI thread: an unlock prompt of the secret service may wait for the
+    // user, and the program goes on meanwhile.
+    KeepPasswordLater(m_config.m_szProductId.str(), typedId, password, m_passwordKept);
     SaveConfig(m_config);
     EndDialog(IDOK);
 }

@@ -51,6 +51,9 @@ public:
     bool UsedWebLogin() const { return m_usedWebLogin; }
     // Whether the secret service has yet to answer for the kept password of the id shown.
     bool KeptPasswordPending() const { return m_keptPasswordPending; }
+    // Runs on the UI thread once the secret service has answered the store of a login's
+    // password, with whether it took it; the dialog has usually ended by then.
+    void SetPasswordKeptHandler(std::function<void(bool kept)> handler) { m_passwordKept = std::move(handler); }
 
     QComboBox& IdCombo() { return m_idCombo; }
     QLineEdit& PasswordEdit() { return m_password; }
@@ -79,6 +82,7 @@ private:
 
     CClientConfig& m_config;
     WebLoginRunner m_runWebLogin;
+    std::function<void(bool kept)> m_passwordKept;
     bool m_usedWebLogin = false;
     unsigned m_keptPasswordRequest = 0;
     bool m_keptPasswordPending = false;

@@ -32,6 +32,27 @@ struct ServiceSession {
 
 std::string Utf8(const std::wstring& text) { return platform::ToUtf8(text); }
 
+// Every call made off the UI thread runs on this one worker, in the order asked: the
+// connection each call opens and closes is never shared by two threads, and a store is
+// done before a later question reads. The pool lives to the program's end and waits
+// there for a store still under way, so a password handed over is not dropped.
+QThreadPool& SecretWorker()
+{
+    static QThreadPool pool;
+    static const bool single = (pool.setMaxThreadCount(1), true);
+    (void)single;
+    return pool;
+}
+
+// Runs `call` on the UI thread through the application object, which outlives every
+// window; nothing runs when the application has already ended.
+template <typename Call>
+void OnUiThread(Call call)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+}
+
 void LogFailure(const char* what, GError* error)
 {
     if (error)
@@ -86,16 +107,22 @@ void KeptPasswordLater(const std::wstring& product, const std::wstring& loginId,
                        std::function<void(const std::wstring& password)> done)
 {
     QPointer<QObject> guard(receiver);
-    QThreadPool::globalInstance()->start([product, loginId, guard, done = std::move(done)] {
+    SecretWorker().start([product, loginId, guard, done = std::move(done)] {
         std::wstring password = KeptPassword(product, loginId);
-        // The answer goes back through the application object, which outlives every
-        // window; the receiver is looked at only there, on its own thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done, password = std::move(password)] {
-                if (guard)
-                    done(password);
-            },
-            Qt::QueuedConnection);
+        // The receiver is looked at only on its own thread.
+        OnUiThread([guard, done, password = std::move(password)] {
+            if (guard)
+                done(password);
+        });
+    });
+}
+
+void KeepPasswordLater(const std::wstring& product, const std::wstring& loginId, const std::wstring& password,
+                       std::function<void(bool kept)> done)
+{
+    SecretWorker().start([product, loginId, password, done = std::move(done)] {
+        const bool kept = KeepPassword(product, loginId, password);
+        if (done)
+            OnUiThread([done, kept] { done(kept); });
     });
 }

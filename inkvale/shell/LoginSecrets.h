@@ -16,7 +16,15 @@ bool KeepPassword(const std::wstring& product, const std::wstring& loginId, cons
 std::wstring KeptPassword(const std::wstring& product, const std::wstring& loginId);
 
 // The same, off the calling thread: a secret service may take its time (an unlock prompt
-// waits for the user), and the window that asks stays usable meanwhile. `done` runs on
-// the program's UI thread with the password, unless `receiver` has gone by then.
+// waits for the user), and the window that asks stays usable meanwhile. Both run on one
+// worker thread, in the order asked: a password kept at a login is there for the next
+// question. `done` runs on the program's UI thread with the password, unless `receiver`
+// has gone by then.
 void KeptPasswordLater(const std::wstring& product, const std::wstring& loginId, QObject* receiver,
                        std::function<void(const std::wstring& password)> done);
+// Keeps the password off the calling thread; the store goes on after the window that
+// asked has closed (a failure is logged). `done`, when given, runs on the program's UI
+// thread with whether the secret service took it; it must not hold a window that may
+// have gone by then. At the program's end a store under way is waited for.
+void KeepPasswordLater(const std::wstring& product, const std::wstring& loginId, const std::wstring& password,
+                       std::function<void(bool kept)> done = {});

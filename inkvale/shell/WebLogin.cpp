@@ -265,7 +265,7 @@ LRESULT CSocialLoginExDlg::OnSocialLogin(int result)
     }
     m_config.m_szUserName = fields[kMemberName];
     m_config.m_szPassword = memberId;
-    KeepPassword(m_config.m_szProductId.str(), memberId, memberId);
+    KeepPasswordLater(m_config.m_szProductId.str(), memberId, memberId);
     AddLoginIdToHistory(memberId, m_config);
     SaveConfig(m_config);
     EndDialog(IDOK);

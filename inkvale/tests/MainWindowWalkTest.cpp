@@ -27,6 +27,7 @@
 #include "inkvale/shell/DocShareToolBarWnd.h"
 #include "inkvale/shell/DocShareToolWnd.h"
 #include "inkvale/shell/PresentDlg.h"
+#include "inkvale/shell/WebShareToolBarWnd.h"
 #include "inkvale/shell/WritingToolWnd.h"
 #include "inkvale/shell/ZephaMainControl.h"
 #include "inkvale/shell/tests/PrivateFolders.h"
@@ -231,7 +232,7 @@ const std::vector<Click>& BoardViewClicks()
     static const std::vector<Click> clicks = {
         {{"new page", ID_DOCBAR_NEW_PAGE, Area::TitleBand}, Opens::Nothing},
         {{"save image", ID_DOCBAR_SAVE_IMAGE, Area::TitleBand}, Opens::Window, "Save page as"},
-        {{"print", ID_DOCBAR_PRINT, Area::TitleBand}, Opens::Nothing},
+        {{"print", ID_DOCBAR_PRINT, Area::TitleBand}, Opens::Window, "Print page"},
         {{"text", ID_DOCBAR_TEXT, Area::TitleBand}, Opens::Nothing},
         {{"colour", ID_DOCBAR_COLOR, Area::TitleBand}, Opens::Popup},
         {{"width", ID_DOCBAR_WIDTH, Area::TitleBand}, Opens::Popup},
@@ -299,6 +300,30 @@ const std::vector<Control>& WritingControls()
     return controls;
 }
 
+// The writing view's pane as a person tries it.
+const std::vector<Click>& WritingClicks()
+{
+    static const std::vector<Click> clicks = {
+        {{"writing: save", ID_WRITING_SAVE, Area::SidePane, 0, 0.4}, Opens::Nothing},
+        {{"writing: submit", ID_WRITING_SUBMIT, Area::SidePane, 0, 0.4}, Opens::Nothing},
+    };
+    return clicks;
+}
+
+// The web toolbar where the document toolbar stands; back and forward stay off until
+// the page has a history.
+const std::vector<Click>& WebClicks()
+{
+    static const std::vector<Click> clicks = {
+        {{"web: stop", ID_WEBBAR_STOP, Area::TitleBand}, Opens::Nothing},
+        {{"web: refresh", ID_WEBBAR_REFRESH, Area::TitleBand}, Opens::Nothing},
+        {{"web: go", ID_WEBBAR_GO, Area::TitleBand}, Opens::Nothing},
+        // The sharing switch asks first; the question is answered with its cancel.
+        {{"web: sharing", ID_WEBBAR_SHARING, Area::TitleBand, kWebSharingOffImage}, Opens::Window, "Confirm"},
+    };
+    return clicks;
+}
+
 // Main menu entries, by their place in the menu (Down presses from its top).
 struct MenuEntry {
     const char* name;
@@ -311,7 +336,7 @@ const std::vector<MenuEntry>& MenuEntries()
 {
     static const std::vector<MenuEntry> entries = {
         {"menu: device settings", 1, Opens::Window, "Device Check"},
-        {"menu: recording settings", 3, Opens::Window, "녹화 설정"},
+        {"menu: recording settings", 3, Opens::Window, "Record Settings"},
         {"menu: upload assignment recording", 6, Opens::Window, "Select a video to upload"},
         // No camera here: a box with the program's caption says so.
         {"menu: show camera image", 7, Opens::Window, "Inkvale"},
@@ -443,6 +468,34 @@ protected:
         const SkinLayoutItem& row = GetSkinLayout(d.row);
         const SkinImage& over = GetSkinImage(d.itemImages.at(item));
         return StripFrames(row.bitmap, row.frames, over.bitmap, over.frames);
+    }
+
+    // The three view tabs wear the same picture: a tab is the one that shows it at its
+    // own place in the title band.
+    QRect TabRect(int row)
+    {
+        const RECT client{0, 0, m_main.rect.width(), m_main.rect.height()};
+        const RECT at = CalcAnchoredRect(client, GetSkinLayout(row));
+        // The row places the tab; its size is its picture's.
+        const QSize size = FramesOf(Control{"", row, Area::TitleBand}).front().size();
+        return QRect(QPoint(at.left, at.top) + m_main.rect.topLeft(), size);
+    }
+    void ClickTab(Program& program, const char* name, int row)
+    {
+        const QRect tab = TabRect(row);
+        const QImage screen = m_desk->Grab();
+        const std::vector<QImage> frames = FramesOf(Control{name, row, Area::TitleBand});
+        ASSERT_TRUE(Locate(screen, frames, tab.adjusted(-2, -2, 2, 2), 0.4))
+            << name << " does not show at its place" << Closest(screen, frames, tab.adjusted(-2, -2, 2, 2));
+        m_desk->Click(tab.center());
+        ASSERT_NO_FATAL_FAILURE(ExpectOpens(program, name, Opens::Nothing, nullptr, XK_Escape));
+    }
+    // Whether the board view's pane shows (its first quick colour, which no other pane has).
+    bool BoardPaneShows()
+    {
+        return Locate(m_desk->Grab(), FramesOf(Control{"", ID_SIDE_QUICK_COLOR_FIRST, Area::SidePane}),
+                      AreaRect(Area::SidePane), 0.03)
+            .has_value();
     }
 
     // The program lives and its main window answers.
@@ -704,19 +757,28 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
         << "the shared documents do not come back to the right";
 
     // The writing view by its tab, with its own pane, and back to the board view.
-    ASSERT_NO_FATAL_FAILURE(ClickControl(
-        *program, {{"writing tab", ID_TITLE_TAB_WRITING, Area::TitleBand, 0, 0.4}, Opens::Nothing}));
-    EXPECT_TRUE(WaitUntil([&] {
-        return Locate(m_desk->Grab(), FramesOf(WritingControls().front()), AreaRect(Area::SidePane), 0.4).has_value();
-    })) << "the writing view does not show its pane";
+    ASSERT_NO_FATAL_FAILURE(ClickTab(*program, "writing tab", ID_TITLE_TAB_WRITING));
+    EXPECT_TRUE(WaitUntil([&] { return !BoardPaneShows(); })) << "the writing view does not replace the board pane";
     ExpectPictures(WritingControls(), "writing view");
-    ASSERT_NO_FATAL_FAILURE(ClickControl(
-        *program, {{"notes tab", ID_TITLE_TAB_BOARD, Area::TitleBand, 0, 0.4}, Opens::Nothing}));
-    ASSERT_TRUE(WaitUntil([&] {
-        return Locate(m_desk->Grab(), FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane}),
-                      AreaRect(Area::SidePane), 0.4)
-            .has_value();
-    })) << "the board view does not come back";
+    SaveScreen("main-window-walk-writing.png");
+    for (const Click& click : WritingClicks())
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
+    ASSERT_NO_FATAL_FAILURE(ClickTab(*program, "notes tab", ID_TITLE_TAB_BOARD));
+    ASSERT_TRUE(WaitUntil([&] { return BoardPaneShows(); })) << "the board view does not come back";
+
+    // The web view by its tab, with its toolbar where the document toolbar stands.
+    ASSERT_NO_FATAL_FAILURE(ClickTab(*program, "web tab", ID_TITLE_TAB_WEB));
+    const Control webStop = WebClicks().front().control;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Locate(m_desk->Grab(), FramesOf(webStop), AreaRect(Area::TitleBand), 0.03).has_value(); }))
+        << "the web view does not show its toolbar";
+    SaveScreen("main-window-walk-web.png");
+    for (const Click& click : WebClicks())
+        ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
+    ASSERT_NO_FATAL_FAILURE(ClickTab(*program, "notes tab", ID_TITLE_TAB_BOARD));
+    const std::vector<QImage> present = FramesOf(Control{"", ID_DOCBAR_PRESENT, Area::TitleBand});
+    ASSERT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), present, AreaRect(Area::TitleBand), 0.03).has_value(); }))
+        << "the board view does not come back after the web view";
 
     // The presentation: its toolbar opens as a window of its own, shows its controls,
     // takes their clicks and every item of its drop-downs, and its exit ends it.

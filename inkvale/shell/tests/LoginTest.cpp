@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "inkvale/record/RecordUploads.h"
 #include "inkvale/shell/BoardSideWnds.h"
@@ -57,6 +59,7 @@ struct LoginOutcome {
     bool focusOnPassword = false;
     QString shownId;        // what the dialog showed when it opened
     QString shownPassword;
+    std::optional<bool> kept;  // whether the secret service took the password, once answered
 };
 
 std::string Utf16Bytes(const std::wstring& text)
@@ -139,12 +142,19 @@ protected:
         g_schoolUser.m_user = {};
     }
 
-    LoginOutcome RunLogin(CClientConfig& config, const LoginInput& input)
+    // With `waitForStore`, waits after the login until the secret service has answered
+    // the store of the password (the outcome's `kept`).
+    LoginOutcome RunLogin(CClientConfig& config, const LoginInput& input, bool waitForStore = false)
     {
         LoginOutcome out;
+        auto kept = std::make_shared<std::optional<bool>>();
         platform::ScopedModalAnswerer answer(LoginAnswerer(input, out));
         CLoginDlg dlg(config, nullptr);
+        dlg.SetPasswordKeptHandler([kept](bool taken) { *kept = taken; });
         out.result = dlg.DoModal();
+        if (waitForStore)
+            EXPECT_TRUE(inktest::WaitFor([&] { return kept->has_value(); }, 60000)) << "the store was not answered";
+        out.kept = *kept;
         return out;
     }
 
@@ -237,20 +247,27 @@ TEST_F(LoginDialogTest, TheNextStartShowsTheLastIdAndTheKeptPassword)
         // A seventh id drops the oldest; without a keyring nothing is kept.
         LoadedConfig loaded;
         loaded.config.m_loginIds = {L"a1", L"a2", L"a3", L"a4", L"a5", L"a6"};
-        ASSERT_EQ(RunLogin(loaded.config, {L"hanbit_s01", L"student-pass"}).result, IDOK);
+        StderrCapture log;
+        const LoginOutcome out = RunLogin(loaded.config, {L"hanbit_s01", L"student-pass"}, true);
+        EXPECT_EQ(out.result, IDOK);
+        EXPECT_EQ(out.kept, false);
+        EXPECT_NE(log.Stop().find("the password was not kept"), std::string::npos);
         EXPECT_EQ(loaded.config.m_loginIds,
                   (std::vector<std::wstring>{L"hanbit_s01", L"a1", L"a2", L"a3", L"a4", L"a5"}));
     }
     {
         LoadedConfig next;
-        const LoginOutcome out = RunLogin(next.config, {L"hanbit_t01", L"tutor-pass"});
+        const LoginOutcome out = RunLogin(next.config, {L"hanbit_t01", L"tutor-pass"}, true);
         EXPECT_EQ(out.shownId, QStringLiteral("hanbit_s01"));
         EXPECT_EQ(out.shownPassword, QString());
     }
     ASSERT_TRUE(session.StartKeyring()) << session.Error();
     {
+        // The keyring restarts only once the password has reached it.
         LoadedConfig loaded;
-        ASSERT_EQ(RunLogin(loaded.config, {L"hanbit_s02", L"student-pass"}).result, IDOK);
+        const LoginOutcome out = RunLogin(loaded.config, {L"hanbit_s02", L"student-pass"}, true);
+        ASSERT_EQ(out.result, IDOK);
+        EXPECT_EQ(out.kept, true);
         EXPECT_FALSE(Holds(ConfigFileText(loaded.config), L"student-pass"));
     }
     // The keyring starts again, as at the next login of the desktop session.
@@ -272,8 +289,9 @@ TEST_F(LoginDialogTest, ASecretServiceThatDoesNotAnswerLeavesTheDialogUsable)
         "import gi\n"
         "from gi.repository import Gio, GLib\n"
         "bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)\n"
-        "bus.add_filter(lambda c, m, incoming: None if incoming and m.get_destination() == 'org.freedesktop.secrets' "
-        "else m)\n"
+        // Every call that comes in is dropped unanswered (callers reach it by its unique name).
+        "bus.add_filter(lambda c, m, incoming, *rest: None if incoming and "
+        "m.get_message_type() == Gio.DBusMessageType.METHOD_CALL else m)\n"
         "def owned(*args):\n"
         "    print('READY', flush=True)\n"
         "Gio.bus_own_name_on_connection(bus, 'org.freedesktop.secrets', 0, owned, None)\n"
@@ -294,10 +312,25 @@ TEST_F(LoginDialogTest, ASecretServiceThatDoesNotAnswerLeavesTheDialogUsable)
         login->Button(CLoginDlg::kOkButton).click();
         return kStayed;
     });
+    auto kept = std::make_shared<std::optional<bool>>();
     CLoginDlg dlg(loaded.config, nullptr);
+    dlg.SetPasswordKeptHandler([kept](bool taken) { *kept = taken; });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(pendingWhileTyped) << "the dialog opened only after the secret service gave up";
     EXPECT_EQ(loaded.config.m_szUserId.str(), L"HANBIT_S01");
+    // The login ended while the password still waits for the secret service, and the
+    // program goes on answering meanwhile.
+    EXPECT_FALSE(kept->has_value()) << "the login waited for the secret service to take the password";
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    EXPECT_TRUE(inktest::WaitFor([&] { return answered; }, 30000));
+    EXPECT_FALSE(kept->has_value());
+    // The service goes away without answering: the store still ends, and says so.
+    StderrCapture log;
+    silent.Stop();
+    EXPECT_TRUE(inktest::WaitFor([&] { return kept->has_value(); }, 60000)) << "the store never ended";
+    EXPECT_EQ(*kept, false);
+    EXPECT_NE(log.Stop().find("the password was not kept"), std::string::npos);
 }
 
 // An instructor id longer than the owner id holds is refused, not cut into another id.
