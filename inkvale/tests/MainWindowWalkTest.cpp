@@ -607,14 +607,18 @@ protected:
         const auto at = Locate(m_desk->Grab(), present, AreaRect(Area::TitleBand), 0.03);
         ASSERT_TRUE(at) << "the present button does not show";
         m_desk->Click(at->center());
+        // The board becomes a window of its own over the whole monitor, and the toolbar a
+        // small one in its bottom-right corner; either may map first.
+        const QSize screen = m_desk->Grab().size();
         std::optional<XDesk::TopLevel> bar;
         ASSERT_TRUE(WaitUntil([&] {
             for (const XDesk::TopLevel& w : m_desk->Windows()) {
-                if (w.id != m_main.id && !w.popup)
+                if (w.id != m_main.id && !w.popup && w.rect.width() < screen.width() / 2 &&
+                    w.rect.right() >= screen.width() - 2 && w.rect.bottom() >= screen.height() - 2)
                     bar = w;
             }
             return bar.has_value() || !program.Alive();
-        })) << "the presentation toolbar does not open";
+        })) << "the presentation toolbar does not open in the monitor's corner";
         ASSERT_TRUE(program.Alive()) << program.Ending();
         m_present = *bar;
         ASSERT_TRUE(WaitUntil([&] {
