@@ -46,7 +46,7 @@ public:
     bool Running() const { return m_flowing && m_player && m_player->Running(); }
 
 private:
-    // `pactl list short sinks`: index, name, driver, sample spec, state.
+    // `pactl list short sinks`: index, name, driver, sample format, state.
     static bool SinkRuns(const PulseAudioServer& pulse, const std::string& sink)
     {
         const std::optional<std::string> sinks = pulse.Pactl({"list", "short", "sinks"});
