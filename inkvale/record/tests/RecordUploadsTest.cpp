@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "common/filetransfer/ServerFolderNames.h"
@@ -135,6 +136,31 @@ protected:
     static void Press(CGetServerFolderDlg& dialog, UINT id)
     {
         platform::PostMessage(dialog.GetSafeHwnd(), WM_COMMAND, id, 0);
+    }
+    // Uploads `video` as a member's recording, answered as a person does: yes to the
+    // question (OK to a later box), OK in the server folder browser once it lists `rows`
+    // rows, and every other dialog (the waiting notice) left to end by itself within
+    // `wait` after `other` saw it. The texts of the message boxes shown.
+    static std::vector<std::wstring> UploadAnswering(const fs::path& video, int rows, std::chrono::seconds wait,
+                                                     const std::function<void(QDialog*)>& other = {})
+    {
+        std::vector<std::wstring> boxes;
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+            if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+                boxes.push_back(r.text);
+                return boxes.size() == 1 ? IDYES : IDOK;
+            }
+            if (auto* folders = dynamic_cast<CGetServerFolderDlg*>(r.dialog)) {
+                EXPECT_TRUE(PumpUntil([&] { return folders->List().topLevelItemCount() == rows && !folders->IsBusy(); }));
+                Press(*folders, CGetServerFolderDlg::kOkId);
+            } else if (other) {
+                other(r.dialog);
+            }
+            EXPECT_TRUE(PumpUntil([&] { return !r.dialog->isVisible(); }, wait));
+            return IDCANCEL;
+        });
+        UploadRecordedVideo(nullptr, platform::FromUtf8(video.string()).c_str());
+        return boxes;
     }
 
     FtpServer server;
@@ -285,22 +311,7 @@ protected:
     std::vector<std::wstring> Upload(const char* mode)
     {
         ::setenv("REELPOST_MODE", mode, 1);
-        std::vector<std::wstring> boxes;
-        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
-            if (r.kind == platform::ModalRequest::Kind::MessageBox) {
-                boxes.push_back(r.text);
-                return boxes.size() == 1 ? IDYES : IDOK;
-            }
-            if (auto* folders = dynamic_cast<CGetServerFolderDlg*>(r.dialog)) {
-                EXPECT_TRUE(PumpUntil([&] { return folders->List().topLevelItemCount() == 4 && !folders->IsBusy(); }));
-                Press(*folders, CGetServerFolderDlg::kOkId);
-            }
-            EXPECT_TRUE(PumpUntil([&] { return !r.dialog->isVisible(); }));
-            return IDCANCEL;
-        });
-        const std::wstring file = platform::FromUtf8((program / "lesson.mp4").string());
-        UploadRecordedVideo(nullptr, file.c_str());
-        return boxes;
+        return UploadAnswering(program / "lesson.mp4", 4, std::chrono::seconds(20));
     }
 
     TestFolder program;
@@ -341,21 +352,8 @@ TEST_F(UploadTest, TheRealUploaderReportsAFolderNameWithSignsAnIniKeyCannotHold)
     fs::remove(reelpost);
     fs::create_symlink(QCoreApplication::applicationDirPath().toStdString() + "/ZIZoviduzo/Reelpost", reelpost);
 
-    std::vector<std::wstring> boxes;
-    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
-        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
-            boxes.push_back(r.text);
-            return boxes.size() == 1 ? IDYES : IDOK;
-        }
-        if (auto* folders = dynamic_cast<CGetServerFolderDlg*>(r.dialog)) {
-            EXPECT_TRUE(PumpUntil([&] { return folders->List().topLevelItemCount() == 1 && !folders->IsBusy(); }));
-            Press(*folders, CGetServerFolderDlg::kOkId);
-        }
-        // The notice ends by itself once the uploader's result is read.
-        EXPECT_TRUE(PumpUntil([&] { return !r.dialog->isVisible(); }, std::chrono::seconds(60)));
-        return IDOK;
-    });
-    UploadRecordedVideo(nullptr, platform::FromUtf8((program / "lesson.mp4").string()).c_str());
+    // The notice ends by itself once the uploader's result is read.
+    const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 1, std::chrono::seconds(60));
     EXPECT_EQ(boxes.size(), 1u) << "the question only: no failure, no lost result";
     EXPECT_EQ(TestFolder::Read(folder / "Kim=[1](stu01)-5.mp4"), "recorded");
 }
@@ -378,20 +376,7 @@ TEST_F(UploadTest, AConversionRequestWithoutACompleteAnswerIsNoFailedUpload)
                                     "/ZIZoviduzo/Reelpost' \"$@\" /UCT:1\n");
     fs::permissions(reelpost, fs::perms::owner_all);
 
-    std::vector<std::wstring> boxes;
-    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
-        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
-            boxes.push_back(r.text);
-            return boxes.size() == 1 ? IDYES : IDOK;
-        }
-        if (auto* folders = dynamic_cast<CGetServerFolderDlg*>(r.dialog)) {
-            EXPECT_TRUE(PumpUntil([&] { return folders->List().topLevelItemCount() == 4 && !folders->IsBusy(); }));
-            Press(*folders, CGetServerFolderDlg::kOkId);
-        }
-        EXPECT_TRUE(PumpUntil([&] { return !r.dialog->isVisible(); }, std::chrono::seconds(90)));
-        return IDCANCEL;
-    });
-    UploadRecordedVideo(nullptr, platform::FromUtf8((program / "lesson.mp4").string()).c_str());
+    const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 4, std::chrono::seconds(90));
     fs::remove(gate);
     EXPECT_EQ(TestFolder::Read(member / "Kim(stu01)-13.mp4"), "recorded");
     EXPECT_EQ(http.RequestPaths(), std::vector<std::string>{"/truncated/ToMP4V3"}) << "asked once";
@@ -440,25 +425,11 @@ protected:
 
 TEST_F(RealReelpostTest, TheRecordingLandsInTheMembersFolder)
 {
-    std::vector<std::wstring> boxes;
     bool noticeShown = false;
-    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
-        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
-            boxes.push_back(r.text);
-            return boxes.size() == 1 ? IDYES : IDOK;
-        }
-        if (auto* folders = dynamic_cast<CGetServerFolderDlg*>(r.dialog)) {
-            EXPECT_TRUE(PumpUntil([&] { return folders->List().topLevelItemCount() == 4 && !folders->IsBusy(); }));
-            Press(*folders, CGetServerFolderDlg::kOkId);
-        } else {
-            noticeShown = dynamic_cast<CAlarmMessageDlg*>(r.dialog) != nullptr;
-        }
-        // The notice stays until the uploader's result arrives.
-        EXPECT_TRUE(PumpUntil([&] { return !r.dialog->isVisible(); }, std::chrono::seconds(90)));
-        return IDCANCEL;
-    });
-    const std::wstring file = platform::FromUtf8((local / "lesson.mp4").string());
-    UploadRecordedVideo(nullptr, file.c_str());
+    // The notice stays until the uploader's result arrives.
+    const std::vector<std::wstring> boxes =
+        UploadAnswering(local / "lesson.mp4", 4, std::chrono::seconds(90),
+                        [&](QDialog* d) { noticeShown = dynamic_cast<CAlarmMessageDlg*>(d) != nullptr; });
     EXPECT_TRUE(noticeShown);
     ASSERT_EQ(boxes.size(), 1u) << "a message after the upload: " << platform::ToUtf8(boxes.back());
     EXPECT_EQ(TestFolder::Read(member / "Kim(stu01)-13.mp4"), std::string(250000, 'r'));
