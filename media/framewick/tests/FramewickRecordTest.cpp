@@ -44,6 +44,21 @@ protected:
         ASSERT_TRUE(s_mic && s_mic->Running());
     }
 
+    // A capture of a small screen area into `file`, 10 frames a second with PCM sound,
+    // not started; null when it cannot be made.
+    static void* SmallCapture(const std::filesystem::path& file)
+    {
+        void* ctx = FramewickCreateCapture(0, nullptr, nullptr, 640, 480);
+        if (!ctx)
+            return nullptr;
+        RECT area{0, 0, 160, 120};
+        FramewickSetScreenInput(ctx, 0, HWND(), &area);
+        FramewickSetFileName(ctx, file.wstring().c_str());
+        FramewickSetAviOptions(ctx, 10, 85, 2);
+        FramewickSetAviAudioCodec(ctx, kPcm);
+        return ctx;
+    }
+
     // Records `seconds` of wall time: the file's length is what is tested.
     void* Record(const std::filesystem::path& file, unsigned audioType, bool pauseInBetween)
     {
@@ -117,13 +132,8 @@ TEST_F(FramewickRecordTest, PcmRecordingHoldsOneVideoStreamAndTheTone)
 TEST_F(FramewickRecordTest, SoundThatStartsLateIsPaddedWithSilence)
 {
     const auto file = m_folder / "late.avi";
-    void* ctx = FramewickCreateCapture(0, nullptr, nullptr, 640, 480);
+    void* ctx = SmallCapture(file);
     ASSERT_TRUE(ctx);
-    RECT area{0, 0, 160, 120};
-    FramewickSetScreenInput(ctx, 0, HWND(), &area);
-    FramewickSetFileName(ctx, file.wstring().c_str());
-    FramewickSetAviOptions(ctx, 10, 85, 2);
-    FramewickSetAviAudioCodec(ctx, kPcm);
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
     const int started = FramewickStart(ctx);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -151,13 +161,8 @@ TEST_F(FramewickRecordTest, SoundThatStartsLateIsPaddedWithSilence)
 TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
 {
     const auto file = m_folder / "silent.avi";
-    void* ctx = FramewickCreateCapture(0, nullptr, nullptr, 640, 480);
+    void* ctx = SmallCapture(file);
     ASSERT_TRUE(ctx);
-    RECT area{0, 0, 160, 120};
-    FramewickSetScreenInput(ctx, 0, HWND(), &area);
-    FramewickSetFileName(ctx, file.wstring().c_str());
-    FramewickSetAviOptions(ctx, 10, 85, 2);
-    FramewickSetAviAudioCodec(ctx, kPcm);
     ASSERT_EQ(FramewickStart(ctx), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
@@ -180,13 +185,8 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
 TEST_F(FramewickRecordTest, AFullDiskStopsTheRecordingAndKeepsAWholeFile)
 {
     const auto file = m_folder / "full.avi";
-    void* ctx = FramewickCreateCapture(0, nullptr, nullptr, 640, 480);
+    void* ctx = SmallCapture(file);
     ASSERT_TRUE(ctx);
-    RECT area{0, 0, 160, 120};
-    FramewickSetScreenInput(ctx, 0, HWND(), &area);
-    FramewickSetFileName(ctx, file.wstring().c_str());
-    FramewickSetAviOptions(ctx, 10, 85, 2);
-    FramewickSetAviAudioCodec(ctx, kPcm);
     ASSERT_EQ(FramewickStart(ctx), 1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::filesystem::file_size(file) < 100000 && std::chrono::steady_clock::now() < deadline)
