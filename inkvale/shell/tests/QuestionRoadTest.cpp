@@ -147,6 +147,39 @@ protected:
         CQuestionStart(run->Context(), *pages).StartQuestionSession();
     }
 
+    // The question road of question 5001 with the installation's settings naming the FTP
+    // test server as the file server (its account) and the recordings' storage server.
+    void StartWithTheFileServer()
+    {
+        const auto settings = [&](const PrivateFolders& folders) {
+            fs::create_directories(folders.Common() / "FileClient");
+            TestFolder::Write(folders.Common() / "FileClient/fileclient.ini",
+                              "[Account]\nUser=" + s_ftp->User() + "\nPassword=" + s_ftp->Password() + "\n");
+            TestFolder::Write(folders.Common() / "Inkvale.ini",
+                              "[SERVER]\nStoragePort=" + std::to_string(s_ftp->Port()) + "\n");
+        };
+        run = std::make_unique<InkvaleRun>(Switches({L"/MQN:5001"}), settings, [&](CInkvaleApp& app) {
+            auto recording = std::make_unique<QuestionBoardPages>();
+            pages = recording.get();
+            app.Context().SetBoardPages(std::move(recording));
+        });
+        ASSERT_TRUE(run->Started());
+        ASSERT_TRUE(inktest::WaitFor([&] { return !pages->openedFiles.empty(); }, inktest::kRoadWaitMs));
+    }
+    // Waits for a file named `name` with `content` to land anywhere on the FTP test server.
+    static bool LandsOnTheFileServer(const fs::path& name, const std::string& content)
+    {
+        const auto landed = [&] {
+            std::error_code error;
+            for (const auto& entry : fs::recursive_directory_iterator(s_ftp->Root(), error))
+                if (entry.path().filename() == name && entry.is_regular_file(error) &&
+                    entry.file_size(error) == content.size())
+                    return TestFolder::Read(entry.path()) == content;
+            return false;
+        };
+        return inktest::WaitFor(landed, 60000);
+    }
+
     static inline std::unique_ptr<FtpServer> s_ftp;
     ClassroomServer& server = ClassroomServer::Shared();
     std::unique_ptr<InkvaleRun> run;
@@ -178,35 +211,13 @@ TEST_F(QuestionRoadTest, ARecordingAnswersTheQuestionThroughTheRealUploader)
     TestFolder recordings;
     const fs::path recorded = recordings / "answer-7.mp4";
     TestFolder::Write(recorded, std::string(120000, 'q'));
-    const auto settings = [&](const PrivateFolders& folders) {
-        fs::create_directories(folders.Common() / "FileClient");
-        TestFolder::Write(folders.Common() / "FileClient/fileclient.ini",
-                          "[Account]\nUser=" + s_ftp->User() + "\nPassword=" + s_ftp->Password() + "\n");
-        TestFolder::Write(folders.Common() / "Inkvale.ini",
-                          "[SERVER]\nStoragePort=" + std::to_string(s_ftp->Port()) + "\n");
-    };
-    run = std::make_unique<InkvaleRun>(Switches({L"/MQN:5001"}), settings, [&](CInkvaleApp& app) {
-        auto recording = std::make_unique<QuestionBoardPages>();
-        pages = recording.get();
-        app.Context().SetBoardPages(std::move(recording));
-    });
-    ASSERT_TRUE(run->Started());
-    ASSERT_TRUE(inktest::WaitFor([&] { return !pages->openedFiles.empty(); }, inktest::kRoadWaitMs));
+    ASSERT_NO_FATAL_FAILURE(StartWithTheFileServer());
     EXPECT_EQ(run->Context().Config().m_nStoragePort, s_ftp->Port());
 
     AnswerQuestionByRecording(run->Context(), platform::FromUtf8(recorded.string()));
     ASSERT_EQ(answers.boxes.size(), 1u) << "the person is asked before it goes";
-    fs::path landed;
-    const auto find = [&] {
-        std::error_code error;
-        for (const auto& entry : fs::recursive_directory_iterator(s_ftp->Root(), error))
-            if (entry.path().filename() == "answer-7.mp4" && entry.is_regular_file(error) &&
-                entry.file_size(error) == 120000)
-                landed = entry.path();
-        return !landed.empty();
-    };
-    ASSERT_TRUE(inktest::WaitFor(find, 60000)) << "the recording did not reach the FTP test server";
-    EXPECT_EQ(TestFolder::Read(landed), std::string(120000, 'q'));
+    EXPECT_TRUE(LandsOnTheFileServer("answer-7.mp4", std::string(120000, 'q')))
+        << "the recording did not reach the FTP test server";
 }
 
 // Asked to end (a logout) 3 s into a recording in a question task: the recording is
@@ -219,20 +230,7 @@ TEST_F(QuestionRoadTest, ASignalDuringARecordingFinishesItAndHandsItIn)
     ASSERT_TRUE(rig.Ready()) << rig.Error();
     Eyeglen_Refresh();
     Answers answers(IDYES);
-    const auto settings = [&](const PrivateFolders& folders) {
-        fs::create_directories(folders.Common() / "FileClient");
-        TestFolder::Write(folders.Common() / "FileClient/fileclient.ini",
-                          "[Account]\nUser=" + s_ftp->User() + "\nPassword=" + s_ftp->Password() + "\n");
-        TestFolder::Write(folders.Common() / "Inkvale.ini",
-                          "[SERVER]\nStoragePort=" + std::to_string(s_ftp->Port()) + "\n");
-    };
-    run = std::make_unique<InkvaleRun>(Switches({L"/MQN:5001"}), settings, [&](CInkvaleApp& app) {
-        auto recording = std::make_unique<QuestionBoardPages>();
-        pages = recording.get();
-        app.Context().SetBoardPages(std::move(recording));
-    });
-    ASSERT_TRUE(run->Started());
-    ASSERT_TRUE(inktest::WaitFor([&] { return !pages->openedFiles.empty(); }, inktest::kRoadWaitMs));
+    ASSERT_NO_FATAL_FAILURE(StartWithTheFileServer());
     const fs::path folder = platform::ToUtf8(run->Context().Config().m_szRecordPath.str());
 
     run->Dialog()->OnTitleButton(ID_TITLE_RECORD);
@@ -253,17 +251,8 @@ TEST_F(QuestionRoadTest, ASignalDuringARecordingFinishesItAndHandsItIn)
     ASSERT_TRUE(info.readable) << recorded;
     EXPECT_GE(info.duration, 2.5);
 
-    const std::string content = TestFolder::Read(recorded);
-    fs::path landed;
-    const auto find = [&] {
-        for (const auto& entry : fs::recursive_directory_iterator(s_ftp->Root(), error))
-            if (entry.path().filename() == recorded.filename() && entry.is_regular_file(error) &&
-                entry.file_size(error) == content.size())
-                landed = entry.path();
-        return !landed.empty();
-    };
-    ASSERT_TRUE(inktest::WaitFor(find, 60000)) << "the recording did not reach the FTP test server";
-    EXPECT_EQ(TestFolder::Read(landed), content);
+    EXPECT_TRUE(LandsOnTheFileServer(recorded.filename(), TestFolder::Read(recorded)))
+        << "the recording did not reach the FTP test server";
 }
 
 TEST_F(QuestionRoadTest, VideoQuestionPlaysItsAddressInTheConfiguredPlayer)
