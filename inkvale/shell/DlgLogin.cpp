@@ -116,9 +116,8 @@ void CLoginDlg::CreateControls()
     m_password.setMaxLength(kMaxPasswordChars);
     if (normal)
         m_password.setFont(*normal);
-    // Enter in either field is the OK button.
-    connect(&m_password, &QLineEdit::returnPressed, this, [this] { OnOK(); });
-    connect(m_idCombo.lineEdit(), &QLineEdit::returnPressed, this, [this] { OnOK(); });
+    // Enter in either field reaches the dialog, which takes it as the OK button: the
+    // fields pass the key on, so a handler of their own would log in a second time.
 
     CreateSkinButton(m_close, this, kCloseButton, kCloseButton, QString(), client);
     m_close.SetToolTipText(LangQString(kLoginCloseTip));

@@ -49,6 +49,8 @@ struct LoginInput {
     std::wstring id;
     std::wstring password;
     bool noAccount = false;
+    // Where Enter is pressed instead of clicking the login button (none: the button).
+    enum class Enter { No, InId, InPassword } enter = Enter::No;
 };
 
 // What one run of the login dialog showed and gave.
@@ -109,7 +111,11 @@ void DriveLogin(CLoginDlg& dlg, const LoginInput& input, LoginOutcome& out)
         dlg.IdCombo().setEditText(QString::fromStdWString(input.id));
         dlg.PasswordEdit().setText(QString::fromStdWString(input.password));
     }
-    dlg.Button(CLoginDlg::kOkButton).click();
+    switch (input.enter) {
+    case LoginInput::Enter::No: dlg.Button(CLoginDlg::kOkButton).click(); break;
+    case LoginInput::Enter::InId: QTest::keyClick(dlg.IdCombo().lineEdit(), Qt::Key_Return); break;
+    case LoginInput::Enter::InPassword: QTest::keyClick(&dlg.PasswordEdit(), Qt::Key_Return); break;
+    }
     out.focusOnId = dlg.focusWidget() == dlg.IdCombo().lineEdit() || dlg.focusWidget() == &dlg.IdCombo();
     out.focusOnPassword = dlg.focusWidget() == &dlg.PasswordEdit();
 }
@@ -178,6 +184,13 @@ TEST_F(LoginDialogTest, ChecksTheIdAndPasswordAgainstTheServer)
         {"quotes in the password", {L"hanbit_s01", L"' OR '1'='1"}, kStayed, {LangText(520)}, 1},
         {"quotes in the id", {L"' OR '1'='1' -- ", L"x"}, kStayed, {LangText(520)}, 1},
         {"right password", {L"hanbit_s01", L"student-pass"}, IDOK, {}, 1},
+        // Enter in a field logs in once, as the button does.
+        {"wrong password, Enter", {L"hanbit_s01", L"wrong", false, LoginInput::Enter::InPassword}, kStayed,
+         {LangText(520)}, 1},
+        {"right password, Enter in the password",
+         {L"hanbit_s01", L"student-pass", false, LoginInput::Enter::InPassword}, IDOK, {}, 1},
+        {"right password, Enter in the id", {L"hanbit_s01", L"student-pass", false, LoginInput::Enter::InId}, IDOK,
+         {}, 1},
         // Last: the ticked box is saved, and the next start would begin with it.
         {"no account", {L"", L"", true}, IDOK, {}, 0},
     };
