@@ -139,6 +139,15 @@ public:
             times.push_back(std::stod(item));
         return times;
     }
+    // The texts (UTF-8 bytes) of every packet or control frame received with `key`, oldest first.
+    std::vector<std::string> Texts(const std::string& key)
+    {
+        std::vector<std::string> texts;
+        std::istringstream list(Control("texts " + key));
+        for (std::string hex; std::getline(list, hex, ',');)
+            texts.push_back(hex == "-" ? std::string() : Unhex(hex));
+        return texts;
+    }
     // The text (UTF-8 bytes) of the last packet or control frame received with `key`.
     std::string Last(const std::string& key) { return Unhex(Control("last " + key)); }
 

@@ -12,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <span>
 #include <string>
@@ -129,13 +131,17 @@ enum class Area {
     Present,    // the presentation toolbar window
 };
 
+// How a picture is looked for: all of it, or its border band only (a caption covers
+// the middle of a captioned button).
+enum class Look { Whole, Outline };
+
 // A skinned control: its layout row gives its picture (or a skin image replaces it).
 struct Control {
     const char* name;
     int row;
     Area area;
-    int image = 0;       // a skin image shown instead of the row's picture
-    double miss = 0.03;  // a caption over the picture hides part of it
+    int image = 0;  // a skin image shown instead of the row's picture
+    Look look = Look::Whole;
 };
 
 // A drop-down: its own picture with its item's picture over it.
@@ -159,13 +165,13 @@ std::vector<int> ImagesOf(std::span<const ToolDropItem> items)
 const std::vector<Control>& BoardViewControls()
 {
     static const std::vector<Control> controls = {
-        {"menu", ID_TITLE_MENU, Area::TitleBand, 0, 0.4},
+        {"menu", ID_TITLE_MENU, Area::TitleBand, 0, Look::Outline},
         {"minimise", ID_TITLE_MINIMIZE, Area::TitleBand},
         {"maximise", ID_TITLE_MAXIMIZE, Area::TitleBand},
         {"close", ID_TITLE_CLOSE, Area::TitleBand},
         {"record", ID_TITLE_RECORD, Area::TitleBand},
-        {"writing tab", ID_TITLE_TAB_WRITING, Area::TitleBand, 0, 0.4},
-        {"web tab", ID_TITLE_TAB_WEB, Area::TitleBand, 0, 0.4},
+        {"writing tab", ID_TITLE_TAB_WRITING, Area::TitleBand, 0, Look::Outline},
+        {"web tab", ID_TITLE_TAB_WEB, Area::TitleBand, 0, Look::Outline},
         {"new page", ID_DOCBAR_NEW_PAGE, Area::TitleBand},
         {"save image", ID_DOCBAR_SAVE_IMAGE, Area::TitleBand},
         {"print", ID_DOCBAR_PRINT, Area::TitleBand},
@@ -188,8 +194,8 @@ const std::vector<Control>& BoardViewControls()
         {"pane: eraser", ID_SIDE_ERASER, Area::SidePane},
         {"pane: width menu", ID_SIDE_WIDTH_MENU, Area::SidePane},
         {"pane: local files", ID_SIDE_LOCAL_FILES, Area::SidePane, 142},
-        {"pane: save page", ID_SIDE_SAVE_PAGE, Area::SidePane, 0, 0.4},
-        {"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, 0.4},
+        {"pane: save page", ID_SIDE_SAVE_PAGE, Area::SidePane, 0, Look::Outline},
+        {"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, Look::Outline},
     };
     return controls;
 }
@@ -249,8 +255,9 @@ const std::vector<Click>& BoardViewClicks()
         {{"pane: eraser", ID_SIDE_ERASER, Area::SidePane}, Opens::Nothing},
         {{"pane: width menu", ID_SIDE_WIDTH_MENU, Area::SidePane}, Opens::Popup},
         {{"pane: local files", ID_SIDE_LOCAL_FILES, Area::SidePane, 142}, Opens::Popup},
-        {{"pane: save page", ID_SIDE_SAVE_PAGE, Area::SidePane, 0, 0.4}, Opens::Nothing},
-        {{"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, 0.4}, Opens::Nothing},
+        // The whiteboard's page is no note page: a box says that it is not saved.
+        {{"pane: save page", ID_SIDE_SAVE_PAGE, Area::SidePane, 0, Look::Outline}, Opens::Window, "Save page"},
+        {{"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, Look::Outline}, Opens::Nothing},
         {{"maximise", ID_TITLE_MAXIMIZE, Area::TitleBand}, Opens::Nothing},
     };
     return clicks;
@@ -293,9 +300,9 @@ const std::vector<Click>& PresentClicks()
 const std::vector<Control>& WritingControls()
 {
     static const std::vector<Control> controls = {
-        {"writing: essay menu", ID_WRITING_ESSAY_MENU, Area::SidePane, 0, 0.4},
-        {"writing: save", ID_WRITING_SAVE, Area::SidePane, 0, 0.4},
-        {"writing: submit", ID_WRITING_SUBMIT, Area::SidePane, 0, 0.4},
+        {"writing: essay menu", ID_WRITING_ESSAY_MENU, Area::SidePane, 0, Look::Outline},
+        {"writing: save", ID_WRITING_SAVE, Area::SidePane, 0, Look::Outline},
+        {"writing: submit", ID_WRITING_SUBMIT, Area::SidePane, 0, Look::Outline},
     };
     return controls;
 }
@@ -304,8 +311,9 @@ const std::vector<Control>& WritingControls()
 const std::vector<Click>& WritingClicks()
 {
     static const std::vector<Click> clicks = {
-        {{"writing: save", ID_WRITING_SAVE, Area::SidePane, 0, 0.4}, Opens::Nothing},
-        {{"writing: submit", ID_WRITING_SUBMIT, Area::SidePane, 0, 0.4}, Opens::Nothing},
+        {{"writing: essay menu", ID_WRITING_ESSAY_MENU, Area::SidePane, 0, Look::Outline}, Opens::Popup},
+        {{"writing: save", ID_WRITING_SAVE, Area::SidePane, 0, Look::Outline}, Opens::Nothing},
+        {{"writing: submit", ID_WRITING_SUBMIT, Area::SidePane, 0, Look::Outline}, Opens::Nothing},
     };
     return clicks;
 }
@@ -318,6 +326,8 @@ const std::vector<Click>& WebClicks()
         {{"web: stop", ID_WEBBAR_STOP, Area::TitleBand}, Opens::Nothing},
         {{"web: refresh", ID_WEBBAR_REFRESH, Area::TitleBand}, Opens::Nothing},
         {{"web: go", ID_WEBBAR_GO, Area::TitleBand}, Opens::Nothing},
+        // Only a web page can be captured: the view shows none here, and a box says so.
+        {{"web: capture", ID_WEBBAR_CAPTURE, Area::TitleBand}, Opens::Window, "Web page capture"},
         // The sharing switch asks first; the question is answered with its cancel.
         {{"web: sharing", ID_WEBBAR_SHARING, Area::TitleBand, kWebSharingOffImage}, Opens::Window, "Confirm"},
     };
@@ -325,6 +335,8 @@ const std::vector<Click>& WebClicks()
 }
 
 // Main menu entries, by their place in the menu (Down presses from its top).
+constexpr int kOpenRecordFolderDowns = 4;
+constexpr int kUploadRecordingDowns = 5;
 struct MenuEntry {
     const char* name;
     int downs;
@@ -374,9 +386,21 @@ protected:
         }
     }
 
-    // Starts the program with the child's own display and platform.
+    // Starts the program with the child's own display and platform. The desktop's
+    // opener (xdg-open) found first on its PATH notes what it was asked to open, as a
+    // file manager would show it.
     std::unique_ptr<Program> Start()
     {
+        const fs::path opener = m_folder / "opener";
+        fs::create_directories(opener);
+        {
+            std::ofstream script(opener / "xdg-open");
+            script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >>'" << OpenerLog().string() << "'\n";
+        }
+        fs::permissions(opener / "xdg-open", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        const std::string ownPath = path ? path : "/usr/bin:/bin";
+        ::setenv("PATH", (opener.string() + ":" + ownPath).c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::setenv("LANG", "C", 1);
         auto program = std::make_unique<Program>(
@@ -384,8 +408,10 @@ protected:
                                      "/CAP:Inkvale", "/LID:1033"},
             m_folder / "inkvale.err");
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("PATH", ownPath.c_str(), 1);
         return program;
     }
+    fs::path OpenerLog() const { return m_folder / "opened.txt"; }
 
     std::string Said() { return TestFolder::Read(m_folder / "inkvale.err"); }
 
@@ -428,24 +454,33 @@ protected:
         return {};
     }
 
-    // Where one of the frames shows in the area, as a rectangle on the screen.
-    std::optional<QRect> Locate(const QImage& screen, const std::vector<QImage>& frames, QRect area, double miss)
+    // Where one of the frames shows in the area, as a rectangle on the screen; at most 3%
+    // of the pixels looked at may differ.
+    std::optional<QRect> Locate(const QImage& screen, const std::vector<QImage>& frames, QRect area,
+                                Look look = Look::Whole)
     {
         for (const QImage& frame : frames) {
             // The search covers every top-left that keeps the picture inside the area.
             const QRect where(area.topLeft(), area.size() - frame.size() + QSize(1, 1));
-            if (const auto at = FindPattern(screen, MakePattern(frame), where, miss))
+            if (const auto at = FindPattern(screen, PatternOf(frame, look), where, 0.03))
                 return QRect(*at, frame.size());
         }
         return std::nullopt;
     }
 
+    static ScreenPattern PatternOf(const QImage& frame, Look look)
+    {
+        // The border band starts at the picture's edge: that is where a plain button's
+        // frame line is drawn.
+        return look == Look::Outline ? MakePattern(frame, 0, 3) : MakePattern(frame);
+    }
+
     // Why a picture was not found: its closest place and how much differs there.
-    std::string Closest(const QImage& screen, const std::vector<QImage>& frames, QRect area)
+    std::string Closest(const QImage& screen, const std::vector<QImage>& frames, QRect area, Look look = Look::Whole)
     {
         std::string text;
         for (const QImage& frame : frames) {
-            const ScreenPattern pattern = MakePattern(frame);
+            const ScreenPattern pattern = PatternOf(frame, look);
             const QRect where(area.topLeft(), area.size() - frame.size() + QSize(1, 1));
             const auto [at, share] = ClosestPattern(screen, pattern, where);
             text += " [" + std::to_string(pattern.pixels.size()) + " px, closest at " + std::to_string(at.x()) + "," +
@@ -485,8 +520,8 @@ protected:
         const QRect tab = TabRect(row);
         const QImage screen = m_desk->Grab();
         const std::vector<QImage> frames = FramesOf(Control{name, row, Area::TitleBand});
-        ASSERT_TRUE(Locate(screen, frames, tab.adjusted(-2, -2, 2, 2), 0.4))
-            << name << " does not show at its place" << Closest(screen, frames, tab.adjusted(-2, -2, 2, 2));
+        ASSERT_TRUE(Locate(screen, frames, tab.adjusted(-2, -2, 2, 2), Look::Outline))
+            << name << " does not show at its place" << Closest(screen, frames, tab.adjusted(-2, -2, 2, 2), Look::Outline);
         m_desk->Click(tab.center());
         ASSERT_NO_FATAL_FAILURE(ExpectOpens(program, name, Opens::Nothing, nullptr, XK_Escape));
     }
@@ -494,7 +529,7 @@ protected:
     bool BoardPaneShows()
     {
         return Locate(m_desk->Grab(), FramesOf(Control{"", ID_SIDE_QUICK_COLOR_FIRST, Area::SidePane}),
-                      AreaRect(Area::SidePane), 0.03)
+                      AreaRect(Area::SidePane))
             .has_value();
     }
 
@@ -554,10 +589,16 @@ protected:
         std::optional<XDesk::TopLevel> main;
         ASSERT_TRUE(WaitUntil([&] { return (main = MainWindow()) && !WindowNamed("Log in"); }, 120s)) << Said();
         m_main = *main;
+        // One login for one Enter: the server was asked for the user once.
+        const std::vector<std::string> queries = Server().Texts("620");
+        EXPECT_EQ(std::count_if(queries.begin(), queries.end(),
+                                [](const std::string& q) { return q.find("'HANBIT_T01'") != std::string::npos; }),
+                  1)
+            << "Enter in the login dialog logs in more than once";
         // Started: the side pane shows its save button.
         const std::vector<QImage> save = FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane});
         ASSERT_TRUE(WaitUntil(
-            [&] { return Locate(m_desk->Grab(), save, AreaRect(Area::SidePane), 0.4).has_value(); }, 120s))
+            [&] { return Locate(m_desk->Grab(), save, AreaRect(Area::SidePane), Look::Outline).has_value(); }, 120s))
             << Said();
         ExpectAnswers(program, "the login");
     }
@@ -568,9 +609,9 @@ protected:
         m_desk->MoveTo(QPoint(m_main.rect.center().x(), m_main.rect.bottom() - 5));
         const QImage screen = m_desk->Grab();
         for (const Control& c : controls) {
-            EXPECT_TRUE(Locate(screen, FramesOf(c), AreaRect(c.area), c.miss))
+            EXPECT_TRUE(Locate(screen, FramesOf(c), AreaRect(c.area), c.look))
                 << when << ": " << c.name << " (" << c.row << ") does not show in its window"
-                << Closest(screen, FramesOf(c), AreaRect(c.area));
+                << Closest(screen, FramesOf(c), AreaRect(c.area), c.look);
         }
     }
 
@@ -582,7 +623,7 @@ protected:
         const QImage before = m_desk->Grab();
         std::optional<QRect> button;
         for (std::size_t shown = 0; shown < d.itemImages.size() && !button; ++shown)
-            button = Locate(before, FramesOf(d, shown), AreaRect(d.area), 0.03);
+            button = Locate(before, FramesOf(d, shown), AreaRect(d.area));
         ASSERT_TRUE(button) << what << ": the drop-down does not show its picture";
         m_desk->Click(button->center());
         std::optional<XDesk::TopLevel> list;
@@ -592,7 +633,7 @@ protected:
         const std::vector<QImage> itemFrames = StripFrames(image.bitmap, image.frames);
         std::optional<QRect> entry;
         ASSERT_TRUE(WaitUntil([&] {
-            entry = Locate(m_desk->Grab(), {itemFrames.front()}, list->rect, 0.03);
+            entry = Locate(m_desk->Grab(), {itemFrames.front()}, list->rect);
             return entry.has_value();
         })) << what << ": the list does not show the item";
         m_desk->Click(entry->center());
@@ -604,7 +645,7 @@ protected:
     void StartPresentation(Program& program)
     {
         const std::vector<QImage> present = FramesOf(Control{"", ID_DOCBAR_PRESENT, Area::TitleBand});
-        const auto at = Locate(m_desk->Grab(), present, AreaRect(Area::TitleBand), 0.03);
+        const auto at = Locate(m_desk->Grab(), present, AreaRect(Area::TitleBand));
         ASSERT_TRUE(at) << "the present button does not show";
         m_desk->Click(at->center());
         // The board becomes a window of its own over the whole monitor, and the toolbar a
@@ -622,7 +663,7 @@ protected:
         ASSERT_TRUE(program.Alive()) << program.Ending();
         m_present = *bar;
         ASSERT_TRUE(WaitUntil([&] {
-            return Locate(m_desk->Grab(), FramesOf(PresentControls().front()), AreaRect(Area::Present), 0.03)
+            return Locate(m_desk->Grab(), FramesOf(PresentControls().front()), AreaRect(Area::Present))
                 .has_value();
         })) << "the presentation toolbar does not show its exit button";
     }
@@ -640,7 +681,7 @@ protected:
         ExpectAnswers(program, how);
         EXPECT_TRUE(WaitUntil([&] {
             return Locate(m_desk->Grab(), FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane}),
-                          AreaRect(Area::SidePane), 0.4)
+                          AreaRect(Area::SidePane), Look::Outline)
                 .has_value();
         })) << "the board view does not come back after " << how;
     }
@@ -648,13 +689,8 @@ protected:
     // Clicks the control where its picture shows and checks what opens.
     void ClickControl(Program& program, const Click& click)
     {
-        const Control& c = click.control;
-        m_desk->MoveTo(QPoint(m_main.rect.center().x(), m_main.rect.bottom() - 5));
-        const QImage screen = m_desk->Grab();
-        const auto at = Locate(screen, FramesOf(c), AreaRect(c.area), c.miss);
-        ASSERT_TRUE(at) << c.name << " does not show" << Closest(screen, FramesOf(c), AreaRect(c.area));
-        m_desk->Click(at->center());
-        ExpectOpens(program, c.name, click.opens, click.window, click.popupKey);
+        ASSERT_NO_FATAL_FAILURE(ClickShown(click.control));
+        ExpectOpens(program, click.control.name, click.opens, click.window, click.popupKey);
     }
 
     // Checks what the last action opened (nothing, a popup, a window with its title)
@@ -688,12 +724,81 @@ protected:
         ExpectAnswers(program, name + " (closed again)");
     }
 
+    // Clicks a control that shows with its picture in its area.
+    void ClickShown(const Control& c)
+    {
+        m_desk->MoveTo(QPoint(m_main.rect.center().x(), m_main.rect.bottom() - 5));
+        const QImage screen = m_desk->Grab();
+        const auto at = Locate(screen, FramesOf(c), AreaRect(c.area), c.look);
+        ASSERT_TRUE(at) << c.name << " does not show" << Closest(screen, FramesOf(c), AreaRect(c.area), c.look);
+        m_desk->Click(at->center());
+    }
+    // Another program's or our own large window (not a popup, not the main window).
+    std::optional<XDesk::TopLevel> LargeWindow(const std::string& program)
+    {
+        for (const XDesk::TopLevel& w : m_desk->Windows()) {
+            if (w.id != m_main.id && !w.popup && w.program == program && w.rect.width() >= 800)
+                return w;
+        }
+        return std::nullopt;
+    }
+
+    // The geometry board opens over the board view (a wait window may show while its
+    // page loads) and the same button takes it away again.
+    void ToggleGeometryBoard(Program& program)
+    {
+        const Control geometry{"geometry", ID_DOCBAR_GEOMETRY, Area::TitleBand};
+        ASSERT_NO_FATAL_FAILURE(ClickShown(geometry));
+        std::optional<XDesk::TopLevel> board;
+        ASSERT_TRUE(WaitUntil([&] { return (board = LargeWindow("Inkvale")) || !program.Alive(); }, 2 * kStepBound))
+            << "the geometry button opens no geometry board";
+        ExpectAnswers(program, "the geometry button");
+        EXPECT_EQ(board->name, "GeoGebra");
+        EXPECT_TRUE(m_main.rect.contains(board->rect)) << "the geometry board is not over the board view";
+        SaveScreen("main-window-walk-geometry.png");
+        ASSERT_NO_FATAL_FAILURE(ClickShown(geometry));
+        EXPECT_TRUE(WaitUntil([&] { return !LargeWindow("Inkvale"); })) << "the geometry button leaves its board open";
+        ExpectAnswers(program, "the geometry button again");
+    }
+
+    // "Open recording folder" hands the recording folder to the desktop's opener.
+    void OpenRecordingFolder(Program& program)
+    {
+        ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(program, kOpenRecordFolderDowns));
+        std::string opened;
+        ASSERT_TRUE(WaitUntil([&] {
+            opened = TestFolder::Read(OpenerLog());
+            return !opened.empty();
+        })) << "the recording folder is not handed to the desktop's opener";
+        ASSERT_NO_FATAL_FAILURE(ExpectOpens(program, "menu: open recording folder", Opens::Nothing, nullptr, XK_Escape));
+        const std::string url = opened.substr(0, opened.find('\n'));
+        ASSERT_TRUE(url.starts_with("file://")) << url;
+        const fs::path folder = url.substr(std::string("file://").size());
+        EXPECT_EQ(folder.filename(), "record") << url;
+        EXPECT_TRUE(folder.string().starts_with(m_folders.Root().string())) << url;
+    }
+
+    // "Upload recording" starts the note uploader, a program of its own; without a file
+    // server it says so in a box. Both are closed as a window manager would.
+    void StartNoteUploader(Program& program)
+    {
+        ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(program, kUploadRecordingDowns));
+        std::optional<XDesk::TopLevel> uploader;
+        ASSERT_TRUE(WaitUntil([&] { return (uploader = LargeWindow("Sendwell")).has_value(); }, 2 * kStepBound))
+            << "the note uploader does not open";
+        EXPECT_FALSE(uploader->name.empty()) << "the note uploader's window has no title";
+        ExpectAnswers(program, "menu: upload recording");
+        CloseOthers();
+        EXPECT_FALSE(LargeWindow("Sendwell")) << "the note uploader stays open";
+        ExpectAnswers(program, "menu: upload recording (closed again)");
+    }
+
     // Opens the main menu with its button and takes the entry `downs` Down presses away.
     void TakeMenuEntry(Program& program, int downs)
     {
-        const Control menu{"menu", ID_TITLE_MENU, Area::TitleBand, 0, 0.4};
+        const Control menu{"menu", ID_TITLE_MENU, Area::TitleBand, 0, Look::Outline};
         m_desk->MoveTo(QPoint(m_main.rect.center().x(), m_main.rect.bottom() - 5));
-        const auto at = Locate(m_desk->Grab(), FramesOf(menu), AreaRect(Area::TitleBand), menu.miss);
+        const auto at = Locate(m_desk->Grab(), FramesOf(menu), AreaRect(Area::TitleBand), menu.look);
         ASSERT_TRUE(at) << "the menu button does not show";
         m_desk->Click(at->center());
         ASSERT_TRUE(WaitUntil([&] { return Popup().has_value() || !program.Alive(); })) << "the main menu does not open";
@@ -716,13 +821,12 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
     std::unique_ptr<Program> program = Start();
     ASSERT_NO_FATAL_FAILURE(LogIn(*program));
     SaveScreen("main-window-walk-start.png");
-
     ExpectPictures(BoardViewControls(), "board view");
     for (const DropDown& d : BoardViewDropDowns()) {
         std::optional<QRect> shown;
         const QImage screen = m_desk->Grab();
         for (std::size_t item = 0; item < d.itemImages.size() && !shown; ++item)
-            shown = Locate(screen, FramesOf(d, item), AreaRect(d.area), 0.03);
+            shown = Locate(screen, FramesOf(d, item), AreaRect(d.area));
         EXPECT_TRUE(shown) << d.name << " does not show its picture with its item's"
                            << Closest(screen, FramesOf(d, 0), AreaRect(d.area));
     }
@@ -735,29 +839,32 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
             ASSERT_NO_FATAL_FAILURE(ChooseItem(*program, d, item));
             CloseOthers();
             const std::size_t expected = static_cast<int>(item) == d.actionItem ? item - 1 : item;
-            const auto shown = Locate(m_desk->Grab(), FramesOf(d, expected), AreaRect(d.area), 0.03);
+            const auto shown = Locate(m_desk->Grab(), FramesOf(d, expected), AreaRect(d.area));
             EXPECT_TRUE(shown) << d.name << " does not show item " << expected << " after choosing item " << item;
         }
     }
 
     for (const Click& click : BoardViewClicks())
         ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
+    ASSERT_NO_FATAL_FAILURE(ToggleGeometryBoard(*program));
 
-    // The main menu's entries that stay inside the program (the recording folder and the
-    // note upload start other programs).
+    // The main menu's entries; the recording folder and the note upload start other
+    // programs.
     for (const MenuEntry& entry : MenuEntries()) {
         ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(*program, entry.downs));
         ASSERT_NO_FATAL_FAILURE(ExpectOpens(*program, entry.name, entry.opens, entry.window, XK_Escape));
     }
+    ASSERT_NO_FATAL_FAILURE(OpenRecordingFolder(*program));
+    ASSERT_NO_FATAL_FAILURE(StartNoteUploader(*program));
     // The shared documents move to the left and back.
     ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(*program, 2));
     const std::vector<QImage> savePage = FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane});
     const QRect leftBand(m_main.rect.left(), m_main.rect.top() + kTitleBandBottom, kSidePaneWidth,
                          m_main.rect.height() - kTitleBandBottom);
-    EXPECT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), savePage, leftBand, 0.4).has_value(); }))
+    EXPECT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), savePage, leftBand, Look::Outline).has_value(); }))
         << "the shared documents do not move to the left";
     ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(*program, 2));
-    EXPECT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), savePage, AreaRect(Area::SidePane), 0.4).has_value(); }))
+    EXPECT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), savePage, AreaRect(Area::SidePane), Look::Outline).has_value(); }))
         << "the shared documents do not come back to the right";
 
     // The writing view by its tab, with its own pane, and back to the board view.
@@ -774,14 +881,14 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
     ASSERT_NO_FATAL_FAILURE(ClickTab(*program, "web tab", ID_TITLE_TAB_WEB));
     const Control webStop = WebClicks().front().control;
     ASSERT_TRUE(WaitUntil(
-        [&] { return Locate(m_desk->Grab(), FramesOf(webStop), AreaRect(Area::TitleBand), 0.03).has_value(); }))
+        [&] { return Locate(m_desk->Grab(), FramesOf(webStop), AreaRect(Area::TitleBand)).has_value(); }))
         << "the web view does not show its toolbar";
     SaveScreen("main-window-walk-web.png");
     for (const Click& click : WebClicks())
         ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
     ASSERT_NO_FATAL_FAILURE(ClickTab(*program, "notes tab", ID_TITLE_TAB_BOARD));
     const std::vector<QImage> present = FramesOf(Control{"", ID_DOCBAR_PRESENT, Area::TitleBand});
-    ASSERT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), present, AreaRect(Area::TitleBand), 0.03).has_value(); }))
+    ASSERT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), present, AreaRect(Area::TitleBand)).has_value(); }))
         << "the board view does not come back after the web view";
 
     // The presentation: its toolbar opens as a window of its own, shows its controls,
@@ -793,13 +900,13 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
             ASSERT_NO_FATAL_FAILURE(ChooseItem(*program, d, item));
             CloseOthers();
             const std::size_t expected = static_cast<int>(item) == d.actionItem ? item - 1 : item;
-            EXPECT_TRUE(Locate(m_desk->Grab(), FramesOf(d, expected), AreaRect(d.area), 0.03))
+            EXPECT_TRUE(Locate(m_desk->Grab(), FramesOf(d, expected), AreaRect(d.area)))
                 << d.name << " does not show item " << expected << " after choosing item " << item;
         }
     }
     for (const Click& click : PresentClicks())
         ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
-    const auto exit = Locate(m_desk->Grab(), FramesOf(PresentControls().front()), AreaRect(Area::Present), 0.03);
+    const auto exit = Locate(m_desk->Grab(), FramesOf(PresentControls().front()), AreaRect(Area::Present));
     ASSERT_TRUE(exit);
     m_desk->Click(exit->center());
     ExpectPresentationEnded(*program, "the exit button");
@@ -826,7 +933,7 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
 
     // Closing with the close button: the question box is answered with its OK.
     const std::vector<QImage> close = FramesOf(Control{"", ID_TITLE_CLOSE, Area::TitleBand});
-    const auto closeAt = Locate(m_desk->Grab(), close, AreaRect(Area::TitleBand), 0.03);
+    const auto closeAt = Locate(m_desk->Grab(), close, AreaRect(Area::TitleBand));
     ASSERT_TRUE(closeAt);
     m_desk->Click(closeAt->center());
     std::optional<XDesk::TopLevel> box;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRect>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -24,8 +25,10 @@ struct ScreenPattern {
 };
 
 // The pattern of one frame; `edge` pixels along each side are left out (a checked
-// drop-down draws its sunken edge there).
-inline ScreenPattern MakePattern(const QImage& frame, int edge = 2)
+// drop-down draws its sunken edge there). With `outline`, only the band of that many
+// pixels along each side is kept: a button whose caption covers its middle is known by
+// its border, and a plain white button would otherwise match any white area.
+inline ScreenPattern MakePattern(const QImage& frame, int edge = 2, int outline = 0)
 {
     ScreenPattern pattern;
     const QImage argb = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -36,8 +39,14 @@ inline ScreenPattern MakePattern(const QImage& frame, int edge = 2)
                 pattern.probe = QPoint(x, y);
         }
     }
+    const auto inBand = [&](int x, int y) {
+        const int inside = std::min({x - edge, y - edge, argb.width() - 1 - edge - x, argb.height() - 1 - edge - y});
+        return outline <= 0 || inside < outline;
+    };
     for (int y = edge; y < argb.height() - edge; ++y) {
         for (int x = edge; x < argb.width() - edge; ++x) {
+            if (!inBand(x, y))
+                continue;
             const QRgb p = argb.pixel(x, y);
             if (qAlpha(p) == 255 || (pattern.probe && qAlpha(p) >= 64))
                 pattern.pixels.emplace_back(QPoint(x, y), p);

@@ -32,6 +32,7 @@ public:
         std::string name;
         QRect rect;
         bool popup = false;  // override-redirect: a menu, a drop-down list, a tool tip
+        std::string program;  // the class of its WM_CLASS: which program shows it
     };
 
     explicit XDesk(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
@@ -46,6 +47,8 @@ public:
         m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
         m_ping = XInternAtom(m_display, "_NET_WM_PING", False);
         m_delete = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
+        m_netName = XInternAtom(m_display, "_NET_WM_NAME", False);
+        m_utf8 = XInternAtom(m_display, "UTF8_STRING", False);
     }
     ~XDesk()
     {
@@ -77,16 +80,43 @@ public:
             top.id = children[i];
             top.rect = QRect(a.x, a.y, a.width, a.height);
             top.popup = a.override_redirect != 0;
-            char* name = nullptr;
-            if (XFetchName(m_display, children[i], &name) && name) {
-                top.name = name;
-                XFree(name);
+            top.name = Title(children[i]);
+            XClassHint hint{};
+            if (XGetClassHint(m_display, children[i], &hint)) {
+                if (hint.res_class)
+                    top.program = hint.res_class;
+                XFree(hint.res_name);
+                XFree(hint.res_class);
             }
             list.push_back(top);
         }
         if (children)
             XFree(children);
         return list;
+    }
+
+    // A window's title: the UTF-8 one toolkits set, else the plain one (which cannot
+    // carry a title outside Latin-1, such as a Korean one).
+    std::string Title(::Window window)
+    {
+        std::string title;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(m_display, window, m_netName, 0, 1024, False, m_utf8, &type, &format, &count, &after,
+                               &value) == Success &&
+            value) {
+            title.assign(reinterpret_cast<const char*>(value), count);
+            XFree(value);
+        }
+        char* name = nullptr;
+        if (title.empty() && XFetchName(m_display, window, &name) && name) {
+            title = name;
+            XFree(name);
+        }
+        return title;
     }
 
     // What the screen shows in `area` (the whole screen for a null one).
@@ -237,5 +267,7 @@ private:
     Atom m_protocols = 0;
     Atom m_ping = 0;
     Atom m_delete = 0;
+    Atom m_netName = 0;
+    Atom m_utf8 = 0;
     long m_pingToken = 0;
 };

@@ -29,21 +29,6 @@
 
 namespace {
 
-std::vector<std::string> Texts(ClassroomServer& server, const std::string& key)
-{
-    std::vector<std::string> out;
-    const std::string all = server.Control("texts " + key);
-    std::size_t start = 0;
-    while (start < all.size()) {
-        std::size_t end = all.find(',', start);
-        if (end == std::string::npos)
-            end = all.size();
-        out.push_back(ClassroomServer::Unhex(all.substr(start, end - start)));
-        start = end + 1;
-    }
-    return out;
-}
-
 std::string Utf8(const std::wstring& text) { return platform::ToUtf8(text); }
 
 // The texts of a refused envelope.
@@ -171,7 +156,7 @@ TEST_F(ServerRequests, SharedListReadsBackWhatWasSharedTwentyFiveAtATime)
         EXPECT_EQ(rows[static_cast<std::size_t>(i)].content, L"lesson.pdf");
         EXPECT_EQ(rows[static_cast<std::size_t>(i)].show, i == 3 ? 1 : 0);
     }
-    const auto lists = Texts(server, "481");
+    const auto lists = server.Texts("481");
     ASSERT_EQ(lists.size(), 2u);
     EXPECT_EQ(lists[0], Utf8(L"7\x01" L"0\x01" L"25\x01multiboard\x01T1\x02"));
     EXPECT_EQ(lists[1], Utf8(L"7\x01" L"25\x01" L"25\x01multiboard\x01T1\x02"));

@@ -267,9 +267,8 @@ TEST_F(ExamRoadTest, StudentGetsThePaperAndSubmits)
                                            "hanbit_s02_31_1_000.jpg"));
     // Every statement of the submission, in order: the member's answer rows among them.
     std::string statements;
-    std::stringstream list(server.Control("texts 623"));
-    for (std::string hex; std::getline(list, hex, ',');)
-        statements += controlhex::Unhex(hex) + "\n";
+    for (const std::string& statement : server.Texts("623"))
+        statements += statement + "\n";
     EXPECT_NE(statements.find("estimate_member_result"), std::string::npos) << statements;
     EXPECT_NE(statements.find("hanbit_s02"), std::string::npos) << statements;
 }
