@@ -1,7 +1,6 @@
 #include "slatehall/dispatch/DocCommandDispatcher.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 
 #include <cwchar>
@@ -251,14 +250,9 @@ void WriteBackNotePage(CViewBoard& canvas)
         return;
     }
     // Another kind leaves the name empty: the JPEG writer then asks for one.
-    std::wstring file;
-    if (record->kind == 1 || record->kind == 2) {
-        const std::wstring folder = record->kind == 1 ? GetNoteFolder() : GetWritingFolder();
-        const QFileInfo name(QString::fromWCharArray(record->fileName));
-        file = platform::FormatW(L"%s/%s.%s_%s", folder.c_str(), name.completeBaseName().toStdWString().c_str(),
-                                 name.suffix().toStdWString().c_str(), record->owner);
+    const std::wstring file = NoteWriteBackFile(*record);
+    if (!file.empty())
         QFile::remove(QString::fromStdWString(file));
-    }
     const QImage* layer = canvas.Page().PageLayer();
     const NotePageUploader upload = NoteUploaderOf(canvas);
     if (!layer || !SaveDCImageToJpeg(file.c_str(), layer, &canvas) || file.empty() || !upload)

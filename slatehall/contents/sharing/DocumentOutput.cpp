@@ -278,6 +278,14 @@ int PrintDocument(CDlgContentsList& list, const std::wstring& contentName, QWidg
     return started && painter.end() ? 1 : 0;
 }
 
+std::wstring NoteWriteBackFile(const stDOWNLOADED_FILE& record)
+{
+    if (record.kind != 1 && record.kind != 2)
+        return {};
+    const std::wstring folder = record.kind == 1 ? GetNoteFolder() : GetWritingFolder();
+    return folder + L"/" + FileNamePart(record.serverPath);
+}
+
 int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUploadFn& upload)
 {
     int written = 0;
@@ -292,15 +300,9 @@ int WriteBackNotePages(CDlgContentsList& list, QWidget* parent, const PageUpload
         const QImage* layer = page.Layer();
         if (!layer)
             continue;
-        const std::wstring folder = record->kind == 1 ? GetNoteFolder() : GetWritingFolder();
-        const QFileInfo local(QString::fromWCharArray(record->localPath));
+        const std::wstring file = NoteWriteBackFile(*record);
         const std::wstring serverPath = record->serverPath;
         const std::wstring serverName = FileNamePart(serverPath);
-        const std::size_t underscore = serverName.rfind(L'_');
-        const std::wstring suffix = underscore == std::wstring::npos ? std::wstring() : serverName.substr(underscore + 1);
-        const std::wstring file =
-            platform::FormatW(L"%s/%s.%s_%s", folder.c_str(), local.completeBaseName().toStdWString().c_str(),
-                              local.suffix().toStdWString().c_str(), suffix.c_str());
         QFile::remove(Q(file));
         if (!SaveDCImageToJpeg(file.c_str(), layer, parent))
             continue;

@@ -42,6 +42,11 @@ int PrintDocument(CDlgContentsList& list, const std::wstring& contentName, QWidg
 // separator, caption, message). The board's uses the file transfer dialog in upload mode.
 using PageUploadFn = std::function<int(QWidget* parent, const std::wstring& file, const std::wstring& serverFolder,
                                        const std::wstring& caption, const std::wstring& message)>;
+struct stDOWNLOADED_FILE;
+// Where a downloaded note (kind 1) or writing (kind 2) page is written back: the kind's
+// folder, under the name the file has on the server (its own name and its owner's
+// suffix), so that the upload replaces the file it came from. Empty for another kind.
+std::wstring NoteWriteBackFile(const stDOWNLOADED_FILE& record);
 // Writes every note (kind 1) and writing (kind 2) page back: into the note or writing
 // folder named after its downloaded file, then uploaded to the folder it came from.
 // Returns the number of pages written.

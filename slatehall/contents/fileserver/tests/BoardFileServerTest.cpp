@@ -101,6 +101,8 @@ protected:
         settings.userName = L"Teacher";
         settings.fileServerAddress = ftp.HostW();
         settings.fileServerPort = ftp.Port();
+        settings.ownerId = ownerId;
+        settings.students = students;
         return settings;
     }
 
@@ -175,6 +177,8 @@ protected:
     std::unique_ptr<CViewBoard> canvas;
     std::vector<std::wstring> boxes;
     std::wstring saveAs;
+    std::wstring ownerId;
+    std::vector<BoardStudent> students;
 };
 
 }  // namespace
@@ -397,6 +401,69 @@ TEST_F(BoardFileServerTest, NotePagesAreWrittenBackAndUploadedThroughTheTransfer
     const QImage uploaded(QString::fromStdString((ftp.Root() / "DocFiles/_NOTE_/kim/Note 3.jpg_0042").string()), "JPG");
     ASSERT_FALSE(uploaded.isNull());
     EXPECT_GT(qGreen(uploaded.pixel(50, 50)), 100);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The teacher opens a student's note from the server and saves every page, as the
+// program does when it closes: the page goes back over the note it came from, where
+// the student finds it, and no second file appears beside it.
+TEST_F(BoardFileServerTest, NoteOpenedFromAStudentFolderIsWrittenBackOverItsOwnFile)
+{
+    ownerId = kBoard;
+    students = {{L"s01", L"Kim"}};
+    const fs::path folder = ftp.Root() / "DocFiles/_NOTE_/tch01/Kim(s01)_tch01";
+    fs::create_directories(folder);
+    QImage note(120, 90, QImage::Format_RGB32);
+    note.fill(Qt::green);
+    ASSERT_TRUE(note.save(QString::fromStdString((folder / "Note 1.jpg_s01").string()), "JPG"));
+    const std::string original = TestFolder::Read(folder / "Note 1.jpg_s01");
+    CMngrFileServer* manager = MakeCanvas();
+    ASSERT_NE(manager, nullptr);
+    {
+        platform::ScopedModalAnswerer answer([this](platform::ModalRequest& r) {
+            if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+                boxes.push_back(r.text);
+                return IDOK;
+            }
+            auto* dialog = dynamic_cast<CDlgMngrContents*>(r.dialog);
+            if (!dialog) {
+                PumpUntil([&] { return !r.dialog || !r.dialog->isVisible(); }, 30s);
+                return IDCANCEL;
+            }
+            bool ended = false;
+            QObject::connect(dialog, &QDialog::finished, dialog, [&ended] { ended = true; });
+            // Selects the row of `name` once the listing is complete.
+            const auto select = [&](const std::wstring& name) {
+                EXPECT_TRUE(PumpUntil(
+                    [&] { return dialog->IsConnected() && !dialog->IsListing() && !dialog->m_bFolderChain; }));
+                bool found = false;
+                for (int row = 0; row < dialog->RowCount(); ++row) {
+                    const bool match = dialog->RowText(row, CDlgMngrContents::kColName) == name;
+                    dialog->List().topLevelItem(row)->setSelected(match);
+                    found = found || match;
+                }
+                EXPECT_TRUE(found) << platform::ToUtf8(name) << " is not listed";
+                return found;
+            };
+            if (select(L"Kim(s01)")) {
+                dialog->OnDblclkList();
+                if (select(L"Note 1.jpg"))
+                    dialog->OpenSelectedFiles();
+            }
+            PumpUntil([&] { return ended; }, 20s);
+            return IDCANCEL;
+        });
+        manager->OpenContentFile(1, 0);
+    }
+    ASSERT_EQ(Rows().size(), 2u) << "the note did not open";
+
+    auto answer = Answer();
+    EXPECT_EQ(manager->WriteBackNotePages(), 1);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Note 1.jpg_s01"});
+    EXPECT_TRUE(TestFolder::Read(folder / "Note 1.jpg_s01") != original) << "the note on the server was not written";
     EXPECT_TRUE(boxes.empty());
 }
 
