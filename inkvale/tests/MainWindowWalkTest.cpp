@@ -38,6 +38,7 @@
 #include "inkvale/ui/tests/InkvaleTestSupport.h"
 #include "platform/SpecialFolders.h"
 #include "testing/ClassroomServer.h"
+#include "testing/FtpServer.h"
 #include "testing/TestFolder.h"
 #include "testing/XvfbServer.h"
 #include "inkvale/tests/XDesk.h"  // Xlib last
@@ -334,6 +335,14 @@ const std::vector<Click>& WebClicks()
     return clicks;
 }
 
+// A student's note on the file server in the teacher's notes: its folder sorts first in
+// the server folder dialog (folders by name, "0" before letters and "[").
+constexpr char kNoteFolder[] = "DocFiles/_NOTE_/HANBIT_T01/0 Kim(s01)_t01";
+constexpr char kNoteFile[] = "Note 1.jpg_t01";
+constexpr QRgb kNoteColour = 0xFF00A000;
+// The server folder dialog's file list, in the dialog.
+const QRect kServerFolderList(12, 54, 476, 274);
+
 // Main menu entries, by their place in the menu (Down presses from its top).
 constexpr int kOpenRecordFolderDowns = 4;
 constexpr int kUploadRecordingDowns = 5;
@@ -368,6 +377,7 @@ protected:
         ::setenv("DISPLAY", m_xvfb.Display().c_str(), 1);
         m_desk = std::make_unique<XDesk>(m_xvfb.Display());
         ASSERT_TRUE(m_desk->Open());
+        ASSERT_TRUE(m_ftp.Running()) << m_ftp.Error();
         Server().Clear();
     }
     void TearDown() override
@@ -398,6 +408,11 @@ protected:
             script << "#!/bin/sh\nprintf '%s\\n' \"$@\" >>'" << OpenerLog().string() << "'\n";
         }
         fs::permissions(opener / "xdg-open", fs::perms::owner_all);
+        // The FTP test server is the file server; the file-sharing kit logs on with the
+        // account of its settings in the all-users data folder.
+        fs::create_directories(m_folders.Common() / "FileClient");
+        TestFolder::Write(m_folders.Common() / "FileClient/fileclient.ini",
+                          "[Account]\nUser=" + m_ftp.User() + "\nPassword=" + m_ftp.Password() + "\n");
         const char* path = std::getenv("PATH");
         const std::string ownPath = path ? path : "/usr/bin:/bin";
         ::setenv("PATH", (opener.string() + ":" + ownPath).c_str(), 1);
@@ -405,7 +420,7 @@ protected:
         ::setenv("LANG", "C", 1);
         auto program = std::make_unique<Program>(
             std::vector<std::string>{"/SIP:127.0.0.1", "/MSP:" + std::to_string(Server().Port()), "/PID:VELQUOR",
-                                     "/CAP:Inkvale", "/LID:1033"},
+                                     "/CAP:Inkvale", "/LID:1033", "/FSP:" + std::to_string(m_ftp.Port())},
             m_folder / "inkvale.err");
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("PATH", ownPath.c_str(), 1);
@@ -793,6 +808,121 @@ protected:
         ExpectAnswers(program, "menu: upload recording (closed again)");
     }
 
+    // The text rows of a list with a header, as the screen heights of their middles.
+    std::vector<int> ListRows(QRect list)
+    {
+        const QImage image = m_desk->Grab(list);
+        const auto white = [](QRgb p) { return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245; };
+        // The header ends with a grey line under its captions.
+        int first = 5;
+        while (first < image.height() && qGray(image.pixel(3, first)) >= 200)
+            ++first;
+        std::vector<std::pair<int, int>> bands;
+        for (int y = first + 1; y < image.height(); ++y) {
+            bool text = false;
+            for (int x = 20; white(image.pixel(3, y)) && x < std::min(200, image.width()) && !text; ++x)
+                text = qGray(image.pixel(x, y)) < 110;
+            if (!text)
+                continue;
+            // A line a few pixels under the last belongs to the same text (the dot of an i).
+            if (!bands.empty() && y - bands.back().second <= 4)
+                bands.back().second = y;
+            else
+                bands.emplace_back(y, y);
+        }
+        std::vector<int> rows;
+        for (const auto& [top, bottom] : bands)
+            rows.push_back(list.top() + (top + bottom) / 2);
+        return rows;
+    }
+    // Waits until the list shows `count` rows and its picture holds still for a moment
+    // (a listing may still be adding rows).
+    bool ListSettles(QRect list, std::size_t count)
+    {
+        QImage last;
+        auto lastChange = std::chrono::steady_clock::now();
+        return WaitUntil([&] {
+            const QImage now = m_desk->Grab(list);
+            if (now != last) {
+                last = now;
+                lastChange = std::chrono::steady_clock::now();
+                return false;
+            }
+            return ListRows(list).size() == count && std::chrono::steady_clock::now() - lastChange > 500ms;
+        });
+    }
+
+    // The middle of the board view, where a page shows.
+    QPoint BoardMiddle() const
+    {
+        return QPoint(m_main.rect.left() + (m_main.rect.width() - kSidePaneWidth) / 2,
+                      m_main.rect.top() + (kTitleBandBottom + m_main.rect.height()) / 2);
+    }
+
+    // Opens the student's note from the server through the local files drop-down and
+    // the server folder dialog, and draws a black line across it with the pen.
+    void DrawOnAServerNote(Program& program)
+    {
+        const fs::path folder = m_ftp.Root() / kNoteFolder;
+        fs::create_directories(folder);
+        // Larger than the board view: the page covers the view whatever its zoom and place.
+        QImage note(1600, 1200, QImage::Format_RGB32);
+        note.fill(kNoteColour);
+        ASSERT_TRUE(note.save(QString::fromStdString((folder / kNoteFile).string()), "JPG"));
+
+        // Local files > Server > Notes.
+        ASSERT_NO_FATAL_FAILURE(ClickShown(Control{"pane: local files", ID_SIDE_LOCAL_FILES, Area::SidePane, 142}));
+        ASSERT_TRUE(WaitUntil([&] { return Popup().has_value() || !program.Alive(); })) << "the local files menu does not open";
+        for (KeySym key : {XK_Down, XK_Down, XK_Right, XK_Down, XK_Return})
+            m_desk->Key(key);
+        std::optional<XDesk::TopLevel> dialog;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const XDesk::TopLevel& w : m_desk->Windows()) {
+                if (w.id != m_main.id && !w.popup && w.program == "Inkvale")
+                    dialog = w;
+            }
+            return dialog.has_value() || !program.Alive();
+        })) << "the server notes open no dialog";
+        ExpectAnswers(program, "local files > server > notes");
+        const QRect list = kServerFolderList.translated(dialog->rect.topLeft());
+        // The teacher's notes: the student folders, ours first.
+        ASSERT_TRUE(WaitUntil([&] { return !ListRows(list).empty(); })) << "the notes are not listed";
+        SaveScreen("main-window-walk-notes.png");
+        m_desk->DoubleClick(QPoint(list.left() + 60, ListRows(list).front()));
+        // In the folder: the way up and the note.
+        ASSERT_TRUE(ListSettles(list, 2)) << "the student's folder is not listed";
+        SaveScreen("main-window-walk-note-folder.png");
+        m_desk->DoubleClick(QPoint(list.left() + 60, ListRows(list).back()));
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::vector<XDesk::TopLevel> windows = m_desk->Windows();
+            return std::none_of(windows.begin(), windows.end(), [&](const XDesk::TopLevel& w) { return w.id == dialog->id; });
+        })) << "the server folder dialog stays open";
+        ExpectAnswers(program, "opening the note");
+        const auto noteShows = [&] {
+            const QRgb p = m_desk->Grab(QRect(BoardMiddle(), QSize(1, 1))).pixel(0, 0);
+            return std::abs(qRed(p) - qRed(kNoteColour)) < 30 && std::abs(qGreen(p) - qGreen(kNoteColour)) < 30 &&
+                   std::abs(qBlue(p) - qBlue(kNoteColour)) < 30;
+        };
+        ASSERT_TRUE(WaitUntil(noteShows)) << "the note does not show on the board";
+
+        // The pen in black across the middle of the page.
+        const DropDown& pen = BoardViewDropDowns()[5];
+        ASSERT_EQ(pen.row, ID_SIDE_PEN);
+        ASSERT_NO_FATAL_FAILURE(ChooseItem(program, pen, 1));  // select, pen, highlighter
+        ASSERT_NO_FATAL_FAILURE(ClickShown(Control{"pane: quick colour 1", ID_SIDE_QUICK_COLOR_FIRST, Area::SidePane}));
+        m_desk->Drag(BoardMiddle() - QPoint(120, 0), BoardMiddle() + QPoint(120, 0));
+        EXPECT_TRUE(WaitUntil([&] {
+            const QImage around = m_desk->Grab(QRect(BoardMiddle() - QPoint(10, 10), QSize(21, 21)));
+            for (int y = 0; y < around.height(); ++y)
+                for (int x = 0; x < around.width(); ++x)
+                    if (qGray(around.pixel(x, y)) < 60)
+                        return true;
+            return false;
+        })) << "the pen draws nothing on the note";
+        SaveScreen("main-window-walk-note.png");
+        ExpectAnswers(program, "drawing on the note");
+    }
+
     // Opens the main menu with its button and takes the entry `downs` Down presses away.
     void TakeMenuEntry(Program& program, int downs)
     {
@@ -810,15 +940,19 @@ protected:
 
     TestFolder m_folder;
     PrivateFolders m_folders;
+    FtpServer m_ftp;
     XvfbServer m_xvfb{kScreenWidth, kScreenHeight};
     std::unique_ptr<XDesk> m_desk;
     XDesk::TopLevel m_main;
     XDesk::TopLevel m_present;
+    std::unique_ptr<Program> m_program;
 };
 
 TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
 {
-    std::unique_ptr<Program> program = Start();
+    // The program lives in the fixture: a failure's picture shows its windows.
+    m_program = Start();
+    Program* program = m_program.get();
     ASSERT_NO_FATAL_FAILURE(LogIn(*program));
     SaveScreen("main-window-walk-start.png");
     ExpectPictures(BoardViewControls(), "board view");
@@ -920,6 +1054,9 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
     ExpectPresentationEnded(*program, "Esc typed into another program");
     m_desk->CloseWindow(other);
 
+    // A note from the server, drawn on: closing writes its page back over the note.
+    ASSERT_NO_FATAL_FAILURE(DrawOnAServerNote(*program));
+
     // The captures: each item starts a capture; the program must live through it.
     for (const DropDown& d : BoardViewDropDowns()) {
         if (d.row != ID_DOCBAR_CAPTURE && d.row != ID_SIDE_CAPTURE)
@@ -947,6 +1084,20 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
     m_desk->Key(XK_Return);
     ASSERT_TRUE(WaitUntil([&] { return !program->Alive(); }, 60s)) << Said();
     EXPECT_EQ(program->Ending(), "exit 0") << Said();
+
+    // The saved page: the note on the server is the page with the line, and no second
+    // file stands beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_ftp.Root() / kNoteFolder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{kNoteFile});
+    const QImage saved(QString::fromStdString((m_ftp.Root() / kNoteFolder / kNoteFile).string()), "JPG");
+    ASSERT_FALSE(saved.isNull()) << "the note on the server is no picture";
+    int dark = 0;
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x)
+            dark += qGray(saved.pixel(x, y)) < 60 ? 1 : 0;
+    EXPECT_GT(dark, 100) << "the note on the server does not hold the line drawn on it";
 }
 
 }  // namespace

@@ -157,6 +157,29 @@ public:
         XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
         XSync(m_display, False);
     }
+    void DoubleClick(QPoint at)
+    {
+        Click(at);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XSync(m_display, False);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+    }
+    // Presses at `from`, moves to `to` in small steps, as a hand draws, and lets go.
+    void Drag(QPoint from, QPoint to)
+    {
+        MoveTo(from);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XSync(m_display, False);
+        constexpr int kSteps = 20;
+        for (int i = 1; i <= kSteps; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            MoveTo(from + (to - from) * i / kSteps);
+        }
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+    }
     void Key(KeySym symbol, bool shift = false)
     {
         const KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
