@@ -343,6 +343,42 @@ constexpr QRgb kNoteColour = 0xFF00A000;
 // The server folder dialog's file list, in the dialog.
 const QRect kServerFolderList(12, 54, 476, 274);
 
+// The entries of the two drop-down menus: the pane's local files and the writing pane's
+// essay menu, each as the keys that take it (the HWP entries stay greyed without the
+// HWP control). Server notes open further below, with a note to draw on.
+const Control kLocalFilesButton{"pane: local files", ID_SIDE_LOCAL_FILES, Area::SidePane, 142};
+const Control kEssayMenuButton{"writing: essay menu", ID_WRITING_ESSAY_MENU, Area::SidePane, 0, Look::Outline};
+
+struct PopupEntry {
+    const char* name;
+    std::vector<KeySym> keys;
+    const char* window;       // the title of the window it opens
+    bool ownClose = false;    // the window ends only by its own close button, not by Esc or a close request
+};
+
+const std::vector<PopupEntry>& LocalFilesEntries()
+{
+    static const std::vector<PopupEntry> entries = {
+        {"local files: open a document", {XK_Down, XK_Return}, "Open"},
+        {"local files: server contents", {XK_Down, XK_Down, XK_Right, XK_Return}, "Server folders - class contents"},
+        {"local files: open an image to edit", {XK_Down, XK_Down, XK_Down, XK_Return}, "Open"},
+        {"local files: local contents", {XK_Down, XK_Down, XK_Down, XK_Down, XK_Right, XK_Return},
+         "Server folders - class contents"},
+        {"local files: local notes", {XK_Down, XK_Down, XK_Down, XK_Down, XK_Right, XK_Down, XK_Return},
+         "Server folders - notes"},
+    };
+    return entries;
+}
+
+const std::vector<PopupEntry>& EssayMenuEntries()
+{
+    static const std::vector<PopupEntry> entries = {
+        {"essay menu: new essay", {XK_Down, XK_Return}, "Create Essay"},
+        {"essay menu: open essay", {XK_Down, XK_Down, XK_Return}, "Open Essay", true},
+    };
+    return entries;
+}
+
 // Main menu entries, by their place in the menu (Down presses from its top).
 constexpr int kOpenRecordFolderDowns = 4;
 constexpr int kUploadRecordingDowns = 5;
@@ -363,6 +399,8 @@ const std::vector<MenuEntry>& MenuEntries()
         {"menu: show camera image", 7, Opens::Window, "Inkvale"},
         {"menu: do not use the HWP control", 8, Opens::Nothing},
         {"menu: use the HWP control again", 8, Opens::Nothing},
+        // The close entry asks first; the question is answered with its cancel.
+        {"menu: close", 9, Opens::Window, "Inkvale"},
     };
     return entries;
 }
@@ -871,10 +909,7 @@ protected:
         ASSERT_TRUE(note.save(QString::fromStdString((folder / kNoteFile).string()), "JPG"));
 
         // Local files > Server > Notes.
-        ASSERT_NO_FATAL_FAILURE(ClickShown(Control{"pane: local files", ID_SIDE_LOCAL_FILES, Area::SidePane, 142}));
-        ASSERT_TRUE(WaitUntil([&] { return Popup().has_value() || !program.Alive(); })) << "the local files menu does not open";
-        for (KeySym key : {XK_Down, XK_Down, XK_Right, XK_Down, XK_Return})
-            m_desk->Key(key);
+        ASSERT_NO_FATAL_FAILURE(TakeEntry(program, kLocalFilesButton, {XK_Down, XK_Down, XK_Right, XK_Down, XK_Return}));
         std::optional<XDesk::TopLevel> dialog;
         ASSERT_TRUE(WaitUntil([&] {
             for (const XDesk::TopLevel& w : m_desk->Windows()) {
@@ -923,19 +958,67 @@ protected:
         ExpectAnswers(program, "drawing on the note");
     }
 
+    // The entry opened its window; it is closed as a person would: by a close request,
+    // or by its own close button where it takes no other.
+    void ExpectOpensWindow(Program& program, const PopupEntry& entry)
+    {
+        if (!entry.ownClose) {
+            ExpectOpens(program, entry.name, Opens::Window, entry.window, XK_Escape);
+            return;
+        }
+        std::optional<XDesk::TopLevel> opened;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const XDesk::TopLevel& w : m_desk->Windows()) {
+                if (w.id != m_main.id && !w.popup)
+                    opened = w;
+            }
+            return opened.has_value() || !program.Alive();
+        })) << entry.name << " opened nothing";
+        ExpectAnswers(program, std::string(entry.name) + " (opened)");
+        EXPECT_EQ(opened->name, entry.window) << entry.name;
+        ASSERT_NO_FATAL_FAILURE(ClickOwnClose(*opened));
+        EXPECT_TRUE(WaitUntil([&] {
+            const std::vector<XDesk::TopLevel> windows = m_desk->Windows();
+            return std::none_of(windows.begin(), windows.end(), [&](const XDesk::TopLevel& w) { return w.id == opened->id; });
+        })) << entry.name << ": its close button leaves it open";
+        ExpectAnswers(program, std::string(entry.name) + " (closed again)");
+    }
+    // A skinned window's own close button: the dark cross at the right end of its title band.
+    void ClickOwnClose(const XDesk::TopLevel& window)
+    {
+        const QRect band(window.rect.right() - 40, window.rect.top(), 40, 32);
+        const QImage image = m_desk->Grab(band);
+        QPoint sum;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 110) {
+                    sum += QPoint(x, y);
+                    ++count;
+                }
+            }
+        }
+        ASSERT_GT(count, 4) << window.name << " shows no close button";
+        m_desk->Click(band.topLeft() + sum / count);
+    }
+
     // Opens the main menu with its button and takes the entry `downs` Down presses away.
     void TakeMenuEntry(Program& program, int downs)
     {
-        const Control menu{"menu", ID_TITLE_MENU, Area::TitleBand, 0, Look::Outline};
-        m_desk->MoveTo(QPoint(m_main.rect.center().x(), m_main.rect.bottom() - 5));
-        const auto at = Locate(m_desk->Grab(), FramesOf(menu), AreaRect(Area::TitleBand), menu.look);
-        ASSERT_TRUE(at) << "the menu button does not show";
-        m_desk->Click(at->center());
-        ASSERT_TRUE(WaitUntil([&] { return Popup().has_value() || !program.Alive(); })) << "the main menu does not open";
-        for (int i = 0; i < downs; ++i)
-            m_desk->Key(XK_Down);
-        m_desk->Key(XK_Return);
-        ASSERT_TRUE(WaitUntil([&] { return !Popup().has_value() || !program.Alive(); })) << "the main menu stays open";
+        std::vector<KeySym> keys(static_cast<std::size_t>(downs), XK_Down);
+        keys.push_back(XK_Return);
+        TakeEntry(program, Control{"menu", ID_TITLE_MENU, Area::TitleBand, 0, Look::Outline}, keys);
+    }
+    // Opens the menu of `button` and walks it with `keys` (the last takes an entry).
+    void TakeEntry(Program& program, const Control& button, const std::vector<KeySym>& keys)
+    {
+        ASSERT_NO_FATAL_FAILURE(ClickShown(button));
+        ASSERT_TRUE(WaitUntil([&] { return Popup().has_value() || !program.Alive(); }))
+            << "the menu of " << button.name << " does not open";
+        for (const KeySym key : keys)
+            m_desk->Key(key);
+        ASSERT_TRUE(WaitUntil([&] { return !Popup().has_value() || !program.Alive(); }))
+            << "the menu of " << button.name << " stays open";
     }
 
     TestFolder m_folder;
@@ -981,6 +1064,10 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
     for (const Click& click : BoardViewClicks())
         ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
     ASSERT_NO_FATAL_FAILURE(ToggleGeometryBoard(*program));
+    for (const PopupEntry& entry : LocalFilesEntries()) {
+        ASSERT_NO_FATAL_FAILURE(TakeEntry(*program, kLocalFilesButton, entry.keys));
+        ASSERT_NO_FATAL_FAILURE(ExpectOpensWindow(*program, entry));
+    }
 
     // The main menu's entries; the recording folder and the note upload start other
     // programs.
@@ -1008,6 +1095,10 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
     SaveScreen("main-window-walk-writing.png");
     for (const Click& click : WritingClicks())
         ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
+    for (const PopupEntry& entry : EssayMenuEntries()) {
+        ASSERT_NO_FATAL_FAILURE(TakeEntry(*program, kEssayMenuButton, entry.keys));
+        ASSERT_NO_FATAL_FAILURE(ExpectOpensWindow(*program, entry));
+    }
     ASSERT_NO_FATAL_FAILURE(ClickTab(*program, "notes tab", ID_TITLE_TAB_BOARD));
     ASSERT_TRUE(WaitUntil([&] { return BoardPaneShows(); })) << "the board view does not come back";
 
