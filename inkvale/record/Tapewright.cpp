@@ -150,6 +150,9 @@ bool CTapewright::MakeRecordFilePath(HWND owner)
     const bool inFolder = !folder.empty() && CreateDirectoryChain(folder.c_str());
     request.fileName = inFolder ? folder + L"/" + name : name;
     request.filter = platform::FormatW(L"%s Files (*.%s)|*.%s||", kRecordExtension, kRecordExtension, kRecordExtension);
+    // A name typed or taken without an extension gets the recording's own: players, the
+    // media list and the upload's file prompt know the file by it.
+    request.defaultExt = kRecordExtension;
     request.flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
     if (!platform::PromptFileName(platform::FromHandle(owner), request))
         return false;

@@ -40,7 +40,8 @@
 #include "testing/ClassroomServer.h"
 #include "testing/FtpServer.h"
 #include "testing/TestFolder.h"
-#include "testing/XvfbServer.h"
+#include "testing/MediaProbe.h"
+#include "testing/RecordingRig.h"
 #include "inkvale/tests/XDesk.h"  // Xlib last
 
 extern char** environ;
@@ -259,6 +260,7 @@ const std::vector<Click>& BoardViewClicks()
         // The whiteboard's page is no note page: a box says that it is not saved.
         {{"pane: save page", ID_SIDE_SAVE_PAGE, Area::SidePane, 0, Look::Outline}, Opens::Window, "Save page"},
         {{"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, Look::Outline}, Opens::Nothing},
+        {{"minimise", ID_TITLE_MINIMIZE, Area::TitleBand}, Opens::Nothing},
         {{"maximise", ID_TITLE_MAXIMIZE, Area::TitleBand}, Opens::Nothing},
     };
     return clicks;
@@ -411,9 +413,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_xvfb.Running());
-        ::setenv("DISPLAY", m_xvfb.Display().c_str(), 1);
-        m_desk = std::make_unique<XDesk>(m_xvfb.Display());
+        ASSERT_TRUE(m_rig.Ready()) << m_rig.Error();
+        m_desk = std::make_unique<XDesk>(m_rig.xvfb.Display());
         ASSERT_TRUE(m_desk->Open());
         ASSERT_TRUE(m_ftp.Running()) << m_ftp.Error();
         Server().Clear();
@@ -648,10 +649,16 @@ protected:
                                 [](const std::string& q) { return q.find("'HANBIT_T01'") != std::string::npos; }),
                   1)
             << "Enter in the login dialog logs in more than once";
-        // Started: the side pane shows its save button.
+        // Started: the side pane shows its save button. The window may still take its
+        // final place and size meanwhile: its place is read again each time.
         const std::vector<QImage> save = FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane});
         ASSERT_TRUE(WaitUntil(
-            [&] { return Locate(m_desk->Grab(), save, AreaRect(Area::SidePane), Look::Outline).has_value(); }, 120s))
+            [&] {
+                if (const auto now = MainWindow())
+                    m_main = *now;
+                return Locate(m_desk->Grab(), save, AreaRect(Area::SidePane), Look::Outline).has_value();
+            },
+            120s))
             << Said();
         ExpectAnswers(program, "the login");
     }
@@ -1002,6 +1009,76 @@ protected:
         m_desk->Click(band.topLeft() + sum / count);
     }
 
+    // Whether the control shows its first picture (enabled, the pointer away from it).
+    bool ShowsEnabled(const Control& c)
+    {
+        m_desk->MoveTo(QPoint(m_main.rect.center().x(), m_main.rect.bottom() - 5));
+        return Locate(m_desk->Grab(), {FramesOf(c).front()}, AreaRect(c.area), c.look).has_value();
+    }
+
+    // A lesson recorded with the title bar's buttons: record (its file is named in the
+    // save prompt, taken as offered), pause, record again to go on, stop (the upload
+    // offer is declined). The file in the recording folder plays with sound.
+    void RecordALesson(Program& program)
+    {
+        const Control record{"record", ID_TITLE_RECORD, Area::TitleBand};
+        const Control pause{"pause", ID_TITLE_PAUSE, Area::TitleBand};
+        const Control stop{"stop", ID_TITLE_STOP, Area::TitleBand};
+        ASSERT_NO_FATAL_FAILURE(ClickShown(record));
+        std::optional<XDesk::TopLevel> prompt;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const XDesk::TopLevel& w : m_desk->Windows()) {
+                if (w.id != m_main.id && !w.popup)
+                    prompt = w;
+            }
+            return prompt.has_value() || !program.Alive();
+        })) << "record asks for no file name";
+        ExpectAnswers(program, "record");
+        SaveScreen("main-window-walk-record-prompt.png");
+        m_desk->Key(XK_Return);
+        ASSERT_TRUE(WaitUntil([&] { return ShowsEnabled(stop) || !program.Alive(); })) << "the recording does not start";
+        ExpectAnswers(program, "the recording's start");
+
+        // The recording time in the title band, between the stop button and the tabs,
+        // changes each second: two changes are two seconds recorded.
+        const auto stopAt = Locate(m_desk->Grab(), FramesOf(stop), AreaRect(Area::TitleBand));
+        ASSERT_TRUE(stopAt);
+        const QRect time(stopAt->right() + 4, stopAt->top() - 4, TabRect(ID_TITLE_TAB_BOARD).left() - stopAt->right() - 8,
+                         stopAt->height() + 8);
+        const auto waitSeconds = [&](int changes) {
+            QImage last = m_desk->Grab(time);
+            int seen = 0;
+            return WaitUntil([&] {
+                const QImage now = m_desk->Grab(time);
+                if (now != last) {
+                    last = now;
+                    ++seen;
+                }
+                return seen >= changes;
+            });
+        };
+        EXPECT_TRUE(waitSeconds(2)) << "the recording time does not run";
+        ASSERT_NO_FATAL_FAILURE(ClickControl(program, Click{pause, Opens::Nothing}));
+        EXPECT_TRUE(WaitUntil([&] { return ShowsEnabled(record); })) << "record does not offer to go on after pause";
+        ASSERT_NO_FATAL_FAILURE(ClickControl(program, Click{record, Opens::Nothing}));
+        EXPECT_TRUE(waitSeconds(1)) << "the recording time does not run after the pause";
+        SaveScreen("main-window-walk-recording.png");
+        // Stop offers the upload, which is declined.
+        ASSERT_NO_FATAL_FAILURE(ClickControl(program, Click{stop, Opens::Window, "Inkvale"}));
+        EXPECT_TRUE(WaitUntil([&] { return ShowsEnabled(record); })) << "record is not offered after stop";
+
+        std::vector<fs::path> videos;
+        for (const auto& entry : fs::recursive_directory_iterator(m_folders.Root()))
+            if (entry.path().extension() == ".mp4")
+                videos.push_back(entry.path());
+        ASSERT_EQ(videos.size(), 1u) << "the recording is not in the recording folder";
+        EXPECT_EQ(videos.front().parent_path().filename(), "record");
+        const MediaInfo info = ProbeMedia(videos.front());
+        ASSERT_TRUE(info.readable) << videos.front();
+        EXPECT_GE(info.duration, 2.5) << videos.front();
+        EXPECT_TRUE(info.Find("video") && info.Find("audio")) << videos.front();
+    }
+
     // Opens the main menu with its button and takes the entry `downs` Down presses away.
     void TakeMenuEntry(Program& program, int downs)
     {
@@ -1024,7 +1101,9 @@ protected:
     TestFolder m_folder;
     PrivateFolders m_folders;
     FtpServer m_ftp;
-    XvfbServer m_xvfb{kScreenWidth, kScreenHeight};
+    // The X server, and a sound server with a microphone for the recordings; the
+    // program finds both through this process's environment.
+    RecordingRig m_rig{kScreenWidth, kScreenHeight};
     std::unique_ptr<XDesk> m_desk;
     XDesk::TopLevel m_main;
     XDesk::TopLevel m_present;
@@ -1075,6 +1154,7 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
         ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(*program, entry.downs));
         ASSERT_NO_FATAL_FAILURE(ExpectOpens(*program, entry.name, entry.opens, entry.window, XK_Escape));
     }
+    ASSERT_NO_FATAL_FAILURE(RecordALesson(*program));
     ASSERT_NO_FATAL_FAILURE(OpenRecordingFolder(*program));
     ASSERT_NO_FATAL_FAILURE(StartNoteUploader(*program));
     // The shared documents move to the left and back.
