@@ -134,8 +134,9 @@ enum class Area {
 };
 
 // How a picture is looked for: all of it, or its border band only (a caption covers
-// the middle of a captioned button).
-enum class Look { Whole, Outline };
+// the middle of a captioned button), or all of it with a part covered (the folded
+// panel's strip writes its title from 15 px down, over the foot of its button).
+enum class Look { Whole, Outline, PartlyCovered };
 
 // A skinned control: its layout row gives its picture (or a skin image replaces it).
 struct Control {
@@ -260,6 +261,10 @@ const std::vector<Click>& BoardViewClicks()
         // The whiteboard's page is no note page: a box says that it is not saved.
         {{"pane: save page", ID_SIDE_SAVE_PAGE, Area::SidePane, 0, Look::Outline}, Opens::Window, "Save page"},
         {{"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, Look::Outline}, Opens::Nothing},
+        {{"pane: panel toggle", ID_OPEN_CONTENT_PANEL, Area::SidePane}, Opens::Nothing},
+        {{"pane: panel toggle again", ID_OPEN_CONTENT_PANEL, Area::SidePane, 0, Look::PartlyCovered}, Opens::Nothing},
+        // The desktop sharing module is not part of this system: a box says so.
+        {{"desktop sharing", ID_DOCBAR_SHARING, Area::TitleBand, 0, Look::Outline}, Opens::Window, "Inkvale"},
         {{"minimise", ID_TITLE_MINIMIZE, Area::TitleBand}, Opens::Nothing},
         {{"maximise", ID_TITLE_MAXIMIZE, Area::TitleBand}, Opens::Nothing},
     };
@@ -380,6 +385,9 @@ const std::vector<PopupEntry>& EssayMenuEntries()
     };
     return entries;
 }
+
+// The zoom list: fit page, width, height, 10% ... 200%; 100% is the eighth.
+constexpr int kZoom100Index = 7;
 
 // Main menu entries, by their place in the menu (Down presses from its top).
 constexpr int kOpenRecordFolderDowns = 4;
@@ -509,14 +517,14 @@ protected:
     }
 
     // Where one of the frames shows in the area, as a rectangle on the screen; at most 3%
-    // of the pixels looked at may differ.
+    // of the pixels looked at may differ (15% of a partly covered picture).
     std::optional<QRect> Locate(const QImage& screen, const std::vector<QImage>& frames, QRect area,
                                 Look look = Look::Whole)
     {
         for (const QImage& frame : frames) {
             // The search covers every top-left that keeps the picture inside the area.
             const QRect where(area.topLeft(), area.size() - frame.size() + QSize(1, 1));
-            if (const auto at = FindPattern(screen, PatternOf(frame, look), where, 0.03))
+            if (const auto at = FindPattern(screen, PatternOf(frame, look), where, look == Look::PartlyCovered ? 0.15 : 0.03))
                 return QRect(*at, frame.size());
         }
         return std::nullopt;
@@ -904,6 +912,19 @@ protected:
                       m_main.rect.top() + (kTitleBandBottom + m_main.rect.height()) / 2);
     }
 
+    // Whether a dark line crosses the middle of the board view.
+    bool LineShows()
+    {
+        const QImage around = m_desk->Grab(QRect(BoardMiddle() - QPoint(10, 10), QSize(21, 21)));
+        for (int y = 0; y < around.height(); ++y) {
+            for (int x = 0; x < around.width(); ++x) {
+                if (qGray(around.pixel(x, y)) < 60)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     // Opens the student's note from the server through the local files drop-down and
     // the server folder dialog, and draws a black line across it with the pen.
     void DrawOnAServerNote(Program& program)
@@ -953,16 +974,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ChooseItem(program, pen, 1));  // select, pen, highlighter
         ASSERT_NO_FATAL_FAILURE(ClickShown(Control{"pane: quick colour 1", ID_SIDE_QUICK_COLOR_FIRST, Area::SidePane}));
         m_desk->Drag(BoardMiddle() - QPoint(120, 0), BoardMiddle() + QPoint(120, 0));
-        EXPECT_TRUE(WaitUntil([&] {
-            const QImage around = m_desk->Grab(QRect(BoardMiddle() - QPoint(10, 10), QSize(21, 21)));
-            for (int y = 0; y < around.height(); ++y)
-                for (int x = 0; x < around.width(); ++x)
-                    if (qGray(around.pixel(x, y)) < 60)
-                        return true;
-            return false;
-        })) << "the pen draws nothing on the note";
+        EXPECT_TRUE(WaitUntil([&] { return LineShows(); })) << "the pen draws nothing on the note";
         SaveScreen("main-window-walk-note.png");
         ExpectAnswers(program, "drawing on the note");
+        // Undo takes the line away, redo brings it back.
+        ASSERT_NO_FATAL_FAILURE(ClickControl(program, Click{{"undo", ID_DOCBAR_UNDO, Area::TitleBand}, Opens::Nothing}));
+        EXPECT_TRUE(WaitUntil([&] { return !LineShows(); })) << "undo leaves the line";
+        ASSERT_NO_FATAL_FAILURE(ClickControl(program, Click{{"redo", ID_DOCBAR_REDO, Area::TitleBand}, Opens::Nothing}));
+        EXPECT_TRUE(WaitUntil([&] { return LineShows(); })) << "redo does not bring the line back";
     }
 
     // The entry opened its window; it is closed as a person would: by a close request,
@@ -1007,6 +1026,30 @@ protected:
         }
         ASSERT_GT(count, 4) << window.name << " shows no close button";
         m_desk->Click(band.topLeft() + sum / count);
+    }
+
+    // Every zoom of the zoom list (a plain list beside the width button), then 100% again.
+    void ChooseEveryZoom(Program& program)
+    {
+        const Control width{"width", ID_DOCBAR_WIDTH, Area::TitleBand};
+        const auto widthAt = Locate(m_desk->Grab(), FramesOf(width), AreaRect(Area::TitleBand));
+        ASSERT_TRUE(widthAt) << "the width button does not show";
+        // The list stands 25 pixels right of the width button, 60 wide.
+        const QPoint list = widthAt->topLeft() + QPoint(25 + 30, 12);
+        const auto choose = [&](int index) {
+            m_desk->Click(list);
+            ASSERT_TRUE(WaitUntil([&] { return Popup().has_value() || !program.Alive(); }))
+                << "the zoom list does not open";
+            m_desk->Key(XK_Home);
+            for (int i = 0; i < index; ++i)
+                m_desk->Key(XK_Down);
+            m_desk->Key(XK_Return);
+            ASSERT_TRUE(WaitUntil([&] { return !Popup().has_value() || !program.Alive(); })) << "the zoom list stays open";
+            ExpectAnswers(program, "zoom " + std::to_string(index));
+        };
+        for (int index = 0; index < kZoomItemCount; ++index)
+            ASSERT_NO_FATAL_FAILURE(choose(index));
+        ASSERT_NO_FATAL_FAILURE(choose(kZoom100Index));
     }
 
     // Whether the control shows its first picture (enabled, the pointer away from it).
@@ -1143,6 +1186,7 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
     for (const Click& click : BoardViewClicks())
         ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
     ASSERT_NO_FATAL_FAILURE(ToggleGeometryBoard(*program));
+    ASSERT_NO_FATAL_FAILURE(ChooseEveryZoom(*program));
     for (const PopupEntry& entry : LocalFilesEntries()) {
         ASSERT_NO_FATAL_FAILURE(TakeEntry(*program, kLocalFilesButton, entry.keys));
         ASSERT_NO_FATAL_FAILURE(ExpectOpensWindow(*program, entry));
