@@ -595,6 +595,29 @@ protected:
             .has_value();
     }
 
+    // Waits for a window over the main window (no popup, not the presentation toolbar),
+    // the program's own or another's, and gives the topmost; none once the program ended.
+    std::optional<XDesk::TopLevel> WaitForWindow(Program& program)
+    {
+        std::optional<XDesk::TopLevel> found;
+        WaitUntil([&] {
+            for (const XDesk::TopLevel& w : m_desk->Windows()) {
+                if (w.id != m_main.id && w.id != m_present.id && !w.popup)
+                    found = w;
+            }
+            return found.has_value() || !program.Alive();
+        });
+        return found;
+    }
+    // Waits until the window is gone from the screen.
+    bool WaitGone(::Window window)
+    {
+        return WaitUntil([&] {
+            const std::vector<XDesk::TopLevel> windows = m_desk->Windows();
+            return std::none_of(windows.begin(), windows.end(), [&](const XDesk::TopLevel& w) { return w.id == window; });
+        });
+    }
+
     // The program lives and its main window answers.
     void ExpectAnswers(Program& program, const std::string& after)
     {
@@ -621,13 +644,7 @@ protected:
                 m_desk->Key(popupKey);
             else
                 m_desk->AskToClose(top.id);
-            WaitUntil([&] {
-                for (const XDesk::TopLevel& w : m_desk->Windows()) {
-                    if (w.id == top.id)
-                        return false;
-                }
-                return true;
-            });
+            WaitGone(top.id);
         }
         return closed;
     }
@@ -738,13 +755,7 @@ protected:
     // The presentation has ended: its toolbar is gone and the board view is back.
     void ExpectPresentationEnded(Program& program, const char* how)
     {
-        EXPECT_TRUE(WaitUntil([&] {
-            for (const XDesk::TopLevel& w : m_desk->Windows()) {
-                if (w.id == m_present.id)
-                    return false;
-            }
-            return true;
-        })) << how << " leaves the presentation toolbar open";
+        EXPECT_TRUE(WaitGone(m_present.id)) << how << " leaves the presentation toolbar open";
         m_present = {};
         ExpectAnswers(program, how);
         EXPECT_TRUE(WaitUntil([&] {
@@ -938,14 +949,8 @@ protected:
 
         // Local files > Server > Notes.
         ASSERT_NO_FATAL_FAILURE(TakeEntry(program, kLocalFilesButton, {XK_Down, XK_Down, XK_Right, XK_Down, XK_Return}));
-        std::optional<XDesk::TopLevel> dialog;
-        ASSERT_TRUE(WaitUntil([&] {
-            for (const XDesk::TopLevel& w : m_desk->Windows()) {
-                if (w.id != m_main.id && !w.popup && w.program == "Inkvale")
-                    dialog = w;
-            }
-            return dialog.has_value() || !program.Alive();
-        })) << "the server notes open no dialog";
+        const std::optional<XDesk::TopLevel> dialog = WaitForWindow(program);
+        ASSERT_TRUE(dialog) << "the server notes open no dialog";
         ExpectAnswers(program, "local files > server > notes");
         const QRect list = kServerFolderList.translated(dialog->rect.topLeft());
         // The teacher's notes: the student folders, ours first.
@@ -956,10 +961,7 @@ protected:
         ASSERT_TRUE(ListSettles(list, 2)) << "the student's folder is not listed";
         SaveScreen("main-window-walk-note-folder.png");
         m_desk->DoubleClick(QPoint(list.left() + 60, ListRows(list).back()));
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::vector<XDesk::TopLevel> windows = m_desk->Windows();
-            return std::none_of(windows.begin(), windows.end(), [&](const XDesk::TopLevel& w) { return w.id == dialog->id; });
-        })) << "the server folder dialog stays open";
+        ASSERT_TRUE(WaitGone(dialog->id)) << "the server folder dialog stays open";
         ExpectAnswers(program, "opening the note");
         const auto noteShows = [&] {
             const QRgb p = m_desk->Grab(QRect(BoardMiddle(), QSize(1, 1))).pixel(0, 0);
@@ -992,21 +994,12 @@ protected:
             ExpectOpens(program, entry.name, Opens::Window, entry.window, XK_Escape);
             return;
         }
-        std::optional<XDesk::TopLevel> opened;
-        ASSERT_TRUE(WaitUntil([&] {
-            for (const XDesk::TopLevel& w : m_desk->Windows()) {
-                if (w.id != m_main.id && !w.popup)
-                    opened = w;
-            }
-            return opened.has_value() || !program.Alive();
-        })) << entry.name << " opened nothing";
+        const std::optional<XDesk::TopLevel> opened = WaitForWindow(program);
+        ASSERT_TRUE(opened) << entry.name << " opened nothing";
         ExpectAnswers(program, std::string(entry.name) + " (opened)");
         EXPECT_EQ(opened->name, entry.window) << entry.name;
         ASSERT_NO_FATAL_FAILURE(ClickOwnClose(*opened));
-        EXPECT_TRUE(WaitUntil([&] {
-            const std::vector<XDesk::TopLevel> windows = m_desk->Windows();
-            return std::none_of(windows.begin(), windows.end(), [&](const XDesk::TopLevel& w) { return w.id == opened->id; });
-        })) << entry.name << ": its close button leaves it open";
+        EXPECT_TRUE(WaitGone(opened->id)) << entry.name << ": its close button leaves it open";
         ExpectAnswers(program, std::string(entry.name) + " (closed again)");
     }
     // A skinned window's own close button: the dark cross at the right end of its title band.
@@ -1068,14 +1061,7 @@ protected:
         const Control pause{"pause", ID_TITLE_PAUSE, Area::TitleBand};
         const Control stop{"stop", ID_TITLE_STOP, Area::TitleBand};
         ASSERT_NO_FATAL_FAILURE(ClickShown(record));
-        std::optional<XDesk::TopLevel> prompt;
-        ASSERT_TRUE(WaitUntil([&] {
-            for (const XDesk::TopLevel& w : m_desk->Windows()) {
-                if (w.id != m_main.id && !w.popup)
-                    prompt = w;
-            }
-            return prompt.has_value() || !program.Alive();
-        })) << "record asks for no file name";
+        ASSERT_TRUE(WaitForWindow(program)) << "record asks for no file name";
         ExpectAnswers(program, "record");
         SaveScreen("main-window-walk-record-prompt.png");
         m_desk->Key(XK_Return);
@@ -1288,14 +1274,7 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
     const auto closeAt = Locate(m_desk->Grab(), close, AreaRect(Area::TitleBand));
     ASSERT_TRUE(closeAt);
     m_desk->Click(closeAt->center());
-    std::optional<XDesk::TopLevel> box;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const XDesk::TopLevel& w : m_desk->Windows()) {
-            if (w.id != m_main.id && !w.popup)
-                box = w;
-        }
-        return box.has_value();
-    }));
+    ASSERT_TRUE(WaitForWindow(*program)) << "the close button asks nothing";
     m_desk->Key(XK_Return);
     ASSERT_TRUE(WaitUntil([&] { return !program->Alive(); }, 60s)) << Said();
     EXPECT_EQ(program->Ending(), "exit 0") << Said();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "net/hallgate/Hallgate.h"
@@ -166,6 +167,41 @@ protected:
             }
             return IDCANCEL;
         });
+    }
+
+    // Runs the server folder dialog with `drive` (boxes are recorded, other dialogs run to
+    // their own end) and waits for the dialog to end after it.
+    platform::ScopedModalAnswerer AnswerFolderDialog(std::function<void(CDlgMngrContents&)> drive)
+    {
+        return platform::ScopedModalAnswerer([this, drive](platform::ModalRequest& r) {
+            if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+                boxes.push_back(r.text);
+                return IDOK;
+            }
+            auto* folder = dynamic_cast<CDlgMngrContents*>(r.dialog);
+            if (!folder) {
+                PumpUntil([&] { return !r.dialog || !r.dialog->isVisible(); }, 30s);
+                return IDCANCEL;
+            }
+            bool ended = false;
+            QObject::connect(folder, &QDialog::finished, folder, [&ended] { ended = true; });
+            drive(*folder);
+            PumpUntil([&] { return ended; }, 20s);
+            return IDCANCEL;
+        });
+    }
+    // Selects the rows named `name` (and only them) once the listing is complete.
+    static bool SelectRow(CDlgMngrContents& folder, const std::wstring& name)
+    {
+        EXPECT_TRUE(PumpUntil([&] { return folder.IsConnected() && !folder.IsListing() && !folder.m_bFolderChain; }));
+        bool found = false;
+        for (int row = 0; row < folder.RowCount(); ++row) {
+            const bool match = folder.RowText(row, CDlgMngrContents::kColName) == name;
+            folder.List().topLevelItem(row)->setSelected(match);
+            found = found || match;
+        }
+        EXPECT_TRUE(found) << platform::ToUtf8(name) << " is not listed";
+        return found;
     }
 
     FtpServer ftp;
@@ -340,25 +376,9 @@ TEST_F(BoardFileServerTest, ServerFolderDialogOpensFetchedFilesOnTheBoard)
     CMngrFileServer* manager = MakeCanvas();
     ASSERT_NE(manager, nullptr);
     const auto choose = [&](const std::wstring& name) {
-        return platform::ScopedModalAnswerer([this, name](platform::ModalRequest& r) {
-            if (r.kind == platform::ModalRequest::Kind::MessageBox) {
-                boxes.push_back(r.text);
-                return IDOK;
-            }
-            auto* folder = dynamic_cast<CDlgMngrContents*>(r.dialog);
-            if (!folder) {
-                PumpUntil([&] { return !r.dialog || !r.dialog->isVisible(); }, 30s);
-                return IDCANCEL;
-            }
-            bool ended = false;
-            QObject::connect(folder, &QDialog::finished, folder, [&ended] { ended = true; });
-            EXPECT_TRUE(PumpUntil([&] { return folder->IsConnected() && !folder->IsListing() && !folder->m_bFolderChain; }));
-            for (int row = 0; row < folder->RowCount(); ++row)
-                if (folder->RowText(row, CDlgMngrContents::kColName) == name)
-                    folder->List().topLevelItem(row)->setSelected(true);
-            folder->OpenSelectedFiles();
-            PumpUntil([&] { return ended; }, 20s);
-            return IDCANCEL;
+        return AnswerFolderDialog([name](CDlgMngrContents& folder) {
+            SelectRow(folder, name);
+            folder.OpenSelectedFiles();
         });
     };
     {
@@ -420,38 +440,12 @@ TEST_F(BoardFileServerTest, NoteOpenedFromAStudentFolderIsWrittenBackOverItsOwnF
     CMngrFileServer* manager = MakeCanvas();
     ASSERT_NE(manager, nullptr);
     {
-        platform::ScopedModalAnswerer answer([this](platform::ModalRequest& r) {
-            if (r.kind == platform::ModalRequest::Kind::MessageBox) {
-                boxes.push_back(r.text);
-                return IDOK;
-            }
-            auto* dialog = dynamic_cast<CDlgMngrContents*>(r.dialog);
-            if (!dialog) {
-                PumpUntil([&] { return !r.dialog || !r.dialog->isVisible(); }, 30s);
-                return IDCANCEL;
-            }
-            bool ended = false;
-            QObject::connect(dialog, &QDialog::finished, dialog, [&ended] { ended = true; });
-            // Selects the row of `name` once the listing is complete.
-            const auto select = [&](const std::wstring& name) {
-                EXPECT_TRUE(PumpUntil(
-                    [&] { return dialog->IsConnected() && !dialog->IsListing() && !dialog->m_bFolderChain; }));
-                bool found = false;
-                for (int row = 0; row < dialog->RowCount(); ++row) {
-                    const bool match = dialog->RowText(row, CDlgMngrContents::kColName) == name;
-                    dialog->List().topLevelItem(row)->setSelected(match);
-                    found = found || match;
-                }
-                EXPECT_TRUE(found) << platform::ToUtf8(name) << " is not listed";
-                return found;
-            };
-            if (select(L"Kim(s01)")) {
-                dialog->OnDblclkList();
-                if (select(L"Note 1.jpg"))
-                    dialog->OpenSelectedFiles();
-            }
-            PumpUntil([&] { return ended; }, 20s);
-            return IDCANCEL;
+        auto answer = AnswerFolderDialog([](CDlgMngrContents& folder) {
+            if (!SelectRow(folder, L"Kim(s01)"))
+                return;
+            folder.OnDblclkList();
+            if (SelectRow(folder, L"Note 1.jpg"))
+                folder.OpenSelectedFiles();
         });
         manager->OpenContentFile(1, 0);
     }
