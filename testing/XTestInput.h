@@ -255,6 +255,31 @@ public:
                     DisplayHeight(m_display, DefaultScreen(m_display)));
     }
 
+    // A window's title: the UTF-8 one toolkits set, else the plain one (which cannot
+    // carry a title outside Latin-1, such as a Korean one).
+    std::string Title(Window window)
+    {
+        std::string title;
+        const Atom name = XInternAtom(m_display, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(m_display, window, name, 0, 1024, False, utf8, &type, &format, &count, &after, &value) ==
+                Success &&
+            value) {
+            title.assign(reinterpret_cast<const char*>(value), count);
+            XFree(value);
+        }
+        XTextProperty property{};
+        if (title.empty() && XGetWMName(m_display, window, &property) && property.value) {
+            title.assign(reinterpret_cast<const char*>(property.value), property.nitems);
+            XFree(property.value);
+        }
+        return title;
+    }
+
     // Polls `done` until it holds or `timeout` passes; whether it held.
     static bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
     {
@@ -267,40 +292,19 @@ public:
         return true;
     }
 
-private:
+protected:
     // Between the events of one gesture: a person's hand is never faster than this, and
     // a program that merges motion events still sees a path.
     static void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(15)); }
+
+    Display* m_display = nullptr;
+
+private:
 
     void FakeKey(unsigned long keysym, bool down)
     {
         XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), down ? True : False, CurrentTime);
         XSync(m_display, False);
-    }
-
-    std::string Title(Window window)
-    {
-        std::string title;
-        XTextProperty property{};
-        if (XGetWMName(m_display, window, &property) && property.value) {
-            title.assign(reinterpret_cast<const char*>(property.value), property.nitems);
-            XFree(property.value);
-        }
-        if (title.empty()) {
-            const Atom name = XInternAtom(m_display, "_NET_WM_NAME", False);
-            const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
-            Atom type = 0;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* value = nullptr;
-            if (XGetWindowProperty(m_display, window, name, 0, 1024, False, utf8, &type, &format, &count, &after,
-                                   &value) == Success &&
-                value) {
-                title.assign(reinterpret_cast<const char*>(value), count);
-                XFree(value);
-            }
-        }
-        return title;
     }
 
     bool ClassIs(Window window, const std::string& program)
@@ -345,6 +349,4 @@ private:
         if (children)
             XFree(children);
     }
-
-    Display* m_display = nullptr;
 };

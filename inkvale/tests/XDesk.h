@@ -1,7 +1,9 @@
 #pragma once
-// A person at a private X server: what the screen shows (pixels and the top-level
-// windows), the mouse and the keyboard through XTest, and whether a window's program
-// still answers (the window manager's ping, which toolkits answer from their event loop).
+// A person at a private X server, as the walk sees it: a person's hands (testing's
+// XTestInput), and beyond them every top-level window with its kind and program, the
+// screen as a picture, close requests as a window manager sends them, another
+// program's window with the keyboard, and whether a window's program still answers
+// (the window manager's ping, which toolkits answer from their event loop).
 #include <QImage>
 #include <QRect>
 
@@ -13,10 +15,8 @@
 
 // Xlib's headers come last: their macros (None, Bool, Status) would break the others.
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+
+#include "testing/XTestInput.h"
 #undef None
 #undef Bool
 #undef Status
@@ -25,7 +25,7 @@
 #undef FocusIn
 #undef FocusOut
 
-class XDesk {
+class XDesk : public XTestInput {
 public:
     struct TopLevel {
         ::Window id = 0;
@@ -35,30 +35,18 @@ public:
         std::string program;  // the class of its WM_CLASS: which program shows it
     };
 
-    explicit XDesk(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
+    explicit XDesk(const std::string& display) : XTestInput(display)
     {
         if (!m_display)
             return;
-        // A window may go between a listing and a look at it: that is no failure.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         m_root = DefaultRootWindow(m_display);
         // A ping's answer goes to the root window for its structure listeners.
         XSelectInput(m_display, m_root, StructureNotifyMask | SubstructureNotifyMask);
         m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
         m_ping = XInternAtom(m_display, "_NET_WM_PING", False);
         m_delete = XInternAtom(m_display, "WM_DELETE_WINDOW", False);
-        m_netName = XInternAtom(m_display, "_NET_WM_NAME", False);
-        m_utf8 = XInternAtom(m_display, "UTF8_STRING", False);
     }
-    ~XDesk()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    XDesk(const XDesk&) = delete;
-    XDesk& operator=(const XDesk&) = delete;
-
-    bool Open() const { return m_display != nullptr; }
+    bool Open() const { return Connected(); }
 
     // The viewable top-level windows, bottom of the stack first.
     std::vector<TopLevel> Windows()
@@ -95,30 +83,6 @@ public:
         return list;
     }
 
-    // A window's title: the UTF-8 one toolkits set, else the plain one (which cannot
-    // carry a title outside Latin-1, such as a Korean one).
-    std::string Title(::Window window)
-    {
-        std::string title;
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* value = nullptr;
-        if (XGetWindowProperty(m_display, window, m_netName, 0, 1024, False, m_utf8, &type, &format, &count, &after,
-                               &value) == Success &&
-            value) {
-            title.assign(reinterpret_cast<const char*>(value), count);
-            XFree(value);
-        }
-        char* name = nullptr;
-        if (title.empty() && XFetchName(m_display, window, &name) && name) {
-            title = name;
-            XFree(name);
-        }
-        return title;
-    }
-
     // What the screen shows in `area` (the whole screen for a null one).
     QImage Grab(QRect area = {})
     {
@@ -142,72 +106,15 @@ public:
         return image;
     }
 
-    void MoveTo(QPoint at)
-    {
-        XTestFakeMotionEvent(m_display, -1, at.x(), at.y(), CurrentTime);
-        XSync(m_display, False);
-    }
-    void Click(QPoint at)
-    {
-        MoveTo(at);
-        // The toolkit sees the pointer arrive before the press, as with a hand.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XSync(m_display, False);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XSync(m_display, False);
-    }
+    void MoveTo(QPoint at) { Move(at.x(), at.y()); }
+    void Click(QPoint at) { XTestInput::Click(at.x(), at.y()); }
     void DoubleClick(QPoint at)
     {
         Click(at);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XSync(m_display, False);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XSync(m_display, False);
+        Click(at);
     }
     // Presses at `from`, moves to `to` in small steps, as a hand draws, and lets go.
-    void Drag(QPoint from, QPoint to)
-    {
-        MoveTo(from);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XSync(m_display, False);
-        constexpr int kSteps = 20;
-        for (int i = 1; i <= kSteps; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
-            MoveTo(from + (to - from) * i / kSteps);
-        }
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XSync(m_display, False);
-    }
-    void Key(KeySym symbol, bool shift = false)
-    {
-        const KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
-        const KeyCode code = XKeysymToKeycode(m_display, symbol);
-        if (shift)
-            XTestFakeKeyEvent(m_display, shiftCode, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        if (shift)
-            XTestFakeKeyEvent(m_display, shiftCode, False, CurrentTime);
-        XSync(m_display, False);
-    }
-    // Letters, digits, '_' and '-'.
-    void Type(const std::string& text)
-    {
-        for (const char c : text) {
-            if (c == '_')
-                Key(XK_underscore, true);
-            else if (c == '-')
-                Key(XK_minus);
-            else if (c >= 'A' && c <= 'Z')
-                Key(XK_a + (c - 'A'), true);
-            else if (c >= 'a' && c <= 'z')
-                Key(XK_a + (c - 'a'));
-            else if (c >= '0' && c <= '9')
-                Key(XK_0 + (c - '0'));
-        }
-    }
+    void Drag(QPoint from, QPoint to) { XTestInput::Drag(from.x(), from.y(), to.x(), to.y()); }
 
     // A window of another program, shown at `area` with the keyboard focus: the keys
     // typed next go to it, not to the program under test.
@@ -285,12 +192,9 @@ public:
     }
 
 private:
-    Display* m_display = nullptr;
     ::Window m_root = 0;
     Atom m_protocols = 0;
     Atom m_ping = 0;
     Atom m_delete = 0;
-    Atom m_netName = 0;
-    Atom m_utf8 = 0;
     long m_pingToken = 0;
 };
