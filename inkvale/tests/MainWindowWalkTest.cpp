@@ -145,6 +145,9 @@ struct Control {
     Area area;
     int image = 0;  // a skin image shown instead of the row's picture
     Look look = Look::Whole;
+    // Two buttons at the foot of a pane wear the same picture, side by side: the one in
+    // the pane's right half is looked for there alone.
+    bool rightHalf = false;
 };
 
 // A drop-down: its own picture with its item's picture over it.
@@ -198,7 +201,7 @@ const std::vector<Control>& BoardViewControls()
         {"pane: width menu", ID_SIDE_WIDTH_MENU, Area::SidePane},
         {"pane: local files", ID_SIDE_LOCAL_FILES, Area::SidePane, 142},
         {"pane: save page", ID_SIDE_SAVE_PAGE, Area::SidePane, 0, Look::Outline},
-        {"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, Look::Outline},
+        {"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, Look::Outline, true},
     };
     return controls;
 }
@@ -260,7 +263,7 @@ const std::vector<Click>& BoardViewClicks()
         {{"pane: local files", ID_SIDE_LOCAL_FILES, Area::SidePane, 142}, Opens::Popup},
         // The whiteboard's page is no note page: a box says that it is not saved.
         {{"pane: save page", ID_SIDE_SAVE_PAGE, Area::SidePane, 0, Look::Outline}, Opens::Window, "Save page"},
-        {{"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, Look::Outline}, Opens::Nothing},
+        {{"pane: save all", ID_SIDE_SAVE_PAGES, Area::SidePane, 0, Look::Outline, true}, Opens::Nothing},
         {{"pane: panel toggle", ID_OPEN_CONTENT_PANEL, Area::SidePane}, Opens::Nothing},
         {{"pane: panel toggle again", ID_OPEN_CONTENT_PANEL, Area::SidePane, 0, Look::PartlyCovered}, Opens::Nothing},
         // The desktop sharing module is not part of this system: a box says so.
@@ -310,7 +313,7 @@ const std::vector<Control>& WritingControls()
     static const std::vector<Control> controls = {
         {"writing: essay menu", ID_WRITING_ESSAY_MENU, Area::SidePane, 0, Look::Outline},
         {"writing: save", ID_WRITING_SAVE, Area::SidePane, 0, Look::Outline},
-        {"writing: submit", ID_WRITING_SUBMIT, Area::SidePane, 0, Look::Outline},
+        {"writing: submit", ID_WRITING_SUBMIT, Area::SidePane, 0, Look::Outline, true},
     };
     return controls;
 }
@@ -321,7 +324,7 @@ const std::vector<Click>& WritingClicks()
     static const std::vector<Click> clicks = {
         {{"writing: essay menu", ID_WRITING_ESSAY_MENU, Area::SidePane, 0, Look::Outline}, Opens::Popup},
         {{"writing: save", ID_WRITING_SAVE, Area::SidePane, 0, Look::Outline}, Opens::Nothing},
-        {{"writing: submit", ID_WRITING_SUBMIT, Area::SidePane, 0, Look::Outline}, Opens::Nothing},
+        {{"writing: submit", ID_WRITING_SUBMIT, Area::SidePane, 0, Look::Outline, true}, Opens::Nothing},
     };
     return clicks;
 }
@@ -530,6 +533,19 @@ protected:
         return std::nullopt;
     }
 
+    // Where the control shows in its area (or the area's right half).
+    std::optional<QRect> LocateControl(const QImage& screen, const Control& c)
+    {
+        return Locate(screen, FramesOf(c), SearchArea(c), c.look);
+    }
+    QRect SearchArea(const Control& c)
+    {
+        QRect area = AreaRect(c.area);
+        if (c.rightHalf)
+            area.setLeft(area.left() + area.width() / 2 - 4);
+        return area;
+    }
+
     static ScreenPattern PatternOf(const QImage& frame, Look look)
     {
         // The border band starts at the picture's edge: that is where a plain button's
@@ -694,9 +710,9 @@ protected:
         m_desk->MoveTo(QPoint(m_main.rect.center().x(), m_main.rect.bottom() - 5));
         const QImage screen = m_desk->Grab();
         for (const Control& c : controls) {
-            EXPECT_TRUE(Locate(screen, FramesOf(c), AreaRect(c.area), c.look))
+            EXPECT_TRUE(LocateControl(screen, c))
                 << when << ": " << c.name << " (" << c.row << ") does not show in its window"
-                << Closest(screen, FramesOf(c), AreaRect(c.area), c.look);
+                << Closest(screen, FramesOf(c), SearchArea(c), c.look);
         }
     }
 
@@ -808,8 +824,8 @@ protected:
     {
         m_desk->MoveTo(QPoint(m_main.rect.center().x(), m_main.rect.bottom() - 5));
         const QImage screen = m_desk->Grab();
-        const auto at = Locate(screen, FramesOf(c), AreaRect(c.area), c.look);
-        ASSERT_TRUE(at) << c.name << " does not show" << Closest(screen, FramesOf(c), AreaRect(c.area), c.look);
+        const auto at = LocateControl(screen, c);
+        ASSERT_TRUE(at) << c.name << " does not show" << Closest(screen, FramesOf(c), SearchArea(c), c.look);
         m_desk->Click(at->center());
     }
     // Another program's or our own large window (not a popup, not the main window).
