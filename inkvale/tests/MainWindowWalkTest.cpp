@@ -6,11 +6,6 @@
 // program must still live and answer.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,15 +31,13 @@
 #include "inkvale/tests/ScreenPictures.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
 #include "inkvale/ui/tests/InkvaleTestSupport.h"
-#include "platform/SpecialFolders.h"
 #include "testing/ClassroomServer.h"
 #include "testing/FtpServer.h"
-#include "testing/TestFolder.h"
 #include "testing/MediaProbe.h"
+#include "testing/ProgramChild.h"
 #include "testing/RecordingRig.h"
+#include "testing/TestFolder.h"
 #include "inkvale/tests/XDesk.h"  // Xlib last
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -59,60 +52,6 @@ constexpr int kSidePaneWidth = 205;
 constexpr int kTitleBandBottom = 70;
 // A bound for anything the program does on one click, on a loaded machine.
 constexpr auto kStepBound = 30s;
-
-// Inkvale as a child process with its standard error in a file.
-class Program {
-public:
-    Program(std::vector<std::string> args, const fs::path& errorFile)
-    {
-        const std::string path = platform::ProgramFolder() + "/Inkvale";
-        args.insert(args.begin(), path);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        m_spawned = posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Program()
-    {
-        if (Alive()) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool Alive()
-    {
-        if (!m_spawned || m_ended)
-            return false;
-        if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
-            m_ended = true;
-        return !m_ended;
-    }
-    // How it ended ("" while it runs).
-    std::string Ending()
-    {
-        if (Alive() || !m_spawned)
-            return {};
-        if (WIFSIGNALED(m_status))
-            return "killed by signal " + std::to_string(WTERMSIG(m_status));
-        return "exit " + std::to_string(WEXITSTATUS(m_status));
-    }
-    int ExitCode() const { return m_ended && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1; }
-
-private:
-    pid_t m_pid = 0;
-    bool m_spawned = false;
-    bool m_ended = false;
-    int m_status = 0;
-};
 
 template <typename Condition>
 bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = kStepBound)
@@ -449,7 +388,7 @@ protected:
     // Starts the program with the child's own display and platform. The desktop's
     // opener (xdg-open) found first on its PATH notes what it was asked to open, as a
     // file manager would show it.
-    std::unique_ptr<Program> Start()
+    std::unique_ptr<ProgramChild> Start()
     {
         const fs::path opener = m_folder / "opener";
         fs::create_directories(opener);
@@ -468,8 +407,8 @@ protected:
         ::setenv("PATH", (opener.string() + ":" + ownPath).c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::setenv("LANG", "C", 1);
-        auto program = std::make_unique<Program>(
-            std::vector<std::string>{"/SIP:127.0.0.1", "/MSP:" + std::to_string(Server().Port()), "/PID:VELQUOR",
+        auto program = std::make_unique<ProgramChild>(
+            "Inkvale", std::vector<std::string>{"/SIP:127.0.0.1", "/MSP:" + std::to_string(Server().Port()), "/PID:VELQUOR",
                                      "/CAP:Inkvale", "/LID:1033", "/FSP:" + std::to_string(m_ftp.Port())},
             m_folder / "inkvale.err");
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -593,7 +532,7 @@ protected:
         const QSize size = FramesOf(Control{"", row, Area::TitleBand}).front().size();
         return QRect(QPoint(at.left, at.top) + m_main.rect.topLeft(), size);
     }
-    void ClickTab(Program& program, const char* name, int row)
+    void ClickTab(ProgramChild& program, const char* name, int row)
     {
         const QRect tab = TabRect(row);
         const QImage screen = m_desk->Grab();
@@ -613,7 +552,7 @@ protected:
 
     // Waits for a window over the main window (no popup, not the presentation toolbar),
     // the program's own or another's, and gives the topmost; none once the program ended.
-    std::optional<XDesk::TopLevel> WaitForWindow(Program& program)
+    std::optional<XDesk::TopLevel> WaitForWindow(ProgramChild& program)
     {
         std::optional<XDesk::TopLevel> found;
         WaitUntil([&] {
@@ -635,7 +574,7 @@ protected:
     }
 
     // The program lives and its main window answers.
-    void ExpectAnswers(Program& program, const std::string& after)
+    void ExpectAnswers(ProgramChild& program, const std::string& after)
     {
         ASSERT_TRUE(program.Alive()) << "after " << after << ": " << program.Ending() << "\n" << Said();
         EXPECT_TRUE(m_desk->Answers(m_main.id, kStepBound)) << "no answer after " << after;
@@ -665,7 +604,7 @@ protected:
         return closed;
     }
 
-    void LogIn(Program& program)
+    void LogIn(ProgramChild& program)
     {
         std::optional<XDesk::TopLevel> login;
         ASSERT_TRUE(WaitUntil([&] { return (login = WindowNamed("Log in")) || !program.Alive(); }, 120s))
@@ -718,7 +657,7 @@ protected:
 
     // Opens the drop-down, chooses the item by its picture in the list, and checks the
     // drop-down shows the item afterwards.
-    void ChooseItem(Program& program, const DropDown& d, std::size_t item)
+    void ChooseItem(ProgramChild& program, const DropDown& d, std::size_t item)
     {
         const std::string what = std::string(d.name) + " item " + std::to_string(item);
         const QImage before = m_desk->Grab();
@@ -743,7 +682,7 @@ protected:
     }
 
     // Opens the presentation with the toolbar's button; its toolbar window shows.
-    void StartPresentation(Program& program)
+    void StartPresentation(ProgramChild& program)
     {
         const std::vector<QImage> present = FramesOf(Control{"", ID_DOCBAR_PRESENT, Area::TitleBand});
         const auto at = Locate(m_desk->Grab(), present, AreaRect(Area::TitleBand));
@@ -769,7 +708,7 @@ protected:
         })) << "the presentation toolbar does not show its exit button";
     }
     // The presentation has ended: its toolbar is gone and the board view is back.
-    void ExpectPresentationEnded(Program& program, const char* how)
+    void ExpectPresentationEnded(ProgramChild& program, const char* how)
     {
         EXPECT_TRUE(WaitGone(m_present.id)) << how << " leaves the presentation toolbar open";
         m_present = {};
@@ -782,7 +721,7 @@ protected:
     }
 
     // Clicks the control where its picture shows and checks what opens.
-    void ClickControl(Program& program, const Click& click)
+    void ClickControl(ProgramChild& program, const Click& click)
     {
         ASSERT_NO_FATAL_FAILURE(ClickShown(click.control));
         ExpectOpens(program, click.control.name, click.opens, click.window, click.popupKey);
@@ -790,7 +729,7 @@ protected:
 
     // Checks what the last action opened (nothing, a popup, a window with its title)
     // and closes it again; the program answers throughout.
-    void ExpectOpens(Program& program, const std::string& name, Opens opens, const char* window, KeySym popupKey)
+    void ExpectOpens(ProgramChild& program, const std::string& name, Opens opens, const char* window, KeySym popupKey)
     {
         std::optional<XDesk::TopLevel> opened;
         const auto other = [&] {
@@ -840,7 +779,7 @@ protected:
 
     // The geometry board opens over the board view (a wait window may show while its
     // page loads) and the same button takes it away again.
-    void ToggleGeometryBoard(Program& program)
+    void ToggleGeometryBoard(ProgramChild& program)
     {
         const Control geometry{"geometry", ID_DOCBAR_GEOMETRY, Area::TitleBand};
         ASSERT_NO_FATAL_FAILURE(ClickShown(geometry));
@@ -857,7 +796,7 @@ protected:
     }
 
     // "Open recording folder" hands the recording folder to the desktop's opener.
-    void OpenRecordingFolder(Program& program)
+    void OpenRecordingFolder(ProgramChild& program)
     {
         ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(program, kOpenRecordFolderDowns));
         std::string opened;
@@ -875,7 +814,7 @@ protected:
 
     // "Upload recording" starts the note uploader, a program of its own; without a file
     // server it says so in a box. Both are closed as a window manager would.
-    void StartNoteUploader(Program& program)
+    void StartNoteUploader(ProgramChild& program)
     {
         ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(program, kUploadRecordingDowns));
         std::optional<XDesk::TopLevel> uploader;
@@ -954,7 +893,7 @@ protected:
 
     // Opens the student's note from the server through the local files drop-down and
     // the server folder dialog, and draws a black line across it with the pen.
-    void DrawOnAServerNote(Program& program)
+    void DrawOnAServerNote(ProgramChild& program)
     {
         const fs::path folder = m_ftp.Root() / kNoteFolder;
         fs::create_directories(folder);
@@ -1004,7 +943,7 @@ protected:
 
     // The entry opened its window; it is closed as a person would: by a close request,
     // or by its own close button where it takes no other.
-    void ExpectOpensWindow(Program& program, const PopupEntry& entry)
+    void ExpectOpensWindow(ProgramChild& program, const PopupEntry& entry)
     {
         if (!entry.ownClose) {
             ExpectOpens(program, entry.name, Opens::Window, entry.window, XK_Escape);
@@ -1038,7 +977,7 @@ protected:
     }
 
     // Every zoom of the zoom list (a plain list beside the width button), then 100% again.
-    void ChooseEveryZoom(Program& program)
+    void ChooseEveryZoom(ProgramChild& program)
     {
         const Control width{"width", ID_DOCBAR_WIDTH, Area::TitleBand};
         const auto widthAt = Locate(m_desk->Grab(), FramesOf(width), AreaRect(Area::TitleBand));
@@ -1071,7 +1010,7 @@ protected:
     // A lesson recorded with the title bar's buttons: record (its file is named in the
     // save prompt, taken as offered), pause, record again to go on, stop (the upload
     // offer is declined). The file in the recording folder plays with sound.
-    void RecordALesson(Program& program)
+    void RecordALesson(ProgramChild& program)
     {
         const Control record{"record", ID_TITLE_RECORD, Area::TitleBand};
         const Control pause{"pause", ID_TITLE_PAUSE, Area::TitleBand};
@@ -1125,14 +1064,14 @@ protected:
     }
 
     // Opens the main menu with its button and takes the entry `downs` Down presses away.
-    void TakeMenuEntry(Program& program, int downs)
+    void TakeMenuEntry(ProgramChild& program, int downs)
     {
         std::vector<KeySym> keys(static_cast<std::size_t>(downs), XK_Down);
         keys.push_back(XK_Return);
         TakeEntry(program, Control{"menu", ID_TITLE_MENU, Area::TitleBand, 0, Look::Outline}, keys);
     }
     // Opens the menu of `button` and walks it with `keys` (the last takes an entry).
-    void TakeEntry(Program& program, const Control& button, const std::vector<KeySym>& keys)
+    void TakeEntry(ProgramChild& program, const Control& button, const std::vector<KeySym>& keys)
     {
         ASSERT_NO_FATAL_FAILURE(ClickShown(button));
         ASSERT_TRUE(WaitUntil([&] { return Popup().has_value() || !program.Alive(); }))
@@ -1152,14 +1091,14 @@ protected:
     std::unique_ptr<XDesk> m_desk;
     XDesk::TopLevel m_main;
     XDesk::TopLevel m_present;
-    std::unique_ptr<Program> m_program;
+    std::unique_ptr<ProgramChild> m_program;
 };
 
 TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
 {
     // The program lives in the fixture: a failure's picture shows its windows.
     m_program = Start();
-    Program* program = m_program.get();
+    ProgramChild* program = m_program.get();
     ASSERT_NO_FATAL_FAILURE(LogIn(*program));
     SaveScreen("main-window-walk-start.png");
     ExpectPictures(BoardViewControls(), "board view");

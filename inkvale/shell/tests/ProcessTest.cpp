@@ -3,10 +3,7 @@
 // in the shell's daily log.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,84 +17,13 @@
 #include "freshet/Freshet.h"
 #include "inkvale/shell/tests/PrivateFolders.h"
 #include "platform/NamedMutex.h"
-#include "platform/SpecialFolders.h"
+#include "testing/ProgramChild.h"
 #include "testing/TestFolder.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A program of the program folder run as a child with its standard error in a file,
-// without core dumps.
-class Child {
-public:
-    Child(const std::string& program, std::vector<std::string> args, const fs::path& errorFile)
-    {
-        const std::string path = platform::ProgramFolder() + "/" + program;
-        args.insert(args.begin(), path);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        // The crash children end by their signal's default action: no core files.
-        rlimit noCore{0, 0};
-        rlimit saved{};
-        ::getrlimit(RLIMIT_CORE, &saved);
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        m_spawned = posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-        ::setrlimit(RLIMIT_CORE, &saved);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child()
-    {
-        if (Alive()) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool Spawned() const { return m_spawned; }
-    bool Alive()
-    {
-        if (!m_spawned || m_ended)
-            return false;
-        if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
-            m_ended = true;
-        return !m_ended;
-    }
-    // Waits up to `timeout` for the end; the wait status, or -1 when it did not end.
-    int Wait(std::chrono::milliseconds timeout)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (Alive()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return -1;
-            std::this_thread::sleep_for(10ms);
-        }
-        return m_ended ? m_status : -1;
-    }
-    void Terminate()
-    {
-        if (Alive())
-            ::kill(m_pid, SIGTERM);
-        Wait(10s);
-    }
-
-private:
-    pid_t m_pid = 0;
-    bool m_spawned = false;
-    bool m_ended = false;
-    int m_status = 0;
-};
 
 template <typename Condition>
 bool WaitUntil(Condition condition, std::chrono::milliseconds timeout)
@@ -160,12 +86,12 @@ TEST_F(ProcessTest, ASecondStartIsRefusedWhileTheFirstRunsOn)
 {
     ASSERT_FALSE(platform::NamedMutexExists(kMainProgramMutexName));
     const std::vector<std::string> switches{"/UID:hanbit_t01", "/SIP:127.0.0.1", kNoServerPort, "/CAP:Inkvale"};
-    Child first("Inkvale", switches, m_folder / "first.err");
+    ProgramChild first("Inkvale", switches, m_folder / "first.err", true);
     ASSERT_TRUE(first.Spawned());
     ASSERT_TRUE(WaitUntil([&] { return platform::NamedMutexExists(kMainProgramMutexName) || !first.Alive(); }, 60s));
     ASSERT_TRUE(first.Alive()) << TestFolder::Read(m_folder / "first.err");
 
-    Child second("Inkvale", switches, m_folder / "second.err");
+    ProgramChild second("Inkvale", switches, m_folder / "second.err", true);
     const int status = second.Wait(60s);
     ASSERT_NE(status, -1) << "the second start did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -189,7 +115,7 @@ TEST_F(ProcessTest, ACrashingProcessLeavesItsLineInTheShellLog)
     };
     std::size_t lines = 0;
     for (const auto& [mode, signal] : cases) {
-        Child child("inkvale_crash_child", {mode}, m_folder / "crash.err");
+        ProgramChild child("inkvale_crash_child", {mode}, m_folder / "crash.err", true);
         ASSERT_TRUE(child.Spawned());
         const int status = child.Wait(30s);
         ASSERT_NE(status, -1) << mode;
