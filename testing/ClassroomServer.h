@@ -36,6 +36,7 @@
 
 #include "testing/ChildProcess.h"
 #include "testing/ControlHex.h"
+#include "testing/PollUntil.h"
 
 class ClassroomServer {
 public:
@@ -155,13 +156,7 @@ public:
     template <typename Condition>
     static bool WaitFor(Condition condition, std::chrono::milliseconds timeout)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return PollUntil(condition, timeout);
     }
 
     static std::string Hex(std::string_view bytes) { return controlhex::Hex(bytes); }

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/PollUntil.h"
+
 class XTestInput {
 public:
     explicit XTestInput(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
@@ -283,13 +285,7 @@ public:
     // Polls `done` until it holds or `timeout` passes; whether it held.
     static bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
+        return PollUntil(done, timeout, std::chrono::milliseconds(50));
     }
 
 protected:

@@ -34,6 +34,7 @@
 #include "testing/ClassroomServer.h"
 #include "testing/FtpServer.h"
 #include "testing/MediaProbe.h"
+#include "testing/PollUntil.h"
 #include "testing/ProgramChild.h"
 #include "testing/RecordingRig.h"
 #include "testing/TestFolder.h"
@@ -56,13 +57,7 @@ constexpr auto kStepBound = 30s;
 template <typename Condition>
 bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = kStepBound)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return PollUntil(condition, timeout);
 }
 
 // Where on the main window a control lives.

@@ -150,33 +150,13 @@ public:
     }
 
     // Asks the window's program to close it, as a window manager's close button does.
-    void AskToClose(::Window window)
-    {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = window;
-        e.xclient.message_type = m_protocols;
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(m_delete);
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_display, window, False, NoEventMask, &e);
-        XSync(m_display, False);
-    }
+    void AskToClose(::Window window) { SendProtocol(window, m_delete, CurrentTime); }
 
     // Whether the program of `window` answers a ping within `timeout`.
     bool Answers(::Window window, std::chrono::milliseconds timeout)
     {
         const long token = ++m_pingToken;
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = window;
-        e.xclient.message_type = m_protocols;
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(m_ping);
-        e.xclient.data.l[1] = token;
-        e.xclient.data.l[2] = static_cast<long>(window);
-        XSendEvent(m_display, window, False, NoEventMask, &e);
-        XSync(m_display, False);
+        SendProtocol(window, m_ping, token, static_cast<long>(window));
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             while (XPending(m_display)) {
@@ -192,6 +172,21 @@ public:
     }
 
 private:
+    // A window manager's WM_PROTOCOLS message to `window`: the protocol and its data.
+    void SendProtocol(::Window window, Atom protocol, long first, long second = 0)
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = m_protocols;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(protocol);
+        e.xclient.data.l[1] = first;
+        e.xclient.data.l[2] = second;
+        XSendEvent(m_display, window, False, NoEventMask, &e);
+        XSync(m_display, False);
+    }
+
     ::Window m_root = 0;
     Atom m_protocols = 0;
     Atom m_ping = 0;

@@ -17,6 +17,7 @@
 #include "freshet/Freshet.h"
 #include "inkvale/shell/tests/PrivateFolders.h"
 #include "platform/NamedMutex.h"
+#include "testing/PollUntil.h"
 #include "testing/ProgramChild.h"
 #include "testing/TestFolder.h"
 
@@ -24,18 +25,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // A loopback port that nobody listens on: the server clock then falls back to the PC's time.
 constexpr const char* kNoServerPort = "/MSP:9";
@@ -88,7 +77,7 @@ TEST_F(ProcessTest, ASecondStartIsRefusedWhileTheFirstRunsOn)
     const std::vector<std::string> switches{"/UID:hanbit_t01", "/SIP:127.0.0.1", kNoServerPort, "/CAP:Inkvale"};
     ProgramChild first("Inkvale", switches, m_folder / "first.err", true);
     ASSERT_TRUE(first.Spawned());
-    ASSERT_TRUE(WaitUntil([&] { return platform::NamedMutexExists(kMainProgramMutexName) || !first.Alive(); }, 60s));
+    ASSERT_TRUE(PollUntil([&] { return platform::NamedMutexExists(kMainProgramMutexName) || !first.Alive(); }, 60s));
     ASSERT_TRUE(first.Alive()) << TestFolder::Read(m_folder / "first.err");
 
     ProgramChild second("Inkvale", switches, m_folder / "second.err", true);
@@ -104,7 +93,7 @@ TEST_F(ProcessTest, ASecondStartIsRefusedWhileTheFirstRunsOn)
     EXPECT_TRUE(first.Alive());
     EXPECT_TRUE(platform::NamedMutexExists(kMainProgramMutexName));
     first.Terminate();
-    EXPECT_TRUE(WaitUntil([] { return !platform::NamedMutexExists(kMainProgramMutexName); }, 10s));
+    EXPECT_TRUE(PollUntil([] { return !platform::NamedMutexExists(kMainProgramMutexName); }, 10s));
 }
 
 // Each way of dying leaves one line, and the process still ends by its signal.

@@ -17,6 +17,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/MediaProbe.h"
+#include "testing/PollUntil.h"
 #include "testing/PulseAudioServer.h"
 #include "testing/TestFolder.h"
 #include "testing/ToneMicrophone.h"
@@ -245,13 +246,7 @@ TEST_F(ScnLibTest, BottomRightTextAndNoSoundWhenNoSourceIsRecorded)
 template <typename Pred>
 bool WaitUntil(Pred done, std::chrono::seconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return PollUntil(done, limit, std::chrono::milliseconds(50));
 }
 
 // The disk fills up part-way: the kit notices while recording, the stop answers
