@@ -4,6 +4,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
+
+#include <zlib.h>
 
 #include "planiform/ReplaceFile.h"
 #include "platform/Format.h"
@@ -61,6 +65,66 @@ quint32 Le32(const QByteArray& b, qsizetype at) { return Le16(b, at) | (Le16(b, 
 // A content file holds the base64 text of a document within the file limit, as UTF-16.
 constexpr qint64 kMaxContentFileBytes = (kMaxGgbFileBytes / 3 + 1) * 4 * 2 + 2;
 
+constexpr quint32 kStored = 0;
+constexpr quint32 kDeflated = 8;
+
+struct ArchiveEntry {
+    QByteArray name;
+    quint32 method = 0;
+    quint32 crc = 0;
+    quint64 packed = 0;
+    quint64 size = 0;
+    quint64 local = 0;  // its local header
+    quint64 start = 0;  // its packed bytes
+};
+
+// The entries the page unpacks and reads; the others it only lists by name.
+bool ReadByThePage(const QByteArray& name)
+{
+    return name == "geogebra.xml" || name == "geogebra_javascript.js";
+}
+
+// Deflate never packs an entry into more than its size, an eighth for codes longer than
+// a byte, and a few block headers.
+quint64 PackedBound(quint64 size) { return size + size / 8 + 1024; }
+
+// The entry's content: exactly its packed bytes inflated into at most its declared size,
+// which it must fill, with the declared CRC. None for a damaged entry.
+std::optional<QByteArray> Unpack(const QByteArray& bytes, const ArchiveEntry& entry)
+{
+    const char* packed = bytes.constData() + entry.start;
+    QByteArray content;
+    if (entry.method == kStored) {
+        content = QByteArray(packed, static_cast<qsizetype>(entry.packed));
+    } else {
+        content.resize(static_cast<qsizetype>(entry.size + 1));
+        z_stream stream{};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            return std::nullopt;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed));
+        stream.avail_in = static_cast<uInt>(entry.packed);
+        stream.next_out = reinterpret_cast<Bytef*>(content.data());
+        stream.avail_out = static_cast<uInt>(content.size());
+        const int result = inflate(&stream, Z_FINISH);
+        const uLong produced = stream.total_out;
+        inflateEnd(&stream);
+        if (result != Z_STREAM_END || produced != entry.size)
+            return std::nullopt;
+        content.resize(static_cast<qsizetype>(produced));
+    }
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(content.constData()), static_cast<uInt>(content.size()));
+    if (crc != entry.crc)
+        return std::nullopt;
+    return content;
+}
+
+// Whether the construction declares a document type or entities.
+bool DeclaresTypes(const QByteArray& xml)
+{
+    const QByteArray lower = xml.toLower();
+    return lower.contains("<!doctype") || lower.contains("<!entity");
+}
+
 }  // namespace
 
 bool GgbArchiveWithinLimits(const QByteArray& bytes)
@@ -78,17 +142,65 @@ bool GgbArchiveWithinLimits(const QByteArray& bytes)
     const quint32 count = Le16(bytes, end + 10);
     if (count > static_cast<quint32>(kMaxGgbEntries))
         return false;
-    qsizetype pos = Le32(bytes, end + 16);
+    const quint64 directory = Le32(bytes, end + 16);
+    const auto fits = [&](quint64 at, quint64 length) { return at + length <= static_cast<quint64>(bytes.size()); };
+    quint64 pos = directory;
     quint64 total = 0;
+    quint64 inflated = 0;
+    std::vector<ArchiveEntry> entries;
     for (quint32 n = 0; n < count; ++n) {
-        if (pos < 0 || pos + 46 > bytes.size() || Le32(bytes, pos) != 0x02014B50)
+        if (!fits(pos, 46) || Le32(bytes, static_cast<qsizetype>(pos)) != 0x02014B50)
             return false;
-        const quint64 packed = Le32(bytes, pos + 20);
-        const quint64 size = Le32(bytes, pos + 24);
-        total += size;
-        if (size > kMaxGgbEntryBytes || total > kMaxGgbTotalBytes || size > kMaxGgbPackingRatio * std::max<quint64>(packed, 1))
+        const auto at = static_cast<qsizetype>(pos);
+        ArchiveEntry entry;
+        entry.method = Le16(bytes, at + 10);
+        entry.crc = Le32(bytes, at + 16);
+        entry.packed = Le32(bytes, at + 20);
+        entry.size = Le32(bytes, at + 24);
+        const quint32 nameLength = Le16(bytes, at + 28);
+        entry.local = Le32(bytes, at + 42);
+        if (!fits(pos + 46, nameLength))
             return false;
-        pos += 46 + Le16(bytes, pos + 28) + Le16(bytes, pos + 30) + Le16(bytes, pos + 32);
+        entry.name = bytes.mid(at + 46, nameLength);
+        pos += 46 + nameLength + Le16(bytes, at + 30) + Le16(bytes, at + 32);
+        // Every entry's header and data lie before the central directory.
+        if (entry.local + 30 > directory || directory > static_cast<quint64>(bytes.size()) ||
+            Le32(bytes, static_cast<qsizetype>(entry.local)) != 0x04034B50)
+            return false;
+        const auto local = static_cast<qsizetype>(entry.local);
+        entry.start = entry.local + 30 + Le16(bytes, local + 26) + Le16(bytes, local + 28);
+        if (entry.start + entry.packed > directory)
+            return false;
+        if (entry.method == kStored && entry.packed != entry.size)
+            return false;
+        if (entry.method == kDeflated && entry.packed > PackedBound(entry.size))
+            return false;
+        total += entry.size;
+        if (entry.size > kMaxGgbEntryBytes || total > kMaxGgbTotalBytes ||
+            entry.size > kMaxGgbPackingRatio * std::max<quint64>(entry.packed, 1))
+            return false;
+        if (ReadByThePage(entry.name) && entry.method == kDeflated) {
+            inflated += entry.packed;
+            if (inflated > kMaxGgbInflatedBytes)
+                return false;
+        }
+        entries.push_back(std::move(entry));
+    }
+    // No two entries share bytes.
+    std::vector<const ArchiveEntry*> spans;
+    for (const ArchiveEntry& entry : entries)
+        spans.push_back(&entry);
+    std::sort(spans.begin(), spans.end(), [](const ArchiveEntry* a, const ArchiveEntry* b) { return a->local < b->local; });
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        if (spans[i]->local < spans[i - 1]->start + spans[i - 1]->packed)
+            return false;
+    for (const ArchiveEntry& entry : entries) {
+        // Of other methods the page unpacks nothing: it shows such a document as nothing.
+        if (!ReadByThePage(entry.name) || (entry.method != kStored && entry.method != kDeflated))
+            continue;
+        const std::optional<QByteArray> content = Unpack(bytes, entry);
+        if (!content || (entry.name == "geogebra.xml" && DeclaresTypes(*content)))
+            return false;
     }
     return true;
 }

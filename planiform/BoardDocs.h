@@ -62,14 +62,21 @@ void SetBoardDocDownloader(BoardDocDownloader downloader);
 
 // Limits of a geometry document: the .ggb file, and what its archive may declare to
 // unpack to (each entry, all entries, and no entry packed more tightly than deflate
-// can pack). The page stops unpacking at the same limits.
+// can pack), and the packed bytes inflated for the entries the page reads (its
+// construction and script), which bounds the time a read takes also for streams that
+// unpack to nothing. The page stops unpacking at the same limits.
 inline constexpr qint64 kMaxGgbFileBytes = 8 * 1024 * 1024;
 inline constexpr quint64 kMaxGgbEntryBytes = 4 * 1024 * 1024;
 inline constexpr quint64 kMaxGgbTotalBytes = 8 * 1024 * 1024;
 inline constexpr quint64 kMaxGgbPackingRatio = 1100;
+inline constexpr quint64 kMaxGgbInflatedBytes = 1024 * 1024;
 inline constexpr int kMaxGgbEntries = 256;
-// False for an archive whose directory declares more than the limits allow, or that
-// is damaged; bytes that are no archive pass (the page shows them as nothing).
+// False for an archive that the page refuses to unpack: one whose directory declares
+// more than the limits allow, an entry declaring more packed bytes than deflate makes of
+// its size, entries sharing bytes, a damaged directory, a construction or script that
+// does not unpack to its declared size and CRC, or a construction declaring a document
+// type or entities (geometry documents carry none, and entities expand without bound in
+// a parser). Bytes that are no archive pass (the page shows them as nothing).
 bool GgbArchiveWithinLimits(const QByteArray& bytes);
 
 // Standard base64 (RFC 4648, "=" padding, no line breaks) of `length` bytes into `out`.

@@ -38,9 +38,20 @@
   var MAX_RATIO = 1100;
   var MAX_ENTRIES = 256;
   var MAX_BASE64 = 16 * 1024 * 1024;
+  // The entries the page unpacks; the others are only listed, and their names decide
+  // whether the document can be edited.
+  var READ_ENTRIES = { "geogebra.xml": true, "geogebra_javascript.js": true };
+  // Inflating costs time for every packed byte read, also for bytes that unpack to
+  // nothing (a stream of empty deflate blocks), so the packed bytes the page inflates
+  // for one document are bounded: far more than the construction of a drawable document
+  // packs to, and little enough to be read well within a second.
+  var INFLATE_LIMIT = 1024 * 1024;
   // More elements than this take the page longer to draw than a person waits (a few
   // milliseconds each).
   var MAX_ELEMENTS = 1000;
+  // Geometry documents declare no document type; entities expand without bound inside
+  // a parser, so a construction that declares them never reaches one.
+  var DECLARATION = /<!(?:DOCTYPE|ENTITY)/i;
 
   // A document the page cannot edit (it may still be shown read-only).
   function Unsupported(reason) {
@@ -114,164 +125,35 @@
 
   // ---- archives
 
-  // Raw deflate (RFC 1951) into at most `limit` bytes: the output stops, and the entry
-  // is refused, as soon as it would grow past the limit.
-  var LENGTH_BASE = [3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115,
-                     131, 163, 195, 227, 258];
-  var LENGTH_EXTRA = [0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0];
-  var DISTANCE_BASE = [1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513, 769, 1025, 1537,
-                       2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577];
-  var DISTANCE_EXTRA = [0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12,
-                        13, 13];
-  var CODE_LENGTH_ORDER = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15];
-
-  // A canonical prefix code from its code lengths: the number of codes of each length
-  // and the symbols in code order.
-  function prefixCode(lengths, from, n) {
-    var count = new Uint16Array(16);
-    var symbol = new Uint16Array(n);
-    var offset = new Uint16Array(16);
-    for (var i = 0; i < n; i++) count[lengths[from + i]]++;
-    var left = 1;
-    for (var len = 1; len < 16; len++) {
-      left = (left << 1) - count[len];
-      if (left < 0) throw new Refused("damaged entry");
-    }
-    for (len = 1; len < 15; len++) offset[len + 1] = offset[len] + count[len];
-    for (i = 0; i < n; i++) if (lengths[from + i]) symbol[offset[lengths[from + i]]++] = i;
-    return { count: count, symbol: symbol };
+  // Deflate never packs an entry into more than its size, an eighth for codes longer
+  // than a byte, and a few block headers: an entry declaring more packed bytes than
+  // this (an entry of size 0 over a long stream, say) is damaged.
+  function packedBound(size) {
+    return size + Math.floor(size / 8) + 1024;
   }
 
-  var FIXED_CODES = null;
-  function fixedCodes() {
-    if (!FIXED_CODES) {
-      var lengths = new Uint8Array(320);
-      for (var i = 0; i < 288; i++) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
-      for (i = 288; i < 320; i++) lengths[i] = 5;
-      FIXED_CODES = { literal: prefixCode(lengths, 0, 288), distance: prefixCode(lengths, 288, 32) };
-    }
-    return FIXED_CODES;
+  // Raw deflate (RFC 1951) of exactly the entry's packed bytes (pako) into at most its
+  // declared size: the output stops, and the entry is refused, as soon as it would grow
+  // past it.
+  function inflateEntry(data, size) {
+    var out = null;
+    var inflator = new global.pako.Inflate({ raw: true, chunkSize: size + 1 });
+    inflator.onData = function (chunk) {
+      // The one chunk holds the declared size and a byte more: a full chunk, or a
+      // second one, is more than declared.
+      if (out || chunk.length > size) throw new Refused("entry larger than declared");
+      out = chunk;
+    };
+    inflator.push(data, true);
+    if (!inflator.ended || inflator.err) throw new Refused("damaged entry");
+    return out || new Uint8Array(0);
   }
 
-  function inflateRaw(data, limit) {
-    var out = new Uint8Array(limit);
-    var size = 0;
-    var at = 0;
-    var buffer = 0;
-    var held = 0;
-    function bits(need) {
-      while (held < need) {
-        if (at >= data.length) throw new Refused("damaged entry");
-        buffer |= data[at++] << held;
-        held += 8;
-      }
-      var value = buffer & ((1 << need) - 1);
-      buffer >>>= need;
-      held -= need;
-      return value;
-    }
-    function decode(code) {
-      var value = 0;
-      var first = 0;
-      var index = 0;
-      for (var len = 1; len < 16; len++) {
-        value |= bits(1);
-        var count = code.count[len];
-        if (value - count < first) return code.symbol[index + (value - first)];
-        index += count;
-        first = (first + count) << 1;
-        value <<= 1;
-      }
-      throw new Refused("damaged entry");
-    }
-    function tooLarge() {
-      return new Refused("entry larger than declared");
-    }
-    function codes(literal, distance) {
-      for (;;) {
-        var symbol = decode(literal);
-        if (symbol < 256) {
-          if (size >= limit) throw tooLarge();
-          out[size++] = symbol;
-        } else if (symbol === 256) {
-          return;
-        } else {
-          symbol -= 257;
-          if (symbol >= 29) throw new Refused("damaged entry");
-          var length = LENGTH_BASE[symbol] + bits(LENGTH_EXTRA[symbol]);
-          var d = decode(distance);
-          if (d >= 30) throw new Refused("damaged entry");
-          var back = DISTANCE_BASE[d] + bits(DISTANCE_EXTRA[d]);
-          if (back > size) throw new Refused("damaged entry");
-          if (size + length > limit) throw tooLarge();
-          for (var k = 0; k < length; k++, size++) out[size] = out[size - back];
-        }
-      }
-    }
-    function dynamicCodes() {
-      var nLiteral = bits(5) + 257;
-      var nDistance = bits(5) + 1;
-      var nCode = bits(4) + 4;
-      if (nLiteral > 286 || nDistance > 30) throw new Refused("damaged entry");
-      var lengths = new Uint8Array(320);
-      for (var i = 0; i < nCode; i++) lengths[CODE_LENGTH_ORDER[i]] = bits(3);
-      var lengthCode = prefixCode(lengths, 0, 19);
-      lengths = new Uint8Array(320);
-      var n = 0;
-      while (n < nLiteral + nDistance) {
-        var symbol = decode(lengthCode);
-        if (symbol < 16) {
-          lengths[n++] = symbol;
-          continue;
-        }
-        var repeat;
-        var value = 0;
-        if (symbol === 16) {
-          if (n === 0) throw new Refused("damaged entry");
-          value = lengths[n - 1];
-          repeat = 3 + bits(2);
-        } else if (symbol === 17) {
-          repeat = 3 + bits(3);
-        } else {
-          repeat = 11 + bits(7);
-        }
-        if (n + repeat > nLiteral + nDistance) throw new Refused("damaged entry");
-        while (repeat--) lengths[n++] = value;
-      }
-      if (lengths[256] === 0) throw new Refused("damaged entry");
-      return { literal: prefixCode(lengths, 0, nLiteral), distance: prefixCode(lengths, nLiteral, nDistance) };
-    }
-    var last;
-    do {
-      last = bits(1);
-      var type = bits(2);
-      if (type === 0) {
-        buffer = 0;
-        held = 0;
-        if (at + 4 > data.length) throw new Refused("damaged entry");
-        var length = data[at] | (data[at + 1] << 8);
-        if ((length ^ 0xffff) !== (data[at + 2] | (data[at + 3] << 8))) throw new Refused("damaged entry");
-        at += 4;
-        if (at + length > data.length) throw new Refused("damaged entry");
-        if (size + length > limit) throw tooLarge();
-        out.set(data.subarray(at, at + length), size);
-        at += length;
-        size += length;
-      } else if (type === 1) {
-        var fixed = fixedCodes();
-        codes(fixed.literal, fixed.distance);
-      } else if (type === 2) {
-        var dynamic = dynamicCodes();
-        codes(dynamic.literal, dynamic.distance);
-      } else {
-        throw new Refused("damaged entry");
-      }
-    } while (!last);
-    return out.subarray(0, size);
-  }
-
-  // The archive's entries by name, from its central directory, each checked against
-  // its declared size and CRC; the limits above hold before anything is unpacked.
+  // The archive's entries by name, from its central directory: the entries the page
+  // reads with their content, checked against their declared size and CRC, the others
+  // listed as null. The limits above hold before anything is unpacked, and no two
+  // entries share bytes, so the work of a read is bounded by the limits, not by how
+  // often an entry's bytes are named.
   function readArchive(bytes) {
     var end = -1;
     for (var at = bytes.length - 22; at >= 0 && at >= bytes.length - 22 - 0xffff; at--) {
@@ -283,9 +165,11 @@
     if (end < 0) throw new Refused("not an archive");
     var count = u16(bytes, end + 10);
     if (count > MAX_ENTRIES) throw new Refused("too many entries");
-    var pos = u32(bytes, end + 16);
+    var directory = u32(bytes, end + 16);
+    var pos = directory;
     var listed = [];
     var total = 0;
+    var inflated = 0;
     for (var n = 0; n < count; n++) {
       if (pos + 46 > bytes.length || u32(bytes, pos) !== 0x02014b50) throw new Refused("damaged archive");
       var entry = {
@@ -299,20 +183,34 @@
       var local = u32(bytes, pos + 42);
       entry.name = new TextDecoder("utf-8").decode(bytes.subarray(pos + 46, pos + 46 + nameLength));
       pos += 46 + nameLength + skip;
-      if (local + 30 > bytes.length || u32(bytes, local) !== 0x04034b50) throw new Refused("damaged archive");
+      // Every entry's header and data lie before the central directory.
+      if (local + 30 > directory || u32(bytes, local) !== 0x04034b50) throw new Refused("damaged archive");
+      entry.local = local;
       entry.start = local + 30 + u16(bytes, local + 26) + u16(bytes, local + 28);
-      if (entry.start + entry.packed > bytes.length) throw new Refused("damaged archive");
+      if (entry.start + entry.packed > directory) throw new Refused("damaged archive");
       if (entry.method !== 0 && entry.method !== 8) throw new Unsupported("unknown compression");
       if (entry.method === 0 && entry.packed !== entry.size) throw new Refused("damaged entry " + entry.name);
+      if (entry.method === 8 && entry.packed > packedBound(entry.size)) throw new Refused("damaged entry " + entry.name);
       total += entry.size;
       if (entry.size > ENTRY_LIMIT || total > TOTAL_LIMIT) throw new Refused("too large");
       if (entry.size > MAX_RATIO * Math.max(entry.packed, 1)) throw new Refused("packed beyond deflate");
+      if (READ_ENTRIES[entry.name] && entry.method === 8) {
+        inflated += entry.packed;
+        if (inflated > INFLATE_LIMIT) throw new Refused("too costly to unpack");
+      }
       listed.push(entry);
     }
-    var entries = {};
+    var spans = listed.slice().sort(function (a, b) { return a.local - b.local; });
+    for (var i = 1; i < spans.length; i++)
+      if (spans[i].local < spans[i - 1].start + spans[i - 1].packed) throw new Refused("entries share bytes");
+    var entries = Object.create(null);
     listed.forEach(function (entry) {
+      if (!READ_ENTRIES[entry.name]) {
+        entries[entry.name] = null;
+        return;
+      }
       var data = bytes.subarray(entry.start, entry.start + entry.packed);
-      var content = entry.method === 0 ? data : inflateRaw(data, entry.size);
+      var content = entry.method === 0 ? data : inflateEntry(data, entry.size);
       if (content.length !== entry.size || crc32(content) !== entry.crc) throw new Refused("damaged entry " + entry.name);
       entries[entry.name] = content;
     });
@@ -654,8 +552,14 @@
     return bytesToBase64(storeArchive([{ name: XML_ENTRY, bytes: bytes }]));
   };
 
+  // Whether the text declares a document type or entities (a parser may not see it).
+  function declaresTypes(text) {
+    return DECLARATION.test(text);
+  }
+
   // An editable document of the XML text, or Unsupported.
   function fromXml(text) {
+    if (declaresTypes(text)) throw new Refused("document type declared");
     var xml = new DOMParser().parseFromString(text, "application/xml");
     var root = xml.documentElement;
     if (!root || root.tagName !== "geogebra" || xml.getElementsByTagName("parsererror").length)
@@ -701,7 +605,7 @@
     open: open,
     fromXml: fromXml,
     readArchive: readArchive,
-    inflateRaw: inflateRaw,
+    declaresTypes: declaresTypes,
     storeArchive: storeArchive,
     base64ToBytes: base64ToBytes,
     bytesToBase64: bytesToBase64,

@@ -24,6 +24,7 @@
   var board = null;
   var current = null;      // the editable document, or null while read-only
   var original = null;     // the base64 text of a read-only document
+  var refused = false;     // the read-only document is not shown at all
   var shapes = {};         // label -> JSXGraph element
   var tool = "move";
   var picked = [];         // points chosen so far by the segment or circle tool
@@ -99,6 +100,7 @@
   function loadEditable(doc) {
     current = doc;
     original = null;
+    refused = false;
     setReadOnly(false);
     makeBoard(doc.view);
     board.suspendUpdate();
@@ -113,6 +115,21 @@
     return parts.join("");
   }
 
+  // The construction text JSXGraph's reader may parse, as the binary string it takes,
+  // or null. The reader takes text that does not start with "<" for an archive of its
+  // own (which it would unpack with its own inflater), and its parser expands entities:
+  // only UTF-8 XML that declares no document type or entities reaches it.
+  function readableConstruction(bytes) {
+    var text;
+    try {
+      text = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(bytes);
+    } catch (e) {
+      return null;
+    }
+    if (text.charAt(0) !== "<" || GgbDocument.declaresTypes(text)) return null;
+    return bytesToBinary(bytes);
+  }
+
   // A document the page cannot edit: shown through JSXGraph's reader from the
   // construction text the page already unpacked (within its limits), or, when it was
   // refused, not shown at all. Either way it is given back exactly as it came.
@@ -121,18 +138,20 @@
     original = text;
     setReadOnly(true);
     makeBoard({ xZero: 400, yZero: 300, scale: 50, yScale: 50, axes: false, grid: false });
-    if (opened.refused) {
+    var construction = opened.refused ? null : readableConstruction(opened.xml);
+    refused = construction === null;
+    if (refused) {
       note("This document is damaged or too large to be shown; it is kept as it is.");
     } else {
       try {
-        JXG.FileReader.parseString(bytesToBinary(opened.xml), board, "geogebra");
+        JXG.FileReader.parseString(construction, board, "geogebra");
         board.objectsList.forEach(function (element) { element.setAttribute({ fixed: true }); });
         note("Read-only: this document holds parts this page cannot edit.");
       } catch (e) {
         note("This document cannot be shown; it is kept as it is.");
       }
     }
-    console.log("read-only document: " + opened.reason);
+    console.log("read-only document: " + (opened.reason || "construction not readable"));
   }
 
   // ---- changes
@@ -299,6 +318,7 @@
   window.ggbPageState = function () {
     return {
       readOnly: !current,
+      refused: refused,
       note: $("note").textContent,
       items: current ? current.items.map(function (item) {
         var copy = { kind: item.kind, label: item.label };

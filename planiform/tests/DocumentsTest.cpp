@@ -14,6 +14,7 @@
 #include "planiform/GGBPageAddress.h"
 #include "planiform/GGBPageScripts.h"
 #include "planiform/UserMngr.h"
+#include "planiform/tests/GgbArchives.h"
 #include "platform/TextCodec.h"
 #include "testing/TestFolder.h"
 
@@ -338,18 +339,29 @@ TEST(GGBPageScripts, TextsGoInAsStringLiterals)
     EXPECT_TRUE(call.endsWith(QStringLiteral("})(\"set\\\"Value\", [\"x\\\"); evil(); (\\\"\",\"two\"])"))) << qPrintable(call);
 }
 
-// A .ggb that would unpack past the limits, or a file past the size limit, is refused
-// before anything is written or handed to the page; honest archives and bytes that are
-// no archive pass.
+// A .ggb that would unpack past the limits, that is built to keep a reader busy, or a
+// file past the size limit, is refused before anything is written or handed to the page;
+// honest archives and bytes that are no archive pass.
 TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
 {
     const std::uint32_t mib = 1024 * 1024;
-    const struct {
-        const char* what;
+    struct Case {
+        std::string what;
         std::string bytes;
         bool accepted;
-    } cases[] = {
-        {"an honest archive", Directory({{900, 4000}, {100, 100}}), true},
+    };
+    std::vector<Case> cases = {
+        {"an honest archive", pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(40)},
+                                             {"geogebra_thumbnail.png", std::string(100, 'p'), -1}}), true},
+        {"a construction behind a few empty deflate blocks", [] {
+             const std::string xml = pagetest::PointsXml(3);
+             return pagetest::Zip({{"geogebra.xml", xml, 9, {}, pagetest::EmptyDeflateBlocks(64, pagetest::RawDeflate(xml, 9))}});
+         }(), true},
+        {"a construction that does not unpack to its CRC", [] {
+             std::string zip = pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(3), -1}});
+             zip[60] = 'X';
+             return zip;
+         }(), false},
         {"no archive at all", "just some bytes", true},
         {"an entry of more than 4 MiB", Directory({{4 * mib, 4 * mib + 1}}), false},
         {"entries of more than 8 MiB together", Directory({{3 * mib, 3 * mib}, {3 * mib, 3 * mib}, {3 * mib, 3 * mib}}), false},
@@ -358,6 +370,8 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
         {"a damaged directory", Directory({{1, 1}}).substr(10), false},
         {"a file over 8 MiB", std::string(8 * mib + 1, 'x'), false},
     };
+    for (pagetest::HostileArchive& costly : pagetest::CostlyArchives())
+        cases.push_back({costly.what, std::move(costly.bytes), false});
     int n = 0;
     for (const auto& c : cases) {
         const std::string name = "case" + std::to_string(++n) + ".ggb";

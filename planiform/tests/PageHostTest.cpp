@@ -350,52 +350,59 @@ TEST(GeometryPage, ItsScriptsReachNoFilesFramesOrNetwork)
 
 // Archives packed each way deflate packs (stored, fixed and dynamic codes) open for
 // editing; hostile ones (bombs, entries larger than they say, huge or crowded
-// constructions, names leading out of a folder) are answered within a second each,
-// kept as they came, and leave the page usable.
+// constructions, names leading out of a folder, archives built to keep a reader busy)
+// are answered within a second each, kept as they came, and leave the page usable.
 TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
 {
     auto host = HostWithGeometryPage();
     ASSERT_TRUE(host);
+    enum Shown { kEditable, kReadOnly, kRefused };
     const std::string small = PointsXml(3);
     const std::string bomb(64u << 20, '\0');
-    const struct {
-        const char* what;
+    struct Case {
+        std::string what;
         std::string archive;
-        int editableItems;  // -1: not editable
-    } cases[] = {
-        {"stored", Zip({{"geogebra.xml", small, -1}}), 3},
-        {"fixed codes", Zip({{"geogebra.xml", small, 1}}), 3},
-        {"dynamic codes", Zip({{"geogebra.xml", PointsXml(400), 9}}), 400},
-        {"a 64 KB bomb that says what it holds", Zip({{"geogebra.xml", bomb}}), -1},
-        {"a bomb that says it holds 2 KB", Zip({{"geogebra.xml", small + bomb, 9, 2048}}), -1},
+        Shown shown;
+        int items = 0;  // of an editable document
+    };
+    std::vector<Case> cases = {
+        {"stored", Zip({{"geogebra.xml", small, -1}}), kEditable, 3},
+        {"fixed codes", Zip({{"geogebra.xml", small, 1}}), kEditable, 3},
+        {"dynamic codes", Zip({{"geogebra.xml", PointsXml(400), 9}}), kEditable, 400},
+        {"a 64 KB bomb that says what it holds", Zip({{"geogebra.xml", bomb}}), kRefused},
+        {"a bomb that says it holds 2 KB", Zip({{"geogebra.xml", small + bomb, 9, 2048}}), kRefused},
         {"an entry one byte larger than declared",
-         Zip({{"geogebra.xml", small, 9, static_cast<std::uint32_t>(small.size() - 1)}}), -1},
+         Zip({{"geogebra.xml", small, 9, static_cast<std::uint32_t>(small.size() - 1)}}), kRefused},
         {"ten entries said to be 256 MiB each", [&] {
              std::vector<ZipEntry> entries{{"geogebra.xml", small}};
              for (int i = 0; i < 10; ++i)
                  entries.push_back({"e" + std::to_string(i), "x", 9, 256u << 20});
              return Zip(entries);
-         }(), -1},
-        {"a 10 MB construction", Zip({{"geogebra.xml", PointsXml(10, 10u << 20)}}), -1},
-        {"a crowd of 5000 points", Zip({{"geogebra.xml", PointsXml(5000)}}), -1},
-        {"names leading out of the folder", Zip({{"geogebra.xml", small}, {"../../evil.sh", "rm -rf ~"}}), -1},
+         }(), kRefused},
+        {"a 10 MB construction", Zip({{"geogebra.xml", PointsXml(10, 10u << 20)}}), kRefused},
+        {"a crowd of 5000 points", Zip({{"geogebra.xml", PointsXml(5000)}}), kRefused},
+        {"names leading out of the folder", Zip({{"geogebra.xml", small}, {"../../evil.sh", "rm -rf ~"}}), kReadOnly},
         {"a damaged stream", [&] {
              std::string zip = Zip({{"geogebra.xml", PointsXml(400)}});
              for (std::size_t i = 60; i < 200; ++i)
                  zip[i] = static_cast<char>(zip[i] ^ 0x5A);
              return zip;
-         }(), -1},
+         }(), kRefused},
     };
-    for (const auto& c : cases) {
+    for (HostileArchive& costly : CostlyArchives())
+        cases.push_back({costly.what, std::move(costly.bytes), kRefused});
+    for (const Case& c : cases) {
         const std::wstring text = Base64(c.archive);
+        // A page busy for longer than this fails the case as one that did not answer.
         const QVariant spent = Evaluate(*host, QStringLiteral("(function () { var t = performance.now();"
                                                               "  setBase64Value('%1'); return performance.now() - t; })()")
-                                                   .arg(QString::fromStdWString(text)));
+                                                   .arg(QString::fromStdWString(text)), std::chrono::seconds(5));
         ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
         const QVariantMap state = PageState(*host).toMap();
-        EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), c.editableItems < 0) << c.what;
-        if (c.editableItems >= 0) {
-            EXPECT_EQ(state.value(QStringLiteral("items")).toList().size(), c.editableItems) << c.what;
+        EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), c.shown != kEditable) << c.what;
+        EXPECT_EQ(state.value(QStringLiteral("refused")).toBool(), c.shown == kRefused) << c.what;
+        if (c.shown == kEditable) {
+            EXPECT_EQ(state.value(QStringLiteral("items")).toList().size(), c.items) << c.what;
             continue;
         }
         EXPECT_LT(spent.toDouble(), 1000.0) << c.what;

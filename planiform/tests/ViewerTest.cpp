@@ -280,36 +280,36 @@ TEST_F(ViewerTest, APageWhoseProcessDiesIsReportedAndReloadedWithTheStoredDocume
     EXPECT_EQ(Items(*viewer), QStringLiteral("P,Q"));
 }
 
-// Hostile .ggb files opened as a person opens them: one whose archive says it unpacks
-// past the limits is refused by the program with a message; one that lies about its
-// size is refused by the page at once; either way the board goes on working.
+// Hostile .ggb files opened as a person opens them: each is refused by the program with
+// its message within a second, nothing is added, and a good document opens right after.
 TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
 {
     CGGBViewerDlg* viewer = Show();
     ASSERT_NE(viewer, nullptr);
-    const std::string small = pagetest::PointsXml(2);
     const std::string bomb(64u << 20, '\0');
-    const fs::path honest = module.Folder() / "bomb.ggb";
-    TestFolder::Write(honest, pagetest::Zip({{"geogebra.xml", bomb}}));
-    Planiform_OpenGGBFile(W(honest).c_str());
-    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{L"파일 열기 실패"});
-    EXPECT_EQ(viewer->Selector()->count(), 0);
+    std::vector<pagetest::HostileArchive> files = pagetest::CostlyArchives();
+    files.push_back({"a bomb that says what it holds", pagetest::Zip({{"geogebra.xml", bomb}})});
+    files.push_back({"a bomb that says it holds 2 KB",
+                     pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(2) + bomb, 9, 2048}})});
+    int opened = 0;
+    for (const pagetest::HostileArchive& file : files) {
+        const fs::path path = module.Folder() / "hostile.ggb";
+        TestFolder::Write(path, file.bytes);
+        answers.boxes.clear();
+        QElapsedTimer timer;
+        timer.start();
+        Planiform_OpenGGBFile(W(path).c_str());
+        EXPECT_LT(timer.elapsed(), 1000) << file.what;
+        EXPECT_EQ(answers.boxes, std::vector<std::wstring>{L"파일 열기 실패"}) << file.what;
+        EXPECT_EQ(viewer->Selector()->count(), opened) << file.what << ": nothing added";
 
-    const fs::path liar = module.Folder() / "liar.ggb";
-    TestFolder::Write(liar, pagetest::Zip({{"geogebra.xml", small + bomb, 9, 2048}}));
-    QElapsedTimer timer;
-    timer.start();
-    Planiform_OpenGGBFile(W(liar).c_str());
-    EXPECT_LT(timer.elapsed(), 5000) << "no call waits out its bound";
-    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("liar.ggb"));
-    const QVariantMap state = pagetest::Evaluate(*viewer->PageHost(), QStringLiteral("ggbPageState()")).toMap();
-    EXPECT_TRUE(state.value(QStringLiteral("readOnly")).toBool());
-    EXPECT_FALSE(state.value(QStringLiteral("note")).toString().isEmpty()) << "the page says why";
-
-    Planiform_OpenGGBFile(Document("a.ggb").c_str());
-    ASSERT_TRUE(Input(*viewer, L"P = (1, 1)"));
-    EXPECT_EQ(Items(*viewer), QStringLiteral("P"));
-    EXPECT_EQ(answers.boxes.size(), 1u);
+        const std::string good = "good" + std::to_string(++opened) + ".ggb";
+        Planiform_OpenGGBFile(Document(good).c_str());
+        EXPECT_EQ(viewer->windowTitle(), QString::fromStdString(good)) << file.what;
+        ASSERT_TRUE(Input(*viewer, L"P = (1, 1)")) << file.what;
+        EXPECT_EQ(Items(*viewer), QStringLiteral("P")) << file.what;
+        EXPECT_EQ(answers.boxes.size(), 1u) << file.what;
+    }
 }
 
 TEST_F(ViewerTest, DocumentsOpenFromTheDiskAndThroughTheServerBrowser)

@@ -1,0 +1,203 @@
+#pragma once
+// .ggb archives built by the tests, honest or not: zip archives of named entries, raw
+// deflate streams of empty blocks, and the hostile archives that cost a reader time
+// out of all proportion to their size, which the program and the page both refuse.
+#include <QByteArray>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pagetest {
+
+struct ZipEntry {
+    std::string name;
+    std::string data;
+    int level = 9;                          // -1: stored
+    std::optional<std::uint32_t> declared;  // the size the directory gives (the true one when none)
+    std::optional<std::string> stream;      // raw deflate bytes as they stand, in place of `data` packed
+    std::uint32_t packedBeyond = 0;         // the directory's packed size reaches this far past the stream
+    int sharesWith = -1;                    // the directory points at that earlier entry's header and bytes
+};
+
+inline std::string RawDeflate(const std::string& data, int level)
+{
+    z_stream stream{};
+    deflateInit2(&stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+inline void Put16(std::string& out, unsigned v) { out += static_cast<char>(v & 0xFF); out += static_cast<char>((v >> 8) & 0xFF); }
+inline void Put32(std::string& out, std::uint32_t v) { Put16(out, v & 0xFFFF); Put16(out, v >> 16); }
+
+inline std::string Zip(const std::vector<ZipEntry>& entries)
+{
+    std::string body;
+    std::string central;
+    std::vector<std::uint32_t> offsets;
+    for (const ZipEntry& e : entries) {
+        const std::string packed = e.stream ? *e.stream : e.level < 0 ? e.data : RawDeflate(e.data, e.level);
+        const std::uint32_t size = e.declared.value_or(static_cast<std::uint32_t>(e.data.size()));
+        const auto packedSize = static_cast<std::uint32_t>(packed.size()) + e.packedBeyond;
+        // The CRC of what the directory claims: an honest prefix for a lying size.
+        const std::string claimed = e.data.substr(0, std::min<std::size_t>(size, e.data.size()));
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(claimed.data()), static_cast<uInt>(claimed.size())));
+        const auto method = static_cast<unsigned>(e.level < 0 && !e.stream ? 0 : 8);
+        offsets.push_back(e.sharesWith >= 0 ? offsets[static_cast<std::size_t>(e.sharesWith)]
+                                            : static_cast<std::uint32_t>(body.size()));
+        std::string local;
+        Put32(local, 0x04034b50); Put16(local, 20); Put16(local, 0); Put16(local, method); Put32(local, 0x210000);
+        Put32(local, crc); Put32(local, packedSize); Put32(local, size);
+        Put16(local, static_cast<unsigned>(e.name.size())); Put16(local, 0);
+        std::string entry;
+        Put32(entry, 0x02014b50); Put16(entry, 20); Put16(entry, 20); Put16(entry, 0); Put16(entry, method);
+        Put32(entry, 0x210000); Put32(entry, crc); Put32(entry, packedSize);
+        Put32(entry, size); Put16(entry, static_cast<unsigned>(e.name.size())); Put16(entry, 0); Put16(entry, 0);
+        Put16(entry, 0); Put16(entry, 0); Put32(entry, 0); Put32(entry, offsets.back());
+        central += entry + e.name;
+        if (e.sharesWith < 0)
+            body += local + e.name + packed;
+    }
+    std::string end;
+    Put32(end, 0x06054b50); Put16(end, 0); Put16(end, 0); Put16(end, static_cast<unsigned>(entries.size()));
+    Put16(end, static_cast<unsigned>(entries.size())); Put32(end, static_cast<std::uint32_t>(central.size()));
+    Put32(end, static_cast<std::uint32_t>(body.size())); Put16(end, 0);
+    return body + central + end;
+}
+
+inline std::wstring Base64(const std::string& bytes)
+{
+    const QByteArray text = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
+    return std::wstring(text.begin(), text.end());
+}
+
+// A construction of `points` free points (and padding text in a comment).
+inline std::string PointsXml(int points, std::size_t padding = 0)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<geogebra format=\"5.0\">\n<construction>\n";
+    for (int i = 0; i < points; ++i)
+        xml += "<element type=\"point\" label=\"P_" + std::to_string(i) + "\">\n\t<show object=\"true\" label=\"true\"/>\n"
+               "\t<coords x=\"" + std::to_string(i % 37) + "\" y=\"" + std::to_string(i % 23) + "\" z=\"1\"/>\n</element>\n";
+    xml += "</construction>\n";
+    if (padding)
+        xml += "<!-- " + std::string(padding, 'x') + " -->\n";
+    return xml + "</geogebra>\n";
+}
+
+// A raw deflate stream of at least `length` bytes of empty blocks with dynamic codes
+// (the blocks that cost an inflater most, a code table each), ended by `then` (a raw
+// deflate stream) or else by an empty last block.
+inline std::string EmptyDeflateBlocks(std::size_t length, const std::string& then = {})
+{
+    std::string out;
+    unsigned held = 0;
+    int count = 0;
+    const auto put = [&](unsigned value, int bits) {
+        for (int i = 0; i < bits; ++i) {
+            held |= ((value >> i) & 1U) << count;
+            if (++count == 8) {
+                out += static_cast<char>(held);
+                held = 0;
+                count = 0;
+            }
+        }
+    };
+    // The code-length code gives the symbols 1 and 18 one bit each; 257 literal and
+    // length codes (all zero but the end of block, of length 1) and one distance code.
+    static constexpr int kOrder[] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+    while (out.size() < length) {
+        put(0, 1);           // not the last block
+        put(2, 2);           // dynamic codes
+        put(0, 5);           // 257 literal and length codes
+        put(0, 5);           // 1 distance code
+        put(18 - 4, 4);      // 18 code-length codes
+        for (const int symbol : kOrder)
+            put(symbol == 1 || symbol == 18 ? 1 : 0, 3);
+        put(1, 1); put(127, 7);  // 18: 138 zeros
+        put(1, 1); put(107, 7);  // 18: 118 zeros
+        put(0, 1);               // 1: the end of block
+        put(0, 1);               // 1: the distance code
+        put(0, 1);               // the end of block
+    }
+    if (then.empty()) {
+        put(1, 1);
+        put(1, 2);
+        put(0, 7);
+    } else {
+        for (const char c : then)
+            put(static_cast<unsigned char>(c), 8);
+    }
+    if (count)
+        out += static_cast<char>(held);
+    return out;
+}
+
+// A construction declaring entities that nest ten deep (ten thousand million letters).
+inline std::string NestedEntitiesXml()
+{
+    std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE geogebra [\n<!ENTITY e0 \"lollollollol\">\n";
+    for (int level = 1; level <= 10; ++level) {
+        xml += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            xml += "&e" + std::to_string(level - 1) + ";";
+        xml += "\">\n";
+    }
+    return xml + "]>\n<geogebra format=\"5.0\"><construction><expression label=\"t\" exp=\"&e10;\"/>"
+                 "</construction></geogebra>\n";
+}
+
+struct HostileArchive {
+    const char* what;
+    std::string bytes;
+};
+
+// Small archives built to keep a reader busy: entries sharing one stream of empty
+// blocks, an entry whose bytes reach into the next, entries of size 0 over streams of
+// empty blocks, a construction behind more empty blocks than a reader inflates for one
+// document, and constructions declaring nested entities (alone, and beside an entry that
+// leaves the document to be shown read-only).
+inline std::vector<HostileArchive> CostlyArchives()
+{
+    const std::string small = PointsXml(3);
+    std::vector<HostileArchive> archives;
+
+    // Each entry within every limit of its own: 30 KB behind 24 KB of empty blocks.
+    const std::string page = PointsXml(3, 30 * 1024);
+    std::vector<ZipEntry> shared{{"geogebra.xml", page, 9, {}, EmptyDeflateBlocks(24 * 1024, RawDeflate(page, 9))}};
+    for (int i = 1; i < 256; ++i)
+        shared.push_back({"e" + std::to_string(i), page, 9, {}, shared.front().stream, 0, 0});
+    archives.push_back({"256 entries over one stream of empty deflate blocks", Zip(shared)});
+
+    archives.push_back({"an entry whose packed bytes reach into the next one's",
+                        Zip({{"geogebra.xml", small, 9, {}, {}, 64},
+                             {"geogebra_thumbnail.png", std::string(8192, 'p'), -1}})});
+
+    std::vector<ZipEntry> zeros{{"geogebra.xml", small}};
+    for (int i = 1; i < 256; ++i)
+        zeros.push_back({"e" + std::to_string(i), "", 9, 0u, EmptyDeflateBlocks(8 * 1024)});
+    archives.push_back({"255 entries of size 0 over streams of empty deflate blocks", Zip(zeros)});
+
+    const std::string padded = PointsXml(3, 1536 * 1024);
+    archives.push_back({"a construction behind 1.5 MB of empty deflate blocks",
+                        Zip({{"geogebra.xml", padded, 9, {}, EmptyDeflateBlocks(1536 * 1024, RawDeflate(padded, 9))}})});
+
+    archives.push_back({"nested entities", Zip({{"geogebra.xml", NestedEntitiesXml()}})});
+    archives.push_back({"nested entities beside a picture",
+                        Zip({{"geogebra.xml", NestedEntitiesXml()}, {"picture.png", "not a picture"}})});
+    return archives;
+}
+
+}  // namespace pagetest
