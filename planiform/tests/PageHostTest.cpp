@@ -388,6 +388,10 @@ TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
                  zip[i] = static_cast<char>(zip[i] ^ 0x5A);
              return zip;
          }(), kRefused},
+        // JSXGraph's reader, which shows documents the page cannot edit, takes a
+        // construction that does not start as XML does for an archive of its own.
+        {"a construction that is an archive itself",
+         Zip({{"geogebra.xml", Zip({{"geogebra.xml", small + bomb}})}, {"picture.png", "not a picture"}}), kRefused},
     };
     for (HostileArchive& costly : CostlyArchives())
         cases.push_back({costly.what, std::move(costly.bytes), kRefused});

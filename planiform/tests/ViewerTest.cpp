@@ -293,7 +293,7 @@ TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
                      pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(2) + bomb, 9, 2048}})});
     int opened = 0;
     for (const pagetest::HostileArchive& file : files) {
-        const fs::path path = module.Folder() / "hostile.ggb";
+        const fs::path path = module.Folder() / ("hostile" + std::to_string(opened + 1) + ".ggb");
         TestFolder::Write(path, file.bytes);
         answers.boxes.clear();
         QElapsedTimer timer;
