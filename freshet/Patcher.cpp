@@ -7,6 +7,7 @@
 #include <set>
 #include <algorithm>
 
+#include "freshet/ListedFiles.h"
 #include "freshet/SafeTarget.h"
 #include "freshet/XmlFileList.h"
 #include "platform/ModuleLog.h"
@@ -96,16 +97,16 @@ bool CPatcher::UnzipListed()
     const std::string folder = m_unzipper.GetOutputFolder();
     std::vector<const ArchiveEntry*> lists;
     for (const std::wstring& listName : m_listNames) {
-        const std::string name = platform::ToUtf8(listName);
-        const auto found = std::find_if(entries.begin(), entries.end(),
-                                        [&](const ArchiveEntry& e) { return !e.folder && e.name == name; });
         // An update without one of its lists cannot be checked afterwards: it would
-        // count as installed whatever it put in place.
-        if (found == entries.end()) {
-            platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : the archive lacks the list %s", listName.c_str());
+        // count as installed whatever it put in place. Of two lists of one name, the one
+        // checked here need not be the one unpacked.
+        const ArchiveEntry* found = nullptr;
+        const ListedState state = FindListed(entries, platform::ToUtf8(listName), &found);
+        if (state != ListedState::File) {
+            platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : %s", DescribeListed(state, listName, L"").c_str());
             return false;
         }
-        lists.push_back(&*found);
+        lists.push_back(found);
     }
     if (!Fits(lists, kMaxListBytes, folder))
         return false;
@@ -116,11 +117,18 @@ bool CPatcher::UnzipListed()
             return true;
     }
 
-    std::set<std::string> named;
+    CListedFiles listed;
+    std::wstring refusal;
     for (const ArchiveEntry* list : lists) {
         const std::string path = folder + "/" + list->name;
+        const std::wstring listName = platform::FromUtf8(list->name);
         const bool read = ReadFileList(path, [&](const FileListEntry& file) {
-            named.insert(freshet::LocalRelative(platform::ToUtf8(file.name)));
+            if (!refusal.empty())
+                return;
+            if (const std::optional<std::wstring> why = listed.Refusal(file, listName))
+                refusal = *why;
+            else
+                listed.Add(file, listName);
         });
         // The version is what the installed list is checked against after the move.
         if (!read || ReadListVersion(path).empty()) {
@@ -129,17 +137,17 @@ bool CPatcher::UnzipListed()
             return false;
         }
     }
-    // Every file a list names must come with the archive, or the lists would claim a
-    // version whose files were never installed.
-    for (const std::string& name : named) {
-        const bool present = platform::IsContainedPath(std::string_view(name)) &&
-                             std::any_of(entries.begin(), entries.end(),
-                                         [&](const ArchiveEntry& e) { return e.name == name; });
-        if (!present) {
-            platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : the archive lacks the listed file %hs", name.c_str());
-            return false;
-        }
+    // Every file a list names must come with the archive, once and as a file, or the
+    // lists would claim a version whose files were never installed.
+    if (refusal.empty())
+        refusal = listed.CheckArchive(entries).value_or(L"");
+    if (!refusal.empty()) {
+        platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : %s", refusal.c_str());
+        return false;
     }
+    std::set<std::string> named;
+    for (const ListedFile& file : listed.Files())
+        named.insert(file.name);
     std::vector<const ArchiveEntry*> files;
     std::size_t skipped = 0;
     for (const ArchiveEntry& entry : entries) {
@@ -188,10 +196,7 @@ bool CPatcher::Unpacked(const std::string& folder, const std::string& name)
     if (freshet::LeadsThroughLink(folder, name))
         return false;
     struct stat info {};
-    if (::lstat((folder + "/" + name).c_str(), &info) != 0)
-        return false;
-    const bool folderName = !name.empty() && name.back() == '/';
-    return folderName ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+    return ::lstat((folder + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void CPatcher::ThreadUnzip()

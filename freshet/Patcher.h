@@ -5,9 +5,10 @@
 // Only what the update's file lists name is unpacked: first the lists themselves
 // (entries of those names at the archive's top level), then every entry a list names,
 // in archive order; any other entry is skipped and logged. An archive that lacks one of
-// the lists, a list that does not read or has no version, or a file a list names that
-// the archive does not hold (or that cannot be unpacked safely) fails the run: such an
-// update would be taken as installed while its files are not. Before anything is written
+// the lists or holds one twice, a list that does not read or has no version, or a list
+// entry the rules of ListedFiles.h refuse (a file the archive does not hold once, a
+// folder, two names for one place) or that cannot be unpacked safely fails the run: such
+// an update would be taken as installed while its files are not. Before anything is written
 // the declared sizes are checked: an entry of 4 GiB or more, a list of more than
 // kMaxListBytes, or a total above the free space of the unpack folder's file system
 // fails the run. The callback's kind 0 counts the entries unpacked. When the run fails
@@ -55,8 +56,8 @@ private:
     void JoinWorker();
     // Unpacks the lists and what they name; false on a failure or a refusal.
     bool UnzipListed();
-    // Whether the listed `name` lies unpacked in `folder`: a regular file (a folder for a
-    // name ending in '/'), reached through no link.
+    // Whether the listed `name` lies unpacked in `folder`: a regular file reached through
+    // no link.
     static bool Unpacked(const std::string& folder, const std::string& name);
     // Whether `entries` may be written into `folder`: sizes and free space.
     static bool Fits(const std::vector<const ArchiveEntry*>& entries, std::uint64_t limit, const std::string& folder);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -12,19 +13,13 @@
 
 #include "freshet/SafeTarget.h"
 #include "freshet/ShellRun.h"
+#include "freshet/Unzipper.h"
 #include "platform/CommandLine.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
 
 namespace {
-
-bool CaseSensitiveEqual(const std::wstring& a, const std::wstring& b) { return a == b; }
-
-bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix)
-{
-    return text.size() >= prefix.size() && platform::EqualNoCase(std::wstring_view(text).substr(0, prefix.size()), prefix);
-}
 
 // A file list's name or ipath is used only when it stays inside its folder.
 bool IsUsableListPath(const std::wstring& text, bool mayBeEmpty)
@@ -69,15 +64,10 @@ bool CopyFileContents(const std::string& from, int toFd)
     return ok;
 }
 
-// Puts `source` in the place of `dest` in one step: a rename over it, or, between file
-// systems, a copy written beside `dest`, synced and renamed over it. The old `dest`
-// stays until the new one is complete.
-bool MoveOver(const std::string& source, const std::string& dest)
+// Writes a copy of `source` beside `dest`, synced, and renames it over `dest`: the old
+// `dest` stays until the new one is complete. `source` stays as it is.
+bool CopyOver(const std::string& source, const std::string& dest)
 {
-    if (::rename(source.c_str(), dest.c_str()) == 0)
-        return true;
-    if (errno != EXDEV)
-        return false;
     struct stat info {};
     if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
@@ -93,6 +83,17 @@ bool MoveOver(const std::string& source, const std::string& dest)
         ::unlink(temp.c_str());
         return false;
     }
+    return true;
+}
+
+// Puts `source` in the place of `dest` in one step: a rename over it, or, between file
+// systems, a copy over it after which `source` goes.
+bool MoveOver(const std::string& source, const std::string& dest)
+{
+    if (::rename(source.c_str(), dest.c_str()) == 0)
+        return true;
+    if (errno != EXDEV || !CopyOver(source, dest))
+        return false;
     ::unlink(source.c_str());
     return true;
 }
@@ -115,8 +116,22 @@ bool CUnzipMove::Run(const wchar_t* switchText)
 {
     if (!ParseCommandLine(switchText))
         return false;
-    parseXMLFile(m_masterName);
-    parseXMLFile(m_productName);
+    // A list that does not read leaves its files unknown: nothing of the update is
+    // moved, and the archive stays for the next try.
+    for (const std::wstring* list : {&m_masterName, &m_productName}) {
+        if (!parseXMLFile(*list)) {
+            platform::LogWriteln(TRUE, L"CUnzipMove::Run : the list %s.xml does not read", list->c_str());
+            m_incomplete = true;
+            break;
+        }
+    }
+    if (!m_incomplete && !CheckArchive())
+        m_incomplete = true;
+    if (m_incomplete) {
+        platform::LogWriteln(TRUE, L"CUnzipMove::Run : the update is refused, nothing is moved");
+        RemoveUnpackFolder();
+        return false;
+    }
     return MoveFiles();
 }
 
@@ -149,70 +164,129 @@ bool CUnzipMove::parseXMLFile(const std::wstring& listName)
     if (m_unpackFolder.empty() || listName.empty())
         return false;
     const std::string unpack = platform::ToUtf8(m_unpackFolder);
-    const std::string listPath = platform::ToUtf8(m_unpackFolder + listName + L".xml");
+    const std::wstring list = listName + L".xml";
+    const std::string listPath = platform::ToUtf8(m_unpackFolder + list);
     return ReadFileList(listPath, [&](const FileListEntry& entry) {
-        const std::wstring file = m_unpackFolder + entry.name;
+        const std::wstring file = m_unpackFolder + platform::ToLocalSeparators(entry.name);
         platform::LogWriteln(TRUE, L"CUnzipMove::parseXMLFile : GetFileName()=%s strFile=%s", entry.name.c_str(),
                              file.c_str());
-        if (entry.name.size() >= kListNameCapacity || entry.ipath.size() >= kListPathCapacity) {
-            platform::LogWriteln(TRUE, L"CUnzipMove::parseXMLFile : name or ipath too long, skipped: %s",
-                                 entry.name.c_str());
+        std::optional<std::wstring> refusal = m_listed.Refusal(entry, list);
+        if (!refusal && freshet::LeadsThroughLink(unpack, platform::ToUtf8(entry.name)))
+            refusal = DescribeListed(ListedState::Unusable, entry.name, list);
+        if (!refusal) {
+            struct stat info {};
+            const bool found = ::lstat(platform::ToUtf8(file).c_str(), &info) == 0;
+            if (found && S_ISDIR(info.st_mode))
+                refusal = DescribeListed(ListedState::Folder, entry.name, list);
+            else if (!found || !S_ISREG(info.st_mode))
+                refusal = DescribeListed(ListedState::Missing, entry.name, list);
+        }
+        if (refusal) {
+            platform::LogWriteln(TRUE, L"CUnzipMove::parseXMLFile : %s", refusal->c_str());
             m_incomplete = true;
             return;
         }
-        if (!IsUsableListPath(entry.name, false) || !IsUsableListPath(entry.ipath, true) ||
-            freshet::LeadsThroughLink(unpack, platform::ToUtf8(entry.name))) {
-            platform::LogWriteln(TRUE, L"CUnzipMove::parseXMLFile : unsafe name or ipath, skipped: %s ipath=%s",
-                                 entry.name.c_str(), entry.ipath.c_str());
-            m_incomplete = true;
-            return;
-        }
-        struct stat info {};
-        const bool exists = ::stat(platform::ToUtf8(file).c_str(), &info) == 0;
-        if (exists && S_ISDIR(info.st_mode))
-            return;  // a folder of the archive: nothing to move
-        if (!exists || !S_ISREG(info.st_mode)) {
-            platform::LogWriteln(TRUE, L"CUnzipMove::parseXMLFile : not in the update, skipped: %s", entry.name.c_str());
-            m_incomplete = true;
-            return;
-        }
-        for (const FileListEntry& known : m_entries) {
-            if (platform::EqualNoCase(known.name, entry.name))
-                return;
-        }
-        m_entries.push_back(entry);
+        m_listed.Add(entry, list);
     });
+}
+
+std::vector<FileListEntry> CUnzipMove::GetEntries() const
+{
+    std::vector<FileListEntry> entries;
+    for (const ListedFile& file : m_listed.Files())
+        entries.push_back(file.entry);
+    return entries;
+}
+
+bool CUnzipMove::CheckArchive()
+{
+    CUnzipper archive;
+    if (!archive.Open(platform::ToUtf8(m_archivePath).c_str())) {
+        platform::LogWriteln(TRUE, L"CUnzipMove::CheckArchive : the archive %s does not open", m_archivePath.c_str());
+        return false;
+    }
+    const std::vector<ArchiveEntry> entries = archive.ListEntries();
+    for (const std::wstring* list : {&m_masterName, &m_productName}) {
+        const ListedState state = FindListed(entries, platform::ToUtf8(*list + L".xml"));
+        if (state != ListedState::File) {
+            platform::LogWriteln(TRUE, L"CUnzipMove::CheckArchive : %s",
+                                 DescribeListed(state, *list + L".xml", L"").c_str());
+            return false;
+        }
+    }
+    if (const std::optional<std::wstring> refusal = m_listed.CheckArchive(entries)) {
+        platform::LogWriteln(TRUE, L"CUnzipMove::CheckArchive : %s", refusal->c_str());
+        return false;
+    }
+    return true;
 }
 
 bool CUnzipMove::MoveFiles()
 {
-    const FileListEntry* masterList = nullptr;
-    const FileListEntry* productList = nullptr;
-    for (const FileListEntry& entry : m_entries) {
-        if (entry.type == 1) {
-            const std::wstring file = m_unpackFolder + entry.name;
-            if (!ExecuteSync(HWND(), file.c_str(), nullptr)) {
+    const std::vector<ListedFile>& files = m_listed.Files();
+    // A file listed for several places is copied to all but the last, which takes it.
+    const auto listedAgain = [&](std::size_t i) {
+        for (std::size_t j = i + 1; j < files.size(); ++j) {
+            if (files[j].entry.type != 1 && files[j].name == files[i].name)
+                return true;
+        }
+        return false;
+    };
+    // The lists are matched by their whole names: a file that only begins like one is
+    // an ordinary file.
+    const std::string masterFile = platform::ToUtf8(m_masterName + L".xml");
+    const std::string productFile = platform::ToUtf8(m_productName + L".xml");
+    std::vector<std::size_t> lists;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const ListedFile& file = files[i];
+        if (file.entry.type == 1) {
+            const std::wstring program = m_unpackFolder + platform::ToLocalSeparators(file.entry.name);
+            if (!ExecuteSync(HWND(), program.c_str(), nullptr)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                ::unlink(platform::ToUtf8(file).c_str());
+                ::unlink(platform::ToUtf8(program).c_str());
             }
-        } else if (!m_masterName.empty() && StartsWithNoCase(entry.name, m_masterName)) {
-            masterList = &entry;
-        } else if (CaseSensitiveEqual(entry.name, m_productName + L".xml")) {
-            productList = &entry;
-        } else if (!MovefileCust(entry.ipath, entry.name)) {
+        } else if (file.name == masterFile || file.name == productFile) {
+            lists.push_back(i);
+        } else if (!PlaceFile(file.entry.ipath, file.entry.name, listedAgain(i))) {
             m_incomplete = true;
         }
     }
     // The lists say which version is installed: they move only when every file they
-    // name is in place, so that an update cut short is tried again on the next run.
+    // name stands in its place as the archive gives it, so that an update cut short is
+    // tried again on the next run.
+    for (const ListedFile& file : files) {
+        if (m_incomplete)
+            break;
+        if (file.entry.type != 1 && file.name != masterFile && file.name != productFile && !InPlace(file)) {
+            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : %s of %s is not in place with the archive's size",
+                                 file.entry.name.c_str(), file.list.c_str());
+            m_incomplete = true;
+        }
+    }
     if (m_incomplete)
         platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : files of the update are missing, the lists stay as they were");
-    const bool listsMoved = !m_incomplete && (!masterList || MovefileCust(masterList->ipath, masterList->name)) &&
-                            (!productList || MovefileCust(productList->ipath, productList->name));
+    // The master list first, then the product list.
+    std::stable_partition(lists.begin(), lists.end(), [&](std::size_t i) { return files[i].name == masterFile; });
+    bool listsMoved = !m_incomplete;
+    for (std::size_t k = 0; listsMoved && k < lists.size(); ++k) {
+        const ListedFile& file = files[lists[k]];
+        const bool again = std::any_of(lists.begin() + static_cast<std::ptrdiff_t>(k) + 1, lists.end(),
+                                       [&](std::size_t j) { return files[j].name == file.name; });
+        listsMoved = PlaceFile(file.entry.ipath, file.entry.name, again);
+    }
     if (listsMoved)
         ::unlink(platform::ToUtf8(m_archivePath).c_str());
     RemoveUnpackFolder();
     return listsMoved;
+}
+
+bool CUnzipMove::InPlace(const ListedFile& file) const
+{
+    const std::string below = freshet::LocalRelative(platform::ToUtf8(file.entry.ipath)) + "/" + file.name;
+    const std::string install = platform::ToUtf8(m_installFolder);
+    struct stat info {};
+    return !freshet::LeadsThroughLink(install, below) && ::lstat((install + "/" + below).c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) == file.size;
 }
 
 void CUnzipMove::RemoveUnpackFolder() const
@@ -227,6 +301,11 @@ void CUnzipMove::RemoveUnpackFolder() const
 }
 
 bool CUnzipMove::MovefileCust(const std::wstring& destFolder, const std::wstring& name)
+{
+    return PlaceFile(destFolder, name, false);
+}
+
+bool CUnzipMove::PlaceFile(const std::wstring& destFolder, const std::wstring& name, bool keepSource)
 {
     if (!IsUsableListPath(name, false) || !IsUsableListPath(destFolder, true))
         return false;
@@ -248,6 +327,9 @@ bool CUnzipMove::MovefileCust(const std::wstring& destFolder, const std::wstring
     struct stat info {};
     if (::stat(folderA.c_str(), &info) != 0 && ::mkdir(folderA.c_str(), 0755) != 0 && errno != EEXIST)
         return false;
-    platform::LogWriteln(TRUE, L"CUnzipMove::MovefileCust : szSrcFile=%s szDestFile=%s", source.c_str(), dest.c_str());
-    return MoveOver(platform::ToUtf8(source), platform::ToUtf8(dest));
+    platform::LogWriteln(TRUE, keepSource ? L"CUnzipMove::CopyfileCust : szSrcFile=%s szDestFile=%s"
+                                          : L"CUnzipMove::MovefileCust : szSrcFile=%s szDestFile=%s",
+                         source.c_str(), dest.c_str());
+    return keepSource ? CopyOver(platform::ToUtf8(source), platform::ToUtf8(dest))
+                      : MoveOver(platform::ToUtf8(source), platform::ToUtf8(dest));
 }

@@ -2,18 +2,24 @@
 // The second stage of an update ("/CopyFile"): reads the two file lists of the
 // unpacked archive and moves every listed file into the install folder.
 //
-// The unpack folder is removed with everything left in it when the moves end, also
-// after a failure: nothing in it is used again.
+// Nothing is moved unless both lists read, every entry passes the rules of
+// ListedFiles.h against the archive (held once, as a file, no two names for one place),
+// and every listed file lies unpacked as a regular file. A name or ipath that is
+// absolute, has a ".." segment or leads through a symbolic link is refused and logged.
 //
 // Every file replaces its old copy by a move over it (written beside and renamed when
 // the folders lie on different file systems), so a failed move leaves the old file in
-// place. A name or ipath that is absolute, has a ".." segment or leads through a
-// symbolic link is skipped and logged. When any listed file is skipped, missing or
-// fails to move, the two lists are not moved: the installed versions stay the old ones
-// and the next run tries the update again.
+// place; a file listed for several folders is copied to all but the last. The lists say
+// which version is installed, so they move last and only when every other listed file
+// stands at its place with the size the archive gives it. Otherwise the installed
+// versions stay the old ones, the archive is kept and the next run tries the update again.
+//
+// The unpack folder is removed with everything left in it when the run ends, also
+// after a failure: nothing in it is used again.
 #include <string>
 #include <vector>
 
+#include "freshet/ListedFiles.h"
 #include "freshet/XmlFileList.h"
 
 // The folder an update archive unpacks into: its path without the extension (a slash
@@ -25,16 +31,16 @@ public:
     CUnzipMove();
     virtual ~CUnzipMove();
 
-    // ParseCommandLine, the master list, the product list, MoveFiles. True when every
-    // step up to the removal of the archive succeeded.
+    // ParseCommandLine, the master list, the product list, the checks against the
+    // archive, the moves. True when every listed file is in place and the lists moved.
     bool Run(const wchar_t* switchText);
 
     // "/DNP" archive path, "/MML" master list name, "/PML" product list name, "/SEP"
     // install folder (switches without case; a switch without a value is ignored).
     bool ParseCommandLine(const wchar_t* switchText);
-    // Adds the entries of the unpack folder's list `listName` + ".xml".
+    // Adds the entries of the unpack folder's list `listName` + ".xml"; false when the
+    // list does not read.
     bool parseXMLFile(const std::wstring& listName);
-    bool MoveFiles();
     // Moves the unpacked `name` to <install folder>/<destFolder>/<name>.
     bool MovefileCust(const std::wstring& destFolder, const std::wstring& name);
 
@@ -44,9 +50,17 @@ public:
     const std::wstring& GetInstallFolder() const { return m_installFolder; }
     // The archive path without its extension, with a trailing '/'.
     const std::wstring& GetUnpackFolder() const { return m_unpackFolder; }
-    const std::vector<FileListEntry>& GetEntries() const { return m_entries; }
+    // The entries taken from the lists so far, in list order.
+    std::vector<FileListEntry> GetEntries() const;
 
 private:
+    // Every listed name and both lists held once as files by the archive; their sizes.
+    bool CheckArchive();
+    bool MoveFiles();
+    // Moves (or with `keepSource` copies) the unpacked `name` to <install>/<destFolder>/<name>.
+    bool PlaceFile(const std::wstring& destFolder, const std::wstring& name, bool keepSource);
+    // Whether `file` stands at its place as a regular file of the archive's size.
+    bool InPlace(const ListedFile& file) const;
     void RemoveUnpackFolder() const;
 
     std::wstring m_archivePath;
@@ -54,7 +68,7 @@ private:
     std::wstring m_productName;
     std::wstring m_installFolder;
     std::wstring m_unpackFolder;
-    std::vector<FileListEntry> m_entries;
-    // A listed file is missing, unusable or failed to move: the lists are not moved.
+    CListedFiles m_listed;
+    // A listed file is refused, missing or not put in place: the lists are not moved.
     bool m_incomplete = false;
 };

@@ -83,6 +83,7 @@ void BM_FreshetUnpackAndApply(benchmark::State& state)
         f.LinkDownload();
         state.ResumeTiming();
         CPatcher patcher;
+        patcher.SetFileLists({L"master_1.xml", L"Prod.xml"});
         if (patcher.Patch(f.Download().wstring().c_str()) != kFiles + 2 || !patcher.DoneEvent().Wait(600000))
             state.SkipWithError("unpacking failed");
         std::wstring line;

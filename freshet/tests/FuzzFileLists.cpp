@@ -1,10 +1,12 @@
 // Feeds a file list and a switch line from outside to the readers, and checks that
-// every entry that passes the path rules stays inside its folder.
+// every entry that passes the path rules stays inside its folder, and that every entry
+// the listed-file rules take leads to a place inside the install folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "freshet/ListedFiles.h"
 #include "freshet/XmlFileList.h"
 #include "platform/CommandLine.h"
 #include "platform/PathText.h"
@@ -13,7 +15,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    ReadFileListText(text, [](const FileListEntry& entry) {
+    CListedFiles listed;
+    ReadFileListText(text, [&](const FileListEntry& entry) {
+        if (!listed.Refusal(entry, L"Prod.xml"))
+            listed.Add(entry, L"Prod.xml");
         for (const std::wstring* path : {&entry.name, &entry.ipath}) {
             if (!platform::IsContainedPath(std::wstring_view(*path)))
                 continue;
@@ -22,6 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
         }
     });
+    for (const ListedFile& file : listed.Files()) {
+        const std::string& place = file.place;
+        if (file.entry.type != 1 && (place.empty() || place.front() == '/' || place == ".." ||
+                                     place.rfind("../", 0) == 0 || place.ends_with("/..") ||
+                                     place.find("/../") != std::string::npos ||
+                                     place.find("//") != std::string::npos))
+            std::abort();
+    }
     std::wstring joined;
     const auto words = platform::SplitCommandLine(platform::FromUtf8(text));
     if (platform::JoinCommandLine(words, joined) && platform::SplitCommandLine(joined) != words)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "platform/ProgramLaunch.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
+#include "testing/ProgramChild.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -115,12 +117,15 @@ std::string ListXml(const std::string& version, const std::vector<std::tuple<std
     return xml + "</files_info>\n";
 }
 
-// The product list naming every entry of `entries` (folders and links included).
+// The product list naming every file of `entries` (links included; a list names no
+// folders).
 ZipEntry ListOf(const std::vector<ZipEntry>& entries)
 {
     std::vector<std::tuple<std::string, std::string, int>> files;
-    for (const ZipEntry& e : entries)
-        files.emplace_back(e.name, "", 0);
+    for (const ZipEntry& e : entries) {
+        if (!e.dir)
+            files.emplace_back(e.name, "", 0);
+    }
     return File("Prod.xml", ListXml("1", files));
 }
 
@@ -219,7 +224,7 @@ protected:
 
 TEST_F(ListTest, EntriesFollowTheListRules)
 {
-    for (const char* name : {"a.dll", "b.dll", "Setup.sh", "dup.txt"})
+    for (const char* name : {"a.dll", "b.dll", "Setup.sh", "dup.txt", "DUP.TXT", "sub/a.dll", "plugins/p.so"})
         Put(Unpacked() / name, "x");
     struct Case {
         const char* what;
@@ -243,10 +248,24 @@ TEST_F(ListTest, EntriesFollowTheListRules)
          "<files_info><file><name>gone.dll</name><ipath>bin</ipath></file>"
          "<file><name>a.dll</name><ipath>bin</ipath></file></files_info>",
          {{L"a.dll", L"bin", 0}}},
-        {"a name already listed (without case) is skipped",
+        {"names are taken exactly: one that differs in case is another file",
          "<files_info><file><name>dup.txt</name><ipath>a</ipath></file>"
-         "<file><name>DUP.TXT</name><ipath>b</ipath></file></files_info>",
-         {{L"dup.txt", L"a", 0}}},
+         "<file><name>DUP.TXT</name><ipath>a</ipath></file></files_info>",
+         {{L"dup.txt", L"a", 0}, {L"DUP.TXT", L"a", 0}}},
+        {"a file for one folder counts once, for another folder again",
+         "<files_info><file><name>a.dll</name><ipath>bin</ipath></file>"
+         "<file><name>a.dll</name><ipath>bin/</ipath></file>"
+         "<file><name>a.dll</name><ipath>lib</ipath></file></files_info>",
+         {{L"a.dll", L"bin", 0}, {L"a.dll", L"lib", 0}}},
+        {"two names for one place: the second is refused",
+         "<files_info><file><name>sub/a.dll</name><ipath></ipath></file>"
+         "<file><name>a.dll</name><ipath>sub</ipath></file></files_info>",
+         {{L"sub/a.dll", L"", 0}}},
+        {"a name of a folder is refused, with or without its separator",
+         "<files_info><file><name>plugins</name><ipath>bin</ipath></file>"
+         "<file><name>plugins/</name><ipath>bin</ipath></file>"
+         "<file><name>a.dll</name><ipath>bin</ipath></file></files_info>",
+         {{L"a.dll", L"bin", 0}}},
         {"a file without ipath or name adds nothing",
          "<files_info><file><name>a.dll</name></file><file><ipath>x</ipath></file></files_info>", {}},
         {"another root adds nothing", "<files><file><name>a.dll</name><ipath>bin</ipath></file></files>", {}},
@@ -301,7 +320,7 @@ TEST(Unpack, CallbacksComeInOrderAndFilesKeepTheirDates)
     MakeZip(archive, entries);
     Calls calls;
     ASSERT_EQ(Unpack(archive, calls), 5);
-    // The list first, then the entries it names in archive order (the folder entry is
+    // The list first, then the files it names in archive order (the folder entry is
     // no file to count).
     const std::uint64_t list = entries.front().data.size();
     const std::vector<std::tuple<int, std::uint64_t, std::uint64_t>> expected = {
@@ -565,6 +584,17 @@ protected:
         EXPECT_TRUE(BuildSecondStageLine(Archive().wstring(), 7, L"Prod", Install().wstring(), line));
         return line;
     }
+    // The archive the files of the unpack folder came from.
+    void ArchiveUnpacked() const
+    {
+        std::vector<ZipEntry> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(Unpacked())) {
+            if (entry.is_regular_file())
+                entries.push_back(
+                    File(fs::relative(entry.path(), Unpacked()).string(), TestFolder::Read(entry.path())));
+        }
+        MakeZip(Archive(), entries);
+    }
     TestFolder folder;
 };
 
@@ -643,8 +673,9 @@ TEST_F(MoveTest, ProgramsRunInsteadOfBeingInstalled)
     Put(Unpacked() / "ok.sh", "#!/bin/sh\necho ok >>" + ran + "\nexit 0\n", fs::perms::owner_all);
     Put(Unpacked() / "fail.sh", "#!/bin/sh\necho fail >>" + ran + "\nexit 1\n", fs::perms::owner_all);
     Put(Unpacked() / "plain.sh", "#!/bin/sh\necho plain >>" + ran + "\nexit 0\n");  // not runnable: never started
+    Put(Unpacked() / "master_7.xml", ListXml("2", {{"master_7.xml", "config", 0}}));
     Put(Unpacked() / "Prod.xml", ListXml("2", {{"ok.sh", "", 1}, {"fail.sh", "", 1}, {"plain.sh", "", 1}}));
-    Put(Archive(), "archive");
+    ArchiveUnpacked();
     CUnzipMove move;
     EXPECT_TRUE(move.Run(Line().c_str()));
     EXPECT_EQ(TestFolder::Read(folder / "ran"), "ok\nfail\n");
@@ -678,7 +709,7 @@ TEST_F(MoveTest, ListsStayWhenAListedFileIsNotPutInPlace)
         Put(Unpacked() / "a.txt", "a");
         if (c.unpacked)
             Put(Unpacked() / "b.txt", "b");
-        Put(Archive(), "archive");
+        ArchiveUnpacked();
         CUnzipMove move;
         EXPECT_FALSE(move.Run(Line().c_str()));
         EXPECT_EQ(TestFolder::Read(Install() / "config" / "master_7.xml"), "old master list");
@@ -694,7 +725,7 @@ TEST_F(MoveTest, ListsMoveLastAndAFailedListMoveEndsTheRun)
     Put(Unpacked() / "Prod.xml", ListXml("9", {{"Prod.xml", "missing/level", 0}, {"b.txt", "", 0}}));
     Put(Unpacked() / "a.txt", "a");
     Put(Unpacked() / "b.txt", "b");
-    Put(Archive(), "archive");
+    ArchiveUnpacked();
     Put(Install() / "config" / "Prod.xml", "old product list");
     CUnzipMove move;
     const std::string console = Console([&] { EXPECT_FALSE(move.Run(Line().c_str())); });
@@ -711,6 +742,112 @@ TEST_F(MoveTest, ListsMoveLastAndAFailedListMoveEndsTheRun)
     ASSERT_NE(master, std::string::npos) << console;
     EXPECT_LT(a, b);
     EXPECT_LT(b, master);
+}
+
+// An update the second stage cannot install as its lists say moves nothing: the install
+// folder stays as it was and the archive stays for the next try. Run as the updater
+// program's own "/CopyFile" start.
+TEST_F(MoveTest, UpdatesThatCannotBeInstalledAsListedMoveNothing)
+{
+    const ZipEntry master = File("master_7.xml", ListXml("9", {{"master_7.xml", "config", 0}}));
+    const ZipEntry product = File("Prod.xml", ListXml("9", {{"Prod.xml", "config", 0}, {"a.txt", "bin", 0}}));
+    const ZipEntry a = File("a.txt", "new a");
+    const auto productNaming = [](std::tuple<std::string, std::string, int> extra) {
+        return File("Prod.xml", ListXml("9", {{"Prod.xml", "config", 0}, {"a.txt", "bin", 0}, extra}));
+    };
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> archive;  // unpacked in order, a later entry over an earlier one
+        bool garbled;                   // the archive is overwritten once unpacked
+        std::string logged;
+    } cases[] = {
+        {"a master list that does not read", {File("master_7.xml", "<files_info ver='9'><file>"), product, a}, false,
+         "the list master_7.xml does not read"},
+        {"a product list that does not read", {master, File("Prod.xml", "<files_info"), a}, false,
+         "the list Prod.xml does not read"},
+        {"the product list twice", {master, product, a, File("Prod.xml", ListXml("9", {{"Prod.xml", "config", 0}}))},
+         false, "the archive holds the list Prod.xml twice"},
+        {"a listed file twice", {master, product, a, File("a.txt", "another a")}, false,
+         "the archive holds the listed file a.txt of Prod.xml twice"},
+        {"an entry that names a folder", {master, productNaming({"plugins", "bin", 0}), a, File("plugins/p.so", "p")},
+         false, "the entry plugins of Prod.xml names a folder, not a file"},
+        {"two names for one place", {master, productNaming({"bin/a.txt", "", 0}), a, File("bin/a.txt", "another a")},
+         false, "the entries a.txt of Prod.xml and bin/a.txt of Prod.xml lead to the same place bin/a.txt"},
+        {"an archive that no longer opens", {master, product, a}, true, "does not open"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Install());
+        fs::remove_all(Unpacked());
+        Put(Install() / "config" / "master_7.xml", "old master list");
+        Put(Install() / "config" / "Prod.xml", "old product list");
+        Put(Install() / "bin" / "a.txt", "old a");
+        MakeZip(Archive(), c.archive);
+        for (const ZipEntry& e : c.archive)
+            Put(Unpacked() / e.name, e.data);
+        if (c.garbled)
+            Put(Archive(), "no longer an archive");
+        const auto installed = Snapshot(Install());
+        const fs::path log = folder / "second-stage.log";
+        ProgramChild freshet("Freshet",
+                             {"/CopyFile", "/DNP", Archive().string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
+                              Install().string()},
+                             log);
+        ASSERT_TRUE(freshet.Spawned());
+        freshet.Wait(std::chrono::seconds(60));
+        EXPECT_EQ(freshet.Ending(), "exit 1");
+        const std::string text = TestFolder::Read(log);
+        EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+        EXPECT_NE(text.find("the update is refused, nothing is moved"), std::string::npos) << text;
+        EXPECT_EQ(Snapshot(Install()), installed);
+        EXPECT_TRUE(fs::exists(Archive())) << "kept for the next try";
+        EXPECT_FALSE(fs::exists(Unpacked()));
+    }
+}
+
+// The lists move only when every other listed file stands at its place with the size the
+// archive gives it. Otherwise what moved stays, and so do the old lists and the archive.
+TEST_F(MoveTest, ListsMoveOnlyWhenEveryListedFileStandsInPlace)
+{
+    const std::string tidy = "#!/bin/sh\nrm -f '" + (Install() / "bin" / "a.txt").string() + "'\n";
+    struct Case {
+        const char* what;
+        std::vector<std::tuple<std::string, std::string, int>> files;  // named by the product list
+        std::function<void()> meddle;                                  // after the archive is made
+        std::string installedA;                                        // bin/a.txt afterwards ("" gone)
+    } cases[] = {
+        {"an unpacked file that is no longer what the archive holds", {{"a.txt", "bin", 0}},
+         [&] { Put(Unpacked() / "a.txt", "changed after unpacking"); }, "changed after unpacking"},
+        {"a program of the list that removes a file already moved", {{"a.txt", "bin", 0}, {"tidy.sh", "", 1}},
+         [] {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Install());
+        fs::remove_all(Unpacked());
+        Put(Install() / "config" / "master_7.xml", "old master list");
+        Put(Install() / "config" / "Prod.xml", "old product list");
+        auto files = c.files;
+        files.insert(files.begin(), {"Prod.xml", "config", 0});
+        Put(Unpacked() / "master_7.xml", ListXml("9", {{"master_7.xml", "config", 0}}));
+        Put(Unpacked() / "Prod.xml", ListXml("9", files));
+        Put(Unpacked() / "a.txt", "new a");
+        Put(Unpacked() / "tidy.sh", tidy, fs::perms::owner_all);
+        ArchiveUnpacked();
+        c.meddle();
+        CUnzipMove move;
+        const std::string console = Console([&] { EXPECT_FALSE(move.Run(Line().c_str())); });
+        EXPECT_NE(console.find("a.txt of Prod.xml is not in place with the archive's size"), std::string::npos)
+            << console;
+        if (c.installedA.empty())
+            EXPECT_FALSE(fs::exists(Install() / "bin" / "a.txt"));
+        else
+            EXPECT_EQ(TestFolder::Read(Install() / "bin" / "a.txt"), c.installedA);
+        EXPECT_EQ(TestFolder::Read(Install() / "config" / "master_7.xml"), "old master list");
+        EXPECT_EQ(TestFolder::Read(Install() / "config" / "Prod.xml"), "old product list");
+        EXPECT_TRUE(fs::exists(Archive())) << "kept for the next try";
+        EXPECT_FALSE(fs::exists(Unpacked()));
+    }
 }
 
 // ---- the whole apply: unpack, second stage as a child process, verification ----

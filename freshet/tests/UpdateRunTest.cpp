@@ -1,11 +1,13 @@
 // Whole update runs of the Freshet program, as a web page starts them, against the
 // update test server and a local web server that hands out the archive. An archive
-// that lacks what its lists promise must end in the failure box with nothing of it
-// installed, so that the next run tries again.
+// that cannot be installed as its lists say must end in the failure box without its
+// lists' versions recorded, so that the next run tries again; an archive that can puts
+// every file its lists name in place.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <map>
+#include <set>
 
 #include "freshet/Base64.h"
 #include "freshet/StringTable.h"
@@ -42,13 +44,16 @@ std::string Json(const std::string& text)
     return out + "\"";
 }
 
-// Writes a zip archive with make_zip.py: entries of name and content.
-void MakeZip(const fs::path& out, const std::vector<std::pair<std::string, std::string>>& entries)
+// Writes a zip archive with make_zip.py: entries of name and content; those named in
+// `programs` are runnable.
+void MakeZip(const fs::path& out, const std::vector<std::pair<std::string, std::string>>& entries,
+             const std::set<std::string>& programs = {})
 {
     std::string plan = "{\"out\":" + Json(out.string()) + ",\"entries\":[";
     for (std::size_t i = 0; i < entries.size(); ++i)
         plan += (i ? ",{" : "{") + std::string("\"name\":") + Json(entries[i].first) +
-                ",\"data\":" + Json(entries[i].second) + "}";
+                ",\"data\":" + Json(entries[i].second) + (programs.count(entries[i].first) ? ",\"mode\":493" : "") +
+                "}";
     plan += "]}";
     fs::create_directories(out.parent_path());
     const std::string script = std::string(std::getenv("SUITE_SOURCE_DIR")) + "/freshet/tests/make_zip.py";
@@ -66,9 +71,16 @@ protected:
         ASSERT_TRUE(web.Running()) << web.Error();
         server.Control("company ACME 10.1.2.3 1.0");
         server.Control("patch /pkg/update.zip");
-        install.InstallProduct("1.0", "4.0");
-        TestFolder::Write(install.InstallDir() / "bin" / "app.so", "old app");
+        InstallOldVersion();
         TestFolder::Write(install.ProgramDir() / "freshet_hosts.txt", "127.0.0.1\n");
+    }
+
+    // The product at versions 1.0 and 4.0 with its old bin/app.so.
+    void InstallOldVersion()
+    {
+        install.InstallProduct("1.0", "4.0");
+        fs::create_directories(install.InstallDir() / "bin");
+        TestFolder::Write(install.InstallDir() / "bin" / "app.so", "old app");
     }
 
     // The update request of a web page for the installed product.
@@ -102,10 +114,13 @@ protected:
     HttpServer web;
 };
 
-TEST_F(UpdateRun, ArchiveThatLacksWhatItsListsPromiseIsAFailedUpdate)
+TEST_F(UpdateRun, ArchiveThatCannotBeInstalledAsItsListsSayIsAFailedUpdate)
 {
     const std::string master = List("2.0", {{"master_7.xml", "config"}});
     const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}});
+    const auto productNaming = [](std::pair<std::string, std::string> extra) {
+        return List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, extra});
+    };
     const std::string unversioned = "<files_info><file><name>Prod.xml</name><ipath>config</ipath></file>"
                                     "<file><name>app.so</name><ipath>bin</ipath></file></files_info>";
     struct Case {
@@ -123,6 +138,30 @@ TEST_F(UpdateRun, ArchiveThatLacksWhatItsListsPromiseIsAFailedUpdate)
          "is unreadable or has no version"},
         {"a listed file missing", {{"master_7.xml", master}, {"Prod.xml", product}},
          "the archive lacks the listed file app.so"},
+        // The list checked must be the list installed: the first names lib.so, the
+        // second (which would be unpacked over it) does not.
+        {"the product list twice",
+         {{"master_7.xml", master},
+          {"Prod.xml", productNaming({"lib.so", "bin"})},
+          {"app.so", "new app"},
+          {"lib.so", "new lib"},
+          {"Prod.xml", List("6.6", {{"Prod.xml", "config"}, {"app.so", "bin"}})}},
+         "the archive holds the list Prod.xml twice"},
+        {"a listed file twice",
+         {{"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"app.so", "other app"}},
+         "the archive holds the listed file app.so of Prod.xml twice"},
+        {"an entry that names a folder",
+         {{"master_7.xml", master},
+          {"Prod.xml", productNaming({"plugins", "bin"})},
+          {"app.so", "new app"},
+          {"plugins/p.so", "p"}},
+         "the entry plugins of Prod.xml names a folder, not a file"},
+        {"two names for one place",
+         {{"master_7.xml", master},
+          {"Prod.xml", productNaming({"bin/app.so", ""})},
+          {"app.so", "new app"},
+          {"bin/app.so", "other app"}},
+         "the entries app.so of Prod.xml and bin/app.so of Prod.xml lead to the same place bin/app.so"},
     };
     const auto installed = Snapshot(install.InstallDir());
     // The failure box of code 9, answered by nobody (no display): its text is logged.
@@ -146,5 +185,83 @@ TEST_F(UpdateRun, ArchiveThatLacksWhatItsListsPromiseIsAFailedUpdate)
     EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app");
     EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "master_7.xml").string()), L"2.0");
     EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
+    EXPECT_FALSE(install.ProductArgs().empty()) << log;
+}
+
+// Names the earlier second stage passed over while it recorded the new versions: a file
+// that begins like the master list's name, names that differ only in case, one file for
+// two folders. Each archive installs every file its lists name.
+TEST_F(UpdateRun, EveryFileTheListsNameIsInstalled)
+{
+    const std::string master = List("2.0", {{"master_7.xml", "config"}});
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::map<std::string, std::string> installed;  // below the install folder: content
+    } cases[] = {
+        {"a file named like the master list",
+         {{"master_7.xml", List("2.0", {{"master_7.xml", "config"}, {"master_7_res.dat", "res"}})},
+          {"Prod.xml", List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}})},
+          {"master_7_res.dat", "resources"},
+          {"app.so", "new app"}},
+         {{"res/master_7_res.dat", "resources"}, {"bin/app.so", "new app"}}},
+        {"names that differ only in case",
+         {{"master_7.xml", master},
+          {"Prod.xml", List("5.0", {{"Prod.xml", "config"}, {"Qt.so", "bin"}, {"qt.so", "bin"}})},
+          {"Qt.so", "upper"},
+          {"qt.so", "lower"}},
+         {{"bin/Qt.so", "upper"}, {"bin/qt.so", "lower"}, {"bin/app.so", "old app"}}},
+        {"one file for two folders",
+         {{"master_7.xml", master},
+          {"Prod.xml", List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"app.so", "plugins"}})},
+          {"app.so", "new app"}},
+         {{"bin/app.so", "new app"}, {"plugins/app.so", "new app"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(install.InstallDir());
+        InstallOldVersion();
+        MakeZip(web.Root() / "pkg" / "update.zip", c.entries);
+        const std::string log = RunUpdate();
+        EXPECT_EQ(log.find("without an answerer"), std::string::npos) << log;
+        for (const auto& [file, content] : c.installed)
+            EXPECT_EQ(TestFolder::Read(install.InstallDir() / file), content) << file;
+        EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "master_7.xml").string()), L"2.0");
+        EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
+        EXPECT_FALSE(install.ProductArgs().empty()) << log;
+    }
+}
+
+// A listed file that does not stand at its place once the files have moved (here a
+// program of the list removes it) keeps the old versions: the update fails with text
+// 210 and the archive stays, and the next run with a whole archive installs.
+TEST_F(UpdateRun, ListedFileNotInPlaceAfterTheMoveFailsTheUpdate)
+{
+    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
+    const std::string master = List("2.0", {{"master_7.xml", "config"}});
+    const std::string product = "<files_info ver=\"5.0\"><file><name>Prod.xml</name><ipath>config</ipath></file>"
+                                "<file><name>app.so</name><ipath>bin</ipath></file>"
+                                "<file type=\"1\"><name>tidy.sh</name><ipath></ipath></file></files_info>";
+    const std::string tidy = "#!/bin/sh\nrm -f '" + (install.InstallDir() / "bin" / "app.so").string() + "'\n";
+    MakeZip(web.Root() / "pkg" / "update.zip",
+            {{"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"tidy.sh", tidy}}, {"tidy.sh"});
+    auto expected = Snapshot(install.InstallDir());
+    expected.erase("bin/app.so");
+    std::string log = RunUpdate();
+    EXPECT_NE(log.find("without an answerer: " + platform::ToUtf8(FreshetString(210)) + "\n (7-1)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("app.so of Prod.xml is not in place with the archive's size"), std::string::npos) << log;
+    EXPECT_EQ(Snapshot(install.InstallDir()), expected) << "the moved file is gone; the lists are the old ones";
+    EXPECT_TRUE(fs::exists(archive)) << "kept for the next try";
+    EXPECT_FALSE(fs::exists(install.ArgsFile())) << "a failed update does not start the product";
+
+    MakeZip(web.Root() / "pkg" / "update.zip",
+            {{"master_7.xml", master}, {"Prod.xml", List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}})},
+             {"app.so", "new app"}});
+    log = RunUpdate();
+    EXPECT_EQ(log.find("without an answerer"), std::string::npos) << log;
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app");
+    EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
+    EXPECT_FALSE(fs::exists(archive));
     EXPECT_FALSE(install.ProductArgs().empty()) << log;
 }

@@ -13,8 +13,12 @@ import ctypes
 import json
 import struct
 import sys
+import warnings
 import zipfile
 import zlib
+
+# Tests write archives that hold one name twice on purpose.
+warnings.filterwarnings("ignore", "Duplicate name")
 
 CHUNK = 1 << 22
 
