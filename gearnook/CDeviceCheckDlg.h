@@ -22,6 +22,7 @@ protected:
     void OnStepButton(UINT id) override;
     BOOL OnPageCommand(UINT id, UINT code) override;
     void OnSliderReleased(UINT id) override;
+    void ShowCameraFailed() override { CStepVideo2::ShowPage(kPageVideoFailed); }
 
 private:
     void GoToStep(int step);

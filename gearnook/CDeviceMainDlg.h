@@ -29,6 +29,7 @@ protected:
     void OnStepButton(UINT id) override;
     BOOL OnPageCommand(UINT id, UINT code) override;
     void OnSliderReleased(UINT id) override;
+    void ShowCameraFailed() override { CStepVideo1::ShowPage(kPageVideoFailed); }
 
 private:
     // Shows `page` on the frame and on every panel.

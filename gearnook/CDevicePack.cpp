@@ -478,6 +478,8 @@ void CDevicePack::StartPreview()
         if (!m_preview->StartPreview(camIdx, s.width, s.height)) {
             m_preview->StopPreview();
             ++m_previewGeneration;
+            // The owner shows the camera as failed instead of an empty picture.
+            platform::SendMessage(m_hOwner, UM_DEVICE_ENGINE, kCameraStarted, 0);
             return;
         }
     }

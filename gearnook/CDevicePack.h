@@ -34,7 +34,9 @@
 
 class CDevicePack;
 
-// The message the engine sends its owner, and its codes.
+// The message the engine sends its owner, and its codes. kCameraStarted is sent, not
+// posted: lParam 1 when the camera's picture runs (or none was needed), 0 when the
+// camera could not be opened.
 constexpr UINT UM_DEVICE_ENGINE = 0x0400 + 5;
 enum DeviceEngineCode : int {
     kCameraStarted = 0,

@@ -217,6 +217,8 @@ void CDeviceWizardDlg::OnEngineMessage(int code, LPARAM lParam)
     case kCameraStarted:
         if (stSTEP_STATE* state = StepState())
             state->videoDone = lParam != 0 ? kPassed : kFailed;
+        if (lParam == 0 && StepIs({kStepVideo}))
+            ShowCameraFailed();
         Repaint();
         break;
     case kCameraListChanged: FillCameraList(); break;

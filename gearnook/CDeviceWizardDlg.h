@@ -68,6 +68,9 @@ protected:
     virtual BOOL OnPageCommand(UINT id, UINT code) = 0;
     // A page's slider was released.
     virtual void OnSliderReleased(UINT id) = 0;
+    // The camera's picture did not start while the camera step shows: its page for a
+    // camera that failed.
+    virtual void ShowCameraFailed() = 0;
 
     // Ends the wizard with IDOK or IDCANCEL.
     void Finish(int result);

@@ -73,12 +73,13 @@ BOOL CMngrCamDX::StartPreview(int camIdx, int width, int height)
     // A stream of this window's own: the engine's shared selection and stream belong
     // to the camera viewer, which keeps running.
     LockPreview();
+    // 1: the stream runs; 0: the camera cannot be opened at that size; -1: no such camera.
     const int started = RPL_StartPreviewFor(platform::HandleOf(this), camIdx, width, height, kPreviewFps,
                                             &CMngrCamDX::FrameCallbackThunk);
-    m_streaming = started >= 0;
+    m_streaming = started > 0;
     s_previewRunning = m_streaming;
     s_previewMutex.unlock();
-    return started >= 0 ? TRUE : FALSE;
+    return m_streaming ? TRUE : FALSE;
 }
 
 void CMngrCamDX::StopPreview()

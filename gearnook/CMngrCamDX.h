@@ -27,6 +27,8 @@ public:
     // destructor, once).
     void Destroy();
 
+    // TRUE when the camera's stream runs; FALSE when it is not there or cannot be opened
+    // at that size.
     BOOL StartPreview(int camIdx, int width, int height);
     void StopPreview();
     bool IsPreviewRunning() const { return s_previewRunning; }

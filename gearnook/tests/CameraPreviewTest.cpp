@@ -72,6 +72,26 @@ TEST_F(CameraPreviewTest, DrawsTheCameraUntilStopped)
     EXPECT_EQ(stoppedAt, m_engine->FramesShown()) << "frames on their way are dropped";
 }
 
+// A size the camera engine cannot open the camera at (a kept size beyond any camera's)
+// is told to the owner as a failed start, and no picture comes; the camera at a size it
+// takes starts afterwards.
+TEST_F(CameraPreviewTest, ACameraThatCannotOpenAtTheSizeIsReportedAsFailed)
+{
+    CurrentSettings().width = 9600;
+    CurrentSettings().height = 5400;
+    m_engine->CheckVideo(true, 0);
+    ASSERT_EQ((std::vector<std::pair<int, int>>{{kCameraStarted, 0}}), m_owner.codes) << "sent, not posted";
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(0, m_engine->FramesShown());
+
+    CurrentSettings().width = 320;
+    CurrentSettings().height = 240;
+    m_engine->CheckVideo(true, 0);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{kCameraStarted, 0}, {kCameraStarted, 1}}), m_owner.codes);
+    EXPECT_TRUE(PumpUntil([&] { return m_engine->FramesShown() >= 1; }));
+    m_engine->CheckVideo(false, 0);
+}
+
 TEST_F(CameraPreviewTest, BoardCamerasAndNoCameraNeedNoPreview)
 {
     m_engine->CheckVideo(true, -1);

@@ -4,6 +4,7 @@
 
 #include "gearnook/CDeviceMainDlg.h"
 #include "gearnook/CDeviceOlympiadExDlg.h"
+#include "gearnook/CStepCamera.h"
 #include "gearnook/CStepMic1.h"
 #include "gearnook/CStepSpeaker1.h"
 #include "gearnook/CStepVideo1.h"
@@ -174,6 +175,36 @@ TEST_F(FourStepWizardTest, OnceTheCameraStartedTheVoicePageFinishes)
         Click(wizard, kIdVoiceNext);
     });
     EXPECT_EQ(result, IDOK);
+}
+
+// A camera that cannot be opened at its size (it lists one that the camera engine does
+// not open it at) fails the camera step at once: the failed page with the camera tool
+// instead of an empty picture. Back on the start page, another camera passes.
+TEST_F(FourStepWizardTest, ACameraThatCannotOpenFailsTheCameraStep)
+{
+    lists.cameras[0].sizes = {{9600, 5400}};
+    CurrentSettings().width = 9600;
+    CurrentSettings().height = 5400;
+    CDeviceMainDlg wizard(Engine());
+    Run(wizard, [&] {
+        Click(wizard, kIdVideoStep);
+        EXPECT_EQ(TakeCalls(), kCameraStepCalls);
+        EXPECT_EQ(StepState()->videoDone, kFailed);
+        EXPECT_EQ(VideoPage(wizard), kPageVideoFailed);
+        EXPECT_TRUE(ShownTexts(wizard).contains(gearnook::CameraFailedMessage()));
+        EXPECT_TRUE(Shown(wizard, kIdVideo1Tool) && Shown(wizard, kIdVideo1Ok));
+        EXPECT_FALSE(Shown(wizard, kIdVideo1Yes)) << "no question about a picture that never came";
+        auto* engine = static_cast<RecordingEngine*>(PlainEngineSlot().get());
+        PumpFor(std::chrono::milliseconds(200));
+        EXPECT_EQ(engine->Real().FramesShown(), 0);
+
+        Click(wizard, kIdVideo1Ok);
+        EXPECT_EQ(Step(), kStepStart);
+        Choose(wizard, kIdVideo1List, 1);
+        EXPECT_EQ(CurrentSettings().width, 320);
+        EXPECT_EQ(StepState()->videoDone, kPassed);
+        EXPECT_TRUE(PumpUntil([&] { return engine->Real().FramesShown() > 0; })) << "the preview runs";
+    });
 }
 
 TEST_F(FourStepWizardTest, ChoosingNoCameraStopsThePreview)

@@ -96,6 +96,22 @@ TEST_F(ThreeStepWizardTest, AnotherCameraStartsOnlyOnTheCameraStepOfTheModalWiza
     });
 }
 
+// A camera that cannot be opened at its size fails the camera step at once.
+TEST_F(ThreeStepWizardTest, ACameraThatCannotOpenFailsTheCameraStep)
+{
+    lists.cameras[0].sizes = {{9600, 5400}};
+    CurrentSettings().width = 9600;
+    CurrentSettings().height = 5400;
+    CDeviceCheckDlg wizard(Engine());
+    Run(wizard, [&] {
+        Click(wizard, kIdVideoStep);
+        EXPECT_EQ(StepState()->videoDone, kFailed);
+        EXPECT_EQ(static_cast<CStepVideo2&>(wizard).GetPage(), kPageVideoFailed);
+        EXPECT_TRUE(Shown(wizard, kIdVideo2Tool) && Shown(wizard, kIdVideo2Ok));
+        EXPECT_FALSE(Shown(wizard, kIdVideo2Yes));
+    });
+}
+
 TEST_F(ThreeStepWizardTest, TheModelessWizardStartsAnotherCameraAtOnceAndTellsItsStatus)
 {
     RecordingStatus status;

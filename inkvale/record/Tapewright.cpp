@@ -14,6 +14,7 @@
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
 #include "uikit/FileRoutines.h"
+#include "uikit/Language.h"
 
 const CClientConfig* CTapewright::s_config = nullptr;
 std::wstring CTapewright::s_currentPath;
@@ -26,7 +27,8 @@ constexpr int kMaxQuality = 51;
 constexpr int kQualityOutOfRange = 28;
 constexpr const wchar_t* kRecordExtension = L"mp4";
 constexpr const wchar_t* kFolderFailedText = L"녹화폴더 생성실패.";
-constexpr const wchar_t* kListNotSavedText = L"녹화 목록을 저장하지 못했습니다.";
+constexpr UINT kListNotSavedText = 1801;
+constexpr const wchar_t* kListNotSavedDefault = L"녹화 목록을 저장하지 못했습니다.";
 
 // Overlay positions 1 to 9 in the kit's anchors and margins.
 constexpr std::array<LogoPlacement, 9> kLogoPlacements{{
@@ -125,8 +127,11 @@ bool CTapewright::ScnLib_StopRecording()
     s_lastPath = s_currentPath;
     // The file itself is whole and is handed in; only its line in the media list is
     // missing, which the user is told, since the list would not show it after a restart.
-    if (s_config && !Stowkeep_AddInfo(s_config->m_szUserId.c_str(), s_lastPath.c_str(), s_config->m_nRecResolution))
-        platform::MessageBox(nullptr, kListNotSavedText, L"", MB_ICONINFORMATION);
+    if (s_config && !Stowkeep_AddInfo(s_config->m_szUserId.c_str(), s_lastPath.c_str(), s_config->m_nRecResolution)) {
+        std::wstring text = kListNotSavedDefault;
+        LoadLangString(kListNotSavedText, text);
+        platform::MessageBox(nullptr, text.c_str(), s_config->m_szCaption.c_str(), MB_ICONINFORMATION);
+    }
     return true;
 }
 

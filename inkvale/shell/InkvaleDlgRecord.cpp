@@ -37,7 +37,8 @@ RECT RecordingArea(const CNoteBoardBackDlg* panel)
 constexpr UINT kNoMicrophoneText = 1584;
 constexpr const wchar_t* kNoMicrophoneDefault =
     L"입력장치(마이크)가 없어서 녹화를 할수 없습니다.\n입력장치(마이크) 확인 후에 다시 시도해 주시기 바랍니다.";
-constexpr const wchar_t* kRecordingFailedText =
+constexpr UINT kRecordingFailedText = 1800;
+constexpr const wchar_t* kRecordingFailedDefault =
     L"녹화 파일을 저장하지 못했습니다(디스크 공간 또는 장치를 확인해 주시기 바랍니다).\n"
     L"녹화가 중단되기 전까지의 내용만 파일에 남아 있습니다.";
 constexpr UINT kVideoFilesText = 1585;
@@ -112,7 +113,9 @@ void CInkvaleDlg::StopRecording()
     UpdateRecordButtons();
     // A recording that failed is neither listed nor handed in: the user is told instead.
     if (!filed) {
-        ShowInfoMessageBox(kRecordingFailedText, L"", this);
+        std::wstring text = kRecordingFailedDefault;
+        LoadLangString(kRecordingFailedText, text);
+        ShowInfoMessageBox(text.c_str(), m_context.Config().m_szCaption.c_str(), this);
         return;
     }
     switch (AfterRecordingStops(m_context.Config())) {

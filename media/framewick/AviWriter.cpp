@@ -20,12 +20,9 @@ constexpr std::uint32_t FourCC(const char (&s)[5])
            (static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[3])) << 24);
 }
 
-// Standard indexes a stream's super index has room for: one per piece and one per
-// checkpoint. Checkpoints come every kCheckpointSeconds of video at first and further
-// apart as the super index fills, and stop at half of it, which keeps room for the
-// pieces of a recording of many hours.
-constexpr int kSuperEntries = 2048;
+// Seconds of video between checkpoints: a kill loses at most this much.
 constexpr std::uint64_t kCheckpointSeconds = 2;
+constexpr std::uint32_t kSuperEntryBytes = 16;
 constexpr std::uint32_t kIndexHeadBytes = 24;
 constexpr std::uint32_t kAviifKeyframe = 0x10;
 constexpr std::uint32_t kAvifHasIndex = 0x10;
@@ -57,12 +54,12 @@ private:
 }  // namespace
 
 std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const AviVideoFormat& video,
-                                             const std::optional<AviAudioFormat>& audio, std::uint64_t pieceLimit)
+                                             const std::optional<AviAudioFormat>& audio, Limits limits)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return nullptr;
-    std::unique_ptr<AviWriter> writer(new AviWriter(file, pieceLimit));
+    std::unique_ptr<AviWriter> writer(new AviWriter(file, limits));
     if (!writer->WriteHeaders(video, audio) || !writer->BeginPiece() || !writer->Checkpoint())
         return nullptr;
     return writer;
@@ -126,7 +123,8 @@ bool AviWriter::WriteHeaders(const AviVideoFormat& video, const std::optional<Av
     m_riffAt = BeginList(f, FourCC("RIFF"), FourCC("AVI "));
     const std::uint64_t hdrl = BeginList(f, FourCC("LIST"), FourCC("hdrl"));
     Bytes avih;
-    avih.U32(FourCC("avih")).U32(56).U32(1000000u / m_videoRate).U32(0).U32(0).U32(kAvifHasIndex);
+    // The flags claim the old index once it is written (PatchHeaders).
+    avih.U32(FourCC("avih")).U32(56).U32(1000000u / m_videoRate).U32(0).U32(0).U32(0);
     avih.U32(0).U32(0).U32(audio ? 2 : 1).U32(video.suggestedBuffer);
     avih.U32(static_cast<std::uint32_t>(video.header.biWidth)).U32(static_cast<std::uint32_t>(std::abs(video.header.biHeight)));
     avih.Zeros(16);
@@ -147,10 +145,10 @@ bool AviWriter::WriteHeaders(const AviVideoFormat& video, const std::optional<Av
         if (strf.Data().size() % 2)
             Put(f, "\0", 1);
         Bytes indx;
-        indx.U32(FourCC("indx")).U32(kIndexHeadBytes + 16 * kSuperEntries);
+        indx.U32(FourCC("indx")).U32(kIndexHeadBytes + kSuperEntryBytes * m_superSlots);
         Put(f, indx);
         stream.indxAt = Tell(f);
-        Put(f, Bytes().Zeros(kIndexHeadBytes + 16 * kSuperEntries));
+        Put(f, Bytes().Zeros(kIndexHeadBytes + kSuperEntryBytes * m_superSlots));
         EndList(f, strl);
     };
 
@@ -188,45 +186,80 @@ bool AviWriter::BeginPiece()
         m_riffAt = BeginList(m_file, FourCC("RIFF"), FourCC("AVIX"));
     m_moviAt = BeginList(m_file, FourCC("LIST"), FourCC("movi"));
     ++m_pieces;
+    for (Stream* s : {&m_video, m_audio ? &*m_audio : nullptr}) {
+        if (!s)
+            continue;
+        s->piece.clear();
+        s->indexed = 0;
+        s->pieceFirstSuper = s->superCount;
+    }
     return !std::ferror(m_file);
 }
 
-bool AviWriter::WriteStandardIndex(Stream& stream)
+bool AviWriter::WriteStandardIndex(Stream& stream, std::size_t first)
 {
-    if (stream.piece.empty())
+    if (first >= stream.piece.size())
         return true;
-    if (stream.superCount >= kSuperEntries)
+    if (stream.superCount >= m_superSlots)
         return false;
     const std::uint64_t at = Tell(m_file);
-    const std::uint32_t payload = kIndexHeadBytes + 8 * static_cast<std::uint32_t>(stream.piece.size());
+    const auto count = static_cast<std::uint32_t>(stream.piece.size() - first);
+    const std::uint32_t payload = kIndexHeadBytes + 8 * count;
     const bool video = &stream == &m_video;
     Bytes ix;
     ix.U32(FourCC(video ? "ix00" : "ix01")).U32(payload);
-    ix.U16(2).U8(0).U8(1).U32(static_cast<std::uint32_t>(stream.piece.size())).U32(stream.chunkId);
+    ix.U16(2).U8(0).U8(1).U32(count).U32(stream.chunkId);
     ix.U64(m_moviAt).U32(0);
     std::uint64_t bytes = 0;
-    for (const Entry& e : stream.piece) {
+    for (std::size_t i = first; i < stream.piece.size(); ++i) {
+        const Entry& e = stream.piece[i];
         ix.U32(static_cast<std::uint32_t>(e.offset + 8 - m_moviAt)).U32(e.size | (e.key ? 0 : kNotKeyFrame));
         bytes += e.size;
     }
-    const std::uint32_t duration = video ? static_cast<std::uint32_t>(stream.piece.size())
-                                         : static_cast<std::uint32_t>(bytes / std::max<WORD>(1, m_audioFormat->wave.blockAlign));
+    const std::uint32_t duration =
+        video ? count : static_cast<std::uint32_t>(bytes / std::max<WORD>(1, m_audioFormat->wave.blockAlign));
     Bytes super;
     super.U64(at).U32(8 + payload).U32(duration);
     stream.superEntries.insert(stream.superEntries.end(), super.Data().begin(), super.Data().end());
     ++stream.superCount;
-    stream.piece.clear();
+    stream.indexed = stream.piece.size();
     return Put(m_file, ix);
 }
 
-bool AviWriter::EndPiece()
+bool AviWriter::ReindexWholePiece(Stream& stream)
 {
-    bool ok = WriteStandardIndex(m_video) && (!m_audio || WriteStandardIndex(*m_audio));
+    // What stays must leave an entry free for the next piece or the close.
+    if (stream.pieceFirstSuper + 1 >= m_superSlots)
+        return false;
+    stream.superEntries.resize(static_cast<std::size_t>(kSuperEntryBytes) * stream.pieceFirstSuper);
+    stream.superCount = stream.pieceFirstSuper;
+    return WriteStandardIndex(stream, 0);
+}
+
+bool AviWriter::IndexPiece(Stream& stream, IndexAt when)
+{
+    const bool pending = stream.indexed < stream.piece.size();
+    if (when == IndexAt::PieceEnd) {
+        // A finished piece keeps one entry of the super index.
+        if (!pending && stream.superCount - stream.pieceFirstSuper <= 1)
+            return true;
+        return ReindexWholePiece(stream);
+    }
+    if (!pending)
+        return true;
+    const std::uint32_t room = when == IndexAt::Close ? m_superSlots : m_superSlots - 1;
+    return stream.superCount < room ? WriteStandardIndex(stream, stream.indexed) : ReindexWholePiece(stream);
+}
+
+bool AviWriter::EndPiece(IndexAt when)
+{
+    bool ok = IndexPiece(m_video, when) && (!m_audio || IndexPiece(*m_audio, when));
     ok = EndList(m_file, m_moviAt) && ok;
     if (m_pieces == 1) {
         Bytes head;
         head.U32(FourCC("idx1")).U32(static_cast<std::uint32_t>(m_idx1.size()));
-        ok = Put(m_file, head) && Put(m_file, m_idx1.data(), m_idx1.size()) && ok;
+        m_hasIdx1 = Put(m_file, head) && Put(m_file, m_idx1.data(), m_idx1.size());
+        ok = m_hasIdx1 && ok;
         m_idx1.clear();
         m_idx1.shrink_to_fit();
         m_firstPieceFrames = static_cast<std::uint32_t>(m_video.length);
@@ -240,7 +273,7 @@ bool AviWriter::WriteChunk(Stream& stream, const void* data, std::uint32_t size,
     const std::uint64_t indexes = 2 * (8 + kIndexHeadBytes) + 8 * (entries + 1) + (m_pieces == 1 ? m_idx1.size() + 24 : 0);
     if (entries > 0 && Tell(m_file) - m_riffAt + 8 + size + indexes > m_pieceLimit) {
         m_changingPiece = true;
-        if (!EndPiece() || !BeginPiece() || !Checkpoint())
+        if (!EndPiece(IndexAt::PieceEnd) || !BeginPiece() || !Checkpoint())
             return false;
         m_changingPiece = false;
     }
@@ -299,7 +332,8 @@ std::int64_t AviWriter::VideoFrames() const
 
 bool AviWriter::PatchHeaders()
 {
-    bool ok = Patch32(m_file, m_avihAt + 16, m_firstPieceFrames);
+    bool ok = Patch32(m_file, m_avihAt + 12, m_hasIdx1 ? kAvifHasIndex : 0);
+    ok = Patch32(m_file, m_avihAt + 16, m_firstPieceFrames) && ok;
     const std::uint32_t videoMax = m_video.maxChunk;
     ok = Patch32(m_file, m_avihAt + 28, videoMax) && ok;
     ok = Patch32(m_file, m_dmlhAt, static_cast<std::uint32_t>(m_video.length)) && ok;
@@ -321,16 +355,12 @@ bool AviWriter::PatchHeaders()
 
 bool AviWriter::CheckpointDue() const
 {
-    const std::uint32_t used = m_video.superCount;
-    if (used >= kSuperEntries / 2)
-        return false;
-    const std::uint64_t spacing = kCheckpointSeconds * m_videoRate * (1 + used / 64);
-    return m_video.length - m_framesAtCheckpoint >= spacing;
+    return m_video.length - m_framesAtCheckpoint >= kCheckpointSeconds * m_videoRate;
 }
 
 bool AviWriter::Checkpoint()
 {
-    bool ok = WriteStandardIndex(m_video) && (!m_audio || WriteStandardIndex(*m_audio));
+    bool ok = IndexPiece(m_video, IndexAt::Checkpoint) && (!m_audio || IndexPiece(*m_audio, IndexAt::Checkpoint));
     ok = ok && EndList(m_file, m_moviAt) && EndList(m_file, m_riffAt);
     if (m_pieces == 1)
         m_firstPieceFrames = static_cast<std::uint32_t>(m_video.length);
@@ -339,7 +369,8 @@ bool AviWriter::Checkpoint()
         return false;
     m_framesAtCheckpoint = m_video.length;
     m_goodEnd = Tell(m_file);
-    m_saved = Saved{Tell(m_file), m_video, m_audio, m_riffAt, m_moviAt, m_pieces, m_firstPieceFrames, m_idx1.size()};
+    m_saved = Saved{Tell(m_file), m_video,  m_audio, m_riffAt, m_moviAt, m_pieces, m_firstPieceFrames,
+                    m_idx1.size(), m_hasIdx1};
     return true;
 }
 
@@ -361,6 +392,7 @@ bool AviWriter::Rollback()
     m_pieces = s.pieces;
     m_firstPieceFrames = s.firstPieceFrames;
     m_idx1.resize(s.idx1Bytes);
+    m_hasIdx1 = s.hasIdx1;
     return true;
 }
 
@@ -372,18 +404,20 @@ bool AviWriter::CutToWholeChunks()
     std::clearerr(m_file);
     // The file reached at least the end of the last whole chunk: the indexes must fit
     // below that. The last chunks give way to them when they do not.
+    // Only the chunks since the last checkpoint can go: what a standard index lists stays.
+    const auto pending = [](const Stream* s) { return s && s->piece.size() > s->indexed; };
     const auto indexBytes = [&] {
         std::uint64_t n = 0;
         for (const Stream* s : {&m_video, m_audio ? &*m_audio : nullptr})
-            if (s && !s->piece.empty())
-                n += 8 + kIndexHeadBytes + 8 * s->piece.size();
+            if (pending(s))
+                n += 8 + kIndexHeadBytes + 8 * (s->piece.size() - s->indexed);
         return n + (m_pieces == 1 ? 8 + m_idx1.size() : 0);
     };
     std::uint64_t end = m_goodEnd;
     while (end + indexBytes() > m_goodEnd) {
         Stream* last = nullptr;
         for (Stream* s : {&m_video, m_audio ? &*m_audio : nullptr})
-            if (s && !s->piece.empty() && (!last || s->piece.back().offset > last->piece.back().offset))
+            if (pending(s) && (!last || s->piece.back().offset > last->piece.back().offset))
                 last = s;
         if (!last)
             return false;
@@ -409,7 +443,7 @@ bool AviWriter::Close()
     // checkpoint, whose headers are whole.
     const bool failed = m_failed;
     bool whole = !failed || CutToWholeChunks() || Rollback();
-    if (whole && !EndPiece()) {
+    if (whole && !EndPiece(IndexAt::Close)) {
         whole = false;
         if (Rollback()) {
             EndList(m_file, m_moviAt);

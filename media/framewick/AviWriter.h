@@ -10,12 +10,16 @@
 // gap instead of shifting the frames after it. Video and audio may be written from
 // different threads.
 //
-// The file stays whole as it grows: every few seconds of video the chunks since the
-// last time are indexed (OpenDML allows several standard indexes in a piece), and the
-// sizes, counts and super indexes in the headers are brought up to date. A crash or a
-// kill leaves a file that strict readers open, up to that point. After a failed write
-// (a full disk) Close goes back to that point when the file cannot be finished
-// otherwise, and completes it there.
+// The file stays whole as it grows: every 2 s of video, for the whole recording, the
+// chunks since the last time are indexed (OpenDML allows several standard indexes in a
+// piece), and the sizes, counts and super indexes in the headers are brought up to
+// date. A crash or a kill leaves a file that strict readers open, up to that point; it
+// claims the old index (AVIF_HASINDEX) only once the first piece's idx1 is written.
+// When a stream's super index runs short of room, the current piece's standard indexes
+// give way to one that lists all its chunks, and every finished piece keeps one. After
+// a failed write (a full disk) Close goes back to that point when the file cannot be
+// finished otherwise, and completes it there.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -57,14 +61,23 @@ struct AviAudioFormat {
     int formatBytes = 18;  // 18 (WAVEFORMATEX) or 20 (with the extra bytes)
 };
 
+// How large an AVI file's parts may grow. Tests make them small, so that a few seconds
+// of video reach a piece's end or fill a super index.
+struct AviLimits {
+    static constexpr std::uint64_t kPieceBytes = 1ull << 30;  // a RIFF piece stays below 1 GB
+    static constexpr std::uint32_t kSuperIndexSlots = 2048;   // standard indexes per stream
+    std::uint64_t pieceBytes = kPieceBytes;
+    std::uint32_t superIndexSlots = kSuperIndexSlots;  // 3 at least
+};
+
 class AviWriter {
 public:
-    static constexpr std::uint64_t kPieceLimit = 1ull << 30;  // a RIFF piece stays below 1 GB
+    using Limits = AviLimits;
+    static constexpr std::uint64_t kPieceLimit = AviLimits::kPieceBytes;
 
     // Creates the file (replacing one there); null when it cannot be created.
     static std::unique_ptr<AviWriter> Create(const std::string& path, const AviVideoFormat& video,
-                                             const std::optional<AviAudioFormat>& audio,
-                                             std::uint64_t pieceLimit = kPieceLimit);
+                                             const std::optional<AviAudioFormat>& audio, Limits limits = {});
     ~AviWriter();
     AviWriter(const AviWriter&) = delete;
     AviWriter& operator=(const AviWriter&) = delete;
@@ -88,19 +101,34 @@ private:
         std::uint32_t chunkId = 0;
         std::uint64_t strhAt = 0;   // absolute offset of the strh data
         std::uint64_t indxAt = 0;   // absolute offset of the indx data
-        std::vector<Entry> piece;   // entries of the current piece
+        std::vector<Entry> piece;   // every chunk of the current piece
+        std::size_t indexed = 0;    // of them, those that standard indexes list
         std::vector<std::uint8_t> superEntries;  // 16 bytes each
         std::uint32_t superCount = 0;
+        std::uint32_t pieceFirstSuper = 0;  // the current piece's first super index entry
         std::uint64_t length = 0;   // frames, or bytes for audio
         std::uint32_t maxChunk = 0;
     };
 
-    AviWriter(std::FILE* file, std::uint64_t pieceLimit) : m_file(file), m_pieceLimit(pieceLimit) {}
+    // When a piece's chunks are indexed: at a checkpoint, at the end of a piece that
+    // another follows, or at the close.
+    enum class IndexAt { Checkpoint, PieceEnd, Close };
+
+    AviWriter(std::FILE* file, Limits limits)
+        : m_file(file), m_pieceLimit(limits.pieceBytes), m_superSlots(std::max<std::uint32_t>(3, limits.superIndexSlots))
+    {
+    }
     bool WriteHeaders(const AviVideoFormat& video, const std::optional<AviAudioFormat>& audio);
     bool WriteChunk(Stream& stream, const void* data, std::uint32_t size, bool key);
     bool BeginPiece();
-    bool EndPiece();
-    bool WriteStandardIndex(Stream& stream);
+    bool EndPiece(IndexAt when);
+    // A standard index of the piece's chunks from `first` on, entered in the super index.
+    bool WriteStandardIndex(Stream& stream, std::size_t first);
+    // Indexes the chunks not indexed yet. A checkpoint leaves one super index entry free
+    // for the close; when it cannot, and at a piece's end, the piece's standard indexes
+    // give way to one of all its chunks.
+    bool IndexPiece(Stream& stream, IndexAt when);
+    bool ReindexWholePiece(Stream& stream);
     bool PatchHeaders();
     // Indexes what was written since the last checkpoint, updates the headers and
     // flushes; what the file holds then is whole.
@@ -114,6 +142,7 @@ private:
 
     std::FILE* m_file;
     const std::uint64_t m_pieceLimit;
+    const std::uint32_t m_superSlots;
     mutable std::mutex m_mutex;
     Stream m_video{};
     std::optional<Stream> m_audio;
@@ -124,6 +153,7 @@ private:
     int m_pieces = 0;
     std::uint32_t m_firstPieceFrames = 0;
     std::vector<std::uint8_t> m_idx1;  // the first piece's old index
+    bool m_hasIdx1 = false;            // written to the file
     std::uint64_t m_avihAt = 0, m_dmlhAt = 0;
     std::uint64_t m_framesAtCheckpoint = 0;
     std::uint64_t m_goodEnd = 0;  // the end of the last chunk known to be in the file
@@ -137,6 +167,7 @@ private:
         int pieces = 0;
         std::uint32_t firstPieceFrames = 0;
         std::size_t idx1Bytes = 0;
+        bool hasIdx1 = false;
     };
     std::optional<Saved> m_saved;
     bool m_failed = false;

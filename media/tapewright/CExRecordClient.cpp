@@ -116,24 +116,22 @@ LRESULT CExRecordClient::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void CExRecordClient::Send(const std::vector<BYTE>& block) { exrecord::SendBlock(m_recorder, GetSafeHwnd(), block); }
+bool CExRecordClient::Send(const std::vector<BYTE>& block)
+{
+    return m_recorder && exrecord::SendBlock(m_recorder, GetSafeHwnd(), block) != 0;
+}
 
 int CExRecordClient::StartRecord(const BITMAPINFO& format, const std::wstring& outPath)
 {
     if (!m_recorder)
         return 0;
     const auto block = exrecord::MakeStartBlock(GetSafeHwnd().Value(), format, outPath);
-    if (!block)
-        return 0;
-    Send(*block);
-    return 1;
+    return block && Send(*block) ? 1 : 0;
 }
 
 int CExRecordClient::SendSimple(int command)
 {
-    if (m_recorder)
-        Send(exrecord::MakeBlock({command, 0, GetSafeHwnd().Value()}));
-    return 1;
+    return Send(exrecord::MakeBlock({command, 0, GetSafeHwnd().Value()})) ? 1 : 0;
 }
 
 void CExRecordClient::PutFrame(const char* frame, int size)

@@ -33,10 +33,14 @@ public:
     static CExRecordClient* Create(QWidget* parent, int type);
     ~CExRecordClient() override;
 
-    // 0 while the recorder has not reported its window or for a path of 260 characters
-    // or more; otherwise the start is sent and 1.
+    // 1 when the recorder confirmed that it records into `outPath`; 0 while it has not
+    // reported its window, for a path of 260 characters or more, and when it did not
+    // confirm (its process gone, or the recording could not start).
     int StartRecord(const BITMAPINFO& format, const std::wstring& outPath);
-    // Sent when the recorder's window is known; 1 either way.
+    // Stop, pause or resume: 1 when the recorder confirmed it (for a stop: the file is
+    // finished); 0 before its first report, when its process is gone, or when it had no
+    // recording to act on. The caller neither lists nor hands in a file after a stop
+    // that answered 0.
     int SendSimple(int command);
     // Copies one frame to the start of the section under the frame lock; nothing before
     // a status of 0 or more, without a section, or for a frame longer than the section.
@@ -55,7 +59,8 @@ private:
     CExRecordClient(QWidget* parent, int type);
     void StartBufRecorderProcess();
     void OpenSharedFrameMemory();
-    void Send(const std::vector<BYTE>& block);
+    // True when the recorder handled the block and answered nonzero.
+    bool Send(const std::vector<BYTE>& block);
 
     const int m_type;
     CMngrProcess m_process;

@@ -132,10 +132,10 @@ std::optional<Block> ReadCopyData(LPARAM lParam)
     return ReadBlock(copy->lpData, copy->cbData);
 }
 
-void SendBlock(HWND to, HWND from, const std::vector<BYTE>& block)
+LRESULT SendBlock(HWND to, HWND from, const std::vector<BYTE>& block)
 {
     COPYDATASTRUCT copy{kTag, static_cast<DWORD>(block.size()), const_cast<BYTE*>(block.data())};
-    platform::SendMessage(to, WM_COPYDATA, from.ToWParam(), reinterpret_cast<LPARAM>(&copy));
+    return platform::SendMessage(to, WM_COPYDATA, from.ToWParam(), reinterpret_cast<LPARAM>(&copy));
 }
 
 bool SendBlock(HWND to, HWND from, const std::vector<BYTE>& block, unsigned timeoutMs)

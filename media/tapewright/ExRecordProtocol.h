@@ -68,8 +68,9 @@ std::size_t FrameBytes(const BITMAPINFOHEADER& header);
 std::optional<Block> ReadCopyData(LPARAM lParam);
 
 // Sends `block` tagged 320000001 to the window `to` as WM_COPYDATA from `from`; returns
-// when the other side has handled it.
-void SendBlock(HWND to, HWND from, const std::vector<BYTE>& block);
+// when the other side has handled it, with its handler's answer: 0 when the window or
+// its process is gone. The recorder answers a command with 1 when it carried it out.
+LRESULT SendBlock(HWND to, HWND from, const std::vector<BYTE>& block);
 // The same, waiting at most `timeoutMs` for the other side; true when it handled it.
 bool SendBlock(HWND to, HWND from, const std::vector<BYTE>& block, unsigned timeoutMs);
 

@@ -53,7 +53,9 @@ SUITE_EXPORT int Tapewright_ResumeRecord();
 SUITE_EXPORT int Tapewright_StopRecord();
 SUITE_EXPORT int Tapewright_GetRecordState();
 
-// The recorder program's client (CExRecordClient.h); the handle is opaque.
+// The recorder program's client (CExRecordClient.h); the handle is opaque. Start, pause,
+// resume and stop answer 1 only when the recorder program confirmed them, 0 when it is
+// gone or did not: a stop that answers 0 leaves no finished file to list or hand in.
 SUITE_EXPORT void* Tapewright_CreateExRecoder(QWidget* parent, int type);
 SUITE_EXPORT void Tapewright_DeleteExRecoder(void* h);
 SUITE_EXPORT int Tapewright_StartExRecord(void* h, BITMAPINFO* format, const wchar_t* outPath);

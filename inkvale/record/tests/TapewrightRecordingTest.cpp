@@ -16,6 +16,7 @@
 #include "kits/scnlib/ScnLib.h"
 #include "media/eyeglen/Eyeglen.h"
 #include "media/stowkeep/Stowkeep.h"
+#include "platform/Locale.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/audio/AudioEndpoints.h"
@@ -145,19 +146,24 @@ TEST(TapewrightRecordingTest, AListThatCannotBeSavedIsToldAndTheFileStillHandedO
     config.m_szRecordPath = platform::FromUtf8((folder / "record").string());
     config.m_nRecAutoSave = 1;
     config.m_nMicrophone = WaveInPosition("suite_mic");
+    config.m_szCaption = L"Inkvale";
     CTapewright::Initialize(config);
+    platform::SetThreadUILanguage(1033);
 
-    std::vector<std::wstring> shown;
+    std::vector<platform::ModalRequest> shown;
     platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
         if (r.kind == platform::ModalRequest::Kind::MessageBox)
-            shown.push_back(r.text);
+            shown.push_back(r);
         return IDOK;
     });
     ASSERT_TRUE(CTapewright::ScnLib_StartRecording(HWND{}, 0, 0, 320, 240));
     RecordFor(std::chrono::seconds(1));
     EXPECT_TRUE(CTapewright::ScnLib_StopRecording());
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], L"녹화 목록을 저장하지 못했습니다.");
+    // Text 1801 of the language shown, under the program's caption.
+    EXPECT_EQ(shown[0].text, L"The list of recordings could not be saved.");
+    EXPECT_EQ(shown[0].caption, L"Inkvale");
+    platform::SetThreadUILanguage(0);
     EXPECT_FALSE(CTapewright::LastRecordedPath().empty());  // the file is still handed on
     CTapewright::Uninitialize();
     unsetenv("VARSK_LOCAL_APPDATA");

@@ -337,7 +337,10 @@ TEST_F(MainDialogTest, ARecordingThatFailsIsStoppedAndReportedAtTheNextTick)
     EXPECT_EQ(recorder.stops, 1);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, platform::ModalRequest::Kind::MessageBox);
-    EXPECT_NE(asked[0].text.find(L"녹화 파일을 저장하지 못했습니다"), std::wstring::npos);
+    // Text 1800 of the language shown ("/LID:1033"), under the program's caption ("/CAP:").
+    EXPECT_EQ(asked[0].text, L"The recording could not be saved (check the disk space or the device).\n"
+                             L"The file holds only what was recorded before the recording stopped.");
+    EXPECT_EQ(asked[0].caption, L"Inkvale");
     EXPECT_TRUE(dlg->GetTitleButton(ID_TITLE_RECORD)->isEnabled());
     EXPECT_TRUE(run.Running());
 }

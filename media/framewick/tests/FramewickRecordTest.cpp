@@ -157,7 +157,9 @@ TEST_F(FramewickRecordTest, SoundThatStartsLateIsPaddedWithSilence)
     EXPECT_GT(Rms({sound.end() - 8000, sound.end() - 800}), 1000.0);     // then the tone
 }
 
-// A microphone that falls silent mid-recording (suspended) does not hold the stop.
+// A microphone that falls silent mid-recording (suspended) does not hold the stop, and
+// the sound still lasts as long as the picture: the time it was silent is silence in
+// the file.
 TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
 {
     const auto file = m_folder / "silent.avi";
@@ -166,7 +168,7 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     ASSERT_EQ(FramewickStart(ctx), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     auto stop = std::async(std::launch::async, [ctx] { return FramewickStop(ctx); });
     const bool ended = stop.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     s_pulse->Pactl({"suspend-source", "suite_mic", "0"});
@@ -176,8 +178,19 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     }
     EXPECT_EQ(stop.get(), 1);
     EXPECT_EQ(FramewickGetCaptureState(ctx), 6);
+    EXPECT_EQ(FramewickGetLastError(ctx), 0);
     FramewickDestroyCapture(ctx);
-    EXPECT_TRUE(ProbeMedia(file).readable);
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable);
+    const MediaStream* video = info.Find("video");
+    ASSERT_TRUE(video);
+    EXPECT_GT(video->duration, 2.0);
+    const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
+    const double soundSeconds = static_cast<double>(sound.size()) / 8000.0;
+    EXPECT_NEAR(soundSeconds, video->duration, 0.1) << "one frame at 10 a second";
+    ASSERT_GT(sound.size(), 2u * 8000);
+    EXPECT_GT(Rms({sound.begin() + 800, sound.begin() + 7200}), 1000.0);  // the tone first
+    EXPECT_LT(Rms({sound.end() - 8000, sound.end() - 800}), 100.0);     // then silence
 }
 
 // The disk fills up part-way: the recording stops itself (state 5, the write error),

@@ -19,6 +19,7 @@
 #include "media/framewick/CapturePacer.h"
 #include "media/framewick/Framewick.h"
 #include "platform/ui/ModalService.h"
+#include "testing/ChildProcess.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/MediaProbe.h"
 #include "testing/TestFolder.h"
@@ -217,7 +218,8 @@ TEST(FramewickAvi, OneMegabytePiecesStillReadWholeWithGapsAndSound)
     video.header.biSizeImage = 160 * 120 * 4;
     video.rate = 10;
     const framewick::AudioSetup sound = framewick::FixedAudio(2);
-    auto writer = framewick::AviWriter::Create(file.string(), video, framewick::StreamFormatOf(sound), 1 << 20);
+    auto writer = framewick::AviWriter::Create(file.string(), video, framewick::StreamFormatOf(sound),
+                                               framewick::AviWriter::Limits{1 << 20});
     ASSERT_TRUE(writer);
     std::vector<BYTE> frame(video.header.biSizeImage);
     std::vector<BYTE> pcm(1600);
@@ -255,28 +257,52 @@ TEST(FramewickAvi, OneMegabytePiecesStillReadWholeWithGapsAndSound)
     EXPECT_EQ(DecodeAudio(file, 8000, 1).size(), 59u * 800);
 }
 
-// What a strict reader checks of an AVI file: every RIFF piece lies whole in the file,
-// every list and chunk in it ends where its size says, the movi lists hold nothing but
-// whole chunks, and the frame counts of the main header, the first stream header and
-// the OpenDML header all equal the video chunks there are. Empty when it holds.
+// What a strict reader checks of an AVI file:
+// - every RIFF piece lies whole in the file, every list and chunk in it ends where its
+//   size says, and the movi lists hold nothing but whole chunks;
+// - the frame counts of the main header, the first stream header and the OpenDML
+//   header all equal the video chunks there are;
+// - the main header claims the old index (AVIF_HASINDEX) exactly when the first piece
+//   has its idx1, and the idx1 lists each chunk of the first movi list, in order;
+// - each stream's super index points at standard indexes that lie in the pieces, and
+//   these list every chunk of the stream once, in order, with its size; the super
+//   index's durations add up to the stream header's length.
+// The fault is empty when all of it holds.
 struct AviCheck {
     std::string fault;
     std::uint32_t videoChunks = 0;
+    std::uint32_t superEntries = 0;  // of the video stream
+    bool hasIdx1 = false;
 };
 
 AviCheck CheckAviStrictly(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto u16 = [&](std::size_t at) {
+        std::uint16_t v = 0;
+        std::memcpy(&v, b.data() + at, 2);
+        return v;
+    };
     const auto u32 = [&](std::size_t at) {
         std::uint32_t v = 0;
         std::memcpy(&v, b.data() + at, 4);
         return v;
     };
+    const auto u64 = [&](std::size_t at) { return u32(at) | (static_cast<std::uint64_t>(u32(at + 4)) << 32); };
     const auto id = [&](std::size_t at) { return b.substr(at, 4); };
     AviCheck check;
-    std::uint32_t avihFrames = 0, strhLength = 0, dmlhFrames = 0, firstPieceFrames = 0;
-    bool firstStrh = true;
+    struct StreamHeads {
+        std::uint32_t length = 0;
+        std::size_t indx = 0;  // data of the super index
+        std::size_t indxSize = 0;
+    };
+    std::vector<StreamHeads> streams;
+    std::map<std::size_t, std::pair<std::string, std::size_t>> chunks;  // movi chunks by head offset
+    std::vector<std::size_t> firstMoviChunks;  // data chunks of the first piece, in order
+    std::size_t firstMovi = 0;                 // the first movi list's "movi"
+    std::size_t idx1 = 0, idx1Size = 0;
+    std::uint32_t avihFrames = 0, avihFlags = 0, dmlhFrames = 0, firstPieceFrames = 0;
     // Walks the chunks in [begin, end); false with the fault when one overruns.
     std::function<bool(std::size_t, std::size_t, bool, int)> walk = [&](std::size_t begin, std::size_t end, bool inMovi,
                                                                         int piece) {
@@ -295,22 +321,37 @@ AviCheck CheckAviStrictly(const std::filesystem::path& file)
             }
             if (name == "LIST") {
                 const bool movi = id(at + 8) == "movi";
+                if (movi && piece == 0 && firstMovi == 0)
+                    firstMovi = at + 8;
                 if (!walk(at + 12, at + 8 + size, movi, piece))
                     return false;
-            } else if (inMovi && (name == "00dc" || name == "00db")) {
-                ++check.videoChunks;
-                if (piece == 0)
-                    ++firstPieceFrames;
-            } else if (inMovi && name != "01wb" && name != "ix00" && name != "ix01" && name != "JUNK") {
-                check.fault = "a stray " + name + " in movi at " + std::to_string(at);
-                return false;
+            } else if (inMovi) {
+                if (name != "00dc" && name != "00db" && name != "01wb" && name != "ix00" && name != "ix01" &&
+                    name != "JUNK") {
+                    check.fault = "a stray " + name + " in movi at " + std::to_string(at);
+                    return false;
+                }
+                chunks[at] = {name, size};
+                if (name == "00dc" || name == "00db") {
+                    ++check.videoChunks;
+                    if (piece == 0)
+                        ++firstPieceFrames;
+                }
+                if (piece == 0 && name != "ix00" && name != "ix01" && name != "JUNK")
+                    firstMoviChunks.push_back(at);
             } else if (name == "avih") {
+                avihFlags = u32(at + 8 + 12);
                 avihFrames = u32(at + 8 + 16);
-            } else if (name == "strh" && firstStrh) {
-                strhLength = u32(at + 8 + 32);
-                firstStrh = false;
+            } else if (name == "strh") {
+                streams.push_back({u32(at + 8 + 32), 0, 0});
+            } else if (name == "indx" && !streams.empty()) {
+                streams.back().indx = at + 8;
+                streams.back().indxSize = size;
             } else if (name == "dmlh") {
                 dmlhFrames = u32(at + 8);
+            } else if (name == "idx1" && piece == 0) {
+                idx1 = at + 8;
+                idx1Size = size;
             }
             at = next;
         }
@@ -329,12 +370,98 @@ AviCheck CheckAviStrictly(const std::filesystem::path& file)
         at += 8 + size;
         ++piece;
     }
-    if (piece == 0)
+    check.hasIdx1 = idx1 != 0;
+    if (piece == 0) {
         check.fault = "no RIFF piece";
-    else if (avihFrames != firstPieceFrames || dmlhFrames != check.videoChunks || strhLength != check.videoChunks)
+        return check;
+    }
+    if (streams.empty() || avihFrames != firstPieceFrames || dmlhFrames != check.videoChunks ||
+        streams[0].length != check.videoChunks) {
         check.fault = "frame counts: main header " + std::to_string(avihFrames) + ", stream header " +
-                      std::to_string(strhLength) + ", OpenDML " + std::to_string(dmlhFrames) + ", chunks " +
-                      std::to_string(check.videoChunks);
+                      std::to_string(streams.empty() ? 0 : streams[0].length) + ", OpenDML " +
+                      std::to_string(dmlhFrames) + ", chunks " + std::to_string(check.videoChunks);
+        return check;
+    }
+    if (((avihFlags & 0x10) != 0) != check.hasIdx1) {
+        check.fault = check.hasIdx1 ? "an idx1 the main header does not claim" : "AVIF_HASINDEX without an idx1";
+        return check;
+    }
+    if (check.hasIdx1) {
+        if (idx1Size != 16 * firstMoviChunks.size()) {
+            check.fault = "idx1 lists " + std::to_string(idx1Size / 16) + " of " +
+                          std::to_string(firstMoviChunks.size()) + " chunks";
+            return check;
+        }
+        for (std::size_t i = 0; i < firstMoviChunks.size(); ++i) {
+            const std::size_t e = idx1 + 16 * i;
+            const auto& chunk = chunks[firstMoviChunks[i]];
+            if (firstMovi + u32(e + 8) != firstMoviChunks[i] || id(e) != chunk.first || u32(e + 12) != chunk.second) {
+                check.fault = "idx1 entry " + std::to_string(i) + " names no chunk of its place";
+                return check;
+            }
+        }
+    }
+    for (std::size_t s = 0; s < streams.size(); ++s) {
+        const StreamHeads& heads = streams[s];
+        const std::string stream = "stream " + std::to_string(s) + ": ";
+        if (heads.indx == 0 || heads.indxSize < 24 || u16(heads.indx) != 4 || b[heads.indx + 3] != 0) {
+            check.fault = stream + "no super index";
+            return check;
+        }
+        const std::uint32_t count = u32(heads.indx + 4);
+        const std::string chunkId = id(heads.indx + 8);
+        if (24 + 16 * static_cast<std::size_t>(count) > heads.indxSize) {
+            check.fault = stream + "the super index overruns its room";
+            return check;
+        }
+        std::vector<std::size_t> listed;
+        std::uint64_t duration = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::size_t e = heads.indx + 24 + 16 * static_cast<std::size_t>(i);
+            const std::size_t ix = u64(e);
+            const auto found = chunks.find(ix);
+            if (found == chunks.end() || found->second.first.substr(0, 2) != "ix" ||
+                found->second.second + 8 != u32(e + 8)) {
+                check.fault = stream + "super index entry " + std::to_string(i) + " names no standard index";
+                return check;
+            }
+            duration += u32(e + 12);
+            const std::size_t data = ix + 8;
+            const std::uint32_t entries = u32(data + 4);
+            if (u16(data) != 2 || b[data + 3] != 1 || id(data + 8) != chunkId ||
+                24 + 8 * static_cast<std::size_t>(entries) > found->second.second) {
+                check.fault = stream + "standard index at " + std::to_string(ix) + " is malformed";
+                return check;
+            }
+            const std::uint64_t base = u64(data + 12);
+            for (std::uint32_t j = 0; j < entries; ++j) {
+                const std::size_t chunk = static_cast<std::size_t>(base + u32(data + 24 + 8 * j) - 8);
+                const auto named = chunks.find(chunk);
+                if (named == chunks.end() || named->second.first != chunkId ||
+                    named->second.second != (u32(data + 28 + 8 * j) & 0x7FFFFFFFu)) {
+                    check.fault = stream + "a standard index names no chunk at " + std::to_string(chunk);
+                    return check;
+                }
+                listed.push_back(chunk);
+            }
+        }
+        std::vector<std::size_t> present;
+        for (const auto& [offset, chunk] : chunks)
+            if (chunk.first == chunkId)
+                present.push_back(offset);
+        if (listed != present) {
+            check.fault = stream + "the indexes list " + std::to_string(listed.size()) + " chunks for the " +
+                          std::to_string(present.size()) + " there are, or not in their order";
+            return check;
+        }
+        if (duration != heads.length) {
+            check.fault = stream + "the super index lasts " + std::to_string(duration) + ", the header " +
+                          std::to_string(heads.length);
+            return check;
+        }
+        if (s == 0)
+            check.superEntries = count;
+    }
     return check;
 }
 
@@ -354,7 +481,7 @@ struct SmallAvi {
     std::unique_ptr<framewick::AviWriter> Create(const std::filesystem::path& file, std::uint64_t pieceLimit) const
     {
         return framewick::AviWriter::Create(file.string(), video, framewick::StreamFormatOf(framewick::FixedAudio(2)),
-                                            pieceLimit);
+                                            framewick::AviWriter::Limits{pieceLimit});
     }
     // One frame of picture and its sound.
     bool Write(framewick::AviWriter& writer, int index)
@@ -421,6 +548,82 @@ TEST(FramewickAvi, AFileCutOffWithoutACloseIsWhole)
     // The finished file holds them all.
     EXPECT_EQ(CheckAviStrictly(file).fault, "");
     EXPECT_EQ(CheckAviStrictly(file).videoChunks, 55u);
+}
+
+// A long recording killed outright: the grower writes at 1 frame a second, so that the
+// file is brought up to date every 2 frames and its index grows as an hour-long lecture
+// makes it grow, then it is killed. 4,200 frames take the video's super index past
+// 1,024 entries and past its 2,048 places; small pieces and a super index of 8 places
+// make the standard indexes give way over and over, in every piece. Each killed file
+// reads strictly up to at most 2 s (2 frames) before the kill.
+TEST(FramewickAvi, AKilledLongRecordingReadsUpToTwoSecondsBeforeTheKill)
+{
+    const struct {
+        const char* name;
+        long frames;
+        std::vector<std::string> limits;
+    } cases[] = {
+        {"hour-long index", 4200, {}},
+        {"small pieces, small super index", 1500, {"262144", "8"}},
+    };
+    const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "framewick_avi_grower";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        const auto file = folder / "killed.avi";
+        {
+            std::vector<std::string> args{program.string(), file.string(), std::to_string(c.frames)};
+            args.insert(args.end(), c.limits.begin(), c.limits.end());
+            ChildProcess grower(args, folder / "grower.log");
+            ASSERT_EQ(grower.ReadLine(std::chrono::seconds(60)), "written " + std::to_string(c.frames))
+                << TestFolder::Read(folder / "grower.log");
+            grower.Stop(std::chrono::milliseconds(0));  // killed: the file is never closed
+        }
+        const AviCheck check = CheckAviStrictly(file);
+        EXPECT_EQ(check.fault, "");
+        EXPECT_GE(check.videoChunks + 2, static_cast<std::uint32_t>(c.frames));
+        EXPECT_LE(check.videoChunks, static_cast<std::uint32_t>(c.frames));
+        const MediaInfo info = ProbeMedia(file);
+        ASSERT_TRUE(info.readable);
+        ASSERT_TRUE(info.Find("video"));
+        EXPECT_EQ(info.Find("video")->frames, static_cast<long>(check.videoChunks));
+    }
+}
+
+// Small pieces and a super index of 8 places with a close: every finished piece keeps
+// one standard index per stream, the first piece has its idx1, and the file lists
+// every frame.
+TEST(FramewickAvi, SmallPiecesAndASmallSuperIndexStillCloseWhole)
+{
+    TestFolder folder;
+    const auto file = folder / "closed.avi";
+    framewick::AviVideoFormat video;
+    video.header.biWidth = 8;
+    video.header.biHeight = 8;
+    video.header.biBitCount = 32;
+    video.header.biSizeImage = 8 * 8 * 4;
+    video.rate = 1;
+    auto writer = framewick::AviWriter::Create(file.string(), video,
+                                               framewick::StreamFormatOf(framewick::FixedAudio(2)),
+                                               framewick::AviLimits{65536, 8});
+    ASSERT_TRUE(writer);
+    std::vector<BYTE> frame(video.header.biSizeImage);
+    const std::vector<BYTE> sound(64, 0);
+    for (int i = 0; i < 600; ++i) {
+        frame.assign(frame.size(), static_cast<BYTE>(i));
+        ASSERT_TRUE(writer->WriteVideo(i, frame.data(), frame.size(), true)) << i;
+        ASSERT_TRUE(writer->WriteAudio(sound.data(), sound.size())) << i;
+    }
+    ASSERT_TRUE(writer->Close());
+    const AviCheck check = CheckAviStrictly(file);
+    EXPECT_EQ(check.fault, "");
+    EXPECT_EQ(check.videoChunks, 600u);
+    EXPECT_TRUE(check.hasIdx1);
+    EXPECT_LE(check.superEntries, 8u);
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable);
+    ASSERT_TRUE(info.Find("video"));
+    EXPECT_EQ(info.Find("video")->frames, 600);
 }
 
 }  // namespace

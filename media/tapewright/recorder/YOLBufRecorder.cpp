@@ -4,6 +4,9 @@
 // type, 30 times a second, and encodes them into the start record's path (H.264 in
 // AVI). It ends when the client's window is gone or it is told to end; SIGTERM, SIGINT
 // and SIGHUP end it too, always after the running recording's file is finished.
+// Each command is answered 1 when it was carried out (a start that records, a pause or
+// resume of a running recording, a stop that finished the file) and 0 otherwise: the
+// client takes only that 1 as the recorder's confirmation.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -48,12 +51,17 @@ public:
             Send({exrecord::kStatus, kStatusReady, GetSafeHwnd().Value()});
     }
 
-    void Stop()
+    // True when a recording ran and its file was finished.
+    bool Stop()
     {
         m_frameTimer.stop();
-        if (m_recording && !m_recording->Stop())
+        if (!m_recording)
+            return false;
+        const bool finished = m_recording->Stop();
+        if (!finished)
             std::fprintf(stderr, "YOLBufRecorder: the recording failed: %s\n", m_recording->Failure().c_str());
         m_recording.reset();
+        return finished;
     }
 
 protected:
@@ -67,41 +75,42 @@ protected:
         switch (block->command) {
         case exrecord::kStart: {
             const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-            Start(copy->lpData, copy->cbData);
-            break;
+            return Start(copy->lpData, copy->cbData) ? 1 : 0;
         }
         case exrecord::kPause:
-            if (m_recording)
-                m_recording->Pause();
-            break;
+            if (!Running())
+                return 0;
+            m_recording->Pause();
+            return 1;
         case exrecord::kResume:
-            if (m_recording)
-                m_recording->Resume();
-            break;
+            if (!Running())
+                return 0;
+            m_recording->Resume();
+            return 1;
         case exrecord::kStop:
-            Stop();
-            break;
+            return Stop() ? 1 : 0;
         default:
-            break;
+            return 0;
         }
-        return 1;
     }
 
 private:
     void Send(const exrecord::Block& head) { exrecord::SendBlock(m_client, GetSafeHwnd(), exrecord::MakeBlock(head)); }
 
-    void Start(const void* data, std::size_t size)
+    bool Running() const { return m_recording && !m_recording->Failed(); }
+
+    bool Start(const void* data, std::size_t size)
     {
         Stop();
         const auto record = exrecord::ReadStartRecord(data, size);
         if (!record || !m_section.Mapped())
-            return;
+            return false;
         const BITMAPINFOHEADER& h = record->header;
         m_frameBytes = exrecord::FrameBytes(h);
         // Only what fits the section is read from it.
         if (h.biWidth <= 0 || h.biHeight == 0 || (h.biBitCount != 24 && h.biBitCount != 32) ||
             m_frameBytes > m_section.Size())
-            return;
+            return false;
         scnlib::RecordingSettings settings;
         settings.container = scnlib::Container::Avi;
         settings.frames = scnlib::FrameInput{h.biWidth, h.biHeight, h.biBitCount};
@@ -111,10 +120,11 @@ private:
         m_recording = scnlib::RecordingPipeline::Start(settings, error);
         if (!m_recording) {
             std::fprintf(stderr, "YOLBufRecorder: %s\n", error.c_str());
-            return;
+            return false;
         }
         m_frame.resize(m_frameBytes);
         m_frameTimer.start(kFrameIntervalMs);
+        return true;
     }
 
     void PushFrame()

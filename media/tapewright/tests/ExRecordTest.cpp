@@ -170,6 +170,70 @@ TEST(ExRecordClient, ARecordingEndedByDeleteOrSigtermIsFinished)
     }
 }
 
+// Start, pause, resume and stop answer 1 only when the recorder program confirms them:
+// not before its first report, not for a recording it does not have, and not once its
+// process is gone (SIGKILL before a recording and during one). A stop that answers 0
+// tells the caller that there is no finished file to list or hand in.
+TEST(ExRecordClient, CommandsAnswerOneOnlyWhenTheRecorderConfirmsThem)
+{
+    const auto commands = [](void* h) {
+        return std::vector<int>{Tapewright_PauseExRecord(h), Tapewright_ResumeExRecord(h), Tapewright_StopExRecord(h)};
+    };
+    const std::vector<int> none{0, 0, 0};
+    QWidget host;
+    TestFolder folder;
+    BITMAPINFO format = Format(160, 120, 32);
+    std::vector<char> frame(exrecord::FrameBytes(format.bmiHeader), 0x30);
+    const auto record = [&](void* h, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            Tapewright_PutDataExRecord(h, frame.data(), static_cast<int>(frame.size()));
+            PumpFor(std::chrono::milliseconds(1000 / 30));
+        }
+    };
+
+    void* h = Tapewright_CreateExRecoder(&host, 3);
+    ASSERT_TRUE(h);
+    auto* client = static_cast<CExRecordClient*>(h);
+    // The recorder has not reported yet: nothing can be confirmed.
+    EXPECT_EQ(commands(h), none) << "before the recorder's report";
+    ASSERT_TRUE(PumpUntil([&] { return client->RecorderStatus() == 0; }, std::chrono::seconds(15)));
+    EXPECT_EQ(commands(h), none) << "no recording runs";
+    BITMAPINFO sixteen = Format(160, 120, 16);
+    EXPECT_EQ(Tapewright_StartExRecord(h, &sixteen, (folder / "16.avi").wstring().c_str()), 0)
+        << "a format the recorder does not take";
+
+    // A recording that runs is confirmed step by step.
+    ASSERT_EQ(Tapewright_StartExRecord(h, &format, (folder / "whole.avi").wstring().c_str()), 1);
+    record(h, 10);
+    EXPECT_EQ(Tapewright_PauseExRecord(h), 1);
+    EXPECT_EQ(Tapewright_ResumeExRecord(h), 1);
+    record(h, 10);
+    EXPECT_EQ(Tapewright_StopExRecord(h), 1);
+    EXPECT_EQ(Tapewright_StopExRecord(h), 0) << "stopped already";
+
+    // Killed before a recording: the start and every command answer 0.
+    ASSERT_EQ(::kill(client->RecorderProcess(), SIGKILL), 0);
+    EXPECT_EQ(Tapewright_StartExRecord(h, &format, (folder / "after-kill.avi").wstring().c_str()), 0);
+    EXPECT_EQ(commands(h), none) << "killed before a recording";
+    Tapewright_DeleteExRecoder(h);
+
+    // Killed during a recording, right after its start and later: the stop answers 0.
+    for (const int frames : {0, 20}) {
+        h = Tapewright_CreateExRecoder(&host, 3);
+        ASSERT_TRUE(h);
+        client = static_cast<CExRecordClient*>(h);
+        ASSERT_TRUE(PumpUntil([&] { return client->RecorderStatus() == 0; }, std::chrono::seconds(15)));
+        const auto file = folder / ("killed-" + std::to_string(frames) + ".avi");
+        ASSERT_EQ(Tapewright_StartExRecord(h, &format, file.wstring().c_str()), 1);
+        record(h, frames);
+        ASSERT_EQ(::kill(client->RecorderProcess(), SIGKILL), 0);
+        EXPECT_EQ(Tapewright_StopExRecord(h), 0) << "killed after " << frames << " frames";
+        EXPECT_EQ(commands(h), none) << "killed after " << frames << " frames";
+        Tapewright_DeleteExRecoder(h);
+    }
+    EXPECT_TRUE(ProbeMedia(folder / "whole.avi").readable);
+}
+
 TEST(ExRecordClient, NullHandlesAndParentlessClientsAreRefused)
 {
     EXPECT_EQ(Tapewright_CreateExRecoder(nullptr, 0), nullptr);

@@ -61,17 +61,20 @@ void TurnVideoType(CSendwellDlg& dialog)
 }
 
 // The window whose person turns the video-type list the moment the kit reports `at`
-// done, before the window reads the report.
+// done, before the window reads the report; whether the list took the turn then.
 class TypeTurningSendwell : public CSendwellDlg {
 public:
     TypeTurningSendwell(const SendwellConfig& config, int at) : CSendwellDlg(config), m_at(at) {}
     int turns = 0;
+    bool listEnabledAtTurn = false;
 
 protected:
     void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override
     {
-        if (dispId == m_at && turns++ == 0)
+        if (dispId == m_at && turns++ == 0) {
+            listEnabledAtTurn = findChild<QComboBox*>()->isEnabled();
             TurnVideoType(*this);
+        }
         CSendwellDlg::OnTransferEvent(dispId, args);
     }
 
@@ -128,6 +131,7 @@ TEST_F(SendwellServerTest, ATypeChosenWhileAnOperationRunsChangesNoneOfItsReques
         c.start(dialog);
         ASSERT_TRUE(Settle(dialog));
         ASSERT_GE(dialog.turns, 1) << "the list was turned while the operation ran";
+        EXPECT_FALSE(dialog.listEnabledAtTurn) << "the list takes no choice while the operation runs";
         const std::vector<std::string> posts = http.PostBodies();
         ASSERT_EQ(posts.size() - earlier, c.expected.size() == 4 ? 2u : 1u);
         std::string bodies;
