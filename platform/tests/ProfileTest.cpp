@@ -150,7 +150,8 @@ TEST(Profile, AFileIsReadOnceAndWrittenOncePerChange)
     const IoCount after = IoCount::Now();
     const long long size = static_cast<long long>(std::filesystem::file_size(path));
     EXPECT_LT(after.written - beforeWrites.written, 2 * size + 100000) << "two changes, two writes of the file";
-    EXPECT_EQ(TestFolder::Read(path).find_first_not_of("\r\n"), 4'000'000u) << "the empty lines stay";
+    EXPECT_EQ(TestFolder::Read(path).compare(0, 2'000'001, text, 0, 2'000'001), 0)
+        << "the empty lines stay as they were, with their line ends";
     EXPECT_EQ(ReadProfileString(file, L"LIST", L"KEY7"), L"seven");
     EXPECT_EQ(ReadProfileString(file, L"LIST", L"NEW1999"), L"v");
     EXPECT_EQ(ReadProfileKeys(file, L"LIST").size(), 4000u);
