@@ -303,8 +303,10 @@ TEST(ProfileFiles, AValueAnotherProgramWritesInPlaceIsNeverReadStale)
     ASSERT_GE(fd, 0);
     std::mt19937 random(73);
 
+    // Without the check, about one round in fifty reads stale: enough rounds to see it.
+    constexpr int kRounds = 300;
     int stale = 0;
-    for (int round = 0; round < 100; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         std::atomic<int> reads{0};
         std::atomic<bool> stop{false};
         std::thread reader([&] {
@@ -328,7 +330,7 @@ TEST(ProfileFiles, AValueAnotherProgramWritesInPlaceIsNeverReadStale)
         stale += ReadProfileString(file, L"INFO", L"state") != FromUtf8(value);
     }
     ::close(fd);
-    EXPECT_EQ(stale, 0) << "of 100 rounds read a value that was no longer in the file";
+    EXPECT_EQ(stale, 0) << "of " << kRounds << " rounds read a value that was no longer in the file";
 }
 
 TEST(ProfileFiles, AFileCostsAFewTimesItsSizeWhateverItsLines)
