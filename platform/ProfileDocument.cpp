@@ -13,7 +13,8 @@
 #include "platform/TextCodec.h"
 
 namespace platform::profile {
-namespace {
+// Named, not anonymous: Document::Body holds its types.
+namespace lines {
 
 template <class Unit>
 using View = std::basic_string_view<Unit>;
@@ -107,22 +108,22 @@ constexpr std::uint64_t kSectionSeed = 1469598103934665603ull;
 
 std::uint64_t KeySeed(std::size_t section) { return kSectionSeed ^ (section * 0x9E3779B97F4A7C15ull + 1); }
 
-std::uint64_t Mix(std::uint64_t h)
+std::uint32_t Mix(std::uint64_t h)
 {
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;
-    return h;
+    return static_cast<std::uint32_t>(h >> 32);
 }
 
-std::uint64_t HashFolded(std::wstring_view folded, std::uint64_t h)
+std::uint32_t HashFolded(std::wstring_view folded, std::uint64_t h)
 {
     for (wchar_t c : folded) h = (h ^ static_cast<std::uint32_t>(c)) * kFnvPrime;
     return Mix(h);
 }
 
 template <class Unit>
-std::uint64_t HashName(View<Unit> name, std::uint64_t h)
+std::uint32_t HashName(View<Unit> name, std::uint64_t h)
 {
     if (!IsAscii(name))
         return HashFolded(FoldNoCase(Widen(name)), h);
@@ -150,46 +151,121 @@ bool SameNames(View<Unit> a, View<Unit> b)
     return FoldNoCase(Widen(a)) == FoldNoCase(Widen(b));
 }
 
-// An open-addressing hash set of 32-bit values (stored plus one: zero is an empty
-// slot), at most two thirds full. The caller hashes and compares through the value.
-class SlotTable {
+// An open-addressing hash set of 32-bit values with their 32-bit hashes (eight bytes a
+// slot, at most two thirds full), so that a slot's value is only looked at when its
+// hash matches. The caller hashes and compares through the value.
+class HashIndex {
 public:
-    bool Built() const { return m_built; }
-    void Reserve(std::size_t count)
+    // Room for `more` values without growing.
+    void Reserve(std::size_t more)
     {
-        m_slots.assign(std::bit_ceil(std::max<std::size_t>(8, count + count / 2 + 1)), 0);
-        m_built = true;
+        const std::size_t needed = (m_used + more) * 3 / 2 + 1;
+        if (needed > m_slots.size())
+            Rehash(needed);
     }
     template <class Same>
-    std::optional<std::uint32_t> Find(std::uint64_t hash, const Same& same) const
+    std::optional<std::uint32_t> Find(std::uint32_t hash, const Same& same) const
     {
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            if (m_slots[i] == 0)
+        if (m_slots.empty())
+            return std::nullopt;
+        for (std::size_t i = Home(hash);; i = Next(i)) {
+            const Slot& slot = m_slots[i];
+            if (slot.value == 0)
                 return std::nullopt;
-            if (same(m_slots[i] - 1))
-                return m_slots[i] - 1;
+            if (slot.hash == hash && same(slot.value - 1))
+                return slot.value - 1;
         }
+    }
+    // Starts loading the slot where a value of this hash goes: inserting many values, a
+    // batch of them hashed ahead waits once for memory instead of once each.
+    void Prefetch(std::uint32_t hash) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[Home(hash)]);
     }
     // Keeps the first of values that compare the same.
     template <class Same>
-    void Insert(std::uint64_t hash, std::uint32_t value, const Same& same)
+    void Insert(std::uint32_t hash, std::uint32_t value, const Same& same)
     {
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            if (m_slots[i] == 0) {
-                m_slots[i] = value + 1;
+        if ((m_used + 1) * 3 > m_slots.size() * 2)
+            Rehash(std::max<std::size_t>(16, m_slots.size() * 2));
+        for (std::size_t i = Home(hash);; i = Next(i)) {
+            Slot& slot = m_slots[i];
+            if (slot.value == 0) {
+                slot = {value + 1, hash};
+                ++m_used;
                 return;
             }
-            if (same(m_slots[i] - 1))
+            if (slot.hash == hash && same(slot.value - 1))
                 return;
         }
     }
 
 private:
-    std::vector<std::uint32_t> m_slots;
-    bool m_built = false;
+    struct Slot {
+        std::uint32_t value = 0;  // the value plus one; zero: empty
+        std::uint32_t hash = 0;
+    };
+    std::size_t Home(std::uint32_t hash) const
+    {
+        return static_cast<std::size_t>((std::uint64_t{hash} * m_slots.size()) >> 32);
+    }
+    std::size_t Next(std::size_t i) const { return i + 1 == m_slots.size() ? 0 : i + 1; }
+    void Rehash(std::size_t size)
+    {
+        std::vector<Slot> old(size);
+        old.swap(m_slots);
+        for (const Slot& slot : old) {
+            if (slot.value == 0)
+                continue;
+            std::size_t i = Home(slot.hash);
+            while (m_slots[i].value != 0) i = Next(i);
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
 };
+
+// Inserts names into an index in order, a batch at a time: the slots of a batch are
+// loaded together (an index far larger than the cache costs a wait for memory on
+// nearly every insert). `SameAs(value, name)` gives the compare for a name's insert.
+template <class Unit, class SameAs>
+class Batch {
+public:
+    Batch(HashIndex& index, SameAs sameAs) : m_index(index), m_sameAs(std::move(sameAs)) {}
+    ~Batch() { Flush(); }
+    void Add(std::uint32_t hash, std::uint32_t value, View<Unit> name)
+    {
+        m_pending[m_count++] = {hash, value, name};
+        m_index.Prefetch(hash);
+        if (m_count == std::size(m_pending))
+            Flush();
+    }
+
+private:
+    void Flush()
+    {
+        for (std::size_t i = 0; i < m_count; ++i)
+            m_index.Insert(m_pending[i].hash, m_pending[i].value, m_sameAs(m_pending[i].value, m_pending[i].name));
+        m_count = 0;
+    }
+    struct Pending {
+        std::uint32_t hash = 0, value = 0;
+        View<Unit> name;
+    };
+    HashIndex& m_index;
+    SameAs m_sameAs;
+    Pending m_pending[16];
+    std::size_t m_count = 0;
+};
+
+template <class Unit, class SameAs>
+Batch<Unit, SameAs> MakeBatch(HashIndex& index, SameAs sameAs)
+{
+    return Batch<Unit, SameAs>(index, std::move(sameAs));
+}
 
 // The file's text after its byte-order mark, in its own units (UTF-8 bytes, or UTF-16
 // units for a UTF-16LE file), with where each section header starts.
@@ -200,8 +276,12 @@ struct Text {
     std::string suffix;  // an odd last byte of a UTF-16LE file
     String<Unit> newline;
     std::vector<std::uint32_t> headers;
-    mutable SlotTable sectionIndex;  // first section of each name
-    mutable SlotTable keyIndex;      // first entry line of each name in each section
+    // Built as lookups need them: the first section of each name, and the first entry
+    // line of each name in each section whose keys were looked up.
+    mutable HashIndex sectionIndex;
+    mutable bool sectionsIndexed = false;
+    mutable HashIndex keyIndex;
+    mutable std::vector<bool> keysIndexed;  // by section
 
     std::uint32_t Size() const { return static_cast<std::uint32_t>(units.size()); }
     std::uint32_t LineEnd(std::uint32_t begin) const
@@ -240,25 +320,31 @@ struct Text {
             newline = {Unit('\n')};
         else
             newline = {Unit('\r'), Unit('\n')};
-        ForEachLine(0, Size(), [&](std::uint32_t at, View<Unit> line) {
-            const auto i = std::find_if(line.begin(), line.end(), [](Unit c) { return !IsBlank(c); });
-            if (i != line.end() && *i == Unit('['))
-                headers.push_back(at);
-            return true;
-        });
+        // A header's first unit that is not blank is '['. Lines of blanks only end in
+        // the loop over the blanks; others are skipped to their end at once.
+        const View<Unit> all(units);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const std::size_t begin = i;
+            while (i < all.size() && (all[i] == Unit(' ') || all[i] == Unit('\t') || all[i] == Unit('\r'))) ++i;
+            if (i < all.size() && all[i] == Unit('['))
+                headers.push_back(static_cast<std::uint32_t>(begin));
+            if (i < all.size() && all[i] != Unit('\n'))
+                i = std::min(all.find(Unit('\n'), i), all.size());
+        }
     }
 
     std::optional<std::size_t> FindSection(std::wstring_view folded) const
     {
-        if (headers.empty())
-            return std::nullopt;
-        if (!sectionIndex.Built()) {
+        if (!sectionsIndexed) {
             sectionIndex.Reserve(headers.size());
+            auto batch = MakeBatch<Unit>(sectionIndex, [this](std::uint32_t, View<Unit> name) {
+                return [this, name](std::uint32_t other) { return SameNames(SectionName(other), name); };
+            });
             for (std::size_t s = 0; s < headers.size(); ++s) {
                 const View<Unit> name = SectionName(s);
-                sectionIndex.Insert(HashName(name, kSectionSeed), static_cast<std::uint32_t>(s),
-                                    [&](std::uint32_t other) { return SameNames(SectionName(other), name); });
+                batch.Add(HashName(name, kSectionSeed), static_cast<std::uint32_t>(s), name);
             }
+            sectionsIndexed = true;
         }
         return sectionIndex.Find(HashFolded(folded, kSectionSeed),
                                  [&](std::uint32_t s) { return SameName(SectionName(s), folded); });
@@ -272,31 +358,36 @@ struct Text {
         return std::nullopt;
     }
 
-    void IndexKeys() const
+    void IndexKeys(std::size_t s) const
     {
         std::size_t entries = 0;
-        for (std::size_t s = 0; s < headers.size(); ++s)
-            ForEachLine(BodyBegin(s), SectionEnd(s), [&](std::uint32_t, View<Unit> line) {
-                entries += Classify(line).kind == Line<Unit>::Kind::Entry;
-                return true;
-            });
+        ForEachLine(BodyBegin(s), SectionEnd(s), [&](std::uint32_t, View<Unit> line) {
+            entries += Classify(line).kind == Line<Unit>::Kind::Entry;
+            return true;
+        });
         keyIndex.Reserve(entries);
-        for (std::size_t s = 0; s < headers.size(); ++s)
-            ForEachLine(BodyBegin(s), SectionEnd(s), [&](std::uint32_t at, View<Unit> line) {
-                const Line<Unit> l = Classify(line);
-                if (l.kind == Line<Unit>::Kind::Entry)
-                    keyIndex.Insert(HashName(l.name, KeySeed(s)), at, [&](std::uint32_t other) {
-                        return SectionOf(other) == s && SameNames(Classify(LineAt(other)).name, l.name);
-                    });
-                return true;
-            });
+        auto batch = MakeBatch<Unit>(keyIndex, [this, s](std::uint32_t, View<Unit> name) {
+            return [this, s, name](std::uint32_t other) {
+                return SectionOf(other) == s && SameNames(Classify(LineAt(other)).name, name);
+            };
+        });
+        ForEachLine(BodyBegin(s), SectionEnd(s), [&](std::uint32_t at, View<Unit> line) {
+            const Line<Unit> l = Classify(line);
+            if (l.kind == Line<Unit>::Kind::Entry)
+                batch.Add(HashName(l.name, KeySeed(s)), at, l.name);
+            return true;
+        });
     }
     std::optional<std::uint32_t> FindEntry(std::size_t s, std::wstring_view folded) const
     {
-        if (!keyIndex.Built())
-            IndexKeys();
+        if (keysIndexed.empty())
+            keysIndexed.resize(headers.size());
+        if (!keysIndexed[s]) {
+            IndexKeys(s);
+            keysIndexed[s] = true;
+        }
         return keyIndex.Find(HashFolded(folded, KeySeed(s)), [&](std::uint32_t at) {
-            return SameName(Classify(LineAt(at)).name, folded) && SectionOf(at) == s;
+            return SectionOf(at) == s && SameName(Classify(LineAt(at)).name, folded);
         });
     }
     // The next entry of section `s` after the line at `after` with that name.
@@ -529,7 +620,9 @@ void Listed(const Text<Unit>& text, std::wstring_view section, bool withValues,
     });
 }
 
-}  // namespace
+}  // namespace lines
+
+using namespace lines;
 
 struct Document::Body {
     std::variant<Text<char>, Text<char16_t>> text;

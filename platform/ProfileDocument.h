@@ -5,9 +5,10 @@
 // bytes, whatever they hold (text in another code page, malformed UTF-8). A file that
 // starts with a UTF-16LE byte-order mark stays UTF-16LE.
 //
-// Memory: the file's bytes, four bytes per section header and, once a key or a
-// section is looked up, an index of at most about twelve bytes per entry (and per
-// section). Blank lines and comments cost only their bytes.
+// Memory: the file's bytes, four bytes per section header and, as lookups need them,
+// an index of twelve bytes per section and of twelve to twenty-four bytes per entry of
+// the sections whose keys were looked up. Blank lines and comments cost only their
+// bytes.
 //
 // Not thread-safe: the profile functions call it under their own lock.
 #include <cstdint>

@@ -66,7 +66,7 @@ bool FollowLinks(const std::string& path, std::string& target)
 
 bool ReadFrom(int fd, std::size_t expected, std::string& bytes)
 {
-    bytes.resize(expected);
+    bytes.resize(expected + 1);  // one more, so that the end is seen without growing
     std::size_t done = 0;
     for (;;) {
         if (done == bytes.size())
