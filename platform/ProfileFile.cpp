@@ -162,6 +162,10 @@ bool WriteLock::Acquire(const std::string& path)
         int locked;
         while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
         }
+        // A file system that keeps no locks (a network share without its lock service)
+        // still takes the write, unlocked, as it did before there was a lock.
+        if (locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS))
+            locked = 0;
         struct stat there {};
         if (locked == 0 && ::lstat(target.c_str(), &there) == 0 && there.st_dev == opened.st_dev &&
             there.st_ino == opened.st_ino && ::fstat(fd, &m_stat) == 0) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -288,24 +289,47 @@ TEST(ProfileFiles, AWriteOfOneKeyKeepsWhatTheFileIsAndEveryOtherByte)
     }
 }
 
+namespace {
+
+// Whether the file watched by `watch` (inotify, IN_ACCESS, not blocking) was read since
+// the last call.
+bool ReadSinceLastLook(int watch)
+{
+    alignas(inotify_event) char events[4096];
+    bool read = false;
+    while (::read(watch, events, sizeof events) > 0)
+        read = true;
+    return read;
+}
+
+}  // namespace
+
 TEST(ProfileFiles, AValueAnotherProgramWritesInPlaceIsNeverReadStale)
 {
     TestFolder dir;
     const fs::path path = dir / "state.ini";
     std::string text = "[INFO]\r\nstate=0000\r\n";
     const off_t at = static_cast<off_t>(text.find("0000"));
-    // Long comments behind the value, so that a read takes a while after it has the value.
+    // Long comments behind the value, so that a read goes on after it has the value.
     for (int i = 0; i < 16; ++i)
         text += ";" + std::string(65536, 'p') + "\r\n";
     TestFolder::Write(path, text);
     const std::wstring file = W(path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    std::mt19937 random(73);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
 
-    // Without the check, about one round in fifty reads stale: enough rounds to see it.
-    constexpr int kRounds = 300;
+    constexpr int kRounds = 100;
+    std::mt19937 random(73);
     int stale = 0;
+    char value[8];
+    int n = 0;
+    const auto writeNext = [&] {
+        std::snprintf(value, sizeof value, "%04d", n++ % 5000);
+        ASSERT_EQ(::pwrite(fd, value, 4, at), 4);
+    };
     for (int round = 0; round < kRounds; ++round) {
         std::atomic<int> reads{0};
         std::atomic<bool> stop{false};
@@ -315,13 +339,16 @@ TEST(ProfileFiles, AValueAnotherProgramWritesInPlaceIsNeverReadStale)
                 ++reads;
             }
         });
-        // Same-size values, one after another, while the reader reads a few times; then
-        // a random number more, so that the last one lands anywhere in a read.
-        char value[8];
-        int n = 0;
-        for (int extra = static_cast<int>(random() % 3000); reads < 3 || extra-- > 0; ++n) {
-            std::snprintf(value, sizeof value, "%04d", n % 10000);
-            ASSERT_EQ(::pwrite(fd, value, 4, at), 4);
+        // Same-size values, one after another, while the reader reads a few times; the
+        // last one, in every other round, the moment the reader has read some of the
+        // file (so that it lands while a read of several parts goes on), in the others
+        // after a random number more (so that it lands anywhere, inside one part too).
+        while (reads < 3) writeNext();
+        if (round % 2 == 0) {
+            ReadSinceLastLook(watch);
+            while (!ReadSinceLastLook(watch)) writeNext();
+        } else {
+            for (int more = static_cast<int>(random() % 3000); more > 0; --more) writeNext();
         }
         std::snprintf(value, sizeof value, "%04d", 5000 + round);
         ASSERT_EQ(::pwrite(fd, value, 4, at), 4);
@@ -329,6 +356,7 @@ TEST(ProfileFiles, AValueAnotherProgramWritesInPlaceIsNeverReadStale)
         reader.join();
         stale += ReadProfileString(file, L"INFO", L"state") != FromUtf8(value);
     }
+    ::close(watch);
     ::close(fd);
     EXPECT_EQ(stale, 0) << "of " << kRounds << " rounds read a value that was no longer in the file";
 }
