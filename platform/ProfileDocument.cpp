@@ -231,11 +231,11 @@ private:
 // Inserts names into an index in order, a batch at a time: the slots of a batch are
 // loaded together (an index far larger than the cache costs a wait for memory on
 // nearly every insert). `SameAs(value, name)` gives the compare for a name's insert.
+// Flush inserts what is still pending.
 template <class Unit, class SameAs>
 class Batch {
 public:
     Batch(HashIndex& index, SameAs sameAs) : m_index(index), m_sameAs(std::move(sameAs)) {}
-    ~Batch() { Flush(); }
     void Add(std::uint32_t hash, std::uint32_t value, View<Unit> name)
     {
         m_pending[m_count++] = {hash, value, name};
@@ -243,14 +243,14 @@ public:
         if (m_count == std::size(m_pending))
             Flush();
     }
-
-private:
     void Flush()
     {
         for (std::size_t i = 0; i < m_count; ++i)
             m_index.Insert(m_pending[i].hash, m_pending[i].value, m_sameAs(m_pending[i].value, m_pending[i].name));
         m_count = 0;
     }
+
+private:
     struct Pending {
         std::uint32_t hash = 0, value = 0;
         View<Unit> name;
@@ -344,6 +344,7 @@ struct Text {
                 const View<Unit> name = SectionName(s);
                 batch.Add(HashName(name, kSectionSeed), static_cast<std::uint32_t>(s), name);
             }
+            batch.Flush();
             sectionsIndexed = true;
         }
         return sectionIndex.Find(HashFolded(folded, kSectionSeed),
@@ -377,6 +378,7 @@ struct Text {
                 batch.Add(HashName(l.name, KeySeed(s)), at, l.name);
             return true;
         });
+        batch.Flush();
     }
     std::optional<std::uint32_t> FindEntry(std::size_t s, std::wstring_view folded) const
     {

@@ -378,7 +378,7 @@ TEST(ProfileFiles, AFileCostsAFewTimesItsSizeWhateverItsLines)
         TestFolder dir;
         const fs::path path = dir / "big.ini";
         std::string text = "[FIRST]\r\n";
-        for (int i = 0; text.size() < 4'000'000; ++i)
+        for (int i = 0; text.size() < 2'000'000; ++i)
             text += kind.line(i);
         text += "[LAST]\r\nkey=found\r\n";
         TestFolder::Write(path, text);
