@@ -2,10 +2,19 @@
 // INI profile files with the behaviour of the Windows profile functions: sections and
 // keys compared without regard to case, blanks around keys and values trimmed, a
 // value in matching quotes unquoted, defaults for what is missing, UTF-8 files
-// (a UTF-8 or UTF-16LE byte-order mark is understood when reading). Writing creates
-// the file and the section, keeps every other line, and replaces the file atomically.
+// (a UTF-8 or UTF-16LE byte-order mark is understood; a UTF-16LE file stays one).
+// Writing creates the file and the section and rewrites only the lines it changes:
+// every other line keeps its bytes, whatever they are, and its line end. A write holds
+// a lock that every program of the suite takes for writing the file, starts from the
+// file as it is then and replaces it whole, so no program's write is lost and readers
+// see the old file or the new one, never part of one. A settings file reached through
+// a symbolic link is written through it; the file keeps its mode (and its owner where
+// the process may give it). A file that gives no one the right to write it (mode
+// 0444, Windows' read-only attribute, which binds administrators too), or that cannot
+// be read, or that is not a regular file (a FIFO, a socket) is never written.
 // A file is parsed once and kept while it stays the same on disk (a change by another
-// process is seen at the next call); each write writes the file once.
+// process is seen at the next call); each write writes the file once and flushes it
+// to disk before it replaces the old one.
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,8 +37,10 @@ SUITE_EXPORT DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_
 // missing key or an empty value gives `defaultValue`.
 SUITE_EXPORT UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue, const wchar_t* file);
 // Sets the value; a null `value` deletes the key, a null `key` the whole section.
-// FALSE when the file was not written, or when a name or value would write other lines
-// (a line break anywhere, ']' in a section name, '=', '[' or ']' in a key).
+// FALSE when the file was not written, when a name or value would write other lines
+// (a line break anywhere, ']' in a section name, '=', '[' or ']' in a key), or when a
+// name could not be read back (a key starting with ';', blanks at either end of a
+// section or key name).
 SUITE_EXPORT BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
                                              const wchar_t* file);
 

@@ -118,6 +118,20 @@ std::wstring GetShellTempFolder()
 
 std::wstring GetUploadResultFile() { return GetShellTempFolder() + L"/fu_result.ini"; }
 
+namespace {
+
+// Versions before the key encoding wrote a file's result under its path as it stands,
+// so an upload that was pending across an update has its result there. The path
+// counts as such a key only where it cannot be another file's key in the new form
+// (a path with "%41" where the other has "A"): else it would read that file's result.
+bool KeyOfAnEarlierVersionIsOwn(const std::wstring& file)
+{
+    const auto text = platform::TextOfProfileKey(file);
+    return !text || platform::ProfileKeyOf(*text) != file;
+}
+
+}  // namespace
+
 BOOL MarkUploadPending(const std::wstring& file)
 {
     return platform::WritePrivateProfileStringW(kInfoSection, platform::ProfileKeyOf(file).c_str(), kPendingValue,
@@ -126,8 +140,10 @@ BOOL MarkUploadPending(const std::wstring& file)
 
 int ReadUploadResult(const std::wstring& file)
 {
+    const std::wstring resultFile = GetUploadResultFile();
     std::wstring value;
-    if (!ReadInfoValue(GetUploadResultFile(), platform::ProfileKeyOf(file), value))
+    if (!ReadInfoValue(resultFile, platform::ProfileKeyOf(file), value) &&
+        !(KeyOfAnEarlierVersionIsOwn(file) && ReadInfoValue(resultFile, file, value)))
         return kUploadUnknown;
     if (platform::EqualNoCase(value, kPendingValue))
         return kUploadPending;

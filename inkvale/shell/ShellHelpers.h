@@ -48,7 +48,8 @@ constexpr int kUploadFailed = 3;
 constexpr int kUploadRequestUnanswered = 5;
 
 // fu_result.ini in the shell's temporary folder. The uploader and the shell both name
-// a file by its path written as platform::ProfileKeyOf writes a key.
+// a file by its path written as platform::ProfileKeyOf writes a key; a result written
+// by an earlier version under the path as it stands is read too.
 std::wstring GetUploadResultFile();
 // Writes "NONE" for the file; FALSE when it was not written.
 BOOL MarkUploadPending(const std::wstring& file);

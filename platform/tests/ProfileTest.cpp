@@ -75,7 +75,7 @@ TEST(Profile, WritingCreatesFileAndSectionAndKeepsOtherLines)
     EXPECT_FALSE(WritePrivateProfileStringW(L"A", L"b", L"c", FromUtf8((dir / "no/such/dir.ini").string()).c_str()));
 }
 
-TEST(Profile, NamesAndValuesThatWouldWriteOtherLinesAreRefused)
+TEST(Profile, NamesAndValuesThatWouldWriteOtherLinesOrNotReadBackAreRefused)
 {
     TestFolder dir;
     const std::wstring file = FromUtf8((dir / "guard.ini").string());
@@ -94,6 +94,14 @@ TEST(Profile, NamesAndValuesThatWouldWriteOtherLinesAreRefused)
         {L"line break in a key", L"FTP", L"a\nb", L"y"},
         {L"bracket in a section", L"FTP]\r\n[X", L"k", L"y"},
         {L"line break in a section", L"A\nB", L"k", L"y"},
+        // Written, these would never be read back under the name they were written with.
+        {L"key starting with a semicolon", L"FTP", L";Password", L"y"},
+        {L"key of blanks only", L"FTP", L" \t", L"y"},
+        {L"blank before a key", L"FTP", L" Password", L"y"},
+        {L"tab after a key", L"FTP", L"Password\t", L"y"},
+        {L"blank before a section", L" FTP", L"Password", L"y"},
+        {L"blank after a section", L"FTP ", L"Password", L"y"},
+        {L"deleting a key with a blank after it", L"FTP", L"User ", nullptr},
     };
     for (const auto& t : refused) {
         EXPECT_FALSE(WritePrivateProfileStringW(t.section, t.key, t.value, file.c_str())) << ToUtf8(t.name);
@@ -150,7 +158,8 @@ TEST(Profile, AFileIsReadOnceAndWrittenOncePerChange)
     const IoCount after = IoCount::Now();
     const long long size = static_cast<long long>(std::filesystem::file_size(path));
     EXPECT_LT(after.written - beforeWrites.written, 2 * size + 100000) << "two changes, two writes of the file";
-    EXPECT_EQ(TestFolder::Read(path).find_first_not_of("\r\n"), 4'000'000u) << "the empty lines stay";
+    EXPECT_EQ(TestFolder::Read(path).compare(0, 2'000'001, text, 0, 2'000'001), 0)
+        << "the empty lines stay as they were, with their line ends";
     EXPECT_EQ(ReadProfileString(file, L"LIST", L"KEY7"), L"seven");
     EXPECT_EQ(ReadProfileString(file, L"LIST", L"NEW1999"), L"v");
     EXPECT_EQ(ReadProfileKeys(file, L"LIST").size(), 4000u);

@@ -2,8 +2,11 @@
 // language texts, the file-sharing kit's registration and the shell log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "inkvale/shell/ShellHelpers.h"
 #include "inkvale/shell/ShellLog.h"
@@ -13,6 +16,7 @@
 #include "platform/Locale.h"
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
+#include "testing/ProgramChild.h"
 
 namespace fs = std::filesystem;
 
@@ -76,6 +80,81 @@ TEST(ShellHelpers, UploadResults)
     EXPECT_EQ(value.size(), 259u);
     EXPECT_FALSE(ReadInfoValue(resultFile, L"missing", value));
     EXPECT_TRUE(value.empty());
+}
+
+TEST(ShellHelpers, UploadResultsWrittenUnderThePathAsItStandsAreRead)
+{
+    PrivateFolders folders;
+    const std::wstring resultFile = GetUploadResultFile();
+    const std::wstring copies = platform::FromUtf8((folders.Common() / "VARSK_ZEPHA/TempUpload/").string());
+    const std::wstring done = copies + L"Lesson-1.mp4", failed = copies + L"Lesson-2.mp4",
+                       pending = copies + L"Lesson-3.mp4", unanswered = copies + L"Lesson-4.mp4",
+                       both = copies + L"Lesson-5.mp4";
+    // Two names one of which is the other's key in the new form.
+    const std::wstring upper = L"/tmp/up/A.mp4", escaped = L"/tmp/up/%41.mp4";
+    ASSERT_EQ(platform::ProfileKeyOf(upper), escaped);
+    // An earlier version's file: keys are the paths as they stand (capitals and all).
+    std::wstring text = L"[INFO]\r\n" + done + L"=OK\r\n" + failed + L"=FAIL\r\n" + pending + L"=NONE\r\n" +
+                        unanswered + L"=NOANSWER\r\n" + both + L"=NONE\r\n";
+    text += platform::ProfileKeyOf(both) + L"=OK\r\n" + platform::ProfileKeyOf(upper) + L"=OK\r\n";
+    TestFolder::Write(platform::ToUtf8(resultFile), platform::ToUtf8(text));
+
+    const struct {
+        const std::wstring& file;
+        int result;
+    } cases[] = {{done, kUploadDone},   {failed, kUploadFailed}, {pending, kUploadPending},
+                 {unanswered, kUploadRequestUnanswered},
+                 {both, kUploadDone},   // the key in the new form first
+                 {upper, kUploadDone},  {escaped, kUploadUnknown}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::ToUtf8(c.file));
+        EXPECT_EQ(ReadUploadResult(c.file), c.result);
+    }
+    ASSERT_TRUE(MarkUploadPending(done));
+    EXPECT_EQ(ReadUploadResult(done), kUploadPending) << "a new mark is read before the old result";
+}
+
+// The real uploader writes its results while the shell marks other uploads pending:
+// every result and every mark that was answered TRUE is in the file afterwards.
+TEST(ShellHelpers, ReelpostResultsAndPendingMarksWrittenAtOnceAreAllKept)
+{
+    PrivateFolders folders;
+    const std::wstring copies = platform::FromUtf8((folders.Common() / "VARSK_ZEPHA/TempUpload/").string());
+    constexpr int kUploads = 6;
+    std::vector<std::wstring> uploads;
+    std::vector<std::unique_ptr<ProgramChild>> reelposts;
+    for (int i = 0; i < kUploads; ++i) {
+        // No such file: Reelpost reports "FAIL" as soon as it has read its line.
+        uploads.push_back(copies + L"Lecture-" + std::to_wstring(i) + L".mp4");
+        ASSERT_TRUE(MarkUploadPending(uploads.back()));
+        reelposts.push_back(std::make_unique<ProgramChild>(
+            "ZIZoviduzo/Reelpost",
+            std::vector<std::string>{"/UID:kim", "/INC:1", "/CFP:" + platform::ToUtf8(uploads.back())},
+            folders.Root() / ("reelpost-" + std::to_string(i) + ".err")));
+        ASSERT_TRUE(reelposts.back()->Spawned());
+    }
+    std::vector<std::wstring> marked;
+    int refused = 0;
+    const auto running = [&] {
+        return std::any_of(reelposts.begin(), reelposts.end(), [](const auto& r) { return r->Alive(); });
+    };
+    while (running()) {
+        const std::wstring other = copies + L"Other-" + std::to_wstring(marked.size() + refused) + L".mp4";
+        if (MarkUploadPending(other))
+            marked.push_back(other);
+        else
+            ++refused;
+    }
+    for (int i = 0; i < kUploads; ++i) {
+        SCOPED_TRACE(platform::ToUtf8(uploads[i]));
+        EXPECT_EQ(reelposts[i]->Ending(), "exit 0") << TestFolder::Read(folders.Root() / ("reelpost-" + std::to_string(i) + ".err"));
+        EXPECT_EQ(ReadUploadResult(uploads[i]), kUploadFailed) << "Reelpost's result is kept";
+    }
+    EXPECT_EQ(refused, 0);
+    int lost = 0;
+    for (const std::wstring& file : marked)
+        lost += ReadUploadResult(file) != kUploadPending;
+    EXPECT_EQ(lost, 0) << "of " << marked.size() << " pending marks";
 }
 
 TEST(ShellHelpers, LanguageTextOfAMissingIdIsEmpty)

@@ -1,0 +1,217 @@
+#include "platform/ProfileFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/FileOps.h"
+
+namespace platform::profile {
+namespace {
+
+// Enough for any real link chain; the kernel's own limit for a path is 40.
+constexpr int kMostLinks = 40;
+// Each round after the first means another writer replaced the file meanwhile.
+constexpr int kMostLockRounds = 10000;
+constexpr int kMostReads = 4;
+
+bool Before(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The name the chain of symbolic links at `path` ends in (`path` itself when it is no
+// link); that name may not exist yet (a dangling link).
+bool FollowLinks(const std::string& path, std::string& target)
+{
+    std::string current = path;
+    for (int hop = 0; hop <= kMostLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return false;
+            target = current;
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = current;
+            return true;
+        }
+        std::string link(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096, '\0');
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size())
+            return false;
+        link.resize(static_cast<std::size_t>(n));
+        if (link.front() == '/') {
+            current = link;
+        } else {
+            const std::string folder = FolderOf(current);
+            current = (folder == "/" ? folder : folder + "/") + link;
+        }
+    }
+    errno = ELOOP;
+    return false;
+}
+
+bool ReadFrom(int fd, std::size_t expected, std::string& bytes)
+{
+    bytes.resize(expected + 1);  // one more, so that the end is seen without growing
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size())
+            bytes.resize(bytes.size() + 65536);  // grown since it was measured
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return true;
+}
+
+}  // namespace
+
+FileIdentity FileIdentity::Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+
+bool FileIdentity::operator==(const FileIdentity& o) const
+{
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+}
+
+bool Settled(const struct stat& st)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return Before(st.st_ctim, now);
+}
+
+int OpenToRead(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadWhole(int fd, std::string& bytes, FileIdentity& identity, bool& settled)
+{
+    for (int attempt = 0; attempt < kMostReads; ++attempt) {
+        struct stat before {}, after {};
+        if (::fstat(fd, &before) != 0 || !ReadFrom(fd, static_cast<std::size_t>(before.st_size), bytes) ||
+            ::fstat(fd, &after) != 0)
+            return false;
+        identity = FileIdentity::Of(after);
+        if (FileIdentity::Of(before) == identity && static_cast<off_t>(bytes.size()) == after.st_size) {
+            settled = Settled(after);
+            return true;
+        }
+    }
+    settled = false;
+    return true;
+}
+
+WriteLock::~WriteLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);  // releases the lock
+}
+
+bool WriteLock::Acquire(const std::string& path)
+{
+    for (int round = 0; round < kMostLockRounds; ++round) {
+        std::string target;
+        if (!FollowLinks(path, target))
+            return false;
+        constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+        bool created = false;
+        int fd = ::open(target.c_str(), kFlags);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(target.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+            created = fd >= 0;
+        }
+        if (fd < 0 && (errno == EEXIST || errno == ELOOP))
+            continue;  // made, or made a link, since it was looked at
+        if (fd < 0)
+            return false;
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return false;
+        }
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        // A file system that keeps no locks (a network share without its lock service)
+        // still takes the write, unlocked, as it did before there was a lock.
+        if (locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS))
+            locked = 0;
+        struct stat there {};
+        if (locked == 0 && ::lstat(target.c_str(), &there) == 0 && there.st_dev == opened.st_dev &&
+            there.st_ino == opened.st_ino && ::fstat(fd, &m_stat) == 0) {
+            m_fd = fd;
+            m_target = std::move(target);
+            m_created = created;
+            return true;
+        }
+        ::close(fd);
+        if (locked != 0)
+            return false;
+        // Replaced (or removed) while this writer waited: lock the file there now.
+    }
+    return false;
+}
+
+bool WriteLock::ReadOnly() const
+{
+    return (m_stat.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+void WriteLock::DropCreated()
+{
+    struct stat there {};
+    if (m_created && ::lstat(m_target.c_str(), &there) == 0 && there.st_dev == m_stat.st_dev &&
+        there.st_ino == m_stat.st_ino)
+        ::unlink(m_target.c_str());
+    m_created = false;
+}
+
+int ReplaceFile(const std::string& target, const struct stat& like, std::string_view bytes)
+{
+    std::string temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // O_EXCL, mode 0600
+    if (fd < 0)
+        return -1;
+    // The owner first: giving a file away clears its set-id bits, the mode then sets them.
+    const bool written = WriteAll(fd, bytes.data(), bytes.size()) &&
+                         (::fchown(fd, like.st_uid, like.st_gid) == 0 || errno == EPERM) &&
+                         ::fchmod(fd, like.st_mode & 07777) == 0 && ::fsync(fd) == 0 &&
+                         ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (written)
+        return fd;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return -1;
+}
+
+}  // namespace platform::profile

@@ -1,0 +1,395 @@
+// The profile functions against other programs and the files people really have:
+// writers in other processes at once, a program writing in place, links, modes,
+// sockets and FIFOs at the path, lines in other code pages and line ends.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "platform/Profile.h"
+#include "platform/TextCodec.h"
+#include "testing/HeapInUse.h"
+#include "testing/ProgramChild.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+std::wstring W(const fs::path& path) { return FromUtf8(path.string()); }
+
+std::size_t Entries(const fs::path& folder) { return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {})); }
+
+// Writers in other processes (profile_writer) that start writing at the same moment:
+// each waits for the end of one pipe, which they all see when Start closes it.
+class Writers {
+public:
+    explicit Writers(const TestFolder& folder) : m_folder(folder)
+    {
+        int ends[2];
+        EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        m_go = ends[0];
+        m_start = ends[1];
+        ::fcntl(m_go, F_SETFD, 0);  // the writers inherit the reading end only
+    }
+    ~Writers()
+    {
+        Start();
+        if (m_go >= 0)
+            ::close(m_go);
+    }
+    void Add(const fs::path& file, const std::string& section, const std::string& prefix, int count)
+    {
+        const fs::path errors = m_folder / ("writer-" + std::to_string(m_children.size()) + ".err");
+        m_children.push_back(std::make_unique<ProgramChild>(
+            "profile_writer",
+            std::vector<std::string>{std::to_string(m_go), file.string(), section, prefix, std::to_string(count)},
+            errors));
+        EXPECT_TRUE(m_children.back()->Spawned());
+    }
+    void Start()
+    {
+        if (m_go >= 0)
+            ::close(m_go);
+        m_go = -1;
+        if (m_start >= 0)
+            ::close(m_start);
+        m_start = -1;
+    }
+    // Waits for every writer; true when each ended with every write answered TRUE.
+    bool AllAnsweredTrue()
+    {
+        bool all = true;
+        for (auto& child : m_children) {
+            child->Wait(std::chrono::seconds(120));
+            const std::string ending = child->Ending();
+            EXPECT_EQ(ending, "exit 0");
+            all = all && ending == "exit 0";
+        }
+        return all;
+    }
+
+private:
+    const TestFolder& m_folder;
+    int m_go = -1, m_start = -1;
+    std::vector<std::unique_ptr<ProgramChild>> m_children;
+};
+
+}  // namespace
+
+TEST(ProfileFiles, ProgramsWritingDifferentKeysOfOneFileLoseNothing)
+{
+    for (const int programs : {2, 4}) {
+        SCOPED_TRACE(std::to_string(programs) + " programs");
+        TestFolder dir;
+        TestFolder logs;
+        const fs::path path = dir / "shared.ini";
+        TestFolder::Write(path, "; shared by every program\r\n[INFO]\r\nCOUNT=0\r\n");
+        const std::wstring file = W(path);
+        const int keys = 200 / programs;
+
+        Writers writers(logs);
+        for (int p = 0; p < programs; ++p)
+            writers.Add(path, "INFO", "p" + std::to_string(p) + "-key", keys);
+        // A reader beside them never sees a file cut short or a key missing.
+        std::atomic<bool> done{false};
+        std::atomic<int> badReads{0};
+        std::thread reader([&] {
+            while (!done)
+                if (ReadProfileString(file, L"INFO", L"COUNT", L"<none>") != L"0")
+                    ++badReads;
+        });
+        writers.Start();
+        const bool answered = writers.AllAnsweredTrue();
+        done = true;
+        reader.join();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(badReads, 0);
+
+        int lost = 0;
+        for (int p = 0; p < programs; ++p)
+            for (int i = 0; i < keys; ++i) {
+                const std::wstring key = L"p" + std::to_wstring(p) + L"-key" + std::to_wstring(i);
+                lost += !ReadProfileString(file, L"INFO", key).starts_with(key + L" of ");
+            }
+        EXPECT_EQ(lost, 0) << "of " << programs * keys << " writes that answered TRUE";
+        EXPECT_EQ(ReadProfileKeys(file, L"INFO").size(), static_cast<std::size_t>(programs * keys + 1));
+        EXPECT_EQ(TestFolder::Read(path).rfind("; shared by every program\r\n[INFO]\r\nCOUNT=0\r\n", 0), 0u);
+        EXPECT_EQ(Entries(dir.Path()), 1u) << "no temporary file is left";
+    }
+}
+
+TEST(ProfileFiles, ProgramsWritingOneKeyEachAtTheSameMomentLoseNothing)
+{
+    TestFolder dir;
+    TestFolder logs;
+    const fs::path path = dir / "fu_result.ini";
+    std::string text = "[INFO]\r\n";
+    for (int i = 0; i < 50; ++i)
+        text += "/tmp/up/lesson-" + std::to_string(i) + ".mp4=OK\r\n";
+    TestFolder::Write(path, text);
+    const std::wstring file = W(path);
+
+    int lostTrials = 0, trials = 0;
+    for (const int programs : {2, 4})
+        for (int trial = 0; trial < 15; ++trial, ++trials) {
+            const std::string prefix = "/tmp/up/t" + std::to_string(trials) + "-p";
+            {
+                Writers writers(logs);
+                for (int p = 0; p < programs; ++p)
+                    writers.Add(path, "INFO", prefix + std::to_string(p) + "-", 1);
+                writers.Start();
+                ASSERT_TRUE(writers.AllAnsweredTrue());
+            }
+            bool lost = false;
+            for (int p = 0; p < programs; ++p)
+                lost = lost || ReadProfileString(file, L"INFO", FromUtf8(prefix + std::to_string(p) + "-0")).empty();
+            lostTrials += lost;
+        }
+    EXPECT_EQ(lostTrials, 0) << "of " << trials << " trials";
+    EXPECT_EQ(ReadProfileString(file, L"INFO", L"/tmp/up/lesson-49.mp4"), L"OK");
+}
+
+namespace {
+
+std::string Utf16Le(const std::string& utf8)
+{
+    std::string bytes = "\xFF\xFE";
+    for (char16_t u : ToUtf16(FromUtf8(utf8))) {
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+}
+
+enum class Kind { File, Link, DanglingLink, Socket, Fifo };
+
+}  // namespace
+
+TEST(ProfileFiles, AWriteOfOneKeyKeepsWhatTheFileIsAndEveryOtherByte)
+{
+    const struct {
+        const char* name;
+        Kind kind;
+        mode_t mode;
+        std::string before;  // the settings file's bytes (for a link, its target's)
+        BOOL answer;         // of writing [A] k=2
+        std::string after;
+    } cases[] = {
+        {"a CP949 value in another line", Kind::File, 0644, "[A]\r\nname=\xC7\xD1\xB1\xDB\r\nk=1\r\n", TRUE,
+         "[A]\r\nname=\xC7\xD1\xB1\xDB\r\nk=2\r\n"},
+        {"Latin-1 in a comment and a value", Kind::File, 0644, "; caf\xE9\r\n[A]\r\nx=na\xEFve\r\n", TRUE,
+         "; caf\xE9\r\n[A]\r\nx=na\xEFve\r\nk=2\r\n"},
+        {"malformed UTF-8 in names and values", Kind::File, 0644,
+         "[A]\r\n\xFF\xC3key=\xE0\x80\x80\r\n[B\xFE]\r\nz=\xED\xA0\x80\r\n", TRUE,
+         "[A]\r\n\xFF\xC3key=\xE0\x80\x80\r\nk=2\r\n[B\xFE]\r\nz=\xED\xA0\x80\r\n"},
+        {"LF line ends", Kind::File, 0644, "[A]\nx=1\n\n[B]\ny=2\n", TRUE, "[A]\nx=1\nk=2\n\n[B]\ny=2\n"},
+        {"a changed line keeps its line end, the others theirs", Kind::File, 0644, "[A]\nk=1\r\nx=1\n", TRUE,
+         "[A]\nk=2\r\nx=1\n"},
+        {"blanks and an indented key", Kind::File, 0644, "[A]\r\n  x = 1 \t\r\n \r\n\t\r\n[B]\r\n", TRUE,
+         "[A]\r\n  x = 1 \t\r\nk=2\r\n \r\n\t\r\n[B]\r\n"},
+        {"no line end after the last line", Kind::File, 0644, "[A]\r\nx=1", TRUE, "[A]\r\nx=1\r\nk=2\r\n"},
+        {"a UTF-8 byte-order mark", Kind::File, 0644, "\xEF\xBB\xBF[A]\r\nk=1\r\n", TRUE, "\xEF\xBB\xBF[A]\r\nk=2\r\n"},
+        {"UTF-16LE", Kind::File, 0644, Utf16Le("[A]\r\nx=한글\r\n"), TRUE, Utf16Le("[A]\r\nx=한글\r\nk=2\r\n")},
+        {"0600, holding a password", Kind::File, 0600, "[FTP]\r\nPassword=secret\r\n", TRUE,
+         "[FTP]\r\nPassword=secret\r\n[A]\r\nk=2\r\n"},
+        {"0444, read-only", Kind::File, 0444, "[A]\r\nk=1\r\n", FALSE, "[A]\r\nk=1\r\n"},
+        {"0400, read-only for its owner", Kind::File, 0400, "[A]\r\nk=1\r\n", FALSE, "[A]\r\nk=1\r\n"},
+        {"a symbolic link", Kind::Link, 0640, "[A]\r\nk=1\r\n", TRUE, "[A]\r\nk=2\r\n"},
+        {"a dangling symbolic link", Kind::DanglingLink, 0, "", TRUE, "[A]\r\nk=2\r\n"},
+        {"a Unix socket", Kind::Socket, 0, "", FALSE, ""},
+        {"a FIFO", Kind::Fifo, 0, "", FALSE, ""},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        const fs::path path = dir / "settings.ini";
+        fs::path file = path;  // where the bytes are
+        int socketFd = -1;
+        switch (c.kind) {
+        case Kind::File:
+            TestFolder::Write(path, c.before);
+            break;
+        case Kind::Link:
+            fs::create_directories(dir / "real");
+            file = dir / "real/settings.ini";
+            TestFolder::Write(file, c.before);
+            fs::create_symlink("real/settings.ini", path);
+            break;
+        case Kind::DanglingLink:
+            fs::create_directories(dir / "real");
+            file = dir / "real/made.ini";
+            fs::create_symlink(file, path);
+            break;
+        case Kind::Socket: {
+            socketFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+            ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            break;
+        }
+        case Kind::Fifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+            break;
+        }
+        const bool regular = c.kind == Kind::File || c.kind == Kind::Link;
+        if (regular) {
+            ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+            if (root)  // the owner stays too, where the writer may give it
+                ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        const fs::path linkText = c.kind == Kind::Link || c.kind == Kind::DanglingLink ? fs::read_symlink(path) : fs::path();
+
+        EXPECT_EQ(WritePrivateProfileStringW(L"A", L"k", L"2", W(path).c_str()), c.answer);
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the path is what it was";
+        if (!linkText.empty())
+            EXPECT_EQ(fs::read_symlink(path), linkText);
+        if (c.kind == Kind::Socket || c.kind == Kind::Fifo) {
+            EXPECT_EQ(ReadProfileString(W(path), L"A", L"k", L"<none>"), L"<none>");
+        } else {
+            EXPECT_EQ(TestFolder::Read(file), c.after);
+            EXPECT_EQ(ReadProfileString(W(path), L"A", L"k"), c.answer ? L"2" : L"1");
+        }
+        if (regular) {
+            struct stat real {};
+            ASSERT_EQ(::stat(file.c_str(), &real), 0);
+            EXPECT_EQ(real.st_mode & 07777, c.mode);
+            if (root) {
+                EXPECT_EQ(real.st_uid, 4321u);
+                EXPECT_EQ(real.st_gid, 4322u);
+            }
+        }
+        EXPECT_EQ(Entries(dir.Path()), c.kind == Kind::File || c.kind == Kind::Socket || c.kind == Kind::Fifo ? 1u : 2u)
+            << "no temporary file is left";
+        if (fs::exists(dir / "real"))
+            EXPECT_EQ(Entries(dir / "real"), 1u) << "no temporary file is left";
+        if (socketFd >= 0)
+            ::close(socketFd);
+    }
+}
+
+namespace {
+
+// Whether the file watched by `watch` (inotify, IN_ACCESS, not blocking) was read since
+// the last call.
+bool ReadSinceLastLook(int watch)
+{
+    alignas(inotify_event) char events[4096];
+    bool read = false;
+    while (::read(watch, events, sizeof events) > 0)
+        read = true;
+    return read;
+}
+
+}  // namespace
+
+TEST(ProfileFiles, AValueAnotherProgramWritesInPlaceIsNeverReadStale)
+{
+    TestFolder dir;
+    const fs::path path = dir / "state.ini";
+    std::string text = "[INFO]\r\nstate=0000\r\n";
+    const off_t at = static_cast<off_t>(text.find("0000"));
+    // Long comments behind the value, so that a read goes on after it has the value.
+    for (int i = 0; i < 16; ++i)
+        text += ";" + std::string(65536, 'p') + "\r\n";
+    TestFolder::Write(path, text);
+    const std::wstring file = W(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
+
+    constexpr int kRounds = 100;
+    std::mt19937 random(73);
+    int stale = 0;
+    char value[8];
+    int n = 0;
+    const auto writeNext = [&] {
+        std::snprintf(value, sizeof value, "%04d", n++ % 5000);
+        ASSERT_EQ(::pwrite(fd, value, 4, at), 4);
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        std::atomic<int> reads{0};
+        std::atomic<bool> stop{false};
+        std::thread reader([&] {
+            while (!stop) {
+                ReadProfileString(file, L"INFO", L"state");
+                ++reads;
+            }
+        });
+        // Same-size values, one after another, while the reader reads a few times; the
+        // last one, in every other round, the moment the reader has read some of the
+        // file (so that it lands while a read of several parts goes on), in the others
+        // after a random number more (so that it lands anywhere, inside one part too).
+        while (reads < 3) writeNext();
+        if (round % 2 == 0) {
+            ReadSinceLastLook(watch);
+            while (!ReadSinceLastLook(watch)) writeNext();
+        } else {
+            for (int more = static_cast<int>(random() % 3000); more > 0; --more) writeNext();
+        }
+        std::snprintf(value, sizeof value, "%04d", 5000 + round);
+        ASSERT_EQ(::pwrite(fd, value, 4, at), 4);
+        stop = true;
+        reader.join();
+        stale += ReadProfileString(file, L"INFO", L"state") != FromUtf8(value);
+    }
+    ::close(watch);
+    ::close(fd);
+    EXPECT_EQ(stale, 0) << "of " << kRounds << " rounds read a value that was no longer in the file";
+}
+
+TEST(ProfileFiles, AFileCostsAFewTimesItsSizeWhateverItsLines)
+{
+    const struct {
+        const char* name;
+        std::string (*line)(int i);
+    } kinds[] = {
+        {"blank lines", [](int) { return std::string(" \r\n"); }},
+        {"empty lines", [](int) { return std::string("\r\n"); }},
+        {"comments", [](int) { return std::string("; a comment\r\n"); }},
+        {"entries", [](int i) { return "k" + std::to_string(i) + "=v\r\n"; }},
+        {"sections", [](int i) { return "[s" + std::to_string(i) + "]\r\n"; }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        TestFolder dir;
+        const fs::path path = dir / "big.ini";
+        std::string text = "[FIRST]\r\n";
+        for (int i = 0; text.size() < 2'000'000; ++i)
+            text += kind.line(i);
+        text += "[LAST]\r\nkey=found\r\n";
+        TestFolder::Write(path, text);
+        const std::wstring file = W(path);
+
+        // A key missing from the first section: one call that reads the file and builds
+        // every index a lookup in it needs.
+        const std::size_t before = HeapInUse();
+        EXPECT_EQ(ReadProfileString(file, L"FIRST", L"missing", L"<none>"), L"<none>");
+        const std::size_t grown = HeapInUse() - before;
+        EXPECT_LT(grown, 5 * text.size()) << "held for a file of " << text.size() << " bytes";
+        EXPECT_EQ(ReadProfileString(file, L"LAST", L"key"), L"found");
+    }
+}
