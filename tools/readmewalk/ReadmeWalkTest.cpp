@@ -275,7 +275,7 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     person.Click(login->x + 188, login->y + 101);
     ASSERT_TRUE(XTestInput::WaitFor([&] { return person.HasFocus(login->id); }, kStepTimeout))
         << "the login dialog did not take the keyboard back";
-    person.Type("hanbit_t01");
+    person.Type("hanbit-t01");
     person.Key(XK_Tab);
     person.Type("tutor-pass");
     person.Key(XK_Return);

@@ -120,10 +120,10 @@ TEST_F(SchoolUserServer, StudentsOfASchoolInGradeAndClassOrder)
         EXPECT_EQ(student.school, L"hanbit");
     }
     const std::vector<std::wstring> ids = Ids(students);
-    EXPECT_EQ(ids[0], L"hanbit_s03");
-    EXPECT_EQ(ids[1], L"hanbit_s02");
+    EXPECT_EQ(ids[0], L"HANBIT-S03");
+    EXPECT_EQ(ids[1], L"HANBIT-S02");
     // Grade 2, class 1 holds two students; the server orders by grade and class only.
-    EXPECT_EQ(std::set<std::wstring>(ids.begin() + 2, ids.end()), (std::set<std::wstring>{L"hanbit_s01", L"hanbit_s04"}));
+    EXPECT_EQ(std::set<std::wstring>(ids.begin() + 2, ids.end()), (std::set<std::wstring>{L"HANBIT-S01", L"HANBIT-S04"}));
     EXPECT_EQ(students[2].name.substr(0, 8), L"[2학년 1반]");
 
     // The loaders append.
@@ -137,23 +137,23 @@ TEST_F(SchoolUserServer, TutorsOfASchoolWithPlainNames)
     SchoolUserList tutors;
     ASSERT_EQ(CSchoolUser::LoadTutorList(L"hanbit", tutors), 1);
     EXPECT_EQ(Names(tutors), (std::vector<std::wstring>{L"김선영", L"Grace Park"}));
-    EXPECT_EQ(Ids(tutors), (std::vector<std::wstring>{L"hanbit_t01", L"hanbit_t02"}));
+    EXPECT_EQ(Ids(tutors), (std::vector<std::wstring>{L"HANBIT-T01", L"HANBIT-T02"}));
     EXPECT_TRUE(tutors[0].istutor);
 }
 
 TEST_F(SchoolUserServer, UserByIdAndPassword)
 {
     stSCHOOL_USERtag user;
-    EXPECT_EQ(CSchoolUser::LoadUserInfo(L"wrong-pass", L"hanbit_s01", user), 0);
+    EXPECT_EQ(CSchoolUser::LoadUserInfo(L"wrong-pass", L"hanbit-s01", user), 0);
     EXPECT_TRUE(user.identification.empty());
 
-    ASSERT_EQ(CSchoolUser::LoadUserInfo(L"student-pass", L"HANBIT_S01", user), 1);
-    EXPECT_EQ(user.identification, L"HANBIT_S01");  // as given, not as the server spells it
+    ASSERT_EQ(CSchoolUser::LoadUserInfo(L"student-pass", L"hanbit-s01", user), 1);
+    EXPECT_EQ(user.identification, L"hanbit-s01");  // as given, not as the server spells it
     EXPECT_EQ(user.name, L"[2학년 1반]이민준");
     EXPECT_EQ(user.school, L"hanbit");
 
     stSCHOOL_USERtag tutor;
-    ASSERT_EQ(CSchoolUser::LoadUserInfo(L"tutor-pass", L"hanbit_t02", tutor), 1);
+    ASSERT_EQ(CSchoolUser::LoadUserInfo(L"tutor-pass", L"hanbit-t02", tutor), 1);
     EXPECT_TRUE(tutor.istutor);
     EXPECT_EQ(tutor.name, L"[0학년 0반]Grace Park");  // the current user always shows the display form
 }
@@ -167,7 +167,7 @@ TEST_F(SchoolUserServer, GateFailureChangesNothing)
     EXPECT_EQ(list.size(), 1u);
     stSCHOOL_USERtag user;
     user.name = L"before";
-    EXPECT_EQ(CSchoolUser::LoadUserInfo(L"student-pass", L"hanbit_s01", user), 0);
+    EXPECT_EQ(CSchoolUser::LoadUserInfo(L"student-pass", L"hanbit-s01", user), 0);
     EXPECT_EQ(user.name, L"before");
 }
 

@@ -107,7 +107,7 @@ TEST(MarkscanHost, StudentSheetOfASecondTask)
                          });
 }
 
-// The teacher's view of hanbit_s01's first task: the correct choice 1 of question 2 in
+// The teacher's view of HANBIT-S01's first task: the correct choice 1 of question 2 in
 // blue beside the member's wrong choice 4 in red; the right choice 3 of question 1 black.
 TEST(MarkscanHost, TeacherSheet)
 {
