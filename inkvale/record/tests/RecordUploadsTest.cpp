@@ -20,6 +20,7 @@
 #include "inkvale/shell/ShellHelpers.h"
 #include "inkvale/ui/AlarmMessageDlg.h"
 #include "inkvale/ui/InkvaleSkin.h"
+#include "platform/Format.h"
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
@@ -214,6 +215,60 @@ TEST_F(FolderBrowserTest, TheOwnerPicksAMemberFolderBelowTheRootWithItsHighestNu
     EXPECT_EQ(dialog.ChosenName(), L"Kim(stu01)");
 }
 
+// At the root the owner selects a student's folder and presses OK, as a person picks a
+// folder: it is taken, with the highest number of its listing, and nothing is refused.
+TEST_F(FolderBrowserTest, TheOwnerTakesAStudentsFolderSelectedAtTheRoot)
+{
+    CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back(r.text);
+            return IDOK;
+        }
+        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 2 && !dialog.IsBusy(); }));
+        dialog.List().topLevelItem(0)->setSelected(true);
+        Press(dialog, CGetServerFolderDlg::kOkId);
+        PumpUntil([&] { return !dialog.isVisible(); });
+        return IDCANCEL;
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
+    EXPECT_EQ(dialog.ChosenFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
+    EXPECT_EQ(dialog.ChosenName(), L"Kim(stu01)");
+    EXPECT_EQ(dialog.ChosenMemberId(), L"teacher01");
+    EXPECT_EQ(dialog.HighestNumber(), 12) << "the number of the student's folder, listed before it was taken";
+}
+
+// A folder whose name holds a second underscore: the part before the first one is not
+// its display name, so no recording is named after it; the person is told and stays.
+TEST_F(FolderBrowserTest, AFolderWhoseNameHoldsASecondUnderscoreIsNotTaken)
+{
+    const fs::path owner = server.Root() / "DocFiles" / "_NOTE_" / "teacher01";
+    fs::remove_all(owner);
+    fs::create_directories(owner / "Kim(hanbit_s02)_teacher01");
+    CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back(r.text);
+            return IDOK;
+        }
+        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 1 && !dialog.IsBusy(); }));
+        dialog.List().topLevelItem(0)->setSelected(true);
+        Press(dialog, CGetServerFolderDlg::kOkId);
+        EXPECT_TRUE(PumpUntil([&] { return boxes.size() == 1; }));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.CurrentFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\Kim(hanbit_s02)_teacher01\\");
+        return IDCANCEL;
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], platform::FormatW(LangText(1812).c_str(), L"Kim(hanbit_s02)_teacher01"));
+    EXPECT_TRUE(dialog.ChosenFolder().empty());
+    EXPECT_TRUE(dialog.ChosenName().empty());
+}
+
 // A click on Cancel or on the close button ends the browser without a folder.
 TEST_F(FolderBrowserTest, CancelAndCloseButtonsEndItWithoutAFolder)
 {
@@ -321,7 +376,10 @@ protected:
 TEST_F(UploadTest, ReelpostGetsTheGoldenLineAndItsResultDecidesTheMessage)
 {
     std::vector<std::wstring> boxes = Upload("OK");
-    ASSERT_EQ(boxes.size(), 1u);  // the question only
+    // The question, and once the uploader said OK where the video went.
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_FALSE(LangText(1814).empty());
+    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1814).c_str(), L"Kim(stu01)"));
     const fs::path copy = Copy();
     EXPECT_EQ(TestFolder::Read(copy), "recorded");
     const std::string expectedArgs = "/UID:stu01\n/ALS:Kim\n/SSI:10.0.0.5\n/SSP:" + std::to_string(server.Port()) +
@@ -354,7 +412,8 @@ TEST_F(UploadTest, TheRealUploaderReportsAFolderNameWithSignsAnIniKeyCannotHold)
 
     // The notice ends by itself once the uploader's result is read.
     const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 1, std::chrono::seconds(60));
-    EXPECT_EQ(boxes.size(), 1u) << "the question only: no failure, no lost result";
+    ASSERT_EQ(boxes.size(), 2u) << "the question and the confirmation: no failure, no lost result";
+    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1814).c_str(), L"Kim=[1](stu01)"));
     EXPECT_EQ(TestFolder::Read(folder / "Kim=[1](stu01)-5.mp4"), "recorded");
 }
 
@@ -383,6 +442,21 @@ TEST_F(UploadTest, AConversionRequestWithoutACompleteAnswerIsNoFailedUpload)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_FALSE(LangText(1590).empty());
     EXPECT_EQ(boxes[1], LangText(1590));
+}
+
+// A name with an apostrophe (O'Neil's folder) is refused by the uploader without any
+// result: the person is told at once, and nothing is started.
+TEST_F(UploadTest, ACopyNameTheUploaderRefusesIsToldAndStartsNothing)
+{
+    config.m_szUserName = L"O'Neil";
+    CTapewright::Initialize(config);
+    fs::create_directories(server.Root() / "DocFiles" / "_NOTE_" / "teacher01" / "O'Neil(stu01)_teacher01");
+    ::setenv("REELPOST_MODE", "OK", 1);
+    const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 0, std::chrono::seconds(20));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1813).c_str(), L"O'Neil(stu01)-1.mp4"));
+    EXPECT_FALSE(fs::exists(program / "args")) << "the uploader started";
+    EXPECT_FALSE(fs::exists(Copy().parent_path() / "O'Neil(stu01)-1.mp4")) << "the copy stayed";
 }
 
 TEST_F(UploadTest, AResultFileThatCannotBeWrittenStartsNoUpload)
@@ -431,7 +505,8 @@ TEST_F(RealReelpostTest, TheRecordingLandsInTheMembersFolder)
         UploadAnswering(local / "lesson.mp4", 4, std::chrono::seconds(90),
                         [&](QDialog* d) { noticeShown = dynamic_cast<CAlarmMessageDlg*>(d) != nullptr; });
     EXPECT_TRUE(noticeShown);
-    ASSERT_EQ(boxes.size(), 1u) << "a message after the upload: " << platform::ToUtf8(boxes.back());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1814).c_str(), L"Kim(stu01)")) << "the handed-in message";
     EXPECT_EQ(TestFolder::Read(member / "Kim(stu01)-13.mp4"), std::string(250000, 'r'));
 }
 
