@@ -109,6 +109,7 @@ texts KEY                   -> OK <hex of every text received with KEY, comma-se
 times KEY                   -> OK <monotonic clock in ms when each KEY was received, comma-separated, oldest first>
 shared ROOM                 -> OK <records in the room's shared list>
 sharedlist ROOM             -> OK <hex of the room's shared list as a 481 reply would give it>
+students SCHOOL             -> OK <hex of the school's students: id, name, grade and class, as 620 rows>
 KEY is a command number or one of RCOP, RCON, DCON; HEX is UTF-8 text in hex ("-" is empty).
 """
 
@@ -721,6 +722,17 @@ class ControlHandler(socketserver.StreamRequestHandler):
             with state.lock:
                 rows = [r.row() for r in state.shared.get(int(words[1]), [])]
             text = rows_text(rows)
+            return "OK " + (text.hex() if text else "-")
+        if op == "students":
+            # What a run needs to lay out the students' server folders before anyone logs in.
+            conn = state.db.connect(MAIN_DB)
+            try:
+                with conn.cursor() as cur:
+                    cur.execute("SELECT identification, name, grade, class FROM user WHERE school = %s AND istutor = 0 "
+                                "ORDER BY num", (words[1],))
+                    text = rows_text(cur.fetchall())
+            finally:
+                conn.close()
             return "OK " + (text.hex() if text else "-")
         if op == "last":
             with state.lock:
