@@ -101,6 +101,10 @@ std::optional<std::wstring> BuildAssignmentUploadLine(const CClientConfig& confi
         .Number(L"/WSF:", 0)
         .Number(L"/INC:", 1)
         .Number(L"/CVT:", kConvertQuality)
+        // The uploader's request after the upload is what tells the student (its receiver,
+        // "/MOI:") that a video was handed in: the notice waits for it. It comes before
+        // "/NUF:", whose value runs to the end of the line.
+        .Number(L"/UCT:", 1)
         .OpenText(L"/NUF:", serverFolder);
     return line.Build(L"CInkvaleDlg::OnDocOpenFileStatus => sParam");
 }

@@ -59,7 +59,7 @@ TEST(RecordUploadLines, GoldenLinesAndAQuoteInAValueStartsNothing)
                                         L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\"),
               L" /UID:\"stu01\" /ALS:\"Kim\" /SSI:\"10.0.0.5\" /SSP:2121 /CSI:\"10.0.0.5\" /CSP:10445 /RBN:\"ZEPHA\""
               L" /MQN:-1 /MOI:\"teacher01\" /QTA:\"\" /MRN:\"\" /CFP:\"/tmp/up/Kim(stu01)-13.mp4\" /MQT:\"\" /WSF:0"
-              L" /INC:1 /CVT:100 /NUF:\"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
+              L" /INC:1 /CVT:100 /UCT:1 /NUF:\"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
 
     config.m_szOwnerId = L"stu01";
     EXPECT_EQ(AssignmentRootFolder(config), L"\\DocFiles\\_NOTE_\\stu01\\");
@@ -102,6 +102,28 @@ TEST(RecordUploadLines, ServerFolderNames)
     for (const auto& [name, number] : numbers)
         EXPECT_EQ(ParseSequenceNumber(name), number) << platform::ToUtf8(name);
 }
+
+// The uploaders' request gate of the all-users settings, pointed at `http` (removed
+// with the object).
+class GateSettings {
+public:
+    explicit GateSettings(const HttpServer& http, const std::string& path = "")
+        : m_file(fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "Reelgate" / "gate.ini")
+    {
+        fs::create_directories(m_file.parent_path());
+        TestFolder::Write(m_file, "[Gate]\nURL=" + http.BaseUrl() + path + "\n");
+    }
+    ~GateSettings()
+    {
+        std::error_code ignored;
+        fs::remove(m_file, ignored);
+    }
+    GateSettings(const GateSettings&) = delete;
+    GateSettings& operator=(const GateSettings&) = delete;
+
+private:
+    fs::path m_file;
+};
 
 class FolderBrowserTest : public ::testing::Test {
 protected:
@@ -384,7 +406,7 @@ TEST_F(UploadTest, ReelpostGetsTheGoldenLineAndItsResultDecidesTheMessage)
     EXPECT_EQ(TestFolder::Read(copy), "recorded");
     const std::string expectedArgs = "/UID:stu01\n/ALS:Kim\n/SSI:10.0.0.5\n/SSP:" + std::to_string(server.Port()) +
                                      "\n/CSI:10.0.0.5\n/CSP:10445\n/RBN:ZEPHA\n/MQN:-1\n/MOI:teacher01\n/QTA:\n/MRN:\n"
-                                     "/CFP:" + copy.string() + "\n/MQT:\n/WSF:0\n/INC:1\n/CVT:100\n"
+                                     "/CFP:" + copy.string() + "\n/MQT:\n/WSF:0\n/INC:1\n/CVT:100\n/UCT:1\n"
                                      "/NUF:\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\\n";
     EXPECT_EQ(TestFolder::Read(program / "args"), expectedArgs);
 
@@ -409,6 +431,9 @@ TEST_F(UploadTest, TheRealUploaderReportsAFolderNameWithSignsAnIniKeyCannotHold)
     const fs::path reelpost = program / "ZIZoviduzo" / "Reelpost";
     fs::remove(reelpost);
     fs::create_symlink(QCoreApplication::applicationDirPath().toStdString() + "/ZIZoviduzo/Reelpost", reelpost);
+    HttpServer http;
+    ASSERT_TRUE(http.Running()) << http.Error();
+    const GateSettings gate(http);
 
     // The notice ends by itself once the uploader's result is read.
     const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 1, std::chrono::seconds(60));
@@ -417,26 +442,22 @@ TEST_F(UploadTest, TheRealUploaderReportsAFolderNameWithSignsAnIniKeyCannotHold)
     EXPECT_EQ(TestFolder::Read(folder / "Kim=[1](stu01)-5.mp4"), "recorded");
 }
 
-// The real lecture uploader with its conversion request asked for (a line that asks for
-// it, as other callers send): the file lands, and the request goes out whole but its
-// answer is cut short. The server may have taken it, so the person is told the video is
-// on the server and not to send it again, never that the upload failed.
+// The real lecture uploader with its request after the upload: the file lands, and the
+// request goes out whole but its answer is cut short. The server may have taken it, so
+// the person is told the video is on the server and not to send it again, never that
+// the upload failed.
 TEST_F(UploadTest, AConversionRequestWithoutACompleteAnswerIsNoFailedUpload)
 {
     config.m_szStorageAddr = L"127.0.0.1";
     CTapewright::Initialize(config);
     HttpServer http;
     ASSERT_TRUE(http.Running()) << http.Error();
-    const fs::path gate = fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "Reelgate" / "gate.ini";
-    fs::create_directories(gate.parent_path());
-    TestFolder::Write(gate, "[Gate]\nURL=" + http.BaseUrl() + "truncated/\n");
+    const GateSettings gate(http, "truncated/");
     const fs::path reelpost = program / "ZIZoviduzo" / "Reelpost";
-    TestFolder::Write(reelpost, "#!/bin/sh\nexec '" + QCoreApplication::applicationDirPath().toStdString() +
-                                    "/ZIZoviduzo/Reelpost' \"$@\" /UCT:1\n");
-    fs::permissions(reelpost, fs::perms::owner_all);
+    fs::remove(reelpost);
+    fs::create_symlink(QCoreApplication::applicationDirPath().toStdString() + "/ZIZoviduzo/Reelpost", reelpost);
 
     const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 4, std::chrono::seconds(90));
-    fs::remove(gate);
     EXPECT_EQ(TestFolder::Read(member / "Kim(stu01)-13.mp4"), "recorded");
     EXPECT_EQ(http.RequestPaths(), std::vector<std::string>{"/truncated/ToMP4V3"}) << "asked once";
     ASSERT_EQ(boxes.size(), 2u);
@@ -499,6 +520,9 @@ protected:
 
 TEST_F(RealReelpostTest, TheRecordingLandsInTheMembersFolder)
 {
+    HttpServer http;
+    ASSERT_TRUE(http.Running()) << http.Error();
+    const GateSettings gate(http);
     bool noticeShown = false;
     // The notice stays until the uploader's result arrives.
     const std::vector<std::wstring> boxes =
@@ -508,6 +532,13 @@ TEST_F(RealReelpostTest, TheRecordingLandsInTheMembersFolder)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1], platform::FormatW(LangText(1814).c_str(), L"Kim(stu01)")) << "the handed-in message";
     EXPECT_EQ(TestFolder::Read(member / "Kim(stu01)-13.mp4"), std::string(250000, 'r'));
+    // After the upload its request tells the owner of the folder that the video came.
+    ASSERT_EQ(http.RequestPaths(), std::vector<std::string>{"/ToMP4V3"});
+    const std::string request = http.PostBodies().front();
+    EXPECT_NE(request.find(R"("UMSRECEIVERID" : "teacher01")"), std::string::npos) << request;
+    EXPECT_NE(request.find(R"("SRCFILE" : "\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\Kim(stu01)-13.mp4")"),
+              std::string::npos)
+        << request;
 }
 
 TEST_F(UploadTest, AMissingFileUploadsNothing)
