@@ -554,7 +554,7 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
         person.Click(browser->x + kStudentRowX, browser->y + kStudentRowY);
         person.Click(browser->x + kBrowserOkX, browser->y + kBrowserOkY);
         std::string video;
-        EXPECT_TRUE(XTestInput::WaitFor(
+        ASSERT_TRUE(XTestInput::WaitFor(
             [&] {
                 for (const std::string& f : FilesUnder(student))
                     if (!handedBefore.count(f) && f.size() > 4 && f.compare(f.size() - 4, 4, ".mp4") == 0)
