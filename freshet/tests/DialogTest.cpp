@@ -26,6 +26,7 @@
 #include "platform/ProgramLaunch.h"
 #include "platform/ui/ModalService.h"
 #include "testing/HttpServer.h"
+#include "testing/ReviewPictures.h"
 #include "testing/TestFolder.h"
 
 namespace {

@@ -435,6 +435,10 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", kStepTimeout)) << "no main window; the run said:\n" << run.Output();
     EXPECT_NE(run.Output().find("a private sound server"), std::string::npos)
         << "the run did not start its own sound server; it said:\n" << run.Output();
+    // The server folders the README names, where the program works: under the tutor's
+    // id as the login made it.
+    for (const char* tree : {"Contents", "_NOTE_", "_WRITING_"})
+        EXPECT_TRUE(fs::is_directory(files / tree / "HANBIT-T01")) << tree;
     ASSERT_TRUE(XTestInput::WaitFor([&] { return ThumbRow(person) > 0; }, kStepTimeout)) << "no scroll bar on the board";
 
     // A stroke, then Esc: the board stays. A wheel turn down after it scrolls the board

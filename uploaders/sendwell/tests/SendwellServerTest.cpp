@@ -16,6 +16,7 @@
 #include "testing/ScopedTimeZone.h"
 #include "uploaders/sendwell/WaitDlg.h"
 #include "uploaders/sendwell/tests/SendwellTestSupport.h"
+#include "testing/ReviewPictures.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
