@@ -2,10 +2,12 @@
 // and its demo school "hanbit" (4 students, 2 tutors).
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/filetransfer/ServerFolderNames.h"
 #include "inkvale/shell/QVTeacherMngr.h"
 #include "inkvale/shell/SchoolUser.h"
 #include "net/portreeve/Portreeve.h"
@@ -130,6 +132,32 @@ TEST_F(SchoolUserServer, StudentsOfASchoolInGradeAndClassOrder)
     ASSERT_EQ(CSchoolUser::LoadStudentList(students, -1, L"sejong"), 1);
     EXPECT_EQ(students.size(), 5u);
     EXPECT_EQ(students.back().name, L"[3학년 2반]한유진");
+}
+
+// Every demo account can work with the server folders: its id is the one the login makes
+// of it (upper case, within the user id's 39 characters), and a server item named after
+// it ("lesson.pdf_<id>") splits back to it as the owner.
+TEST_F(SchoolUserServer, DemoIdsNameTheOwnersOfServerItems)
+{
+    SchoolUserList users;
+    for (const wchar_t* school : {L"hanbit", L"sejong"}) {
+        ASSERT_EQ(CSchoolUser::LoadStudentList(users, -1, school), 1);
+        ASSERT_EQ(CSchoolUser::LoadTutorList(school, users), 1);
+    }
+    ASSERT_GE(users.size(), 8u);
+    for (const std::wstring& id : Ids(users)) {
+        SCOPED_TRACE(std::string(id.begin(), id.end()));
+        EXPECT_FALSE(id.empty());
+        EXPECT_LE(id.size(), 39u);
+        std::wstring upper = id;
+        for (wchar_t& c : upper)
+            c = static_cast<wchar_t>(std::towupper(c));
+        EXPECT_EQ(upper, id);
+        std::wstring display, owner;
+        ASSERT_EQ(SplitAtLastUnderscore(L"lesson.pdf_" + id, display, owner), 1);
+        EXPECT_EQ(display, L"lesson.pdf");
+        EXPECT_EQ(owner, id);
+    }
 }
 
 TEST_F(SchoolUserServer, TutorsOfASchoolWithPlainNames)
