@@ -29,6 +29,7 @@ constexpr int kLargestAutoArea = 1280 * 720;
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
 constexpr UINT kNoCameraText = 614;
+constexpr UINT kNoSoundServerText = 1815;
 constexpr std::wstring_view kBoardCameraPrefix = L"Decklink Video Capture";
 
 EngineClass g_packClass{.id = 0};
@@ -186,6 +187,10 @@ void CDevicePack::FillAudioList(bool input, HWND combo)
         chosen = selected == 0 ? box->itemData(0).toInt() : -1;
     }
     box->setCurrentIndex(selected);
+    // An empty list says why when no sound server answers.
+    const QString noServer = count == 0 && !m_lists->SoundServerAnswers() ? LangQString(kNoSoundServerText) : QString();
+    box->setPlaceholderText(noServer);
+    box->setToolTip(noServer);
     currentName = chosen == -1 ? std::wstring() : ComboText(box);
     if (chosen != currentId)
         Post(input ? kMicChosen : kSpeakerChosen, chosen);

@@ -1,5 +1,6 @@
 #include "gearnook/IDeviceLists.h"
 #include "media/eyeglen/Eyeglen.h"
+#include "platform/audio/AudioEndpoints.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ public:
     int CameraIndex(const wchar_t* name) override { return Eyeglen_GetDeciveIndex(name); }
     int ResCount(int camIdx) override { return Eyeglen_GetResCount(camIdx); }
     int Res(int camIdx, int n, int& width, int& height) override { return Eyeglen_GetRes(camIdx, n, width, height); }
+    bool SoundServerAnswers() override { return platform::QueryAudioEndpoints().answered; }
 };
 
 }  // namespace

@@ -17,6 +17,9 @@ public:
     virtual int CameraIndex(const wchar_t* name) = 0;
     virtual int ResCount(int camIdx) = 0;
     virtual int Res(int camIdx, int n, int& width, int& height) = 0;
+    // Whether a sound server answers at all: empty sound lists without one are no
+    // finding about the machine's devices.
+    virtual bool SoundServerAnswers() { return true; }
 };
 
 // The lists of Eyeglen.

@@ -26,6 +26,8 @@
 #include "platform/ProgramLaunch.h"
 #include "platform/ui/ModalService.h"
 #include "testing/HttpServer.h"
+#include "testing/ReviewPictures.h"
+#include "testing/TestFolder.h"
 
 namespace {
 
@@ -36,12 +38,12 @@ struct Box {
     std::vector<std::wstring> buttons;
 };
 
+// The review folder when one is named (testing/ReviewPictures.h), else this test
+// program's own temporary folder.
 fs::path ArtifactDir()
 {
-    const char* dir = std::getenv("SUITE_ARTIFACT_DIR");
-    fs::path path = dir ? fs::path(dir) : fs::temp_directory_path() / "test-artifacts";
-    fs::create_directories(path);
-    return path;
+    static const TestFolder own;
+    return PictureFolder(own.Path());
 }
 
 bool Near(QRgb pixel, int r, int g, int b, int tolerance = 12)

@@ -26,6 +26,7 @@ public:
     std::vector<FakeDevice> inputs;
     std::vector<FakeDevice> outputs;
     std::vector<FakeCamera> cameras;
+    bool soundServer = true;  // whether a sound server answers
 
     int InputCount() override { return static_cast<int>(inputs.size()); }
     const wchar_t* InputCaps(int pos, int& id) override { return Caps(inputs, pos, id); }
@@ -58,6 +59,7 @@ public:
         const FakeCamera* c = Find(camIdx);
         return c ? static_cast<int>(c->sizes.size()) : 0;
     }
+    bool SoundServerAnswers() override { return soundServer; }
     int Res(int camIdx, int n, int& width, int& height) override
     {
         const FakeCamera* c = Find(camIdx);

@@ -1,5 +1,6 @@
 // The four-step wizard (speaker, microphone, voice, camera) driven page by page over
 // the engine and test lists, with the calls it makes on the engine.
+#include <QComboBox>
 #include <QKeyEvent>
 
 #include "gearnook/CDeviceMainDlg.h"
@@ -83,6 +84,33 @@ TEST_F(FourStepWizardTest, SpeakerNotHeardTwiceFails)
         Click(wizard, kIdSpeakerStep);
         EXPECT_EQ(StepState()->speakerDone, kNotTested);
     });
+}
+
+// Without a sound server the speaker and microphone lists are empty, and say why; a
+// server without devices leaves them plainly empty.
+TEST_F(FourStepWizardTest, EmptySoundListsSayWhenNoSoundServerAnswers)
+{
+    lists.inputs.clear();
+    lists.outputs.clear();
+    for (const bool server : {false, true}) {
+        lists.soundServer = server;
+        const QString said = server ? QString() : Lang(1815);
+        ASSERT_FALSE(Lang(1815).isEmpty());
+        CDeviceMainDlg wizard(Engine());
+        Run(wizard, [&] {
+            Click(wizard, kIdSpeakerStep);
+            auto* speakers = qobject_cast<QComboBox*>(Control(wizard, kIdSpk1List));
+            ASSERT_NE(speakers, nullptr);
+            EXPECT_TRUE(speakers->isVisible());
+            EXPECT_EQ(speakers->count(), 0);
+            EXPECT_EQ(speakers->placeholderText(), said) << "server " << server;
+            Click(wizard, kIdMicStep);
+            auto* microphones = qobject_cast<QComboBox*>(Control(wizard, kIdMic1List));
+            ASSERT_NE(microphones, nullptr);
+            EXPECT_TRUE(microphones->isVisible());
+            EXPECT_EQ(microphones->placeholderText(), said) << "server " << server;
+        });
+    }
 }
 
 TEST_F(FourStepWizardTest, MicrophoneNotMovingThreeTimesFails)

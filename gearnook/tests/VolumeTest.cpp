@@ -14,6 +14,7 @@
 #include "media/eyeglen/Eyeglen.h"
 #include "gearnook/tests/AudioPeer.h"
 #include "testing/PumpEvents.h"
+#include "testing/TestFolder.h"
 
 namespace {
 
@@ -23,6 +24,23 @@ void OnChange(int volume, int user)
 {
     EXPECT_EQ(7, user);
     g_changes.push_back(volume);
+}
+
+// The device lists tell a sound server that answers from none: the private daemon of the
+// test program, then a server address where nothing listens.
+TEST(SoundServer, TheDeviceListsKnowWhetherOneAnswers)
+{
+    PulseAudioServer& pulse = AudioPeer();
+    ASSERT_TRUE(pulse.Running()) << pulse.Error();
+    pulse.UseInThisProcess();
+    const std::unique_ptr<IDeviceLists> lists = MakeEyeglenLists();
+    EXPECT_TRUE(lists->SoundServerAnswers());
+    const std::string server = pulse.Server();
+    const TestFolder nowhere;
+    ::setenv("PULSE_SERVER", ("unix:" + (nowhere / "native").string()).c_str(), 1);
+    EXPECT_FALSE(lists->SoundServerAnswers());
+    ::setenv("PULSE_SERVER", server.c_str(), 1);
+    EXPECT_TRUE(lists->SoundServerAnswers());
 }
 
 TEST(Volume, FollowsTheOpenSpeaker)

@@ -3,10 +3,12 @@
 #include <QHeaderView>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/filetransfer/ServerFolderNames.h"
 #include "common/filetransfer/Thousands.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
+#include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 #include "platform/ui/Messages.h"
@@ -25,6 +27,9 @@ constexpr UINT kOkText = 272;
 constexpr UINT kCancelText = 254;
 constexpr UINT kRejectedText = 1671;
 constexpr UINT kRootRefusedText = 1711;
+// "The folder '%s' cannot be told apart from its owner's id, as its name holds an
+// underscore (_)."
+constexpr UINT kAmbiguousFolderText = 1812;
 constexpr UINT kFolderLabelText = 594;
 constexpr UINT kNoKitCaption = 1014;
 constexpr UINT kContentKindsBitmap = 141;
@@ -191,20 +196,42 @@ void CGetServerFolderDlg::Accept()
     if (!m_listingFolder.empty() || IsBusy())
         return;
     if (IsOwnerUser() && platform::EqualNoCase(m_strCurrentFolder, m_strRootFolder)) {
+        // The owner's root holds the students' folders: one selected is the folder the
+        // person means. It is opened, and taken once its listing has given its highest
+        // number.
+        if (QTreeWidgetItem* folder = SelectedFolder()) {
+            OpenRow(m_list.indexOfTopLevelItem(folder));
+            m_acceptWhenListed = !m_listingFolder.empty();
+            return;
+        }
         const std::wstring text = LangText(kRootRefusedText);
         CCustMessageBox box(this, text.c_str(), L"", MB_ICONINFORMATION);
         box.DoModal();
         return;
     }
-    m_strChosenFolder = m_strCurrentFolder;
     // The last level of the folder, without its trailing '\', cut before its first '_'.
     std::wstring last = m_strCurrentFolder;
     if (!last.empty() && last.back() == L'\\')
         last.pop_back();
     last = last.substr(last.rfind(L'\\') == std::wstring::npos ? 0 : last.rfind(L'\\') + 1);
     const std::size_t underscore = last.find(L'_');
+    // With a second underscore the cut and the owner's split disagree: the recording
+    // would be named after a part of the folder's name.
+    if (underscore != std::wstring::npos && underscore != last.rfind(L'_')) {
+        const std::wstring text = platform::FormatW(LangText(kAmbiguousFolderText).c_str(), last.c_str());
+        CCustMessageBox box(this, text.c_str(), L"", MB_ICONINFORMATION);
+        box.DoModal();
+        return;
+    }
+    m_strChosenFolder = m_strCurrentFolder;
     m_strChosenName = underscore != std::wstring::npos && underscore > 0 ? last.substr(0, underscore) : last;
     EndDialog(IDOK);
+}
+
+QTreeWidgetItem* CGetServerFolderDlg::SelectedFolder() const
+{
+    const QList<QTreeWidgetItem*> selected = m_list.selectedItems();
+    return !selected.isEmpty() && KindOf(selected.front()) == kKindFolder ? selected.front() : nullptr;
 }
 
 void CGetServerFolderDlg::OnTransferEvent(int dispId, const kits::FileClientArgs& args)
@@ -229,14 +256,21 @@ void CGetServerFolderDlg::OnTransferEvent(int dispId, const kits::FileClientArgs
         break;
     case kits::fcevent::OnListFolderDone: {
         const bool current = m_listingFolder == m_strCurrentFolder;
+        const bool listed = kits::ArgNumber(args, 0) == 0;
         m_listingFolder.clear();
         if (!current) {
             // The user opened another folder while this listing arrived: list that one now.
             RefreshServerList();
-        } else if (kits::ArgNumber(args, 0) == 0 && m_strCurrentFolder != m_strRootFolder) {
+            break;
+        }
+        if (listed && m_strCurrentFolder != m_strRootFolder) {
             AddParentRow();
             SortRows();
         }
+        // A folder chosen with OK is taken once its listing is complete; a failed one
+        // leaves the person in it.
+        if (std::exchange(m_acceptWhenListed, false) && listed)
+            Accept();
         break;
     }
     default:
@@ -333,6 +367,7 @@ void CGetServerFolderDlg::SortRows()
 
 void CGetServerFolderDlg::OpenRow(int row)
 {
+    m_acceptWhenListed = false;
     const QTreeWidgetItem* item = m_list.topLevelItem(row);
     if (!item)
         return;

@@ -74,6 +74,8 @@ private:
     void AddParentRow();
     void SortRows();
     void Accept();
+    // The first selected row when it is a folder; none otherwise.
+    QTreeWidgetItem* SelectedFolder() const;
 
     std::wstring m_strRootFolder;
     std::wstring m_strCurrentFolder;
@@ -82,6 +84,9 @@ private:
     std::wstring m_strChosenName;
     int m_nHighestNumber = 0;
     std::wstring m_listingFolder;  // the folder whose listing arrives now; empty when none
+    // OK was pressed on a student's folder selected at the root: it is taken once its
+    // listing is complete.
+    bool m_acceptWhenListed = false;
     std::wstring m_strMemberId;
     std::wstring m_strMemberName;
     ServerFolderAccount m_account;

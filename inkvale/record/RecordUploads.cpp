@@ -32,6 +32,11 @@ constexpr UINT kCopyMissingText = 1589;
 constexpr UINT kUploadFailedText = 1591;
 constexpr UINT kResultLostText = 1592;
 constexpr UINT kRequestUnansweredText = 1590;
+// "The video cannot be handed in as '%s': the uploader takes no apostrophe (') or comma
+// (,) in a file name."
+constexpr UINT kUnsendableNameText = 1813;
+// "The video was handed in to %s."
+constexpr UINT kHandedInText = 1814;
 
 // The boxes carry the program's caption ("/CAP:"), as its other boxes do.
 int ShowBox(QWidget* parent, const std::wstring& text, UINT style)
@@ -96,6 +101,10 @@ std::optional<std::wstring> BuildAssignmentUploadLine(const CClientConfig& confi
         .Number(L"/WSF:", 0)
         .Number(L"/INC:", 1)
         .Number(L"/CVT:", kConvertQuality)
+        // The uploader's request after the upload is what tells the student (its receiver,
+        // "/MOI:") that a video was handed in: the notice waits for it. It comes before
+        // "/NUF:", whose value runs to the end of the line.
+        .Number(L"/UCT:", 1)
         .OpenText(L"/NUF:", serverFolder);
     return line.Build(L"CInkvaleDlg::OnDocOpenFileStatus => sParam");
 }
@@ -156,6 +165,17 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path)
         ShowText(window, kCopyMissingText);
         return;
     }
+    // The uploader refuses a file path with an apostrophe or a comma without a word (a
+    // student's name can hold one): the person is told here instead of waiting on a
+    // result that never comes.
+    if (copy.find_first_of(L"',") != std::wstring::npos) {
+        std::error_code ignored;
+        std::filesystem::remove(platform::ToUtf8(copy), ignored);
+        const std::wstring name(platform::FileNameOf(copy));
+        ShowBox(window, platform::FormatW(LangText(kUnsendableNameText).c_str(), name.c_str()),
+                MB_ICONINFORMATION | MB_TOPMOST);
+        return;
+    }
     const std::wstring member = owner ? folders.ChosenMemberId() : config->m_szOwnerId.str();
     const std::optional<std::wstring> line = BuildAssignmentUploadLine(*config, member, copy, folders.ChosenFolder());
     if (!line)
@@ -170,7 +190,12 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path)
         return;
     CAlarmMessageDlg notice(copy, [](const std::wstring& key) { return ReadUploadResult(key); }, window);
     notice.DoModal();
-    if (notice.GetResultCode() == CAlarmMessageDlg::kFailed)
+    // The notice closes by itself when the upload is done: the person is told where the
+    // video went.
+    if (notice.GetResultCode() == CAlarmMessageDlg::kUploaded)
+        ShowBox(window, platform::FormatW(LangText(kHandedInText).c_str(), folders.ChosenName().c_str()),
+                MB_ICONINFORMATION | MB_TOPMOST);
+    else if (notice.GetResultCode() == CAlarmMessageDlg::kFailed)
         ShowText(window, kUploadFailedText);
     else if (notice.GetResultCode() == CAlarmMessageDlg::kNoResult)
         ShowText(window, kResultLostText);

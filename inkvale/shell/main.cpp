@@ -1,6 +1,6 @@
 // Inkvale, the main program of the classroom client: started by the user or a portal
 // with a switch line such as
-//   Inkvale /UID:hanbit_t01 /ALS:Kim /SIP:127.0.0.1 /MSP:10443 /PID:VELQUOR /CAP:Inkvale
+//   Inkvale /UID:HANBIT-T01 /ALS:Kim /SIP:127.0.0.1 /MSP:10443 /PID:VELQUOR /CAP:Inkvale
 // (InkvaleApp.h has the start order, SwitchLine.h the switches).
 #include <QApplication>
 

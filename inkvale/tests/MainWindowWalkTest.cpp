@@ -281,7 +281,7 @@ const std::vector<Click>& WebClicks()
 
 // A student's note on the file server in the teacher's notes: its folder sorts first in
 // the server folder dialog (folders by name, "0" before letters and "[").
-constexpr char kNoteFolder[] = "DocFiles/_NOTE_/HANBIT_T01/0 Kim(s01)_t01";
+constexpr char kNoteFolder[] = "DocFiles/_NOTE_/HANBIT-T01/0 Kim(s01)_t01";
 constexpr char kNoteFile[] = "Note 1.jpg_t01";
 constexpr QRgb kNoteColour = 0xFF00A000;
 // The server folder dialog's file list, in the dialog.
@@ -611,7 +611,7 @@ protected:
             return login->rect.topLeft() + QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         };
         m_desk->Click(centreOf(CLoginDlg::kIdCombo));
-        m_desk->Type("hanbit_t01");
+        m_desk->Type("hanbit-t01");
         m_desk->Click(centreOf(CLoginDlg::kPasswordEdit));
         m_desk->Type("tutor-pass");
         m_desk->Key(XK_Return);
@@ -621,7 +621,7 @@ protected:
         // One login for one Enter: the server was asked for the user once.
         const std::vector<std::string> queries = Server().Texts("620");
         EXPECT_EQ(std::count_if(queries.begin(), queries.end(),
-                                [](const std::string& q) { return q.find("'HANBIT_T01'") != std::string::npos; }),
+                                [](const std::string& q) { return q.find("'HANBIT-T01'") != std::string::npos; }),
                   1)
             << "Enter in the login dialog logs in more than once";
         // Started: the side pane shows its save button. The window may still take its

@@ -20,7 +20,7 @@ constexpr const wchar_t* kSiteWebRoot = L"/home/q4915dmwt/tomcat/webapps/ROOT";
 constexpr const wchar_t* kBrandWebRoot = L"/home/ubuntu/tomcat/webapps/velquor";
 
 // Site estimate 31: five questions (choice 1-2, short answer 3-4, essay 5); its
-// sixth row has an unknown kind. hanbit_s01 sat it twice (task 2's essay ungraded),
+// sixth row has an unknown kind. HANBIT-S01 sat it twice (task 2's essay ungraded),
 // o'neil.dana once. Estimate 32 has no questions.
 constexpr int kSiteEstimate = 31;
 constexpr int kSiteEmptyEstimate = 32;
@@ -30,7 +30,7 @@ constexpr int kBrandEstimate = 501;
 constexpr int kBrandEmptyEstimate = 502;
 
 inline const std::string kSitePaper = "home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/paper.pdf";
-inline const std::string kSitePages = "home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/hanbit_s01/estimateid_31/";
+inline const std::string kSitePages = "home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/HANBIT-S01/estimateid_31/";
 inline const std::string kBrandPaper = "home/ubuntu/tomcat/webapps/velquor/upload/quiz/501/paper.pdf";
 inline const std::string kBrandPages =
     "home/ubuntu/tomcat/webapps/velquor/upload/quiz/501/minjun@hanbit.example/estimateid_501/";
@@ -59,9 +59,9 @@ inline void PutFiles(const std::filesystem::path& ftpRoot)
         TestFolder::Write(ftpRoot / path, bytes);
     };
     put(kSitePaper, "%PDF-1.4 site paper 31");
-    put(kSitePages + "hanbit_s01_31_1_000.jpg", "task 1 page 1");
-    put(kSitePages + "hanbit_s01_31_1_002.png", "task 1 page 2");
-    put(kSitePages + "hanbit_s01_31_2_000.jpg", "task 2 page 1");
+    put(kSitePages + "HANBIT-S01_31_1_000.jpg", "task 1 page 1");
+    put(kSitePages + "HANBIT-S01_31_1_002.png", "task 1 page 2");
+    put(kSitePages + "HANBIT-S01_31_2_000.jpg", "task 2 page 1");
     put(kBrandPaper, "%PDF-1.4 brand paper 501");
     put(kBrandPages + "minjun@hanbit.example_501_1_000.jpg", "brand page 1");
 }

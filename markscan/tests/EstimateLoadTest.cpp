@@ -103,11 +103,11 @@ protected:
 TEST_F(EstimateLoadTest, SiteTestWithTasksCarriedGradesAndScores)
 {
     UseSite();
-    ASSERT_TRUE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 3, 1));
+    ASSERT_TRUE(mngr.LoadEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEstimate, 3, 1));
     EXPECT_EQ(state.m_estimateMode, 1);  // the load's mode decides the view
     EXPECT_EQ(server.Last("622"),
               "demo-academy\x01select id,estimateid,estimatedetailid,answertext,result,answer,task,userid,username,"
-              "academyid,createat from estimate_member_result where estimateid=31 and userid='hanbit_s01'\x01" "11\x02");
+              "academyid,createat from estimate_member_result where estimateid=31 and userid='HANBIT-S01'\x01" "11\x02");
     EXPECT_EQ(server.Count("622"), 3);
     EXPECT_EQ(state.m_info.title, L"1학기 중간 평가 (수학)");
     EXPECT_EQ(state.m_info.paperPath, L"/home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/paper.pdf");
@@ -133,7 +133,7 @@ TEST_F(EstimateLoadTest, SiteTestWithTasksCarriedGradesAndScores)
     }
 
     // A second load replaces what the first one loaded.
-    ASSERT_TRUE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 3, 0));
+    ASSERT_TRUE(mngr.LoadEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEstimate, 3, 0));
     EXPECT_EQ(state.m_questions.size(), 5u);
     EXPECT_EQ(state.m_allResults.size(), 10u);
 }
@@ -183,9 +183,9 @@ TEST_F(EstimateLoadTest, MemberTextsAreEscaped)
 TEST_F(EstimateLoadTest, FailuresStopTheLoad)
 {
     UseSite();
-    EXPECT_FALSE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, 999, 1, 0));  // unknown estimate
+    EXPECT_FALSE(mngr.LoadEstimate(L"HANBIT-S01", L"이민준", 5, 999, 1, 0));  // unknown estimate
     EXPECT_EQ(server.Count("622"), 1);
-    EXPECT_TRUE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEmptyEstimate, 1, 0));
+    EXPECT_TRUE(mngr.LoadEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEmptyEstimate, 1, 0));
     EXPECT_TRUE(state.m_questions.empty());
 
     UseBrand();
@@ -209,7 +209,7 @@ TEST_F(EstimateLoadTest, ServerDown)
 {
     UseSite();
     state.m_relayPort = ClosedPort();
-    EXPECT_FALSE(mngr.LoadEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
+    EXPECT_FALSE(mngr.LoadEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
     EXPECT_EQ(mngr.LoadSubmittedFiles(1), -1);
     EXPECT_EQ(server.Count("622"), 0);
 }
@@ -217,7 +217,7 @@ TEST_F(EstimateLoadTest, ServerDown)
 TEST_F(EstimateLoadTest, SubmittedPagesOfATask)
 {
     UseSite();
-    SetMember(L"hanbit_s01", demo::kSiteEstimate);
+    SetMember(L"HANBIT-S01", demo::kSiteEstimate);
     EXPECT_EQ(mngr.LoadSubmittedFiles(1), 2);
     EXPECT_EQ(Names(state.m_submittedFiles), (std::vector<std::wstring>{L"페이지-001.jpg", L"페이지-002.png"}));
     EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "페이지-002.png"), "task 1 page 2");
@@ -252,7 +252,7 @@ TEST_F(EstimateLoadTest, ExamPaper)
 TEST_F(EstimateLoadTest, FtpRefused)
 {
     UseSite();
-    SetMember(L"hanbit_s01", demo::kSiteEstimate);
+    SetMember(L"HANBIT-S01", demo::kSiteEstimate);
     state.m_info.paperPath = platform::FromUtf8("/" + demo::kSitePaper);
     state.m_ftpPort = ClosedPort();
     std::wstring path = L"unchanged";

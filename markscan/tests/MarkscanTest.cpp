@@ -92,7 +92,7 @@ TEST_F(MarkscanTest, BrandTablesUntilTheSiteIsSet)
 TEST_F(MarkscanTest, StudentLoadsATestAndItsPaper)
 {
     UseSite();
-    ASSERT_TRUE(Markscan_GetEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 3, 0));
+    ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEstimate, 3, 0));
     EXPECT_STREQ(Markscan_GetEstimateTitle(), L"1학기 중간 평가 (수학)");
     EXPECT_EQ(Markscan_GetEstimateName(), Markscan_GetEstimateTitle());
     EXPECT_TRUE(Markscan_IsSubmitted(1));
@@ -109,7 +109,7 @@ TEST_F(MarkscanTest, StudentLoadsATestAndItsPaper)
 TEST_F(MarkscanTest, SubmittedPagesOfATask)
 {
     UseSite();
-    ASSERT_TRUE(Markscan_GetEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 1, 1));
+    ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEstimate, 1, 1));
     ASSERT_EQ(Markscan_GetSubmittedContentFileList(1), 2);
     ASSERT_NE(Markscan_GetSubmittedContentFilePath(1), nullptr);
     EXPECT_EQ(fs::path(platform::ToUtf8(Markscan_GetSubmittedContentFilePath(0))), folders.BoardFiles() / "페이지-001.jpg");
@@ -125,7 +125,7 @@ TEST_F(MarkscanTest, BadInput)
 {
     UseSite();
     // Unknown estimate: the load fails and nothing counts as submitted.
-    EXPECT_FALSE(Markscan_GetEstimate(L"hanbit_s01", L"이민준", 5, 999, 1, 0));
+    EXPECT_FALSE(Markscan_GetEstimate(L"HANBIT-S01", L"이민준", 5, 999, 1, 0));
     EXPECT_FALSE(Markscan_IsSubmitted(1));
     EXPECT_STREQ(Markscan_GetEstimateTitle(), L"");
     // No member: the test loads without answers.
@@ -133,7 +133,7 @@ TEST_F(MarkscanTest, BadInput)
     EXPECT_FALSE(Markscan_IsSubmitted(1));
 
     // FTP refused: no paper, the buffer stays as it was; no pages.
-    ASSERT_TRUE(Markscan_GetEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
+    ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
     s_ftp->Stop();
     wchar_t buffer[MAX_PATH] = L"unchanged";
     EXPECT_FALSE(Markscan_GetContentFilePath(buffer));
@@ -144,10 +144,10 @@ TEST_F(MarkscanTest, BadInput)
 
     // Server down: the load fails, and so does the page query.
     Markscan_SetServerInfo(L"127.0.0.1", 1);
-    EXPECT_FALSE(Markscan_GetEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
+    EXPECT_FALSE(Markscan_GetEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
     EXPECT_EQ(Markscan_GetSubmittedContentFileList(1), -1);
     Markscan_SetServerInfo(nullptr, 0);
-    EXPECT_FALSE(Markscan_GetEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
+    EXPECT_FALSE(Markscan_GetEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
 }
 
 TEST_F(MarkscanTest, AnswerWindowOfAStudentInAHostWindow)
@@ -164,7 +164,7 @@ TEST_F(MarkscanTest, AnswerWindowOfAStudentInAHostWindow)
     Markscan_OMRMoveWindow(RECT{0, 0, 100, 100});
 
     Markscan_SetEstimateMode(host.GetSafeHwnd(), 0);
-    ASSERT_TRUE(Markscan_GetEstimate(L"hanbit_s02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
+    ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
     Markscan_OMRCreateWindow(&host, RECT{10, 20, 330, 620});
     ASSERT_EQ(Sheets(host).size(), 1u);
     QWidget* sheet = Sheets(host)[0];
@@ -210,7 +210,7 @@ TEST_F(MarkscanTest, AnswerWindowOfATeacherFollowsTheTaskSelection)
     auto host = std::make_unique<HostWindow>();
     host->show();
     Markscan_SetEstimateMode(host->GetSafeHwnd(), 0);
-    ASSERT_TRUE(Markscan_GetEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 1, 1));
+    ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEstimate, 1, 1));
     Markscan_OMRCreateWindow(host.get(), RECT{0, 0, 340, 640});
     Markscan_OMRCreateQuestion();
     ASSERT_EQ(Sheets(*host).size(), 1u);

@@ -260,7 +260,7 @@ TEST_F(SubmissionTest, StudentSubmissionOfBothSchemas)
     for (const bool brand : {false, true}) {
         SCOPED_TRACE(brand ? "brand" : "site");
         UseSite(brand);
-        const std::wstring member = brand ? L"seo.jin@hanbit.example" : L"hanbit_s05";
+        const std::wstring member = brand ? L"seo.jin@hanbit.example" : L"HANBIT-S05";
         const int estimate = brand ? demo::kBrandEstimate : demo::kSiteEstimate;
         OpenSheet(member, estimate, 1, 0);
         const std::vector<QWidget*> rows = Rows(host);
@@ -366,7 +366,7 @@ TEST_F(SubmissionTest, RefusedStatementRollsBackAndTheNextTrySucceeds)
 TEST_F(SubmissionTest, StoppedFtpServerStoresNothingAndTheNextTrySucceeds)
 {
     UseSite(false);
-    const std::wstring member = L"hanbit_s06";
+    const std::wstring member = L"HANBIT-S06";
     OpenSheet(member, demo::kSiteEstimate, 1, 0);
     AnswerSiteEstimate(host);
     const std::vector<Page> pages = SavePages(member, demo::kSiteEstimate, 1);
@@ -412,7 +412,7 @@ TEST_F(SubmissionTest, MemberIdThatIsNoFolderNameIsRefused)
 TEST_F(SubmissionTest, TeacherWithNothingToGradeSendsNoStatement)
 {
     UseSite(false);
-    OpenSheet(L"hanbit_s02", demo::kSiteEstimate, 1, 1);
+    OpenSheet(L"HANBIT-S02", demo::kSiteEstimate, 1, 1);
     Markscan_GetEstimateMemberResultTask(1);
     Markscan_DeleteContentFilePath();
     server.Clear();
@@ -431,7 +431,7 @@ TEST(SubmissionWithoutWindow, Fails) { EXPECT_EQ(Markscan_OMRSubmit(), FALSE); }
 TEST_F(SubmissionTest, DroppedConnectionLosesNothingAndTheNextTryStoresEachAnswerOnce)
 {
     UseSite(false);
-    const std::wstring member = L"hanbit_s07";
+    const std::wstring member = L"HANBIT-S07";
     OpenSheet(member, demo::kSiteEstimate, 1, 0);
     AnswerSiteEstimate(host);
     SavePages(member, demo::kSiteEstimate, 1);
@@ -462,7 +462,7 @@ TEST_F(SubmissionTest, DroppedConnectionLosesNothingAndTheNextTryStoresEachAnswe
 TEST_F(SubmissionTest, CommitWhoseAnswerIsLostDoesNotCountAsSubmitted)
 {
     UseSite(false);
-    const std::wstring member = L"hanbit_s10";
+    const std::wstring member = L"HANBIT-S10";
     OpenSheet(member, demo::kSiteEstimate, 1, 0);
     AnswerSiteEstimate(host);
     SavePages(member, demo::kSiteEstimate, 1);
@@ -498,7 +498,7 @@ TEST_F(SubmissionTest, CommitWhoseAnswerIsLostDoesNotCountAsSubmitted)
 TEST_F(SubmissionTest, UnreachableClassroomServerStoresNothing)
 {
     UseSite(false);
-    const std::wstring member = L"hanbit_s09";
+    const std::wstring member = L"HANBIT-S09";
     OpenSheet(member, demo::kSiteEstimate, 1, 0);
     AnswerSiteEstimate(host);
     SavePages(member, demo::kSiteEstimate, 1);
@@ -516,7 +516,7 @@ TEST_F(SubmissionTest, UnreachableClassroomServerStoresNothing)
 TEST_F(SubmissionTest, TeacherGradesAreStoredAndARefusedUpdateShows1618)
 {
     UseSite(false);
-    OpenSheet(L"hanbit_s01", demo::kSiteEstimate, 2, 1);
+    OpenSheet(L"HANBIT-S01", demo::kSiteEstimate, 2, 1);
     Markscan_GetEstimateMemberResultTask(2);
     Markscan_DeleteContentFilePath();
     server.Clear();
@@ -531,7 +531,7 @@ TEST_F(SubmissionTest, TeacherGradesAreStoredAndARefusedUpdateShows1618)
     EXPECT_EQ(server.Count("623"), 1);
     EXPECT_EQ(Select(server.Port(), demo::kSiteKey,
                      L"select task,ifnull(answer,'-') from estimate_member_result where estimateid=31 and "
-                     L"userid='hanbit_s01' and estimatedetailid=5 order by id",
+                     L"userid='HANBIT-S01' and estimatedetailid=5 order by id",
                      2),
               (Rows_t{{L"1", L"7"}, {L"2", L"7"}}));
 }

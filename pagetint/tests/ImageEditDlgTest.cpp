@@ -26,6 +26,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
+#include "testing/ReviewPictures.h"
 #include "testing/TestFolder.h"
 #include "uikit/Language.h"
 #include "uikit/SkinTables.h"
@@ -37,12 +38,12 @@ namespace {
 std::wstring W(const fs::path& path) { return platform::FromUtf8(path.string()); }
 fs::path P(const std::wstring& path) { return fs::path(platform::ToUtf8(path)); }
 
+// The review folder when one is named (testing/ReviewPictures.h), else this test
+// program's own temporary folder.
 fs::path ArtifactDir()
 {
-    const char* dir = std::getenv("SUITE_ARTIFACT_DIR");
-    fs::path path = dir ? fs::path(dir) : fs::temp_directory_path() / "test-artifacts";
-    fs::create_directories(path);
-    return path;
+    static const TestFolder own;
+    return PictureFolder(own.Path());
 }
 
 class EditorTest : public ::testing::Test {

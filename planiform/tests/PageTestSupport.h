@@ -20,6 +20,8 @@
 #include "planiform/PlaniformSkin.h"
 #include "planiform/tests/GgbArchives.h"
 #include "testing/PumpEvents.h"
+#include "testing/ReviewPictures.h"
+#include "testing/TestFolder.h"
 #include "uikit/Language.h"
 
 namespace pagetest {
@@ -88,12 +90,12 @@ inline std::unique_ptr<CGGBHtmlViewerDlg> HostWithGeometryPage(QSize size = {800
     return host;
 }
 
+// The review folder when one is named (testing/ReviewPictures.h), else this test
+// program's own temporary folder.
 inline QString ArtifactFolder()
 {
-    const char* folder = std::getenv("SUITE_ARTIFACT_DIR");
-    const QString path = folder && *folder ? QString::fromLocal8Bit(folder) : QDir::tempPath();
-    QDir().mkpath(path);
-    return path;
+    static const TestFolder own;
+    return QString::fromStdString(PictureFolder(own.Path()).string());
 }
 
 }  // namespace pagetest

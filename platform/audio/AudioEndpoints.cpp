@@ -105,6 +105,7 @@ AudioEndpoints QueryAudioEndpoints()
         }
     if (!done || query.failed)
         return {};
+    query.lists.answered = true;
     return std::move(query.lists);
 }
 

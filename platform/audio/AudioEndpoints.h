@@ -17,10 +17,11 @@ struct AudioEndpoint {
 struct AudioEndpoints {
     std::vector<AudioEndpoint> inputs;   // sources, monitors of outputs left out
     std::vector<AudioEndpoint> outputs;  // sinks
+    bool answered = false;               // a sound server gave both lists
 };
 
-// Both lists in the server's order; empty when no server answers within a second and
-// a half. Never starts a server.
+// Both lists in the server's order; empty, and not answered, when no server answers
+// within a second and a half. Never starts a server.
 AudioEndpoints QueryAudioEndpoints();
 // The server's name of input (source) or output (sink) `deviceId`, a position in the
 // lists above; empty when there is none.

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "platform/PathNoCase.h"
 #include "platform/PathText.h"
+#include "testing/TestFolder.h"
 
 namespace {
 
@@ -66,8 +65,8 @@ TEST(PathText, ContainedPathsStayBelowTheirFolder)
 TEST(PathText, FindPathNoCaseTakesEachSegmentAsOnDisk)
 {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("pathnocase-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    const TestFolder folder;
+    const fs::path root = folder.Path();
     fs::create_directories(root / "skins" / "icon");
     std::ofstream(root / "skins" / "icon" / "Marking.bmp") << "x";
     fs::create_directories(root / "Exact" / "exact");
@@ -82,7 +81,6 @@ TEST(PathText, FindPathNoCaseTakesEachSegmentAsOnDisk)
     for (const auto& c : cases)
         EXPECT_EQ(platform::FindPathNoCase(base, c.relative), base + std::wstring(c.expected))
             << std::string(c.relative.begin(), c.relative.end());
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/packets/BoardPacketBodies.h"
 #include "slatehall/engine/packets/PacketReceiver.h"
+#include "testing/ReviewPictures.h"
 #include "testing/TestFolder.h"
 
 namespace {
@@ -185,8 +186,8 @@ protected:
         const std::filesystem::path file = folder.Path() / (std::string(name) + ".jpg");
         EXPECT_EQ(SLATEHALL_SavePageEx(file.wstring().c_str()), 1);
         QImage page(QString::fromStdString(file.string()));
-        std::filesystem::create_directories("test-artifacts");
-        page.save(QString("test-artifacts/slatehall_packets_%1.png").arg(name));
+        if (const std::string review = ReviewFile(std::string("slatehall_packets_") + name + ".png"); !review.empty())
+            page.save(QString::fromStdString(review));
         return page;
     }
 

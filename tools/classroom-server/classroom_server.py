@@ -109,6 +109,8 @@ texts KEY                   -> OK <hex of every text received with KEY, comma-se
 times KEY                   -> OK <monotonic clock in ms when each KEY was received, comma-separated, oldest first>
 shared ROOM                 -> OK <records in the room's shared list>
 sharedlist ROOM             -> OK <hex of the room's shared list as a 481 reply would give it>
+students SCHOOL             -> OK <hex of the school's students: id, name, grade and class, as 620 rows>
+roomstudents                -> OK <hex of the web rooms' students: owner's e-mail, student's e-mail and name, as 620 rows>
 KEY is a command number or one of RCOP, RCON, DCON; HEX is UTF-8 text in hex ("-" is empty).
 """
 
@@ -721,6 +723,28 @@ class ControlHandler(socketserver.StreamRequestHandler):
             with state.lock:
                 rows = [r.row() for r in state.shared.get(int(words[1]), [])]
             text = rows_text(rows)
+            return "OK " + (text.hex() if text else "-")
+        if op in ("students", "roomstudents"):
+            # What a run needs to lay out the students' server folders before anyone logs in:
+            # the school's students, or the students signed up to a room of each web teacher.
+            if op == "students":
+                statement = ("SELECT identification, name, grade, class FROM user WHERE school = %s AND istutor = 0 "
+                             "ORDER BY num")
+                args = (words[1],)
+            else:
+                statement = ("SELECT DISTINCT r.owner_email, s.email, u.name FROM qv_room r "
+                             "JOIN (SELECT room, email FROM qv_lesson_signup UNION "
+                             "SELECT room, email FROM qv_video_signup) s ON s.room = r.room "
+                             "JOIN qv_user u ON u.email = s.email "
+                             "WHERE r.email = r.owner_email AND s.email <> r.owner_email ORDER BY r.owner_email, s.email")
+                args = ()
+            conn = state.db.connect(MAIN_DB)
+            try:
+                with conn.cursor() as cur:
+                    cur.execute(statement, args)
+                    text = rows_text(cur.fetchall())
+            finally:
+                conn.close()
             return "OK " + (text.hex() if text else "-")
         if op == "last":
             with state.lock:

@@ -23,15 +23,19 @@ CREATE TABLE user (
   name VARCHAR(64) NOT NULL
 );
 
+-- The ids are stored as the program works with them: the login upper-cases the id it is
+-- given, and every item on the file server ends in "_" and its owner's id, split off at
+-- the last underscore, so an id holds no "_" (and stays within the 39 characters of the
+-- program's user id).
 INSERT INTO user (identification, password, school, grade, class, istutor, contry, category, name) VALUES
-  ('hanbit_t01', 'tutor-pass', 'hanbit', 0, 0, 1, 'KR', 'math', '김선영'),
-  ('hanbit_t02', 'tutor-pass', 'hanbit', 0, 0, 1, 'KR', 'english', 'Grace Park'),
-  ('hanbit_s01', 'student-pass', 'hanbit', 2, 1, 0, 'KR', 'middle', '이민준'),
-  ('hanbit_s02', 'student-pass', 'hanbit', 1, 3, 0, 'KR', 'middle', '박서연'),
-  ('hanbit_s03', 'student-pass', 'hanbit', 1, 2, 0, 'KR', 'middle', '최지호'),
-  ('hanbit_s04', 'student-pass', 'hanbit', 2, 1, 0, 'KR', 'middle', 'O''Neil Dana'),
-  ('sejong_t01', 'tutor-pass', 'sejong', 0, 0, 1, 'KR', 'science', '정하늘'),
-  ('sejong_s01', 'student-pass', 'sejong', 3, 2, 0, 'KR', 'high', '한유진');
+  ('HANBIT-T01', 'tutor-pass', 'hanbit', 0, 0, 1, 'KR', 'math', '김선영'),
+  ('HANBIT-T02', 'tutor-pass', 'hanbit', 0, 0, 1, 'KR', 'english', 'Grace Park'),
+  ('HANBIT-S01', 'student-pass', 'hanbit', 2, 1, 0, 'KR', 'middle', '이민준'),
+  ('HANBIT-S02', 'student-pass', 'hanbit', 1, 3, 0, 'KR', 'middle', '박서연'),
+  ('HANBIT-S03', 'student-pass', 'hanbit', 1, 2, 0, 'KR', 'middle', '최지호'),
+  ('HANBIT-S04', 'student-pass', 'hanbit', 2, 1, 0, 'KR', 'middle', 'O''Neil Dana'),
+  ('SEJONG-T01', 'tutor-pass', 'sejong', 0, 0, 1, 'KR', 'science', '정하늘'),
+  ('SEJONG-S01', 'student-pass', 'sejong', 3, 2, 0, 'KR', 'high', '한유진');
 
 CREATE TABLE qv_user (
   sequence INT AUTO_INCREMENT PRIMARY KEY,

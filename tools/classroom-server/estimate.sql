@@ -56,8 +56,8 @@ CREATE TABLE estimate_image (
 );
 
 INSERT INTO estimate (id, name, subjectid, academyid, contimage, tutorid, tutorname, createat, limittime) VALUES
-  (31, '1학기 중간 평가 (수학)', 4, 5, '\\upload\\estimate\\31\\paper.pdf', 'hanbit_t01', '김선영', '2026-04-20 09:00:00', 40),
-  (32, '빈 평가지', 4, 5, '\\upload\\estimate\\32\\paper.pdf', 'hanbit_t01', '김선영', '2026-04-21 09:00:00', 10);
+  (31, '1학기 중간 평가 (수학)', 4, 5, '\\upload\\estimate\\31\\paper.pdf', 'HANBIT-T01', '김선영', '2026-04-20 09:00:00', 40),
+  (32, '빈 평가지', 4, 5, '\\upload\\estimate\\32\\paper.pdf', 'HANBIT-T01', '김선영', '2026-04-21 09:00:00', 10);
 
 INSERT INTO estimate_detail (id, estimateid, sort, kind, answer, score) VALUES
   (3101, 31, 1, 'N', '3', 2),
@@ -67,20 +67,20 @@ INSERT INTO estimate_detail (id, estimateid, sort, kind, answer, score) VALUES
   (3105, 31, 5, 'D', '', 10),
   (3106, 31, 6, 'OX', 'O', 1);
 
--- hanbit_s01 sat the test twice: task 1 graded, task 2 with its essay not yet graded.
--- o'neil.dana sat it once. hanbit_s02 has not sat it.
+-- HANBIT-S01 sat the test twice: task 1 graded, task 2 with its essay not yet graded.
+-- o'neil.dana sat it once. HANBIT-S02 has not sat it.
 INSERT INTO estimate_member_result
   (estimateid, estimatedetailid, answertext, result, answer, task, userid, username, academyid, createat) VALUES
-  (31, 1, '3', 'Y', NULL, 1, 'hanbit_s01', '이민준', 5, '2026-04-20 09:35:00'),
-  (31, 2, '4', 'N', NULL, 1, 'hanbit_s01', '이민준', 5, '2026-04-20 09:35:00'),
-  (31, 3, '12', 'Y', NULL, 1, 'hanbit_s01', '이민준', 5, '2026-04-20 09:35:00'),
-  (31, 4, 'X+1', 'N', NULL, 1, 'hanbit_s01', '이민준', 5, '2026-04-20 09:35:00'),
-  (31, 5, '삼각형의 넓이는 밑변과 높이의 곱의 절반이다.', 'N', '7', 1, 'hanbit_s01', '이민준', 5, '2026-04-20 09:35:00'),
-  (31, 1, '3', 'Y', NULL, 2, 'hanbit_s01', '이민준', 5, '2026-04-27 09:30:00'),
-  (31, 2, '1', 'Y', NULL, 2, 'hanbit_s01', '이민준', 5, '2026-04-27 09:30:00'),
-  (31, 3, '12', 'Y', NULL, 2, 'hanbit_s01', '이민준', 5, '2026-04-27 09:30:00'),
-  (31, 4, 'x+1', 'Y', NULL, 2, 'hanbit_s01', '이민준', 5, '2026-04-27 09:30:00'),
-  (31, 5, '밑변 곱하기 높이 나누기 2', 'N', NULL, 2, 'hanbit_s01', '이민준', 5, '2026-04-27 09:30:00'),
+  (31, 1, '3', 'Y', NULL, 1, 'HANBIT-S01', '이민준', 5, '2026-04-20 09:35:00'),
+  (31, 2, '4', 'N', NULL, 1, 'HANBIT-S01', '이민준', 5, '2026-04-20 09:35:00'),
+  (31, 3, '12', 'Y', NULL, 1, 'HANBIT-S01', '이민준', 5, '2026-04-20 09:35:00'),
+  (31, 4, 'X+1', 'N', NULL, 1, 'HANBIT-S01', '이민준', 5, '2026-04-20 09:35:00'),
+  (31, 5, '삼각형의 넓이는 밑변과 높이의 곱의 절반이다.', 'N', '7', 1, 'HANBIT-S01', '이민준', 5, '2026-04-20 09:35:00'),
+  (31, 1, '3', 'Y', NULL, 2, 'HANBIT-S01', '이민준', 5, '2026-04-27 09:30:00'),
+  (31, 2, '1', 'Y', NULL, 2, 'HANBIT-S01', '이민준', 5, '2026-04-27 09:30:00'),
+  (31, 3, '12', 'Y', NULL, 2, 'HANBIT-S01', '이민준', 5, '2026-04-27 09:30:00'),
+  (31, 4, 'x+1', 'Y', NULL, 2, 'HANBIT-S01', '이민준', 5, '2026-04-27 09:30:00'),
+  (31, 5, '밑변 곱하기 높이 나누기 2', 'N', NULL, 2, 'HANBIT-S01', '이민준', 5, '2026-04-27 09:30:00'),
   (31, 1, '2', 'N', NULL, 1, 'o''neil.dana', 'O''Neil Dana', 5, '2026-04-20 09:38:00'),
   (31, 2, '1', 'Y', NULL, 1, 'o''neil.dana', 'O''Neil Dana', 5, '2026-04-20 09:38:00'),
   (31, 3, '11', 'N', NULL, 1, 'o''neil.dana', 'O''Neil Dana', 5, '2026-04-20 09:38:00'),
@@ -88,9 +88,9 @@ INSERT INTO estimate_member_result
   (31, 5, 'It''s half of base times height.', 'N', '9.5', 1, 'o''neil.dana', 'O''Neil Dana', 5, '2026-04-20 09:38:00');
 
 INSERT INTO estimate_image (estimateid, estimateimage, task, userid) VALUES
-  (31, '/home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/hanbit_s01/estimateid_31/hanbit_s01_31_1_000.jpg', 1, 'hanbit_s01'),
-  (31, '/home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/hanbit_s01/estimateid_31/hanbit_s01_31_1_002.png', 1, 'hanbit_s01'),
-  (31, '/home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/hanbit_s01/estimateid_31/hanbit_s01_31_2_000.jpg', 2, 'hanbit_s01');
+  (31, '/home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/HANBIT-S01/estimateid_31/HANBIT-S01_31_1_000.jpg', 1, 'HANBIT-S01'),
+  (31, '/home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/HANBIT-S01/estimateid_31/HANBIT-S01_31_1_002.png', 1, 'HANBIT-S01'),
+  (31, '/home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/HANBIT-S01/estimateid_31/HANBIT-S01_31_2_000.jpg', 2, 'HANBIT-S01');
 
 USE classroom_main;
 

@@ -68,7 +68,7 @@ struct Options {
     int port = 0;  // 0: start the test server
     std::wstring site = L"demo-academy";
     int estimate = 31;
-    std::wstring member = L"hanbit_s01";
+    std::wstring member = L"HANBIT-S01";
     std::wstring name = L"이민준";
     int academy = 5;
     int task = 1;

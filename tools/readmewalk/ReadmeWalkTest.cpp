@@ -2,10 +2,14 @@
 // real pointer and key events: `./scripts/run` opens the login dialog, whose web login
 // shows its page (as root too); the tutor logs in; a stroke and Esc leave the board
 // where it was; a wheel turn down moves the scroll bar's thumb down; a PDF opened from
-// the menu lands as a page on the FTP test server; the Web tab opens its view, which
+// the menu lands as a page on the FTP test server; a PDF uploaded to the class contents
+// opens again from the server, and a picture uploaded there opens as a local copy
+// through the image editor; a lesson recorded against the run's own sound server is
+// handed in to a student's folder (the file on the FTP test server, its request in the
+// gate's log, and the program's word that it is done); the Web tab opens its view, which
 // shows the page of a typed address, and its capture puts that page (not a blank one)
-// on the board; a second `./scripts/run` starts no server and lets the program say that
-// it already runs.
+// on the board; a second `./scripts/run` builds nothing, starts no server and lets the
+// program say that it already runs.
 // `./scripts/run exam` shows the answer sheet beside the test's paper.
 //
 // The runs build (nothing to do in a built tree), start their servers and write under
@@ -18,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -53,6 +58,22 @@ constexpr int kWebCaptureX = 973, kWebCaptureY = 48;  // the web toolbar's captu
 constexpr int kOpenMenuX = 561, kOpenMenuY = 48;     // the document toolbar's open drop-down
 constexpr int kOpenLocalX = 610, kOpenLocalY = 71;   // its first entry, "Open local file..."
 constexpr int kToolbarLeft = 450, kToolbarTop = 35, kToolbarRight = 1100, kToolbarBottom = 62;
+// The open drop-down's entries with a submenu, below the drop-down's top: "Open from the
+// server" and "Open a local copy"; each submenu's first entry is "Class contents".
+constexpr int kFromServerRow = 32, kLocalCopyRow = 78, kSubmenuFirstRow = 11;
+// The server folder dialog (595 x 390): its list, and its Upload button.
+constexpr int kFolderListLeft = 12, kFolderListTop = 54, kFolderListWidth = 476, kFolderListHeight = 274;
+constexpr int kUploadX = 66, kUploadY = 356;
+// The image editor over the screen: its OK button from the window's bottom right.
+constexpr int kEditorOkFromRight = 125, kEditorOkFromBottom = 19;
+// The title bar's record and stop buttons, and the recording time beside them.
+constexpr int kRecordX = 62, kStopX = 108, kRecordY = 49;
+constexpr int kClockLeft = 125, kClockTop = 40, kClockWidth = 60, kClockHeight = 16;
+// The assignment folder browser (595 x 390): the second student's row (the students sort
+// by grade and class: [1학년 3반]박서연, HANBIT-S02) and OK.
+constexpr int kStudentRowX = 110, kStudentRowY = 110, kBrowserOkX = 541, kBrowserOkY = 68;
+// A message box's buttons from its bottom right: Yes of Yes/No, and OK alone.
+constexpr int kYesFromRight = 144, kOkFromRight = 60, kBoxButtonFromBottom = 35;
 // The exam run: the answer sheet at the left, the paper on the board beside it.
 // The Writing tab, its panel's menu button and the menu's "New essay..." entry, and the
 // part of the writing board where the manuscript paper's cells stand.
@@ -130,10 +151,10 @@ std::set<std::string> FilesUnder(const fs::path& folder)
     return files;
 }
 
-// A one-page PDF with a line of large text.
-void WritePdf(const fs::path& path)
+// A one-page PDF whose page is drawn by `text` (a content stream): a line of large text
+// unless told otherwise.
+void WritePdf(const fs::path& path, const std::string& text = "BT /F1 40 Tf 72 700 Td (Walked page) Tj ET")
 {
-    const std::string text = "BT /F1 40 Tf 72 700 Td (Walked page) Tj ET";
     const std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -157,6 +178,69 @@ void WritePdf(const fs::path& path)
     out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
     TestFolder::Write(path, out);
+}
+
+// A picture as a 24-bit BMP: a green block with a white margin of a tenth of its size.
+void WriteGreenBlock(const fs::path& path, int width, int height)
+{
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    const std::uint32_t size = 54 + static_cast<std::uint32_t>(rowBytes * height);
+    std::string out(54, '\0');
+    const auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put(2, size, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height; ++y) {
+        std::string row(static_cast<std::size_t>(rowBytes), '\0');
+        for (int x = 0; x < width; ++x) {
+            const bool block = x >= width / 10 && x < width - width / 10 && y >= height / 10 && y < height - height / 10;
+            const char bgr[3] = {static_cast<char>(block ? 20 : 255), static_cast<char>(block ? 140 : 255),
+                                 static_cast<char>(block ? 20 : 255)};
+            row.replace(static_cast<std::size_t>(x) * 3, 3, bgr, 3);
+        }
+        out += row;
+    }
+    TestFolder::Write(path, out);
+}
+
+// How many pixels of a shot are the block's green.
+std::size_t GreenPixels(const XTestInput::Shot& shot)
+{
+    std::size_t n = 0;
+    for (std::uint32_t p : shot.pixels) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        n += g > 100 && r < 70 && b < 70;
+    }
+    return n;
+}
+
+// The screen row through the middle of the selected row of a list shown in `shot` (taken
+// at `top`), read from the selection's blue; -1 without one.
+int SelectedRow(const XTestInput::Shot& shot, int top)
+{
+    long sum = 0, count = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        int blue = 0;
+        for (int x = 0; x < shot.width; ++x) {
+            const std::uint32_t p = shot.At(x, y);
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            blue += b > 150 && r < 110 && g > 80 && g < 200;
+        }
+        if (blue > shot.width / 3) {
+            sum += y;
+            ++count;
+        }
+    }
+    return count ? top + static_cast<int>(sum / count) : -1;
 }
 
 // One `./scripts/run ARGS` in the checkout, its output in a file; ended (with the
@@ -196,6 +280,8 @@ protected:
         ::setenv("VARSK_COMMON_APPDATA", (folders / "common").c_str(), 1);
         ::setenv("VARSK_LOCAL_APPDATA", (folders / "local").c_str(), 1);
         ::setenv("VARSK_RUNTIME_DIR", (folders / "runtime").c_str(), 1);
+        // No sound server answers here: the default run starts its own.
+        ::setenv("PULSE_SERVER", ("unix:" + (folders / "no-sound-server").string()).c_str(), 1);
         ASSERT_TRUE(person.Connected());
     }
 
@@ -227,6 +313,73 @@ protected:
     }
 
     XTestInput::Shot Board() { return person.Grab(kBoardLeft, kBoardTop, kBoardRight - kBoardLeft, kBoardBottom - kBoardTop); }
+
+    // A small window of the program (a drop-down, a submenu, a message box) other than
+    // `besides`, that `accept` takes.
+    std::optional<XTestInput::WindowPlace> WaitForSmallWindow(
+        unsigned long besides, const std::function<bool(const XTestInput::WindowPlace&)>& accept = {})
+    {
+        return person.WaitForWindow("Inkvale", kStepTimeout, [&](const XTestInput::WindowPlace& w) {
+            return w.id != besides && w.width < 500 && w.height < 200 && (!accept || accept(w));
+        });
+    }
+    // The open drop-down of the document toolbar, the entry at `row` below its top and the
+    // first entry of the submenu that entry opens ("Class contents"): the server folder
+    // dialog it opens.
+    std::optional<XTestInput::WindowPlace> OpenClassContents(int row)
+    {
+        person.Click(kOpenMenuX, kOpenMenuY);
+        const auto menu = WaitForSmallWindow(0);
+        if (!menu)
+            return {};
+        person.Click(menu->x + menu->width / 2, menu->y + row);
+        const auto submenu = WaitForSmallWindow(
+            menu->id, [&](const XTestInput::WindowPlace& w) { return w.x >= menu->x + menu->width / 2; });
+        if (!submenu)
+            return {};
+        person.Click(submenu->x + submenu->width / 2, submenu->y + kSubmenuFirstRow);
+        return person.WaitForWindow("Server folders", kStepTimeout);
+    }
+    XTestInput::Shot FolderList(const XTestInput::WindowPlace& dialog)
+    {
+        return person.Grab(dialog.x + kFolderListLeft, dialog.y + kFolderListTop, kFolderListWidth, kFolderListHeight);
+    }
+    // Upload in the server folder dialog, `file` typed into its chooser: true once the
+    // file is on the FTP test server as `serverFile` and the person has found it in the
+    // list and double-clicked it.
+    bool UploadAndOpen(const XTestInput::WindowPlace& dialog, const fs::path& file, const fs::path& serverFile)
+    {
+        const XTestInput::Shot listed = FolderList(dialog);
+        person.Click(dialog.x + kUploadX, dialog.y + kUploadY);
+        const auto chooser = person.WaitForWindow("Choose files", kStepTimeout);
+        if (!chooser || !XTestInput::WaitFor([&] { return person.HasFocus(chooser->id); }, kStepTimeout)) {
+            ADD_FAILURE() << "no file chooser took the keyboard";
+            return false;
+        }
+        person.Type(file.string());
+        person.Key(XK_Return);
+        if (!XTestInput::WaitFor([&] { return fs::exists(serverFile); }, kStepTimeout)) {
+            ADD_FAILURE() << file.filename() << " did not reach the FTP test server as " << serverFile;
+            return false;
+        }
+        // Listed again with the new row: the person clicks into the list and types the
+        // file's name, which selects its row, and double-clicks the row.
+        if (!XTestInput::WaitFor([&] { return FolderList(dialog).Differing(listed) > 100; }, kStepTimeout)) {
+            ADD_FAILURE() << "the list did not show the uploaded file";
+            return false;
+        }
+        person.Click(dialog.x + kFolderListLeft + 90, dialog.y + kFolderListTop + kFolderListHeight - 24);
+        person.Type(file.filename().string());
+        int row = -1;
+        if (!XTestInput::WaitFor([&] { return (row = SelectedRow(FolderList(dialog), dialog.y + kFolderListTop)) > 0; },
+                                 kStepTimeout)) {
+            ADD_FAILURE() << "typing the file's name selected no row";
+            return false;
+        }
+        person.Click(dialog.x + kFolderListLeft + 90, row);
+        person.Click(dialog.x + kFolderListLeft + 90, row);
+        return true;
+    }
 
     XvfbServer xvfb{kScreenWidth, kScreenHeight};
     XTestInput person{xvfb.Display()};
@@ -275,11 +428,17 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     person.Click(login->x + 188, login->y + 101);
     ASSERT_TRUE(XTestInput::WaitFor([&] { return person.HasFocus(login->id); }, kStepTimeout))
         << "the login dialog did not take the keyboard back";
-    person.Type("hanbit_t01");
+    person.Type("hanbit-t01");
     person.Key(XK_Tab);
     person.Type("tutor-pass");
     person.Key(XK_Return);
     ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", kStepTimeout)) << "no main window; the run said:\n" << run.Output();
+    EXPECT_NE(run.Output().find("a private sound server"), std::string::npos)
+        << "the run did not start its own sound server; it said:\n" << run.Output();
+    // The server folders the README names, where the program works: under the tutor's
+    // id as the login made it.
+    for (const char* tree : {"Contents", "_NOTE_", "_WRITING_"})
+        EXPECT_TRUE(fs::is_directory(files / tree / "HANBIT-T01")) << tree;
     ASSERT_TRUE(XTestInput::WaitFor([&] { return ThumbRow(person) > 0; }, kStepTimeout)) << "no scroll bar on the board";
 
     // A stroke, then Esc: the board stays. A wheel turn down after it scrolls the board
@@ -326,6 +485,113 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
         },
         seconds(180)))
         << "no page of the opened PDF reached the FTP test server under " << files;
+
+    // Class contents on the server: "Open from the server", "Class contents", Upload of a
+    // PDF, and the uploaded file opened again from the list: its page (a large dark
+    // block) shows on the board. The names are new on each walk: the run keeps the FTP
+    // test server's files.
+    const std::string stamp = std::to_string(std::time(nullptr)) + "-" + std::to_string(::getpid());
+    const fs::path contents = files / "Contents" / "HANBIT-T01";
+    const fs::path lesson = folders / ("lesson-" + stamp + ".pdf");
+    WritePdf(lesson, "0 0 0 rg 72 250 468 450 re f");
+    {
+        const auto dialog = OpenClassContents(kFromServerRow);
+        ASSERT_TRUE(dialog) << "no server folder dialog for the class contents";
+        ASSERT_TRUE(UploadAndOpen(*dialog, lesson, contents / (lesson.filename().string() + "_HANBIT-T01")));
+        EXPECT_TRUE(XTestInput::WaitFor([&] { return DarkPixels(Board()) > 150000; }, seconds(120)))
+            << "the PDF opened from the server does not show on the board (" << DarkPixels(Board())
+            << " dark pixels)";
+        EXPECT_TRUE(person.Windows("Server folders").empty());
+    }
+    // "Open a local copy" of class contents: a picture uploaded there and opened again
+    // goes through the image editor (OK as it is) onto the board.
+    const fs::path picture = folders / ("picture-" + stamp + ".bmp");
+    WriteGreenBlock(picture, 400, 300);
+    {
+        const auto dialog = OpenClassContents(kLocalCopyRow);
+        ASSERT_TRUE(dialog) << "no server folder dialog for a local copy of the class contents";
+        ASSERT_TRUE(UploadAndOpen(*dialog, picture, contents / (picture.filename().string() + "_HANBIT-T01")));
+        const auto editor = person.WaitForWindow("", kStepTimeout, [](const XTestInput::WindowPlace& w) {
+            return w.width == kScreenWidth && w.height > 600 && w.height < kScreenHeight;
+        });
+        ASSERT_TRUE(editor) << "the local copy did not open in the image editor";
+        ASSERT_TRUE(XTestInput::WaitFor([&] { return GreenPixels(person.GrabScreen()) > 50000; }, kStepTimeout))
+            << "the image editor does not show the picture";
+        person.Click(editor->x + editor->width - kEditorOkFromRight, editor->y + editor->height - kEditorOkFromBottom);
+        EXPECT_TRUE(XTestInput::WaitFor([&] { return GreenPixels(Board()) > 50000; }, seconds(120)))
+            << "the local copy does not show on the board (" << GreenPixels(Board()) << " green pixels)";
+    }
+
+    // A lesson recorded with the title bar's buttons against the run's sound server,
+    // handed in to a student's folder: record (the file name offered is taken), two
+    // seconds, stop, yes to the upload question, the student's folder selected in the
+    // folder browser and OK. The video lands in the folder on the FTP test server, its
+    // request in the gate's log, and the program says so.
+    const fs::path student = files / "_NOTE_" / "HANBIT-T01" / "[1학년 3반]박서연(HANBIT-S02)_HANBIT-T01";
+    const fs::path gateLog = fs::path(SourceDir()) / "build/run/gate.log";
+    const std::set<std::string> handedBefore = FilesUnder(student);
+    const std::string gateBefore = TestFolder::Read(gateLog);
+    {
+        person.Click(kRecordX, kRecordY);
+        const auto save = person.WaitForWindow("Save", kStepTimeout);
+        ASSERT_TRUE(save) << "record asks for no file name; the run said:\n" << run.Output();
+        ASSERT_TRUE(XTestInput::WaitFor([&] { return person.HasFocus(save->id); }, kStepTimeout));
+        person.Key(XK_Return);
+        const auto clock = [&] { return person.Grab(kClockLeft, kClockTop, kClockWidth, kClockHeight); };
+        XTestInput::Shot shown = clock();
+        for (int second = 0; second < 2; ++second) {
+            ASSERT_TRUE(XTestInput::WaitFor([&] { return clock().Differing(shown) > 0; }, kStepTimeout))
+                << "the recording time does not run: no recording";
+            shown = clock();
+        }
+        person.Click(kStopX, kRecordY);
+        const auto question = WaitForSmallWindow(0);
+        ASSERT_TRUE(question) << "no question after the recording";
+        person.Click(question->x + question->width - kYesFromRight, question->y + question->height - kBoxButtonFromBottom);
+        const auto browser = person.WaitForWindow("Select assignment folder", kStepTimeout);
+        ASSERT_TRUE(browser) << "no assignment folder browser";
+        // The students' folders are listed once the second row shows its name.
+        ASSERT_TRUE(XTestInput::WaitFor(
+            [&] { return DarkPixels(person.Grab(browser->x + 40, browser->y + kStudentRowY - 7, 150, 14)) > 20; },
+            kStepTimeout))
+            << "the folder browser lists no students' folders";
+        person.Click(browser->x + kStudentRowX, browser->y + kStudentRowY);
+        person.Click(browser->x + kBrowserOkX, browser->y + kBrowserOkY);
+        std::string video;
+        ASSERT_TRUE(XTestInput::WaitFor(
+            [&] {
+                for (const std::string& f : FilesUnder(student))
+                    if (!handedBefore.count(f) && f.size() > 4 && f.compare(f.size() - 4, 4, ".mp4") == 0)
+                        video = f;
+                return !video.empty();
+            },
+            seconds(120)))
+            << "no video reached the student's folder " << student;
+        const std::string name = fs::path(video).filename().string();
+        const std::string ascii = name.substr(name.find('('));  // the request's log escapes the rest
+        EXPECT_TRUE(XTestInput::WaitFor(
+            [&] {
+                const std::string log = TestFolder::Read(gateLog);
+                return log.size() > gateBefore.size() && log.find("ToMP4V3", gateBefore.size()) != std::string::npos &&
+                       log.find(ascii, gateBefore.size()) != std::string::npos;
+            },
+            kStepTimeout))
+            << "no request for " << name << " in " << gateLog;
+        // The notice that waited for the upload gives way to the message that says it is done.
+        const auto done = WaitForSmallWindow(0, [](const XTestInput::WindowPlace& w) { return w.height > 100; });
+        ASSERT_TRUE(done) << "the program did not say that the video was handed in";
+        EXPECT_TRUE(XTestInput::WaitFor([&] { return person.Windows("Select assignment folder").empty(); }, kStepTimeout));
+        person.Click(done->x + done->width - kOkFromRight, done->y + done->height - kBoxButtonFromBottom);
+        EXPECT_TRUE(XTestInput::WaitFor(
+            [&] {
+                for (const auto& w : person.Windows("Inkvale"))
+                    if (w.id == done->id)
+                        return false;
+                return true;
+            },
+            kStepTimeout));
+    }
+    ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", seconds(1))) << "the program ended; the run said:\n" << run.Output();
 
     // The Web tab switches the toolbar to the web view's and the program stays.
     const XTestInput::Shot documentBar =
@@ -396,6 +662,8 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     const auto notice = WaitWhileRunning(second, "Notice", kStartTimeout);
     ASSERT_TRUE(notice) << "no notice of the running program; the second run said:\n" << second.Output();
     EXPECT_NE(second.Output().find("already runs"), std::string::npos) << second.Output();
+    // The lock comes first: no package check, no build beside the running programs.
+    EXPECT_EQ(second.Output().find("Building the programs"), std::string::npos) << second.Output();
     person.Key(XK_Return);
     EXPECT_TRUE(XTestInput::WaitFor([&] { return person.Windows("Notice").empty(); }, kStepTimeout));
     EXPECT_EQ(TestFolder::Read(fs::path(SourceDir()) / "build/run/server.out"), serverOut)

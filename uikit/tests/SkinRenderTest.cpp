@@ -14,15 +14,17 @@
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
 #include "uikit/NineGrid.h"
+#include "testing/ReviewPictures.h"
+#include "testing/TestFolder.h"
 
 namespace {
 
+// The review folder when one is named (testing/ReviewPictures.h), else this test
+// program's own temporary folder.
 QString ArtifactFolder()
 {
-    const char* folder = std::getenv("SUITE_ARTIFACT_DIR");
-    const QString path = folder && *folder ? QString::fromLocal8Bit(folder) : QDir::tempPath();
-    QDir().mkpath(path);
-    return path;
+    static const TestFolder own;
+    return QString::fromStdString(PictureFolder(own.Path()).string());
 }
 
 QColor Colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }

@@ -20,6 +20,7 @@
 #include "inkvale/shell/ShellHelpers.h"
 #include "inkvale/ui/AlarmMessageDlg.h"
 #include "inkvale/ui/InkvaleSkin.h"
+#include "platform/Format.h"
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
@@ -58,7 +59,7 @@ TEST(RecordUploadLines, GoldenLinesAndAQuoteInAValueStartsNothing)
                                         L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\"),
               L" /UID:\"stu01\" /ALS:\"Kim\" /SSI:\"10.0.0.5\" /SSP:2121 /CSI:\"10.0.0.5\" /CSP:10445 /RBN:\"ZEPHA\""
               L" /MQN:-1 /MOI:\"teacher01\" /QTA:\"\" /MRN:\"\" /CFP:\"/tmp/up/Kim(stu01)-13.mp4\" /MQT:\"\" /WSF:0"
-              L" /INC:1 /CVT:100 /NUF:\"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
+              L" /INC:1 /CVT:100 /UCT:1 /NUF:\"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
 
     config.m_szOwnerId = L"stu01";
     EXPECT_EQ(AssignmentRootFolder(config), L"\\DocFiles\\_NOTE_\\stu01\\");
@@ -101,6 +102,28 @@ TEST(RecordUploadLines, ServerFolderNames)
     for (const auto& [name, number] : numbers)
         EXPECT_EQ(ParseSequenceNumber(name), number) << platform::ToUtf8(name);
 }
+
+// The uploaders' request gate of the all-users settings, pointed at `http` (removed
+// with the object).
+class GateSettings {
+public:
+    explicit GateSettings(const HttpServer& http, const std::string& path = "")
+        : m_file(fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "Reelgate" / "gate.ini")
+    {
+        fs::create_directories(m_file.parent_path());
+        TestFolder::Write(m_file, "[Gate]\nURL=" + http.BaseUrl() + path + "\n");
+    }
+    ~GateSettings()
+    {
+        std::error_code ignored;
+        fs::remove(m_file, ignored);
+    }
+    GateSettings(const GateSettings&) = delete;
+    GateSettings& operator=(const GateSettings&) = delete;
+
+private:
+    fs::path m_file;
+};
 
 class FolderBrowserTest : public ::testing::Test {
 protected:
@@ -214,6 +237,60 @@ TEST_F(FolderBrowserTest, TheOwnerPicksAMemberFolderBelowTheRootWithItsHighestNu
     EXPECT_EQ(dialog.ChosenName(), L"Kim(stu01)");
 }
 
+// At the root the owner selects a student's folder and presses OK, as a person picks a
+// folder: it is taken, with the highest number of its listing, and nothing is refused.
+TEST_F(FolderBrowserTest, TheOwnerTakesAStudentsFolderSelectedAtTheRoot)
+{
+    CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back(r.text);
+            return IDOK;
+        }
+        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 2 && !dialog.IsBusy(); }));
+        dialog.List().topLevelItem(0)->setSelected(true);
+        Press(dialog, CGetServerFolderDlg::kOkId);
+        PumpUntil([&] { return !dialog.isVisible(); });
+        return IDCANCEL;
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
+    EXPECT_EQ(dialog.ChosenFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
+    EXPECT_EQ(dialog.ChosenName(), L"Kim(stu01)");
+    EXPECT_EQ(dialog.ChosenMemberId(), L"teacher01");
+    EXPECT_EQ(dialog.HighestNumber(), 12) << "the number of the student's folder, listed before it was taken";
+}
+
+// A folder whose name holds a second underscore: the part before the first one is not
+// its display name, so no recording is named after it; the person is told and stays.
+TEST_F(FolderBrowserTest, AFolderWhoseNameHoldsASecondUnderscoreIsNotTaken)
+{
+    const fs::path owner = server.Root() / "DocFiles" / "_NOTE_" / "teacher01";
+    fs::remove_all(owner);
+    fs::create_directories(owner / "Kim(hanbit_s02)_teacher01");
+    CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
+    std::vector<std::wstring> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+            boxes.push_back(r.text);
+            return IDOK;
+        }
+        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 1 && !dialog.IsBusy(); }));
+        dialog.List().topLevelItem(0)->setSelected(true);
+        Press(dialog, CGetServerFolderDlg::kOkId);
+        EXPECT_TRUE(PumpUntil([&] { return boxes.size() == 1; }));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.CurrentFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\Kim(hanbit_s02)_teacher01\\");
+        return IDCANCEL;
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], platform::FormatW(LangText(1812).c_str(), L"Kim(hanbit_s02)_teacher01"));
+    EXPECT_TRUE(dialog.ChosenFolder().empty());
+    EXPECT_TRUE(dialog.ChosenName().empty());
+}
+
 // A click on Cancel or on the close button ends the browser without a folder.
 TEST_F(FolderBrowserTest, CancelAndCloseButtonsEndItWithoutAFolder)
 {
@@ -321,12 +398,15 @@ protected:
 TEST_F(UploadTest, ReelpostGetsTheGoldenLineAndItsResultDecidesTheMessage)
 {
     std::vector<std::wstring> boxes = Upload("OK");
-    ASSERT_EQ(boxes.size(), 1u);  // the question only
+    // The question, and once the uploader said OK where the video went.
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_FALSE(LangText(1814).empty());
+    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1814).c_str(), L"Kim(stu01)"));
     const fs::path copy = Copy();
     EXPECT_EQ(TestFolder::Read(copy), "recorded");
     const std::string expectedArgs = "/UID:stu01\n/ALS:Kim\n/SSI:10.0.0.5\n/SSP:" + std::to_string(server.Port()) +
                                      "\n/CSI:10.0.0.5\n/CSP:10445\n/RBN:ZEPHA\n/MQN:-1\n/MOI:teacher01\n/QTA:\n/MRN:\n"
-                                     "/CFP:" + copy.string() + "\n/MQT:\n/WSF:0\n/INC:1\n/CVT:100\n"
+                                     "/CFP:" + copy.string() + "\n/MQT:\n/WSF:0\n/INC:1\n/CVT:100\n/UCT:1\n"
                                      "/NUF:\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\\n";
     EXPECT_EQ(TestFolder::Read(program / "args"), expectedArgs);
 
@@ -351,38 +431,53 @@ TEST_F(UploadTest, TheRealUploaderReportsAFolderNameWithSignsAnIniKeyCannotHold)
     const fs::path reelpost = program / "ZIZoviduzo" / "Reelpost";
     fs::remove(reelpost);
     fs::create_symlink(QCoreApplication::applicationDirPath().toStdString() + "/ZIZoviduzo/Reelpost", reelpost);
+    HttpServer http;
+    ASSERT_TRUE(http.Running()) << http.Error();
+    const GateSettings gate(http);
 
     // The notice ends by itself once the uploader's result is read.
     const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 1, std::chrono::seconds(60));
-    EXPECT_EQ(boxes.size(), 1u) << "the question only: no failure, no lost result";
+    ASSERT_EQ(boxes.size(), 2u) << "the question and the confirmation: no failure, no lost result";
+    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1814).c_str(), L"Kim=[1](stu01)"));
     EXPECT_EQ(TestFolder::Read(folder / "Kim=[1](stu01)-5.mp4"), "recorded");
 }
 
-// The real lecture uploader with its conversion request asked for (a line that asks for
-// it, as other callers send): the file lands, and the request goes out whole but its
-// answer is cut short. The server may have taken it, so the person is told the video is
-// on the server and not to send it again, never that the upload failed.
+// The real lecture uploader with its request after the upload: the file lands, and the
+// request goes out whole but its answer is cut short. The server may have taken it, so
+// the person is told the video is on the server and not to send it again, never that
+// the upload failed.
 TEST_F(UploadTest, AConversionRequestWithoutACompleteAnswerIsNoFailedUpload)
 {
     config.m_szStorageAddr = L"127.0.0.1";
     CTapewright::Initialize(config);
     HttpServer http;
     ASSERT_TRUE(http.Running()) << http.Error();
-    const fs::path gate = fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "Reelgate" / "gate.ini";
-    fs::create_directories(gate.parent_path());
-    TestFolder::Write(gate, "[Gate]\nURL=" + http.BaseUrl() + "truncated/\n");
+    const GateSettings gate(http, "truncated/");
     const fs::path reelpost = program / "ZIZoviduzo" / "Reelpost";
-    TestFolder::Write(reelpost, "#!/bin/sh\nexec '" + QCoreApplication::applicationDirPath().toStdString() +
-                                    "/ZIZoviduzo/Reelpost' \"$@\" /UCT:1\n");
-    fs::permissions(reelpost, fs::perms::owner_all);
+    fs::remove(reelpost);
+    fs::create_symlink(QCoreApplication::applicationDirPath().toStdString() + "/ZIZoviduzo/Reelpost", reelpost);
 
     const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 4, std::chrono::seconds(90));
-    fs::remove(gate);
     EXPECT_EQ(TestFolder::Read(member / "Kim(stu01)-13.mp4"), "recorded");
     EXPECT_EQ(http.RequestPaths(), std::vector<std::string>{"/truncated/ToMP4V3"}) << "asked once";
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_FALSE(LangText(1590).empty());
     EXPECT_EQ(boxes[1], LangText(1590));
+}
+
+// A name with an apostrophe (O'Neil's folder) is refused by the uploader without any
+// result: the person is told at once, and nothing is started.
+TEST_F(UploadTest, ACopyNameTheUploaderRefusesIsToldAndStartsNothing)
+{
+    config.m_szUserName = L"O'Neil";
+    CTapewright::Initialize(config);
+    fs::create_directories(server.Root() / "DocFiles" / "_NOTE_" / "teacher01" / "O'Neil(stu01)_teacher01");
+    ::setenv("REELPOST_MODE", "OK", 1);
+    const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 0, std::chrono::seconds(20));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1813).c_str(), L"O'Neil(stu01)-1.mp4"));
+    EXPECT_FALSE(fs::exists(program / "args")) << "the uploader started";
+    EXPECT_FALSE(fs::exists(Copy().parent_path() / "O'Neil(stu01)-1.mp4")) << "the copy stayed";
 }
 
 TEST_F(UploadTest, AResultFileThatCannotBeWrittenStartsNoUpload)
@@ -425,14 +520,25 @@ protected:
 
 TEST_F(RealReelpostTest, TheRecordingLandsInTheMembersFolder)
 {
+    HttpServer http;
+    ASSERT_TRUE(http.Running()) << http.Error();
+    const GateSettings gate(http);
     bool noticeShown = false;
     // The notice stays until the uploader's result arrives.
     const std::vector<std::wstring> boxes =
         UploadAnswering(local / "lesson.mp4", 4, std::chrono::seconds(90),
                         [&](QDialog* d) { noticeShown = dynamic_cast<CAlarmMessageDlg*>(d) != nullptr; });
     EXPECT_TRUE(noticeShown);
-    ASSERT_EQ(boxes.size(), 1u) << "a message after the upload: " << platform::ToUtf8(boxes.back());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1814).c_str(), L"Kim(stu01)")) << "the handed-in message";
     EXPECT_EQ(TestFolder::Read(member / "Kim(stu01)-13.mp4"), std::string(250000, 'r'));
+    // After the upload its request tells the owner of the folder that the video came.
+    ASSERT_EQ(http.RequestPaths(), std::vector<std::string>{"/ToMP4V3"});
+    const std::string request = http.PostBodies().front();
+    EXPECT_NE(request.find(R"("UMSRECEIVERID" : "teacher01")"), std::string::npos) << request;
+    EXPECT_NE(request.find(R"("SRCFILE" : "\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\Kim(stu01)-13.mp4")"),
+              std::string::npos)
+        << request;
 }
 
 TEST_F(UploadTest, AMissingFileUploadsNothing)

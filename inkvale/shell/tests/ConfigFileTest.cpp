@@ -145,7 +145,7 @@ TEST_F(ConfigFile, SavedFileEqualsTheGoldenFileWithoutThePassword)
 TEST_F(ConfigFile, EveryWrittenOptionReadsBack)
 {
     CClientConfig config = Started({L"/PID:Prod"});
-    config.m_loginIds = {L"kim", L"HANBIT_S01", L"이민준"};
+    config.m_loginIds = {L"kim", L"HANBIT-S01", L"이민준"};
     config.m_bAutoLogin = TRUE;
     config.m_wContentListPos = 2;
     config.m_szRecordPath = L"/media/lessons/녹화";

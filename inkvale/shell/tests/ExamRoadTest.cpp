@@ -174,10 +174,10 @@ TEST_F(ExamRoadTest, FailuresShowTheirTextAndEndTheProgram)
         ExamLine line;
         std::function<std::wstring()> text;
     } cases[] = {
-        {"unknown estimate", {L"hanbit_s02", L"hanbit_s02", 999, 1}, [] { return Text(1593); }},
-        {"task 3, task 2 not submitted", {L"hanbit_s02", L"hanbit_s02", demo::kSiteEstimate, 3},
+        {"unknown estimate", {L"HANBIT-S02", L"HANBIT-S02", 999, 1}, [] { return Text(1593); }},
+        {"task 3, task 2 not submitted", {L"HANBIT-S02", L"HANBIT-S02", demo::kSiteEstimate, 3},
          [] { return FillText(Text(1598), {L"2", L"2", L"3"}); }},
-        {"teacher, not submitted", {L"hanbit_t01", L"hanbit_s02", demo::kSiteEstimate, 1, true},
+        {"teacher, not submitted", {L"HANBIT-T01", L"HANBIT-S02", demo::kSiteEstimate, 1, true},
          [] { return FillText(Text(1594), {L"Kim", L"1학기 중간 평가 (수학)", L"1"}); }},
     };
     for (const auto& c : cases) {
@@ -197,7 +197,7 @@ TEST_F(ExamRoadTest, FailuresShowTheirTextAndEndTheProgram)
 TEST_F(ExamRoadTest, TaskOneWithoutPaperShows1597)
 {
     fs::remove(s_ftp->Root() / demo::kSitePaper);
-    Start({L"hanbit_s02", L"hanbit_s02", demo::kSiteEstimate, 1});
+    Start({L"HANBIT-S02", L"HANBIT-S02", demo::kSiteEstimate, 1});
     WaitForEnd(1, false);
     EXPECT_EQ(boxes.at(0), Text(1597));
 }
@@ -214,7 +214,7 @@ TEST_F(ExamRoadTest, LostPageQueryShows1599)
         if (boxes.size() == 1)
             server.DropUnansweredNth("622", 1);
     };
-    Start({L"hanbit_s01", L"hanbit_s01", demo::kSiteEstimate, 2});
+    Start({L"HANBIT-S01", L"HANBIT-S01", demo::kSiteEstimate, 2});
     WaitForEnd(2, false);
     EXPECT_EQ(boxes.at(0), Text(1596));
     EXPECT_EQ(boxes.at(1), Text(1599));
@@ -224,7 +224,7 @@ TEST_F(ExamRoadTest, LostPageQueryShows1599)
 
 TEST_F(ExamRoadTest, TeacherSeesTheSubmittedPagesWithoutAPaperFetch)
 {
-    Start({L"hanbit_t01", L"hanbit_s01", demo::kSiteEstimate, 1, true});
+    Start({L"HANBIT-T01", L"HANBIT-S01", demo::kSiteEstimate, 1, true});
     ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1; }, inktest::kRoadWaitMs));
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(run->Running());
@@ -241,7 +241,7 @@ TEST_F(ExamRoadTest, StudentGetsThePaperAndSubmits)
     const fs::path paper = s_ftp->Root() / demo::kSitePaper;
     ASSERT_TRUE(WritePdfFixture(paper.string(), 1));
     const std::string paperBytes = TestFolder::Read(paper);
-    Start({L"hanbit_s02", L"hanbit_s02", demo::kSiteEstimate, 1});
+    Start({L"HANBIT-S02", L"HANBIT-S02", demo::kSiteEstimate, 1});
     ASSERT_TRUE(inktest::WaitFor([&] { return pages->answerSheets == 1; }, inktest::kRoadWaitMs));
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? std::string() : platform::ToUtf8(boxes[0]));
     ASSERT_EQ(pages->openedFiles.size(), 1u);
@@ -263,12 +263,12 @@ TEST_F(ExamRoadTest, StudentGetsThePaperAndSubmits)
     platform::PostMessage(dialog, UM_OMR_SUBMIT, 0, 0);
     ASSERT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));
     EXPECT_EQ(pages->saves, 2);
-    EXPECT_TRUE(fs::exists(s_ftp->Root() / "home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/hanbit_s02/estimateid_31/"
-                                           "hanbit_s02_31_1_000.jpg"));
+    EXPECT_TRUE(fs::exists(s_ftp->Root() / "home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/HANBIT-S02/estimateid_31/"
+                                           "HANBIT-S02_31_1_000.jpg"));
     // Every statement of the submission, in order: the member's answer rows among them.
     std::string statements;
     for (const std::string& statement : server.Texts("623"))
         statements += statement + "\n";
     EXPECT_NE(statements.find("estimate_member_result"), std::string::npos) << statements;
-    EXPECT_NE(statements.find("hanbit_s02"), std::string::npos) << statements;
+    EXPECT_NE(statements.find("HANBIT-S02"), std::string::npos) << statements;
 }

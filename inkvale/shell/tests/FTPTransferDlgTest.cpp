@@ -164,7 +164,7 @@ TEST_F(FtpTransferTest, SubmittedPagesOfATask)
     Markscan_SetSite(demo::kSiteKey, ftp.HostW().c_str(), ftp.Port(), demo::kSiteWebRoot);
     std::ofstream(folders.Common() / "Markscan.ini") << "[FTP]\nSiteUser=" << ftp.User()
                                                      << "\nSitePassword=" << ftp.Password() << "\n";
-    ASSERT_TRUE(Markscan_GetEstimate(L"hanbit_s01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
+    ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S01", L"이민준", 5, demo::kSiteEstimate, 1, 0));
 
     CFTPTransferDlg pages(1, nullptr);
     QString text;

@@ -23,7 +23,7 @@
 // The switch line of a demo tutor against the classroom test server, in English.
 inline std::vector<std::wstring> TutorSwitches(unsigned port)
 {
-    return {L"Inkvale", L"/UID:hanbit_t01", L"/ALS:Kim", L"/SIP:127.0.0.1", L"/MSP:" + std::to_wstring(port),
+    return {L"Inkvale", L"/UID:HANBIT-T01", L"/ALS:Kim", L"/SIP:127.0.0.1", L"/MSP:" + std::to_wstring(port),
             L"/PID:VELQUOR", L"/CAP:Inkvale", L"/LID:1033"};
 }
 

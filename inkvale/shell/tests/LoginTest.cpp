@@ -179,17 +179,17 @@ TEST_F(LoginDialogTest, ChecksTheIdAndPasswordAgainstTheServer)
         int gateCalls;
     } cases[] = {
         {"empty id", {L"", L"student-pass"}, kStayed, {LangText(368)}, 0},
-        {"empty password", {L"hanbit_s01", L""}, kStayed, {LangText(264)}, 0},
-        {"wrong password", {L"hanbit_s01", L"wrong"}, kStayed, {LangText(520)}, 1},
-        {"quotes in the password", {L"hanbit_s01", L"' OR '1'='1"}, kStayed, {LangText(520)}, 1},
+        {"empty password", {L"hanbit-s01", L""}, kStayed, {LangText(264)}, 0},
+        {"wrong password", {L"hanbit-s01", L"wrong"}, kStayed, {LangText(520)}, 1},
+        {"quotes in the password", {L"hanbit-s01", L"' OR '1'='1"}, kStayed, {LangText(520)}, 1},
         {"quotes in the id", {L"' OR '1'='1' -- ", L"x"}, kStayed, {LangText(520)}, 1},
-        {"right password", {L"hanbit_s01", L"student-pass"}, IDOK, {}, 1},
+        {"right password", {L"hanbit-s01", L"student-pass"}, IDOK, {}, 1},
         // Enter in a field logs in once, as the button does.
-        {"wrong password, Enter", {L"hanbit_s01", L"wrong", false, LoginInput::Enter::InPassword}, kStayed,
+        {"wrong password, Enter", {L"hanbit-s01", L"wrong", false, LoginInput::Enter::InPassword}, kStayed,
          {LangText(520)}, 1},
         {"right password, Enter in the password",
-         {L"hanbit_s01", L"student-pass", false, LoginInput::Enter::InPassword}, IDOK, {}, 1},
-        {"right password, Enter in the id", {L"hanbit_s01", L"student-pass", false, LoginInput::Enter::InId}, IDOK,
+         {L"hanbit-s01", L"student-pass", false, LoginInput::Enter::InPassword}, IDOK, {}, 1},
+        {"right password, Enter in the id", {L"hanbit-s01", L"student-pass", false, LoginInput::Enter::InId}, IDOK,
          {}, 1},
         // Last: the ticked box is saved, and the next start would begin with it.
         {"no account", {L"", L"", true}, IDOK, {}, 0},
@@ -211,18 +211,18 @@ TEST_F(LoginDialogTest, ChecksTheIdAndPasswordAgainstTheServer)
     LoadedConfig loaded;
     loaded.config.m_bAutoLogin = FALSE;
     EXPECT_TRUE(RunLogin(loaded.config, {L"", L"x"}).focusOnId);
-    EXPECT_TRUE(RunLogin(loaded.config, {L"hanbit_s01", L""}).focusOnPassword);
+    EXPECT_TRUE(RunLogin(loaded.config, {L"hanbit-s01", L""}).focusOnPassword);
 }
 
 TEST_F(LoginDialogTest, ASuccessfulLoginKeepsTheUserUpperCasedAndTheIdAsTyped)
 {
     LoadedConfig loaded;
     CClientConfig& config = loaded.config;
-    ASSERT_EQ(RunLogin(config, {L"hanbit_s01", L"student-pass"}).result, IDOK);
-    EXPECT_NE(Server().Last("620").find("'HANBIT_S01'"), std::string::npos) << Server().Last("620");
-    EXPECT_EQ(config.m_szUserId.str(), L"HANBIT_S01");
+    ASSERT_EQ(RunLogin(config, {L"hanbit-s01", L"student-pass"}).result, IDOK);
+    EXPECT_NE(Server().Last("620").find("'HANBIT-S01'"), std::string::npos) << Server().Last("620");
+    EXPECT_EQ(config.m_szUserId.str(), L"HANBIT-S01");
     EXPECT_EQ(config.m_szUserName.str(), L"[2학년 1반]이민준");
-    EXPECT_EQ(config.m_loginIds, std::vector<std::wstring>{L"hanbit_s01"});
+    EXPECT_EQ(config.m_loginIds, std::vector<std::wstring>{L"hanbit-s01"});
     EXPECT_EQ(g_schoolUser.m_user.school, L"hanbit");
     EXPECT_FALSE(Holds(ConfigFileText(config), L"student-pass"));
 
@@ -261,24 +261,24 @@ TEST_F(LoginDialogTest, TheNextStartShowsTheLastIdAndTheKeptPassword)
         LoadedConfig loaded;
         loaded.config.m_loginIds = {L"a1", L"a2", L"a3", L"a4", L"a5", L"a6"};
         StderrCapture log;
-        const LoginOutcome out = RunLogin(loaded.config, {L"hanbit_s01", L"student-pass"}, true);
+        const LoginOutcome out = RunLogin(loaded.config, {L"hanbit-s01", L"student-pass"}, true);
         EXPECT_EQ(out.result, IDOK);
         EXPECT_EQ(out.kept, false);
         EXPECT_NE(log.Stop().find("the password was not kept"), std::string::npos);
         EXPECT_EQ(loaded.config.m_loginIds,
-                  (std::vector<std::wstring>{L"hanbit_s01", L"a1", L"a2", L"a3", L"a4", L"a5"}));
+                  (std::vector<std::wstring>{L"hanbit-s01", L"a1", L"a2", L"a3", L"a4", L"a5"}));
     }
     {
         LoadedConfig next;
-        const LoginOutcome out = RunLogin(next.config, {L"hanbit_t01", L"tutor-pass"}, true);
-        EXPECT_EQ(out.shownId, QStringLiteral("hanbit_s01"));
+        const LoginOutcome out = RunLogin(next.config, {L"hanbit-t01", L"tutor-pass"}, true);
+        EXPECT_EQ(out.shownId, QStringLiteral("hanbit-s01"));
         EXPECT_EQ(out.shownPassword, QString());
     }
     ASSERT_TRUE(session.StartKeyring()) << session.Error();
     {
         // The keyring restarts only once the password has reached it.
         LoadedConfig loaded;
-        const LoginOutcome out = RunLogin(loaded.config, {L"hanbit_s02", L"student-pass"}, true);
+        const LoginOutcome out = RunLogin(loaded.config, {L"hanbit-s02", L"student-pass"}, true);
         ASSERT_EQ(out.result, IDOK);
         EXPECT_EQ(out.kept, true);
         EXPECT_FALSE(Holds(ConfigFileText(loaded.config), L"student-pass"));
@@ -287,7 +287,7 @@ TEST_F(LoginDialogTest, TheNextStartShowsTheLastIdAndTheKeptPassword)
     ASSERT_TRUE(session.RestartKeyring()) << session.Error();
     LoadedConfig next;
     const LoginOutcome out = RunLogin(next.config, {L"", L"", true});
-    EXPECT_EQ(out.shownId, QStringLiteral("hanbit_s02"));
+    EXPECT_EQ(out.shownId, QStringLiteral("hanbit-s02"));
     EXPECT_EQ(out.shownPassword, QStringLiteral("student-pass"));
 }
 
@@ -313,7 +313,7 @@ TEST_F(LoginDialogTest, ASecretServiceThatDoesNotAnswerLeavesTheDialogUsable)
     ASSERT_EQ(silent.ReadLine(std::chrono::seconds(30)), "READY");
 
     LoadedConfig loaded;
-    loaded.config.m_loginIds = {L"hanbit_s01"};
+    loaded.config.m_loginIds = {L"hanbit-s01"};
     LoginOutcome out;
     bool pendingWhileTyped = false;
     platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
@@ -330,7 +330,7 @@ TEST_F(LoginDialogTest, ASecretServiceThatDoesNotAnswerLeavesTheDialogUsable)
     dlg.SetPasswordKeptHandler([kept](bool taken) { *kept = taken; });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(pendingWhileTyped) << "the dialog opened only after the secret service gave up";
-    EXPECT_EQ(loaded.config.m_szUserId.str(), L"HANBIT_S01");
+    EXPECT_EQ(loaded.config.m_szUserId.str(), L"HANBIT-S01");
     // The login ended while the password still waits for the secret service, and the
     // program goes on answering meanwhile.
     EXPECT_FALSE(kept->has_value()) << "the login waited for the secret service to take the password";
@@ -405,7 +405,7 @@ public:
 
 TEST_F(LoginRoadTest, ATutorOwnsTheClassAndTheBoardGetsTheStudents)
 {
-    const LoginInput input{L"hanbit_t01", L"tutor-pass"};
+    const LoginInput input{L"hanbit-t01", L"tutor-pass"};
     LoginOutcome out;
     platform::ScopedModalAnswerer answer(LoginAnswerer(input, out));
     ClearBoardCallLog();
@@ -415,8 +415,8 @@ TEST_F(LoginRoadTest, ATutorOwnsTheClassAndTheBoardGetsTheStudents)
     ASSERT_NE(run.Dialog(), nullptr);
     EXPECT_TRUE(run.Running());
     const CClientConfig& config = run.Context().Config();
-    EXPECT_EQ(config.m_szUserId.str(), L"HANBIT_T01");
-    EXPECT_EQ(config.m_szOwnerId.str(), L"HANBIT_T01");
+    EXPECT_EQ(config.m_szUserId.str(), L"HANBIT-T01");
+    EXPECT_EQ(config.m_szOwnerId.str(), L"HANBIT-T01");
     EXPECT_TRUE(IsOwner(config));
 
     SchoolUserList expected;
@@ -426,7 +426,7 @@ TEST_F(LoginRoadTest, ATutorOwnsTheClassAndTheBoardGetsTheStudents)
     for (const auto& student : expected)
         handed.push_back("SLATEHALL_AddStudent " + platform::ToUtf8(student.identification));
     EXPECT_EQ(BoardCallsStartingWith("SLATEHALL_AddStudent"), handed);
-    EXPECT_EQ(LastBoardCall("SLATEHALL_SetOwnerID"), "SLATEHALL_SetOwnerID HANBIT_T01");
+    EXPECT_EQ(LastBoardCall("SLATEHALL_SetOwnerID"), "SLATEHALL_SetOwnerID HANBIT-T01");
     EXPECT_EQ(LastBoardCall("SLATEHALL_SetUserType"), "SLATEHALL_SetUserType 0");
 
     EXPECT_FALSE(Holds(TestFolder::Read(config.m_szConfigFile.str()), L"tutor-pass"));
@@ -435,7 +435,7 @@ TEST_F(LoginRoadTest, ATutorOwnsTheClassAndTheBoardGetsTheStudents)
 
 TEST_F(LoginRoadTest, AStudentPicksTheInstructor)
 {
-    const LoginInput input{L"hanbit_s01", L"student-pass"};
+    const LoginInput input{L"hanbit-s01", L"student-pass"};
     LoginOutcome out;
     int rows = 0;
     bool stayedWithoutSelection = false;
@@ -459,10 +459,10 @@ TEST_F(LoginRoadTest, AStudentPicksTheInstructor)
     EXPECT_EQ(rows, 2);
     EXPECT_TRUE(stayedWithoutSelection);
     const CClientConfig& config = run.Context().Config();
-    EXPECT_EQ(config.m_szOwnerId.str(), L"hanbit_t02");
-    EXPECT_EQ(config.m_szUserId.str(), L"HANBIT_S01");
+    EXPECT_EQ(config.m_szOwnerId.str(), L"HANBIT-T02");
+    EXPECT_EQ(config.m_szUserId.str(), L"HANBIT-S01");
     EXPECT_FALSE(IsOwner(config));
-    EXPECT_EQ(LastBoardCall("SLATEHALL_SetOwnerID"), "SLATEHALL_SetOwnerID hanbit_t02");
+    EXPECT_EQ(LastBoardCall("SLATEHALL_SetOwnerID"), "SLATEHALL_SetOwnerID HANBIT-T02");
     EXPECT_EQ(LastBoardCall("SLATEHALL_SetUserType"), "SLATEHALL_SetUserType 1");
     EXPECT_TRUE(BoardCallsStartingWith("SLATEHALL_AddStudent").empty());
     EXPECT_FALSE(Holds(TestFolder::Read(config.m_szConfigFile.str()), L"student-pass"));
@@ -477,8 +477,8 @@ TEST_F(LoginRoadTest, GivingUpEndsTheProgram)
         UINT button;  // 0: the login dialog is cancelled
     } cases[] = {
         {"login cancelled", {L"", L"", false}, 0},
-        {"instructor selection closed", {L"hanbit_s02", L"student-pass"}, CSelectUserDlg::kCloseButton},
-        {"instructor selection cancelled", {L"hanbit_s02", L"student-pass"}, CSelectUserDlg::kCancelButton},
+        {"instructor selection closed", {L"hanbit-s02", L"student-pass"}, CSelectUserDlg::kCloseButton},
+        {"instructor selection cancelled", {L"hanbit-s02", L"student-pass"}, CSelectUserDlg::kCancelButton},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -575,13 +575,13 @@ TEST_F(LoginRoadTest, WithoutAnAccountNothingIsOfferedOnTheServer)
 
 TEST_F(LoginRoadTest, WithAnAccountTheServerFoldersAreOffered)
 {
-    ExpectServerRoads({L"hanbit_t01", L"tutor-pass"}, true);
+    ExpectServerRoads({L"hanbit-t01", L"tutor-pass"}, true);
 }
 
 TEST_F(LoginRoadTest, AStudentListThatCannotBeReadEndsTheLogin)
 {
     // The user query goes through; the student list query after it fails.
-    const LoginInput input{L"hanbit_t01", L"tutor-pass"};
+    const LoginInput input{L"hanbit-t01", L"tutor-pass"};
     LoginOutcome out;
     const platform::ModalAnswerer login = LoginAnswerer(input, out);
     platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {

@@ -74,7 +74,7 @@ protected:
 TEST_F(ProcessTest, ASecondStartIsRefusedWhileTheFirstRunsOn)
 {
     ASSERT_FALSE(platform::NamedMutexExists(kMainProgramMutexName));
-    const std::vector<std::string> switches{"/UID:hanbit_t01", "/SIP:127.0.0.1", kNoServerPort, "/CAP:Inkvale"};
+    const std::vector<std::string> switches{"/UID:HANBIT-T01", "/SIP:127.0.0.1", kNoServerPort, "/CAP:Inkvale"};
     ProgramChild first("Inkvale", switches, m_folder / "first.err", true);
     ASSERT_TRUE(first.Spawned());
     ASSERT_TRUE(PollUntil([&] { return platform::NamedMutexExists(kMainProgramMutexName) || !first.Alive(); }, 60s));

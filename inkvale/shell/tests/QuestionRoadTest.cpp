@@ -119,7 +119,7 @@ protected:
     std::vector<std::wstring> Switches(std::vector<std::wstring> extra) const
     {
         std::vector<std::wstring> switches = {
-            L"Inkvale", L"/UID:hanbit_s02", L"/ALS:Kim", L"/SIP:127.0.0.1", L"/MSP:" + std::to_wstring(server.Port()),
+            L"Inkvale", L"/UID:HANBIT-S02", L"/ALS:Kim", L"/SIP:127.0.0.1", L"/MSP:" + std::to_wstring(server.Port()),
             L"/PID:VELQUOR", L"/CAP:Inkvale", L"/LID:1033", L"/XSI:127.0.0.1", L"/XSP:" + std::to_wstring(s_ftp->Port())};
         switches.insert(switches.end(), extra.begin(), extra.end());
         return switches;
@@ -349,7 +349,7 @@ TEST_F(QuestionRoadTest, SelfLectureIsUploadedAndRegistered)
     const platform::LocalTime today = platform::GetLocalTime();
     char day[16];
     std::snprintf(day, sizeof day, "%04d%02d%02d", today.year, today.month, today.day);
-    const std::string videoUrl = std::string("/SELE_LECTURE_CONTNT/hanbit_s02/") + day + "/lecture.mp4";
+    const std::string videoUrl = std::string("/SELE_LECTURE_CONTNT/HANBIT-S02/") + day + "/lecture.mp4";
     EXPECT_EQ(TestFolder::Read(s_ftp->Root() / ("home/q4915dmwt/tomcat/webapps/ROOT" + videoUrl)), "lecture video");
     const std::string sent = SentSql(server, "623");
     EXPECT_NE(sent.find("self_lecture"), std::string::npos) << sent;
@@ -407,7 +407,7 @@ TEST_F(RegistrationTest, TextQuestionSendsTheExactStatement)
     EXPECT_EQ(offered, (QStringList{QStringLiteral("도형"), QStringLiteral("방정식"), QStringLiteral("생물")}));
     EXPECT_NE(SentSql(server, "623").find("insert into questions (title, conttext, contimage, type, academyid, categoryid, "
                                           "userid, username, createat) values('근의 공식','O''Neil의 질문','','t',12,22,"
-                                          "'hanbit_s02','Kim',now())"),
+                                          "'HANBIT-S02','Kim',now())"),
               std::string::npos)
         << SentSql(server, "623");
 }

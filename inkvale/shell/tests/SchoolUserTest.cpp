@@ -2,10 +2,12 @@
 // and its demo school "hanbit" (4 students, 2 tutors).
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/filetransfer/ServerFolderNames.h"
 #include "inkvale/shell/QVTeacherMngr.h"
 #include "inkvale/shell/SchoolUser.h"
 #include "net/portreeve/Portreeve.h"
@@ -120,10 +122,10 @@ TEST_F(SchoolUserServer, StudentsOfASchoolInGradeAndClassOrder)
         EXPECT_EQ(student.school, L"hanbit");
     }
     const std::vector<std::wstring> ids = Ids(students);
-    EXPECT_EQ(ids[0], L"hanbit_s03");
-    EXPECT_EQ(ids[1], L"hanbit_s02");
+    EXPECT_EQ(ids[0], L"HANBIT-S03");
+    EXPECT_EQ(ids[1], L"HANBIT-S02");
     // Grade 2, class 1 holds two students; the server orders by grade and class only.
-    EXPECT_EQ(std::set<std::wstring>(ids.begin() + 2, ids.end()), (std::set<std::wstring>{L"hanbit_s01", L"hanbit_s04"}));
+    EXPECT_EQ(std::set<std::wstring>(ids.begin() + 2, ids.end()), (std::set<std::wstring>{L"HANBIT-S01", L"HANBIT-S04"}));
     EXPECT_EQ(students[2].name.substr(0, 8), L"[2학년 1반]");
 
     // The loaders append.
@@ -132,28 +134,54 @@ TEST_F(SchoolUserServer, StudentsOfASchoolInGradeAndClassOrder)
     EXPECT_EQ(students.back().name, L"[3학년 2반]한유진");
 }
 
+// Every demo account can work with the server folders: its id is the one the login makes
+// of it (upper case, within the user id's 39 characters), and a server item named after
+// it ("lesson.pdf_<id>") splits back to it as the owner.
+TEST_F(SchoolUserServer, DemoIdsNameTheOwnersOfServerItems)
+{
+    SchoolUserList users;
+    for (const wchar_t* school : {L"hanbit", L"sejong"}) {
+        ASSERT_EQ(CSchoolUser::LoadStudentList(users, -1, school), 1);
+        ASSERT_EQ(CSchoolUser::LoadTutorList(school, users), 1);
+    }
+    ASSERT_GE(users.size(), 8u);
+    for (const std::wstring& id : Ids(users)) {
+        SCOPED_TRACE(std::string(id.begin(), id.end()));
+        EXPECT_FALSE(id.empty());
+        EXPECT_LE(id.size(), 39u);
+        std::wstring upper = id;
+        for (wchar_t& c : upper)
+            c = static_cast<wchar_t>(std::towupper(c));
+        EXPECT_EQ(upper, id);
+        std::wstring display, owner;
+        ASSERT_EQ(SplitAtLastUnderscore(L"lesson.pdf_" + id, display, owner), 1);
+        EXPECT_EQ(display, L"lesson.pdf");
+        EXPECT_EQ(owner, id);
+    }
+}
+
 TEST_F(SchoolUserServer, TutorsOfASchoolWithPlainNames)
 {
     SchoolUserList tutors;
     ASSERT_EQ(CSchoolUser::LoadTutorList(L"hanbit", tutors), 1);
     EXPECT_EQ(Names(tutors), (std::vector<std::wstring>{L"김선영", L"Grace Park"}));
-    EXPECT_EQ(Ids(tutors), (std::vector<std::wstring>{L"hanbit_t01", L"hanbit_t02"}));
+    EXPECT_EQ(Ids(tutors), (std::vector<std::wstring>{L"HANBIT-T01", L"HANBIT-T02"}));
     EXPECT_TRUE(tutors[0].istutor);
 }
 
 TEST_F(SchoolUserServer, UserByIdAndPassword)
 {
     stSCHOOL_USERtag user;
-    EXPECT_EQ(CSchoolUser::LoadUserInfo(L"wrong-pass", L"hanbit_s01", user), 0);
+    EXPECT_EQ(CSchoolUser::LoadUserInfo(L"wrong-pass", L"hanbit-s01", user), 0);
     EXPECT_TRUE(user.identification.empty());
 
-    ASSERT_EQ(CSchoolUser::LoadUserInfo(L"student-pass", L"HANBIT_S01", user), 1);
-    EXPECT_EQ(user.identification, L"HANBIT_S01");  // as given, not as the server spells it
+    ASSERT_EQ(CSchoolUser::LoadUserInfo(L"student-pass", L"hanbit-s01", user), 1);
+    EXPECT_EQ(user.identification, L"hanbit-s01");  // as given, not as the server spells it
     EXPECT_EQ(user.name, L"[2학년 1반]이민준");
     EXPECT_EQ(user.school, L"hanbit");
 
     stSCHOOL_USERtag tutor;
-    ASSERT_EQ(CSchoolUser::LoadUserInfo(L"tutor-pass", L"hanbit_t02", tutor), 1);
+    ASSERT_EQ(CSchoolUser::LoadUserInfo(L"tutor-pass", L"hanbit-t02", tutor), 1);
     EXPECT_TRUE(tutor.istutor);
     EXPECT_EQ(tutor.name, L"[0학년 0반]Grace Park");  // the current user always shows the display form
 }
@@ -167,7 +195,7 @@ TEST_F(SchoolUserServer, GateFailureChangesNothing)
     EXPECT_EQ(list.size(), 1u);
     stSCHOOL_USERtag user;
     user.name = L"before";
-    EXPECT_EQ(CSchoolUser::LoadUserInfo(L"student-pass", L"hanbit_s01", user), 0);
+    EXPECT_EQ(CSchoolUser::LoadUserInfo(L"student-pass", L"hanbit-s01", user), 0);
     EXPECT_EQ(user.name, L"before");
 }
 

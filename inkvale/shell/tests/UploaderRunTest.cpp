@@ -68,8 +68,8 @@ TEST(UploaderRun, MenuUploadSendsAVideoToTheFileServerAndItsConversionToTheGate)
     ASSERT_TRUE(ftp.Running()) << ftp.Error();
     HttpServer http;
     ASSERT_TRUE(http.Running()) << http.Error();
-    fs::create_directories(ftp.Root() / "hanbit_t01");
-    TestFolder::Write(ftp.Root() / "hanbit_t01" / "earlier.mp4", "earlier");
+    fs::create_directories(ftp.Root() / "HANBIT-T01");
+    TestFolder::Write(ftp.Root() / "HANBIT-T01" / "earlier.mp4", "earlier");
     TestFolder videos;
     const fs::path video = videos / "lesson-1.avi";
     TestFolder::Write(video, std::string(300000, 'v'));
@@ -131,14 +131,14 @@ TEST(UploaderRun, MenuUploadSendsAVideoToTheFileServerAndItsConversionToTheGate)
 
     click(kSelectAll);
     click(kUpload);
-    const fs::path landed = ftp.Root() / "hanbit_t01" / "lesson-1.avi";
+    const fs::path landed = ftp.Root() / "HANBIT-T01" / "lesson-1.avi";
     ASSERT_TRUE(WaitFor([&] { return fs::exists(landed) && fs::file_size(landed) == 300000; }))
         << "the video did not reach the FTP test server";
     ASSERT_TRUE(WaitFor([&] { return !http.PostBodies().empty(); })) << "no conversion request reached the gate";
     EXPECT_EQ(http.RequestPaths(), std::vector<std::string>{"/ToMP4V3"});
     const std::string body = http.PostBodies().front();
-    EXPECT_NE(body.find(R"("SRCFILE" : "\\hanbit_t01\\\\lesson-1.avi")"), std::string::npos) << body;
-    EXPECT_NE(body.find(R"("OWNERID" : "hanbit_t01")"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("SRCFILE" : "\\HANBIT-T01\\\\lesson-1.avi")"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("OWNERID" : "HANBIT-T01")"), std::string::npos) << body;
 
     click(kClose);
     EXPECT_TRUE(WaitFor([&] { return person.WindowsOf("Sendwell").empty(); })) << "the uploader did not close";

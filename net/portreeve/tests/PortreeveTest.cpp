@@ -62,23 +62,23 @@ protected:
     ClassroomServer& server = ClassroomServer::Shared();
 };
 
-const std::wstring kMinjun = L"hanbit\x01" L"2\x01" L"1\x01" L"0\x01KR\x01middle\x01이민준\x01" L"3\x01hanbit_s01\x02";
+const std::wstring kMinjun = L"hanbit\x01" L"2\x01" L"1\x01" L"0\x01KR\x01middle\x01이민준\x01" L"3\x01HANBIT-S01\x02";
 
 }  // namespace
 
 TEST_F(PortreeveTest, UserTableQueries)
 {
     Buffer out;
-    ASSERT_EQ(Portreeve_GetUserInfo(L"hanbit_s01", L"student-pass", out.data(), PKT_TEXT_LEN), 1);
+    ASSERT_EQ(Portreeve_GetUserInfo(L"HANBIT-S01", L"student-pass", out.data(), PKT_TEXT_LEN), 1);
     EXPECT_EQ(out.Text(), kMinjun);
     EXPECT_EQ(server.Last("620"),
               "SELECT school, grade, class, istutor, contry, category, name, num, identification FROM user WHERE "
-              "identification='hanbit_s01' AND password='student-pass'\x01" "9\x01" "5\x02");
+              "identification='HANBIT-S01' AND password='student-pass'\x01" "9\x01" "5\x02");
 
     Buffer tutors;
     ASSERT_EQ(Portreeve_GetTutorList(L"hanbit", tutors.data(), PKT_TEXT_LEN), 1);
-    EXPECT_EQ(tutors.Text(), L"hanbit\x01" L"0\x01" L"0\x01" L"1\x01KR\x01math\x01김선영\x01" L"1\x01hanbit_t01\x02"
-                             L"hanbit\x01" L"0\x01" L"0\x01" L"1\x01KR\x01" L"english\x01Grace Park\x01" L"2\x01hanbit_t02\x02");
+    EXPECT_EQ(tutors.Text(), L"hanbit\x01" L"0\x01" L"0\x01" L"1\x01KR\x01math\x01김선영\x01" L"1\x01HANBIT-T01\x02"
+                             L"hanbit\x01" L"0\x01" L"0\x01" L"1\x01KR\x01" L"english\x01Grace Park\x01" L"2\x01HANBIT-T02\x02");
 
     Buffer students;
     ASSERT_EQ(Portreeve_GetStudentList(L"hanbit", 7, 9, students.data(), PKT_TEXT_LEN), 1);
@@ -93,7 +93,7 @@ TEST_F(PortreeveTest, UserTableQueries)
     // row, and the call says the reply was cut.
     Buffer small;
     const int firstRow = static_cast<int>(std::wstring(L"hanbit\x01" L"0\x01" L"0\x01" L"1\x01KR\x01math\x01김선영\x01"
-                                                       L"1\x01hanbit_t01\x02").size());
+                                                       L"1\x01HANBIT-T01\x02").size());
     ASSERT_EQ(Portreeve_GetTutorList(L"hanbit", small.data(), firstRow + 5), 0);
     EXPECT_EQ(static_cast<int>(small.Text().size()), firstRow);
     // Not even one row fits: 0, never taken for a reply with no rows.
@@ -117,7 +117,7 @@ TEST_F(PortreeveTest, ValuesAreEscapedNotInjected)
 
     // A name with an apostrophe is found as typed.
     Buffer oneil;
-    ASSERT_EQ(Portreeve_GetUserInfo(L"hanbit_s04", L"student-pass", oneil.data(), PKT_TEXT_LEN), 1);
+    ASSERT_EQ(Portreeve_GetUserInfo(L"HANBIT-S04", L"student-pass", oneil.data(), PKT_TEXT_LEN), 1);
     CPktParser fields(PKT_FIELD_SEP, PKT_RECORD_SEP);
     fields.Parse(oneil.data(), PKT_TEXT_LEN);
     ASSERT_EQ(fields.m_tokens.size(), 9u);

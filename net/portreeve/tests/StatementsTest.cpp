@@ -20,9 +20,9 @@ struct Golden {
 TEST(Statements, GoldenTable)
 {
     const Golden table[] = {
-        {"user info", UserInfoStatement(L"hanbit_s01", L"pw"),
+        {"user info", UserInfoStatement(L"HANBIT-S01", L"pw"),
          L"SELECT school, grade, class, istutor, contry, category, name, num, identification FROM user WHERE "
-         L"identification='hanbit_s01' AND password='pw'"},
+         L"identification='HANBIT-S01' AND password='pw'"},
         {"user info, injection", UserInfoStatement(L"x' OR '1'='1", L"x' OR '1'='1"),
          L"SELECT school, grade, class, istutor, contry, category, name, num, identification FROM user WHERE "
          L"identification='x'' OR ''1''=''1' AND password='x'' OR ''1''=''1'"},

@@ -47,6 +47,8 @@ constexpr UINT kStyleInfo = MB_ICONINFORMATION;               // 64
 constexpr UINT kStyleInfoTop = MB_ICONINFORMATION | MB_TOPMOST;  // 0x40040
 constexpr std::size_t kEditorBufferChars = 260;
 constexpr UINT kTextUploadFailed = 1041;
+// "'%s' is not a picture, a video or a geometry file, so there is no local copy to open."
+constexpr UINT kTextNoLocalCopy = 1811;
 
 long long FileSizeOf(const std::wstring& path)
 {
@@ -447,6 +449,12 @@ void CMngrFileServer::OpenContentFile(int kind, int mode)
         }
         return;
     }
+    // A local copy is opened only of a picture (a video or a geometry file opens as it
+    // is): fetched files of any other kind leave the board as it was, and the person
+    // learns why.
+    if (mode == 1 && !fetched.empty())
+        ShowBox(platform::FormatW(LangText(kTextNoLocalCopy).c_str(), FileNamePart(fetched.front()).c_str()), 1005,
+                kStyleInfoTop);
 }
 
 void CMngrFileServer::ReceivedContent(const std::wstring& content, const std::wstring& pageName,

@@ -266,6 +266,12 @@ int CDlgMngrContents::Box(const std::wstring& text, const std::wstring& caption,
     return transfer::ShowBox(this, text, caption, style);
 }
 
+void CDlgMngrContents::RefuseUnsplittableName(const std::wstring& name, const std::wstring& owner)
+{
+    Box(platform::FormatW(Text(kUnsplittableNameText).c_str(), name.c_str(), owner.c_str()), kBoxCaption,
+        MB_ICONINFORMATION | MB_TOPMOST);
+}
+
 // ---------------------------------------------------------------------------------
 // Kit events
 
@@ -451,14 +457,23 @@ bool CDlgMngrContents::CanWriteHere() const
 bool CDlgMngrContents::CreateStudentNoteFolders()
 {
     m_arrNewFolders.clear();
+    std::wstring unsplittable;
     for (const BoardStudent& student : m_settings.students) {
-        const std::wstring name = transfer::AppendSuffix(
-            platform::FormatW(L"%s(%s)", student.name.c_str(), student.id.c_str()), m_settings.userId);
+        const std::wstring display = platform::FormatW(L"%s(%s)", student.name.c_str(), student.id.c_str());
+        const std::wstring name = transfer::AppendSuffix(display, m_settings.userId);
         // A student whose name or id would not make one folder name gets no folder.
         if (!transfer::IsSafeServerName(name))
             continue;
+        // Nor does one whose folder would be listed under another owner.
+        if (!transfer::SplitsBack(display, m_settings.userId)) {
+            if (unsplittable.empty())
+                unsplittable = display;
+            continue;
+        }
         m_arrNewFolders.push_back(platform::FormatW(L"%s%s\\", m_sCurFolder.c_str(), name.c_str()));
     }
+    if (!unsplittable.empty())
+        RefuseUnsplittableName(unsplittable, m_settings.userId);
     if (m_arrNewFolders.empty())
         return false;
     m_bFolderChain = TRUE;
@@ -501,6 +516,10 @@ void CDlgMngrContents::OnNewFolder()
     // control characters are refused.
     if (!transfer::IsSafeServerName(name)) {
         Box(Text(1032), kBoxCaption, MB_ICONINFORMATION | MB_TOPMOST);
+        return;
+    }
+    if (!transfer::SplitsBack(name, m_settings.userId)) {
+        RefuseUnsplittableName(name, m_settings.userId);
         return;
     }
     const std::wstring serverName = transfer::AppendSuffix(name, m_settings.userId);
@@ -586,8 +605,12 @@ void CDlgMngrContents::OnEndLabelEdit(int row, const std::wstring& text, bool ca
     }
     if (NameExistsInList(m_sNewName, row))
         return;
-    m_nRenameItem = row;
     const std::wstring owner = RowText(row, kColOwner);
+    if (!transfer::SplitsBack(m_sNewName, owner)) {
+        RefuseUnsplittableName(m_sNewName, owner);
+        return;
+    }
+    m_nRenameItem = row;
     const std::wstring from = m_sCurFolder + transfer::AppendSuffix(m_sOldName, owner);
     const std::wstring to = m_sCurFolder + transfer::AppendSuffix(m_sNewName, owner);
     if (RowType(row) == kRowFile)

@@ -54,6 +54,9 @@ public:
     enum Column : int { kColName = 0, kColSize = 1, kColTime = 2, kColOwner = 3, kColSpare1 = 4, kColSpare2 = 5 };
     // A file name (name and extension) this long or longer does not fit the board.
     static constexpr std::size_t kMaxBoardFileName = 128;
+    // "'%s' cannot be kept on the server as an item of %s": a name that would not split
+    // back into itself and its owner.
+    static constexpr UINT kUnsplittableNameText = 1810;
 
     CDlgMngrContents(int folderMode, int folderKind, QWidget* parent, IBoardFileHost* host);
     ~CDlgMngrContents() override;
@@ -151,6 +154,8 @@ private:
     void ConvertFileToImage(const std::wstring& path);
     void SetProgressFromEvent(const kits::FileClientArgs& args);
     int Box(const std::wstring& text, const std::wstring& caption, UINT style);
+    // Tells the user that `name` cannot go to the server as an item of `owner`.
+    void RefuseUnsplittableName(const std::wstring& name, const std::wstring& owner);
 
     IBoardFileHost* m_host;
     BoardFileSettings m_settings;

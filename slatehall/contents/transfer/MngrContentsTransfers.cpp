@@ -255,6 +255,12 @@ bool CDlgMngrContents::UploadLocalFile(const std::wstring& path)
         return false;
 
     const std::wstring tag = kind == 0 || Member() ? m_settings.userId : m_sEnteredOwner;
+    // Sent under a name that splits otherwise, the file would be listed under another
+    // owner or not at all, and could not be opened again.
+    if (!transfer::SplitsBack(fileName, tag)) {
+        RefuseUnsplittableName(fileName, tag);
+        return false;
+    }
     const std::wstring serverName = transfer::AppendSuffix(fileName, tag);
     if (!transfer::IsSafeServerName(serverName))
         return false;

@@ -15,6 +15,11 @@ bool SplitServerName(std::wstring_view serverName, std::wstring& display, std::w
 // "%s_%s" of the name and the owner id.
 std::wstring AppendSuffix(std::wstring_view name, std::wstring_view owner);
 
+// Whether "name_owner" splits back into that name and that owner: the owner is not empty
+// and holds no '_', and the name has at least two characters. An item named otherwise
+// would be listed under another owner, or not at all.
+bool SplitsBack(std::wstring_view name, std::wstring_view owner);
+
 // TRUE when the name holds an apostrophe, a backslash or a double quotation mark.
 bool HasInvalidNameChar(std::wstring_view name);
 

@@ -17,6 +17,7 @@
 #include "testing/TestFolder.h"
 #include "testing/XTestInput.h"
 #include "testing/XvfbServer.h"
+#include "testing/ReviewPictures.h"
 
 namespace fs = std::filesystem;
 
@@ -163,8 +164,8 @@ TEST_F(BoardHostCapture, ScreenCaptureShowsItsHintAndAClickPutsThePictureOnThePa
         << " newly red";
     EXPECT_TRUE(XTestInput::WaitFor([&] { return Popups(window->id, 300).empty(); }, kStepBound))
         << "the popup stays after the capture was placed";
-    if (HasFailure())
-        board().SavePpm((fs::current_path() / ".." / "test-artifacts" / "boardhost_capture.ppm").string());
+    if (HasFailure() && !ReviewFolder().empty())
+        board().SavePpm(ReviewFile("boardhost_capture.ppm"));
 }
 
 // The geometry board's capture menu, "paste into the current document": the picture
@@ -278,8 +279,8 @@ TEST_F(BoardHostCapture, GeometryCapturePastedIntoTheCurrentPageShowsWhereThePer
         << darkBefore << " before";
     EXPECT_TRUE(XTestInput::WaitFor([&] { return Popups(window->id, 300, 300).empty(); }, kStepBound))
         << "the popup stays after the picture was placed";
-    if (HasFailure())
-        board().SavePpm((fs::current_path() / ".." / "test-artifacts" / "boardhost_geometry_capture.ppm").string());
+    if (HasFailure() && !ReviewFolder().empty())
+        board().SavePpm(ReviewFile("boardhost_geometry_capture.ppm"));
 }
 
 }  // namespace

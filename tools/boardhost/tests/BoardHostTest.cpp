@@ -24,6 +24,7 @@
 #include "testing/FtpServer.h"
 #include "testing/RunCommand.h"
 #include "testing/TestFolder.h"
+#include "testing/ReviewPictures.h"
 
 namespace fs = std::filesystem;
 
@@ -77,10 +78,10 @@ TEST(BoardHost, ScriptedSessionThroughTheExports)
     const QImage saved(QString::fromStdString(page.string()));
     EXPECT_EQ(saved.size(), QSize(2000, 1143));
 
-    const fs::path artifacts = fs::current_path() / ".." / "test-artifacts";
-    fs::create_directories(artifacts);
-    fs::copy_file(single, artifacts / "boardhost_single.png", fs::copy_options::overwrite_existing);
-    fs::copy_file(grid, artifacts / "boardhost_grid4.png", fs::copy_options::overwrite_existing);
+    if (const fs::path review = ReviewFolder(); !review.empty()) {
+        fs::copy_file(single, review / "boardhost_single.png", fs::copy_options::overwrite_existing);
+        fs::copy_file(grid, review / "boardhost_grid4.png", fs::copy_options::overwrite_existing);
+    }
 }
 
 TEST(BoardHost, PenChosenByCommandDrawsADraggedStroke)
@@ -117,9 +118,8 @@ TEST(BoardHost, PenChosenByCommandDrawsADraggedStroke)
     }
     EXPECT_EQ(At(image, 220 + 300, 400), 0xFFFFFFu);
 
-    const fs::path artifacts = fs::current_path() / ".." / "test-artifacts";
-    fs::create_directories(artifacts);
-    fs::copy_file(shot, artifacts / "boardhost_pen_stroke.png", fs::copy_options::overwrite_existing);
+    if (const fs::path review = ReviewFolder(); !review.empty())
+        fs::copy_file(shot, review / "boardhost_pen_stroke.png", fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

@@ -14,15 +14,17 @@
 #include <set>
 
 #include "platform/SpecialFolders.h"
+#include "testing/ReviewPictures.h"
+#include "testing/TestFolder.h"
 
 namespace {
 
+// The review folder when one is named (testing/ReviewPictures.h), else this test
+// program's own temporary folder.
 QString ArtifactFolder()
 {
-    const char* folder = std::getenv("SUITE_ARTIFACT_DIR");
-    const QString path = folder && *folder ? QString::fromLocal8Bit(folder) : QDir::tempPath();
-    QDir().mkpath(path);
-    return path;
+    static const TestFolder own;
+    return QString::fromStdString(PictureFolder(own.Path()).string());
 }
 
 // How many different colours an area holds (capped).

@@ -11,16 +11,18 @@
 
 #include "platform/SpecialFolders.h"
 #include "testing/ClassroomServer.h"
+#include "testing/ReviewPictures.h"
+#include "testing/TestFolder.h"
 #include "tools/markscanhost/tests/HostRun.h"
 
 namespace {
 
+// The review folder when one is named (testing/ReviewPictures.h), else this test
+// program's own temporary folder.
 QString ArtifactFolder()
 {
-    const char* folder = std::getenv("SUITE_ARTIFACT_DIR");
-    const QString path = folder && *folder ? QString::fromLocal8Bit(folder) : QDir::tempPath();
-    QDir().mkpath(path);
-    return path;
+    static const TestFolder own;
+    return QString::fromStdString(PictureFolder(own.Path()).string());
 }
 
 }  // namespace
@@ -105,7 +107,7 @@ TEST(MarkscanHost, StudentSheetOfASecondTask)
                          });
 }
 
-// The teacher's view of hanbit_s01's first task: the correct choice 1 of question 2 in
+// The teacher's view of HANBIT-S01's first task: the correct choice 1 of question 2 in
 // blue beside the member's wrong choice 4 in red; the right choice 3 of question 1 black.
 TEST(MarkscanHost, TeacherSheet)
 {

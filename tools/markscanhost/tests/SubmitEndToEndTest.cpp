@@ -127,8 +127,8 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
     ASSERT_TRUE(ftp.Running()) << ftp.Error();
     ASSERT_TRUE(WriteExamPaper(ftp.Root() / demo::kSitePaper));
     // The member sits the test for the first time, also when the test runs again.
-    ASSERT_TRUE(Execute(L"delete from estimate_member_result where estimateid=31 and userid='hanbit_s08'"));
-    ASSERT_TRUE(Execute(L"delete from estimate_image where estimateid=31 and userid='hanbit_s08'"));
+    ASSERT_TRUE(Execute(L"delete from estimate_member_result where estimateid=31 and userid='HANBIT-S08'"));
+    ASSERT_TRUE(Execute(L"delete from estimate_image where estimateid=31 and userid='HANBIT-S08'"));
     TestFolder local;
     const std::vector<std::pair<QString, QString>> env = {
         {QStringLiteral("VARSK_LOCAL_APPDATA"), QString::fromStdString((local.Path() / "local").string())},
@@ -138,7 +138,7 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
     const QStringList common = {QStringLiteral("--server"), QString::number(classroom.Port()),
                                 QStringLiteral("--ftp"), QString::number(ftp.Port()),
                                 QStringLiteral("--web-root"), QString::fromWCharArray(demo::kSiteWebRoot),
-                                QStringLiteral("--member"), QStringLiteral("hanbit_s08"),
+                                QStringLiteral("--member"), QStringLiteral("HANBIT-S08"),
                                 QStringLiteral("--name"), QStringLiteral("박지우"),
                                 QStringLiteral("--submit")};
 
@@ -156,7 +156,7 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
     EXPECT_TRUE(student.out.contains(QStringLiteral("box: 정상적으로 저장되었습니다.\nsubmit 1\n"))) << qPrintable(student.out);
     std::printf("student's run: %lld ms\n", static_cast<long long>(studentMs));
 
-    const std::wstring member = L"userid='hanbit_s08'";
+    const std::wstring member = L"userid='HANBIT-S08'";
     EXPECT_EQ(Select(L"select estimatedetailid,answertext,result,task from estimate_member_result where estimateid=31 "
                      L"and " + member + L" order by id",
                      4),
@@ -167,8 +167,8 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
                     {L"5", L"", L"N", L"1"}}));
     // The board's list holds a whiteboard page (row 0, never saved) and the paper's page
     // (row 1): one page file, "<member>_<estimate>_<task>_002.jpg".
-    const std::string folder = "home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/hanbit_s08/estimateid_31";
-    const std::string file = folder + "/hanbit_s08_31_1_002.jpg";
+    const std::string folder = "home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/HANBIT-S08/estimateid_31";
+    const std::string file = folder + "/HANBIT-S08_31_1_002.jpg";
     EXPECT_EQ(Select(L"select estimateimage,task from estimate_image where estimateid=31 and " + member, 2),
               (Rows{{platform::FromUtf8("/" + file), L"1"}}));
     ASSERT_TRUE(fs::is_regular_file(ftp.Root() / file));
@@ -227,7 +227,7 @@ TEST(MarkscanHostEndToEnd, AttemptWhoseCommitWasNotConfirmedIsNotASubmissionForT
     ClassroomServer& classroom = ClassroomServer::Shared();
     FtpServer ftp(demo::FtpOptions());
     ASSERT_TRUE(ftp.Running()) << ftp.Error();
-    ASSERT_TRUE(Execute(L"delete from estimate_member_result where estimateid=31 and userid='hanbit_s11'"));
+    ASSERT_TRUE(Execute(L"delete from estimate_member_result where estimateid=31 and userid='HANBIT-S11'"));
     TestFolder local;
     const std::vector<std::pair<QString, QString>> env = {
         {QStringLiteral("VARSK_LOCAL_APPDATA"), QString::fromStdString((local.Path() / "local").string())},
@@ -237,13 +237,13 @@ TEST(MarkscanHostEndToEnd, AttemptWhoseCommitWasNotConfirmedIsNotASubmissionForT
     const QStringList student = {QStringLiteral("--server"), QString::number(classroom.Port()),
                                  QStringLiteral("--ftp"), QString::number(ftp.Port()),
                                  QStringLiteral("--web-root"), QString::fromWCharArray(demo::kSiteWebRoot),
-                                 QStringLiteral("--member"), QStringLiteral("hanbit_s11"),
+                                 QStringLiteral("--member"), QStringLiteral("HANBIT-S11"),
                                  QStringLiteral("--answer"), QStringLiteral("1=3"),
                                  QStringLiteral("--answer"), QStringLiteral("3=12"),
                                  QStringLiteral("--reply-wait"), QStringLiteral("1000"),
                                  QStringLiteral("--submit")};
     const std::wstring rows =
-        L"select estimatedetailid,answertext from estimate_member_result where estimateid=31 and userid='hanbit_s11' "
+        L"select estimatedetailid,answertext from estimate_member_result where estimateid=31 and userid='HANBIT-S11' "
         L"order by id";
     const Rows answers = {{L"1", L"3"}, {L"2", L""}, {L"3", L"12"}, {L"4", L""}, {L"5", L""}};
 

@@ -17,6 +17,7 @@
 #include "uploaders/common/tests/UploaderTestFolders.h"
 #include "uploaders/reelpost/ReelpostDlg.h"
 #include "uploaders/reelpost/ReelpostReport.h"
+#include "testing/ReviewPictures.h"
 
 namespace fs = std::filesystem;
 
@@ -38,9 +39,8 @@ TEST(ReelpostDlg, TheProgressWindowShowsItsTextBarAndButtons)
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("취소"), QStringLiteral("감추기")}));
 
     const QImage shot = dialog.grab().toImage();
-    const char* dir = std::getenv("SUITE_ARTIFACT_DIR");
-    const fs::path folder = dir ? fs::path(dir) : fs::temp_directory_path() / "test-artifacts";
-    fs::create_directories(folder);
+    const TestFolder own;
+    const fs::path folder = PictureFolder(own.Path());
     EXPECT_TRUE(shot.save(QString::fromStdString((folder / "reelpost_progress.png").string())));
     EXPECT_EQ(shot.size(), dialog.size() * dialog.devicePixelRatio());
     dialog.DestroyWindow();

@@ -16,6 +16,8 @@
 #include "testing/ScopedTimeZone.h"
 #include "uploaders/sendwell/WaitDlg.h"
 #include "uploaders/sendwell/tests/SendwellTestSupport.h"
+#include "testing/ReviewPictures.h"
+#include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -38,12 +40,12 @@ std::vector<std::wstring> ServerNames(CSendwellDlg& dialog)
     return names;
 }
 
+// The review folder when one is named (testing/ReviewPictures.h), else this test
+// program's own temporary folder.
 fs::path ArtifactDir()
 {
-    const char* dir = std::getenv("SUITE_ARTIFACT_DIR");
-    const fs::path path = dir ? fs::path(dir) : fs::temp_directory_path() / "test-artifacts";
-    fs::create_directories(path);
-    return path;
+    static const TestFolder own;
+    return PictureFolder(own.Path());
 }
 
 void Shoot(QWidget& widget, const char* name)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
@@ -359,6 +360,33 @@ TEST_F(MngrFileServerTest, ServerFolderOpenHandsVideosToTheDesktopOnlyWhenChosen
     });
     manager->OpenContentFile(0, 0);
     EXPECT_TRUE(opened.empty());
+}
+
+// "Open a local copy" opens a picture through the image editor, a video or a geometry
+// file as it is; fetched files of no such kind leave the board alone, and say why.
+TEST_F(MngrFileServerTest, ALocalCopyOfAFileThatIsNoPictureSaysWhy)
+{
+    auto answer = Answer();
+    std::vector<std::wstring> opened;
+    manager->SetVideoOpener([&](const std::wstring& path) { opened.push_back(path); });
+    std::vector<std::wstring> chosen{L"/w/lesson.pdf", L"/w/notes.txt"};
+    manager->SetServerFolderDialog([&](int, int, std::vector<std::wstring>& fetched) {
+        fetched = chosen;
+        return IDOK;
+    });
+    manager->OpenContentFile(0, 1);
+    EXPECT_TRUE(Rows().empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, platform::FormatW(LangText(1811).c_str(), L"lesson.pdf"));
+    EXPECT_EQ(boxes[0].caption, LangText(1005));
+    EXPECT_NE(boxes[0].text.find(L"lesson.pdf"), std::wstring::npos);
+
+    // A video among them opens as it is, and nothing is said.
+    boxes.clear();
+    chosen = {L"/w/lesson.pdf", L"/w/clip.mp4"};
+    manager->OpenContentFile(0, 1);
+    EXPECT_EQ(opened, std::vector<std::wstring>{L"/w/clip.mp4"});
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MngrFileServerTest, ServerContentIsFetchedByThePopupAndOpened)

@@ -263,6 +263,17 @@ TEST(ServerNamesTest, SplitSuffixAndSafety)
     for (const wchar_t* bad : {L"..", L".", L"a/b", L"a\\b", L"a\tb", L"", L" .. "})
         EXPECT_FALSE(transfer::IsSafeServerName(bad)) << platform::ToUtf8(bad);
     EXPECT_TRUE(transfer::IsSafeServerName(L"Unit 2"));
+    // A name goes to the server only when it splits back into itself and its owner.
+    struct Back {
+        const wchar_t* name;
+        const wchar_t* owner;
+        bool splits;
+    };
+    for (const Back& b : {Back{L"lesson.pdf", L"HANBIT-T01", true}, Back{L"a_b", L"kim", true},
+                          Back{L"lesson.pdf", L"HANBIT_T01", false}, Back{L"x", L"kim", false},
+                          Back{L"ab", L"kim", true}, Back{L"lesson.pdf", L"", false}})
+        EXPECT_EQ(transfer::SplitsBack(b.name, b.owner), b.splits)
+            << platform::ToUtf8(b.name) << " of " << platform::ToUtf8(b.owner);
     EXPECT_TRUE(transfer::HasInvalidNameChar(L"a\"b"));
     EXPECT_TRUE(transfer::HasInvalidNameChar(L"it's"));
     EXPECT_FALSE(transfer::HasInvalidNameChar(L"plain"));
@@ -445,6 +456,68 @@ TEST_F(TransferTest, NewFolderAndRenameRules)
         ASSERT_TRUE(PumpUntil([&] { return Settled(d) && FindRow(d, L"report.docx") < 0; }));
         EXPECT_FALSE(fs::exists(Server(root + "report.docx_tch01")));
     });
+}
+
+// A name that would not split back into itself and its owner is never sent: the file
+// or folder would be listed under another owner (an id with '_') or not at all (a
+// one-letter name), and could not be opened again. The user is told instead.
+TEST_F(TransferTest, NamesThatWouldNotSplitBackAreRefusedWithTheirReason)
+{
+    const fs::path doc = local.Path() / "lesson.pdf";
+    Put(doc, "lesson");
+    const std::string root = "DocFiles/Contents/tch01/";
+    Put(Server(root + "report.docx_tch01"), "report");
+    RecordingManager dlg(0, 0, nullptr, &host);
+    RunManager(dlg, [&](RecordingManager& d) {
+        answers.folderName = L"A";
+        d.OnNewFolder();
+        EXPECT_TRUE(answers.Saw(1810));
+        EXPECT_NE(answers.boxes.back().find(L"'A'"), std::wstring::npos) << platform::ToUtf8(answers.boxes.back());
+
+        answers.boxes.clear();
+        const int report = FindRow(d, L"report.docx");
+        d.m_sOldName = L"report.docx";
+        d.OnEndLabelEdit(report, L"r", false);
+        EXPECT_TRUE(answers.Saw(1810));
+        EXPECT_EQ(d.RowText(report, 0), L"report.docx");
+        EXPECT_TRUE(PumpUntil([&] { return Settled(d); }));
+    });
+    EXPECT_EQ(dlg.Count(kits::fcevent::OnCreateFolderDone), 0);
+    EXPECT_EQ(dlg.Count(kits::fcevent::OnRenameFileDone), 0);
+    EXPECT_FALSE(fs::exists(Server(root + "A_tch01")));
+    EXPECT_TRUE(fs::exists(Server(root + "report.docx_tch01")));
+
+    // A user id with an underscore: no upload, no new folder, no student folders.
+    host.settings.userId = host.settings.ownerId = L"HANBIT_T01";
+    host.settings.students = {{L"s1", L"Lee"}};
+    fs::create_directories(Server("DocFiles/Contents/HANBIT_T01"));
+    fs::create_directories(Server("DocFiles/_NOTE_/HANBIT_T01"));
+    answers.boxes.clear();
+    RecordingManager underscore(0, 0, nullptr, &host);
+    RunManager(underscore, [&](RecordingManager& d) {
+        answers.openFiles = {W(doc)};
+        d.OnUpload();
+        EXPECT_TRUE(answers.Saw(1810));
+        EXPECT_NE(answers.boxes.back().find(L"HANBIT_T01"), std::wstring::npos);
+        EXPECT_FALSE(d.IsBusy());
+        answers.boxes.clear();
+        answers.folderName = L"Unit2";
+        d.OnNewFolder();
+        EXPECT_TRUE(answers.Saw(1810));
+        EXPECT_TRUE(PumpUntil([&] { return Settled(d); }));
+    });
+    EXPECT_EQ(underscore.Count(kits::fcevent::OnUploadDone), 0);
+    EXPECT_EQ(underscore.Count(kits::fcevent::OnCreateFolderDone), 0);
+    EXPECT_TRUE(fs::is_empty(Server("DocFiles/Contents/HANBIT_T01")));
+    EXPECT_TRUE(fs::is_empty(Server("DocFiles/_NOTE_/HANBIT_T01")));
+
+    // Opened on the notes, the students' folders are refused once, with the first name.
+    answers.boxes.clear();
+    RecordingManager notes(0, 1, nullptr, &host);
+    RunManager(notes, [&](RecordingManager&) {});
+    EXPECT_EQ(answers.boxes.size(), 1u);
+    EXPECT_TRUE(answers.Saw(1810));
+    EXPECT_TRUE(fs::is_empty(Server("DocFiles/_NOTE_/HANBIT_T01")));
 }
 
 TEST_F(TransferTest, OwnerFetchesStudentNoteUnderTheBoardName)

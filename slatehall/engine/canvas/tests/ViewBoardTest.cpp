@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QWheelEvent>
-#include <QDir>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,6 +30,7 @@
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawObj.h"
 #include "slatehall/engine/model/DrawObjectFactory.h"
+#include "testing/ReviewPictures.h"
 #include "slatehall/engine/model/DrawPoly.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/model/ObjectDrawing.h"
@@ -91,11 +91,11 @@ bool Near(QRgb a, QRgb b, int tolerance = 24)
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
-QString ArtifactPath(const QString& name)
+// Kept for review only when a folder is named for it (testing/ReviewPictures.h).
+void SaveForReview(const QImage& image, const QString& name)
 {
-    QDir dir(QDir::current().filePath("../test-artifacts"));
-    dir.mkpath(".");
-    return dir.filePath(name);
+    if (const std::string file = ReviewFile(name.toStdString()); !file.empty())
+        image.save(QString::fromStdString(file));
 }
 
 class ViewBoardTest : public ::testing::Test {
@@ -176,7 +176,7 @@ protected:
         canvas->GetDrawData()->zoom = zoom;
         canvas->Redraw();
         QImage image = canvas->RenderClient();
-        image.save(ArtifactPath(QString("slatehall_canvas_%1.png").arg(name)));
+        SaveForReview(image, QString("slatehall_canvas_%1.png").arg(name));
         return image;
     }
 

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QImage>
 
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "uikit/DFVView.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/settings/BoardSettings.h"
+#include "testing/ReviewPictures.h"
 #include "testing/TestFolder.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/DFVCtrl.h"
@@ -113,9 +113,8 @@ TEST_F(BoardContainer, GridOfSixWithTheSelector)
     QApplication::processEvents();
     QImage shot(container->size(), QImage::Format_RGB32);
     container->render(&shot);
-    QDir dir(QDir::current().filePath("../test-artifacts"));
-    dir.mkpath(".");
-    shot.save(dir.filePath("slatehall_container_grid6.png"));
+    if (const std::string file = ReviewFile("slatehall_container_grid6.png"); !file.empty())
+        shot.save(QString::fromStdString(file));
     EXPECT_EQ(shot.pixel(266, 100) & 0xFFFFFF, 0xF8F9FAu);  // the gap between two cells
     EXPECT_NE(shot.pixel(130, 140) & 0xFFFFFF, 0xF8F9FAu);  // a board inside its cell
 

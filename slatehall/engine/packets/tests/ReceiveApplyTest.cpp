@@ -10,6 +10,7 @@
 #include "slatehall/engine/model/ObjectDrawing.h"
 #include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/packets/PacketReceiver.h"
+#include "testing/ReviewPictures.h"
 
 namespace {
 
@@ -21,6 +22,13 @@ bool Near(COLORREF a, COLORREF b, int tolerance = 60)
 {
     return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
            std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+// Kept for review only when a folder is named for it (testing/ReviewPictures.h).
+void SaveForReview(const QImage& image, const char* name)
+{
+    if (const std::string file = ReviewFile(name); !file.empty())
+        image.save(QString::fromStdString(file));
 }
 
 boardpkt::Bytes Utf16(const std::wstring& text)
@@ -75,7 +83,7 @@ TEST_F(ReceiveApply, DrawingBodiesAreDrawnOnTheNamedBoard)
          3);
     EXPECT_EQ(teacher->TakenCount(), 0u);
     const QImage page = student->Render();
-    page.save("test-artifacts/packets-received-drawing.png");
+    SaveForReview(page, "packets-received-drawing.png");
     EXPECT_TRUE(Near(PixelAt(page, 20, 50), kRed));     // left edge of the outline
     EXPECT_TRUE(Near(PixelAt(page, 50, 50), kWhite));   // inside the outline
     EXPECT_TRUE(Near(PixelAt(page, 130, 50), kBlue));   // filled rectangle
@@ -89,7 +97,7 @@ TEST_F(ReceiveApply, DrawingBodiesAreDrawnOnTheNamedBoard)
     Feed(student, DRAW_ERASER_OBJECT, boardpkt::EncodeObjTouch({3, L"t", 50, 0, 0, L"t", 3}), 5);
     Feed(student, DRAW_MOVE_OBJECT, boardpkt::EncodeObjTouch({4, L"t", 51, 0, 40, L"t", 2}), 6);
     const QImage after = student->Render();
-    after.save("test-artifacts/packets-received-touches.png");
+    SaveForReview(after, "packets-received-touches.png");
     EXPECT_TRUE(Near(PixelAt(after, 20, 50), kWhite));
     EXPECT_TRUE(Near(PixelAt(after, 60, 150), kWhite));
     EXPECT_TRUE(Near(PixelAt(after, 130, 30), kWhite));
@@ -116,7 +124,7 @@ TEST_F(ReceiveApply, TextBodyDrawsItsText)
     EXPECT_EQ(text.color, kBlue);
     EXPECT_EQ(text.font.lfHeight, -24);
     const QImage page = teacher->Render();
-    page.save("test-artifacts/packets-received-text.png");
+    SaveForReview(page, "packets-received-text.png");
     int blue = 0;
     for (int y = 10; y < 60; ++y)
         for (int x = 10; x < 190; ++x)

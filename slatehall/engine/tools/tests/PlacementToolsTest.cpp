@@ -1,6 +1,5 @@
 // The text, stamp and capture tools on a real canvas, with their popups, the packet
 // layer's encoders and receivers, and real files for pictures and captures.
-#include <QDir>
 #include <QKeyEvent>
 #include <QRadioButton>
 
@@ -34,6 +33,7 @@
 #include "slatehall/engine/model/DrawPictures.h"
 #include "slatehall/engine/model/DrawText.h"
 #include "slatehall/engine/packets/BoardPackets.h"
+#include "testing/ReviewPictures.h"
 #include "slatehall/engine/tools/PlacementTools.h"
 #include "slatehall/engine/tools/popups/DlgDocTextFont.h"
 #include "slatehall/engine/canvas/tests/RecordDelivery.h"
@@ -74,11 +74,11 @@ bool Near(QRgb a, QRgb b, int tolerance = 40)
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
+// Kept for review only when a folder is named for it (testing/ReviewPictures.h).
 void SaveArtifact(const QImage& image, const char* name)
 {
-    QDir dir(QDir::current().filePath("../test-artifacts"));
-    dir.mkpath(".");
-    image.save(dir.filePath(name));
+    if (const std::string file = ReviewFile(name); !file.empty())
+        image.save(QString::fromStdString(file));
 }
 
 // A board canvas with the tools installed, an 800 x 600 client on a whiteboard page,
