@@ -105,7 +105,8 @@ TEST(DocumentKeysRun, AnOpenedDocumentScrollsWithTheKeysAndAClickedPageTakesThem
     int top = -1;
     ASSERT_TRUE(XTestInput::WaitFor([&] { return (top = ThumbTop(person)) >= 0; }, 60s)) << "no scroll bar";
 
-    // Page Down at once, without touching the board first.
+    // Page Down at once, without touching the board first, once the chooser has gone.
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return person.Windows("Open").empty(); }, 60s));
     person.Key(XK_Next);
     int down = top;
     EXPECT_TRUE(XTestInput::WaitFor([&] { return (down = ThumbTop(person)) > top + 20; }, 30s))

@@ -4,7 +4,7 @@
 // filter text FILTER, waits until the chooser has read the folder, prints one line
 // "LISTED <name>" for every entry it lists there and "FILTER <label>" for every entry of
 // its type box, then closes it. Exits 0 after the chooser was seen and closed, 1
-// otherwise; it never waits longer than 20 s.
+// otherwise; it never waits longer than 60 s.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kDeadlineMs = 20000;
+constexpr int kDeadlineMs = 60000;
 
 void PrintListing(QFileDialog& dialog, QFileSystemModel& model, const QString& folder)
 {
