@@ -1,7 +1,9 @@
 #include "inkvale/shell/BoardViewWnd.h"
 
+#include <QApplication>
 #include <QPainter>
 
+#include "inkvale/shell/BoardHost.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ShellContext.h"
 #include "uikit/Language.h"
@@ -44,6 +46,21 @@ CZephaContentWnd::~CZephaContentWnd()
     m_contentPanel.reset();
     if (m_context.boardView == this)
         m_context.boardView = nullptr;
+}
+
+void CZephaContentWnd::FocusBoard()
+{
+    if (QWidget* board = m_mainContent.get()) {
+        const QWidget* focused = QApplication::focusWidget();
+        if (focused && board->isAncestorOf(focused))
+            return;
+        QWidget* last = board->focusWidget();
+        if (last && last != board && board->isAncestorOf(last) && last->isVisible()) {
+            last->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 void CZephaContentWnd::LayoutBoardView()

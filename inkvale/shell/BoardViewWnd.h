@@ -23,6 +23,11 @@ public:
     // Folds the open panel to its strip (width 30) or opens it again (200); nothing
     // unless the panel and the strip exist.
     void ToggleContentPanel();
+    // The board content window takes the keys (command 32804) for the board inside it:
+    // the page or web page that had them keeps them or gets them back, so the arrows
+    // and Page Down go on reading it after a toolbar command; the window itself takes
+    // them only when nothing in the board had them yet.
+    void FocusBoard();
 
     int PanelWidth() const { return m_panelWidth; }
     CMainContentWnd* MainContent() const { return m_mainContent.get(); }

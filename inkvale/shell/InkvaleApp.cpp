@@ -61,11 +61,11 @@ BOOL CInkvaleApp::InitInstance()
     RegisterFileClientKit();
     if (!m_mainWnd.Create())
         return FALSE;
-    // Asked to end (a logout, Ctrl+C, a closed terminal): the run ends as after the
-    // close question, so a running recording is finished and handed in first.
+    // Asked to end (a logout, Ctrl+C, a closed terminal): the run ends without a
+    // question, a running recording finished and kept for its hand-in at the next start.
     platform::HandleQuitSignals(qApp, [this](int) {
         if (CInkvaleDlg* dlg = m_mainWnd.MainDialog())
-            dlg->CloseAfterStopping();
+            dlg->CloseOnSignal();
         else
             QApplication::quit();
     });

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "inkvale/record/KeptHandIns.h"
+#include "inkvale/record/Tapewright.h"
 #include "inkvale/record/VolumeCtrlDlg.h"
 #include "inkvale/shell/BoardSideWnds.h"
 #include "inkvale/shell/ClientConfig.h"
@@ -326,6 +328,25 @@ void CInkvaleDlg::CloseAfterStopping()
 {
     SLATEHALL_DocControlCommand(DOCTOOL_SAVE_NOTE_PAGES, nullptr);
     StopRecording();
+    m_context.PostCloseToMainWindow();
+}
+
+// A logout or a service stop waits for no one: a question here would hold the end of
+// the session until it timed out. The recording's hand-in waits for the next start.
+void CInkvaleDlg::CloseOnSignal()
+{
+    SLATEHALL_DocControlCommand(DOCTOOL_SAVE_NOTE_PAGES, nullptr);
+    if (m_context.Recorder().IsRecording()) {
+        if (!FinishRecording())
+            platform::LogWriteln(FALSE, L"CInkvaleDlg::CloseOnSignal => the recording was not finished");
+        else if (const std::wstring task = HandInTaskOf(m_context.Config()); !task.empty()) {
+            const KeptHandIn kept{CTapewright::LastRecordedPath(), m_context.Config().m_szUserId.str(), task,
+                                  m_strRecordTitle};
+            if (!KeepHandIn(kept))
+                platform::LogWriteln(FALSE, L"CInkvaleDlg::CloseOnSignal => not kept for hand-in : %s",
+                                     kept.file.c_str());
+        }
+    }
     m_context.PostCloseToMainWindow();
 }
 

@@ -64,10 +64,13 @@ public:
     void StartRecording();
     void PauseRecording();
     void StopRecording();
-    // Closing without the close question (SIGTERM, SIGINT, SIGHUP): the notes are
-    // saved, a recording is stopped, filed and handed in as by the stop button, then
-    // the main window is asked to close.
+    // Closing after the close question: the notes are saved, a recording is stopped,
+    // filed and handed in as by the stop button, then the main window is asked to close.
     void CloseAfterStopping();
+    // Closing when asked to end (SIGTERM, SIGINT, SIGHUP), maybe with nobody there to
+    // answer: the notes are saved and a recording is finished, filed and kept for its
+    // hand-in at the next start, nothing is asked, and the main window is asked to close.
+    void CloseOnSignal();
     void UpdateRecordButtons();
     // After a recording the task's own upload; from the menu, Sendwell.
     void LaunchNoteUploader(BOOL afterRecording);
@@ -130,6 +133,11 @@ private:
     void LeavePresentation();
     void ToggleDesktopSharing();
     void LockWindowForRecording(bool locked);
+    // Stops an active recording and unlocks the window; true when its file was finished
+    // and filed.
+    bool FinishRecording();
+    // Offers each recording kept for this user and task once (InkvaleDlgRecord.cpp).
+    void OfferKeptHandIns();
 
     ShellContext& m_context;
     std::unique_ptr<CDocShareToolBarWnd> m_docToolBar;

@@ -298,7 +298,7 @@ BOOL CInkvaleDlg::OnMenuCommand(UINT id)
         break;
     case ID_FOCUS_BOARD:
         if (CZephaContentWnd* board = BoardView())
-            board->setFocus();
+            board->FocusBoard();
         break;
     case ID_APPLY_VIEW_MODE:
         ApplyViewMode();

@@ -16,6 +16,7 @@ void CInkvaleDlg::OnStartTaskTimer()
         return;
     }
     CQuestionStart(m_context, m_context.BoardPages()).StartQuestionSession();
+    OfferKeptHandIns();
 }
 
 BOOL CInkvaleDlg::OnSubmitEstimate() { return CExamStart(m_context, m_context.BoardPages()).OnSubmitEstimate(); }

@@ -3,6 +3,7 @@
 // of the menu.
 #include "inkvale/record/DlgVideoViewer.h"
 #include "inkvale/record/GetTitleDlg.h"
+#include "inkvale/record/KeptHandIns.h"
 #include "inkvale/record/RecordUploads.h"
 #include "inkvale/record/SetRecordDlg.h"
 #include "inkvale/record/Tapewright.h"
@@ -97,12 +98,9 @@ void CInkvaleDlg::PauseRecording()
         UpdateRecordButtons();
 }
 
-void CInkvaleDlg::StopRecording()
+bool CInkvaleDlg::FinishRecording()
 {
-    IRecorderControl& recorder = m_context.Recorder();
-    if (!recorder.IsRecording())
-        return;
-    const bool filed = recorder.StopRecording();
+    const bool filed = m_context.Recorder().StopRecording();
     ResetRecordTime();
     platform::KillTimer(GetSafeHwnd(), kRecordTimeTimer);
     if (windowFlags() & Qt::WindowStaysOnTopHint) {
@@ -111,6 +109,14 @@ void CInkvaleDlg::StopRecording()
     }
     LockWindowForRecording(false);
     UpdateRecordButtons();
+    return filed;
+}
+
+void CInkvaleDlg::StopRecording()
+{
+    if (!m_context.Recorder().IsRecording())
+        return;
+    const bool filed = FinishRecording();
     // A recording that failed is neither listed nor handed in: the user is told instead.
     if (!filed) {
         std::wstring text = kRecordingFailedDefault;
@@ -127,6 +133,24 @@ void CInkvaleDlg::StopRecording()
         break;
     case AfterRecording::Nothing:
         break;
+    }
+}
+
+// A recording that a signal ended is handed in as its stop would have done it, asked
+// first as there; offered once, whatever the answer.
+void CInkvaleDlg::OfferKeptHandIns()
+{
+    const bool assignment = AfterRecordingStops(m_context.Config()) == AfterRecording::AssignmentUpload;
+    for (const KeptHandIn& kept : KeptHandInsFor(m_context.Config())) {
+        // A start that is ending already (a question that could not be loaded) keeps them.
+        if (m_context.CloseAsked())
+            return;
+        ForgetHandIn(kept.file);
+        platform::LogWriteln(FALSE, L"CInkvaleDlg::OfferKeptHandIns => %s", kept.file.c_str());
+        if (assignment)
+            UploadRecordedVideo(this, kept.file.c_str());
+        else
+            TaskUploadAfterRecording(m_context, kept.title, kept.file);
     }
 }
 

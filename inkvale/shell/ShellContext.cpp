@@ -30,7 +30,11 @@ void ShellContext::SetRecorder(std::unique_ptr<IRecorderControl> recorder)
     m_recorder = recorder ? std::move(recorder) : std::make_unique<CTapewrightRecorder>();
 }
 
-void ShellContext::PostCloseToMainWindow() const { platform::PostMessage(mainWindow, WM_CLOSE, 0, 0); }
+void ShellContext::PostCloseToMainWindow() const
+{
+    m_closeAsked = true;
+    platform::PostMessage(mainWindow, WM_CLOSE, 0, 0);
+}
 
 IBoardHostPages& ShellContext::BoardPages()
 {

@@ -79,6 +79,8 @@ public:
     // Ends the program the one way it ends: WM_CLOSE posted to the hidden owner
     // window, which destroys the main dialog and ends the message loop.
     void PostCloseToMainWindow() const;
+    // The end has been asked for (PostCloseToMainWindow): nothing new starts.
+    bool CloseAsked() const { return m_closeAsked; }
 
     // The hidden owner window while it exists.
     HWND mainWindow;
@@ -115,5 +117,6 @@ public:
 private:
     CClientConfig& m_config;
     std::unique_ptr<IRecorderControl> m_recorder;
+    mutable bool m_closeAsked = false;
     std::unique_ptr<IBoardHostPages> m_boardPages;
 };

@@ -90,22 +90,26 @@ int MessageBoxResult(QMessageBox::StandardButton button)
     }
 }
 
-// "Name (*.a)|*.a|Other|*.b;*.c||" -> {"Name (*.a)", "Other (*.b *.c)"}
-QStringList FiltersFromText(const std::wstring& text)
+}  // namespace
+
+std::vector<std::wstring> FileDialogNameFilters(std::wstring_view filter)
 {
-    QStringList filters;
-    const QStringList parts = ToQString(text).split(QLatin1Char('|'));
+    std::vector<std::wstring> filters;
+    const QStringList parts = ToQString(filter).split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString name = parts[i].trimmed();
-        const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')).trimmed();
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns)
+            pattern = pattern.trimmed();
+        patterns.removeAll(QString());
         if (name.isEmpty() || patterns.isEmpty())
             break;
-        filters << (name.contains(QLatin1Char('(')) ? name : QStringLiteral("%1 (%2)").arg(name, patterns));
+        // Qt reads the patterns from the label's last parentheses, so they always go
+        // there, even when the label has parentheses of its own.
+        filters.push_back(QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' '))).toStdWString());
     }
     return filters;
 }
-
-}  // namespace
 
 void SetModalAnswerer(ModalAnswerer answerer)
 {
@@ -254,7 +258,12 @@ BOOL PromptFileName(QWidget* parent, ModalRequest& request)
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles
                        : open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                                       : QFileDialog::AnyFile);
-    if (const QStringList filters = FiltersFromText(request.filter); !filters.isEmpty()) {
+    // The label as the filter text gives it; the patterns the label was given stay unseen.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    QStringList filters;
+    for (const std::wstring& filter : FileDialogNameFilters(request.filter))
+        filters << QString::fromStdWString(filter);
+    if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         if (request.filterIndex > 0 && request.filterIndex <= filters.size())
             dialog.selectNameFilter(filters[request.filterIndex - 1]);

@@ -120,6 +120,12 @@ struct ButtonText {
 SUITE_EXPORT int MessageBox(QWidget* parent, std::wstring_view text, std::wstring_view caption, UINT style,
                             const std::vector<ButtonText>& buttonTexts);
 
+// The name filters of a Qt file dialog for a filter text ("Name|*.a;*.b|Other|*.c||"):
+// one "Name (*.a *.b)" per pair, up to the first empty name or pattern list. The
+// patterns after each "|" decide what is listed, whatever the name holds in
+// parentheses of its own ("Video files (.mp4;.avi;.wmv)").
+SUITE_EXPORT std::vector<std::wstring> FileDialogNameFilters(std::wstring_view filter);
+
 // The standard open or save prompt (request.kind OpenFile or SaveFile). TRUE when a
 // file was chosen; its full path is then in request.fileName. With OFN_ALLOWMULTISELECT
 // every chosen path is in request.fileNames (the first also in fileName); an answerer

@@ -13,6 +13,7 @@
 
 #include "common/filetransfer/ServerFolderNames.h"
 #include "inkvale/record/GetServerFolderDlg.h"
+#include "inkvale/record/KeptHandIns.h"
 #include "inkvale/record/RecordUploads.h"
 #include "inkvale/record/Tapewright.h"
 #include "inkvale/record/tests/Screenshot.h"
@@ -82,6 +83,63 @@ TEST(RecordUploadLines, AnExamTaskUploadsNothingAfterAStop)
     config.m_nQuestionNo = 4;
     EXPECT_EQ(AfterRecordingStops(config), AfterRecording::TaskUpload);
     // Without a login account: the login tests (LoginTest.cpp) run the real login.
+}
+
+// A recording that a signal ended is kept for the same user in the same task; every
+// other start leaves it kept.
+TEST(KeptHandIns, AreKeptForTheirUserAndTaskAndGoOnceOffered)
+{
+    TestFolder local;
+    ::setenv("VARSK_LOCAL_APPDATA", local.Path().c_str(), 1);
+    CClientConfig assignment = MemberConfig();
+    CClientConfig question = MemberConfig();
+    question.m_nQuestionNo = 5001;
+    CClientConfig siteQuestion = question;
+    siteQuestion.m_szSiteCode = L"DORVAN";
+    CClientConfig siteLecture = MemberConfig();
+    siteLecture.m_szSiteCode = L"DORVAN";
+    siteLecture.m_nAcademyId = 3;
+    siteLecture.m_nCategoryId = 9;
+    CClientConfig exam = MemberConfig();
+    exam.m_nAcademyId = 3;
+    exam.m_nEstimateId = 7;
+    const std::pair<const CClientConfig*, const wchar_t*> tasks[] = {
+        {&assignment, L"assignment"},
+        {&question, L"question 5001"},
+        {&siteQuestion, L"site-question DORVAN 5001"},
+        {&siteLecture, L"site-lecture DORVAN 3 9"},
+        {&exam, L""},
+    };
+    for (const auto& [config, task] : tasks)
+        EXPECT_EQ(HandInTaskOf(*config), task);
+
+    // Names that an INI file would otherwise read in other ways.
+    const std::wstring first = platform::FromUtf8((local.Path() / "Record [1]=a;b.mp4").string());
+    const std::wstring second = platform::FromUtf8((local.Path() / "RECORD [1]=a;b.mp4").string());
+    ASSERT_TRUE(KeepHandIn({first, L"STU01", L"assignment", L""}));
+    ASSERT_TRUE(KeepHandIn({second, L"stu01", L"question 5001", L""}));
+    ASSERT_TRUE(KeepHandIn({L"/tmp/other.mp4", L"stu02", L"assignment", L""}));
+    ASSERT_TRUE(KeepHandIn({L"/tmp/lecture.mp4", L"stu01", L"site-lecture DORVAN 3 9", L"Unit 3"}));
+    // Kept again: one entry, the newer one.
+    ASSERT_TRUE(KeepHandIn({first, L"stu01", L"assignment", L""}));
+
+    const auto files = [](const CClientConfig& config) {
+        std::vector<std::wstring> found;
+        for (const KeptHandIn& kept : KeptHandInsFor(config))
+            found.push_back(kept.file);
+        return found;
+    };
+    EXPECT_EQ(files(assignment), std::vector<std::wstring>{first});
+    EXPECT_EQ(files(question), std::vector<std::wstring>{second});
+    EXPECT_TRUE(files(siteQuestion).empty());
+    EXPECT_TRUE(files(exam).empty());
+    ASSERT_EQ(KeptHandInsFor(siteLecture).size(), 1u);
+    EXPECT_EQ(KeptHandInsFor(siteLecture)[0].title, L"Unit 3");
+
+    ForgetHandIn(first);
+    EXPECT_TRUE(files(assignment).empty());
+    EXPECT_EQ(files(question), std::vector<std::wstring>{second});
+    ::unsetenv("VARSK_LOCAL_APPDATA");
 }
 
 TEST(RecordUploadLines, ServerFolderNames)

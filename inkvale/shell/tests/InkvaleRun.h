@@ -62,15 +62,27 @@ private:
 // One run of the program in this process, in its own private folders.
 class InkvaleRun {
 public:
-    explicit InkvaleRun(std::vector<std::wstring> switches) : InkvaleRun(std::move(switches), nullptr) {}
+    explicit InkvaleRun(std::vector<std::wstring> switches)
+        : InkvaleRun(std::move(switches), std::function<void(const PrivateFolders&)>())
+    {
+    }
     // `prepare` sees the private folders before the program starts (to lay files there);
     // `beforeStart` runs once the application object exists and before it starts (the
     // start-task timer may fire while the constructor delivers the first events).
     InkvaleRun(std::vector<std::wstring> switches, const std::function<void(const PrivateFolders&)>& prepare,
                const std::function<void(CInkvaleApp&)>& beforeStart = {})
+        : InkvaleRun(std::move(switches), std::make_shared<PrivateFolders>(), prepare, beforeStart)
+    {
+    }
+    // The next start of the program in the folders of an earlier run (whose object has
+    // gone: one program runs at a time).
+    InkvaleRun(std::vector<std::wstring> switches, std::shared_ptr<PrivateFolders> folders,
+               const std::function<void(const PrivateFolders&)>& prepare = {},
+               const std::function<void(CInkvaleApp&)>& beforeStart = {})
+        : m_folders(std::move(folders))
     {
         if (prepare)
-            prepare(m_folders);
+            prepare(*m_folders);
         m_app = std::make_unique<CInkvaleApp>(std::move(switches));
         if (beforeStart)
             beforeStart(*m_app);
@@ -91,10 +103,12 @@ public:
     // The main dialog; null once the program has ended.
     CInkvaleDlg* Dialog() { return m_app->MainWindow().MainDialog(); }
     bool Running() { return m_app->MainWindow().IsWindowCreated(); }
-    const PrivateFolders& Folders() const { return m_folders; }
+    const PrivateFolders& Folders() const { return *m_folders; }
+    // The folders, to keep them for a next start after this object has gone.
+    std::shared_ptr<PrivateFolders> SharedFolders() const { return m_folders; }
 
 private:
-    PrivateFolders m_folders;
+    std::shared_ptr<PrivateFolders> m_folders;
     std::unique_ptr<CInkvaleApp> m_app;
     bool m_started = false;
 };

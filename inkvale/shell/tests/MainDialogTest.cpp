@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/ShellContext.h"
@@ -345,17 +347,17 @@ TEST_F(MainDialogTest, ARecordingThatFailsIsStoppedAndReportedAtTheNextTick)
     EXPECT_TRUE(run.Running());
 }
 
-// SIGTERM (a logout) 3 s into a real recording: the program stops the recording as
-// the stop button does (the file is finished and listed, the upload is offered) and
-// then ends.
-TEST_F(MainDialogTest, SigtermFinishesTheRecordingAndEndsTheRun)
+// SIGTERM (a logout) 3 s into a real recording: the program finishes the recording as
+// the stop button does (the file plays and is listed), asks nothing, keeps it for its
+// hand-in and ends; the next start offers the hand-in that the stop button would have.
+TEST_F(MainDialogTest, SigtermFinishesTheRecordingKeepsItsHandInAndEndsTheRun)
 {
     RecordingRig rig(1920, 1080);
     ASSERT_TRUE(rig.Ready()) << rig.Error();
     Eyeglen_Refresh();
 
-    InkvaleRun run(TutorSwitches(Server().Port()));
-    CInkvaleDlg* dlg = run.Dialog();
+    auto run = std::make_unique<InkvaleRun>(TutorSwitches(Server().Port()));
+    CInkvaleDlg* dlg = run->Dialog();
     ASSERT_NE(dlg, nullptr);
     TestFolder folder;
     const fs::path file = folder / "lecture.mp4";
@@ -370,17 +372,30 @@ TEST_F(MainDialogTest, SigtermFinishesTheRecordingAndEndsTheRun)
     const int listed = Stowkeep_GetCount();
     dlg->OnTitleButton(ID_TITLE_RECORD);
     ASSERT_TRUE(CTapewright::IsRecording()) << "the recording did not start";
+    ASSERT_EQ(asked.size(), 1u) << "the file's name";
     QTest::qWait(3000);
     ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
-    ASSERT_TRUE(inktest::WaitFor([&] { return !run.Running(); }));
+    ASSERT_TRUE(inktest::WaitFor([&] { return !run->Running(); }));
 
     EXPECT_FALSE(CTapewright::IsRecording());
     EXPECT_EQ(Stowkeep_GetCount(), listed + 1);
-    ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked.back().text, LangText(1587));  // the upload the stop button offers
+    EXPECT_EQ(asked.size(), 1u) << "asked while ending: " << platform::ToUtf8(asked.back().text);
     const MediaInfo info = ProbeMedia(file);
     ASSERT_TRUE(info.readable) << file;
     EXPECT_GE(info.duration, 2.5);
+    const fs::path keptList = run->Folders().Local() / "Inkvale" / "handins.ini";
+    EXPECT_NE(TestFolder::Read(keptList).find(file.string()), std::string::npos);
+
+    // The next start of the tutor asks whether to upload it; the answer No drops it.
+    const auto folders = run->SharedFolders();
+    run.reset();
+    InkvaleRun next(TutorSwitches(Server().Port()), folders);
+    ASSERT_TRUE(next.Started());
+    EXPECT_TRUE(inktest::WaitFor([&] { return asked.size() == 2; }));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text, LangText(1587));
+    EXPECT_EQ(TestFolder::Read(keptList).find(file.string()), std::string::npos);
+    EXPECT_TRUE(next.Running());
 }
 
 // Without a user id on the switch line the run cannot log in and ends at once.

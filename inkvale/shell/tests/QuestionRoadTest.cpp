@@ -148,8 +148,9 @@ protected:
     }
 
     // The question road of question 5001 with the installation's settings naming the FTP
-    // test server as the file server (its account) and the recordings' storage server.
-    void StartWithTheFileServer()
+    // test server as the file server (its account) and the recordings' storage server;
+    // with `folders`, the next start in the folders of an earlier run.
+    void StartWithTheFileServer(std::shared_ptr<PrivateFolders> folders = nullptr)
     {
         const auto settings = [&](const PrivateFolders& folders) {
             fs::create_directories(folders.Common() / "FileClient");
@@ -158,11 +159,13 @@ protected:
             TestFolder::Write(folders.Common() / "Inkvale.ini",
                               "[SERVER]\nStoragePort=" + std::to_string(s_ftp->Port()) + "\n");
         };
-        run = std::make_unique<InkvaleRun>(Switches({L"/MQN:5001"}), settings, [&](CInkvaleApp& app) {
+        const auto beforeStart = [&](CInkvaleApp& app) {
             auto recording = std::make_unique<QuestionBoardPages>();
             pages = recording.get();
             app.Context().SetBoardPages(std::move(recording));
-        });
+        };
+        run = folders ? std::make_unique<InkvaleRun>(Switches({L"/MQN:5001"}), folders, settings, beforeStart)
+                      : std::make_unique<InkvaleRun>(Switches({L"/MQN:5001"}), settings, beforeStart);
         ASSERT_TRUE(run->Started());
         ASSERT_TRUE(inktest::WaitFor([&] { return !pages->openedFiles.empty(); }, inktest::kRoadWaitMs));
     }
@@ -221,9 +224,10 @@ TEST_F(QuestionRoadTest, ARecordingAnswersTheQuestionThroughTheRealUploader)
 }
 
 // Asked to end (a logout) 3 s into a recording in a question task: the recording is
-// finished so that it plays, the person is asked to hand it in as after the stop
-// button, and the real uploader takes it to the file server although the run has ended.
-TEST_F(QuestionRoadTest, ASignalDuringARecordingFinishesItAndHandsItIn)
+// finished so that it plays and kept for its hand-in, nothing is asked; the next start
+// of the same question asks to hand it in as after the stop button, and the real
+// uploader takes it to the file server.
+TEST_F(QuestionRoadTest, ASignalDuringARecordingFinishesItAndTheNextStartHandsItIn)
 {
     ASSERT_EQ(std::getenv("VARSK_PROGRAM_DIR"), nullptr) << "the uploader is found beside this program";
     RecordingRig rig(1920, 1080);
@@ -239,7 +243,7 @@ TEST_F(QuestionRoadTest, ASignalDuringARecordingFinishesItAndHandsItIn)
     ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
     ASSERT_TRUE(inktest::WaitFor([&] { return !run->Running(); }, inktest::kRoadWaitMs));
     EXPECT_FALSE(CTapewright::IsRecording());
-    ASSERT_EQ(answers.boxes.size(), 1u) << "the hand-in's question";
+    EXPECT_TRUE(answers.boxes.empty()) << "asked while ending";
 
     fs::path recorded;
     std::error_code error;
@@ -250,8 +254,14 @@ TEST_F(QuestionRoadTest, ASignalDuringARecordingFinishesItAndHandsItIn)
     const MediaInfo info = ProbeMedia(recorded);
     ASSERT_TRUE(info.readable) << recorded;
     EXPECT_GE(info.duration, 2.5);
+    const std::string recording = TestFolder::Read(recorded);
 
-    EXPECT_TRUE(LandsOnTheFileServer(recorded.filename(), TestFolder::Read(recorded)))
+    const auto folders = run->SharedFolders();
+    run.reset();
+    ASSERT_NO_FATAL_FAILURE(StartWithTheFileServer(folders));
+    EXPECT_TRUE(inktest::WaitFor([&] { return !answers.boxes.empty(); }, inktest::kRoadWaitMs));
+    ASSERT_EQ(answers.boxes.size(), 1u) << "the hand-in's question";
+    EXPECT_TRUE(LandsOnTheFileServer(recorded.filename(), recording))
         << "the recording did not reach the FTP test server";
 }
 

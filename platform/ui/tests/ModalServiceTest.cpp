@@ -5,9 +5,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <QCoreApplication>
+
+#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "testing/RunProgram.h"
+#include "testing/TestFolder.h"
+#include "testing/XvfbServer.h"
 
 using namespace platform;
 
@@ -106,6 +115,61 @@ TEST(ModalService, FilePromptsAreAnsweredWithAPath)
     EXPECT_EQ(prompt.fileName, L"/tmp/board.jpg") << "the default extension is added";
     prompt.fileName = L"cancel";
     EXPECT_FALSE(PromptFileName(nullptr, prompt));
+}
+
+// The filter text as the callers write it, and the name filters the chooser gets: the
+// patterns after each "|" always go into the last parentheses, where Qt reads them.
+TEST(ModalService, FilterTextsBecomeNameFiltersOfTheirPatterns)
+{
+    const struct {
+        const wchar_t* text;
+        std::vector<std::wstring> filters;
+    } cases[] = {
+        {L"Video files (.mp4;.avi;.wmv)|*.mp4;*.avi;*.wmv||", {L"Video files (.mp4;.avi;.wmv) (*.mp4 *.avi *.wmv)"}},
+        {L"동영상 파일 (.mp4;.avi;.wmv)|*.mp4;*.avi;*.wmv||", {L"동영상 파일 (.mp4;.avi;.wmv) (*.mp4 *.avi *.wmv)"}},
+        {L"Jpeg File (*.jpg)|*.jpg||", {L"Jpeg File (*.jpg) (*.jpg)"}},
+        {L"GGB File (*.ggb)|*.ggb||", {L"GGB File (*.ggb) (*.ggb)"}},
+        {L"Lessons (2024) and notes|*.pdf|", {L"Lessons (2024) and notes (*.pdf)"}},
+        {L"PDF Files|*.pdf|SYM Files|*.sym|Supported Files|*.pdf;*.sym|",
+         {L"PDF Files (*.pdf)", L"SYM Files (*.sym)", L"Supported Files (*.pdf *.sym)"}},
+        {L"Images (.png)|*.png|Texts (.txt;.rtf)| *.txt ; *.rtf ;|All|*.*||",
+         {L"Images (.png) (*.png)", L"Texts (.txt;.rtf) (*.txt *.rtf)", L"All (*.*)"}},
+        // The list ends at the first pair without a name or without patterns.
+        {L"Mp4 Files (*.mp4)|*.mp4||Other|*.avi|", {L"Mp4 Files (*.mp4) (*.mp4)"}},
+        {L"Name only|", {}},
+        {L"Empty|;|Pdf|*.pdf|", {}},
+        {L"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileDialogNameFilters(c.text), c.filters) << platform::ToUtf8(c.text);
+}
+
+// The assignment recording's chooser as a person sees it, on a private X server: it
+// lists the videos of the folder (and its folders), nothing else, and shows the label
+// as the filter text gives it.
+TEST(ModalService, TheRealChooserListsTheFilesItsPatternsName)
+{
+    XvfbServer xvfb(1024, 768);
+    ASSERT_TRUE(xvfb.Running());
+    TestFolder folder;
+    for (const char* name : {"lecture.mp4", "class.avi", "old.wmv", "LOUD.MP4", "notes.txt", "board.jpg", "mp4"})
+        TestFolder::Write(folder / name, "video");
+    std::filesystem::create_directory(folder / "term 1");
+    const std::optional<std::string> out =
+        RunProgram({QCoreApplication::applicationDirPath().toStdString() + "/file_chooser_peer", xvfb.Display(),
+                    folder.Path().string(), "Video files (.mp4;.avi;.wmv)|*.mp4;*.avi;*.wmv||"});
+    ASSERT_TRUE(out.has_value()) << "the chooser was not shown or not closed";
+    std::set<std::string> listed;
+    std::vector<std::string> labels;
+    std::istringstream lines(*out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("LISTED ", 0) == 0)
+            listed.insert(line.substr(7));
+        else if (line.rfind("FILTER ", 0) == 0)
+            labels.push_back(line.substr(7));
+    }
+    EXPECT_EQ(listed, (std::set<std::string>{"lecture.mp4", "class.avi", "old.wmv", "LOUD.MP4", "term 1"})) << *out;
+    EXPECT_EQ(labels, (std::vector<std::string>{"Video files (.mp4;.avi;.wmv)"})) << *out;
 }
 
 TEST(ModalService, AnOpenPromptWithSeveralFilesGivesThemAll)

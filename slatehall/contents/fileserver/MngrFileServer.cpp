@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QThread>
+#include <QWidget>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -224,6 +225,10 @@ int CMngrFileServer::OpenContent(const std::wstring& path, BOOL share)
         std::vector<TransferEntry> uploads;
         AddPages(path, conversion.pages, uploads, share);
         QueueUploadEntries(uploads);
+        // The person opened it to read it: the board takes the keys (arrows, Page Down),
+        // which went on to whatever had them before the dialogs.
+        if (QWidget* board = m_view ? m_view->GetViewWidget() : nullptr)
+            board->setFocus(Qt::OtherFocusReason);
         if (GetBoardSettings().docOpenFile)
             NotifyDocOpenFile(path, 1);
     }

@@ -243,6 +243,10 @@ int PrintDocument(CDlgContentsList& list, const std::wstring& contentName, QWidg
     const std::vector<stCONTENT_ITEM*> rows = RowsOf(list, FileNamePart(contentName), true);
     if (rows.empty())
         return 0;
+    if (!PrintTargetAvailable()) {
+        platform::MessageBox(parent, LangText(1820), LangText(1048), MB_ICONSTOP | MB_TOPMOST);
+        return 0;
+    }
     QPrinter printer(QPrinter::HighResolution);
     const std::wstring& toFile = GetBoardSettings().printToFile;
     if (!toFile.empty()) {

@@ -35,7 +35,8 @@ int SaveDocumentAsJpg(CDlgContentsList& list, QWidget* parent);
 // at 96 dots per inch). 1 when the file was written.
 int SaveDocumentAsPdf(CDlgContentsList& list, const std::wstring& contentName, QWidget* parent);
 // Prints the rows of a content through Qt's print support (to the PDF file of the
-// board settings' printToFile when set), one page each. 1 when printed.
+// board settings' printToFile when set), one page each. 1 when printed; text 1820 when
+// no printer is available, 1049 when the printer refuses the job.
 int PrintDocument(CDlgContentsList& list, const std::wstring& contentName, QWidget* parent);
 
 // The upload of a written-back page: (parent, local file, server folder with a trailing

@@ -303,7 +303,8 @@ void CHtmlURLShare::CaptureWholePage(bool touchScroll, int width, int height,
             }
             const QString saved = values[0].toString();
             const QString title = values[3].toString();
-            // The whole page: the body's scroll size and a margin; else the fixed box.
+            // The whole page: the body's scroll width, the document's whole height (the
+            // body's margins in it) and a margin; else the fixed box.
             const QSize size = touchScroll ? QSize(values[1].toInt() + 200, values[2].toInt() + 10)
                                            : QSize(width, height);
             self->DrawBrowser(size, [self, saved, title, touchScroll, done](QImage picture) {

@@ -21,6 +21,25 @@ function findDocument(doc, px, py) {
 }
 )JS";
 
+// The height of the whole document. The body's scroll height leaves out the margins
+// that collapse through it (its own and its first and last children's) and whatever is
+// placed outside it; the root element's box holds those margins, and the document's
+// scroll height holds everything once the page is taller than its view (for a shorter
+// page it is the view's height, not the page's).
+const char* const kWholeHeight = R"JS(
+function wholeHeight(doc) {
+  var root = doc.documentElement, body = doc.body;
+  var height = body ? body.scrollHeight : 0;
+  if (!root) return height;
+  var style = doc.defaultView ? doc.defaultView.getComputedStyle(root) : null;
+  var margins = style ? (parseFloat(style.marginTop) || 0) + (parseFloat(style.marginBottom) || 0) : 0;
+  height = Math.max(height, Math.ceil(root.getBoundingClientRect().height + margins));
+  var scroller = doc.scrollingElement || root;
+  if (scroller.scrollHeight > scroller.clientHeight) height = Math.max(height, scroller.scrollHeight);
+  return height;
+}
+)JS";
+
 QString Quoted(const QString& text)
 {
     // A JSON array of one string is a valid script literal; strip the brackets.
@@ -67,15 +86,15 @@ QString ApplyScrollOffsetScript(int probeX, int probeY, int x, int y)
 
 QString PrepareCaptureScript(bool touchScroll)
 {
-    return QStringLiteral("(function(touchScroll) {\n"
+    return QStringLiteral("(function(touchScroll) {%1\n"
                           "  var b = document.body;\n"
                           "  if (!b) return null;\n"
                           "  var saved = b.style.borderStyle;\n"
                           "  b.style.borderStyle = 'none';\n"
                           "  if (touchScroll) b.setAttribute('scroll', 'no');\n"
-                          "  return [saved, b.scrollWidth, b.scrollHeight, document.title];\n"
-                          "})(%1)")
-        .arg(touchScroll ? QStringLiteral("true") : QStringLiteral("false"));
+                          "  return [saved, b.scrollWidth, wholeHeight(document), document.title];\n"
+                          "})(%2)")
+        .arg(QString::fromLatin1(kWholeHeight), touchScroll ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 QString RestoreCaptureScript(const QString& savedBorderStyle, bool touchScroll)

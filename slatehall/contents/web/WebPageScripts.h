@@ -15,7 +15,7 @@ QString ReadScrollOffsetScript(int probeX, int probeY);
 QString ApplyScrollOffsetScript(int probeX, int probeY, int x, int y);
 // Prepares the body for a capture: saves its inline border style and sets it to "none"
 // and, with `touchScroll`, sets its scroll attribute to "no". [saved border style,
-// scroll width, scroll height, title], or null without a body.
+// the body's scroll width, the document's whole height, title], or null without a body.
 QString PrepareCaptureScript(bool touchScroll);
 // Puts the saved border style back and, with `touchScroll`, sets the scroll attribute to
 // "auto".

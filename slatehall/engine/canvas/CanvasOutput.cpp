@@ -36,6 +36,7 @@ constexpr UINT kTextSaveFailed = 1046;
 constexpr UINT kTextSaveCaption = 1047;
 constexpr UINT kTextPrintCaption = 1048;
 constexpr UINT kTextPrintFailed = 1049;
+constexpr UINT kTextNoPrinter = 1820;
 constexpr UINT kTextSaveTitle = 1057;
 
 // Writes a picture through a temporary file in the format its extension names.
@@ -130,8 +131,10 @@ int PrintPage(CViewBoard& canvas)
         TellFailure(&canvas, kTextPrintFailed, kTextPrintCaption);
         return 0;
     }
-    // No printer (or one that refuses the job) is told, not passed over in silence.
-    if (!PrintImageFile(file))
+    // No printer, or one that refuses the job, is told, not passed over in silence.
+    if (!PrintTargetAvailable())
+        TellFailure(&canvas, kTextNoPrinter, kTextPrintCaption);
+    else if (!PrintImageFile(file))
         TellFailure(&canvas, kTextPrintFailed, kTextPrintCaption);
     return 0;
 }

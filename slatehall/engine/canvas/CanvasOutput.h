@@ -11,7 +11,8 @@ class CViewBoard;
 // page; a file that cannot be written is told with text 1046 and gives 0.
 int SaveImageAs(CViewBoard& canvas);
 // Writes the page layer into "print_<n>.bmp" in the board folder and prints that
-// picture (text 1049 when it cannot be written). Always 0.
+// picture (text 1049 when it cannot be written or printed, 1820 when no printer is
+// available). Always 0.
 int PrintPage(CViewBoard& canvas);
 // Prints a picture file on one page, fitted and centred: to the PDF file of the board
 // settings when one is set, else to the default printer. False when nothing was printed.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -40,6 +41,38 @@
 namespace {
 
 constexpr int kInitialScrollSize = 2000;
+// White kept around a geometry picture that is pasted, so that no edge of the figure is cut.
+constexpr int kPastedFigureMargin = 4;
+
+bool IsPageWhite(QRgb pixel) { return qRed(pixel) >= 248 && qGreen(pixel) >= 248 && qBlue(pixel) >= 248; }
+
+// The geometry board's capture is its whole drawing area, mostly empty page around the
+// figure; pasted with its corner at the click, the figure itself would land far to the
+// right of and below the click, out of sight. The white margins go, so the figure lands
+// where the person clicked. A picture without anything on it stays as it is.
+QImage WithoutWhiteMargins(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (IsPageWhite(line[x]))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return picture;
+    const QRect figure = QRect(QPoint(left, top), QPoint(right, bottom))
+                             .adjusted(-kPastedFigureMargin, -kPastedFigureMargin, kPastedFigureMargin,
+                                       kPastedFigureMargin)
+                             .intersected(image.rect());
+    return image.copy(figure);
+}
 
 }  // namespace
 
@@ -322,10 +355,18 @@ void CViewBoard::CaptureGeometryBoard(int mode)
     if (target.empty())
         return;
     m_geometryCapturePath = target;
+    const QString source = QString::fromWCharArray(buffer);
     const QString targetText = QString::fromStdWString(target);
     QFile::remove(targetText);
-    if (!QFile::copy(QString::fromWCharArray(buffer), targetText))
+    // Pasted where the person clicks (mode 0): the figure, not the empty page around it.
+    const QImage picture = mode == 0 ? QImage(source) : QImage();
+    const QImage figure = picture.isNull() ? QImage() : WithoutWhiteMargins(picture);
+    if (figure.size() != picture.size()) {
+        if (!figure.save(targetText, "JPEG", 100))
+            return;
+    } else if (!QFile::copy(source, targetText)) {
         return;
+    }
     SetDrawType(m_drawData, DRAW_GEOMETRY_CAPTURE);
     if (InstalledCanvasHooks().geometryCaptureHandler)
         InstalledCanvasHooks().geometryCaptureHandler(mode);

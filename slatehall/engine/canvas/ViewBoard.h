@@ -86,8 +86,9 @@ public:
     // Takes a finished capture of the geometry board: its picture is copied into the
     // board folder as "Cap_<tick>.jpg" and the draw type becomes the geometry capture;
     // mode 1 adds it at once as a new page, mode 0 waits for a click (the installed
-    // handler, given the mode, does either). Nothing happens without a capture or a
-    // settings record.
+    // handler, given the mode, does either) and keeps only the figure, without the
+    // white page around it, so that the figure lands at the click. Nothing happens
+    // without a capture or a settings record.
     void CaptureGeometryBoard(int mode);
     using GeometryCaptureHandler = std::function<void(int mode)>;
     static void SetGeometryCaptureHandler(GeometryCaptureHandler handler);

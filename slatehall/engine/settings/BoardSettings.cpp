@@ -1,5 +1,7 @@
 #include "slatehall/engine/settings/BoardSettings.h"
 
+#include <QPrinterInfo>
+
 BoardSettings& GetBoardSettings()
 {
     static BoardSettings settings;
@@ -7,3 +9,8 @@ BoardSettings& GetBoardSettings()
 }
 
 void ResetBoardSettings() { GetBoardSettings() = BoardSettings{}; }
+
+bool PrintTargetAvailable()
+{
+    return !GetBoardSettings().printToFile.empty() || !QPrinterInfo::availablePrinterNames().isEmpty();
+}

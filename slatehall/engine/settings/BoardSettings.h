@@ -40,6 +40,10 @@ struct BoardSettings {
 };
 
 BoardSettings& GetBoardSettings();
+// Whether a print has somewhere to go: the PDF file of the settings, or a printer of the
+// system. Without one the person is told that no printer is available (text 1820), not
+// that the page could not be prepared.
+bool PrintTargetAvailable();
 // Back to the values at load (tests, and the library's finalisation for the fields
 // that it resets).
 void ResetBoardSettings();

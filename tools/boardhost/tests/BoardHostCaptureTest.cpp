@@ -4,7 +4,9 @@
 // picture there, not a blank page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,7 +172,7 @@ TEST_F(BoardHostCapture, ScreenCaptureShowsItsHintAndAClickPutsThePictureOnThePa
 
 // The geometry board's capture menu, "paste into the current document": the picture
 // editor's OK hands the picture to the board, the popup tells the person to click on the
-// page, and one click puts the picture there.
+// page, and one click puts the figure there, its corner where the person clicked.
 TEST_F(BoardHostCapture, GeometryCapturePastedIntoTheCurrentPageShowsWhereThePersonClicks)
 {
     auto host = StartHost("init\nauthority 3\nview 1\nggb 1\n");
@@ -269,14 +271,41 @@ TEST_F(BoardHostCapture, GeometryCapturePastedIntoTheCurrentPageShowsWhereThePer
     std::size_t darkBefore = 0;
     ASSERT_TRUE(XTestInput::WaitFor([&] { return (darkBefore = darkOnPage()) < 100; }, kStepBound))
         << darkBefore << " dark pixels on the page before the click";
-    // A click on the page, left of and above the popup: the picture lies from there
-    // and shows the circle.
-    const int clickX = boardX + 40, clickY = window->y + 40;
+    // A click on the page, left of and above the popup and away from the page's corner:
+    // the picture shows the circle from there on, whole and in sight.
+    const int clickX = boardX + 150, clickY = window->y + 150;
+    if (hint)
+        ASSERT_TRUE(clickX < hint->x || clickY < hint->y) << "the popup is where the person would click";
+    const XTestInput::Shot blank = board();
     person.Click(clickX, clickY);
     std::size_t darkAfter = 0;
     EXPECT_TRUE(XTestInput::WaitFor([&] { return (darkAfter = darkOnPage()) > darkBefore + 300; }, kStepBound))
         << "the click did not put the geometry picture on the page: " << darkAfter << " dark pixels, "
         << darkBefore << " before";
+    // Where the figure landed: the box of the pixels that turned dark (the popup's place
+    // left out), on the screen.
+    const XTestInput::Shot placed = board();
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (int y = 0; y < placed.height; ++y)
+        for (int x = 0; x < placed.width; ++x) {
+            const int sx = boardX + x, sy = window->y + y;
+            if (hint && sx >= hint->x && sx < hint->x + hint->width && sy >= hint->y && sy < hint->y + hint->height)
+                continue;
+            const auto dark = [](std::uint32_t p) {
+                return ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
+            };
+            if (!dark(placed.At(x, y)) || dark(blank.At(x, y)))
+                continue;
+            left = std::min(left, sx);
+            top = std::min(top, sy);
+            right = std::max(right, sx);
+            bottom = std::max(bottom, sy);
+        }
+    ASSERT_GE(right, 0) << "nothing turned dark";
+    EXPECT_NEAR(left, clickX, 12) << "the figure's left edge is not at the click";
+    EXPECT_NEAR(top, clickY, 12) << "the figure's top edge is not at the click";
+    EXPECT_LT(right, window->x + window->width - 20) << "the figure runs out of sight";
+    EXPECT_LT(bottom, window->y + window->height - 20) << "the figure runs out of sight";
     EXPECT_TRUE(XTestInput::WaitFor([&] { return Popups(window->id, 300, 300).empty(); }, kStepBound))
         << "the popup stays after the picture was placed";
     if (HasFailure() && !ReviewFolder().empty())

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QPrinterInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -180,6 +181,28 @@ TEST_F(DocumentOutput, PrintingGivesOnePrintedPagePerRow)
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->numPages(), 2);
     EXPECT_EQ(PrintDocument(*list, L"other.pdf", &view), 0);
+}
+
+// Without the file and without a printer (no print server answers) the person is told
+// that no printer is available, not that the page could not be prepared.
+TEST_F(DocumentOutput, PrintingWithoutAPrinterSaysSo)
+{
+    AddExamPages(1);
+    GetBoardSettings().printToFile.clear();
+    setenv("CUPS_SERVER", base.filePath("no-print-server.sock").toLocal8Bit().constData(), 1);
+    ASSERT_TRUE(QPrinterInfo::availablePrinterNames().isEmpty()) << "a printer answers here";
+    std::vector<platform::ModalRequest> boxes;
+    {
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            boxes.push_back(request);
+            return IDOK;
+        });
+        EXPECT_EQ(PrintDocument(*list, L"exam.pdf", &view), 0);
+    }
+    unsetenv("CUPS_SERVER");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, LangText(1820));
+    EXPECT_EQ(boxes[0].caption, LangText(1048));
 }
 
 // Note pages go back under the name of the file they came from, replacing the last

@@ -134,6 +134,14 @@ protected:
                   "<html><head><title>Boxes</title></head><body><script>"
                   "for(var i=0;i<20;i++)alert('again '+i);confirm('sure?');prompt('name?','x');"
                   "document.title='done';</script></body></html>");
+        // A short page whose body has margins that collapse with its blocks' margins:
+        // 40 px above the red block, 50 px below the blue one, 250 px in all.
+        WriteFile(*site / "margins.html",
+                  "<!DOCTYPE html><html><head><title>Margins</title></head>"
+                  "<body style=\"margin:24px;background:#fff\">"
+                  "<div style=\"margin-top:40px;height:100px;background:#f00\"></div>"
+                  "<div id=\"last\" style=\"height:60px;margin-bottom:50px;background:#00f\"></div>"
+                  "</body></html>");
         server = std::make_unique<QProcess>();
         server->start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral("-c"), QString::fromUtf8(kServer), QString::fromStdString(site->Path().string())});
@@ -603,4 +611,34 @@ TEST_F(SharedWebView, CapturesTheWholePageOfAWebAddressOnly)
     EXPECT_EQ(view->Browser()->Widget()->size(), QSize(804, 604));
     EXPECT_EQ(Evaluate(QStringLiteral("document.body.style.borderStyle")).toString(), QString());
     EXPECT_EQ(Evaluate(QStringLiteral("document.body.getAttribute('scroll')")).toString(), QStringLiteral("auto"));
+}
+
+// The body's margins and the margins that collapse through it belong to the page: the
+// picture holds the whole page, down to the last block's bottom margin.
+TEST_F(SharedWebView, CapturesTheWholeHeightOfAPageWithMargins)
+{
+    ASSERT_TRUE(NavigateAndWait(Url("margins.html")));
+    const QVariantList measured =
+        Evaluate(QStringLiteral("[document.body.scrollWidth, document.body.scrollHeight,"
+                                " document.getElementById('last').getBoundingClientRect().bottom + window.scrollY]"))
+            .toList();
+    ASSERT_EQ(measured.size(), 3);
+    const int pageHeight = qRound(measured[2].toDouble()) + 50;  // the last block's bottom margin
+    ASSERT_EQ(pageHeight, 250);
+    EXPECT_LT(measured[1].toInt(), pageHeight) << "the body alone is shorter than the page";
+
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty(); }, 15000));
+    EXPECT_EQ(pages[0].first, L"Margins");
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(platform::ToUtf8(pages[0].second)), "JPEG"));
+    EXPECT_EQ(picture.size(), QSize(measured[0].toInt() + 200, pageHeight + 10));
+    // Red from 40 to 140, blue from 140 to 200, white below it to the end.
+    const auto colourAt = [&](int y) { return picture.pixelColor(100, y); };
+    EXPECT_GT(colourAt(90).red(), 200);
+    EXPECT_LT(colourAt(90).blue(), 60);
+    EXPECT_GT(colourAt(190).blue(), 200);
+    EXPECT_LT(colourAt(190).red(), 60);
+    EXPECT_GT(colourAt(picture.height() - 3).red(), 200);
+    EXPECT_GT(colourAt(picture.height() - 3).blue(), 200);
 }

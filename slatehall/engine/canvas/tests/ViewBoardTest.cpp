@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QImage>
+#include <QPrinterInfo>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -767,7 +768,22 @@ TEST_F(ViewBoardTest, PageOutputToFilesAndPrinter)
     }
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], L"The page could not be prepared for printing.");
+    // Without the file and without a printer (no print server answers) the person is
+    // told that no printer is available.
     GetBoardSettings().printToFile.clear();
+    setenv("CUPS_SERVER", dir.filePath("no-print-server.sock").toLocal8Bit().constData(), 1);
+    ASSERT_TRUE(QPrinterInfo::availablePrinterNames().isEmpty()) << "a printer answers here";
+    boxes.clear();
+    {
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            boxes.push_back(request.text);
+            return IDOK;
+        });
+        EXPECT_EQ(PrintPage(*canvas), 0);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], L"No printer is available. Add a printer, then print again.");
+    unsetenv("CUPS_SERVER");
     unsetenv("VARSK_LOCAL_APPDATA");
 }
 

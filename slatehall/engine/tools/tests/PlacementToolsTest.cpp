@@ -827,4 +827,44 @@ TEST_F(CaptureToolTest, GeometryCaptureIsPlacedByClickOrAddedAsAPageWithoutAPack
     SetGeometryBoard(nullptr);
 }
 
+// The geometry board captures its whole drawing area, mostly white page around the
+// figure: pasted, the figure's corner lands at the click, not the empty page's.
+TEST_F(CaptureToolTest, AGeometryFigurePastedLandsAtTheClickWithoutThePageAroundIt)
+{
+    QImage picture(200, 150, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter dc(&picture);
+        dc.fillRect(120, 90, 30, 20, QColor(0, 160, 0));
+    }
+    const std::filesystem::path source = folder / "geometry.bmp";
+    ASSERT_TRUE(picture.save(QString::fromStdString(source.string()), "BMP"));
+    GeometryBoardWithCapture board(platform::FromUtf8(source.string()));
+    SetGeometryBoard(&board);
+
+    Use(DRAW_PEN);
+    canvas->CaptureGeometryBoard(0);
+    Click({300, 200});
+    CDrawScrCap* placed = Last<CDrawScrCap>();
+    ASSERT_NE(placed, nullptr);
+    // The figure and a margin of 4 pixels, from the click on.
+    EXPECT_EQ(placed->GetRect().left, 300);
+    EXPECT_EQ(placed->GetRect().top, 200);
+    EXPECT_EQ(placed->GetRect().right - placed->GetRect().left, 30 + 8);
+    EXPECT_EQ(placed->GetRect().bottom - placed->GetRect().top, 20 + 8);
+    const QRgb green = QColor(0, 160, 0).rgb();
+    // The figure's corners (inside the edges that the JPEG blurs), white beyond it.
+    EXPECT_TRUE(Near(LayerPixel(300 + 4 + 2, 200 + 4 + 2), green));
+    EXPECT_TRUE(Near(LayerPixel(300 + 4 + 27, 200 + 4 + 17), green));
+    EXPECT_TRUE(Near(LayerPixel(300 + 4 + 33, 200 + 4 + 23), QColor(Qt::white).rgb(), 16));
+    EXPECT_EQ(LayerPixel(300 + 120 + 15, 200 + 90 + 10), QColor(Qt::white).rgb()) << "nothing where the page put it";
+
+    // A new page of its own keeps the whole capture.
+    const int rows = ContentsListOf(canvas->GetContentsList())->GetItemCount();
+    canvas->CaptureGeometryBoard(1);
+    EXPECT_EQ(ContentsListOf(canvas->GetContentsList())->GetItemCount(), rows + 1);
+    EXPECT_EQ(QImage(QString::fromStdWString(canvas->GeometryCapturePath())).size(), QSize(200, 150));
+    SetGeometryBoard(nullptr);
+}
+
 }  // namespace

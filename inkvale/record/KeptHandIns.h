@@ -1,0 +1,36 @@
+#pragma once
+// Recordings kept for their hand-in at the next start. A program asked to end by a
+// signal (a logout, a service stop) may have nobody in front of it: it finishes the
+// recording and keeps it here instead of asking whether to hand it in. The next start
+// of the same user in the same task offers each kept recording once, as a stop would
+// have. The list lies in "<local application data>/Inkvale/handins.ini", one section
+// per recording (its path written as platform::ProfileKeyOf writes a key).
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+struct CClientConfig;
+
+struct KeptHandIn {
+    std::wstring file;    // the finished recording
+    std::wstring userId;  // whose it is
+    std::wstring task;    // HandInTaskOf the run that recorded it
+    std::wstring title;   // the unit title of a site lecture; empty otherwise
+};
+
+// What a stopped recording is handed in to in this run: "assignment", or the task with
+// what tells it apart ("question <n>", "site-question <site> <n>", "site-lecture <site>
+// <academy> <category>"); empty when nothing follows a recording (an exam, a run
+// without a login account).
+std::wstring HandInTaskOf(const CClientConfig& config);
+
+std::wstring KeptHandInsFile();
+
+// Keeps the recording (replacing a kept entry of the same file); FALSE when the list
+// could not be written.
+BOOL KeepHandIn(const KeptHandIn& handIn);
+// The kept recordings of this run's user and task, oldest first.
+std::vector<KeptHandIn> KeptHandInsFor(const CClientConfig& config);
+// Drops the entry of the file.
+void ForgetHandIn(const std::wstring& file);
