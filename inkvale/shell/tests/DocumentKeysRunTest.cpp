@@ -68,7 +68,7 @@ TEST(DocumentKeysRun, AnOpenedDocumentScrollsWithTheKeysAndAClickedPageTakesThem
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("DISPLAY", xvfb.Display().c_str(), 1);
     ProgramChild program("Inkvale",
-                         {"/UID:hanbit_t01", "/ALS:Kim", "/SIP:127.0.0.1", "/MSP:" + std::to_string(server.Port()),
+                         {"/UID:HANBIT-T01", "/ALS:Kim", "/SIP:127.0.0.1", "/MSP:" + std::to_string(server.Port()),
                           "/PID:VELQUOR", "/CAP:Inkvale", "/LID:1033"},
                          folder / "inkvale.err");
     if (platformBefore)

@@ -40,7 +40,7 @@ protected:
 
     std::vector<std::string> TutorSwitches() const
     {
-        return {"/UID:hanbit_t01", "/ALS:Kim", "/SIP:127.0.0.1",
+        return {"/UID:HANBIT-T01", "/ALS:Kim", "/SIP:127.0.0.1",
                 "/MSP:" + std::to_string(ClassroomServer::Shared().Port()), "/PID:VELQUOR", "/CAP:Inkvale", "/LID:1033"};
     }
     fs::path RecordFolder() const { return m_folders.Documents() / "VELQUOR" / "record"; }
