@@ -35,8 +35,6 @@ constexpr UINT kRequestUnansweredText = 1590;
 // "The video cannot be handed in as '%s': the uploader takes no apostrophe (') or comma
 // (,) in a file name."
 constexpr UINT kUnsendableNameText = 1813;
-// "The video was handed in to %s."
-constexpr UINT kHandedInText = 1814;
 
 // The boxes carry the program's caption ("/CAP:"), as its other boxes do.
 int ShowBox(QWidget* parent, const std::wstring& text, UINT style)
@@ -101,10 +99,6 @@ std::optional<std::wstring> BuildAssignmentUploadLine(const CClientConfig& confi
         .Number(L"/WSF:", 0)
         .Number(L"/INC:", 1)
         .Number(L"/CVT:", kConvertQuality)
-        // The uploader's request after the upload is what tells the student (its receiver,
-        // "/MOI:") that a video was handed in: the notice waits for it. It comes before
-        // "/NUF:", whose value runs to the end of the line.
-        .Number(L"/UCT:", 1)
         .OpenText(L"/NUF:", serverFolder);
     return line.Build(L"CInkvaleDlg::OnDocOpenFileStatus => sParam");
 }
@@ -190,12 +184,8 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path)
         return;
     CAlarmMessageDlg notice(copy, [](const std::wstring& key) { return ReadUploadResult(key); }, window);
     notice.DoModal();
-    // The notice closes by itself when the upload is done: the person is told where the
-    // video went.
-    if (notice.GetResultCode() == CAlarmMessageDlg::kUploaded)
-        ShowBox(window, platform::FormatW(LangText(kHandedInText).c_str(), folders.ChosenName().c_str()),
-                MB_ICONINFORMATION | MB_TOPMOST);
-    else if (notice.GetResultCode() == CAlarmMessageDlg::kFailed)
+    // The notice closing by itself is the end of a good upload: nothing more is shown.
+    if (notice.GetResultCode() == CAlarmMessageDlg::kFailed)
         ShowText(window, kUploadFailedText);
     else if (notice.GetResultCode() == CAlarmMessageDlg::kNoResult)
         ShowText(window, kResultLostText);

@@ -60,7 +60,7 @@ TEST(RecordUploadLines, GoldenLinesAndAQuoteInAValueStartsNothing)
                                         L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\"),
               L" /UID:\"stu01\" /ALS:\"Kim\" /SSI:\"10.0.0.5\" /SSP:2121 /CSI:\"10.0.0.5\" /CSP:10445 /RBN:\"ZEPHA\""
               L" /MQN:-1 /MOI:\"teacher01\" /QTA:\"\" /MRN:\"\" /CFP:\"/tmp/up/Kim(stu01)-13.mp4\" /MQT:\"\" /WSF:0"
-              L" /INC:1 /CVT:100 /UCT:1 /NUF:\"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
+              L" /INC:1 /CVT:100 /NUF:\"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
 
     config.m_szOwnerId = L"stu01";
     EXPECT_EQ(AssignmentRootFolder(config), L"\\DocFiles\\_NOTE_\\stu01\\");
@@ -456,15 +456,13 @@ protected:
 TEST_F(UploadTest, ReelpostGetsTheGoldenLineAndItsResultDecidesTheMessage)
 {
     std::vector<std::wstring> boxes = Upload("OK");
-    // The question, and once the uploader said OK where the video went.
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_FALSE(LangText(1814).empty());
-    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1814).c_str(), L"Kim(stu01)"));
+    // The question only: once the uploader said OK the notice closes and nothing follows.
+    ASSERT_EQ(boxes.size(), 1u) << "a box after a good upload: " << platform::ToUtf8(boxes.back());
     const fs::path copy = Copy();
     EXPECT_EQ(TestFolder::Read(copy), "recorded");
     const std::string expectedArgs = "/UID:stu01\n/ALS:Kim\n/SSI:10.0.0.5\n/SSP:" + std::to_string(server.Port()) +
                                      "\n/CSI:10.0.0.5\n/CSP:10445\n/RBN:ZEPHA\n/MQN:-1\n/MOI:teacher01\n/QTA:\n/MRN:\n"
-                                     "/CFP:" + copy.string() + "\n/MQT:\n/WSF:0\n/INC:1\n/CVT:100\n/UCT:1\n"
+                                     "/CFP:" + copy.string() + "\n/MQT:\n/WSF:0\n/INC:1\n/CVT:100\n"
                                      "/NUF:\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\\n";
     EXPECT_EQ(TestFolder::Read(program / "args"), expectedArgs);
 
@@ -495,15 +493,15 @@ TEST_F(UploadTest, TheRealUploaderReportsAFolderNameWithSignsAnIniKeyCannotHold)
 
     // The notice ends by itself once the uploader's result is read.
     const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 1, std::chrono::seconds(60));
-    ASSERT_EQ(boxes.size(), 2u) << "the question and the confirmation: no failure, no lost result";
-    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1814).c_str(), L"Kim=[1](stu01)"));
+    ASSERT_EQ(boxes.size(), 1u) << "the question only, no failure, no lost result: " << platform::ToUtf8(boxes.back());
     EXPECT_EQ(TestFolder::Read(folder / "Kim=[1](stu01)-5.mp4"), "recorded");
+    EXPECT_TRUE(http.RequestPaths().empty()) << "a conversion request for ordinary content";
 }
 
-// The real lecture uploader with its request after the upload: the file lands, and the
-// request goes out whole but its answer is cut short. The server may have taken it, so
-// the person is told the video is on the server and not to send it again, never that
-// the upload failed.
+// The real lecture uploader with its conversion request asked for (a line that asks for
+// it, as other callers send): the file lands, and the request goes out whole but its
+// answer is cut short. The server may have taken it, so the person is told the video is
+// on the server and not to send it again, never that the upload failed.
 TEST_F(UploadTest, AConversionRequestWithoutACompleteAnswerIsNoFailedUpload)
 {
     config.m_szStorageAddr = L"127.0.0.1";
@@ -512,8 +510,9 @@ TEST_F(UploadTest, AConversionRequestWithoutACompleteAnswerIsNoFailedUpload)
     ASSERT_TRUE(http.Running()) << http.Error();
     const GateSettings gate(http, "truncated/");
     const fs::path reelpost = program / "ZIZoviduzo" / "Reelpost";
-    fs::remove(reelpost);
-    fs::create_symlink(QCoreApplication::applicationDirPath().toStdString() + "/ZIZoviduzo/Reelpost", reelpost);
+    TestFolder::Write(reelpost, "#!/bin/sh\nexec '" + QCoreApplication::applicationDirPath().toStdString() +
+                                    "/ZIZoviduzo/Reelpost' \"$@\" /UCT:1\n");
+    fs::permissions(reelpost, fs::perms::owner_all);
 
     const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 4, std::chrono::seconds(90));
     EXPECT_EQ(TestFolder::Read(member / "Kim(stu01)-13.mp4"), "recorded");
@@ -587,16 +586,10 @@ TEST_F(RealReelpostTest, TheRecordingLandsInTheMembersFolder)
         UploadAnswering(local / "lesson.mp4", 4, std::chrono::seconds(90),
                         [&](QDialog* d) { noticeShown = dynamic_cast<CAlarmMessageDlg*>(d) != nullptr; });
     EXPECT_TRUE(noticeShown);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1814).c_str(), L"Kim(stu01)")) << "the handed-in message";
+    ASSERT_EQ(boxes.size(), 1u) << "a message after the upload: " << platform::ToUtf8(boxes.back());
     EXPECT_EQ(TestFolder::Read(member / "Kim(stu01)-13.mp4"), std::string(250000, 'r'));
-    // After the upload its request tells the owner of the folder that the video came.
-    ASSERT_EQ(http.RequestPaths(), std::vector<std::string>{"/ToMP4V3"});
-    const std::string request = http.PostBodies().front();
-    EXPECT_NE(request.find(R"("UMSRECEIVERID" : "teacher01")"), std::string::npos) << request;
-    EXPECT_NE(request.find(R"("SRCFILE" : "\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\Kim(stu01)-13.mp4")"),
-              std::string::npos)
-        << request;
+    // The shell's line is ordinary content: the uploader asks the gate for nothing.
+    EXPECT_TRUE(http.RequestPaths().empty()) << "a conversion request for ordinary content";
 }
 
 TEST_F(UploadTest, AMissingFileUploadsNothing)
