@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "slatehall/Slatehall.h"
 #include "tools/hostscript/HostScript.h"
@@ -48,12 +49,24 @@ BoardHostWindow::BoardHostWindow()
     setWindowTitle(QStringLiteral("Board host"));
     resize(1020, 640);
     // F9 shows the geometry board, or hides it while it is on screen (from its window too).
+    // The start lines run with the window on screen and let its events through between
+    // them, and a later one (a view, a tool) hides the geometry board: F9 pressed before
+    // they are done takes effect once they are.
     auto* geometry = new QShortcut(QKeySequence(Qt::Key_F9), this);
     geometry->setContext(Qt::ApplicationShortcut);
     connect(geometry, &QShortcut::activated, this, [this] {
-        if (m_initialised)
+        if (!m_started)
+            m_geometryAsked = !m_geometryAsked;
+        else if (m_initialised)
             SLATEHALL_ShowGGBBoard(TRUE);
     });
+}
+
+void BoardHostWindow::StartLinesDone()
+{
+    m_started = true;
+    if (std::exchange(m_geometryAsked, false) && m_initialised)
+        SLATEHALL_ShowGGBBoard(TRUE);
 }
 
 BoardHostWindow::~BoardHostWindow()

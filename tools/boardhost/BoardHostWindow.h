@@ -17,6 +17,9 @@ public:
 
     // Runs one script line; false (with `error` set) for a line it cannot run.
     bool RunLine(const std::string& line, std::string& error);
+    // The start lines have run: an F9 pressed while they ran takes effect now, and F9
+    // acts at once from now on.
+    void StartLinesDone();
     QWidget* BoardArea() const { return m_boardArea; }
     const std::vector<std::pair<long long, long long>>& Notices() const { return m_notices; }
 
@@ -36,6 +39,8 @@ private:
     QWidget* m_boardArea;
     QWidget* m_listArea;
     bool m_initialised = false;
-    QElapsedTimer m_sinceEvents;  // since queued events last ran
+    bool m_started = false;        // the start lines have run
+    bool m_geometryAsked = false;  // F9 was pressed (an odd number of times) before that
+    QElapsedTimer m_sinceEvents;   // since queued events last ran
     std::vector<std::pair<long long, long long>> m_notices;
 };

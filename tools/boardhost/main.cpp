@@ -54,5 +54,6 @@ int main(int argc, char** argv)
         return 1;
     if (!script.empty() && !stay)
         return failures ? 1 : 0;
+    window.StartLinesDone();
     return app.exec();
 }

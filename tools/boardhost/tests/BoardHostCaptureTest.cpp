@@ -1,7 +1,8 @@
 // Captures taken in the board host on a private X server and placed with a real click,
 // as a person does it: the screen capture command, or the geometry board's "paste into
 // the current document", then a click on the page; the page must show the captured
-// picture there, not a blank page.
+// picture there, not a blank page. And F9, which opens the geometry board, pressed as
+// soon as the host's window shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -310,6 +311,38 @@ TEST_F(BoardHostCapture, GeometryCapturePastedIntoTheCurrentPageShowsWhereThePer
         << "the popup stays after the picture was placed";
     if (HasFailure() && !ReviewFolder().empty())
         board().SavePpm(ReviewFile("boardhost_geometry_capture.ppm"));
+}
+
+// F9 pressed as soon as the host's window shows, while its start lines still run: a
+// later start line (a tool chosen) would hide the geometry board again, so the key takes
+// effect once they are done and the geometry board shows and stays.
+TEST_F(BoardHostCapture, F9PressedWhileTheStartLinesRunOpensTheGeometryBoardOnceTheyAreDone)
+{
+    // Start lines that take a few seconds, each letting the window's events through
+    // (pictures of the window), then the pen chosen, and a mark that they are done.
+    const fs::path done = folder / "started.png";
+    std::string script = "init\nauthority 3\nview 1\n";
+    for (int i = 0; i < 150; ++i)
+        script += "screenshot " + (folder / "starting.png").string() + "\n";
+    script += "command 13\nscreenshot " + done.string() + "\n";
+    auto host = StartHost(script);
+    const auto window = person.WaitForWindow("Board host", kStepBound);
+    ASSERT_TRUE(window) << Said();
+    // A click into the page list gives the window the keyboard, then F9.
+    person.Click(window->x + 100, window->y + 400);
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return person.HasFocus(window->id); }, kStepBound));
+    person.Key(XK_F9);
+    ASSERT_FALSE(fs::exists(done)) << "the start lines were done before F9: the case was not met";
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return fs::exists(done); }, kStepBound)) << Said();
+    const auto geometry = [&] {
+        for (const XTestInput::WindowPlace& w : Popups(window->id, 600))
+            if (w.height > 400)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(XTestInput::WaitFor(geometry, kStepBound))
+        << "the geometry board is not on screen after the start lines; the host said:\n"
+        << Said();
 }
 
 }  // namespace
