@@ -12,6 +12,7 @@
 //     person.Key(XK_Escape);
 //     const XTestInput::Shot shot = person.Grab(0, 0, 640, 480);
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -117,6 +118,27 @@ public:
             focus = parent;
         }
         return false;
+    }
+
+    // The process that made `window`, as its toolkit tells it (_NET_WM_PID, which Qt
+    // sets on its windows): what a person signals to end that program. 0 when the
+    // window tells none.
+    long WindowPid(unsigned long window)
+    {
+        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* value = nullptr;
+        long pid = 0;
+        if (XGetWindowProperty(m_display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &value) == Success &&
+            value) {
+            if (format == 32 && count == 1)
+                pid = *reinterpret_cast<const long*>(value);
+            XFree(value);
+        }
+        return pid;
     }
 
     void Move(int x, int y)

@@ -5,12 +5,18 @@
 // the menu lands as a page on the FTP test server; a PDF uploaded to the class contents
 // opens again from the server, and a picture uploaded there opens as a local copy
 // through the image editor; a lesson recorded against the run's own sound server is
-// handed in to a student's folder (the file on the FTP test server, its request in the
-// gate's log, and the program's word that it is done); the Web tab opens its view, which
-// shows the page of a typed address, and its capture puts that page (not a blank one)
-// on the board; a second `./scripts/run` builds nothing, starts no server and lets the
-// program say that it already runs.
+// handed in to a student's folder after its stop, and again through the main menu's
+// "Upload assignment recording...", whose chooser lists the video for the person to
+// click (each time the notice closes by itself once the file is on the FTP test server,
+// and no box follows); the Web tab opens its view, which shows the page of a typed
+// address, and its capture puts that page on the board with its whole height; a second
+// `./scripts/run` builds nothing, starts no server and lets the program say that it
+// already runs; SIGTERM during a recording ends the program within a few seconds without
+// a question, leaves a recording that plays, and the next `./scripts/run` offers its
+// hand-in once the tutor has logged in.
 // `./scripts/run exam` shows the answer sheet beside the test's paper.
+// `./scripts/run board`: F9 opens the geometry board, where the person draws a circle;
+// its capture pasted into the current document lands where the person clicks.
 //
 // The runs build (nothing to do in a built tree), start their servers and write under
 // build/run of the checkout, as they do for a person: a person's own run of the same
@@ -21,18 +27,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/ChildProcess.h"
+#include "testing/HttpServer.h"
+#include "testing/MediaProbe.h"
+#include "testing/ReviewPictures.h"
 #include "testing/TestFolder.h"
 #include "testing/XTestInput.h"
 #include "testing/XvfbServer.h"
@@ -47,9 +60,13 @@ constexpr int kScreenHeight = 900;
 // The first start of a run may configure and check the build, and start MariaDB.
 constexpr seconds kStartTimeout{600};
 constexpr seconds kStepTimeout{90};
+// A logout gives a program a few seconds before it is killed.
+constexpr seconds kSignalBound{10};
 
 // Places on the main window (1600 x 900, frameless over the screen).
 constexpr int kBoardLeft = 30, kBoardTop = 95, kBoardRight = 1350, kBoardBottom = 810;
+// The top row of the board's page view, where a page shown from its top begins.
+constexpr int kPageViewTop = 79;
 constexpr int kVerticalBarLeft = 1364, kVerticalBarRight = 1386, kVerticalBarTop = 95, kVerticalBarBottom = 810;
 constexpr int kWebTabX = 409, kWebTabY = 50;
 // The inside of the web toolbar's address field.
@@ -61,6 +78,8 @@ constexpr int kToolbarLeft = 450, kToolbarTop = 35, kToolbarRight = 1100, kToolb
 // The open drop-down's entries with a submenu, below the drop-down's top: "Open from the
 // server" and "Open a local copy"; each submenu's first entry is "Class contents".
 constexpr int kFromServerRow = 32, kLocalCopyRow = 78, kSubmenuFirstRow = 11;
+// The login dialog: its Web login button's row, and its id field.
+constexpr int kWebLoginButtonY = 241, kLoginIdX = 188, kLoginIdY = 101;
 // The server folder dialog (595 x 390): its list, and its Upload button.
 constexpr int kFolderListLeft = 12, kFolderListTop = 54, kFolderListWidth = 476, kFolderListHeight = 274;
 constexpr int kUploadX = 66, kUploadY = 356;
@@ -72,8 +91,28 @@ constexpr int kClockLeft = 125, kClockTop = 40, kClockWidth = 60, kClockHeight =
 // The assignment folder browser (595 x 390): the second student's row (the students sort
 // by grade and class: [1학년 3반]박서연, HANBIT-S02) and OK.
 constexpr int kStudentRowX = 110, kStudentRowY = 110, kBrowserOkX = 541, kBrowserOkY = 68;
-// A message box's buttons from its bottom right: Yes of Yes/No, and OK alone.
-constexpr int kYesFromRight = 144, kOkFromRight = 60, kBoxButtonFromBottom = 35;
+// A question box's Yes button from its bottom right, and its question mark's place.
+constexpr int kYesFromRight = 144, kBoxButtonFromBottom = 35;
+constexpr int kQuestionIconLeft = 16, kQuestionIconTop = 44, kQuestionIconSize = 36;
+// The title bar's menu button, and the menu's "Upload assignment recording..." entry
+// below the menu's top.
+constexpr int kMenuX = 57, kMenuY = 14, kUploadAssignmentRow = 126;
+// The file chooser (624 x 412): the part of its file list below the column headers,
+// and its Open button from its bottom right.
+constexpr int kChooserListLeft = 110, kChooserListTop = 62, kChooserListRight = 600, kChooserListBottom = 335;
+constexpr int kChooserOpenFromRight = 51, kChooserOpenFromBottom = 54;
+// The title of the notice that waits for an assignment upload.
+constexpr const char* kUploadNoticeTitle = "과제 동영상 파일 업로드";
+// The board host of `./scripts/run board` (1020 x 640): an empty place of its page list,
+// where its board begins, and the width of the board's scroll bars.
+constexpr int kHostPanelX = 100, kHostPanelY = 400, kHostBoardLeft = 220, kHostScrollBar = 20;
+// The geometry board over the host's board: its circle tool, where the circle is drawn,
+// and its capture button from its bottom right.
+constexpr int kCircleToolX = 160, kCircleToolY = 56;
+constexpr int kCircleCentreX = 280, kCircleY = 300, kCircleRadius = 100;
+constexpr int kCaptureFromRight = 59, kCaptureFromBottom = 20, kCaptureMenuFirstRow = 11;
+// Where on the host's board the person pastes the figure (left of and above the popup).
+constexpr int kPasteAtX = 180, kPasteAtY = 150;
 // The exam run: the answer sheet at the left, the paper on the board beside it.
 // The Writing tab, its panel's menu button and the menu's "New essay..." entry, and the
 // part of the writing board where the manuscript paper's cells stand.
@@ -90,14 +129,18 @@ std::string SourceDir()
     return source ? source : "";
 }
 
-// How many pixels are dark (text, strokes) in a shot.
+// Whether a pixel is dark (text, strokes).
+bool Dark(std::uint32_t p)
+{
+    return (((p >> 16) & 0xFF) * 11 + ((p >> 8) & 0xFF) * 16 + (p & 0xFF) * 5) / 32 < 96;
+}
+
+// How many pixels are dark in a shot.
 std::size_t DarkPixels(const XTestInput::Shot& shot)
 {
     std::size_t n = 0;
-    for (std::uint32_t p : shot.pixels) {
-        const int gray = (((p >> 16) & 0xFF) * 11 + ((p >> 8) & 0xFF) * 16 + (p & 0xFF) * 5) / 32;
-        n += gray < 96;
-    }
+    for (std::uint32_t p : shot.pixels)
+        n += Dark(p);
     return n;
 }
 
@@ -243,6 +286,87 @@ int SelectedRow(const XTestInput::Shot& shot, int top)
     return count ? top + static_cast<int>(sum / count) : -1;
 }
 
+// The middle of the first row of a list shown in `shot` that holds text, in the shot's
+// rows; -1 while the list is empty.
+int FirstTextRow(const XTestInput::Shot& shot)
+{
+    int top = -1;
+    for (int y = 0; y < shot.height; ++y) {
+        int dark = 0;
+        for (int x = 0; x < shot.width; ++x)
+            dark += Dark(shot.At(x, y));
+        if (dark >= 3 && top < 0)
+            top = y;
+        else if (dark < 3 && top >= 0)
+            return (top + y) / 2;
+    }
+    return -1;
+}
+
+// A page of a known height for the web capture: a green block 300 px high below the
+// body's margin of 8 px, and under it the block's margin of 150 px, which collapses
+// through the body's bottom margin and so lies outside the body's scroll height; the
+// light blue of the page fills the view around it. The document is 458 px high, and the
+// capture adds 10 px below it.
+constexpr const char* kBlockPage =
+    "<!DOCTYPE html><html style=\"background:#b4b4ff\"><head><title>Block</title></head><body>"
+    "<div style=\"height:300px;background:#00a000;margin-bottom:150px\"></div></body></html>";
+constexpr int kBlockHeight = 300, kBlockPageHeight = 458, kCaptureBelowPage = 10;
+
+bool PageBlue(std::uint32_t p)
+{
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return b > 220 && r > 150 && r < 210 && g > 150 && g < 210;
+}
+bool BlockGreen(std::uint32_t p)
+{
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return g > 120 && r < 60 && b < 60;
+}
+
+// The captured page as a column of `shot` shows it: the rows of the picture (its blue
+// and green run from its top) and of the green block in it.
+struct CapturedRows {
+    int picture = 0;
+    int block = 0;
+};
+CapturedRows MeasureCapture(const XTestInput::Shot& shot, int column)
+{
+    CapturedRows rows;
+    bool started = false;
+    for (int y = 0; y < shot.height; ++y) {
+        const std::uint32_t p = shot.At(column, y);
+        const bool inPicture = PageBlue(p) || BlockGreen(p);
+        if (!inPicture && started)
+            break;
+        started = started || inPicture;
+        rows.picture += inPicture;
+        rows.block += BlockGreen(p);
+    }
+    return rows;
+}
+
+// Whether the process has ended: gone, or left for its parent to collect.
+bool ProcessEnded(long pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// The .mp4 files under a folder that are not in `before`.
+std::vector<std::string> NewVideos(const fs::path& folder, const std::set<std::string>& before)
+{
+    std::vector<std::string> videos;
+    for (const std::string& f : FilesUnder(folder))
+        if (!before.count(f) && f.size() > 4 && f.compare(f.size() - 4, 4, ".mp4") == 0)
+            videos.push_back(f);
+    return videos;
+}
+
 // One `./scripts/run ARGS` in the checkout, its output in a file; ended (with the
 // servers it started) when the object goes.
 class ScriptRun {
@@ -261,6 +385,24 @@ public:
 private:
     fs::path m_output;
     std::unique_ptr<ChildProcess> m_process;
+};
+
+// The screen at each failed check, while the walk's windows are still there, for a
+// person to look at (kept only where SUITE_ARTIFACT_DIR names a folder).
+class ShotOnFailure : public ::testing::EmptyTestEventListener {
+public:
+    ShotOnFailure(XTestInput& person, std::string test) : m_person(person), m_test(std::move(test)) {}
+    void OnTestPartResult(const ::testing::TestPartResult& result) override
+    {
+        if (result.failed())
+            m_person.GrabScreen().SavePpm(
+                ReviewFile(m_test + "-" + std::to_string(++m_count) + ".ppm", "readme-walk"));
+    }
+
+private:
+    XTestInput& m_person;
+    std::string m_test;
+    int m_count = 0;
 };
 
 class ReadmeWalk : public ::testing::Test {
@@ -283,6 +425,15 @@ protected:
         // No sound server answers here: the default run starts its own.
         ::setenv("PULSE_SERVER", ("unix:" + (folders / "no-sound-server").string()).c_str(), 1);
         ASSERT_TRUE(person.Connected());
+        if (!ReviewFolder().empty()) {
+            shots = new ShotOnFailure(person, ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            ::testing::UnitTest::GetInstance()->listeners().Append(shots);
+        }
+    }
+    void TearDown() override
+    {
+        if (shots)
+            delete ::testing::UnitTest::GetInstance()->listeners().Release(shots);
     }
 
     // Waits for a window whose title holds `title` (and that `accept` takes) while the
@@ -381,9 +532,203 @@ protected:
         return true;
     }
 
+    // The login dialog of a run, once it shows its buttons (the Web login button's blue).
+    std::optional<XTestInput::WindowPlace> WaitForLogin(ScriptRun& run)
+    {
+        const auto login = WaitWhileRunning(run, "Log in", kStartTimeout);
+        if (!login) {
+            ADD_FAILURE() << "no login dialog; the run said:\n" << run.Output();
+            return {};
+        }
+        const int webX = login->x + login->width / 2, webY = login->y + kWebLoginButtonY;
+        if (!XTestInput::WaitFor(
+                [&] {
+                    const std::uint32_t p = person.Grab(webX, webY, 1, 1).At(0, 0);
+                    return (p & 0xFF) > ((p >> 16) & 0xFF) + 60;
+                },
+                kStepTimeout)) {
+            ADD_FAILURE() << "the login dialog did not draw its buttons";
+            return {};
+        }
+        return login;
+    }
+    // The demo tutor logs in: the id and the password typed over whatever their fields
+    // hold (a start after the first offers the last id), Enter; the main window.
+    std::optional<XTestInput::WindowPlace> LogInAsTutor(ScriptRun& run, const XTestInput::WindowPlace& login)
+    {
+        person.Click(login.x + kLoginIdX, login.y + kLoginIdY);
+        if (!XTestInput::WaitFor([&] { return person.HasFocus(login.id); }, kStepTimeout)) {
+            ADD_FAILURE() << "the login dialog did not take the keyboard";
+            return {};
+        }
+        person.Key(XK_a, {XK_Control_L});
+        person.Type("hanbit-t01");
+        person.Key(XK_Tab);
+        person.Key(XK_a, {XK_Control_L});
+        person.Type("tutor-pass");
+        person.Key(XK_Return);
+        const auto main = WaitForMainWindow(run, "Inkvale", kStepTimeout);
+        if (!main)
+            ADD_FAILURE() << "no main window; the run said:\n" << run.Output();
+        return main;
+    }
+
+    // The main menu, opened with its button. A box left open (a failure after an upload)
+    // would hold the main window, so the menu opens only without one; none shows beside it.
+    std::optional<XTestInput::WindowPlace> OpenMainMenu()
+    {
+        person.Click(kMenuX, kMenuY);
+        const auto menu = person.WaitForWindow("Inkvale", kStepTimeout, [](const XTestInput::WindowPlace& w) {
+            return w.x < kMenuX && w.y > kMenuY && w.width < 500 && w.height < 400;
+        });
+        std::string others;
+        for (const XTestInput::WindowPlace& w : person.Windows(""))
+            if ((!menu || w.id != menu->id) && w.width < kScreenWidth)
+                others += " '" + w.title + "' " + std::to_string(w.width) + "x" + std::to_string(w.height);
+        if (!menu)
+            ADD_FAILURE() << "the main menu does not open; other windows:" << others;
+        else
+            EXPECT_TRUE(others.empty()) << "windows beside the main menu:" << others;
+        return menu;
+    }
+    // The main menu opened and closed again with Esc: nothing holds the main window.
+    void ExpectTheMainWindowFree()
+    {
+        const auto menu = OpenMainMenu();
+        ASSERT_TRUE(menu);
+        person.Key(XK_Escape);
+        EXPECT_TRUE(XTestInput::WaitFor([&] { return Gone(menu->id); }, kStepTimeout)) << "Esc left the menu open";
+    }
+    bool Gone(unsigned long window)
+    {
+        for (const XTestInput::WindowPlace& w : person.Windows(""))
+            if (w.id == window)
+                return false;
+        return true;
+    }
+
+    // The video chooser of "Upload assignment recording": the person waits for its list
+    // to show a file, clicks that row, sees it selected and presses Open.
+    bool PickTheListedVideo()
+    {
+        const auto chooser = person.WaitForWindow("Select a video to upload", kStepTimeout);
+        if (!chooser) {
+            ADD_FAILURE() << "no video chooser";
+            return false;
+        }
+        const auto list = [&] {
+            return person.Grab(chooser->x + kChooserListLeft, chooser->y + kChooserListTop,
+                               kChooserListRight - kChooserListLeft, kChooserListBottom - kChooserListTop);
+        };
+        int row = -1;
+        if (!XTestInput::WaitFor([&] { return (row = FirstTextRow(list())) >= 0; }, kStepTimeout)) {
+            ADD_FAILURE() << "the chooser lists no video";
+            return false;
+        }
+        person.Click(chooser->x + kChooserListLeft + 100, chooser->y + kChooserListTop + row);
+        if (!XTestInput::WaitFor([&] { return SelectedRow(list(), 0) >= 0; }, kStepTimeout)) {
+            ADD_FAILURE() << "the click did not select the video's row";
+            return false;
+        }
+        person.Click(chooser->x + chooser->width - kChooserOpenFromRight,
+                     chooser->y + chooser->height - kChooserOpenFromBottom);
+        if (!XTestInput::WaitFor([&] { return Gone(chooser->id); }, kStepTimeout)) {
+            ADD_FAILURE() << "Open did not take the video";
+            return false;
+        }
+        return true;
+    }
+    // The question whether to upload the video, answered Yes once it shows its question
+    // mark (other small windows of the program come and go, such as the wait notice
+    // between the login and the main window).
+    bool AnswerYes(const char* what)
+    {
+        const auto question = WaitForSmallWindow(0, [&](const XTestInput::WindowPlace& w) {
+            const XTestInput::Shot icon =
+                person.Grab(w.x + kQuestionIconLeft, w.y + kQuestionIconTop, kQuestionIconSize, kQuestionIconSize);
+            std::size_t teal = 0;
+            for (std::uint32_t p : icon.pixels) {
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                teal += g > 130 && r < 80 && b > 100 && b < 170;
+            }
+            return teal > 200;
+        });
+        if (!question) {
+            ADD_FAILURE() << "no question " << what;
+            return false;
+        }
+        person.Click(question->x + question->width - kYesFromRight, question->y + question->height - kBoxButtonFromBottom);
+        return true;
+    }
+
+    // A recording started with the title bar's record button, the file name it offers
+    // taken, and two seconds of it.
+    void Record()
+    {
+        person.Click(kRecordX, kRecordY);
+        const auto save = person.WaitForWindow("Save", kStepTimeout);
+        ASSERT_TRUE(save) << "record asks for no file name";
+        ASSERT_TRUE(XTestInput::WaitFor([&] { return person.HasFocus(save->id); }, kStepTimeout));
+        person.Key(XK_Return);
+        ASSERT_NO_FATAL_FAILURE(WaitForRecordingSeconds(2));
+    }
+    // The recording time beside the title bar's buttons runs on for `count` seconds.
+    void WaitForRecordingSeconds(int count)
+    {
+        const auto clock = [&] { return person.Grab(kClockLeft, kClockTop, kClockWidth, kClockHeight); };
+        XTestInput::Shot shown = clock();
+        for (int second = 0; second < count; ++second) {
+            ASSERT_TRUE(XTestInput::WaitFor([&] { return clock().Differing(shown) > 0; }, kStepTimeout))
+                << "the recording time does not run: no recording";
+            shown = clock();
+        }
+    }
+    // The assignment folder browser an upload opens: the student's folder selected and
+    // OK. The notice that waits for the upload shows, the video lands in `student` on the
+    // FTP test server, and the notice closes by itself. The video's path; empty (with a
+    // failure) when it did not come.
+    std::string HandIn(const fs::path& student)
+    {
+        const std::set<std::string> before = FilesUnder(student);
+        const auto browser = person.WaitForWindow("Select assignment folder", kStepTimeout);
+        if (!browser) {
+            ADD_FAILURE() << "no assignment folder browser";
+            return {};
+        }
+        // The students' folders are listed once the second row shows its name.
+        if (!XTestInput::WaitFor(
+                [&] { return DarkPixels(person.Grab(browser->x + 40, browser->y + kStudentRowY - 7, 150, 14)) > 20; },
+                kStepTimeout)) {
+            ADD_FAILURE() << "the folder browser lists no students' folders";
+            return {};
+        }
+        person.Click(browser->x + kStudentRowX, browser->y + kStudentRowY);
+        person.Click(browser->x + kBrowserOkX, browser->y + kBrowserOkY);
+        const auto notice = person.WaitForWindow(kUploadNoticeTitle, kStepTimeout);
+        EXPECT_TRUE(notice) << "no notice waits for the upload";
+        std::string video;
+        if (!XTestInput::WaitFor(
+                [&] {
+                    for (const std::string& f : FilesUnder(student))
+                        if (!before.count(f) && f.size() > 4 && f.compare(f.size() - 4, 4, ".mp4") == 0)
+                            video = f;
+                    return !video.empty();
+                },
+                seconds(120))) {
+            ADD_FAILURE() << "no video reached the student's folder " << student;
+            return {};
+        }
+        EXPECT_TRUE(XTestInput::WaitFor(
+            [&] { return person.Windows(kUploadNoticeTitle).empty() && person.Windows("Select assignment folder").empty(); },
+            kStepTimeout))
+            << "the notice did not close by itself once the video was there";
+        return video;
+    }
+
     XvfbServer xvfb{kScreenWidth, kScreenHeight};
     XTestInput person{xvfb.Display()};
     TestFolder folders;
+    ShotOnFailure* shots = nullptr;
 };
 
 TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
@@ -391,19 +736,11 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     const fs::path files = fs::path(SourceDir()) / "build/run/ftp-root/DocFiles";
     ScriptRun run({}, folders / "run.out");
 
-    // The login dialog, and its web login page (the web engine runs as root too).
-    const auto login = WaitWhileRunning(run, "Log in", kStartTimeout);
-    ASSERT_TRUE(login) << "no login dialog; the run said:\n" << run.Output();
-    // A person clicks once the dialog shows its buttons: the Web login button's blue.
-    const int webX = login->x + login->width / 2, webY = login->y + 241;
-    ASSERT_TRUE(XTestInput::WaitFor(
-        [&] {
-            const std::uint32_t p = person.Grab(webX, webY, 1, 1).At(0, 0);
-            return (p & 0xFF) > ((p >> 16) & 0xFF) + 60;
-        },
-        kStepTimeout))
-        << "the login dialog did not draw its buttons";
-    person.Click(webX, webY);
+    // The login dialog, and its web login page (the web engine runs as root too). A
+    // person clicks once the dialog shows its buttons.
+    const auto login = WaitForLogin(run);
+    ASSERT_TRUE(login);
+    person.Click(login->x + login->width / 2, login->y + kWebLoginButtonY);
     const auto webLogin = person.WaitForWindow("Inkvale", kStepTimeout, [](const XTestInput::WindowPlace& w) {
         return w.width < kScreenWidth && w.height > 300;
     });
@@ -415,24 +752,10 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
         kStepTimeout))
         << "the web login page did not show";
     person.Click(webLogin->x + webLogin->width - 16, webLogin->y + 16);  // its close button
-    ASSERT_TRUE(XTestInput::WaitFor(
-        [&] {
-            for (const auto& w : person.Windows("Inkvale"))
-                if (w.id == webLogin->id)
-                    return false;
-            return true;
-        },
-        kStepTimeout));
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return Gone(webLogin->id); }, kStepTimeout));
 
     // The demo tutor logs in.
-    person.Click(login->x + 188, login->y + 101);
-    ASSERT_TRUE(XTestInput::WaitFor([&] { return person.HasFocus(login->id); }, kStepTimeout))
-        << "the login dialog did not take the keyboard back";
-    person.Type("hanbit-t01");
-    person.Key(XK_Tab);
-    person.Type("tutor-pass");
-    person.Key(XK_Return);
-    ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", kStepTimeout)) << "no main window; the run said:\n" << run.Output();
+    ASSERT_TRUE(LogInAsTutor(run, *login));
     EXPECT_NE(run.Output().find("a private sound server"), std::string::npos)
         << "the run did not start its own sound server; it said:\n" << run.Output();
     // The server folders the README names, where the program works: under the tutor's
@@ -525,71 +848,34 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     // A lesson recorded with the title bar's buttons against the run's sound server,
     // handed in to a student's folder: record (the file name offered is taken), two
     // seconds, stop, yes to the upload question, the student's folder selected in the
-    // folder browser and OK. The video lands in the folder on the FTP test server, its
-    // request in the gate's log, and the program says so.
+    // folder browser and OK. The notice waits until the video is in the folder on the FTP
+    // test server and closes by itself.
     const fs::path student = files / "_NOTE_" / "HANBIT-T01" / "[1학년 3반]박서연(HANBIT-S02)_HANBIT-T01";
-    const fs::path gateLog = fs::path(SourceDir()) / "build/run/gate.log";
-    const std::set<std::string> handedBefore = FilesUnder(student);
-    const std::string gateBefore = TestFolder::Read(gateLog);
+    const fs::path recordings = folders / "documents" / "VELQUOR" / "record";
     {
-        person.Click(kRecordX, kRecordY);
-        const auto save = person.WaitForWindow("Save", kStepTimeout);
-        ASSERT_TRUE(save) << "record asks for no file name; the run said:\n" << run.Output();
-        ASSERT_TRUE(XTestInput::WaitFor([&] { return person.HasFocus(save->id); }, kStepTimeout));
-        person.Key(XK_Return);
-        const auto clock = [&] { return person.Grab(kClockLeft, kClockTop, kClockWidth, kClockHeight); };
-        XTestInput::Shot shown = clock();
-        for (int second = 0; second < 2; ++second) {
-            ASSERT_TRUE(XTestInput::WaitFor([&] { return clock().Differing(shown) > 0; }, kStepTimeout))
-                << "the recording time does not run: no recording";
-            shown = clock();
-        }
+        ASSERT_NO_FATAL_FAILURE(Record());
         person.Click(kStopX, kRecordY);
-        const auto question = WaitForSmallWindow(0);
-        ASSERT_TRUE(question) << "no question after the recording";
-        person.Click(question->x + question->width - kYesFromRight, question->y + question->height - kBoxButtonFromBottom);
-        const auto browser = person.WaitForWindow("Select assignment folder", kStepTimeout);
-        ASSERT_TRUE(browser) << "no assignment folder browser";
-        // The students' folders are listed once the second row shows its name.
-        ASSERT_TRUE(XTestInput::WaitFor(
-            [&] { return DarkPixels(person.Grab(browser->x + 40, browser->y + kStudentRowY - 7, 150, 14)) > 20; },
-            kStepTimeout))
-            << "the folder browser lists no students' folders";
-        person.Click(browser->x + kStudentRowX, browser->y + kStudentRowY);
-        person.Click(browser->x + kBrowserOkX, browser->y + kBrowserOkY);
-        std::string video;
-        ASSERT_TRUE(XTestInput::WaitFor(
-            [&] {
-                for (const std::string& f : FilesUnder(student))
-                    if (!handedBefore.count(f) && f.size() > 4 && f.compare(f.size() - 4, 4, ".mp4") == 0)
-                        video = f;
-                return !video.empty();
-            },
-            seconds(120)))
-            << "no video reached the student's folder " << student;
-        const std::string name = fs::path(video).filename().string();
-        const std::string ascii = name.substr(name.find('('));  // the request's log escapes the rest
-        EXPECT_TRUE(XTestInput::WaitFor(
-            [&] {
-                const std::string log = TestFolder::Read(gateLog);
-                return log.size() > gateBefore.size() && log.find("ToMP4V3", gateBefore.size()) != std::string::npos &&
-                       log.find(ascii, gateBefore.size()) != std::string::npos;
-            },
-            kStepTimeout))
-            << "no request for " << name << " in " << gateLog;
-        // The notice that waited for the upload gives way to the message that says it is done.
-        const auto done = WaitForSmallWindow(0, [](const XTestInput::WindowPlace& w) { return w.height > 100; });
-        ASSERT_TRUE(done) << "the program did not say that the video was handed in";
-        EXPECT_TRUE(XTestInput::WaitFor([&] { return person.Windows("Select assignment folder").empty(); }, kStepTimeout));
-        person.Click(done->x + done->width - kOkFromRight, done->y + done->height - kBoxButtonFromBottom);
-        EXPECT_TRUE(XTestInput::WaitFor(
-            [&] {
-                for (const auto& w : person.Windows("Inkvale"))
-                    if (w.id == done->id)
-                        return false;
-                return true;
-            },
-            kStepTimeout));
+        ASSERT_TRUE(AnswerYes("after the recording"));
+        const std::string handedIn = HandIn(student);
+        ASSERT_FALSE(handedIn.empty());
+        const std::vector<std::string> recorded = NewVideos(recordings, {});
+        ASSERT_EQ(recorded.size(), 1u) << "not one recording in " << recordings;
+        EXPECT_EQ(TestFolder::Read(handedIn), TestFolder::Read(recorded.front())) << "another file was handed in";
+
+        // The same recording handed in again through the main menu's "Upload assignment
+        // recording...": its chooser lists the video, which the person clicks in the list
+        // and opens, then the question, the folder browser and the notice as before. The
+        // menu opens only when no box (a failed upload) holds the main window.
+        const auto menu = OpenMainMenu();
+        ASSERT_TRUE(menu);
+        person.Click(menu->x + 100, menu->y + kUploadAssignmentRow);
+        ASSERT_TRUE(PickTheListedVideo());
+        ASSERT_TRUE(AnswerYes("before the upload"));
+        const std::string again = HandIn(student);
+        ASSERT_FALSE(again.empty());
+        EXPECT_NE(again, handedIn);
+        EXPECT_EQ(TestFolder::Read(again), TestFolder::Read(recorded.front())) << "another file was handed in";
+        ASSERT_NO_FATAL_FAILURE(ExpectTheMainWindowFree());
     }
     ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", seconds(1))) << "the program ended; the run said:\n" << run.Output();
 
@@ -605,31 +891,44 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
         kStepTimeout))
         << "the Web tab did not switch the view";
     ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", seconds(1))) << "the program ended; the run said:\n" << run.Output();
-    // An address typed into the web toolbar opens its page in the view: the test server's
-    // login page, whose heading and fields show dark on white. The person types once the
-    // address field shows, and presses Enter once the address shows in it.
-    const std::string out = TestFolder::Read(fs::path(SourceDir()) / "build/run/server.out");
-    const auto webPort = out.find("web=");
-    const auto hostLine = out.find("HOST ");
-    ASSERT_TRUE(webPort != std::string::npos && hostLine != std::string::npos) << out;
-    const std::string host = out.substr(hostLine + 5, out.find('\n', hostLine) - hostLine - 5);
-    const std::string address = "http://" + host + ":" + std::to_string(std::atoi(out.c_str() + webPort + 4)) + "/login";
+    // An address typed into the web toolbar opens its page in the view: a page of a
+    // known height that the walk serves, its green block on light blue. The person types
+    // once the address field shows, and presses Enter once the address shows in it.
+    HttpServer pages;
+    ASSERT_TRUE(pages.Running()) << pages.Error();
+    TestFolder::Write(pages.Root() / "block.html", kBlockPage);
+    const std::string address = pages.BaseUrl() + "block.html";
     const auto addressField = [&] { return person.Grab(kAddressLeft, kAddressTop, kAddressWidth, kAddressHeight); };
     ASSERT_TRUE(XTestInput::WaitFor([&] { return addressField().Other(0xFFFFFF) == 0; }, kStepTimeout))
         << "no empty address field on the web toolbar";
-    const std::size_t blankView = DarkPixels(Board());
     person.Click(kAddressLeft + kAddressWidth / 2, kAddressTop + kAddressHeight / 2);
     person.Type(address);
     ASSERT_TRUE(XTestInput::WaitFor([&] { return DarkPixels(addressField()) > 100; }, kStepTimeout))
         << "the address did not show in its field";
     person.Key(XK_Return);
-    EXPECT_TRUE(XTestInput::WaitFor([&] { return DarkPixels(Board()) > blankView + 1000; }, kStepTimeout))
+    EXPECT_TRUE(XTestInput::WaitFor([&] { return GreenPixels(Board()) > 100000; }, kStepTimeout))
         << "the web view did not show " << address;
     // The capture button puts the page onto the board as a new page, which the board
-    // then shows (with its scroll bar): the page's text, not a blank page.
+    // then shows (with its scroll bar) from its top: the whole page, the block and the
+    // margin below it, which the body's scroll height leaves out.
     person.Click(kWebCaptureX, kWebCaptureY);
-    EXPECT_TRUE(XTestInput::WaitFor([&] { return ThumbRow(person) > 0 && DarkPixels(Board()) > 1000; }, kStepTimeout))
-        << "the board did not show the captured page, or it is blank (" << DarkPixels(Board()) << " dark pixels)";
+    CapturedRows shown;
+    const int column = (kBoardRight - kBoardLeft) / 2;
+    const auto wholePage = [&] {
+        const int expected = (kBlockPageHeight + kCaptureBelowPage) * shown.block / kBlockHeight;
+        return shown.block > kBlockHeight / 2 && std::abs(shown.picture - expected) <= 4 + expected / 50;
+    };
+    EXPECT_TRUE(XTestInput::WaitFor(
+        [&] {
+            shown = MeasureCapture(person.Grab(kBoardLeft, kPageViewTop, kBoardRight - kBoardLeft,
+                                               kBoardBottom - kPageViewTop),
+                                   column);
+            return ThumbRow(person) > 0 && wholePage();
+        },
+        kStepTimeout))
+        << "the captured page on the board is " << shown.picture << " rows high with a block of " << shown.block
+        << " rows: the page is " << kBlockPageHeight << " px high with a block of " << kBlockHeight
+        << " px, and the capture adds " << kCaptureBelowPage << " px";
     ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", seconds(1))) << "the program ended; the run said:\n" << run.Output();
 
     // The Writing tab, its panel's menu, "New essay..." and a title typed into the dialog
@@ -668,7 +967,52 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     EXPECT_TRUE(XTestInput::WaitFor([&] { return person.Windows("Notice").empty(); }, kStepTimeout));
     EXPECT_EQ(TestFolder::Read(fs::path(SourceDir()) / "build/run/server.out"), serverOut)
         << "the second run touched the running servers' files";
-    EXPECT_TRUE(WaitForMainWindow(run, "Inkvale", seconds(1))) << "the first program ended";
+    const auto main = WaitForMainWindow(run, "Inkvale", seconds(1));
+    ASSERT_TRUE(main) << "the first program ended";
+
+    // A logout during a recording: the program gets SIGTERM. It finishes the recording,
+    // asks nothing and ends within a few seconds, and the run stops its servers.
+    const std::set<std::string> recorded = FilesUnder(recordings);
+    ASSERT_NO_FATAL_FAILURE(Record());
+    const long pid = person.WindowPid(main->id);
+    ASSERT_GT(pid, 0) << "the main window names no process";
+    std::error_code ignored;
+    ASSERT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ignored).filename(), "Inkvale");
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    std::string asked;
+    const bool ended = XTestInput::WaitFor(
+        [&] {
+            for (const XTestInput::WindowPlace& w : person.Windows("Inkvale"))
+                if (w.id != main->id)
+                    asked = w.title + " " + std::to_string(w.width) + "x" + std::to_string(w.height);
+            return ProcessEnded(pid);
+        },
+        kSignalBound);
+    EXPECT_TRUE(asked.empty()) << "a window showed after SIGTERM: " << asked;
+    ASSERT_TRUE(ended) << "the program did not end within " << kSignalBound.count() << " s of SIGTERM";
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return run.Ended(); }, kStepTimeout))
+        << "the run did not end with its program; it said:\n" << run.Output();
+    // The recording plays, and is kept for its hand-in.
+    const std::vector<std::string> kept = NewVideos(recordings, recorded);
+    ASSERT_EQ(kept.size(), 1u) << "not one new recording in " << recordings;
+    const MediaInfo info = ProbeMedia(kept.front());
+    ASSERT_TRUE(info.readable) << kept.front() << " does not play";
+    EXPECT_GE(info.duration, 1.0) << kept.front();
+    EXPECT_TRUE(info.Find("video") && info.Find("audio")) << kept.front();
+    EXPECT_NE(TestFolder::Read(folders / "local" / "Inkvale" / "handins.ini").find(kept.front()), std::string::npos)
+        << "the recording is not kept for its hand-in";
+
+    // The next `./scripts/run`: once the tutor has logged in, the program offers the
+    // kept recording's hand-in; yes, and it goes to the student's folder as any other.
+    ScriptRun next({}, folders / "next.out");
+    const auto nextLogin = WaitForLogin(next);
+    ASSERT_TRUE(nextLogin);
+    ASSERT_TRUE(LogInAsTutor(next, *nextLogin));
+    ASSERT_TRUE(AnswerYes("offering the kept recording")) << next.Output();
+    const std::string handedIn = HandIn(student);
+    ASSERT_FALSE(handedIn.empty());
+    EXPECT_EQ(TestFolder::Read(handedIn), TestFolder::Read(kept.front())) << "another file was handed in";
+    ASSERT_NO_FATAL_FAILURE(ExpectTheMainWindowFree());
 }
 
 TEST_F(ReadmeWalk, ExamRunShowsTheAnswerSheetBesideThePaper)
@@ -685,6 +1029,141 @@ TEST_F(ReadmeWalk, ExamRunShowsTheAnswerSheetBesideThePaper)
         kStepTimeout))
         << "the test's paper did not show on the board; the run said:\n"
         << run.Output();
+}
+
+// `./scripts/run board`: the board host with its pen. The person clicks into the window,
+// F9 opens the geometry board, where a circle is drawn with its circle tool; the capture
+// menu's "Capture and paste it into the current document", OK in the picture editor, and
+// a click on the page: the figure lands there, its top left corner at the click.
+TEST_F(ReadmeWalk, BoardRunPastesTheGeometryCaptureWhereThePersonClicks)
+{
+    ScriptRun run({"board"}, folders / "board.out");
+    const auto host = WaitWhileRunning(run, "Board host", kStartTimeout);
+    ASSERT_TRUE(host) << "no board host; the run said:\n" << run.Output();
+    person.Click(host->x + kHostPanelX, host->y + kHostPanelY);
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return person.HasFocus(host->id); }, kStepTimeout))
+        << "the board host did not take the keyboard";
+    const auto others = [&](int minWidth, int minHeight) {
+        std::vector<XTestInput::WindowPlace> found;
+        for (const XTestInput::WindowPlace& w : person.Windows(""))
+            if (w.id != host->id && w.width >= minWidth && w.height >= minHeight)
+                found.push_back(w);
+        return found;
+    };
+    std::optional<XTestInput::WindowPlace> geometry;
+    person.Key(XK_F9);
+    ASSERT_TRUE(XTestInput::WaitFor(
+        [&] {
+            const auto found = others(600, 400);
+            if (!found.empty())
+                geometry = found.front();
+            return geometry.has_value();
+        },
+        kStepTimeout))
+        << "F9 did not open the geometry board; the run said:\n"
+        << run.Output();
+    const int gx = geometry->x, gy = geometry->y;
+    const auto toolbar = [&] { return person.Grab(gx + 5, gy + 36, 680, 46); };
+    const auto drawing = [&] { return person.Grab(gx + 5, gy + 90, geometry->width - 120, 450); };
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return toolbar().Other(0xFFFFFF) > 2000; }, kStepTimeout))
+        << "the geometry page did not show";
+    // The circle tool (it shows chosen), a click for the centre (its point shows) and one
+    // on the circle: the circle shows.
+    const auto circleTool = [&] { return person.Grab(gx + kCircleToolX - 15, gy + kCircleToolY - 15, 30, 30); };
+    const XTestInput::Shot toolBefore = circleTool();
+    person.Click(gx + kCircleToolX, gy + kCircleToolY);
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return circleTool().Differing(toolBefore) > 50; }, kStepTimeout))
+        << "the circle tool does not show chosen";
+    const XTestInput::Shot empty = drawing();
+    person.Click(gx + kCircleCentreX, gy + kCircleY);
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return drawing().Differing(empty) > 20; }, kStepTimeout))
+        << "the centre's point does not show";
+    const std::size_t centred = DarkPixels(drawing());
+    person.Click(gx + kCircleCentreX + kCircleRadius, gy + kCircleY);
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return DarkPixels(drawing()) > centred + 500; }, kStepTimeout))
+        << "the circle did not show on the geometry page";
+
+    // The capture menu's first entry, then OK in the picture editor over the screen.
+    person.Click(gx + geometry->width - kCaptureFromRight, gy + geometry->height - kCaptureFromBottom);
+    std::optional<XTestInput::WindowPlace> menu;
+    ASSERT_TRUE(XTestInput::WaitFor(
+        [&] {
+            for (const XTestInput::WindowPlace& w : others(100, 0))
+                if (w.id != geometry->id && w.height < 100)
+                    menu = w;
+            return menu.has_value();
+        },
+        kStepTimeout))
+        << "the capture menu did not open";
+    person.Click(menu->x + menu->width / 2, menu->y + kCaptureMenuFirstRow);
+    std::optional<XTestInput::WindowPlace> editor;
+    ASSERT_TRUE(XTestInput::WaitFor(
+        [&] {
+            for (const XTestInput::WindowPlace& w : others(1000, geometry->height + 1))
+                editor = w;
+            return editor.has_value();
+        },
+        kStepTimeout))
+        << "the picture editor did not open; the run said:\n"
+        << run.Output();
+    person.Click(editor->x + editor->width - kEditorOkFromRight, editor->y + editor->height - kEditorOkFromBottom);
+
+    // The popup that tells the person to click on the page, alone beside the host.
+    std::optional<XTestInput::WindowPlace> hint;
+    ASSERT_TRUE(XTestInput::WaitFor(
+        [&] {
+            const auto found = others(0, 0);
+            if (found.size() == 1 && found.front().height < 300)
+                hint = found.front();
+            return hint.has_value();
+        },
+        kStepTimeout))
+        << "after the capture nothing tells the person to click on the page, or the geometry board stayed";
+    // The host's page, its scroll bars left out.
+    const int boardX = host->x + kHostBoardLeft;
+    const auto page = [&] {
+        return person.Grab(boardX, host->y, host->width - kHostBoardLeft - kHostScrollBar, host->height - kHostScrollBar);
+    };
+    const auto underHint = [&](int x, int y) {
+        return x >= hint->x && x < hint->x + hint->width && y >= hint->y && y < hint->y + hint->height;
+    };
+    // The dark pixels of the page that `before` did not have, the popup's place left out:
+    // how many, and their box on the screen.
+    struct Box {
+        std::size_t count = 0;
+        int left = kScreenWidth, top = kScreenHeight, right = -1, bottom = -1;
+    };
+    const auto newlyDark = [&](const XTestInput::Shot& shot, const XTestInput::Shot& before) {
+        Box box;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                const int sx = boardX + x, sy = host->y + y;
+                if (underHint(sx, sy) || !Dark(shot.At(x, y)) || (!before.Empty() && Dark(before.At(x, y))))
+                    continue;
+                ++box.count;
+                box.left = std::min(box.left, sx);
+                box.top = std::min(box.top, sy);
+                box.right = std::max(box.right, sx);
+                box.bottom = std::max(box.bottom, sy);
+            }
+        return box;
+    };
+    // The board has drawn itself again where the geometry board was: a blank page.
+    XTestInput::Shot blank;
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return newlyDark(blank = page(), {}).count < 100; }, kStepTimeout))
+        << "the page is not blank before the click";
+    const int clickX = boardX + kPasteAtX, clickY = host->y + kPasteAtY;
+    ASSERT_FALSE(underHint(clickX, clickY)) << "the popup is where the person would click";
+    person.Click(clickX, clickY);
+    Box placed;
+    EXPECT_TRUE(XTestInput::WaitFor([&] { return (placed = newlyDark(page(), blank)).count > 300; }, kStepTimeout))
+        << "the click did not put the figure on the page: " << placed.count << " pixels turned dark";
+    EXPECT_NEAR(placed.left, clickX, 12) << "the figure's left edge is not at the click";
+    EXPECT_NEAR(placed.top, clickY, 12) << "the figure's top edge is not at the click";
+    EXPECT_LT(placed.right, host->x + host->width - 20) << "the figure runs out of sight";
+    EXPECT_LT(placed.bottom, host->y + host->height - 20) << "the figure runs out of sight";
+    EXPECT_TRUE(XTestInput::WaitFor([&] { return others(0, 0).empty(); }, kStepTimeout))
+        << "the popup stays after the figure was placed";
 }
 
 }  // namespace

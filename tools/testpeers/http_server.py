@@ -13,7 +13,8 @@ The first segment of a path can ask for a behaviour; the rest names the file:
   /slow/<file>      Content-Length, then the body in pieces of 4096 bytes with a
                     pause of --pause seconds after each
   /truncated/<file> Content-Length of the whole file, half the body, then close
-Other paths are plain files; a missing file is 404.
+Other paths are plain files; a missing file is 404. Files ending in .html or .htm go out
+as text/html (a browser shows them as pages), all others as application/octet-stream.
 
 POST takes a request body of any path and answers 200 "OK", or 500 when the first
 segment is /refuse/; under /truncated/ the answer declares a longer body than it sends
@@ -100,7 +101,9 @@ def main():
             with open(path, "rb") as f:
                 data = f.read()
             self.send_response(200)
-            self.send_header("Content-Type", "application/octet-stream")
+            # A web page shows as a page in a browser; every other file is plain bytes.
+            page = path.lower().endswith((".html", ".htm"))
+            self.send_header("Content-Type", "text/html; charset=utf-8" if page else "application/octet-stream")
             if mode == "nolength":
                 self.send_header("Connection", "close")
                 self.close_connection = True
