@@ -80,9 +80,11 @@ constexpr int kToolbarLeft = 450, kToolbarTop = 35, kToolbarRight = 1100, kToolb
 constexpr int kFromServerRow = 32, kLocalCopyRow = 78, kSubmenuFirstRow = 11;
 // The login dialog: its Web login button's row, and its id field.
 constexpr int kWebLoginButtonY = 241, kLoginIdX = 188, kLoginIdY = 101;
-// The server folder dialog (595 x 390): its list, and its Upload button.
+// The server folder dialog (595 x 390): its list, the part of a row where the names
+// stand, and its Upload and Open buttons.
 constexpr int kFolderListLeft = 12, kFolderListTop = 54, kFolderListWidth = 476, kFolderListHeight = 274;
-constexpr int kUploadX = 66, kUploadY = 356;
+constexpr int kFolderNameLeft = 24, kFolderNameRight = 170;
+constexpr int kUploadX = 66, kUploadY = 356, kFolderOpenX = 541, kFolderOpenY = 66;
 // The image editor over the screen: its OK button from the window's bottom right.
 constexpr int kEditorOkFromRight = 125, kEditorOkFromBottom = 19;
 // The title bar's record and stop buttons, and the recording time beside them.
@@ -286,21 +288,46 @@ int SelectedRow(const XTestInput::Shot& shot, int top)
     return count ? top + static_cast<int>(sum / count) : -1;
 }
 
-// The middle of the first row of a list shown in `shot` that holds text, in the shot's
-// rows; -1 while the list is empty.
-int FirstTextRow(const XTestInput::Shot& shot)
+// The bands of rows of a list shown in `shot` with text between the columns `left` and
+// `right`: first and last row of each, top down.
+std::vector<std::pair<int, int>> TextBands(const XTestInput::Shot& shot, int left, int right)
 {
+    std::vector<std::pair<int, int>> bands;
     int top = -1;
-    for (int y = 0; y < shot.height; ++y) {
+    for (int y = 0; y <= shot.height; ++y) {
         int dark = 0;
-        for (int x = 0; x < shot.width; ++x)
+        for (int x = left; y < shot.height && x < right && x < shot.width; ++x)
             dark += Dark(shot.At(x, y));
         if (dark >= 3 && top < 0)
             top = y;
-        else if (dark < 3 && top >= 0)
-            return (top + y) / 2;
+        else if (dark < 3 && top >= 0) {
+            bands.emplace_back(top, y - 1);
+            top = -1;
+        }
     }
-    return -1;
+    return bands;
+}
+
+// The rows of the first name of a server folder list shown in `shot` (the band below the
+// column headers' band); none while the list is empty.
+std::optional<std::pair<int, int>> FirstNameRows(const XTestInput::Shot& shot)
+{
+    const auto bands = TextBands(shot, kFolderNameLeft, kFolderNameRight);
+    if (bands.size() < 2)
+        return std::nullopt;
+    return bands[1];
+}
+
+// Whether the names in the rows `a` of `now` and `b` of `before` look the same.
+bool SameRows(const XTestInput::Shot& now, const XTestInput::Shot& before, std::pair<int, int> a, std::pair<int, int> b)
+{
+    if (a.second - a.first != b.second - b.first)
+        return false;
+    for (int y = 0; y <= a.second - a.first; ++y)
+        for (int x = kFolderNameLeft; x < kFolderNameRight; ++x)
+            if (now.At(x, a.first + y) != before.At(x, b.first + y))
+                return false;
+    return true;
 }
 
 // A page of a known height for the web capture: a green block 300 px high below the
@@ -491,6 +518,11 @@ protected:
         person.Click(submenu->x + submenu->width / 2, submenu->y + kSubmenuFirstRow);
         return person.WaitForWindow("Server folders", kStepTimeout);
     }
+    // Whether the server folder dialog has its listing: the Upload button is not greyed.
+    bool FolderListed(const XTestInput::WindowPlace& dialog)
+    {
+        return DarkPixels(person.Grab(dialog.x + kUploadX - 25, dialog.y + kUploadY - 6, 50, 12)) > 20;
+    }
     XTestInput::Shot FolderList(const XTestInput::WindowPlace& dialog)
     {
         return person.Grab(dialog.x + kFolderListLeft, dialog.y + kFolderListTop, kFolderListWidth, kFolderListHeight);
@@ -500,7 +532,22 @@ protected:
     // list and double-clicked it.
     bool UploadAndOpen(const XTestInput::WindowPlace& dialog, const fs::path& file, const fs::path& serverFile)
     {
-        const XTestInput::Shot listed = FolderList(dialog);
+        // The person waits until the folder is listed: its buttons are greyed while it is,
+        // and a folder that holds files on the server shows them.
+        std::error_code error;
+        const bool serverHasFiles = !fs::is_empty(serverFile.parent_path(), error);
+        XTestInput::Shot listed;
+        if (!XTestInput::WaitFor(
+                [&] {
+                    const XTestInput::Shot before = listed;
+                    listed = FolderList(dialog);
+                    return FolderListed(dialog) && (!serverHasFiles || FirstNameRows(listed)) &&
+                           listed.Differing(before) == 0;
+                },
+                kStepTimeout)) {
+            ADD_FAILURE() << "the server folder was not listed";
+            return false;
+        }
         person.Click(dialog.x + kUploadX, dialog.y + kUploadY);
         const auto chooser = person.WaitForWindow("Choose files", kStepTimeout);
         if (!chooser || !XTestInput::WaitFor([&] { return person.HasFocus(chooser->id); }, kStepTimeout)) {
@@ -513,22 +560,30 @@ protected:
             ADD_FAILURE() << file.filename() << " did not reach the FTP test server as " << serverFile;
             return false;
         }
-        // Listed again with the new row: the person clicks into the list and types the
-        // file's name, which selects its row, and double-clicks the row.
-        if (!XTestInput::WaitFor([&] { return FolderList(dialog).Differing(listed) > 100; }, kStepTimeout)) {
-            ADD_FAILURE() << "the list did not show the uploaded file";
-            return false;
-        }
-        person.Click(dialog.x + kFolderListLeft + 90, dialog.y + kFolderListTop + kFolderListHeight - 24);
-        person.Type(file.filename().string());
+        // Listed again, the file's name (which sorts before the others) in the first row,
+        // where the first name before was another. The person clicks it, sees it selected
+        // and presses Open.
+        const auto before = FirstNameRows(listed);
         int row = -1;
-        if (!XTestInput::WaitFor([&] { return (row = SelectedRow(FolderList(dialog), dialog.y + kFolderListTop)) > 0; },
-                                 kStepTimeout)) {
-            ADD_FAILURE() << "typing the file's name selected no row";
+        if (!XTestInput::WaitFor(
+                [&] {
+                    const XTestInput::Shot now = FolderList(dialog);
+                    const auto first = FirstNameRows(now);
+                    if (!FolderListed(dialog) || !first || (before && SameRows(now, listed, *first, *before)))
+                        return false;
+                    row = (first->first + first->second) / 2;
+                    return true;
+                },
+                kStepTimeout)) {
+            ADD_FAILURE() << "the list did not show the uploaded file first";
             return false;
         }
-        person.Click(dialog.x + kFolderListLeft + 90, row);
-        person.Click(dialog.x + kFolderListLeft + 90, row);
+        person.Click(dialog.x + kFolderListLeft + 90, dialog.y + kFolderListTop + row);
+        if (!XTestInput::WaitFor([&] { return SelectedRow(FolderList(dialog), 0) >= 0; }, kStepTimeout)) {
+            ADD_FAILURE() << "the click did not select the file's row";
+            return false;
+        }
+        person.Click(dialog.x + kFolderOpenX, dialog.y + kFolderOpenY);
         return true;
     }
 
@@ -620,12 +675,14 @@ protected:
             return person.Grab(chooser->x + kChooserListLeft, chooser->y + kChooserListTop,
                                kChooserListRight - kChooserListLeft, kChooserListBottom - kChooserListTop);
         };
-        int row = -1;
-        if (!XTestInput::WaitFor([&] { return (row = FirstTextRow(list())) >= 0; }, kStepTimeout)) {
+        std::vector<std::pair<int, int>> rows;
+        if (!XTestInput::WaitFor([&] { return !(rows = TextBands(list(), 0, kChooserListRight)).empty(); },
+                                 kStepTimeout)) {
             ADD_FAILURE() << "the chooser lists no video";
             return false;
         }
-        person.Click(chooser->x + kChooserListLeft + 100, chooser->y + kChooserListTop + row);
+        person.Click(chooser->x + kChooserListLeft + 100,
+                     chooser->y + kChooserListTop + (rows.front().first + rows.front().second) / 2);
         if (!XTestInput::WaitFor([&] { return SelectedRow(list(), 0) >= 0; }, kStepTimeout)) {
             ADD_FAILURE() << "the click did not select the video's row";
             return false;
@@ -811,11 +868,16 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
 
     // Class contents on the server: "Open from the server", "Class contents", Upload of a
     // PDF, and the uploaded file opened again from the list: its page (a large dark
-    // block) shows on the board. The names are new on each walk: the run keeps the FTP
-    // test server's files.
-    const std::string stamp = std::to_string(std::time(nullptr)) + "-" + std::to_string(::getpid());
+    // block) shows on the board. The names are new on each walk (the run keeps the FTP
+    // test server's files) and sort before those of the walks before it and of the file
+    // uploaded before them: each is the first row of the list once it is uploaded, in sight
+    // however many files earlier walks left.
+    const long long countdown = 9999999999LL - std::time(nullptr);
+    const auto uploadName = [&](long long number, const char* name) {
+        return "0" + std::to_string(number) + "-" + std::to_string(::getpid()) + "-" + name;
+    };
     const fs::path contents = files / "Contents" / "HANBIT-T01";
-    const fs::path lesson = folders / ("lesson-" + stamp + ".pdf");
+    const fs::path lesson = folders / uploadName(countdown, "lesson.pdf");
     WritePdf(lesson, "0 0 0 rg 72 250 468 450 re f");
     {
         const auto dialog = OpenClassContents(kFromServerRow);
@@ -828,7 +890,7 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     }
     // "Open a local copy" of class contents: a picture uploaded there and opened again
     // goes through the image editor (OK as it is) onto the board.
-    const fs::path picture = folders / ("picture-" + stamp + ".bmp");
+    const fs::path picture = folders / uploadName(countdown - 1, "picture.bmp");
     WriteGreenBlock(picture, 400, 300);
     {
         const auto dialog = OpenClassContents(kLocalCopyRow);
