@@ -351,8 +351,9 @@ bool BlockGreen(std::uint32_t p)
     return g > 120 && r < 60 && b < 60;
 }
 
-// The captured page as a column of `shot` shows it: the rows of the picture (its blue
-// and green run from its top) and of the green block in it.
+// The captured page as a column of `shot` shows it: the rows of the picture (from the
+// first blue or green row to the last one before the page's white; a row or two where
+// the colours meet may be neither) and of the green block in it.
 struct CapturedRows {
     int picture = 0;
     int block = 0;
@@ -360,16 +361,16 @@ struct CapturedRows {
 CapturedRows MeasureCapture(const XTestInput::Shot& shot, int column)
 {
     CapturedRows rows;
-    bool started = false;
-    for (int y = 0; y < shot.height; ++y) {
+    int first = -1, last = -1;
+    for (int y = 0; y < shot.height && (last < 0 || y - last <= 3); ++y) {
         const std::uint32_t p = shot.At(column, y);
-        const bool inPicture = PageBlue(p) || BlockGreen(p);
-        if (!inPicture && started)
-            break;
-        started = started || inPicture;
-        rows.picture += inPicture;
+        if (!PageBlue(p) && !BlockGreen(p))
+            continue;
+        first = first < 0 ? y : first;
+        last = y;
         rows.block += BlockGreen(p);
     }
+    rows.picture = first < 0 ? 0 : last - first + 1;
     return rows;
 }
 
