@@ -743,11 +743,15 @@ protected:
     }
     // The assignment folder browser an upload opens: the student's folder selected and
     // OK. The notice that waits for the upload shows, the video lands in `student` on the
-    // FTP test server, and the notice closes by itself. The video's path; empty (with a
-    // failure) when it did not come.
+    // FTP test server, and the notice closes by itself. The video is ordinary content:
+    // the uploader asks the run's request gate for no conversion (it would ask before its
+    // result ends the notice). The video's path; empty (with a failure) when it did not
+    // come.
     std::string HandIn(const fs::path& student)
     {
         const std::set<std::string> before = FilesUnder(student);
+        const fs::path gateLog = fs::path(SourceDir()) / "build/run/gate.log";
+        const std::size_t gateBefore = TestFolder::Read(gateLog).size();
         const auto browser = person.WaitForWindow("Select assignment folder", kStepTimeout);
         if (!browser) {
             ADD_FAILURE() << "no assignment folder browser";
@@ -780,6 +784,9 @@ protected:
             [&] { return person.Windows(kUploadNoticeTitle).empty() && person.Windows("Select assignment folder").empty(); },
             kStepTimeout))
             << "the notice did not close by itself once the video was there";
+        const std::string gate = TestFolder::Read(gateLog);
+        EXPECT_EQ(gate.find("ToMP4V3", gateBefore), std::string::npos)
+            << "the hand-in asked for a conversion: " << gate.substr(std::min(gateBefore, gate.size()));
         return video;
     }
 
