@@ -623,10 +623,10 @@ protected:
         person.Key(XK_a, {XK_Control_L});
         person.Type("tutor-pass");
         person.Key(XK_Return);
-        const auto main = WaitForMainWindow(run, "Inkvale", kStepTimeout);
-        if (!main)
+        const auto mainWindow = WaitForMainWindow(run, "Inkvale", kStepTimeout);
+        if (!mainWindow)
             ADD_FAILURE() << "no main window; the run said:\n" << run.Output();
-        return main;
+        return mainWindow;
     }
 
     // The main menu, opened with its button. A box left open (a failure after an upload)
@@ -1037,14 +1037,14 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     EXPECT_TRUE(XTestInput::WaitFor([&] { return person.Windows("Notice").empty(); }, kStepTimeout));
     EXPECT_EQ(TestFolder::Read(fs::path(SourceDir()) / "build/run/server.out"), serverOut)
         << "the second run touched the running servers' files";
-    const auto main = WaitForMainWindow(run, "Inkvale", seconds(1));
-    ASSERT_TRUE(main) << "the first program ended";
+    const auto mainWindow = WaitForMainWindow(run, "Inkvale", seconds(1));
+    ASSERT_TRUE(mainWindow) << "the first program ended";
 
     // A logout during a recording: the program gets SIGTERM. It finishes the recording,
     // asks nothing and ends within a few seconds, and the run stops its servers.
     const std::set<std::string> recorded = FilesUnder(recordings);
     ASSERT_NO_FATAL_FAILURE(Record());
-    const long pid = person.WindowPid(main->id);
+    const long pid = person.WindowPid(mainWindow->id);
     ASSERT_GT(pid, 0) << "the main window names no process";
     std::error_code ignored;
     ASSERT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ignored).filename(), "Inkvale");
@@ -1053,7 +1053,7 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     const bool ended = XTestInput::WaitFor(
         [&] {
             for (const XTestInput::WindowPlace& w : person.Windows("Inkvale"))
-                if (w.id != main->id)
+                if (w.id != mainWindow->id)
                     asked = w.title + " " + std::to_string(w.width) + "x" + std::to_string(w.height);
             return ProcessEnded(pid);
         },
