@@ -97,6 +97,21 @@ std::vector<double> VideoDecodeTimes(const std::filesystem::path& file)
     return times;
 }
 
+// How long a recorded file's picture and sound last: the picture its frames at 25 per
+// second, the sound its track as the file gives it. The track counts the AAC encoder's
+// priming before the recorded sound (1024 samples, 23 ms); decoded, the sound would be
+// longer still by the padding of its last packet, which was not recorded either.
+struct Lengths {
+    double picture = 0;
+    double sound = 0;
+};
+Lengths LengthsOf(const MediaInfo& info)
+{
+    const MediaStream* video = info.Find("video");
+    const MediaStream* audio = info.Find("audio");
+    return {video ? static_cast<double>(video->frames) / 25.0 : 0.0, audio ? audio->duration : 0.0};
+}
+
 LOGFONTW BigFont()
 {
     LOGFONTW font{};
@@ -314,23 +329,26 @@ TEST_F(ScnLibTest, SoundThatStartsLateIsPaddedWithSilence)
     ScnLib_RecordAudioSource(FALSE, TRUE);
     ScnLib_SetVideoPathW(file.wstring().c_str());
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
+    const auto begun = std::chrono::steady_clock::now();
     const bool started = ScnLib_StartRecording();
     RecordFor(std::chrono::milliseconds(1500));
     s_pulse->Pactl({"suspend-source", "suite_mic", "0"});
     ASSERT_TRUE(started);
     RecordFor(std::chrono::milliseconds(2500));
     ASSERT_TRUE(ScnLib_StopRecording());
+    const std::chrono::duration<double> recorded = std::chrono::steady_clock::now() - begun;
 
     const MediaInfo info = ProbeMedia(file);
     ASSERT_TRUE(info.readable) << file;
-    const MediaStream* video = info.Find("video");
-    ASSERT_TRUE(video);
+    ASSERT_TRUE(info.Find("video") && info.Find("audio"));
+    const Lengths lengths = LengthsOf(info);
+    EXPECT_GT(lengths.picture, 3.0);
+    // The picture is no longer than the recording ran, however late the calls came.
+    EXPECT_LE(lengths.picture, recorded.count());
+    EXPECT_NEAR(lengths.sound, lengths.picture, 1.0 / 25.0)
+        << "picture " << lengths.picture << " s, sound " << lengths.sound << " s";
     constexpr int kRate = 8000;
     const std::vector<std::int16_t> sound = DecodeAudio(file, kRate, 1);
-    const double videoSeconds = static_cast<double>(video->frames) / 25.0;
-    const double soundSeconds = static_cast<double>(sound.size()) / kRate;
-    EXPECT_GT(videoSeconds, 3.0);
-    EXPECT_NEAR(soundSeconds, videoSeconds, 1.0 / 25.0) << "video " << videoSeconds << " s, sound " << soundSeconds << " s";
     // Silence first, then the tone.
     ASSERT_GT(sound.size(), static_cast<std::size_t>(3 * kRate));
     EXPECT_LT(Rms({sound.begin() + kRate / 10, sound.begin() + kRate}), 100.0);
