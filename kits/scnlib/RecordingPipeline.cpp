@@ -305,7 +305,14 @@ struct RecordingPipeline::State {
 
     // One source's stream against the end of the recording; its fields under `mutex`.
     struct Source {
+        ~Source()
+        {
+            if (next)
+                gst_object_unref(next);
+        }
         State* state = nullptr;
+        // Where the next element takes the source's stream.
+        GstPad* next = nullptr;
         bool video = false;
         // Frames handed in: what comes is all there is, nothing is still on its way.
         bool pushed = false;
@@ -315,6 +322,7 @@ struct RecordingPipeline::State {
         GstClockTime soundEnd = GST_CLOCK_TIME_NONE;
         // The last frame passed on (a reference the source's pool waits for).
         GstBuffer* lastFrame = nullptr;
+        bool filled = false;  // the stream has been filled up to the end
     };
     std::vector<std::unique_ptr<Source>> sources;
 
@@ -471,8 +479,9 @@ struct RecordingPipeline::State {
         GstBuffer* frame = nullptr;
         {
             std::lock_guard lock(mutex);
-            if (!end)
+            if (!end || source.filled)
                 return;
+            source.filled = true;
             endAt = end->at;
             soundEnd = source.soundEnd;  // may lie past the end: passed on before the stop
             frame = std::exchange(source.lastFrame, nullptr);
@@ -654,12 +663,11 @@ struct RecordingPipeline::State {
             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &State::OnFirstVideo, this, nullptr);
         }
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &State::OnBuffer, source.get(), nullptr);
-        // The source's own pad is closed once its end of stream is on it: the filling
-        // goes in where the next element takes it.
-        if (GstPad* next = gst_pad_get_peer(pad)) {
-            gst_pad_add_probe(next, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &State::OnSourceEnd, source.get(), nullptr);
-            gst_object_unref(next);
-        }
+        // The stream is ended, and filled up to the end, where the next element takes
+        // it (Stop).
+        source->next = gst_pad_get_peer(pad);
+        if (source->next)
+            gst_pad_add_probe(source->next, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &State::OnSourceEnd, source.get(), nullptr);
         gst_object_unref(pad);
         gst_object_unref(element);
         sources.push_back(std::move(source));
@@ -850,8 +858,22 @@ bool RecordingPipeline::Stop()
         m_state->SetEnd();
         m_state->endReached.wait_for(lock, kEndWait, [&] { return m_state->failed || m_state->AllReached(); });
     }
+    // Each stream is ended where its source hands it on, not at the source: a sound
+    // source with nothing to read (a suspended microphone) holds its lock until sound
+    // comes, and an end of stream sent to it would wait as long. What the sources make
+    // after it is refused.
+    std::vector<GstPad*> ends;
+    {
+        std::lock_guard lock(m_state->mutex);
+        for (const auto& source : m_state->sources)
+            if (source->next)
+                ends.push_back(GST_PAD(gst_object_ref(source->next)));
+    }
+    for (GstPad* pad : ends) {
+        gst_pad_send_event(pad, gst_event_new_eos());
+        gst_object_unref(pad);
+    }
     GstElement* pipeline = m_state->pipeline;
-    gst_element_send_event(pipeline, gst_event_new_eos());
     GstBus* bus = gst_element_get_bus(pipeline);
     GstMessage* msg =
         gst_bus_timed_pop_filtered(bus, kFinishWait, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
