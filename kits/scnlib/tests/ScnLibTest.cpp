@@ -355,4 +355,76 @@ TEST_F(ScnLibTest, SoundThatStartsLateIsPaddedWithSilence)
     EXPECT_GT(Rms({sound.end() - kRate, sound.end() - kRate / 10}), 1000.0);
 }
 
+// The microphone goes quiet (suspended) 1.5 s before the stop: the sound goes on as
+// silence to the end, as long as the picture.
+TEST_F(ScnLibTest, SoundThatStopsBeforeTheEndIsPaddedWithSilence)
+{
+    const auto file = m_folder / "quiet-end.mp4";
+    ScnLib_SetCaptureRegion(0, 0, 320, 240);
+    ScnLib_SetVideoFrameRate(25.0);
+    ScnLib_RecordAudioSource(FALSE, TRUE);
+    ScnLib_SetVideoPathW(file.wstring().c_str());
+    ASSERT_TRUE(ScnLib_StartRecording());
+    RecordFor(std::chrono::milliseconds(1500));
+    const bool suspended = s_pulse->Pactl({"suspend-source", "suite_mic", "1"}).has_value();
+    RecordFor(std::chrono::milliseconds(1500));
+    const bool stopped = ScnLib_StopRecording();
+    s_pulse->Pactl({"suspend-source", "suite_mic", "0"});
+    ASSERT_TRUE(suspended);
+    ASSERT_TRUE(stopped);
+
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable) << file;
+    ASSERT_TRUE(info.Find("video") && info.Find("audio"));
+    const Lengths lengths = LengthsOf(info);
+    EXPECT_GT(lengths.picture, 2.5);
+    EXPECT_NEAR(lengths.sound, lengths.picture, 1.0 / 25.0)
+        << "picture " << lengths.picture << " s, sound " << lengths.sound << " s";
+    // The tone first, then silence.
+    constexpr int kRate = 8000;
+    const std::vector<std::int16_t> sound = DecodeAudio(file, kRate, 1);
+    ASSERT_GT(sound.size(), static_cast<std::size_t>(2 * kRate));
+    EXPECT_GT(Rms({sound.begin() + kRate / 10, sound.begin() + kRate}), 1000.0);
+    EXPECT_LT(Rms({sound.end() - kRate, sound.end() - kRate / 10}), 100.0);
+}
+
+// Frames handed in for a second, then none for another before the stop (a caller that
+// falls behind): the picture holds the last frame to the end, as long as the sound.
+TEST_F(ScnLibTest, HandedInFramesThatStopEarlyHoldTheLastFrameToTheEnd)
+{
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    const auto file = m_folder / "frames.mp4";
+    scnlib::RecordingSettings settings;
+    settings.frames = scnlib::FrameInput{kWidth, kHeight, 32};
+    settings.fps = 25.0;
+    settings.audioSources = {"suite_mic"};
+    settings.path = file.string();
+    std::string error;
+    const auto recording = scnlib::RecordingPipeline::Start(settings, error);
+    ASSERT_TRUE(recording) << error;
+    const std::vector<BYTE> grey(static_cast<std::size_t>(kWidth) * kHeight * 4, 0xC0);
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(recording->PushFrame(grey.data(), grey.size()));
+        RecordFor(std::chrono::milliseconds(40));
+    }
+    RecordFor(std::chrono::seconds(1));
+    ASSERT_TRUE(recording->Stop());
+
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable) << file;
+    ASSERT_TRUE(info.Find("video") && info.Find("audio"));
+    const Lengths lengths = LengthsOf(info);
+    EXPECT_GT(lengths.picture, 1.8);
+    EXPECT_NEAR(lengths.sound, lengths.picture, 1.0 / 25.0)
+        << "picture " << lengths.picture << " s, sound " << lengths.sound << " s";
+    // What fills the end is the frame handed in last.
+    const auto last = DecodeFrame(file, lengths.picture - 0.1);
+    ASSERT_EQ(last.size(), static_cast<std::size_t>(kWidth) * kHeight * 3);
+    double sum = 0;
+    for (const auto v : last)
+        sum += v;
+    EXPECT_NEAR(sum / static_cast<double>(last.size()), 192.0, 8.0);
+}
+
 }  // namespace
