@@ -32,12 +32,6 @@ constexpr int kFragmentMs = 500;
 constexpr auto kEndWait = std::chrono::seconds(1);
 // Silence is handed on in pieces of at most this length.
 constexpr GstClockTime kSilencePiece = GST_SECOND;
-// The recording ends on the frame grid, up to a frame before the stop, and what lies
-// past the end is cut behind videorate and audiorate; so nothing past it may have gone
-// through them when the stop comes. The frames wait two deep in their queue (one frame
-// per grid slot), the sound one frame and this long: its stamps run ahead of the clock
-// by tens of milliseconds.
-constexpr guint64 kSoundHoldNs = 200 * GST_MSECOND;
 
 enum TextAlign { kLeft = 0, kCentre = 1, kRight = 2 };
 enum TextVAlign { kBottom = 1, kTop = 2, kMiddle = 4 };
@@ -172,7 +166,7 @@ std::string VideoBranch(const RecordingSettings& s)
     // frames then go out on an even grid of the frame rate: the gaps are filled with
     // the frame before (AVI keeps no times, only a frame count), and a grab that comes
     // early or late cannot give two frames one decode time in the file's time scale.
-    desc += " ! queue name=vqueue max-size-buffers=8 max-size-bytes=0 max-size-time=0 leaky=downstream min-threshold-buffers=2";
+    desc += " ! queue name=vqueue max-size-buffers=8 max-size-bytes=0 max-size-time=0 leaky=downstream";
     desc += " ! videorate name=vrate ! videoconvert ! videoscale ! video/x-raw,format=I420,pixel-aspect-ratio=1/1";
     desc += ",framerate=" + Fraction(s.fps);
     if (width > 0)
@@ -199,12 +193,10 @@ std::string VideoBranch(const RecordingSettings& s)
 std::string AudioBranch(const RecordingSettings& s)
 {
     const std::string queue = " ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=" + std::to_string(kAudioQueueNs);
-    const auto [num, den] = FrameRate(s.fps);
-    const std::string hold = " min-threshold-time=" + std::to_string(gst_util_uint64_scale(GST_SECOND, den, num) + kSoundHoldNs);
     std::string desc;
     const bool mixed = s.audioSources.size() > 1;
     for (std::size_t i = 0; i < s.audioSources.size(); ++i)
-        desc += "pulsesrc name=audio" + std::to_string(i) + queue + hold + " ! audioconvert ! audioresample" +
+        desc += "pulsesrc name=audio" + std::to_string(i) + queue + " ! audioconvert ! audioresample" +
                 (mixed ? " ! amix. " : " ");
     if (mixed)
         desc += "audiomixer name=amix ! audioconvert";
@@ -301,7 +293,10 @@ struct RecordingPipeline::State {
     };
     std::optional<End> end;
     std::condition_variable endReached;
-    bool framesReleased = false;  // under `mutex`: no source keeps a frame any more
+    // Under `mutex`: the stack is stopping; no source keeps a frame and nothing waits
+    // for the recording's time any more.
+    bool released = false;
+    std::condition_variable endSet;  // the end is set, or the stack released
 
     // One source's stream against the end of the recording; its fields under `mutex`.
     struct Source {
@@ -328,7 +323,7 @@ struct RecordingPipeline::State {
 
     ~State()
     {
-        ReleaseFrames();
+        Release();
         if (pipeline) {
             GstBus* bus = gst_element_get_bus(pipeline);
             gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
@@ -396,6 +391,7 @@ struct RecordingPipeline::State {
         end = End{stopAt, gst_util_uint64_scale(frames, GST_SECOND * fpsDen, fpsNum)};
         for (auto& source : sources)
             source->reached = source->reached || source->pushed;
+        endSet.notify_all();
     }
 
     bool AllReached() const
@@ -403,18 +399,19 @@ struct RecordingPipeline::State {
         return std::all_of(sources.begin(), sources.end(), [](const auto& s) { return s->reached; });
     }
 
-    // The frames the sources keep go back before the sources stop: a screen source's
-    // frames live in its own images.
-    void ReleaseFrames()
+    // Before the stack stops: the frames the sources keep go back (a screen source's
+    // frames live in its own images), and no stream waits for the recording's time.
+    void Release()
     {
         std::vector<GstBuffer*> frames;
         {
             std::lock_guard lock(mutex);
-            framesReleased = true;
+            released = true;
             for (auto& source : sources)
                 if (source->lastFrame)
                     frames.push_back(std::exchange(source->lastFrame, nullptr));
         }
+        endSet.notify_all();
         for (GstBuffer* frame : frames)
             gst_buffer_unref(frame);
     }
@@ -450,16 +447,32 @@ struct RecordingPipeline::State {
             GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
             GST_PAD_PROBE_INFO_DATA(info) = buffer;
         }
-        std::lock_guard lock(self->mutex);
-        if (source->video) {
-            if (!self->framesReleased) {
-                GstBuffer* before = std::exchange(source->lastFrame, gst_buffer_ref(buffer));
-                if (before)
-                    gst_buffer_unref(before);
+        return GST_PAD_PROBE_OK;
+    }
+
+    // What the next element has taken of a source's stream: its last frame, or where its
+    // sound ends. Noted there, under the stream lock the end of stream takes too, so the
+    // filling starts right after the last buffer that went in.
+    static GstPadProbeReturn OnTaken(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* source = static_cast<Source*>(data);
+        State* self = source->state;
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+            return GST_PAD_PROBE_OK;
+        GstBuffer* before = nullptr;
+        {
+            std::lock_guard lock(self->mutex);
+            if (source->video) {
+                if (!self->released)
+                    before = std::exchange(source->lastFrame, gst_buffer_ref(buffer));
+            } else {
+                source->soundEnd =
+                    GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
             }
-        } else {
-            source->soundEnd = GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
         }
+        if (before)
+            gst_buffer_unref(before);
         return GST_PAD_PROBE_OK;
     }
 
@@ -537,29 +550,45 @@ struct RecordingPipeline::State {
         }
     }
 
-    std::optional<GstClockTime> EndOfFile()
+    // Behind videorate and audiorate, before the encoders, a buffer waits until the
+    // recording's time has passed its start by a frame; the end, set by the stop, lies
+    // at most a frame before it, so nothing past the end has gone on when the stop
+    // comes. Sound can be stamped ahead of the clock, by up to its device's buffer. After
+    // the stop: the end of the recording, where the streams are cut.
+    std::optional<GstClockTime> AwaitTime(GstClockTime pts)
     {
-        std::lock_guard lock(mutex);
-        return end ? std::optional(end->at) : std::nullopt;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (end)
+                return end->at;
+            if (released)
+                return std::nullopt;
+            const GstClockTime recorded = timeline.EndAt(RunningTime()).second;
+            const GstClockTime due = pts + FrameDuration();
+            if (recorded >= due)
+                return std::nullopt;
+            endSet.wait_for(lock, std::chrono::nanoseconds(due - recorded));
+        }
     }
 
-    // Behind videorate and audiorate the streams are cut at the end of the recording:
-    // what the sources passed on between the end (on the frame grid) and the stop, and
-    // what videorate makes of the closing frames. Sound is cut to the sample.
+    // The frames videorate makes at or past the end: those of the closing frames.
     static GstPadProbeReturn OnFramesOut(GstPad*, GstPadProbeInfo* info, gpointer data)
     {
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        const std::optional<GstClockTime> endAt = static_cast<State*>(data)->EndOfFile();
-        return endAt && buffer && GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_PTS(buffer) >= *endAt
-                   ? GST_PAD_PROBE_DROP
-                   : GST_PAD_PROBE_OK;
+        if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+            return GST_PAD_PROBE_OK;
+        const std::optional<GstClockTime> endAt = static_cast<State*>(data)->AwaitTime(GST_BUFFER_PTS(buffer));
+        return endAt && GST_BUFFER_PTS(buffer) >= *endAt ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
     }
 
+    // Sound is cut to the sample.
     static GstPadProbeReturn OnSoundOut(GstPad* pad, GstPadProbeInfo* info, gpointer data)
     {
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        const std::optional<GstClockTime> endAt = static_cast<State*>(data)->EndOfFile();
-        if (!endAt || !buffer || !GST_BUFFER_PTS_IS_VALID(buffer) || !GST_BUFFER_DURATION_IS_VALID(buffer))
+        if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+            return GST_PAD_PROBE_OK;
+        const std::optional<GstClockTime> endAt = static_cast<State*>(data)->AwaitTime(GST_BUFFER_PTS(buffer));
+        if (!endAt || !GST_BUFFER_DURATION_IS_VALID(buffer))
             return GST_PAD_PROBE_OK;
         const GstClockTime pts = GST_BUFFER_PTS(buffer);
         if (pts >= *endAt)
@@ -666,8 +695,10 @@ struct RecordingPipeline::State {
         // The stream is ended, and filled up to the end, where the next element takes
         // it (Stop).
         source->next = gst_pad_get_peer(pad);
-        if (source->next)
+        if (source->next) {
+            gst_pad_add_probe(source->next, GST_PAD_PROBE_TYPE_BUFFER, &State::OnTaken, source.get(), nullptr);
             gst_pad_add_probe(source->next, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &State::OnSourceEnd, source.get(), nullptr);
+        }
         gst_object_unref(pad);
         gst_object_unref(element);
         sources.push_back(std::move(source));
@@ -881,7 +912,7 @@ bool RecordingPipeline::Stop()
     if (msg)
         gst_message_unref(msg);
     gst_object_unref(bus);
-    m_state->ReleaseFrames();
+    m_state->Release();
     gst_element_set_state(pipeline, GST_STATE_NULL);
     std::lock_guard lock(m_state->mutex);
     m_state->finished = finished;
