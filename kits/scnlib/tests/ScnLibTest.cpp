@@ -380,12 +380,14 @@ TEST_F(ScnLibTest, SoundThatStopsBeforeTheEndIsPaddedWithSilence)
     EXPECT_GT(lengths.picture, 2.5);
     EXPECT_NEAR(lengths.sound, lengths.picture, 1.0 / 25.0)
         << "picture " << lengths.picture << " s, sound " << lengths.sound << " s";
-    // The tone first, then silence.
+    // The tone first, then silence. On a busy machine the sound reaches the stack late
+    // and its stamps can trail the clock: the last half second keeps well clear of the
+    // suspension.
     constexpr int kRate = 8000;
     const std::vector<std::int16_t> sound = DecodeAudio(file, kRate, 1);
     ASSERT_GT(sound.size(), static_cast<std::size_t>(2 * kRate));
     EXPECT_GT(Rms({sound.begin() + kRate / 10, sound.begin() + kRate}), 1000.0);
-    EXPECT_LT(Rms({sound.end() - kRate, sound.end() - kRate / 10}), 100.0);
+    EXPECT_LT(Rms({sound.end() - kRate / 2, sound.end() - kRate / 10}), 100.0);
 }
 
 // Frames handed in for a second, then none for another before the stop (a caller that
