@@ -1,6 +1,7 @@
 #include "kits/scnlib/RecordingPipeline.h"
 
 #include <gst/app/gstappsrc.h>
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 namespace scnlib {
@@ -24,6 +26,12 @@ constexpr guint64 kAudioQueueNs = 10 * GST_SECOND;
 constexpr guint64 kAudioGapNs = 20 * GST_MSECOND;
 // An MP4 recording is written in pieces of this length (ms).
 constexpr int kFragmentMs = 500;
+// Stop waits this long for what the sources took before it: on a busy machine sound
+// and frames reach the stack late. A source that delivers nothing by then (a suspended
+// microphone, a stalled screen grab) is filled up to the end.
+constexpr auto kEndWait = std::chrono::seconds(1);
+// Silence is handed on in pieces of at most this length.
+constexpr GstClockTime kSilencePiece = GST_SECOND;
 
 enum TextAlign { kLeft = 0, kCentre = 1, kRight = 2 };
 enum TextVAlign { kBottom = 1, kTop = 2, kMiddle = 4 };
@@ -63,6 +71,20 @@ public:
             m_openStart.reset();
         }
     }
+    // Where a recording stopped at running time `now` ends: the running time of its last
+    // moment (the start of a pause still open) and that moment on the file's time line.
+    std::pair<GstClockTime, GstClockTime> EndAt(GstClockTime now)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_awaitingStart)
+            return {now, 0};
+        const GstClockTime last = m_openStart ? std::min(now, *m_openStart) : now;
+        GstClockTime shift = 0;
+        for (const auto& [start, end] : m_closed)
+            if (last >= end)
+                shift += end - start;
+        return {last, last - shift};
+    }
     // The buffer's new time, or nullopt to drop it.
     std::optional<GstClockTime> Map(GstClockTime pts)
     {
@@ -86,10 +108,16 @@ private:
     bool m_awaitingStart = false;
 };
 
-std::string Fraction(double fps)
+std::pair<gint, gint> FrameRate(double fps)
 {
     gint num = 0, den = 1;
     gst_util_double_to_fraction(fps > 0 ? fps : 25.0, &num, &den);
+    return {num, den};
+}
+
+std::string Fraction(double fps)
+{
+    const auto [num, den] = FrameRate(fps);
     return std::to_string(num) + "/" + std::to_string(den);
 }
 
@@ -139,7 +167,7 @@ std::string VideoBranch(const RecordingSettings& s)
     // the frame before (AVI keeps no times, only a frame count), and a grab that comes
     // early or late cannot give two frames one decode time in the file's time scale.
     desc += " ! queue name=vqueue max-size-buffers=8 max-size-bytes=0 max-size-time=0 leaky=downstream";
-    desc += " ! videorate ! videoconvert ! videoscale ! video/x-raw,format=I420,pixel-aspect-ratio=1/1";
+    desc += " ! videorate name=vrate ! videoconvert ! videoscale ! video/x-raw,format=I420,pixel-aspect-ratio=1/1";
     desc += ",framerate=" + Fraction(s.fps);
     if (width > 0)
         desc += ",width=" + std::to_string(width) + ",height=" + std::to_string(height);
@@ -244,6 +272,8 @@ struct RecordingPipeline::State {
     GstElement* appsrc = nullptr;
     std::size_t frameBytes = 0;
     PauseTimeline timeline;
+    gint fpsNum = 25;
+    gint fpsDen = 1;
     std::mutex mutex;
     std::condition_variable firstFrame;
     bool hasFrame = false;
@@ -252,8 +282,48 @@ struct RecordingPipeline::State {
     bool stopped = false;
     bool finished = false;  // what the stop found
 
+    // Where the recording ends, set by the stop (under `mutex`): the running time of its
+    // last moment, and the end of the file on its time line. The file ends on the frame
+    // grid, at the last grid point not after the recorded time (a frame at least), so
+    // that the picture does not outrun the recording and the sound ends with the last
+    // frame.
+    struct End {
+        GstClockTime stopAt = 0;
+        GstClockTime at = 0;
+    };
+    std::optional<End> end;
+    std::condition_variable endReached;
+    // Under `mutex`: the stack is stopping; no source keeps a frame and nothing waits
+    // for the recording's time any more.
+    bool released = false;
+    std::condition_variable endSet;  // the end is set, or the stack released
+
+    // One source's stream against the end of the recording; its fields under `mutex`.
+    struct Source {
+        ~Source()
+        {
+            if (next)
+                gst_object_unref(next);
+        }
+        State* state = nullptr;
+        // Where the next element takes the source's stream.
+        GstPad* next = nullptr;
+        bool video = false;
+        // Frames handed in: what comes is all there is, nothing is still on its way.
+        bool pushed = false;
+        // The source has delivered what it took up to the stop.
+        bool reached = false;
+        // The end of the last sound passed on, on the file's time line.
+        GstClockTime soundEnd = GST_CLOCK_TIME_NONE;
+        // The last frame passed on (a reference the source's pool waits for).
+        GstBuffer* lastFrame = nullptr;
+        bool filled = false;  // the stream has been filled up to the end
+    };
+    std::vector<std::unique_ptr<Source>> sources;
+
     ~State()
     {
+        Release();
         if (pipeline) {
             GstBus* bus = gst_element_get_bus(pipeline);
             gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
@@ -295,8 +365,12 @@ struct RecordingPipeline::State {
                     self->failure = std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(msg))) + ": " + (err ? err->message : "error");
             }
             g_clear_error(&err);
-            self->failed = true;
+            {
+                std::lock_guard lock(self->mutex);
+                self->failed = true;
+            }
             self->firstFrame.notify_all();
+            self->endReached.notify_all();
             return GST_BUS_PASS;
         }
         case GST_MESSAGE_EOS:
@@ -307,21 +381,233 @@ struct RecordingPipeline::State {
         }
     }
 
+    GstClockTime FrameDuration() const { return gst_util_uint64_scale(GST_SECOND, fpsDen, fpsNum); }
+
+    // Under `mutex`: the recording ends now, or where its open pause began.
+    void SetEnd()
+    {
+        const auto [stopAt, recorded] = timeline.EndAt(RunningTime());
+        const guint64 frames = std::max<guint64>(1, gst_util_uint64_scale(recorded, fpsNum, GST_SECOND * fpsDen));
+        end = End{stopAt, gst_util_uint64_scale(frames, GST_SECOND * fpsDen, fpsNum)};
+        for (auto& source : sources)
+            source->reached = source->reached || source->pushed;
+        endSet.notify_all();
+    }
+
+    bool AllReached() const
+    {
+        return std::all_of(sources.begin(), sources.end(), [](const auto& s) { return s->reached; });
+    }
+
+    // Before the stack stops: the frames the sources keep go back (a screen source's
+    // frames live in its own images), and no stream waits for the recording's time.
+    void Release()
+    {
+        std::vector<GstBuffer*> frames;
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+            for (auto& source : sources)
+                if (source->lastFrame)
+                    frames.push_back(std::exchange(source->lastFrame, nullptr));
+        }
+        endSet.notify_all();
+        for (GstBuffer* frame : frames)
+            gst_buffer_unref(frame);
+    }
+
+    // Every buffer of a source: moved onto the file's time line; after the stop, what
+    // lies past the end of the recording is dropped.
     static GstPadProbeReturn OnBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
     {
-        auto* self = static_cast<State*>(data);
+        auto* source = static_cast<Source*>(data);
+        State* self = source->state;
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        if (buffer && GST_BUFFER_PTS_IS_VALID(buffer)) {
-            const std::optional<GstClockTime> pts = self->timeline.Map(GST_BUFFER_PTS(buffer));
-            if (!pts)
-                return GST_PAD_PROBE_DROP;
-            if (*pts != GST_BUFFER_PTS(buffer)) {
-                buffer = gst_buffer_make_writable(buffer);
-                GST_BUFFER_PTS(buffer) = *pts;
-                GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
-                GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+            return GST_PAD_PROBE_OK;
+        const GstClockTime taken = GST_BUFFER_PTS(buffer);
+        const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
+        std::optional<GstClockTime> endAt;
+        {
+            std::lock_guard lock(self->mutex);
+            if (self->end) {
+                endAt = self->end->at;
+                if (!source->reached && taken + duration >= self->end->stopAt) {
+                    source->reached = true;
+                    self->endReached.notify_all();
+                }
             }
         }
+        const std::optional<GstClockTime> pts = self->timeline.Map(taken);
+        if (!pts || (endAt && *pts >= *endAt))
+            return GST_PAD_PROBE_DROP;
+        if (*pts != taken) {
+            buffer = gst_buffer_make_writable(buffer);
+            GST_BUFFER_PTS(buffer) = *pts;
+            GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+            GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    // What the next element has taken of a source's stream: its last frame, or where its
+    // sound ends. Noted there, under the stream lock the end of stream takes too, so the
+    // filling starts right after the last buffer that went in.
+    static GstPadProbeReturn OnTaken(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* source = static_cast<Source*>(data);
+        State* self = source->state;
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+            return GST_PAD_PROBE_OK;
+        GstBuffer* before = nullptr;
+        {
+            std::lock_guard lock(self->mutex);
+            if (source->video) {
+                if (!self->released)
+                    before = std::exchange(source->lastFrame, gst_buffer_ref(buffer));
+            } else {
+                source->soundEnd =
+                    GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+            }
+        }
+        if (before)
+            gst_buffer_unref(before);
+        return GST_PAD_PROBE_OK;
+    }
+
+    // The end of a source's stream, on the element after it: what the source did not
+    // deliver up to the end of the recording is filled in before the stream ends, the
+    // picture with its last frame and the sound with silence, so both end together.
+    static GstPadProbeReturn OnSourceEnd(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+    {
+        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS)
+            static_cast<Source*>(data)->state->FillToEnd(*static_cast<Source*>(data), pad);
+        return GST_PAD_PROBE_OK;
+    }
+
+    void FillToEnd(Source& source, GstPad* pad)
+    {
+        GstClockTime endAt = 0, soundEnd = GST_CLOCK_TIME_NONE;
+        GstBuffer* frame = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            if (!end || source.filled)
+                return;
+            source.filled = true;
+            endAt = end->at;
+            soundEnd = source.soundEnd;  // may lie past the end: passed on before the stop
+            frame = std::exchange(source.lastFrame, nullptr);
+        }
+        if (source.video) {
+            if (!frame)
+                return;
+            // videorate gives every slot of the grid the frame nearest to it, and the
+            // last frame it gets only one slot: a copy of the last frame at the end and
+            // another a frame later fill every slot before the end. What it makes at or
+            // past the end is dropped behind it (OnFramesOut).
+            GstBuffer* closing = gst_buffer_copy_deep(frame);
+            gst_buffer_unref(frame);
+            GstFlowReturn flow = GST_FLOW_OK;
+            for (GstClockTime at : {endAt, endAt + FrameDuration()}) {
+                GstBuffer* copy = gst_buffer_copy(closing);
+                GST_BUFFER_PTS(copy) = at;
+                GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+                GST_BUFFER_DURATION(copy) = FrameDuration();
+                GST_BUFFER_FLAG_UNSET(copy, GST_BUFFER_FLAG_DISCONT);
+                if (flow == GST_FLOW_OK)
+                    flow = gst_pad_chain(pad, copy);
+                else
+                    gst_buffer_unref(copy);
+            }
+            gst_buffer_unref(closing);
+            return;
+        }
+        GstAudioInfo audio;
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        const bool known = caps && gst_audio_info_from_caps(&audio, caps);
+        if (caps)
+            gst_caps_unref(caps);
+        if (!known)
+            return;
+        // A source that gave nothing at all is silent from the start.
+        const int rate = GST_AUDIO_INFO_RATE(&audio);
+        guint64 sample = gst_util_uint64_scale_round(GST_CLOCK_TIME_IS_VALID(soundEnd) ? soundEnd : 0, rate, GST_SECOND);
+        const guint64 last = gst_util_uint64_scale_round(endAt, rate, GST_SECOND);
+        const guint64 piece = gst_util_uint64_scale(kSilencePiece, rate, GST_SECOND);
+        while (sample < last) {
+            const guint64 samples = std::min(last - sample, piece);
+            GstBuffer* silence = gst_buffer_new_allocate(nullptr, samples * GST_AUDIO_INFO_BPF(&audio), nullptr);
+            GstMapInfo map;
+            gst_buffer_map(silence, &map, GST_MAP_WRITE);
+            gst_audio_format_info_fill_silence(audio.finfo, map.data, map.size);
+            gst_buffer_unmap(silence, &map);
+            GST_BUFFER_PTS(silence) = gst_util_uint64_scale_round(sample, GST_SECOND, rate);
+            sample += samples;
+            GST_BUFFER_DURATION(silence) = gst_util_uint64_scale_round(sample, GST_SECOND, rate) - GST_BUFFER_PTS(silence);
+            if (gst_pad_chain(pad, silence) != GST_FLOW_OK)
+                break;
+        }
+    }
+
+    // Behind videorate and audiorate, before the encoders, a buffer waits until the
+    // recording's time has passed its start by a frame; the end, set by the stop, lies
+    // at most a frame before it, so nothing past the end has gone on when the stop
+    // comes. Sound can be stamped ahead of the clock, by up to its device's buffer. After
+    // the stop: the end of the recording, where the streams are cut.
+    std::optional<GstClockTime> AwaitTime(GstClockTime pts)
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (end)
+                return end->at;
+            if (released)
+                return std::nullopt;
+            const GstClockTime recorded = timeline.EndAt(RunningTime()).second;
+            const GstClockTime due = pts + FrameDuration();
+            if (recorded >= due)
+                return std::nullopt;
+            endSet.wait_for(lock, std::chrono::nanoseconds(due - recorded));
+        }
+    }
+
+    // The frames videorate makes at or past the end: those of the closing frames.
+    static GstPadProbeReturn OnFramesOut(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+            return GST_PAD_PROBE_OK;
+        const std::optional<GstClockTime> endAt = static_cast<State*>(data)->AwaitTime(GST_BUFFER_PTS(buffer));
+        return endAt && GST_BUFFER_PTS(buffer) >= *endAt ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    }
+
+    // Sound is cut to the sample.
+    static GstPadProbeReturn OnSoundOut(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+    {
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+            return GST_PAD_PROBE_OK;
+        const std::optional<GstClockTime> endAt = static_cast<State*>(data)->AwaitTime(GST_BUFFER_PTS(buffer));
+        if (!endAt || !GST_BUFFER_DURATION_IS_VALID(buffer))
+            return GST_PAD_PROBE_OK;
+        const GstClockTime pts = GST_BUFFER_PTS(buffer);
+        if (pts >= *endAt)
+            return GST_PAD_PROBE_DROP;
+        if (pts + GST_BUFFER_DURATION(buffer) <= *endAt)
+            return GST_PAD_PROBE_OK;
+        GstAudioInfo audio;
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        const bool known = caps && gst_audio_info_from_caps(&audio, caps);
+        if (caps)
+            gst_caps_unref(caps);
+        if (!known)
+            return GST_PAD_PROBE_OK;
+        const guint64 keep = gst_util_uint64_scale_round(*endAt - pts, GST_AUDIO_INFO_RATE(&audio), GST_SECOND);
+        if (keep == 0)
+            return GST_PAD_PROBE_DROP;
+        buffer = gst_audio_buffer_truncate(buffer, GST_AUDIO_INFO_BPF(&audio), 0, keep);
+        GST_BUFFER_DURATION(buffer) = *endAt - pts;
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
         return GST_PAD_PROBE_OK;
     }
 
@@ -389,21 +675,44 @@ struct RecordingPipeline::State {
         gst_object_unref(encoder);
     }
 
-    void WatchSource(const char* name, bool first)
+    void WatchSource(const char* name, bool video, bool pushed)
     {
-        GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), name);
-        if (!source)
+        GstElement* element = gst_bin_get_by_name(GST_BIN(pipeline), name);
+        if (!element)
             return;
-        GstPad* pad = gst_element_get_static_pad(source, "src");
+        auto source = std::make_unique<Source>();
+        source->state = this;
+        source->video = video;
+        source->pushed = pushed;
+        GstPad* pad = gst_element_get_static_pad(element, "src");
         // Probes run in the order they were added: the first frame starts the timeline
         // before it is mapped itself.
-        if (first) {
+        if (video && !pushed) {
             timeline.AwaitStart();
             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &State::OnFirstVideo, this, nullptr);
         }
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &State::OnBuffer, this, nullptr);
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &State::OnBuffer, source.get(), nullptr);
+        // The stream is ended, and filled up to the end, where the next element takes
+        // it (Stop).
+        source->next = gst_pad_get_peer(pad);
+        if (source->next) {
+            gst_pad_add_probe(source->next, GST_PAD_PROBE_TYPE_BUFFER, &State::OnTaken, source.get(), nullptr);
+            gst_pad_add_probe(source->next, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &State::OnSourceEnd, source.get(), nullptr);
+        }
         gst_object_unref(pad);
-        gst_object_unref(source);
+        gst_object_unref(element);
+        sources.push_back(std::move(source));
+    }
+
+    void WatchOutput(const char* name, GstPadProbeCallback probe)
+    {
+        GstElement* element = gst_bin_get_by_name(GST_BIN(pipeline), name);
+        if (!element)
+            return;
+        GstPad* pad = gst_element_get_static_pad(element, "src");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, probe, this, nullptr);
+        gst_object_unref(pad);
+        gst_object_unref(element);
     }
 };
 
@@ -484,9 +793,12 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
         state->RestampOutput("venc");
         state->RestampOutput("aenc");
     }
-    state->WatchSource("video", !settings.frames);
+    std::tie(state->fpsNum, state->fpsDen) = FrameRate(settings.fps);
+    state->WatchSource("video", true, settings.frames.has_value());
     for (std::size_t i = 0; i < settings.audioSources.size(); ++i)
-        state->WatchSource(("audio" + std::to_string(i)).c_str(), false);
+        state->WatchSource(("audio" + std::to_string(i)).c_str(), false, false);
+    state->WatchOutput("vrate", &State::OnFramesOut);
+    state->WatchOutput("afill", &State::OnSoundOut);
 
     GstBus* bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, &State::OnBusMessage, state.get(), nullptr);
@@ -567,13 +879,32 @@ bool RecordingPipeline::PushFrame(const BYTE* data, std::size_t size)
 bool RecordingPipeline::Stop()
 {
     {
-        std::lock_guard lock(m_state->mutex);
+        std::unique_lock lock(m_state->mutex);
         if (m_state->stopped)
             return m_state->finished;
         m_state->stopped = true;
+        // The streams end where the recording ends, not where each source happens to
+        // be when told: sound reaches the stack later than the picture, and on a busy
+        // machine either may lag. Woken by the last source that delivers past the stop.
+        m_state->SetEnd();
+        m_state->endReached.wait_for(lock, kEndWait, [&] { return m_state->failed || m_state->AllReached(); });
+    }
+    // Each stream is ended where its source hands it on, not at the source: a sound
+    // source with nothing to read (a suspended microphone) holds its lock until sound
+    // comes, and an end of stream sent to it would wait as long. What the sources make
+    // after it is refused.
+    std::vector<GstPad*> ends;
+    {
+        std::lock_guard lock(m_state->mutex);
+        for (const auto& source : m_state->sources)
+            if (source->next)
+                ends.push_back(GST_PAD(gst_object_ref(source->next)));
+    }
+    for (GstPad* pad : ends) {
+        gst_pad_send_event(pad, gst_event_new_eos());
+        gst_object_unref(pad);
     }
     GstElement* pipeline = m_state->pipeline;
-    gst_element_send_event(pipeline, gst_event_new_eos());
     GstBus* bus = gst_element_get_bus(pipeline);
     GstMessage* msg =
         gst_bus_timed_pop_filtered(bus, kFinishWait, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
@@ -581,6 +912,7 @@ bool RecordingPipeline::Stop()
     if (msg)
         gst_message_unref(msg);
     gst_object_unref(bus);
+    m_state->Release();
     gst_element_set_state(pipeline, GST_STATE_NULL);
     std::lock_guard lock(m_state->mutex);
     m_state->finished = finished;

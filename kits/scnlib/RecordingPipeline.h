@@ -89,7 +89,11 @@ public:
     void Resume();
     bool Paused() const;
     // Ends the streams and finishes the file; true when the file was completed. False
-    // after a failure: the file holds what was written before it.
+    // after a failure: the file holds what was written before it. Picture and sound end
+    // together at the last point of the frame grid not after the stop (or the pause the
+    // recording is in): the stop waits up to a second for what the sources took before
+    // it, and fills what they did not deliver, the picture with its last frame and the
+    // sound with silence.
     bool Stop();
     // An element failed while recording (a full disk, a device gone): the streams have
     // stopped, and Stop will answer false. Noticed when it happens, on any thread.

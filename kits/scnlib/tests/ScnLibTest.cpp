@@ -97,6 +97,21 @@ std::vector<double> VideoDecodeTimes(const std::filesystem::path& file)
     return times;
 }
 
+// How long a recorded file's picture and sound last: the picture its frames at 25 per
+// second, the sound its track as the file gives it. The track counts the AAC encoder's
+// priming before the recorded sound (1024 samples, 23 ms); decoded, the sound would be
+// longer still by the padding of its last packet, which was not recorded either.
+struct Lengths {
+    double picture = 0;
+    double sound = 0;
+};
+Lengths LengthsOf(const MediaInfo& info)
+{
+    const MediaStream* video = info.Find("video");
+    const MediaStream* audio = info.Find("audio");
+    return {video ? static_cast<double>(video->frames) / 25.0 : 0.0, audio ? audio->duration : 0.0};
+}
+
 LOGFONTW BigFont()
 {
     LOGFONTW font{};
@@ -314,27 +329,104 @@ TEST_F(ScnLibTest, SoundThatStartsLateIsPaddedWithSilence)
     ScnLib_RecordAudioSource(FALSE, TRUE);
     ScnLib_SetVideoPathW(file.wstring().c_str());
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
+    const auto begun = std::chrono::steady_clock::now();
     const bool started = ScnLib_StartRecording();
     RecordFor(std::chrono::milliseconds(1500));
     s_pulse->Pactl({"suspend-source", "suite_mic", "0"});
     ASSERT_TRUE(started);
     RecordFor(std::chrono::milliseconds(2500));
     ASSERT_TRUE(ScnLib_StopRecording());
+    const std::chrono::duration<double> recorded = std::chrono::steady_clock::now() - begun;
 
     const MediaInfo info = ProbeMedia(file);
     ASSERT_TRUE(info.readable) << file;
-    const MediaStream* video = info.Find("video");
-    ASSERT_TRUE(video);
+    ASSERT_TRUE(info.Find("video") && info.Find("audio"));
+    const Lengths lengths = LengthsOf(info);
+    EXPECT_GT(lengths.picture, 3.0);
+    // The picture is no longer than the recording ran, however late the calls came.
+    EXPECT_LE(lengths.picture, recorded.count());
+    EXPECT_NEAR(lengths.sound, lengths.picture, 1.0 / 25.0)
+        << "picture " << lengths.picture << " s, sound " << lengths.sound << " s";
     constexpr int kRate = 8000;
     const std::vector<std::int16_t> sound = DecodeAudio(file, kRate, 1);
-    const double videoSeconds = static_cast<double>(video->frames) / 25.0;
-    const double soundSeconds = static_cast<double>(sound.size()) / kRate;
-    EXPECT_GT(videoSeconds, 3.0);
-    EXPECT_NEAR(soundSeconds, videoSeconds, 1.0 / 25.0) << "video " << videoSeconds << " s, sound " << soundSeconds << " s";
     // Silence first, then the tone.
     ASSERT_GT(sound.size(), static_cast<std::size_t>(3 * kRate));
     EXPECT_LT(Rms({sound.begin() + kRate / 10, sound.begin() + kRate}), 100.0);
     EXPECT_GT(Rms({sound.end() - kRate, sound.end() - kRate / 10}), 1000.0);
+}
+
+// The microphone goes quiet (suspended) 1.5 s before the stop: the sound goes on as
+// silence to the end, as long as the picture.
+TEST_F(ScnLibTest, SoundThatStopsBeforeTheEndIsPaddedWithSilence)
+{
+    const auto file = m_folder / "quiet-end.mp4";
+    ScnLib_SetCaptureRegion(0, 0, 320, 240);
+    ScnLib_SetVideoFrameRate(25.0);
+    ScnLib_RecordAudioSource(FALSE, TRUE);
+    ScnLib_SetVideoPathW(file.wstring().c_str());
+    ASSERT_TRUE(ScnLib_StartRecording());
+    RecordFor(std::chrono::milliseconds(1500));
+    const bool suspended = s_pulse->Pactl({"suspend-source", "suite_mic", "1"}).has_value();
+    RecordFor(std::chrono::milliseconds(1500));
+    const bool stopped = ScnLib_StopRecording();
+    s_pulse->Pactl({"suspend-source", "suite_mic", "0"});
+    ASSERT_TRUE(suspended);
+    ASSERT_TRUE(stopped);
+
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable) << file;
+    ASSERT_TRUE(info.Find("video") && info.Find("audio"));
+    const Lengths lengths = LengthsOf(info);
+    EXPECT_GT(lengths.picture, 2.5);
+    EXPECT_NEAR(lengths.sound, lengths.picture, 1.0 / 25.0)
+        << "picture " << lengths.picture << " s, sound " << lengths.sound << " s";
+    // The tone first, then silence. On a busy machine the sound reaches the stack late
+    // and its stamps can trail the clock: the last half second keeps well clear of the
+    // suspension.
+    constexpr int kRate = 8000;
+    const std::vector<std::int16_t> sound = DecodeAudio(file, kRate, 1);
+    ASSERT_GT(sound.size(), static_cast<std::size_t>(2 * kRate));
+    EXPECT_GT(Rms({sound.begin() + kRate / 10, sound.begin() + kRate}), 1000.0);
+    EXPECT_LT(Rms({sound.end() - kRate / 2, sound.end() - kRate / 10}), 100.0);
+}
+
+// Frames handed in for a second, then none for another before the stop (a caller that
+// falls behind): the picture holds the last frame to the end, as long as the sound.
+TEST_F(ScnLibTest, HandedInFramesThatStopEarlyHoldTheLastFrameToTheEnd)
+{
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    const auto file = m_folder / "frames.mp4";
+    scnlib::RecordingSettings settings;
+    settings.frames = scnlib::FrameInput{kWidth, kHeight, 32};
+    settings.fps = 25.0;
+    settings.audioSources = {"suite_mic"};
+    settings.path = file.string();
+    std::string error;
+    const auto recording = scnlib::RecordingPipeline::Start(settings, error);
+    ASSERT_TRUE(recording) << error;
+    const std::vector<BYTE> grey(static_cast<std::size_t>(kWidth) * kHeight * 4, 0xC0);
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(recording->PushFrame(grey.data(), grey.size()));
+        RecordFor(std::chrono::milliseconds(40));
+    }
+    RecordFor(std::chrono::seconds(1));
+    ASSERT_TRUE(recording->Stop());
+
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable) << file;
+    ASSERT_TRUE(info.Find("video") && info.Find("audio"));
+    const Lengths lengths = LengthsOf(info);
+    EXPECT_GT(lengths.picture, 1.8);
+    EXPECT_NEAR(lengths.sound, lengths.picture, 1.0 / 25.0)
+        << "picture " << lengths.picture << " s, sound " << lengths.sound << " s";
+    // What fills the end is the frame handed in last.
+    const auto last = DecodeFrame(file, lengths.picture - 0.1);
+    ASSERT_EQ(last.size(), static_cast<std::size_t>(kWidth) * kHeight * 3);
+    double sum = 0;
+    for (const auto v : last)
+        sum += v;
+    EXPECT_NEAR(sum / static_cast<double>(last.size()), 192.0, 8.0);
 }
 
 }  // namespace
