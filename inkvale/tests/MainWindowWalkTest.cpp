@@ -1246,14 +1246,15 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
     // A note from the server, drawn on: closing writes its page back over the note.
     ASSERT_NO_FATAL_FAILURE(DrawOnAServerNote(*program));
 
-    // The captures: each item starts a capture; the program must live through it.
+    // The captures: each item opens the capture's window (which may map a while after
+    // the list closed), closed again; the program must live through it.
     for (const DropDown& d : BoardViewDropDowns()) {
         if (d.row != ID_DOCBAR_CAPTURE && d.row != ID_SIDE_CAPTURE)
             continue;
         for (std::size_t item = 0; item < d.itemImages.size(); ++item) {
             ASSERT_NO_FATAL_FAILURE(ChooseItem(*program, d, item));
-            CloseOthers();
-            ExpectAnswers(*program, std::string(d.name) + " closed");
+            ASSERT_NO_FATAL_FAILURE(ExpectOpens(*program, std::string(d.name) + " item " + std::to_string(item),
+                                                Opens::Window, "Screen capture", XK_Escape));
         }
     }
 
