@@ -16,3 +16,14 @@ bool PollUntil(Condition condition, std::chrono::milliseconds timeout,
     }
     return true;
 }
+
+// Waiting for something to show and taking it: `find` looks afresh every `step` (a new
+// screen grab, a new window list) until it finds something (an engaged optional, a
+// non-null pointer) or `timeout` passes; what it found last, empty when nothing showed.
+template <typename Find>
+auto PollFor(Find find, std::chrono::milliseconds timeout, std::chrono::milliseconds step = std::chrono::milliseconds(20))
+{
+    decltype(find()) found{};
+    PollUntil([&] { return static_cast<bool>(found = find()); }, timeout, step);
+    return found;
+}

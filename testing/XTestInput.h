@@ -83,18 +83,14 @@ public:
     std::optional<WindowPlace> WaitForWindow(const std::string& title, std::chrono::milliseconds timeout,
                                              const std::function<bool(const WindowPlace&)>& accept = {})
     {
-        std::optional<WindowPlace> place;
-        WaitFor(
-            [&] {
+        return PollFor(
+            [&]() -> std::optional<WindowPlace> {
                 for (const WindowPlace& w : Windows(title))
-                    if (!accept || accept(w)) {
-                        place = w;
-                        return true;
-                    }
-                return false;
+                    if (!accept || accept(w))
+                        return w;
+                return std::nullopt;
             },
-            timeout);
-        return place;
+            timeout, kLookAgain);
     }
 
     // Whether the keyboard focus is in `window` or one of its children: keys sent now
@@ -307,10 +303,13 @@ public:
     // Polls `done` until it holds or `timeout` passes; whether it held.
     static bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
     {
-        return PollUntil(done, timeout, std::chrono::milliseconds(50));
+        return PollUntil(done, timeout, kLookAgain);
     }
 
 protected:
+    // How often a waiting person looks at the screen again.
+    static constexpr std::chrono::milliseconds kLookAgain{50};
+
     // Between the events of one gesture: a person's hand is never faster than this, and
     // a program that merges motion events still sees a path.
     static void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(15)); }

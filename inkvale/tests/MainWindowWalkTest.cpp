@@ -467,10 +467,28 @@ protected:
         return std::nullopt;
     }
 
+    // Where one of the frames shows in the area, once it shows within a step's bound: a
+    // person looks again until the window has drawn it. `seen` gets the last screen
+    // looked at, for a failure's message.
+    std::optional<QRect> WaitToShow(const std::vector<QImage>& frames, QRect area, Look look = Look::Whole,
+                                    QImage* seen = nullptr)
+    {
+        return m_desk->WaitToSee([&](const QImage& screen) { return Locate(screen, frames, area, look); }, kStepBound,
+                                 seen);
+    }
+
     // Where the control shows in its area (or the area's right half).
     std::optional<QRect> LocateControl(const QImage& screen, const Control& c)
     {
         return Locate(screen, FramesOf(c), SearchArea(c), c.look);
+    }
+    // Where the drop-down shows its picture with one of its items' over it.
+    std::optional<QRect> LocateDropDown(const QImage& screen, const DropDown& d)
+    {
+        std::optional<QRect> shown;
+        for (std::size_t item = 0; item < d.itemImages.size() && !shown; ++item)
+            shown = Locate(screen, FramesOf(d, item), AreaRect(d.area));
+        return shown;
     }
     QRect SearchArea(const Control& c)
     {
@@ -530,9 +548,9 @@ protected:
     void ClickTab(ProgramChild& program, const char* name, int row)
     {
         const QRect tab = TabRect(row);
-        const QImage screen = m_desk->Grab();
         const std::vector<QImage> frames = FramesOf(Control{name, row, Area::TitleBand});
-        ASSERT_TRUE(Locate(screen, frames, tab.adjusted(-2, -2, 2, 2), Look::Outline))
+        QImage screen;
+        ASSERT_TRUE(WaitToShow(frames, tab.adjusted(-2, -2, 2, 2), Look::Outline, &screen))
             << name << " does not show at its place" << Closest(screen, frames, tab.adjusted(-2, -2, 2, 2), Look::Outline);
         m_desk->Click(tab.center());
         ASSERT_NO_FATAL_FAILURE(ExpectOpens(program, name, Opens::Nothing, nullptr, XK_Escape));
@@ -558,6 +576,13 @@ protected:
             return found.has_value() || !program.Alive();
         });
         return found;
+    }
+    // Waits until the window holds the keyboard: a window maps a moment before it takes
+    // the focus, and a key typed in between goes to the window under the pointer (for a
+    // modal question, the main window it blocks, which drops the key).
+    bool WaitForKeyboard(const XDesk::TopLevel& window)
+    {
+        return WaitUntil([&] { return m_desk->HasFocus(window.id); });
     }
     // Waits until the window is gone from the screen.
     bool WaitGone(::Window window)
@@ -610,7 +635,13 @@ protected:
             const RECT r = CalcAnchoredRect(client, GetSkinLayout(row));
             return login->rect.topLeft() + QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         };
+        // A person types once the dialog shows its login button and holds the keyboard.
+        const std::vector<QImage> logInButton = FramesOf(Control{"log in", CLoginDlg::kOkButton, Area::TitleBand});
+        QImage seen;
+        ASSERT_TRUE(WaitToShow(logInButton, login->rect, Look::Outline, &seen))
+            << "the login dialog does not show its login button" << Closest(seen, logInButton, login->rect, Look::Outline);
         m_desk->Click(centreOf(CLoginDlg::kIdCombo));
+        ASSERT_TRUE(WaitForKeyboard(*login)) << "the login dialog does not take the keyboard";
         m_desk->Type("hanbit-t01");
         m_desk->Click(centreOf(CLoginDlg::kPasswordEdit));
         m_desk->Type("tutor-pass");
@@ -627,22 +658,29 @@ protected:
         // Started: the side pane shows its save button. The window may still take its
         // final place and size meanwhile: its place is read again each time.
         const std::vector<QImage> save = FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane});
-        ASSERT_TRUE(WaitUntil(
-            [&] {
+        ASSERT_TRUE(m_desk->WaitToSee(
+            [&](const QImage& screen) {
                 if (const auto now = MainWindow())
                     m_main = *now;
-                return Locate(m_desk->Grab(), save, AreaRect(Area::SidePane), Look::Outline).has_value();
+                return Locate(screen, save, AreaRect(Area::SidePane), Look::Outline).has_value();
             },
             120s))
             << Said();
         ExpectAnswers(program, "the login");
     }
 
-    // Each control shows one of its pictures inside its area of the window.
+    // Each control shows one of its pictures inside its area of the window, once the
+    // window has drawn them all; the last screen looked at tells which do not.
     void ExpectPictures(const std::vector<Control>& controls, const char* when)
     {
         m_desk->MoveTo(QPoint(m_main.rect.center().x(), m_main.rect.bottom() - 5));
-        const QImage screen = m_desk->Grab();
+        QImage screen;
+        m_desk->WaitToSee(
+            [&](const QImage& shown) {
+                return std::all_of(controls.begin(), controls.end(),
+                                   [&](const Control& c) { return LocateControl(shown, c).has_value(); });
+            },
+            kStepBound, &screen);
         for (const Control& c : controls) {
             EXPECT_TRUE(LocateControl(screen, c))
                 << when << ": " << c.name << " (" << c.row << ") does not show in its window"
@@ -655,10 +693,7 @@ protected:
     void ChooseItem(ProgramChild& program, const DropDown& d, std::size_t item)
     {
         const std::string what = std::string(d.name) + " item " + std::to_string(item);
-        const QImage before = m_desk->Grab();
-        std::optional<QRect> button;
-        for (std::size_t shown = 0; shown < d.itemImages.size() && !button; ++shown)
-            button = Locate(before, FramesOf(d, shown), AreaRect(d.area));
+        const auto button = m_desk->WaitToSee([&](const QImage& screen) { return LocateDropDown(screen, d); }, kStepBound);
         ASSERT_TRUE(button) << what << ": the drop-down does not show its picture";
         m_desk->Click(button->center());
         std::optional<XDesk::TopLevel> list;
@@ -666,11 +701,8 @@ protected:
         ExpectAnswers(program, what + " (opened)");
         const SkinImage& image = GetSkinImage(d.itemImages[item]);
         const std::vector<QImage> itemFrames = StripFrames(image.bitmap, image.frames);
-        std::optional<QRect> entry;
-        ASSERT_TRUE(WaitUntil([&] {
-            entry = Locate(m_desk->Grab(), {itemFrames.front()}, list->rect);
-            return entry.has_value();
-        })) << what << ": the list does not show the item";
+        const auto entry = WaitToShow({itemFrames.front()}, list->rect);
+        ASSERT_TRUE(entry) << what << ": the list does not show the item";
         m_desk->Click(entry->center());
         ASSERT_TRUE(WaitUntil([&] { return !Popup() || !program.Alive(); })) << what;
         ExpectAnswers(program, what);
@@ -680,7 +712,7 @@ protected:
     void StartPresentation(ProgramChild& program)
     {
         const std::vector<QImage> present = FramesOf(Control{"", ID_DOCBAR_PRESENT, Area::TitleBand});
-        const auto at = Locate(m_desk->Grab(), present, AreaRect(Area::TitleBand));
+        const auto at = WaitToShow(present, AreaRect(Area::TitleBand));
         ASSERT_TRUE(at) << "the present button does not show";
         m_desk->Click(at->center());
         // The board becomes a window of its own over the whole monitor, and the toolbar a
@@ -697,10 +729,8 @@ protected:
         })) << "the presentation toolbar does not open in the monitor's corner";
         ASSERT_TRUE(program.Alive()) << program.Ending();
         m_present = *bar;
-        ASSERT_TRUE(WaitUntil([&] {
-            return Locate(m_desk->Grab(), FramesOf(PresentControls().front()), AreaRect(Area::Present))
-                .has_value();
-        })) << "the presentation toolbar does not show its exit button";
+        ASSERT_TRUE(WaitToShow(FramesOf(PresentControls().front()), AreaRect(Area::Present)))
+            << "the presentation toolbar does not show its exit button";
     }
     // The presentation has ended: its toolbar is gone and the board view is back.
     void ExpectPresentationEnded(ProgramChild& program, const char* how)
@@ -708,11 +738,9 @@ protected:
         EXPECT_TRUE(WaitGone(m_present.id)) << how << " leaves the presentation toolbar open";
         m_present = {};
         ExpectAnswers(program, how);
-        EXPECT_TRUE(WaitUntil([&] {
-            return Locate(m_desk->Grab(), FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane}),
-                          AreaRect(Area::SidePane), Look::Outline)
-                .has_value();
-        })) << "the board view does not come back after " << how;
+        EXPECT_TRUE(WaitToShow(FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane}), AreaRect(Area::SidePane),
+                               Look::Outline))
+            << "the board view does not come back after " << how;
     }
 
     // Clicks the control where its picture shows and checks what opens.
@@ -757,8 +785,8 @@ protected:
     void ClickShown(const Control& c)
     {
         m_desk->MoveTo(QPoint(m_main.rect.center().x(), m_main.rect.bottom() - 5));
-        const QImage screen = m_desk->Grab();
-        const auto at = LocateControl(screen, c);
+        QImage screen;
+        const auto at = WaitToShow(FramesOf(c), SearchArea(c), c.look, &screen);
         ASSERT_TRUE(at) << c.name << " does not show" << Closest(screen, FramesOf(c), SearchArea(c), c.look);
         m_desk->Click(at->center());
     }
@@ -956,26 +984,34 @@ protected:
     void ClickOwnClose(const XDesk::TopLevel& window)
     {
         const QRect band(window.rect.right() - 40, window.rect.top(), 40, 32);
-        const QImage image = m_desk->Grab(band);
-        QPoint sum;
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (qGray(image.pixel(x, y)) < 110) {
-                    sum += QPoint(x, y);
-                    ++count;
+        // The cross's middle, once the window has drawn it.
+        const auto cross = m_desk->WaitToSee(
+            [&](const QImage& screen) -> std::optional<QPoint> {
+                const QRect seen = band.intersected(screen.rect());
+                QPoint sum;
+                int count = 0;
+                for (int y = seen.top(); y <= seen.bottom(); ++y) {
+                    for (int x = seen.left(); x <= seen.right(); ++x) {
+                        if (qGray(screen.pixel(x, y)) < 110) {
+                            sum += QPoint(x, y);
+                            ++count;
+                        }
+                    }
                 }
-            }
-        }
-        ASSERT_GT(count, 4) << window.name << " shows no close button";
-        m_desk->Click(band.topLeft() + sum / count);
+                if (count <= 4)
+                    return std::nullopt;
+                return sum / count;
+            },
+            kStepBound);
+        ASSERT_TRUE(cross) << window.name << " shows no close button";
+        m_desk->Click(*cross);
     }
 
     // Every zoom of the zoom list (a plain list beside the width button), then 100% again.
     void ChooseEveryZoom(ProgramChild& program)
     {
         const Control width{"width", ID_DOCBAR_WIDTH, Area::TitleBand};
-        const auto widthAt = Locate(m_desk->Grab(), FramesOf(width), AreaRect(Area::TitleBand));
+        const auto widthAt = WaitToShow(FramesOf(width), AreaRect(Area::TitleBand));
         ASSERT_TRUE(widthAt) << "the width button does not show";
         // The list stands 25 pixels right of the width button, 60 wide.
         const QPoint list = widthAt->topLeft() + QPoint(25 + 30, 12);
@@ -1011,8 +1047,10 @@ protected:
         const Control pause{"pause", ID_TITLE_PAUSE, Area::TitleBand};
         const Control stop{"stop", ID_TITLE_STOP, Area::TitleBand};
         ASSERT_NO_FATAL_FAILURE(ClickShown(record));
-        ASSERT_TRUE(WaitForWindow(program)) << "record asks for no file name";
+        const std::optional<XDesk::TopLevel> prompt = WaitForWindow(program);
+        ASSERT_TRUE(prompt) << "record asks for no file name";
         ExpectAnswers(program, "record");
+        ASSERT_TRUE(WaitForKeyboard(*prompt)) << "the save prompt does not take the keyboard";
         SaveScreen("main-window-walk-record-prompt.png");
         m_desk->Key(XK_Return);
         ASSERT_TRUE(WaitUntil([&] { return ShowsEnabled(stop) || !program.Alive(); })) << "the recording does not start";
@@ -1020,8 +1058,8 @@ protected:
 
         // The recording time in the title band, between the stop button and the tabs,
         // changes each second: two changes are two seconds recorded.
-        const auto stopAt = Locate(m_desk->Grab(), FramesOf(stop), AreaRect(Area::TitleBand));
-        ASSERT_TRUE(stopAt);
+        const auto stopAt = WaitToShow(FramesOf(stop), AreaRect(Area::TitleBand));
+        ASSERT_TRUE(stopAt) << "the stop button does not show";
         const QRect time(stopAt->right() + 4, stopAt->top() - 4, TabRect(ID_TITLE_TAB_BOARD).left() - stopAt->right() - 8,
                          stopAt->height() + 8);
         const auto waitSeconds = [&](int changes) {
@@ -1097,13 +1135,17 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
     ASSERT_NO_FATAL_FAILURE(LogIn(*program));
     SaveScreen("main-window-walk-start.png");
     ExpectPictures(BoardViewControls(), "board view");
-    for (const DropDown& d : BoardViewDropDowns()) {
-        std::optional<QRect> shown;
-        const QImage screen = m_desk->Grab();
-        for (std::size_t item = 0; item < d.itemImages.size() && !shown; ++item)
-            shown = Locate(screen, FramesOf(d, item), AreaRect(d.area));
-        EXPECT_TRUE(shown) << d.name << " does not show its picture with its item's"
-                           << Closest(screen, FramesOf(d, 0), AreaRect(d.area));
+    QImage screen;
+    const std::vector<DropDown>& drops = BoardViewDropDowns();
+    m_desk->WaitToSee(
+        [&](const QImage& shown) {
+            return std::all_of(drops.begin(), drops.end(),
+                               [&](const DropDown& d) { return LocateDropDown(shown, d).has_value(); });
+        },
+        kStepBound, &screen);
+    for (const DropDown& d : drops) {
+        EXPECT_TRUE(LocateDropDown(screen, d)) << d.name << " does not show its picture with its item's"
+                                               << Closest(screen, FramesOf(d, 0), AreaRect(d.area));
     }
 
     // Every item of the tool drop-downs; the drop-down shows the chosen item after.
@@ -1114,8 +1156,8 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
             ASSERT_NO_FATAL_FAILURE(ChooseItem(*program, d, item));
             CloseOthers();
             const std::size_t expected = static_cast<int>(item) == d.actionItem ? item - 1 : item;
-            const auto shown = Locate(m_desk->Grab(), FramesOf(d, expected), AreaRect(d.area));
-            EXPECT_TRUE(shown) << d.name << " does not show item " << expected << " after choosing item " << item;
+            EXPECT_TRUE(WaitToShow(FramesOf(d, expected), AreaRect(d.area)))
+                << d.name << " does not show item " << expected << " after choosing item " << item;
         }
     }
 
@@ -1142,10 +1184,9 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
     const std::vector<QImage> savePage = FramesOf(Control{"", ID_SIDE_SAVE_PAGE, Area::SidePane});
     const QRect leftBand(m_main.rect.left(), m_main.rect.top() + kTitleBandBottom, kSidePaneWidth,
                          m_main.rect.height() - kTitleBandBottom);
-    EXPECT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), savePage, leftBand, Look::Outline).has_value(); }))
-        << "the shared documents do not move to the left";
+    EXPECT_TRUE(WaitToShow(savePage, leftBand, Look::Outline)) << "the shared documents do not move to the left";
     ASSERT_NO_FATAL_FAILURE(TakeMenuEntry(*program, 2));
-    EXPECT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), savePage, AreaRect(Area::SidePane), Look::Outline).has_value(); }))
+    EXPECT_TRUE(WaitToShow(savePage, AreaRect(Area::SidePane), Look::Outline))
         << "the shared documents do not come back to the right";
 
     // The writing view by its tab, with its own pane, and back to the board view.
@@ -1165,16 +1206,13 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
     // The web view by its tab, with its toolbar where the document toolbar stands.
     ASSERT_NO_FATAL_FAILURE(ClickTab(*program, "web tab", ID_TITLE_TAB_WEB));
     const Control webStop = WebClicks().front().control;
-    ASSERT_TRUE(WaitUntil(
-        [&] { return Locate(m_desk->Grab(), FramesOf(webStop), AreaRect(Area::TitleBand)).has_value(); }))
-        << "the web view does not show its toolbar";
+    ASSERT_TRUE(WaitToShow(FramesOf(webStop), AreaRect(Area::TitleBand))) << "the web view does not show its toolbar";
     SaveScreen("main-window-walk-web.png");
     for (const Click& click : WebClicks())
         ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
     ASSERT_NO_FATAL_FAILURE(ClickTab(*program, "notes tab", ID_TITLE_TAB_BOARD));
     const std::vector<QImage> present = FramesOf(Control{"", ID_DOCBAR_PRESENT, Area::TitleBand});
-    ASSERT_TRUE(WaitUntil([&] { return Locate(m_desk->Grab(), present, AreaRect(Area::TitleBand)).has_value(); }))
-        << "the board view does not come back after the web view";
+    ASSERT_TRUE(WaitToShow(present, AreaRect(Area::TitleBand))) << "the board view does not come back after the web view";
 
     // The presentation: its toolbar opens as a window of its own, shows its controls,
     // takes their clicks and every item of its drop-downs, and its exit ends it.
@@ -1185,14 +1223,14 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
             ASSERT_NO_FATAL_FAILURE(ChooseItem(*program, d, item));
             CloseOthers();
             const std::size_t expected = static_cast<int>(item) == d.actionItem ? item - 1 : item;
-            EXPECT_TRUE(Locate(m_desk->Grab(), FramesOf(d, expected), AreaRect(d.area)))
+            EXPECT_TRUE(WaitToShow(FramesOf(d, expected), AreaRect(d.area)))
                 << d.name << " does not show item " << expected << " after choosing item " << item;
         }
     }
     for (const Click& click : PresentClicks())
         ASSERT_NO_FATAL_FAILURE(ClickControl(*program, click));
-    const auto exit = Locate(m_desk->Grab(), FramesOf(PresentControls().front()), AreaRect(Area::Present));
-    ASSERT_TRUE(exit);
+    const auto exit = WaitToShow(FramesOf(PresentControls().front()), AreaRect(Area::Present));
+    ASSERT_TRUE(exit) << "the presentation's exit button does not show";
     m_desk->Click(exit->center());
     ExpectPresentationEnded(*program, "the exit button");
 
@@ -1208,23 +1246,26 @@ TEST_F(MainWindowWalkTest, EveryControlShowsAndAnswersAClick)
     // A note from the server, drawn on: closing writes its page back over the note.
     ASSERT_NO_FATAL_FAILURE(DrawOnAServerNote(*program));
 
-    // The captures: each item starts a capture; the program must live through it.
+    // The captures: each item opens the capture's window (which may map a while after
+    // the list closed), closed again; the program must live through it.
     for (const DropDown& d : BoardViewDropDowns()) {
         if (d.row != ID_DOCBAR_CAPTURE && d.row != ID_SIDE_CAPTURE)
             continue;
         for (std::size_t item = 0; item < d.itemImages.size(); ++item) {
             ASSERT_NO_FATAL_FAILURE(ChooseItem(*program, d, item));
-            CloseOthers();
-            ExpectAnswers(*program, std::string(d.name) + " closed");
+            ASSERT_NO_FATAL_FAILURE(ExpectOpens(*program, std::string(d.name) + " item " + std::to_string(item),
+                                                Opens::Window, "Screen capture", XK_Escape));
         }
     }
 
     // Closing with the close button: the question box is answered with its OK.
     const std::vector<QImage> close = FramesOf(Control{"", ID_TITLE_CLOSE, Area::TitleBand});
-    const auto closeAt = Locate(m_desk->Grab(), close, AreaRect(Area::TitleBand));
-    ASSERT_TRUE(closeAt);
+    const auto closeAt = WaitToShow(close, AreaRect(Area::TitleBand));
+    ASSERT_TRUE(closeAt) << "the close button does not show";
     m_desk->Click(closeAt->center());
-    ASSERT_TRUE(WaitForWindow(*program)) << "the close button asks nothing";
+    const std::optional<XDesk::TopLevel> question = WaitForWindow(*program);
+    ASSERT_TRUE(question) << "the close button asks nothing";
+    ASSERT_TRUE(WaitForKeyboard(*question)) << "the close question does not take the keyboard";
     m_desk->Key(XK_Return);
     ASSERT_TRUE(WaitUntil([&] { return !program->Alive(); }, 60s)) << Said();
     EXPECT_EQ(program->Ending(), "exit 0") << Said();

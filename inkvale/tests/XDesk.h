@@ -106,6 +106,25 @@ public:
         return image;
     }
 
+    // What `find` finds on the screen once it shows within `timeout`, empty when it did
+    // not: the screen is grabbed again until it does, as a person looks again (a window
+    // draws a moment after it maps, a part of a window repaints a moment after what
+    // covered it went). `seen` gets the last screen looked at, for a failure's message.
+    template <typename Find>
+    auto WaitToSee(Find find, std::chrono::milliseconds timeout, QImage* seen = nullptr)
+    {
+        QImage screen;
+        auto found = PollFor(
+            [&] {
+                screen = Grab();
+                return find(screen);
+            },
+            timeout, kLookAgain);
+        if (seen)
+            *seen = std::move(screen);
+        return found;
+    }
+
     void MoveTo(QPoint at) { Move(at.x(), at.y()); }
     void Click(QPoint at) { XTestInput::Click(at.x(), at.y()); }
     void DoubleClick(QPoint at)
