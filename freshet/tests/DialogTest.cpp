@@ -1,6 +1,7 @@
 // The progress dialogs, run in this process against the update test server, a local
 // HTTP server and the product stand-in; every box is answered by the test. Screenshots
-// of the dialog states go to test-artifacts/ and are checked by sampled pixels.
+// of the dialog states are checked by sampled pixels (kept for a person to look at when
+// SUITE_ARTIFACT_DIR names a folder).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>

@@ -1,5 +1,5 @@
 // Renders kit dialogs with the board's skin, texts and layout rows into PNG files that
-// are kept under the build folder (test-artifacts/) for a person to look at, and checks
+// are kept in SUITE_ARTIFACT_DIR when it names a folder, for a person to look at, and checks
 // that the pictures landed where the layout rows say.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // markscanhost against the classroom test server: a student's and a teacher's answer
-// sheet rendered into test-artifacts/ (for a person to judge) and checked by sampled
+// sheet rendered (kept in SUITE_ARTIFACT_DIR for a person to judge) and checked by sampled
 // pixels, and the host's refusals.
 #include <gtest/gtest.h>
 
