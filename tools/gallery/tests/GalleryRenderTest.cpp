@@ -1,8 +1,7 @@
-// Renders the gallery's pages headless (into SUITE_ARTIFACT_DIR when it names a folder:
-// uikit_gallery.png for the
-// kit on the board's skin, inkvale_gallery.png for the main program's dialogs and
-// controls, for a person to judge the look), and checks that every sample painted
-// something of its own.
+// Renders the gallery's pages headless (kept in SUITE_ARTIFACT_DIR when it names a
+// folder, for a person to judge the look: uikit_gallery.png for the kit on the board's
+// skin, inkvale_gallery.png for the main program's dialogs and controls), and checks
+// that every sample painted something of its own.
 #include <gtest/gtest.h>
 
 #include <QDir>
