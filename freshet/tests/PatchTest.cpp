@@ -584,6 +584,23 @@ protected:
         EXPECT_TRUE(BuildSecondStageLine(Archive().wstring(), 7, L"Prod", Install().wstring(), line));
         return line;
     }
+    // An install folder holding only the old lists, and no unpack folder.
+    void OldInstall() const
+    {
+        fs::remove_all(Install());
+        fs::remove_all(Unpacked());
+        Put(Install() / "config" / "master_7.xml", "old master list");
+        Put(Install() / "config" / "Prod.xml", "old product list");
+    }
+    // A refused or failed update: the old lists stand, the archive stays for the next
+    // try, the unpack folder is gone.
+    void ExpectOldListsAndArchiveKept() const
+    {
+        EXPECT_EQ(TestFolder::Read(Install() / "config" / "master_7.xml"), "old master list");
+        EXPECT_EQ(TestFolder::Read(Install() / "config" / "Prod.xml"), "old product list");
+        EXPECT_TRUE(fs::exists(Archive())) << "kept for the next try";
+        EXPECT_FALSE(fs::exists(Unpacked()));
+    }
     // The archive the files of the unpack folder came from.
     void ArchiveUnpacked() const
     {
@@ -700,10 +717,7 @@ TEST_F(MoveTest, ListsStayWhenAListedFileIsNotPutInPlace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(Install());
-        fs::create_directories(Install() / "config");
-        Put(Install() / "config" / "master_7.xml", "old master list");
-        Put(Install() / "config" / "Prod.xml", "old product list");
+        OldInstall();
         Put(Unpacked() / "master_7.xml", ListXml("9", {{"master_7.xml", "config", 0}}));
         Put(Unpacked() / "Prod.xml", ListXml("9", {{"Prod.xml", "config", 0}, {"a.txt", "", 0}, c.file}));
         Put(Unpacked() / "a.txt", "a");
@@ -712,10 +726,7 @@ TEST_F(MoveTest, ListsStayWhenAListedFileIsNotPutInPlace)
         ArchiveUnpacked();
         CUnzipMove move;
         EXPECT_FALSE(move.Run(Line().c_str()));
-        EXPECT_EQ(TestFolder::Read(Install() / "config" / "master_7.xml"), "old master list");
-        EXPECT_EQ(TestFolder::Read(Install() / "config" / "Prod.xml"), "old product list");
-        EXPECT_TRUE(fs::exists(Archive())) << "kept for the next try";
-        EXPECT_FALSE(fs::exists(Unpacked()));
+        ExpectOldListsAndArchiveKept();
     }
 }
 
@@ -777,10 +788,7 @@ TEST_F(MoveTest, UpdatesThatCannotBeInstalledAsListedMoveNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(Install());
-        fs::remove_all(Unpacked());
-        Put(Install() / "config" / "master_7.xml", "old master list");
-        Put(Install() / "config" / "Prod.xml", "old product list");
+        OldInstall();
         Put(Install() / "bin" / "a.txt", "old a");
         MakeZip(Archive(), c.archive);
         for (const ZipEntry& e : c.archive)
@@ -823,10 +831,7 @@ TEST_F(MoveTest, ListsMoveOnlyWhenEveryListedFileStandsInPlace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(Install());
-        fs::remove_all(Unpacked());
-        Put(Install() / "config" / "master_7.xml", "old master list");
-        Put(Install() / "config" / "Prod.xml", "old product list");
+        OldInstall();
         auto files = c.files;
         files.insert(files.begin(), {"Prod.xml", "config", 0});
         Put(Unpacked() / "master_7.xml", ListXml("9", {{"master_7.xml", "config", 0}}));
@@ -843,10 +848,7 @@ TEST_F(MoveTest, ListsMoveOnlyWhenEveryListedFileStandsInPlace)
             EXPECT_FALSE(fs::exists(Install() / "bin" / "a.txt"));
         else
             EXPECT_EQ(TestFolder::Read(Install() / "bin" / "a.txt"), c.installedA);
-        EXPECT_EQ(TestFolder::Read(Install() / "config" / "master_7.xml"), "old master list");
-        EXPECT_EQ(TestFolder::Read(Install() / "config" / "Prod.xml"), "old product list");
-        EXPECT_TRUE(fs::exists(Archive())) << "kept for the next try";
-        EXPECT_FALSE(fs::exists(Unpacked()));
+        ExpectOldListsAndArchiveKept();
     }
 }
 
