@@ -123,6 +123,23 @@ std::string Fraction(double fps)
 
 int Even(int v) { return std::max(2, v & ~1); }
 
+// Where a buffer ends: its start when it gives no duration.
+GstClockTime EndOf(const GstBuffer* buffer)
+{
+    return GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+}
+
+// The sound format a pad carries; nullopt while it has none.
+std::optional<GstAudioInfo> AudioInfoOf(GstPad* pad)
+{
+    GstAudioInfo audio;
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    const bool known = caps && gst_audio_info_from_caps(&audio, caps);
+    if (caps)
+        gst_caps_unref(caps);
+    return known ? std::optional(audio) : std::nullopt;
+}
+
 std::string ScreenSource(const RecordingSettings& s, int& width, int& height)
 {
     std::string desc = "ximagesrc name=video use-damage=false show-pointer=true";
@@ -426,13 +443,12 @@ struct RecordingPipeline::State {
         if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
             return GST_PAD_PROBE_OK;
         const GstClockTime taken = GST_BUFFER_PTS(buffer);
-        const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
         std::optional<GstClockTime> endAt;
         {
             std::lock_guard lock(self->mutex);
             if (self->end) {
                 endAt = self->end->at;
-                if (!source->reached && taken + duration >= self->end->stopAt) {
+                if (!source->reached && EndOf(buffer) >= self->end->stopAt) {
                     source->reached = true;
                     self->endReached.notify_all();
                 }
@@ -467,8 +483,7 @@ struct RecordingPipeline::State {
                 if (!self->released)
                     before = std::exchange(source->lastFrame, gst_buffer_ref(buffer));
             } else {
-                source->soundEnd =
-                    GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+                source->soundEnd = EndOf(buffer);
             }
         }
         if (before)
@@ -523,24 +538,20 @@ struct RecordingPipeline::State {
             gst_buffer_unref(closing);
             return;
         }
-        GstAudioInfo audio;
-        GstCaps* caps = gst_pad_get_current_caps(pad);
-        const bool known = caps && gst_audio_info_from_caps(&audio, caps);
-        if (caps)
-            gst_caps_unref(caps);
-        if (!known)
+        const std::optional<GstAudioInfo> audio = AudioInfoOf(pad);
+        if (!audio)
             return;
         // A source that gave nothing at all is silent from the start.
-        const int rate = GST_AUDIO_INFO_RATE(&audio);
+        const int rate = GST_AUDIO_INFO_RATE(&*audio);
         guint64 sample = gst_util_uint64_scale_round(GST_CLOCK_TIME_IS_VALID(soundEnd) ? soundEnd : 0, rate, GST_SECOND);
         const guint64 last = gst_util_uint64_scale_round(endAt, rate, GST_SECOND);
         const guint64 piece = gst_util_uint64_scale(kSilencePiece, rate, GST_SECOND);
         while (sample < last) {
             const guint64 samples = std::min(last - sample, piece);
-            GstBuffer* silence = gst_buffer_new_allocate(nullptr, samples * GST_AUDIO_INFO_BPF(&audio), nullptr);
+            GstBuffer* silence = gst_buffer_new_allocate(nullptr, samples * GST_AUDIO_INFO_BPF(&*audio), nullptr);
             GstMapInfo map;
             gst_buffer_map(silence, &map, GST_MAP_WRITE);
-            gst_audio_format_info_fill_silence(audio.finfo, map.data, map.size);
+            gst_audio_format_info_fill_silence(audio->finfo, map.data, map.size);
             gst_buffer_unmap(silence, &map);
             GST_BUFFER_PTS(silence) = gst_util_uint64_scale_round(sample, GST_SECOND, rate);
             sample += samples;
@@ -595,17 +606,13 @@ struct RecordingPipeline::State {
             return GST_PAD_PROBE_DROP;
         if (pts + GST_BUFFER_DURATION(buffer) <= *endAt)
             return GST_PAD_PROBE_OK;
-        GstAudioInfo audio;
-        GstCaps* caps = gst_pad_get_current_caps(pad);
-        const bool known = caps && gst_audio_info_from_caps(&audio, caps);
-        if (caps)
-            gst_caps_unref(caps);
-        if (!known)
+        const std::optional<GstAudioInfo> audio = AudioInfoOf(pad);
+        if (!audio)
             return GST_PAD_PROBE_OK;
-        const guint64 keep = gst_util_uint64_scale_round(*endAt - pts, GST_AUDIO_INFO_RATE(&audio), GST_SECOND);
+        const guint64 keep = gst_util_uint64_scale_round(*endAt - pts, GST_AUDIO_INFO_RATE(&*audio), GST_SECOND);
         if (keep == 0)
             return GST_PAD_PROBE_DROP;
-        buffer = gst_audio_buffer_truncate(buffer, GST_AUDIO_INFO_BPF(&audio), 0, keep);
+        buffer = gst_audio_buffer_truncate(buffer, GST_AUDIO_INFO_BPF(&*audio), 0, keep);
         GST_BUFFER_DURATION(buffer) = *endAt - pts;
         GST_PAD_PROBE_INFO_DATA(info) = buffer;
         return GST_PAD_PROBE_OK;
@@ -662,29 +669,37 @@ struct RecordingPipeline::State {
         return GST_PAD_PROBE_OK;
     }
 
+    // The output of the element `name`; null when the stack has no such element.
+    GstPad* OutputOf(const char* name) const
+    {
+        GstElement* element = gst_bin_get_by_name(GST_BIN(pipeline), name);
+        if (!element)
+            return nullptr;
+        GstPad* pad = gst_element_get_static_pad(element, "src");
+        gst_object_unref(element);
+        return pad;
+    }
+
     void RestampOutput(const char* name)
     {
-        GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline), name);
-        if (!encoder)
+        GstPad* pad = OutputOf(name);
+        if (!pad)
             return;
-        GstPad* pad = gst_element_get_static_pad(encoder, "src");
         auto* segment = gst_segment_new();
         gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                           &State::ToRunningTime, segment, reinterpret_cast<GDestroyNotify>(gst_segment_free));
         gst_object_unref(pad);
-        gst_object_unref(encoder);
     }
 
     void WatchSource(const char* name, bool video, bool pushed)
     {
-        GstElement* element = gst_bin_get_by_name(GST_BIN(pipeline), name);
-        if (!element)
+        GstPad* pad = OutputOf(name);
+        if (!pad)
             return;
         auto source = std::make_unique<Source>();
         source->state = this;
         source->video = video;
         source->pushed = pushed;
-        GstPad* pad = gst_element_get_static_pad(element, "src");
         // Probes run in the order they were added: the first frame starts the timeline
         // before it is mapped itself.
         if (video && !pushed) {
@@ -700,19 +715,16 @@ struct RecordingPipeline::State {
             gst_pad_add_probe(source->next, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &State::OnSourceEnd, source.get(), nullptr);
         }
         gst_object_unref(pad);
-        gst_object_unref(element);
         sources.push_back(std::move(source));
     }
 
     void WatchOutput(const char* name, GstPadProbeCallback probe)
     {
-        GstElement* element = gst_bin_get_by_name(GST_BIN(pipeline), name);
-        if (!element)
+        GstPad* pad = OutputOf(name);
+        if (!pad)
             return;
-        GstPad* pad = gst_element_get_static_pad(element, "src");
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, probe, this, nullptr);
         gst_object_unref(pad);
-        gst_object_unref(element);
     }
 };
 
