@@ -105,11 +105,19 @@ struct Lengths {
     double picture = 0;
     double sound = 0;
 };
-Lengths LengthsOf(const MediaInfo& info)
+
+// Reads the lengths of a recording that has picture and sound, and checks that the two
+// end together, to a frame.
+void ExpectPictureAndSoundEndTogether(const std::filesystem::path& file, Lengths& lengths)
 {
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable) << file;
     const MediaStream* video = info.Find("video");
     const MediaStream* audio = info.Find("audio");
-    return {video ? static_cast<double>(video->frames) / 25.0 : 0.0, audio ? audio->duration : 0.0};
+    ASSERT_TRUE(video && audio);
+    lengths = {static_cast<double>(video->frames) / 25.0, audio->duration};
+    EXPECT_NEAR(lengths.sound, lengths.picture, 1.0 / 25.0)
+        << "picture " << lengths.picture << " s, sound " << lengths.sound << " s";
 }
 
 LOGFONTW BigFont()
@@ -338,15 +346,11 @@ TEST_F(ScnLibTest, SoundThatStartsLateIsPaddedWithSilence)
     ASSERT_TRUE(ScnLib_StopRecording());
     const std::chrono::duration<double> recorded = std::chrono::steady_clock::now() - begun;
 
-    const MediaInfo info = ProbeMedia(file);
-    ASSERT_TRUE(info.readable) << file;
-    ASSERT_TRUE(info.Find("video") && info.Find("audio"));
-    const Lengths lengths = LengthsOf(info);
+    Lengths lengths;
+    ASSERT_NO_FATAL_FAILURE(ExpectPictureAndSoundEndTogether(file, lengths));
     EXPECT_GT(lengths.picture, 3.0);
     // The picture is no longer than the recording ran, however late the calls came.
     EXPECT_LE(lengths.picture, recorded.count());
-    EXPECT_NEAR(lengths.sound, lengths.picture, 1.0 / 25.0)
-        << "picture " << lengths.picture << " s, sound " << lengths.sound << " s";
     constexpr int kRate = 8000;
     const std::vector<std::int16_t> sound = DecodeAudio(file, kRate, 1);
     // Silence first, then the tone.
@@ -373,13 +377,9 @@ TEST_F(ScnLibTest, SoundThatStopsBeforeTheEndIsPaddedWithSilence)
     ASSERT_TRUE(suspended);
     ASSERT_TRUE(stopped);
 
-    const MediaInfo info = ProbeMedia(file);
-    ASSERT_TRUE(info.readable) << file;
-    ASSERT_TRUE(info.Find("video") && info.Find("audio"));
-    const Lengths lengths = LengthsOf(info);
+    Lengths lengths;
+    ASSERT_NO_FATAL_FAILURE(ExpectPictureAndSoundEndTogether(file, lengths));
     EXPECT_GT(lengths.picture, 2.5);
-    EXPECT_NEAR(lengths.sound, lengths.picture, 1.0 / 25.0)
-        << "picture " << lengths.picture << " s, sound " << lengths.sound << " s";
     // The tone first, then silence. On a busy machine the sound reaches the stack late
     // and its stamps can trail the clock: the last half second keeps well clear of the
     // suspension.
@@ -413,13 +413,9 @@ TEST_F(ScnLibTest, HandedInFramesThatStopEarlyHoldTheLastFrameToTheEnd)
     RecordFor(std::chrono::seconds(1));
     ASSERT_TRUE(recording->Stop());
 
-    const MediaInfo info = ProbeMedia(file);
-    ASSERT_TRUE(info.readable) << file;
-    ASSERT_TRUE(info.Find("video") && info.Find("audio"));
-    const Lengths lengths = LengthsOf(info);
+    Lengths lengths;
+    ASSERT_NO_FATAL_FAILURE(ExpectPictureAndSoundEndTogether(file, lengths));
     EXPECT_GT(lengths.picture, 1.8);
-    EXPECT_NEAR(lengths.sound, lengths.picture, 1.0 / 25.0)
-        << "picture " << lengths.picture << " s, sound " << lengths.sound << " s";
     // What fills the end is the frame handed in last.
     const auto last = DecodeFrame(file, lengths.picture - 0.1);
     ASSERT_EQ(last.size(), static_cast<std::size_t>(kWidth) * kHeight * 3);
