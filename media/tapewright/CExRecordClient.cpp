@@ -123,8 +123,6 @@ bool CExRecordClient::Send(const std::vector<BYTE>& block)
 
 int CExRecordClient::StartRecord(const BITMAPINFO& format, const std::wstring& outPath)
 {
-    if (!m_recorder)
-        return 0;
     const auto block = exrecord::MakeStartBlock(GetSafeHwnd().Value(), format, outPath);
     return block && Send(*block) ? 1 : 0;
 }
