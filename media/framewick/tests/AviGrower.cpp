@@ -9,10 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
-#include "media/framewick/AudioFormats.h"
-#include "media/framewick/AviWriter.h"
+#include "media/framewick/tests/TestAvi.h"
 
 int main(int argc, char** argv)
 {
@@ -26,24 +24,15 @@ int main(int argc, char** argv)
         limits.pieceBytes = std::strtoull(argv[3], nullptr, 10);
         limits.superIndexSlots = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10));
     }
-    framewick::AviVideoFormat video;
-    video.header.biWidth = 8;
-    video.header.biHeight = 8;
-    video.header.biBitCount = 32;
-    video.header.biSizeImage = 8 * 8 * 4;
-    video.rate = 1;
-    auto writer = framewick::AviWriter::Create(argv[1], video, framewick::StreamFormatOf(framewick::FixedAudio(2)),
-                                               limits);
+    TestAvi avi(8, 8, 1, 64);
+    auto writer = avi.Create(argv[1], limits);
     if (!writer) {
         std::fprintf(stderr, "framewick_avi_grower: cannot create %s\n", argv[1]);
         return 3;
     }
-    std::vector<BYTE> frame(video.header.biSizeImage);
-    const std::vector<BYTE> sound(64, 0);
-    for (long i = 0; i < frames; ++i) {
-        frame.assign(frame.size(), static_cast<BYTE>(i));
-        if (!writer->WriteVideo(i, frame.data(), frame.size(), true) || !writer->WriteAudio(sound.data(), sound.size())) {
-            std::fprintf(stderr, "framewick_avi_grower: frame %ld was not written\n", i);
+    for (int i = 0; i < frames; ++i) {
+        if (!avi.Write(*writer, i)) {
+            std::fprintf(stderr, "framewick_avi_grower: frame %d was not written\n", i);
             return 4;
         }
     }

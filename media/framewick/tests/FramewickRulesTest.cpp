@@ -18,6 +18,7 @@
 #include "media/framewick/CaptureContext.h"
 #include "media/framewick/CapturePacer.h"
 #include "media/framewick/Framewick.h"
+#include "media/framewick/tests/TestAvi.h"
 #include "platform/ui/ModalService.h"
 #include "testing/ChildProcess.h"
 #include "testing/FileSizeLimit.h"
@@ -211,31 +212,20 @@ TEST(FramewickAvi, OneMegabytePiecesStillReadWholeWithGapsAndSound)
 {
     TestFolder folder;
     const auto file = folder / "pieces.avi";
-    framewick::AviVideoFormat video;
-    video.header.biWidth = 160;
-    video.header.biHeight = 120;
-    video.header.biBitCount = 32;
-    video.header.biSizeImage = 160 * 120 * 4;
-    video.rate = 10;
-    const framewick::AudioSetup sound = framewick::FixedAudio(2);
-    auto writer = framewick::AviWriter::Create(file.string(), video, framewick::StreamFormatOf(sound),
-                                               framewick::AviWriter::Limits{1 << 20});
+    TestAvi avi(160, 120, 10, 1600);
+    for (std::size_t s = 0; s < avi.sound.size(); s += 2) {
+        const int v = (s / 2 % 16 < 8) ? 6000 : -6000;
+        avi.sound[s] = static_cast<BYTE>(v & 0xFF);
+        avi.sound[s + 1] = static_cast<BYTE>((v >> 8) & 0xFF);
+    }
+    auto writer = avi.Create(file, framewick::AviLimits{1 << 20});
     ASSERT_TRUE(writer);
-    std::vector<BYTE> frame(video.header.biSizeImage);
-    std::vector<BYTE> pcm(1600);
     for (int i = 0; i < 60; ++i) {
         if (i == 7)
             continue;  // a frame that was never grabbed
-        std::fill(frame.begin(), frame.end(), static_cast<BYTE>(i * 4));
-        ASSERT_TRUE(writer->WriteVideo(i, frame.data(), frame.size(), true));
-        for (std::size_t s = 0; s < pcm.size(); s += 2) {
-            const int v = (s / 2 % 16 < 8) ? 6000 : -6000;
-            pcm[s] = static_cast<BYTE>(v & 0xFF);
-            pcm[s + 1] = static_cast<BYTE>((v >> 8) & 0xFF);
-        }
-        ASSERT_TRUE(writer->WriteAudio(pcm.data(), pcm.size()));
+        ASSERT_TRUE(avi.Write(*writer, i));
     }
-    EXPECT_FALSE(writer->WriteVideo(3, frame.data(), frame.size(), true));  // no going back
+    EXPECT_FALSE(writer->WriteVideo(3, avi.frame.data(), avi.frame.size(), true));  // no going back
     ASSERT_TRUE(writer->Close());
     EXPECT_GT(std::filesystem::file_size(file), 4u << 20);
 
@@ -465,41 +455,15 @@ AviCheck CheckAviStrictly(const std::filesystem::path& file)
     return check;
 }
 
-struct SmallAvi {
-    framewick::AviVideoFormat video;
-    std::vector<BYTE> frame;
-    std::vector<BYTE> pcm = std::vector<BYTE>(1600, 0);
-    SmallAvi()
-    {
-        video.header.biWidth = 160;
-        video.header.biHeight = 120;
-        video.header.biBitCount = 32;
-        video.header.biSizeImage = 160 * 120 * 4;
-        video.rate = 10;
-        frame.resize(video.header.biSizeImage);
-    }
-    std::unique_ptr<framewick::AviWriter> Create(const std::filesystem::path& file, std::uint64_t pieceLimit) const
-    {
-        return framewick::AviWriter::Create(file.string(), video, framewick::StreamFormatOf(framewick::FixedAudio(2)),
-                                            framewick::AviWriter::Limits{pieceLimit});
-    }
-    // One frame of picture and its sound.
-    bool Write(framewick::AviWriter& writer, int index)
-    {
-        std::fill(frame.begin(), frame.end(), static_cast<BYTE>(index * 4));
-        return writer.WriteVideo(index, frame.data(), frame.size(), true) && writer.WriteAudio(pcm.data(), pcm.size());
-    }
-};
-
 // The disk fills up part-way (in the second RIFF piece or in the first): the writer
 // reports it, and the file it closes is whole and plays the frames written before.
 TEST(FramewickAvi, AFullDiskLeavesAWholeFileOfTheFramesBefore)
 {
-    for (const std::uint64_t pieceLimit : {std::uint64_t{1} << 20, framewick::AviWriter::kPieceLimit}) {
+    for (const std::uint64_t pieceLimit : {std::uint64_t{1} << 20, framewick::AviLimits::kPieceBytes}) {
         TestFolder folder;
         const auto file = folder / "full.avi";
-        SmallAvi avi;
-        auto writer = avi.Create(file, pieceLimit);
+        TestAvi avi(160, 120, 10, 1600);
+        auto writer = avi.Create(file, framewick::AviLimits{pieceLimit});
         ASSERT_TRUE(writer);
         int written = 0;
         {
@@ -529,8 +493,8 @@ TEST(FramewickAvi, AFileCutOffWithoutACloseIsWhole)
     TestFolder folder;
     const auto file = folder / "growing.avi";
     const auto crashed = folder / "crashed.avi";
-    SmallAvi avi;
-    auto writer = avi.Create(file, std::uint64_t{1} << 20);
+    TestAvi avi(160, 120, 10, 1600);
+    auto writer = avi.Create(file, framewick::AviLimits{std::uint64_t{1} << 20});
     ASSERT_TRUE(writer);
     for (int i = 0; i < 55; ++i)
         ASSERT_TRUE(avi.Write(*writer, i));
@@ -597,23 +561,11 @@ TEST(FramewickAvi, SmallPiecesAndASmallSuperIndexStillCloseWhole)
 {
     TestFolder folder;
     const auto file = folder / "closed.avi";
-    framewick::AviVideoFormat video;
-    video.header.biWidth = 8;
-    video.header.biHeight = 8;
-    video.header.biBitCount = 32;
-    video.header.biSizeImage = 8 * 8 * 4;
-    video.rate = 1;
-    auto writer = framewick::AviWriter::Create(file.string(), video,
-                                               framewick::StreamFormatOf(framewick::FixedAudio(2)),
-                                               framewick::AviLimits{65536, 8});
+    TestAvi avi(8, 8, 1, 64);
+    auto writer = avi.Create(file, framewick::AviLimits{65536, 8});
     ASSERT_TRUE(writer);
-    std::vector<BYTE> frame(video.header.biSizeImage);
-    const std::vector<BYTE> sound(64, 0);
-    for (int i = 0; i < 600; ++i) {
-        frame.assign(frame.size(), static_cast<BYTE>(i));
-        ASSERT_TRUE(writer->WriteVideo(i, frame.data(), frame.size(), true)) << i;
-        ASSERT_TRUE(writer->WriteAudio(sound.data(), sound.size())) << i;
-    }
+    for (int i = 0; i < 600; ++i)
+        ASSERT_TRUE(avi.Write(*writer, i)) << i;
     ASSERT_TRUE(writer->Close());
     const AviCheck check = CheckAviStrictly(file);
     EXPECT_EQ(check.fault, "");
