@@ -54,7 +54,7 @@ private:
 }  // namespace
 
 std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const AviVideoFormat& video,
-                                             const std::optional<AviAudioFormat>& audio, Limits limits)
+                                             const std::optional<AviAudioFormat>& audio, AviLimits limits)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)

@@ -72,12 +72,9 @@ struct AviLimits {
 
 class AviWriter {
 public:
-    using Limits = AviLimits;
-    static constexpr std::uint64_t kPieceLimit = AviLimits::kPieceBytes;
-
     // Creates the file (replacing one there); null when it cannot be created.
     static std::unique_ptr<AviWriter> Create(const std::string& path, const AviVideoFormat& video,
-                                             const std::optional<AviAudioFormat>& audio, Limits limits = {});
+                                             const std::optional<AviAudioFormat>& audio, AviLimits limits = {});
     ~AviWriter();
     AviWriter(const AviWriter&) = delete;
     AviWriter& operator=(const AviWriter&) = delete;
@@ -114,7 +111,7 @@ private:
     // another follows, or at the close.
     enum class IndexAt { Checkpoint, PieceEnd, Close };
 
-    AviWriter(std::FILE* file, Limits limits)
+    AviWriter(std::FILE* file, AviLimits limits)
         : m_file(file), m_pieceLimit(limits.pieceBytes), m_superSlots(std::max<std::uint32_t>(3, limits.superIndexSlots))
     {
     }
