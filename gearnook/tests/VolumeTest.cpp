@@ -35,11 +35,10 @@ TEST(SoundServer, TheDeviceListsKnowWhetherOneAnswers)
     pulse.UseInThisProcess();
     const std::unique_ptr<IDeviceLists> lists = MakeEyeglenLists();
     EXPECT_TRUE(lists->SoundServerAnswers());
-    const std::string server = pulse.Server();
     const TestFolder nowhere;
     ::setenv("PULSE_SERVER", ("unix:" + (nowhere / "native").string()).c_str(), 1);
     EXPECT_FALSE(lists->SoundServerAnswers());
-    ::setenv("PULSE_SERVER", server.c_str(), 1);
+    pulse.UseInThisProcess();
     EXPECT_TRUE(lists->SoundServerAnswers());
 }
 
