@@ -407,17 +407,10 @@ struct Text {
 
     std::string Bytes(const String<Unit>& text) const
     {
-        std::string bytes = prefix;
-        if constexpr (std::is_same_v<Unit, char>) {
-            bytes += text;
-        } else {
-            bytes.reserve(prefix.size() + 2 * text.size() + suffix.size());
-            for (char16_t u : text) {
-                bytes += static_cast<char>(u & 0xFF);
-                bytes += static_cast<char>(u >> 8);
-            }
-        }
-        return bytes + suffix;
+        if constexpr (std::is_same_v<Unit, char>)
+            return prefix + text + suffix;
+        else
+            return prefix + Utf16LeBytes(text) + suffix;
     }
 };
 
