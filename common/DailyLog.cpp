@@ -14,17 +14,6 @@
 
 namespace {
 
-std::string Utf16LeBytes(std::u16string_view text)
-{
-    std::string bytes;
-    bytes.reserve(text.size() * 2);
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
-
 bool WriteBytes(int fd, const std::string& bytes) { return platform::WriteAll(fd, bytes.data(), bytes.size()); }
 
 }  // namespace
@@ -54,7 +43,7 @@ bool AppendDailyLogLine(const std::wstring& logFolder, std::wstring_view text, s
     std::u16string units = u"\xFEFF";
     units += platform::ToUtf16(line);
     // The lock makes writers take turns; it is released when the file is closed.
-    const bool ok = ::flock(fd, LOCK_EX) == 0 && WriteBytes(fd, Utf16LeBytes(units));
+    const bool ok = ::flock(fd, LOCK_EX) == 0 && WriteBytes(fd, platform::Utf16LeBytes(units));
     ::close(fd);
     return ok;
 }

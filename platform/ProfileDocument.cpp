@@ -230,12 +230,12 @@ private:
 
 // Inserts names into an index in order, a batch at a time: the slots of a batch are
 // loaded together (an index far larger than the cache costs a wait for memory on
-// nearly every insert). `SameAs(value, name)` gives the compare for a name's insert.
-// Flush inserts what is still pending.
-template <class Unit, class SameAs>
+// nearly every insert). `Same(value, name)` tells whether a value in the index has
+// that name. Flush inserts what is still pending.
+template <class Unit, class Same>
 class Batch {
 public:
-    Batch(HashIndex& index, SameAs sameAs) : m_index(index), m_sameAs(std::move(sameAs)) {}
+    Batch(HashIndex& index, Same same) : m_index(index), m_same(std::move(same)) {}
     void Add(std::uint32_t hash, std::uint32_t value, View<Unit> name)
     {
         m_pending[m_count++] = {hash, value, name};
@@ -245,8 +245,10 @@ public:
     }
     void Flush()
     {
-        for (std::size_t i = 0; i < m_count; ++i)
-            m_index.Insert(m_pending[i].hash, m_pending[i].value, m_sameAs(m_pending[i].value, m_pending[i].name));
+        for (std::size_t i = 0; i < m_count; ++i) {
+            const Pending& p = m_pending[i];
+            m_index.Insert(p.hash, p.value, [&](std::uint32_t other) { return m_same(other, p.name); });
+        }
         m_count = 0;
     }
 
@@ -256,15 +258,15 @@ private:
         View<Unit> name;
     };
     HashIndex& m_index;
-    SameAs m_sameAs;
+    Same m_same;
     Pending m_pending[16];
     std::size_t m_count = 0;
 };
 
-template <class Unit, class SameAs>
-Batch<Unit, SameAs> MakeBatch(HashIndex& index, SameAs sameAs)
+template <class Unit, class Same>
+Batch<Unit, Same> MakeBatch(HashIndex& index, Same same)
 {
-    return Batch<Unit, SameAs>(index, std::move(sameAs));
+    return Batch<Unit, Same>(index, std::move(same));
 }
 
 // The file's text after its byte-order mark, in its own units (UTF-8 bytes, or UTF-16
@@ -325,7 +327,7 @@ struct Text {
         const View<Unit> all(units);
         for (std::size_t i = 0; i < all.size(); ++i) {
             const std::size_t begin = i;
-            while (i < all.size() && (all[i] == Unit(' ') || all[i] == Unit('\t') || all[i] == Unit('\r'))) ++i;
+            while (i < all.size() && all[i] != Unit('\n') && IsBlank(all[i])) ++i;
             if (i < all.size() && all[i] == Unit('['))
                 headers.push_back(static_cast<std::uint32_t>(begin));
             if (i < all.size() && all[i] != Unit('\n'))
@@ -337,8 +339,8 @@ struct Text {
     {
         if (!sectionsIndexed) {
             sectionIndex.Reserve(headers.size());
-            auto batch = MakeBatch<Unit>(sectionIndex, [this](std::uint32_t, View<Unit> name) {
-                return [this, name](std::uint32_t other) { return SameNames(SectionName(other), name); };
+            auto batch = MakeBatch<Unit>(sectionIndex, [this](std::uint32_t other, View<Unit> name) {
+                return SameNames(SectionName(other), name);
             });
             for (std::size_t s = 0; s < headers.size(); ++s) {
                 const View<Unit> name = SectionName(s);
@@ -367,10 +369,8 @@ struct Text {
             return true;
         });
         keyIndex.Reserve(entries);
-        auto batch = MakeBatch<Unit>(keyIndex, [this, s](std::uint32_t, View<Unit> name) {
-            return [this, s, name](std::uint32_t other) {
-                return SectionOf(other) == s && SameNames(Classify(LineAt(other)).name, name);
-            };
+        auto batch = MakeBatch<Unit>(keyIndex, [this, s](std::uint32_t other, View<Unit> name) {
+            return SectionOf(other) == s && SameNames(Classify(LineAt(other)).name, name);
         });
         ForEachLine(BodyBegin(s), SectionEnd(s), [&](std::uint32_t at, View<Unit> line) {
             const Line<Unit> l = Classify(line);
@@ -407,17 +407,10 @@ struct Text {
 
     std::string Bytes(const String<Unit>& text) const
     {
-        std::string bytes = prefix;
-        if constexpr (std::is_same_v<Unit, char>) {
-            bytes += text;
-        } else {
-            bytes.reserve(prefix.size() + 2 * text.size() + suffix.size());
-            for (char16_t u : text) {
-                bytes += static_cast<char>(u & 0xFF);
-                bytes += static_cast<char>(u >> 8);
-            }
-        }
-        return bytes + suffix;
+        if constexpr (std::is_same_v<Unit, char>)
+            return prefix + text + suffix;
+        else
+            return prefix + Utf16LeBytes(text) + suffix;
     }
 };
 

@@ -149,6 +149,17 @@ std::u16string ToUtf16(std::wstring_view text)
     return out;
 }
 
+std::string Utf16LeBytes(std::u16string_view units)
+{
+    std::string bytes;
+    bytes.reserve(units.size() * 2);
+    for (char16_t u : units) {
+        bytes.push_back(static_cast<char>(u & 0xFF));
+        bytes.push_back(static_cast<char>(u >> 8));
+    }
+    return bytes;
+}
+
 std::wstring FromUtf16(std::u16string_view text)
 {
     std::wstring out;

@@ -20,6 +20,8 @@ SUITE_EXPORT std::size_t FromUtf8ToBuffer(std::string_view text, wchar_t* buffer
                                           bool* complete = nullptr);
 SUITE_EXPORT std::u16string ToUtf16(std::wstring_view text);
 SUITE_EXPORT std::wstring FromUtf16(std::u16string_view text);
+// UTF-16 units as the bytes of a UTF-16LE file, low byte first (no byte-order mark).
+SUITE_EXPORT std::string Utf16LeBytes(std::u16string_view units);
 
 // Copies text into a caller buffer of `capacity` characters, always terminated,
 // truncated when it does not fit. Returns the number of characters copied.

@@ -25,12 +25,7 @@ constexpr std::size_t kFileBytes = 20'000'000;
 
 std::string Utf16Le(const std::string& utf8)
 {
-    std::string bytes;
-    for (char16_t u : platform::ToUtf16(platform::FromUtf8(utf8))) {
-        bytes += static_cast<char>(u & 0xFF);
-        bytes += static_cast<char>(u >> 8);
-    }
-    return bytes;
+    return platform::Utf16LeBytes(platform::ToUtf16(platform::FromUtf8(utf8)));
 }
 
 // Every kind of line, each filling a file of its own, which ends in the section the

@@ -168,12 +168,7 @@ namespace {
 
 std::string Utf16Le(const std::string& utf8)
 {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t u : ToUtf16(FromUtf8(utf8))) {
-        bytes += static_cast<char>(u & 0xFF);
-        bytes += static_cast<char>(u >> 8);
-    }
-    return bytes;
+    return "\xFF\xFE" + Utf16LeBytes(ToUtf16(FromUtf8(utf8)));
 }
 
 enum class Kind { File, Link, DanglingLink, Socket, Fifo };

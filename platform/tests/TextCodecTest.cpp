@@ -16,6 +16,7 @@ TEST(TextCodec, RoundTripsThroughUtf8AndUtf16)
     }
     EXPECT_EQ(ToUtf8(L"가"), "\xEA\xB0\x80");
     EXPECT_EQ(ToUtf16(L"\U0001F600"), std::u16string(u"\xD83D\xDE00"));
+    EXPECT_EQ(Utf16LeBytes(u"A\xAC00\xD83D\xDE00"), std::string("A\0\x00\xAC\x3D\xD8\x00\xDE", 8));
 }
 
 TEST(TextCodec, MalformedInputBecomesOneReplacementPerMaximalSubpart)

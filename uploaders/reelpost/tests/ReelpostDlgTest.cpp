@@ -7,17 +7,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
+#include "testing/ReviewPictures.h"
 #include "testing/TestFolder.h"
 #include "uploaders/common/tests/UploaderTestFolders.h"
 #include "uploaders/reelpost/ReelpostDlg.h"
 #include "uploaders/reelpost/ReelpostReport.h"
-#include "testing/ReviewPictures.h"
 
 namespace fs = std::filesystem;
 

@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <functional>
 
+#include "testing/ReviewPictures.h"
 #include "testing/ScopedTimeZone.h"
+#include "testing/TestFolder.h"
 #include "uploaders/sendwell/WaitDlg.h"
 #include "uploaders/sendwell/tests/SendwellTestSupport.h"
-#include "testing/ReviewPictures.h"
-#include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
 
