@@ -1,5 +1,7 @@
 #include "freshet/ListedFiles.h"
 
+#include <sys/stat.h>
+
 #include "freshet/SafeTarget.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
@@ -59,6 +61,18 @@ ListedState FindListed(const std::vector<ArchiveEntry>& entries, const std::stri
     if (found)
         *found = file;
     return ListedState::File;
+}
+
+ListedState UnpackedState(const std::string& folder, const std::string& name)
+{
+    if (freshet::LeadsThroughLink(folder, name))
+        return ListedState::Unusable;
+    struct stat info {};
+    if (::lstat((folder + "/" + name).c_str(), &info) != 0)
+        return ListedState::Missing;
+    if (S_ISDIR(info.st_mode))
+        return ListedState::Folder;
+    return S_ISREG(info.st_mode) ? ListedState::File : ListedState::Missing;
 }
 
 std::wstring DescribeListed(ListedState state, const std::wstring& name, const std::wstring& list)

@@ -11,6 +11,7 @@
 //   with entries below it, is refused.
 // - The archive holds each listed name, and each list, exactly once: of two entries of
 //   one name, the one checked need not be the one installed.
+// - Unpacked, a listed name is a regular file reached through no link.
 // - One file may be listed for several folders and is installed in each; the same file
 //   for the same folder counts once. Two names that lead to one place are refused: only
 //   one of them could stand there.
@@ -35,6 +36,10 @@ enum class ListedState {
 // the state is File.
 ListedState FindListed(const std::vector<ArchiveEntry>& entries, const std::string& name,
                        const ArchiveEntry** found = nullptr);
+
+// How the listed `name` (local form, UTF-8) lies unpacked in `folder`: File for a regular
+// file reached through no link, Unusable when a link leads there, Folder, or Missing.
+ListedState UnpackedState(const std::string& folder, const std::string& name);
 
 // The log text of a refusal of `name` as named by `list`; with an empty `list`, of the
 // list `name` itself.

@@ -1,6 +1,5 @@
 #include "freshet/Patcher.h"
 
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <filesystem>
@@ -8,7 +7,6 @@
 #include <algorithm>
 
 #include "freshet/ListedFiles.h"
-#include "freshet/SafeTarget.h"
 #include "freshet/XmlFileList.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -181,7 +179,7 @@ bool CPatcher::UnzipListed()
     // The unpacker passes over entries it refuses to write (links, names that leave the
     // folder): a listed one of those is missing all the same.
     for (const std::string& name : named) {
-        if (!Unpacked(folder, name)) {
+        if (UnpackedState(folder, name) != ListedState::File) {
             platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : the listed file %hs was not unpacked", name.c_str());
             return false;
         }
@@ -189,14 +187,6 @@ bool CPatcher::UnzipListed()
     if (m_callback)
         m_callback(2, 0, 0, nullptr, m_user);
     return true;
-}
-
-bool CPatcher::Unpacked(const std::string& folder, const std::string& name)
-{
-    if (freshet::LeadsThroughLink(folder, name))
-        return false;
-    struct stat info {};
-    return ::lstat((folder + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void CPatcher::ThreadUnzip()

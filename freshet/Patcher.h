@@ -56,9 +56,6 @@ private:
     void JoinWorker();
     // Unpacks the lists and what they name; false on a failure or a refusal.
     bool UnzipListed();
-    // Whether the listed `name` lies unpacked in `folder`: a regular file reached through
-    // no link.
-    static bool Unpacked(const std::string& folder, const std::string& name);
     // Whether `entries` may be written into `folder`: sizes and free space.
     static bool Fits(const std::vector<const ArchiveEntry*>& entries, std::uint64_t limit, const std::string& folder);
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "freshet/SafeTarget.h"
@@ -171,15 +172,10 @@ bool CUnzipMove::parseXMLFile(const std::wstring& listName)
         platform::LogWriteln(TRUE, L"CUnzipMove::parseXMLFile : GetFileName()=%s strFile=%s", entry.name.c_str(),
                              file.c_str());
         std::optional<std::wstring> refusal = m_listed.Refusal(entry, list);
-        if (!refusal && freshet::LeadsThroughLink(unpack, platform::ToUtf8(entry.name)))
-            refusal = DescribeListed(ListedState::Unusable, entry.name, list);
         if (!refusal) {
-            struct stat info {};
-            const bool found = ::lstat(platform::ToUtf8(file).c_str(), &info) == 0;
-            if (found && S_ISDIR(info.st_mode))
-                refusal = DescribeListed(ListedState::Folder, entry.name, list);
-            else if (!found || !S_ISREG(info.st_mode))
-                refusal = DescribeListed(ListedState::Missing, entry.name, list);
+            const ListedState state = UnpackedState(unpack, freshet::LocalRelative(platform::ToUtf8(entry.name)));
+            if (state != ListedState::File)
+                refusal = DescribeListed(state, entry.name, list);
         }
         if (refusal) {
             platform::LogWriteln(TRUE, L"CUnzipMove::parseXMLFile : %s", refusal->c_str());
@@ -225,20 +221,20 @@ bool CUnzipMove::MoveFiles()
 {
     const std::vector<ListedFile>& files = m_listed.Files();
     // A file listed for several places is copied to all but the last, which takes it.
-    const auto listedAgain = [&](std::size_t i) {
-        for (std::size_t j = i + 1; j < files.size(); ++j) {
-            if (files[j].entry.type != 1 && files[j].name == files[i].name)
-                return true;
-        }
-        return false;
+    std::map<std::string, int> placesLeft;
+    for (const ListedFile& file : files) {
+        if (file.entry.type != 1)
+            ++placesLeft[file.name];
+    }
+    const auto place = [&](const ListedFile& file) {
+        return PlaceFile(file.entry.ipath, file.entry.name, --placesLeft[file.name] > 0);
     };
     // The lists are matched by their whole names: a file that only begins like one is
     // an ordinary file.
     const std::string masterFile = platform::ToUtf8(m_masterName + L".xml");
     const std::string productFile = platform::ToUtf8(m_productName + L".xml");
-    std::vector<std::size_t> lists;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const ListedFile& file = files[i];
+    std::vector<const ListedFile*> lists;
+    for (const ListedFile& file : files) {
         if (file.entry.type == 1) {
             const std::wstring program = m_unpackFolder + platform::ToLocalSeparators(file.entry.name);
             if (!ExecuteSync(HWND(), program.c_str(), nullptr)) {
@@ -246,8 +242,8 @@ bool CUnzipMove::MoveFiles()
                 ::unlink(platform::ToUtf8(program).c_str());
             }
         } else if (file.name == masterFile || file.name == productFile) {
-            lists.push_back(i);
-        } else if (!PlaceFile(file.entry.ipath, file.entry.name, listedAgain(i))) {
+            lists.push_back(&file);
+        } else if (!place(file)) {
             m_incomplete = true;
         }
     }
@@ -266,14 +262,11 @@ bool CUnzipMove::MoveFiles()
     if (m_incomplete)
         platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : files of the update are missing, the lists stay as they were");
     // The master list first, then the product list.
-    std::stable_partition(lists.begin(), lists.end(), [&](std::size_t i) { return files[i].name == masterFile; });
+    std::stable_partition(lists.begin(), lists.end(),
+                          [&](const ListedFile* list) { return list->name == masterFile; });
     bool listsMoved = !m_incomplete;
-    for (std::size_t k = 0; listsMoved && k < lists.size(); ++k) {
-        const ListedFile& file = files[lists[k]];
-        const bool again = std::any_of(lists.begin() + static_cast<std::ptrdiff_t>(k) + 1, lists.end(),
-                                       [&](std::size_t j) { return files[j].name == file.name; });
-        listsMoved = PlaceFile(file.entry.ipath, file.entry.name, again);
-    }
+    for (std::size_t k = 0; listsMoved && k < lists.size(); ++k)
+        listsMoved = place(*lists[k]);
     if (listsMoved)
         ::unlink(platform::ToUtf8(m_archivePath).c_str());
     RemoveUnpackFolder();
@@ -282,11 +275,11 @@ bool CUnzipMove::MoveFiles()
 
 bool CUnzipMove::InPlace(const ListedFile& file) const
 {
-    const std::string below = freshet::LocalRelative(platform::ToUtf8(file.entry.ipath)) + "/" + file.name;
     const std::string install = platform::ToUtf8(m_installFolder);
     struct stat info {};
-    return !freshet::LeadsThroughLink(install, below) && ::lstat((install + "/" + below).c_str(), &info) == 0 &&
-           S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) == file.size;
+    return !freshet::LeadsThroughLink(install, file.place) &&
+           ::lstat((install + "/" + file.place).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           static_cast<std::uint64_t>(info.st_size) == file.size;
 }
 
 void CUnzipMove::RemoveUnpackFolder() const

@@ -163,9 +163,9 @@ bool GgbArchiveWithinLimits(const QByteArray& bytes)
             return false;
         entry.name = bytes.mid(at + 46, nameLength);
         pos += 46 + nameLength + Le16(bytes, at + 30) + Le16(bytes, at + 32);
-        // Every entry's header and data lie before the central directory.
-        if (entry.local + 30 > directory || directory > static_cast<quint64>(bytes.size()) ||
-            Le32(bytes, static_cast<qsizetype>(entry.local)) != 0x04034B50)
+        // Every entry's header and data lie before the central directory (which the first
+        // directory entry's check found inside the file).
+        if (entry.local + 30 > directory || Le32(bytes, static_cast<qsizetype>(entry.local)) != 0x04034B50)
             return false;
         const auto local = static_cast<qsizetype>(entry.local);
         entry.start = entry.local + 30 + Le16(bytes, local + 26) + Le16(bytes, local + 28);

@@ -20,6 +20,7 @@
 #include "freshet/StringTable.h"
 #include "freshet/tests/FreshetFixture.h"
 #include "freshet/tests/UpdatePeers.h"
+#include "freshet/tests/ZipFixture.h"
 #include "freshet/XmlFileList.h"
 #include "platform/Format.h"
 #include "platform/Locale.h"
@@ -31,6 +32,8 @@
 #include "testing/TestFolder.h"
 
 namespace {
+
+using ziptest::MakeZip;
 
 struct Box {
     std::wstring text;
@@ -51,24 +54,6 @@ bool Near(QRgb pixel, int r, int g, int b, int tolerance = 12)
 {
     return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance &&
            std::abs(qBlue(pixel) - b) <= tolerance;
-}
-
-// Writes a zip archive with make_zip.py: entries of name and content.
-void MakeZip(const fs::path& out, const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    std::string plan = "{\"out\":\"" + out.string() + "\",\"entries\":[";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::string data;
-        for (const char c : entries[i].second)
-            data += c == '"' ? std::string("\\\"") : c == '\n' ? std::string("\\n") : std::string(1, c);
-        plan += (i ? "," : "") + std::string("{\"name\":\"") + entries[i].first + "\",\"data\":\"" + data + "\"}";
-    }
-    plan += "]}";
-    fs::create_directories(out.parent_path());
-    const std::string script = std::string(std::getenv("SUITE_SOURCE_DIR")) + "/freshet/tests/make_zip.py";
-    const int pid = platform::SpawnProgram({L"/usr/bin/python3", platform::FromUtf8(script), platform::FromUtf8(plan)});
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(freshet::WaitForProgram(pid), 0) << plan;
 }
 
 // A dialog whose steps do not start by themselves, for pictures of its states.

@@ -7,17 +7,19 @@
 
 #include <chrono>
 #include <map>
-#include <set>
 
 #include "freshet/Base64.h"
 #include "freshet/StringTable.h"
 #include "freshet/tests/FreshetFixture.h"
 #include "freshet/tests/UpdatePeers.h"
+#include "freshet/tests/ZipFixture.h"
 #include "freshet/XmlFileList.h"
 #include "platform/ProgramLaunch.h"
 #include "testing/HttpServer.h"
 
 namespace {
+
+using ziptest::MakeZip;
 
 std::string Ms(std::int64_t seconds) { return std::to_string(seconds * 1000 + 123); }
 
@@ -34,32 +36,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
         items[fs::relative(entry.path(), folder).string()] =
             entry.is_directory() ? "dir" : "file:" + TestFolder::Read(entry.path());
     return items;
-}
-
-std::string Json(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text)
-        out += c == '"' ? std::string("\\\"") : c == '\n' ? std::string("\\n") : std::string(1, c);
-    return out + "\"";
-}
-
-// Writes a zip archive with make_zip.py: entries of name and content; those named in
-// `programs` are runnable.
-void MakeZip(const fs::path& out, const std::vector<std::pair<std::string, std::string>>& entries,
-             const std::set<std::string>& programs = {})
-{
-    std::string plan = "{\"out\":" + Json(out.string()) + ",\"entries\":[";
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        plan += (i ? ",{" : "{") + std::string("\"name\":") + Json(entries[i].first) +
-                ",\"data\":" + Json(entries[i].second) + (programs.count(entries[i].first) ? ",\"mode\":493" : "") +
-                "}";
-    plan += "]}";
-    fs::create_directories(out.parent_path());
-    const std::string script = std::string(std::getenv("SUITE_SOURCE_DIR")) + "/freshet/tests/make_zip.py";
-    const int pid = platform::SpawnProgram({L"/usr/bin/python3", platform::FromUtf8(script), platform::FromUtf8(plan)});
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(freshet::WaitForProgram(pid), 0) << plan;
 }
 
 }  // namespace
@@ -125,7 +101,7 @@ TEST_F(UpdateRun, ArchiveThatCannotBeInstalledAsItsListsSayIsAFailedUpdate)
                                     "<file><name>app.so</name><ipath>bin</ipath></file></files_info>";
     struct Case {
         const char* what;
-        std::vector<std::pair<std::string, std::string>> entries;
+        std::vector<ziptest::ZipEntry> entries;
         const char* logged;  // the unpacker's reason
     } cases[] = {
         {"no lists at all", {{"app.so", "new app"}}, "the archive lacks the list master_7.xml"},
@@ -196,7 +172,7 @@ TEST_F(UpdateRun, EveryFileTheListsNameIsInstalled)
     const std::string master = List("2.0", {{"master_7.xml", "config"}});
     struct Case {
         const char* what;
-        std::vector<std::pair<std::string, std::string>> entries;
+        std::vector<ziptest::ZipEntry> entries;
         std::map<std::string, std::string> installed;  // below the install folder: content
     } cases[] = {
         {"a file named like the master list",
@@ -244,7 +220,8 @@ TEST_F(UpdateRun, ListedFileNotInPlaceAfterTheMoveFailsTheUpdate)
                                 "<file type=\"1\"><name>tidy.sh</name><ipath></ipath></file></files_info>";
     const std::string tidy = "#!/bin/sh\nrm -f '" + (install.InstallDir() / "bin" / "app.so").string() + "'\n";
     MakeZip(web.Root() / "pkg" / "update.zip",
-            {{"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"tidy.sh", tidy}}, {"tidy.sh"});
+            {{"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"},
+             ziptest::File("tidy.sh", tidy, 0755)});
     auto expected = Snapshot(install.InstallDir());
     expected.erase("bin/app.so");
     std::string log = RunUpdate();

@@ -150,7 +150,8 @@
   }
 
   // The archive's entries by name, from its central directory: the entries the page
-  // reads with their content, checked against their declared size and CRC, the others
+  // reads with their content, checked against their declared size and CRC (a
+  // construction that declares a document type or entities is refused), the others
   // listed as null. The limits above hold before anything is unpacked, and no two
   // entries share bytes, so the work of a read is bounded by the limits, not by how
   // often an entry's bytes are named.
@@ -212,6 +213,8 @@
       var data = bytes.subarray(entry.start, entry.start + entry.packed);
       var content = entry.method === 0 ? data : inflateEntry(data, entry.size);
       if (content.length !== entry.size || crc32(content) !== entry.crc) throw new Refused("damaged entry " + entry.name);
+      if (entry.name === XML_ENTRY && DECLARATION.test(new TextDecoder("utf-8").decode(content)))
+        throw new Refused("document type declared");
       entries[entry.name] = content;
     });
     return entries;
@@ -552,14 +555,8 @@
     return bytesToBase64(storeArchive([{ name: XML_ENTRY, bytes: bytes }]));
   };
 
-  // Whether the text declares a document type or entities (a parser may not see it).
-  function declaresTypes(text) {
-    return DECLARATION.test(text);
-  }
-
   // An editable document of the XML text, or Unsupported.
   function fromXml(text) {
-    if (declaresTypes(text)) throw new Refused("document type declared");
     var xml = new DOMParser().parseFromString(text, "application/xml");
     var root = xml.documentElement;
     if (!root || root.tagName !== "geogebra" || xml.getElementsByTagName("parsererror").length)
@@ -605,7 +602,6 @@
     open: open,
     fromXml: fromXml,
     readArchive: readArchive,
-    declaresTypes: declaresTypes,
     storeArchive: storeArchive,
     base64ToBytes: base64ToBytes,
     bytesToBase64: bytesToBase64,

@@ -117,8 +117,8 @@
 
   // The construction text JSXGraph's reader may parse, as the binary string it takes,
   // or null. The reader takes text that does not start with "<" for an archive of its
-  // own (which it would unpack with its own inflater), and its parser expands entities:
-  // only UTF-8 XML that declares no document type or entities reaches it.
+  // own (which it would unpack with its own inflater): only UTF-8 XML reaches it (one
+  // that declares a document type or entities never left the archive).
   function readableConstruction(bytes) {
     var text;
     try {
@@ -126,8 +126,7 @@
     } catch (e) {
       return null;
     }
-    if (text.charAt(0) !== "<" || GgbDocument.declaresTypes(text)) return null;
-    return bytesToBinary(bytes);
+    return text.charAt(0) === "<" ? bytesToBinary(bytes) : null;
   }
 
   // A document the page cannot edit: shown through JSXGraph's reader from the
