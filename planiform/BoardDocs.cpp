@@ -29,14 +29,8 @@ QString ToQString(const std::wstring& text) { return QString::fromStdWString(tex
 // A content file's bytes: the text's characters as UTF-16LE, no mark, no terminator.
 QByteArray ContentBytes(const std::wstring& text)
 {
-    const std::u16string units = platform::ToUtf16(text);
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(units.size() * 2));
-    for (const char16_t unit : units) {
-        bytes.append(static_cast<char>(unit & 0xFF));
-        bytes.append(static_cast<char>(unit >> 8));
-    }
-    return bytes;
+    const std::string bytes = platform::Utf16LeBytes(platform::ToUtf16(text));
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 // The text of a content file: its UTF-16LE characters up to the first zero character.
