@@ -35,12 +35,13 @@ inline std::string ReviewFile(const std::string& name, const std::string& sub = 
     return folder.empty() ? std::string() : (folder / name).string();
 }
 
-// Keeps `image` (a QImage) as `name` in the review folder when pictures are kept.
+// Keeps `image` (a QImage or a QPixmap) as `name` in the review folder when pictures
+// are kept; false when it was to be kept and could not be written.
 template <typename Image>
-void SaveForReview(const Image& image, const std::string& name, const std::string& sub = {})
+bool SaveForReview(const Image& image, const std::string& name, const std::string& sub = {})
 {
-    if (const std::string file = ReviewFile(name, sub); !file.empty())
-        image.save(file.c_str());
+    const std::string file = ReviewFile(name, sub);
+    return file.empty() || image.save(file.c_str());
 }
 
 // Where a picture that the test reads back is written: the named review folder, or else
