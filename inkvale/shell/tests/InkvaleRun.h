@@ -15,16 +15,20 @@
 #include "inkvale/shell/InkvaleApp.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/tests/PrivateFolders.h"
+#include "inkvale/shell/tests/TutorSwitchLine.h"
 #include "inkvale/ui/tests/InkvaleTestSupport.h"
 #include "platform/TextCodec.h"
 #include "testing/ClassroomServer.h"
 #include "testing/TestFolder.h"
 
-// The switch line of a demo tutor against the classroom test server, in English.
+// The demo tutor's switch line (TutorSwitchLine.h) as the program in this process takes
+// it, its name first.
 inline std::vector<std::wstring> TutorSwitches(unsigned port)
 {
-    return {L"Inkvale", L"/UID:HANBIT-T01", L"/ALS:Kim", L"/SIP:127.0.0.1", L"/MSP:" + std::to_wstring(port),
-            L"/PID:VELQUOR", L"/CAP:Inkvale", L"/LID:1033"};
+    std::vector<std::wstring> switches{L"Inkvale"};
+    for (const std::string& s : TutorSwitchLine(port))
+        switches.push_back(platform::FromUtf8(s));
+    return switches;
 }
 
 // What the process writes to its standard error (the log console) while it lives.
