@@ -75,15 +75,15 @@ public:
     // start-task timer may fire while the constructor delivers the first events).
     InkvaleRun(std::vector<std::wstring> switches, const std::function<void(const PrivateFolders&)>& prepare,
                const std::function<void(CInkvaleApp&)>& beforeStart = {})
-        : InkvaleRun(std::move(switches), std::make_shared<PrivateFolders>(), prepare, beforeStart)
+        : InkvaleRun(std::move(switches), nullptr, prepare, beforeStart)
     {
     }
     // The next start of the program in the folders of an earlier run (whose object has
-    // gone: one program runs at a time).
+    // gone: one program runs at a time); without them, in new private folders.
     InkvaleRun(std::vector<std::wstring> switches, std::shared_ptr<PrivateFolders> folders,
                const std::function<void(const PrivateFolders&)>& prepare = {},
                const std::function<void(CInkvaleApp&)>& beforeStart = {})
-        : m_folders(std::move(folders))
+        : m_folders(folders ? std::move(folders) : std::make_shared<PrivateFolders>())
     {
         if (prepare)
             prepare(*m_folders);

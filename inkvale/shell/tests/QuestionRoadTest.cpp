@@ -165,8 +165,7 @@ protected:
             pages = recording.get();
             app.Context().SetBoardPages(std::move(recording));
         };
-        run = folders ? std::make_unique<InkvaleRun>(Switches({L"/MQN:5001"}), folders, settings, beforeStart)
-                      : std::make_unique<InkvaleRun>(Switches({L"/MQN:5001"}), settings, beforeStart);
+        run = std::make_unique<InkvaleRun>(Switches({L"/MQN:5001"}), std::move(folders), settings, beforeStart);
         ASSERT_TRUE(run->Started());
         ASSERT_TRUE(inktest::WaitFor([&] { return !pages->openedFiles.empty(); }, inktest::kRoadWaitMs));
     }
