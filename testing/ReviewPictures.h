@@ -5,8 +5,7 @@
 //
 //     SUITE_ARTIFACT_DIR=/tmp/pictures ctest -R slatehall_canvas
 //
-//     if (const auto folder = ReviewFolder("gearnook-wizard"); !folder.empty())
-//         image.save(QString::fromStdString((folder / "page.png").string()));
+//     SaveForReview(image, "page.png", "gearnook-wizard");
 //
 // A picture that the test itself reads back goes to PictureFolder: the named folder, or
 // else the test's own temporary folder.
@@ -34,6 +33,15 @@ inline std::string ReviewFile(const std::string& name, const std::string& sub = 
 {
     const std::filesystem::path folder = ReviewFolder(sub);
     return folder.empty() ? std::string() : (folder / name).string();
+}
+
+// Keeps `image` (a QImage or a QPixmap) as `name` in the review folder when pictures
+// are kept; false when it was to be kept and could not be written.
+template <typename Image>
+bool SaveForReview(const Image& image, const std::string& name, const std::string& sub = {})
+{
+    const std::string file = ReviewFile(name, sub);
+    return file.empty() || image.save(file.c_str());
 }
 
 // Where a picture that the test reads back is written: the named review folder, or else

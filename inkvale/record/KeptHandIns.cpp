@@ -17,6 +17,7 @@ constexpr const wchar_t* kTaskKey = L"Task";
 constexpr const wchar_t* kTitleKey = L"Title";
 
 std::wstring KeptHandInsFolder() { return platform::SpecialFolderW(platform::Folder::LocalAppData) + L"/Inkvale"; }
+std::wstring KeptHandInsFile() { return KeptHandInsFolder() + L"/handins.ini"; }
 
 }  // namespace
 
@@ -37,8 +38,6 @@ std::wstring HandInTaskOf(const CClientConfig& config)
         return platform::FormatW(L"site-question %s %d", config.m_szSiteCode.c_str(), config.m_nQuestionNo);
     return platform::FormatW(L"question %d", config.m_nQuestionNo);
 }
-
-std::wstring KeptHandInsFile() { return KeptHandInsFolder() + L"/handins.ini"; }
 
 BOOL KeepHandIn(const KeptHandIn& handIn)
 {

@@ -25,8 +25,6 @@ struct KeptHandIn {
 // without a login account).
 std::wstring HandInTaskOf(const CClientConfig& config);
 
-std::wstring KeptHandInsFile();
-
 // Keeps the recording (replacing a kept entry of the same file); FALSE when the list
 // could not be written.
 BOOL KeepHandIn(const KeptHandIn& handIn);

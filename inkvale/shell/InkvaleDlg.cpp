@@ -319,13 +319,8 @@ void CInkvaleDlg::OnClose()
     CCustMessageBox box(this, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION);
     if (box.DoModal() != IDOK)
         return;
-    CloseAfterStopping();
-}
-
-// The stop button's own path first, so that a recording in a question or site task
-// is filed and handed in, then the window closes.
-void CInkvaleDlg::CloseAfterStopping()
-{
+    // The stop button's own path first, so that a recording in a question or site task
+    // is filed and handed in, then the window closes.
     SLATEHALL_DocControlCommand(DOCTOOL_SAVE_NOTE_PAGES, nullptr);
     StopRecording();
     m_context.PostCloseToMainWindow();

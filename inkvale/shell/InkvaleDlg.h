@@ -64,9 +64,6 @@ public:
     void StartRecording();
     void PauseRecording();
     void StopRecording();
-    // Closing after the close question: the notes are saved, a recording is stopped,
-    // filed and handed in as by the stop button, then the main window is asked to close.
-    void CloseAfterStopping();
     // Closing when asked to end (SIGTERM, SIGINT, SIGHUP), maybe with nobody there to
     // answer: the notes are saved and a recording is finished, filed and kept for its
     // hand-in at the next start, nothing is asked, and the main window is asked to close.

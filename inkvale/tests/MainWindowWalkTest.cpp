@@ -37,6 +37,7 @@
 #include "testing/PollUntil.h"
 #include "testing/ProgramChild.h"
 #include "testing/RecordingRig.h"
+#include "testing/ReviewPictures.h"
 #include "testing/TestFolder.h"
 #include "inkvale/tests/XDesk.h"  // Xlib last
 
@@ -374,10 +375,7 @@ protected:
 
     void SaveScreen(const char* name)
     {
-        if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-            fs::create_directories(artifacts);
-            m_desk->Grab().save(QString::fromStdString((fs::path(artifacts) / name).string()));
-        }
+        SaveForReview(m_desk->Grab(), name);
     }
 
     // Starts the program with the child's own display and platform. The desktop's

@@ -186,8 +186,7 @@ protected:
         const std::filesystem::path file = folder.Path() / (std::string(name) + ".jpg");
         EXPECT_EQ(SLATEHALL_SavePageEx(file.wstring().c_str()), 1);
         QImage page(QString::fromStdString(file.string()));
-        if (const std::string review = ReviewFile(std::string("slatehall_packets_") + name + ".png"); !review.empty())
-            page.save(QString::fromStdString(review));
+        SaveForReview(page, std::string("slatehall_packets_") + name + ".png");
         return page;
     }
 

@@ -226,6 +226,16 @@ class MariaDB:
         return pymysql.connect(unix_socket=self.socket, user="classroom", password=self.password,
                                database=database, charset="utf8mb4", autocommit=True)
 
+    def fetch(self, database, statement, args=()):
+        """The rows of one statement, on a connection of its own (closed after it)."""
+        conn = self.connect(database)
+        try:
+            with conn.cursor() as cur:
+                cur.execute(statement, args)
+                return cur.fetchall()
+        finally:
+            conn.close()
+
     def stop(self):
         if self.process and self.process.poll() is None:
             self.process.terminate()
@@ -738,13 +748,7 @@ class ControlHandler(socketserver.StreamRequestHandler):
                              "JOIN qv_user u ON u.email = s.email "
                              "WHERE r.email = r.owner_email AND s.email <> r.owner_email ORDER BY r.owner_email, s.email")
                 args = ()
-            conn = state.db.connect(MAIN_DB)
-            try:
-                with conn.cursor() as cur:
-                    cur.execute(statement, args)
-                    text = rows_text(cur.fetchall())
-            finally:
-                conn.close()
+            text = rows_text(state.db.fetch(MAIN_DB, statement, args))
             return "OK " + (text.hex() if text else "-")
         if op == "last":
             with state.lock:
@@ -823,14 +827,9 @@ class WebLoginHandler(http.server.BaseHTTPRequestHandler):
         form = urllib.parse.parse_qs(self.rfile.read(length).decode("utf-8", "replace"))
         email = form.get("email", [""])[0]
         password = form.get("pass", [""])[0]
-        conn = self.server.state.db.connect("classroom_main")
-        try:
-            with conn.cursor() as cur:
-                cur.execute("SELECT email, status FROM qv_user WHERE email = %s AND pass = %s", (email, password))
-                row = cur.fetchone()
-        finally:
-            conn.close()
-        answer = {"id": row[0], "status": str(row[1])} if row else {"id": email, "status": "0"}
+        rows = self.server.state.db.fetch(MAIN_DB, "SELECT email, status FROM qv_user WHERE email = %s AND pass = %s",
+                                          (email, password))
+        answer = {"id": rows[0][0], "status": str(rows[0][1])} if rows else {"id": email, "status": "0"}
         self.send(200, "application/json", json.dumps(answer))
 
 

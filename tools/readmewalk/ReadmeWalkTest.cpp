@@ -385,14 +385,16 @@ bool ProcessEnded(long pid)
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
-// The .mp4 files under a folder that are not in `before`.
-std::vector<std::string> NewVideos(const fs::path& folder, const std::set<std::string>& before)
+// The files under a folder with the extension `extension` (".mp4") that are not in
+// `before`, by path.
+std::vector<std::string> NewFiles(const fs::path& folder, const std::set<std::string>& before,
+                                  const std::string& extension)
 {
-    std::vector<std::string> videos;
+    std::vector<std::string> files;
     for (const std::string& f : FilesUnder(folder))
-        if (!before.count(f) && f.size() > 4 && f.compare(f.size() - 4, 4, ".mp4") == 0)
-            videos.push_back(f);
-    return videos;
+        if (!before.count(f) && fs::path(f).extension() == extension)
+            files.push_back(f);
+    return files;
 }
 
 // One `./scripts/run ARGS` in the checkout, its output in a file; ended (with the
@@ -771,9 +773,9 @@ protected:
         std::string video;
         if (!XTestInput::WaitFor(
                 [&] {
-                    for (const std::string& f : FilesUnder(student))
-                        if (!before.count(f) && f.size() > 4 && f.compare(f.size() - 4, 4, ".mp4") == 0)
-                            video = f;
+                    const std::vector<std::string> videos = NewFiles(student, before, ".mp4");
+                    if (!videos.empty())
+                        video = videos.back();
                     return !video.empty();
                 },
                 seconds(120))) {
@@ -863,15 +865,7 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
         << "the file dialog did not take the keyboard";
     person.Type(pdf.string());
     person.Key(XK_Return);
-    std::string uploaded;
-    EXPECT_TRUE(XTestInput::WaitFor(
-        [&] {
-            for (const std::string& f : FilesUnder(files))
-                if (!before.count(f) && f.size() > 4 && f.compare(f.size() - 4, 4, ".jpg") == 0)
-                    uploaded = f;
-            return !uploaded.empty();
-        },
-        seconds(180)))
+    EXPECT_TRUE(XTestInput::WaitFor([&] { return !NewFiles(files, before, ".jpg").empty(); }, seconds(180)))
         << "no page of the opened PDF reached the FTP test server under " << files;
 
     // Class contents on the server: "Open from the server", "Class contents", Upload of a
@@ -928,7 +922,7 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
         ASSERT_TRUE(AnswerYes("after the recording"));
         const std::string handedIn = HandIn(student);
         ASSERT_FALSE(handedIn.empty());
-        const std::vector<std::string> recorded = NewVideos(recordings, {});
+        const std::vector<std::string> recorded = NewFiles(recordings, {}, ".mp4");
         ASSERT_EQ(recorded.size(), 1u) << "not one recording in " << recordings;
         EXPECT_EQ(TestFolder::Read(handedIn), TestFolder::Read(recorded.front())) << "another file was handed in";
 
@@ -950,15 +944,12 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", seconds(1))) << "the program ended; the run said:\n" << run.Output();
 
     // The Web tab switches the toolbar to the web view's and the program stays.
-    const XTestInput::Shot documentBar =
-        person.Grab(kToolbarLeft, kToolbarTop, kToolbarRight - kToolbarLeft, kToolbarBottom - kToolbarTop);
+    const auto toolbar = [&] {
+        return person.Grab(kToolbarLeft, kToolbarTop, kToolbarRight - kToolbarLeft, kToolbarBottom - kToolbarTop);
+    };
+    const XTestInput::Shot documentBar = toolbar();
     person.Click(kWebTabX, kWebTabY);
-    EXPECT_TRUE(XTestInput::WaitFor(
-        [&] {
-            return person.Grab(kToolbarLeft, kToolbarTop, kToolbarRight - kToolbarLeft, kToolbarBottom - kToolbarTop)
-                       .Differing(documentBar) > 1000;
-        },
-        kStepTimeout))
+    EXPECT_TRUE(XTestInput::WaitFor([&] { return toolbar().Differing(documentBar) > 1000; }, kStepTimeout))
         << "the Web tab did not switch the view";
     ASSERT_TRUE(WaitForMainWindow(run, "Inkvale", seconds(1))) << "the program ended; the run said:\n" << run.Output();
     // An address typed into the web toolbar opens its page in the view: a page of a
@@ -1063,7 +1054,7 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     ASSERT_TRUE(XTestInput::WaitFor([&] { return run.Ended(); }, kStepTimeout))
         << "the run did not end with its program; it said:\n" << run.Output();
     // The recording plays, and is kept for its hand-in.
-    const std::vector<std::string> kept = NewVideos(recordings, recorded);
+    const std::vector<std::string> kept = NewFiles(recordings, recorded, ".mp4");
     ASSERT_EQ(kept.size(), 1u) << "not one new recording in " << recordings;
     const MediaInfo info = ProbeMedia(kept.front());
     ASSERT_TRUE(info.readable) << kept.front() << " does not play";

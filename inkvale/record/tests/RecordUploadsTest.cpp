@@ -218,6 +218,26 @@ protected:
     {
         platform::PostMessage(dialog.GetSafeHwnd(), WM_COMMAND, id, 0);
     }
+    // Whether the browser's listing is complete with `rows` rows within the wait.
+    static bool Listed(CGetServerFolderDlg& dialog, int rows)
+    {
+        return PumpUntil([&] { return dialog.List().topLevelItemCount() == rows && !dialog.IsBusy(); });
+    }
+    // Runs the browser: `person` acts in it once it shows, and every message box shown
+    // meanwhile is answered OK, its text added to `boxes`. The browser's result.
+    static int RunBrowser(CGetServerFolderDlg& dialog, std::vector<std::wstring>& boxes,
+                          const std::function<void()>& person)
+    {
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+            if (r.kind == platform::ModalRequest::Kind::MessageBox) {
+                boxes.push_back(r.text);
+                return IDOK;
+            }
+            person();
+            return IDCANCEL;
+        });
+        return dialog.DoModal();
+    }
     // Uploads `video` as a member's recording, answered as a person does: yes to the
     // question (OK to a later box), OK in the server folder browser once it lists `rows`
     // rows, and every other dialog (the waiting notice) left to end by itself within
@@ -232,7 +252,7 @@ protected:
                 return boxes.size() == 1 ? IDYES : IDOK;
             }
             if (auto* folders = dynamic_cast<CGetServerFolderDlg*>(r.dialog)) {
-                EXPECT_TRUE(PumpUntil([&] { return folders->List().topLevelItemCount() == rows && !folders->IsBusy(); }));
+                EXPECT_TRUE(Listed(*folders, rows));
                 Press(*folders, CGetServerFolderDlg::kOkId);
             } else if (other) {
                 other(r.dialog);
@@ -253,13 +273,9 @@ TEST_F(FolderBrowserTest, TheOwnerPicksAMemberFolderBelowTheRootWithItsHighestNu
 {
     CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
     std::vector<std::wstring> boxes;
-    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
-        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
-            boxes.push_back(r.text);
-            return IDOK;
-        }
+    const int result = RunBrowser(dialog, boxes, [&] {
         // OK counts only once the listing is complete.
-        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 2 && !dialog.IsBusy(); }));
+        EXPECT_TRUE(Listed(dialog, 2));
         // Members' folders, no ".." at the root; names that could leave the folder are not listed.
         EXPECT_EQ(Column(dialog, 0), (std::vector<std::wstring>{L"Kim(stu01)", L"Lee(stu02)"}));
         EXPECT_EQ(Column(dialog, 3), (std::vector<std::wstring>{L"teacher01", L"teacher01"}));
@@ -269,7 +285,7 @@ TEST_F(FolderBrowserTest, TheOwnerPicksAMemberFolderBelowTheRootWithItsHighestNu
         EXPECT_TRUE(dialog.isVisible());
 
         dialog.OpenRow(0);
-        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 5 && !dialog.IsBusy(); }));
+        EXPECT_TRUE(Listed(dialog, 5));
         EXPECT_EQ(Column(dialog, 0),
                   (std::vector<std::wstring>{L"..", L"Big-1.wmv", L"Lesson-12.avi", L"Lesson-20.wmv", L"Lesson-3.mp4"}));
         EXPECT_EQ(Column(dialog, 1)[1], L"3,000,000,000");
@@ -279,15 +295,14 @@ TEST_F(FolderBrowserTest, TheOwnerPicksAMemberFolderBelowTheRootWithItsHighestNu
 
         // ".." goes back to the root, and down again.
         dialog.OpenRow(0);
-        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 2 && !dialog.IsBusy(); }));
+        EXPECT_TRUE(Listed(dialog, 2));
         EXPECT_EQ(dialog.CurrentFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\");
         dialog.OpenRow(0);
-        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 5 && !dialog.IsBusy(); }));
+        EXPECT_TRUE(Listed(dialog, 5));
         Press(dialog, CGetServerFolderDlg::kOkId);
         PumpUntil([&] { return !dialog.isVisible(); });
-        return IDCANCEL;
     });
-    ASSERT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_EQ(result, IDOK);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(LangText(1711).empty());
     EXPECT_EQ(boxes[0], LangText(1711));
@@ -301,18 +316,13 @@ TEST_F(FolderBrowserTest, TheOwnerTakesAStudentsFolderSelectedAtTheRoot)
 {
     CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
     std::vector<std::wstring> boxes;
-    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
-        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
-            boxes.push_back(r.text);
-            return IDOK;
-        }
-        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 2 && !dialog.IsBusy(); }));
+    const int result = RunBrowser(dialog, boxes, [&] {
+        EXPECT_TRUE(Listed(dialog, 2));
         dialog.List().topLevelItem(0)->setSelected(true);
         Press(dialog, CGetServerFolderDlg::kOkId);
         PumpUntil([&] { return !dialog.isVisible(); });
-        return IDCANCEL;
     });
-    ASSERT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_EQ(result, IDOK);
     EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
     EXPECT_EQ(dialog.ChosenFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
     EXPECT_EQ(dialog.ChosenName(), L"Kim(stu01)");
@@ -329,20 +339,15 @@ TEST_F(FolderBrowserTest, AFolderWhoseNameHoldsASecondUnderscoreIsNotTaken)
     fs::create_directories(owner / "Kim(hanbit_s02)_teacher01");
     CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
     std::vector<std::wstring> boxes;
-    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
-        if (r.kind == platform::ModalRequest::Kind::MessageBox) {
-            boxes.push_back(r.text);
-            return IDOK;
-        }
-        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 1 && !dialog.IsBusy(); }));
+    const int result = RunBrowser(dialog, boxes, [&] {
+        EXPECT_TRUE(Listed(dialog, 1));
         dialog.List().topLevelItem(0)->setSelected(true);
         Press(dialog, CGetServerFolderDlg::kOkId);
         EXPECT_TRUE(PumpUntil([&] { return boxes.size() == 1; }));
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.CurrentFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\Kim(hanbit_s02)_teacher01\\");
-        return IDCANCEL;
     });
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(result, IDCANCEL);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], platform::FormatW(LangText(1812).c_str(), L"Kim(hanbit_s02)_teacher01"));
     EXPECT_TRUE(dialog.ChosenFolder().empty());
@@ -356,7 +361,7 @@ TEST_F(FolderBrowserTest, CancelAndCloseButtonsEndItWithoutAFolder)
         SCOPED_TRACE(id);
         CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
         platform::ScopedModalAnswerer answer([&](platform::ModalRequest&) {
-            EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() == 2 && !dialog.IsBusy(); }));
+            EXPECT_TRUE(Listed(dialog, 2));
             auto* button = qobject_cast<QAbstractButton*>(platform::GetDlgItem(&dialog, static_cast<int>(id)));
             EXPECT_NE(button, nullptr);
             if (button && button->isVisible())

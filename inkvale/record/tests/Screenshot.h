@@ -1,17 +1,10 @@
 #pragma once
-// Saves a picture of a widget into the test artifacts folder (SUITE_ARTIFACT_DIR),
-// when the test run names one.
+// Saves a picture of a widget for review (testing/ReviewPictures.h), when the test run
+// names a folder for it.
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
-#include <cstdlib>
-#include <filesystem>
+#include "testing/ReviewPictures.h"
 
-inline void SaveScreenshot(QWidget& widget, const char* name)
-{
-    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-        std::filesystem::create_directories(artifacts);
-        EXPECT_TRUE(widget.grab().save(QString::fromStdString((std::filesystem::path(artifacts) / name).string())));
-    }
-}
+inline void SaveScreenshot(QWidget& widget, const char* name) { EXPECT_TRUE(SaveForReview(widget.grab(), name)); }

@@ -29,6 +29,7 @@
 #include "quillpad/Quillpad.h"
 #include "slatehall/Slatehall.h"
 #include "testing/PumpEvents.h"
+#include "testing/ReviewPictures.h"
 
 namespace fs = std::filesystem;
 
@@ -38,10 +39,7 @@ ClassroomServer& Server() { return ClassroomServer::Shared(); }
 
 void SaveArtifact(QWidget& widget, const char* name)
 {
-    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-        fs::create_directories(artifacts);
-        EXPECT_TRUE(widget.grab().save(QString::fromStdString((fs::path(artifacts) / name).string())));
-    }
+    EXPECT_TRUE(SaveForReview(widget.grab(), name));
 }
 
 // Counts the wait popups that show.

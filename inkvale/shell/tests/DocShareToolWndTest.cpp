@@ -16,6 +16,7 @@
 #include "inkvale/ui/tests/InkvaleTestSupport.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/Slatehall.h"
+#include "testing/ReviewPictures.h"
 #include "uikit/WinUser.h"
 
 namespace {
@@ -171,11 +172,7 @@ TEST_F(DocShareToolWndTest, TheContentsListFollowsTheWindowAndExamsLockTheSaveBu
             EXPECT_EQ(QColor(shown.pixel(at)), QColor(picture.pixel(source))) << at.x() << "," << at.y();
         }
     }
-    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-        std::filesystem::create_directories(artifacts);
-        EXPECT_TRUE(view->ContentPanel()->grab().save(
-            QString::fromStdString((std::filesystem::path(artifacts) / "inkvale-side-tool-window.png").string())));
-    }
+    EXPECT_TRUE(SaveForReview(view->ContentPanel()->grab(), "inkvale-side-tool-window.png"));
     view.reset();
     SLATEHALL_Finalize();
 
@@ -252,9 +249,5 @@ TEST_F(DocShareToolWndTest, TheToolbarSendsItsToolsAndFollowsTheBoard)
     EXPECT_EQ(side.ColorButton().GetColor(), RGB(0, 0, 255));
 
     bar.show();
-    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-        std::filesystem::create_directories(artifacts);
-        EXPECT_TRUE(bar.grab().save(
-            QString::fromStdString((std::filesystem::path(artifacts) / "inkvale-document-toolbar.png").string())));
-    }
+    EXPECT_TRUE(SaveForReview(bar.grab(), "inkvale-document-toolbar.png"));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "inkvale/shell/tests/PrivateFolders.h"
+#include "inkvale/shell/tests/TutorSwitchLine.h"
 #include "testing/ClassroomServer.h"
 #include "testing/PdfFixture.h"
 #include "testing/ProgramChild.h"
@@ -67,10 +68,7 @@ TEST(DocumentKeysRun, AnOpenedDocumentScrollsWithTheKeysAndAClickedPageTakesThem
     const std::string platform = platformBefore ? platformBefore : "";
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::setenv("DISPLAY", xvfb.Display().c_str(), 1);
-    ProgramChild program("Inkvale",
-                         {"/UID:HANBIT-T01", "/ALS:Kim", "/SIP:127.0.0.1", "/MSP:" + std::to_string(server.Port()),
-                          "/PID:VELQUOR", "/CAP:Inkvale", "/LID:1033"},
-                         folder / "inkvale.err");
+    ProgramChild program("Inkvale", TutorSwitchLine(server.Port()), folder / "inkvale.err");
     if (platformBefore)
         ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     else

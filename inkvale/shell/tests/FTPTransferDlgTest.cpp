@@ -25,6 +25,7 @@
 #include "testing/ClassroomServer.h"
 #include "testing/FtpServer.h"
 #include "testing/LoopbackPeer.h"
+#include "testing/ReviewPictures.h"
 #include "testing/ShortSessionPauses.h"
 #include "testing/TestFolder.h"
 
@@ -179,11 +180,10 @@ TEST_F(FtpTransferTest, SubmittedPagesOfATask)
     EXPECT_EQ(Run(none), IDCANCEL);
     EXPECT_EQ(none.GetFileCount(), 0);
 
-    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-        fs::create_directories(artifacts);
+    if (!ReviewFolder().empty()) {
         CFTPTransferDlg shown(kFtpSiteDownload, (local / "x.png").wstring(), L"/none");
         platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
-            r.dialog->grab().save(QString::fromStdString((fs::path(artifacts) / "inkvale-ftp-transfer.png").string()));
+            SaveForReview(r.dialog->grab(), "inkvale-ftp-transfer.png");
             EXPECT_TRUE(inktest::WaitFor([&] { return !r.dialog->isVisible(); }, inktest::kRoadWaitMs));
             return -1;
         });

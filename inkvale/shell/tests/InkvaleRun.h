@@ -15,16 +15,20 @@
 #include "inkvale/shell/InkvaleApp.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "inkvale/shell/tests/PrivateFolders.h"
+#include "inkvale/shell/tests/TutorSwitchLine.h"
 #include "inkvale/ui/tests/InkvaleTestSupport.h"
 #include "platform/TextCodec.h"
 #include "testing/ClassroomServer.h"
 #include "testing/TestFolder.h"
 
-// The switch line of a demo tutor against the classroom test server, in English.
+// The demo tutor's switch line (TutorSwitchLine.h) as the program in this process takes
+// it, its name first.
 inline std::vector<std::wstring> TutorSwitches(unsigned port)
 {
-    return {L"Inkvale", L"/UID:HANBIT-T01", L"/ALS:Kim", L"/SIP:127.0.0.1", L"/MSP:" + std::to_wstring(port),
-            L"/PID:VELQUOR", L"/CAP:Inkvale", L"/LID:1033"};
+    std::vector<std::wstring> switches{L"Inkvale"};
+    for (const std::string& s : TutorSwitchLine(port))
+        switches.push_back(platform::FromUtf8(s));
+    return switches;
 }
 
 // What the process writes to its standard error (the log console) while it lives.
@@ -71,15 +75,15 @@ public:
     // start-task timer may fire while the constructor delivers the first events).
     InkvaleRun(std::vector<std::wstring> switches, const std::function<void(const PrivateFolders&)>& prepare,
                const std::function<void(CInkvaleApp&)>& beforeStart = {})
-        : InkvaleRun(std::move(switches), std::make_shared<PrivateFolders>(), prepare, beforeStart)
+        : InkvaleRun(std::move(switches), nullptr, prepare, beforeStart)
     {
     }
     // The next start of the program in the folders of an earlier run (whose object has
-    // gone: one program runs at a time).
+    // gone: one program runs at a time); without them, in new private folders.
     InkvaleRun(std::vector<std::wstring> switches, std::shared_ptr<PrivateFolders> folders,
                const std::function<void(const PrivateFolders&)>& prepare = {},
                const std::function<void(CInkvaleApp&)>& beforeStart = {})
-        : m_folders(std::move(folders))
+        : m_folders(folders ? std::move(folders) : std::make_shared<PrivateFolders>())
     {
         if (prepare)
             prepare(*m_folders);

@@ -33,6 +33,7 @@
 #include "net/portreeve/Portreeve.h"
 #include "platform/ui/ModalService.h"
 #include "testing/ChildProcess.h"
+#include "testing/ReviewPictures.h"
 #include "uikit/Language.h"
 
 namespace fs = std::filesystem;
@@ -91,10 +92,7 @@ std::string LastBoardCall(const std::string& name)
 
 void SaveArtifact(QWidget& window, const char* name)
 {
-    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-        fs::create_directories(artifacts);
-        EXPECT_TRUE(window.grab().save(QString::fromStdString((fs::path(artifacts) / name).string())));
-    }
+    EXPECT_TRUE(SaveForReview(window.grab(), name));
 }
 
 // Types `input` into the login dialog of the request and presses its login button.

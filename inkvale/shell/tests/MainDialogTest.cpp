@@ -25,6 +25,7 @@
 #include "platform/ui/ModalService.h"
 #include "testing/MediaProbe.h"
 #include "testing/RecordingRig.h"
+#include "testing/ReviewPictures.h"
 #include "testing/ShortSessionPauses.h"
 #include "uikit/Language.h"
 
@@ -117,10 +118,7 @@ TEST_F(MainDialogTest, StartsWithItsTitleBarAndTheServerClock)
     // The updater sees the running program by its lock.
     EXPECT_TRUE(platform::NamedMutexExists(kInkvaleInstanceLock));
 
-    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-        fs::create_directories(artifacts);
-        EXPECT_TRUE(dlg->grab().save(QString::fromStdString((fs::path(artifacts) / "inkvale-main-window.png").string())));
-    }
+    EXPECT_TRUE(SaveForReview(dlg->grab(), "inkvale-main-window.png"));
 }
 
 TEST_F(MainDialogTest, AFailedServerTimeQueryShowsTheLocalTime)

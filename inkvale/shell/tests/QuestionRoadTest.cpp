@@ -41,6 +41,7 @@
 #include "testing/FtpServer.h"
 #include "testing/MediaProbe.h"
 #include "testing/RecordingRig.h"
+#include "testing/ReviewPictures.h"
 #include "testing/ShortSessionPauses.h"
 
 namespace fs = std::filesystem;
@@ -164,8 +165,7 @@ protected:
             pages = recording.get();
             app.Context().SetBoardPages(std::move(recording));
         };
-        run = folders ? std::make_unique<InkvaleRun>(Switches({L"/MQN:5001"}), folders, settings, beforeStart)
-                      : std::make_unique<InkvaleRun>(Switches({L"/MQN:5001"}), settings, beforeStart);
+        run = std::make_unique<InkvaleRun>(Switches({L"/MQN:5001"}), std::move(folders), settings, beforeStart);
         ASSERT_TRUE(run->Started());
         ASSERT_TRUE(inktest::WaitFor([&] { return !pages->openedFiles.empty(); }, inktest::kRoadWaitMs));
     }
@@ -470,10 +470,7 @@ TEST_F(RegistrationTest, ImageQuestionUploadsTheCapture)
         EXPECT_FALSE(Item<QPlainTextEdit>(dialog, IDC_REGQ_TEXT)->isEnabled());
         QTest::mouseClick(qobject_cast<QWidget*>(platform::GetDlgItem(dialog, IDC_REGQ_CAPTURE)), Qt::LeftButton);
         captured = static_cast<CRegQuestionDlg*>(dialog)->ImagePath();
-        if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-            fs::create_directories(artifacts);
-            dialog->grab().save(QString::fromStdString((fs::path(artifacts) / "inkvale-reg-question.png").string()));
-        }
+        SaveForReview(dialog->grab(), "inkvale-reg-question.png");
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(answers.boxes.empty());

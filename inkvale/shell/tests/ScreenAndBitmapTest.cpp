@@ -10,6 +10,7 @@
 #include "inkvale/shell/TextBitmap.h"
 #include "inkvale/shell/tests/GuiApplication.h"
 #include "inkvale/shell/tests/PrivateFolders.h"
+#include "testing/ReviewPictures.h"
 
 namespace fs = std::filesystem;
 
@@ -89,10 +90,8 @@ TEST(TextBitmap, LineBreakGivesTwoInkRows)
     ASSERT_EQ(image.size(), QSize(1920, 1080));
     EXPECT_EQ(InkRows(image), 2);
     EXPECT_EQ(qGray(image.pixel(5, 5)), 255);  // the margin stays white
-    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-        fs::create_directories(artifacts);
-        fs::copy_file(path, fs::path(artifacts) / "inkvale_question_text.bmp", fs::copy_options::overwrite_existing);
-    }
+    if (const fs::path review = ReviewFolder(); !review.empty())
+        fs::copy_file(path, review / "inkvale_question_text.bmp", fs::copy_options::overwrite_existing);
 
     const QImage single(QString::fromStdWString(RenderTextToBitmap(L"가 나")), "BMP");
     EXPECT_EQ(InkRows(single), 1);

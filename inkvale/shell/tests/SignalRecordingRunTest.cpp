@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "inkvale/shell/tests/PrivateFolders.h"
+#include "inkvale/shell/tests/TutorSwitchLine.h"
 #include "testing/ClassroomServer.h"
 #include "testing/MediaProbe.h"
 #include "testing/PollUntil.h"
@@ -38,11 +39,7 @@ protected:
     }
     void TearDown() override { ::unsetenv("VARSK_RUNTIME_DIR"); }
 
-    std::vector<std::string> TutorSwitches() const
-    {
-        return {"/UID:HANBIT-T01", "/ALS:Kim", "/SIP:127.0.0.1",
-                "/MSP:" + std::to_string(ClassroomServer::Shared().Port()), "/PID:VELQUOR", "/CAP:Inkvale", "/LID:1033"};
-    }
+    static std::vector<std::string> TutorSwitches() { return TutorSwitchLine(ClassroomServer::Shared().Port()); }
     fs::path RecordFolder() const { return m_folders.Documents() / "VELQUOR" / "record"; }
     fs::path Recording() const
     {

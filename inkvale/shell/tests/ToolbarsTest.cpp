@@ -33,6 +33,7 @@
 #include "platform/ui/ModalService.h"
 #include "quillpad/Quillpad.h"
 #include "slatehall/Slatehall.h"
+#include "testing/ReviewPictures.h"
 #include "testing/TestFolder.h"
 #include "uikit/DrawText.h"
 #include "uikit/Language.h"
@@ -47,10 +48,7 @@ std::vector<std::string> ToolbarDocCommands() { return BoardCallsStartingWith("S
 
 void SaveToolbarShot(QWidget& widget, const char* name)
 {
-    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-        fs::create_directories(artifacts);
-        EXPECT_TRUE(widget.grab().save(QString::fromStdString((fs::path(artifacts) / name).string())));
-    }
+    EXPECT_TRUE(SaveForReview(widget.grab(), name));
 }
 
 // A left-button drag across `area`'s child at those points, as a person draws.

@@ -19,6 +19,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "testing/ClassroomServer.h"
+#include "testing/ReviewPictures.h"
 #include "testing/TestFolder.h"
 #include "uikit/Language.h"
 
@@ -214,10 +215,7 @@ TEST_F(WebLoginTest, TheFrameKeepsABorderAndTheTitleArea)
         EXPECT_EQ(frame.BackDlg()->geometry(), QRect(1, 34, 498, 665));
         frame.resize(CSocialLoginExDlg::kWidth, CSocialLoginExDlg::kHeight);
         inktest::DeliverPosted();
-        if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-            fs::create_directories(artifacts);
-            frame.grab().save(QString::fromStdString((fs::path(artifacts) / "inkvale-web-login.png").string()));
-        }
+        SaveForReview(frame.grab(), "inkvale-web-login.png");
         frame.CloseButton().click();
     });
 }

@@ -17,6 +17,7 @@
 #include "inkvale/ui/tests/InkvaleTestSupport.h"
 #include "platform/ui/ModalService.h"
 #include "quillpad/Quillpad.h"
+#include "testing/ReviewPictures.h"
 #include "uikit/Language.h"
 #include "uikit/WinUser.h"
 
@@ -75,11 +76,7 @@ TEST_F(WritingToolWndTest, EssayCommandsReachTheWritingBoard)
     view->SidePanel()->resize(220, 500);
     EXPECT_EQ(BoardCallsStartingWith("QUILLPAD_ReSizeContentsList"),
               (std::vector<std::string>{"QUILLPAD_ReSizeContentsList 1 32 219 474"}));
-    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR")) {
-        std::filesystem::create_directories(artifacts);
-        EXPECT_TRUE(view->SidePanel()->grab().save(
-            QString::fromStdString((std::filesystem::path(artifacts) / "inkvale-writing-tool-window.png").string())));
-    }
+    EXPECT_TRUE(SaveForReview(view->SidePanel()->grab(), "inkvale-writing-tool-window.png"));
 }
 
 // The submit button names the document kind in HWP mode only.

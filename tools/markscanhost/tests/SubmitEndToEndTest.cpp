@@ -28,6 +28,7 @@
 #include "testing/ClassroomServer.h"
 #include "testing/FtpServer.h"
 #include "testing/PdfFixture.h"
+#include "testing/ReviewPictures.h"
 #include "testing/TestFolder.h"
 #include "tools/markscanhost/tests/HostRun.h"
 
@@ -178,8 +179,7 @@ TEST(MarkscanHostEndToEnd, StudentSubmitsWithTheBoardsPagesThenTeacherGradesTheE
     // the student's drawing on it.
     QImage page;
     ASSERT_TRUE(page.load(QString::fromStdString((ftp.Root() / file).string()), "JPEG"));
-    if (const char* artifacts = std::getenv("SUITE_ARTIFACT_DIR"))
-        page.save(QString::fromLocal8Bit(artifacts) + QStringLiteral("/markscan_submitted_page.png"));
+    SaveForReview(page, "markscan_submitted_page.png");
     const QRect paper = PaperBox(page);
     ASSERT_GT(paper.width(), 100) << "no paper on the saved page";
     EXPECT_NEAR(static_cast<double>(paper.height()) / paper.width(), 210.0 / 148.0, 0.03);

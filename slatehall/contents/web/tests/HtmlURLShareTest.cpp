@@ -24,6 +24,7 @@
 #include "slatehall/contents/web/HtmlURLShare.h"
 #include "slatehall/contents/web/WebBoardLink.h"
 #include "slatehall/contents/web/WebRecords.h"
+#include "testing/ReviewPictures.h"
 #include "testing/TestFolder.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
@@ -602,10 +603,8 @@ TEST_F(SharedWebView, CapturesTheWholePageOfAWebAddressOnly)
     EXPECT_LT(inside.green(), 60);
     const QColor beyond = picture.pixelColor(expected.width() - 50, 50);
     EXPECT_GT(beyond.green(), 200);
-    if (const char* dir = std::getenv("SUITE_ARTIFACT_DIR")) {
-        fs::create_directories(dir);
-        fs::copy_file(file, fs::path(dir) / "web_capture.jpg", fs::copy_options::overwrite_existing);
-    }
+    if (const fs::path review = ReviewFolder(); !review.empty())
+        fs::copy_file(file, review / "web_capture.jpg", fs::copy_options::overwrite_existing);
 
     // The browser is back at its size and the body's border style as it was.
     EXPECT_EQ(view->Browser()->Widget()->size(), QSize(804, 604));

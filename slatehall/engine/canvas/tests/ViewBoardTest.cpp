@@ -92,13 +92,6 @@ bool Near(QRgb a, QRgb b, int tolerance = 24)
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
-// Kept for review only when a folder is named for it (testing/ReviewPictures.h).
-void SaveForReview(const QImage& image, const QString& name)
-{
-    if (const std::string file = ReviewFile(name.toStdString()); !file.empty())
-        image.save(QString::fromStdString(file));
-}
-
 class ViewBoardTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -177,7 +170,7 @@ protected:
         canvas->GetDrawData()->zoom = zoom;
         canvas->Redraw();
         QImage image = canvas->RenderClient();
-        SaveForReview(image, QString("slatehall_canvas_%1.png").arg(name));
+        SaveForReview(image, std::string("slatehall_canvas_") + name + ".png");
         return image;
     }
 
@@ -756,16 +749,19 @@ TEST_F(ViewBoardTest, PageOutputToFilesAndPrinter)
     EXPECT_GT(printed.size(), 1000);
     const QString bmp = QString::fromStdWString(GetBoardSettings().storageBase) + "Slatehall/0/print_1.bmp";
     EXPECT_EQ(QImage(bmp).size(), QSize(2000, 1143));
-    // A printer that takes no job (here one writing where no folder is) is told once.
-    GetBoardSettings().printToFile = dir.filePath("no/such/folder/printed.pdf").toStdWString();
-    std::vector<std::wstring> boxes;
-    {
+    // The texts of the boxes that printing the page shows.
+    const auto printBoxes = [&] {
+        std::vector<std::wstring> boxes;
         platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
             boxes.push_back(request.text);
             return IDOK;
         });
         EXPECT_EQ(PrintPage(*canvas), 0);
-    }
+        return boxes;
+    };
+    // A printer that takes no job (here one writing where no folder is) is told once.
+    GetBoardSettings().printToFile = dir.filePath("no/such/folder/printed.pdf").toStdWString();
+    std::vector<std::wstring> boxes = printBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], L"The page could not be prepared for printing.");
     // Without the file and without a printer (no print server answers) the person is
@@ -773,14 +769,7 @@ TEST_F(ViewBoardTest, PageOutputToFilesAndPrinter)
     GetBoardSettings().printToFile.clear();
     setenv("CUPS_SERVER", dir.filePath("no-print-server.sock").toLocal8Bit().constData(), 1);
     ASSERT_TRUE(QPrinterInfo::availablePrinterNames().isEmpty()) << "a printer answers here";
-    boxes.clear();
-    {
-        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
-            boxes.push_back(request.text);
-            return IDOK;
-        });
-        EXPECT_EQ(PrintPage(*canvas), 0);
-    }
+    boxes = printBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], L"No printer is available. Add a printer, then print again.");
     unsetenv("CUPS_SERVER");

@@ -113,8 +113,7 @@ TEST_F(BoardContainer, GridOfSixWithTheSelector)
     QApplication::processEvents();
     QImage shot(container->size(), QImage::Format_RGB32);
     container->render(&shot);
-    if (const std::string file = ReviewFile("slatehall_container_grid6.png"); !file.empty())
-        shot.save(QString::fromStdString(file));
+    SaveForReview(shot, "slatehall_container_grid6.png");
     EXPECT_EQ(shot.pixel(266, 100) & 0xFFFFFF, 0xF8F9FAu);  // the gap between two cells
     EXPECT_NE(shot.pixel(130, 140) & 0xFFFFFF, 0xF8F9FAu);  // a board inside its cell
 

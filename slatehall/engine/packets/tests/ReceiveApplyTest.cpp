@@ -24,13 +24,6 @@ bool Near(COLORREF a, COLORREF b, int tolerance = 60)
            std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 
-// Kept for review only when a folder is named for it (testing/ReviewPictures.h).
-void SaveForReview(const QImage& image, const char* name)
-{
-    if (const std::string file = ReviewFile(name); !file.empty())
-        image.save(QString::fromStdString(file));
-}
-
 boardpkt::Bytes Utf16(const std::wstring& text)
 {
     boardpkt::Bytes out;

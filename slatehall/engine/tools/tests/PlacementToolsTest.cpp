@@ -74,13 +74,6 @@ bool Near(QRgb a, QRgb b, int tolerance = 40)
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
-// Kept for review only when a folder is named for it (testing/ReviewPictures.h).
-void SaveArtifact(const QImage& image, const char* name)
-{
-    if (const std::string file = ReviewFile(name); !file.empty())
-        image.save(QString::fromStdString(file));
-}
-
 // A board canvas with the tools installed, an 800 x 600 client on a whiteboard page,
 // the packet layer's outgoing packets recorded, and its own program and board folders.
 // Input goes through real Qt mouse events sent to the canvas's viewport.
@@ -226,7 +219,7 @@ TEST_F(TextToolTest, FirstClickOpensTheEditorSecondFinishesTheTextAndOpensNothin
     // The editor at the click on its light blue, the bar across the top with its
     // bold button's face (white, off) left of the italic one.
     const QImage editing = canvas->grab().toImage();
-    SaveArtifact(editing, "slatehall_tools_text_editing.png");
+    SaveForReview(editing, "slatehall_tools_text_editing.png");
     const QPoint boldAt =
         Bar()->StyleButton(CDlgDocTextFont::kBoldId).mapTo(canvas.get(), QPoint(4, 10));
     EXPECT_EQ(editing.pixel(boldAt), QColor(Qt::white).rgb());
@@ -461,7 +454,7 @@ TEST_F(TextToolTest, ReceivedTextIsDrawnAndKeptWithItsSendersIdentity)
             blue += Near(LayerPixel(x, y), kBlue, 60) ? 1 : 0;
     EXPECT_GT(blue, 30);
     EXPECT_EQ(LayerPixel(r.right + 5, r.top), QColor(Qt::white).rgb());
-    SaveArtifact(canvas->RenderClient(), "slatehall_tools_received_text.png");
+    SaveForReview(canvas->RenderClient(), "slatehall_tools_received_text.png");
 }
 
 // ---- stamps -------------------------------------------------------------------------
@@ -500,7 +493,7 @@ TEST_F(StampToolTest, PlacedStampTakesTheProgramFoldersPictureAndSendsItsRelativ
     EXPECT_EQ(body->y, 200);
     EXPECT_EQ(body->owner, L"teacher");
     EXPECT_EQ(body->number, mark->GetNumber());
-    SaveArtifact(canvas->RenderClient(), "slatehall_tools_mark.png");
+    SaveForReview(canvas->RenderClient(), "slatehall_tools_mark.png");
     const QImage shot = canvas->RenderClient();
     const QPoint at = Client({306, 206});
     EXPECT_EQ(shot.pixel(at), kBlue);
@@ -546,7 +539,7 @@ TEST_F(StampToolTest, SkinGeneratorDrawsBothStampsOnTheMagentaKey)
     Click({100, 100});
     Use(DRAW_CHECK);
     Click({200, 100});
-    SaveArtifact(canvas->RenderClient(), "slatehall_tools_stamps.png");
+    SaveForReview(canvas->RenderClient(), "slatehall_tools_stamps.png");
     EXPECT_TRUE(Near(LayerPixel(104, 120), QColor(214, 40, 48).rgb()));
     EXPECT_EQ(LayerPixel(120, 120), QColor(Qt::white).rgb());
     EXPECT_EQ(LayerPixel(100, 100), QColor(Qt::white).rgb());
@@ -609,7 +602,7 @@ TEST_F(CaptureToolTest, CaptureIsPlacedAtTheClickWithThePicturesOwnSize)
     EXPECT_EQ(body->x, 200);
     EXPECT_EQ(body->y, 150);
     EXPECT_EQ(body->number, capture->GetNumber());
-    SaveArtifact(canvas->RenderClient(), "slatehall_tools_capture.png");
+    SaveForReview(canvas->RenderClient(), "slatehall_tools_capture.png");
 
     // A click after the capture is placed adds nothing.
     Use(DRAW_SCREEN_CAPTURE);
@@ -710,7 +703,7 @@ TEST_F(CaptureToolTest, PopupLaysItselfOutForTheMode)
     EXPECT_TRUE(byClick->isChecked());
     EXPECT_EQ(byClick->text(), LangQString(1079));
     const QImage shot = popup->grab().toImage();
-    SaveArtifact(shot, "slatehall_tools_capture_popup.png");
+    SaveForReview(shot, "slatehall_tools_capture_popup.png");
     // The guide text's fill (COLORREF 0xF7F5F4) at the right end of its row.
     EXPECT_EQ(shot.pixel(435, 100), QColor(0xF4, 0xF5, 0xF7).rgb());
 
