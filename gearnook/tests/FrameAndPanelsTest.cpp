@@ -1,31 +1,17 @@
 // The step frame and the panels: what each page shows and says, the step cards and
-// their marks as painted, and a picture of every page for review (in the test
-// artefacts folder).
-#include <QDir>
-
-#include <cstdlib>
-
+// their marks as painted, and a picture of every page for review (kept when
+// SUITE_ARTIFACT_DIR names a folder).
 #include "gearnook/CDeviceCheckDlg.h"
 #include "gearnook/CDeviceMainDlg.h"
 #include "gearnook/CStepFrame.h"
 #include "gearnook/CStepCamera.h"
 #include "gearnook/tests/WizardTestSupport.h"
+#include "testing/ReviewPictures.h"
 
 namespace {
 
 using namespace wizardtest;
 using gearnook::CurrentSettings;
-
-// Where the pages' pictures go; empty when the run keeps none.
-QString ArtefactFolder()
-{
-    const char* root = std::getenv("SUITE_ARTIFACT_DIR");
-    if (!root || !*root)
-        return {};
-    const QString folder = QString::fromLocal8Bit(root) + "/gearnook-wizard";
-    QDir().mkpath(folder);
-    return folder;
-}
 
 class FrameAndPanelsTest : public WizardTest {
 protected:
@@ -34,8 +20,7 @@ protected:
     {
         QCoreApplication::processEvents();
         const QImage image = wizard.grab().toImage();
-        if (const QString folder = ArtefactFolder(); !folder.isEmpty())
-            image.save(folder + "/" + name + ".png");
+        SaveForReview(image, name.toStdString() + ".png", "gearnook-wizard");
         return image;
     }
     // Every shown control of the pages lies in the pages' area (right of the cards,

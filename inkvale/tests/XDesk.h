@@ -10,7 +10,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Xlib's headers come last: their macros (None, Bool, Status) would break the others.
@@ -145,11 +144,12 @@ public:
         XStoreName(m_display, window, "another program");
         XMapRaised(m_display, window);
         XSync(m_display, False);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        XWindowAttributes a{};
-        while (XGetWindowAttributes(m_display, window, &a) && a.map_state != IsViewable &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PollUntil(
+            [&] {
+                XWindowAttributes a{};
+                return !XGetWindowAttributes(m_display, window, &a) || a.map_state == IsViewable;
+            },
+            std::chrono::seconds(30));
         XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
         XSync(m_display, False);
         return window;
@@ -176,18 +176,18 @@ public:
     {
         const long token = ++m_pingToken;
         SendProtocol(window, m_ping, token, static_cast<long>(window));
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            while (XPending(m_display)) {
-                XEvent reply{};
-                XNextEvent(m_display, &reply);
-                if (reply.type == ClientMessage && reply.xclient.message_type == m_protocols &&
-                    static_cast<Atom>(reply.xclient.data.l[0]) == m_ping && reply.xclient.data.l[1] == token)
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return PollUntil(
+            [&] {
+                while (XPending(m_display)) {
+                    XEvent reply{};
+                    XNextEvent(m_display, &reply);
+                    if (reply.type == ClientMessage && reply.xclient.message_type == m_protocols &&
+                        static_cast<Atom>(reply.xclient.data.l[0]) == m_ping && reply.xclient.data.l[1] == token)
+                        return true;
+                }
+                return false;
+            },
+            timeout);
     }
 
 private:
