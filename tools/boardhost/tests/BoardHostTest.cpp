@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -10,7 +11,6 @@
 #include <array>
 #include <chrono>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -126,6 +126,22 @@ TEST(BoardHost, PenChosenByCommandDrawsADraggedStroke)
 
 namespace {
 
+// The text of a file under /proc/PID, empty once the process has gone: a process that
+// ends while it is read makes read() fail with ESRCH, which a stream would throw.
+std::string ProcText(const fs::path& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < (1u << 20))
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return got < 0 ? std::string() : text;
+}
+
 // The file-sharing helpers that serve the file server on `port` (their arguments name it).
 std::vector<int> HelpersFor(int port)
 {
@@ -135,11 +151,8 @@ std::vector<int> HelpersFor(int port)
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
+        const std::string cmdline = ProcText(entry.path() / "cmdline");
+        const std::string line = ProcText(entry.path() / "stat");
         const auto close = line.rfind(')');
         const bool zombie = close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
         if (!zombie && cmdline.find("VarskFSharing") != std::string::npos && cmdline.find(wanted) != std::string::npos)
