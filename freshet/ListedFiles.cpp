@@ -14,9 +14,9 @@ bool EndsWithSeparator(const std::wstring& name)
     return !name.empty() && (name.back() == L'/' || name.back() == L'\\');
 }
 
-// The place below the install folder: the ipath's and the name's segments, empty ones
-// dropped, so "bin", "bin/" and "bin//" lead to the same place.
-std::string PlaceOf(const std::wstring& ipath, const std::wstring& name)
+}  // namespace
+
+std::string ListedPlace(const std::wstring& ipath, const std::wstring& name)
 {
     const std::string whole = freshet::LocalRelative(platform::ToUtf8(ipath + L"/" + name));
     std::string place;
@@ -31,8 +31,6 @@ std::string PlaceOf(const std::wstring& ipath, const std::wstring& name)
     }
     return place;
 }
-
-}  // namespace
 
 ListedState FindListed(const std::vector<ArchiveEntry>& entries, const std::string& name, const ArchiveEntry** found)
 {
@@ -112,7 +110,7 @@ std::optional<std::wstring> CListedFiles::Refusal(const FileListEntry& entry, co
     if (entry.type == 1)
         return std::nullopt;
     const std::string name = freshet::LocalRelative(platform::ToUtf8(entry.name));
-    const std::string place = PlaceOf(entry.ipath, entry.name);
+    const std::string place = ListedPlace(entry.ipath, entry.name);
     for (const ListedFile& known : m_files) {
         if (known.entry.type != 1 && known.place == place && known.name != name)
             return platform::FormatW(L"the entries %s of %s and %s of %s lead to the same place %hs",
@@ -129,7 +127,7 @@ void CListedFiles::Add(const FileListEntry& entry, const std::wstring& list)
     file.list = list;
     file.name = freshet::LocalRelative(platform::ToUtf8(entry.name));
     if (entry.type != 1)
-        file.place = PlaceOf(entry.ipath, entry.name);
+        file.place = ListedPlace(entry.ipath, entry.name);
     for (const ListedFile& known : m_files) {
         if (known.name == file.name && (known.entry.type == 1) == (entry.type == 1) && known.place == file.place)
             return;

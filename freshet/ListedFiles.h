@@ -45,6 +45,11 @@ ListedState UnpackedState(const std::string& folder, const std::string& name);
 // list `name` itself.
 std::wstring DescribeListed(ListedState state, const std::wstring& name, const std::wstring& list);
 
+// Where the file `name` listed for the folder `ipath` goes below the install folder
+// (local form, UTF-8): the ipath's and the name's segments, empty ones dropped, so "bin",
+// "bin/" and "bin//" lead to the same place.
+std::string ListedPlace(const std::wstring& ipath, const std::wstring& name);
+
 struct ListedFile {
     FileListEntry entry;
     std::wstring list;       // the list that names it

@@ -209,8 +209,9 @@ TEST_F(UpdateRun, EveryFileTheListsNameIsInstalled)
 }
 
 // A listed file that does not stand at its place once the files have moved (here a
-// program of the list removes it) keeps the old versions: the update fails with text
-// 210 and the archive stays, and the next run with a whole archive installs.
+// program of the list removes it) takes the update back: the install is as it was, the
+// update fails with text 210 and the archive stays, and the next run with a whole
+// archive installs.
 TEST_F(UpdateRun, ListedFileNotInPlaceAfterTheMoveFailsTheUpdate)
 {
     const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
@@ -222,13 +223,12 @@ TEST_F(UpdateRun, ListedFileNotInPlaceAfterTheMoveFailsTheUpdate)
     MakeZip(web.Root() / "pkg" / "update.zip",
             {{"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"},
              ziptest::File("tidy.sh", tidy, 0755)});
-    auto expected = Snapshot(install.InstallDir());
-    expected.erase("bin/app.so");
+    const auto installed = Snapshot(install.InstallDir());
     std::string log = RunUpdate();
     EXPECT_NE(log.find("without an answerer: " + platform::ToUtf8(FreshetString(210)) + "\n (7-1)"), std::string::npos)
         << log;
     EXPECT_NE(log.find("app.so of Prod.xml is not in place with the archive's size"), std::string::npos) << log;
-    EXPECT_EQ(Snapshot(install.InstallDir()), expected) << "the moved file is gone; the lists are the old ones";
+    EXPECT_EQ(Snapshot(install.InstallDir()), installed) << "the old file is back; the lists are the old ones";
     EXPECT_TRUE(fs::exists(archive)) << "kept for the next try";
     EXPECT_FALSE(fs::exists(install.ArgsFile())) << "a failed update does not start the product";
 
