@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "freshet/Param.h"
 #include "freshet/SafeTarget.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
@@ -145,4 +146,16 @@ std::optional<std::wstring> CListedFiles::CheckArchive(const std::vector<Archive
         file.size = found->size;
     }
     return std::nullopt;
+}
+
+std::optional<std::wstring> CListedFiles::ListRefusal(const std::string& listName) const
+{
+    const std::string folder = platform::ToUtf8(CParam::kConfigFolder);
+    const std::string place = folder + "/" + listName;
+    for (const ListedFile& file : m_files) {
+        if (file.entry.type != 1 && file.name == listName && file.place == place)
+            return std::nullopt;
+    }
+    return platform::FormatW(L"no list names the list %hs as a file for the folder %hs", listName.c_str(),
+                             folder.c_str());
 }

@@ -15,6 +15,9 @@
 // - One file may be listed for several folders and is installed in each; the same file
 //   for the same folder counts once. Two names that lead to one place are refused: only
 //   one of them could stand there.
+// - Each list is named, by its whole name, as a file to install into the install
+//   folder's config folder, where the installed lists are read: otherwise its files would
+//   move while the installed version stays the old one.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -66,6 +69,9 @@ public:
     void Add(const FileListEntry& entry, const std::wstring& list);
     // Finds every file in the archive's `entries` and takes its size; the first refusal.
     std::optional<std::wstring> CheckArchive(const std::vector<ArchiveEntry>& entries);
+    // Why the update's list `listName` (local form, UTF-8) would not be installed into the
+    // config folder by an entry of exactly that name, or nothing.
+    std::optional<std::wstring> ListRefusal(const std::string& listName) const;
     const std::vector<ListedFile>& Files() const { return m_files; }
 
 private:

@@ -300,6 +300,14 @@ bool CUnzipMove::CheckArchive()
         platform::LogWriteln(TRUE, L"CUnzipMove::CheckArchive : %s", refusal->c_str());
         return false;
     }
+    // A list that would not land where the installed lists are read leaves the installed
+    // version the old one while its files move.
+    for (const std::wstring* list : {&m_masterName, &m_productName}) {
+        if (const std::optional<std::wstring> refusal = m_listed.ListRefusal(platform::ToUtf8(*list + L".xml"))) {
+            platform::LogWriteln(TRUE, L"CUnzipMove::CheckArchive : %s", refusal->c_str());
+            return false;
+        }
+    }
     return true;
 }
 

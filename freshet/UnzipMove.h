@@ -7,6 +7,9 @@
 // and every listed file lies unpacked as a regular file. A name or ipath that is
 // absolute, has a ".." segment or leads through a symbolic link is refused and logged.
 //
+// The lists say which version is installed: an update whose lists would not both land in
+// the config folder under their own names (ListedFiles.h) is refused before anything moves.
+//
 // The update goes in whole or not at all. Every missing folder level of a destination
 // below the install folder is made. Every file replaces its old copy by a move over it
 // (written beside and renamed when the folders lie on different file systems), so the
@@ -85,7 +88,8 @@ public:
     std::vector<FileListEntry> GetEntries() const;
 
 private:
-    // Every listed name and both lists held once as files by the archive; their sizes.
+    // Every listed name and both lists held once as files by the archive, their sizes;
+    // both lists named for the folder of the installed lists.
     bool CheckArchive();
     bool MoveFiles();
     // Moves (or with `keepSource` copies) the unpacked `name` to <install>/<destFolder>/<name>,

@@ -55,11 +55,11 @@ std::string ListXml(const std::string& version, const std::vector<std::tuple<std
     return xml + "</files_info>\n";
 }
 
-// The product list naming every file of `entries` (links included; a list names no
-// folders).
+// The product list naming itself and every file of `entries` (links included; a list
+// names no folders).
 ZipEntry ListOf(const std::vector<ZipEntry>& entries)
 {
-    std::vector<std::tuple<std::string, std::string, int>> files;
+    std::vector<std::tuple<std::string, std::string, int>> files = {{"Prod.xml", "config", 0}};
     for (const ZipEntry& e : entries) {
         if (!e.dir)
             files.emplace_back(e.name, "", 0);
@@ -393,10 +393,10 @@ TEST(Unpack, EntriesNoListNamesAreNeverWritten)
     TestFolder folder;
     const fs::path archive = folder / "updatefile.zip";
     constexpr std::size_t kStowaway = (64u << 10) + 7;
-    MakeZip(archive, {File("master_7.xml", ListXml("1", {{"a.txt", "", 0}})),
+    MakeZip(archive, {File("master_7.xml", ListXml("1", {{"master_7.xml", "config", 0}, {"a.txt", "", 0}})),
                       File("a.txt", "a"),
                       File("stowaway.bin", std::string(kStowaway, 's')),
-                      File("Prod.xml", ListXml("1", {{"sub/b.txt", "bin", 0}})),
+                      File("Prod.xml", ListXml("1", {{"Prod.xml", "config", 0}, {"sub/b.txt", "bin", 0}})),
                       Dir("sub/"),
                       File("sub/b.txt", "b"),
                       File("sub/c.txt", "c")});
@@ -669,7 +669,8 @@ TEST_F(MoveTest, ProgramsRunInsteadOfBeingInstalled)
     Put(Unpacked() / "fail.sh", "#!/bin/sh\necho fail >>" + ran + "\nexit 1\n", fs::perms::owner_all);
     Put(Unpacked() / "plain.sh", "#!/bin/sh\necho plain >>" + ran + "\nexit 0\n");  // not runnable: never started
     Put(Unpacked() / "master_7.xml", ListXml("2", {{"master_7.xml", "config", 0}}));
-    Put(Unpacked() / "Prod.xml", ListXml("2", {{"ok.sh", "", 1}, {"fail.sh", "", 1}, {"plain.sh", "", 1}}));
+    Put(Unpacked() / "Prod.xml",
+        ListXml("2", {{"Prod.xml", "config", 0}, {"ok.sh", "", 1}, {"fail.sh", "", 1}, {"plain.sh", "", 1}}));
     ArchiveUnpacked();
     CUnzipMove move;
     EXPECT_TRUE(move.Run(Line().c_str()));
@@ -765,6 +766,20 @@ TEST_F(MoveTest, UpdatesThatCannotBeInstalledAsListedMoveNothing)
         {"two names for one place", {master, productNaming({"bin/a.txt", "", 0}), a, File("bin/a.txt", "another a")},
          false, "the entries a.txt of Prod.xml and bin/a.txt of Prod.xml lead to the same place bin/a.txt"},
         {"an archive that no longer opens", {master, product, a}, true, "does not open"},
+        // The lists are installed where the installed version is read, by their whole names.
+        {"a product list that does not list itself",
+         {master, File("Prod.xml", ListXml("9", {{"a.txt", "bin", 0}})), a}, false,
+         "no list names the list Prod.xml as a file for the folder config"},
+        {"a product list that lists itself in another case",
+         {master, File("Prod.xml", ListXml("9", {{"PROD.XML", "config", 0}, {"a.txt", "bin", 0}})), a,
+          File("PROD.XML", "the same list under another name")},
+         false, "no list names the list Prod.xml as a file for the folder config"},
+        {"a product list for another folder",
+         {master, File("Prod.xml", ListXml("9", {{"Prod.xml", "bin", 0}, {"a.txt", "bin", 0}})), a}, false,
+         "no list names the list Prod.xml as a file for the folder config"},
+        {"a master list that does not list itself",
+         {File("master_7.xml", ListXml("9", {{"a.txt", "bin", 0}})), product, a}, false,
+         "no list names the list master_7.xml as a file for the folder config"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -138,6 +138,16 @@ TEST_F(UpdateRun, ArchiveThatCannotBeInstalledAsItsListsSayIsAFailedUpdate)
           {"app.so", "new app"},
           {"bin/app.so", "other app"}},
          "the entries app.so of Prod.xml and bin/app.so of Prod.xml lead to the same place bin/app.so"},
+        // The lists are installed where the installed version is read, by their whole names.
+        {"a product list that does not list itself",
+         {{"master_7.xml", master}, {"Prod.xml", List("5.0", {{"app.so", "bin"}})}, {"app.so", "new app"}},
+         "no list names the list Prod.xml as a file for the folder config"},
+        {"a product list that lists itself in another case",
+         {{"master_7.xml", master},
+          {"Prod.xml", List("5.0", {{"PROD.XML", "config"}, {"app.so", "bin"}})},
+          {"PROD.XML", "the list under another name"},
+          {"app.so", "new app"}},
+         "no list names the list Prod.xml as a file for the folder config"},
     };
     const auto installed = Snapshot(install.InstallDir());
     // The failure box of code 9, answered by nobody (no display): its text is logged.
