@@ -116,27 +116,15 @@ std::wstring UnpackFolderOf(const std::wstring& archive)
 
 bool CMoveJournal::MakeFolders(const std::string& base, const std::string& relative)
 {
-    std::string path = base;
-    std::size_t start = 0;
-    while (start < relative.size()) {
-        std::size_t end = relative.find('/', start);
-        if (end == std::string::npos)
-            end = relative.size();
-        if (end > start) {
-            path += "/" + relative.substr(start, end - start);
-            struct stat info {};
-            if (::lstat(path.c_str(), &info) == 0) {
-                if (!S_ISDIR(info.st_mode))
-                    return false;
-            } else if (errno != ENOENT || ::mkdir(path.c_str(), 0755) != 0) {
-                return false;
-            } else {
-                m_steps.push_back({Change::Folder, path, {}});
-            }
-        }
-        start = end + 1;
-    }
-    return true;
+    return freshet::WalkDown(base, relative, [&](const std::string& path) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0)
+            return S_ISDIR(info.st_mode);
+        if (errno != ENOENT || ::mkdir(path.c_str(), 0755) != 0)
+            return false;
+        m_steps.push_back({Change::Folder, path, {}});
+        return true;
+    });
 }
 
 bool CMoveJournal::Replace(const std::string& dest, const std::function<bool()>& put)
