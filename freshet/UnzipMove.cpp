@@ -155,8 +155,14 @@ bool CMoveJournal::Replace(const std::string& dest, const std::function<bool()>&
         ::unlink(backup.c_str());
         return false;
     }
-    m_steps.push_back({Change::Replaced, dest, backup});
+    m_steps.push_back({Change::Replaced, dest, backup, info.st_dev, info.st_ino});
     return true;
+}
+
+bool CMoveJournal::IsBackup(const Step& step) const
+{
+    struct stat info {};
+    return ::lstat(step.backup.c_str(), &info) == 0 && info.st_dev == step.device && info.st_ino == step.inode;
 }
 
 void CMoveJournal::Undo()
@@ -164,7 +170,7 @@ void CMoveJournal::Undo()
     for (auto step = m_steps.rbegin(); step != m_steps.rend(); ++step) {
         bool ok = true;
         switch (step->change) {
-        case Change::Replaced: ok = ::rename(step->backup.c_str(), step->path.c_str()) == 0; break;
+        case Change::Replaced: ok = IsBackup(*step) && ::rename(step->backup.c_str(), step->path.c_str()) == 0; break;
         case Change::Added: ok = ::unlink(step->path.c_str()) == 0 || errno == ENOENT; break;
         case Change::Folder: ok = ::rmdir(step->path.c_str()) == 0 || errno == ENOENT; break;
         }
@@ -178,7 +184,7 @@ void CMoveJournal::Undo()
 void CMoveJournal::Keep()
 {
     for (const Step& step : m_steps) {
-        if (step.change == Change::Replaced)
+        if (step.change == Change::Replaced && IsBackup(step))
             ::unlink(step.backup.c_str());
     }
     m_steps.clear();

@@ -20,6 +20,8 @@
 // When any step fails, the changes are taken back in reverse order: the install folder
 // is as it was, the archive is kept and the next run tries the update again. On success
 // the backups go and so does the archive.
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,7 +53,12 @@ private:
         Change change;
         std::string path;
         std::string backup;
+        // The old file's identity: a backup name that has come to hold another file (a
+        // later listed file of that name) is left alone.
+        dev_t device = 0;
+        ino_t inode = 0;
     };
+    bool IsBackup(const Step& step) const;
     std::vector<Step> m_steps;
 };
 

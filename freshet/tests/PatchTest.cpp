@@ -844,6 +844,33 @@ TEST_F(MoveTest, ListsMoveOnlyWhenEveryListedFileStandsInPlace)
     }
 }
 
+// A replaced file is kept under a backup name beside it until the update is in; a listed
+// file that comes to stand under such a name (here run in this process, so its process
+// id is known) is installed all the same, and no backup stays behind.
+TEST_F(MoveTest, AListedFileNamedLikeABackupStaysInstalled)
+{
+    OldInstall();
+    Put(Install() / "app.so", "old app");
+    const std::string backupName = "app.so.old" + std::to_string(::getpid()) + "-0";
+    const std::string master = ListXml("9", {{"master_7.xml", "config", 0}});
+    const std::string product = ListXml("9", {{"Prod.xml", "config", 0}, {"app.so", "", 0}, {backupName, "", 0}});
+    Put(Unpacked() / "master_7.xml", master);
+    Put(Unpacked() / "Prod.xml", product);
+    Put(Unpacked() / "app.so", "new app");
+    Put(Unpacked() / backupName, "listed under a backup's name");
+    ArchiveUnpacked();
+    const std::map<std::string, std::string> expected = {
+        {"app.so", "file:new app"},
+        {backupName, "file:listed under a backup's name"},
+        {"config", "dir"},
+        {"config/master_7.xml", "file:" + master},
+        {"config/Prod.xml", "file:" + product},
+    };
+    CUnzipMove move;
+    EXPECT_TRUE(move.Run(Line().c_str()));
+    EXPECT_EQ(Snapshot(Install()), expected);
+}
+
 // ---- the whole apply: unpack, second stage as a child process, verification ----
 
 class ApplyTest : public MoveTest {
