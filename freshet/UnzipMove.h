@@ -20,6 +20,9 @@
 // When any step fails, the changes are taken back in reverse order: the install folder
 // is as it was, the archive is kept and the next run tries the update again. On success
 // the backups go and so does the archive.
+//
+// The unpack folder is removed with everything left in it when the run ends, also
+// after a failure: nothing in it is used again.
 #include <sys/types.h>
 
 #include <functional>
