@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "freshet/Param.h"
 #include "freshet/SafeTarget.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
@@ -14,9 +15,9 @@ bool EndsWithSeparator(const std::wstring& name)
     return !name.empty() && (name.back() == L'/' || name.back() == L'\\');
 }
 
-// The place below the install folder: the ipath's and the name's segments, empty ones
-// dropped, so "bin", "bin/" and "bin//" lead to the same place.
-std::string PlaceOf(const std::wstring& ipath, const std::wstring& name)
+}  // namespace
+
+std::string ListedPlace(const std::wstring& ipath, const std::wstring& name)
 {
     const std::string whole = freshet::LocalRelative(platform::ToUtf8(ipath + L"/" + name));
     std::string place;
@@ -31,8 +32,6 @@ std::string PlaceOf(const std::wstring& ipath, const std::wstring& name)
     }
     return place;
 }
-
-}  // namespace
 
 ListedState FindListed(const std::vector<ArchiveEntry>& entries, const std::string& name, const ArchiveEntry** found)
 {
@@ -112,7 +111,7 @@ std::optional<std::wstring> CListedFiles::Refusal(const FileListEntry& entry, co
     if (entry.type == 1)
         return std::nullopt;
     const std::string name = freshet::LocalRelative(platform::ToUtf8(entry.name));
-    const std::string place = PlaceOf(entry.ipath, entry.name);
+    const std::string place = ListedPlace(entry.ipath, entry.name);
     for (const ListedFile& known : m_files) {
         if (known.entry.type != 1 && known.place == place && known.name != name)
             return platform::FormatW(L"the entries %s of %s and %s of %s lead to the same place %hs",
@@ -129,7 +128,7 @@ void CListedFiles::Add(const FileListEntry& entry, const std::wstring& list)
     file.list = list;
     file.name = freshet::LocalRelative(platform::ToUtf8(entry.name));
     if (entry.type != 1)
-        file.place = PlaceOf(entry.ipath, entry.name);
+        file.place = ListedPlace(entry.ipath, entry.name);
     for (const ListedFile& known : m_files) {
         if (known.name == file.name && (known.entry.type == 1) == (entry.type == 1) && known.place == file.place)
             return;
@@ -147,4 +146,16 @@ std::optional<std::wstring> CListedFiles::CheckArchive(const std::vector<Archive
         file.size = found->size;
     }
     return std::nullopt;
+}
+
+std::optional<std::wstring> CListedFiles::ListRefusal(const std::string& listName) const
+{
+    const std::string folder = platform::ToUtf8(CParam::kConfigFolder);
+    const std::string place = folder + "/" + listName;
+    for (const ListedFile& file : m_files) {
+        if (file.entry.type != 1 && file.name == listName && file.place == place)
+            return std::nullopt;
+    }
+    return platform::FormatW(L"no list names the list %hs as a file for the folder %hs", listName.c_str(),
+                             folder.c_str());
 }

@@ -15,6 +15,9 @@
 // - One file may be listed for several folders and is installed in each; the same file
 //   for the same folder counts once. Two names that lead to one place are refused: only
 //   one of them could stand there.
+// - Each list is named, by its whole name, as a file to install into the install
+//   folder's config folder, where the installed lists are read: otherwise its files would
+//   move while the installed version stays the old one.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +48,11 @@ ListedState UnpackedState(const std::string& folder, const std::string& name);
 // list `name` itself.
 std::wstring DescribeListed(ListedState state, const std::wstring& name, const std::wstring& list);
 
+// Where the file `name` listed for the folder `ipath` goes below the install folder
+// (local form, UTF-8): the ipath's and the name's segments, empty ones dropped, so "bin",
+// "bin/" and "bin//" lead to the same place.
+std::string ListedPlace(const std::wstring& ipath, const std::wstring& name);
+
 struct ListedFile {
     FileListEntry entry;
     std::wstring list;       // the list that names it
@@ -61,6 +69,9 @@ public:
     void Add(const FileListEntry& entry, const std::wstring& list);
     // Finds every file in the archive's `entries` and takes its size; the first refusal.
     std::optional<std::wstring> CheckArchive(const std::vector<ArchiveEntry>& entries);
+    // Why the update's list `listName` (local form, UTF-8) would not be installed into the
+    // config folder by an entry of exactly that name, or nothing.
+    std::optional<std::wstring> ListRefusal(const std::string& listName) const;
     const std::vector<ListedFile>& Files() const { return m_files; }
 
 private:

@@ -136,9 +136,14 @@ bool CPatcher::UnzipListed()
         }
     }
     // Every file a list names must come with the archive, once and as a file, or the
-    // lists would claim a version whose files were never installed.
+    // lists would claim a version whose files were never installed; and each list must
+    // install itself where the installed version is read.
     if (refusal.empty())
         refusal = listed.CheckArchive(entries).value_or(L"");
+    for (const ArchiveEntry* list : lists) {
+        if (refusal.empty())
+            refusal = listed.ListRefusal(list->name).value_or(L"");
+    }
     if (!refusal.empty()) {
         platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : %s", refusal.c_str());
         return false;

@@ -8,11 +8,13 @@
 // the lists or holds one twice, a list that does not read or has no version, or a list
 // entry the rules of ListedFiles.h refuse (a file the archive does not hold once, a
 // folder, two names for one place) or that cannot be unpacked safely fails the run: such
-// an update would be taken as installed while its files are not. Before anything is written
-// the declared sizes are checked: an entry of 4 GiB or more, a list of more than
-// kMaxListBytes, or a total above the free space of the unpack folder's file system
-// fails the run. The callback's kind 0 counts the entries unpacked. When the run fails
-// or is stopped, the unpack folder is removed with everything in it.
+// an update would be taken as installed while its files are not. So does a list that is
+// not named, by its own name, for the config folder: it would never be the installed
+// one. Before anything is written the declared sizes are checked: an entry of 4 GiB or
+// more, a list of more than kMaxListBytes, or a total above the free space of the
+// unpack folder's file system fails the run. The callback's kind 0 counts the entries
+// unpacked. When the run fails or is stopped, the unpack folder is removed with
+// everything in it.
 #include <atomic>
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 
 namespace freshet {
 
-bool LeadsThroughLink(const std::string& base, std::string_view relative)
+bool WalkDown(const std::string& base, std::string_view relative, const std::function<bool(const std::string&)>& visit)
 {
     std::string path = base;
     std::size_t start = 0;
@@ -18,15 +18,25 @@ bool LeadsThroughLink(const std::string& base, std::string_view relative)
             if (path.empty() || path.back() != '/')
                 path += '/';
             path.append(relative.substr(start, end - start));
-            struct stat info {};
-            if (::lstat(path.c_str(), &info) != 0)
-                return false;  // nothing exists from here on, so nothing can redirect
-            if (S_ISLNK(info.st_mode))
-                return true;
+            if (!visit(path))
+                return false;
         }
         start = end + 1;
     }
-    return false;
+    return true;
+}
+
+bool LeadsThroughLink(const std::string& base, std::string_view relative)
+{
+    bool link = false;
+    WalkDown(base, relative, [&](const std::string& path) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            return false;  // nothing exists from here on, so nothing can redirect
+        link = S_ISLNK(info.st_mode);
+        return !link;
+    });
+    return link;
 }
 
 std::string LocalRelative(std::string_view name)

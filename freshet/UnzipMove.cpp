@@ -87,10 +87,14 @@ bool CopyOver(const std::string& source, const std::string& dest)
     return true;
 }
 
-// Puts `source` in the place of `dest` in one step: a rename over it, or, between file
-// systems, a copy over it after which `source` goes.
+// Puts the regular file `source` in the place of `dest` in one step: a rename over it,
+// or, between file systems, a copy over it after which `source` goes. Anything else
+// (a folder under a file's name) is never moved in.
 bool MoveOver(const std::string& source, const std::string& dest)
 {
+    struct stat info {};
+    if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
     if (::rename(source.c_str(), dest.c_str()) == 0)
         return true;
     if (errno != EXDEV || !CopyOver(source, dest))
@@ -108,6 +112,82 @@ std::wstring UnpackFolderOf(const std::wstring& archive)
     if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
         return archive;
     return archive.substr(0, dot);
+}
+
+bool CMoveJournal::MakeFolders(const std::string& base, const std::string& relative)
+{
+    return freshet::WalkDown(base, relative, [&](const std::string& path) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0)
+            return S_ISDIR(info.st_mode);
+        if (errno != ENOENT || ::mkdir(path.c_str(), 0755) != 0)
+            return false;
+        m_steps.push_back({Change::Folder, path, {}});
+        return true;
+    });
+}
+
+bool CMoveJournal::Replace(const std::string& dest, const std::function<bool()>& put)
+{
+    struct stat info {};
+    if (::lstat(dest.c_str(), &info) != 0) {
+        if (errno != ENOENT || !put())
+            return false;
+        m_steps.push_back({Change::Added, dest, {}});
+        return true;
+    }
+    if (S_ISDIR(info.st_mode))
+        return false;
+    // A second name for the old file (a link itself, never what it points to): the old
+    // file keeps its place until the new one is renamed over it. A file that may not be
+    // linked (immutable, append-only) may not be replaced either.
+    std::string backup;
+    for (int attempt = 0; backup.empty() && attempt < 100; ++attempt) {
+        const std::string name = dest + ".old" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, dest.c_str(), AT_FDCWD, name.c_str(), 0) == 0)
+            backup = name;
+        else if (errno != EEXIST)
+            return false;
+    }
+    if (backup.empty())
+        return false;
+    if (!put()) {
+        ::unlink(backup.c_str());
+        return false;
+    }
+    m_steps.push_back({Change::Replaced, dest, backup, info.st_dev, info.st_ino});
+    return true;
+}
+
+bool CMoveJournal::IsBackup(const Step& step) const
+{
+    struct stat info {};
+    return ::lstat(step.backup.c_str(), &info) == 0 && info.st_dev == step.device && info.st_ino == step.inode;
+}
+
+void CMoveJournal::Undo()
+{
+    for (auto step = m_steps.rbegin(); step != m_steps.rend(); ++step) {
+        bool ok = true;
+        switch (step->change) {
+        case Change::Replaced: ok = IsBackup(*step) && ::rename(step->backup.c_str(), step->path.c_str()) == 0; break;
+        case Change::Added: ok = ::unlink(step->path.c_str()) == 0 || errno == ENOENT; break;
+        case Change::Folder: ok = ::rmdir(step->path.c_str()) == 0 || errno == ENOENT; break;
+        }
+        if (!ok)
+            platform::LogWriteln(TRUE, L"CMoveJournal::Undo : %hs cannot be put back (errno %d)", step->path.c_str(),
+                                 errno);
+    }
+    m_steps.clear();
+}
+
+void CMoveJournal::Keep()
+{
+    for (const Step& step : m_steps) {
+        if (step.change == Change::Replaced && IsBackup(step))
+            ::unlink(step.backup.c_str());
+    }
+    m_steps.clear();
 }
 
 CUnzipMove::CUnzipMove() = default;
@@ -214,12 +294,21 @@ bool CUnzipMove::CheckArchive()
         platform::LogWriteln(TRUE, L"CUnzipMove::CheckArchive : %s", refusal->c_str());
         return false;
     }
+    // A list that would not land where the installed lists are read leaves the installed
+    // version the old one while its files move.
+    for (const std::wstring* list : {&m_masterName, &m_productName}) {
+        if (const std::optional<std::wstring> refusal = m_listed.ListRefusal(platform::ToUtf8(*list + L".xml"))) {
+            platform::LogWriteln(TRUE, L"CUnzipMove::CheckArchive : %s", refusal->c_str());
+            return false;
+        }
+    }
     return true;
 }
 
 bool CUnzipMove::MoveFiles()
 {
     const std::vector<ListedFile>& files = m_listed.Files();
+    CMoveJournal journal;
     // A file listed for several places is copied to all but the last, which takes it.
     std::map<std::string, int> placesLeft;
     for (const ListedFile& file : files) {
@@ -227,7 +316,7 @@ bool CUnzipMove::MoveFiles()
             ++placesLeft[file.name];
     }
     const auto place = [&](const ListedFile& file) {
-        return PlaceFile(file.entry.ipath, file.entry.name, --placesLeft[file.name] > 0);
+        return PlaceFile(file.entry.ipath, file.entry.name, --placesLeft[file.name] > 0, journal);
     };
     // The lists are matched by their whole names: a file that only begins like one is
     // an ordinary file.
@@ -235,6 +324,8 @@ bool CUnzipMove::MoveFiles()
     const std::string productFile = platform::ToUtf8(m_productName + L".xml");
     std::vector<const ListedFile*> lists;
     for (const ListedFile& file : files) {
+        if (m_incomplete)
+            break;
         if (file.entry.type == 1) {
             const std::wstring program = m_unpackFolder + platform::ToLocalSeparators(file.entry.name);
             if (!ExecuteSync(HWND(), program.c_str(), nullptr)) {
@@ -244,12 +335,13 @@ bool CUnzipMove::MoveFiles()
         } else if (file.name == masterFile || file.name == productFile) {
             lists.push_back(&file);
         } else if (!place(file)) {
+            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : %s of %s cannot be put in place",
+                                 file.entry.name.c_str(), file.list.c_str());
             m_incomplete = true;
         }
     }
     // The lists say which version is installed: they move only when every file they
-    // name stands in its place as the archive gives it, so that an update cut short is
-    // tried again on the next run.
+    // name stands in its place as the archive gives it.
     for (const ListedFile& file : files) {
         if (m_incomplete)
             break;
@@ -259,18 +351,27 @@ bool CUnzipMove::MoveFiles()
             m_incomplete = true;
         }
     }
-    if (m_incomplete)
-        platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : files of the update are missing, the lists stay as they were");
     // The master list first, then the product list.
     std::stable_partition(lists.begin(), lists.end(),
                           [&](const ListedFile* list) { return list->name == masterFile; });
-    bool listsMoved = !m_incomplete;
-    for (std::size_t k = 0; listsMoved && k < lists.size(); ++k)
-        listsMoved = place(*lists[k]);
-    if (listsMoved)
+    for (std::size_t k = 0; !m_incomplete && k < lists.size(); ++k) {
+        if (!place(*lists[k])) {
+            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the list %s cannot be put in place",
+                                 lists[k]->entry.name.c_str());
+            m_incomplete = true;
+        }
+    }
+    if (m_incomplete) {
+        // An update cut short is taken back whole, so that the next run tries it again
+        // on the install as it was.
+        journal.Undo();
+        platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the update is taken back, the install stays as it was");
+    } else {
+        journal.Keep();
         ::unlink(platform::ToUtf8(m_archivePath).c_str());
+    }
     RemoveUnpackFolder();
-    return listsMoved;
+    return !m_incomplete;
 }
 
 bool CUnzipMove::InPlace(const ListedFile& file) const
@@ -295,34 +396,36 @@ void CUnzipMove::RemoveUnpackFolder() const
 
 bool CUnzipMove::MovefileCust(const std::wstring& destFolder, const std::wstring& name)
 {
-    return PlaceFile(destFolder, name, false);
+    CMoveJournal journal;
+    if (!PlaceFile(destFolder, name, false, journal)) {
+        journal.Undo();
+        return false;
+    }
+    journal.Keep();
+    return true;
 }
 
-bool CUnzipMove::PlaceFile(const std::wstring& destFolder, const std::wstring& name, bool keepSource)
+bool CUnzipMove::PlaceFile(const std::wstring& destFolder, const std::wstring& name, bool keepSource,
+                           CMoveJournal& journal)
 {
     if (!IsUsableListPath(name, false) || !IsUsableListPath(destFolder, true))
         return false;
     const std::wstring source = m_unpackFolder + platform::ToLocalSeparators(name);
-    std::wstring folder = m_installFolder + L"/" + platform::ToLocalSeparators(destFolder);
-    if (folder.back() != L'/')
-        folder += L'/';
-    const std::wstring dest = folder + platform::ToLocalSeparators(name);
     const std::string install = platform::ToUtf8(m_installFolder);
-    const std::string below = platform::ToUtf8(platform::ToLocalSeparators(destFolder) + L"/" + name);
+    const std::string place = ListedPlace(destFolder, name);
+    const std::string dest = install + "/" + place;
+    const std::size_t slash = place.rfind('/');
+    const std::string placeFolder = slash == std::string::npos ? std::string() : place.substr(0, slash);
     // The last component may be a link: the move replaces the link itself.
-    const std::string belowFolder = below.substr(0, below.rfind('/'));
-    if (freshet::LeadsThroughLink(install, belowFolder) ||
+    if (freshet::LeadsThroughLink(install, placeFolder) ||
         freshet::LeadsThroughLink(platform::ToUtf8(m_unpackFolder), platform::ToUtf8(name))) {
-        platform::LogWriteln(TRUE, L"CUnzipMove::MovefileCust : leads through a link, skipped: %s", dest.c_str());
+        platform::LogWriteln(TRUE, L"CUnzipMove::MovefileCust : leads through a link, skipped: %hs", dest.c_str());
         return false;
     }
-    const std::string folderA = platform::ToUtf8(folder);
-    struct stat info {};
-    if (::stat(folderA.c_str(), &info) != 0 && ::mkdir(folderA.c_str(), 0755) != 0 && errno != EEXIST)
-        return false;
-    platform::LogWriteln(TRUE, keepSource ? L"CUnzipMove::CopyfileCust : szSrcFile=%s szDestFile=%s"
-                                          : L"CUnzipMove::MovefileCust : szSrcFile=%s szDestFile=%s",
+    platform::LogWriteln(TRUE, keepSource ? L"CUnzipMove::CopyfileCust : szSrcFile=%s szDestFile=%hs"
+                                          : L"CUnzipMove::MovefileCust : szSrcFile=%s szDestFile=%hs",
                          source.c_str(), dest.c_str());
-    return keepSource ? CopyOver(platform::ToUtf8(source), platform::ToUtf8(dest))
-                      : MoveOver(platform::ToUtf8(source), platform::ToUtf8(dest));
+    const std::string from = platform::ToUtf8(source);
+    return journal.MakeFolders(install, placeFolder) &&
+           journal.Replace(dest, [&] { return keepSource ? CopyOver(from, dest) : MoveOver(from, dest); });
 }

@@ -7,20 +7,63 @@
 // and every listed file lies unpacked as a regular file. A name or ipath that is
 // absolute, has a ".." segment or leads through a symbolic link is refused and logged.
 //
-// Every file replaces its old copy by a move over it (written beside and renamed when
-// the folders lie on different file systems), so a failed move leaves the old file in
-// place; a file listed for several folders is copied to all but the last. The lists say
-// which version is installed, so they move last and only when every other listed file
-// stands at its place with the size the archive gives it. Otherwise the installed
-// versions stay the old ones, the archive is kept and the next run tries the update again.
+// The lists say which version is installed: an update whose lists would not both land in
+// the config folder under their own names (ListedFiles.h) is refused before anything moves.
+//
+// The update goes in whole or not at all. Every missing folder level of a destination
+// below the install folder is made. Every file replaces its old copy by a move over it
+// (written beside and renamed when the folders lie on different file systems), so the
+// old file stays in place until the new one takes it; a file listed for several folders
+// is copied to all but the last. Each change is noted (a replaced file is kept as a
+// backup link beside it, an added file, a made folder). The lists move last and only
+// when every other listed file stands at its place with the size the archive gives it.
+// When any step fails, the changes are taken back in reverse order: the install folder
+// is as it was, the archive is kept and the next run tries the update again. On success
+// the backups go and so does the archive.
 //
 // The unpack folder is removed with everything left in it when the run ends, also
 // after a failure: nothing in it is used again.
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "freshet/ListedFiles.h"
 #include "freshet/XmlFileList.h"
+
+// The changes the moves of one update made below the install folder, in order, so that
+// an update that fails part way can be taken back.
+class CMoveJournal {
+public:
+    // Makes every missing folder of `relative` (segments separated by '/') below `base`,
+    // noting each. False when a name on the way is held by something not a folder (a
+    // link included) or a folder cannot be made.
+    bool MakeFolders(const std::string& base, const std::string& relative);
+    // Puts a new file at `dest` through `put` (which moves or copies it there in one
+    // step). An existing `dest` is first linked to a backup name beside it; a folder there
+    // is never replaced. False when `dest` cannot be replaced or `put` fails.
+    bool Replace(const std::string& dest, const std::function<bool()>& put);
+    // Takes every noted change back, the last first: backups return to their places,
+    // added files and made folders go.
+    void Undo();
+    // Keeps the changes: the backups go.
+    void Keep();
+
+private:
+    enum class Change { Folder, Added, Replaced };
+    struct Step {
+        Change change;
+        std::string path;
+        std::string backup;
+        // The old file's identity: a backup name that has come to hold another file (a
+        // later listed file of that name) is left alone.
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    bool IsBackup(const Step& step) const;
+    std::vector<Step> m_steps;
+};
 
 // The folder an update archive unpacks into: its path without the extension (a slash
 // or a backslash ends a folder name).
@@ -41,7 +84,8 @@ public:
     // Adds the entries of the unpack folder's list `listName` + ".xml"; false when the
     // list does not read.
     bool parseXMLFile(const std::wstring& listName);
-    // Moves the unpacked `name` to <install folder>/<destFolder>/<name>.
+    // Moves the unpacked `name` to <install folder>/<destFolder>/<name>, making the
+    // missing folders on the way; a failed move changes nothing.
     bool MovefileCust(const std::wstring& destFolder, const std::wstring& name);
 
     const std::wstring& GetArchivePath() const { return m_archivePath; }
@@ -54,11 +98,14 @@ public:
     std::vector<FileListEntry> GetEntries() const;
 
 private:
-    // Every listed name and both lists held once as files by the archive; their sizes.
+    // Every listed name and both lists held once as files by the archive, their sizes;
+    // both lists named for the folder of the installed lists.
     bool CheckArchive();
     bool MoveFiles();
-    // Moves (or with `keepSource` copies) the unpacked `name` to <install>/<destFolder>/<name>.
-    bool PlaceFile(const std::wstring& destFolder, const std::wstring& name, bool keepSource);
+    // Moves (or with `keepSource` copies) the unpacked `name` to <install>/<destFolder>/<name>,
+    // noting the changes in `journal`.
+    bool PlaceFile(const std::wstring& destFolder, const std::wstring& name, bool keepSource,
+                   CMoveJournal& journal);
     // Whether `file` stands at its place as a regular file of the archive's size.
     bool InPlace(const ListedFile& file) const;
     void RemoveUnpackFolder() const;
@@ -69,6 +116,6 @@ private:
     std::wstring m_installFolder;
     std::wstring m_unpackFolder;
     CListedFiles m_listed;
-    // A listed file is refused, missing or not put in place: the lists are not moved.
+    // A listed file is refused, missing or not put in place: the update is not installed.
     bool m_incomplete = false;
 };

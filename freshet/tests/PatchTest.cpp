@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -8,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <tuple>
 
@@ -51,11 +55,11 @@ std::string ListXml(const std::string& version, const std::vector<std::tuple<std
     return xml + "</files_info>\n";
 }
 
-// The product list naming every file of `entries` (links included; a list names no
-// folders).
+// The product list naming itself and every file of `entries` (links included; a list
+// names no folders).
 ZipEntry ListOf(const std::vector<ZipEntry>& entries)
 {
-    std::vector<std::tuple<std::string, std::string, int>> files;
+    std::vector<std::tuple<std::string, std::string, int>> files = {{"Prod.xml", "config", 0}};
     for (const ZipEntry& e : entries) {
         if (!e.dir)
             files.emplace_back(e.name, "", 0);
@@ -87,6 +91,43 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
     }
     return items;
 }
+
+// Sets or clears the immutable flag of a file or folder (chattr +i / -i); false when the
+// file system or the caller's rights refuse it.
+bool SetImmutable(const fs::path& path, bool on)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The immutable flag on `path` while this lives (or until Clear), so that the test folder
+// can always be removed afterwards.
+class Immutable {
+public:
+    explicit Immutable(fs::path path) : m_path(std::move(path)), m_set(SetImmutable(m_path, true)) {}
+    ~Immutable() { Clear(); }
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+    bool IsSet() const { return m_set; }
+    void Clear()
+    {
+        if (m_set)
+            m_set = !SetImmutable(m_path, false);
+    }
+
+private:
+    fs::path m_path;
+    bool m_set;
+};
 
 std::string Console(const std::function<void()>& run)
 {
@@ -352,10 +393,10 @@ TEST(Unpack, EntriesNoListNamesAreNeverWritten)
     TestFolder folder;
     const fs::path archive = folder / "updatefile.zip";
     constexpr std::size_t kStowaway = (64u << 10) + 7;
-    MakeZip(archive, {File("master_7.xml", ListXml("1", {{"a.txt", "", 0}})),
+    MakeZip(archive, {File("master_7.xml", ListXml("1", {{"master_7.xml", "config", 0}, {"a.txt", "", 0}})),
                       File("a.txt", "a"),
                       File("stowaway.bin", std::string(kStowaway, 's')),
-                      File("Prod.xml", ListXml("1", {{"sub/b.txt", "bin", 0}})),
+                      File("Prod.xml", ListXml("1", {{"Prod.xml", "config", 0}, {"sub/b.txt", "bin", 0}})),
                       Dir("sub/"),
                       File("sub/b.txt", "b"),
                       File("sub/c.txt", "c")});
@@ -526,12 +567,11 @@ protected:
         Put(Install() / "config" / "master_7.xml", "old master list");
         Put(Install() / "config" / "Prod.xml", "old product list");
     }
-    // A refused or failed update: the old lists stand, the archive stays for the next
-    // try, the unpack folder is gone.
-    void ExpectOldListsAndArchiveKept() const
+    // A refused or failed update: the install folder is as it was (`installed`), the
+    // archive stays for the next try, the unpack folder is gone.
+    void ExpectInstallKept(const std::map<std::string, std::string>& installed) const
     {
-        EXPECT_EQ(TestFolder::Read(Install() / "config" / "master_7.xml"), "old master list");
-        EXPECT_EQ(TestFolder::Read(Install() / "config" / "Prod.xml"), "old product list");
+        EXPECT_EQ(Snapshot(Install()), installed);
         EXPECT_TRUE(fs::exists(Archive())) << "kept for the next try";
         EXPECT_FALSE(fs::exists(Unpacked()));
     }
@@ -580,13 +620,17 @@ TEST_F(MoveTest, ReplacingMovesTheNewFileOverTheOld)
     EXPECT_FALSE(move.MovefileCust(L"", L"folder.so"));
     EXPECT_EQ(TestFolder::Read(Install() / "folder.so"), "kept");
 
-    // The destination folder is created one level only.
+    // Every missing level of the destination is made; a move that fails takes back the
+    // levels it made.
     Put(Unpacked() / "one.txt", "1");
     EXPECT_TRUE(move.MovefileCust(L"newdir", L"one.txt"));
     EXPECT_EQ(TestFolder::Read(Install() / "newdir" / "one.txt"), "1");
+    Put(Unpacked() / "deep" / "two.txt", "2");
+    EXPECT_TRUE(move.MovefileCust(L"missing/level", L"deep/two.txt"));
+    EXPECT_EQ(TestFolder::Read(Install() / "missing" / "level" / "deep" / "two.txt"), "2");
+    EXPECT_FALSE(move.MovefileCust(L"made/then", L"absent.txt"));
+    EXPECT_FALSE(fs::exists(Install() / "made"));
     Put(Unpacked() / "two.txt", "2");
-    EXPECT_FALSE(move.MovefileCust(L"missing/level", L"two.txt"));
-    EXPECT_TRUE(fs::exists(Unpacked() / "two.txt"));
 
     // A destination reached through a link is refused.
     const fs::path outside = folder / "outside";
@@ -625,7 +669,8 @@ TEST_F(MoveTest, ProgramsRunInsteadOfBeingInstalled)
     Put(Unpacked() / "fail.sh", "#!/bin/sh\necho fail >>" + ran + "\nexit 1\n", fs::perms::owner_all);
     Put(Unpacked() / "plain.sh", "#!/bin/sh\necho plain >>" + ran + "\nexit 0\n");  // not runnable: never started
     Put(Unpacked() / "master_7.xml", ListXml("2", {{"master_7.xml", "config", 0}}));
-    Put(Unpacked() / "Prod.xml", ListXml("2", {{"ok.sh", "", 1}, {"fail.sh", "", 1}, {"plain.sh", "", 1}}));
+    Put(Unpacked() / "Prod.xml",
+        ListXml("2", {{"Prod.xml", "config", 0}, {"ok.sh", "", 1}, {"fail.sh", "", 1}, {"plain.sh", "", 1}}));
     ArchiveUnpacked();
     CUnzipMove move;
     EXPECT_TRUE(move.Run(Line().c_str()));
@@ -637,7 +682,7 @@ TEST_F(MoveTest, ProgramsRunInsteadOfBeingInstalled)
 }
 
 // The lists say which version is installed: when a file they name is missing, unusable
-// or cannot be moved, they stay the old ones, so the next run tries the update again.
+// or cannot be moved, the install stays as it was, so the next run tries the update again.
 TEST_F(MoveTest, ListsStayWhenAListedFileIsNotPutInPlace)
 {
     struct Case {
@@ -646,12 +691,13 @@ TEST_F(MoveTest, ListsStayWhenAListedFileIsNotPutInPlace)
         bool unpacked;
     } cases[] = {
         {"a listed file not in the update", {"b.txt", "", 0}, false},
-        {"a destination two levels below the install folder", {"b.txt", "missing/level", 0}, true},
+        {"a destination below a file the update put in place", {"b.txt", "a.txt", 0}, true},
         {"a name that leaves the folder", {"../b.txt", "", 0}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OldInstall();
+        const auto installed = Snapshot(Install());
         Put(Unpacked() / "master_7.xml", ListXml("9", {{"master_7.xml", "config", 0}}));
         Put(Unpacked() / "Prod.xml", ListXml("9", {{"Prod.xml", "config", 0}, {"a.txt", "", 0}, c.file}));
         Put(Unpacked() / "a.txt", "a");
@@ -660,33 +706,34 @@ TEST_F(MoveTest, ListsStayWhenAListedFileIsNotPutInPlace)
         ArchiveUnpacked();
         CUnzipMove move;
         EXPECT_FALSE(move.Run(Line().c_str()));
-        ExpectOldListsAndArchiveKept();
+        ExpectInstallKept(installed);
     }
 }
 
-TEST_F(MoveTest, ListsMoveLastAndAFailedListMoveEndsTheRun)
+TEST_F(MoveTest, ListsMoveLastAndAFailedListMoveTakesTheUpdateBack)
 {
+    OldInstall();
     Put(Unpacked() / "master_7.xml", ListXml("9", {{"master_7.xml", "config", 0}, {"a.txt", "", 0}}));
-    Put(Unpacked() / "Prod.xml", ListXml("9", {{"Prod.xml", "missing/level", 0}, {"b.txt", "", 0}}));
+    Put(Unpacked() / "Prod.xml", ListXml("9", {{"Prod.xml", "config", 0}, {"b.txt", "", 0}}));
     Put(Unpacked() / "a.txt", "a");
     Put(Unpacked() / "b.txt", "b");
     ArchiveUnpacked();
-    Put(Install() / "config" / "Prod.xml", "old product list");
+    // A folder where the product list should go: its move fails after every other.
+    fs::remove(Install() / "config" / "Prod.xml");
+    Put(Install() / "config" / "Prod.xml" / "inside", "kept");
+    const auto installed = Snapshot(Install());
     CUnzipMove move;
     const std::string console = Console([&] { EXPECT_FALSE(move.Run(Line().c_str())); });
-    EXPECT_EQ(TestFolder::Read(Install() / "a.txt"), "a");
-    EXPECT_EQ(TestFolder::Read(Install() / "b.txt"), "b");
-    EXPECT_EQ(ReadListVersion((Install() / "config" / "master_7.xml").string()), L"9");
-    EXPECT_EQ(TestFolder::Read(Install() / "config" / "Prod.xml"), "old product list");
-    EXPECT_TRUE(fs::exists(Archive()));
-    EXPECT_FALSE(fs::exists(Unpacked())) << "removed after a failure as well";
+    ExpectInstallKept(installed);
     // Moves happen in list order, the lists after every other file.
     const std::size_t a = console.find("szDestFile=" + (Install() / "a.txt").string());
     const std::size_t b = console.find("szDestFile=" + (Install() / "b.txt").string());
     const std::size_t master = console.find("szDestFile=" + (Install() / "config" / "master_7.xml").string());
-    ASSERT_NE(master, std::string::npos) << console;
+    const std::size_t product = console.find("szDestFile=" + (Install() / "config" / "Prod.xml").string());
+    ASSERT_NE(product, std::string::npos) << console;
     EXPECT_LT(a, b);
     EXPECT_LT(b, master);
+    EXPECT_LT(master, product);
 }
 
 // An update the second stage cannot install as its lists say moves nothing: the install
@@ -719,6 +766,20 @@ TEST_F(MoveTest, UpdatesThatCannotBeInstalledAsListedMoveNothing)
         {"two names for one place", {master, productNaming({"bin/a.txt", "", 0}), a, File("bin/a.txt", "another a")},
          false, "the entries a.txt of Prod.xml and bin/a.txt of Prod.xml lead to the same place bin/a.txt"},
         {"an archive that no longer opens", {master, product, a}, true, "does not open"},
+        // The lists are installed where the installed version is read, by their whole names.
+        {"a product list that does not list itself",
+         {master, File("Prod.xml", ListXml("9", {{"a.txt", "bin", 0}})), a}, false,
+         "no list names the list Prod.xml as a file for the folder config"},
+        {"a product list that lists itself in another case",
+         {master, File("Prod.xml", ListXml("9", {{"PROD.XML", "config", 0}, {"a.txt", "bin", 0}})), a,
+          File("PROD.XML", "the same list under another name")},
+         false, "no list names the list Prod.xml as a file for the folder config"},
+        {"a product list for another folder",
+         {master, File("Prod.xml", ListXml("9", {{"Prod.xml", "bin", 0}, {"a.txt", "bin", 0}})), a}, false,
+         "no list names the list Prod.xml as a file for the folder config"},
+        {"a master list that does not list itself",
+         {File("master_7.xml", ListXml("9", {{"a.txt", "bin", 0}})), product, a}, false,
+         "no list names the list master_7.xml as a file for the folder config"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -748,7 +809,7 @@ TEST_F(MoveTest, UpdatesThatCannotBeInstalledAsListedMoveNothing)
 }
 
 // The lists move only when every other listed file stands at its place with the size the
-// archive gives it. Otherwise what moved stays, and so do the old lists and the archive.
+// archive gives it. Otherwise what moved is taken back, and the archive stays.
 TEST_F(MoveTest, ListsMoveOnlyWhenEveryListedFileStandsInPlace)
 {
     const std::string tidy = "#!/bin/sh\nrm -f '" + (Install() / "bin" / "a.txt").string() + "'\n";
@@ -756,16 +817,17 @@ TEST_F(MoveTest, ListsMoveOnlyWhenEveryListedFileStandsInPlace)
         const char* what;
         std::vector<std::tuple<std::string, std::string, int>> files;  // named by the product list
         std::function<void()> meddle;                                  // after the archive is made
-        std::string installedA;                                        // bin/a.txt afterwards ("" gone)
     } cases[] = {
         {"an unpacked file that is no longer what the archive holds", {{"a.txt", "bin", 0}},
-         [&] { Put(Unpacked() / "a.txt", "changed after unpacking"); }, "changed after unpacking"},
+         [&] { Put(Unpacked() / "a.txt", "changed after unpacking"); }},
         {"a program of the list that removes a file already moved", {{"a.txt", "bin", 0}, {"tidy.sh", "", 1}},
-         [] {}, ""},
+         [] {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OldInstall();
+        Put(Install() / "bin" / "a.txt", "old a");
+        const auto installed = Snapshot(Install());
         auto files = c.files;
         files.insert(files.begin(), {"Prod.xml", "config", 0});
         Put(Unpacked() / "master_7.xml", ListXml("9", {{"master_7.xml", "config", 0}}));
@@ -778,12 +840,35 @@ TEST_F(MoveTest, ListsMoveOnlyWhenEveryListedFileStandsInPlace)
         const std::string console = Console([&] { EXPECT_FALSE(move.Run(Line().c_str())); });
         EXPECT_NE(console.find("a.txt of Prod.xml is not in place with the archive's size"), std::string::npos)
             << console;
-        if (c.installedA.empty())
-            EXPECT_FALSE(fs::exists(Install() / "bin" / "a.txt"));
-        else
-            EXPECT_EQ(TestFolder::Read(Install() / "bin" / "a.txt"), c.installedA);
-        ExpectOldListsAndArchiveKept();
+        ExpectInstallKept(installed);
     }
+}
+
+// A replaced file is kept under a backup name beside it until the update is in; a listed
+// file that comes to stand under such a name (here run in this process, so its process
+// id is known) is installed all the same, and no backup stays behind.
+TEST_F(MoveTest, AListedFileNamedLikeABackupStaysInstalled)
+{
+    OldInstall();
+    Put(Install() / "app.so", "old app");
+    const std::string backupName = "app.so.old" + std::to_string(::getpid()) + "-0";
+    const std::string master = ListXml("9", {{"master_7.xml", "config", 0}});
+    const std::string product = ListXml("9", {{"Prod.xml", "config", 0}, {"app.so", "", 0}, {backupName, "", 0}});
+    Put(Unpacked() / "master_7.xml", master);
+    Put(Unpacked() / "Prod.xml", product);
+    Put(Unpacked() / "app.so", "new app");
+    Put(Unpacked() / backupName, "listed under a backup's name");
+    ArchiveUnpacked();
+    const std::map<std::string, std::string> expected = {
+        {"app.so", "file:new app"},
+        {backupName, "file:listed under a backup's name"},
+        {"config", "dir"},
+        {"config/master_7.xml", "file:" + master},
+        {"config/Prod.xml", "file:" + product},
+    };
+    CUnzipMove move;
+    EXPECT_TRUE(move.Run(Line().c_str()));
+    EXPECT_EQ(Snapshot(Install()), expected);
 }
 
 // ---- the whole apply: unpack, second stage as a child process, verification ----
@@ -794,6 +879,11 @@ protected:
     {
         MoveTest::SetUp();
         fs::remove_all(Unpacked());
+        InstallOldVersion();
+    }
+    void InstallOldVersion() const
+    {
+        fs::remove_all(Install());
         Put(Install() / "config" / "master_7.xml", ListXml("1.0", {{"master_7.xml", "config", 0}}));
         Put(Install() / "config" / "Prod.xml", ListXml("4.0", {{"Prod.xml", "config", 0}}));
         Put(Install() / "bin" / "app.so", "old app");
@@ -841,6 +931,80 @@ TEST_F(ApplyTest, SecondStageLineIsExactAndItsRunInstallsTheUpdate)
     EXPECT_EQ(ReadListVersion((Install() / "config" / "Prod.xml").string()), L"5.1");
     EXPECT_FALSE(fs::exists(Archive()));
     EXPECT_FALSE(fs::exists(Unpacked()));
+}
+
+// A new file may go into folders the install does not have yet: every missing level
+// below the install folder is made.
+TEST_F(ApplyTest, NewFilesGoIntoEveryMissingFolderLevel)
+{
+    struct Case { std::string name, ipath, place; } cases[] = {
+        {"sub/new.so", "", "sub/new.so"},
+        {"new.so", "a/b", "a/b/new.so"},
+        {"x/y.so", "bin", "bin/x/y.so"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        InstallOldVersion();
+        MakeZip(Archive(), {File("master_7.xml", ListXml("2.0", {{"master_7.xml", "config", 0}})),
+                            File("Prod.xml", ListXml("5.0", {{"Prod.xml", "config", 0}, {c.name, c.ipath, 0}})),
+                            File(c.name, "new lib")});
+        std::wstring failureCode;
+        EXPECT_TRUE(Apply(failureCode)) << platform::ToUtf8(failureCode);
+        EXPECT_EQ(TestFolder::Read(Install() / c.place), "new lib");
+        EXPECT_FALSE(fs::exists(Archive()));
+    }
+}
+
+// A destination that cannot be replaced fails the update after other files were replaced
+// and added: every change is taken back, so the install folder is exactly as before, the
+// archive stays, and the next run installs the update once the destination is free.
+TEST_F(ApplyTest, FailedUpdateLeavesTheInstallAsItWas)
+{
+    struct Case {
+        const char* what;
+        std::string ipath;           // of stuck.so, listed last
+        std::function<void()> stick; // what stands in its way
+        std::string immutable;       // below the install folder, made immutable ("" none)
+    } cases[] = {
+        {"a folder where the file should go", "", [&] { Put(Install() / "stuck.so" / "inside.txt", "kept"); }, ""},
+        {"an immutable file", "", [&] { Put(Install() / "stuck.so", "old stuck"); }, "stuck.so"},
+        {"an immutable folder", "locked", [&] { Put(Install() / "locked" / "stuck.so", "old stuck"); }, "locked"},
+    };
+    std::vector<std::string> refused;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallOldVersion();
+        c.stick();
+        std::optional<Immutable> flag;
+        if (!c.immutable.empty() && !flag.emplace(Install() / c.immutable).IsSet()) {
+            refused.push_back(c.what);
+            continue;
+        }
+        const auto installed = Snapshot(Install());
+        MakeZip(Archive(),
+                {File("master_7.xml", ListXml("2.0", {{"master_7.xml", "config", 0}, {"readme.txt", "", 0}})),
+                 File("Prod.xml", ListXml("5.1", {{"Prod.xml", "config", 0}, {"app.so", "bin", 0},
+                                                  {"lib.so", "plugins/extra", 0}, {"stuck.so", c.ipath, 0}})),
+                 File("readme.txt", "new readme"), File("app.so", "new app"), File("lib.so", "new lib"),
+                 File("stuck.so", "new stuck")});
+        std::wstring failureCode;
+        EXPECT_FALSE(Apply(failureCode));
+        EXPECT_EQ(failureCode, L" (7-1)");
+        EXPECT_EQ(Snapshot(Install()), installed);
+        ASSERT_TRUE(fs::exists(Archive())) << "kept for the next try";
+
+        if (flag)
+            flag->Clear();
+        fs::remove_all(Install() / c.ipath / "stuck.so");
+        EXPECT_TRUE(Apply(failureCode)) << platform::ToUtf8(failureCode);
+        EXPECT_EQ(TestFolder::Read(Install() / "readme.txt"), "new readme");
+        EXPECT_EQ(TestFolder::Read(Install() / "plugins" / "extra" / "lib.so"), "new lib");
+        EXPECT_EQ(TestFolder::Read(Install() / c.ipath / "stuck.so"), "new stuck");
+        EXPECT_FALSE(fs::exists(Archive()));
+    }
+    if (!refused.empty())
+        GTEST_SKIP() << "the file system of the test folder refuses the immutable flag (as root on ext4 or "
+                        "tmpfs it is taken): " << refused.front() << " not tried";
 }
 
 TEST_F(ApplyTest, NothingIsLeftInTheUnpackFolder)

@@ -138,6 +138,16 @@ TEST_F(UpdateRun, ArchiveThatCannotBeInstalledAsItsListsSayIsAFailedUpdate)
           {"app.so", "new app"},
           {"bin/app.so", "other app"}},
          "the entries app.so of Prod.xml and bin/app.so of Prod.xml lead to the same place bin/app.so"},
+        // The lists are installed where the installed version is read, by their whole names.
+        {"a product list that does not list itself",
+         {{"master_7.xml", master}, {"Prod.xml", List("5.0", {{"app.so", "bin"}})}, {"app.so", "new app"}},
+         "no list names the list Prod.xml as a file for the folder config"},
+        {"a product list that lists itself in another case",
+         {{"master_7.xml", master},
+          {"Prod.xml", List("5.0", {{"PROD.XML", "config"}, {"app.so", "bin"}})},
+          {"PROD.XML", "the list under another name"},
+          {"app.so", "new app"}},
+         "no list names the list Prod.xml as a file for the folder config"},
     };
     const auto installed = Snapshot(install.InstallDir());
     // The failure box of code 9, answered by nobody (no display): its text is logged.
@@ -209,8 +219,9 @@ TEST_F(UpdateRun, EveryFileTheListsNameIsInstalled)
 }
 
 // A listed file that does not stand at its place once the files have moved (here a
-// program of the list removes it) keeps the old versions: the update fails with text
-// 210 and the archive stays, and the next run with a whole archive installs.
+// program of the list removes it) takes the update back: the install is as it was, the
+// update fails with text 210 and the archive stays, and the next run with a whole
+// archive installs.
 TEST_F(UpdateRun, ListedFileNotInPlaceAfterTheMoveFailsTheUpdate)
 {
     const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
@@ -222,13 +233,12 @@ TEST_F(UpdateRun, ListedFileNotInPlaceAfterTheMoveFailsTheUpdate)
     MakeZip(web.Root() / "pkg" / "update.zip",
             {{"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"},
              ziptest::File("tidy.sh", tidy, 0755)});
-    auto expected = Snapshot(install.InstallDir());
-    expected.erase("bin/app.so");
+    const auto installed = Snapshot(install.InstallDir());
     std::string log = RunUpdate();
     EXPECT_NE(log.find("without an answerer: " + platform::ToUtf8(FreshetString(210)) + "\n (7-1)"), std::string::npos)
         << log;
     EXPECT_NE(log.find("app.so of Prod.xml is not in place with the archive's size"), std::string::npos) << log;
-    EXPECT_EQ(Snapshot(install.InstallDir()), expected) << "the moved file is gone; the lists are the old ones";
+    EXPECT_EQ(Snapshot(install.InstallDir()), installed) << "the old file is back; the lists are the old ones";
     EXPECT_TRUE(fs::exists(archive)) << "kept for the next try";
     EXPECT_FALSE(fs::exists(install.ArgsFile())) << "a failed update does not start the product";
 
