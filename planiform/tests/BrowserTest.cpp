@@ -393,12 +393,15 @@ TEST(NamePrompts, TakeTrimmedUsableNamesOnly)
 TEST_F(BrowserTest, AMissingContentFileIsFetchedWithTheTransferDialog)
 {
     // A content file's text as the board stores it: UTF-16LE characters.
-    Put("a.ggb_u1", std::string("Q\0k\0", 4));
+    std::string utf16;
+    for (const wchar_t c : pagetest::Base64(pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(1)}})))
+        utf16 += std::string{static_cast<char>(c), '\0'};
+    Put("a.ggb_u1", utf16);
     stGGB_DOC doc{L"a.ggb", L"\\DocFiles\\Contents\\u1\\a.ggb_u1", 0, W(module.BoardFiles() / "gone_ggb.dat"), L""};
     answers.scripts.push_back([](QDialog& dialog) { SaveShot(dialog, "ggb_transfer_dialog.png"); });
     std::wstring text;
     ASSERT_TRUE(ReadBoardDocContent(doc, text));
-    EXPECT_EQ(text, L"Qk");
+    EXPECT_EQ(text, pagetest::Base64(pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(1)}})));
     EXPECT_EQ(P(doc.contentFilePath), module.BoardFiles() / "a.ggb_u1");
 
     // A source the server does not have: the dialog ends as failed, nothing is read.

@@ -46,6 +46,18 @@ std::wstring ProgramFile(const char* relative)
     return platform::FromUtf8(platform::ProgramFolder() + "/" + relative);
 }
 
+// Sets the document's base64 text in the page; the milliseconds it took, or an invalid
+// value when the page did not answer within the wait.
+QVariant TimedSet(CGGBHtmlViewerDlg& host, const std::wstring& text,
+                  std::chrono::milliseconds wait = std::chrono::seconds(5))
+{
+    return Evaluate(host,
+                    QStringLiteral("(function () { var t = performance.now(); setBase64Value('%1');"
+                                   "  return performance.now() - t; })()")
+                        .arg(QString::fromStdWString(text)),
+                    wait);
+}
+
 QImage ReadBmp(const fs::path& file)
 {
     const std::string bytes = TestFolder::Read(file);
@@ -397,10 +409,8 @@ TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
         cases.push_back({costly.what, std::move(costly.bytes), kRefused});
     for (const Case& c : cases) {
         const std::wstring text = Base64(c.archive);
-        // A page busy for longer than this fails the case as one that did not answer.
-        const QVariant spent = Evaluate(*host, QStringLiteral("(function () { var t = performance.now();"
-                                                              "  setBase64Value('%1'); return performance.now() - t; })()")
-                                                   .arg(QString::fromStdWString(text)), std::chrono::seconds(5));
+        // A page busy for longer than the wait fails the case as one that did not answer.
+        const QVariant spent = TimedSet(*host, text);
         ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
         const QVariantMap state = PageState(*host).toMap();
         EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), c.shown != kEditable) << c.what;
@@ -434,4 +444,87 @@ TEST(GeometryPage, NothingInThePageNavigatesAwayOrOpensWindows)
     EXPECT_EQ(host->OpenWindowCount(), 0);
     EXPECT_EQ(Evaluate(*host, QStringLiteral("typeof ggbPageState")).toString(), QStringLiteral("function"))
         << "the geometry page is still shown";
+}
+
+// A document is data: script in an expression or a command input never runs, on any
+// path. Such a document is refused (its expressions are no geometry) and kept as it
+// came; a text of an editable document is shown as it stands, never parsed; and the
+// page cannot compile text into code at all.
+TEST(GeometryPage, NoScriptOfADocumentRuns)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const QString flag = QStringLiteral("typeof window.__pwn");
+    const QString clear = QStringLiteral("delete window.__pwn; 1");
+    for (const HostileArchive& scripted : ScriptedArchives()) {
+        Evaluate(*host, clear);
+        const std::wstring text = Base64(scripted.bytes);
+        const QVariant spent = TimedSet(*host, text);
+        ASSERT_TRUE(spent.isValid()) << scripted.what << ": the page answers";
+        EXPECT_LT(spent.toDouble(), 1000.0) << scripted.what;
+        EXPECT_EQ(Evaluate(*host, flag).toString(), QStringLiteral("undefined")) << scripted.what;
+        const QVariantMap state = PageState(*host).toMap();
+        EXPECT_TRUE(state.value(QStringLiteral("refused")).toBool()) << scripted.what;
+        EXPECT_EQ(host->GetCurrentDataEx(), text) << scripted.what << ": kept as it came";
+    }
+
+    // The editable path: texts that JSXGraph would parse (value tags, markup) are shown as
+    // they stand, and their document is given back with them.
+    const std::string markup = "&lt;value&gt;window.__pwn = 1&lt;/value&gt; &lt;b&gt;bold&lt;/b&gt;";
+    const std::string xml = ConstructionWith("<expression label=\"t\" exp=\"&quot;" + markup + "&quot;\"/>\n"
+                                             "<element type=\"text\" label=\"t\">\n\t<startPoint x=\"1\" y=\"1\" z=\"1\"/>\n"
+                                             "</element>\n");
+    Evaluate(*host, clear);
+    host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", xml}})));
+    EXPECT_FALSE(ReadOnly(*host));
+    EXPECT_EQ(Evaluate(*host, flag).toString(), QStringLiteral("undefined"));
+    const QString shown = Evaluate(*host, QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#board text'),"
+                                                         " function (t) { return t.textContent; }).join('|')"))
+                              .toString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("<value>window.__pwn = 1</value> <b>bold</b>"))) << qPrintable(shown);
+
+    // No text becomes code in the page: its policy allows no eval.
+    EXPECT_EQ(Evaluate(*host, QStringLiteral("(function () { try { new Function('window.__pwn = 1')(); return 'ran'; }"
+                                             "  catch (e) { return e.name; } })()"))
+                  .toString(),
+              QStringLiteral("EvalError"));
+    EXPECT_EQ(Evaluate(*host, flag).toString(), QStringLiteral("undefined"));
+}
+
+// A document the page cannot edit is drawn read-only within the same element bound as
+// an editable one, in time that grows with its size; past the bound it is refused with
+// a note that names the bound.
+TEST(GeometryPage, ReadOnlyDocumentsAreDrawnWithinTheElementBound)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const auto readOnly = [](const std::string& xml) {
+        return Base64(Zip({{"geogebra.xml", xml}, {"picture.png", "not a picture"}}));
+    };
+    const struct {
+        const char* what;
+        std::wstring text;
+        bool refused;
+        int shapes;  // at least, when shown
+    } cases[] = {
+        {"996 points and a polygon", readOnly(PointsAndPolygonXml(996)), false, 997},
+        {"1,000 points", readOnly(PointsXml(1000)), false, 1000},
+        {"1,001 points", readOnly(PointsXml(1001)), true, 0},
+        {"1,001 points, else editable", Base64(Zip({{"geogebra.xml", PointsXml(1001)}})), true, 0},
+        {"20,000 points", readOnly(PointsXml(20000)), true, 0},
+    };
+    for (const auto& c : cases) {
+        const QVariant spent = TimedSet(*host, c.text);
+        ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
+        EXPECT_LT(spent.toDouble(), 1000.0) << c.what;
+        const QVariantMap state = PageState(*host).toMap();
+        EXPECT_TRUE(state.value(QStringLiteral("readOnly")).toBool()) << c.what;
+        EXPECT_EQ(state.value(QStringLiteral("refused")).toBool(), c.refused) << c.what;
+        const QString note = state.value(QStringLiteral("note")).toString();
+        if (c.refused)
+            EXPECT_TRUE(note.contains(QStringLiteral("1000"))) << c.what << ": " << qPrintable(note);
+        else
+            EXPECT_GE(state.value(QStringLiteral("shapes")).toInt(), c.shapes) << c.what;
+        EXPECT_EQ(host->GetCurrentDataEx(), c.text) << c.what << ": kept as it came";
+    }
 }

@@ -280,14 +280,17 @@ TEST_F(ViewerTest, APageWhoseProcessDiesIsReportedAndReloadedWithTheStoredDocume
     EXPECT_EQ(Items(*viewer), QStringLiteral("P,Q"));
 }
 
-// Hostile .ggb files opened as a person opens them: each is refused by the program with
-// its message within a second, nothing is added, and a good document opens right after.
+// Hostile .ggb files opened as a person opens them (also documents whose expressions
+// carry script): each is refused by the program with its message within a second,
+// nothing is added, and a good document opens right after.
 TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
 {
     CGGBViewerDlg* viewer = Show();
     ASSERT_NE(viewer, nullptr);
     const std::string bomb(64u << 20, '\0');
     std::vector<pagetest::HostileArchive> files = pagetest::CostlyArchives();
+    for (pagetest::HostileArchive& scripted : pagetest::ScriptedArchives())
+        files.push_back(std::move(scripted));
     files.push_back({"a bomb that says what it holds", pagetest::Zip({{"geogebra.xml", bomb}})});
     files.push_back({"a bomb that says it holds 2 KB",
                      pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(2) + bomb, 9, 2048}})});
