@@ -24,7 +24,7 @@
   var HIT_TOLERANCE = 0.15;
 
   var board = null;
-  var view = null;         // the origin and scales of the board
+  var view = null;         // the origin and scales of the board, kept at every size
   var current = null;      // the editable document, or null while read-only
   var original = null;     // the base64 text of a read-only document
   var refused = false;     // the read-only document is not shown at all
@@ -57,25 +57,48 @@
 
   // ---- the board
 
+  // The board's origin lies xZero, yZero pixels from its top-left corner and a unit is
+  // `scale` pixels across and `yScale` up and down, at every size of the board: a size
+  // the page has before its window settles (none at all while it is out of sight) never
+  // stretches the plane, so a circle stays round.
+  function fitBoard() {
+    var box = $("board");
+    var width = box.clientWidth;
+    var height = box.clientHeight;
+    if (!board || !view || width <= 0 || height <= 0) return;
+    if (board.canvasWidth !== width || board.canvasHeight !== height) board.resizeContainer(width, height, true, true);
+    if (board.unitX !== view.scale || board.unitY !== view.yScale) board.setBoundingBox(boxOf(width, height), false);
+    if (board.origin.scrCoords[1] !== view.xZero || board.origin.scrCoords[2] !== view.yZero)
+      board.moveOrigin(view.xZero, view.yZero);
+  }
+
+  function boxOf(width, height) {
+    return [-view.xZero / view.scale, view.yZero / view.yScale,
+            (width - view.xZero) / view.scale, -(height - view.yZero) / view.yScale];
+  }
+
   function makeBoard(shown) {
     if (board) JXG.JSXGraph.freeBoard(board);
     shapes = {};
     picked = [];
     view = shown;
-    var box = $("board");
-    var width = box.clientWidth || 800;
-    var height = box.clientHeight || 600;
     board = JXG.JSXGraph.initBoard("board", {
-      boundingbox: [-view.xZero / view.scale, view.yZero / view.yScale,
-                    (width - view.xZero) / view.scale, -(height - view.yZero) / view.yScale],
+      originX: view.xZero,
+      originY: view.yZero,
+      unitX: view.scale,
+      unitY: view.yScale,
       keepaspectratio: false,
       axis: view.axes,
       grid: view.grid,
       showCopyright: false,
       showNavigation: false,
+      // The page fits the board to its box itself (fitBoard): JSXGraph's own fitting
+      // stretches the plane to a box that changes before the window settles.
+      resize: { enabled: false },
       pan: { enabled: false },
       zoom: { enabled: false, wheel: false }
     });
+    fitBoard();
     board.on("down", onDown);
     board.on("up", onUp);
   }
@@ -379,6 +402,9 @@
         return copy;
       }) : [],
       shapes: board ? board.objectsList.length + document.querySelectorAll("#board .picture .shape").length : 0,
+      // Pixels of a unit across and up and down, and the board's size against its box.
+      units: board ? [board.unitX, board.unitY] : [],
+      fitted: !!board && board.canvasWidth === $("board").clientWidth && board.canvasHeight === $("board").clientHeight,
       tool: tool,
       picked: picked.length
     };
@@ -410,11 +436,9 @@
       else if (event.key === "Escape") closeTextEntry(false);
     });
     entry.addEventListener("blur", function () { closeTextEntry(true); });
-    window.addEventListener("resize", function () {
-      var box = $("board");
-      // The origin and the scale stay; the board shows more or less of the plane.
-      if (board) board.resizeContainer(box.clientWidth, box.clientHeight, true, true);
-    });
+    // The origin and the scales stay; the board shows more or less of the plane.
+    window.addEventListener("resize", fitBoard);
+    if (window.ResizeObserver) new ResizeObserver(fitBoard).observe($("board"));
     selectTool("move");
     loadEditable(GgbDocument.fromXml(window.GgbEmptyDocumentXml));
     $("ggbvalue").value = READY_VALUE;

@@ -528,3 +528,34 @@ TEST(GeometryPage, ReadOnlyDocumentsAreDrawnWithinTheElementBound)
         EXPECT_EQ(host->GetCurrentDataEx(), c.text) << c.what << ": kept as it came";
     }
 }
+
+// The page may start while its window is out of sight or not at its final size: a unit
+// stays 50 pixels across and up and down at every size it passes through, so a circle
+// drawn at any time is round.
+TEST(GeometryPage, ACircleStaysRoundWhileTheWindowSettles)
+{
+    auto host = std::make_unique<CGGBHtmlViewerDlg>();
+    host->resize(0, 0);
+    host->show();
+    host->ShowPage(GetGGBPageAddress(L""));
+    ASSERT_TRUE(PumpUntil([&] { return host->IsGGBPageReady() && host->GetPageValue() == L"GGBInit"; }, kPageWait));
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"A = (0, 0)"}));
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"B = (2, 0)"}));
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"c = Circle(A, B)"}));
+    const QString radii = QStringLiteral(
+        "(function () { var e = document.querySelector('#board ellipse');"
+        "  return e ? [Number(e.getAttribute('rx')), Number(e.getAttribute('ry'))] : []; })()");
+    for (const QSize size : {QSize(300, 120), QSize(800, 600), QSize(500, 700), QSize(1024, 300)}) {
+        host->resize(size);
+        ASSERT_TRUE(PumpUntil([&] { return PageState(*host).toMap().value(QStringLiteral("fitted")).toBool(); }, kPageWait))
+            << size.width() << "x" << size.height();
+        const QVariantList units = PageState(*host).toMap().value(QStringLiteral("units")).toList();
+        ASSERT_EQ(units.size(), 2);
+        EXPECT_DOUBLE_EQ(units[0].toDouble(), 50.0) << size.width() << "x" << size.height();
+        EXPECT_DOUBLE_EQ(units[1].toDouble(), 50.0) << size.width() << "x" << size.height();
+        const QVariantList r = Evaluate(*host, radii).toList();
+        ASSERT_EQ(r.size(), 2);
+        EXPECT_NEAR(r[0].toDouble(), 100.0, 0.5) << size.width() << "x" << size.height();
+        EXPECT_NEAR(r[1].toDouble(), 100.0, 0.5) << size.width() << "x" << size.height();
+    }
+}
