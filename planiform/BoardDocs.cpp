@@ -125,8 +125,8 @@ bool MatchesWhole(const QRegularExpression& pattern, const QString& text)
 }
 
 // Whether the construction is one the page shows: UTF-8 text declaring no document type
-// or entities, a well-formed document under a "geogebra" root, at most kMaxGgbElements
-// elements, and every expression and command input data.
+// or entities, at most kMaxGgbElements element tags, a well-formed document under a
+// "geogebra" root, and every expression and command input data.
 bool ConstructionAcceptable(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -138,8 +138,13 @@ bool ConstructionAcceptable(const QByteArray& bytes)
     static const QRegularExpression data(QString::fromLatin1(ggbrules::kExpression));
     if (text.contains(declaration))
         return false;
-    QXmlStreamReader reader(text);
+    // The elements are counted in the text, before it is parsed, as the page counts them.
+    static const QRegularExpression elementTag(QString::fromLatin1(ggbrules::kElementTag));
     int elements = 0;
+    for (QRegularExpressionMatchIterator tags = elementTag.globalMatch(text); tags.hasNext(); tags.next())
+        if (++elements > kMaxGgbElements)
+            return false;
+    QXmlStreamReader reader(text);
     bool root = true;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -151,8 +156,6 @@ bool ConstructionAcceptable(const QByteArray& bytes)
         if (root && name != QLatin1String("geogebra"))
             return false;
         root = false;
-        if (name == QLatin1String("element") && ++elements > kMaxGgbElements)
-            return false;
         if (name == QLatin1String("expression") &&
             !MatchesWhole(data, reader.attributes().value(QLatin1String("exp")).toString()))
             return false;
@@ -249,6 +252,14 @@ bool GgbArchiveWithinLimits(const QByteArray& bytes)
         }
     }
     return construction;
+}
+
+bool IsGgbDocumentText(const std::wstring& text)
+{
+    // The page takes standard base64 only.
+    const QByteArray::FromBase64Result archive = QByteArray::fromBase64Encoding(
+        QString::fromStdWString(text).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return archive && GgbArchiveWithinLimits(*archive);
 }
 
 void SetBoardDocDownloader(BoardDocDownloader downloader) { Downloader() = std::move(downloader); }
@@ -349,10 +360,7 @@ BOOL ReadBoardDocContent(stGGB_DOC& doc, std::wstring& text)
     if (file.error() != QFileDevice::NoError || bytes.size() > kMaxContentFileBytes)
         return FALSE;
     std::wstring content = ContentText(bytes);
-    // The page takes standard base64 only.
-    const QByteArray::FromBase64Result archive = QByteArray::fromBase64Encoding(
-        QString::fromStdWString(content).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!archive || !GgbArchiveWithinLimits(*archive))
+    if (!IsGgbDocumentText(content))
         return FALSE;
     text = std::move(content);
     return TRUE;

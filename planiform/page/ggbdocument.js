@@ -52,6 +52,7 @@
   // whether the document can be edited.
   var READ_ENTRIES = {};
   RULES.readEntries.forEach(function (name) { READ_ENTRIES[name] = true; });
+  var ELEMENT_TAG = new RegExp(RULES.elementTag, "g");
   var DECLARATION = new RegExp(RULES.declaration, "i");
   var DATA_EXPRESSION = new RegExp(RULES.expression);
 
@@ -580,11 +581,14 @@
   // draws, or whose expressions are not data.
   function parseConstructionText(text) {
     if (DECLARATION.test(text)) throw new Refused("document type declared");
+    // The elements are counted in the text, before it is parsed: a document far past the
+    // bound costs no parse.
+    ELEMENT_TAG.lastIndex = 0;
+    for (var count = 0; ELEMENT_TAG.exec(text);) if (++count > MAX_ELEMENTS) throw new TooMany();
     var xml = new DOMParser().parseFromString(text, "application/xml");
     var root = xml.documentElement;
     if (!root || root.tagName !== "geogebra" || xml.getElementsByTagName("parsererror").length)
       throw new Refused("not a GeoGebra document");
-    if (xml.getElementsByTagName("element").length > MAX_ELEMENTS) throw new TooMany();
     checkExpressions(xml);
     return xml;
   }

@@ -147,7 +147,8 @@
   // origin and scales give it, so drawing costs the same for every shape. Texts are
   // text nodes, shown as they stand.
   function drawPicture(drawing) {
-    var layer = svgNode("svg", { "class": "picture" }, $("board"));
+    // Filled before it is put on the page: the page lays it out once.
+    var layer = svgNode("svg", { "class": "picture" }, document.createDocumentFragment());
     var lines = svgNode("g", { "class": "lines" }, layer);
     var dots = svgNode("g", { "class": "points" }, layer);
     var at = {};
@@ -192,6 +193,7 @@
           .textContent = String(shape.text);
       }
     });
+    $("board").appendChild(layer);
   }
 
   function setReadOnly(on) {

@@ -63,6 +63,7 @@ def make_rules(out_js, out_h, source):
     lines.append('inline constexpr const char kConstructionEntry[] = %s;' % cpp_string(rules['constructionEntry']))
     entries = ', '.join(cpp_string(e) for e in rules['readEntries'])
     lines.append('inline constexpr std::array<const char*, %d> kReadEntries{%s};' % (len(rules['readEntries']), entries))
+    lines.append('inline constexpr const char kElementTag[] = %s;' % cpp_string(rules['elementTag']))
     lines.append('// Case-insensitive.')
     lines.append('inline constexpr const char kDeclaration[] = %s;' % cpp_string(rules['declaration']))
     lines.append('inline constexpr const char kExpression[] = %s;' % cpp_string(rules['expression']))
