@@ -84,6 +84,9 @@ inline constexpr int kMaxGgbElements = ggbrules::kElements;
 // elements, or holds an expression or command input that is not data (numbers, names,
 // arithmetic, or one quoted text). Nothing of the document is ever run.
 bool GgbArchiveWithinLimits(const QByteArray& bytes);
+// Whether the text is the standard base64 of a document within the limits above: what
+// the page gives back of a document, and all a content file may hold.
+bool IsGgbDocumentText(const std::wstring& text);
 
 // Standard base64 (RFC 4648, "=" padding, no line breaks) of `length` bytes into `out`.
 void EncodeBase64(const BYTE* bytes, std::size_t length, std::wstring& out);

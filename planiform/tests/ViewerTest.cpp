@@ -14,6 +14,7 @@
 
 #include "planiform/BoardDocs.h"
 #include "planiform/GGBHtmlViewerDlg.h"
+#include "planiform/GGBPageScripts.h"
 #include "planiform/GGBViewerDlg.h"
 #include "planiform/PlaniformMngr.h"
 #include "planiform/ServerContentDlg.h"
@@ -278,6 +279,34 @@ TEST_F(ViewerTest, APageWhoseProcessDiesIsReportedAndReloadedWithTheStoredDocume
     EXPECT_TRUE(PumpUntil([&] { return Items(*viewer) == QStringLiteral("P"); }, pagetest::kPageWait));
     ASSERT_TRUE(Input(*viewer, L"Q = (3, 4)"));
     EXPECT_EQ(Items(*viewer), QStringLiteral("P,Q"));
+}
+
+// The share hands on whatever the page's value holds: text that is no document the
+// program would open (as a script in the page could put there) never replaces the
+// stored document.
+TEST_F(ViewerTest, OnlyDocumentsReachTheSharedDocument)
+{
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+    Planiform_OpenGGBFile(Document("a.ggb").c_str());
+    Planiform_RealTimeShare(1);
+    const stGGB_USER* common = Planiform().users.GetActiveUser();
+    const std::string before = ContentOf(common, L"a.ggb");
+    ASSERT_TRUE(Input(*viewer, L"P = (1, 2)"));
+    ASSERT_TRUE(PumpUntil([&] { return ContentOf(common, L"a.ggb") != before; }, 10s));
+    const std::string drawn = ContentOf(common, L"a.ggb");
+
+    const std::wstring scripted = pagetest::Base64(pagetest::ScriptedArchives().front().bytes);
+    for (const std::wstring& value : {std::wstring(L"not a document"), scripted}) {
+        pagetest::Evaluate(*viewer->PageHost(),
+                           // A copy of the share button, without the page's own handler that
+                           // puts the document into the value first.
+                           QStringLiteral("var b = document.getElementById('UpdatedUIView'), c = b.cloneNode(true);"
+                                          "b.replaceWith(c); document.getElementById('ggbvalue').value = %1; c.click(); 1")
+                               .arg(ggbpage::Literal(QString::fromStdWString(value))));
+        ASSERT_TRUE(PumpUntil([&] { return viewer->PageHost()->GetLastValue() == value; }, pagetest::kPageWait));
+        EXPECT_EQ(ContentOf(common, L"a.ggb"), drawn);
+    }
 }
 
 // Hostile .ggb files opened as a person opens them (also documents whose expressions
