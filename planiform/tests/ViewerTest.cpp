@@ -91,6 +91,17 @@ protected:
         const stGGB_DOC* doc = FindBoardDoc(title, const_cast<stGGB_USER*>(user)->documents);
         return doc ? TestFolder::Read(P(doc->contentFilePath)) : std::string();
     }
+    // Opens a.ggb with real-time share on and draws P = (1, 2), which reaches the
+    // content file of the owner's common board (`common`).
+    void ShareAPoint(CGGBViewerDlg& viewer, const stGGB_USER*& common) const
+    {
+        Planiform_OpenGGBFile(Document("a.ggb").c_str());
+        Planiform_RealTimeShare(1);
+        common = Planiform().users.GetActiveUser();
+        const std::string before = ContentOf(common, L"a.ggb");
+        ASSERT_TRUE(Input(viewer, L"P = (1, 2)"));
+        ASSERT_TRUE(PumpUntil([&] { return ContentOf(common, L"a.ggb") != before; }, 10s));
+    }
     static void Command(CGGBViewerDlg& viewer, UINT id)
     {
         platform::SendMessage(viewer.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
@@ -265,12 +276,8 @@ TEST_F(ViewerTest, APageWhoseProcessDiesIsReportedAndReloadedWithTheStoredDocume
 {
     CGGBViewerDlg* viewer = Show();
     ASSERT_NE(viewer, nullptr);
-    Planiform_OpenGGBFile(Document("a.ggb").c_str());
-    Planiform_RealTimeShare(1);
-    const stGGB_USER* common = Planiform().users.GetActiveUser();
-    const std::string before = ContentOf(common, L"a.ggb");
-    ASSERT_TRUE(Input(*viewer, L"P = (1, 2)"));
-    ASSERT_TRUE(PumpUntil([&] { return ContentOf(common, L"a.ggb") != before; }, 10s));
+    const stGGB_USER* common = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShareAPoint(*viewer, common));
 
     const qint64 pid = pagetest::EngineView(*viewer->PageHost())->page()->renderProcessPid();
     ASSERT_GT(pid, 0);
@@ -288,12 +295,8 @@ TEST_F(ViewerTest, OnlyDocumentsReachTheSharedDocument)
 {
     CGGBViewerDlg* viewer = Show();
     ASSERT_NE(viewer, nullptr);
-    Planiform_OpenGGBFile(Document("a.ggb").c_str());
-    Planiform_RealTimeShare(1);
-    const stGGB_USER* common = Planiform().users.GetActiveUser();
-    const std::string before = ContentOf(common, L"a.ggb");
-    ASSERT_TRUE(Input(*viewer, L"P = (1, 2)"));
-    ASSERT_TRUE(PumpUntil([&] { return ContentOf(common, L"a.ggb") != before; }, 10s));
+    const stGGB_USER* common = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShareAPoint(*viewer, common));
     const std::string drawn = ContentOf(common, L"a.ggb");
 
     const std::wstring scripted = pagetest::Base64(pagetest::ScriptedArchives().front().bytes);
