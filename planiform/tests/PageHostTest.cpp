@@ -232,7 +232,7 @@ TEST(GeometryPage, ADocumentItCannotWriteComesBackByteForByte)
         EXPECT_EQ(host->GetCurrentDataEx(), text);
     }
     host->SetGGBPageValue(polygon);
-    EXPECT_GE(PageState(*host).toMap().value(QStringLiteral("shapes")).toInt(), 4) << "JSXGraph's reader drew it";
+    EXPECT_GE(PageState(*host).toMap().value(QStringLiteral("shapes")).toInt(), 4) << "drawn from its elements";
 }
 
 TEST(GeometryPage, TheTemplatesOpenForEditingAndKeepTheirSettings)
@@ -400,8 +400,7 @@ TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
                  zip[i] = static_cast<char>(zip[i] ^ 0x5A);
              return zip;
          }(), kRefused},
-        // JSXGraph's reader, which shows documents the page cannot edit, takes a
-        // construction that does not start as XML does for an archive of its own.
+        // A construction that is no XML text is no document, whatever it holds.
         {"a construction that is an archive itself",
          Zip({{"geogebra.xml", Zip({{"geogebra.xml", small + bomb}})}, {"picture.png", "not a picture"}}), kRefused},
     };
@@ -429,8 +428,8 @@ TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
     }
 }
 
-// Documents run in the page (and GeoGebra's reader compiles parts of them): the page
-// loads nothing but itself, so nothing a document does reaches a server.
+// Documents are shown in the page: the page loads nothing but itself, so nothing in it
+// reaches a server.
 TEST(GeometryPage, NothingInThePageNavigatesAwayOrOpensWindows)
 {
     HttpServer server(HttpServer::Options{});
