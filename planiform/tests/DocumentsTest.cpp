@@ -396,8 +396,10 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
          }(), true},
         {"1,000 elements", document(pagetest::PointsXml(1000)), true},
         {"996 points and a polygon", document(pagetest::PointsAndPolygonXml(996)), true},
-        {"expressions of numbers, names and arithmetic, and a text",
+        {"expressions of numbers, names, arithmetic and equations, and a text",
          document(pagetest::ConstructionWith("<expression label=\"k\" exp=\"3\"/>\n<expression label=\"m\" exp=\"2*k + 1.5\"/>\n"
+                                             "<expression label=\"f\" exp=\"f(x) = x\xC2\xB2 + 1\"/>\n"
+                                             "<expression label=\"\xEA\xB0\x81\" exp=\"\xEA\xB0\x81 = 30\xC2\xB0\"/>\n"
                                              "<expression label=\"t\" exp=\"&quot;say \\&quot;hi\\&quot;&quot;\"/>\n"
                                              "<command name=\"Circle\"><input a0=\"P_0\" a1=\"k/2\"/><output a0=\"c\"/></command>\n")),
          true},

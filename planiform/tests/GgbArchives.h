@@ -227,7 +227,8 @@ inline std::vector<HostileArchive> ScriptedArchives()
         {"a numeric expression that closes its quotes and sets a flag",
          numeric("&quot;\\&quot; + &quot;,(window.__pwn=1)//&quot;")},
         {"a command input that is script",
-         document("<command name=\"Circle\">\n\t<input a0=\"P_0\" a1=\"(window.__pwn=1)\"/>\n\t<output a0=\"c\"/>\n"
+         document("<command name=\"Circle\">\n\t<input a0=\"P_0\" a1=\"(function(){window.__pwn=1})()\"/>\n"
+                  "\t<output a0=\"c\"/>\n"
                   "</command>\n<element type=\"conic\" label=\"c\">\n" + std::string(kLooks) + "</element>\n")},
         {"a numeric expression that loops for ever", numeric("&quot;\\&quot; + &quot;,(function(){for(;;){}})()//&quot;")},
     };

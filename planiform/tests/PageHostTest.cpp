@@ -490,9 +490,9 @@ TEST(GeometryPage, NoScriptOfADocumentRuns)
     EXPECT_EQ(Evaluate(*host, flag).toString(), QStringLiteral("undefined"));
 }
 
-// A document the page cannot edit is drawn read-only within the same element bound as
-// an editable one, in time that grows with its size; past the bound it is refused with
-// a note that names the bound.
+// A document the page cannot edit (here for its functions and angles, or a picture) is
+// drawn read-only within the same element bound as an editable one, in time that grows
+// with its size; past the bound it is refused with a note that names the bound.
 TEST(GeometryPage, ReadOnlyDocumentsAreDrawnWithinTheElementBound)
 {
     auto host = HostWithGeometryPage();
@@ -506,6 +506,10 @@ TEST(GeometryPage, ReadOnlyDocumentsAreDrawnWithinTheElementBound)
         bool refused;
         int shapes;  // at least, when shown
     } cases[] = {
+        {"a function and an angle named in Hangul",
+         readOnly(ConstructionWith("<expression label=\"f\" exp=\"f(x) = x\xC2\xB2 + 1\"/>\n"
+                                   "<expression label=\"\xEA\xB0\x81\" exp=\"\xEA\xB0\x81 = 30\xC2\xB0\"/>\n")),
+         false, 2},
         {"996 points and a polygon", readOnly(PointsAndPolygonXml(996)), false, 997},
         {"1,000 points", readOnly(PointsXml(1000)), false, 1000},
         {"1,001 points", readOnly(PointsXml(1001)), true, 0},
