@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <optional>
@@ -75,7 +78,8 @@ struct ArchiveEntry {
 // The entries the page unpacks and reads; the others it only lists by name.
 bool ReadByThePage(const QByteArray& name)
 {
-    return name == "geogebra.xml" || name == "geogebra_javascript.js";
+    return std::any_of(ggbrules::kReadEntries.begin(), ggbrules::kReadEntries.end(),
+                       [&](const char* read) { return name == read; });
 }
 
 // Deflate never packs an entry into more than its size, an eighth for codes longer than
@@ -112,11 +116,55 @@ std::optional<QByteArray> Unpack(const QByteArray& bytes, const ArchiveEntry& en
     return content;
 }
 
-// Whether the construction declares a document type or entities.
-bool DeclaresTypes(const QByteArray& xml)
+// Whether the whole text matches the pattern (as the page's RegExp does: "$" at the
+// very end only).
+bool MatchesWhole(const QRegularExpression& pattern, const QString& text)
 {
-    const QByteArray lower = xml.toLower();
-    return lower.contains("<!doctype") || lower.contains("<!entity");
+    const QRegularExpressionMatch match = pattern.match(text);
+    return match.hasMatch() && match.capturedStart() == 0 && match.capturedEnd() == text.size();
+}
+
+// Whether the construction is one the page shows: UTF-8 text declaring no document type
+// or entities, at most kMaxGgbElements element tags, a well-formed document under a
+// "geogebra" root, and every expression and command input data.
+bool ConstructionAcceptable(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (utf8.hasError())
+        return false;
+    static const QRegularExpression declaration(QString::fromLatin1(ggbrules::kDeclaration),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression data(QString::fromLatin1(ggbrules::kExpression));
+    if (text.contains(declaration))
+        return false;
+    // The elements are counted in the text, before it is parsed, as the page counts them.
+    static const QRegularExpression elementTag(QString::fromLatin1(ggbrules::kElementTag));
+    int elements = 0;
+    for (QRegularExpressionMatchIterator tags = elementTag.globalMatch(text); tags.hasNext(); tags.next())
+        if (++elements > kMaxGgbElements)
+            return false;
+    QXmlStreamReader reader(text);
+    bool root = true;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
+            return false;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = reader.qualifiedName();
+        if (root && name != QLatin1String("geogebra"))
+            return false;
+        root = false;
+        if (name == QLatin1String("expression") &&
+            !MatchesWhole(data, reader.attributes().value(QLatin1String("exp")).toString()))
+            return false;
+        if (name == QLatin1String("input"))
+            for (const QXmlStreamAttribute& attribute : reader.attributes())
+                if (!MatchesWhole(data, attribute.value().toString()))
+                    return false;
+    }
+    return !reader.hasError() && !root;
 }
 
 }  // namespace
@@ -132,7 +180,7 @@ bool GgbArchiveWithinLimits(const QByteArray& bytes)
             break;
         }
     if (end < 0)
-        return true;
+        return false;
     const quint32 count = Le16(bytes, end + 10);
     if (count > static_cast<quint32>(kMaxGgbEntries))
         return false;
@@ -188,15 +236,30 @@ bool GgbArchiveWithinLimits(const QByteArray& bytes)
     for (std::size_t i = 1; i < spans.size(); ++i)
         if (spans[i]->local < spans[i - 1]->start + spans[i - 1]->packed)
             return false;
+    bool construction = false;
     for (const ArchiveEntry& entry : entries) {
-        // Of other methods the page unpacks nothing: it shows such a document as nothing.
+        // Of other methods the page unpacks nothing: without its construction it shows
+        // such a document as nothing.
         if (!ReadByThePage(entry.name) || (entry.method != kStored && entry.method != kDeflated))
             continue;
         const std::optional<QByteArray> content = Unpack(bytes, entry);
-        if (!content || (entry.name == "geogebra.xml" && DeclaresTypes(*content)))
+        if (!content)
             return false;
+        if (entry.name == ggbrules::kConstructionEntry) {
+            if (!ConstructionAcceptable(*content))
+                return false;
+            construction = true;
+        }
     }
-    return true;
+    return construction;
+}
+
+bool IsGgbDocumentText(const std::wstring& text)
+{
+    // The page takes standard base64 only.
+    const QByteArray::FromBase64Result archive = QByteArray::fromBase64Encoding(
+        QString::fromStdWString(text).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return archive && GgbArchiveWithinLimits(*archive);
 }
 
 void SetBoardDocDownloader(BoardDocDownloader downloader) { Downloader() = std::move(downloader); }
@@ -297,7 +360,7 @@ BOOL ReadBoardDocContent(stGGB_DOC& doc, std::wstring& text)
     if (file.error() != QFileDevice::NoError || bytes.size() > kMaxContentFileBytes)
         return FALSE;
     std::wstring content = ContentText(bytes);
-    if (!GgbArchiveWithinLimits(QByteArray::fromBase64(QString::fromStdWString(content).toLatin1())))
+    if (!IsGgbDocumentText(content))
         return FALSE;
     text = std::move(content);
     return TRUE;

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 
+#include "planiform/GgbRules.h"
 #include "platform/WinTypes.h"
 
 struct stGGB_DOC {
@@ -64,20 +65,28 @@ void SetBoardDocDownloader(BoardDocDownloader downloader);
 // unpack to (each entry, all entries, and no entry packed more tightly than deflate
 // can pack), and the packed bytes inflated for the entries the page reads (its
 // construction and script), which bounds the time a read takes also for streams that
-// unpack to nothing. The page stops unpacking at the same limits.
-inline constexpr qint64 kMaxGgbFileBytes = 8 * 1024 * 1024;
-inline constexpr quint64 kMaxGgbEntryBytes = 4 * 1024 * 1024;
-inline constexpr quint64 kMaxGgbTotalBytes = 8 * 1024 * 1024;
-inline constexpr quint64 kMaxGgbPackingRatio = 1100;
-inline constexpr quint64 kMaxGgbInflatedBytes = 1024 * 1024;
-inline constexpr int kMaxGgbEntries = 256;
-// False for an archive that the page refuses to unpack: one whose directory declares
-// more than the limits allow, an entry declaring more packed bytes than deflate makes of
-// its size, entries sharing bytes, a damaged directory, a construction or script that
-// does not unpack to its declared size and CRC, or a construction declaring a document
+// unpack to nothing; and the elements of its construction. They come from the table the
+// page reads too (planiform/page/ggbrules.json), so the page stops at the same limits.
+inline constexpr qint64 kMaxGgbFileBytes = ggbrules::kFileBytes;
+inline constexpr quint64 kMaxGgbEntryBytes = ggbrules::kEntryBytes;
+inline constexpr quint64 kMaxGgbTotalBytes = ggbrules::kTotalBytes;
+inline constexpr quint64 kMaxGgbPackingRatio = ggbrules::kPackingRatio;
+inline constexpr quint64 kMaxGgbInflatedBytes = ggbrules::kInflatedBytes;
+inline constexpr int kMaxGgbEntries = ggbrules::kEntries;
+inline constexpr int kMaxGgbElements = ggbrules::kElements;
+// False for a document that the page refuses to show: bytes that are no zip archive,
+// an archive whose directory declares more than the limits allow, an entry declaring
+// more packed bytes than deflate makes of its size, entries sharing bytes, a damaged
+// directory, a construction or script that does not unpack to its declared size and
+// CRC; no construction (geogebra.xml), or one that is not UTF-8, declares a document
 // type or entities (geometry documents carry none, and entities expand without bound in
-// a parser). Bytes that are no archive pass (the page shows them as nothing).
+// a parser), is not a well-formed GeoGebra document, holds more than kMaxGgbElements
+// elements, or holds an expression or command input that is not data (numbers, names,
+// arithmetic, or one quoted text). Nothing of the document is ever run.
 bool GgbArchiveWithinLimits(const QByteArray& bytes);
+// Whether the text is the standard base64 of a document within the limits above: what
+// the page gives back of a document, and all a content file may hold.
+bool IsGgbDocumentText(const std::wstring& text);
 
 // Standard base64 (RFC 4648, "=" padding, no line breaks) of `length` bytes into `out`.
 void EncodeBase64(const BYTE* bytes, std::size_t length, std::wstring& out);

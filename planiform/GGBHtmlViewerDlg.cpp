@@ -115,8 +115,8 @@ void CGGBHtmlViewerDlg::ReloadPage()
     Navigate2(m_pageAddress);
 }
 
-// The page runs documents from anywhere (and GeoGebra's reader compiles parts of
-// them): it may load nothing but itself, so a document's script can send nothing away.
+// The page shows documents from anywhere (it runs none of their text): it may load
+// nothing but itself besides, so nothing in it can send anything away.
 void CGGBHtmlViewerDlg::OnBeforeNavigate2(const std::wstring& address, BOOL& cancel)
 {
     if (m_pageAddress.empty())

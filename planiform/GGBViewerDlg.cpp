@@ -329,7 +329,7 @@ void CGGBViewerDlg::SaveCurrentDocument()
         return;
     const std::wstring title = Selector()->itemText(m_selection).toStdWString();
     const std::wstring state = m_pageHost->GetCurrentDataEx();
-    if (state.empty())
+    if (!IsGgbDocumentText(state))
         return;
     stGGB_USER* user = Planiform().users.FindUserBoard(m_userId, m_boardName);
     if (stGGB_DOC* doc = user ? FindBoardDoc(title, user->documents) : nullptr)
@@ -343,7 +343,9 @@ void CGGBViewerDlg::StoreShareValue(const std::wstring& text)
     // user's own.
     const bool discussion = Planiform().discussionMode;
     const std::wstring& title = discussion ? m_discussionTitle : m_title;
-    if (!m_shownIsStored || title.empty())
+    // The share hands on whatever "ggbvalue" holds: only a document the program would
+    // open replaces the stored one.
+    if (!m_shownIsStored || title.empty() || !IsGgbDocumentText(text))
         return;
     stGGB_USER* user = discussion ? Planiform().users.FindUserBoard(m_discussionUserId, m_discussionBoardName)
                                   : Planiform().users.FindUserBoard(m_userId, m_boardName);

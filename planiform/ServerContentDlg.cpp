@@ -49,6 +49,7 @@ constexpr UINT kTextDeleteFolder = 1042;
 constexpr UINT kTextDeleteFiles = 1052;
 constexpr UINT kTextNameTooLong = 1074;
 constexpr UINT kTextCaption = 1692;
+constexpr UINT kTextUnsplittableName = 1810;
 constexpr UINT kBoxNote = MB_ICONINFORMATION | MB_TOPMOST;
 constexpr UINT kBoxStop = MB_ICONSTOP | MB_TOPMOST;
 constexpr UINT kBoxQuestion = MB_YESNO | MB_ICONQUESTION | MB_TOPMOST;
@@ -337,6 +338,14 @@ bool CServerContentDlg::IsDuplicate(const std::wstring& name, int ignoreRow)
     return false;
 }
 
+bool CServerContentDlg::SplitsBackOrTell(const std::wstring& name, const std::wstring& owner)
+{
+    if (SplitsBack(name, owner))
+        return true;
+    ShowBox(platform::FormatW(LangText(kTextUnsplittableName).c_str(), name.c_str(), owner.c_str()), kBoxNote);
+    return false;
+}
+
 // ---- navigation and download ----------------------------------------------------------
 
 void CServerContentDlg::ActivateRow(int row)
@@ -466,6 +475,9 @@ void CServerContentDlg::UploadNext()
         const std::wstring name(platform::FileNameOf(path));
         if (!IsServerName(name) || IsDuplicate(name, -1))
             continue;
+        // An item that would not split back into its name and owner is never listed.
+        if (!SplitsBackOrTell(name, Planiform().ownUserId))
+            break;
         // The upload goes out as a copy named for the server; a copy left from an
         // earlier upload of a file of that name is replaced, never sent instead.
         const QString copy = Q(folder + L"/" + AppendSuffix(Planiform().ownUserId, name));
@@ -510,7 +522,7 @@ void CServerContentDlg::NewFolder()
             return;
         name = prompt.FolderName();
     }
-    if (IsDuplicate(name, -1))
+    if (IsDuplicate(name, -1) || !SplitsBackOrTell(name, Planiform().ownUserId))
         return;
     const std::wstring folder = m_currentFolder + AppendSuffix(Planiform().ownUserId, name) + L"\\";
     if (!m_bConnected || m_bBusy || !CreateFolder(folder))
@@ -574,11 +586,11 @@ void CServerContentDlg::OnEndLabelEdit(int row, const std::wstring& text)
         ShowBox(LangText(kTextBadName), kBoxNote);
         return;
     }
-    if (IsDuplicate(text, row))
+    const std::wstring owner = item->text(kColOwner).toStdWString();
+    if (IsDuplicate(text, row) || !SplitsBackOrTell(text, owner))
         return;
     m_editedItem = row;
     m_newName = text;
-    const std::wstring owner = item->text(kColOwner).toStdWString();
     if (RowKind(row) == kItemFolder)
         RenameFolder(ServerPath(old, owner), ServerPath(text, owner));
     else

@@ -103,6 +103,9 @@ private:
     void OnUploadDone(std::int64_t code);
     bool CanEditLabel(int row) const;
     bool IsDuplicate(const std::wstring& name, int ignoreRow);
+    // Whether the server item "<name>_<owner>" is listed again as that name of that
+    // owner; when not, the user is told why and false is returned.
+    bool SplitsBackOrTell(const std::wstring& name, const std::wstring& owner);
     std::vector<int> SelectedRows() const;
     int FirstSelectedRow() const;
     std::wstring ServerPath(const std::wstring& name, const std::wstring& owner) const;

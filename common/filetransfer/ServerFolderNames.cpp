@@ -25,6 +25,12 @@ int SplitAtLastUnderscore(std::wstring_view name, std::wstring& first, std::wstr
     return 1;
 }
 
+bool SplitsBack(std::wstring_view name, std::wstring_view owner)
+{
+    // The board's lists split a name at its last '_', which must stand at index 2 or later.
+    return !owner.empty() && owner.find(L'_') == std::wstring_view::npos && name.size() >= 2;
+}
+
 int ParseSequenceNumber(std::wstring_view displayName)
 {
     const std::size_t dot = displayName.rfind(L'.');

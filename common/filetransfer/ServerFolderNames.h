@@ -12,6 +12,11 @@ std::wstring GetParentFolder(std::wstring_view folder);
 // else 0 with both left as they were.
 int SplitAtLastUnderscore(std::wstring_view name, std::wstring& first, std::wstring& second);
 
+// Whether the item "<name>_<owner>" splits back into that name and that owner: the
+// owner is not empty and holds no '_', and the name has at least two characters. An
+// item named otherwise would be listed under another owner, or not at all.
+bool SplitsBack(std::wstring_view name, std::wstring_view owner);
+
 // The sequence number of a video named "<name>-<n>.mp4" or ".avi" (any case): the text
 // after the last '-', cut at its last '.', as an integer (0 when it is not a number).
 // 0 for other names.

@@ -12,7 +12,7 @@
   "use strict";
 
   var XML_DECLARATION = '<?xml version="1.0" encoding="utf-8"?>\n';
-  var XML_ENTRY = "geogebra.xml";
+  var XML_ENTRY = global.GgbRules.constructionEntry;
   // Archive entries a rewrite may leave out without losing anything of the construction.
   var DROPPABLE_ENTRIES = {
     "geogebra_thumbnail.png": true,
@@ -29,29 +29,32 @@
   var ZIP_DATE = 0x21;
   var ZIP_TIME = 0;
 
-  // Limits of what a document may unpack to: each entry at most its declared size and
-  // ENTRY_LIMIT, all together TOTAL_LIMIT, and no entry packed more tightly than
-  // deflate can pack (about 1:1032). A document past them is refused before or while it
-  // is unpacked, so a small file can never make the page build a huge one.
-  var ENTRY_LIMIT = 4 * 1024 * 1024;
-  var TOTAL_LIMIT = 8 * 1024 * 1024;
-  var MAX_RATIO = 1100;
-  var MAX_ENTRIES = 256;
-  var MAX_BASE64 = 16 * 1024 * 1024;
+  // The document rules the program checks as well (ggbrules.json, as window.GgbRules):
+  // each entry at most its declared size and entryBytes, all together totalBytes, and no
+  // entry packed more tightly than deflate can pack; a document past them is refused
+  // before or while it is unpacked, so a small file can never make the page build a huge
+  // one. Inflating costs time for every packed byte read, also for bytes that unpack to
+  // nothing (a stream of empty deflate blocks), so the packed bytes inflated for one
+  // document are bounded (inflatedBytes). More elements than `elements` take the page
+  // longer to draw than a person waits, on every path. Geometry documents declare no
+  // document type, and entities expand without bound inside a parser, so a construction
+  // that declares them never reaches one. Every expression and command input is data.
+  var RULES = global.GgbRules;
+  var ENTRY_LIMIT = RULES.entryBytes;
+  var TOTAL_LIMIT = RULES.totalBytes;
+  var MAX_RATIO = RULES.packingRatio;
+  var MAX_ENTRIES = RULES.entries;
+  var INFLATE_LIMIT = RULES.inflatedBytes;
+  var MAX_ELEMENTS = RULES.elements;
+  // The base64 text of a file of the largest size.
+  var MAX_BASE64 = Math.ceil(RULES.fileBytes / 3) * 4;
   // The entries the page unpacks; the others are only listed, and their names decide
   // whether the document can be edited.
-  var READ_ENTRIES = { "geogebra.xml": true, "geogebra_javascript.js": true };
-  // Inflating costs time for every packed byte read, also for bytes that unpack to
-  // nothing (a stream of empty deflate blocks), so the packed bytes the page inflates
-  // for one document are bounded: far more than the construction of a drawable document
-  // packs to, and little enough to be read well within a second.
-  var INFLATE_LIMIT = 1024 * 1024;
-  // More elements than this take the page longer to draw than a person waits (a few
-  // milliseconds each).
-  var MAX_ELEMENTS = 1000;
-  // Geometry documents declare no document type; entities expand without bound inside
-  // a parser, so a construction that declares them never reaches one.
-  var DECLARATION = /<!(?:DOCTYPE|ENTITY)/i;
+  var READ_ENTRIES = {};
+  RULES.readEntries.forEach(function (name) { READ_ENTRIES[name] = true; });
+  var ELEMENT_TAG = new RegExp(RULES.elementTag, "g");
+  var DECLARATION = new RegExp(RULES.declaration, "i");
+  var DATA_EXPRESSION = new RegExp(RULES.expression);
 
   // A document the page cannot edit (it may still be shown read-only).
   function Unsupported(reason) {
@@ -150,8 +153,7 @@
   }
 
   // The archive's entries by name, from its central directory: the entries the page
-  // reads with their content, checked against their declared size and CRC (a
-  // construction that declares a document type or entities is refused), the others
+  // reads with their content, checked against their declared size and CRC, the others
   // listed as null. The limits above hold before anything is unpacked, and no two
   // entries share bytes, so the work of a read is bounded by the limits, not by how
   // often an entry's bytes are named.
@@ -213,8 +215,6 @@
       var data = bytes.subarray(entry.start, entry.start + entry.packed);
       var content = entry.method === 0 ? data : inflateEntry(data, entry.size);
       if (content.length !== entry.size || crc32(content) !== entry.crc) throw new Refused("damaged entry " + entry.name);
-      if (entry.name === XML_ENTRY && DECLARATION.test(new TextDecoder("utf-8").decode(content)))
-        throw new Refused("document type declared");
       entries[entry.name] = content;
     });
     return entries;
@@ -555,52 +555,194 @@
     return bytesToBase64(storeArchive([{ name: XML_ENTRY, bytes: bytes }]));
   };
 
-  // An editable document of the XML text, or Unsupported.
-  function fromXml(text) {
+  // A document the page refuses, with the bound it passed (shown to the user).
+  function TooMany() {
+    Refused.call(this, "more than " + MAX_ELEMENTS + " elements");
+    this.bound = MAX_ELEMENTS;
+  }
+  TooMany.prototype = Object.create(Refused.prototype);
+  TooMany.prototype.constructor = TooMany;
+
+  // Every expression and every command input of the document is data: numbers, names,
+  // arithmetic, or one quoted text. Nothing of it is ever run, and a document that holds
+  // anything else (a statement, an assignment, a stray quote) is no geometry document.
+  function checkExpressions(xml) {
+    var expressions = xml.getElementsByTagName("expression");
+    for (var i = 0; i < expressions.length; i++)
+      if (!DATA_EXPRESSION.test(expressions[i].getAttribute("exp") || "")) throw new Refused("expression not data");
+    var inputs = xml.getElementsByTagName("input");
+    for (var n = 0; n < inputs.length; n++)
+      for (var a = 0; a < inputs[n].attributes.length; a++)
+        if (!DATA_EXPRESSION.test(inputs[n].attributes[a].value)) throw new Refused("command input not data");
+  }
+
+  // The parsed construction text, or Refused: one that declares a document type or
+  // entities, that is no GeoGebra document, that holds more elements than the page
+  // draws, or whose expressions are not data.
+  function parseConstructionText(text) {
+    if (DECLARATION.test(text)) throw new Refused("document type declared");
+    // The elements are counted in the text, before it is parsed: a document far past the
+    // bound costs no parse.
+    ELEMENT_TAG.lastIndex = 0;
+    for (var count = 0; ELEMENT_TAG.exec(text);) if (++count > MAX_ELEMENTS) throw new TooMany();
     var xml = new DOMParser().parseFromString(text, "application/xml");
     var root = xml.documentElement;
     if (!root || root.tagName !== "geogebra" || xml.getElementsByTagName("parsererror").length)
       throw new Refused("not a GeoGebra document");
-    if (xml.getElementsByTagName("element").length > MAX_ELEMENTS) throw new Refused("too many elements");
-    var constructions = childElements(root, "construction");
+    checkExpressions(xml);
+    return xml;
+  }
+
+  function parseConstruction(bytes) {
+    if (!bytes) throw new Refused("no geogebra.xml");
+    var text;
+    try {
+      text = new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+    } catch (e) {
+      throw new Refused("geogebra.xml is not UTF-8");
+    }
+    return parseConstructionText(text);
+  }
+
+  // An editable document of the parsed construction, or Unsupported.
+  function editable(xml) {
+    var constructions = childElements(xml.documentElement, "construction");
     if (constructions.length !== 1) throw new Unsupported("constructions");
     return new GgbDocument(xml, constructions[0], readConstruction(constructions[0]));
   }
 
-  function fromEntries(entries) {
-    if (!entries[XML_ENTRY]) throw new Refused("no geogebra.xml");
+  // An editable document of the XML text, or Unsupported.
+  function fromXml(text) {
+    return editable(parseConstructionText(text));
+  }
+
+  function checkEntries(entries) {
     Object.keys(entries).forEach(function (name) {
       if (name === XML_ENTRY || DROPPABLE_ENTRIES[name]) return;
       if (name === SCRIPT_ENTRY && EMPTY_SCRIPT.test(new TextDecoder("utf-8").decode(entries[name]))) return;
       throw new Unsupported("entry " + name);
     });
-    var text;
-    try {
-      text = new TextDecoder("utf-8", { fatal: true }).decode(entries[XML_ENTRY]);
-    } catch (e) {
-      throw new Refused("geogebra.xml is not UTF-8");
-    }
-    return fromXml(text);
   }
 
-  // { document } when the page can edit the document; else { reason, refused, xml }:
-  // a refused document is not to be shown at all, any other one may be shown read-only
-  // from its (already unpacked) geogebra.xml bytes.
+  // ---- the drawing of a document the page cannot edit
+
+  function labelOf(node, attribute) {
+    var label = node.getAttribute(attribute);
+    return label !== null && LABEL.test(label) ? label : null;
+  }
+
+  function inputsOf(command) {
+    var input = firstChild(command, "input");
+    var values = [];
+    for (var i = 0; input && input.hasAttribute("a" + i); i++) values.push(input.getAttribute("a" + i));
+    return values;
+  }
+
+  function outputsOf(command) {
+    var output = firstChild(command, "output");
+    var labels = [];
+    for (var i = 0; output && output.hasAttribute("a" + i); i++) labels.push(output.getAttribute("a" + i));
+    return labels;
+  }
+
+  // The shape of a command that joins points the drawing has: Segment, Line and Ray of
+  // two points, Circle of a centre and a point or a radius, Polygon of three or more
+  // points; null for any other command.
+  function commandShape(command, points) {
+    var name = command.getAttribute("name");
+    var inputs = inputsOf(command);
+    var allPoints = inputs.length > 0 && inputs.every(function (label) { return points[label] === true; });
+    if ((name === "Segment" || name === "Line" || name === "Ray") && inputs.length === 2 && allPoints &&
+        inputs[0] !== inputs[1])
+      return { kind: name.toLowerCase(), from: inputs[0], to: inputs[1] };
+    if (name === "Circle" && inputs.length === 2 && points[inputs[0]] === true) {
+      if (points[inputs[1]] === true && inputs[0] !== inputs[1])
+        return { kind: "circle", center: inputs[0], through: inputs[1] };
+      var radius = /^\s*[0-9.eE+-]+\s*$/.test(inputs[1]) ? Number(inputs[1]) : NaN;
+      if (isFinite(radius) && radius > 0) return { kind: "circle", center: inputs[0], radius: radius };
+    }
+    if (name === "Polygon" && inputs.length >= 3 && allPoints) return { kind: "polygon", points: inputs };
+    return null;
+  }
+
+  function placeOrNull(node) {
+    try {
+      return place(node);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // What a document the page cannot edit is drawn with, read from its elements as data
+  // in one pass: every point element with a fixed place is drawn there (also a point a
+  // command made: its place is written beside it), the shapes of the commands above
+  // between the points drawn before them, and a text literal at its place. Each shape
+  // carries its element (for its colour and whether it is shown); nothing else is drawn.
+  function readDrawing(xml) {
+    var shapes = [];
+    var construction = firstChild(xml.documentElement, "construction");
+    if (!construction) return shapes;
+    var points = {};
+    var byOutput = {};
+    var sides = {};
+    var texts = {};
+    childElements(construction).forEach(function (node) {
+      var label = labelOf(node, "label");
+      if (node.tagName === "expression") {
+        var literal = STRING_LITERAL.exec(node.getAttribute("exp") || "");
+        if (literal && label) texts[label] = unescapeLiteral(literal[1]);
+      } else if (node.tagName === "command") {
+        var shape = commandShape(node, points);
+        if (!shape) return;
+        var outputs = outputsOf(node);
+        shape.label = outputs.length && LABEL.test(outputs[0]) ? outputs[0] : null;
+        if (shape.label) byOutput[shape.label] = shape;
+        // A polygon draws its sides itself.
+        if (shape.kind === "polygon") outputs.slice(1).forEach(function (side) { sides[side] = true; });
+        shapes.push(shape);
+      } else if (node.tagName === "element") {
+        var type = node.getAttribute("type");
+        if (label && byOutput[label]) {
+          byOutput[label].element = node;
+          delete byOutput[label];
+        } else if (label && sides[label]) {
+          delete sides[label];
+        } else if (type === "point") {
+          var at = placeOrNull(firstChild(node, "coords"));
+          if (!at) return;
+          shapes.push({ kind: "point", label: label, x: at.x, y: at.y, element: node });
+          if (label) points[label] = true;
+        } else if (type === "text" && label && label in texts) {
+          var start = placeOrNull(firstChild(node, "startPoint"));
+          if (start) shapes.push({ kind: "text", label: label, text: texts[label], x: start.x, y: start.y, element: node });
+        }
+      }
+    });
+    return shapes;
+  }
+
+  // { document } when the page can edit the document; else { reason, refused, bound,
+  // view, drawing }: a refused document is not to be shown at all (`bound` names the
+  // element bound it passed), any other one is drawn read-only from `drawing`.
   function open(base64) {
     var xml = null;
     try {
       var entries = readArchive(base64ToBytes(base64));
-      xml = entries[XML_ENTRY] || null;
-      return { document: fromEntries(entries) };
+      xml = parseConstruction(entries[XML_ENTRY]);
+      checkEntries(entries);
+      return { document: editable(xml) };
     } catch (e) {
       var reason = e instanceof Unsupported ? e.reason : String(e && e.message ? e.message : e);
-      return { reason: reason, refused: !xml || e instanceof Refused || !(e instanceof Unsupported), xml: xml };
+      var refused = !xml || e instanceof Refused || !(e instanceof Unsupported);
+      return { reason: reason, refused: refused, bound: e instanceof TooMany ? e.bound : 0,
+               view: refused ? null : readView(xml.documentElement), drawing: refused ? [] : readDrawing(xml) };
     }
   }
 
   global.GgbDocument = {
     open: open,
     fromXml: fromXml,
+    maxElements: MAX_ELEMENTS,
     readArchive: readArchive,
     storeArchive: storeArchive,
     base64ToBytes: base64ToBytes,

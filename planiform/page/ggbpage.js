@@ -10,8 +10,10 @@
     "UpdatedUIView"           the share button; clicked after each change, with the
                               document's base64 text in "ggbvalue"
 
-  A document the page cannot edit is shown through JSXGraph's GeoGebra reader, read-only,
-  and given back exactly as it came.
+  A document the page cannot edit is drawn read-only from its elements, read as data
+  (GgbDocument.open), and given back exactly as it came. No text of a document is ever
+  run: the page hands none to a reader that compiles it, JSXGraph shows texts and labels
+  as they stand, and the page's policy allows no eval.
 */
 (function () {
   "use strict";
@@ -22,6 +24,7 @@
   var HIT_TOLERANCE = 0.15;
 
   var board = null;
+  var view = null;         // the origin and scales of the board, kept at every size
   var current = null;      // the editable document, or null while read-only
   var original = null;     // the base64 text of a read-only document
   var refused = false;     // the read-only document is not shown at all
@@ -44,26 +47,58 @@
     return "rgb(" + c.join(",") + ")";
   }
 
+  // Texts and labels are shown as they stand: never parsed as JessieCode, never compiled,
+  // never set as HTML.
+  JXG.Options.text.parse = false;
+  JXG.Options.text.display = "internal";
+  JXG.Options.label.parse = false;
+  JXG.Options.label.display = "internal";
+  JXG.Options.jc.compile = false;
+
   // ---- the board
 
-  function makeBoard(view) {
+  // The board's origin lies xZero, yZero pixels from its top-left corner and a unit is
+  // `scale` pixels across and `yScale` up and down, at every size of the board: a size
+  // the page has before its window settles (none at all while it is out of sight) never
+  // stretches the plane, so a circle stays round.
+  function fitBoard() {
+    var box = $("board");
+    var width = box.clientWidth;
+    var height = box.clientHeight;
+    if (!board || !view || width <= 0 || height <= 0) return;
+    if (board.canvasWidth !== width || board.canvasHeight !== height) board.resizeContainer(width, height, true, true);
+    if (board.unitX !== view.scale || board.unitY !== view.yScale) board.setBoundingBox(boxOf(width, height), false);
+    if (board.origin.scrCoords[1] !== view.xZero || board.origin.scrCoords[2] !== view.yZero)
+      board.moveOrigin(view.xZero, view.yZero);
+  }
+
+  function boxOf(width, height) {
+    return [-view.xZero / view.scale, view.yZero / view.yScale,
+            (width - view.xZero) / view.scale, -(height - view.yZero) / view.yScale];
+  }
+
+  function makeBoard(shown) {
     if (board) JXG.JSXGraph.freeBoard(board);
     shapes = {};
     picked = [];
-    var box = $("board");
-    var width = box.clientWidth || 800;
-    var height = box.clientHeight || 600;
+    view = shown;
     board = JXG.JSXGraph.initBoard("board", {
-      boundingbox: [-view.xZero / view.scale, view.yZero / view.yScale,
-                    (width - view.xZero) / view.scale, -(height - view.yZero) / view.yScale],
+      originX: view.xZero,
+      originY: view.yZero,
+      unitX: view.scale,
+      unitY: view.yScale,
       keepaspectratio: false,
       axis: view.axes,
       grid: view.grid,
       showCopyright: false,
       showNavigation: false,
+      // The page fits the board to its box itself (fitBoard): JSXGraph's own fitting
+      // stretches the plane to a box that changes before the window settles.
+      resize: { enabled: false },
       pan: { enabled: false },
       zoom: { enabled: false, wheel: false }
     });
+    fitBoard();
     board.on("down", onDown);
     board.on("up", onUp);
   }
@@ -84,12 +119,81 @@
         strokeColor: colourOf(item, LINE_COLOUR), strokeWidth: 2, fillColor: "none", withLabel: false
       }));
     } else {
-      shape = board.create("text", [item.x, item.y, item.text], JXG.merge(common, {
-        display: "internal", fontSize: 16, strokeColor: colourOf(item, "#000000"), withLabel: false
+      // A function gives the text as it stands (JSXGraph parses a string).
+      var text = String(item.text);
+      shape = board.create("text", [item.x, item.y, function () { return text; }], JXG.merge(common, {
+        display: "internal", parse: false, fontSize: 16, strokeColor: colourOf(item, "#000000"), withLabel: false
       }));
     }
     shapes[item.label] = shape;
     return shape;
+  }
+
+  // ---- the picture of a read-only document
+
+  var SVG = "http://www.w3.org/2000/svg";
+  // Lines and rays reach this far past their points, beyond any board.
+  var FAR = 100000;
+
+  function svgNode(name, attributes, parent) {
+    var node = document.createElementNS(SVG, name);
+    Object.keys(attributes).forEach(function (a) { node.setAttribute(a, String(attributes[a])); });
+    parent.appendChild(node);
+    return node;
+  }
+
+  // A read-only document is a picture: its shapes (GgbDocument.open's drawing) are drawn
+  // straight into a layer over the board, each once, at the place the board's fixed
+  // origin and scales give it, so drawing costs the same for every shape. Texts are
+  // text nodes, shown as they stand.
+  function drawPicture(drawing) {
+    // Filled before it is put on the page: the page lays it out once.
+    var layer = svgNode("svg", { "class": "picture" }, document.createDocumentFragment());
+    var lines = svgNode("g", { "class": "lines" }, layer);
+    var dots = svgNode("g", { "class": "points" }, layer);
+    var at = {};
+    function screen(x, y) {
+      return [view.xZero + x * view.scale, view.yZero - y * view.yScale];
+    }
+    function beyond(a, b, length) {
+      var dx = b[0] - a[0], dy = b[1] - a[1], d = Math.sqrt(dx * dx + dy * dy) || 1;
+      return [a[0] + dx / d * length, a[1] + dy / d * length];
+    }
+    drawing.forEach(function (shape) {
+      var show = shape.element && shape.element.getElementsByTagName("show")[0];
+      var hidden = show && show.getAttribute("object") === "false";
+      var stroke = colourOf(shape, LINE_COLOUR);
+      var line = { stroke: stroke, "stroke-width": 2, fill: "none", "class": "shape" };
+      if (shape.kind === "point") {
+        var p = screen(shape.x, shape.y);
+        if (shape.label) at[shape.label] = p;
+        if (hidden) return;
+        var colour = colourOf(shape, POINT_COLOUR);
+        svgNode("circle", { cx: p[0], cy: p[1], r: 3, fill: colour, stroke: colour, "class": "shape" }, dots);
+        if (shape.label) svgNode("text", { x: p[0] + 6, y: p[1] - 6, fill: colour, "font-size": 14 }, dots).textContent = shape.label;
+      } else if (hidden) {
+        return;
+      } else if (shape.kind === "segment" || shape.kind === "line" || shape.kind === "ray") {
+        var from = at[shape.from], to = at[shape.to];
+        var start = shape.kind === "line" ? beyond(to, from, FAR) : from;
+        var end = shape.kind === "segment" ? to : beyond(from, to, FAR);
+        svgNode("line", JXG.merge(line, { x1: start[0], y1: start[1], x2: end[0], y2: end[1] }), lines);
+      } else if (shape.kind === "circle") {
+        var c = at[shape.center];
+        var r = "through" in shape ? Math.sqrt(Math.pow((at[shape.through][0] - c[0]) / view.scale, 2) +
+                                               Math.pow((at[shape.through][1] - c[1]) / view.yScale, 2))
+                                   : shape.radius;
+        svgNode("ellipse", JXG.merge(line, { cx: c[0], cy: c[1], rx: r * view.scale, ry: r * view.yScale }), lines);
+      } else if (shape.kind === "polygon") {
+        var corners = shape.points.map(function (label) { return at[label].join(","); }).join(" ");
+        svgNode("polygon", JXG.merge(line, { points: corners, fill: stroke, "fill-opacity": 0.1 }), lines);
+      } else {
+        var q = screen(shape.x, shape.y);
+        svgNode("text", { x: q[0], y: q[1], fill: colourOf(shape, "#000000"), "font-size": 16, "class": "shape" }, dots)
+          .textContent = String(shape.text);
+      }
+    });
+    $("board").appendChild(layer);
   }
 
   function setReadOnly(on) {
@@ -109,48 +213,23 @@
     note("");
   }
 
-  function bytesToBinary(bytes) {
-    var parts = [];
-    for (var i = 0; i < bytes.length; i += 0x8000) parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
-    return parts.join("");
-  }
-
-  // The construction text JSXGraph's reader may parse, as the binary string it takes,
-  // or null. The reader takes text that does not start with "<" for an archive of its
-  // own (which it would unpack with its own inflater): only UTF-8 XML reaches it (one
-  // that declares a document type or entities never left the archive).
-  function readableConstruction(bytes) {
-    var text;
-    try {
-      text = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(bytes);
-    } catch (e) {
-      return null;
-    }
-    return text.charAt(0) === "<" ? bytesToBinary(bytes) : null;
-  }
-
-  // A document the page cannot edit: shown through JSXGraph's reader from the
-  // construction text the page already unpacked (within its limits), or, when it was
-  // refused, not shown at all. Either way it is given back exactly as it came.
+  // A document the page cannot edit: drawn from its elements (GgbDocument.open read
+  // them as data, within the page's bounds), or, when it was refused, not shown at
+  // all. Either way it is given back exactly as it came.
   function loadReadOnly(text, opened) {
     current = null;
     original = text;
+    refused = opened.refused;
     setReadOnly(true);
-    makeBoard({ xZero: 400, yZero: 300, scale: 50, yScale: 50, axes: false, grid: false });
-    var construction = opened.refused ? null : readableConstruction(opened.xml);
-    refused = construction === null;
+    makeBoard(opened.view || { xZero: 400, yZero: 300, scale: 50, yScale: 50, axes: false, grid: false });
     if (refused) {
-      note("This document is damaged or too large to be shown; it is kept as it is.");
+      note(opened.bound ? "This document has more than " + opened.bound + " elements, more than this page shows; it is kept as it is."
+                        : "This document is damaged, too large or not a geometry document; it is kept as it is.");
     } else {
-      try {
-        JXG.FileReader.parseString(construction, board, "geogebra");
-        board.objectsList.forEach(function (element) { element.setAttribute({ fixed: true }); });
-        note("Read-only: this document holds parts this page cannot edit.");
-      } catch (e) {
-        note("This document cannot be shown; it is kept as it is.");
-      }
+      drawPicture(opened.drawing);
+      note("Read-only: this document holds parts this page cannot edit.");
     }
-    console.log("read-only document: " + (opened.reason || "construction not readable"));
+    console.log("read-only document: " + opened.reason);
   }
 
   // ---- changes
@@ -324,7 +403,10 @@
         ["x", "y", "from", "to", "center", "through", "text"].forEach(function (k) { if (k in item) copy[k] = item[k]; });
         return copy;
       }) : [],
-      shapes: board ? board.objectsList.length : 0,
+      shapes: board ? board.objectsList.length + document.querySelectorAll("#board .picture .shape").length : 0,
+      // Pixels of a unit across and up and down, and the board's size against its box.
+      units: board ? [board.unitX, board.unitY] : [],
+      fitted: !!board && board.canvasWidth === $("board").clientWidth && board.canvasHeight === $("board").clientHeight,
       tool: tool,
       picked: picked.length
     };
@@ -356,11 +438,9 @@
       else if (event.key === "Escape") closeTextEntry(false);
     });
     entry.addEventListener("blur", function () { closeTextEntry(true); });
-    window.addEventListener("resize", function () {
-      var box = $("board");
-      // The origin and the scale stay; the board shows more or less of the plane.
-      if (board) board.resizeContainer(box.clientWidth, box.clientHeight, true, true);
-    });
+    // The origin and the scales stay; the board shows more or less of the plane.
+    window.addEventListener("resize", fitBoard);
+    if (window.ResizeObserver) new ResizeObserver(fitBoard).observe($("board"));
     selectTool("move");
     loadEditable(GgbDocument.fromXml(window.GgbEmptyDocumentXml));
     $("ggbvalue").value = READY_VALUE;

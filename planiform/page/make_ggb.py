@@ -6,6 +6,9 @@
   make_ggb.py js OUT.js NAME XML  a script that sets window.NAME to the text of XML
   make_ggb.py cpp OUT.h NAME XML  a C++ header holding the .ggb archive of XML as the
                                   base64 text kNAME (wide characters)
+  make_ggb.py rules OUT.js OUT.h RULES  the document rules of RULES (JSON) as the page's
+                                  window.GgbRules and as the program's constants in
+                                  namespace ggbrules, so both check the same
 """
 import base64
 import io
@@ -39,6 +42,36 @@ def make_js(out, name, xml):
         f.write('window.%s = %s;\n' % (name, json.dumps(text)))
 
 
+def cpp_string(text):
+    return '"%s"' % text.replace('\\', '\\\\').replace('"', '\\"')
+
+
+def make_rules(out_js, out_h, source):
+    with open(source, encoding='utf-8') as f:
+        rules = json.load(f)
+    rules.pop('comment', None)
+    with open(out_js, 'w', encoding='utf-8') as f:
+        f.write('// Made by make_ggb.py from %s.\n' % source.rsplit('/', 1)[-1])
+        f.write('window.GgbRules = Object.freeze(%s);\n' % json.dumps(rules, sort_keys=True))
+    names = {'fileBytes': 'kFileBytes', 'entryBytes': 'kEntryBytes', 'totalBytes': 'kTotalBytes',
+             'packingRatio': 'kPackingRatio', 'inflatedBytes': 'kInflatedBytes', 'entries': 'kEntries',
+             'elements': 'kElements'}
+    lines = ['#pragma once', '// Made by planiform/page/make_ggb.py from %s.' % source.rsplit('/', 1)[-1],
+             '#include <array>', '', 'namespace ggbrules {', '']
+    for key, name in names.items():
+        lines.append('inline constexpr long long %s = %d;' % (name, int(rules[key])))
+    lines.append('inline constexpr const char kConstructionEntry[] = %s;' % cpp_string(rules['constructionEntry']))
+    entries = ', '.join(cpp_string(e) for e in rules['readEntries'])
+    lines.append('inline constexpr std::array<const char*, %d> kReadEntries{%s};' % (len(rules['readEntries']), entries))
+    lines.append('inline constexpr const char kElementTag[] = %s;' % cpp_string(rules['elementTag']))
+    lines.append('// Case-insensitive.')
+    lines.append('inline constexpr const char kDeclaration[] = %s;' % cpp_string(rules['declaration']))
+    lines.append('inline constexpr const char kExpression[] = %s;' % cpp_string(rules['expression']))
+    lines += ['', '}  // namespace ggbrules', '']
+    with open(out_h, 'w', encoding='ascii') as f:
+        f.write('\n'.join(lines))
+
+
 def main(args):
     if len(args) == 3 and args[0] == 'ggb':
         make_ggb(args[1], args[2])
@@ -46,6 +79,8 @@ def main(args):
         make_js(args[1], args[2], args[3])
     elif len(args) == 4 and args[0] == 'cpp':
         make_cpp(args[1], args[2], args[3])
+    elif len(args) == 4 and args[0] == 'rules':
+        make_rules(args[1], args[2], args[3])
     else:
         sys.exit(__doc__)
 

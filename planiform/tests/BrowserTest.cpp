@@ -295,6 +295,50 @@ TEST_F(BrowserTest, NewFoldersCarryTheOwnerAndDeletesAskFirst)
     EXPECT_TRUE(fs::is_empty(server.Root()));
 }
 
+// An item whose name would not split back into itself and its owner would never be
+// listed again: the upload or the new folder is refused with the class contents' text,
+// and nothing reaches the server.
+TEST_F(BrowserTest, NamesThatWouldNotSplitBackAreRefusedWithTheirReason)
+{
+    const fs::path local = module.Folder() / "mine";
+    fs::create_directories(local);
+    TestFolder::Write(local / "c.ggb", "a document");
+    const struct {
+        const char* what;
+        const wchar_t* owner;
+        const wchar_t* name;
+        bool upload;  // else a new folder
+    } cases[] = {
+        {"an upload under an owner id with an underscore", L"u_1", L"c.ggb", true},
+        {"a folder named with one character", L"u1", L"m", false},
+        {"a folder under an owner id with an underscore", L"u_1", L"maps", false},
+    };
+    for (const auto& c : cases) {
+        Planiform().ownUserId = c.owner;
+        fs::create_directories(server.Root());
+        answers.boxes.clear();
+        answers.files = {W(local / "c.ggb")};
+        RecordingBrowser browser(nullptr);
+        Run(browser, [&](RecordingBrowser& b) {
+            if (c.upload) {
+                b.Button(CServerContentDlg::kUploadId).click();
+                ASSERT_TRUE(WaitListed(b, 2)) << c.what << ": the list is read again";
+            } else {
+                answers.scripts.push_back([&](QDialog& dialog) {
+                    auto& prompt = dynamic_cast<CDlgGetFolder&>(dialog);
+                    prompt.Edit()->setText(QString::fromWCharArray(c.name));
+                    prompt.OkButton().click();
+                });
+                b.NewFolder();
+            }
+            b.Button(CServerContentDlg::kCloseId).click();
+        });
+        EXPECT_EQ(answers.boxes, std::vector<std::wstring>{platform::FormatW(LangText(1810).c_str(), c.name, c.owner)})
+            << c.what;
+        EXPECT_TRUE(fs::is_empty(server.Root())) << c.what << ": nothing reaches the server";
+    }
+}
+
 TEST_F(BrowserTest, ARefusedSessionEndsTheBrowserAfterAMessage)
 {
     Planiform().fileServerPort = 1;
@@ -349,12 +393,15 @@ TEST(NamePrompts, TakeTrimmedUsableNamesOnly)
 TEST_F(BrowserTest, AMissingContentFileIsFetchedWithTheTransferDialog)
 {
     // A content file's text as the board stores it: UTF-16LE characters.
-    Put("a.ggb_u1", std::string("Q\0k\0", 4));
+    std::string utf16;
+    for (const wchar_t c : pagetest::Base64(pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(1)}})))
+        utf16 += std::string{static_cast<char>(c), '\0'};
+    Put("a.ggb_u1", utf16);
     stGGB_DOC doc{L"a.ggb", L"\\DocFiles\\Contents\\u1\\a.ggb_u1", 0, W(module.BoardFiles() / "gone_ggb.dat"), L""};
     answers.scripts.push_back([](QDialog& dialog) { SaveShot(dialog, "ggb_transfer_dialog.png"); });
     std::wstring text;
     ASSERT_TRUE(ReadBoardDocContent(doc, text));
-    EXPECT_EQ(text, L"Qk");
+    EXPECT_EQ(text, pagetest::Base64(pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(1)}})));
     EXPECT_EQ(P(doc.contentFilePath), module.BoardFiles() / "a.ggb_u1");
 
     // A source the server does not have: the dialog ends as failed, nothing is read.

@@ -2,6 +2,7 @@
 // BMP writer, the page address and the page scripts' texts.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QUrl>
 
@@ -32,6 +33,33 @@ std::string Utf16Le(const std::string& ascii)
     return bytes;
 }
 
+// ASCII text as UTF-16BE or UTF-32LE.
+std::string WideBytes(const std::string& ascii, int width, bool bigEndian)
+{
+    std::string bytes;
+    for (const char c : ascii) {
+        std::string unit(static_cast<std::size_t>(width), '\0');
+        unit[bigEndian ? unit.size() - 1 : 0] = c;
+        bytes += unit;
+    }
+    return bytes;
+}
+
+// Small honest documents, as a .ggb file holds them and as their base64 text.
+const std::string& DocumentA()
+{
+    static const std::string a = pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(1)}});
+    return a;
+}
+
+const std::string& DocumentB()
+{
+    static const std::string b = pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(2)}});
+    return b;
+}
+
+std::string Base64Of(const std::string& bytes) { return platform::ToUtf8(pagetest::Base64(bytes)); }
+
 std::set<std::string> FilesIn(const fs::path& folder)
 {
     std::set<std::string> names;
@@ -48,7 +76,7 @@ protected:
         setenv("VARSK_LOCAL_APPDATA", (local / "data").c_str(), 1);
         boardFiles = local / "data" / "VarskGGBBoard" / "BoardFiles";
         fs::create_directories(local / "in");
-        TestFolder::Write(local / "in" / "a.ggb", "PK\x03\x04 a geometry document");
+        TestFolder::Write(local / "in" / "a.ggb", DocumentA());
     }
     void TearDown() override
     {
@@ -128,7 +156,7 @@ TEST_F(BoardDocuments, AddingAFileWritesItsContentFileAndTheInitialCopy)
     EXPECT_EQ(GetBoardFilesFolder(), platform::FromUtf8(boardFiles.string()));
 
     // The base64 text as UTF-16LE: no byte-order mark, no terminator.
-    const std::string expected = Utf16Le("UEsDBCBhIGdlb21ldHJ5IGRvY3VtZW50");
+    const std::string expected = Utf16Le(Base64Of(DocumentA()));
     EXPECT_EQ(TestFolder::Read(boardFiles / "b1_a.ggb_ggb.dat"), expected);
     EXPECT_EQ(TestFolder::Read(boardFiles / "org_b1_a.ggb_ggb.dat"), expected);
     EXPECT_EQ(FilesIn(boardFiles), (std::set<std::string>{"b1_a.ggb_ggb.dat", "org_b1_a.ggb_ggb.dat"}));
@@ -143,7 +171,7 @@ TEST_F(BoardDocuments, AddingAFileWritesItsContentFileAndTheInitialCopy)
 
     std::wstring text;
     ASSERT_TRUE(ReadBoardDocContent(docs.front(), text));
-    EXPECT_EQ(text, L"UEsDBCBhIGdlb21ldHJ5IGRvY3VtZW50");
+    EXPECT_EQ(text, pagetest::Base64(DocumentA()));
 }
 
 TEST_F(BoardDocuments, RefusedFilesWriteNothing)
@@ -153,9 +181,9 @@ TEST_F(BoardDocuments, RefusedFilesWriteNothing)
     const std::set<std::string> before = FilesIn(boardFiles);
 
     fs::create_directories(local / "in" / "other");
-    TestFolder::Write(local / "in" / "other" / "A.GGB", "another document");
+    TestFolder::Write(local / "in" / "other" / "A.GGB", DocumentB());
     TestFolder::Write(local / "in" / "empty.ggb", "");
-    TestFolder::Write(local / "in" / "c.ggb", "a third document");
+    TestFolder::Write(local / "in" / "c.ggb", DocumentB());
     const struct {
         const char* what;
         std::wstring boardId;
@@ -181,18 +209,21 @@ TEST_F(BoardDocuments, WritingReplacesTheContentAndSelectingMarksOneTitle)
 {
     std::wstring title;
     ASSERT_TRUE(AddBoardDocFromFile(title, docs, L"b1", In("a.ggb")));
-    TestFolder::Write(local / "in" / "b.ggb", "second");
+    TestFolder::Write(local / "in" / "b.ggb", DocumentB());
     ASSERT_TRUE(AddBoardDocFromFile(title, docs, L"b1", In("b.ggb")));
 
     ASSERT_TRUE(WriteBoardDocContent(docs[0], L"Zm9v"));
     EXPECT_EQ(TestFolder::Read(boardFiles / "b1_a.ggb_ggb.dat"), Utf16Le("Zm9v"));
-    EXPECT_EQ(TestFolder::Read(boardFiles / "org_b1_a.ggb_ggb.dat"), Utf16Le("UEsDBCBhIGdlb21ldHJ5IGRvY3VtZW50"));
+    EXPECT_EQ(TestFolder::Read(boardFiles / "org_b1_a.ggb_ggb.dat"), Utf16Le(Base64Of(DocumentA())));
 
     // A zero character ends the text.
-    TestFolder::Write(boardFiles / "b1_b.ggb_ggb.dat", Utf16Le("ab") + std::string(2, '\0') + Utf16Le("cd"));
+    TestFolder::Write(boardFiles / "b1_b.ggb_ggb.dat",
+                      Utf16Le(Base64Of(DocumentA())) + std::string(2, '\0') + Utf16Le("cd"));
     std::wstring text;
     ASSERT_TRUE(ReadBoardDocContent(docs[1], text));
-    EXPECT_EQ(text, L"ab");
+    EXPECT_EQ(text, pagetest::Base64(DocumentA()));
+    // Text that is no document (here "Zm9v", three bytes) is not read.
+    EXPECT_FALSE(ReadBoardDocContent(docs[0], text));
 
     EXPECT_EQ(SelectBoardDoc(docs, L"B.GGB"), &docs[1]);
     EXPECT_EQ(docs[0].selected, 0);
@@ -220,13 +251,13 @@ TEST_F(BoardDocuments, AMissingContentFileIsFetchedThroughTheDownloader)
         calls.emplace_back(source, folder);
         if (!succeed)
             return FALSE;
-        TestFolder::Write(fs::path(platform::ToUtf8(folder)) / "shared_ggb.dat", Utf16Le("Zm8="));
+        TestFolder::Write(fs::path(platform::ToUtf8(folder)) / "shared_ggb.dat", Utf16Le(Base64Of(DocumentB())));
         return TRUE;
     });
     EXPECT_FALSE(ReadBoardDocContent(doc, text)) << "the fetch failed";
     succeed = true;
     ASSERT_TRUE(ReadBoardDocContent(doc, text));
-    EXPECT_EQ(text, L"Zm8=");
+    EXPECT_EQ(text, pagetest::Base64(DocumentB()));
     const std::wstring folder = platform::FromUtf8(boardFiles.string());
     EXPECT_EQ(calls, (std::vector<std::pair<std::wstring, std::wstring>>{
                          {L"/server/folder/shared_ggb.dat", folder}, {L"/server/folder/shared_ggb.dat", folder}}));
@@ -341,7 +372,11 @@ TEST(GGBPageScripts, TextsGoInAsStringLiterals)
 
 // A .ggb that would unpack past the limits, that is built to keep a reader busy, or a
 // file past the size limit, is refused before anything is written or handed to the page;
-// honest archives and bytes that are no archive pass.
+// so is anything the page refuses to show: bytes that are no archive, a construction
+// that is not UTF-8 (also one with a byte-order mark of UTF-16 or UTF-32 that declares
+// entities), that declares entities, that is no GeoGebra document, that holds more
+// elements than the page draws, or whose expressions or command inputs are not data.
+// Honest archives, also of as many elements as the page draws, pass.
 TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
 {
     const std::uint32_t mib = 1024 * 1024;
@@ -350,6 +385,8 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
         std::string bytes;
         bool accepted;
     };
+    const auto document = [](const std::string& xml) { return pagetest::Zip({{"geogebra.xml", xml}}); };
+    const std::string entities = pagetest::NestedEntitiesXml();
     std::vector<Case> cases = {
         {"an honest archive", pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(40)},
                                              {"geogebra_thumbnail.png", std::string(100, 'p'), -1}}), true},
@@ -357,12 +394,31 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
              const std::string xml = pagetest::PointsXml(3);
              return pagetest::Zip({{"geogebra.xml", xml, 9, {}, pagetest::EmptyDeflateBlocks(64, pagetest::RawDeflate(xml, 9))}});
          }(), true},
+        {"1,000 elements", document(pagetest::PointsXml(1000)), true},
+        {"996 points and a polygon", document(pagetest::PointsAndPolygonXml(996)), true},
+        {"expressions of numbers, names, arithmetic and equations, and a text",
+         document(pagetest::ConstructionWith("<expression label=\"k\" exp=\"3\"/>\n<expression label=\"m\" exp=\"2*k + 1.5\"/>\n"
+                                             "<expression label=\"f\" exp=\"f(x) = x\xC2\xB2 + 1\"/>\n"
+                                             "<expression label=\"\xEA\xB0\x81\" exp=\"\xEA\xB0\x81 = 30\xC2\xB0\"/>\n"
+                                             "<expression label=\"t\" exp=\"&quot;say \\&quot;hi\\&quot;&quot;\"/>\n"
+                                             "<command name=\"Circle\"><input a0=\"P_0\" a1=\"k/2\"/><output a0=\"c\"/></command>\n")),
+         true},
         {"a construction that does not unpack to its CRC", [] {
              std::string zip = pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(3), -1}});
              zip[60] = 'X';
              return zip;
          }(), false},
-        {"no archive at all", "just some bytes", true},
+        {"no archive at all", "just some bytes", false},
+        {"entities as raw XML, no archive", entities, false},
+        {"entities in UTF-16LE with a byte-order mark", document("\xFF\xFE" + Utf16Le(entities)), false},
+        {"entities in UTF-16BE with a byte-order mark", document("\xFE\xFF" + WideBytes(entities, 2, true)), false},
+        {"entities in UTF-32LE with a byte-order mark",
+         document(std::string("\xFF\xFE\0\0", 4) + WideBytes(entities, 4, false)), false},
+        {"a construction in Latin-1", document(pagetest::ConstructionWith("<!-- caf\xE9 -->\n")), false},
+        {"no construction", pagetest::Zip({{"geogebra_thumbnail.png", std::string(100, 'p'), -1}}), false},
+        {"no GeoGebra document", document("<html><body>hello</body></html>"), false},
+        {"a construction that is not well-formed", document("<geogebra><construction></geogebra>"), false},
+        {"1,001 elements", document(pagetest::PointsXml(1001)), false},
         {"an entry of more than 4 MiB", Directory({{4 * mib, 4 * mib + 1}}), false},
         {"entries of more than 8 MiB together", Directory({{3 * mib, 3 * mib}, {3 * mib, 3 * mib}, {3 * mib, 3 * mib}}), false},
         {"an entry packed past what deflate can do", Directory({{64, 64 * 1101}}), false},
@@ -370,6 +426,8 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
         {"a damaged directory", Directory({{1, 1}}).substr(10), false},
         {"a file over 8 MiB", std::string(8 * mib + 1, 'x'), false},
     };
+    for (pagetest::HostileArchive& scripted : pagetest::ScriptedArchives())
+        cases.push_back({scripted.what, std::move(scripted.bytes), false});
     for (pagetest::HostileArchive& costly : pagetest::CostlyArchives())
         cases.push_back({costly.what, std::move(costly.bytes), false});
     int n = 0;
@@ -377,7 +435,10 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
         const std::string name = "case" + std::to_string(++n) + ".ggb";
         TestFolder::Write(local / "in" / name, c.bytes);
         std::wstring title;
+        QElapsedTimer clock;
+        clock.start();
         EXPECT_EQ(AddBoardDocFromFile(title, docs, L"b1", In(name)) != FALSE, c.accepted) << c.what;
+        EXPECT_LT(clock.elapsed(), 1000) << c.what;
         EXPECT_EQ(ReadFileAsBase64(In(name)).empty(), !c.accepted) << c.what;
     }
     // A content file that was changed on disk past the limits is not read either.

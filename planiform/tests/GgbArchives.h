@@ -84,12 +84,20 @@ inline std::wstring Base64(const std::string& bytes)
     return std::wstring(text.begin(), text.end());
 }
 
-// A construction of `points` free points (and padding text in a comment).
+// What GeoGebra writes in every element of a construction: whether it is shown, and its colour.
+inline constexpr const char* kLooks = "\t<show object=\"true\" label=\"true\"/>\n\t<objColor r=\"0\" g=\"0\" b=\"255\" alpha=\"0\"/>\n";
+
+// A construction of `points` free points (and padding text in a comment), with the
+// view settings GeoGebra writes.
 inline std::string PointsXml(int points, std::size_t padding = 0)
 {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<geogebra format=\"5.0\">\n<construction>\n";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<geogebra format=\"5.0\">\n<euclidianView>\n"
+                      "\t<size width=\"800\" height=\"600\"/>\n"
+                      "\t<coordSystem xZero=\"400\" yZero=\"300\" scale=\"50\" yscale=\"50\"/>\n"
+                      "\t<evSettings axes=\"false\" grid=\"false\"/>\n</euclidianView>\n"
+                      "<kernel>\n\t<decimals val=\"2\"/>\n</kernel>\n<construction title=\"\" author=\"\" date=\"\">\n";
     for (int i = 0; i < points; ++i)
-        xml += "<element type=\"point\" label=\"P_" + std::to_string(i) + "\">\n\t<show object=\"true\" label=\"true\"/>\n"
+        xml += "<element type=\"point\" label=\"P_" + std::to_string(i) + "\">\n" + kLooks +
                "\t<coords x=\"" + std::to_string(i % 37) + "\" y=\"" + std::to_string(i % 23) + "\" z=\"1\"/>\n</element>\n";
     xml += "</construction>\n";
     if (padding)
@@ -164,11 +172,76 @@ struct HostileArchive {
     std::string bytes;
 };
 
+// A raw deflate stream of at least `length` zero bytes packed as tightly as deflate
+// packs (about 1:1030), made of one packed run of 16 MiB repeated: each run ends on a
+// byte (a sync flush) and refers to nothing before it.
+inline std::string ZeroDeflateStream(std::uint64_t length)
+{
+    constexpr std::size_t kRun = 16u << 20;
+    const std::string zeros(kRun, '\0');
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string run(deflateBound(&stream, kRun) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    stream.avail_in = static_cast<uInt>(kRun);
+    stream.next_out = reinterpret_cast<Bytef*>(run.data());
+    stream.avail_out = static_cast<uInt>(run.size());
+    deflate(&stream, Z_SYNC_FLUSH);
+    run.resize(stream.total_out);
+    deflateEnd(&stream);
+    std::string out;
+    for (std::uint64_t made = 0; made < length; made += kRun)
+        out += run;
+    return out + std::string("\x03\x00", 2);  // an empty last block with fixed codes
+}
+
+// A construction of free points and a polygon through the first three: `points` + 1
+// elements, drawn only read-only (the page does not edit polygons).
+inline std::string PointsAndPolygonXml(int points)
+{
+    std::string xml = PointsXml(points);
+    const std::string polygon =
+        "<command name=\"Polygon\">\n\t<input a0=\"P_0\" a1=\"P_1\" a2=\"P_2\"/>\n\t<output a0=\"poly1\"/>\n"
+        "</command>\n<element type=\"polygon\" label=\"poly1\">\n" + std::string(kLooks) + "</element>\n";
+    return xml.insert(xml.find("</construction>"), polygon);
+}
+
+// A construction of two points holding `extra` (expressions, commands, elements) after them.
+inline std::string ConstructionWith(const std::string& extra)
+{
+    std::string xml = PointsXml(2);
+    return xml.insert(xml.find("</construction>"), extra);
+}
+
+// Documents whose expressions or command inputs carry script: a reader that compiled
+// the first would set window.__pwn, the last would never return. No such document is
+// shown.
+inline std::vector<HostileArchive> ScriptedArchives()
+{
+    const auto document = [](const std::string& extra) { return Zip({{"geogebra.xml", ConstructionWith(extra)}}); };
+    const auto numeric = [&](const std::string& expression) {
+        return document("<expression label=\"a\" exp=\"" + expression + "\"/>\n<element type=\"numeric\" label=\"a\">\n" +
+                        kLooks + "\t<value val=\"1\"/>\n</element>\n");
+    };
+    return {
+        {"a numeric expression that closes its quotes and sets a flag",
+         numeric("&quot;\\&quot; + &quot;,(window.__pwn=1)//&quot;")},
+        {"a command input that is script",
+         document("<command name=\"Circle\">\n\t<input a0=\"P_0\" a1=\"(function(){window.__pwn=1})()\"/>\n"
+                  "\t<output a0=\"c\"/>\n"
+                  "</command>\n<element type=\"conic\" label=\"c\">\n" + std::string(kLooks) + "</element>\n")},
+        {"a numeric expression that loops for ever", numeric("&quot;\\&quot; + &quot;,(function(){for(;;){}})()//&quot;")},
+    };
+}
+
 // Small archives built to keep a reader busy: entries sharing one stream of empty
 // blocks, an entry whose bytes reach into the next, entries of size 0 over streams of
 // empty blocks, a construction behind more empty blocks than a reader inflates for one
-// document, and constructions declaring nested entities (alone, and beside an entry that
-// leaves the document to be shown read-only).
+// document, constructions declaring nested entities (alone, and beside an entry that
+// leaves the document to be shown read-only), a construction within the packed-bytes
+// and ratio bounds whose stream inflates to 900 MB (only the bound on what an entry
+// inflates to stops it), and more elements than a reader draws beside an entry that
+// leaves the document read-only.
 inline std::vector<HostileArchive> CostlyArchives()
 {
     const std::string small = PointsXml(3);
@@ -197,6 +270,15 @@ inline std::vector<HostileArchive> CostlyArchives()
     archives.push_back({"nested entities", Zip({{"geogebra.xml", NestedEntitiesXml()}})});
     archives.push_back({"nested entities beside a picture",
                         Zip({{"geogebra.xml", NestedEntitiesXml()}, {"picture.png", "not a picture"}})});
+
+    // 900,000 bytes declared over a stream of about 930,000 packed bytes: within the
+    // packed-bytes bounds (1 MiB inflated per document, and what deflate makes of
+    // 900,000 bytes) and the ratio bound.
+    archives.push_back({"a construction declaring 900,000 bytes whose stream inflates to 900 MB",
+                        Zip({{"geogebra.xml", std::string(900000, '\0'), 9, {}, ZeroDeflateStream(900u << 20)}})});
+
+    archives.push_back({"5,000 points beside a picture",
+                        Zip({{"geogebra.xml", PointsXml(5000)}, {"picture.png", "not a picture"}})});
     return archives;
 }
 

@@ -46,6 +46,18 @@ std::wstring ProgramFile(const char* relative)
     return platform::FromUtf8(platform::ProgramFolder() + "/" + relative);
 }
 
+// Sets the document's base64 text in the page; the milliseconds it took, or an invalid
+// value when the page did not answer within the wait.
+QVariant TimedSet(CGGBHtmlViewerDlg& host, const std::wstring& text,
+                  std::chrono::milliseconds wait = std::chrono::seconds(5))
+{
+    return Evaluate(host,
+                    QStringLiteral("(function () { var t = performance.now(); setBase64Value('%1');"
+                                   "  return performance.now() - t; })()")
+                        .arg(QString::fromStdWString(text)),
+                    wait);
+}
+
 QImage ReadBmp(const fs::path& file)
 {
     const std::string bytes = TestFolder::Read(file);
@@ -220,7 +232,7 @@ TEST(GeometryPage, ADocumentItCannotWriteComesBackByteForByte)
         EXPECT_EQ(host->GetCurrentDataEx(), text);
     }
     host->SetGGBPageValue(polygon);
-    EXPECT_GE(PageState(*host).toMap().value(QStringLiteral("shapes")).toInt(), 4) << "JSXGraph's reader drew it";
+    EXPECT_GE(PageState(*host).toMap().value(QStringLiteral("shapes")).toInt(), 4) << "drawn from its elements";
 }
 
 TEST(GeometryPage, TheTemplatesOpenForEditingAndKeepTheirSettings)
@@ -388,8 +400,7 @@ TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
                  zip[i] = static_cast<char>(zip[i] ^ 0x5A);
              return zip;
          }(), kRefused},
-        // JSXGraph's reader, which shows documents the page cannot edit, takes a
-        // construction that does not start as XML does for an archive of its own.
+        // A construction that is no XML text is no document, whatever it holds.
         {"a construction that is an archive itself",
          Zip({{"geogebra.xml", Zip({{"geogebra.xml", small + bomb}})}, {"picture.png", "not a picture"}}), kRefused},
     };
@@ -397,10 +408,8 @@ TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
         cases.push_back({costly.what, std::move(costly.bytes), kRefused});
     for (const Case& c : cases) {
         const std::wstring text = Base64(c.archive);
-        // A page busy for longer than this fails the case as one that did not answer.
-        const QVariant spent = Evaluate(*host, QStringLiteral("(function () { var t = performance.now();"
-                                                              "  setBase64Value('%1'); return performance.now() - t; })()")
-                                                   .arg(QString::fromStdWString(text)), std::chrono::seconds(5));
+        // A page busy for longer than the wait fails the case as one that did not answer.
+        const QVariant spent = TimedSet(*host, text);
         ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
         const QVariantMap state = PageState(*host).toMap();
         EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), c.shown != kEditable) << c.what;
@@ -419,8 +428,8 @@ TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
     }
 }
 
-// Documents run in the page (and GeoGebra's reader compiles parts of them): the page
-// loads nothing but itself, so nothing a document does reaches a server.
+// Documents are shown in the page: the page loads nothing but itself, so nothing in it
+// reaches a server.
 TEST(GeometryPage, NothingInThePageNavigatesAwayOrOpensWindows)
 {
     HttpServer server(HttpServer::Options{});
@@ -434,4 +443,122 @@ TEST(GeometryPage, NothingInThePageNavigatesAwayOrOpensWindows)
     EXPECT_EQ(host->OpenWindowCount(), 0);
     EXPECT_EQ(Evaluate(*host, QStringLiteral("typeof ggbPageState")).toString(), QStringLiteral("function"))
         << "the geometry page is still shown";
+}
+
+// A document is data: script in an expression or a command input never runs, on any
+// path. Such a document is refused (its expressions are no geometry) and kept as it
+// came; a text of an editable document is shown as it stands, never parsed; and the
+// page cannot compile text into code at all.
+TEST(GeometryPage, NoScriptOfADocumentRuns)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const QString flag = QStringLiteral("typeof window.__pwn");
+    const QString clear = QStringLiteral("delete window.__pwn; 1");
+    for (const HostileArchive& scripted : ScriptedArchives()) {
+        Evaluate(*host, clear);
+        const std::wstring text = Base64(scripted.bytes);
+        const QVariant spent = TimedSet(*host, text);
+        ASSERT_TRUE(spent.isValid()) << scripted.what << ": the page answers";
+        EXPECT_LT(spent.toDouble(), 1000.0) << scripted.what;
+        EXPECT_EQ(Evaluate(*host, flag).toString(), QStringLiteral("undefined")) << scripted.what;
+        const QVariantMap state = PageState(*host).toMap();
+        EXPECT_TRUE(state.value(QStringLiteral("refused")).toBool()) << scripted.what;
+        EXPECT_EQ(host->GetCurrentDataEx(), text) << scripted.what << ": kept as it came";
+    }
+
+    // The editable path: texts that JSXGraph would parse (value tags, markup) are shown as
+    // they stand, and their document is given back with them.
+    const std::string markup = "&lt;value&gt;window.__pwn = 1&lt;/value&gt; &lt;b&gt;bold&lt;/b&gt;";
+    const std::string xml = ConstructionWith("<expression label=\"t\" exp=\"&quot;" + markup + "&quot;\"/>\n"
+                                             "<element type=\"text\" label=\"t\">\n\t<startPoint x=\"1\" y=\"1\" z=\"1\"/>\n"
+                                             "</element>\n");
+    Evaluate(*host, clear);
+    host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", xml}})));
+    EXPECT_FALSE(ReadOnly(*host));
+    EXPECT_EQ(Evaluate(*host, flag).toString(), QStringLiteral("undefined"));
+    const QString shown = Evaluate(*host, QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#board text'),"
+                                                         " function (t) { return t.textContent; }).join('|')"))
+                              .toString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("<value>window.__pwn = 1</value> <b>bold</b>"))) << qPrintable(shown);
+
+    // No text becomes code in the page: its policy allows no eval.
+    EXPECT_EQ(Evaluate(*host, QStringLiteral("(function () { try { new Function('window.__pwn = 1')(); return 'ran'; }"
+                                             "  catch (e) { return e.name; } })()"))
+                  .toString(),
+              QStringLiteral("EvalError"));
+    EXPECT_EQ(Evaluate(*host, flag).toString(), QStringLiteral("undefined"));
+}
+
+// A document the page cannot edit (here for its functions and angles, or a picture) is
+// drawn read-only within the same element bound as an editable one, in time that grows
+// with its size; past the bound it is refused with a note that names the bound.
+TEST(GeometryPage, ReadOnlyDocumentsAreDrawnWithinTheElementBound)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const auto readOnly = [](const std::string& xml) {
+        return Base64(Zip({{"geogebra.xml", xml}, {"picture.png", "not a picture"}}));
+    };
+    const struct {
+        const char* what;
+        std::wstring text;
+        bool refused;
+        int shapes;  // at least, when shown
+    } cases[] = {
+        {"a function and an angle named in Hangul",
+         readOnly(ConstructionWith("<expression label=\"f\" exp=\"f(x) = x\xC2\xB2 + 1\"/>\n"
+                                   "<expression label=\"\xEA\xB0\x81\" exp=\"\xEA\xB0\x81 = 30\xC2\xB0\"/>\n")),
+         false, 2},
+        {"996 points and a polygon", readOnly(PointsAndPolygonXml(996)), false, 997},
+        {"1,000 points", readOnly(PointsXml(1000)), false, 1000},
+        {"1,001 points", readOnly(PointsXml(1001)), true, 0},
+        {"1,001 points, else editable", Base64(Zip({{"geogebra.xml", PointsXml(1001)}})), true, 0},
+        {"20,000 points", readOnly(PointsXml(20000)), true, 0},
+    };
+    for (const auto& c : cases) {
+        const QVariant spent = TimedSet(*host, c.text);
+        ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
+        EXPECT_LT(spent.toDouble(), 1000.0) << c.what;
+        const QVariantMap state = PageState(*host).toMap();
+        EXPECT_TRUE(state.value(QStringLiteral("readOnly")).toBool()) << c.what;
+        EXPECT_EQ(state.value(QStringLiteral("refused")).toBool(), c.refused) << c.what;
+        const QString note = state.value(QStringLiteral("note")).toString();
+        if (c.refused)
+            EXPECT_TRUE(note.contains(QStringLiteral("1000"))) << c.what << ": " << qPrintable(note);
+        else
+            EXPECT_GE(state.value(QStringLiteral("shapes")).toInt(), c.shapes) << c.what;
+        EXPECT_EQ(host->GetCurrentDataEx(), c.text) << c.what << ": kept as it came";
+    }
+}
+
+// The page may start while its window is out of sight or not at its final size: a unit
+// stays 50 pixels across and up and down at every size it passes through, so a circle
+// drawn at any time is round.
+TEST(GeometryPage, ACircleStaysRoundWhileTheWindowSettles)
+{
+    auto host = std::make_unique<CGGBHtmlViewerDlg>();
+    host->resize(0, 0);
+    host->show();
+    host->ShowPage(GetGGBPageAddress(L""));
+    ASSERT_TRUE(PumpUntil([&] { return host->IsGGBPageReady() && host->GetPageValue() == L"GGBInit"; }, kPageWait));
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"A = (0, 0)"}));
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"B = (2, 0)"}));
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"c = Circle(A, B)"}));
+    const QString radii = QStringLiteral(
+        "(function () { var e = document.querySelector('#board ellipse');"
+        "  return e ? [Number(e.getAttribute('rx')), Number(e.getAttribute('ry'))] : []; })()");
+    for (const QSize size : {QSize(300, 120), QSize(800, 600), QSize(500, 700), QSize(1024, 300)}) {
+        host->resize(size);
+        ASSERT_TRUE(PumpUntil([&] { return PageState(*host).toMap().value(QStringLiteral("fitted")).toBool(); }, kPageWait))
+            << size.width() << "x" << size.height();
+        const QVariantList units = PageState(*host).toMap().value(QStringLiteral("units")).toList();
+        ASSERT_EQ(units.size(), 2);
+        EXPECT_DOUBLE_EQ(units[0].toDouble(), 50.0) << size.width() << "x" << size.height();
+        EXPECT_DOUBLE_EQ(units[1].toDouble(), 50.0) << size.width() << "x" << size.height();
+        const QVariantList r = Evaluate(*host, radii).toList();
+        ASSERT_EQ(r.size(), 2);
+        EXPECT_NEAR(r[0].toDouble(), 100.0, 0.5) << size.width() << "x" << size.height();
+        EXPECT_NEAR(r[1].toDouble(), 100.0, 0.5) << size.width() << "x" << size.height();
+    }
 }

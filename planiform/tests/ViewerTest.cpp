@@ -14,6 +14,7 @@
 
 #include "planiform/BoardDocs.h"
 #include "planiform/GGBHtmlViewerDlg.h"
+#include "planiform/GGBPageScripts.h"
 #include "planiform/GGBViewerDlg.h"
 #include "planiform/PlaniformMngr.h"
 #include "planiform/ServerContentDlg.h"
@@ -89,6 +90,17 @@ protected:
     {
         const stGGB_DOC* doc = FindBoardDoc(title, const_cast<stGGB_USER*>(user)->documents);
         return doc ? TestFolder::Read(P(doc->contentFilePath)) : std::string();
+    }
+    // Opens a.ggb with real-time share on and draws P = (1, 2), which reaches the
+    // content file of the owner's common board (`common`).
+    void ShareAPoint(CGGBViewerDlg& viewer, const stGGB_USER*& common) const
+    {
+        Planiform_OpenGGBFile(Document("a.ggb").c_str());
+        Planiform_RealTimeShare(1);
+        common = Planiform().users.GetActiveUser();
+        const std::string before = ContentOf(common, L"a.ggb");
+        ASSERT_TRUE(Input(viewer, L"P = (1, 2)"));
+        ASSERT_TRUE(PumpUntil([&] { return ContentOf(common, L"a.ggb") != before; }, 10s));
     }
     static void Command(CGGBViewerDlg& viewer, UINT id)
     {
@@ -264,12 +276,8 @@ TEST_F(ViewerTest, APageWhoseProcessDiesIsReportedAndReloadedWithTheStoredDocume
 {
     CGGBViewerDlg* viewer = Show();
     ASSERT_NE(viewer, nullptr);
-    Planiform_OpenGGBFile(Document("a.ggb").c_str());
-    Planiform_RealTimeShare(1);
-    const stGGB_USER* common = Planiform().users.GetActiveUser();
-    const std::string before = ContentOf(common, L"a.ggb");
-    ASSERT_TRUE(Input(*viewer, L"P = (1, 2)"));
-    ASSERT_TRUE(PumpUntil([&] { return ContentOf(common, L"a.ggb") != before; }, 10s));
+    const stGGB_USER* common = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShareAPoint(*viewer, common));
 
     const qint64 pid = pagetest::EngineView(*viewer->PageHost())->page()->renderProcessPid();
     ASSERT_GT(pid, 0);
@@ -280,14 +288,41 @@ TEST_F(ViewerTest, APageWhoseProcessDiesIsReportedAndReloadedWithTheStoredDocume
     EXPECT_EQ(Items(*viewer), QStringLiteral("P,Q"));
 }
 
-// Hostile .ggb files opened as a person opens them: each is refused by the program with
-// its message within a second, nothing is added, and a good document opens right after.
+// The share hands on whatever the page's value holds: text that is no document the
+// program would open (as a script in the page could put there) never replaces the
+// stored document.
+TEST_F(ViewerTest, OnlyDocumentsReachTheSharedDocument)
+{
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+    const stGGB_USER* common = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShareAPoint(*viewer, common));
+    const std::string drawn = ContentOf(common, L"a.ggb");
+
+    const std::wstring scripted = pagetest::Base64(pagetest::ScriptedArchives().front().bytes);
+    for (const std::wstring& value : {std::wstring(L"not a document"), scripted}) {
+        pagetest::Evaluate(*viewer->PageHost(),
+                           // A copy of the share button, without the page's own handler that
+                           // puts the document into the value first.
+                           QStringLiteral("var b = document.getElementById('UpdatedUIView'), c = b.cloneNode(true);"
+                                          "b.replaceWith(c); document.getElementById('ggbvalue').value = %1; c.click(); 1")
+                               .arg(ggbpage::Literal(QString::fromStdWString(value))));
+        ASSERT_TRUE(PumpUntil([&] { return viewer->PageHost()->GetLastValue() == value; }, pagetest::kPageWait));
+        EXPECT_EQ(ContentOf(common, L"a.ggb"), drawn);
+    }
+}
+
+// Hostile .ggb files opened as a person opens them (also documents whose expressions
+// carry script): each is refused by the program with its message within a second,
+// nothing is added, and a good document opens right after.
 TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
 {
     CGGBViewerDlg* viewer = Show();
     ASSERT_NE(viewer, nullptr);
     const std::string bomb(64u << 20, '\0');
     std::vector<pagetest::HostileArchive> files = pagetest::CostlyArchives();
+    for (pagetest::HostileArchive& scripted : pagetest::ScriptedArchives())
+        files.push_back(std::move(scripted));
     files.push_back({"a bomb that says what it holds", pagetest::Zip({{"geogebra.xml", bomb}})});
     files.push_back({"a bomb that says it holds 2 KB",
                      pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(2) + bomb, 9, 2048}})});

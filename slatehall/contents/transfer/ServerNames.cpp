@@ -24,13 +24,6 @@ std::wstring AppendSuffix(std::wstring_view name, std::wstring_view owner)
     return out;
 }
 
-bool SplitsBack(std::wstring_view name, std::wstring_view owner)
-{
-    std::wstring display, splitOwner;
-    return !owner.empty() && SplitServerName(AppendSuffix(name, owner), display, splitOwner) && display == name &&
-           splitOwner == owner;
-}
-
 bool HasInvalidNameChar(std::wstring_view name)
 {
     return name.find_first_of(L"'\\\"") != std::wstring_view::npos;

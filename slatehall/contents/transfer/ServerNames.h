@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/filetransfer/ServerFolderNames.h"
+
 namespace transfer {
 
 // Splits a server name at its last '_'. That underscore must stand at index 2 or later;
@@ -15,10 +17,9 @@ bool SplitServerName(std::wstring_view serverName, std::wstring& display, std::w
 // "%s_%s" of the name and the owner id.
 std::wstring AppendSuffix(std::wstring_view name, std::wstring_view owner);
 
-// Whether "name_owner" splits back into that name and that owner: the owner is not empty
-// and holds no '_', and the name has at least two characters. An item named otherwise
-// would be listed under another owner, or not at all.
-bool SplitsBack(std::wstring_view name, std::wstring_view owner);
+// Whether "name_owner" splits back into that name and that owner (the file-sharing
+// lists' own check, which the geometry board's server browser uses too).
+using ::SplitsBack;
 
 // TRUE when the name holds an apostrophe, a backslash or a double quotation mark.
 bool HasInvalidNameChar(std::wstring_view name);
