@@ -4,19 +4,39 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 #include "platform/FileOps.h"
 
 namespace platform::profile {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Enough for any real link chain; the kernel's own limit for a path is 40.
 constexpr int kMostLinks = 40;
 // Each round after the first means another writer replaced the file meanwhile.
 constexpr int kMostLockRounds = 10000;
 constexpr int kMostReads = 4;
+// A waiting writer looks at the lock again after these pauses (doubling). A writer
+// that holds it gives it up and may take it again within a fraction of a
+// millisecond, so the pauses stay short: a longer one would let a busy writer keep
+// the others out for their whole wait.
+constexpr auto kFirstLockPause = std::chrono::microseconds(250);
+constexpr auto kLongestLockPause = std::chrono::milliseconds(2);
+
+std::mutex g_seamsLock;
+FileSeams g_seams;
+
+void Reached(const FileSeams& seams, FileStep step)
+{
+    if (seams.reached)
+        seams.reached(step);
+}
 
 bool Before(const timespec& a, const timespec& b)
 {
@@ -64,6 +84,26 @@ bool FollowLinks(const std::string& path, std::string& target)
     return false;
 }
 
+// flock(LOCK_EX) that gives up at `deadline`: 0, or -1 with errno (EWOULDBLOCK when
+// another holder kept it until then).
+int LockBy(int fd, Clock::time_point deadline)
+{
+    std::chrono::microseconds pause = kFirstLockPause;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return -1;
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min<std::chrono::microseconds>(pause * 2, kLongestLockPause);
+    }
+}
+
 bool ReadFrom(int fd, std::size_t expected, std::string& bytes)
 {
     bytes.resize(expected + 1);  // one more, so that the end is seen without growing
@@ -85,6 +125,18 @@ bool ReadFrom(int fd, std::size_t expected, std::string& bytes)
 }
 
 }  // namespace
+
+FileSeams GetFileSeams()
+{
+    std::lock_guard lock(g_seamsLock);
+    return g_seams;
+}
+
+void SetFileSeams(const FileSeams& seams)
+{
+    std::lock_guard lock(g_seamsLock);
+    g_seams = seams;
+}
 
 FileIdentity FileIdentity::Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
 
@@ -139,6 +191,8 @@ WriteLock::~WriteLock()
 
 bool WriteLock::Acquire(const std::string& path)
 {
+    const FileSeams seams = GetFileSeams();
+    const auto deadline = Clock::now() + seams.lockWait;
     for (int round = 0; round < kMostLockRounds; ++round) {
         std::string target;
         if (!FollowLinks(path, target))
@@ -159,9 +213,7 @@ bool WriteLock::Acquire(const std::string& path)
             ::close(fd);
             return false;
         }
-        int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
+        int locked = LockBy(fd, deadline);
         // A file system that keeps no locks (a network share without its lock service)
         // still takes the write, unlocked, as it did before there was a lock.
         if (locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS))
@@ -172,6 +224,7 @@ bool WriteLock::Acquire(const std::string& path)
             m_fd = fd;
             m_target = std::move(target);
             m_created = created;
+            Reached(seams, FileStep::Locked);
             return true;
         }
         ::close(fd);

@@ -4,10 +4,34 @@
 // the suite takes.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
+#include "platform/WinTypes.h"
+
 namespace platform::profile {
+
+// The steps of a write that tests act at.
+enum class FileStep {
+    Locked,            // a write holds the lock, nothing is written yet
+};
+
+// What tests change of how the file is written; the defaults are what the suite runs
+// with.
+struct FileSeams {
+    // How long a write waits for the lock another writer holds before it answers
+    // FALSE with nothing changed. A writer holds the lock for one read, change and
+    // flushed replace: milliseconds, even behind a few others on a busy disk. One that
+    // holds it for seconds has stopped or hangs, and must not hold every other
+    // program's settings with it.
+    std::chrono::milliseconds lockWait{5000};
+    // Called as a write reaches each step.
+    void (*reached)(FileStep step) = nullptr;
+};
+SUITE_EXPORT FileSeams GetFileSeams();
+// Replaces the seams for the whole process (tests); FileSeams{} restores them.
+SUITE_EXPORT void SetFileSeams(const FileSeams& seams);
 
 // What tells one state of a file from another without reading it.
 struct FileIdentity {
@@ -39,7 +63,9 @@ bool ReadWhole(int fd, std::string& bytes, FileIdentity& identity, bool& settled
 // exclusive flock(2) on the settings file itself. Since the file is replaced by a
 // rename, a writer that waited on the file it opened checks that it is still the one
 // at the path once it holds the lock, and otherwise locks the one that is there now;
-// so every writer of the suite reads the file the last one wrote.
+// so every writer of the suite reads the file the last one wrote. The wait for the
+// lock is bounded (FileSeams::lockWait): a writer that stopped while it holds the
+// lock costs the others a refused write, never a hang.
 // A settings file reached through symbolic links is the file they name: the lock,
 // the temporary file and the rename are all done there, and the links stay. A missing
 // file is made (empty, with the mode new files get) to be locked; a write that then
@@ -52,7 +78,8 @@ public:
     WriteLock& operator=(const WriteLock&) = delete;
 
     // False when the path cannot hold a settings file (no folder, a link loop, a FIFO,
-    // a socket, a folder) or cannot be opened to be read.
+    // a socket, a folder), cannot be opened to be read, or another writer held the
+    // lock for longer than the wait.
     bool Acquire(const std::string& path);
     int Fd() const { return m_fd; }
     const std::string& Target() const { return m_target; }

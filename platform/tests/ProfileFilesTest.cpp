@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,12 +15,14 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "platform/Profile.h"
+#include "platform/ProfileFile.h"
 #include "platform/TextCodec.h"
 #include "testing/HeapInUse.h"
 #include "testing/ProgramChild.h"
@@ -27,6 +30,8 @@
 
 namespace fs = std::filesystem;
 using namespace platform;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -52,14 +57,18 @@ public:
         if (m_go >= 0)
             ::close(m_go);
     }
-    void Add(const fs::path& file, const std::string& section, const std::string& prefix, int count)
+    // `stopAt` ("locked"): the writer stops itself there (profile_writer).
+    ProgramChild& Add(const fs::path& file, const std::string& section, const std::string& prefix, int count,
+                      const std::string& stopAt = {})
     {
-        const fs::path errors = m_folder / ("writer-" + std::to_string(m_children.size()) + ".err");
-        m_children.push_back(std::make_unique<ProgramChild>(
-            "profile_writer",
-            std::vector<std::string>{std::to_string(m_go), file.string(), section, prefix, std::to_string(count)},
-            errors));
+        static int s_writers = 0;  // one error file each, whichever Writers started it
+        const fs::path errors = m_folder / ("writer-" + std::to_string(s_writers++) + ".err");
+        std::vector<std::string> args{std::to_string(m_go), file.string(), section, prefix, std::to_string(count)};
+        if (!stopAt.empty())
+            args.push_back(stopAt);
+        m_children.push_back(std::make_unique<ProgramChild>("profile_writer", std::move(args), errors));
         EXPECT_TRUE(m_children.back()->Spawned());
+        return *m_children.back();
     }
     void Start()
     {
@@ -87,6 +96,15 @@ private:
     const TestFolder& m_folder;
     int m_go = -1, m_start = -1;
     std::vector<std::unique_ptr<ProgramChild>> m_children;
+};
+
+// The file seams of this process for one test.
+class ScopedFileSeams {
+public:
+    explicit ScopedFileSeams(const profile::FileSeams& seams) { profile::SetFileSeams(seams); }
+    ~ScopedFileSeams() { profile::SetFileSeams({}); }
+    ScopedFileSeams(const ScopedFileSeams&) = delete;
+    ScopedFileSeams& operator=(const ScopedFileSeams&) = delete;
 };
 
 }  // namespace
@@ -282,6 +300,51 @@ TEST(ProfileFiles, AWriteOfOneKeyKeepsWhatTheFileIsAndEveryOtherByte)
         if (socketFd >= 0)
             ::close(socketFd);
     }
+}
+
+TEST(ProfileFiles, AWriterStoppedHoldingTheLockCostsOthersARefusedWriteNeverAHang)
+{
+    TestFolder dir;
+    TestFolder logs;
+    const fs::path path = dir / "client.yol";
+    const std::string before = "[OPTION]\r\nrecord.path=/home/kim\r\n";
+    TestFolder::Write(path, before);
+    const std::wstring file = W(path);
+
+    Writers hung(logs);
+    ProgramChild& holder = hung.Add(path, "OPTION", "hung", 1, "locked");
+    hung.Start();
+    ASSERT_TRUE(holder.WaitStopped(20s));
+
+    // Another program, with the wait the suite runs with, and this one with a short one.
+    Writers others(logs);
+    ProgramChild& other = others.Add(path, "OPTION", "other", 1);
+    others.Start();
+    profile::FileSeams seams;
+    seams.lockWait = 300ms;
+    const ScopedFileSeams shortWait(seams);
+    const auto start = Clock::now();
+    auto answer = std::async(std::launch::async,
+                             [&] { return WritePrivateProfileStringW(L"OPTION", L"k", L"v", file.c_str()); });
+    const bool answered = answer.wait_for(seams.lockWait + 5s) == std::future_status::ready;
+    const auto took = Clock::now() - start;
+    if (!answered)
+        holder.Signal(SIGKILL);  // lets a write that waits on it for ever end
+    ASSERT_TRUE(answered) << "a write still waited on the stopped writer after "
+                          << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(answer.get(), FALSE);
+    EXPECT_GE(took, seams.lockWait);
+    EXPECT_EQ(TestFolder::Read(path), before) << "a refused write changes nothing";
+    EXPECT_EQ(ReadProfileString(file, L"OPTION", L"record.path"), L"/home/kim") << "readers go on reading";
+    other.Wait(20s);
+    EXPECT_EQ(other.Ending(), "exit 1") << "the other program's write answers FALSE on its own";
+    EXPECT_EQ(Entries(dir.Path()), 1u);
+
+    // Once the stopped writer is gone, writes go through again.
+    holder.Signal(SIGKILL);
+    holder.Wait(20s);
+    EXPECT_EQ(WritePrivateProfileStringW(L"OPTION", L"k", L"v", file.c_str()), TRUE);
+    EXPECT_EQ(TestFolder::Read(path), before + "k=v\r\n");
 }
 
 namespace {
