@@ -84,12 +84,18 @@ bool FollowLinks(const std::string& path, std::string& target)
     return false;
 }
 
+bool OpenForReading(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY; }
+
 // flock(LOCK_EX) that gives up at `deadline`: 0, or -1 with errno (EWOULDBLOCK when
 // another holder kept it until then).
-int LockBy(int fd, Clock::time_point deadline)
+int LockBy(int fd, Clock::time_point deadline, const FileSeams& seams)
 {
     std::chrono::microseconds pause = kFirstLockPause;
     for (;;) {
+        if (seams.lockNeedsWriting && OpenForReading(fd)) {
+            errno = EBADF;
+            return -1;
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return 0;
         if (errno != EWOULDBLOCK && errno != EINTR)
@@ -102,6 +108,31 @@ int LockBy(int fd, Clock::time_point deadline)
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
         pause = std::min<std::chrono::microseconds>(pause * 2, kLongestLockPause);
     }
+}
+
+// A lock error after which the write goes on unlocked: the file system keeps no locks
+// (a network share without its lock service), or none on a descriptor that is only
+// open for reading (a network file system's emulated flock, on a file this process
+// may not write).
+bool NoLockKept(int error, int fd)
+{
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || (error == EBADF && OpenForReading(fd));
+}
+
+// Opens the settings file `target` to lock it: for writing where this process may,
+// else for reading; made (empty) when it is missing. -1 with errno otherwise.
+int OpenToLock(const std::string& target, bool& created)
+{
+    constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    created = false;
+    int fd = ::open(target.c_str(), O_RDWR | kFlags);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
+        fd = ::open(target.c_str(), O_RDONLY | kFlags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(target.c_str(), O_RDWR | kFlags | O_CREAT | O_EXCL, 0666);
+        created = fd >= 0;
+    }
+    return fd;
 }
 
 bool ReadFrom(int fd, std::size_t expected, std::string& bytes)
@@ -197,13 +228,8 @@ bool WriteLock::Acquire(const std::string& path)
         std::string target;
         if (!FollowLinks(path, target))
             return false;
-        constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
         bool created = false;
-        int fd = ::open(target.c_str(), kFlags);
-        if (fd < 0 && errno == ENOENT) {
-            fd = ::open(target.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-            created = fd >= 0;
-        }
+        const int fd = OpenToLock(target, created);
         if (fd < 0 && (errno == EEXIST || errno == ELOOP))
             continue;  // made, or made a link, since it was looked at
         if (fd < 0)
@@ -213,10 +239,8 @@ bool WriteLock::Acquire(const std::string& path)
             ::close(fd);
             return false;
         }
-        int locked = LockBy(fd, deadline);
-        // A file system that keeps no locks (a network share without its lock service)
-        // still takes the write, unlocked, as it did before there was a lock.
-        if (locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS))
+        int locked = LockBy(fd, deadline, seams);
+        if (locked != 0 && NoLockKept(errno, fd))
             locked = 0;
         struct stat there {};
         if (locked == 0 && ::lstat(target.c_str(), &there) == 0 && there.st_dev == opened.st_dev &&

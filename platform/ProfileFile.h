@@ -26,6 +26,9 @@ struct FileSeams {
     // holds it for seconds has stopped or hangs, and must not hold every other
     // program's settings with it.
     std::chrono::milliseconds lockWait{5000};
+    // Locks as a network file system does where flock(2) is emulated by a byte-range
+    // lock: on a descriptor not open for writing it fails with EBADF.
+    bool lockNeedsWriting = false;
     // Called as a write reaches each step.
     void (*reached)(FileStep step) = nullptr;
 };
@@ -65,7 +68,10 @@ bool ReadWhole(int fd, std::string& bytes, FileIdentity& identity, bool& settled
 // at the path once it holds the lock, and otherwise locks the one that is there now;
 // so every writer of the suite reads the file the last one wrote. The wait for the
 // lock is bounded (FileSeams::lockWait): a writer that stopped while it holds the
-// lock costs the others a refused write, never a hang.
+// lock costs the others a refused write, never a hang. The file is opened for writing
+// where this process may write it, as a network file system's lock needs; where it
+// may not, it is opened to be read, and a file system that keeps no locks (or none on
+// such a descriptor) takes the write unlocked, as it did before there was a lock.
 // A settings file reached through symbolic links is the file they name: the lock,
 // the temporary file and the rename are all done there, and the links stay. A missing
 // file is made (empty, with the mode new files get) to be locked; a write that then

@@ -347,6 +347,38 @@ TEST(ProfileFiles, AWriterStoppedHoldingTheLockCostsOthersARefusedWriteNeverAHan
     EXPECT_EQ(TestFolder::Read(path), before + "k=v\r\n");
 }
 
+TEST(ProfileFiles, WritesGoThroughWhereTheLockNeedsTheFileOpenForWriting)
+{
+    // A network file system emulates flock(2) by a byte-range lock, which fails with
+    // EBADF on a descriptor open for reading only.
+    profile::FileSeams seams;
+    seams.lockNeedsWriting = true;
+    const ScopedFileSeams networkLocks(seams);
+    const struct {
+        const char* name;
+        const char* before;  // null: no file
+        mode_t mode;
+        BOOL answer;
+        std::string after;
+    } cases[] = {
+        {"a file", "[A]\r\nk=1\r\n", 0644, TRUE, "[A]\r\nk=2\r\n"},
+        {"a new file", nullptr, 0, TRUE, "[A]\r\nk=2\r\n"},
+        {"a read-only file", "[A]\r\nk=1\r\n", 0444, FALSE, "[A]\r\nk=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        const fs::path path = dir / "settings.ini";
+        if (c.before) {
+            TestFolder::Write(path, c.before);
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        }
+        EXPECT_EQ(WritePrivateProfileStringW(L"A", L"k", L"2", W(path).c_str()), c.answer);
+        EXPECT_EQ(TestFolder::Read(path), c.after);
+        EXPECT_EQ(Entries(dir.Path()), 1u);
+    }
+}
+
 namespace {
 
 // Whether the file watched by `watch` (inotify, IN_ACCESS, not blocking) was read since
