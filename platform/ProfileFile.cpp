@@ -1,5 +1,6 @@
 #include "platform/ProfileFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -7,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "platform/FileOps.h"
+#include "platform/PathText.h"
 
 namespace platform::profile {
 namespace {
@@ -28,6 +31,9 @@ constexpr int kMostReads = 4;
 // the others out for their whole wait.
 constexpr auto kFirstLockPause = std::chrono::microseconds(250);
 constexpr auto kLongestLockPause = std::chrono::milliseconds(2);
+// The characters mkostemp(3) fills its six X with.
+constexpr std::string_view kTemporaryLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kTemporaryTail = 6;
 
 std::mutex g_seamsLock;
 FileSeams g_seams;
@@ -133,6 +139,40 @@ int OpenToLock(const std::string& target, bool& created)
         created = fd >= 0;
     }
     return fd;
+}
+
+bool IsTemporaryName(std::string_view entry, std::string_view name)
+{
+    return entry.size() == name.size() + 1 + kTemporaryTail && entry.starts_with(name) && entry[name.size()] == '.' &&
+           entry.substr(name.size() + 1).find_first_not_of(kTemporaryLetters) == std::string_view::npos;
+}
+
+// Removes the temporary files of writes to `target` that no writer holds any more:
+// regular files of the temporary name whose lock this process can take. One that
+// cannot be opened or locked here stays (it is being written, or on a file system
+// without locks nobody can tell).
+void RemoveAbandonedTemporaries(const std::string& target)
+{
+    const std::string_view name = FileNameOf(std::string_view(target));
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(FolderOf(target).c_str()), ::closedir);
+    if (!folder)
+        return;
+    const int at = ::dirfd(folder.get());
+    while (const dirent* entry = ::readdir(folder.get())) {
+        struct stat named {};
+        if (!IsTemporaryName(entry->d_name, name) || ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode))
+            continue;
+        const int fd = ::openat(at, entry->d_name, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {}, there {};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(at, entry->d_name, &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == opened.st_dev &&
+            there.st_ino == opened.st_ino)
+            ::unlinkat(at, entry->d_name, 0);
+        ::close(fd);
+    }
 }
 
 bool ReadFrom(int fd, std::size_t expected, std::string& bytes)
@@ -275,19 +315,29 @@ void WriteLock::DropCreated()
 
 int ReplaceFile(const std::string& target, const struct stat& like, std::string_view bytes)
 {
+    const FileSeams seams = GetFileSeams();
+    RemoveAbandonedTemporaries(target);
     std::string temporary = target + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // O_EXCL, mode 0600
     if (fd < 0)
         return -1;
+    // Held until the rename: a later writer removes only a temporary file nobody holds.
+    // Where the file system keeps no locks, the file goes unmarked and is never removed.
+    const bool marked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     // The owner first: giving a file away clears its set-id bits, the mode then sets them.
-    const bool written = WriteAll(fd, bytes.data(), bytes.size()) &&
-                         (::fchown(fd, like.st_uid, like.st_gid) == 0 || errno == EPERM) &&
-                         ::fchmod(fd, like.st_mode & 07777) == 0 && ::fsync(fd) == 0 &&
-                         ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (written)
+    const bool complete = WriteAll(fd, bytes.data(), bytes.size()) &&
+                          (::fchown(fd, like.st_uid, like.st_gid) == 0 || errno == EPERM) &&
+                          ::fchmod(fd, like.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+    if (complete)
+        Reached(seams, FileStep::TemporaryWritten);
+    if (complete && ::rename(temporary.c_str(), target.c_str()) == 0) {
+        // Now the settings file itself: unlocked, or it would hold out every writer.
+        if (marked)
+            ::flock(fd, LOCK_UN);
         return fd;
+    }
+    ::unlink(temporary.c_str());  // before its lock goes with the descriptor
     ::close(fd);
-    ::unlink(temporary.c_str());
     return -1;
 }
 

@@ -15,6 +15,7 @@ namespace platform::profile {
 // The steps of a write that tests act at.
 enum class FileStep {
     Locked,            // a write holds the lock, nothing is written yet
+    TemporaryWritten,  // a write's new file is whole and flushed beside the old one
 };
 
 // What tests change of how the file is written; the defaults are what the suite runs
@@ -109,6 +110,10 @@ private:
 // owner (where this process may) and mode of `like`, flushes it to disk and renames it
 // over `target`. The new file's descriptor, or -1 with the temporary file removed and
 // `target` untouched.
+// The temporary file, named `target` + "." + six letters or digits, is locked
+// (flock) while it exists, so that one whose writer died before it could rename or
+// remove it (killed, or the machine went down) is told from one still being written;
+// each call first removes those abandoned beside `target`. Called with the lock held.
 int ReplaceFile(const std::string& target, const struct stat& like, std::string_view bytes);
 
 }  // namespace platform::profile

@@ -11,13 +11,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -57,7 +60,7 @@ public:
         if (m_go >= 0)
             ::close(m_go);
     }
-    // `stopAt` ("locked"): the writer stops itself there (profile_writer).
+    // `stopAt` ("locked", "written"): the writer stops itself there (profile_writer).
     ProgramChild& Add(const fs::path& file, const std::string& section, const std::string& prefix, int count,
                       const std::string& stopAt = {})
     {
@@ -377,6 +380,85 @@ TEST(ProfileFiles, WritesGoThroughWhereTheLockNeedsTheFileOpenForWriting)
         EXPECT_EQ(TestFolder::Read(path), c.after);
         EXPECT_EQ(Entries(dir.Path()), 1u);
     }
+}
+
+namespace {
+
+// The temporary files of writes to `file` in its folder: its name, a dot and six
+// letters or digits.
+std::set<fs::path> TemporaryFilesOf(const fs::path& file)
+{
+    const std::string name = file.filename().string();
+    std::set<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string entryName = entry.path().filename().string();
+        if (entryName.size() == name.size() + 7 && entryName.starts_with(name + ".") &&
+            std::all_of(entryName.begin() + static_cast<std::ptrdiff_t>(name.size()) + 1, entryName.end(),
+                        [](unsigned char c) { return std::isalnum(c); }))
+            found.insert(entry.path());
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(ProfileFiles, AWriteRemovesWhatKilledWritersLeftButNotWhatLiveOnesWrite)
+{
+    TestFolder dir;
+    TestFolder logs;
+    const fs::path path = dir / "client.yol";
+    TestFolder::Write(path, "[OPTION]\r\nrecord.path=/home/kim\r\n");
+    const std::wstring file = W(path);
+    // Names near that of a temporary file, and one that is no file: they all stay.
+    const char* const others[] = {"client.yol.bak", "client.yol.Ab3dE", "client.yol.Ab3dEf7", "client.yol-Ab3dEf",
+                                  "client.yol.Ab_dEf", "other.ini.Ab3dEf", "client.yo.Ab3dEf"};
+    for (const char* name : others)
+        TestFolder::Write(dir / name, "[KEEP]\r\n");
+    fs::create_directory(dir / "client.yol.Qw12Er");
+
+    // A writer stopped with its new file whole beside the file it holds, which is then
+    // replaced as an editor saves it: the next writer locks the new file and goes on
+    // beside the stopped one.
+    Writers liveWriters(logs);
+    ProgramChild& live = liveWriters.Add(path, "OPTION", "live", 1, "written");
+    liveWriters.Start();
+    ASSERT_TRUE(live.WaitStopped(20s));
+    const std::set<fs::path> liveFiles = TemporaryFilesOf(path);
+    ASSERT_EQ(liveFiles.size(), 1u);
+    const fs::path liveFile = *liveFiles.begin();
+    TestFolder::Write(dir / "edited", "[OPTION]\r\nrecord.path=/home/lee\r\n");
+    fs::rename(dir / "edited", path);
+
+    // A writer killed with its new file whole.
+    Writers killedWriters(logs);
+    ProgramChild& killed = killedWriters.Add(path, "OPTION", "killed", 1, "written");
+    killedWriters.Start();
+    ASSERT_TRUE(killed.WaitStopped(20s));
+    killed.Signal(SIGKILL);
+    killed.Wait(20s);
+    std::set<fs::path> left = TemporaryFilesOf(path);
+    left.erase(liveFile);
+    ASSERT_EQ(left.size(), 1u);
+    const fs::path killedFile = *left.begin();
+    EXPECT_TRUE(fs::exists(liveFile)) << "a writer keeps the file another one is writing";
+
+    EXPECT_EQ(WritePrivateProfileStringW(L"OPTION", L"k", L"v", file.c_str()), TRUE);
+    EXPECT_FALSE(fs::exists(killedFile)) << "what a killed writer left is removed";
+    EXPECT_TRUE(fs::exists(liveFile)) << "what a live writer writes stays";
+    EXPECT_EQ(ReadProfileString(file, L"OPTION", L"record.path"), L"/home/lee");
+    EXPECT_EQ(ReadProfileString(file, L"OPTION", L"k"), L"v");
+
+    // Killed too, the stopped writer's file goes with the next write.
+    live.Signal(SIGKILL);
+    live.Wait(20s);
+    EXPECT_EQ(WritePrivateProfileStringW(L"OPTION", L"k", L"w", file.c_str()), TRUE);
+    EXPECT_TRUE(TemporaryFilesOf(path).empty());
+    for (const char* name : others)
+        EXPECT_EQ(TestFolder::Read(dir / name), "[KEEP]\r\n") << name;
+    EXPECT_TRUE(fs::is_directory(dir / "client.yol.Qw12Er"));
+    EXPECT_EQ(Entries(dir.Path()), std::size(others) + 2);
 }
 
 namespace {

@@ -2,9 +2,9 @@
 //   profile_writer GO_FD FILE SECTION PREFIX COUNT [STOP_AT]
 // waits until GO_FD (an inherited pipe) reaches its end, so that several writers start
 // at the same moment, then writes PREFIX0 .. PREFIX<COUNT-1> into SECTION of FILE, each
-// with the value "<key> of <pid>", one write per key. With STOP_AT ("locked"), the
-// program stops itself (SIGSTOP) each time a write holds the lock: a writer that
-// hangs there.
+// with the value "<key> of <pid>", one write per key. With STOP_AT ("locked" or
+// "written"), the program stops itself (SIGSTOP) each time a write holds the lock, or
+// has its new file whole beside the old one: a writer that hangs, or is killed, there.
 // Exit code 0 when every write answered TRUE, 1 when one did not, 2 for a wrong
 // command line.
 #include <signal.h>
@@ -40,6 +40,8 @@ int main(int argc, char** argv)
     if (argc == 7) {
         if (std::strcmp(argv[6], "locked") == 0)
             g_stopAt = FileStep::Locked;
+        else if (std::strcmp(argv[6], "written") == 0)
+            g_stopAt = FileStep::TemporaryWritten;
         else
             return 2;
         platform::profile::FileSeams seams;
