@@ -239,10 +239,13 @@ int OpenToRead(const std::string& path)
 
 bool ReadWhole(int fd, std::string& bytes, FileIdentity& identity, bool& settled)
 {
+    const FileSeams seams = GetFileSeams();
     for (int attempt = 0; attempt < kMostReads; ++attempt) {
         struct stat before {}, after {};
-        if (::fstat(fd, &before) != 0 || !ReadFrom(fd, static_cast<std::size_t>(before.st_size), bytes) ||
-            ::fstat(fd, &after) != 0)
+        if (::fstat(fd, &before) != 0 || !ReadFrom(fd, static_cast<std::size_t>(before.st_size), bytes))
+            return false;
+        Reached(seams, FileStep::Read);
+        if (::fstat(fd, &after) != 0)
             return false;
         identity = FileIdentity::Of(after);
         if (FileIdentity::Of(before) == identity && static_cast<off_t>(bytes.size()) == after.st_size) {

@@ -12,14 +12,15 @@
 
 namespace platform::profile {
 
-// The steps of a write that tests act at.
+// The steps of reading and writing a settings file that tests act at.
 enum class FileStep {
+    Read,              // a read has the file's bytes, and is to take its identity again
     Locked,            // a write holds the lock, nothing is written yet
     TemporaryWritten,  // a write's new file is whole and flushed beside the old one
 };
 
-// What tests change of how the file is written; the defaults are what the suite runs
-// with.
+// What tests change of how the file is read and written; the defaults are what the
+// suite runs with.
 struct FileSeams {
     // How long a write waits for the lock another writer holds before it answers
     // FALSE with nothing changed. A writer holds the lock for one read, change and
@@ -30,7 +31,7 @@ struct FileSeams {
     // Locks as a network file system does where flock(2) is emulated by a byte-range
     // lock: on a descriptor not open for writing it fails with EBADF.
     bool lockNeedsWriting = false;
-    // Called as a write reaches each step.
+    // Called as a read or write reaches each step.
     void (*reached)(FileStep step) = nullptr;
 };
 SUITE_EXPORT FileSeams GetFileSeams();

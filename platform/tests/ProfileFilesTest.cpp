@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,10 +15,10 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <memory>
-#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/TextCodec.h"
 #include "testing/HeapInUse.h"
+#include "testing/PollUntil.h"
 #include "testing/ProgramChild.h"
 #include "testing/TestFolder.h"
 
@@ -463,74 +463,81 @@ TEST(ProfileFiles, AWriteRemovesWhatKilledWritersLeftButNotWhatLiveOnesWrite)
 
 namespace {
 
-// Whether the file watched by `watch` (inotify, IN_ACCESS, not blocking) was read since
-// the last call.
-bool ReadSinceLastLook(int watch)
-{
-    alignas(inotify_event) char events[4096];
-    bool read = false;
-    while (::read(watch, events, sizeof events) > 0)
-        read = true;
-    return read;
-}
+// Another program writing a value of the settings file in place (same size, so only
+// the file's times tell the change), each time a read of this process has the file's
+// bytes and has yet to take the file's identity again: the moment a read goes stale.
+// Each write is followed by a tick of the clock files are stamped from, so that the
+// write looks settled by the time the read ends.
+struct InPlaceWriter {
+    int fd = -1;
+    off_t at = 0;
+    int writes = 0;  // how many reads get a write
+    int written = 0;
+    char value[8] = "0000";
+
+    static inline InPlaceWriter* s_current = nullptr;
+
+    static void AtStep(profile::FileStep step)
+    {
+        InPlaceWriter* w = s_current;
+        if (step != profile::FileStep::Read || !w || w->written == w->writes)
+            return;
+        std::snprintf(w->value, sizeof w->value, "%04d", 5000 + w->written++);
+        struct stat st {};
+        if (::pwrite(w->fd, w->value, 4, w->at) != 4 || ::fstat(w->fd, &st) != 0)
+            return;
+        PollUntil(
+            [&] {
+                timespec now{};
+                ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+                return now.tv_sec > st.st_ctim.tv_sec ||
+                       (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec);
+            },
+            1s, 1ms);
+    }
+};
 
 }  // namespace
 
 TEST(ProfileFiles, AValueAnotherProgramWritesInPlaceIsNeverReadStale)
 {
-    TestFolder dir;
-    const fs::path path = dir / "state.ini";
-    std::string text = "[INFO]\r\nstate=0000\r\n";
-    const off_t at = static_cast<off_t>(text.find("0000"));
-    // Long comments behind the value, so that a read goes on after it has the value.
-    for (int i = 0; i < 16; ++i)
-        text += ";" + std::string(65536, 'p') + "\r\n";
-    TestFolder::Write(path, text);
-    const std::wstring file = W(path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
-
-    constexpr int kRounds = 100;
-    std::mt19937 random(73);
-    int stale = 0;
-    char value[8];
-    int n = 0;
-    const auto writeNext = [&] {
-        std::snprintf(value, sizeof value, "%04d", n++ % 5000);
-        ASSERT_EQ(::pwrite(fd, value, 4, at), 4);
+    const struct {
+        const char* name;
+        int writes;
+    } cases[] = {
+        {"one write during a read", 1},
+        {"a write during each read of one call", 4},
+        {"writes during the reads of two calls", 6},
     };
-    for (int round = 0; round < kRounds; ++round) {
-        std::atomic<int> reads{0};
-        std::atomic<bool> stop{false};
-        std::thread reader([&] {
-            while (!stop) {
-                ReadProfileString(file, L"INFO", L"state");
-                ++reads;
-            }
-        });
-        // Same-size values, one after another, while the reader reads a few times; the
-        // last one, in every other round, the moment the reader has read some of the
-        // file (so that it lands while a read of several parts goes on), in the others
-        // after a random number more (so that it lands anywhere, inside one part too).
-        while (reads < 3) writeNext();
-        if (round % 2 == 0) {
-            ReadSinceLastLook(watch);
-            while (!ReadSinceLastLook(watch)) writeNext();
-        } else {
-            for (int more = static_cast<int>(random() % 3000); more > 0; --more) writeNext();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        const fs::path path = dir / "state.ini";
+        std::string text = "[INFO]\r\nstate=0000\r\n";
+        InPlaceWriter writer;
+        writer.at = static_cast<off_t>(text.find("0000"));
+        writer.writes = c.writes;
+        for (int i = 0; i < 16; ++i)
+            text += ";" + std::string(1000, 'p') + "\r\n";
+        TestFolder::Write(path, text);
+        const std::wstring file = W(path);
+        writer.fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer.fd, 0);
+
+        InPlaceWriter::s_current = &writer;
+        profile::FileSeams seams;
+        seams.reached = InPlaceWriter::AtStep;
+        {
+            const ScopedFileSeams writing(seams);
+            for (int call = 0; call < 2 * c.writes && writer.written < c.writes; ++call)
+                ReadProfileString(file, L"INFO", L"state");  // what these read is the file at some time
         }
-        std::snprintf(value, sizeof value, "%04d", 5000 + round);
-        ASSERT_EQ(::pwrite(fd, value, 4, at), 4);
-        stop = true;
-        reader.join();
-        stale += ReadProfileString(file, L"INFO", L"state") != FromUtf8(value);
+        InPlaceWriter::s_current = nullptr;
+        ::close(writer.fd);
+        ASSERT_EQ(writer.written, c.writes);
+        EXPECT_EQ(ReadProfileString(file, L"INFO", L"state"), FromUtf8(writer.value))
+            << "read a value that was no longer in the file";
     }
-    ::close(watch);
-    ::close(fd);
-    EXPECT_EQ(stale, 0) << "of " << kRounds << " rounds read a value that was no longer in the file";
 }
 
 TEST(ProfileFiles, AFileCostsAFewTimesItsSizeWhateverItsLines)
