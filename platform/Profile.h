@@ -37,10 +37,12 @@ SUITE_EXPORT DWORD GetPrivateProfileStringW(const wchar_t* section, const wchar_
 // missing key or an empty value gives `defaultValue`.
 SUITE_EXPORT UINT GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int defaultValue, const wchar_t* file);
 // Sets the value; a null `value` deletes the key, a null `key` the whole section.
-// FALSE when the file was not written, when a name or value would write other lines
-// (a line break anywhere, ']' in a section name, '=', '[' or ']' in a key), or when a
-// name could not be read back (a key starting with ';', blanks at either end of a
-// section or key name).
+// FALSE when the file was not written (also when another program held the file's
+// lock for longer than a write waits for it, a few seconds, as one that stopped while
+// it writes would), when a name or value would write other lines (a line break
+// anywhere, ']' in a section name, '=', '[' or ']' in a key), or when a name could not
+// be read back (a key starting with ';', blanks at either end of a section or key
+// name).
 SUITE_EXPORT BOOL WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
                                              const wchar_t* file);
 

@@ -1,22 +1,48 @@
 #include "platform/ProfileFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/FileOps.h"
+#include "platform/PathText.h"
 
 namespace platform::profile {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Enough for any real link chain; the kernel's own limit for a path is 40.
 constexpr int kMostLinks = 40;
 // Each round after the first means another writer replaced the file meanwhile.
 constexpr int kMostLockRounds = 10000;
 constexpr int kMostReads = 4;
+// A waiting writer looks at the lock again after these pauses (doubling). A writer
+// that holds it gives it up and may take it again within a fraction of a
+// millisecond, so the pauses stay short: a longer one would let a busy writer keep
+// the others out for their whole wait.
+constexpr auto kFirstLockPause = std::chrono::microseconds(250);
+constexpr auto kLongestLockPause = std::chrono::milliseconds(2);
+// The characters mkostemp(3) fills its six X with.
+constexpr std::string_view kTemporaryLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kTemporaryTail = 6;
+
+std::mutex g_seamsLock;
+FileSeams g_seams;
+
+void Reached(const FileSeams& seams, FileStep step)
+{
+    if (seams.reached)
+        seams.reached(step);
+}
 
 bool Before(const timespec& a, const timespec& b)
 {
@@ -64,6 +90,91 @@ bool FollowLinks(const std::string& path, std::string& target)
     return false;
 }
 
+bool OpenForReading(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY; }
+
+// flock(LOCK_EX) that gives up at `deadline`: 0, or -1 with errno (EWOULDBLOCK when
+// another holder kept it until then).
+int LockBy(int fd, Clock::time_point deadline, const FileSeams& seams)
+{
+    std::chrono::microseconds pause = kFirstLockPause;
+    for (;;) {
+        if (seams.lockNeedsWriting && OpenForReading(fd)) {
+            errno = EBADF;
+            return -1;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return -1;
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min<std::chrono::microseconds>(pause * 2, kLongestLockPause);
+    }
+}
+
+// A lock error after which the write goes on unlocked: the file system keeps no locks
+// (a network share without its lock service), or none on a descriptor that is only
+// open for reading (a network file system's emulated flock, on a file this process
+// may not write).
+bool NoLockKept(int error, int fd)
+{
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || (error == EBADF && OpenForReading(fd));
+}
+
+// Opens the settings file `target` to lock it: for writing where this process may,
+// else for reading; made (empty) when it is missing. -1 with errno otherwise.
+int OpenToLock(const std::string& target, bool& created)
+{
+    constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    created = false;
+    int fd = ::open(target.c_str(), O_RDWR | kFlags);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
+        fd = ::open(target.c_str(), O_RDONLY | kFlags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(target.c_str(), O_RDWR | kFlags | O_CREAT | O_EXCL, 0666);
+        created = fd >= 0;
+    }
+    return fd;
+}
+
+bool IsTemporaryName(std::string_view entry, std::string_view name)
+{
+    return entry.size() == name.size() + 1 + kTemporaryTail && entry.starts_with(name) && entry[name.size()] == '.' &&
+           entry.substr(name.size() + 1).find_first_not_of(kTemporaryLetters) == std::string_view::npos;
+}
+
+// Removes the temporary files of writes to `target` that no writer holds any more:
+// regular files of the temporary name whose lock this process can take. One that
+// cannot be opened or locked here stays (it is being written, or on a file system
+// without locks nobody can tell).
+void RemoveAbandonedTemporaries(const std::string& target)
+{
+    const std::string_view name = FileNameOf(std::string_view(target));
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(FolderOf(target).c_str()), ::closedir);
+    if (!folder)
+        return;
+    const int at = ::dirfd(folder.get());
+    while (const dirent* entry = ::readdir(folder.get())) {
+        struct stat named {};
+        if (!IsTemporaryName(entry->d_name, name) || ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode))
+            continue;
+        const int fd = ::openat(at, entry->d_name, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {}, there {};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(at, entry->d_name, &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == opened.st_dev &&
+            there.st_ino == opened.st_ino)
+            ::unlinkat(at, entry->d_name, 0);
+        ::close(fd);
+    }
+}
+
 bool ReadFrom(int fd, std::size_t expected, std::string& bytes)
 {
     bytes.resize(expected + 1);  // one more, so that the end is seen without growing
@@ -85,6 +196,18 @@ bool ReadFrom(int fd, std::size_t expected, std::string& bytes)
 }
 
 }  // namespace
+
+FileSeams GetFileSeams()
+{
+    std::lock_guard lock(g_seamsLock);
+    return g_seams;
+}
+
+void SetFileSeams(const FileSeams& seams)
+{
+    std::lock_guard lock(g_seamsLock);
+    g_seams = seams;
+}
 
 FileIdentity FileIdentity::Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
 
@@ -116,10 +239,13 @@ int OpenToRead(const std::string& path)
 
 bool ReadWhole(int fd, std::string& bytes, FileIdentity& identity, bool& settled)
 {
+    const FileSeams seams = GetFileSeams();
     for (int attempt = 0; attempt < kMostReads; ++attempt) {
         struct stat before {}, after {};
-        if (::fstat(fd, &before) != 0 || !ReadFrom(fd, static_cast<std::size_t>(before.st_size), bytes) ||
-            ::fstat(fd, &after) != 0)
+        if (::fstat(fd, &before) != 0 || !ReadFrom(fd, static_cast<std::size_t>(before.st_size), bytes))
+            return false;
+        Reached(seams, FileStep::Read);
+        if (::fstat(fd, &after) != 0)
             return false;
         identity = FileIdentity::Of(after);
         if (FileIdentity::Of(before) == identity && static_cast<off_t>(bytes.size()) == after.st_size) {
@@ -139,17 +265,14 @@ WriteLock::~WriteLock()
 
 bool WriteLock::Acquire(const std::string& path)
 {
+    const FileSeams seams = GetFileSeams();
+    const auto deadline = Clock::now() + seams.lockWait;
     for (int round = 0; round < kMostLockRounds; ++round) {
         std::string target;
         if (!FollowLinks(path, target))
             return false;
-        constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
         bool created = false;
-        int fd = ::open(target.c_str(), kFlags);
-        if (fd < 0 && errno == ENOENT) {
-            fd = ::open(target.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-            created = fd >= 0;
-        }
+        const int fd = OpenToLock(target, created);
         if (fd < 0 && (errno == EEXIST || errno == ELOOP))
             continue;  // made, or made a link, since it was looked at
         if (fd < 0)
@@ -159,12 +282,8 @@ bool WriteLock::Acquire(const std::string& path)
             ::close(fd);
             return false;
         }
-        int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        // A file system that keeps no locks (a network share without its lock service)
-        // still takes the write, unlocked, as it did before there was a lock.
-        if (locked != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS))
+        int locked = LockBy(fd, deadline, seams);
+        if (locked != 0 && NoLockKept(errno, fd))
             locked = 0;
         struct stat there {};
         if (locked == 0 && ::lstat(target.c_str(), &there) == 0 && there.st_dev == opened.st_dev &&
@@ -172,6 +291,7 @@ bool WriteLock::Acquire(const std::string& path)
             m_fd = fd;
             m_target = std::move(target);
             m_created = created;
+            Reached(seams, FileStep::Locked);
             return true;
         }
         ::close(fd);
@@ -198,19 +318,29 @@ void WriteLock::DropCreated()
 
 int ReplaceFile(const std::string& target, const struct stat& like, std::string_view bytes)
 {
+    const FileSeams seams = GetFileSeams();
+    RemoveAbandonedTemporaries(target);
     std::string temporary = target + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // O_EXCL, mode 0600
     if (fd < 0)
         return -1;
+    // Held until the rename: a later writer removes only a temporary file nobody holds.
+    // Where the file system keeps no locks, the file goes unmarked and is never removed.
+    const bool marked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     // The owner first: giving a file away clears its set-id bits, the mode then sets them.
-    const bool written = WriteAll(fd, bytes.data(), bytes.size()) &&
-                         (::fchown(fd, like.st_uid, like.st_gid) == 0 || errno == EPERM) &&
-                         ::fchmod(fd, like.st_mode & 07777) == 0 && ::fsync(fd) == 0 &&
-                         ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (written)
+    const bool complete = WriteAll(fd, bytes.data(), bytes.size()) &&
+                          (::fchown(fd, like.st_uid, like.st_gid) == 0 || errno == EPERM) &&
+                          ::fchmod(fd, like.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+    if (complete)
+        Reached(seams, FileStep::TemporaryWritten);
+    if (complete && ::rename(temporary.c_str(), target.c_str()) == 0) {
+        // Now the settings file itself: unlocked, or it would hold out every writer.
+        if (marked)
+            ::flock(fd, LOCK_UN);
         return fd;
+    }
+    ::unlink(temporary.c_str());  // before its lock goes with the descriptor
     ::close(fd);
-    ::unlink(temporary.c_str());
     return -1;
 }
 

@@ -4,10 +4,39 @@
 // the suite takes.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
+#include "platform/WinTypes.h"
+
 namespace platform::profile {
+
+// The steps of reading and writing a settings file that tests act at.
+enum class FileStep {
+    Read,              // a read has the file's bytes, and is to take its identity again
+    Locked,            // a write holds the lock, nothing is written yet
+    TemporaryWritten,  // a write's new file is whole and flushed beside the old one
+};
+
+// What tests change of how the file is read and written; the defaults are what the
+// suite runs with.
+struct FileSeams {
+    // How long a write waits for the lock another writer holds before it answers
+    // FALSE with nothing changed. A writer holds the lock for one read, change and
+    // flushed replace: milliseconds, even behind a few others on a busy disk. One that
+    // holds it for seconds has stopped or hangs, and must not hold every other
+    // program's settings with it.
+    std::chrono::milliseconds lockWait{5000};
+    // Locks as a network file system does where flock(2) is emulated by a byte-range
+    // lock: on a descriptor not open for writing it fails with EBADF.
+    bool lockNeedsWriting = false;
+    // Called as a read or write reaches each step.
+    void (*reached)(FileStep step) = nullptr;
+};
+SUITE_EXPORT FileSeams GetFileSeams();
+// Replaces the seams for the whole process (tests); FileSeams{} restores them.
+SUITE_EXPORT void SetFileSeams(const FileSeams& seams);
 
 // What tells one state of a file from another without reading it.
 struct FileIdentity {
@@ -39,7 +68,12 @@ bool ReadWhole(int fd, std::string& bytes, FileIdentity& identity, bool& settled
 // exclusive flock(2) on the settings file itself. Since the file is replaced by a
 // rename, a writer that waited on the file it opened checks that it is still the one
 // at the path once it holds the lock, and otherwise locks the one that is there now;
-// so every writer of the suite reads the file the last one wrote.
+// so every writer of the suite reads the file the last one wrote. The wait for the
+// lock is bounded (FileSeams::lockWait): a writer that stopped while it holds the
+// lock costs the others a refused write, never a hang. The file is opened for writing
+// where this process may write it, as a network file system's lock needs; where it
+// may not, it is opened to be read, and a file system that keeps no locks (or none on
+// such a descriptor) takes the write unlocked, as it did before there was a lock.
 // A settings file reached through symbolic links is the file they name: the lock,
 // the temporary file and the rename are all done there, and the links stay. A missing
 // file is made (empty, with the mode new files get) to be locked; a write that then
@@ -52,7 +86,8 @@ public:
     WriteLock& operator=(const WriteLock&) = delete;
 
     // False when the path cannot hold a settings file (no folder, a link loop, a FIFO,
-    // a socket, a folder) or cannot be opened to be read.
+    // a socket, a folder), cannot be opened to be read, or another writer held the
+    // lock for longer than the wait.
     bool Acquire(const std::string& path);
     int Fd() const { return m_fd; }
     const std::string& Target() const { return m_target; }
@@ -76,6 +111,10 @@ private:
 // owner (where this process may) and mode of `like`, flushes it to disk and renames it
 // over `target`. The new file's descriptor, or -1 with the temporary file removed and
 // `target` untouched.
+// The temporary file, named `target` + "." + six letters or digits, is locked
+// (flock) while it exists, so that one whose writer died before it could rename or
+// remove it (killed, or the machine went down) is told from one still being written;
+// each call first removes those abandoned beside `target`. Called with the lock held.
 int ReplaceFile(const std::string& target, const struct stat& like, std::string_view bytes);
 
 }  // namespace platform::profile

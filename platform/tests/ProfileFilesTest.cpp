@@ -4,29 +4,37 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/inotify.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <future>
 #include <memory>
-#include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "platform/Profile.h"
+#include "platform/ProfileFile.h"
 #include "platform/TextCodec.h"
 #include "testing/HeapInUse.h"
+#include "testing/PollUntil.h"
 #include "testing/ProgramChild.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -52,14 +60,18 @@ public:
         if (m_go >= 0)
             ::close(m_go);
     }
-    void Add(const fs::path& file, const std::string& section, const std::string& prefix, int count)
+    // `stopAt` ("locked", "written"): the writer stops itself there (profile_writer).
+    ProgramChild& Add(const fs::path& file, const std::string& section, const std::string& prefix, int count,
+                      const std::string& stopAt = {})
     {
-        const fs::path errors = m_folder / ("writer-" + std::to_string(m_children.size()) + ".err");
-        m_children.push_back(std::make_unique<ProgramChild>(
-            "profile_writer",
-            std::vector<std::string>{std::to_string(m_go), file.string(), section, prefix, std::to_string(count)},
-            errors));
+        static int s_writers = 0;  // one error file each, whichever Writers started it
+        const fs::path errors = m_folder / ("writer-" + std::to_string(s_writers++) + ".err");
+        std::vector<std::string> args{std::to_string(m_go), file.string(), section, prefix, std::to_string(count)};
+        if (!stopAt.empty())
+            args.push_back(stopAt);
+        m_children.push_back(std::make_unique<ProgramChild>("profile_writer", std::move(args), errors));
         EXPECT_TRUE(m_children.back()->Spawned());
+        return *m_children.back();
     }
     void Start()
     {
@@ -87,6 +99,15 @@ private:
     const TestFolder& m_folder;
     int m_go = -1, m_start = -1;
     std::vector<std::unique_ptr<ProgramChild>> m_children;
+};
+
+// The file seams of this process for one test.
+class ScopedFileSeams {
+public:
+    explicit ScopedFileSeams(const profile::FileSeams& seams) { profile::SetFileSeams(seams); }
+    ~ScopedFileSeams() { profile::SetFileSeams({}); }
+    ScopedFileSeams(const ScopedFileSeams&) = delete;
+    ScopedFileSeams& operator=(const ScopedFileSeams&) = delete;
 };
 
 }  // namespace
@@ -284,76 +305,239 @@ TEST(ProfileFiles, AWriteOfOneKeyKeepsWhatTheFileIsAndEveryOtherByte)
     }
 }
 
+TEST(ProfileFiles, AWriterStoppedHoldingTheLockCostsOthersARefusedWriteNeverAHang)
+{
+    TestFolder dir;
+    TestFolder logs;
+    const fs::path path = dir / "client.yol";
+    const std::string before = "[OPTION]\r\nrecord.path=/home/kim\r\n";
+    TestFolder::Write(path, before);
+    const std::wstring file = W(path);
+
+    Writers hung(logs);
+    ProgramChild& holder = hung.Add(path, "OPTION", "hung", 1, "locked");
+    hung.Start();
+    ASSERT_TRUE(holder.WaitStopped(20s));
+
+    // Another program, with the wait the suite runs with, and this one with a short one.
+    Writers others(logs);
+    ProgramChild& other = others.Add(path, "OPTION", "other", 1);
+    others.Start();
+    profile::FileSeams seams;
+    seams.lockWait = 300ms;
+    const ScopedFileSeams shortWait(seams);
+    const auto start = Clock::now();
+    auto answer = std::async(std::launch::async,
+                             [&] { return WritePrivateProfileStringW(L"OPTION", L"k", L"v", file.c_str()); });
+    const bool answered = answer.wait_for(seams.lockWait + 5s) == std::future_status::ready;
+    const auto took = Clock::now() - start;
+    if (!answered)
+        holder.Signal(SIGKILL);  // lets a write that waits on it for ever end
+    ASSERT_TRUE(answered) << "a write still waited on the stopped writer after "
+                          << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(answer.get(), FALSE);
+    EXPECT_GE(took, seams.lockWait);
+    EXPECT_EQ(TestFolder::Read(path), before) << "a refused write changes nothing";
+    EXPECT_EQ(ReadProfileString(file, L"OPTION", L"record.path"), L"/home/kim") << "readers go on reading";
+    other.Wait(20s);
+    EXPECT_EQ(other.Ending(), "exit 1") << "the other program's write answers FALSE on its own";
+    EXPECT_EQ(Entries(dir.Path()), 1u);
+
+    // Once the stopped writer is gone, writes go through again.
+    holder.Signal(SIGKILL);
+    holder.Wait(20s);
+    EXPECT_EQ(WritePrivateProfileStringW(L"OPTION", L"k", L"v", file.c_str()), TRUE);
+    EXPECT_EQ(TestFolder::Read(path), before + "k=v\r\n");
+}
+
+TEST(ProfileFiles, WritesGoThroughWhereTheLockNeedsTheFileOpenForWriting)
+{
+    // A network file system emulates flock(2) by a byte-range lock, which fails with
+    // EBADF on a descriptor open for reading only.
+    profile::FileSeams seams;
+    seams.lockNeedsWriting = true;
+    const ScopedFileSeams networkLocks(seams);
+    const struct {
+        const char* name;
+        const char* before;  // null: no file
+        mode_t mode;
+        BOOL answer;
+        std::string after;
+    } cases[] = {
+        {"a file", "[A]\r\nk=1\r\n", 0644, TRUE, "[A]\r\nk=2\r\n"},
+        {"a new file", nullptr, 0, TRUE, "[A]\r\nk=2\r\n"},
+        {"a read-only file", "[A]\r\nk=1\r\n", 0444, FALSE, "[A]\r\nk=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        const fs::path path = dir / "settings.ini";
+        if (c.before) {
+            TestFolder::Write(path, c.before);
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        }
+        EXPECT_EQ(WritePrivateProfileStringW(L"A", L"k", L"2", W(path).c_str()), c.answer);
+        EXPECT_EQ(TestFolder::Read(path), c.after);
+        EXPECT_EQ(Entries(dir.Path()), 1u);
+    }
+}
+
 namespace {
 
-// Whether the file watched by `watch` (inotify, IN_ACCESS, not blocking) was read since
-// the last call.
-bool ReadSinceLastLook(int watch)
+// The temporary files of writes to `file` in its folder: its name, a dot and six
+// letters or digits.
+std::set<fs::path> TemporaryFilesOf(const fs::path& file)
 {
-    alignas(inotify_event) char events[4096];
-    bool read = false;
-    while (::read(watch, events, sizeof events) > 0)
-        read = true;
-    return read;
+    const std::string name = file.filename().string();
+    std::set<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string entryName = entry.path().filename().string();
+        if (entryName.size() == name.size() + 7 && entryName.starts_with(name + ".") &&
+            std::all_of(entryName.begin() + static_cast<std::ptrdiff_t>(name.size()) + 1, entryName.end(),
+                        [](unsigned char c) { return std::isalnum(c); }))
+            found.insert(entry.path());
+    }
+    return found;
 }
+
+}  // namespace
+
+TEST(ProfileFiles, AWriteRemovesWhatKilledWritersLeftButNotWhatLiveOnesWrite)
+{
+    TestFolder dir;
+    TestFolder logs;
+    const fs::path path = dir / "client.yol";
+    TestFolder::Write(path, "[OPTION]\r\nrecord.path=/home/kim\r\n");
+    const std::wstring file = W(path);
+    // Names near that of a temporary file, and one that is no file: they all stay.
+    const char* const others[] = {"client.yol.bak", "client.yol.Ab3dE", "client.yol.Ab3dEf7", "client.yol-Ab3dEf",
+                                  "client.yol.Ab_dEf", "other.ini.Ab3dEf", "client.yo.Ab3dEf"};
+    for (const char* name : others)
+        TestFolder::Write(dir / name, "[KEEP]\r\n");
+    fs::create_directory(dir / "client.yol.Qw12Er");
+
+    // A writer stopped with its new file whole beside the file it holds, which is then
+    // replaced as an editor saves it: the next writer locks the new file and goes on
+    // beside the stopped one.
+    Writers liveWriters(logs);
+    ProgramChild& live = liveWriters.Add(path, "OPTION", "live", 1, "written");
+    liveWriters.Start();
+    ASSERT_TRUE(live.WaitStopped(20s));
+    const std::set<fs::path> liveFiles = TemporaryFilesOf(path);
+    ASSERT_EQ(liveFiles.size(), 1u);
+    const fs::path liveFile = *liveFiles.begin();
+    TestFolder::Write(dir / "edited", "[OPTION]\r\nrecord.path=/home/lee\r\n");
+    fs::rename(dir / "edited", path);
+
+    // A writer killed with its new file whole.
+    Writers killedWriters(logs);
+    ProgramChild& killed = killedWriters.Add(path, "OPTION", "killed", 1, "written");
+    killedWriters.Start();
+    ASSERT_TRUE(killed.WaitStopped(20s));
+    killed.Signal(SIGKILL);
+    killed.Wait(20s);
+    std::set<fs::path> left = TemporaryFilesOf(path);
+    left.erase(liveFile);
+    ASSERT_EQ(left.size(), 1u);
+    const fs::path killedFile = *left.begin();
+    EXPECT_TRUE(fs::exists(liveFile)) << "a writer keeps the file another one is writing";
+
+    EXPECT_EQ(WritePrivateProfileStringW(L"OPTION", L"k", L"v", file.c_str()), TRUE);
+    EXPECT_FALSE(fs::exists(killedFile)) << "what a killed writer left is removed";
+    EXPECT_TRUE(fs::exists(liveFile)) << "what a live writer writes stays";
+    EXPECT_EQ(ReadProfileString(file, L"OPTION", L"record.path"), L"/home/lee");
+    EXPECT_EQ(ReadProfileString(file, L"OPTION", L"k"), L"v");
+
+    // Killed too, the stopped writer's file goes with the next write.
+    live.Signal(SIGKILL);
+    live.Wait(20s);
+    EXPECT_EQ(WritePrivateProfileStringW(L"OPTION", L"k", L"w", file.c_str()), TRUE);
+    EXPECT_TRUE(TemporaryFilesOf(path).empty());
+    for (const char* name : others)
+        EXPECT_EQ(TestFolder::Read(dir / name), "[KEEP]\r\n") << name;
+    EXPECT_TRUE(fs::is_directory(dir / "client.yol.Qw12Er"));
+    EXPECT_EQ(Entries(dir.Path()), std::size(others) + 2);
+}
+
+namespace {
+
+// Another program writing a value of the settings file in place (same size, so only
+// the file's times tell the change), each time a read of this process has the file's
+// bytes and has yet to take the file's identity again: the moment a read goes stale.
+// Each write is followed by a tick of the clock files are stamped from, so that the
+// write looks settled by the time the read ends.
+struct InPlaceWriter {
+    int fd = -1;
+    off_t at = 0;
+    int writes = 0;  // how many reads get a write
+    int written = 0;
+    char value[8] = "0000";
+
+    static inline InPlaceWriter* s_current = nullptr;
+
+    static void AtStep(profile::FileStep step)
+    {
+        InPlaceWriter* w = s_current;
+        if (step != profile::FileStep::Read || !w || w->written == w->writes)
+            return;
+        std::snprintf(w->value, sizeof w->value, "%04d", 5000 + w->written++);
+        struct stat st {};
+        if (::pwrite(w->fd, w->value, 4, w->at) != 4 || ::fstat(w->fd, &st) != 0)
+            return;
+        PollUntil(
+            [&] {
+                timespec now{};
+                ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+                return now.tv_sec > st.st_ctim.tv_sec ||
+                       (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec);
+            },
+            1s, 1ms);
+    }
+};
 
 }  // namespace
 
 TEST(ProfileFiles, AValueAnotherProgramWritesInPlaceIsNeverReadStale)
 {
-    TestFolder dir;
-    const fs::path path = dir / "state.ini";
-    std::string text = "[INFO]\r\nstate=0000\r\n";
-    const off_t at = static_cast<off_t>(text.find("0000"));
-    // Long comments behind the value, so that a read goes on after it has the value.
-    for (int i = 0; i < 16; ++i)
-        text += ";" + std::string(65536, 'p') + "\r\n";
-    TestFolder::Write(path, text);
-    const std::wstring file = W(path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
-
-    constexpr int kRounds = 100;
-    std::mt19937 random(73);
-    int stale = 0;
-    char value[8];
-    int n = 0;
-    const auto writeNext = [&] {
-        std::snprintf(value, sizeof value, "%04d", n++ % 5000);
-        ASSERT_EQ(::pwrite(fd, value, 4, at), 4);
+    const struct {
+        const char* name;
+        int writes;
+    } cases[] = {
+        {"one write during a read", 1},
+        {"a write during each read of one call", 4},
+        {"writes during the reads of two calls", 6},
     };
-    for (int round = 0; round < kRounds; ++round) {
-        std::atomic<int> reads{0};
-        std::atomic<bool> stop{false};
-        std::thread reader([&] {
-            while (!stop) {
-                ReadProfileString(file, L"INFO", L"state");
-                ++reads;
-            }
-        });
-        // Same-size values, one after another, while the reader reads a few times; the
-        // last one, in every other round, the moment the reader has read some of the
-        // file (so that it lands while a read of several parts goes on), in the others
-        // after a random number more (so that it lands anywhere, inside one part too).
-        while (reads < 3) writeNext();
-        if (round % 2 == 0) {
-            ReadSinceLastLook(watch);
-            while (!ReadSinceLastLook(watch)) writeNext();
-        } else {
-            for (int more = static_cast<int>(random() % 3000); more > 0; --more) writeNext();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        const fs::path path = dir / "state.ini";
+        std::string text = "[INFO]\r\nstate=0000\r\n";
+        InPlaceWriter writer;
+        writer.at = static_cast<off_t>(text.find("0000"));
+        writer.writes = c.writes;
+        for (int i = 0; i < 16; ++i)
+            text += ";" + std::string(1000, 'p') + "\r\n";
+        TestFolder::Write(path, text);
+        const std::wstring file = W(path);
+        writer.fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer.fd, 0);
+
+        InPlaceWriter::s_current = &writer;
+        profile::FileSeams seams;
+        seams.reached = InPlaceWriter::AtStep;
+        {
+            const ScopedFileSeams writing(seams);
+            for (int call = 0; call < 2 * c.writes && writer.written < c.writes; ++call)
+                ReadProfileString(file, L"INFO", L"state");  // what these read is the file at some time
         }
-        std::snprintf(value, sizeof value, "%04d", 5000 + round);
-        ASSERT_EQ(::pwrite(fd, value, 4, at), 4);
-        stop = true;
-        reader.join();
-        stale += ReadProfileString(file, L"INFO", L"state") != FromUtf8(value);
+        InPlaceWriter::s_current = nullptr;
+        ::close(writer.fd);
+        ASSERT_EQ(writer.written, c.writes);
+        EXPECT_EQ(ReadProfileString(file, L"INFO", L"state"), FromUtf8(writer.value))
+            << "read a value that was no longer in the file";
     }
-    ::close(watch);
-    ::close(fd);
-    EXPECT_EQ(stale, 0) << "of " << kRounds << " rounds read a value that was no longer in the file";
 }
 
 TEST(ProfileFiles, AFileCostsAFewTimesItsSizeWhateverItsLines)

@@ -471,7 +471,7 @@ TEST_F(TransferTest, NamesThatWouldNotSplitBackAreRefusedWithTheirReason)
     RunManager(dlg, [&](RecordingManager& d) {
         answers.folderName = L"A";
         d.OnNewFolder();
-        EXPECT_TRUE(answers.Saw(1810));
+        ASSERT_TRUE(answers.Saw(1810));
         EXPECT_NE(answers.boxes.back().find(L"'A'"), std::wstring::npos) << platform::ToUtf8(answers.boxes.back());
 
         answers.boxes.clear();
@@ -497,7 +497,7 @@ TEST_F(TransferTest, NamesThatWouldNotSplitBackAreRefusedWithTheirReason)
     RunManager(underscore, [&](RecordingManager& d) {
         answers.openFiles = {W(doc)};
         d.OnUpload();
-        EXPECT_TRUE(answers.Saw(1810));
+        ASSERT_TRUE(answers.Saw(1810));
         EXPECT_NE(answers.boxes.back().find(L"HANBIT_T01"), std::wstring::npos);
         EXPECT_FALSE(d.IsBusy());
         answers.boxes.clear();
@@ -553,6 +553,7 @@ TEST_F(TransferTest, OwnerFetchesStudentNoteUnderTheBoardName)
     // One download: progress before exactly one done event.
     EXPECT_EQ(dlg.Count(kits::fcevent::OnDownloadDone), 1);
     EXPECT_GE(dlg.Count(kits::fcevent::OnDownloadProgress), 1);
+    ASSERT_FALSE(dlg.events.empty());
     EXPECT_EQ(dlg.events.back(), kits::fcevent::OnDownloadDone);
 }
 
