@@ -156,11 +156,26 @@ void CPaperEdit::ApplyRowHeight()
     m_quiet = quiet;
 }
 
+// The text replaces the document's in one insertion into an empty paragraph that
+// already has the row height: each paragraph the insertion makes takes that format as
+// it is made, so an essay of any length is read in one pass, with no second pass over
+// its paragraphs, and neither step is one the user could undo.
 void CPaperEdit::SetTextQuietly(const QString& text)
 {
     m_quiet = true;
-    setPlainText(text);
-    ApplyRowHeight();
+    setPlainText(QString());
+    QTextDocument* document = this->document();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    if (m_rowPitch > 0) {
+        QTextBlockFormat format = cursor.blockFormat();
+        format.setLineHeight(m_rowPitch, QTextBlockFormat::FixedHeight);
+        cursor.setBlockFormat(format);
+    }
+    cursor.insertText(text);
+    document->setUndoRedoEnabled(true);
+    document->setModified(false);
+    moveCursor(QTextCursor::Start);
     m_quiet = false;
 }
 
