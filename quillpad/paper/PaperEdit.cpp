@@ -137,13 +137,15 @@ void CPaperEdit::SetPaper(const PaperGeometry& paper, const QFont& font)
     m_offsetFromGrid = qRound(wanted - baseline);
 }
 
-// Each text line takes one row of the grid: the cells and the strip under them.
+// Each text line takes one row of the grid: the cells and the strip under them. The
+// paper's layout is no edit of the user's: it leaves no step to undo.
 void CPaperEdit::ApplyRowHeight()
 {
     if (m_rowPitch <= 0)
         return;
     const bool quiet = m_quiet;
     m_quiet = true;
+    document()->setUndoRedoEnabled(false);
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     QTextBlockFormat format;
@@ -153,6 +155,7 @@ void CPaperEdit::ApplyRowHeight()
     QTextBlockFormat typingFormat = typing.blockFormat();
     typingFormat.setLineHeight(m_rowPitch, QTextBlockFormat::FixedHeight);
     typing.setBlockFormat(typingFormat);
+    document()->setUndoRedoEnabled(true);
     m_quiet = quiet;
 }
 

@@ -301,14 +301,15 @@ TEST_F(ContainerTest, SecondEssayWritesTheFirstBackAndTheListBringsItBack)
 }
 
 // An essay of 160,000 paragraph marks (640 KB, well under the file cap) opens from the
-// list within seconds, every one of its lines a row of the grid; opening it is no step
-// the user can undo, and a line typed after it takes a row too.
+// list within seconds, every one of its lines a row of the grid; opening an essay (a
+// new one too) is no step the user can undo, and a line typed after it takes a row.
 TEST_F(ContainerTest, LongEssayOpensFromTheListWithEveryLineOnARow)
 {
     constexpr int kParagraphs = 160000;
     QUILLPAD_SetWtringBoardType(kBoardTypePaper);
     ASSERT_EQ(host.Initialize(), 1);
     NewEssay(L"Long", 2);
+    EXPECT_FALSE(Paper()->Edit()->document()->isUndoAvailable()) << "a new essay";
     NewEssay(L"Other", 0);
     std::string rtf = "{\\rtf1\\ansi ";
     for (int i = 0; i < kParagraphs; ++i)
