@@ -204,7 +204,8 @@ std::wstring CDlgContentsList::RowKey(std::wstring_view contentName, std::wstrin
 {
     // As IsSameRow compares: the content's file name without regard to case, the page's
     // file name exactly.
-    return platform::FoldNoCase(platform::FileNameOf(contentName)) + L'\n' + std::wstring(platform::FileNameOf(pageName));
+    return platform::FoldNoCase(platform::FileNameOf(contentName)) + L'\n' +
+           std::wstring(platform::FileNameOf(pageName));
 }
 
 void CDlgContentsList::ForgetRowKeys()

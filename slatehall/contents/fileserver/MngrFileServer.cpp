@@ -250,6 +250,7 @@ void CMngrFileServer::AddPages(const std::wstring& source, const std::vector<std
         std::erase_if(m_arriving, [&source](const ArrivingPages& arriving) { return arriving.source == source; });
         ArrivingPages arriving{source, pages, 0, share};
         AddPageTurn(arriving, true);
+        arriving.listed = m_list && m_list->FindContentByFile(source.c_str());
         if (arriving.next < arriving.files.size()) {
             m_arriving.push_back(std::move(arriving));
             ScheduleArrivingPages();
@@ -297,12 +298,15 @@ void CMngrFileServer::OnArrivingPages()
     if (m_arriving.empty())
         return;
     ArrivingPages& front = m_arriving.front();
-    // The user may have deleted the document (or the room may have) since its first
-    // pages came: the rest of it stays away too.
-    if (m_list && m_list->FindContentByFile(front.source.c_str()))
-        AddPageTurn(front, false);
-    else
+    // The user (or the room) may have deleted the document since its first pages came:
+    // the rest of it stays away too.
+    const bool present = m_list && m_list->FindContentByFile(front.source.c_str());
+    if (!m_list || (front.listed && !present)) {
         front.next = front.files.size();
+    } else {
+        AddPageTurn(front, false);
+        front.listed = present || m_list->FindContentByFile(front.source.c_str());
+    }
     if (front.next >= front.files.size())
         m_arriving.pop_front();
     if (!m_arriving.empty())

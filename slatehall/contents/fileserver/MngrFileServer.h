@@ -246,6 +246,7 @@ private:
         std::vector<std::wstring> files;
         std::size_t next = 0;
         BOOL share = FALSE;
+        bool listed = false;  // some of its pages reached the list
     };
     // Adds the next pages of `pages` to the list: kPagesAtOnce, or those that fit the
     // turn's budget.

@@ -160,7 +160,8 @@ TEST_F(MngrFileServerTest, PdfBecomesNumberedPagesAndOnlyTheFirstIsShared)
 
 // A converted document of a thousand pages reaches the contents list while the board's
 // event loop keeps turning: each page costs the same however many came before it, and
-// the pages come a few at a time. A long document deleted while it arrives stays away.
+// the pages come a few at a time. A long document deleted while it arrives stays away;
+// one whose first pages cannot be read still gets the others.
 TEST_F(MngrFileServerTest, AThousandPagesArriveWithoutFreezingTheBoard)
 {
     constexpr int kPages = 1000;
@@ -206,6 +207,14 @@ TEST_F(MngrFileServerTest, AThousandPagesArriveWithoutFreezingTheBoard)
     list->DeleteContent(L"other.pdf", FALSE);
     ASSERT_TRUE(PumpUntil([&] { return !manager->PagesArriving(); }, std::chrono::seconds(20)));
     EXPECT_EQ(list->GetItemCount(), kPages) << "pages of the deleted document came back";
+
+    // A document whose first pages cannot be read still gets the others.
+    TestFolder::Write(In("broken.png"), "no picture");
+    std::vector<std::wstring> partly(CMngrFileServer::kPagesAtOnce + 1, W(In("broken.png")));
+    partly.insert(partly.end(), pages.begin(), pages.begin() + 5);
+    manager->AddPages(W(In("third.pdf")), partly, uploads, FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return !manager->PagesArriving(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(list->GetItemCount(), kPages + 5);
 }
 
 TEST_F(MngrFileServerTest, LocalOpenChecksDuplicatesGeometryAndStops)
