@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
@@ -24,6 +25,21 @@ constexpr UINT kTextSavePage = 1095;
 constexpr UINT kTextDeletePage = 1087;
 
 }  // namespace
+
+// A row's item answers its row index (kRowRole) from a plain member: renumbering the
+// rows after an insertion or a deletion then tells the model nothing, as the index is
+// no data the view shows.
+class CGroupListCtrl::RowItem : public QTreeWidgetItem {
+public:
+    RowItem(const QStringList& texts, int index) : QTreeWidgetItem(texts, QTreeWidgetItem::UserType), row(index) {}
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role == kRowRole)
+            return row;
+        return QTreeWidgetItem::data(column, role);
+    }
+    int row;
+};
 
 CGroupListCtrl::CGroupListCtrl(QWidget* parent) : QTreeWidget(parent)
 {
@@ -64,6 +80,7 @@ int CGroupListCtrl::InsertColumn(int column, const QString& heading, int width)
         if (column <= row.texts.size())
             row.texts.insert(column, QString());
     }
+    m_sortedRows = 0;
     Rebuild();
     return column;
 }
@@ -74,7 +91,9 @@ int CGroupListCtrl::InsertItem(int row, const QString& text)
     Row entry;
     entry.texts << text;
     m_rows.insert(m_rows.begin() + row, entry);
-    Rebuild();
+    m_sortedRows = std::min(m_sortedRows, static_cast<std::size_t>(row));
+    RenumberFrom(row + 1);
+    PlaceRow(row);
     return row;
 }
 
@@ -82,11 +101,17 @@ BOOL CGroupListCtrl::SetItemText(int row, int column, const QString& text)
 {
     if (row < 0 || row >= GetItemCount() || column < 0)
         return FALSE;
-    QStringList& texts = m_rows[static_cast<std::size_t>(row)].texts;
-    while (texts.size() <= column)
-        texts << QString();
-    texts[column] = text;
-    Rebuild();
+    Row& entry = m_rows[static_cast<std::size_t>(row)];
+    while (entry.texts.size() <= column)
+        entry.texts << QString();
+    entry.texts[column] = text;
+    if (column == 0)
+        m_sortedRows = std::min(m_sortedRows, static_cast<std::size_t>(row));
+    if (entry.item) {
+        m_rebuilding = true;
+        entry.item->setText(column, text);
+        m_rebuilding = false;
+    }
     return TRUE;
 }
 
@@ -113,6 +138,7 @@ LPARAM CGroupListCtrl::GetItemData(int row) const
 BOOL CGroupListCtrl::DeleteAllItems()
 {
     m_rows.clear();
+    m_sortedRows = 0;
     Rebuild();
     return TRUE;
 }
@@ -121,8 +147,13 @@ BOOL CGroupListCtrl::SetCheck(int row, BOOL check)
 {
     if (row < 0 || row >= GetItemCount())
         return FALSE;
-    m_rows[static_cast<std::size_t>(row)].checked = check != FALSE;
-    Rebuild();
+    Row& entry = m_rows[static_cast<std::size_t>(row)];
+    entry.checked = check != FALSE;
+    if (entry.item && m_checkBoxes) {
+        m_rebuilding = true;
+        entry.item->setCheckState(0, entry.checked ? Qt::Checked : Qt::Unchecked);
+        m_rebuilding = false;
+    }
     return TRUE;
 }
 
@@ -134,6 +165,20 @@ BOOL CGroupListCtrl::GetCheck(int row) const
 int CGroupListCtrl::GetItemGroupId(int row) const
 {
     return row >= 0 && row < GetItemCount() ? m_rows[static_cast<std::size_t>(row)].groupId : -1;
+}
+
+BOOL CGroupListCtrl::SetItemGroupId(int row, int groupId)
+{
+    if (row < 0 || row >= GetItemCount())
+        return FALSE;
+    Row& entry = m_rows[static_cast<std::size_t>(row)];
+    if (entry.groupId == groupId)
+        return TRUE;
+    entry.groupId = groupId;
+    m_sortedRows = std::min(m_sortedRows, static_cast<std::size_t>(row));
+    if (m_groupView)
+        PlaceRow(row);
+    return TRUE;
 }
 
 std::vector<int> CGroupListCtrl::GetGroupIds() const
@@ -182,29 +227,52 @@ BOOL CGroupListCtrl::GroupByColumn(int column)
         return FALSE;
     }
     // Distinct texts (compared exactly) in order of first appearance, each a group.
-    QStringList texts;
+    QHash<QString, int> ids;
     for (Row& row : m_rows) {
         const QString text = row.texts.value(column);
-        qsizetype index = texts.indexOf(text);
-        if (index < 0) {
-            index = texts.size();
-            texts << text;
-            InsertGroup(static_cast<int>(index), text);
+        auto found = ids.constFind(text);
+        if (found == ids.constEnd()) {
+            found = ids.insert(text, static_cast<int>(ids.size()));
+            InsertGroup(found.value(), text);
         }
-        row.groupId = static_cast<int>(index);
+        row.groupId = found.value();
     }
+    m_sortedRows = 0;
     Rebuild();
     QApplication::restoreOverrideCursor();
     return TRUE;
 }
 
+bool CGroupListCtrl::RowLess(const Row& a, const Row& b)
+{
+    if (a.groupId != b.groupId)
+        return a.groupId < b.groupId;
+    return QString::compare(a.texts.value(0), b.texts.value(0), Qt::CaseSensitive) < 0;
+}
+
 void CGroupListCtrl::SortRows()
 {
-    std::stable_sort(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) {
-        if (a.groupId != b.groupId)
-            return a.groupId < b.groupId;
-        return QString::compare(a.texts.value(0), b.texts.value(0), Qt::CaseSensitive) < 0;
-    });
+    // Rows arrive one at a time behind rows already in order: only the rows after those
+    // are compared, and a single row out of place is moved where a stable sort puts it.
+    const std::size_t count = m_rows.size();
+    std::size_t next = std::max<std::size_t>(m_sortedRows, 1);
+    while (next < count && !RowLess(m_rows[next], m_rows[next - 1]))
+        ++next;
+    if (next >= count) {
+        m_sortedRows = count;
+        return;
+    }
+    if (next == count - 1) {
+        const auto at = std::upper_bound(m_rows.begin(), m_rows.end() - 1, m_rows.back(), RowLess);
+        const int to = static_cast<int>(at - m_rows.begin());
+        std::rotate(at, m_rows.end() - 1, m_rows.end());
+        RenumberFrom(to);
+        PlaceRow(to);
+        m_sortedRows = count;
+        return;
+    }
+    std::stable_sort(m_rows.begin(), m_rows.end(), RowLess);
+    m_sortedRows = count;
     Rebuild();
 }
 
@@ -212,15 +280,15 @@ void CGroupListCtrl::CheckEntireGroup(int groupId)
 {
     if (!m_checkBoxes)
         return;
-    for (Row& row : m_rows) {
-        if (row.groupId == groupId)
-            row.checked = true;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (m_rows[static_cast<std::size_t>(i)].groupId == groupId)
+            SetCheck(i, TRUE);
     }
-    Rebuild();
 }
 
 int CGroupListCtrl::AddGroup(const QString& header)
 {
+    const bool wasGrouped = m_groupView;
     m_groupView = true;
     int id = 0;
     for (; id < GetItemCount() && HasGroup(id); ++id) {
@@ -229,7 +297,16 @@ int CGroupListCtrl::AddGroup(const QString& header)
     }
     if (!InsertGroup(id, header))
         return -1;
-    Rebuild();
+    // A new group of no row only adds its header after the others; rows that already
+    // name its id, or a list that was not grouped, need the whole view.
+    const bool hasRows = std::any_of(m_rows.begin(), m_rows.end(), [id](const Row& row) { return row.groupId == id; });
+    if (!wasGrouped || hasRows) {
+        Rebuild();
+    } else {
+        m_rebuilding = true;
+        AddHeaderItem(m_groups.back());
+        m_rebuilding = false;
+    }
     return id;
 }
 
@@ -282,58 +359,128 @@ int CGroupListCtrl::RowOfItem(const QTreeWidgetItem* item) const
     return row.isValid() ? row.toInt() : -1;
 }
 
+CGroupListCtrl::RowItem* CGroupListCtrl::MakeItem(int index)
+{
+    const Row& row = m_rows[static_cast<std::size_t>(index)];
+    auto* item = new RowItem(row.texts, index);
+    if (!row.image.isNull())
+        item->setIcon(0, row.image);
+    if (m_checkBoxes) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
+    }
+    return item;
+}
+
+void CGroupListCtrl::AddHeaderItem(Group& group)
+{
+    QFont headerFont = font();
+    headerFont.setBold(true);
+    group.item = new QTreeWidgetItem(QStringList{group.header});
+    group.item->setData(0, kGroupRole, group.id);
+    group.item->setFlags(Qt::ItemIsEnabled);
+    group.item->setFont(0, headerFont);
+    addTopLevelItem(group.item);
+    group.item->setFirstColumnSpanned(true);
+}
+
+QTreeWidgetItem* CGroupListCtrl::HeaderOfGroup(int id) const
+{
+    for (const Group& group : m_groups) {
+        if (group.id == id)
+            return group.item;
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* CGroupListCtrl::ParentOfRow(const Row& row) const
+{
+    return m_groupView ? HeaderOfGroup(row.groupId) : invisibleRootItem();
+}
+
+void CGroupListCtrl::RenumberFrom(int index)
+{
+    for (std::size_t i = static_cast<std::size_t>(std::max(index, 0)); i < m_rows.size(); ++i) {
+        if (m_rows[i].item)
+            m_rows[i].item->row = static_cast<int>(i);
+    }
+}
+
+void CGroupListCtrl::PlaceRow(int index)
+{
+    m_rebuilding = true;
+    Row& row = m_rows[static_cast<std::size_t>(index)];
+    if (row.item) {
+        QTreeWidgetItem* from = row.item->parent() ? row.item->parent() : invisibleRootItem();
+        from->takeChild(from->indexOfChild(row.item));
+    }
+    QTreeWidgetItem* parent = ParentOfRow(row);
+    if (!parent) {
+        delete row.item;
+        row.item = nullptr;
+        m_rebuilding = false;
+        return;
+    }
+    if (!row.item)
+        row.item = MakeItem(index);
+    // A parent holds its rows in row order: the last row goes last (the common case, a
+    // row appended); another goes after the rows before it that share its parent.
+    int position = parent->childCount();
+    if (index + 1 < GetItemCount()) {
+        const auto sameParent = [&row](const Row& other) { return other.groupId == row.groupId; };
+        position = m_groupView ? static_cast<int>(std::count_if(m_rows.begin(), m_rows.begin() + index, sameParent))
+                               : index;
+    }
+    parent->insertChild(position, row.item);
+    // Groups show their rows, a group that gets a row too.
+    if (parent != invisibleRootItem())
+        parent->setExpanded(true);
+    if (row.selected)
+        row.item->setSelected(true);
+    m_rebuilding = false;
+}
+
 void CGroupListCtrl::Rebuild()
 {
     m_rebuilding = true;
+    for (Row& row : m_rows)
+        row.item = nullptr;
+    for (Group& group : m_groups)
+        group.item = nullptr;
     clear();
-    const auto makeRow = [&](int index) {
-        const Row& row = m_rows[static_cast<std::size_t>(index)];
-        auto* item = new QTreeWidgetItem(row.texts);
-        item->setData(0, kRowRole, index);
-        if (!row.image.isNull())
-            item->setIcon(0, row.image);
-        if (m_checkBoxes) {
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
-        }
-        return item;
-    };
     setRootIsDecorated(m_groupView);
     if (m_groupView) {
-        QFont headerFont = font();
-        headerFont.setBold(true);
-        for (const Group& group : m_groups) {
-            auto* header = new QTreeWidgetItem(QStringList{group.header});
-            header->setData(0, kGroupRole, group.id);
-            header->setFlags(Qt::ItemIsEnabled);
-            header->setFont(0, headerFont);
-            addTopLevelItem(header);
-            header->setFirstColumnSpanned(true);
-            for (int i = 0; i < GetItemCount(); ++i) {
-                if (m_rows[static_cast<std::size_t>(i)].groupId == group.id)
-                    header->addChild(makeRow(i));
-            }
-            header->setExpanded(true);
+        // Each group's rows in row order, gathered in one pass over the rows.
+        QHash<int, QList<QTreeWidgetItem*>> children;
+        for (Group& group : m_groups)
+            children.insert(group.id, {});
+        for (int i = 0; i < GetItemCount(); ++i) {
+            Row& row = m_rows[static_cast<std::size_t>(i)];
+            const auto found = children.find(row.groupId);
+            if (found != children.end())
+                found->append(row.item = MakeItem(i));
+        }
+        for (Group& group : m_groups) {
+            AddHeaderItem(group);
+            group.item->addChildren(children.value(group.id));
+            group.item->setExpanded(true);
         }
     } else {
+        QList<QTreeWidgetItem*> items;
         for (int i = 0; i < GetItemCount(); ++i)
-            addTopLevelItem(makeRow(i));
+            items.append(m_rows[static_cast<std::size_t>(i)].item = MakeItem(i));
+        addTopLevelItems(items);
     }
-    for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        const int row = RowOfItem(*it);
-        if (row >= 0 && m_rows[static_cast<std::size_t>(row)].selected)
-            (*it)->setSelected(true);
+    for (const Row& row : m_rows) {
+        if (row.item && row.selected)
+            row.item->setSelected(true);
     }
     m_rebuilding = false;
 }
 
 QTreeWidgetItem* CGroupListCtrl::ItemOfRow(int row) const
 {
-    for (QTreeWidgetItemIterator it(const_cast<CGroupListCtrl*>(this)); *it; ++it) {
-        if (RowOfItem(*it) == row)
-            return *it;
-    }
-    return nullptr;
+    return row >= 0 && row < GetItemCount() ? m_rows[static_cast<std::size_t>(row)].item : nullptr;
 }
 
 void CGroupListCtrl::Notify(int row, bool wasSelected, bool isSelected, bool checkChanged)
@@ -388,8 +535,13 @@ BOOL CGroupListCtrl::DeleteItem(int row)
 {
     if (row < 0 || row >= GetItemCount())
         return FALSE;
+    m_rebuilding = true;
+    delete m_rows[static_cast<std::size_t>(row)].item;
+    m_rebuilding = false;
     m_rows.erase(m_rows.begin() + row);
-    Rebuild();
+    RenumberFrom(row);
+    if (static_cast<std::size_t>(row) < m_sortedRows)
+        --m_sortedRows;
     return TRUE;
 }
 

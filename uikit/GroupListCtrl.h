@@ -9,6 +9,10 @@
 //
 // Rows keep their order and index as in a list control (InsertItem, SetItemText,
 // SetItemData); the view shows them under their group headers while group view is on.
+// A document of a thousand pages arrives a row at a time: appending a row, giving it a
+// group, changing a cell and sorting rows that are already in order touch only that row
+// in the view, so that adding N rows costs O(N); the view is built afresh only when the
+// grouping or the order really changes.
 #include <QEvent>
 #include <QIcon>
 #include <QTreeWidget>
@@ -61,6 +65,9 @@ public:
     BOOL GetCheck(int row) const;
     BOOL HasCheckBoxes() const { return m_checkBoxes; }
     int GetItemGroupId(int row) const;
+    // Puts the row into a group (the list control's iGroupId); FALSE for a row out of
+    // range. A group id without a group hides the row while group view is on.
+    BOOL SetItemGroupId(int row, int groupId);
     BOOL IsGroupViewEnabled() const { return m_groupView; }
     int GetGroupCount() const { return static_cast<int>(m_groups.size()); }
     // Group ids in the order the groups are shown.
@@ -110,6 +117,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    class RowItem;
     struct Row {
         QStringList texts;
         LPARAM data = 0;
@@ -117,16 +125,29 @@ private:
         bool checked = false;
         bool selected = false;
         QIcon image;
+        RowItem* item = nullptr;  // owned by the view; null while the row is not shown
     };
     struct Group {
         int id;
         QString header;
+        QTreeWidgetItem* item = nullptr;  // owned by the view
     };
 
     static bool IsGatedInput(QEvent::Type type);
     bool HasGroup(int id) const;
     BOOL InsertGroup(int id, const QString& header);
     void Rebuild();
+    RowItem* MakeItem(int index);
+    void AddHeaderItem(Group& group);
+    QTreeWidgetItem* HeaderOfGroup(int id) const;
+    // The view's parent of a row's item: its group's header in group view (null when the
+    // group does not exist), else the invisible root.
+    QTreeWidgetItem* ParentOfRow(const Row& row) const;
+    // Shows a row that has no item yet, or moves its item to where its group and index
+    // put it (or hides it when its group does not exist).
+    void PlaceRow(int index);
+    void RenumberFrom(int index);
+    static bool RowLess(const Row& a, const Row& b);
     void OnItemChanged(QTreeWidgetItem* item, int column);
     void OnSelectionChanged();
     void Notify(int row, bool wasSelected, bool isSelected, bool checkChanged);
@@ -142,6 +163,9 @@ private:
     bool m_groupView = false;
     bool m_checkBoxes = false;
     bool m_rebuilding = false;
+    // The leading rows known to be in SortRows order: sorting after an append compares
+    // only the rows after them.
+    std::size_t m_sortedRows = 0;
     std::vector<Row> m_rows;
     std::vector<Group> m_groups;
     RowStateHandler m_rowStateHandler;

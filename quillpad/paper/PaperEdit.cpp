@@ -137,13 +137,15 @@ void CPaperEdit::SetPaper(const PaperGeometry& paper, const QFont& font)
     m_offsetFromGrid = qRound(wanted - baseline);
 }
 
-// Each text line takes one row of the grid: the cells and the strip under them.
+// Each text line takes one row of the grid: the cells and the strip under them. The
+// paper's layout is no edit of the user's: it leaves no step to undo.
 void CPaperEdit::ApplyRowHeight()
 {
     if (m_rowPitch <= 0)
         return;
     const bool quiet = m_quiet;
     m_quiet = true;
+    document()->setUndoRedoEnabled(false);
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     QTextBlockFormat format;
@@ -153,14 +155,30 @@ void CPaperEdit::ApplyRowHeight()
     QTextBlockFormat typingFormat = typing.blockFormat();
     typingFormat.setLineHeight(m_rowPitch, QTextBlockFormat::FixedHeight);
     typing.setBlockFormat(typingFormat);
+    document()->setUndoRedoEnabled(true);
     m_quiet = quiet;
 }
 
+// The text replaces the document's in one insertion into an empty paragraph that
+// already has the row height: each paragraph the insertion makes takes that format as
+// it is made, so an essay of any length is read in one pass, with no second pass over
+// its paragraphs, and neither step is one the user could undo.
 void CPaperEdit::SetTextQuietly(const QString& text)
 {
     m_quiet = true;
-    setPlainText(text);
-    ApplyRowHeight();
+    setPlainText(QString());
+    QTextDocument* document = this->document();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    if (m_rowPitch > 0) {
+        QTextBlockFormat format = cursor.blockFormat();
+        format.setLineHeight(m_rowPitch, QTextBlockFormat::FixedHeight);
+        cursor.setBlockFormat(format);
+    }
+    cursor.insertText(text);
+    document->setUndoRedoEnabled(true);
+    document->setModified(false);
+    moveCursor(QTextCursor::Start);
     m_quiet = false;
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTextBlock>
+#include <QTextDocument>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -294,6 +297,47 @@ TEST_F(ContainerTest, SecondEssayWritesTheFirstBackAndTheListBringsItBack)
     EXPECT_EQ(Paper()->Edit()->toPlainText(), QStringLiteral("첫째 논술의 글"));
     EXPECT_EQ(Paper()->PaperType(), 1);
     EXPECT_TRUE(WaitForOpened(3));
+    EXPECT_TRUE(answers.boxes.empty());
+}
+
+// An essay of 160,000 paragraph marks (640 KB, well under the file cap) opens from the
+// list within seconds, every one of its lines a row of the grid; opening an essay (a
+// new one too) is no step the user can undo, and a line typed after it takes a row.
+TEST_F(ContainerTest, LongEssayOpensFromTheListWithEveryLineOnARow)
+{
+    constexpr int kParagraphs = 160000;
+    QUILLPAD_SetWtringBoardType(kBoardTypePaper);
+    ASSERT_EQ(host.Initialize(), 1);
+    NewEssay(L"Long", 2);
+    EXPECT_FALSE(Paper()->Edit()->document()->isUndoAvailable()) << "a new essay";
+    NewEssay(L"Other", 0);
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < kParagraphs; ++i)
+        rtf += "\\par";
+    rtf += "}";
+    TestFolder::Write(EssayFile("Long_2.rtf"), rtf);
+    CDlgContentsList* list = TheBoardContainer()->ContentsList();
+    ASSERT_EQ(list->List()->GetItemText(0, 0), QStringLiteral("Long_2.rtf"));
+
+    const auto start = std::chrono::steady_clock::now();
+    list->OpenRow(0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(30)) << "the writing board stood still while the essay opened";
+    ASSERT_EQ(fs::path(Paper()->Path()), EssayFile("Long_2.rtf"));
+    QTextDocument* document = Paper()->Edit()->document();
+    ASSERT_EQ(document->blockCount(), kParagraphs + 1);
+    const int pitch = Paper()->Geometry()->RowPitch();
+    for (const QTextBlock& block : {document->firstBlock(), document->findBlockByNumber(kParagraphs / 2),
+                                    document->lastBlock()}) {
+        EXPECT_EQ(block.blockFormat().lineHeightType(), QTextBlockFormat::FixedHeight) << block.blockNumber();
+        EXPECT_EQ(block.blockFormat().lineHeight(), pitch) << block.blockNumber();
+    }
+    EXPECT_FALSE(document->isUndoAvailable());
+    EXPECT_FALSE(Paper()->IsModified());
+    Paper()->Edit()->moveCursor(QTextCursor::End);
+    Paper()->Edit()->insertPlainText(QStringLiteral("끝\n줄"));
+    EXPECT_EQ(document->lastBlock().blockFormat().lineHeight(), pitch);
+    EXPECT_TRUE(Paper()->IsModified());
     EXPECT_TRUE(answers.boxes.empty());
 }
 

@@ -200,8 +200,33 @@ std::wstring CDlgContentsList::PageDisplayText(std::wstring_view pageName, bool 
     return ::PageDisplayText(pageName, force, GetBoardSettings().pageTitle, LangText(kTextPageFormat));
 }
 
+std::wstring CDlgContentsList::RowKey(std::wstring_view contentName, std::wstring_view pageName)
+{
+    // As IsSameRow compares: the content's file name without regard to case, the page's
+    // file name exactly.
+    return platform::FoldNoCase(platform::FileNameOf(contentName)) + L'\n' +
+           std::wstring(platform::FileNameOf(pageName));
+}
+
+void CDlgContentsList::ForgetRowKeys()
+{
+    m_rowKeys.clear();
+    m_rowKeysKnown = false;
+}
+
 int CDlgContentsList::FindItem(std::wstring_view contentName, std::wstring_view pageName) const
 {
+    // A page is looked for each time one is added: the keys of the rows answer "none"
+    // at once, so that a long document's pages do not each go through all the rows.
+    if (!m_rowKeysKnown) {
+        for (int row = 0; row < GetItemCount(); ++row) {
+            if (const stCONTENT_ITEM* item = GetItem(row))
+                ++m_rowKeys[RowKey(item->contentName, item->pageName)];
+        }
+        m_rowKeysKnown = true;
+    }
+    if (!m_rowKeys.contains(RowKey(contentName, pageName)))
+        return -1;
     for (int row = 0; row < GetItemCount(); ++row) {
         const stCONTENT_ITEM* item = GetItem(row);
         if (item && IsSameRow(*item, contentName, pageName))
@@ -241,14 +266,23 @@ QIcon CDlgContentsList::RowImage(const stCONTENT_ITEM& item) const
     return QIcon(QPixmap::fromImage(Tile(blank ? 0 : item.thumbnail)));
 }
 
-void CDlgContentsList::AppendRow(stCONTENT_ITEM* item, const std::wstring& rowText)
+int CDlgContentsList::AppendRow(stCONTENT_ITEM* item, const std::wstring& rowText)
 {
     const QString group = QString::fromStdWString(item->contentName);
+    if (m_rowKeysKnown)
+        ++m_rowKeys[RowKey(item->contentName, item->pageName)];
     const int row = m_list->InsertItem(m_list->GetItemCount(), QString::fromStdWString(rowText));
     m_list->SetItemData(row, reinterpret_cast<LPARAM>(item));
     m_list->SetItemText(row, 1, group);
     m_list->SetItemImage(row, RowImage(*item));
-    m_list->GroupByColumn(1);
+    // The row joins its content's group (found or added after the others): the other
+    // rows stay where they are, so a long document's pages each cost the same.
+    const int groupId = m_list->AddGroup(group);
+    if (groupId >= 0)
+        m_list->SetItemGroupId(row, groupId);
+    else
+        m_list->GroupByColumn(1);
+    return row;
 }
 
 int CDlgContentsList::AddContent(IContentsView* view, const wchar_t* contentName, const wchar_t* pageName,
@@ -290,15 +324,9 @@ int CDlgContentsList::AddContent(IContentsView* view, const wchar_t* contentName
 
     stCONTENT_ITEM* raw = item.get();
     m_owned.push_back(std::move(item));
-    AppendRow(raw, rowText);
-    if (select) {
-        for (int row = 0; row < GetItemCount(); ++row) {
-            if (GetItem(row) == raw) {
-                SelectRowQuietly(row);
-                break;
-            }
-        }
-    }
+    const int row = AppendRow(raw, rowText);
+    if (select)
+        SelectRowQuietly(row);
     m_list->SortRows();
 
     if (m_mirror) {
@@ -487,6 +515,7 @@ void CDlgContentsList::FreeAllItems()
     m_current = nullptr;
     ModuleCurrent() = nullptr;
     m_list->DeleteAllItems();
+    ForgetRowKeys();
     m_owned.clear();
     m_list->GroupByColumn(1);
 }
@@ -553,6 +582,7 @@ int CDlgContentsList::DeleteContent(const wchar_t* name, BOOL notify)
         m_list->DeleteItem(row - deleted);
         ++deleted;
     }
+    ForgetRowKeys();
     bool currentGone = false;
     for (stCONTENT_ITEM* item : gone) {
         if (!m_viewerFlag) {
@@ -595,6 +625,7 @@ void CDlgContentsList::CopyFromList(CDlgContentsList* boardList)
     if (!boardList || !m_viewerFlag)
         return;
     m_list->DeleteAllItems();
+    ForgetRowKeys();
     for (int row = 0; row < boardList->GetItemCount(); ++row) {
         stCONTENT_ITEM* item = boardList->GetItem(row);
         if (!item)

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "slatehall/engine/model/ContentItem.h"
@@ -100,10 +101,15 @@ private:
 
     void OnItemChanged(int row, bool wasSelected, bool isSelected, bool checkChanged);
     int FindItem(std::wstring_view contentName, std::wstring_view pageName) const;
+    // The key under which FindItem knows a row: the same for every row IsSameRow matches.
+    static std::wstring RowKey(std::wstring_view contentName, std::wstring_view pageName);
+    // After rows went: the keys are gathered again when next needed.
+    void ForgetRowKeys();
     void SelectRowQuietly(int row);
     std::unique_ptr<stCONTENT_ITEM> CreateThumbnailItem(const std::wstring& key);
     QIcon RowImage(const stCONTENT_ITEM& item) const;
-    void AppendRow(stCONTENT_ITEM* item, const std::wstring& rowText);
+    // Adds the item's row at the end, in its content's group; its row index.
+    int AppendRow(stCONTENT_ITEM* item, const std::wstring& rowText);
     void BuildPageImages(stCONTENT_ITEM& item);
     void FreeItem(stCONTENT_ITEM* item);
     stCONTENT_ITEM*& ModuleCurrent();
@@ -125,6 +131,9 @@ private:
     CDlgContentsList* m_mirror = nullptr;
     COLORREF m_pageColour = 0xFFFFFF;
     int m_contextTarget = -1;
+    // How many rows have each RowKey; gathered on the first look after rows went.
+    mutable std::unordered_map<std::wstring, int> m_rowKeys;
+    mutable bool m_rowKeysKnown = false;
 };
 
 // A board's contents list for its canvas, made hidden as a child of `parent`.

@@ -19,6 +19,7 @@
 #include "slatehall/Slatehall.h"
 #include "slatehall/engine/packets/DocShareRequests.h"
 #include "testing/ClassroomServer.h"
+#include "testing/EventLoopGaps.h"
 #include "testing/FileServerAccount.h"
 #include "testing/FtpServer.h"
 #include "testing/PdfFixture.h"
@@ -181,6 +182,24 @@ TEST_F(FileServerExport, FileOpenedRightAfterInitialisationBecomesAPage)
 
     EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, pdf.data()), 1);
     ASSERT_TRUE(PumpUntil([] { return Contents().second == 4; }, 10s)) << platform::ToUtf8(Contents().first);
+    EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
+}
+
+// A document of a thousand pages opened through the board's open command: the board's
+// event loop keeps turning while it is converted and while its pages arrive.
+TEST_F(FileServerExport, AThousandPageDocumentOpensWithoutFreezingTheBoard)
+{
+    constexpr int kPages = 1000;
+    std::wstring pdf = LocalPdf("long.pdf", kPages);
+    auto answer = AnswerBoxes();
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    ASSERT_EQ(Contents().second, 1);  // the first whiteboard page
+    EventLoopGaps gaps;
+    EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, pdf.data()), 1);
+    ASSERT_TRUE(PumpUntil([] { return SLATEHALL_GetContentsLength() > 0 && Contents().second == kPages + 1; }, 120s))
+        << Contents().second << " entries";
+    EXPECT_LT(gaps.Longest(), 1s) << "the board stood still while the document opened";
     EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
 }
 

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
 
@@ -163,6 +164,84 @@ TEST(GroupListCtrl, GroupsByTheDistinctTextsOfAColumnInOrderOfFirstAppearance)
 
 // Thumbnails under group headers get rows as tall as the thumbnails; small icons keep
 // rows of one height.
+// Pages arrive one at a time, as a long document's do: each joins its group and its
+// sorted place, while the rest of the list stays as the user left it (scrolled, a row
+// current, a group folded), and the view always shows the rows as their indexes, texts
+// and groups say.
+TEST(GroupListCtrl, RowsArrivingOneByOneLeaveTheRestOfTheListAlone)
+{
+    ListOnDialog l;
+    l.list->resize(500, 200);
+    const auto arrive = [&](const QString& page, const QString& document) {
+        const int row = l.list->InsertItem(l.list->GetItemCount(), page);
+        l.list->SetItemText(row, 1, document);
+        l.list->SetItemGroupId(row, l.list->AddGroup(document));
+        l.list->SortRows();
+    };
+    // Each shown row under the header of its group, in row order, with its own texts.
+    const auto viewMatchesRows = [&] {
+        int shown = 0;
+        for (int g = 0; g < l.list->topLevelItemCount(); ++g) {
+            const QTreeWidgetItem* header = l.list->topLevelItem(g);
+            const int group = header->data(0, Qt::UserRole + 1).toInt();
+            int previous = -1;
+            for (int c = 0; c < header->childCount(); ++c, ++shown) {
+                const int row = header->child(c)->data(0, Qt::UserRole).toInt();
+                if (row <= previous || l.list->GetItemGroupId(row) != group ||
+                    header->child(c)->text(0) != l.list->GetItemText(row, 0))
+                    return false;
+                previous = row;
+            }
+        }
+        return shown == l.list->GetItemCount();
+    };
+    for (int n = 1; n <= 60; ++n)
+        arrive(QStringLiteral("Page %1").arg(n, 3, 10, QLatin1Char('0')), QStringLiteral("a.pdf"));
+    arrive(QStringLiteral("Page 001"), QStringLiteral("b.pdf"));
+    ASSERT_EQ(l.list->topLevelItemCount(), 2);
+    l.list->topLevelItem(1)->setExpanded(false);
+    QApplication::processEvents();
+    QScrollBar* scroll = l.list->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 10);
+    scroll->setValue(scroll->maximum() / 2);
+    const int scrolled = scroll->value();
+    l.list->SelectRow(30);
+
+    const struct {
+        const char* page;
+        const char* document;
+        int row;  // where the page lands
+    } cases[] = {
+        {"Page 061", "a.pdf", 60},   // after the others
+        {"Page 000", "a.pdf", 0},    // before them all
+        {"Page 030x", "a.pdf", 31},  // between two
+        {"Page 001", "c.pdf", 64},   // a group of its own, after the others
+        {"Page 030x", "a.pdf", 32},  // the same text again: after the one already there
+    };
+    for (const auto& c : cases) {
+        arrive(QString::fromLatin1(c.page), QString::fromLatin1(c.document));
+        QApplication::processEvents();
+        EXPECT_EQ(l.list->GetItemText(c.row, 0), QString::fromLatin1(c.page)) << c.page;
+        EXPECT_EQ(l.list->GetGroupHeaderText(l.list->GetItemGroupId(c.row)), QString::fromLatin1(c.document));
+        EXPECT_TRUE(viewMatchesRows()) << c.page;
+        EXPECT_EQ(scroll->value(), scrolled) << "the list jumped when " << c.page << " arrived";
+        ASSERT_NE(l.list->currentItem(), nullptr) << c.page;
+        EXPECT_EQ(l.list->currentItem()->text(0), QStringLiteral("Page 031")) << c.page;
+        EXPECT_FALSE(l.list->topLevelItem(1)->isExpanded()) << "the folded group opened when " << c.page << " arrived";
+    }
+    EXPECT_EQ(l.list->GetGroupCount(), 3);
+    EXPECT_EQ(l.list->GetItemText(l.list->GetNextSelectedRow(), 0), QStringLiteral("Page 031"))
+        << "the selected page stays selected as rows come before it";
+
+    // A row going leaves the others as they are too.
+    const int selected = l.list->GetNextSelectedRow();
+    ASSERT_TRUE(l.list->DeleteItem(0));
+    EXPECT_EQ(l.list->GetNextSelectedRow(), selected - 1);
+    EXPECT_TRUE(viewMatchesRows());
+    EXPECT_EQ(l.list->GetItemText(0, 0), QStringLiteral("Page 001"));
+    EXPECT_EQ(l.list->currentItem()->text(0), QStringLiteral("Page 031"));
+}
+
 TEST(GroupListCtrl, RowsAreAsTallAsTheirImages)
 {
     ListOnDialog l;

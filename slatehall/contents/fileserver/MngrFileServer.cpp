@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QUrl>
 
@@ -242,10 +244,16 @@ void CMngrFileServer::AddPages(const std::wstring& source, const std::vector<std
         return;
     if (!::IsImageFile(source)) {
         for (std::size_t i = 0; i < pages.size(); ++i) {
-            const std::wstring pageName = PageNameOf(static_cast<int>(i) + 1);
             const int show = i == 0 ? share : 0;
-            AddListPage(pages[i], source, pageName, show);
-            uploads.push_back(TransferEntry{source, pageName, pages[i], L"", show, 0});
+            uploads.push_back(TransferEntry{source, PageNameOf(static_cast<int>(i) + 1), pages[i], L"", show, 0});
+        }
+        std::erase_if(m_arriving, [&source](const ArrivingPages& arriving) { return arriving.source == source; });
+        ArrivingPages arriving{source, pages, 0, share};
+        AddPageTurn(arriving, true);
+        arriving.listed = m_list && m_list->FindContentByFile(source.c_str());
+        if (arriving.next < arriving.files.size()) {
+            m_arriving.push_back(std::move(arriving));
+            ScheduleArrivingPages();
         }
         return;
     }
@@ -262,6 +270,47 @@ void CMngrFileServer::AddPages(const std::wstring& source, const std::vector<std
         AddListPage(page, L"Image", FileNamePart(source), share);
     }
     uploads.push_back(TransferEntry{L"Image", source, page, L"", share, 0});
+}
+
+void CMngrFileServer::AddPageTurn(ArrivingPages& pages, bool atOnce)
+{
+    const std::size_t end = atOnce ? std::min(pages.files.size(), pages.next + kPagesAtOnce) : pages.files.size();
+    QElapsedTimer turn;
+    turn.start();
+    while (pages.next < end && (atOnce || !turn.hasExpired(kPageTurnBudget.count()))) {
+        const int show = pages.next == 0 ? pages.share : 0;
+        AddListPage(pages.files[pages.next], pages.source, PageNameOf(static_cast<int>(pages.next) + 1), show);
+        ++pages.next;
+    }
+}
+
+void CMngrFileServer::ScheduleArrivingPages()
+{
+    if (m_arrivalScheduled)
+        return;
+    m_arrivalScheduled = true;
+    QTimer::singleShot(0, this, [this] { OnArrivingPages(); });
+}
+
+void CMngrFileServer::OnArrivingPages()
+{
+    m_arrivalScheduled = false;
+    if (m_arriving.empty())
+        return;
+    ArrivingPages& front = m_arriving.front();
+    // The user (or the room) may have deleted the document since its first pages came:
+    // the rest of it stays away too.
+    const bool present = m_list && m_list->FindContentByFile(front.source.c_str());
+    if (!m_list || (front.listed && !present)) {
+        front.next = front.files.size();
+    } else {
+        AddPageTurn(front, false);
+        front.listed = present || m_list->FindContentByFile(front.source.c_str());
+    }
+    if (front.next >= front.files.size())
+        m_arriving.pop_front();
+    if (!m_arriving.empty())
+        ScheduleArrivingPages();
 }
 
 int CMngrFileServer::AddListPage(const std::wstring& file, const std::wstring& content, const std::wstring& pageName,

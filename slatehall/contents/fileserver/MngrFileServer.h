@@ -136,8 +136,20 @@ public:
     // The funnel: 1 when a converter ran (whatever came of it), 0 for an unsupported or
     // refused type (after text 1003).
     int OpenContent(const std::wstring& path, BOOL share);
+    // A document's pages go to the contents list a few in each turn of the event loop,
+    // so that the board keeps painting and taking input while a long document arrives
+    // (each page's picture is read for its thumbnail): the first kPagesAtOnce at once, so
+    // that a short document is all there on return, the others in the turns after, as
+    // many as kPageTurnBudget allows in each (one at least), in order, behind any other
+    // document still arriving. Pages of a document that left the list meanwhile are
+    // dropped; opening a document again drops what was still to come of it. Every
+    // page's upload is listed in `uploads` at once.
+    static constexpr std::size_t kPagesAtOnce = 10;
+    static constexpr std::chrono::milliseconds kPageTurnBudget{20};
     void AddPages(const std::wstring& source, const std::vector<std::wstring>& pages,
                   std::vector<TransferEntry>& uploads, BOOL share);
+    // Pages of a document are still to reach the contents list.
+    bool PagesArriving() const { return !m_arriving.empty(); }
     int AddListPage(const std::wstring& file, const std::wstring& content, const std::wstring& pageName, int show);
 
     void OpenDocumentDialog();
@@ -228,6 +240,20 @@ private:
     void OpenGeometryFile(const std::wstring& path);
     int RunImageEditor(const std::wstring& source, std::wstring& result);
     void OnLinkTimer();
+    // The pages of a document that are still to reach the contents list.
+    struct ArrivingPages {
+        std::wstring source;
+        std::vector<std::wstring> files;
+        std::size_t next = 0;
+        BOOL share = FALSE;
+        bool listed = false;  // some of its pages reached the list
+    };
+    // Adds the next pages of `pages` to the list: kPagesAtOnce, or those that fit the
+    // turn's budget.
+    void AddPageTurn(ArrivingPages& pages, bool atOnce);
+    // One turn of the first arriving document, in a later turn of the event loop.
+    void ScheduleArrivingPages();
+    void OnArrivingPages();
     // Every upload goes through here: straight to a ready link when nothing is held,
     // else held behind the earlier ones.
     void QueueUploadEntries(const std::vector<TransferEntry>& entries);
@@ -258,6 +284,8 @@ private:
     IShareRequests* m_requests = nullptr;
     // Picking a held page reorders the held uploads (IsUploadQueued).
     mutable std::deque<TransferEntry> m_heldUploads;
+    std::deque<ArrivingPages> m_arriving;
+    bool m_arrivalScheduled = false;
     std::chrono::steady_clock::time_point m_heldSince{};
     std::chrono::milliseconds m_heldNotice = kHeldUploadNotice;
     UINT m_heldDelayMs = kLinkTimerMs;

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QImage>
+#include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -24,6 +26,7 @@
 #include "slatehall/engine/packets/BoardPackets.h"
 #include "slatehall/engine/settings/BoardFolders.h"
 #include "slatehall/engine/settings/BoardSettings.h"
+#include "testing/EventLoopGaps.h"
 #include "testing/HttpServer.h"
 #include "testing/PdfFixture.h"
 #include "testing/PumpEvents.h"
@@ -153,6 +156,65 @@ TEST_F(MngrFileServerTest, PdfBecomesNumberedPagesAndOnlyTheFirstIsShared)
         EXPECT_TRUE(fs::exists(platform::ToUtf8(links.uploads[i].file)));
         EXPECT_TRUE(ShowsPage(QImage(QString::fromStdWString(links.uploads[i].file)), static_cast<int>(i)));
     }
+}
+
+// A converted document of a thousand pages reaches the contents list while the board's
+// event loop keeps turning: each page costs the same however many came before it, and
+// the pages come a few at a time. A long document deleted while it arrives stays away;
+// one whose first pages cannot be read still gets the others.
+TEST_F(MngrFileServerTest, AThousandPagesArriveWithoutFreezingTheBoard)
+{
+    constexpr int kPages = 1000;
+    const fs::path first = Image("page.png");
+    std::vector<std::wstring> pages{W(first)};
+    for (int n = 2; n <= kPages; ++n) {
+        const fs::path page = In("page" + std::to_string(n) + ".png");
+        fs::copy_file(first, page);
+        pages.push_back(W(page));
+    }
+    const std::wstring source = W(In("long.pdf"));
+    std::vector<TransferEntry> uploads;
+    EventLoopGaps gaps;
+    QTimer::singleShot(0, manager.get(), [&] { manager->AddPages(source, pages, uploads, TRUE); });
+    ASSERT_TRUE(
+        PumpUntil([&] { return list->GetItemCount() == kPages && !manager->PagesArriving(); }, std::chrono::seconds(60)))
+        << list->GetItemCount() << " rows";
+    EXPECT_LT(gaps.Longest(), std::chrono::seconds(1)) << "the board stood still while the pages arrived";
+    EXPECT_GT(gaps.Ticks(), 0);
+
+    // Every page once, in one group, the first one shown.
+    std::vector<std::wstring> names;
+    for (int row = 0; row < kPages; ++row)
+        names.push_back(list->GetItem(row)->pageName);
+    std::sort(names.begin(), names.end());
+    std::vector<std::wstring> expected;
+    for (int n = 1; n <= kPages; ++n)
+        expected.push_back(PageNameOf(n));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(list->ListCtrl().GetGroupCount(), 1);
+    ASSERT_GE(list->GetSelectedItem(), 0);
+    EXPECT_EQ(list->GetItem(list->GetSelectedItem())->pageName, PageNameOf(1));
+    EXPECT_EQ(uploads.size(), static_cast<std::size_t>(kPages));
+    EXPECT_FALSE(manager->PagesArriving());
+
+    const std::wstring other = W(In("other.pdf"));
+    uploads.clear();
+    manager->AddPages(other, pages, uploads, FALSE);
+    EXPECT_EQ(list->GetItemCount(), kPages + static_cast<int>(CMngrFileServer::kPagesAtOnce))
+        << "the first pages are there at once";
+    EXPECT_TRUE(manager->PagesArriving());
+    list->DeleteContent(L"other.pdf", FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return !manager->PagesArriving(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(list->GetItemCount(), kPages) << "pages of the deleted document came back";
+
+    // A document whose first pages cannot be read still gets the others.
+    TestFolder::Write(In("broken.png"), "no picture");
+    std::vector<std::wstring> partly(CMngrFileServer::kPagesAtOnce + 1, W(In("broken.png")));
+    partly.insert(partly.end(), pages.begin(), pages.begin() + 5);
+    manager->AddPages(W(In("third.pdf")), partly, uploads, FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return !manager->PagesArriving(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(list->GetItemCount(), kPages + 5);
 }
 
 TEST_F(MngrFileServerTest, LocalOpenChecksDuplicatesGeometryAndStops)
