@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 
 #include <filesystem>
 
+#include "kits/docrender/BoundedRun.h"
+#include "kits/pdf2image/RenderProgram.h"
 #include "kits/pdf2image/pdf2image.h"
 #include "platform/Module.h"
+#include "platform/SpecialFolders.h"
 #include "testing/PdfFixture.h"
 #include "testing/TestFolder.h"
 
@@ -155,5 +159,66 @@ TEST(Pdf2Image, APdfThatNeedsAPasswordOpensWithTheOwnersOrTheUsers)
             EXPECT_TRUE(ShowsPage(QImage(QString::fromStdString((out / "p0003.jpg").string())), 2));
         else
             EXPECT_TRUE(fs::is_empty(out.Path()));
+    }
+}
+
+// Six pages of 200 by 200 inches (1 KB) through the kit's renderer program, held to
+// the address space it is given when the board runs it: at 100 dots per inch each page
+// would be a 1.6 GB bitmap. Every page is written, scaled down whole to the pixel cap.
+TEST(Pdf2ImageRender, HugePagesAreScaledDownToThePixelCapAndNoneIsLeftOut)
+{
+    TestFolder t;
+    const std::string pdf = (t / "posters.pdf").string();
+    ASSERT_TRUE(WriteHugePagesPdf(pdf, 6, 200));
+    ASSERT_LT(fs::file_size(pdf), 2048u);
+    docrender::RunBounds bounds;
+    bounds.timeout = std::chrono::seconds(120);
+    bounds.addressSpaceBytes = pdf2image::kRenderAddressSpaceBytes;
+    bounds.outputFile = (t / "report.txt").string();
+    const std::string program = platform::ProgramFolder() + "/" + pdf2image::kRenderProgram;
+    const docrender::RunEnd end = docrender::RunBounded({program, pdf, (t / "p.jpg").string()}, bounds);
+    ASSERT_TRUE(end.started) << program;
+    EXPECT_TRUE(end.Succeeded()) << "status " << end.status;
+    const pdf2image::RenderReport report = pdf2image::ParseRenderReport(TestFolder::Read(t / "report.txt"));
+    EXPECT_EQ(report.pages, 6);
+    EXPECT_EQ(report.written, 6);
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        char name[32];
+        std::snprintf(name, sizeof name, "p%04d.jpg", n);
+        QImageReader reader(QString::fromStdString((t / name).string()));
+        const QSize size = reader.size();
+        EXPECT_LE(qint64(size.width()) * size.height(), kPdfToImageMaxPagePixels);
+        EXPECT_GE(qint64(size.width()) * size.height(), kPdfToImageMaxPagePixels * 99 / 100) << "scaled to the cap";
+        EXPECT_EQ(size.width(), size.height());
+        const QImage page = reader.read();
+        ASSERT_FALSE(page.isNull());
+        const QColor left = page.pixelColor(page.width() / 4, page.height() / 2);
+        const QColor right = page.pixelColor(page.width() * 3 / 4, page.height() / 2);
+        EXPECT_TRUE(left.red() > 230 && left.green() < 30 && left.blue() < 30) << left.name().toStdString();
+        EXPECT_TRUE(right.red() > 240 && right.green() > 240 && right.blue() > 240) << right.name().toStdString();
+    }
+}
+
+// The renderer program's report lines; the board goes by them.
+TEST(Pdf2ImageRender, ReportLinesAreReadAndAnythingElseIsPassedOver)
+{
+    const struct {
+        const char* text;
+        int pages, written, loadError;
+    } cases[] = {
+        {"pages 3\nwritten 2\n", 3, 2, 0},
+        {"pages 0\n", 0, -1, 0},
+        {"load-error 2\n", 0, -1, 2},
+        {"", 0, -1, 0},
+        {"pages 3", 3, -1, 0},
+        {"pages 3x\nwritten\nnoise 9\n\n", 0, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const pdf2image::RenderReport report = pdf2image::ParseRenderReport(c.text);
+        EXPECT_EQ(report.pages, c.pages);
+        EXPECT_EQ(report.written, c.written);
+        EXPECT_EQ(report.loadError, c.loadError);
     }
 }
