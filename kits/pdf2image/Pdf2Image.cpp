@@ -190,6 +190,12 @@ void RenderPages(const Job& job, PDFDoc& document, std::atomic<int>& next, std::
             const SplashBitmap* bitmap = renderer.getBitmap();
             if (!renderer.Started() || !bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)
                 continue;
+            // When the page's bitmap cannot be had, poppler draws it into a 1 by 1 bitmap
+            // instead: such a page is left out, not written as a dot.
+            const double asked = document.getPageCropWidth(index + 1) * dpiX / 72 *
+                                 (document.getPageCropHeight(index + 1) * dpiY / 72);
+            if (2 * double(bitmap->getWidth()) * double(bitmap->getHeight()) < asked)
+                continue;
             const pdf2image::PageRows rows{bitmap->getDataPtr(), bitmap->getWidth(), bitmap->getHeight(),
                                            bitmap->getRowSize(), job.grey, bitmap->getAlphaPtr()};
             const std::string path = job.filePerPage ? PageFileName(job.output, index + 1) : job.output;

@@ -21,7 +21,8 @@ SUITE_EXPORT int PDFToImageGetPageCount(const char* pdfPath);
 // `reserved2`: not used (0, 0).
 // A page larger than kPdfToImageMaxPagePixels at the resolution asked for is drawn at a
 // lower resolution that fits (both directions scaled alike); a page that cannot be drawn
-// in the memory there is (or written) is left out and the others are written. At most
+// in the memory there is, cannot be opened or cannot be written is left out and the
+// others are written. At most
 // kPdfToImagePagesAtOnce pages are drawn at once, whatever the number of cores.
 // Returns the number of pages written, or a negative code: -1 bad arguments, -2 the
 // PDF cannot be read, -3 no page could be written.

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -360,12 +361,16 @@ TEST_F(FileServerExport, DocumentsTheBoardCannotUseAreRefusedAndTheBoardGoesOn)
         }
         EXPECT_EQ(Contents().second, count + c.pages) << platform::ToUtf8(Contents().first);
         if (!c.box.empty()) {
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0], c.box);
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes.empty() ? std::wstring() : boxes[0], c.box);
         } else {
             EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
         }
         EXPECT_TRUE(RendererChildren().empty()) << "a renderer outlived its conversion";
+        // No conversion took more memory than a renderer may have.
+        rusage children{};
+        ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+        EXPECT_LE(std::uint64_t(children.ru_maxrss) * 1024, pdf2image::kRenderAddressSpaceBytes);
         count = Contents().second;
 
         // The board goes on: a good picture opens right after.

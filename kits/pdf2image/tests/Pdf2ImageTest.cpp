@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
@@ -162,6 +164,37 @@ TEST(Pdf2Image, APdfThatNeedsAPasswordOpensWithTheOwnersOrTheUsers)
     }
 }
 
+// A page that poppler cannot open (its page tree names a missing object) is left out;
+// on one thread the renderer still holds the page before it, which must not be written
+// again under the missing page's number.
+TEST(Pdf2Image, APageThatCannotBeOpenedIsLeftOutNotWrittenAsTheOneBefore)
+{
+    Library lib;
+    ASSERT_TRUE(lib.count && lib.convert);
+    TestFolder t;
+    const std::string pdf = (t / "torn.pdf").string();
+    ASSERT_TRUE(WriteTornPdf(pdf, 3));
+    ASSERT_EQ(lib.count(pdf.c_str()), 3);
+    // The library runs no more threads than the cores its caller may run on: one.
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const std::string output = (t / "t.jpg").string();
+    const int written = lib.convert(pdf.c_str(), output.c_str(), nullptr, 0, 30, 30, 24, 32773, 90, 0, 1, -1, -1);
+    sched_setaffinity(0, sizeof saved, &saved);
+    EXPECT_EQ(written, 2);
+    EXPECT_TRUE(ShowsPage(QImage(QString::fromStdString((t / "t0001.jpg").string())), 0));
+    EXPECT_TRUE(ShowsPage(QImage(QString::fromStdString((t / "t0002.jpg").string())), 1));
+    EXPECT_FALSE(fs::exists(t / "t0003.jpg"));
+}
+
 // Six pages of 200 by 200 inches (1 KB) through the kit's renderer program, held to
 // the address space it is given when the board runs it: at 100 dots per inch each page
 // would be a 1.6 GB bitmap. Every page is written, scaled down whole to the pixel cap.
@@ -198,6 +231,34 @@ TEST(Pdf2ImageRender, HugePagesAreScaledDownToThePixelCapAndNoneIsLeftOut)
         EXPECT_TRUE(left.red() > 230 && left.green() < 30 && left.blue() < 30) << left.name().toStdString();
         EXPECT_TRUE(right.red() > 240 && right.green() > 240 && right.blue() > 240) << right.name().toStdString();
     }
+}
+
+// The same pages in a renderer with far less memory than its pages need: a page whose
+// bitmap cannot be had is left out, never written as the 1 by 1 dot poppler draws then.
+TEST(Pdf2ImageRender, APageWithoutMemoryForItsBitmapIsLeftOutNotWrittenAsADot)
+{
+    TestFolder t;
+    const std::string pdf = (t / "posters.pdf").string();
+    ASSERT_TRUE(WriteHugePagesPdf(pdf, 6, 200));
+    docrender::RunBounds bounds;
+    bounds.timeout = std::chrono::seconds(120);
+    bounds.addressSpaceBytes = 100 << 20;  // the program, not one page at the cap (64 MB and its coverage)
+    bounds.outputFile = (t / "report.txt").string();
+    const std::string program = platform::ProgramFolder() + "/" + pdf2image::kRenderProgram;
+    const docrender::RunEnd end = docrender::RunBounded({program, pdf, (t / "p.jpg").string()}, bounds);
+    ASSERT_TRUE(end.started) << program;
+    const pdf2image::RenderReport report = pdf2image::ParseRenderReport(TestFolder::Read(t / "report.txt"));
+    EXPECT_EQ(report.pages, 6);
+    EXPECT_LT(report.written, 6);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(t.Path())) {
+        if (entry.path().extension() != ".jpg")
+            continue;
+        ++files;
+        const QSize size = QImageReader(QString::fromStdString(entry.path().string())).size();
+        EXPECT_GT(size.width(), 4000) << entry.path();
+    }
+    EXPECT_EQ(files, std::max(report.written, 0));
 }
 
 // The renderer program's report lines; the board goes by them.
