@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -17,6 +18,38 @@ extern char** environ;
 
 namespace docrender {
 namespace {
+
+// A program built with AddressSanitizer reserves terabytes of address space for its
+// shadow memory and cannot start under an address-space limit: in such a build (the
+// child is built as its parent) only the watch of its resident size bounds it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The resident size of a process from /proc (0 when it cannot be read).
+std::uint64_t ResidentBytes(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/statm";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[128] = {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    unsigned long long size = 0;
+    unsigned long long resident = 0;
+    if (got <= 0 || std::sscanf(text, "%llu %llu", &size, &resident) != 2)
+        return 0;
+    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
 
 // The program as exec would find it: a name without a slash is looked up in PATH here,
 // before the fork, where the child would have to allocate to do it.
@@ -63,7 +96,7 @@ void Limit(int resource, rlim_t soft, rlim_t hard)
     ::dup2(nothing, STDIN_FILENO);
     ::dup2(outputFd >= 0 ? outputFd : nothing, STDOUT_FILENO);
     ::dup2(nothing, STDERR_FILENO);
-    if (bounds.addressSpaceBytes > 0)
+    if (bounds.addressSpaceBytes > 0 && !kAddressSanitizer)
         Limit(RLIMIT_AS, bounds.addressSpaceBytes, bounds.addressSpaceBytes);
     if (bounds.cpuSeconds > 0) {
         // SIGXCPU at the soft limit, SIGKILL a second later.
@@ -144,6 +177,8 @@ RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds)
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        if (bounds.addressSpaceBytes > 0 && ResidentBytes(pid) > bounds.addressSpaceBytes)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

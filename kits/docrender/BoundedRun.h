@@ -18,7 +18,10 @@ struct RunBounds {
     std::chrono::milliseconds timeout{0};  // the whole run's wall-clock time
     // Asked every few milliseconds; true kills the group at once.
     std::function<bool()> cancelled;
-    std::uint64_t addressSpaceBytes = 0;  // 0: no limit
+    // The child's address space; its resident size is also watched and the group killed
+    // when it grows past this (in an AddressSanitizer build, whose shadow memory rules
+    // out an address-space limit, only that). 0: no limit.
+    std::uint64_t addressSpaceBytes = 0;
     unsigned cpuSeconds = 0;              // 0: no limit
     // Where the program's standard output goes (created or truncated); empty: nowhere.
     std::string outputFile;
