@@ -44,6 +44,21 @@ bool Encrypt(const std::string& in, const std::string& out, const std::string& u
                                       "--", QString::fromStdString(in), QString::fromStdString(out)}) == 0;
 }
 
+// The kit's renderer program on `pdf` with its pages "p0001.jpg"... in `folder`, held
+// to `addressSpace` as the board holds it; how it ended and what it reported.
+std::pair<docrender::RunEnd, pdf2image::RenderReport> RunRenderer(const TestFolder& folder, const std::string& pdf,
+                                                                  std::uint64_t addressSpace)
+{
+    docrender::RunBounds bounds;
+    bounds.timeout = std::chrono::seconds(120);
+    bounds.addressSpaceBytes = addressSpace;
+    bounds.outputFile = (folder / "report.txt").string();
+    const std::string program = platform::ProgramFolder() + "/" + pdf2image::kRenderProgram;
+    const docrender::RunEnd end = docrender::RunBounded({program, pdf, (folder / "p.jpg").string()}, bounds);
+    EXPECT_TRUE(end.started) << program;
+    return {end, pdf2image::ParseRenderReport(TestFolder::Read(folder / "report.txt"))};
+}
+
 }  // namespace
 
 TEST(Pdf2Image, TwelvePagesBecomeTwelveJpegsNamedAfterTheOutputWithFourDigits)
@@ -204,15 +219,9 @@ TEST(Pdf2ImageRender, HugePagesAreScaledDownToThePixelCapAndNoneIsLeftOut)
     const std::string pdf = (t / "posters.pdf").string();
     ASSERT_TRUE(WriteHugePagesPdf(pdf, 6, 200));
     ASSERT_LT(fs::file_size(pdf), 2048u);
-    docrender::RunBounds bounds;
-    bounds.timeout = std::chrono::seconds(120);
-    bounds.addressSpaceBytes = pdf2image::kRenderAddressSpaceBytes;
-    bounds.outputFile = (t / "report.txt").string();
-    const std::string program = platform::ProgramFolder() + "/" + pdf2image::kRenderProgram;
-    const docrender::RunEnd end = docrender::RunBounded({program, pdf, (t / "p.jpg").string()}, bounds);
-    ASSERT_TRUE(end.started) << program;
+    const auto [end, report] = RunRenderer(t, pdf, pdf2image::kRenderAddressSpaceBytes);
+    ASSERT_TRUE(end.started);
     EXPECT_TRUE(end.Succeeded()) << "status " << end.status;
-    const pdf2image::RenderReport report = pdf2image::ParseRenderReport(TestFolder::Read(t / "report.txt"));
     EXPECT_EQ(report.pages, 6);
     EXPECT_EQ(report.written, 6);
     for (int n = 1; n <= 6; ++n) {
@@ -240,14 +249,9 @@ TEST(Pdf2ImageRender, APageWithoutMemoryForItsBitmapIsLeftOutNotWrittenAsADot)
     TestFolder t;
     const std::string pdf = (t / "posters.pdf").string();
     ASSERT_TRUE(WriteHugePagesPdf(pdf, 6, 200));
-    docrender::RunBounds bounds;
-    bounds.timeout = std::chrono::seconds(120);
-    bounds.addressSpaceBytes = 100 << 20;  // the program, not one page at the cap (64 MB and its coverage)
-    bounds.outputFile = (t / "report.txt").string();
-    const std::string program = platform::ProgramFolder() + "/" + pdf2image::kRenderProgram;
-    const docrender::RunEnd end = docrender::RunBounded({program, pdf, (t / "p.jpg").string()}, bounds);
-    ASSERT_TRUE(end.started) << program;
-    const pdf2image::RenderReport report = pdf2image::ParseRenderReport(TestFolder::Read(t / "report.txt"));
+    // The program, not one page at the cap (64 MB and its coverage).
+    const auto [end, report] = RunRenderer(t, pdf, 100 << 20);
+    ASSERT_TRUE(end.started);
     EXPECT_EQ(report.pages, 6);
     EXPECT_LT(report.written, 6);
     int files = 0;
