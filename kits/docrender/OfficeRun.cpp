@@ -1,9 +1,5 @@
 // LibreOffice headless runs: one start per batch, a private profile, a time-out that
 // kills the whole process group.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QUrl>
@@ -11,12 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
+#include "kits/docrender/BoundedRun.h"
 #include "kits/docrender/DocRender.h"
 #include "platform/SpecialFolders.h"
-
-extern char** environ;
 
 namespace docrender {
 namespace {
@@ -113,12 +107,7 @@ std::chrono::milliseconds Timeout(const OfficeOptions& options)
 {
     if (options.timeout.count() > 0)
         return options.timeout;
-    if (const char* v = std::getenv("VARSK_OFFICE_TIMEOUT_MS"); v && *v) {
-        const long long ms = std::atoll(v);
-        if (ms > 0)
-            return std::chrono::milliseconds(ms);
-    }
-    return std::chrono::minutes(3);
+    return TimeLimitFromEnvironment("VARSK_OFFICE_TIMEOUT_MS", std::chrono::minutes(3));
 }
 
 // The extension tells LibreOffice the format; only letters and digits are kept from it.
@@ -157,65 +146,6 @@ bool MoveInto(const fs::path& from, const fs::path& to)
         return false;
     fs::remove(from, ec);
     return true;
-}
-
-// Runs the program in a new process group with no terminal input or output; kills
-// the group when `timeout` passes or `cancelled` says so. True when it ended by itself.
-bool RunGroup(const std::vector<std::string>& args, std::chrono::milliseconds timeout,
-              const std::function<bool()>& cancelled, bool& started)
-{
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attr, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGCHLD);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    started = rc == 0;
-    if (!started)
-        return false;
-
-    // The leader is waited for without being reaped: while it is a zombie its number
-    // cannot be taken by another process, so killing its group afterwards is safe.
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    bool ended = false;
-    while (true) {
-        siginfo_t info{};
-        const int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-        if ((r == 0 && info.si_pid == pid) || (r < 0 && errno != EINTR)) {
-            ended = true;
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline || (cancelled && cancelled()))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    // Whatever the run left behind in its group goes too; after a time-out, all of it.
-    killpg(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return ended;
 }
 
 }  // namespace
@@ -268,9 +198,13 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
     if (!any)
         return result;
 
-    const bool ended = RunGroup(args, Timeout(options), options.cancelled, result.started);
-    result.timedOut = result.started && !ended;
-    if (!ended)
+    RunBounds bounds;
+    bounds.timeout = Timeout(options);
+    bounds.cancelled = options.cancelled;
+    const RunEnd office = RunBounded(args, bounds);
+    result.started = office.started;
+    result.timedOut = office.started && !office.ended;
+    if (!office.ended)
         return result;
     // LibreOffice names its output after the input with the target's extension.
     const std::string extension = options.target.substr(0, options.target.find(':'));

@@ -12,12 +12,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kits/pdf2image/JpegPageWriter.h"
@@ -69,7 +73,8 @@ std::unique_ptr<PDFDoc> OpenPdf(const char* path, const std::string& password = 
 }
 
 // The cores this process may run on (its affinity, as set by taskset or a cgroup):
-// the converter never runs more threads than that.
+// the converter never runs more threads than that, nor more than
+// kPdfToImagePagesAtOnce, so that its memory does not grow with the machine's cores.
 int UsableCores()
 {
     cpu_set_t set;
@@ -107,13 +112,56 @@ struct Job {
     int last;
 };
 
+// The resolution at which page `index` fits the pixel cap: the job's own, or both
+// scaled down alike until the page holds at most kPdfToImageMaxPagePixels pixels and
+// neither side is longer than a JPEG file can be. A page scaled down is drawn whole,
+// only coarser, as a viewer shows a poster. The renderer rounds each side to the
+// nearest pixel, and so does this check.
+std::pair<double, double> CappedResolution(PDFDoc& document, int index, double dpiX, double dpiY)
+{
+    const double widthPt = document.getPageCropWidth(index + 1);
+    const double heightPt = document.getPageCropHeight(index + 1);
+    if (!(widthPt > 0) || !(heightPt > 0) || !std::isfinite(widthPt) || !std::isfinite(heightPt))
+        return {dpiX, dpiY};
+    const auto fits = [&](double scale) {
+        // Either way round: the page may be turned by its own rotation.
+        const double w = std::floor(widthPt * dpiX * scale / 72 + 0.5);
+        const double h = std::floor(heightPt * dpiY * scale / 72 + 0.5);
+        const double w2 = std::floor(widthPt * dpiY * scale / 72 + 0.5);
+        const double h2 = std::floor(heightPt * dpiX * scale / 72 + 0.5);
+        const double side = std::max({w, h, w2, h2});
+        return std::max(w * h, w2 * h2) <= double(kPdfToImageMaxPagePixels) && side <= double(JPEG_MAX_DIMENSION);
+    };
+    if (fits(1))
+        return {dpiX, dpiY};
+    const double w = widthPt * std::max(dpiX, dpiY) / 72;
+    const double h = heightPt * std::max(dpiX, dpiY) / 72;
+    double scale = std::min(std::sqrt(double(kPdfToImageMaxPagePixels) / (w * h)),
+                            double(JPEG_MAX_DIMENSION) / std::max(w, h));
+    while (scale > 0 && !fits(scale))
+        scale *= 0.999;
+    return {dpiX * scale, dpiY * scale};
+}
+
 // Poppler's renderer lays every finished page over its paper colour in a pass of its
 // own over the whole bitmap. That pass is left to the JPEG writer instead, which does
 // it row by row as it encodes (same arithmetic, same result) and skips the bare paper.
+// A page that poppler cannot find or open is never started: the bitmap is then still the
+// last page's, and `Started` tells the two apart.
 class PageRenderer : public SplashOutputDev {
 public:
     using SplashOutputDev::SplashOutputDev;
+    void startPage(int pageNum, GfxState* state, XRef* xref) override
+    {
+        m_started = true;
+        SplashOutputDev::startPage(pageNum, state, xref);
+    }
     void endPage() override {}
+    // Whether a page was started since the last call.
+    bool Started() { return std::exchange(m_started, false); }
+
+private:
+    bool m_started = false;
 };
 
 // One thread's part: its own document (a poppler document serves one thread at a
@@ -133,24 +181,40 @@ void RenderPages(const Job& job, PDFDoc& document, std::atomic<int>& next, std::
     renderer.startDoc(&document);
     pdf2image::JpegPageWriter writer;
     for (int index = next++; index <= job.last; index = next++) {
-        // The page's crop box, unrotated beyond its own rotation, as on screen.
-        document.displayPageSlice(&renderer, index + 1, job.dpiX, job.dpiY, 0, false, true, false, -1, -1, -1, -1);
-        const SplashBitmap* bitmap = renderer.getBitmap();
-        if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)
-            continue;
-        const pdf2image::PageRows rows{bitmap->getDataPtr(), bitmap->getWidth(), bitmap->getHeight(),
-                                       bitmap->getRowSize(), job.grey, bitmap->getAlphaPtr()};
-        const std::string path = job.filePerPage ? PageFileName(job.output, index + 1) : job.output;
-        if (writer.Write(rows, path, job.quality))
-            ++written;
+        // A page that needs more memory than there is stays out; the others go on.
+        try {
+            const auto [dpiX, dpiY] = CappedResolution(document, index, job.dpiX, job.dpiY);
+            // The page's crop box, unrotated beyond its own rotation, as on screen.
+            renderer.Started();
+            document.displayPageSlice(&renderer, index + 1, dpiX, dpiY, 0, false, true, false, -1, -1, -1, -1);
+            const SplashBitmap* bitmap = renderer.getBitmap();
+            if (!renderer.Started() || !bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)
+                continue;
+            // When the page's bitmap cannot be had, poppler draws it into a 1 by 1 bitmap
+            // instead: such a page is left out, not written as a dot.
+            const double asked = document.getPageCropWidth(index + 1) * dpiX / 72 *
+                                 (document.getPageCropHeight(index + 1) * dpiY / 72);
+            if (2 * double(bitmap->getWidth()) * double(bitmap->getHeight()) < asked)
+                continue;
+            const pdf2image::PageRows rows{bitmap->getDataPtr(), bitmap->getWidth(), bitmap->getHeight(),
+                                           bitmap->getRowSize(), job.grey, bitmap->getAlphaPtr()};
+            const std::string path = job.filePerPage ? PageFileName(job.output, index + 1) : job.output;
+            if (writer.Write(rows, path, job.quality))
+                ++written;
+        } catch (const std::bad_alloc&) {
+        }
     }
 }
 
 // Another thread's part: a document of its own.
 void RenderPagesOwnDocument(const Job& job, std::atomic<int>& next, std::atomic<int>& written)
 {
-    if (const auto document = OpenPdf(job.input, job.password))
-        RenderPages(job, *document, next, written);
+    try {
+        if (const auto document = OpenPdf(job.input, job.password))
+            RenderPages(job, *document, next, written);
+    } catch (const std::bad_alloc&) {
+        // The pages this thread did not take are taken by the others.
+    }
 }
 
 }  // namespace
@@ -190,12 +254,20 @@ int PDFToImageConverter2(const char* inputPath, const char* outputPath, const ch
     KeepPageBuffersInHeap();
     std::atomic<int> next{job.first};
     std::atomic<int> written{0};
-    const int threads = std::min(pages, UsableCores());
+    const int threads = std::min({pages, UsableCores(), kPdfToImagePagesAtOnce});
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(RenderPagesOwnDocument, std::cref(job), std::ref(next), std::ref(written));
-    RenderPages(job, *document, next, written);
+    for (int t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(RenderPagesOwnDocument, std::cref(job), std::ref(next), std::ref(written));
+        } catch (const std::system_error&) {
+            break;  // fewer threads when no more can be made
+        }
+    }
+    try {
+        RenderPages(job, *document, next, written);
+    } catch (const std::bad_alloc&) {
+    }
     for (std::thread& thread : pool)
         thread.join();
     if (written == 0)

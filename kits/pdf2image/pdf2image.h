@@ -19,6 +19,11 @@ SUITE_EXPORT int PDFToImageGetPageCount(const char* pdfPath);
 // owner's or the user's password of a PDF that needs one to open (null or empty for
 // none; a PDF that only restricts printing or copying opens without). `reserved1`,
 // `reserved2`: not used (0, 0).
+// A page larger than kPdfToImageMaxPagePixels at the resolution asked for is drawn at a
+// lower resolution that fits (both directions scaled alike); a page that cannot be drawn
+// in the memory there is, cannot be opened or cannot be written is left out and the
+// others are written. At most
+// kPdfToImagePagesAtOnce pages are drawn at once, whatever the number of cores.
 // Returns the number of pages written, or a negative code: -1 bad arguments, -2 the
 // PDF cannot be read, -3 no page could be written.
 SUITE_EXPORT int PDFToImageConverter2(const char* inputPath, const char* outputPath, const char* password,
@@ -27,3 +32,6 @@ SUITE_EXPORT int PDFToImageConverter2(const char* inputPath, const char* outputP
 }
 
 constexpr int kPdfToImageJpeg = 0x8005;
+// 4096 by 4096: a poster page at 100 dots per inch; its bitmap takes 64 MB.
+constexpr long kPdfToImageMaxPagePixels = 4096L * 4096L;
+constexpr int kPdfToImagePagesAtOnce = 4;

@@ -4,19 +4,32 @@
 // open-file exports reach it.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QImageReader>
 #include <QWidget>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
+#include "kits/pdf2image/RenderProgram.h"
+#include "kits/pdf2image/pdf2image.h"
 #include "net/hallgate/Hallgate.h"
 #include "slatehall/BoardSessionPort.h"
+#include "platform/Format.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
 #include "slatehall/Slatehall.h"
+#include "slatehall/contents/convert/DlgDocConv.h"
 #include "slatehall/engine/packets/DocShareRequests.h"
 #include "testing/ClassroomServer.h"
 #include "testing/EventLoopGaps.h"
@@ -25,6 +38,7 @@
 #include "testing/PdfFixture.h"
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
+#include "uikit/Language.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -43,6 +57,88 @@ std::pair<std::wstring, int> Contents()
         return {};
     text.resize(std::wcslen(text.c_str()));
     return {text, count};
+}
+
+// The PDF renderer programs this process started that still run (zombies included:
+// reaped ones are gone).
+std::vector<pid_t> RendererChildren()
+{
+    std::vector<pid_t> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = TestFolder::Read(entry.path() / "stat");
+        const auto open = stat.find('(');
+        const auto close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
+            continue;
+        int parent = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 2, "%c %d", &state, &parent) != 2 || parent != getpid())
+            continue;
+        if (stat.compare(open + 1, close - open - 1, std::string(pdf2image::kRenderProgram).substr(0, 15)) == 0)
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+std::uint32_t Crc32(const unsigned char* data, std::size_t size)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutBigEndian(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+void PutLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// A small PNG whose header says 60000 by 60000 pixels (14 GB once decoded); its pixel
+// data is the small picture's.
+std::string HugePng()
+{
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "PNG");
+    std::string bytes(png.constData(), static_cast<std::size_t>(png.size()));
+    // Signature (8), IHDR length (4) and type (4), width and height, ..., its CRC at 29.
+    PutBigEndian(bytes, 16, 60000);
+    PutBigEndian(bytes, 20, 60000);
+    PutBigEndian(bytes, 29, Crc32(reinterpret_cast<const unsigned char*>(bytes.data()) + 12, 17));
+    return bytes;
+}
+
+// A BMP whose header promises 30000 by 30000 pixels of 24 bits and whose file holds
+// 100 bytes of them.
+std::string LyingBmp()
+{
+    std::string bytes(54 + 100, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    PutLittleEndian(bytes, 2, static_cast<std::uint32_t>(bytes.size()));
+    PutLittleEndian(bytes, 10, 54);     // pixel data offset
+    PutLittleEndian(bytes, 14, 40);     // info header size
+    PutLittleEndian(bytes, 18, 30000);  // width
+    PutLittleEndian(bytes, 22, 30000);  // height
+    bytes[26] = 1;                      // planes
+    bytes[28] = 24;                     // bits per pixel
+    return bytes;
 }
 
 class FileServerExport : public ::testing::Test {
@@ -231,4 +327,134 @@ TEST_F(FileServerExport, FilesOpenedBeforeTheServerIsGivenAreUploadedOnceItIs)
         uploaded.push_back(entry.path().filename().string());
     EXPECT_EQ(uploaded.size(), 3u);
     EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
+}
+
+// Documents and pictures from anyone, opened through the board's open command as the
+// main program opens them: a PDF that would take the machine's memory or hours of
+// work is refused with the converter's text and its renderer is gone; pages too large
+// to draw at 100 dots per inch become pages scaled down to the pixel cap; a picture the
+// board cannot read is refused with that text too. The program goes on, and the board
+// opens a good file right after each.
+TEST_F(FileServerExport, DocumentsTheBoardCannotUseAreRefusedAndTheBoardGoesOn)
+{
+    const std::wstring refused = LangText(1024);
+    ASSERT_FALSE(refused.empty());
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> write;
+        int pages;          // pages the document adds
+        std::wstring box;   // the one box shown; empty: none
+        int limitMs = 0;    // the conversion's time limit, shortened from 3 minutes
+    };
+    const Case cases[] = {
+        {"saves.pdf", [](const std::string& p) { return WriteNestedSavesPdf(p, 3000000); }, 0, refused},
+        {"forms.pdf", [](const std::string& p) { return WriteDrawBombPdf(p, 30); }, 0, refused, 2000},
+        {"posters.pdf", [](const std::string& p) { return WriteHugePagesPdf(p, 6, 200); }, 6, L""},
+        {"torn.pdf", [](const std::string& p) { return WriteTornPdf(p, 3); }, 2,
+         platform::FormatW(LangText(1840).c_str(), L"3")},
+        {"wide.png", [](const std::string& p) { TestFolder::Write(p, HugePng()); return true; }, 0, refused},
+        {"liar.bmp", [](const std::string& p) { TestFolder::Write(p, LyingBmp()); return true; }, 0, refused},
+    };
+    auto answer = AnswerBoxes();
+    // The board's work folder in this test's folder, where its pages are looked at.
+    SLATEHALL_SetFileStoragePath(platform::FromUtf8(folder.Path().string() + "/").c_str());
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    int count = Contents().second;
+    int good = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = local / c.name;
+        ASSERT_TRUE(c.write(file.string()));
+        boxes.clear();
+        if (c.limitMs)
+            setenv("VARSK_PDF_TIMEOUT_MS", std::to_string(c.limitMs).c_str(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        std::wstring path = platform::FromUtf8(file.string());
+        EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
+        if (c.limitMs) {
+            EXPECT_GE(clock.elapsed(), c.limitMs);
+            EXPECT_LT(clock.elapsed(), c.limitMs + 5000) << "the time limit did not end the conversion";
+            unsetenv("VARSK_PDF_TIMEOUT_MS");
+        }
+        EXPECT_EQ(Contents().second, count + c.pages) << platform::ToUtf8(Contents().first);
+        if (!c.box.empty()) {
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes.empty() ? std::wstring() : boxes[0], c.box);
+        } else {
+            EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
+        }
+        EXPECT_TRUE(RendererChildren().empty()) << "a renderer outlived its conversion";
+        // No conversion took more memory than a renderer may have.
+        rusage children{};
+        ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+        EXPECT_LE(std::uint64_t(children.ru_maxrss) * 1024, pdf2image::kRenderAddressSpaceBytes);
+        count = Contents().second;
+
+        // The board goes on: a good picture opens right after.
+        boxes.clear();
+        std::wstring picture = LocalPicture("good" + std::to_string(++good) + ".png", Qt::blue);
+        EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, picture.data()), 1);
+        EXPECT_EQ(Contents().second, count + 1);
+        EXPECT_TRUE(boxes.empty());
+        count = Contents().second;
+    }
+    // The posters' pages were drawn whole at a lower resolution, none larger than the
+    // cap; the torn document's two pages are letter size at 100 dots per inch.
+    std::vector<QSize> sizes;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.Path()))
+        if (entry.path().extension() == ".jpg")
+            sizes.push_back(QImageReader(QString::fromStdString(entry.path().string())).size());
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), QSize(850, 1100)), 2);
+    EXPECT_EQ(std::count_if(sizes.begin(), sizes.end(),
+                            [](const QSize& size) {
+                                return size.width() == size.height() &&
+                                       qint64(size.width()) * size.height() <= kPdfToImageMaxPagePixels &&
+                                       size.width() > 4000;
+                            }),
+              6);
+    SLATEHALL_SetFileStoragePath(L"");
+}
+
+// Cancel on a conversion that would run for hours ends the dialog and its renderer
+// within a second, says nothing more, and the board opens a good file right after.
+TEST_F(FileServerExport, CancelStopsAPdfConversionWithinASecond)
+{
+    const fs::path pdf = local / "forms.pdf";
+    ASSERT_TRUE(WriteDrawBombPdf(pdf.string(), 30));
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    const int count = Contents().second;
+    std::vector<pid_t> renderers;
+    QElapsedTimer sinceCancel;
+    {
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+            // The one dialog of an open is the conversion dialog.
+            QDialog* dialog = r.dialog;
+            if (r.kind == platform::ModalRequest::Kind::MessageBox || !dialog) {
+                boxes.push_back(r.text);
+                return IDOK;
+            }
+            EXPECT_TRUE(PumpUntil([&] { return !(renderers = RendererChildren()).empty(); }, 20s));
+            sinceCancel.start();
+            platform::SendMessage(platform::HandleOf(dialog), WM_COMMAND, CDlgDocConv::kCancelCommand, 0);
+            PumpUntil([&] { return !dialog->isVisible(); }, 10s);
+            return IDCANCEL;
+        });
+        std::wstring path = platform::FromUtf8(pdf.string());
+        EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
+    }
+    ASSERT_EQ(renderers.size(), 1u) << "the renderer never started";
+    // The open returns once the dialog and its worker are gone; the renderer went first.
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 1000) << "the conversion outlived the cancel";
+    EXPECT_TRUE(RendererChildren().empty()) << "renderer " << renderers[0] << " still runs";
+    EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
+    EXPECT_EQ(Contents().second, count);
+
+    auto answer = AnswerBoxes();
+    std::wstring picture = LocalPicture("after.png", Qt::blue);
+    EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, picture.data()), 1);
+    EXPECT_EQ(Contents().second, count + 1);
 }

@@ -5,6 +5,7 @@
 // passes every call on to the board library.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 
 #include <filesystem>
@@ -106,6 +107,19 @@ protected:
         server.Clear();
         fs::remove_all(s_ftp->Root() / "home");
         demo::PutFiles(s_ftp->Root());
+        // The board shows the submitted pages it is given, and refuses what is no
+        // picture: each page becomes a small picture followed by its own text, which
+        // picture readers pass over and the checks below still find.
+        for (const char* page : {"HANBIT-S01_31_1_000.jpg", "HANBIT-S01_31_1_002.png", "HANBIT-S01_31_2_000.jpg"}) {
+            const fs::path file = s_ftp->Root() / demo::kSitePages / page;
+            QImage picture(8, 8, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(picture.save(&buffer, file.extension() == ".png" ? "PNG" : "JPG"));
+            TestFolder::Write(file, bytes.toStdString() + TestFolder::Read(file));
+        }
     }
 
     std::vector<std::wstring> Switches(const ExamLine& line) const
@@ -229,7 +243,7 @@ TEST_F(ExamRoadTest, TeacherSeesTheSubmittedPagesWithoutAPaperFetch)
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(run->Running());
     ASSERT_EQ(pages->openedPages.size(), 2u);
-    EXPECT_EQ(TestFolder::Read(platform::ToUtf8(pages->openedPages[1])), "task 1 page 2");
+    EXPECT_TRUE(TestFolder::Read(platform::ToUtf8(pages->openedPages[1])).ends_with("task 1 page 2"));
     EXPECT_EQ(pages->pageTitle, L"1학기 중간 평가 (수학)");
     EXPECT_TRUE(pages->openedFiles.empty());  // no paper
     EXPECT_FALSE(fs::exists(run->Folders().Local() / "MARKSCAN/BoardFiles/paper.pdf"));

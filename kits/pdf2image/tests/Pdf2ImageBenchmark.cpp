@@ -1,8 +1,8 @@
 // PDF pages to JPEG files: libpdf2image.so against poppler's own pdftoppm on the same
 // work (one 24-page text document, 100 dots per inch, JPEG quality 100, one file per
 // page) and the same cores: the first argument is the number of cores. The library runs
-// in pdf2image_convert (beside this program), pinned to those cores (it uses as many
-// threads as it may run on);
+// in the kit's renderer program pdf2image_render (in the program folder), pinned to
+// those cores (it uses as many threads as it may run on, up to kPdfToImagePagesAtOnce);
 // pdftoppm runs as one process per core, each on its own range of pages, pinned to the
 // same cores. Counters: processor time of the whole run and the largest peak resident
 // size of one process. Run through scripts/bench, or by hand.
@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string>
 
+#include "kits/pdf2image/RenderProgram.h"
+#include "platform/SpecialFolders.h"
 #include "testing/MeasuredChildren.h"
 #include "testing/PdfFixture.h"
 #include "testing/TestFolder.h"
@@ -48,7 +50,7 @@ void BM_Pdf2Image(benchmark::State& state)
     std::filesystem::create_directories(g_folder / "lib");
     double cpuMs = 0;
     long peakKb = 0;
-    const std::string driver = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "pdf2image_convert").string();
+    const std::string driver = platform::ProgramFolder() + "/" + pdf2image::kRenderProgram;
     for (auto _ : state)
         Report(state, measured::Run(cores, {measured::Program({driver, Pdf(), out})}), cpuMs, peakKb);
     Finish(state, cpuMs, peakKb);

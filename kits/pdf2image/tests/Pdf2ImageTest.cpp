@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 
 #include <filesystem>
 
+#include "kits/docrender/BoundedRun.h"
+#include "kits/pdf2image/RenderProgram.h"
 #include "kits/pdf2image/pdf2image.h"
 #include "platform/Module.h"
+#include "platform/SpecialFolders.h"
 #include "testing/PdfFixture.h"
 #include "testing/TestFolder.h"
 
@@ -36,6 +42,21 @@ bool Encrypt(const std::string& in, const std::string& out, const std::string& u
 {
     return QProcess::execute("qpdf", {"--encrypt", QString::fromStdString(user), QString::fromStdString(owner), "256",
                                       "--", QString::fromStdString(in), QString::fromStdString(out)}) == 0;
+}
+
+// The kit's renderer program on `pdf` with its pages "p0001.jpg"... in `folder`, held
+// to `addressSpace` as the board holds it; how it ended and what it reported.
+std::pair<docrender::RunEnd, pdf2image::RenderReport> RunRenderer(const TestFolder& folder, const std::string& pdf,
+                                                                  std::uint64_t addressSpace)
+{
+    docrender::RunBounds bounds;
+    bounds.timeout = std::chrono::seconds(120);
+    bounds.addressSpaceBytes = addressSpace;
+    bounds.outputFile = (folder / "report.txt").string();
+    const std::string program = platform::ProgramFolder() + "/" + pdf2image::kRenderProgram;
+    const docrender::RunEnd end = docrender::RunBounded({program, pdf, (folder / "p.jpg").string()}, bounds);
+    EXPECT_TRUE(end.started) << program;
+    return {end, pdf2image::ParseRenderReport(TestFolder::Read(folder / "report.txt"))};
 }
 
 }  // namespace
@@ -155,5 +176,114 @@ TEST(Pdf2Image, APdfThatNeedsAPasswordOpensWithTheOwnersOrTheUsers)
             EXPECT_TRUE(ShowsPage(QImage(QString::fromStdString((out / "p0003.jpg").string())), 2));
         else
             EXPECT_TRUE(fs::is_empty(out.Path()));
+    }
+}
+
+// A page that poppler cannot open (its page tree names a missing object) is left out;
+// on one thread the renderer still holds the page before it, which must not be written
+// again under the missing page's number.
+TEST(Pdf2Image, APageThatCannotBeOpenedIsLeftOutNotWrittenAsTheOneBefore)
+{
+    Library lib;
+    ASSERT_TRUE(lib.count && lib.convert);
+    TestFolder t;
+    const std::string pdf = (t / "torn.pdf").string();
+    ASSERT_TRUE(WriteTornPdf(pdf, 3));
+    ASSERT_EQ(lib.count(pdf.c_str()), 3);
+    // The library runs no more threads than the cores its caller may run on: one.
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const std::string output = (t / "t.jpg").string();
+    const int written = lib.convert(pdf.c_str(), output.c_str(), nullptr, 0, 30, 30, 24, 32773, 90, 0, 1, -1, -1);
+    sched_setaffinity(0, sizeof saved, &saved);
+    EXPECT_EQ(written, 2);
+    EXPECT_TRUE(ShowsPage(QImage(QString::fromStdString((t / "t0001.jpg").string())), 0));
+    EXPECT_TRUE(ShowsPage(QImage(QString::fromStdString((t / "t0002.jpg").string())), 1));
+    EXPECT_FALSE(fs::exists(t / "t0003.jpg"));
+}
+
+// Six pages of 200 by 200 inches (1 KB) through the kit's renderer program, held to
+// the address space it is given when the board runs it: at 100 dots per inch each page
+// would be a 1.6 GB bitmap. Every page is written, scaled down whole to the pixel cap.
+TEST(Pdf2ImageRender, HugePagesAreScaledDownToThePixelCapAndNoneIsLeftOut)
+{
+    TestFolder t;
+    const std::string pdf = (t / "posters.pdf").string();
+    ASSERT_TRUE(WriteHugePagesPdf(pdf, 6, 200));
+    ASSERT_LT(fs::file_size(pdf), 2048u);
+    const auto [end, report] = RunRenderer(t, pdf, pdf2image::kRenderAddressSpaceBytes);
+    ASSERT_TRUE(end.started);
+    EXPECT_TRUE(end.Succeeded()) << "status " << end.status;
+    EXPECT_EQ(report.pages, 6);
+    EXPECT_EQ(report.written, 6);
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        char name[32];
+        std::snprintf(name, sizeof name, "p%04d.jpg", n);
+        QImageReader reader(QString::fromStdString((t / name).string()));
+        const QSize size = reader.size();
+        EXPECT_LE(qint64(size.width()) * size.height(), kPdfToImageMaxPagePixels);
+        EXPECT_GE(qint64(size.width()) * size.height(), kPdfToImageMaxPagePixels * 99 / 100) << "scaled to the cap";
+        EXPECT_EQ(size.width(), size.height());
+        const QImage page = reader.read();
+        ASSERT_FALSE(page.isNull());
+        const QColor left = page.pixelColor(page.width() / 4, page.height() / 2);
+        const QColor right = page.pixelColor(page.width() * 3 / 4, page.height() / 2);
+        EXPECT_TRUE(left.red() > 230 && left.green() < 30 && left.blue() < 30) << left.name().toStdString();
+        EXPECT_TRUE(right.red() > 240 && right.green() > 240 && right.blue() > 240) << right.name().toStdString();
+    }
+}
+
+// The same pages in a renderer with far less memory than its pages need: a page whose
+// bitmap cannot be had is left out, never written as the 1 by 1 dot poppler draws then.
+TEST(Pdf2ImageRender, APageWithoutMemoryForItsBitmapIsLeftOutNotWrittenAsADot)
+{
+    TestFolder t;
+    const std::string pdf = (t / "posters.pdf").string();
+    ASSERT_TRUE(WriteHugePagesPdf(pdf, 6, 200));
+    // The program, not one page at the cap (64 MB and its coverage).
+    const auto [end, report] = RunRenderer(t, pdf, 100 << 20);
+    ASSERT_TRUE(end.started);
+    EXPECT_EQ(report.pages, 6);
+    EXPECT_LT(report.written, 6);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(t.Path())) {
+        if (entry.path().extension() != ".jpg")
+            continue;
+        ++files;
+        const QSize size = QImageReader(QString::fromStdString(entry.path().string())).size();
+        EXPECT_GT(size.width(), 4000) << entry.path();
+    }
+    EXPECT_EQ(files, std::max(report.written, 0));
+}
+
+// The renderer program's report lines; the board goes by them.
+TEST(Pdf2ImageRender, ReportLinesAreReadAndAnythingElseIsPassedOver)
+{
+    const struct {
+        const char* text;
+        int pages, written, loadError;
+    } cases[] = {
+        {"pages 3\nwritten 2\n", 3, 2, 0},
+        {"pages 0\n", 0, -1, 0},
+        {"load-error 2\n", 0, -1, 2},
+        {"", 0, -1, 0},
+        {"pages 3", 3, -1, 0},
+        {"pages 3x\nwritten\nnoise 9\n\n", 0, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const pdf2image::RenderReport report = pdf2image::ParseRenderReport(c.text);
+        EXPECT_EQ(report.pages, c.pages);
+        EXPECT_EQ(report.written, c.written);
+        EXPECT_EQ(report.loadError, c.loadError);
     }
 }

@@ -227,9 +227,11 @@ void ShowWorkerMessage(HWND notify, const std::wstring& text, const std::wstring
     platform::SendMessage(notify, WM_CONV_SHOWBOX, reinterpret_cast<WPARAM>(&message), 0);
 }
 
-void ShowWorkerMessage(HWND notify, UINT textId, UINT style)
+void ShowWorkerMessage(HWND notify, UINT textId, UINT style) { ShowWorkerMessage(notify, textId, L"", style); }
+
+void ShowWorkerMessage(HWND notify, UINT textId, const std::wstring& argument, UINT style)
 {
-    WorkerMessage message{textId, L"", L"", style};
+    WorkerMessage message{textId, argument, L"", style};
     platform::SendMessage(notify, WM_CONV_SHOWBOX, reinterpret_cast<WPARAM>(&message), 0);
 }
 

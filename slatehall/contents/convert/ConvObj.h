@@ -27,8 +27,13 @@ constexpr UINT WM_CONV_SHOWBOX = 0x0400 + 1950;
 // Posted by the worker when the outside program that reports pages has ended.
 constexpr UINT WM_CONV_PROGRAM_ENDED = 0x0400 + 1951;
 
+// The style of the conversion's message boxes: MB_TOPMOST | MB_ICONINFORMATION.
+constexpr UINT kConverterBoxStyle = 0x40040;
+
 struct WorkerMessage {
-    UINT textId = 0;  // a language text, looked up on the dialog's thread; else `text`
+    // A language text, looked up on the dialog's thread (in its language), with `text`
+    // as the argument of its "%s" when there is one; without an id the box shows `text`.
+    UINT textId = 0;
     std::wstring text;
     std::wstring caption;
     UINT style = 0;
@@ -36,6 +41,7 @@ struct WorkerMessage {
 // Shows the box through the conversion dialog `notify`; nothing when it is gone.
 void ShowWorkerMessage(HWND notify, const std::wstring& text, const std::wstring& caption, UINT style);
 void ShowWorkerMessage(HWND notify, UINT textId, UINT style);
+void ShowWorkerMessage(HWND notify, UINT textId, const std::wstring& argument, UINT style);
 
 // The title of the conversion dialog, and the window the virtual printer reports to.
 constexpr const wchar_t* kConverterTitle = L"LumoraPlus Document Converter";

@@ -2,17 +2,23 @@
 #include "slatehall/contents/convert/Converters.h"
 
 #include <QImage>
+#include <QImageReader>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "hwp/install/HwpInstall.h"
 #include "hwp/wordmill/Wordmill.h"
+#include "kits/docrender/BoundedRun.h"
 #include "kits/docrender/DocRender.h"
+#include "kits/pdf2image/RenderProgram.h"
+#include "kits/pdf2image/pdf2image.h"
 #include "platform/Format.h"
 #include "platform/Module.h"
 #include "platform/PathText.h"
@@ -89,6 +95,11 @@ printstandin::PrintOptions PrintOptionsWith(const std::function<bool()>& cancell
     options.firstSheetOnly = firstSheetOnly;
     return options;
 }
+
+// A text that says which pages of a document were left out ("2, 5").
+constexpr UINT kPagesLeftOutText = 1840;
+
+constexpr int kMostPdfPages = 9999;
 
 void PostDone(HWND notify)
 {
@@ -305,11 +316,25 @@ int CConvPdf::ConvertToImage(HWND notify, const std::wstring& source)
         const std::wstring output = platform::FormatW(L"%s/%d.jpg", BoardWorkFolder().c_str(),
                                                       static_cast<int>(platform::GetTickCount()));
         const int count = ConvertPDF2Image(output, working);
+        const std::vector<int> leftOut = count > 0 ? MissingPdfPages(count, output) : std::vector<int>{};
         if (count > 0 && CollectPdfPages(count, output, m_pages) && !m_pages.empty()) {
+            if (!leftOut.empty()) {
+                // The first few numbers say enough.
+                constexpr std::size_t kNumbersShown = 20;
+                std::wstring numbers;
+                for (std::size_t i = 0; i < std::min(leftOut.size(), kNumbersShown); ++i)
+                    numbers += (numbers.empty() ? L"" : L", ") + std::to_wstring(leftOut[i]);
+                if (leftOut.size() > kNumbersShown)
+                    numbers += L", ...";
+                ShowWorkerMessage(m_notify, kPagesLeftOutText, numbers, kConverterBoxStyle);
+            }
             PostDone(notify);
             return 1;
         }
         m_pages.clear();
+        // A conversion that was given up ends here: nothing is printed instead.
+        if (m_cancelled && m_cancelled())
+            return 0;
     }
     std::wstring acrobat;
     if (FindAcrobatApp(GetFileExt(working), acrobat))
@@ -317,39 +342,123 @@ int CConvPdf::ConvertToImage(HWND notify, const std::wstring& source)
     return 0;
 }
 
+namespace {
+
+// The page files the library writes for `output` ("<folder>/<title>NNNN.jpg"), also
+// those of a run that was killed half way.
+void RemovePdfPageFiles(const std::wstring& output)
+{
+    const fs::path out = Local(output);
+    const std::string title = out.stem().string();
+    const auto isPage = [&title](const std::string& name) {
+        if (name.size() != title.size() + 8 || name.compare(0, title.size(), title) != 0 ||
+            name.compare(name.size() - 4, 4, ".jpg") != 0)
+            return false;
+        for (std::size_t i = title.size(); i < title.size() + 4; ++i)
+            if (name[i] < '0' || name[i] > '9')
+                return false;
+        return true;
+    };
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(out.parent_path(), ec))
+        if (isPage(entry.path().filename().string()))
+            fs::remove(entry.path(), ec);
+}
+
+// The first few KB of a file that a child wrote; empty when there is none.
+std::string ReadReport(const fs::path& file)
+{
+    constexpr std::size_t kMostBytes = 4096;
+    std::ifstream in(file, std::ios::binary);
+    std::string text(kMostBytes, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return text;
+}
+
+struct PdfRenderRun {
+    docrender::RunEnd end;
+    pdf2image::RenderReport report;
+};
+
+// The kit's renderer program on `input`, bounded in memory, processor time and wall
+// time (until `deadline`), killed at once when the conversion is given up.
+PdfRenderRun RunPdfRenderer(const std::string& input, const std::string& output,
+                            std::chrono::steady_clock::time_point deadline, const std::function<bool()>& cancelled)
+{
+    PdfRenderRun run;
+    const std::string reportFile = output + ".report";
+    docrender::RunBounds bounds;
+    bounds.timeout = std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                deadline - std::chrono::steady_clock::now()));
+    bounds.cancelled = cancelled;
+    bounds.addressSpaceBytes = pdf2image::kRenderAddressSpaceBytes;
+    // Processor time as if every page thread ran the whole time: a backstop for a
+    // renderer whose parent is gone; the wall-clock deadline comes first.
+    bounds.cpuSeconds = static_cast<unsigned>(
+        (std::chrono::duration_cast<std::chrono::seconds>(bounds.timeout).count() + 1) * kPdfToImagePagesAtOnce);
+    bounds.outputFile = reportFile;
+    run.end = docrender::RunBounded({platform::ProgramFolder() + "/" + pdf2image::kRenderProgram, input, output},
+                                    bounds);
+    std::string text = ReadReport(reportFile);
+    std::error_code ec;
+    fs::remove(reportFile, ec);
+    run.report = pdf2image::ParseRenderReport(text);
+    return run;
+}
+
+}  // namespace
+
+// The library runs in the kit's renderer program, one process per conversion: a PDF
+// that needs more memory than the process may take, or more time than the conversion
+// has, ends that process and is refused, and the conversion given up kills it at once.
 int CConvPdf::ConvertPDF2Image(const std::wstring& output, const std::wstring& input)
 {
-    using PageCountFn = int (*)(const char*);
-    using ConvertFn = int (*)(const char*, const char*, const char*, int, int, int, int, int, int, int, int, int,
-                              int);
-    const auto library = platform::Module::Load("pdf2image");
-    if (!library) {
-        const int error = errno ? errno : ENOENT;
-        const std::wstring text = platform::FormatW(
-            L"%s failed with error %d: %s",
-            platform::FromUtf8(platform::ProgramFolder() + "/" + platform::Module::FileName("pdf2image")).c_str(),
-            error, platform::FromUtf8(std::strerror(error)).c_str());
-        ShowWorkerMessage(m_notify, text, L"Error", 0);
-        return -1;
-    }
-    const auto pageCount = library->ResolveAs<PageCountFn>("PDFToImageGetPageCount");
-    if (!pageCount)
-        return -1;
+    const auto deadline =
+        std::chrono::steady_clock::now() + docrender::TimeLimitFromEnvironment("VARSK_PDF_TIMEOUT_MS", std::chrono::minutes(3));
+    const std::string out = platform::ToUtf8(output);
     std::string in = platform::ToUtf8(input);
-    int count = pageCount(in.c_str());
-    if (count < 1) {
+    PdfRenderRun run = RunPdfRenderer(in, out, deadline, m_cancelled);
+    if (run.end.ended && WIFEXITED(run.end.status) && run.report.pages < 1 && run.report.loadError == 0) {
         const std::wstring copy = platform::FormatW(L"%s/%d.pdf", BoardWorkFolder().c_str(),
                                                     static_cast<int>(platform::GetTickCount()));
         CopyOver(input, copy);
         in = platform::ToUtf8(copy);
-        count = pageCount(in.c_str());
+        run = RunPdfRenderer(in, out, deadline, m_cancelled);
     }
-    const auto convert = library->ResolveAs<ConvertFn>("PDFToImageConverter2");
-    if (!convert)
+    if (!run.end.started || run.report.loadError != 0) {
+        const int error = run.report.loadError ? run.report.loadError : run.end.startError ? run.end.startError : ENOENT;
+        const std::string subject = run.report.loadError
+                                        ? platform::ProgramFolder() + "/" + platform::Module::FileName("pdf2image")
+                                        : platform::ProgramFolder() + "/" + pdf2image::kRenderProgram;
+        ShowWorkerMessage(m_notify,
+                          platform::FormatW(L"%s failed with error %d: %s", platform::FromUtf8(subject).c_str(), error,
+                                            platform::FromUtf8(std::strerror(error)).c_str()),
+                          L"Error", 0);
         return -1;
-    const std::string out = platform::ToUtf8(output);
-    convert(in.c_str(), out.c_str(), nullptr, 0, 100, 100, 24, 32773, 100, 0, 1, -1, -1);
-    return count;
+    }
+    // Killed at its limits, on the deadline or on cancel, or crashed: nothing of it is kept.
+    if (!run.end.ended || !WIFEXITED(run.end.status) || run.report.written < 0) {
+        RemovePdfPageFiles(output);
+        return -1;
+    }
+    // Page files carry four digits: a count beyond them is a document's claim, not pages.
+    return std::min(run.report.pages, kMostPdfPages);
+}
+
+std::vector<int> MissingPdfPages(int count, const std::wstring& output)
+{
+    const std::wstring folder = GetFileFolder(output);
+    std::wstring title(platform::FileNameOf(output));
+    if (const auto dot = title.rfind(L'.'); dot != std::wstring::npos)
+        title.resize(dot);
+    std::vector<int> missing;
+    if (FileExists(output))
+        return missing;
+    for (int n = 1; n <= count; ++n)
+        if (!FileExists(platform::FormatW(L"%s%s%04d.jpg", folder.c_str(), title.c_str(), n)))
+            missing.push_back(n);
+    return missing;
 }
 
 BOOL CollectPdfPages(int count, const std::wstring& output, std::vector<std::wstring>& pages)
@@ -385,6 +494,12 @@ int CConvImg::ConvertToImage(HWND notify, const std::wstring& source)
 {
     const std::wstring working = CommonStart(notify, source);
     if (working.empty())
+        return 0;
+    // A picture the board cannot show (too large for the image reader's memory limit, a
+    // header that promises more than the file holds, a format it cannot read) is
+    // refused here, where the person is told, rather than becoming a page with no image.
+    // The board reads its pages with a plain QImageReader: so does this check.
+    if (QImageReader(QString::fromStdString(platform::ToUtf8(working))).read().isNull())
         return 0;
     std::wstring page = working;
     if (!m_bUseSourceFile) {

@@ -40,8 +40,6 @@ struct ConversionWorker {
 
 namespace {
 
-constexpr UINT kBoxStyle = 0x40040;  // MB_TOPMOST | MB_ICONINFORMATION
-
 RECT LayoutRect(const RECT& bounds, int row)
 {
     const SkinLayoutItem& item = GetSkinLayout(row);
@@ -126,7 +124,7 @@ void CDlgDocConv::ThreadFileConverter(std::shared_ptr<ConversionWorker> worker)
 
     std::error_code ec;
     if (!converter || !fs::is_regular_file(fs::path(platform::ToUtf8(worker->source)), ec)) {
-        ShowWorkerMessage(dialog, 1105, kBoxStyle);
+        ShowWorkerMessage(dialog, 1105, kConverterBoxStyle);
         platform::PostMessage(dialog, WM_CLOSE, 0, 0);
         return finish();
     }
@@ -138,7 +136,7 @@ void CDlgDocConv::ThreadFileConverter(std::shared_ptr<ConversionWorker> worker)
         ReapProgram(program);
         if (worker->stop.IsSet())
             return finish();  // given up by the dialog: nothing more to say
-        ShowWorkerMessage(dialog, 1024, kBoxStyle);
+        ShowWorkerMessage(dialog, 1024, kConverterBoxStyle);
         platform::PostMessage(dialog, WM_CLOSE, 0, 0);
         return finish();
     }
@@ -193,7 +191,7 @@ void CDlgDocConv::Fail(UINT textId, const std::wstring& caption)
 {
     if (m_ended)
         return;
-    platform::MessageBox(this, LangText(textId), caption, kBoxStyle);
+    platform::MessageBox(this, LangText(textId), caption, kConverterBoxStyle);
     EndOnce(IDCANCEL);
 }
 
@@ -204,7 +202,7 @@ BOOL CDlgDocConv::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDCANCEL:
     case kCancelCommand:
         if (GetState() == 1)
-            platform::MessageBox(this, LangText(1053), LangText(1005), kBoxStyle);
+            platform::MessageBox(this, LangText(1053), LangText(1005), kConverterBoxStyle);
         else
             EndOnce(IDCANCEL);
         return TRUE;
@@ -254,7 +252,11 @@ LRESULT CDlgDocConv::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const auto* box = reinterpret_cast<const WorkerMessage*>(wParam);
         if (!box || m_ended)
             return 0;
-        return platform::MessageBox(this, box->textId ? LangText(box->textId) : box->text, box->caption, box->style);
+        std::wstring text = box->text;
+        if (box->textId)
+            text = box->text.empty() ? LangText(box->textId)
+                                     : platform::FormatW(LangText(box->textId).c_str(), box->text.c_str());
+        return platform::MessageBox(this, text, box->caption, box->style);
     }
     case WM_CONV_PROGRAM_ENDED:
         if (!m_hwpResult)
@@ -343,7 +345,7 @@ int RunDocConversion(const std::wstring& path, const ProjectFilter& filter, DocC
     const std::wstring extension = GetFileExt(path);
     CConvObj* converter = FindConverter(extension);
     if (!converter || !ProjectAllowsExtension(filter, extension)) {
-        platform::MessageBox(nullptr, LangText(1003), LangText(1005), kBoxStyle);
+        platform::MessageBox(nullptr, LangText(1003), LangText(1005), kConverterBoxStyle);
         return 0;
     }
     converter->m_bUseSourceFile = 0;

@@ -1,0 +1,46 @@
+#pragma once
+// A converter program run as a child that cannot outlive its bounds: in a process group
+// of its own, without terminal input, the whole group killed when the time-out passes
+// or the caller gives up, and, when asked, held to an address-space and a processor-time
+// limit set in the child before the program starts (a program reading outside input
+// then fails on its own instead of taking the machine's memory). The program never
+// outlives the thread that runs it: it is killed when that thread ends. The run is
+// always reaped before RunBounded returns.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace docrender {
+
+struct RunBounds {
+    std::chrono::milliseconds timeout{0};  // the whole run's wall-clock time
+    // Asked every few milliseconds; true kills the group at once.
+    std::function<bool()> cancelled;
+    // The child's address space; its resident size is also watched and the group killed
+    // when it grows past this (in an AddressSanitizer build, whose shadow memory rules
+    // out an address-space limit, only that). 0: no limit.
+    std::uint64_t addressSpaceBytes = 0;
+    unsigned cpuSeconds = 0;              // 0: no limit
+    // Where the program's standard output goes (created or truncated); empty: nowhere.
+    std::string outputFile;
+};
+
+struct RunEnd {
+    bool started = false;    // the program could be started
+    int startError = 0;      // the system's error number when it could not
+    bool ended = false;      // it ended by itself (not killed at the time-out or on cancel)
+    bool cancelled = false;  // killed because `cancelled` said so
+    int status = 0;          // its wait status when it ended by itself
+    bool Succeeded() const;  // ended by itself with exit code 0
+};
+
+// `args[0]` is a path, or a name looked up in PATH.
+RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds);
+
+// A time limit from the environment variable `variable` (milliseconds), else `fallback`:
+// the seam through which tests shorten a converter's limit.
+std::chrono::milliseconds TimeLimitFromEnvironment(const char* variable, std::chrono::milliseconds fallback);
+
+}  // namespace docrender

@@ -1,0 +1,55 @@
+#pragma once
+// The kit's renderer program, pdf2image_render in the program folder: the PDF-to-image
+// library run in a process of its own, so that a document that needs more memory or
+// time than it may have ends that process, never the program that asked for its pages.
+//
+//     pdf2image_render PDF OUTPUT
+//
+// converts every page of PDF as the board's PDF converter asks for it (100 dots per
+// inch, colour, JPEG quality 100, one file per page named after OUTPUT) with the library
+// loaded by name. It prints what happened on its standard output, one line each:
+// "pages N" (the page count, less than 1 when the PDF cannot be read), then "written N"
+// after the conversion; or "load-error E" (the system's error number) when the library
+// cannot be loaded. It exits with 0 when every page was written.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace pdf2image {
+
+constexpr const char* kRenderProgram = "pdf2image_render";
+
+// The address space a run may take: the program and poppler, thread stacks and heap
+// reserves, and kPdfToImagePagesAtOnce pages at the pixel cap (64 MB each) with
+// poppler's own buffers beside them; six poster pages at the cap need 280 MB.
+constexpr std::uint64_t kRenderAddressSpaceBytes = std::uint64_t{1} << 30;
+
+struct RenderReport {
+    int pages = 0;       // 0 also when the program said nothing
+    int written = -1;    // -1: the conversion never finished
+    int loadError = 0;   // non-zero: the library could not be loaded
+};
+
+// The program's report; lines it does not know are passed over.
+inline RenderReport ParseRenderReport(std::string_view text)
+{
+    RenderReport report;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string line(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+        int value = 0;
+        char extra = 0;
+        if (std::sscanf(line.c_str(), "pages %d%c", &value, &extra) == 1)
+            report.pages = value;
+        else if (std::sscanf(line.c_str(), "written %d%c", &value, &extra) == 1)
+            report.written = value;
+        else if (std::sscanf(line.c_str(), "load-error %d%c", &value, &extra) == 1)
+            report.loadError = value;
+    }
+    return report;
+}
+
+}  // namespace pdf2image
