@@ -1,5 +1,7 @@
 #include "markscan/ServerHandler.h"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "net/hallgate/Hallgate.h"
@@ -55,5 +57,9 @@ BOOL CServerHandler::Execute(const markscan::Statement& statement) const
 {
     if (!statement)
         return FALSE;
-    return ExecuteSiteSql(m_state.m_siteCode.c_str(), statement->c_str()) ? TRUE : FALSE;
+    if (!m_state.m_deadline)
+        return ExecuteSiteSql(m_state.m_siteCode.c_str(), statement->c_str()) ? TRUE : FALSE;
+    // Within a transfer with a deadline the statement waits for what is left of it.
+    const auto left = static_cast<int>(std::min<long long>(m_state.m_deadline->Left().count(), INT_MAX));
+    return ExecuteSiteSql(m_state.m_siteCode.c_str(), statement->c_str(), left) ? TRUE : FALSE;
 }

@@ -29,7 +29,8 @@ public:
     std::optional<std::wstring> GetEstimateMemberImageList(int estimateId, int task,
                                                            std::wstring_view memberId) const;
 
-    // Runs a statement on the open session; FALSE for a refused statement.
+    // Runs a statement on the open session; FALSE for a refused statement, and for
+    // one whose reply did not come before the state's transfer deadline.
     BOOL Execute(const markscan::Statement& statement) const;
 
 private:

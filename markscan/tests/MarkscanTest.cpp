@@ -4,8 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+
+#include <chrono>
+#include <cstdint>
 
 #include <filesystem>
 #include <memory>
@@ -16,6 +22,7 @@
 #include "markscan/tests/DemoServersTest.h"
 #include "markscan/tests/LocalFolders.h"
 #include "platform/Locale.h"
+#include "platform/SessionTimings.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
@@ -58,6 +65,59 @@ std::vector<QWidget*> Sheets(const QWidget& host)
 }
 
 QAbstractButton* SubmitButton(QWidget* sheet) { return qobject_cast<QAbstractButton*>(platform::GetDlgItem(sheet, 4103)); }
+
+// A whole PDF paper of `size` bytes: a header, filler and the end mark.
+std::string WholePdf(std::size_t size)
+{
+    const std::string head = "%PDF-1.4\n";
+    const std::string tail = "\n%%EOF\n";
+    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+std::uint32_t Crc32(std::string_view bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string Be32(std::uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+std::string PngChunk(const std::string& type, const std::string& data)
+{
+    return Be32(static_cast<std::uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
+}
+
+// A whole PNG file of a grey picture far too large to decode (its pixels would take
+// gigabytes), with one stored block of image data.
+std::string HugePng(std::uint32_t side)
+{
+    const std::string header = Be32(side) + Be32(side) + std::string("\x08\x00\x00\x00\x00", 5);
+    const std::string data("\x78\x01\x01\x01\x00\xFE\xFF\x00\x00\x01\x00\x01", 12);
+    return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", data) +
+           PngChunk("IEND", "");
+}
+
+// The boxes shown while `run` runs, each answered with OK.
+template <typename Run>
+std::vector<std::wstring> Boxes(Run run)
+{
+    std::vector<std::wstring> texts;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+        texts.push_back(r.text);
+        return IDOK;
+    });
+    run();
+    return texts;
+}
 
 class MarkscanTest : public DemoServersTest {
 protected:
@@ -104,6 +164,111 @@ TEST_F(MarkscanTest, StudentLoadsATestAndItsPaper)
     ASSERT_TRUE(Markscan_GetContentFilePath(buffer));
     EXPECT_EQ(fs::path(platform::ToUtf8(buffer)), folders.BoardFiles() / "paper.pdf");
     EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "paper.pdf"), "%PDF-1.4 site paper 31");
+}
+
+// A paper transfer that the server ends early with success (226): the paper is not
+// fetched when the server names its size (here only in a listing, SIZE is refused),
+// nor when nothing names a size and the paper does not read whole; a whole paper that
+// no size confirms is fetched. A failed fetch leaves the caller's buffer and the paper
+// of an earlier fetch alone.
+TEST_F(MarkscanTest, PaperThatDidNotArriveWholeIsNotFetched)
+{
+    struct Case {
+        const char* what;
+        const char* refuse;
+        int sendBytes;
+        bool fetched;
+    } cases[] = {
+        {"cut short, the listing names the size", "SIZE", 233, false},
+        {"cut short, no size anywhere, no end mark", "SIZE,LIST,MLSD", 233, false},
+        {"whole, no size anywhere, it reads whole", "SIZE,LIST,MLSD", -1, true},
+    };
+    const std::string paper = WholePdf(467);
+    UseSite();
+    ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options = demo::FtpOptions();
+        options.refuse = c.refuse;
+        options.sendBytes = c.sendBytes;
+        FtpServer partner(options);
+        ASSERT_TRUE(partner.Running()) << partner.Error();
+        fs::create_directories((partner.Root() / demo::kSitePaper).parent_path());
+        TestFolder::Write(partner.Root() / demo::kSitePaper, paper);
+        Markscan_SetSite(demo::kSiteKey, partner.HostW().c_str(), partner.Port(), demo::kSiteWebRoot);
+        fs::create_directories(folders.BoardFiles());
+        TestFolder::Write(folders.BoardFiles() / "paper.pdf", "an earlier paper");
+        wchar_t buffer[MAX_PATH] = L"unchanged";
+        EXPECT_EQ(Markscan_GetContentFilePath(buffer), c.fetched ? TRUE : FALSE);
+        EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "paper.pdf"), c.fetched ? paper : "an earlier paper");
+        if (!c.fetched)
+            EXPECT_STREQ(buffer, L"unchanged");
+    }
+}
+
+// A paper sent at 2 bytes a second: the fetch gives up at its deadline (2 s here)
+// while the interface thread goes on running its timers.
+TEST_F(MarkscanTest, DripFedPaperEndsAtTheDeadlineWhileTheWindowStaysLive)
+{
+    FtpServer::Options options = demo::FtpOptions();
+    options.rateBytesPerSecond = 2;
+    FtpServer partner(options);
+    ASSERT_TRUE(partner.Running()) << partner.Error();
+    fs::create_directories((partner.Root() / demo::kSitePaper).parent_path());
+    TestFolder::Write(partner.Root() / demo::kSitePaper, WholePdf(467));
+    UseSite();
+    ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
+    Markscan_SetSite(demo::kSiteKey, partner.HostW().c_str(), partner.Port(), demo::kSiteWebRoot);
+    const platform::SessionTimings saved = platform::GetSessionTimings();
+    platform::SessionTimings timings = saved;
+    timings.paperFetchDeadlineMs = 2000;
+    platform::SetSessionTimings(timings);
+
+    QTimer tick;
+    tick.setInterval(50);
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration stall{};
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        stall = std::max(stall, now - last);
+        last = now;
+    });
+    tick.start();
+    const auto start = std::chrono::steady_clock::now();
+    wchar_t buffer[MAX_PATH] = L"unchanged";
+    EXPECT_FALSE(Markscan_GetContentFilePath(buffer));
+    const auto took = std::chrono::steady_clock::now() - start;
+    stall = std::max(stall, std::chrono::steady_clock::now() - last);
+    platform::SetSessionTimings(saved);
+    EXPECT_STREQ(buffer, L"unchanged");
+    EXPECT_LT(took, std::chrono::milliseconds(2000 + 2000));
+    EXPECT_LT(stall, std::chrono::milliseconds(1000));
+}
+
+// A picture paper that cannot be decoded (60000 x 60000 pixels) would show nothing on
+// the board: it is refused, and a box says that it cannot be shown.
+TEST_F(MarkscanTest, PicturePaperThatCannotBeDecodedIsRefusedWithABox)
+{
+    platform::SetThreadUILanguage(1042);
+    TestFolder::Write(s_ftp->Root() / demo::kSitePaper, HugePng(60000));
+    UseSite();
+    ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
+    wchar_t buffer[MAX_PATH] = L"unchanged";
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_GetContentFilePath(buffer); }),
+              std::vector<std::wstring>{L"페이지가 너무 커서 표시할 수 없습니다 (60000 x 60000 픽셀)."});
+    EXPECT_EQ(result, FALSE);
+    EXPECT_STREQ(buffer, L"unchanged");
+
+    // A picture of a size the board shows is fetched without a word.
+    QImage small(40, 30, QImage::Format_RGB32);
+    small.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer out(&png);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && small.save(&out, "PNG"));
+    TestFolder::Write(s_ftp->Root() / demo::kSitePaper, png.toStdString());
+    EXPECT_EQ(Boxes([&] { result = Markscan_GetContentFilePath(buffer); }), std::vector<std::wstring>{});
+    EXPECT_EQ(result, TRUE);
 }
 
 TEST_F(MarkscanTest, SubmittedPagesOfATask)

@@ -9,9 +9,11 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -127,6 +129,45 @@ std::vector<std::wstring> Boxes(Run run)
     return texts;
 }
 
+// The longest time the interface thread went without running its timers while `run`
+// ran, measured with a 50 ms timer: a window that paints goes on ticking.
+template <typename Run>
+std::chrono::milliseconds LongestStall(Run run)
+{
+    QTimer tick;
+    tick.setInterval(50);
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::milliseconds longest{0};
+    const auto measure = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
+        last = now;
+    };
+    QObject::connect(&tick, &QTimer::timeout, measure);
+    tick.start();
+    run();
+    measure();
+    return longest;
+}
+
+// Session timings with the exam transfers' deadlines set, for one test.
+class TransferDeadlines {
+public:
+    explicit TransferDeadlines(DWORD ms) : m_saved(platform::GetSessionTimings())
+    {
+        platform::SessionTimings timings = m_saved;
+        timings.paperFetchDeadlineMs = ms;
+        timings.submissionDeadlineMs = ms;
+        platform::SetSessionTimings(timings);
+    }
+    ~TransferDeadlines() { platform::SetSessionTimings(m_saved); }
+    TransferDeadlines(const TransferDeadlines&) = delete;
+    TransferDeadlines& operator=(const TransferDeadlines&) = delete;
+
+private:
+    platform::SessionTimings m_saved;
+};
+
 // A submission whose link goes on the way: a statement sent before the loss is
 // noticed waits for its reply, 1 s here. The boxes it showed.
 std::vector<std::wstring> SubmitIntoALinkThatGoes(int& result)
@@ -163,10 +204,23 @@ protected:
     }
     void TearDown() override { Markscan_OMRDeleteWindow(); }
 
-    void UseSite(bool brand)
+    // The sheet of a member's first sitting: no answers of an earlier load show on it.
+    void OpenFreshSheet(const std::wstring& member)
+    {
+        Markscan_SetEstimateMode(host.GetSafeHwnd(), 0);
+        Markscan_SetSubmittedCurTask(0);
+        ASSERT_TRUE(Markscan_GetEstimate(member.c_str(), L"학생", 5, demo::kSiteEstimate, 1, 0));
+        Markscan_GetEstimateMemberResultTask(1);
+        Markscan_OMRCreateWindow(&host, RECT{0, 0, 340, 640});
+        Markscan_OMRCreateQuestion();
+    }
+
+    void UseSite(bool brand) { UseSite(brand, *s_ftp); }
+    // The site's files on another FTP server (one that misbehaves).
+    void UseSite(bool brand, const FtpServer& ftp)
     {
         m_brand = brand;
-        Markscan_SetSite(brand ? demo::kBrandKey : demo::kSiteKey, s_ftp->HostW().c_str(), s_ftp->Port(),
+        Markscan_SetSite(brand ? demo::kBrandKey : demo::kSiteKey, ftp.HostW().c_str(), ftp.Port(),
                          brand ? demo::kBrandWebRoot : demo::kSiteWebRoot);
     }
     const wchar_t* SiteKey() const { return m_brand ? demo::kBrandKey : demo::kSiteKey; }
@@ -534,4 +588,108 @@ TEST_F(SubmissionTest, TeacherGradesAreStoredAndARefusedUpdateShows1618)
                      L"userid='HANBIT-S01' and estimatedetailid=5 order by id",
                      2),
               (Rows_t{{L"1", L"7"}, {L"2", L"7"}}));
+}
+
+// A partner server that confirms the store of an answer page (226) it did not keep
+// whole: the submission fails with 1616 before any statement, whether the server
+// names the kept size (SIZE, a Unix listing, MLSD facts) or names no size at all, and
+// the same submission is stored once the server keeps the pages.
+TEST_F(SubmissionTest, AnswerPagesTheServerDidNotKeepWholeAreNeverReportedSaved)
+{
+    struct Case {
+        const char* what;
+        const char* refuse;
+        int keepBytes;
+    } cases[] = {
+        {"nothing kept, SIZE answered", "", 0},
+        {"100 bytes kept, SIZE answered", "", 100},
+        {"100 bytes kept, the listing tells", "SIZE", 100},
+        {"100 bytes kept, MLSD tells", "SIZE,LIST", 100},
+        {"kept whole, but no size can be had", "SIZE,LIST,MLSD", -1},
+    };
+    const std::wstring member = L"HANBIT-S12";
+    UseSite(false);
+    OpenFreshSheet(member);
+    AnswerSiteEstimate(host);
+    SavePages(member, demo::kSiteEstimate, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options = demo::FtpOptions();
+        options.refuse = c.refuse;
+        options.keepBytes = c.keepBytes;
+        FtpServer partner(options);
+        ASSERT_TRUE(partner.Running()) << partner.Error();
+        UseSite(false, partner);
+        server.Clear();
+        int result = -1;
+        EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kUploadFailed});
+        EXPECT_EQ(result, FALSE);
+        EXPECT_EQ(server.Count("623"), 0);
+        EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
+        EXPECT_TRUE(SubmitButton(host)->isEnabled());
+    }
+
+    UseSite(false);
+    server.Clear();
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
+    EXPECT_EQ(result, TRUE);
+    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
+    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
+}
+
+// Servers that answer, but too slowly for an exam: an FTP server that takes the page
+// at 2 bytes a second, and a classroom server that answers each statement after
+// 1.5 s. The submission as a whole gives up at its deadline (2.5 s here) with the
+// step's box while the interface thread goes on running its timers; nothing is stored
+// and the answers stay for the next try, which succeeds.
+TEST_F(SubmissionTest, SlowServersEndTheSubmissionAtItsDeadlineWhileTheWindowStaysLive)
+{
+    struct Case {
+        const char* what;
+        int ftpBytesPerSecond;
+        int statementDelayMs;
+        std::wstring box;
+    } cases[] = {
+        {"FTP drip-feed", 2, 0, kUploadFailed},
+        {"late classroom replies", 0, 1500, kAnswersFailed},
+    };
+    constexpr auto kDeadline = std::chrono::milliseconds(2500);
+    const std::wstring member = L"HANBIT-S13";
+    UseSite(false);
+    OpenFreshSheet(member);
+    AnswerSiteEstimate(host);
+    SavePages(member, demo::kSiteEstimate, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options = demo::FtpOptions();
+        options.rateBytesPerSecond = c.ftpBytesPerSecond;
+        FtpServer partner(options);
+        ASSERT_TRUE(partner.Running()) << partner.Error();
+        UseSite(false, partner);
+        server.Clear();
+        if (c.statementDelayMs)
+            server.Delay("623", c.statementDelayMs);
+        const TransferDeadlines deadlines(static_cast<DWORD>(kDeadline.count()));
+        int result = -1;
+        std::vector<std::wstring> boxes;
+        const auto start = std::chrono::steady_clock::now();
+        const auto stall = LongestStall([&] { boxes = Boxes([&] { result = Markscan_OMRSubmit(); }); });
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(boxes, std::vector<std::wstring>{c.box});
+        EXPECT_EQ(result, FALSE);
+        // The FTP client notices a passed deadline within about a second.
+        EXPECT_LT(took, kDeadline + std::chrono::milliseconds(2000));
+        EXPECT_LT(stall, std::chrono::milliseconds(1000));
+        server.Clear();
+        EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
+        EXPECT_TRUE(SubmitButton(host)->isEnabled());
+    }
+
+    UseSite(false);
+    server.Clear();
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
+    EXPECT_EQ(result, TRUE);
+    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
 }
