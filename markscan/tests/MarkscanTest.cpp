@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include <chrono>
-#include <cstdint>
 
 #include <filesystem>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "markscan/tests/DemoEstimates.h"
 #include "markscan/tests/DemoServersTest.h"
 #include "markscan/tests/LocalFolders.h"
+#include "markscan/tests/PaperFiles.h"
 #include "platform/Locale.h"
 #include "platform/SessionTimings.h"
 #include "platform/TextCodec.h"
@@ -65,46 +65,6 @@ std::vector<QWidget*> Sheets(const QWidget& host)
 }
 
 QAbstractButton* SubmitButton(QWidget* sheet) { return qobject_cast<QAbstractButton*>(platform::GetDlgItem(sheet, 4103)); }
-
-// A whole PDF paper of `size` bytes: a header, filler and the end mark.
-std::string WholePdf(std::size_t size)
-{
-    const std::string head = "%PDF-1.4\n";
-    const std::string tail = "\n%%EOF\n";
-    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
-}
-
-std::uint32_t Crc32(std::string_view bytes)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= static_cast<unsigned char>(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-std::string Be32(std::uint32_t value)
-{
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
-
-std::string PngChunk(const std::string& type, const std::string& data)
-{
-    return Be32(static_cast<std::uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
-}
-
-// A whole PNG file of a grey picture far too large to decode (its pixels would take
-// gigabytes), with one stored block of image data.
-std::string HugePng(std::uint32_t side)
-{
-    const std::string header = Be32(side) + Be32(side) + std::string("\x08\x00\x00\x00\x00", 5);
-    const std::string data("\x78\x01\x01\x01\x00\xFE\xFF\x00\x00\x01\x00\x01", 12);
-    return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", data) +
-           PngChunk("IEND", "");
-}
 
 // The boxes shown while `run` runs, each answered with OK.
 template <typename Run>
@@ -183,7 +143,7 @@ TEST_F(MarkscanTest, PaperThatDidNotArriveWholeIsNotFetched)
         {"cut short, no size anywhere, no end mark", "SIZE,LIST,MLSD", 233, false},
         {"whole, no size anywhere, it reads whole", "SIZE,LIST,MLSD", -1, true},
     };
-    const std::string paper = WholePdf(467);
+    const std::string paper = paperfiles::WholePdf(467);
     UseSite();
     ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
     for (const Case& c : cases) {
@@ -215,7 +175,7 @@ TEST_F(MarkscanTest, DripFedPaperEndsAtTheDeadlineWhileTheWindowStaysLive)
     FtpServer partner(options);
     ASSERT_TRUE(partner.Running()) << partner.Error();
     fs::create_directories((partner.Root() / demo::kSitePaper).parent_path());
-    TestFolder::Write(partner.Root() / demo::kSitePaper, WholePdf(467));
+    TestFolder::Write(partner.Root() / demo::kSitePaper, paperfiles::WholePdf(467));
     UseSite();
     ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
     Markscan_SetSite(demo::kSiteKey, partner.HostW().c_str(), partner.Port(), demo::kSiteWebRoot);
@@ -250,7 +210,7 @@ TEST_F(MarkscanTest, DripFedPaperEndsAtTheDeadlineWhileTheWindowStaysLive)
 TEST_F(MarkscanTest, PicturePaperThatCannotBeDecodedIsRefusedWithABox)
 {
     platform::SetThreadUILanguage(1042);
-    TestFolder::Write(s_ftp->Root() / demo::kSitePaper, HugePng(60000));
+    TestFolder::Write(s_ftp->Root() / demo::kSitePaper, paperfiles::HugePng(60000));
     UseSite();
     ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
     wchar_t buffer[MAX_PATH] = L"unchanged";
