@@ -209,6 +209,17 @@ public:
         return segments;
     }
 
+    // Resolves a path that must end in a file name.
+    std::optional<Segments> ResolveFile(std::wstring_view path)
+    {
+        auto target = Resolve(path);
+        if (target && !EndsInName(path)) {
+            Fail("not a file path");
+            return std::nullopt;
+        }
+        return target;
+    }
+
     // Runs FTP commands on the connection (each a command word and an absolute path)
     // and succeeds when the last one was accepted.
     bool Command(const std::vector<std::pair<std::string, std::string>>& commands)
@@ -814,14 +825,8 @@ bool FtpClient::RenameRemoteFile(std::wstring_view from, std::wstring_view to)
 
 std::optional<std::int64_t> FtpClient::RemoteFileSize(std::wstring_view path)
 {
-    const auto target = m_impl->Resolve(path);
-    if (!target)
-        return std::nullopt;
-    if (!EndsInName(path)) {
-        m_impl->Fail("not a file path");
-        return std::nullopt;
-    }
-    return m_impl->RemoteSize(*target);
+    const auto target = m_impl->ResolveFile(path);
+    return target ? m_impl->RemoteSize(*target) : std::nullopt;
 }
 
 bool FtpClient::GetFileFrom(std::wstring_view remotePath, const std::wstring& localPath, std::int64_t offset,
@@ -848,13 +853,9 @@ bool FtpClient::AppendFile(const std::wstring& localPath, std::int64_t offset, s
 
 std::optional<std::int64_t> FtpClient::StoredFileSize(std::wstring_view path)
 {
-    const auto target = m_impl->Resolve(path);
+    const auto target = m_impl->ResolveFile(path);
     if (!target)
         return std::nullopt;
-    if (!EndsInName(path)) {
-        m_impl->Fail("not a file path");
-        return std::nullopt;
-    }
     if (const std::optional<std::int64_t> size = m_impl->RemoteSize(*target))
         return size;
     // Servers without SIZE (or that refuse it for some files) still list their files.

@@ -72,7 +72,7 @@ TEST(FileWhole, EachKindReadsWholeOnlyWhenWhole)
 
 TEST(FileWhole, KindsWhoseEndCannotBeToldNeverReadWhole)
 {
-    for (const std::string bytes : {std::string("plain text paper\n"), std::string(), std::string("%PDF"),
+    for (const std::string& bytes : {std::string("plain text paper\n"), std::string(), std::string("%PDF"),
                                     std::string("\x89PNG\r\n\x1A\n", 8), std::string("PK\x05\x06", 4) + std::string(18, '\0')})
         EXPECT_FALSE(markscan::ReadsWhole(bytes)) << bytes;
 }

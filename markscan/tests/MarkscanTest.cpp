@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include <chrono>
@@ -19,10 +18,11 @@
 #include "markscan/Markscan.h"
 #include "markscan/tests/DemoEstimates.h"
 #include "markscan/tests/DemoServersTest.h"
+#include "markscan/tests/ModalBoxes.h"
 #include "markscan/tests/LocalFolders.h"
 #include "markscan/tests/PaperFiles.h"
+#include "markscan/tests/TransferTimings.h"
 #include "platform/Locale.h"
-#include "platform/SessionTimings.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
@@ -65,19 +65,6 @@ std::vector<QWidget*> Sheets(const QWidget& host)
 }
 
 QAbstractButton* SubmitButton(QWidget* sheet) { return qobject_cast<QAbstractButton*>(platform::GetDlgItem(sheet, 4103)); }
-
-// The boxes shown while `run` runs, each answered with OK.
-template <typename Run>
-std::vector<std::wstring> Boxes(Run run)
-{
-    std::vector<std::wstring> texts;
-    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
-        texts.push_back(r.text);
-        return IDOK;
-    });
-    run();
-    return texts;
-}
 
 class MarkscanTest : public DemoServersTest {
 protected:
@@ -179,28 +166,15 @@ TEST_F(MarkscanTest, DripFedPaperEndsAtTheDeadlineWhileTheWindowStaysLive)
     UseSite();
     ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
     Markscan_SetSite(demo::kSiteKey, partner.HostW().c_str(), partner.Port(), demo::kSiteWebRoot);
-    const platform::SessionTimings saved = platform::GetSessionTimings();
-    platform::SessionTimings timings = saved;
-    timings.paperFetchDeadlineMs = 2000;
-    platform::SetSessionTimings(timings);
-
-    QTimer tick;
-    tick.setInterval(50);
-    auto last = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::duration stall{};
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const auto now = std::chrono::steady_clock::now();
-        stall = std::max(stall, now - last);
-        last = now;
-    });
-    tick.start();
-    const auto start = std::chrono::steady_clock::now();
+    const TransferDeadlines deadlines(2000);
     wchar_t buffer[MAX_PATH] = L"unchanged";
-    EXPECT_FALSE(Markscan_GetContentFilePath(buffer));
+    int result = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const auto stall = LongestStall([&] { result = Markscan_GetContentFilePath(buffer); });
     const auto took = std::chrono::steady_clock::now() - start;
-    stall = std::max(stall, std::chrono::steady_clock::now() - last);
-    platform::SetSessionTimings(saved);
+    EXPECT_EQ(result, FALSE);
     EXPECT_STREQ(buffer, L"unchanged");
+    // The FTP client notices a passed deadline within about a second.
     EXPECT_LT(took, std::chrono::milliseconds(2000 + 2000));
     EXPECT_LT(stall, std::chrono::milliseconds(1000));
 }

@@ -22,6 +22,8 @@
 #include "markscan/Markscan.h"
 #include "markscan/tests/DemoEstimates.h"
 #include "markscan/tests/DemoServersTest.h"
+#include "markscan/tests/ModalBoxes.h"
+#include "markscan/tests/TransferTimings.h"
 #include "net/hallgate/Hallgate.h"
 #include "net/sitesql/SiteSql.h"
 #include "common/PktParser.h"
@@ -115,58 +117,6 @@ std::vector<std::vector<std::wstring>> Select(unsigned port, const wchar_t* site
     }
     return rows;
 }
-
-// The boxes shown while `run` runs, each answered with OK.
-template <typename Run>
-std::vector<std::wstring> Boxes(Run run)
-{
-    std::vector<std::wstring> texts;
-    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
-        texts.push_back(r.text);
-        return IDOK;
-    });
-    run();
-    return texts;
-}
-
-// The longest time the interface thread went without running its timers while `run`
-// ran, measured with a 50 ms timer: a window that paints goes on ticking.
-template <typename Run>
-std::chrono::milliseconds LongestStall(Run run)
-{
-    QTimer tick;
-    tick.setInterval(50);
-    auto last = std::chrono::steady_clock::now();
-    std::chrono::milliseconds longest{0};
-    const auto measure = [&] {
-        const auto now = std::chrono::steady_clock::now();
-        longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
-        last = now;
-    };
-    QObject::connect(&tick, &QTimer::timeout, measure);
-    tick.start();
-    run();
-    measure();
-    return longest;
-}
-
-// Session timings with the exam transfers' deadlines set, for one test.
-class TransferDeadlines {
-public:
-    explicit TransferDeadlines(DWORD ms) : m_saved(platform::GetSessionTimings())
-    {
-        platform::SessionTimings timings = m_saved;
-        timings.paperFetchDeadlineMs = ms;
-        timings.submissionDeadlineMs = ms;
-        platform::SetSessionTimings(timings);
-    }
-    ~TransferDeadlines() { platform::SetSessionTimings(m_saved); }
-    TransferDeadlines(const TransferDeadlines&) = delete;
-    TransferDeadlines& operator=(const TransferDeadlines&) = delete;
-
-private:
-    platform::SessionTimings m_saved;
-};
 
 // A submission whose link goes on the way: a statement sent before the loss is
 // noticed waits for its reply, 1 s here. The boxes it showed.
@@ -286,6 +236,15 @@ protected:
                       2);
     }
 
+    // The sheet's answers, kept through the failures, are stored by the next try on the
+    // demo FTP server.
+    // A member's first sitting of the site test: answered and its pages saved.
+    void SitTheSiteTest(const std::wstring& member);
+    // A submission whose upload fails: box 1616, not one statement, no answer row, and
+    // the sheet open for another try.
+    void ExpectTheUploadFails(const std::wstring& member);
+    void ExpectTheNextTrySaves(const std::wstring& member);
+
     HostWindow host;
     bool m_brand = false;
 };
@@ -306,6 +265,35 @@ void AnswerSiteEstimate(QWidget& host)
 
 const Rows_t kSiteAnswerRows = {{L"1", L"3", L"Y", L"1"}, {L"2", L"2", L"N", L"1"}, {L"3", L"12", L"Y", L"1"},
                                 {L"4", L"X+1", L"N", L"1"}, {L"5", L"", L"N", L"1"}};
+
+void SubmissionTest::SitTheSiteTest(const std::wstring& member)
+{
+    UseSite(false);
+    OpenFreshSheet(member);
+    AnswerSiteEstimate(host);
+    SavePages(member, demo::kSiteEstimate, 1);
+}
+
+void SubmissionTest::ExpectTheUploadFails(const std::wstring& member)
+{
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kUploadFailed});
+    EXPECT_EQ(result, FALSE);
+    EXPECT_EQ(server.Count("623"), 0);
+    EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
+    EXPECT_TRUE(SubmitButton(host)->isEnabled());
+}
+
+void SubmissionTest::ExpectTheNextTrySaves(const std::wstring& member)
+{
+    UseSite(false);
+    server.Clear();
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
+    EXPECT_EQ(result, TRUE);
+    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
+    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
+}
 
 }  // namespace
 
@@ -423,23 +411,14 @@ TEST_F(SubmissionTest, StoppedFtpServerStoresNothingAndTheNextTrySucceeds)
     const std::wstring member = L"HANBIT-S06";
     OpenSheet(member, demo::kSiteEstimate, 1, 0);
     AnswerSiteEstimate(host);
-    const std::vector<Page> pages = SavePages(member, demo::kSiteEstimate, 1);
+    SavePages(member, demo::kSiteEstimate, 1);
     s_ftp->Stop();
     server.Clear();
-    int result = -1;
-    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kUploadFailed});
-    EXPECT_EQ(result, FALSE);
-    EXPECT_EQ(server.Count("623"), 0);
-    EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
-    EXPECT_TRUE(SubmitButton(host)->isEnabled());
+    ExpectTheUploadFails(member);
 
     s_ftp = std::make_unique<FtpServer>(demo::FtpOptions());
     ASSERT_TRUE(s_ftp->Running());
-    UseSite(false);
-    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
-    EXPECT_EQ(result, TRUE);
-    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
-    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), pages.size());
+    ExpectTheNextTrySaves(member);
 }
 
 // A member id that is no single folder name never becomes a server folder: the upload
@@ -608,10 +587,7 @@ TEST_F(SubmissionTest, AnswerPagesTheServerDidNotKeepWholeAreNeverReportedSaved)
         {"kept whole, but no size can be had", "SIZE,LIST,MLSD", -1},
     };
     const std::wstring member = L"HANBIT-S12";
-    UseSite(false);
-    OpenFreshSheet(member);
-    AnswerSiteEstimate(host);
-    SavePages(member, demo::kSiteEstimate, 1);
+    SitTheSiteTest(member);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FtpServer::Options options = demo::FtpOptions();
@@ -621,21 +597,9 @@ TEST_F(SubmissionTest, AnswerPagesTheServerDidNotKeepWholeAreNeverReportedSaved)
         ASSERT_TRUE(partner.Running()) << partner.Error();
         UseSite(false, partner);
         server.Clear();
-        int result = -1;
-        EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kUploadFailed});
-        EXPECT_EQ(result, FALSE);
-        EXPECT_EQ(server.Count("623"), 0);
-        EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
-        EXPECT_TRUE(SubmitButton(host)->isEnabled());
+        ExpectTheUploadFails(member);
     }
-
-    UseSite(false);
-    server.Clear();
-    int result = -1;
-    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
-    EXPECT_EQ(result, TRUE);
-    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
-    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
+    ExpectTheNextTrySaves(member);
 }
 
 // Servers that answer, but too slowly for an exam: an FTP server that takes the page
@@ -656,10 +620,7 @@ TEST_F(SubmissionTest, SlowServersEndTheSubmissionAtItsDeadlineWhileTheWindowSta
     };
     constexpr auto kDeadline = std::chrono::milliseconds(2500);
     const std::wstring member = L"HANBIT-S13";
-    UseSite(false);
-    OpenFreshSheet(member);
-    AnswerSiteEstimate(host);
-    SavePages(member, demo::kSiteEstimate, 1);
+    SitTheSiteTest(member);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FtpServer::Options options = demo::FtpOptions();
@@ -685,11 +646,5 @@ TEST_F(SubmissionTest, SlowServersEndTheSubmissionAtItsDeadlineWhileTheWindowSta
         EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
         EXPECT_TRUE(SubmitButton(host)->isEnabled());
     }
-
-    UseSite(false);
-    server.Clear();
-    int result = -1;
-    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
-    EXPECT_EQ(result, TRUE);
-    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
+    ExpectTheNextTrySaves(member);
 }

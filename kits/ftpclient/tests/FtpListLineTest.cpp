@@ -16,6 +16,24 @@ struct Case {
     std::int64_t modified = 0;
 };
 
+// Each line read (or refused) as its case says; `attributes` is the length of the
+// attribute text a read line gives.
+template <std::size_t N, typename Parse>
+void ExpectEntries(const Case (&cases)[N], Parse parse, std::size_t attributes)
+{
+    for (const Case& c : cases) {
+        kits::FtpEntry entry;
+        ASSERT_EQ(parse(c.line, entry), c.ok) << c.line;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(entry.name, c.name) << c.line;
+        EXPECT_EQ(entry.isFolder, c.isFolder) << c.line;
+        EXPECT_EQ(entry.size, c.size) << c.line;
+        EXPECT_EQ(entry.modified, c.modified) << c.line;
+        EXPECT_EQ(entry.attributes.size(), attributes) << c.line;
+    }
+}
+
 TEST(FtpListLineTest, ReadsTheUnixForm)
 {
     const Case cases[] = {
@@ -51,17 +69,8 @@ TEST(FtpListLineTest, ReadsTheUnixForm)
         {"-rw-r--r-- 1 o g 12 Dec 13 09:30 ...", true, L"...", false, 12, 1765618200},
         {"?rw-r--r-- 1 o g 12 Dec 13 09:30 odd", false},
     };
-    for (const Case& c : cases) {
-        kits::FtpEntry entry;
-        ASSERT_EQ(kits::ParseFtpListLine(c.line, kNow, entry), c.ok) << c.line;
-        if (!c.ok)
-            continue;
-        EXPECT_EQ(entry.name, c.name) << c.line;
-        EXPECT_EQ(entry.isFolder, c.isFolder) << c.line;
-        EXPECT_EQ(entry.size, c.size) << c.line;
-        EXPECT_EQ(entry.modified, c.modified) << c.line;
-        EXPECT_EQ(entry.attributes.size(), 10u) << c.line;
-    }
+    ExpectEntries(cases, [](const char* line, kits::FtpEntry& entry) { return kits::ParseFtpListLine(line, kNow, entry); },
+                  10u);
 }
 
 // MLSD's lines of facts, as servers write them (fact names in any case, facts in any
@@ -96,17 +105,8 @@ TEST(FtpListLineTest, ReadsMlsdFacts)
         {"-rw-r--r-- 1 o g 12 Dec 13 09:30 unix form", false},
         {"", false},
     };
-    for (const Case& c : cases) {
-        kits::FtpEntry entry;
-        ASSERT_EQ(kits::ParseFtpFactsLine(c.line, entry), c.ok) << c.line;
-        if (!c.ok)
-            continue;
-        EXPECT_EQ(entry.name, c.name) << c.line;
-        EXPECT_EQ(entry.isFolder, c.isFolder) << c.line;
-        EXPECT_EQ(entry.size, c.size) << c.line;
-        EXPECT_EQ(entry.modified, c.modified) << c.line;
-        EXPECT_TRUE(entry.attributes.empty()) << c.line;
-    }
+    ExpectEntries(cases, [](const char* line, kits::FtpEntry& entry) { return kits::ParseFtpFactsLine(line, entry); },
+                  0u);
 }
 
 }  // namespace
