@@ -153,30 +153,44 @@ TEST_F(MarkscanTest, PaperThatDidNotArriveWholeIsNotFetched)
     }
 }
 
-// A paper sent at 2 bytes a second: the fetch gives up at its deadline (2 s here)
-// while the interface thread goes on running its timers.
-TEST_F(MarkscanTest, DripFedPaperEndsAtTheDeadlineWhileTheWindowStaysLive)
+// Servers that answer, but too slowly for an exam: one that sends the paper at 2 bytes
+// a second, one that answers every command after 1.5 s (each reply well within its own
+// limit). The fetch as a whole gives up at its deadline (2 s here) while the interface
+// thread goes on running its timers.
+TEST_F(MarkscanTest, SlowPaperServersEndTheFetchAtItsDeadlineWhileTheWindowStaysLive)
 {
-    FtpServer::Options options = demo::FtpOptions();
-    options.rateBytesPerSecond = 2;
-    FtpServer partner(options);
-    ASSERT_TRUE(partner.Running()) << partner.Error();
-    fs::create_directories((partner.Root() / demo::kSitePaper).parent_path());
-    TestFolder::Write(partner.Root() / demo::kSitePaper, paperfiles::WholePdf(467));
+    struct Case {
+        const char* what;
+        int bytesPerSecond;
+        int replyDelayMs;
+    } cases[] = {
+        {"drip-feed", 2, 0},
+        {"every reply late", 0, 1500},
+    };
     UseSite();
     ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
-    Markscan_SetSite(demo::kSiteKey, partner.HostW().c_str(), partner.Port(), demo::kSiteWebRoot);
     const TransferDeadlines deadlines(2000);
-    wchar_t buffer[MAX_PATH] = L"unchanged";
-    int result = -1;
-    const auto start = std::chrono::steady_clock::now();
-    const auto stall = LongestStall([&] { result = Markscan_GetContentFilePath(buffer); });
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(result, FALSE);
-    EXPECT_STREQ(buffer, L"unchanged");
-    // The FTP client notices a passed deadline within about a second.
-    EXPECT_LT(took, std::chrono::milliseconds(2000 + 2000));
-    EXPECT_LT(stall, std::chrono::milliseconds(1000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options = demo::FtpOptions();
+        options.rateBytesPerSecond = c.bytesPerSecond;
+        options.replyDelayMs = c.replyDelayMs;
+        FtpServer partner(options);
+        ASSERT_TRUE(partner.Running()) << partner.Error();
+        fs::create_directories((partner.Root() / demo::kSitePaper).parent_path());
+        TestFolder::Write(partner.Root() / demo::kSitePaper, paperfiles::WholePdf(467));
+        Markscan_SetSite(demo::kSiteKey, partner.HostW().c_str(), partner.Port(), demo::kSiteWebRoot);
+        wchar_t buffer[MAX_PATH] = L"unchanged";
+        int result = -1;
+        const auto start = std::chrono::steady_clock::now();
+        const auto stall = LongestStall([&] { result = Markscan_GetContentFilePath(buffer); });
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(result, FALSE);
+        EXPECT_STREQ(buffer, L"unchanged");
+        // The FTP client notices a passed deadline within about a second.
+        EXPECT_LT(took, std::chrono::milliseconds(2000 + 2000));
+        EXPECT_LT(stall, std::chrono::milliseconds(1000));
+    }
 }
 
 // A picture paper that cannot be decoded (60000 x 60000 pixels) would show nothing on
