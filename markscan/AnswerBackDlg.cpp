@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <functional>
 
-#include "ftp/ferrowire/Ferrowire.h"
+#include <QPointer>
+
 #include "markscan/EstimateMngr.h"
+#include "markscan/LiveWait.h"
 #include "markscan/MarkscanSkin.h"
 #include "markscan/Submission.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
+#include "platform/SessionTimings.h"
 #include "platform/ui/RectConvert.h"
 #include "uikit/Language.h"
 #include "uikit/SysColors.h"
@@ -54,7 +58,6 @@ CAnswerBackDlg::CAnswerBackDlg(CMarkscanState& state, QWidget* parent)
 CAnswerBackDlg::~CAnswerBackDlg()
 {
     m_countdown.stop();
-    Ferrowire_Disconnect(m_ftp);
     if (IsWindowCreated())
         DestroyWindow();
 }
@@ -203,7 +206,7 @@ void CAnswerBackDlg::UpdateControlStates()
             row->UpdateEnable();
     }
     if (m_submit.IsWindowCreated())
-        m_submit.setEnabled(!(m_state.m_estimateMode == 0 && m_state.m_submittedCurTask));
+        m_submit.setEnabled(!m_submitting && !(m_state.m_estimateMode == 0 && m_state.m_submittedCurTask));
     UpdateTitle();
 }
 
@@ -227,6 +230,9 @@ void CAnswerBackDlg::UpdateTitle()
 
 void CAnswerBackDlg::OnCountdownTick()
 {
+    // The countdown measures from its start, so it catches up once the submission ends.
+    if (m_submitting)
+        return;
     const std::int64_t elapsed = NowSeconds() - m_countdownStart;
     const std::int64_t limit = static_cast<std::int64_t>(m_state.m_info.limitTime) * 60;
     if (elapsed <= limit) {
@@ -249,35 +255,12 @@ void CAnswerBackDlg::OnCountdownTick()
     ConfirmSubmit();
 }
 
-BOOL CAnswerBackDlg::UploadContentFiles()
+BOOL CAnswerBackDlg::UploadContentFiles() { return markscan::UploadPages(m_state) ? TRUE : FALSE; }
+
+void CAnswerBackDlg::SetSubmitting(bool submitting)
 {
-    const std::optional<std::wstring> folder =
-        markscan::SubmissionFolder(m_state.m_info.paperPath, m_state.m_memberId, m_state.m_estimateId);
-    if (!folder)
-        return FALSE;
-    if (!m_ftp)
-        m_ftp = CEstimateMngr(m_state).ConnectFtp();
-    if (!m_ftp)
-        return FALSE;
-    BOOL ok = TRUE;
-    for (stESTIMATE_CONTENTtag& page : m_state.m_contents.Contents()) {
-        // A path from the board may be written with '\'; the file keeps its name.
-        const std::wstring name(platform::FileNameOf(std::wstring_view(page.localPath)));
-        if (!platform::IsSafeName(name)) {
-            ok = FALSE;
-            break;
-        }
-        const std::wstring serverPath = platform::FormatW(L"%s/%s", folder->c_str(), name.c_str());
-        const std::wstring localPath = platform::ToLocalSeparators(page.localPath);
-        if (!Ferrowire_Upload(m_ftp, localPath.c_str(), serverPath.c_str())) {
-            ok = FALSE;
-            break;
-        }
-        page.serverPath = serverPath;
-    }
-    Ferrowire_Disconnect(m_ftp);
-    m_ftp = nullptr;
-    return ok;
+    m_submitting = submitting;
+    UpdateControlStates();
 }
 
 void CAnswerBackDlg::OnSubmitted()
@@ -296,37 +279,65 @@ void ResultBox(CAnswerBackDlg& window, UINT text)
     platform::MessageBox(&window, LangText(text), L"", MB_ICONINFORMATION | MB_TOPMOST);
 }
 
+// The steps of a submission and the box that ends it (0: the window went meanwhile).
+struct SubmitOutcome {
+    bool stored = false;
+    UINT box = 0;
+};
+
+SubmitOutcome RunSubmission(const QPointer<CAnswerBackDlg>& window, CMarkscanState& state)
+{
+    // Each step runs off the interface thread; the window may go while it runs.
+    const auto live = [&](const std::function<bool()>& work) { return markscan::RunKeepingWindowsLive(work); };
+    const auto collect = [&] {
+        if (CAnswerBackScroolView* view = window->GetView())
+            view->CollectAnswers();
+    };
+    if (state.m_estimateMode == 0) {
+        const bool uploaded = live([&] { return markscan::UploadPages(state); });
+        if (!window)
+            return {};
+        if (!uploaded)
+            return {false, 1616};
+        collect();
+        const bool stored = live([&] { return InsertAnswers(state) != FALSE; });
+        if (!window)
+            return {};
+        return stored ? SubmitOutcome{true, 1615} : SubmitOutcome{false, 1617};
+    }
+    collect();
+    const bool uploaded = live([&] { return markscan::UploadPages(state); });
+    if (!window)
+        return {};
+    if (!uploaded)
+        return {false, 1617};
+    const bool graded = live([&] { return UpdateGrades(state) != FALSE; });
+    if (!window)
+        return {};
+    return graded ? SubmitOutcome{true, 1615} : SubmitOutcome{false, 1618};
+}
+
 }  // namespace
 
 BOOL SubmitAnswers(CAnswerBackDlg& window)
 {
     CMarkscanState& state = window.State();
-    CAnswerBackScroolView* view = window.GetView();
-    if (state.m_estimateMode == 0) {
-        if (!window.UploadContentFiles()) {
-            ResultBox(window, 1616);
-            return FALSE;
-        }
-        if (view)
-            view->CollectAnswers();
-        if (!InsertAnswers(state)) {
-            ResultBox(window, 1617);
-            return FALSE;
-        }
+    // One exam transfer at a time: a submission asked for again while one runs (or
+    // while the paper is fetched) is no new submission.
+    if (window.IsSubmitting() || state.m_deadline)
+        return FALSE;
+    const QPointer<CAnswerBackDlg> alive(&window);
+    const markscan::Deadline deadline(
+        std::chrono::milliseconds(platform::GetSessionTimings().submissionDeadlineMs));
+    state.m_deadline = &deadline;
+    window.SetSubmitting(true);
+    const SubmitOutcome outcome = RunSubmission(alive, state);
+    state.m_deadline = nullptr;
+    if (!alive)
+        return FALSE;
+    window.SetSubmitting(false);
+    if (outcome.stored && state.m_estimateMode == 0)
         window.OnSubmitted();
-        ResultBox(window, 1615);
-        return TRUE;
-    }
-    if (view)
-        view->CollectAnswers();
-    if (!window.UploadContentFiles()) {
-        ResultBox(window, 1617);
-        return FALSE;
-    }
-    if (!UpdateGrades(state)) {
-        ResultBox(window, 1618);
-        return FALSE;
-    }
-    ResultBox(window, 1615);
-    return TRUE;
+    ResultBox(window, outcome.box);
+    return outcome.stored ? TRUE : FALSE;
 }

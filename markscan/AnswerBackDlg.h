@@ -40,12 +40,14 @@ public:
     void UpdateTitle();
     // One second of the countdown (timer 0).
     void OnCountdownTick();
-    // Uploads the submission list's pages into the member's server folder (see
-    // markscan::SubmissionFolder), each under its local file name, filling in each
-    // entry's server path; the first failure ends it. The FTP connection is made
-    // when the window holds none and closed at the end, whatever the outcome. TRUE
-    // when every page was uploaded (an empty list once connected).
+    // Uploads the submission list's pages on the calling thread (markscan::UploadPages:
+    // each confirmed stored whole, on a connection of its own); TRUE when every page
+    // was uploaded (an empty list once connected).
     BOOL UploadContentFiles();
+    // While a submission runs the submit button is off and the countdown asks
+    // nothing (its end waits for the submission's outcome); the window keeps painting.
+    void SetSubmitting(bool submitting);
+    bool IsSubmitting() const { return m_submitting; }
     // After a stored student submission: the countdown stops, the button reads 1608,
     // the task counts as submitted and the rows and the button close.
     void OnSubmitted();
@@ -76,7 +78,7 @@ private:
     std::int64_t m_countdownStart = 0;   // seconds
     QTimer m_countdown;
     bool m_dragEnabled = false;          // the sheet does not follow the mouse
-    void* m_ftp = nullptr;               // FTP connection of an upload under way
+    bool m_submitting = false;           // a submission runs (SubmitAnswers)
 };
 
 // The submission of the sheet's view (the body of Markscan_OMRSubmit). Student view:
@@ -84,4 +86,10 @@ private:
 // sheet closes and shows 1615. Teacher view: answers collected, pages uploaded (1617),
 // grades stored (1618), 1615. A failure changes nothing on the sheet: the member's
 // answers stay and the same submission can be made again. TRUE on success.
+// The whole submission has a deadline (SessionTimings::submissionDeadlineMs): the
+// uploads and the statements give up when it passes and the step fails with its box.
+// They run off the interface thread while the windows keep painting
+// (markscan::RunKeepingWindowsLive); a second submission meanwhile, or one while the
+// exam paper is fetched, is refused (FALSE, no box), and a window destroyed meanwhile
+// ends it with FALSE.
 BOOL SubmitAnswers(CAnswerBackDlg& window);

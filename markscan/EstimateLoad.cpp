@@ -30,7 +30,7 @@ BOOL CEstimateMngr::LoadEstimate(std::wstring_view memberId, std::wstring_view m
     const auto info = server.GetEstimateInfo(estimateId);
     if (!info || !SetEstimateInfo(*info))
         return FALSE;
-    const auto details = server.GetEstimateDetailInfo(estimateId);
+    const auto details = server.GetAllEstimateDetailInfo(estimateId);
     if (!details)
         return FALSE;
     SetEstimateDetailInfo(*details);

@@ -8,6 +8,7 @@
 #include "common/PktParser.h"
 #include "markscan/BoardFiles.h"
 #include "markscan/EstimateReply.h"
+#include "markscan/FileWhole.h"
 #include "markscan/FtpAccount.h"
 #include "platform/Format.h"
 
@@ -39,9 +40,25 @@ bool MoveReplacing(const std::wstring& source, const std::wstring& target)
     return !ec;
 }
 
+// Whether the downloaded file is all of the server's file. A server may end a
+// transfer early and still report success: the size it names for the file must be
+// the size that arrived; where it names none, the file must read whole by its kind.
+bool ArrivedWhole(void* ftp, const std::wstring& serverPath, const std::wstring& local)
+{
+    std::error_code ec;
+    const std::uintmax_t arrived = std::filesystem::file_size(markscan::FsPath(local), ec);
+    if (ec)
+        return false;
+    const long long named = Ferrowire_GetFileSize(ftp, serverPath.c_str());
+    if (named >= 0)
+        return static_cast<std::uintmax_t>(named) == arrived;
+    return markscan::FileReadsWhole(markscan::FsPath(local));
+}
+
 // Downloads `serverPath` under a name of its own in `folder`, then moves it to
 // `target`. No file the server names can take the place of another download, of the
-// paper or of a page already in the folder; a failed download leaves `target` as it was.
+// paper or of a page already in the folder; a failed download, and one that did not
+// arrive whole, leaves `target` as it was.
 bool DownloadInto(void* ftp, const std::wstring& serverPath, const std::wstring& folder, const std::wstring& target)
 {
     const std::wstring temporary = markscan::PrivateTemporaryFile(folder);
@@ -49,7 +66,8 @@ bool DownloadInto(void* ftp, const std::wstring& serverPath, const std::wstring&
         return false;
     std::error_code ec;
     std::filesystem::remove(markscan::FsPath(temporary), ec);  // the download makes it afresh
-    if (Ferrowire_Download(ftp, serverPath.c_str(), temporary.c_str()) && MoveReplacing(temporary, target))
+    if (Ferrowire_Download(ftp, serverPath.c_str(), temporary.c_str()) && ArrivedWhole(ftp, serverPath, temporary) &&
+        MoveReplacing(temporary, target))
         return true;
     std::filesystem::remove(markscan::FsPath(temporary), ec);
     return false;
@@ -136,8 +154,15 @@ ScoreSum CEstimateMngr::SumScores() const
 void* CEstimateMngr::ConnectFtp() const
 {
     const markscan::FtpAccount account = markscan::FtpAccountFor(m_state.Schema());
-    return Ferrowire_Connect(m_state.m_ftpHost.c_str(), m_state.m_ftpPort, account.user.c_str(),
-                             account.password.c_str(), 0);
+    const markscan::Deadline* deadline = m_state.m_deadline;
+    if (!deadline)
+        return Ferrowire_Connect(m_state.m_ftpHost.c_str(), m_state.m_ftpPort, account.user.c_str(),
+                                 account.password.c_str(), 0);
+    if (deadline->Passed())
+        return nullptr;
+    return Ferrowire_ConnectCancellable(m_state.m_ftpHost.c_str(), m_state.m_ftpPort, account.user.c_str(),
+                                        account.password.c_str(), &markscan::Deadline::PassedCheck,
+                                        const_cast<markscan::Deadline*>(deadline));
 }
 
 BOOL CEstimateMngr::DownloadExamPaper(std::wstring& localPath)

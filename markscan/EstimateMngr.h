@@ -42,7 +42,10 @@ public:
     ScoreSum SumScores() const;
 
     // Downloads the exam paper into the board files folder, replacing an earlier
-    // copy; `localPath` gets its path on success.
+    // copy; `localPath` gets its path on success. The paper counts only when it
+    // arrived whole: the size the server names for it, or where it names none, the
+    // paper's own structure (markscan::ReadsWhole). Within a transfer with a deadline
+    // (the state's) the FTP connection gives up when that passes.
     BOOL DownloadExamPaper(std::wstring& localPath);
     // Queries a task's submitted pages and downloads them as "페이지-NNN.<ext>";
     // the number of pages downloaded, -1 when the query fails.
@@ -62,6 +65,7 @@ public:
     BOOL DeleteEstimateMemberImage(int estimateId, int task, std::wstring_view memberId);
 
     // An FTP connection of the site's account to the site's FTP server; null on failure.
+    // Within a transfer with a deadline (the state's) it gives up when that passes.
     void* ConnectFtp() const;
 
 private:

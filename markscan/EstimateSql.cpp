@@ -55,6 +55,24 @@ Statement CEstimateSql::EstimateDetails(int estimateId) const
         L"select id,estimateid,sort,kind,answer,score from estimate_detail where estimateid=%d", estimateId));
 }
 
+Statement CEstimateSql::EstimateDetailCount(int estimateId) const
+{
+    if (Brand())
+        return CheckedStatement(platform::FormatW(L"select count(*) from qv_estimate_detail where estimate=%d", estimateId));
+    return CheckedStatement(platform::FormatW(L"select count(*) from estimate_detail where estimateid=%d", estimateId));
+}
+
+Statement CEstimateSql::EstimateDetailsAfter(int estimateId, int afterId) const
+{
+    if (Brand())
+        return CheckedStatement(platform::FormatW(L"select sequence,estimate,sort,type,answer,score from qv_estimate_detail "
+                                                  L"where estimate=%d and sequence>%d order by sequence",
+                                                  estimateId, afterId));
+    return CheckedStatement(platform::FormatW(
+        L"select id,estimateid,sort,kind,answer,score from estimate_detail where estimateid=%d and id>%d order by id",
+        estimateId, afterId));
+}
+
 Statement CEstimateSql::SiteMemberResults(int estimateId, std::wstring_view memberId)
 {
     return CheckedStatement(platform::FormatW(L"select id,estimateid,estimatedetailid,answertext,result,answer,task,userid,"

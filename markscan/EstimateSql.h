@@ -23,6 +23,7 @@ constexpr int kEstimateDetailColumns = 6;
 constexpr int kSiteResultColumns = 11;
 constexpr int kBrandResultColumns = 5;
 constexpr int kImageListColumns = 1;
+constexpr int kCountColumns = 1;
 
 // A grade as a number text: blanks around it dropped, an optional sign, digits with
 // at most one decimal point; none when it is anything else.
@@ -35,6 +36,12 @@ public:
 
     Statement EstimateInfo(int estimateId) const;
     Statement EstimateDetails(int estimateId) const;
+    // How many question rows the estimate has (one column), so that a question list
+    // cut short by the size of one reply is told from a whole one.
+    Statement EstimateDetailCount(int estimateId) const;
+    // The question rows whose id (the first column) is above `afterId`, in id order:
+    // a long question list is read part after part, each reply as many rows as fit.
+    Statement EstimateDetailsAfter(int estimateId, int afterId) const;
     // Site table: every stored answer of the member for the estimate.
     static Statement SiteMemberResults(int estimateId, std::wstring_view memberId);
     // Brand table: the member's answers to the listed questions.

@@ -2,17 +2,32 @@
 
 #include <string>
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPointer>
+#include <QSize>
+
+#include <algorithm>
+#include <chrono>
 
 #include "markscan/AnswerBackDlg.h"
 #include "markscan/EstimateMngr.h"
+#include "markscan/LiveWait.h"
 #include "markscan/MarkscanApp.h"
 #include "markscan/MarkscanState.h"
 #include "markscan/OwedRollbacks.h"
+#include "platform/Format.h"
+#include "platform/SessionTimings.h"
 #include "platform/TextCodec.h"
+#include "platform/ui/ModalService.h"
+#include "platform/ui/Window.h"
+#include "uikit/Language.h"
 #include "platform/ui/RectConvert.h"
 
 namespace {
+
+// "The page is too large to show (%d x %d pixels)."
+constexpr UINT kPageTooLarge = 1103;
 
 std::wstring Text(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
 
@@ -28,6 +43,33 @@ bool IsBrandSite(const std::wstring& siteCode)
             return false;
     }
     return true;
+}
+
+// Whether the paper, when it is a picture, decodes: the board shows a picture it
+// cannot decode as nothing at all, without a word. A paper that is no picture (a
+// document) is the board's to convert. `size` gets the picture's size where its
+// header names one. Runs on any thread.
+bool PictureDecodes(const std::wstring& path, QSize& size)
+{
+    const QString file = QString::fromStdWString(path);
+    QImageReader reader(file);
+    reader.setDecideFormatFromContent(true);
+    const bool picture =
+        reader.canRead() || QImageReader::supportedImageFormats().contains(QFileInfo(file).suffix().toLower().toLatin1());
+    if (!picture)
+        return true;
+    size = reader.size();
+    return !reader.read().isNull();
+}
+
+// The paper is refused with a box on the host window saying it cannot be shown
+// (text 1103, with its size); the host then ends the exam start as for a paper that
+// could not be fetched.
+void TellPaperCannotBeShown(const CMarkscanState& state, const QSize& size)
+{
+    const std::wstring text = platform::FormatW(LangText(kPageTooLarge).c_str(), std::max(0, size.width()),
+                                                std::max(0, size.height()));
+    platform::MessageBox(platform::FromHandle(state.m_notifyWindow), text, L"", MB_ICONSTOP | MB_TOPMOST);
 }
 
 // The answer window; it goes with its parent when the host destroys that first.
@@ -99,11 +141,27 @@ const wchar_t* Markscan_GetEstimateTitle() { return Markscan_GetEstimateName(); 
 
 int Markscan_GetContentFilePath(wchar_t* buffer)
 {
-    if (!buffer)
+    CMarkscanState& state = TheMarkscanState();
+    if (!buffer || state.m_deadline)  // one exam transfer at a time
         return FALSE;
+    const markscan::Deadline deadline(std::chrono::milliseconds(platform::GetSessionTimings().paperFetchDeadlineMs));
+    state.m_deadline = &deadline;
     std::wstring path;
-    if (!CEstimateMngr(TheMarkscanState()).DownloadExamPaper(path))
+    QSize pictureSize;
+    bool shown = true;
+    const bool fetched = markscan::RunKeepingWindowsLive([&] {
+        if (!CEstimateMngr(state).DownloadExamPaper(path))
+            return false;
+        shown = PictureDecodes(path, pictureSize);
+        return true;
+    });
+    state.m_deadline = nullptr;
+    if (!fetched)
         return FALSE;
+    if (!shown) {
+        TellPaperCannotBeShown(state, pictureSize);
+        return FALSE;
+    }
     platform::CopyToBuffer(buffer, MAX_PATH, path);
     return TRUE;
 }

@@ -6,6 +6,7 @@
 
 #include "markscan/EstimateContentMngr.h"
 #include "markscan/EstimateRecords.h"
+#include "markscan/TransferDeadline.h"
 #include "platform/WinTypes.h"
 #include "platform/ui/WindowHandle.h"
 
@@ -40,6 +41,10 @@ struct CMarkscanState {
 
     CEstimateContentMngr m_contents;          // pages a submission uploads
     std::vector<std::wstring> m_submittedFiles;  // pages of a task downloaded from the server
+
+    // The deadline of the exam transfer under way (the paper fetch, a submission);
+    // its FTP connection and its statements wait no longer. Null between transfers.
+    const markscan::Deadline* m_deadline = nullptr;
 };
 
 // The library's one state (defined with the exports).

@@ -1,9 +1,12 @@
 #include "markscan/ServerHandler.h"
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "net/hallgate/Hallgate.h"
 #include "common/PktParser.h"
+#include "markscan/EstimateReply.h"
 #include "net/sitesql/SiteSql.h"
 
 using markscan::CEstimateSql;
@@ -33,6 +36,52 @@ std::optional<std::wstring> CServerHandler::GetEstimateDetailInfo(int estimateId
     return Query(m_sql.EstimateDetails(estimateId), markscan::kEstimateDetailColumns);
 }
 
+namespace {
+
+// The whole records of a reply: a text cut inside a record loses that record.
+std::wstring_view WholeRecords(std::wstring_view reply)
+{
+    const std::size_t end = reply.rfind(PKT_RECORD_SEP);
+    return end == std::wstring_view::npos ? std::wstring_view() : reply.substr(0, end + 1);
+}
+
+}  // namespace
+
+std::optional<std::wstring> CServerHandler::GetAllEstimateDetailInfo(int estimateId) const
+{
+    auto first = GetEstimateDetailInfo(estimateId);
+    const auto countReply = first ? Query(m_sql.EstimateDetailCount(estimateId), markscan::kCountColumns) : std::nullopt;
+    if (!countReply)
+        return std::nullopt;
+    const auto countRecords = markscan::SplitReply(*countReply);
+    if (countRecords.size() != 1 || countRecords[0].empty())
+        return std::nullopt;
+    const std::size_t expected = static_cast<std::size_t>(std::max(0, markscan::ReadInt(countRecords[0][0])));
+    if (WholeRecords(*first).size() == first->size() && markscan::SplitReply(*first).size() == expected)
+        return first;
+    std::wstring all;
+    std::size_t rows = 0;
+    int afterId = INT_MIN;
+    while (rows < expected) {
+        const auto part = Query(m_sql.EstimateDetailsAfter(estimateId, afterId), markscan::kEstimateDetailColumns);
+        if (!part)
+            return std::nullopt;
+        const std::wstring_view whole = WholeRecords(*part);
+        const auto records = markscan::SplitReply(whole);
+        if (records.empty() || records.back().empty())
+            break;
+        const int lastId = markscan::ReadInt(records.back()[0]);
+        if (lastId <= afterId)
+            break;  // no progress: the rows do not come in id order
+        all.append(whole);
+        rows += records.size();
+        afterId = lastId;
+    }
+    if (rows != expected)
+        return std::nullopt;
+    return all;
+}
+
 std::optional<std::wstring> CServerHandler::GetEstimateMemberResultInfo(int estimateId,
                                                                         std::wstring_view memberId) const
 {
@@ -55,5 +104,9 @@ BOOL CServerHandler::Execute(const markscan::Statement& statement) const
 {
     if (!statement)
         return FALSE;
-    return ExecuteSiteSql(m_state.m_siteCode.c_str(), statement->c_str()) ? TRUE : FALSE;
+    if (!m_state.m_deadline)
+        return ExecuteSiteSql(m_state.m_siteCode.c_str(), statement->c_str()) ? TRUE : FALSE;
+    // Within a transfer with a deadline the statement waits for what is left of it.
+    const auto left = static_cast<int>(std::min<long long>(m_state.m_deadline->Left().count(), INT_MAX));
+    return ExecuteSiteSql(m_state.m_siteCode.c_str(), statement->c_str(), left) ? TRUE : FALSE;
 }

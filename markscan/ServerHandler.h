@@ -21,6 +21,12 @@ public:
 
     std::optional<std::wstring> GetEstimateInfo(int estimateId) const;
     std::optional<std::wstring> GetEstimateDetailInfo(int estimateId) const;
+    // Every question row of the estimate, however many replies it takes: one reply
+    // holds only as many rows as fit into it. The rows of GetEstimateDetailInfo when
+    // they are all the estimate has (a count query tells); otherwise all of them read
+    // again in id order, part after part. None when a query fails or the rows that
+    // arrive are not as many as the count: part of a paper never passes for the whole.
+    std::optional<std::wstring> GetAllEstimateDetailInfo(int estimateId) const;
     // Site tables.
     std::optional<std::wstring> GetEstimateMemberResultInfo(int estimateId, std::wstring_view memberId) const;
     // Brand tables: the member's answers to the given questions; none without questions.
@@ -29,7 +35,8 @@ public:
     std::optional<std::wstring> GetEstimateMemberImageList(int estimateId, int task,
                                                            std::wstring_view memberId) const;
 
-    // Runs a statement on the open session; FALSE for a refused statement.
+    // Runs a statement on the open session; FALSE for a refused statement, and for
+    // one whose reply did not come before the state's transfer deadline.
     BOOL Execute(const markscan::Statement& statement) const;
 
 private:

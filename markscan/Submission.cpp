@@ -1,7 +1,11 @@
 #include "markscan/Submission.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
+#include "ftp/ferrowire/Ferrowire.h"
+#include "markscan/BoardFiles.h"
 #include "markscan/EstimateMngr.h"
 #include "markscan/OwedRollbacks.h"
 #include "markscan/ServerHandler.h"
@@ -26,6 +30,41 @@ std::optional<std::wstring> SubmissionFolder(std::wstring_view paperPath, std::w
                              std::wstring(memberId).c_str(), estimateId);
 }
 
+bool UploadPages(CMarkscanState& state)
+{
+    const std::optional<std::wstring> folder =
+        SubmissionFolder(state.m_info.paperPath, state.m_memberId, state.m_estimateId);
+    if (!folder)
+        return false;
+    void* ftp = CEstimateMngr(state).ConnectFtp();
+    if (!ftp)
+        return false;
+    bool ok = true;
+    for (stESTIMATE_CONTENTtag& page : state.m_contents.Contents()) {
+        // A path from the board may be written with '\'; the file keeps its name.
+        const std::wstring name(platform::FileNameOf(std::wstring_view(page.localPath)));
+        if (!platform::IsSafeName(name)) {
+            ok = false;
+            break;
+        }
+        const std::wstring serverPath = platform::FormatW(L"%s/%s", folder->c_str(), name.c_str());
+        const std::wstring localPath = platform::ToLocalSeparators(page.localPath);
+        std::error_code ec;
+        const std::uintmax_t bytes = std::filesystem::file_size(FsPath(localPath), ec);
+        // A server may confirm a store it did not keep (whole): the page counts as
+        // uploaded only once the server names the size that was sent. A server that
+        // names no size at all cannot confirm it either.
+        if (ec || !Ferrowire_Upload(ftp, localPath.c_str(), serverPath.c_str()) ||
+            Ferrowire_GetFileSize(ftp, serverPath.c_str()) != static_cast<long long>(bytes)) {
+            ok = false;
+            break;
+        }
+        page.serverPath = serverPath;
+    }
+    Ferrowire_Disconnect(ftp);
+    return ok;
+}
+
 AnswerScore ScoreAnswer(const stESTIMATE_DETAILtag& question)
 {
     if (question.kind == ESTIMATE_KIND_ESSAY)
@@ -44,6 +83,9 @@ class RelaySession {
 public:
     explicit RelaySession(const CMarkscanState& state)
     {
+        // A transfer whose deadline passed opens no session any more.
+        if (state.m_deadline && state.m_deadline->Passed())
+            return;
         const unsigned port = static_cast<unsigned>(state.m_relayPort);
         m_open = Hallgate_ConnectToServer(state.m_relayHost.c_str(), port) != 0;
     }

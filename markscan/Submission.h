@@ -20,6 +20,15 @@ std::wstring GetServerFolder(std::wstring_view serverPath);
 std::optional<std::wstring> SubmissionFolder(std::wstring_view paperPath, std::wstring_view memberId,
                                              int estimateId);
 
+// Uploads the submission list's pages into the member's server folder (see
+// SubmissionFolder), each under its local file name, filling in each entry's server
+// path. A page counts as uploaded only when the server then names its size as the
+// size of the local file (a server may confirm a store it did not keep); the first
+// page that fails ends it. One FTP connection, closed at the end, which gives up at
+// the state's transfer deadline. True when every page was uploaded (an empty list
+// once connected).
+bool UploadPages(CMarkscanState& state);
+
 // The score and result letter of a member answer: an essay -1 and "N" (the teacher
 // grades it), an answer equal to the correct one (same case) the question's score
 // and "Y", anything else 0 and "N".

@@ -29,6 +29,13 @@ struct SessionTimings {
     DWORD ftpConnectMs = 15000;
     DWORD ftpReplyMs = 60000;
     DWORD ftpStalledMs = 60000;
+    // The whole of one exam transfer of the answer-sheet library, however many
+    // commands and replies it takes: fetching the exam paper, and a submission (its
+    // uploads and its statements). The limits above bound each wait; these bound
+    // their sum, so that a server that answers every command just in time cannot
+    // hold an exam for hours.
+    DWORD paperFetchDeadlineMs = 180000;
+    DWORD submissionDeadlineMs = 180000;
 };
 
 SUITE_EXPORT SessionTimings GetSessionTimings();

@@ -33,6 +33,14 @@ public:
         std::string host = "127.0.0.1";   // the address it listens on
         int port = 0;                     // 0: a free port
         int rateBytesPerSecond = 0;       // what each data connection moves per second (0: no limit)
+        // A server that misbehaves: the commands it answers with 502 ("SIZE,LIST,MLSD"),
+        // how long it sits on each command before answering it, how much of an upload it
+        // keeps while confirming it whole (0: no file; -1: all), and how much of a file a
+        // download sends before it reports success (-1: all).
+        std::string refuse;
+        int replyDelayMs = 0;
+        int keepBytes = -1;
+        int sendBytes = -1;
     };
 
     FtpServer() : FtpServer(Options()) {}
@@ -70,7 +78,10 @@ private:
                                   m_options.user, "--password", m_options.password, "--root",
                                   m_root.Path().string(), "--perm", m_options.perm, "--idle-timeout",
                                   std::to_string(m_options.idleTimeoutSeconds), "--data-mode", m_options.dataMode, "--rate",
-                                  std::to_string(m_options.rateBytesPerSecond)},
+                                  std::to_string(m_options.rateBytesPerSecond), "--refuse", m_options.refuse,
+                                  "--reply-delay", std::to_string(m_options.replyDelayMs), "--keep-bytes",
+                                  std::to_string(m_options.keepBytes), "--send-bytes",
+                                  std::to_string(m_options.sendBytes)},
                                  m_process, m_error);
     }
 

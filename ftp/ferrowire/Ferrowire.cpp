@@ -52,7 +52,15 @@ void Ferrowire_Init(const wchar_t* logFolderName) { SetFtpLogFolderName(logFolde
 void* Ferrowire_Connect(const wchar_t* host, int port, const wchar_t* user, const wchar_t* password, int reserved)
 {
     (void)reserved;
+    return Ferrowire_ConnectCancellable(host, port, user, password, nullptr, nullptr);
+}
+
+void* Ferrowire_ConnectCancellable(const wchar_t* host, int port, const wchar_t* user, const wchar_t* password,
+                                   FerrowireCancelFunc cancelled, void* context)
+{
     auto* client = new CFTPClientEx();
+    if (cancelled)
+        client->SetCancelCheck([cancelled, context] { return cancelled(context) != 0; });
     if (!client->ConnectEx(Text(host), port, Text(user), Text(password))) {
         delete client;
         return nullptr;
@@ -83,6 +91,12 @@ int Ferrowire_Upload(void* handle, const wchar_t* localPath, const wchar_t* serv
 {
     CFTPClientEx* client = g_handles.Find(handle);
     return client ? client->Upload(Text(localPath), Text(serverPath)) : 0;
+}
+
+long long Ferrowire_GetFileSize(void* handle, const wchar_t* serverPath)
+{
+    CFTPClientEx* client = g_handles.Find(handle);
+    return client ? client->StoredSize(Text(serverPath)) : -1;
 }
 
 int Ferrowire_CreateFolder(void* handle, const wchar_t* serverFolder)

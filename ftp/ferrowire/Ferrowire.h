@@ -14,10 +14,24 @@ SUITE_EXPORT void Ferrowire_Init(const wchar_t* logFolderName);
 // The last argument is not used.
 SUITE_EXPORT void* Ferrowire_Connect(const wchar_t* host, int port, const wchar_t* user, const wchar_t* password,
                                      int reserved);
+// As Ferrowire_Connect, for a connection that gives up when its caller does:
+// `cancelled` (with `context`) is asked about once a second, and with every progress
+// report, while the log-on or any later operation of the handle waits on the server;
+// once it returns nonzero that wait ends and the operation fails. It is called on the
+// thread that runs the operation. A null function makes this Ferrowire_Connect.
+using FerrowireCancelFunc = int (*)(void* context);
+SUITE_EXPORT void* Ferrowire_ConnectCancellable(const wchar_t* host, int port, const wchar_t* user,
+                                                const wchar_t* password, FerrowireCancelFunc cancelled,
+                                                void* context);
 // Logs off and frees the handle; a null handle does nothing.
 SUITE_EXPORT void Ferrowire_Disconnect(void* handle);
 SUITE_EXPORT int Ferrowire_Download(void* handle, const wchar_t* serverPath, const wchar_t* localPath);
 SUITE_EXPORT int Ferrowire_Upload(void* handle, const wchar_t* localPath, const wchar_t* serverPath);
+// The size in bytes the server names for a stored file (the path from the server
+// root): its answer to SIZE, or where it gives none, the file's line in a listing of
+// its folder. -1 when it names none (no such file, a folder, no size on offer), so
+// that a caller can confirm an upload or a download whole before relying on it.
+SUITE_EXPORT long long Ferrowire_GetFileSize(void* handle, const wchar_t* serverPath);
 // 1 when every folder of the path exists (missing ones are created) and could be entered.
 SUITE_EXPORT int Ferrowire_CreateFolder(void* handle, const wchar_t* serverFolder);
 // Removes the folder with everything in it. The server root is never removed.

@@ -196,3 +196,17 @@ int CFTPClient::Transfer(const std::wstring& serverPath, const std::wstring& loc
     platform::LogWriteln(FALSE, result ? t.consoleSuccess : t.consoleFailure, name.c_str(), local);
     return result;
 }
+
+long long CFTPClient::StoredSize(const std::wstring& serverPath)
+{
+    if (!IsConnected())
+        return -1;
+    std::wstring path = Normalised(serverPath);
+    if (path.empty() || path.front() != L'/')
+        path.insert(path.begin(), L'/');  // walked from the server root, as every path here
+    const std::optional<std::int64_t> size = StoredFileSize(path);
+    WriteLog(L"파일 크기 => 서버파일 : %s, 크기 : %lld", path.c_str(), static_cast<long long>(size.value_or(-1)));
+    platform::LogWriteln(FALSE, L"CFTPClient::StoredSize() => %s : %lld", path.c_str(),
+                         static_cast<long long>(size.value_or(-1)));
+    return size ? static_cast<long long>(*size) : -1;
+}

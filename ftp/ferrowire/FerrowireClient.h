@@ -20,6 +20,8 @@ public:
     int DeleteFolder(const std::wstring& path);
     int Download(const std::wstring& serverPath, const std::wstring& localPath);
     int Upload(const std::wstring& localPath, const std::wstring& serverPath);
+    // The size the server names for the file, -1 for none (Ferrowire_GetFileSize).
+    long long StoredSize(const std::wstring& serverPath);
 
 private:
     struct WalkTexts;

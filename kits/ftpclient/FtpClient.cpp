@@ -209,6 +209,17 @@ public:
         return segments;
     }
 
+    // Resolves a path that must end in a file name.
+    std::optional<Segments> ResolveFile(std::wstring_view path)
+    {
+        auto target = Resolve(path);
+        if (target && !EndsInName(path)) {
+            Fail("not a file path");
+            return std::nullopt;
+        }
+        return target;
+    }
+
     // Runs FTP commands on the connection (each a command word and an absolute path)
     // and succeeds when the last one was accepted.
     bool Command(const std::vector<std::pair<std::string, std::string>>& commands)
@@ -234,32 +245,86 @@ public:
         return true;
     }
 
-    std::optional<std::vector<FtpEntry>> List(const Segments& folder)
+    // The text of a folder listing: LIST, or the listing command named (MLSD).
+    std::optional<std::string> ListingText(const Segments& folder, const char* command)
     {
         if (!RequireConnection())
             return std::nullopt;
         TextSink sink;
         Prepare(FolderUrl(folder));
+        if (std::string_view(command) != "LIST")
+            m_lib->easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, command);
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Impl::WriteText);
         m_lib->easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
-        if (!Perform("LIST")) {
+        if (!Perform(command)) {
             if (sink.tooLong)
                 Fail("the listing is too long");
             return std::nullopt;
         }
+        return std::move(sink.text);
+    }
+
+    // The entries of a listing text that `parse` reads, in listed order.
+    template <typename Parse>
+    static std::vector<FtpEntry> Entries(std::string_view text, Parse parse)
+    {
         std::vector<FtpEntry> entries;
-        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
         std::size_t start = 0;
-        while (start < sink.text.size()) {
-            std::size_t end = sink.text.find('\n', start);
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
             if (end == std::string::npos)
-                end = sink.text.size();
+                end = text.size();
             FtpEntry entry;
-            if (ParseFtpListLine(std::string_view(sink.text).substr(start, end - start), now, entry))
+            if (parse(text.substr(start, end - start), entry))
                 entries.push_back(std::move(entry));
             start = end + 1;
         }
         return entries;
+    }
+
+    std::optional<std::vector<FtpEntry>> List(const Segments& folder)
+    {
+        const std::optional<std::string> text = ListingText(folder, "LIST");
+        if (!text)
+            return std::nullopt;
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        return Entries(*text, [now](std::string_view line, FtpEntry& entry) { return ParseFtpListLine(line, now, entry); });
+    }
+
+    // The size of a file as a listing of its folder names it: LIST (the Unix form, or
+    // lines of facts as some servers send), else MLSD. A listing that names the file
+    // more than once with different sizes names no size; so does a link.
+    std::optional<std::int64_t> ListedSize(const Segments& file)
+    {
+        if (file.empty())
+            return std::nullopt;
+        const Segments folder(file.begin(), file.end() - 1);
+        const std::wstring name = platform::FromUtf8(file.back());
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        const auto anyForm = [now](std::string_view line, FtpEntry& entry) {
+            return ParseFtpListLine(line, now, entry) || ParseFtpFactsLine(line, entry);
+        };
+        for (const char* command : {"LIST", "MLSD"}) {
+            const std::optional<std::string> text = ListingText(folder, command);
+            if (!text)
+                continue;
+            std::optional<std::int64_t> size;
+            bool contradicted = false;
+            for (const FtpEntry& entry : Entries(*text, anyForm)) {
+                if (entry.name != name)
+                    continue;
+                const bool plainFile = !entry.isFolder && (entry.attributes.empty() || entry.attributes[0] == L'-');
+                if (!plainFile || (size && *size != entry.size))
+                    contradicted = true;
+                size = entry.size;
+            }
+            if (size && !contradicted)
+                return size;
+            if (contradicted)
+                break;
+        }
+        Fail("no listed size for " + AbsolutePath(file));
+        return std::nullopt;
     }
 
     bool DeleteTree(const Segments& folder, int depth)
@@ -760,14 +825,8 @@ bool FtpClient::RenameRemoteFile(std::wstring_view from, std::wstring_view to)
 
 std::optional<std::int64_t> FtpClient::RemoteFileSize(std::wstring_view path)
 {
-    const auto target = m_impl->Resolve(path);
-    if (!target)
-        return std::nullopt;
-    if (!EndsInName(path)) {
-        m_impl->Fail("not a file path");
-        return std::nullopt;
-    }
-    return m_impl->RemoteSize(*target);
+    const auto target = m_impl->ResolveFile(path);
+    return target ? m_impl->RemoteSize(*target) : std::nullopt;
 }
 
 bool FtpClient::GetFileFrom(std::wstring_view remotePath, const std::wstring& localPath, std::int64_t offset,
@@ -790,6 +849,17 @@ bool FtpClient::AppendFile(const std::wstring& localPath, std::int64_t offset, s
     if (!EndsInName(remotePath))
         return m_impl->Fail("not a file path");
     return m_impl->AppendFile(platform::ToUtf8(localPath), offset, *remote, progress);
+}
+
+std::optional<std::int64_t> FtpClient::StoredFileSize(std::wstring_view path)
+{
+    const auto target = m_impl->ResolveFile(path);
+    if (!target)
+        return std::nullopt;
+    if (const std::optional<std::int64_t> size = m_impl->RemoteSize(*target))
+        return size;
+    // Servers without SIZE (or that refuse it for some files) still list their files.
+    return m_impl->ListedSize(*target);
 }
 
 void FtpClient::SetCancelCheck(std::function<bool()> cancelled) { m_impl->cancelCheck = std::move(cancelled); }

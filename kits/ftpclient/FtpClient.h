@@ -90,6 +90,12 @@ public:
     // The size of a remote file in bytes (SIZE); nothing when the server names no
     // size: no such file, a folder, or a server without the command.
     std::optional<std::int64_t> RemoteFileSize(std::wstring_view path);
+    // The size of a stored file as the server names it: SIZE, or where the server
+    // answers no size, the file's line in a listing of its folder (LIST, then MLSD).
+    // Nothing when neither names it: no such file, a folder or a link, a server that
+    // lists it with sizes that disagree, or no size on offer at all. Lets a caller
+    // confirm that the server holds what was sent before it relies on the file.
+    std::optional<std::int64_t> StoredFileSize(std::wstring_view path);
     // Fetches the remote file from byte `offset` on (REST, then RETR) and appends it to
     // the local file, which is created when missing and must hold exactly `offset`
     // bytes. The bytes that arrived stay in the local file when the transfer breaks
@@ -117,5 +123,12 @@ private:
 // Dec 13 14:02 name"). `now` (seconds since 1970) places dates listed without a
 // year. False for lines of another form and for the entries "." and "..".
 SUITE_EXPORT bool ParseFtpListLine(std::string_view line, std::int64_t now, FtpEntry& entry);
+
+// Reads one line of facts as MLSD sends it ("type=file;size=40530;modify=20261215080000;
+// name"): fact names in any case, the size from "size" (or "sizd" for a folder), the
+// time from "modify" (UTC). False for lines of another form, for entries that are
+// neither a file nor a folder (the listed folder itself, its parent, links) and for
+// names that are no single safe name. `attributes` stays empty.
+SUITE_EXPORT bool ParseFtpFactsLine(std::string_view line, FtpEntry& entry);
 
 }  // namespace kits

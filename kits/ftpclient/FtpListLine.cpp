@@ -1,4 +1,4 @@
-// Reading the Unix form of a LIST reply line.
+// Reading the lines of folder listings: the Unix form of LIST, and MLSD's facts.
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -156,6 +156,95 @@ bool ParseFtpListLine(std::string_view line, std::int64_t now, FtpEntry& entry)
         return true;
     }
     return false;
+}
+
+namespace {
+
+bool SameWord(std::string_view text, std::string_view lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i])
+            return false;
+    return true;
+}
+
+// "YYYYMMDDHHMMSS" with optional fractions, read as UTC.
+bool ParseFactTime(std::string_view text, std::int64_t& seconds)
+{
+    if (text.size() < 14)
+        return false;
+    std::int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!ParseNumber(text.substr(0, 4), year) || !ParseNumber(text.substr(4, 2), month) ||
+        !ParseNumber(text.substr(6, 2), day) || !ParseNumber(text.substr(8, 2), hour) ||
+        !ParseNumber(text.substr(10, 2), minute) || !ParseNumber(text.substr(12, 2), second) || hour > 23 ||
+        minute > 59 || second > 60 || month < 1 || month > 12 || day < 1 || day > 31)
+        return false;
+    const std::optional<std::int64_t> at = SecondsOf(static_cast<int>(year), static_cast<int>(month),
+                                                     static_cast<int>(day), static_cast<int>(hour),
+                                                     static_cast<int>(minute));
+    if (!at)
+        return false;
+    seconds = *at + second;
+    return true;
+}
+
+}  // namespace
+
+bool ParseFtpFactsLine(std::string_view line, FtpEntry& entry)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
+    // The facts end at the first space; the name is everything after it.
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos || space == 0 || line[space - 1] != ';')
+        return false;
+    std::string_view facts = line.substr(0, space);
+    const std::string_view name = line.substr(space + 1);
+    std::optional<std::string_view> type;
+    std::optional<std::int64_t> size;
+    std::optional<std::int64_t> folderSize;
+    std::int64_t modified = 0;
+    while (!facts.empty()) {
+        const std::size_t semicolon = facts.find(';');
+        const std::string_view fact = facts.substr(0, semicolon);
+        facts.remove_prefix(semicolon == std::string_view::npos ? facts.size() : semicolon + 1);
+        const std::size_t equals = fact.find('=');
+        if (equals == std::string_view::npos || equals == 0)
+            return false;
+        const std::string_view key = fact.substr(0, equals);
+        const std::string_view value = fact.substr(equals + 1);
+        std::int64_t number = 0;
+        if (SameWord(key, "type")) {
+            if (type)
+                return false;
+            type = value;
+        } else if (SameWord(key, "size") || SameWord(key, "sizd")) {
+            if (!ParseNumber(value, number))
+                return false;
+            (SameWord(key, "size") ? size : folderSize) = number;
+        } else if (SameWord(key, "modify")) {
+            if (!ParseFactTime(value, modified))
+                modified = 0;
+        }
+    }
+    if (!type)
+        return false;
+    const bool folder = SameWord(*type, "dir");
+    if (!folder && !SameWord(*type, "file"))
+        return false;  // cdir, pdir, links and the like
+    if (!folder && !size)
+        return false;
+    std::wstring wideName = platform::FromUtf8(name);
+    if (!platform::IsSafeName(wideName))
+        return false;
+    entry.name = std::move(wideName);
+    entry.attributes.clear();
+    entry.isFolder = folder;
+    entry.size = folder ? folderSize.value_or(0) : *size;
+    entry.modified = modified;
+    return true;
 }
 
 }  // namespace kits

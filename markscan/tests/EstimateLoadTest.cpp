@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/hallgate/Hallgate.h"
+#include "net/sitesql/SiteSql.h"
 #include "markscan/EstimateMngr.h"
 #include "markscan/FtpAccount.h"
 #include "markscan/ServerHandler.h"
@@ -108,7 +109,7 @@ TEST_F(EstimateLoadTest, SiteTestWithTasksCarriedGradesAndScores)
     EXPECT_EQ(server.Last("622"),
               "demo-academy\x01select id,estimateid,estimatedetailid,answertext,result,answer,task,userid,username,"
               "academyid,createat from estimate_member_result where estimateid=31 and userid='HANBIT-S01'\x01" "11\x02");
-    EXPECT_EQ(server.Count("622"), 3);
+    EXPECT_EQ(server.Count("622"), 4);  // the estimate, its questions, how many there are, the answers
     EXPECT_EQ(state.m_info.title, L"1학기 중간 평가 (수학)");
     EXPECT_EQ(state.m_info.paperPath, L"/home/q4915dmwt/tomcat/webapps/ROOT/upload/estimate/31/paper.pdf");
     EXPECT_EQ(state.m_info.limitTime, 40);
@@ -192,7 +193,7 @@ TEST_F(EstimateLoadTest, FailuresStopTheLoad)
     server.Clear();
     // No questions: the result query would be "where () and ...", so it is not sent.
     EXPECT_FALSE(mngr.LoadEstimate(L"minjun@hanbit.example", L"이민준", 0, demo::kBrandEmptyEstimate, 1, 0));
-    EXPECT_EQ(server.Count("622"), 2);
+    EXPECT_EQ(server.Count("622"), 3);
     EXPECT_EQ(state.m_info.title, L"Draft without questions");  // what loaded before the failure stays
 
     server.Clear();
@@ -203,6 +204,39 @@ TEST_F(EstimateLoadTest, FailuresStopTheLoad)
     server.Clear();
     EXPECT_FALSE(mngr.LoadEstimate(std::wstring(64, L'k'), L"n", 0, demo::kBrandEstimate, 1, 0));
     EXPECT_EQ(server.Count("622"), 0);
+}
+
+// A test with more questions than one reply holds (about 1,500 of these rows fit):
+// every question is loaded, in question order, each once.
+TEST_F(EstimateLoadTest, LongQuestionListIsLoadedWhole)
+{
+    UseSite();
+    constexpr int kEstimate = 7001;
+    constexpr int kQuestions = 3000;
+    const auto execute = [&](const std::wstring& sql) {
+        ASSERT_TRUE(Hallgate_ConnectToServer(L"127.0.0.1", server.Port()));
+        EXPECT_TRUE(ExecuteSiteSql(demo::kSiteKey, sql.c_str())) << platform::ToUtf8(sql.substr(0, 80));
+        Hallgate_DisconnectFromServer();
+    };
+    execute(L"delete from estimate_detail where estimateid=7001");
+    execute(L"delete from estimate where id=7001");
+    execute(L"insert into estimate (id,name,createat) values (7001,'긴 시험',now())");
+    for (int first = 1; first <= kQuestions; first += 1000) {
+        std::wstring sql = L"insert into estimate_detail (estimateid,sort,kind,answer,score) values ";
+        for (int sort = first; sort < first + 1000 && sort <= kQuestions; ++sort)
+            sql += (sort == first ? L"" : L",") + std::wstring(L"(7001,") + std::to_wstring(sort) + L",'S','a" +
+                   std::to_wstring(sort) + L"',1)";
+        execute(sql);
+    }
+
+    server.Clear();
+    ASSERT_TRUE(mngr.LoadEstimate(L"HANBIT-S01", L"이민준", 5, kEstimate, 1, 0));
+    ASSERT_EQ(state.m_questions.size(), static_cast<std::size_t>(kQuestions));
+    for (int i = 0; i < kQuestions; ++i) {
+        ASSERT_EQ(state.m_questions[i].sort, i + 1);
+        ASSERT_EQ(state.m_questions[i].answer, L"a" + std::to_wstring(i + 1));
+    }
+    EXPECT_GT(server.Count("622"), 5) << "the list came in parts";
 }
 
 TEST_F(EstimateLoadTest, ServerDown)

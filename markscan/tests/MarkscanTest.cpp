@@ -4,8 +4,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
 #include <QWidget>
+
+#include <chrono>
 
 #include <filesystem>
 #include <memory>
@@ -14,7 +18,10 @@
 #include "markscan/Markscan.h"
 #include "markscan/tests/DemoEstimates.h"
 #include "markscan/tests/DemoServersTest.h"
+#include "markscan/tests/ModalBoxes.h"
 #include "markscan/tests/LocalFolders.h"
+#include "markscan/tests/PaperFiles.h"
+#include "markscan/tests/TransferTimings.h"
 #include "platform/Locale.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
@@ -104,6 +111,112 @@ TEST_F(MarkscanTest, StudentLoadsATestAndItsPaper)
     ASSERT_TRUE(Markscan_GetContentFilePath(buffer));
     EXPECT_EQ(fs::path(platform::ToUtf8(buffer)), folders.BoardFiles() / "paper.pdf");
     EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "paper.pdf"), "%PDF-1.4 site paper 31");
+}
+
+// A paper transfer that the server ends early with success (226): the paper is not
+// fetched when the server names its size (here only in a listing, SIZE is refused),
+// nor when nothing names a size and the paper does not read whole; a whole paper that
+// no size confirms is fetched. A failed fetch leaves the caller's buffer and the paper
+// of an earlier fetch alone.
+TEST_F(MarkscanTest, PaperThatDidNotArriveWholeIsNotFetched)
+{
+    struct Case {
+        const char* what;
+        const char* refuse;
+        int sendBytes;
+        bool fetched;
+    } cases[] = {
+        {"cut short, the listing names the size", "SIZE", 233, false},
+        {"cut short, no size anywhere, no end mark", "SIZE,LIST,MLSD", 233, false},
+        {"whole, no size anywhere, it reads whole", "SIZE,LIST,MLSD", -1, true},
+    };
+    const std::string paper = paperfiles::WholePdf(467);
+    UseSite();
+    ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options = demo::FtpOptions();
+        options.refuse = c.refuse;
+        options.sendBytes = c.sendBytes;
+        FtpServer partner(options);
+        ASSERT_TRUE(partner.Running()) << partner.Error();
+        fs::create_directories((partner.Root() / demo::kSitePaper).parent_path());
+        TestFolder::Write(partner.Root() / demo::kSitePaper, paper);
+        Markscan_SetSite(demo::kSiteKey, partner.HostW().c_str(), partner.Port(), demo::kSiteWebRoot);
+        fs::create_directories(folders.BoardFiles());
+        TestFolder::Write(folders.BoardFiles() / "paper.pdf", "an earlier paper");
+        wchar_t buffer[MAX_PATH] = L"unchanged";
+        EXPECT_EQ(Markscan_GetContentFilePath(buffer), c.fetched ? TRUE : FALSE);
+        EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "paper.pdf"), c.fetched ? paper : "an earlier paper");
+        if (!c.fetched)
+            EXPECT_STREQ(buffer, L"unchanged");
+    }
+}
+
+// Servers that answer, but too slowly for an exam: one that sends the paper at 2 bytes
+// a second, one that answers every command after 1.5 s (each reply well within its own
+// limit). The fetch as a whole gives up at its deadline (2 s here) while the interface
+// thread goes on running its timers.
+TEST_F(MarkscanTest, SlowPaperServersEndTheFetchAtItsDeadlineWhileTheWindowStaysLive)
+{
+    struct Case {
+        const char* what;
+        int bytesPerSecond;
+        int replyDelayMs;
+    } cases[] = {
+        {"drip-feed", 2, 0},
+        {"every reply late", 0, 1500},
+    };
+    UseSite();
+    ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
+    const TransferDeadlines deadlines(2000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options = demo::FtpOptions();
+        options.rateBytesPerSecond = c.bytesPerSecond;
+        options.replyDelayMs = c.replyDelayMs;
+        FtpServer partner(options);
+        ASSERT_TRUE(partner.Running()) << partner.Error();
+        fs::create_directories((partner.Root() / demo::kSitePaper).parent_path());
+        TestFolder::Write(partner.Root() / demo::kSitePaper, paperfiles::WholePdf(467));
+        Markscan_SetSite(demo::kSiteKey, partner.HostW().c_str(), partner.Port(), demo::kSiteWebRoot);
+        wchar_t buffer[MAX_PATH] = L"unchanged";
+        int result = -1;
+        const auto start = std::chrono::steady_clock::now();
+        const auto stall = LongestStall([&] { result = Markscan_GetContentFilePath(buffer); });
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(result, FALSE);
+        EXPECT_STREQ(buffer, L"unchanged");
+        // The FTP client notices a passed deadline within about a second.
+        EXPECT_LT(took, std::chrono::milliseconds(2000 + 2000));
+        EXPECT_LT(stall, std::chrono::milliseconds(1000));
+    }
+}
+
+// A picture paper that cannot be decoded (60000 x 60000 pixels) would show nothing on
+// the board: it is refused, and a box says that it cannot be shown.
+TEST_F(MarkscanTest, PicturePaperThatCannotBeDecodedIsRefusedWithABox)
+{
+    platform::SetThreadUILanguage(1042);
+    TestFolder::Write(s_ftp->Root() / demo::kSitePaper, paperfiles::HugePng(60000));
+    UseSite();
+    ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
+    wchar_t buffer[MAX_PATH] = L"unchanged";
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_GetContentFilePath(buffer); }),
+              std::vector<std::wstring>{L"페이지가 너무 커서 표시할 수 없습니다 (60000 x 60000 픽셀)."});
+    EXPECT_EQ(result, FALSE);
+    EXPECT_STREQ(buffer, L"unchanged");
+
+    // A picture of a size the board shows is fetched without a word.
+    QImage small(40, 30, QImage::Format_RGB32);
+    small.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer out(&png);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && small.save(&out, "PNG"));
+    TestFolder::Write(s_ftp->Root() / demo::kSitePaper, png.toStdString());
+    EXPECT_EQ(Boxes([&] { result = Markscan_GetContentFilePath(buffer); }), std::vector<std::wstring>{});
+    EXPECT_EQ(result, TRUE);
 }
 
 TEST_F(MarkscanTest, SubmittedPagesOfATask)

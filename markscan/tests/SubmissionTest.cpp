@@ -9,9 +9,11 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +22,8 @@
 #include "markscan/Markscan.h"
 #include "markscan/tests/DemoEstimates.h"
 #include "markscan/tests/DemoServersTest.h"
+#include "markscan/tests/ModalBoxes.h"
+#include "markscan/tests/TransferTimings.h"
 #include "net/hallgate/Hallgate.h"
 #include "net/sitesql/SiteSql.h"
 #include "common/PktParser.h"
@@ -114,19 +118,6 @@ std::vector<std::vector<std::wstring>> Select(unsigned port, const wchar_t* site
     return rows;
 }
 
-// The boxes shown while `run` runs, each answered with OK.
-template <typename Run>
-std::vector<std::wstring> Boxes(Run run)
-{
-    std::vector<std::wstring> texts;
-    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
-        texts.push_back(r.text);
-        return IDOK;
-    });
-    run();
-    return texts;
-}
-
 // A submission whose link goes on the way: a statement sent before the loss is
 // noticed waits for its reply, 1 s here. The boxes it showed.
 std::vector<std::wstring> SubmitIntoALinkThatGoes(int& result)
@@ -163,10 +154,23 @@ protected:
     }
     void TearDown() override { Markscan_OMRDeleteWindow(); }
 
-    void UseSite(bool brand)
+    // The sheet of a member's first sitting: no answers of an earlier load show on it.
+    void OpenFreshSheet(const std::wstring& member)
+    {
+        Markscan_SetEstimateMode(host.GetSafeHwnd(), 0);
+        Markscan_SetSubmittedCurTask(0);
+        ASSERT_TRUE(Markscan_GetEstimate(member.c_str(), L"학생", 5, demo::kSiteEstimate, 1, 0));
+        Markscan_GetEstimateMemberResultTask(1);
+        Markscan_OMRCreateWindow(&host, RECT{0, 0, 340, 640});
+        Markscan_OMRCreateQuestion();
+    }
+
+    void UseSite(bool brand) { UseSite(brand, *s_ftp); }
+    // The site's files on another FTP server (one that misbehaves).
+    void UseSite(bool brand, const FtpServer& ftp)
     {
         m_brand = brand;
-        Markscan_SetSite(brand ? demo::kBrandKey : demo::kSiteKey, s_ftp->HostW().c_str(), s_ftp->Port(),
+        Markscan_SetSite(brand ? demo::kBrandKey : demo::kSiteKey, ftp.HostW().c_str(), ftp.Port(),
                          brand ? demo::kBrandWebRoot : demo::kSiteWebRoot);
     }
     const wchar_t* SiteKey() const { return m_brand ? demo::kBrandKey : demo::kSiteKey; }
@@ -232,6 +236,15 @@ protected:
                       2);
     }
 
+    // The sheet's answers, kept through the failures, are stored by the next try on the
+    // demo FTP server.
+    // A member's first sitting of the site test: answered and its pages saved.
+    void SitTheSiteTest(const std::wstring& member);
+    // A submission whose upload fails: box 1616, not one statement, no answer row, and
+    // the sheet open for another try.
+    void ExpectTheUploadFails(const std::wstring& member);
+    void ExpectTheNextTrySaves(const std::wstring& member);
+
     HostWindow host;
     bool m_brand = false;
 };
@@ -252,6 +265,35 @@ void AnswerSiteEstimate(QWidget& host)
 
 const Rows_t kSiteAnswerRows = {{L"1", L"3", L"Y", L"1"}, {L"2", L"2", L"N", L"1"}, {L"3", L"12", L"Y", L"1"},
                                 {L"4", L"X+1", L"N", L"1"}, {L"5", L"", L"N", L"1"}};
+
+void SubmissionTest::SitTheSiteTest(const std::wstring& member)
+{
+    UseSite(false);
+    OpenFreshSheet(member);
+    AnswerSiteEstimate(host);
+    SavePages(member, demo::kSiteEstimate, 1);
+}
+
+void SubmissionTest::ExpectTheUploadFails(const std::wstring& member)
+{
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kUploadFailed});
+    EXPECT_EQ(result, FALSE);
+    EXPECT_EQ(server.Count("623"), 0);
+    EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
+    EXPECT_TRUE(SubmitButton(host)->isEnabled());
+}
+
+void SubmissionTest::ExpectTheNextTrySaves(const std::wstring& member)
+{
+    UseSite(false);
+    server.Clear();
+    int result = -1;
+    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
+    EXPECT_EQ(result, TRUE);
+    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
+    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), 2u);
+}
 
 }  // namespace
 
@@ -369,23 +411,14 @@ TEST_F(SubmissionTest, StoppedFtpServerStoresNothingAndTheNextTrySucceeds)
     const std::wstring member = L"HANBIT-S06";
     OpenSheet(member, demo::kSiteEstimate, 1, 0);
     AnswerSiteEstimate(host);
-    const std::vector<Page> pages = SavePages(member, demo::kSiteEstimate, 1);
+    SavePages(member, demo::kSiteEstimate, 1);
     s_ftp->Stop();
     server.Clear();
-    int result = -1;
-    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kUploadFailed});
-    EXPECT_EQ(result, FALSE);
-    EXPECT_EQ(server.Count("623"), 0);
-    EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
-    EXPECT_TRUE(SubmitButton(host)->isEnabled());
+    ExpectTheUploadFails(member);
 
     s_ftp = std::make_unique<FtpServer>(demo::FtpOptions());
     ASSERT_TRUE(s_ftp->Running());
-    UseSite(false);
-    EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kSaved});
-    EXPECT_EQ(result, TRUE);
-    EXPECT_EQ(AnswerRows(member, demo::kSiteEstimate), kSiteAnswerRows);
-    EXPECT_EQ(ImageRows(member, demo::kSiteEstimate).size(), pages.size());
+    ExpectTheNextTrySaves(member);
 }
 
 // A member id that is no single folder name never becomes a server folder: the upload
@@ -534,4 +567,84 @@ TEST_F(SubmissionTest, TeacherGradesAreStoredAndARefusedUpdateShows1618)
                      L"userid='HANBIT-S01' and estimatedetailid=5 order by id",
                      2),
               (Rows_t{{L"1", L"7"}, {L"2", L"7"}}));
+}
+
+// A partner server that confirms the store of an answer page (226) it did not keep
+// whole: the submission fails with 1616 before any statement, whether the server
+// names the kept size (SIZE, a Unix listing, MLSD facts) or names no size at all, and
+// the same submission is stored once the server keeps the pages.
+TEST_F(SubmissionTest, AnswerPagesTheServerDidNotKeepWholeAreNeverReportedSaved)
+{
+    struct Case {
+        const char* what;
+        const char* refuse;
+        int keepBytes;
+    } cases[] = {
+        {"nothing kept, SIZE answered", "", 0},
+        {"100 bytes kept, SIZE answered", "", 100},
+        {"100 bytes kept, the listing tells", "SIZE", 100},
+        {"100 bytes kept, MLSD tells", "SIZE,LIST", 100},
+        {"kept whole, but no size can be had", "SIZE,LIST,MLSD", -1},
+    };
+    const std::wstring member = L"HANBIT-S12";
+    SitTheSiteTest(member);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options = demo::FtpOptions();
+        options.refuse = c.refuse;
+        options.keepBytes = c.keepBytes;
+        FtpServer partner(options);
+        ASSERT_TRUE(partner.Running()) << partner.Error();
+        UseSite(false, partner);
+        server.Clear();
+        ExpectTheUploadFails(member);
+    }
+    ExpectTheNextTrySaves(member);
+}
+
+// Servers that answer, but too slowly for an exam: an FTP server that takes the page
+// at 2 bytes a second, and a classroom server that answers each statement after
+// 1.5 s. The submission as a whole gives up at its deadline (2.5 s here) with the
+// step's box while the interface thread goes on running its timers; nothing is stored
+// and the answers stay for the next try, which succeeds.
+TEST_F(SubmissionTest, SlowServersEndTheSubmissionAtItsDeadlineWhileTheWindowStaysLive)
+{
+    struct Case {
+        const char* what;
+        int ftpBytesPerSecond;
+        int statementDelayMs;
+        std::wstring box;
+    } cases[] = {
+        {"FTP drip-feed", 2, 0, kUploadFailed},
+        {"late classroom replies", 0, 1500, kAnswersFailed},
+    };
+    constexpr auto kDeadline = std::chrono::milliseconds(2500);
+    const std::wstring member = L"HANBIT-S13";
+    SitTheSiteTest(member);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options = demo::FtpOptions();
+        options.rateBytesPerSecond = c.ftpBytesPerSecond;
+        FtpServer partner(options);
+        ASSERT_TRUE(partner.Running()) << partner.Error();
+        UseSite(false, partner);
+        server.Clear();
+        if (c.statementDelayMs)
+            server.Delay("623", c.statementDelayMs);
+        const TransferDeadlines deadlines(static_cast<DWORD>(kDeadline.count()));
+        int result = -1;
+        std::vector<std::wstring> boxes;
+        const auto start = std::chrono::steady_clock::now();
+        const auto stall = LongestStall([&] { boxes = Boxes([&] { result = Markscan_OMRSubmit(); }); });
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(boxes, std::vector<std::wstring>{c.box});
+        EXPECT_EQ(result, FALSE);
+        // The FTP client notices a passed deadline within about a second.
+        EXPECT_LT(took, kDeadline + std::chrono::milliseconds(2000));
+        EXPECT_LT(stall, std::chrono::milliseconds(1000));
+        server.Clear();
+        EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());
+        EXPECT_TRUE(SubmitButton(host)->isEnabled());
+    }
+    ExpectTheNextTrySaves(member);
 }

@@ -1,5 +1,6 @@
 #include "net/sitesql/SiteSql.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "net/hallgate/Hallgate.h"
@@ -21,14 +22,14 @@ std::wstring SiteRequest(std::wstring_view siteKey, std::wstring_view sql, const
 }
 
 // Sends one request on the open session; true when the reply sub is 2.
-bool Send(WORD command, const std::wstring& request, std::vector<wchar_t>* reply, int* replyChars)
+bool Send(WORD command, const std::wstring& request, std::vector<wchar_t>* reply, int* replyChars,
+          int timeoutMs = platform::GetSessionTimings().siteSqlReplyMs)
 {
     WORD replyCommand = 0;
     WORD replySub = 0;
     int chars = 0;
     if (!QUOServer_SendPacket(command, CMD_SUB_REQUEST, request.c_str(), static_cast<int>(request.size()), replyCommand,
-                              replySub, reply ? reply->data() : nullptr, chars, 1,
-                              platform::GetSessionTimings().siteSqlReplyMs))
+                              replySub, reply ? reply->data() : nullptr, chars, 1, timeoutMs))
         return false;
     if (replyChars)
         *replyChars = chars;
@@ -64,8 +65,14 @@ BOOL QuerySiteSql(const wchar_t* siteKey, const wchar_t* sql, int columns, wchar
 
 BOOL ExecuteSiteSql(const wchar_t* siteKey, const wchar_t* sql)
 {
+    return ExecuteSiteSql(siteKey, sql, platform::GetSessionTimings().siteSqlReplyMs);
+}
+
+BOOL ExecuteSiteSql(const wchar_t* siteKey, const wchar_t* sql, int timeoutMs)
+{
     const std::wstring request = SiteExecuteRequest(siteKey ? siteKey : L"", sql ? sql : L"");
-    if (request.empty())
+    if (request.empty() || timeoutMs <= 0)
         return FALSE;
-    return Send(CMD_SITE_SQL_EXECUTE, request, nullptr, nullptr) ? TRUE : FALSE;
+    const int wait = std::min(timeoutMs, platform::GetSessionTimings().siteSqlReplyMs);
+    return Send(CMD_SITE_SQL_EXECUTE, request, nullptr, nullptr, wait) ? TRUE : FALSE;
 }

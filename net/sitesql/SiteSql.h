@@ -13,6 +13,9 @@
 BOOL QuerySiteSql(const wchar_t* siteKey, const wchar_t* sql, int columns, wchar_t* out);
 // Runs a statement; TRUE when the server answered with status 2.
 BOOL ExecuteSiteSql(const wchar_t* siteKey, const wchar_t* sql);
+// The same with its own reply wait, for a caller whose whole task has a deadline:
+// the wait is at most `timeoutMs` (and never more than siteSqlReplyMs).
+BOOL ExecuteSiteSql(const wchar_t* siteKey, const wchar_t* sql, int timeoutMs);
 
 // The request texts of the two commands: site key, U+0001, SQL, [U+0001, column
 // count,] U+0002. Empty when the text would not fit into one session packet.

@@ -7,7 +7,7 @@
 //                [--member ID] [--name NAME] [--academy ID] [--task N] [--mode 0|1]
 //                [--lang LANGID] [--size WIDTHxHEIGHT] [--render FILE.png]
 //                [--ftp PORT] [--web-root PATH] [--board] [--draw] [--answer N=TEXT]...
-//                [--grade N=VALUE]... [--reply-wait MS] [--submit]
+//                [--grade N=VALUE]... [--reply-wait MS] [--deadline MS] [--submit]
 //
 // With --board (a student's first sitting only) the board library sits beside the
 // sheet and holds the exam paper as the main program puts it there: fetched from the
@@ -24,8 +24,9 @@
 // box itself (Yes or OK, printed as "box: TEXT") and ends with 0 after a successful
 // submission, 3 after a failed one, also when the sheet's submit button is off (a
 // task already submitted). --reply-wait sets how long each statement waits for the
-// classroom server's answer (20000 ms unless given). With --render the window is drawn
-// off screen: no display is needed.
+// classroom server's answer (20000 ms unless given), --deadline how long the paper
+// fetch and the submission may take each as a whole (the library's own limits unless
+// given). With --render the window is drawn off screen: no display is needed.
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -85,6 +86,7 @@ struct Options {
     std::map<int, QString> grades;          // question row (from 1) -> grade
     bool submit = false;
     int replyWaitMs = 0;  // 0: the session's own reply wait
+    int deadlineMs = 0;   // 0: the library's own deadlines of the paper fetch and the submission
 };
 
 constexpr int kBoardWidth = 640;
@@ -186,6 +188,9 @@ std::optional<Options> ParseArguments(const QStringList& args)
         else if (arg == QLatin1String("--reply-wait")) {
             o.replyWaitMs = value.toInt(&ok);
             ok = ok && o.replyWaitMs > 0;
+        } else if (arg == QLatin1String("--deadline")) {
+            o.deadlineMs = value.toInt(&ok);
+            ok = ok && o.deadlineMs > 0;
         } else if (arg == QLatin1String("--web-root"))
             o.webRoot = value.toStdWString();
         else if (arg == QLatin1String("--answer"))
@@ -449,15 +454,18 @@ int main(int argc, char** argv)
                      "usage: markscanhost [--server PORT] [--host ADDRESS] [--site CODE] [--estimate ID] "
                      "[--member ID] [--name NAME] [--academy ID] [--task N] [--mode 0|1] [--lang LANGID] "
                      "[--size WIDTHxHEIGHT] [--render FILE.png] [--ftp PORT] [--web-root PATH] [--board] [--draw] "
-                     "[--answer N=TEXT]... [--grade N=VALUE]... [--reply-wait MS] [--submit]\n");
+                     "[--answer N=TEXT]... [--grade N=VALUE]... [--reply-wait MS] [--deadline MS] [--submit]\n");
         return 2;
     }
     Options o = *parsed;
-    if (o.replyWaitMs > 0) {
-        platform::SessionTimings timings = platform::GetSessionTimings();
+    platform::SessionTimings timings = platform::GetSessionTimings();
+    if (o.replyWaitMs > 0)
         timings.siteSqlReplyMs = o.replyWaitMs;
-        platform::SetSessionTimings(timings);
+    if (o.deadlineMs > 0) {
+        timings.paperFetchDeadlineMs = static_cast<DWORD>(o.deadlineMs);
+        timings.submissionDeadlineMs = static_cast<DWORD>(o.deadlineMs);
     }
+    platform::SetSessionTimings(timings);
     platform::SetThreadUILanguage(o.language);
     platform::SetThreadLocale(o.language);
 

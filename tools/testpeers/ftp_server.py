@@ -4,16 +4,70 @@ to 127.0.0.1. With --port 0 (the default) the system picks a free port. Once the
 server listens, the port is printed on standard output as "PORT <n>". SIGTERM or
 SIGINT stops it.
 
+Options make it misbehave the way some servers do, for tests of what a client does
+about it: refuse commands, answer late, keep less of an upload than it confirms,
+send less of a download than the file holds.
+
 Run it with Debian's /usr/bin/python3, which sees the python3-pyftpdlib package.
 """
 import argparse
 import logging
+import os
 import signal
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+class CutFile(object):
+    """A file object that lets through only the first `limit` bytes written to or
+    read from it; with `drop` the file is removed when closed."""
+
+    def __init__(self, f, limit, drop=False):
+        self._f = f
+        self._limit = limit
+        self._done = 0
+        self._drop = drop
+
+    def write(self, data):
+        room = max(0, self._limit - self._done)
+        self._f.write(data[:room])
+        self._done += len(data)
+        return len(data)
+
+    def read(self, size=-1):
+        room = max(0, self._limit - self._done)
+        data = self._f.read(room if size is None or size < 0 else min(size, room))
+        self._done += len(data)
+        return data
+
+    def close(self):
+        name = self._f.name
+        self._f.close()
+        if self._drop:
+            try:
+                os.remove(name)
+            except OSError:
+                pass
+
+    def __getattr__(self, name):
+        return getattr(self._f, name)
+
+
+def ShortFilesFS(keep_bytes, send_bytes):
+    class ShortFiles(AbstractedFS):
+        def open(self, filename, mode):
+            f = AbstractedFS.open(self, filename, mode)
+            if "r" in mode and send_bytes >= 0:
+                return CutFile(f, send_bytes)
+            if ("w" in mode or "a" in mode) and keep_bytes >= 0:
+                return CutFile(f, keep_bytes, drop=keep_bytes == 0)
+            return f
+
+    return ShortFiles
 
 
 def main():
@@ -31,6 +85,16 @@ def main():
                         help="the data connections the server accepts")
     parser.add_argument("--rate", type=int, default=0,
                         help="bytes per second each data connection sends and receives (0: no limit)")
+    parser.add_argument("--refuse", default="",
+                        help="commands answered with 502, separated by commas (SIZE,LIST,MLSD)")
+    parser.add_argument("--reply-delay", type=int, default=0,
+                        help="milliseconds before each command is answered")
+    parser.add_argument("--keep-bytes", type=int, default=-1,
+                        help="an upload is confirmed whole but only its first N bytes stay "
+                             "(0: no file at all; -1: all)")
+    parser.add_argument("--send-bytes", type=int, default=-1,
+                        help="a download sends the first N bytes of the file and reports "
+                             "success (-1: all)")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
@@ -51,6 +115,23 @@ def main():
             write_limit = args.rate
 
         Handler.dtp_handler = SlowData
+    if args.keep_bytes >= 0 or args.send_bytes >= 0:
+        Handler.abstracted_fs = ShortFilesFS(args.keep_bytes, args.send_bytes)
+        Handler.use_sendfile = False  # the bytes go through the file object
+    for command in filter(None, (c.strip().upper() for c in args.refuse.split(","))):
+        def refuse_command(self, *ignored, command=command):
+            self.respond("502 Command %s not implemented." % command)
+
+        setattr(Handler, "ftp_" + command, refuse_command)
+    if args.reply_delay > 0:
+        def late(self, cmd, *rest, **named):
+            def answer():
+                if not self._closed:
+                    FTPHandler.process_command(self, cmd, *rest, **named)
+
+            self.ioloop.call_later(args.reply_delay / 1000.0, answer, _errback=self.handle_error)
+
+        Handler.process_command = late
     if args.data_mode != "any":
         refused = ("PORT", "EPRT") if args.data_mode == "passive" else ("PASV", "EPSV")
 

@@ -328,6 +328,42 @@ TEST_F(FerrowireTest, ALostConnectionIsReportedAtTheNextOperation)
     EXPECT_TRUE(Console().empty());
 }
 
+// The size the server names for a stored file, from the root whichever separator the
+// path uses; -1 for a file it does not hold, a folder, or no connection.
+TEST_F(FerrowireTest, StoredFileSizes)
+{
+    fs::create_directories(server.Root() / "a");
+    TestFolder::Write(server.Root() / "a" / "b.bin", std::string(1234, 'x'));
+    void* ftp = Connect();
+    ASSERT_NE(ftp, nullptr);
+    EXPECT_EQ(Ferrowire_GetFileSize(ftp, L"/a/b.bin"), 1234);
+    EXPECT_EQ(Ferrowire_GetFileSize(ftp, L"a\\b.bin"), 1234);
+    EXPECT_EQ(Ferrowire_GetFileSize(ftp, L"/a/missing.bin"), -1);
+    EXPECT_EQ(Ferrowire_GetFileSize(ftp, L"/a"), -1);
+    Ferrowire_Disconnect(ftp);
+    EXPECT_EQ(Ferrowire_GetFileSize(ftp, L"/a/b.bin"), -1);
+    EXPECT_EQ(Ferrowire_GetFileSize(nullptr, L"/a/b.bin"), -1);
+}
+
+// A cancellable connection asks its caller while it waits: one that has given up gets
+// no connection, one that has not gets a working one.
+TEST_F(FerrowireTest, CancellableConnectionsAskTheirCaller)
+{
+    int asked = 0;
+    const auto connect = [&](FerrowireCancelFunc cancelled) {
+        return Ferrowire_ConnectCancellable(server.HostW().c_str(), server.Port(), server.UserW().c_str(),
+                                            server.PasswordW().c_str(), cancelled, &asked);
+    };
+    EXPECT_EQ(connect([](void* count) { return ++*static_cast<int*>(count), 1; }), nullptr);
+    EXPECT_GT(asked, 0);
+    void* ftp = connect([](void* count) { return ++*static_cast<int*>(count), 0; });
+    ASSERT_NE(ftp, nullptr);
+    TestFolder::Write(local / "up.txt", "up");
+    EXPECT_EQ(Ferrowire_Upload(ftp, W(local / "up.txt").c_str(), L"/x/up.txt"), 1);
+    EXPECT_EQ(TestFolder::Read(server.Root() / "x" / "up.txt"), "up");
+    Ferrowire_Disconnect(ftp);
+}
+
 TEST_F(FerrowireTest, InitNamesTheDailyLogFolder)
 {
     void* h = Connect();

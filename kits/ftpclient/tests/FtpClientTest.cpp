@@ -377,6 +377,43 @@ TEST_F(FtpClientTest, RequestsOnAKeptConnectionDoNotIdle)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
 }
 
+// The size of a stored file, from servers that answer SIZE and from servers that only
+// list their files: the size comes from the listing, never from what was sent, so an
+// upload the server kept only in part is told apart. Each server keeps 100 bytes of an
+// upload of 4000 and confirms it whole.
+TEST(FtpClientStoredSizeTest, TheSizeComesFromSizeOrFromAListing)
+{
+    struct Case {
+        const char* refuse;
+        std::optional<std::int64_t> kept;  // what the client learns of the kept upload
+    } cases[] = {
+        {"", 100},                       // SIZE
+        {"SIZE", 100},                   // LIST in the Unix form
+        {"SIZE,LIST", 100},              // MLSD facts
+        {"SIZE,LIST,MLSD", std::nullopt},  // nothing names a size: not confirmed
+    };
+    TestFolder local;
+    TestFolder::Write(local / "page.jpg", Bytes(4000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refuse);
+        FtpServer::Options options;
+        options.refuse = c.refuse;
+        options.keepBytes = 100;
+        FtpServer server(options);
+        ASSERT_TRUE(server.Running()) << server.Error();
+        fs::create_directories(server.Root() / "sub");
+        TestFolder::Write(server.Root() / "sub" / "other.bin", Bytes(7));
+        kits::FtpClient client;
+        client.SetTimeouts(std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(5));
+        ASSERT_TRUE(client.Connect(server.HostW(), server.Port(), server.UserW(), server.PasswordW()));
+        ASSERT_TRUE(client.PutFile(W(local / "page.jpg"), L"/sub/page.jpg")) << "the server confirms the store";
+        EXPECT_EQ(client.StoredFileSize(L"/sub/page.jpg"), c.kept);
+        EXPECT_EQ(client.StoredFileSize(L"/sub/missing.jpg"), std::nullopt);
+        EXPECT_EQ(client.StoredFileSize(L"/sub"), std::nullopt);
+        EXPECT_EQ(client.StoredFileSize(L"/sub/other.bin"), c.kept ? std::optional<std::int64_t>(7) : std::nullopt);
+    }
+}
+
 TEST(FtpClientCancelTest, ACancelCheckEndsAWaitOnASilentServer)
 {
     // A listener that never answers: the connection is made, the greeting never comes;

@@ -16,6 +16,24 @@ struct Case {
     std::int64_t modified = 0;
 };
 
+// Each line read (or refused) as its case says; `attributes` is the length of the
+// attribute text a read line gives.
+template <std::size_t N, typename Parse>
+void ExpectEntries(const Case (&cases)[N], Parse parse, std::size_t attributes)
+{
+    for (const Case& c : cases) {
+        kits::FtpEntry entry;
+        ASSERT_EQ(parse(c.line, entry), c.ok) << c.line;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(entry.name, c.name) << c.line;
+        EXPECT_EQ(entry.isFolder, c.isFolder) << c.line;
+        EXPECT_EQ(entry.size, c.size) << c.line;
+        EXPECT_EQ(entry.modified, c.modified) << c.line;
+        EXPECT_EQ(entry.attributes.size(), attributes) << c.line;
+    }
+}
+
 TEST(FtpListLineTest, ReadsTheUnixForm)
 {
     const Case cases[] = {
@@ -51,17 +69,44 @@ TEST(FtpListLineTest, ReadsTheUnixForm)
         {"-rw-r--r-- 1 o g 12 Dec 13 09:30 ...", true, L"...", false, 12, 1765618200},
         {"?rw-r--r-- 1 o g 12 Dec 13 09:30 odd", false},
     };
-    for (const Case& c : cases) {
-        kits::FtpEntry entry;
-        ASSERT_EQ(kits::ParseFtpListLine(c.line, kNow, entry), c.ok) << c.line;
-        if (!c.ok)
-            continue;
-        EXPECT_EQ(entry.name, c.name) << c.line;
-        EXPECT_EQ(entry.isFolder, c.isFolder) << c.line;
-        EXPECT_EQ(entry.size, c.size) << c.line;
-        EXPECT_EQ(entry.modified, c.modified) << c.line;
-        EXPECT_EQ(entry.attributes.size(), 10u) << c.line;
-    }
+    ExpectEntries(cases, [](const char* line, kits::FtpEntry& entry) { return kits::ParseFtpListLine(line, kNow, entry); },
+                  10u);
+}
+
+// MLSD's lines of facts, as servers write them (fact names in any case, facts in any
+// order), and the lines that name no file or folder to use.
+TEST(FtpListLineTest, ReadsMlsdFacts)
+{
+    const Case cases[] = {
+        {"type=file;size=40530;modify=20251213093000;perm=r; page 1.jpg\r", true, L"page 1.jpg", false, 40530,
+         1765618200},
+        {"Type=dir;Modify=20240102000000;Perm=el; folder", true, L"folder", true, 0, 1704153600},
+        {"modify=20251213093000.123;SIZE=12;TYPE=FILE; 수업.hwp", true, L"수업.hwp", false, 12, 1765618200},
+        {"size=0;type=file; empty", true, L"empty", false, 0, 0},
+        {"type=dir;sizd=4096; sized folder", true, L"sized folder", true, 4096, 0},
+        {"type=file;size=5;modify=garbage; odd time", true, L"odd time", false, 5, 0},
+        {"type=file;size=7;  leading blank", true, L" leading blank", false, 7, 0},
+        {"type=cdir;modify=20251213093000; .", false},
+        {"type=pdir;modify=20251213093000; ..", false},
+        {"type=OS.unix=slink:/target;size=7; link", false},
+        {"type=file; no size", false},
+        {"size=12; no type", false},
+        {"type=file;size=-12; negative", false},
+        {"type=file;size=12x; not a number", false},
+        {"type=file;size=99999999999999999999; huge", false},
+        {"type=file;type=dir;size=1; twice", false},
+        {"type=file;size=12 no semicolon before the name", false},
+        {"type=file;size=12;", false},
+        {"type=file;size=12; ", false},
+        {"type=file;size=12; a/b", false},
+        {"type=file;size=12; ..\\x", false},
+        {"type=file;size=12; a\tb", false},
+        {"type=file;=12; no fact name", false},
+        {"-rw-r--r-- 1 o g 12 Dec 13 09:30 unix form", false},
+        {"", false},
+    };
+    ExpectEntries(cases, [](const char* line, kits::FtpEntry& entry) { return kits::ParseFtpFactsLine(line, entry); },
+                  0u);
 }
 
 }  // namespace

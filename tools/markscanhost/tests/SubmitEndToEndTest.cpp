@@ -22,6 +22,7 @@
 
 #include "common/PktParser.h"
 #include "markscan/tests/DemoEstimates.h"
+#include "markscan/tests/PaperFiles.h"
 #include "net/hallgate/Hallgate.h"
 #include "net/sitesql/SiteSql.h"
 #include "platform/TextCodec.h"
@@ -260,4 +261,67 @@ TEST(MarkscanHostEndToEnd, AttemptWhoseCommitWasNotConfirmedIsNotASubmissionForT
     EXPECT_EQ(again.exitCode, 0) << qPrintable(again.out) << qPrintable(again.err);
     EXPECT_TRUE(again.out.contains(QStringLiteral("box: 정상적으로 저장되었습니다.\nsubmit 1\n"))) << qPrintable(again.out);
     EXPECT_EQ(Select(rows, 2), answers);
+}
+
+// Partner FTP servers that misbehave, through the whole program with the board: a
+// server that confirms the answer page's store but keeps 100 bytes of it (and answers
+// no SIZE), one that cuts the paper short where no size can be had, and a picture paper
+// too large to decode. Each ends with its message, at once, and nothing is stored.
+TEST(MarkscanHostEndToEnd, MisbehavingPartnerServersNeverLeadToASavedExam)
+{
+    ClassroomServer& classroom = ClassroomServer::Shared();
+    ASSERT_TRUE(Execute(L"delete from estimate_member_result where estimateid=31 and userid='HANBIT-S14'"));
+    struct Case {
+        const char* what;
+        const char* refuse;
+        int keepBytes;
+        int sendBytes;
+        bool pdfPaper;  // else a PNG picture of 60000 x 60000 pixels
+        int exitCode;
+        QString says;
+    } cases[] = {
+        {"answer page kept in part", "SIZE", 100, -1, true, 3,
+         QStringLiteral("box: 답안 파일을 서버에 올리지 못했습니다.\\n다시 제출해 주세요.\nsubmit 0\n")},
+        {"paper cut short", "SIZE,LIST,MLSD", -1, 233, true, 1,
+         QStringLiteral("markscanhost: the exam paper could not be fetched")},
+        {"picture paper too large", "", -1, -1, false, 1,
+         QStringLiteral("box: 페이지가 너무 커서 표시할 수 없습니다 (60000 x 60000 픽셀).")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options = demo::FtpOptions();
+        options.refuse = c.refuse;
+        options.keepBytes = c.keepBytes;
+        options.sendBytes = c.sendBytes;
+        FtpServer ftp(options);
+        ASSERT_TRUE(ftp.Running()) << ftp.Error();
+        if (c.pdfPaper) {
+            ASSERT_TRUE(WriteExamPaper(ftp.Root() / demo::kSitePaper));
+        } else {
+            fs::create_directories((ftp.Root() / demo::kSitePaper).parent_path());
+            TestFolder::Write(ftp.Root() / demo::kSitePaper, paperfiles::HugePng(60000));
+        }
+        TestFolder local;
+        const std::vector<std::pair<QString, QString>> env = {
+            {QStringLiteral("VARSK_LOCAL_APPDATA"), QString::fromStdString((local.Path() / "local").string())},
+            {QStringLiteral("VARSK_COMMON_APPDATA"), QString::fromStdString((local.Path() / "common").string())},
+            {QStringLiteral("VARSK_DOCUMENTS"), QString::fromStdString((local.Path() / "documents").string())},
+        };
+        classroom.Clear();
+        QElapsedTimer clock;
+        clock.start();
+        const HostRun run = Host({QStringLiteral("--server"), QString::number(classroom.Port()), QStringLiteral("--ftp"),
+                                  QString::number(ftp.Port()), QStringLiteral("--web-root"),
+                                  QString::fromWCharArray(demo::kSiteWebRoot), QStringLiteral("--member"),
+                                  QStringLiteral("HANBIT-S14"), QStringLiteral("--board"), QStringLiteral("--answer"),
+                                  QStringLiteral("1=3"), QStringLiteral("--submit")},
+                                 env);
+        EXPECT_EQ(run.exitCode, c.exitCode) << qPrintable(run.out) << qPrintable(run.err);
+        EXPECT_TRUE((run.out + run.err).contains(c.says)) << qPrintable(run.out) << qPrintable(run.err);
+        EXPECT_FALSE(run.out.contains(QStringLiteral("정상적으로 저장되었습니다"))) << qPrintable(run.out);
+        EXPECT_EQ(classroom.Count("623"), 0);
+        EXPECT_LT(clock.elapsed(), 25000) << "the host waits on nothing";
+        EXPECT_TRUE(Select(L"select id from estimate_member_result where estimateid=31 and userid='HANBIT-S14'", 1)
+                        .empty());
+    }
 }
