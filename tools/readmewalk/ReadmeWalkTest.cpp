@@ -11,9 +11,11 @@
 // and no box follows); the Web tab opens its view, which shows the page of a typed
 // address, and its capture puts that page on the board with its whole height; a second
 // `./scripts/run` builds nothing, starts no server and lets the program say that it
-// already runs; SIGTERM during a recording ends the program within a few seconds without
-// a question, leaves a recording that plays, and the next `./scripts/run` offers its
-// hand-in once the tutor has logged in.
+// already runs, and `./scripts/run board` meanwhile builds nothing and opens the board
+// host; SIGTERM during a recording ends the program within a few seconds without a
+// question, leaves a recording that plays, and the next `./scripts/run` offers its
+// hand-in once the tutor has logged in. The run's terminal shows none of the program's
+// traces, which its log file under build/run/log holds.
 // `./scripts/run exam` shows the answer sheet beside the test's paper.
 // `./scripts/run board`: F9 opens the geometry board, where the person draws a circle;
 // its capture pasted into the current document lands where the person clicks.
@@ -375,6 +377,26 @@ CapturedRows MeasureCapture(const XTestInput::Shot& shot, int column)
 }
 
 // Whether the process has ended: gone, or left for its parent to collect.
+// The lines of a run's terminal that are the programs' traces: the logging console's
+// time-stamped lines ("[hh:mm:ss]: ...") and the web engine's start-up report.
+std::vector<std::string> TraceLines(const std::string& said)
+{
+    std::vector<std::string> traces;
+    std::size_t start = 0;
+    while (start < said.size()) {
+        std::size_t end = said.find('\n', start);
+        if (end == std::string::npos)
+            end = said.size();
+        const std::string line = said.substr(start, end - start);
+        const bool stamped = line.size() >= 12 && line[0] == '[' && line[3] == ':' && line[6] == ':' &&
+                             line.compare(9, 3, "]: ") == 0;
+        if (stamped || line.find("qt.webenginecontext") != std::string::npos)
+            traces.push_back(line);
+        start = end + 1;
+    }
+    return traces;
+}
+
 bool ProcessEnded(long pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -801,6 +823,9 @@ protected:
 TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
 {
     const fs::path files = fs::path(SourceDir()) / "build/run/ftp-root/DocFiles";
+    // The program's log file, where its traces go; earlier runs' lines stay before these.
+    const fs::path programLog = fs::path(SourceDir()) / "build/run/log/Inkvale.log";
+    const std::size_t loggedBefore = TestFolder::Read(programLog).size();
     ScriptRun run({}, folders / "run.out");
 
     // The login dialog, and its web login page (the web engine runs as root too). A
@@ -1028,6 +1053,27 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     EXPECT_TRUE(XTestInput::WaitFor([&] { return person.Windows("Notice").empty(); }, kStepTimeout));
     EXPECT_EQ(TestFolder::Read(fs::path(SourceDir()) / "build/run/server.out"), serverOut)
         << "the second run touched the running servers' files";
+    // A board run meanwhile installs and builds nothing either: it opens the board host
+    // as it was built, beside the running program, and ends with its window. The host's
+    // record of its calls reaches its log file line by line as it makes them.
+    const fs::path hostLog = fs::path(SourceDir()) / "build/run/log/boardhost.log";
+    const std::size_t hostLoggedBefore = TestFolder::Read(hostLog).size();
+    ScriptRun board({"board"}, folders / "board-beside.out");
+    const auto host = WaitWhileRunning(board, "Board host", kStartTimeout);
+    ASSERT_TRUE(host) << "no board host beside the running program; the board run said:\n" << board.Output();
+    EXPECT_EQ(board.Output().find("Building the programs"), std::string::npos) << board.Output();
+    EXPECT_TRUE(XTestInput::WaitFor(
+        [&] {
+            const std::string text = TestFolder::Read(hostLog);
+            return text.find("command -> 1", std::min(hostLoggedBefore, text.size())) != std::string::npos;
+        },
+        kStepTimeout))
+        << "the board host's record of its start calls is not in " << hostLog;
+    const long hostPid = person.WindowPid(host->id);
+    ASSERT_GT(hostPid, 0) << "the board host's window names no process";
+    ASSERT_EQ(::kill(static_cast<pid_t>(hostPid), SIGTERM), 0);
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return board.Ended(); }, kStepTimeout))
+        << "the board run did not end with its host; it said:\n" << board.Output();
     const auto mainWindow = WaitForMainWindow(run, "Inkvale", seconds(1));
     ASSERT_TRUE(mainWindow) << "the first program ended";
 
@@ -1053,6 +1099,15 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     ASSERT_TRUE(ended) << "the program did not end within " << kSignalBound.count() << " s of SIGTERM";
     ASSERT_TRUE(XTestInput::WaitFor([&] { return run.Ended(); }, kStepTimeout))
         << "the run did not end with its program; it said:\n" << run.Output();
+    // The run's terminal held the run's own progress, not the program's traces (its
+    // switch line, its server calls, its web engine's start): those went to its log file.
+    const std::vector<std::string> traces = TraceLines(run.Output());
+    EXPECT_TRUE(traces.empty()) << traces.size() << " trace lines on the terminal, the first: " << traces.front()
+                                << "\nThe run said:\n" << run.Output();
+    const std::string programLogText = TestFolder::Read(programLog);
+    const std::string logged = programLogText.substr(std::min(loggedBefore, programLogText.size()));
+    EXPECT_NE(logged.find("Value(0)="), std::string::npos) << "no switch line in " << programLog << ":\n" << logged;
+    EXPECT_NE(logged.find("ISession::Disconnect()"), std::string::npos) << "no server call in " << programLog;
     // The recording plays, and is kept for its hand-in.
     const std::vector<std::string> kept = NewFiles(recordings, recorded, ".mp4");
     ASSERT_EQ(kept.size(), 1u) << "not one new recording in " << recordings;
