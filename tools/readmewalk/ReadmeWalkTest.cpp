@@ -259,17 +259,6 @@ void WriteGreenBlock(const fs::path& path, int width, int height)
     TestFolder::Write(path, out);
 }
 
-// How many pixels of a shot are the block's green.
-std::size_t GreenPixels(const XTestInput::Shot& shot)
-{
-    std::size_t n = 0;
-    for (std::uint32_t p : shot.pixels) {
-        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        n += g > 100 && r < 70 && b < 70;
-    }
-    return n;
-}
-
 // The screen row through the middle of the selected row of a list shown in `shot` (taken
 // at `top`), read from the selection's blue; -1 without one.
 int SelectedRow(const XTestInput::Shot& shot, int top)
@@ -927,11 +916,11 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
             return w.width == kScreenWidth && w.height > 600 && w.height < kScreenHeight;
         });
         ASSERT_TRUE(editor) << "the local copy did not open in the image editor";
-        ASSERT_TRUE(XTestInput::WaitFor([&] { return GreenPixels(person.GrabScreen()) > 50000; }, kStepTimeout))
+        ASSERT_TRUE(XTestInput::WaitFor([&] { return person.GrabScreen().Green() > 50000; }, kStepTimeout))
             << "the image editor does not show the picture";
         person.Click(editor->x + editor->width - kEditorOkFromRight, editor->y + editor->height - kEditorOkFromBottom);
-        EXPECT_TRUE(XTestInput::WaitFor([&] { return GreenPixels(Board()) > 50000; }, seconds(120)))
-            << "the local copy does not show on the board (" << GreenPixels(Board()) << " green pixels)";
+        EXPECT_TRUE(XTestInput::WaitFor([&] { return Board().Green() > 50000; }, seconds(120)))
+            << "the local copy does not show on the board (" << Board().Green() << " green pixels)";
     }
 
     // A lesson recorded with the title bar's buttons against the run's sound server,
@@ -992,7 +981,7 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     ASSERT_TRUE(XTestInput::WaitFor([&] { return DarkPixels(addressField()) > 100; }, kStepTimeout))
         << "the address did not show in its field";
     person.Key(XK_Return);
-    EXPECT_TRUE(XTestInput::WaitFor([&] { return GreenPixels(Board()) > 100000; }, kStepTimeout))
+    EXPECT_TRUE(XTestInput::WaitFor([&] { return Board().Green() > 100000; }, kStepTimeout))
         << "the web view did not show " << address;
     // The capture button puts the page onto the board as a new page, which the board
     // then shows (with its scroll bar) from its top: the whole page, the block and the

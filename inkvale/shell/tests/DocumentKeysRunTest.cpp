@@ -52,16 +52,6 @@ constexpr const char* kTallPage =
     "<div style=\"height:3600px;background:repeating-linear-gradient(#00a000 0 200px,#ffffff 200px 300px)\">"
     "</div></body></html>";
 
-std::size_t GreenPixels(const XTestInput::Shot& shot)
-{
-    std::size_t n = 0;
-    for (std::uint32_t p : shot.pixels) {
-        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        n += g > 100 && r < 70 && b < 70;
-    }
-    return n;
-}
-
 class BoardKeysRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -215,7 +205,7 @@ TEST_F(BoardKeysRun, ACapturedWebPageScrollsWithPageDownWithoutAClick)
             person.Key(XK_a, {XK_Control_L});
             person.Type(pages.BaseUrl() + "tall.html");
             person.Key(XK_Return);
-            return XTestInput::WaitFor([&] { return GreenPixels(board()) > 100000; }, 10s);
+            return XTestInput::WaitFor([&] { return board().Green() > 100000; }, 10s);
         },
         90s))
         << "the web view did not show the page:\n" << Said();
@@ -225,7 +215,7 @@ TEST_F(BoardKeysRun, ACapturedWebPageScrollsWithPageDownWithoutAClick)
     // scroll bar; Page Down, pressed without a click on the board, scrolls it.
     person.Click(kWebCaptureX, kWebCaptureY);
     int top = -1;
-    ASSERT_TRUE(XTestInput::WaitFor([&] { return (top = ThumbTop()) >= 0 && GreenPixels(board()) > 100000; }, 60s))
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return (top = ThumbTop()) >= 0 && board().Green() > 100000; }, 60s))
         << "the captured page does not show on the board with its scroll bar:\n" << Said();
     ExpectPageDownScrolls(top, "captured web page");
 }
