@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -18,6 +20,32 @@
 namespace {
 
 constexpr std::size_t kPathChars = 260;  // including the terminator
+
+// Names the folder of the programs' console files. Set (as `./scripts/run` sets it), the
+// console of a program is the file "<program>.log" there instead of the standard error,
+// so the terminal that started the program keeps only what a person must read.
+constexpr char kConsoleFolderVariable[] = "VARSK_LOG_DIR";
+
+// The console's descriptor: the program's file in the folder that kConsoleFolderVariable
+// names, made when missing; the standard error when none is named or the file cannot be
+// opened, so no line is lost.
+int OpenConsole()
+{
+    const char* folder = std::getenv(kConsoleFolderVariable);
+    if (!folder || !*folder)
+        return STDERR_FILENO;
+    std::string name = program_invocation_short_name ? program_invocation_short_name : "";
+    if (name.empty() || name.find('/') != std::string::npos)
+        name = "program";
+    if (!platform::CreateFolderChain(folder))
+        return STDERR_FILENO;
+    const std::string path = std::string(folder) + "/" + name + ".log";
+    int fd = -1;
+    do
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    while (fd < 0 && errno == EINTR);
+    return fd >= 0 ? fd : STDERR_FILENO;
+}
 
 struct Day {
     int year = 0, month = 0, day = 0;
@@ -34,13 +62,17 @@ public:
     {
         std::lock_guard lock(m_mutex);
         CloseFile();
-        m_console = false;
+        CloseConsole();
     }
 
     void UseConsole(bool on)
     {
         std::lock_guard lock(m_mutex);
-        m_console = on;
+        if (on && m_consoleFd < 0)
+            m_consoleFd = OpenConsole();
+        else if (!on)
+            CloseConsole();
+        m_console = m_consoleFd >= 0;
     }
 
     void UseFile(bool on, const wchar_t* baseDir)
@@ -79,8 +111,8 @@ public:
         m_atLineStart = newline;
 
         const std::string utf8 = platform::ToUtf8(m_line);
-        if (m_console.load())
-            WriteAll(STDERR_FILENO, utf8);
+        if (m_consoleFd >= 0)
+            WriteAll(m_consoleFd, utf8);
         if (toFile && m_fd >= 0) {
             RollOver(now);
             if (m_fd >= 0)
@@ -99,6 +131,14 @@ private:
         const std::string path = folder + "/logger.log";
         m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         m_fileOpen = m_fd >= 0;
+    }
+
+    void CloseConsole()
+    {
+        if (m_consoleFd >= 0 && m_consoleFd != STDERR_FILENO)
+            ::close(m_consoleFd);
+        m_consoleFd = -1;
+        m_console = false;
     }
 
     void CloseFile()
@@ -140,6 +180,7 @@ private:
     std::mutex m_mutex;
     std::atomic<bool> m_console{false};
     std::atomic<bool> m_fileOpen{false};
+    int m_consoleFd = -1;
     int m_fd = -1;
     std::wstring m_baseDir;
     Day m_openedOn;

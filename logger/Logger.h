@@ -5,8 +5,10 @@
 
 extern "C" {
 
-// on: opens the console (here the process's standard error) unless one is open;
-// off: forgets it. Width and height are the console screen-buffer size (kept, unused here).
+// on: opens the console unless one is open: the process's standard error, or, where the
+// environment variable VARSK_LOG_DIR names a folder, the file "<program>.log" in it (the
+// program's own name; the folder is made when missing); off: forgets it. Width and
+// height are the console screen-buffer size (kept, unused here).
 SUITE_EXPORT void Logger_UseConsole(BOOL on, short width, short height);
 // While no file is open, baseDir replaces the base folder; then on opens
 // <base>/log/logger.log for appending unless it is open, off closes it.

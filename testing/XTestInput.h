@@ -237,6 +237,17 @@ public:
                 n += p != colour;
             return n;
         }
+        // How many pixels are a strong green, the colour of the blocks of the tests'
+        // pages (JPEG and scaling leave it green).
+        std::size_t Green() const
+        {
+            std::size_t n = 0;
+            for (std::uint32_t p : pixels) {
+                const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                n += g > 100 && r < 70 && b < 70;
+            }
+            return n;
+        }
         // Written as a binary PPM, for a person to look at when a check fails.
         bool SavePpm(const std::string& path) const
         {

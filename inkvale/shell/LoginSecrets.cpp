@@ -6,7 +6,11 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "inkvale/shell/ShellText.h"
 #include "platform/ModuleLog.h"
@@ -31,6 +35,18 @@ struct ServiceSession {
 };
 
 std::string Utf8(const std::wstring& text) { return platform::ToUtf8(text); }
+
+// A session without a bus (no bus address, no bus socket in the runtime folder) has no
+// secret service: nothing is kept there, so nothing is asked and nothing said. Asked
+// anyway, GLib would try to start a bus of its own through dbus-launch.
+bool SessionBusReachable()
+{
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+        return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat bus {};
+    return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode);
+}
 
 // Every call made off the UI thread runs on this one worker, in the order asked: the
 // connection each call opens and closes is never shared by two threads, and a store is
@@ -64,7 +80,7 @@ void LogFailure(const char* what, GError* error)
 
 bool KeepPassword(const std::wstring& product, const std::wstring& loginId, const std::wstring& password)
 {
-    if (loginId.empty())
+    if (loginId.empty() || !SessionBusReachable())
         return false;
     ServiceSession session;
     const std::string productKey = Utf8(product);
@@ -88,7 +104,7 @@ bool KeepPassword(const std::wstring& product, const std::wstring& loginId, cons
 
 std::wstring KeptPassword(const std::wstring& product, const std::wstring& loginId)
 {
-    if (loginId.empty())
+    if (loginId.empty() || !SessionBusReachable())
         return {};
     ServiceSession session;
     GError* raw = nullptr;

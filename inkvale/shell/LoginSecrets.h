@@ -2,7 +2,9 @@
 // The kept login passwords, in the desktop's secret service (the keyring of the user's
 // session), one per product and login id. They are never written to "client.yol" or
 // the log. Without a secret service nothing is kept: KeepPassword does nothing and
-// KeptPassword gives an empty text, so the password field starts empty.
+// KeptPassword gives an empty text, so the password field starts empty. A session
+// without a bus is not asked at all and nothing is logged; a secret service that is
+// asked and fails is logged.
 #include <functional>
 #include <string>
 

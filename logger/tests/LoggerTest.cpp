@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -82,17 +83,51 @@ TEST_F(LoggerTest, WritesItsLinesInUtf8WithCrLf)
                             "[09:05:07]: next\r\n");
 }
 
-TEST_F(LoggerTest, ConsoleIsStandardErrorAndNothingHappensWithoutOutputs)
+TEST_F(LoggerTest, NothingHappensWithoutOutputs)
 {
     TestFolder dir;
     writeln(1, L"nowhere");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "log"));
+}
 
-    useConsole(1, 150, 4000);
-    ::testing::internal::CaptureStderr();
-    writeln(0, L"to console %d", 42);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(IsLine(err, "to console 42\n")) << err;
+// The console is the standard error, or the program's own file in the folder that
+// VARSK_LOG_DIR names (made when missing); where that file cannot be made the lines stay
+// on the standard error rather than being lost.
+TEST_F(LoggerTest, ConsoleIsStandardErrorOrTheProgramsFileInTheNamedFolder)
+{
+    struct Case {
+        const char* name;
+        const char* folder;  // VARSK_LOG_DIR under the test's folder; null: unset
+        bool toStderr;
+    };
+    const Case cases[] = {
+        {"unset", nullptr, true},
+        {"a missing folder", "run/log", false},
+        {"a file holds the name", "taken", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        TestFolder::Write(dir / "taken", "not a folder");
+        const std::filesystem::path folder = c.folder ? dir.Path() / c.folder : std::filesystem::path();
+        if (c.folder)
+            ::setenv("VARSK_LOG_DIR", folder.c_str(), 1);
+        else
+            ::unsetenv("VARSK_LOG_DIR");
+        useConsole(1, 150, 4000);
+        ::testing::internal::CaptureStderr();
+        writeln(0, L"to console %d", 42);
+        write(0, L"a");
+        writeln(1, L"b");
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        useConsole(0, 0, 0);
+        ::unsetenv("VARSK_LOG_DIR");
+        const std::string lines = c.toStderr ? err : TestFolder::Read(folder / "logger_tests.log");
+        EXPECT_EQ(c.toStderr ? "" : err, "");
+        ASSERT_EQ(lines.size(), 2 * 12 + 14u + 3u) << lines;
+        EXPECT_TRUE(IsLine(lines.substr(0, 12 + 14), "to console 42\n")) << lines;
+        EXPECT_TRUE(IsLine(lines.substr(12 + 14), "ab\n")) << lines;
+    }
 }
 
 TEST_F(LoggerTest, BaseFolderChangesOnlyWhileNoFileIsOpen)

@@ -93,6 +93,7 @@ LRESULT BoardHostWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == UM_BOARD_NOTIFY_MESSAGE) {
         m_notices.emplace_back(static_cast<long long>(wParam), static_cast<long long>(lParam));
         std::printf("notice %lld %lld\n", static_cast<long long>(wParam), static_cast<long long>(lParam));
+        std::fflush(stdout);
         return 0;
     }
     return MessageWindow::WindowProc(message, wParam, lParam);
@@ -105,7 +106,12 @@ bool BoardHostWindow::RunLine(const std::string& line, std::string& error)
     in >> command;
     if (command.empty() || command[0] == '#')
         return true;
-    const auto result = [](const char* name, long long value) { std::printf("%s -> %lld\n", name, value); };
+    // Each line whole at once, wherever the output goes (a log file too): a host ended
+    // by a signal leaves its record complete.
+    const auto result = [](const char* name, long long value) {
+        std::printf("%s -> %lld\n", name, value);
+        std::fflush(stdout);
+    };
     if (command == "init") {
         RECT board = RectOf(m_boardArea);
         RECT list = RectOf(m_listArea);
@@ -173,6 +179,7 @@ bool BoardHostWindow::RunLine(const std::string& line, std::string& error)
         int current = 0;
         const int ok = SLATEHALL_GetContentsList(text.data(), static_cast<int>(length) + 1, count, current);
         std::printf("contents %d count %d current %d\n", ok, count, current);
+        std::fflush(stdout);
     } else if (command == "click" || command == "drag" || command == "key-down") {
         int x = 0;
         int y = 0;

@@ -11,9 +11,11 @@
 // and no box follows); the Web tab opens its view, which shows the page of a typed
 // address, and its capture puts that page on the board with its whole height; a second
 // `./scripts/run` builds nothing, starts no server and lets the program say that it
-// already runs; SIGTERM during a recording ends the program within a few seconds without
-// a question, leaves a recording that plays, and the next `./scripts/run` offers its
-// hand-in once the tutor has logged in.
+// already runs, and `./scripts/run board` meanwhile builds nothing and opens the board
+// host; SIGTERM during a recording ends the program within a few seconds without a
+// question, leaves a recording that plays, and the next `./scripts/run` offers its
+// hand-in once the tutor has logged in. The run's terminal shows none of the program's
+// traces, which its log file under build/run/log holds.
 // `./scripts/run exam` shows the answer sheet beside the test's paper.
 // `./scripts/run board`: F9 opens the geometry board, where the person draws a circle;
 // its capture pasted into the current document lands where the person clicks.
@@ -257,17 +259,6 @@ void WriteGreenBlock(const fs::path& path, int width, int height)
     TestFolder::Write(path, out);
 }
 
-// How many pixels of a shot are the block's green.
-std::size_t GreenPixels(const XTestInput::Shot& shot)
-{
-    std::size_t n = 0;
-    for (std::uint32_t p : shot.pixels) {
-        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        n += g > 100 && r < 70 && b < 70;
-    }
-    return n;
-}
-
 // The screen row through the middle of the selected row of a list shown in `shot` (taken
 // at `top`), read from the selection's blue; -1 without one.
 int SelectedRow(const XTestInput::Shot& shot, int top)
@@ -375,6 +366,26 @@ CapturedRows MeasureCapture(const XTestInput::Shot& shot, int column)
 }
 
 // Whether the process has ended: gone, or left for its parent to collect.
+// The lines of a run's terminal that are the programs' traces: the logging console's
+// time-stamped lines ("[hh:mm:ss]: ...") and the web engine's start-up report.
+std::vector<std::string> TraceLines(const std::string& said)
+{
+    std::vector<std::string> traces;
+    std::size_t start = 0;
+    while (start < said.size()) {
+        std::size_t end = said.find('\n', start);
+        if (end == std::string::npos)
+            end = said.size();
+        const std::string line = said.substr(start, end - start);
+        const bool stamped = line.size() >= 12 && line[0] == '[' && line[3] == ':' && line[6] == ':' &&
+                             line.compare(9, 3, "]: ") == 0;
+        if (stamped || line.find("qt.webenginecontext") != std::string::npos)
+            traces.push_back(line);
+        start = end + 1;
+    }
+    return traces;
+}
+
 bool ProcessEnded(long pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -801,6 +812,9 @@ protected:
 TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
 {
     const fs::path files = fs::path(SourceDir()) / "build/run/ftp-root/DocFiles";
+    // The program's log file, where its traces go; earlier runs' lines stay before these.
+    const fs::path programLog = fs::path(SourceDir()) / "build/run/log/Inkvale.log";
+    const std::size_t loggedBefore = TestFolder::Read(programLog).size();
     ScriptRun run({}, folders / "run.out");
 
     // The login dialog, and its web login page (the web engine runs as root too). A
@@ -902,11 +916,11 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
             return w.width == kScreenWidth && w.height > 600 && w.height < kScreenHeight;
         });
         ASSERT_TRUE(editor) << "the local copy did not open in the image editor";
-        ASSERT_TRUE(XTestInput::WaitFor([&] { return GreenPixels(person.GrabScreen()) > 50000; }, kStepTimeout))
+        ASSERT_TRUE(XTestInput::WaitFor([&] { return person.GrabScreen().Green() > 50000; }, kStepTimeout))
             << "the image editor does not show the picture";
         person.Click(editor->x + editor->width - kEditorOkFromRight, editor->y + editor->height - kEditorOkFromBottom);
-        EXPECT_TRUE(XTestInput::WaitFor([&] { return GreenPixels(Board()) > 50000; }, seconds(120)))
-            << "the local copy does not show on the board (" << GreenPixels(Board()) << " green pixels)";
+        EXPECT_TRUE(XTestInput::WaitFor([&] { return Board().Green() > 50000; }, seconds(120)))
+            << "the local copy does not show on the board (" << Board().Green() << " green pixels)";
     }
 
     // A lesson recorded with the title bar's buttons against the run's sound server,
@@ -967,7 +981,7 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     ASSERT_TRUE(XTestInput::WaitFor([&] { return DarkPixels(addressField()) > 100; }, kStepTimeout))
         << "the address did not show in its field";
     person.Key(XK_Return);
-    EXPECT_TRUE(XTestInput::WaitFor([&] { return GreenPixels(Board()) > 100000; }, kStepTimeout))
+    EXPECT_TRUE(XTestInput::WaitFor([&] { return Board().Green() > 100000; }, kStepTimeout))
         << "the web view did not show " << address;
     // The capture button puts the page onto the board as a new page, which the board
     // then shows (with its scroll bar) from its top: the whole page, the block and the
@@ -1028,6 +1042,27 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     EXPECT_TRUE(XTestInput::WaitFor([&] { return person.Windows("Notice").empty(); }, kStepTimeout));
     EXPECT_EQ(TestFolder::Read(fs::path(SourceDir()) / "build/run/server.out"), serverOut)
         << "the second run touched the running servers' files";
+    // A board run meanwhile installs and builds nothing either: it opens the board host
+    // as it was built, beside the running program, and ends with its window. The host's
+    // record of its calls reaches its log file line by line as it makes them.
+    const fs::path hostLog = fs::path(SourceDir()) / "build/run/log/boardhost.log";
+    const std::size_t hostLoggedBefore = TestFolder::Read(hostLog).size();
+    ScriptRun board({"board"}, folders / "board-beside.out");
+    const auto host = WaitWhileRunning(board, "Board host", kStartTimeout);
+    ASSERT_TRUE(host) << "no board host beside the running program; the board run said:\n" << board.Output();
+    EXPECT_EQ(board.Output().find("Building the programs"), std::string::npos) << board.Output();
+    EXPECT_TRUE(XTestInput::WaitFor(
+        [&] {
+            const std::string text = TestFolder::Read(hostLog);
+            return text.find("command -> 1", std::min(hostLoggedBefore, text.size())) != std::string::npos;
+        },
+        kStepTimeout))
+        << "the board host's record of its start calls is not in " << hostLog;
+    const long hostPid = person.WindowPid(host->id);
+    ASSERT_GT(hostPid, 0) << "the board host's window names no process";
+    ASSERT_EQ(::kill(static_cast<pid_t>(hostPid), SIGTERM), 0);
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return board.Ended(); }, kStepTimeout))
+        << "the board run did not end with its host; it said:\n" << board.Output();
     const auto mainWindow = WaitForMainWindow(run, "Inkvale", seconds(1));
     ASSERT_TRUE(mainWindow) << "the first program ended";
 
@@ -1053,6 +1088,15 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     ASSERT_TRUE(ended) << "the program did not end within " << kSignalBound.count() << " s of SIGTERM";
     ASSERT_TRUE(XTestInput::WaitFor([&] { return run.Ended(); }, kStepTimeout))
         << "the run did not end with its program; it said:\n" << run.Output();
+    // The run's terminal held the run's own progress, not the program's traces (its
+    // switch line, its server calls, its web engine's start): those went to its log file.
+    const std::vector<std::string> traces = TraceLines(run.Output());
+    EXPECT_TRUE(traces.empty()) << traces.size() << " trace lines on the terminal, the first: " << traces.front()
+                                << "\nThe run said:\n" << run.Output();
+    const std::string programLogText = TestFolder::Read(programLog);
+    const std::string logged = programLogText.substr(std::min(loggedBefore, programLogText.size()));
+    EXPECT_NE(logged.find("Value(0)="), std::string::npos) << "no switch line in " << programLog << ":\n" << logged;
+    EXPECT_NE(logged.find("ISession::Disconnect()"), std::string::npos) << "no server call in " << programLog;
     // The recording plays, and is kept for its hand-in.
     const std::vector<std::string> kept = NewFiles(recordings, recorded, ".mp4");
     ASSERT_EQ(kept.size(), 1u) << "not one new recording in " << recordings;

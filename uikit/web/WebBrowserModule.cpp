@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QTimer>
 
@@ -55,6 +56,15 @@ void ShareContextsForTheEngine()
     qt_gl_set_global_share_context(context);
 }
 
+// The engine tells of its start (its GL context, its switches: some twenty lines for the
+// first view) at the info level of "qt.webenginecontext", which Qt prints by default:
+// nothing a person acts on, so it stays off the program's terminal. Its warnings still
+// show, and QT_LOGGING_RULES, which Qt reads after these rules, can turn the lines on.
+void QuietEngineStartLines()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+}
+
 // The current module's factory; null (and the reason kept) when it cannot be loaded.
 CreateFn LoadFactory()
 {
@@ -66,6 +76,7 @@ CreateFn LoadFactory()
         return nullptr;
     const std::string file = platform::Module::FileName(name);
     ShareContextsForTheEngine();
+    QuietEngineStartLines();
     dlerror();
     std::unique_ptr<platform::Module> module = platform::Module::Load(name);
     std::wstring reason;

@@ -289,6 +289,32 @@ TEST_F(LoginDialogTest, TheNextStartShowsTheLastIdAndTheKeptPassword)
     EXPECT_EQ(out.shownPassword, QStringLiteral("student-pass"));
 }
 
+// A session without a bus has no secret service: the login neither asks it for a kept
+// password nor keeps the typed one there, and says nothing about either (GLib, asked,
+// would try to start a bus through dbus-launch and fail).
+TEST_F(LoginDialogTest, WithoutASessionBusTheSecretServiceIsNotAskedAndNothingIsSaid)
+{
+    SecretServiceSession session;  // gives the bus address back at the end
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtimeBefore = std::getenv("XDG_RUNTIME_DIR");
+    const std::string runtime = runtimeBefore ? runtimeBefore : "";
+    TestFolder noBus;
+    ::setenv("XDG_RUNTIME_DIR", noBus.Path().c_str(), 1);
+    LoadedConfig loaded;
+    loaded.config.m_loginIds = {L"hanbit-s01"};
+    StderrCapture log;
+    const LoginOutcome out = RunLogin(loaded.config, {L"hanbit-s01", L"student-pass"}, true);
+    const std::string said = log.Stop();
+    if (runtimeBefore)
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(out.result, IDOK);
+    EXPECT_EQ(out.kept, false);
+    EXPECT_EQ(out.shownPassword, QString());
+    EXPECT_EQ(said.find("LoginSecrets"), std::string::npos) << said;
+}
+
 // A secret service that does not answer (its unlock prompt waits for the user) leaves
 // the dialog usable: it opens at once, takes the typed login and logs in.
 TEST_F(LoginDialogTest, ASecretServiceThatDoesNotAnswerLeavesTheDialogUsable)

@@ -229,8 +229,8 @@ int CMngrFileServer::OpenContent(const std::wstring& path, BOOL share)
         QueueUploadEntries(uploads);
         // The person opened it to read it: the board takes the keys (arrows, Page Down),
         // which went on to whatever had them before the dialogs.
-        if (QWidget* board = m_view ? m_view->GetViewWidget() : nullptr)
-            board->setFocus(Qt::OtherFocusReason);
+        if (m_view)
+            m_view->TakeKeys();
         if (GetBoardSettings().docOpenFile)
             NotifyDocOpenFile(path, 1);
     }

@@ -58,6 +58,7 @@ public:
     IContentFileServer* GetFileServer() override { return server; }
     IDocumentOutput* GetDocumentOutput() override { return nullptr; }
     void SendContentPacket(const std::wstring& text) override { packets.push_back(text); }
+    void TakeKeys() override { setFocus(Qt::OtherFocusReason); }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {

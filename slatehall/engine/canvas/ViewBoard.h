@@ -96,6 +96,8 @@ public:
     // Content operations.
     int AddContentPage(const std::wstring& pageName, const std::wstring& key, const std::wstring& kind, BOOL show,
                        BOOL announce);
+    // A captured screen (`show`: as the shown page) and a captured web page, which the
+    // canvas then shows: it takes the keys for them (TakeKeys).
     int AddImagePage(BOOL show, const std::wstring& imagePath, const std::wstring& kind, BOOL upload);
     void AddWebPageContent(const std::wstring& pageName, const std::wstring& imagePath);
     void ApplyContentType();
@@ -166,6 +168,7 @@ public:
     IContentFileServer* GetFileServer() override { return m_fileServer; }
     IDocumentOutput* GetDocumentOutput() override { return m_documentOutput; }
     void SendContentPacket(const std::wstring& text) override;
+    void TakeKeys() override;
 
     // The board's file-server manager and document output, once they exist.
     void SetFileServer(IContentFileServer* server) { m_fileServer = server; }

@@ -140,11 +140,16 @@ void CViewBoard::AddWebPageContent(const std::wstring& pageName, const std::wstr
     if (!GetContentsList())
         return;
     GetContentsList()->AddContent(this, kContentWebpage, pageName.c_str(), imagePath.c_str(), TRUE);
+    TakeKeys();
     if (m_fileServer && m_fileServer->HasUploadLink())
         m_fileServer->QueueUpload(kContentWebpage, pageName, imagePath);
     if (const DocOpenFileCallback callback = GetBoardSettings().docOpenFile)
         callback(1, imagePath.c_str(), 0);
 }
+
+// A canvas hidden now (the web view shows while its capture lands) gets the keys as it
+// shows: Qt keeps the focus for it until then.
+void CViewBoard::TakeKeys() { setFocus(Qt::OtherFocusReason); }
 
 int CViewBoard::AddImagePage(BOOL show, const std::wstring& imagePath, const std::wstring& kind, BOOL upload)
 {
@@ -152,6 +157,8 @@ int CViewBoard::AddImagePage(BOOL show, const std::wstring& imagePath, const std
         return 0;
     const std::wstring page = PageName(GetContentsList()->NextScreenCaptureNo());
     const int result = GetContentsList()->AddContent(this, kind.c_str(), page.c_str(), imagePath.c_str(), show);
+    if (show)
+        TakeKeys();
     if (upload && m_fileServer && m_fileServer->HasUploadLink())
         m_fileServer->QueueUpload(kind, page, imagePath);
     if (const DocOpenFileCallback callback = GetBoardSettings().docOpenFile)

@@ -68,6 +68,10 @@ public:
     virtual IDocumentOutput* GetDocumentOutput() = 0;
     // Sends a content packet (draw type 19) with this text to the room.
     virtual void SendContentPacket(const std::wstring& text) = 0;
+    // The view now shows a new page that the person brought onto the board (an opened
+    // document, a captured web page or screen) to read it: the view takes the keys
+    // (arrows, Page Down), at once, or, while it is hidden, as it shows.
+    virtual void TakeKeys() = 0;
 };
 
 // What a board view uses of its contents list (a table of pages, one group of rows per

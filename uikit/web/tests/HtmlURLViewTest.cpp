@@ -1,7 +1,8 @@
 // The web view's engine is a module loaded when the first view is made: before that
 // the program maps none of Qt WebEngine; a missing module leaves a view that says why
 // and does nothing, as does an engine that cannot start (run as root with its sandbox
-// on); the real module, loaded late, shows the page.
+// on); the real module, loaded late, shows the page without its start-up report on the
+// standard error.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -82,6 +83,9 @@ TEST(HtmlURLView, EngineLoadsWithTheFirstViewAndAMissingModuleSaysWhy)
     }
     TestFolder folder;
     TestFolder::Write(folder / "page.html", "<html><head><title>late engine</title></head><body>hello</body></html>");
+    // The engine's start-up report (its GL context and switches, at the info level)
+    // stays off the program's terminal.
+    ::testing::internal::CaptureStderr();
     RecordingView view;
     view.resize(400, 300);
     view.show();
@@ -89,7 +93,10 @@ TEST(HtmlURLView, EngineLoadsWithTheFirstViewAndAMissingModuleSaysWhy)
     EXPECT_TRUE(LibraryMapped("libQt6WebEngineCore"));
     EXPECT_EQ(std::string(view.Browser()->Widget()->metaObject()->className()), "QWebEngineView");
     view.Navigate2((folder / "page.html").wstring());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.completed.empty(); }, kLoadMs));
+    const bool completed = QTest::qWaitFor([&] { return !view.completed.empty(); }, kLoadMs);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("qt.webenginecontext"), std::string::npos) << said;
+    ASSERT_TRUE(completed);
     EXPECT_NE(view.completed.find(L"page.html"), std::wstring::npos);
     EXPECT_EQ(view.GetLocationURL(), view.completed);
     const std::optional<QVariant> title = Evaluate(view, QStringLiteral("document.title + '/' + document.body.textContent"));

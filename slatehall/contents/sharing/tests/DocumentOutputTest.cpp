@@ -34,6 +34,7 @@ public:
     IContentFileServer* GetFileServer() override { return nullptr; }
     IDocumentOutput* GetDocumentOutput() override { return nullptr; }
     void SendContentPacket(const std::wstring&) override {}
+    void TakeKeys() override {}
     LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 1; }
 };
 
