@@ -80,6 +80,33 @@ public:
         }
         return m_ended ? m_status : -1;
     }
+    // Sends `signal` to the child while it runs (SIGSTOP, SIGKILL: a hung or killed
+    // program).
+    void Signal(int signal)
+    {
+        if (Alive())
+            ::kill(m_pid, signal);
+    }
+    // Waits up to `timeout` for the child to stop (SIGSTOP); whether it did.
+    bool WaitStopped(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (m_spawned && !m_ended) {
+            int status = 0;
+            const pid_t seen = ::waitpid(m_pid, &status, WNOHANG | WUNTRACED);
+            if (seen == m_pid && WIFSTOPPED(status))
+                return true;
+            if (seen == m_pid) {
+                m_ended = true;
+                m_status = status;
+            } else if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        return false;
+    }
     // SIGTERM, then up to 10 s for the end.
     void Terminate()
     {

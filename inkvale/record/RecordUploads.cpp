@@ -127,7 +127,7 @@ BOOL LaunchSendwell(const CClientConfig& config)
     return line && StartUploaderProgram(SendwellProgramPath(), *line);
 }
 
-void UploadRecordedVideo(QWidget* window, const wchar_t* path)
+void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::function<void()>& handedOver)
 {
     const std::wstring source = path ? std::wstring(path) : CTapewright::LastRecordedPath();
     std::wstring ask = kAskUploadDefault;
@@ -182,6 +182,8 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path)
     }
     if (!StartUploaderProgram(ReelpostProgramPath(), *line))
         return;
+    if (handedOver)
+        handedOver();
     CAlarmMessageDlg notice(copy, [](const std::wstring& key) { return ReadUploadResult(key); }, window);
     notice.DoModal();
     // The notice closing by itself is the end of a good upload: nothing more is shown.

@@ -12,6 +12,7 @@
 #include "inkvale/ui/InkvaleSkin.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "platform/ModuleLog.h"
+#include "platform/ui/ModalService.h"
 #include "platform/ui/QuitSignals.h"
 #include "uikit/CustMessageBox.h"
 #include "uikit/Language.h"
@@ -64,10 +65,12 @@ BOOL CInkvaleApp::InitInstance()
     // Asked to end (a logout, Ctrl+C, a closed terminal): the run ends without a
     // question, a running recording finished and kept for its hand-in at the next start.
     platform::HandleQuitSignals(qApp, [this](int) {
-        if (CInkvaleDlg* dlg = m_mainWnd.MainDialog())
+        if (CInkvaleDlg* dlg = m_mainWnd.MainDialog()) {
             dlg->CloseOnSignal();
-        else
+        } else {
+            platform::EndModalsUnanswered();
             QApplication::quit();
+        }
     });
     return TRUE;
 }
