@@ -45,6 +45,8 @@ BOOL CInkvaleApp::InitInstance()
 {
     // Only the owner window's WM_CLOSE ends the run, never a last window that closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A run asks its person, whatever an earlier run in this process was asked to end by.
+    platform::AskModalsAgain();
     InstallUnhandledExceptionFilter();
     StartConsoleLog();
     // The box of a second start comes before the switch line, the language and the

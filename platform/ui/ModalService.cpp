@@ -208,6 +208,12 @@ void EndModalsUnanswered()
     }
 }
 
+void AskModalsAgain()
+{
+    if (OnGuiThread())
+        g_ended = false;
+}
+
 void AfterModals(std::function<void()> action)
 {
     if (!action)

@@ -132,6 +132,9 @@ SUITE_EXPORT std::vector<std::wstring> FileDialogNameFilters(std::wstring_view f
 // cancel answer without being shown (each with a line on stderr): nobody is asked
 // again. GUI thread only.
 SUITE_EXPORT void EndModalsUnanswered();
+// Undoes what EndModalsUnanswered left: later requests are asked again, as at the start
+// of a program (a new run in the same process).
+SUITE_EXPORT void AskModalsAgain();
 
 // Runs `action` once no request runs on the GUI thread: at once when none does, else
 // right after the outermost one has returned, before its caller goes on. What tears
