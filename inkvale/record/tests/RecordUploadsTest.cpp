@@ -447,6 +447,14 @@ protected:
         return fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "VARSK_ZEPHA" / "TempUpload" / "Kim(stu01)-13.mp4";
     }
 
+    // The real lecture uploader beside this program in place of the test one.
+    void UseTheRealUploader() const
+    {
+        const fs::path reelpost = program / "ZIZoviduzo" / "Reelpost";
+        fs::remove(reelpost);
+        fs::create_symlink(QCoreApplication::applicationDirPath().toStdString() + "/ZIZoviduzo/Reelpost", reelpost);
+    }
+
     // Runs the upload, answering every question; the texts of the boxes shown.
     std::vector<std::wstring> Upload(const char* mode)
     {
@@ -489,9 +497,7 @@ TEST_F(UploadTest, TheRealUploaderReportsAFolderNameWithSignsAnIniKeyCannotHold)
     const fs::path folder = server.Root() / "DocFiles" / "_NOTE_" / "teacher01" / "Kim=[1](stu01)_teacher01";
     fs::create_directories(folder);
     TestFolder::Write(folder / "Lesson-4.mp4_x", "video");
-    const fs::path reelpost = program / "ZIZoviduzo" / "Reelpost";
-    fs::remove(reelpost);
-    fs::create_symlink(QCoreApplication::applicationDirPath().toStdString() + "/ZIZoviduzo/Reelpost", reelpost);
+    UseTheRealUploader();
     HttpServer http;
     ASSERT_TRUE(http.Running()) << http.Error();
     const GateSettings gate(http);
@@ -533,9 +539,7 @@ TEST_F(UploadTest, AConversionRequestWithoutACompleteAnswerIsNoFailedUpload)
 // on from the folder's own, so that a second recording follows the first.
 TEST_F(UploadTest, ANameWithAnApostropheOrACommaIsHandedInUnderANameTheUploaderTakes)
 {
-    const fs::path reelpost = program / "ZIZoviduzo" / "Reelpost";
-    fs::remove(reelpost);
-    fs::create_symlink(QCoreApplication::applicationDirPath().toStdString() + "/ZIZoviduzo/Reelpost", reelpost);
+    UseTheRealUploader();
     HttpServer http;
     ASSERT_TRUE(http.Running()) << http.Error();
     const GateSettings gate(http);
