@@ -39,6 +39,11 @@ std::wstring HandInTaskOf(const CClientConfig& config)
     return platform::FormatW(L"question %d", config.m_nQuestionNo);
 }
 
+KeptHandIn HandInOf(const CClientConfig& config, const std::wstring& file, const std::wstring& title)
+{
+    return KeptHandIn{file, config.m_szUserId.str(), HandInTaskOf(config), title};
+}
+
 BOOL KeepHandIn(const KeptHandIn& handIn)
 {
     platform::CreateFolderChain(platform::ToUtf8(KeptHandInsFolder()));

@@ -25,6 +25,9 @@ struct KeptHandIn {
 // without a login account).
 std::wstring HandInTaskOf(const CClientConfig& config);
 
+// The entry of a recording made in this run: this run's user and task (HandInTaskOf).
+KeptHandIn HandInOf(const CClientConfig& config, const std::wstring& file, const std::wstring& title);
+
 // Keeps the recording (replacing a kept entry of the same file); FALSE when the list
 // could not be written.
 BOOL KeepHandIn(const KeptHandIn& handIn);

@@ -33,7 +33,7 @@ constexpr UINT kUploadFailedText = 1591;
 constexpr UINT kResultLostText = 1592;
 constexpr UINT kRequestUnansweredText = 1590;
 // "The video cannot be handed in as '%s': the uploader takes no apostrophe (') or comma
-// (,) in a file name."
+// (,) in a file name." with the copy's whole path.
 constexpr UINT kUnsendableNameText = 1813;
 
 // The boxes carry the program's caption ("/CAP:"), as its other boxes do.
@@ -47,14 +47,30 @@ int ShowBox(QWidget* parent, const std::wstring& text, UINT style)
 
 void ShowText(QWidget* parent, UINT id) { ShowBox(parent, LangText(id), MB_ICONINFORMATION | MB_TOPMOST); }
 
+// The copy's name is this program's own choice, made from the folder's display name,
+// and the uploader takes no apostrophe or comma in a file name, which a student's name
+// may well hold ("O'Neil Dana"). Each becomes the typographic sign of the same meaning,
+// never '_' (the server splits names there) nor '-' (the sequence number follows the
+// last one); the rest, with the student's id in parentheses, stays as it is.
+std::wstring UploadableName(std::wstring name)
+{
+    for (wchar_t& c : name) {
+        if (c == L'\'')
+            c = L'\u2019';  // right single quotation mark, the typographic apostrophe
+        else if (c == L',')
+            c = L'\uFF0C';  // fullwidth comma
+    }
+    return name;
+}
+
 // The copy that Reelpost uploads: "<name>-<number>.<ext>" in the upload folder; empty
 // when it could not be made.
 std::wstring CopyForUpload(const std::wstring& source, const std::wstring& name, int number)
 {
     const std::wstring folder = TempUploadFolder();
     CreateDirectoryChain(folder.c_str());
-    const std::wstring copy =
-        platform::FormatW(L"%s/%s-%d.%s", folder.c_str(), name.c_str(), number, GetFileExtension(source).c_str());
+    const std::wstring copy = platform::FormatW(L"%s/%s-%d.%s", folder.c_str(), UploadableName(name).c_str(), number,
+                                                GetFileExtension(source).c_str());
     std::error_code error;
     std::filesystem::copy_file(platform::ToUtf8(source), platform::ToUtf8(copy),
                                std::filesystem::copy_options::overwrite_existing, error);
@@ -127,7 +143,7 @@ BOOL LaunchSendwell(const CClientConfig& config)
     return line && StartUploaderProgram(SendwellProgramPath(), *line);
 }
 
-void UploadRecordedVideo(QWidget* window, const wchar_t* path)
+void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::function<void()>& handedOver)
 {
     const std::wstring source = path ? std::wstring(path) : CTapewright::LastRecordedPath();
     std::wstring ask = kAskUploadDefault;
@@ -159,14 +175,13 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path)
         ShowText(window, kCopyMissingText);
         return;
     }
-    // The uploader refuses a file path with an apostrophe or a comma without a word (a
-    // student's name can hold one): the person is told here instead of waiting on a
-    // result that never comes.
+    // The uploader refuses a file path with an apostrophe or a comma without a word; the
+    // name is made without them, but the upload folder may hold one (a user's folder
+    // named so): the person is told here instead of waiting on a result that never comes.
     if (copy.find_first_of(L"',") != std::wstring::npos) {
         std::error_code ignored;
         std::filesystem::remove(platform::ToUtf8(copy), ignored);
-        const std::wstring name(platform::FileNameOf(copy));
-        ShowBox(window, platform::FormatW(LangText(kUnsendableNameText).c_str(), name.c_str()),
+        ShowBox(window, platform::FormatW(LangText(kUnsendableNameText).c_str(), copy.c_str()),
                 MB_ICONINFORMATION | MB_TOPMOST);
         return;
     }
@@ -182,6 +197,8 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path)
     }
     if (!StartUploaderProgram(ReelpostProgramPath(), *line))
         return;
+    if (handedOver)
+        handedOver();
     CAlarmMessageDlg notice(copy, [](const std::wstring& key) { return ReadUploadResult(key); }, window);
     notice.DoModal();
     // The notice closing by itself is the end of a good upload: nothing more is shown.

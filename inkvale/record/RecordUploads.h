@@ -5,6 +5,7 @@
 // end its quotes and become switches of its own) starts nothing and is logged.
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,9 +37,12 @@ BOOL LaunchSendwell(const CClientConfig& config);
 
 // Offers to upload `path` (the last recording when null) into an assignment folder:
 // asks, lets the user pick the folder, copies the file into the shared temporary
-// folder as "<name>-<n+1>.<ext>", starts Reelpost and waits for its result with the
-// upload notice. Every failure shows its text and uploads nothing.
-void UploadRecordedVideo(QWidget* window, const wchar_t* path);
+// folder as "<name>-<n+1>.<ext>" (an apostrophe or comma of the name, which the
+// uploader refuses, written as ’ or ，), starts Reelpost and waits for its result with the
+// upload notice. Every failure shows its text and uploads nothing. `handedOver` is
+// called once the uploader has started with the copy: from then on the hand-in no
+// longer depends on this program.
+void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::function<void()>& handedOver = {});
 
 // <common application data>/VARSK_ZEPHA/TempUpload.
 std::wstring TempUploadFolder();

@@ -12,6 +12,7 @@
 #include "inkvale/ui/InkvaleSkin.h"
 #include "inkvale/shell/InkvaleDlg.h"
 #include "platform/ModuleLog.h"
+#include "platform/ui/ModalService.h"
 #include "platform/ui/QuitSignals.h"
 #include "uikit/CustMessageBox.h"
 #include "uikit/Language.h"
@@ -44,6 +45,8 @@ BOOL CInkvaleApp::InitInstance()
 {
     // Only the owner window's WM_CLOSE ends the run, never a last window that closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A run asks its person, whatever an earlier run in this process was asked to end by.
+    platform::AskModalsAgain();
     InstallUnhandledExceptionFilter();
     StartConsoleLog();
     // The box of a second start comes before the switch line, the language and the
@@ -64,10 +67,12 @@ BOOL CInkvaleApp::InitInstance()
     // Asked to end (a logout, Ctrl+C, a closed terminal): the run ends without a
     // question, a running recording finished and kept for its hand-in at the next start.
     platform::HandleQuitSignals(qApp, [this](int) {
-        if (CInkvaleDlg* dlg = m_mainWnd.MainDialog())
+        if (CInkvaleDlg* dlg = m_mainWnd.MainDialog()) {
             dlg->CloseOnSignal();
-        else
+        } else {
+            platform::EndModalsUnanswered();
             QApplication::quit();
+        }
     });
     return TRUE;
 }

@@ -23,6 +23,7 @@
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/SpecialFolders.h"
+#include "platform/ui/ModalService.h"
 #include "quillpad/Quillpad.h"
 #include "slatehall/Slatehall.h"
 #include "uikit/CustMessageBox.h"
@@ -327,20 +328,24 @@ void CInkvaleDlg::OnClose()
 }
 
 // A logout or a service stop waits for no one: a question here would hold the end of
-// the session until it timed out. The recording's hand-in waits for the next start.
+// the session until it timed out. So every box ends unanswered at once, and none asks
+// again; the recording's hand-in waits for the next start.
 void CInkvaleDlg::CloseOnSignal()
 {
+    platform::EndModalsUnanswered();
     SLATEHALL_DocControlCommand(DOCTOOL_SAVE_NOTE_PAGES, nullptr);
+    std::vector<KeptHandIn> keep;
+    if (m_handInWaiting)
+        keep.push_back(*m_handInWaiting);
     if (m_context.Recorder().IsRecording()) {
         if (!FinishRecording())
             platform::LogWriteln(FALSE, L"CInkvaleDlg::CloseOnSignal => the recording was not finished");
-        else if (const std::wstring task = HandInTaskOf(m_context.Config()); !task.empty()) {
-            const KeptHandIn kept{CTapewright::LastRecordedPath(), m_context.Config().m_szUserId.str(), task,
-                                  m_strRecordTitle};
-            if (!KeepHandIn(kept))
-                platform::LogWriteln(FALSE, L"CInkvaleDlg::CloseOnSignal => not kept for hand-in : %s",
-                                     kept.file.c_str());
-        }
+        else if (!HandInTaskOf(m_context.Config()).empty())
+            keep.push_back(HandInOf(m_context.Config(), CTapewright::LastRecordedPath(), m_strRecordTitle));
+    }
+    for (const KeptHandIn& kept : keep) {
+        if (!KeepHandIn(kept))
+            platform::LogWriteln(FALSE, L"CInkvaleDlg::CloseOnSignal => not kept for hand-in : %s", kept.file.c_str());
     }
     m_context.PostCloseToMainWindow();
 }

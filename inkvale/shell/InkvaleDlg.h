@@ -10,8 +10,10 @@
 // title, the server gate, the login and the start after it (OnInitDialog). The login
 // lives in InkvaleDlgLogin.cpp.
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "inkvale/record/KeptHandIns.h"
 #include "inkvale/shell/InkvaleCommands.h"
 #include "inkvale/shell/ZephaContentControl.h"
 #include "inkvale/shell/ZephaMainControl.h"
@@ -65,8 +67,10 @@ public:
     void PauseRecording();
     void StopRecording();
     // Closing when asked to end (SIGTERM, SIGINT, SIGHUP), maybe with nobody there to
-    // answer: the notes are saved and a recording is finished, filed and kept for its
-    // hand-in at the next start, nothing is asked, and the main window is asked to close.
+    // answer: every open box ends unanswered and none asks again, the notes are saved,
+    // a recording is finished and filed, and a recording that runs or waits for its
+    // hand-in is kept for its hand-in at the next start; the main window closes once the
+    // boxes' loops have returned.
     void CloseOnSignal();
     void UpdateRecordButtons();
     // After a recording the task's own upload; from the menu, Sendwell.
@@ -142,4 +146,8 @@ private:
     bool m_maximised = false;
     // The unit title asked before a site lecture recording.
     std::wstring m_strRecordTitle;
+    // The finished recording whose hand-in is being asked about after its stop or at a
+    // start: until the uploader has its copy (or the task's own upload has returned), a
+    // signal keeps it for the next start.
+    std::optional<KeptHandIn> m_handInWaiting;
 };

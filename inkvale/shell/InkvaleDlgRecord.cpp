@@ -124,20 +124,24 @@ void CInkvaleDlg::StopRecording()
         ShowInfoMessageBox(text.c_str(), m_context.Config().m_szCaption.c_str(), this);
         return;
     }
-    switch (AfterRecordingStops(m_context.Config())) {
+    const AfterRecording after = AfterRecordingStops(m_context.Config());
+    if (after != AfterRecording::Nothing)
+        m_handInWaiting = HandInOf(m_context.Config(), CTapewright::LastRecordedPath(), m_strRecordTitle);
+    switch (after) {
     case AfterRecording::TaskUpload:
         LaunchNoteUploader(TRUE);
         break;
     case AfterRecording::AssignmentUpload:
-        UploadRecordedVideo(this, nullptr);
+        UploadRecordedVideo(this, nullptr, [this] { m_handInWaiting.reset(); });
         break;
     case AfterRecording::Nothing:
         break;
     }
+    m_handInWaiting.reset();
 }
 
 // A recording that a signal ended is handed in as its stop would have done it, asked
-// first as there; offered once, whatever the answer.
+// first as there; offered once, whatever a person answers.
 void CInkvaleDlg::OfferKeptHandIns()
 {
     const bool assignment = AfterRecordingStops(m_context.Config()) == AfterRecording::AssignmentUpload;
@@ -147,10 +151,13 @@ void CInkvaleDlg::OfferKeptHandIns()
             return;
         ForgetHandIn(kept.file);
         platform::LogWriteln(FALSE, L"CInkvaleDlg::OfferKeptHandIns => %s", kept.file.c_str());
+        // Offered again after a signal that ends this start before the hand-in is under way.
+        m_handInWaiting = kept;
         if (assignment)
-            UploadRecordedVideo(this, kept.file.c_str());
+            UploadRecordedVideo(this, kept.file.c_str(), [this] { m_handInWaiting.reset(); });
         else
             TaskUploadAfterRecording(m_context, kept.title, kept.file);
+        m_handInWaiting.reset();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "inkvale/shell/BoardHostPages.h"
 #include "inkvale/shell/HotkeyMonitor.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ModalService.h"
 
 namespace {
 
@@ -33,7 +34,10 @@ void ShellContext::SetRecorder(std::unique_ptr<IRecorderControl> recorder)
 void ShellContext::PostCloseToMainWindow() const
 {
     m_closeAsked = true;
-    platform::PostMessage(mainWindow, WM_CLOSE, 0, 0);
+    // The close destroys the main dialog, which parents the boxes: it is posted only
+    // once no box's loop runs on them.
+    const HWND window = mainWindow;
+    platform::AfterModals([window] { platform::PostMessage(window, WM_CLOSE, 0, 0); });
 }
 
 IBoardHostPages& ShellContext::BoardPages()

@@ -77,7 +77,8 @@ public:
     void SetBoardPages(std::unique_ptr<IBoardHostPages> pages);
 
     // Ends the program the one way it ends: WM_CLOSE posted to the hidden owner
-    // window, which destroys the main dialog and ends the message loop.
+    // window, which destroys the main dialog and ends the message loop. Asked while a
+    // box runs, the close is posted once the outermost box has returned.
     void PostCloseToMainWindow() const;
     // The end has been asked for (PostCloseToMainWindow): nothing new starts.
     bool CloseAsked() const { return m_closeAsked; }

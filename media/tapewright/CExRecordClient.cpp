@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "media/tapewright/ExRecordProtocol.h"
@@ -15,10 +16,22 @@
 extern char** environ;
 
 namespace {
-// A recorder asked to end finishes its file first (it ends on SIGTERM too).
-constexpr auto kExitWait = std::chrono::milliseconds(5000);
-// How long the recorder has to stop a recording and finish its file when the client goes.
-constexpr unsigned kStopWaitMs = 30000;
+
+std::mutex g_waitsMutex;
+RecorderWaits g_waits;
+
+}  // namespace
+
+RecorderWaits GetRecorderWaits()
+{
+    std::lock_guard lock(g_waitsMutex);
+    return g_waits;
+}
+
+void SetRecorderWaits(const RecorderWaits& waits)
+{
+    std::lock_guard lock(g_waitsMutex);
+    g_waits = waits;
 }
 
 bool CMngrProcess::Start(const std::string& program, const std::string& commandLine)
@@ -40,8 +53,11 @@ void CMngrProcess::Terminate()
 {
     if (m_pid <= 0)
         return;
+    // A recorder asked to end finishes its file first; a stopped one is let go on so
+    // that it can.
     ::kill(m_pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + kExitWait;
+    ::kill(m_pid, SIGCONT);
+    const auto deadline = std::chrono::steady_clock::now() + GetRecorderWaits().exit;
     bool ended = false;
     while (!ended && std::chrono::steady_clock::now() < deadline) {
         ended = ::waitpid(m_pid, nullptr, WNOHANG) == m_pid;
@@ -66,7 +82,7 @@ CExRecordClient::~CExRecordClient()
     // The recording is stopped and its file finished before the recorder is ended.
     if (m_recorder && m_process.Pid() > 0)
         exrecord::SendBlock(m_recorder, GetSafeHwnd(), exrecord::MakeBlock({exrecord::kStop, 0, GetSafeHwnd().Value()}),
-                            kStopWaitMs);
+                            GetRecorderWaits().command);
     m_process.Terminate();
     m_section.Close();
     m_status = -1;
@@ -118,7 +134,7 @@ LRESULT CExRecordClient::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 bool CExRecordClient::Send(const std::vector<BYTE>& block)
 {
-    return m_recorder && exrecord::SendBlock(m_recorder, GetSafeHwnd(), block) != 0;
+    return m_recorder && exrecord::SendBlock(m_recorder, GetSafeHwnd(), block, GetRecorderWaits().command) != 0;
 }
 
 int CExRecordClient::StartRecord(const BITMAPINFO& format, const std::wstring& outPath)

@@ -5,6 +5,7 @@
 // frames through the shared section of its type.
 #include <QWidget>
 
+#include <chrono>
 #include <string>
 #include <sys/types.h>
 
@@ -12,14 +13,26 @@
 #include "platform/WinBitmap.h"
 #include "platform/ui/Window.h"
 
+// How long the client waits on the recorder program: for its answer to one command
+// (start, pause, resume, stop, and the stop when the client goes), and for its process
+// to end once asked before it is killed. A recorder that is stopped or hangs thus
+// answers within these like one that is gone. Process-wide; tests shorten them.
+struct RecorderWaits {
+    std::chrono::milliseconds command{5000};
+    std::chrono::milliseconds exit{5000};
+};
+SUITE_EXPORT RecorderWaits GetRecorderWaits();
+// RecorderWaits{} restores the values the suite runs with.
+SUITE_EXPORT void SetRecorderWaits(const RecorderWaits& waits);
+
 class CMngrProcess {
 public:
     ~CMngrProcess() { Terminate(); }
     // Starts `program` with the one argument `commandLine`, detached from the host's
     // session; false when it cannot be started.
     bool Start(const std::string& program, const std::string& commandLine);
-    // Asks the process to end (SIGTERM), kills it when it has not ended within a few
-    // seconds, and forgets it.
+    // Asks the process to end (SIGTERM, and SIGCONT so that a stopped one can), kills
+    // it when it has not ended within RecorderWaits::exit, and forgets it.
     void Terminate();
     pid_t Pid() const { return m_pid; }
 
@@ -35,11 +48,12 @@ public:
 
     // 1 when the recorder confirmed that it records into `outPath`; 0 while it has not
     // reported its window, for a path of 260 characters or more, and when it did not
-    // confirm (its process gone, or the recording could not start).
+    // confirm (its process gone or silent past RecorderWaits::command, or the recording
+    // could not start).
     int StartRecord(const BITMAPINFO& format, const std::wstring& outPath);
     // Stop, pause or resume: 1 when the recorder confirmed it (for a stop: the file is
-    // finished); 0 before its first report, when its process is gone, or when it had no
-    // recording to act on. The caller neither lists nor hands in a file after a stop
+    // finished); 0 before its first report, when its process is gone or has not
+    // answered within RecorderWaits::command, or when it had no recording to act on. The caller neither lists nor hands in a file after a stop
     // that answered 0.
     int SendSimple(int command);
     // Copies one frame to the start of the section under the frame lock; nothing before

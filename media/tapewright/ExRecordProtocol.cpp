@@ -1,5 +1,6 @@
 #include "media/tapewright/ExRecordProtocol.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/TextCodec.h"
@@ -138,11 +139,15 @@ LRESULT SendBlock(HWND to, HWND from, const std::vector<BYTE>& block)
     return platform::SendMessage(to, WM_COPYDATA, from.ToWParam(), reinterpret_cast<LPARAM>(&copy));
 }
 
-bool SendBlock(HWND to, HWND from, const std::vector<BYTE>& block, unsigned timeoutMs)
+LRESULT SendBlock(HWND to, HWND from, const std::vector<BYTE>& block, std::chrono::milliseconds wait)
 {
     COPYDATASTRUCT copy{kTag, static_cast<DWORD>(block.size()), const_cast<BYTE*>(block.data())};
-    return platform::SendMessageTimeout(to, WM_COPYDATA, from.ToWParam(), reinterpret_cast<LPARAM>(&copy), 0,
-                                        timeoutMs, nullptr) != 0;
+    DWORD_PTR answer = 0;
+    const auto waitMs = static_cast<UINT>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
+    if (!platform::SendMessageTimeout(to, WM_COPYDATA, from.ToWParam(), reinterpret_cast<LPARAM>(&copy), 0, waitMs,
+                                      &answer))
+        return 0;
+    return static_cast<LRESULT>(answer);
 }
 
 std::size_t FrameBytes(const BITMAPINFOHEADER& header)

@@ -1,6 +1,7 @@
 #pragma once
 // What the facade's recorder client and the recorder program YOLBufRecorder say to each
 // other: WM_COPYDATA blocks tagged 320000001, the shared frame sections and their lock.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -71,8 +72,9 @@ std::optional<Block> ReadCopyData(LPARAM lParam);
 // when the other side has handled it, with its handler's answer: 0 when the window or
 // its process is gone. The recorder answers a command with 1 when it carried it out.
 LRESULT SendBlock(HWND to, HWND from, const std::vector<BYTE>& block);
-// The same, waiting at most `timeoutMs` for the other side; true when it handled it.
-bool SendBlock(HWND to, HWND from, const std::vector<BYTE>& block, unsigned timeoutMs);
+// The same, waiting at most `wait` for the other side's answer: 0 also when it has not
+// answered by then (a process that is stopped or hangs).
+LRESULT SendBlock(HWND to, HWND from, const std::vector<BYTE>& block, std::chrono::milliseconds wait);
 
 }  // namespace exrecord
 

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QThread>
 
 #include <cstdio>
@@ -51,10 +52,63 @@ bool NobodyToAsk()
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
+bool OnGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// The requests that run on the GUI thread, innermost last; what waits for the last of
+// them to return; and whether the program is ending (EndModalsUnanswered). Only the GUI
+// thread runs requests that wait, so only it touches these.
+struct OpenRequest {
+    QPointer<QDialog> dialog;
+    ModalRequest::Kind kind;
+    std::wstring text;
+    int cancel;
+};
+std::vector<OpenRequest*> g_open;
+std::vector<std::function<void()>> g_afterModals;
+bool g_ended = false;
+
+// One running request on the GUI thread, from before it is shown until it has returned.
+class OpenScope {
+public:
+    OpenScope(const ModalRequest& request, QDialog* dialog)
+        : m_entry{dialog, request.kind, request.text.empty() ? request.caption : request.text, CancelAnswer(request)},
+          m_listed(OnGuiThread())
+    {
+        if (m_listed)
+            g_open.push_back(&m_entry);
+    }
+    ~OpenScope()
+    {
+        if (!m_listed)
+            return;
+        std::erase(g_open, &m_entry);
+        if (!g_open.empty())
+            return;
+        for (const std::function<void()>& action : std::exchange(g_afterModals, {}))
+            action();
+    }
+    OpenScope(const OpenScope&) = delete;
+    OpenScope& operator=(const OpenScope&) = delete;
+
+private:
+    OpenRequest m_entry;
+    const bool m_listed;
+};
+
 // Asks the answerer (or gives the cancel answer when nobody can be asked). `ended`
 // receives the dialog's own result when the dialog ends during the call.
 std::optional<int> AskInstead(ModalRequest& request, std::optional<int>& ended)
 {
+    if (g_ended && OnGuiThread()) {
+        const int answer = CancelAnswer(request);
+        std::fprintf(stderr, "modal %s answered %d, the program is ending: %s\n", KindName(request.kind), answer,
+                     ToUtf8(request.text.empty() ? request.caption : request.text).c_str());
+        return answer;
+    }
     ModalAnswerer answerer = CurrentAnswerer();
     if (!answerer) {
         if (!NobodyToAsk())
@@ -129,6 +183,47 @@ ScopedModalAnswerer::~ScopedModalAnswerer()
     g_answerer = std::move(m_previous);
 }
 
+void EndModalsUnanswered()
+{
+    if (!OnGuiThread())
+        return;
+    g_ended = true;
+    // Innermost first: each box's loop returns into the code of the one that opened it,
+    // whose own loop then sees that it has ended too.
+    const std::vector<OpenRequest*> open = g_open;
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        OpenRequest& request = **it;
+        std::fprintf(stderr, "modal %s ended unanswered (%d), the program is ending: %s\n", KindName(request.kind),
+                     request.cancel, ToUtf8(request.text).c_str());
+        if (request.dialog)
+            request.dialog->done(request.cancel);
+    }
+    // A popup menu runs a loop of its own; closed, it returns no choice. A menu that
+    // refuses to close is left after a few tries rather than waited for.
+    for (int tries = 0; tries < 16; ++tries) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            break;
+        popup->close();
+    }
+}
+
+void AskModalsAgain()
+{
+    if (OnGuiThread())
+        g_ended = false;
+}
+
+void AfterModals(std::function<void()> action)
+{
+    if (!action)
+        return;
+    if (g_open.empty() || !OnGuiThread())
+        action();
+    else
+        g_afterModals.push_back(std::move(action));
+}
+
 int CancelAnswer(const ModalRequest& request)
 {
     if (request.kind != ModalRequest::Kind::MessageBox)
@@ -144,6 +239,7 @@ int CancelAnswer(const ModalRequest& request)
 int RunModal(QDialog& dialog, ModalRequest request)
 {
     request.dialog = &dialog;
+    const OpenScope open(request, &dialog);
     std::optional<int> ended;
     const std::optional<int> answer = AskInstead(request, ended);
     if (!answer)
@@ -214,6 +310,7 @@ int MessageBox(QWidget* parent, std::wstring_view text, std::wstring_view captio
     request.text = std::wstring(text);
     request.caption = std::wstring(caption);
     request.style = style;
+    const OpenScope open(request, &box);
     std::optional<int> ended;
     const auto clicked = [&box, &resultOf] {
         return box.clickedButton() ? resultOf(box.standardButton(box.clickedButton())) : 0;
@@ -234,7 +331,10 @@ BOOL PromptFileName(QWidget* parent, ModalRequest& request)
     const bool open = request.kind == ModalRequest::Kind::OpenFile;
     request.dialog = nullptr;
     std::optional<int> ended;
-    const std::optional<int> answer = AskInstead(request, ended);
+    const std::optional<int> answer = [&] {
+        const OpenScope running(request, nullptr);
+        return AskInstead(request, ended);
+    }();
     if (answer) {
         if (open && (request.flags & OFN_ALLOWMULTISELECT)) {
             if (request.fileNames.empty() && !request.fileName.empty())
@@ -273,6 +373,9 @@ BOOL PromptFileName(QWidget* parent, ModalRequest& request)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (request.flags & OFN_HIDEREADONLY)
         dialog.setOption(QFileDialog::ReadOnly, false);
+    ModalRequest shown = request;
+    shown.dialog = &dialog;
+    const OpenScope running(shown, &dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return FALSE;
     request.fileName = dialog.selectedFiles().front().toStdWString();

@@ -126,6 +126,23 @@ SUITE_EXPORT int MessageBox(QWidget* parent, std::wstring_view text, std::wstrin
 // parentheses of its own ("Video files (.mp4;.avi;.wmv)").
 SUITE_EXPORT std::vector<std::wstring> FileDialogNameFilters(std::wstring_view filter);
 
+// The end of a program that was asked to end (a logout, Ctrl+C, a closed terminal):
+// every request that runs now ends at once with its cancel answer, as if it had been
+// closed without a choice, an open popup menu closes, and every later request gets its
+// cancel answer without being shown (each with a line on stderr): nobody is asked
+// again. GUI thread only.
+SUITE_EXPORT void EndModalsUnanswered();
+// Undoes what EndModalsUnanswered left: later requests are asked again, as at the start
+// of a program (a new run in the same process).
+SUITE_EXPORT void AskModalsAgain();
+
+// Runs `action` once no request runs on the GUI thread: at once when none does, else
+// right after the outermost one has returned, before its caller goes on. What tears
+// down the windows under a box (the close of the main window) goes through here, so
+// that nothing is destroyed while a box's own loop still runs on it; the action itself
+// should only post. GUI thread only.
+SUITE_EXPORT void AfterModals(std::function<void()> action);
+
 // The standard open or save prompt (request.kind OpenFile or SaveFile). TRUE when a
 // file was chosen; its full path is then in request.fileName. With OFN_ALLOWMULTISELECT
 // every chosen path is in request.fileNames (the first also in fileName); an answerer

@@ -5,7 +5,8 @@
 // the menu lands as a page on the FTP test server; a PDF uploaded to the class contents
 // opens again from the server, and a picture uploaded there opens as a local copy
 // through the image editor; a lesson recorded against the run's own sound server is
-// handed in to a student's folder after its stop, and again through the main menu's
+// handed in to a student's folder after its stop (O'Neil Dana's: a name with an
+// apostrophe), and again through the main menu's
 // "Upload assignment recording...", whose chooser lists the video for the person to
 // click (each time the notice closes by itself once the file is on the FTP test server,
 // and no box follows); the Web tab opens its view, which shows the page of a typed
@@ -93,8 +94,9 @@ constexpr int kEditorOkFromRight = 125, kEditorOkFromBottom = 19;
 constexpr int kRecordX = 62, kStopX = 108, kRecordY = 49;
 constexpr int kClockLeft = 125, kClockTop = 40, kClockWidth = 60, kClockHeight = 16;
 // The assignment folder browser (595 x 390): the second student's row (the students sort
-// by grade and class: [1학년 3반]박서연, HANBIT-S02) and OK.
-constexpr int kStudentRowX = 110, kStudentRowY = 110, kBrowserOkX = 541, kBrowserOkY = 68;
+// by grade and class: [1학년 3반]박서연, HANBIT-S02), the third's ([2학년 1반]O'Neil Dana,
+// HANBIT-S04; rows are 18 pixels apart) and OK.
+constexpr int kStudentRowX = 110, kStudentRowY = 110, kThirdStudentRowY = 128, kBrowserOkX = 541, kBrowserOkY = 68;
 // A question box's Yes button from its bottom right, and its question mark's place.
 constexpr int kYesFromRight = 144, kBoxButtonFromBottom = 35;
 constexpr int kQuestionIconLeft = 16, kQuestionIconTop = 44, kQuestionIconSize = 36;
@@ -394,6 +396,18 @@ bool ProcessEnded(long pid)
         return true;
     const std::size_t close = line.rfind(')');
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// The number of a handed-in copy "<name>-<n>.mp4"; -1 for another name.
+int CopyNumber(const std::string& path)
+{
+    const std::size_t dash = path.rfind('-');
+    if (dash == std::string::npos || !path.ends_with(".mp4"))
+        return -1;
+    const std::string digits = path.substr(dash + 1, path.size() - dash - 1 - 4);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoi(digits);
 }
 
 // The files under a folder with the extension `extension` (".mp4") that are not in
@@ -754,13 +768,13 @@ protected:
             shown = clock();
         }
     }
-    // The assignment folder browser an upload opens: the student's folder selected and
-    // OK. The notice that waits for the upload shows, the video lands in `student` on the
+    // The assignment folder browser an upload opens: the student's folder (its row at
+    // `rowY`) selected and OK. The notice that waits for the upload shows, the video lands in `student` on the
     // FTP test server, and the notice closes by itself. The video is ordinary content:
     // the uploader asks the run's request gate for no conversion (it would ask before its
     // result ends the notice). The video's path; empty (with a failure) when it did not
     // come.
-    std::string HandIn(const fs::path& student)
+    std::string HandIn(const fs::path& student, int rowY = kStudentRowY)
     {
         const std::set<std::string> before = FilesUnder(student);
         const fs::path gateLog = fs::path(SourceDir()) / "build/run/gate.log";
@@ -770,14 +784,14 @@ protected:
             ADD_FAILURE() << "no assignment folder browser";
             return {};
         }
-        // The students' folders are listed once the second row shows its name.
+        // The students' folders are listed once the student's row shows its name.
         if (!XTestInput::WaitFor(
-                [&] { return DarkPixels(person.Grab(browser->x + 40, browser->y + kStudentRowY - 7, 150, 14)) > 20; },
+                [&] { return DarkPixels(person.Grab(browser->x + 40, browser->y + rowY - 7, 150, 14)) > 20; },
                 kStepTimeout)) {
             ADD_FAILURE() << "the folder browser lists no students' folders";
             return {};
         }
-        person.Click(browser->x + kStudentRowX, browser->y + kStudentRowY);
+        person.Click(browser->x + kStudentRowX, browser->y + rowY);
         person.Click(browser->x + kBrowserOkX, browser->y + kBrowserOkY);
         const auto notice = person.WaitForWindow(kUploadNoticeTitle, kStepTimeout);
         EXPECT_TRUE(notice) << "no notice waits for the upload";
@@ -927,15 +941,20 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     // handed in to a student's folder: record (the file name offered is taken), two
     // seconds, stop, yes to the upload question, the student's folder selected in the
     // folder browser and OK. The notice waits until the video is in the folder on the FTP
-    // test server and closes by itself.
+    // test server and closes by itself. The student is O'Neil Dana, whose name holds an
+    // apostrophe (which the uploader takes in no file name): the video comes under a
+    // name that keeps the student's id, numbered after those before it.
     const fs::path student = files / "_NOTE_" / "HANBIT-T01" / "[1학년 3반]박서연(HANBIT-S02)_HANBIT-T01";
+    const fs::path oneil = files / "_NOTE_" / "HANBIT-T01" / "[2학년 1반]O'Neil Dana(HANBIT-S04)_HANBIT-T01";
     const fs::path recordings = folders / "documents" / "VELQUOR" / "record";
     {
         ASSERT_NO_FATAL_FAILURE(Record());
         person.Click(kStopX, kRecordY);
         ASSERT_TRUE(AnswerYes("after the recording"));
-        const std::string handedIn = HandIn(student);
+        const std::string handedIn = HandIn(oneil, kThirdStudentRowY);
         ASSERT_FALSE(handedIn.empty());
+        EXPECT_NE(handedIn.find("(HANBIT-S04)-"), std::string::npos) << handedIn;
+        EXPECT_GT(CopyNumber(handedIn), 0) << handedIn;
         const std::vector<std::string> recorded = NewFiles(recordings, {}, ".mp4");
         ASSERT_EQ(recorded.size(), 1u) << "not one recording in " << recordings;
         EXPECT_EQ(TestFolder::Read(handedIn), TestFolder::Read(recorded.front())) << "another file was handed in";
@@ -949,9 +968,10 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
         person.Click(menu->x + 100, menu->y + kUploadAssignmentRow);
         ASSERT_TRUE(PickTheListedVideo());
         ASSERT_TRUE(AnswerYes("before the upload"));
-        const std::string again = HandIn(student);
+        const std::string again = HandIn(oneil, kThirdStudentRowY);
         ASSERT_FALSE(again.empty());
-        EXPECT_NE(again, handedIn);
+        EXPECT_NE(again.find("(HANBIT-S04)-"), std::string::npos) << again;
+        EXPECT_EQ(CopyNumber(again), CopyNumber(handedIn) + 1) << again;
         EXPECT_EQ(TestFolder::Read(again), TestFolder::Read(recorded.front())) << "another file was handed in";
         ASSERT_NO_FATAL_FAILURE(ExpectTheMainWindowFree());
     }

@@ -447,6 +447,14 @@ protected:
         return fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "VARSK_ZEPHA" / "TempUpload" / "Kim(stu01)-13.mp4";
     }
 
+    // The real lecture uploader beside this program in place of the test one.
+    void UseTheRealUploader() const
+    {
+        const fs::path reelpost = program / "ZIZoviduzo" / "Reelpost";
+        fs::remove(reelpost);
+        fs::create_symlink(QCoreApplication::applicationDirPath().toStdString() + "/ZIZoviduzo/Reelpost", reelpost);
+    }
+
     // Runs the upload, answering every question; the texts of the boxes shown.
     std::vector<std::wstring> Upload(const char* mode)
     {
@@ -489,9 +497,7 @@ TEST_F(UploadTest, TheRealUploaderReportsAFolderNameWithSignsAnIniKeyCannotHold)
     const fs::path folder = server.Root() / "DocFiles" / "_NOTE_" / "teacher01" / "Kim=[1](stu01)_teacher01";
     fs::create_directories(folder);
     TestFolder::Write(folder / "Lesson-4.mp4_x", "video");
-    const fs::path reelpost = program / "ZIZoviduzo" / "Reelpost";
-    fs::remove(reelpost);
-    fs::create_symlink(QCoreApplication::applicationDirPath().toStdString() + "/ZIZoviduzo/Reelpost", reelpost);
+    UseTheRealUploader();
     HttpServer http;
     ASSERT_TRUE(http.Running()) << http.Error();
     const GateSettings gate(http);
@@ -527,19 +533,62 @@ TEST_F(UploadTest, AConversionRequestWithoutACompleteAnswerIsNoFailedUpload)
     EXPECT_EQ(boxes[1], LangText(1590));
 }
 
-// A name with an apostrophe (O'Neil's folder) is refused by the uploader without any
-// result: the person is told at once, and nothing is started.
-TEST_F(UploadTest, ACopyNameTheUploaderRefusesIsToldAndStartsNothing)
+// A student's name with an apostrophe or a comma (the demo's "O'Neil Dana") is no
+// reason to refuse the hand-in: the copy, whose name is the program's own choice, is
+// named so that the real uploader takes it, the student's id kept, and its number goes
+// on from the folder's own, so that a second recording follows the first.
+TEST_F(UploadTest, ANameWithAnApostropheOrACommaIsHandedInUnderANameTheUploaderTakes)
 {
-    config.m_szUserName = L"O'Neil";
-    CTapewright::Initialize(config);
-    fs::create_directories(server.Root() / "DocFiles" / "_NOTE_" / "teacher01" / "O'Neil(stu01)_teacher01");
+    UseTheRealUploader();
+    HttpServer http;
+    ASSERT_TRUE(http.Running()) << http.Error();
+    const GateSettings gate(http);
+    config.m_szStorageAddr = L"127.0.0.1";
+    const struct {
+        const wchar_t* name;
+        const char* folder;
+        const char* handedIn;
+    } cases[] = {
+        {L"O'Neil Dana", "O'Neil Dana(stu01)_teacher01", "O\u2019Neil Dana(stu01)"},
+        {L"Kim, Dana", "Kim, Dana(stu01)_teacher01", "Kim\uFF0C Dana(stu01)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        config.m_szUserName = c.name;
+        CTapewright::Initialize(config);
+        const fs::path folder = server.Root() / "DocFiles" / "_NOTE_" / "teacher01" / c.folder;
+        fs::create_directories(folder);
+        // One row in the listing: the browser is answered once the listing is complete.
+        TestFolder::Write(folder / "notes.txt_teacher01", "notes");
+        for (const int number : {1, 2}) {
+            const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 1, std::chrono::seconds(60));
+            ASSERT_EQ(boxes.size(), 1u) << "the question only, no refusal, no failure: " << platform::ToUtf8(boxes.back());
+            const std::string handedIn = std::string(c.handedIn) + "-" + std::to_string(number) + ".mp4";
+            EXPECT_EQ(TestFolder::Read(folder / handedIn), "recorded") << handedIn;
+        }
+    }
+}
+
+// The copy's name is made without an apostrophe or a comma, but the upload folder may
+// hold one (a user's folder named so): the uploader would refuse the path without a
+// result, so the person is told at once, and nothing is started.
+TEST_F(UploadTest, AnUploadFolderTheUploaderRefusesIsToldAndStartsNothing)
+{
+    const std::string common = std::getenv("VARSK_COMMON_APPDATA");
+    TestFolder shared;
+    const fs::path refused = shared / "O'Neil's data";
+    // The file-sharing kit's account comes along: its settings lie in the same folder.
+    fs::create_directories(refused / "FileClient");
+    fs::copy_file(fs::path(common) / "FileClient" / "fileclient.ini", refused / "FileClient" / "fileclient.ini");
+    ::setenv("VARSK_COMMON_APPDATA", refused.c_str(), 1);
     ::setenv("REELPOST_MODE", "OK", 1);
-    const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 0, std::chrono::seconds(20));
+    const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 4, std::chrono::seconds(20));
+    ::setenv("VARSK_COMMON_APPDATA", common.c_str(), 1);
+    const fs::path copy = refused / "VARSK_ZEPHA" / "TempUpload" / "Kim(stu01)-13.mp4";
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1813).c_str(), L"O'Neil(stu01)-1.mp4"));
+    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1813).c_str(), platform::FromUtf8(copy.string()).c_str()));
     EXPECT_FALSE(fs::exists(program / "args")) << "the uploader started";
-    EXPECT_FALSE(fs::exists(Copy().parent_path() / "O'Neil(stu01)-1.mp4")) << "the copy stayed";
+    EXPECT_FALSE(fs::exists(copy)) << "the copy stayed";
 }
 
 TEST_F(UploadTest, AResultFileThatCannotBeWrittenStartsNoUpload)

@@ -2,12 +2,18 @@
 // end while it records: a tutor starts a recording with Ctrl+F1, as a person does, and
 // the program gets SIGTERM (a logout). It ends within a few seconds without a question
 // waiting for a person, leaves a recording that plays, keeps it for its hand-in, and
-// the next start offers that hand-in.
+// the next start offers that hand-in. And asked to end while a box of the main window
+// waits for the tutor (the upload question after Ctrl+F3, the close question of the
+// window manager's close button): the box ends unanswered and the program ends cleanly,
+// keeping the recording whose hand-in was being asked about.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +27,7 @@
 #include "testing/TestFolder.h"
 
 // Xlib's macros (None, Bool, Status) would break the headers before it.
-#include "testing/XTestInput.h"
+#include "inkvale/tests/XDesk.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -41,13 +47,59 @@ protected:
 
     static std::vector<std::string> TutorSwitches() { return TutorSwitchLine(ClassroomServer::Shared().Port()); }
     fs::path RecordFolder() const { return m_folders.Documents() / "VELQUOR" / "record"; }
-    fs::path Recording() const
+    // A recording in the record folder that is not one of `known`; empty when none is.
+    fs::path Recording(const std::set<fs::path>& known = {}) const
     {
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(RecordFolder(), error))
-            if (entry.path().extension() == ".mp4")
+            if (entry.path().extension() == ".mp4" && !known.contains(entry.path()))
                 return entry.path();
         return {};
+    }
+    std::set<fs::path> Recordings() const
+    {
+        std::set<fs::path> found;
+        for (fs::path known; !(known = Recording(found)).empty();)
+            found.insert(known);
+        return found;
+    }
+    std::string KeptHandIns() const { return TestFolder::Read(m_folders.Local() / "Inkvale" / "handins.ini"); }
+    // The tutor's recordings are named by the program, in its record folder.
+    void NameRecordingsAutomatically() const
+    {
+        fs::create_directories(m_folders.Documents() / "VELQUOR");
+        TestFolder::Write(m_folders.Documents() / "VELQUOR" / "client.yol", "[OPTION]\nrecord.auto_save=1\n");
+    }
+    // Ctrl+F1 starts a recording (on its release); a person who sees nothing happen
+    // presses it again. The new recording's file; empty when none started.
+    fs::path StartRecordingWithTheHotkey(XTestInput& person) const
+    {
+        const std::set<fs::path> before = Recordings();
+        fs::path recording;
+        for (int tries = 0; tries < 3 && recording.empty(); ++tries) {
+            person.Key(XK_F1, {XK_Control_L});
+            PollUntil([&] { return !(recording = Recording(before)).empty(); }, 10s);
+        }
+        return recording;
+    }
+    // The next start offers the kept recording as the stop button does: here, with
+    // nobody to answer (no display), the question is answered No and the offer is not
+    // made again.
+    void ExpectTheNextStartOffers(const fs::path& recording)
+    {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ProgramChild next("Inkvale", TutorSwitches(), m_folder / "next.err");
+        ASSERT_TRUE(next.Spawned());
+        const std::string question =
+            "modal message box answered 7 without an answerer: Upload the recorded video to the assignment folder?";
+        EXPECT_TRUE(PollUntil(
+            [&] { return TestFolder::Read(m_folder / "next.err").find(question) != std::string::npos; }, 60s))
+            << TestFolder::Read(m_folder / "next.err");
+        EXPECT_TRUE(next.Alive());
+        EXPECT_EQ(KeptHandIns().find(recording.string()), std::string::npos);
+        next.Terminate();
+        EXPECT_EQ(next.Ending(), "exit 0");
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
 
     PrivateFolders m_folders;
@@ -60,9 +112,7 @@ TEST_F(SignalRecordingRun, SigtermDuringARecordingEndsWithoutAQuestionAndTheNext
     ASSERT_TRUE(rig.Ready()) << rig.Error();
     XTestInput person(rig.xvfb.Display());
     ASSERT_TRUE(person.Connected());
-    // The tutor's recordings are named by the program, in its record folder.
-    fs::create_directories(m_folders.Documents() / "VELQUOR");
-    TestFolder::Write(m_folders.Documents() / "VELQUOR" / "client.yol", "[OPTION]\nrecord.auto_save=1\n");
+    NameRecordingsAutomatically();
 
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ProgramChild program("Inkvale", TutorSwitches(), m_folder / "first.err");
@@ -70,15 +120,8 @@ TEST_F(SignalRecordingRun, SigtermDuringARecordingEndsWithoutAQuestionAndTheNext
     const auto window = person.WaitForWindow("Inkvale", 60s);
     ASSERT_TRUE(window) << TestFolder::Read(m_folder / "first.err");
 
-    // Ctrl+F1 starts the recording (on its release); a person who sees nothing happen
-    // presses it again.
-    bool started = false;
-    for (int tries = 0; tries < 3 && !started; ++tries) {
-        person.Key(XK_F1, {XK_Control_L});
-        started = PollUntil([&] { return !Recording().empty(); }, 10s);
-    }
-    ASSERT_TRUE(started) << "Ctrl+F1 started no recording:\n" << TestFolder::Read(m_folder / "first.err");
-    const fs::path recording = Recording();
+    const fs::path recording = StartRecordingWithTheHotkey(person);
+    ASSERT_FALSE(recording.empty()) << "Ctrl+F1 started no recording:\n" << TestFolder::Read(m_folder / "first.err");
     // Some seconds of lecture: the file grows as the recorder writes.
     ASSERT_TRUE(PollUntil(
         [&] {
@@ -101,24 +144,87 @@ TEST_F(SignalRecordingRun, SigtermDuringARecordingEndsWithoutAQuestionAndTheNext
     EXPECT_NE(info.Find("video"), nullptr);
     EXPECT_NE(info.Find("audio"), nullptr);
     // Kept for its hand-in.
-    const std::string kept = TestFolder::Read(m_folders.Local() / "Inkvale" / "handins.ini");
+    const std::string kept = KeptHandIns();
     EXPECT_NE(kept.find(recording.string()), std::string::npos) << kept;
+    ExpectTheNextStartOffers(recording);
+    ::unsetenv("QT_QPA_PLATFORM");
+}
 
-    // The next start offers it as the stop button does: here, with nobody to answer (no
-    // display), the question is answered No and the offer is not made again.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ProgramChild next("Inkvale", TutorSwitches(), m_folder / "next.err");
-    ASSERT_TRUE(next.Spawned());
-    const std::string question =
-        "modal message box answered 7 without an answerer: Upload the recorded video to the assignment folder?";
-    EXPECT_TRUE(PollUntil([&] { return TestFolder::Read(m_folder / "next.err").find(question) != std::string::npos; },
-                          60s))
-        << TestFolder::Read(m_folder / "next.err");
-    EXPECT_TRUE(next.Alive());
-    EXPECT_EQ(TestFolder::Read(m_folders.Local() / "Inkvale" / "handins.ini").find(recording.string()),
-              std::string::npos);
-    next.Terminate();
-    EXPECT_EQ(next.Ending(), "exit 0");
+// A box of the main window is open when the program is asked to end: the upload
+// question after a recording stopped with Ctrl+F3, or the close question that the
+// window manager's close button asks. The box ends unanswered, the program ends within
+// the 10 s a logout gives it, with exit 0, and the recording whose hand-in question was
+// open is kept; the next start offers it.
+TEST_F(SignalRecordingRun, ABoxOpenWhenAskedToEndEndsUnansweredAndTheProgramEndsCleanly)
+{
+    enum class Box { UploadQuestion, CloseQuestion };
+    const struct {
+        Box box;
+        int signal;
+        const char* name;
+    } cases[] = {
+        {Box::UploadQuestion, SIGTERM, "upload question, SIGTERM"},
+        {Box::CloseQuestion, SIGTERM, "close question, SIGTERM"},
+        {Box::CloseQuestion, SIGINT, "close question, SIGINT"},
+        {Box::UploadQuestion, SIGHUP, "upload question, SIGHUP"},
+    };
+    RecordingRig rig(1280, 800);
+    ASSERT_TRUE(rig.Ready()) << rig.Error();
+    XDesk person(rig.xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    NameRecordingsAutomatically();
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path errors = m_folder / ("run" + std::to_string(++run) + ".err");
+        ProgramChild program("Inkvale", TutorSwitches(), errors);
+        ASSERT_TRUE(program.Spawned());
+        const auto window =
+            person.WaitForWindow("Inkvale", 60s, [](const XTestInput::WindowPlace& w) { return w.width >= 1000; });
+        ASSERT_TRUE(window) << TestFolder::Read(errors);
+
+        fs::path recording;
+        std::string question;
+        if (c.box == Box::UploadQuestion) {
+            recording = StartRecordingWithTheHotkey(person);
+            ASSERT_FALSE(recording.empty()) << "Ctrl+F1 started no recording:\n" << TestFolder::Read(errors);
+            ASSERT_TRUE(PollUntil(
+                [&] {
+                    std::error_code error;
+                    return fs::file_size(recording, error) > 0;
+                },
+                30s))
+                << "the recording does not grow";
+            person.Key(XK_F3, {XK_Control_L});
+            question = "message box ended unanswered (7), the program is ending: "
+                       "Upload the recorded video to the assignment folder?";
+        } else {
+            person.AskToClose(window->id);
+            question = "message box ended unanswered (2), the program is ending: Do you want to close the program?";
+        }
+        // The question shows as a box of its own over the main window.
+        const auto box = person.WaitForWindow(
+            "Inkvale", 30s, [](const XTestInput::WindowPlace& w) { return w.title == "Inkvale" && w.width < 1000; });
+        ASSERT_TRUE(box) << "no question shows:\n" << TestFolder::Read(errors);
+
+        program.Signal(c.signal);
+        EXPECT_NE(program.Wait(10s), -1) << "the program did not end within 10 s:\n" << TestFolder::Read(errors);
+        EXPECT_EQ(program.Ending(), "exit 0") << TestFolder::Read(errors);
+        const std::string said = TestFolder::Read(errors);
+        EXPECT_NE(said.find(question), std::string::npos) << said;
+        if (c.box == Box::UploadQuestion) {
+            EXPECT_NE(KeptHandIns().find(recording.string()), std::string::npos) << KeptHandIns();
+            if (c.signal == SIGTERM)
+                ExpectTheNextStartOffers(recording);
+        }
+        // Each case starts with nothing kept: a kept recording would be offered at the start.
+        std::error_code ignored;
+        fs::remove(m_folders.Local() / "Inkvale" / "handins.ini", ignored);
+        if (HasFatalFailure())
+            break;
+    }
     ::unsetenv("QT_QPA_PLATFORM");
 }
 

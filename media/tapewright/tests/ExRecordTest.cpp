@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "media/tapewright/CExRecordClient.h"
 #include "media/tapewright/ExRecordProtocol.h"
@@ -232,6 +234,57 @@ TEST(ExRecordClient, CommandsAnswerOneOnlyWhenTheRecorderConfirmsThem)
         Tapewright_DeleteExRecoder(h);
     }
     EXPECT_TRUE(ProbeMedia(folder / "whole.avi").readable);
+}
+
+// A recorder program that is stopped (SIGSTOP: alive, its socket open, never answering)
+// holds nobody, while it records and before it does: start, pause, resume and stop
+// answer 0 within the command wait, as for a recorder that is gone, and deleting the
+// client ends its process within the command and exit waits.
+TEST(ExRecordClient, AStoppedRecorderAnswersZeroWithinItsWaits)
+{
+    using std::chrono::milliseconds;
+    const RecorderWaits waits{milliseconds(800), milliseconds(1500)};
+    SetRecorderWaits(waits);
+    // Beyond the wait: the time a loaded machine may take to notice it has passed.
+    const milliseconds slack(1500);
+    QWidget host;
+    TestFolder folder;
+    BITMAPINFO format = Format(160, 120, 32);
+    const auto timed = [](const std::function<int()>& call) {
+        const auto start = std::chrono::steady_clock::now();
+        const int answer = call();
+        return std::pair{answer, std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start)};
+    };
+    for (const bool recording : {true, false}) {
+        SCOPED_TRACE(recording ? "stopped while it records" : "stopped before a recording");
+        void* h = Tapewright_CreateExRecoder(&host, 0);
+        ASSERT_TRUE(h);
+        auto* client = static_cast<CExRecordClient*>(h);
+        ASSERT_TRUE(PumpUntil([&] { return client->RecorderStatus() == 0; }, std::chrono::seconds(15)));
+        if (recording)
+            ASSERT_EQ(Tapewright_StartExRecord(h, &format, (folder / "stopped.avi").wstring().c_str()), 1);
+        const pid_t recorder = client->RecorderProcess();
+        ASSERT_EQ(::kill(recorder, SIGSTOP), 0);
+
+        const std::pair<const char*, std::function<int()>> calls[] = {
+            {"pause", [&] { return Tapewright_PauseExRecord(h); }},
+            {"resume", [&] { return Tapewright_ResumeExRecord(h); }},
+            {"stop", [&] { return Tapewright_StopExRecord(h); }},
+            {"start", [&] { return Tapewright_StartExRecord(h, &format, (folder / "again.avi").wstring().c_str()); }},
+        };
+        for (const auto& [name, call] : calls) {
+            const auto [answer, took] = timed(call);
+            EXPECT_EQ(answer, 0) << name;
+            EXPECT_LT(took, waits.command + slack) << name << " waited " << took.count() << " ms";
+        }
+        const auto [ignored, deleting] = timed([&] {
+            Tapewright_DeleteExRecoder(h);
+            return 0;
+        });
+        EXPECT_LT(deleting, waits.command + waits.exit + slack) << "the delete waited " << deleting.count() << " ms";
+        EXPECT_EQ(::kill(recorder, 0), -1) << "the recorder's process is still there";
+    }
+    SetRecorderWaits({});
 }
 
 TEST(ExRecordClient, NullHandlesAndParentlessClientsAreRefused)

@@ -216,6 +216,42 @@ TEST(ModalService, ScopedAnswerersNestAndRestore)
     SetModalAnswerer({});
 }
 
+// What tears down the windows under a box waits until no box runs: asked inside a box
+// opened by another box (a dialog, a message box, a file prompt), it runs once the
+// outermost has returned, before its caller goes on; with no box, at once.
+TEST(ModalService, AnActionAfterModalsWaitsForTheOutermostRequest)
+{
+    std::vector<std::string> steps;
+    const auto after = [&steps] { AfterModals([&steps] { steps.push_back("action"); }); };
+    after();
+    EXPECT_EQ(steps, std::vector<std::string>{"action"}) << "no box runs: at once";
+
+    for (const ModalRequest::Kind inner : {ModalRequest::Kind::MessageBox, ModalRequest::Kind::SaveFile}) {
+        steps.clear();
+        int depth = 0;
+        ScopedModalAnswerer answer([&](ModalRequest&) {
+            if (++depth == 1) {
+                if (inner == ModalRequest::Kind::MessageBox) {
+                    MessageBox(nullptr, L"inner", L"", MB_OK);
+                } else {
+                    ModalRequest prompt;
+                    prompt.kind = inner;
+                    PromptFileName(nullptr, prompt);
+                }
+                steps.push_back("inner returned");
+            } else {
+                after();
+            }
+            return IDOK;
+        });
+        QDialog outer;
+        RunModal(outer);
+        steps.push_back("outer returned");
+        EXPECT_EQ(steps, (std::vector<std::string>{"inner returned", "action", "outer returned"}))
+            << (inner == ModalRequest::Kind::MessageBox ? "message box" : "file prompt");
+    }
+}
+
 TEST(ModalService, CancelTryContinueAndButtonsWithTheirOwnTexts)
 {
     // Clicking each button gives its own result.
