@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <ctime>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "platform/FileOps.h"
+#include "platform/Guarded.h"
 #include "platform/PathText.h"
 
 namespace platform::profile {
@@ -35,8 +35,7 @@ constexpr auto kLongestLockPause = std::chrono::milliseconds(2);
 constexpr std::string_view kTemporaryLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::size_t kTemporaryTail = 6;
 
-std::mutex g_seamsLock;
-FileSeams g_seams;
+platform::Guarded<FileSeams> g_seams;
 
 void Reached(const FileSeams& seams, FileStep step)
 {
@@ -197,17 +196,9 @@ bool ReadFrom(int fd, std::size_t expected, std::string& bytes)
 
 }  // namespace
 
-FileSeams GetFileSeams()
-{
-    std::lock_guard lock(g_seamsLock);
-    return g_seams;
-}
+FileSeams GetFileSeams() { return g_seams.Get(); }
 
-void SetFileSeams(const FileSeams& seams)
-{
-    std::lock_guard lock(g_seamsLock);
-    g_seams = seams;
-}
+void SetFileSeams(const FileSeams& seams) { g_seams.Set(seams); }
 
 FileIdentity FileIdentity::Of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
 

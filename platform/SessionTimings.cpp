@@ -1,25 +1,16 @@
 #include "platform/SessionTimings.h"
 
-#include <mutex>
+#include "platform/Guarded.h"
 
 namespace platform {
 namespace {
 
-std::mutex g_timingsLock;
-SessionTimings g_timings;
+platform::Guarded<SessionTimings> g_timings;
 
 }  // namespace
 
-SessionTimings GetSessionTimings()
-{
-    std::lock_guard lock(g_timingsLock);
-    return g_timings;
-}
+SessionTimings GetSessionTimings() { return g_timings.Get(); }
 
-void SetSessionTimings(const SessionTimings& timings)
-{
-    std::lock_guard lock(g_timingsLock);
-    g_timings = timings;
-}
+void SetSessionTimings(const SessionTimings& timings) { g_timings.Set(timings); }
 
 }  // namespace platform

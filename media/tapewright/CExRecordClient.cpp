@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "media/tapewright/ExRecordProtocol.h"
+#include "platform/Guarded.h"
 #include "platform/SpecialFolders.h"
 #include "platform/ui/ModalService.h"
 
@@ -17,22 +18,13 @@ extern char** environ;
 
 namespace {
 
-std::mutex g_waitsMutex;
-RecorderWaits g_waits;
+platform::Guarded<RecorderWaits> g_waits;
 
 }  // namespace
 
-RecorderWaits GetRecorderWaits()
-{
-    std::lock_guard lock(g_waitsMutex);
-    return g_waits;
-}
+RecorderWaits GetRecorderWaits() { return g_waits.Get(); }
 
-void SetRecorderWaits(const RecorderWaits& waits)
-{
-    std::lock_guard lock(g_waitsMutex);
-    g_waits = waits;
-}
+void SetRecorderWaits(const RecorderWaits& waits) { g_waits.Set(waits); }
 
 bool CMngrProcess::Start(const std::string& program, const std::string& commandLine)
 {
