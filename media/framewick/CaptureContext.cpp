@@ -348,6 +348,8 @@ bool CaptureContext::Stop()
     if (IsState(m_state, CaptureState::Stopped))
         return false;
     m_state = static_cast<int>(CaptureState::Stopping);
+    const MonoClock::time_point stoppedAt = MonoClock::now();
+    const bool recorded = m_captureThread.joinable();
     if (m_captureThread.joinable())
         m_captureThread.join();
     m_sound.reset();
@@ -362,6 +364,17 @@ bool CaptureContext::Stop()
     if (m_writerThread.joinable())
         m_writerThread.join();
     m_free.clear();
+    // The picture lasts until the stop, as the sound does: frames the grabber did not
+    // take at the end (it or the writer fell behind on a busy machine) stand as empty
+    // entries, which players show as the frame before.
+    if (m_writer && error == kNoError && fps > 0 && recorded) {
+        std::lock_guard lock(m_soundMutex);
+        const auto paused = m_pausedFor + (m_pausedAt ? stoppedAt - *m_pausedAt : MonoClock::duration::zero());
+        const double seconds = std::chrono::duration<double>(stoppedAt - m_recordStart - paused).count();
+        const auto due = static_cast<std::int64_t>(seconds * fps) + 1;  // the frame showing at the stop
+        if (seconds > 0 && due > m_writer->VideoFrames() && !m_writer->WriteVideo(due - 1, nullptr, 0, false))
+            error = kVideoWrite;
+    }
     // The sound ends with the picture: what the device had not delivered by the stop
     // (on a busy machine up to two buffers lag behind) is silence.
     if (m_writer && error == kNoError && fps > 0) {
