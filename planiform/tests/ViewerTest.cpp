@@ -270,24 +270,6 @@ TEST_F(ViewerTest, DiscussionShareStoresOnlyIntoTheShownDocument)
     EXPECT_EQ(ContentOf(owner, L"own.ggb"), ownBefore) << "the teacher's own document is never overwritten";
 }
 
-// The page's process dies (as it does when it runs out of memory): the user is told,
-// and the page comes back with the shown document as last stored, ready for more.
-TEST_F(ViewerTest, APageWhoseProcessDiesIsReportedAndReloadedWithTheStoredDocument)
-{
-    CGGBViewerDlg* viewer = Show();
-    ASSERT_NE(viewer, nullptr);
-    const stGGB_USER* common = nullptr;
-    ASSERT_NO_FATAL_FAILURE(ShareAPoint(*viewer, common));
-
-    const qint64 pid = pagetest::EngineView(*viewer->PageHost())->page()->renderProcessPid();
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !answers.boxes.empty(); }, pagetest::kPageWait)) << "the user is told";
-    EXPECT_TRUE(PumpUntil([&] { return Items(*viewer) == QStringLiteral("P"); }, pagetest::kPageWait));
-    ASSERT_TRUE(Input(*viewer, L"Q = (3, 4)"));
-    EXPECT_EQ(Items(*viewer), QStringLiteral("P,Q"));
-}
-
 // The share hands on whatever the page's value holds: text that is no document the
 // program would open (as a script in the page could put there) never replaces the
 // stored document.
@@ -310,6 +292,24 @@ TEST_F(ViewerTest, OnlyDocumentsReachTheSharedDocument)
         ASSERT_TRUE(PumpUntil([&] { return viewer->PageHost()->GetLastValue() == value; }, pagetest::kPageWait));
         EXPECT_EQ(ContentOf(common, L"a.ggb"), drawn);
     }
+}
+
+// The page's process dies (as it does when it runs out of memory): the user is told,
+// and the page comes back with the shown document as last stored, ready for more.
+TEST_F(ViewerTest, APageWhoseProcessDiesIsReportedAndReloadedWithTheStoredDocument)
+{
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+    const stGGB_USER* common = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShareAPoint(*viewer, common));
+
+    const qint64 pid = pagetest::EngineView(*viewer->PageHost())->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !answers.boxes.empty(); }, pagetest::kPageWait)) << "the user is told";
+    EXPECT_TRUE(PumpUntil([&] { return Items(*viewer) == QStringLiteral("P"); }, pagetest::kPageWait));
+    ASSERT_TRUE(Input(*viewer, L"Q = (3, 4)"));
+    EXPECT_EQ(Items(*viewer), QStringLiteral("P,Q"));
 }
 
 // Hostile .ggb files opened as a person opens them (also documents whose expressions
