@@ -1,6 +1,7 @@
 #include "inkvale/shell/InkvaleApp.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <clocale>
 
@@ -62,19 +63,39 @@ BOOL CInkvaleApp::InitInstance()
     InitSkinResources();
     InitUserFolders(m_config);
     RegisterFileClientKit();
-    if (!m_mainWnd.Create())
-        return FALSE;
     // Asked to end (a logout, Ctrl+C, a closed terminal): the run ends without a
     // question, a running recording finished and kept for its hand-in at the next start.
+    // The signals are taken before the main window is made: it shows, and may ask a
+    // question, while it is still being made. A signal then ends every box unanswered,
+    // and the run ends from its own event loop once the window is made, never from a
+    // loop inside its making.
+    m_starting = true;
+    m_quitAsked = false;
     platform::HandleQuitSignals(qApp, [this](int) {
-        if (CInkvaleDlg* dlg = m_mainWnd.MainDialog()) {
-            dlg->CloseOnSignal();
-        } else {
+        if (m_starting) {
+            m_quitAsked = true;
             platform::EndModalsUnanswered();
-            QApplication::quit();
+        } else {
+            EndOnSignal();
         }
     });
+    const BOOL created = m_mainWnd.Create();
+    m_starting = false;
+    if (!created)
+        return FALSE;
+    if (m_quitAsked)
+        QTimer::singleShot(0, qApp, [this] { EndOnSignal(); });
     return TRUE;
+}
+
+void CInkvaleApp::EndOnSignal()
+{
+    if (CInkvaleDlg* dlg = m_mainWnd.MainDialog()) {
+        dlg->CloseOnSignal();
+    } else {
+        platform::EndModalsUnanswered();
+        QApplication::quit();
+    }
 }
 
 bool CInkvaleApp::TakeInstanceLock()

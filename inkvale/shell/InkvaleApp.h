@@ -44,11 +44,16 @@ public:
 
 private:
     bool TakeInstanceLock();
+    // Ends the run on a signal to end: the main dialog finishes what it must keep.
+    void EndOnSignal();
 
     std::vector<std::wstring> m_args;
     platform::NamedMutex m_instanceLock;
     CClientConfig m_config;
     ShellContext m_context;
     CInkvaleWnd m_mainWnd;
+    // While the main window is made, a signal to end is only noted (see InitInstance).
+    bool m_starting = false;
+    bool m_quitAsked = false;
     int m_exitCode = 0;
 };
