@@ -113,6 +113,14 @@ TEST_F(MarkscanTest, StudentLoadsATestAndItsPaper)
     EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "paper.pdf"), "%PDF-1.4 site paper 31");
 }
 
+// Puts `paper` where the site's test keeps it on `partner`, and points the site there.
+void OfferPaper(const FtpServer& partner, const std::string& paper)
+{
+    fs::create_directories((partner.Root() / demo::kSitePaper).parent_path());
+    TestFolder::Write(partner.Root() / demo::kSitePaper, paper);
+    Markscan_SetSite(demo::kSiteKey, partner.HostW().c_str(), partner.Port(), demo::kSiteWebRoot);
+}
+
 // A paper transfer that the server ends early with success (226): the paper is not
 // fetched when the server names its size (here only in a listing, SIZE is refused),
 // nor when nothing names a size and the paper does not read whole; a whole paper that
@@ -140,9 +148,7 @@ TEST_F(MarkscanTest, PaperThatDidNotArriveWholeIsNotFetched)
         options.sendBytes = c.sendBytes;
         FtpServer partner(options);
         ASSERT_TRUE(partner.Running()) << partner.Error();
-        fs::create_directories((partner.Root() / demo::kSitePaper).parent_path());
-        TestFolder::Write(partner.Root() / demo::kSitePaper, paper);
-        Markscan_SetSite(demo::kSiteKey, partner.HostW().c_str(), partner.Port(), demo::kSiteWebRoot);
+        OfferPaper(partner, paper);
         fs::create_directories(folders.BoardFiles());
         TestFolder::Write(folders.BoardFiles() / "paper.pdf", "an earlier paper");
         wchar_t buffer[MAX_PATH] = L"unchanged";
@@ -177,9 +183,7 @@ TEST_F(MarkscanTest, SlowPaperServersEndTheFetchAtItsDeadlineWhileTheWindowStays
         options.replyDelayMs = c.replyDelayMs;
         FtpServer partner(options);
         ASSERT_TRUE(partner.Running()) << partner.Error();
-        fs::create_directories((partner.Root() / demo::kSitePaper).parent_path());
-        TestFolder::Write(partner.Root() / demo::kSitePaper, paperfiles::WholePdf(467));
-        Markscan_SetSite(demo::kSiteKey, partner.HostW().c_str(), partner.Port(), demo::kSiteWebRoot);
+        OfferPaper(partner, paperfiles::WholePdf(467));
         wchar_t buffer[MAX_PATH] = L"unchanged";
         int result = -1;
         const auto start = std::chrono::steady_clock::now();
