@@ -31,7 +31,11 @@ constexpr int kMostReads = 4;
 // the others out for their whole wait.
 constexpr auto kFirstLockPause = std::chrono::microseconds(250);
 constexpr auto kLongestLockPause = std::chrono::milliseconds(2);
-// The characters mkostemp(3) fills its six X with.
+// A write's new file is ".<name>.profile-write-" and six of mkostemp(3)'s characters:
+// hidden, and marked as this layer's own, so that the sweep of abandoned ones can never
+// take a file of the person's (client.yol.backup, a dated copy) or another program's
+// save in progress (GLib and Qt write "<name>.XXXXXX" and rename it).
+constexpr std::string_view kTemporaryMarker = ".profile-write-";
 constexpr std::string_view kTemporaryLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::size_t kTemporaryTail = 6;
 
@@ -140,10 +144,19 @@ int OpenToLock(const std::string& target, bool& created)
     return fd;
 }
 
-bool IsTemporaryName(std::string_view entry, std::string_view name)
+// The name of a write's new file for the settings file `name`, before its tail.
+std::string TemporaryHead(std::string_view name)
 {
-    return entry.size() == name.size() + 1 + kTemporaryTail && entry.starts_with(name) && entry[name.size()] == '.' &&
-           entry.substr(name.size() + 1).find_first_not_of(kTemporaryLetters) == std::string_view::npos;
+    std::string head = ".";
+    head += name;
+    head += kTemporaryMarker;
+    return head;
+}
+
+bool IsTemporaryName(std::string_view entry, std::string_view head)
+{
+    return entry.size() == head.size() + kTemporaryTail && entry.starts_with(head) &&
+           entry.substr(head.size()).find_first_not_of(kTemporaryLetters) == std::string_view::npos;
 }
 
 // Removes the temporary files of writes to `target` that no writer holds any more:
@@ -152,14 +165,14 @@ bool IsTemporaryName(std::string_view entry, std::string_view name)
 // without locks nobody can tell).
 void RemoveAbandonedTemporaries(const std::string& target)
 {
-    const std::string_view name = FileNameOf(std::string_view(target));
+    const std::string head = TemporaryHead(FileNameOf(std::string_view(target)));
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(FolderOf(target).c_str()), ::closedir);
     if (!folder)
         return;
     const int at = ::dirfd(folder.get());
     while (const dirent* entry = ::readdir(folder.get())) {
         struct stat named {};
-        if (!IsTemporaryName(entry->d_name, name) || ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (!IsTemporaryName(entry->d_name, head) || ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(named.st_mode))
             continue;
         const int fd = ::openat(at, entry->d_name, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
@@ -311,7 +324,9 @@ int ReplaceFile(const std::string& target, const struct stat& like, std::string_
 {
     const FileSeams seams = GetFileSeams();
     RemoveAbandonedTemporaries(target);
-    std::string temporary = target + ".XXXXXX";
+    const std::string folder = FolderOf(target);
+    std::string temporary = (folder == "/" ? folder : folder + "/") +
+                            TemporaryHead(FileNameOf(std::string_view(target))) + "XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // O_EXCL, mode 0600
     if (fd < 0)
         return -1;

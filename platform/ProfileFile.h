@@ -111,10 +111,11 @@ private:
 // owner (where this process may) and mode of `like`, flushes it to disk and renames it
 // over `target`. The new file's descriptor, or -1 with the temporary file removed and
 // `target` untouched.
-// The temporary file, named `target` + "." + six letters or digits, is locked
-// (flock) while it exists, so that one whose writer died before it could rename or
-// remove it (killed, or the machine went down) is told from one still being written;
-// each call first removes those abandoned beside `target`. Called with the lock held.
+// The temporary file, named "." + the name of `target` + ".profile-write-" + six
+// letters or digits (a name only this layer makes), is locked (flock) while it exists,
+// so that one whose writer died before it could rename or remove it (killed, or the
+// machine went down) is told from one still being written; each call first removes
+// those abandoned beside `target`, and no other file. Called with the lock held.
 int ReplaceFile(const std::string& target, const struct stat& like, std::string_view bytes);
 
 }  // namespace platform::profile

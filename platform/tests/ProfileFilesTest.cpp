@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -350,12 +351,33 @@ TEST(ProfileFiles, AWriterStoppedHoldingTheLockCostsOthersARefusedWriteNeverAHan
     EXPECT_EQ(TestFolder::Read(path), before + "k=v\r\n");
 }
 
+namespace {
+
+// Whether another descriptor could take the lock of the file at `g_lockProbe` while a
+// write held it (-1: the write never reached that step).
+std::string g_lockProbe;
+int g_lockTakenBeside = -1;
+
+void ProbeLockWhenLocked(profile::FileStep step)
+{
+    if (step != profile::FileStep::Locked)
+        return;
+    const int fd = ::open(g_lockProbe.c_str(), O_RDONLY | O_CLOEXEC);
+    g_lockTakenBeside = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+    if (fd >= 0)
+        ::close(fd);
+}
+
+}  // namespace
+
 TEST(ProfileFiles, WritesGoThroughWhereTheLockNeedsTheFileOpenForWriting)
 {
     // A network file system emulates flock(2) by a byte-range lock, which fails with
-    // EBADF on a descriptor open for reading only.
+    // EBADF on a descriptor open for reading only: a write that locks on such a
+    // descriptor goes on without any lock, so the lock is checked, not only the write.
     profile::FileSeams seams;
     seams.lockNeedsWriting = true;
+    seams.reached = ProbeLockWhenLocked;
     const ScopedFileSeams networkLocks(seams);
     const struct {
         const char* name;
@@ -376,26 +398,32 @@ TEST(ProfileFiles, WritesGoThroughWhereTheLockNeedsTheFileOpenForWriting)
             TestFolder::Write(path, c.before);
             ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         }
+        g_lockProbe = path.string();
+        g_lockTakenBeside = -1;
         EXPECT_EQ(WritePrivateProfileStringW(L"A", L"k", L"2", W(path).c_str()), c.answer);
         EXPECT_EQ(TestFolder::Read(path), c.after);
         EXPECT_EQ(Entries(dir.Path()), 1u);
+        // A file this process may write is locked whatever the file system; a
+        // read-only one only where the process may open it for writing all the same.
+        if (c.answer)
+            EXPECT_EQ(g_lockTakenBeside, 0) << "the write held no lock another program would see";
     }
 }
 
 namespace {
 
-// The temporary files of writes to `file` in its folder: its name, a dot and six
-// letters or digits.
+// The temporary files of writes to `file` in its folder: a hidden name of the
+// layer's own, ".<name>.profile-write-" and six letters or digits.
 std::set<fs::path> TemporaryFilesOf(const fs::path& file)
 {
-    const std::string name = file.filename().string();
+    const std::string head = "." + file.filename().string() + ".profile-write-";
     std::set<fs::path> found;
     for (const auto& entry : fs::directory_iterator(file.parent_path())) {
         if (!entry.is_regular_file())
             continue;
         const std::string entryName = entry.path().filename().string();
-        if (entryName.size() == name.size() + 7 && entryName.starts_with(name + ".") &&
-            std::all_of(entryName.begin() + static_cast<std::ptrdiff_t>(name.size()) + 1, entryName.end(),
+        if (entryName.size() == head.size() + 6 && entryName.starts_with(head) &&
+            std::all_of(entryName.begin() + static_cast<std::ptrdiff_t>(head.size()), entryName.end(),
                         [](unsigned char c) { return std::isalnum(c); }))
             found.insert(entry.path());
     }
@@ -404,19 +432,32 @@ std::set<fs::path> TemporaryFilesOf(const fs::path& file)
 
 }  // namespace
 
-TEST(ProfileFiles, AWriteRemovesWhatKilledWritersLeftButNotWhatLiveOnesWrite)
+TEST(ProfileFiles, AWriteRemovesWhatKilledWritersLeftAndNothingElse)
 {
     TestFolder dir;
     TestFolder logs;
     const fs::path path = dir / "client.yol";
     TestFolder::Write(path, "[OPTION]\r\nrecord.path=/home/kim\r\n");
     const std::wstring file = W(path);
-    // Names near that of a temporary file, and one that is no file: they all stay.
-    const char* const others[] = {"client.yol.bak", "client.yol.Ab3dE", "client.yol.Ab3dEf7", "client.yol-Ab3dEf",
-                                  "client.yol.Ab_dEf", "other.ini.Ab3dEf", "client.yo.Ab3dEf"};
+    // The person's copies and other programs' files beside the settings, many of them
+    // the settings file's name, a dot and six letters or digits: they all stay, and so
+    // does a folder of the layer's own name form.
+    const char* const others[] = {"client.yol.backup", "client.yol.BACKUP", "client.yol.rpmnew", "client.yol.pacnew",
+                                  "client.yol.240515", "client.yol.sample",  "client.yol.before", "client.yol.orig01",
+                                  "client.yol.bak",    "client.yol.Ab3dE",   "client.yol-Ab3dEf", "other.ini.Ab3dEf",
+                                  "handins.ini.backup", ".client.yol.profile-write-Ab3dE",
+                                  ".other.ini.profile-write-Ab3dEf", "client.yol.profile-write-Ab3dEf"};
     for (const char* name : others)
         TestFolder::Write(dir / name, "[KEEP]\r\n");
-    fs::create_directory(dir / "client.yol.Qw12Er");
+    fs::create_directory(dir / ".client.yol.profile-write-Qw12Er");
+
+    // Another program saving the same file the common way: its new file is written
+    // (not locked) under the settings file's name and six letters, and renamed after.
+    std::string foreign = (dir / "client.yol.XXXXXX").string();
+    const int foreignFd = ::mkstemp(foreign.data());
+    ASSERT_GE(foreignFd, 0);
+    const std::string foreignSave = "[OPTION]\r\nrecord.path=/home/park\r\n";
+    ASSERT_EQ(::write(foreignFd, foreignSave.data(), foreignSave.size()), static_cast<ssize_t>(foreignSave.size()));
 
     // A writer stopped with its new file whole beside the file it holds, which is then
     // replaced as an editor saves it: the next writer locks the new file and goes on
@@ -449,6 +490,7 @@ TEST(ProfileFiles, AWriteRemovesWhatKilledWritersLeftButNotWhatLiveOnesWrite)
     EXPECT_TRUE(fs::exists(liveFile)) << "what a live writer writes stays";
     EXPECT_EQ(ReadProfileString(file, L"OPTION", L"record.path"), L"/home/lee");
     EXPECT_EQ(ReadProfileString(file, L"OPTION", L"k"), L"v");
+    EXPECT_EQ(WritePrivateProfileStringW(L"UPLOAD", L"k", L"v", W(dir / "handins.ini").c_str()), TRUE);
 
     // Killed too, the stopped writer's file goes with the next write.
     live.Signal(SIGKILL);
@@ -457,8 +499,14 @@ TEST(ProfileFiles, AWriteRemovesWhatKilledWritersLeftButNotWhatLiveOnesWrite)
     EXPECT_TRUE(TemporaryFilesOf(path).empty());
     for (const char* name : others)
         EXPECT_EQ(TestFolder::Read(dir / name), "[KEEP]\r\n") << name;
-    EXPECT_TRUE(fs::is_directory(dir / "client.yol.Qw12Er"));
-    EXPECT_EQ(Entries(dir.Path()), std::size(others) + 2);
+    EXPECT_TRUE(fs::is_directory(dir / ".client.yol.profile-write-Qw12Er"));
+
+    // The other program's save goes through after all those writes.
+    EXPECT_EQ(::fsync(foreignFd), 0);
+    EXPECT_EQ(::close(foreignFd), 0);
+    EXPECT_EQ(::rename(foreign.c_str(), path.c_str()), 0) << std::strerror(errno);
+    EXPECT_EQ(ReadProfileString(file, L"OPTION", L"record.path"), L"/home/park");
+    EXPECT_EQ(Entries(dir.Path()), std::size(others) + 3);
 }
 
 namespace {
