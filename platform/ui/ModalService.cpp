@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -39,6 +40,14 @@ const char* KindName(ModalRequest::Kind kind)
     case ModalRequest::Kind::SaveFile: return "save-file prompt";
     }
     return "request";
+}
+
+// A box the ending program closes for the person is a trace of the program's log (its
+// log file where the run names one), not a message on the terminal it was started from.
+void TraceEnding(ModalRequest::Kind kind, const std::wstring& text, const wchar_t* what, int answer)
+{
+    platform::LogWriteln(FALSE, L"modal %hs %s (%d), the program is ending: %s", KindName(kind), what, answer,
+                         text.c_str());
 }
 
 // True when nobody can be asked: no application, a platform without a display, or a
@@ -105,8 +114,7 @@ std::optional<int> AskInstead(ModalRequest& request, std::optional<int>& ended)
 {
     if (g_ended && OnGuiThread()) {
         const int answer = CancelAnswer(request);
-        std::fprintf(stderr, "modal %s answered %d, the program is ending: %s\n", KindName(request.kind), answer,
-                     ToUtf8(request.text.empty() ? request.caption : request.text).c_str());
+        TraceEnding(request.kind, request.text.empty() ? request.caption : request.text, L"answered", answer);
         return answer;
     }
     ModalAnswerer answerer = CurrentAnswerer();
@@ -193,8 +201,7 @@ void EndModalsUnanswered()
     const std::vector<OpenRequest*> open = g_open;
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         OpenRequest& request = **it;
-        std::fprintf(stderr, "modal %s ended unanswered (%d), the program is ending: %s\n", KindName(request.kind),
-                     request.cancel, ToUtf8(request.text).c_str());
+        TraceEnding(request.kind, request.text, L"ended unanswered", request.cancel);
         if (request.dialog)
             request.dialog->done(request.cancel);
     }
