@@ -317,7 +317,7 @@ TEST(ExRecordClient, AStoppedRecorderAnswersZeroWithinItsWaits)
             const auto start = std::chrono::steady_clock::now();
             const int answer = call();
             const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
-            EXPECT_FALSE(watch.End()) << "still waiting " << took.count() << " ms after the call: the recorder was killed";
+            EXPECT_FALSE(watch.End()) << "it answered only when the recorder was killed, after " << took.count() << " ms";
             return std::pair{answer, took};
         };
         const std::pair<const char*, std::function<int()>> calls[] = {
