@@ -664,19 +664,22 @@ TEST_F(UploadTest, EveryStudentsNameIsHandedInToTheListedFolderOrRefusedAloud)
                 if (entry.path().filename() != "notes.txt_teacher01")
                     handedIn.push_back(entry.path());
         }
+        const std::wstring question = LangText(1587);
         if (c.refusal == 0) {
-            ASSERT_EQ(boxes.size(), 1u) << "the question only: " << platform::ToUtf8(boxes.back());
-            ASSERT_EQ(handedIn.size(), 1u);
-            const std::wstring name = platform::FromUtf8(handedIn[0].filename().string());
-            EXPECT_EQ(name.substr(0, 20), c.name.substr(0, 20)) << handedIn[0];
-            EXPECT_EQ(name.substr(name.size() - 13), L"(stu01)-1.mp4") << handedIn[0];
-            EXPECT_EQ(TestFolder::Read(handedIn[0]), "recorded");
+            EXPECT_EQ(boxes, std::vector<std::wstring>{question}) << "no box but the question";
+            EXPECT_EQ(handedIn.size(), 1u);
+            for (const fs::path& file : handedIn) {
+                const std::wstring name = platform::FromUtf8(file.filename().string());
+                EXPECT_EQ(name.substr(0, 20), c.name.substr(0, 20)) << file;
+                EXPECT_EQ(name.substr(name.size() - 13), L"(stu01)-1.mp4") << file;
+                EXPECT_EQ(TestFolder::Read(file), "recorded");
+            }
         } else {
             const std::wstring what = c.refusal == 1863 ? notes : notes + folderName + L"\\";
-            ASSERT_EQ(boxes.size(), 2u);
             EXPECT_FALSE(LangText(c.refusal).empty());
-            EXPECT_EQ(boxes[1], platform::FormatW(LangText(c.refusal).c_str(), what.c_str(), recording.c_str()));
-            EXPECT_TRUE(handedIn.empty()) << handedIn[0];
+            EXPECT_EQ(boxes, (std::vector<std::wstring>{
+                                 question, platform::FormatW(LangText(c.refusal).c_str(), what.c_str(), recording.c_str())}));
+            EXPECT_TRUE(handedIn.empty()) << handedIn.size() << " files handed in";
             EXPECT_TRUE(!fs::exists(copies) || fs::is_empty(copies)) << "a copy was left in the upload folder";
             EXPECT_EQ(TestFolder::Read(program / "lesson.mp4"), "recorded");
         }
