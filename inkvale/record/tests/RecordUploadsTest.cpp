@@ -639,6 +639,9 @@ TEST_F(UploadTest, EveryStudentsNameIsHandedInToTheListedFolderOrRefusedAloud)
         // The folder's path is longer than the uploader takes.
         {std::wstring(230, L'B'), true, 1862},
         {std::wstring(200, L'A'), true, 0},
+        // The folder's path just fits, the copy's path in the upload folder would not: the
+        // copy's name is cut before the id.
+        {std::wstring(214, L'C'), true, 0},
         {std::wstring(70, L'\uD55C'), true, 0},
         {L"Park", false, 1863},
     };
@@ -677,8 +680,8 @@ TEST_F(UploadTest, EveryStudentsNameIsHandedInToTheListedFolderOrRefusedAloud)
         } else {
             const std::wstring what = c.refusal == 1863 ? notes : notes + folderName + L"\\";
             EXPECT_FALSE(LangText(c.refusal).empty());
-            EXPECT_EQ(boxes, (std::vector<std::wstring>{
-                                 question, platform::FormatW(LangText(c.refusal).c_str(), what.c_str(), recording.c_str())}));
+            const std::wstring refusal = platform::FormatW(LangText(c.refusal).c_str(), what.c_str(), recording.c_str());
+            EXPECT_EQ(boxes, (std::vector<std::wstring>{question, refusal}));
             EXPECT_TRUE(handedIn.empty()) << handedIn.size() << " files handed in";
             EXPECT_TRUE(!fs::exists(copies) || fs::is_empty(copies)) << "a copy was left in the upload folder";
             EXPECT_EQ(TestFolder::Read(program / "lesson.mp4"), "recorded");
