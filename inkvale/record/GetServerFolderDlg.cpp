@@ -72,12 +72,14 @@ int KindOf(const QTreeWidgetItem* item) { return item->data(kColName, kKindRole)
 
 CGetServerFolderDlg::CGetServerFolderDlg(std::wstring rootFolder, ServerFolderAccount account, QWidget* parent)
     : CCommonPopup(kTemplateId, parent),
+      m_strNoteFolder(rootFolder),
       m_strRootFolder(std::move(rootFolder)),
       m_strCurrentFolder(m_strRootFolder),
       m_strPrevFolder(m_strRootFolder),
       m_account(std::move(account)),
       m_list(this)
 {
+    m_findingMemberFolder = !IsOwnerUser();
     m_openTimer.setSingleShot(true);
     connect(&m_openTimer, &QTimer::timeout, this, [this] { OpenSessionOnce(); });
     connect(&m_list, &QTreeWidget::itemDoubleClicked, this,
@@ -87,6 +89,44 @@ CGetServerFolderDlg::CGetServerFolderDlg(std::wstring rootFolder, ServerFolderAc
 CGetServerFolderDlg::~CGetServerFolderDlg() { ReleaseClient(); }
 
 bool CGetServerFolderDlg::IsOwnerUser() const { return platform::EqualNoCase(m_account.userId, m_account.ownerId); }
+
+bool CGetServerFolderDlg::ChoosingMemberFolder() const
+{
+    return !IsOwnerUser() && platform::EqualNoCase(m_strCurrentFolder, m_strNoteFolder);
+}
+
+// The server names a student's folder "<name>(<id>)_<owner>"; ids compare without case,
+// as the login upper-cases them.
+bool CGetServerFolderDlg::IsMemberFolder(const std::wstring& display, const std::wstring& suffix) const
+{
+    const std::wstring id = L"(" + m_account.userId + L")";
+    return platform::EqualNoCase(suffix, m_account.ownerId) && display.size() >= id.size() &&
+           platform::EqualNoCase(std::wstring_view(display).substr(display.size() - id.size()), id);
+}
+
+void CGetServerFolderDlg::TakeMemberFolder(bool listed)
+{
+    if (!std::exchange(m_findingMemberFolder, false))
+        return;
+    const int rows = m_list.topLevelItemCount();
+    if (listed && rows == 1) {
+        // The member's folder is the browser's root: there is nothing above it to go to.
+        const QTreeWidgetItem* item = m_list.topLevelItem(0);
+        m_strRootFolder = m_strCurrentFolder + item->text(kColName).toStdWString() + L"_" +
+                          item->text(kColSuffix).toStdWString() + L"\\";
+        m_strCurrentFolder = m_strRootFolder;
+        m_strPrevFolder = m_strRootFolder;
+        platform::LogWriteln(FALSE, L"Root Folder => %s", m_strCurrentFolder.c_str());
+        RefreshServerList();
+        return;
+    }
+    if (listed && rows > 1)
+        return;  // the member picks one
+    platform::LogWriteln(FALSE, L"CGetServerFolderDlg => no folder of %s in %s", m_account.userId.c_str(),
+                         m_strNoteFolder.c_str());
+    m_ending = Ending::NoMemberFolder;
+    EndDialog(IDCANCEL);
+}
 
 void CGetServerFolderDlg::PreInitDialog()
 {
@@ -195,10 +235,10 @@ void CGetServerFolderDlg::Accept()
     // an upload name built from it could exist on the server.
     if (!m_listingFolder.empty() || IsBusy())
         return;
-    if (IsOwnerUser() && platform::EqualNoCase(m_strCurrentFolder, m_strRootFolder)) {
-        // The owner's root holds the students' folders: one selected is the folder the
-        // person means. It is opened, and taken once its listing has given its highest
-        // number.
+    if (platform::EqualNoCase(m_strCurrentFolder, m_strNoteFolder)) {
+        // The owner's folder holds the students' folders (for a member with several, the
+        // member's own): one selected is the folder the person means. It is opened, and
+        // taken once its listing has given its highest number.
         if (QTreeWidgetItem* folder = SelectedFolder()) {
             OpenRow(m_list.indexOfTopLevelItem(folder));
             m_acceptWhenListed = !m_listingFolder.empty();
@@ -271,6 +311,8 @@ void CGetServerFolderDlg::OnTransferEvent(int dispId, const kits::FileClientArgs
         // leaves the person in it.
         if (std::exchange(m_acceptWhenListed, false) && listed)
             Accept();
+        else if (ChoosingMemberFolder())
+            TakeMemberFolder(listed);
         break;
     }
     default:
@@ -312,6 +354,8 @@ void CGetServerFolderDlg::AddListItem(const kits::FileClientArgs& args)
     std::wstring display;
     std::wstring suffix;
     const int split = SplitAtLastUnderscore(name, display, suffix);
+    if (ChoosingMemberFolder() && (!split || !folder || !IsMemberFolder(display, suffix)))
+        return;
     if (!folder)
         m_nHighestNumber = std::max(m_nHighestNumber, ParseSequenceNumber(split ? display : name));
     if (!split || !platform::IsSafeName(display) || (folder && !platform::IsSafeName(suffix)))

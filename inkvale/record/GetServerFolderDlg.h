@@ -9,6 +9,13 @@
 // Entries are named "<display name>_<suffix>"; an entry whose name or parts could
 // lead out of the folder it is listed in (a separator, "..") is not listed, since the
 // names become server folders and local file names.
+//
+// The root is the class owner's note folder. The owner picks a student's folder there.
+// A member's own folder is the one the server lists there as "<name>(<member id>)_<owner>",
+// found by its id, not rebuilt from the display name (which may differ from the name the
+// folder was made with, or be cut short): a member sees only such folders, the only one
+// becomes the root at once, and among several the member picks one. Without one the
+// browser ends by itself and says why in Ending().
 #include <QTimer>
 
 #include <string>
@@ -41,6 +48,11 @@ public:
     static constexpr int kKindFile = 101;
     static constexpr int kKindParent = 102;
 
+    // How the browser ended: by the person, or by itself for a member without a folder
+    // in the owner's folder that the file server lists (a name that a server path cannot
+    // carry, such as one with a '\', is not listed).
+    enum class Ending { Person, NoMemberFolder };
+
     CGetServerFolderDlg(std::wstring rootFolder, ServerFolderAccount account, QWidget* parent = nullptr);
     ~CGetServerFolderDlg() override;
 
@@ -49,6 +61,7 @@ public:
     int HighestNumber() const { return m_nHighestNumber; }
     const std::wstring& ChosenMemberId() const { return m_strMemberId; }
     const std::wstring& CurrentFolder() const { return m_strCurrentFolder; }
+    Ending EndedBy() const { return m_ending; }
     CListCtrlContents& List() { return m_list; }
     const CStaticColorEx& PathLabel() const { return m_pathLabel; }
 
@@ -67,6 +80,12 @@ protected:
 
 private:
     bool IsOwnerUser() const;
+    // A member at the owner's note folder, where only the member's own folders show.
+    bool ChoosingMemberFolder() const;
+    bool IsMemberFolder(const std::wstring& display, const std::wstring& suffix) const;
+    // After the first listing of the owner's folder for a member: its only folder of the
+    // member's becomes the root, none ends the browser.
+    void TakeMemberFolder(bool listed);
     void OpenSessionOnce();
     void RefreshServerList();
     void UpdatePathLabel();
@@ -77,6 +96,7 @@ private:
     // The first selected row when it is a folder; none otherwise.
     QTreeWidgetItem* SelectedFolder() const;
 
+    std::wstring m_strNoteFolder;  // the owner's note folder, the root given
     std::wstring m_strRootFolder;
     std::wstring m_strCurrentFolder;
     std::wstring m_strPrevFolder;
@@ -87,6 +107,8 @@ private:
     // OK was pressed on a student's folder selected at the root: it is taken once its
     // listing is complete.
     bool m_acceptWhenListed = false;
+    bool m_findingMemberFolder = false;  // a member's browser before its first listing ended
+    Ending m_ending = Ending::Person;
     std::wstring m_strMemberId;
     std::wstring m_strMemberName;
     ServerFolderAccount m_account;

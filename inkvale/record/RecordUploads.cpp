@@ -35,6 +35,20 @@ constexpr UINT kRequestUnansweredText = 1590;
 // "The video cannot be handed in as '%s': the uploader takes no apostrophe (') or comma
 // (,) in a file name." with the copy's whole path.
 constexpr UINT kUnsendableNameText = 1813;
+// "The video is not handed in: the uploader cannot be given '%s', as it holds a double
+// quote ("). The recording stays at '%s' for a later hand-in."
+constexpr UINT kQuoteRefusedText = 1861;
+// "... the path of the folder '%s' is too long for the uploader ..." and the recording.
+constexpr UINT kFolderTooLongText = 1862;
+// "... no folder of yours that the file server can reach was found in '%s' ..." and the
+// recording.
+constexpr UINT kNoFolderText = 1863;
+
+// The uploader keeps at most this many characters of a path or a server folder it is
+// given; a longer one would be cut to another file or another folder.
+constexpr std::size_t kUploaderPathChars = 259;
+// A file name here and on the file server holds at most this many bytes.
+constexpr std::size_t kFileNameBytes = 255;
 
 // The boxes carry the program's caption ("/CAP:"), as its other boxes do.
 int ShowBox(QWidget* parent, const std::wstring& text, UINT style)
@@ -63,18 +77,43 @@ std::wstring UploadableName(std::wstring name)
     return name;
 }
 
-// The copy that Reelpost uploads: "<name>-<number>.<ext>" in the upload folder; empty
-// when it could not be made.
-std::wstring CopyForUpload(const std::wstring& source, const std::wstring& name, int number)
+// The path of the copy that Reelpost uploads: "<name>-<number>.<ext>" in the upload
+// folder. A name too long for a file name or for the uploader's path is cut before the
+// student's id in parentheses, which stays; empty when even that does not fit.
+std::wstring CopyPathFor(const std::wstring& source, const std::wstring& name, int number)
 {
-    const std::wstring folder = TempUploadFolder();
-    CreateDirectoryChain(folder.c_str());
-    const std::wstring copy = platform::FormatW(L"%s/%s-%d.%s", folder.c_str(), UploadableName(name).c_str(), number,
-                                                GetFileExtension(source).c_str());
+    const std::wstring folder = TempUploadFolder() + L"/";
+    const std::wstring tail = platform::FormatW(L"-%d.%s", number, GetFileExtension(source).c_str());
+    std::wstring base = UploadableName(name);
+    const std::size_t id = base.rfind(L'(');
+    const std::size_t kept = id == std::wstring::npos ? 0 : base.size() - id;
+    const auto fits = [&] {
+        return folder.size() + base.size() + tail.size() <= kUploaderPathChars &&
+               platform::ToUtf8(base + tail).size() <= kFileNameBytes;
+    };
+    while (!fits()) {
+        if (base.size() <= kept)
+            return {};
+        base.erase(base.size() - kept - 1, 1);
+    }
+    return folder + base + tail;
+}
+
+// The copy of `source` at `copy`, made with its folder; false when it could not be made.
+bool CopyForUpload(const std::wstring& source, const std::wstring& copy)
+{
+    CreateDirectoryChain(TempUploadFolder().c_str());
     std::error_code error;
     std::filesystem::copy_file(platform::ToUtf8(source), platform::ToUtf8(copy),
                                std::filesystem::copy_options::overwrite_existing, error);
-    return std::filesystem::exists(platform::ToUtf8(copy)) ? copy : std::wstring();
+    return std::filesystem::exists(platform::ToUtf8(copy));
+}
+
+// The hand-in cannot be made: the person is told why and where the recording stays.
+void ShowNotHandedIn(QWidget* window, UINT id, const std::wstring& what, const std::wstring& recording)
+{
+    ShowBox(window, platform::FormatW(LangText(id).c_str(), what.c_str(), recording.c_str()),
+            MB_ICONINFORMATION | MB_TOPMOST);
 }
 
 }  // namespace
@@ -121,10 +160,7 @@ std::optional<std::wstring> BuildAssignmentUploadLine(const CClientConfig& confi
 
 std::wstring AssignmentRootFolder(const CClientConfig& config)
 {
-    if (IsOwner(config))
-        return platform::FormatW(L"%s%s\\", kNoteFolder, config.m_szOwnerId.c_str());
-    return platform::FormatW(L"%s%s\\%s(%s)_%s\\", kNoteFolder, config.m_szOwnerId.c_str(),
-                             config.m_szUserName.c_str(), config.m_szUserId.c_str(), config.m_szOwnerId.c_str());
+    return platform::FormatW(L"%s%s\\", kNoteFolder, config.m_szOwnerId.c_str());
 }
 
 AfterRecording AfterRecordingStops(const CClientConfig& config)
@@ -162,15 +198,21 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::functi
                                 ServerFolderAccount{config->m_szFileServerAddr.str(), config->m_nFileServerPort,
                                                     config->m_szUserId.str(), config->m_szOwnerId.str()},
                                 window);
-    if (folders.DoModal() != IDOK)
+    if (folders.DoModal() != IDOK) {
+        if (folders.EndedBy() == CGetServerFolderDlg::Ending::NoMemberFolder)
+            ShowNotHandedIn(window, kNoFolderText, AssignmentRootFolder(*config), source);
         return;
+    }
     // The chosen name becomes a local file name.
     if (!platform::IsSafeName(folders.ChosenName())) {
         platform::LogWriteln(FALSE, L"UploadRecordedVideo => refused folder name : %s", folders.ChosenName().c_str());
         ShowText(window, kCopyMissingText);
         return;
     }
-    const std::wstring copy = CopyForUpload(source, folders.ChosenName(), folders.HighestNumber() + 1);
+    // Everything the uploader is given is checked before the copy is made: a hand-in that
+    // cannot be made leaves nothing behind in the upload folder, and the recording where
+    // it is.
+    const std::wstring copy = CopyPathFor(source, folders.ChosenName(), folders.HighestNumber() + 1);
     if (copy.empty()) {
         ShowText(window, kCopyMissingText);
         return;
@@ -179,16 +221,30 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::functi
     // name is made without them, but the upload folder may hold one (a user's folder
     // named so): the person is told here instead of waiting on a result that never comes.
     if (copy.find_first_of(L"',") != std::wstring::npos) {
-        std::error_code ignored;
-        std::filesystem::remove(platform::ToUtf8(copy), ignored);
         ShowBox(window, platform::FormatW(LangText(kUnsendableNameText).c_str(), copy.c_str()),
                 MB_ICONINFORMATION | MB_TOPMOST);
         return;
     }
+    // The folder goes to the uploader as the server listed it. A longer one would reach
+    // it cut, and the upload would make the folder the cut path names.
+    if (folders.ChosenFolder().size() > kUploaderPathChars) {
+        ShowNotHandedIn(window, kFolderTooLongText, folders.ChosenFolder(), source);
+        return;
+    }
     const std::wstring member = owner ? folders.ChosenMemberId() : config->m_szOwnerId.str();
     const std::optional<std::wstring> line = BuildAssignmentUploadLine(*config, member, copy, folders.ChosenFolder());
-    if (!line)
+    if (!line) {
+        // A double quote cannot be carried in the uploader's line: in the folder's name
+        // (the student's folder made from a name that holds one) or in the user's name.
+        const bool inFolder = folders.ChosenFolder().find(L'"') != std::wstring::npos;
+        ShowNotHandedIn(window, kQuoteRefusedText, inFolder ? folders.ChosenFolder() : config->m_szUserName.str(),
+                        source);
         return;
+    }
+    if (!CopyForUpload(source, copy)) {
+        ShowText(window, kCopyMissingText);
+        return;
+    }
     // Without the mark the notice could never tell a running upload from a lost result.
     if (!MarkUploadPending(copy)) {
         platform::LogWriteln(FALSE, L"UploadRecordedVideo => result file not written : %s", copy.c_str());

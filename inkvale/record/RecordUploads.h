@@ -22,8 +22,10 @@ std::optional<std::wstring> BuildSendwellLine(const CClientConfig& config);
 std::optional<std::wstring> BuildAssignmentUploadLine(const CClientConfig& config, const std::wstring& memberId,
                                                       const std::wstring& copyPath, const std::wstring& serverFolder);
 
-// The assignment folder of the user: "\DocFiles\_NOTE_\<owner>\" for the owner,
-// "\DocFiles\_NOTE_\<owner>\<name>(<id>)_<owner>\" for a member.
+// The folder the assignment folder browser opens: the owner's "\DocFiles\_NOTE_\<owner>\",
+// which holds a folder "<name>(<id>)_<owner>" for each student. A member's own is looked
+// up there by the member's id, as the server lists it: the display name may differ from
+// the name the folder was made with.
 std::wstring AssignmentRootFolder(const CClientConfig& config);
 
 // What follows a stopped recording: nothing in the exam task or without a login
@@ -38,8 +40,12 @@ BOOL LaunchSendwell(const CClientConfig& config);
 // Offers to upload `path` (the last recording when null) into an assignment folder:
 // asks, lets the user pick the folder, copies the file into the shared temporary
 // folder as "<name>-<n+1>.<ext>" (an apostrophe or comma of the name, which the
-// uploader refuses, written as ’ or ，), starts Reelpost and waits for its result with the
-// upload notice. Every failure shows its text and uploads nothing. `handedOver` is
+// uploader refuses, written as ’ or ，; one too long for a file name or for the
+// uploader's path cut before the student's id), starts Reelpost and waits for its result
+// with the upload notice. The video goes only into a folder the server listed, never one
+// the upload would make. Every failure shows its text and uploads nothing; a hand-in that
+// cannot be made at all (no folder of the student's, one the file server's paths or the
+// uploader's line cannot carry) names the recording, which stays where it is. `handedOver` is
 // called once the uploader has started with the copy: from then on the hand-in no
 // longer depends on this program.
 void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::function<void()>& handedOver = {});

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <set>
 
 #include "common/filetransfer/ServerFolderNames.h"
 #include "inkvale/record/GetServerFolderDlg.h"
@@ -54,7 +55,8 @@ CClientConfig MemberConfig()
 TEST(RecordUploadLines, GoldenLinesAndAQuoteInAValueStartsNothing)
 {
     CClientConfig config = MemberConfig();
-    EXPECT_EQ(AssignmentRootFolder(config), L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\");
+    // A member's own folder is looked up in the owner's by the browser.
+    EXPECT_EQ(AssignmentRootFolder(config), L"\\DocFiles\\_NOTE_\\teacher01\\");
     EXPECT_EQ(BuildSendwellLine(config), L" /UID:\"stu01\" /ALS:\"Kim\" /SSI:\"10.0.0.5\" /SSP:10445 /RBN:\"ZEPHA\"");
     EXPECT_EQ(BuildAssignmentUploadLine(config, L"teacher01", L"/tmp/up/Kim(stu01)-13.mp4",
                                         L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\"),
@@ -240,8 +242,9 @@ protected:
     }
     // Uploads `video` as a member's recording, answered as a person does: yes to the
     // question (OK to a later box), OK in the server folder browser once it lists `rows`
-    // rows, and every other dialog (the waiting notice) left to end by itself within
-    // `wait` after `other` saw it. The texts of the message boxes shown.
+    // rows (unless it ends by itself first), and every other dialog (the waiting notice)
+    // left to end by itself within `wait` after `other` saw it. The texts of the message
+    // boxes shown.
     static std::vector<std::wstring> UploadAnswering(const fs::path& video, int rows, std::chrono::seconds wait,
                                                      const std::function<void(QDialog*)>& other = {})
     {
@@ -252,8 +255,11 @@ protected:
                 return boxes.size() == 1 ? IDYES : IDOK;
             }
             if (auto* folders = dynamic_cast<CGetServerFolderDlg*>(r.dialog)) {
-                EXPECT_TRUE(Listed(*folders, rows));
-                Press(*folders, CGetServerFolderDlg::kOkId);
+                EXPECT_TRUE(PumpUntil([&] {
+                    return !folders->isVisible() || (folders->List().topLevelItemCount() == rows && !folders->IsBusy());
+                }));
+                if (folders->isVisible())
+                    Press(*folders, CGetServerFolderDlg::kOkId);
             } else if (other) {
                 other(r.dialog);
             }
@@ -352,6 +358,29 @@ TEST_F(FolderBrowserTest, AFolderWhoseNameHoldsASecondUnderscoreIsNotTaken)
     EXPECT_EQ(boxes[0], platform::FormatW(LangText(1812).c_str(), L"Kim(hanbit_s02)_teacher01"));
     EXPECT_TRUE(dialog.ChosenFolder().empty());
     EXPECT_TRUE(dialog.ChosenName().empty());
+}
+
+// A member sees only folders of the member's own id in the owner's folder; with more
+// than one (made under names the student had before) the member picks one, as the owner
+// picks a student's.
+TEST_F(FolderBrowserTest, AMemberWithSeveralFoldersSeesOnlyTheirOwnAndPicksOne)
+{
+    const fs::path owner = server.Root() / "DocFiles" / "_NOTE_" / "teacher01";
+    fs::create_directories(owner / "Kimmy(STU01)_teacher01");
+    fs::create_directories(owner / "Kim(stu011)_teacher01");
+    CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"stu01"));
+    std::vector<std::wstring> boxes;
+    const int result = RunBrowser(dialog, boxes, [&] {
+        EXPECT_TRUE(Listed(dialog, 2));
+        EXPECT_EQ(Column(dialog, 0), (std::vector<std::wstring>{L"Kim(stu01)", L"Kimmy(STU01)"}));
+        dialog.List().topLevelItem(1)->setSelected(true);
+        Press(dialog, CGetServerFolderDlg::kOkId);
+        PumpUntil([&] { return !dialog.isVisible(); });
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
+    EXPECT_EQ(dialog.ChosenFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\Kimmy(STU01)_teacher01\\");
+    EXPECT_EQ(dialog.ChosenName(), L"Kimmy(STU01)");
 }
 
 // A click on Cancel or on the close button ends the browser without a folder.
@@ -495,6 +524,7 @@ TEST_F(UploadTest, TheRealUploaderReportsAFolderNameWithSignsAnIniKeyCannotHold)
     config.m_szStorageAddr = L"127.0.0.1";
     CTapewright::Initialize(config);
     const fs::path folder = server.Root() / "DocFiles" / "_NOTE_" / "teacher01" / "Kim=[1](stu01)_teacher01";
+    fs::remove_all(member);  // the student's only folder is the one made with the name
     fs::create_directories(folder);
     TestFolder::Write(folder / "Lesson-4.mp4_x", "video");
     UseTheRealUploader();
@@ -557,6 +587,9 @@ TEST_F(UploadTest, ANameWithAnApostropheOrACommaIsHandedInUnderANameTheUploaderT
         config.m_szUserName = c.name;
         CTapewright::Initialize(config);
         const fs::path folder = server.Root() / "DocFiles" / "_NOTE_" / "teacher01" / c.folder;
+        // The student's only folder, made with the name.
+        fs::remove_all(member);
+        member = folder;
         fs::create_directories(folder);
         // One row in the listing: the browser is answered once the listing is complete.
         TestFolder::Write(folder / "notes.txt_teacher01", "notes");
@@ -566,6 +599,95 @@ TEST_F(UploadTest, ANameWithAnApostropheOrACommaIsHandedInUnderANameTheUploaderT
             const std::string handedIn = std::string(c.handedIn) + "-" + std::to_string(number) + ".mp4";
             EXPECT_EQ(TestFolder::Read(folder / handedIn), "recorded") << handedIn;
         }
+    }
+}
+
+// Every folder below `root`, as paths relative to it.
+std::set<fs::path> FoldersBelow(const fs::path& root)
+{
+    std::set<fs::path> folders;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_directory())
+            folders.insert(fs::relative(entry.path(), root));
+    return folders;
+}
+
+// A student's folder is made with the name the student had then, and the name this
+// program is given may hold signs or be cut short (it keeps 39 characters). The video
+// goes into the folder the server lists with the student's id, under a name the real
+// uploader takes, and never into a folder the upload makes. Where the uploader or the
+// file server's paths cannot carry that folder, the person is told, the recording stays
+// where it is and nothing is left in the upload folder.
+TEST_F(UploadTest, EveryStudentsNameIsHandedInToTheListedFolderOrRefusedAloud)
+{
+    UseTheRealUploader();
+    HttpServer http;
+    ASSERT_TRUE(http.Running()) << http.Error();
+    const GateSettings gate(http);
+    config.m_szStorageAddr = L"127.0.0.1";
+    const fs::path owner = server.Root() / "DocFiles" / "_NOTE_" / "teacher01";
+    const fs::path copies = fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "VARSK_ZEPHA" / "TempUpload";
+    const std::wstring recording = platform::FromUtf8((program / "lesson.mp4").string());
+    const std::wstring notes = L"\\DocFiles\\_NOTE_\\teacher01\\";
+    const struct {
+        std::wstring name;
+        bool hasFolder;
+        UINT refusal;  // 0: handed in
+    } cases[] = {
+        {L"Quote\"Kim", true, 1861},
+        {L"Back\\slash", true, 1863},
+        // The folder's path is longer than the uploader takes.
+        {std::wstring(230, L'B'), true, 1862},
+        {std::wstring(200, L'A'), true, 0},
+        // The folder's path just fits, the copy's path in the upload folder would not: the
+        // copy's name is cut before the id.
+        {std::wstring(214, L'C'), true, 0},
+        {std::wstring(70, L'\uD55C'), true, 0},
+        {L"Park", false, 1863},
+    };
+    fs::remove_all(member);
+    for (const auto& c : cases) {
+        const std::wstring folderName = c.name + L"(stu01)_teacher01";
+        SCOPED_TRACE(platform::ToUtf8(folderName));
+        config.m_szUserName = c.name;
+        CTapewright::Initialize(config);
+        const fs::path folder = owner / platform::ToUtf8(folderName);
+        if (c.hasFolder) {
+            fs::create_directories(folder);
+            TestFolder::Write(folder / "notes.txt_teacher01", "notes");
+        }
+        fs::remove_all(copies);
+        const std::set<fs::path> before = FoldersBelow(server.Root());
+
+        const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 1, std::chrono::seconds(60));
+        EXPECT_EQ(FoldersBelow(server.Root()), before) << "a folder was made";
+        std::vector<fs::path> handedIn;
+        if (c.hasFolder) {
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (entry.path().filename() != "notes.txt_teacher01")
+                    handedIn.push_back(entry.path());
+        }
+        const std::wstring question = LangText(1587);
+        if (c.refusal == 0) {
+            EXPECT_EQ(boxes, std::vector<std::wstring>{question}) << "no box but the question";
+            EXPECT_EQ(handedIn.size(), 1u);
+            for (const fs::path& file : handedIn) {
+                const std::wstring name = platform::FromUtf8(file.filename().string());
+                EXPECT_EQ(name.substr(0, 20), c.name.substr(0, 20)) << file;
+                EXPECT_EQ(name.substr(name.size() - 13), L"(stu01)-1.mp4") << file;
+                EXPECT_EQ(TestFolder::Read(file), "recorded");
+            }
+        } else {
+            const std::wstring what = c.refusal == 1863 ? notes : notes + folderName + L"\\";
+            EXPECT_FALSE(LangText(c.refusal).empty());
+            const std::wstring refusal = platform::FormatW(LangText(c.refusal).c_str(), what.c_str(), recording.c_str());
+            EXPECT_EQ(boxes, (std::vector<std::wstring>{question, refusal}));
+            EXPECT_TRUE(handedIn.empty()) << handedIn.size() << " files handed in";
+            EXPECT_TRUE(!fs::exists(copies) || fs::is_empty(copies)) << "a copy was left in the upload folder";
+            EXPECT_EQ(TestFolder::Read(program / "lesson.mp4"), "recorded");
+        }
+        // The next student's folder is the only one of the id.
+        fs::remove_all(folder);
     }
 }
 
