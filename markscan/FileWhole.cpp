@@ -424,7 +424,7 @@ bool ZipWhole(std::string_view b)
             if (at < 20 || b.substr(at - 20, 4) != "PK\x06\x07")
                 return false;
             const std::uint64_t record = Le64(b, at - 20 + 8);
-            if (record + 56 > at - 20 || b.substr(static_cast<std::size_t>(record), 4) != "PK\x06\x06")
+            if (record > at - 20 || at - 20 - record < 56 || b.substr(static_cast<std::size_t>(record), 4) != "PK\x06\x06")
                 return false;
             entries = Le64(b, static_cast<std::size_t>(record) + 32);
             directorySize = Le64(b, static_cast<std::size_t>(record) + 40);
@@ -467,11 +467,11 @@ bool ZipWhole(std::string_view b)
                     (packed == 0xFFFFFFFFu && !take(packed)) || (local == 0xFFFFFFFFu && !take(local)))
                     return false;
             }
-            if (local + 30 > directoryAt || b.substr(static_cast<std::size_t>(local), 4) != "PK\x03\x04")
+            if (local > directoryAt || directoryAt - local < 30 || b.substr(static_cast<std::size_t>(local), 4) != "PK\x03\x04")
                 return false;
             const std::uint64_t dataAt = local + 30 + Le16(b, static_cast<std::size_t>(local) + 26) +
                                          Le16(b, static_cast<std::size_t>(local) + 28);
-            if (dataAt + packed > directoryAt)
+            if (dataAt > directoryAt || packed > directoryAt - dataAt)
                 return false;
             entry = next;
         }
