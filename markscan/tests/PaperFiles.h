@@ -204,8 +204,6 @@ inline std::string Compound(const std::vector<CompoundStream>& streams)
     };
     std::string directory;
     std::uint32_t mini = 0;
-    std::vector<std::string> big;
-    std::vector<std::uint32_t> bigAt;
     const std::uint32_t firstData = static_cast<std::uint32_t>(tableSectors + directorySectors + miniTableSectors +
                                                                miniStreamSectors);
     std::uint32_t bigNext = firstData;
