@@ -1,10 +1,13 @@
 #include "markscan/FileWhole.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace markscan {
 namespace {
@@ -18,6 +21,11 @@ std::uint32_t Le32(std::string_view b, std::size_t at)
            static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
            static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
            static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+std::uint64_t Le64(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint64_t>(Le32(b, at + 4)) << 32 | Le32(b, at);
 }
 
 std::uint32_t Be32(std::string_view b, std::size_t at)
@@ -45,12 +53,109 @@ std::string_view WithoutPadding(std::string_view b)
     return b;
 }
 
+std::uint16_t Be16(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) << 8 | static_cast<unsigned char>(b[at + 1]));
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsPdfSpace(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0'; }
+
+// The decimal number at `at` (after white space), moving `at` past it.
+std::optional<std::uint64_t> PdfNumber(std::string_view b, std::size_t& at)
+{
+    while (at < b.size() && IsPdfSpace(b[at]))
+        ++at;
+    const std::size_t first = at;
+    std::uint64_t value = 0;
+    while (at < b.size() && IsDigit(b[at]) && at - first < 18)
+        value = value * 10 + static_cast<unsigned>(b[at++] - '0');
+    if (at == first)
+        return std::nullopt;
+    return value;
+}
+
+// "<number> <generation> obj" at `at`: where a cross-reference entry points.
+bool PdfObjectAt(std::string_view b, std::size_t at)
+{
+    if (!PdfNumber(b, at) || !PdfNumber(b, at))
+        return false;
+    while (at < b.size() && IsPdfSpace(b[at]))
+        ++at;
+    return b.substr(at, 3) == "obj";
+}
+
+// A linearized PDF names its whole length in its first object: a file shorter than
+// that is cut, even at the end mark of its first part.
+bool PdfShorterThanItsLinearizedLength(std::string_view b)
+{
+    const std::string_view head = b.substr(0, 1024);
+    const std::size_t linearized = head.find("/Linearized");
+    if (linearized == std::string_view::npos)
+        return false;
+    const std::size_t dictEnd = head.find(">>", linearized);
+    const std::string_view dict = head.substr(linearized, dictEnd == std::string_view::npos ? head.npos : dictEnd - linearized);
+    for (std::size_t key = dict.find("/L"); key != std::string_view::npos; key = dict.find("/L", key + 2)) {
+        std::size_t at = key + 2;
+        if (at < dict.size() && !IsPdfSpace(dict[at]))
+            continue;  // another name that starts with L
+        const std::optional<std::uint64_t> length = PdfNumber(dict, at);
+        return length && *length > b.size();
+    }
+    return false;
+}
+
+// A PDF reads to its last end mark, whose "startxref" names a cross-reference section
+// inside the file; every object a classic table names lies inside the file too.
 bool PdfWhole(std::string_view b)
 {
     const std::string_view tail = WithoutPadding(b);
-    return tail.size() >= 5 && tail.substr(tail.size() - 5) == "%%EOF";
+    if (tail.size() < 5 || tail.substr(tail.size() - 5) != "%%EOF" || PdfShorterThanItsLinearizedLength(b))
+        return false;
+    const std::size_t end = tail.size() - 5;
+    const std::size_t keyword = tail.rfind("startxref", end);
+    if (keyword == std::string_view::npos || end - keyword > 128)
+        return false;
+    std::size_t at = keyword + 9;
+    const std::optional<std::uint64_t> xref = PdfNumber(tail, at);
+    if (!xref || *xref >= keyword)
+        return false;
+    at = static_cast<std::size_t>(*xref);
+    if (tail.substr(at, 4) != "xref")
+        return PdfObjectAt(tail, at);  // a cross-reference stream
+    at += 4;
+    // Subsections: "<first> <count>", then per entry "<offset> <generation> n|f".
+    while (true) {
+        std::size_t next = at;
+        const auto first = PdfNumber(tail, next);
+        if (!first)
+            break;
+        const auto count = PdfNumber(tail, next);
+        if (!count)
+            return false;
+        if (*count > (keyword - next) / 18)
+            return false;
+        for (std::uint64_t i = 0; i < *count; ++i) {
+            const auto offset = PdfNumber(tail, next);
+            if (!offset || !PdfNumber(tail, next))
+                return false;
+            while (next < keyword && IsPdfSpace(tail[next]))
+                ++next;
+            if (next >= keyword || (tail[next] != 'n' && tail[next] != 'f'))
+                return false;
+            // An object in use lies inside the file, before the end's cross-reference
+            // pointer (a linearized file's first table names objects after itself).
+            if (tail[next++] == 'n' && (*offset >= keyword || !PdfObjectAt(tail, static_cast<std::size_t>(*offset))))
+                return false;
+        }
+        at = next;
+    }
+    while (at < tail.size() && IsPdfSpace(tail[at]))
+        ++at;
+    return tail.substr(at, 7) == "trailer";
 }
 
+// A PNG reads chunk by chunk to its end chunk.
 bool PngWhole(std::string_view b)
 {
     std::size_t at = 8;
@@ -67,44 +172,238 @@ bool PngWhole(std::string_view b)
     return false;
 }
 
+// A JPEG reads segment by segment, each within its length (a thumbnail's end mark
+// lies inside one), and through the coded data of each scan, to its end mark.
 bool JpegWhole(std::string_view b)
 {
-    const std::string_view tail = WithoutPadding(b);
-    return tail.size() >= 4 && tail.substr(tail.size() - 2) == "\xFF\xD9";
+    std::size_t at = 2;
+    while (at + 2 <= b.size()) {
+        if (static_cast<unsigned char>(b[at]) != 0xFF)
+            return false;
+        const unsigned char marker = static_cast<unsigned char>(b[at + 1]);
+        at += 2;
+        if (marker == 0xFF) {  // fill byte
+            --at;
+            continue;
+        }
+        if (marker == 0xD9)
+            return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;  // no length
+        if (at + 2 > b.size())
+            return false;
+        const std::size_t length = Be16(b, at);
+        if (length < 2 || at + length > b.size())
+            return false;
+        at += length;
+        if (marker != 0xDA)
+            continue;
+        // Coded data: 0xFF is followed by 0 (a stuffed byte) or a restart marker inside it.
+        while (true) {
+            const std::size_t ff = b.find('\xFF', at);
+            if (ff == std::string_view::npos || ff + 1 >= b.size())
+                return false;
+            const unsigned char next = static_cast<unsigned char>(b[ff + 1]);
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7) || next == 0xFF) {
+                at = ff + (next == 0xFF ? 1 : 2);
+                continue;
+            }
+            at = ff;
+            break;
+        }
+    }
+    return false;
 }
 
+// A GIF reads block by block (its colour tables, images and extensions, each made of
+// sub-blocks) to its trailer.
 bool GifWhole(std::string_view b)
 {
-    const std::string_view tail = WithoutPadding(b);
-    return tail.size() > 13 && tail.back() == ';';
-}
-
-bool BmpWhole(std::string_view b) { return b.size() >= 14 && Le32(b, 2) == b.size(); }
-
-// A compound document is made of whole sectors after its header; the sectors of its
-// allocation table that the header names all lie inside the file.
-bool CompoundWhole(std::string_view b)
-{
-    if (b.size() < 512)
+    constexpr std::size_t kScreen = 13;  // signature and logical screen descriptor
+    if (b.size() < kScreen)
         return false;
-    const unsigned shift = Le16(b, 0x1E);
-    if (shift != 9 && shift != 12)
+    const auto colourTable = [](unsigned char flags) -> std::size_t {
+        return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0;
+    };
+    std::size_t at = kScreen + colourTable(static_cast<unsigned char>(b[10]));
+    const auto subBlocks = [&]() {
+        while (at < b.size()) {
+            const std::size_t size = static_cast<unsigned char>(b[at++]);
+            if (size == 0)
+                return true;
+            at += size;
+        }
         return false;
-    const std::uint64_t sector = 1ull << shift;
-    if (b.size() < 2 * sector || b.size() % sector != 0)
-        return false;
-    const std::uint64_t sectors = b.size() / sector - 1;  // the header takes the first
-    const std::uint32_t fatSectors = Le32(b, 0x2C);
-    if (fatSectors == 0)
-        return false;
-    for (std::uint32_t i = 0; i < fatSectors && i < 109; ++i)
-        if (Le32(b, 0x4C + 4 * i) >= sectors)
+    };
+    while (at < b.size()) {
+        const unsigned char block = static_cast<unsigned char>(b[at++]);
+        if (block == 0x3B)
+            return true;
+        if (block == 0x21) {  // extension: its label, then sub-blocks
+            if (++at > b.size() || !subBlocks())
+                return false;
+        } else if (block == 0x2C) {  // image: descriptor, colour table, code size, sub-blocks
+            if (at + 9 > b.size())
+                return false;
+            at += 9 + colourTable(static_cast<unsigned char>(b[at + 8]));
+            if (++at > b.size() || !subBlocks())
+                return false;
+        } else {
             return false;
-    return true;
+        }
+    }
+    return false;
 }
+
+// A BMP is as long as its header says, its pixels starting inside it.
+bool BmpWhole(std::string_view b) { return b.size() >= 14 && Le32(b, 2) == b.size() && Le32(b, 10) < b.size(); }
+
+// A compound document (MS-CFB): whole sectors after its header; its allocation
+// table's sectors (named in the header and its chain of further lists), its
+// directory, its small-stream table and every stream's chain lie inside the file, and
+// each chain is as long as its stream.
+class CompoundFile {
+public:
+    explicit CompoundFile(std::string_view b) : m_b(b) {}
+
+    bool Whole()
+    {
+        if (m_b.size() < 512)
+            return false;
+        const unsigned shift = Le16(m_b, 0x1E);
+        if (shift != 9 && shift != 12)
+            return false;
+        m_sector = std::size_t{1} << shift;
+        if (m_b.size() < 2 * m_sector || m_b.size() % m_sector != 0)
+            return false;
+        m_sectors = m_b.size() / m_sector - 1;  // the header takes the first
+        m_version3 = shift == 9;
+        return ReadAllocationTable() && ReadDirectory() && StreamsFit();
+    }
+
+private:
+    static constexpr std::uint32_t kLastRegular = 0xFFFFFFF9u;
+    static constexpr std::uint32_t kEndOfChain = 0xFFFFFFFEu;
+
+    std::size_t Offset(std::uint32_t sector) const { return (static_cast<std::size_t>(sector) + 1) * m_sector; }
+    bool Inside(std::uint32_t sector) const { return sector <= kLastRegular && sector < m_sectors; }
+
+    bool ReadAllocationTable()
+    {
+        const std::uint32_t tableSectors = Le32(m_b, 0x2C);
+        if (tableSectors == 0 || tableSectors > m_sectors)
+            return false;
+        std::vector<std::uint32_t> sectors;
+        for (std::uint32_t i = 0; i < tableSectors && i < 109; ++i)
+            sectors.push_back(Le32(m_b, 0x4C + 4 * i));
+        // Further sector numbers in a chain of list sectors, each ending with the next one's number.
+        std::uint32_t list = Le32(m_b, 0x44);
+        const std::size_t perList = m_sector / 4 - 1;
+        for (std::size_t steps = 0; sectors.size() < tableSectors; ++steps) {
+            if (!Inside(list) || steps > m_sectors)
+                return false;
+            for (std::size_t i = 0; i < perList && sectors.size() < tableSectors; ++i)
+                sectors.push_back(Le32(m_b, Offset(list) + 4 * i));
+            list = Le32(m_b, Offset(list) + 4 * perList);
+        }
+        m_table.reserve(sectors.size() * (m_sector / 4));
+        for (const std::uint32_t sector : sectors) {
+            if (!Inside(sector))
+                return false;
+            for (std::size_t i = 0; i < m_sector / 4; ++i)
+                m_table.push_back(Le32(m_b, Offset(sector) + 4 * i));
+        }
+        return true;
+    }
+
+    // The sectors of the chain from `first` in `table`, each below `limit`; none when it
+    // leaves them, loops or does not end.
+    static std::optional<std::vector<std::uint32_t>> Chain(const std::vector<std::uint32_t>& table,
+                                                           std::uint32_t first, std::size_t limit)
+    {
+        std::vector<std::uint32_t> chain;
+        for (std::uint32_t at = first; at != kEndOfChain; at = table[at]) {
+            if (at > kLastRegular || at >= limit || at >= table.size() || chain.size() >= limit)
+                return std::nullopt;
+            chain.push_back(at);
+        }
+        return chain;
+    }
+
+    bool ReadDirectory()
+    {
+        const auto chain = Chain(m_table, Le32(m_b, 0x30), m_sectors);
+        if (!chain || chain->empty())
+            return false;
+        for (const std::uint32_t sector : *chain)
+            for (std::size_t entry = 0; entry < m_sector / 128; ++entry)
+                m_entries.push_back(m_b.substr(Offset(sector) + entry * 128, 128));
+        return !m_entries.empty() && m_entries[0][0x42] == 5;  // the root comes first
+    }
+
+    std::uint64_t StreamSize(std::string_view entry) const
+    {
+        // A version 3 file may leave anything in the upper half.
+        const std::uint64_t high = m_version3 ? 0 : Le32(entry, 0x7C);
+        return high << 32 | Le32(entry, 0x78);
+    }
+
+    bool StreamsFit()
+    {
+        const std::uint64_t cutoff = Le32(m_b, 0x38);
+        const std::size_t miniSector = std::size_t{1} << std::min<unsigned>(Le16(m_b, 0x20), 12);
+        // The small streams live in the root's stream, in mini sectors chained by their own table.
+        const std::string_view root = m_entries[0];
+        const std::uint64_t miniStreamSize = StreamSize(root);
+        if (!Fits(m_table, Le32(root, 0x74), miniStreamSize, m_sector, m_sectors))
+            return false;
+        const std::uint64_t miniSectors = (miniStreamSize + miniSector - 1) / miniSector;
+        std::vector<std::uint32_t> miniTable;
+        const std::uint32_t miniTableSectors = Le32(m_b, 0x40);
+        if (miniTableSectors > 0) {
+            const auto chain = Chain(m_table, Le32(m_b, 0x3C), m_sectors);
+            if (!chain || chain->size() < miniTableSectors)
+                return false;
+            for (const std::uint32_t sector : *chain)
+                for (std::size_t i = 0; i < m_sector / 4; ++i)
+                    miniTable.push_back(Le32(m_b, Offset(sector) + 4 * i));
+        }
+        for (std::size_t i = 1; i < m_entries.size(); ++i) {
+            const std::string_view entry = m_entries[i];
+            if (entry[0x42] != 2)
+                continue;  // only streams have data
+            const std::uint64_t size = StreamSize(entry);
+            const std::uint32_t first = Le32(entry, 0x74);
+            const bool fits = size >= cutoff ? Fits(m_table, first, size, m_sector, m_sectors)
+                                             : Fits(miniTable, first, size, miniSector, miniSectors);
+            if (!fits)
+                return false;
+        }
+        return true;
+    }
+
+    static bool Fits(const std::vector<std::uint32_t>& table, std::uint32_t first, std::uint64_t size,
+                     std::size_t sector, std::uint64_t limit)
+    {
+        if (size == 0)
+            return true;
+        const auto chain = Chain(table, first, static_cast<std::size_t>(std::min<std::uint64_t>(limit, SIZE_MAX)));
+        return chain && chain->size() >= (size + sector - 1) / sector;
+    }
+
+    std::string_view m_b;
+    std::size_t m_sector = 512;
+    std::size_t m_sectors = 0;
+    bool m_version3 = true;
+    std::vector<std::uint32_t> m_table;
+    std::vector<std::string_view> m_entries;
+};
+
+bool CompoundWhole(std::string_view b) { return CompoundFile(b).Whole(); }
 
 // A ZIP container ends with its end record; the central directory it names lies
-// before it.
+// before it, and each of its entries names a local entry whose data lies before the
+// directory.
 bool ZipWhole(std::string_view b)
 {
     if (b.size() < 22)
@@ -114,10 +413,69 @@ bool ZipWhole(std::string_view b)
         if (b.substr(at, 4) != "PK\x05\x06")
             continue;
         const std::uint64_t commentLength = Le16(b, at + 20);
-        const std::uint64_t directorySize = Le32(b, at + 12);
-        const std::uint64_t directoryAt = Le32(b, at + 16);
-        return at + 22 + commentLength == b.size() && directoryAt + directorySize <= at &&
-               b.substr(static_cast<std::size_t>(directoryAt), 4) == (directorySize ? "PK\x01\x02" : "PK\x05\x06");
+        if (at + 22 + commentLength != b.size())
+            return false;
+        std::uint64_t entries = Le16(b, at + 10);
+        std::uint64_t directorySize = Le32(b, at + 12);
+        std::uint64_t directoryAt = Le32(b, at + 16);
+        std::uint64_t directoryLimit = at;
+        if (entries == 0xFFFF || directorySize == 0xFFFFFFFFu || directoryAt == 0xFFFFFFFFu) {
+            // ZIP64: a locator just before the end record names the larger end record.
+            if (at < 20 || b.substr(at - 20, 4) != "PK\x06\x07")
+                return false;
+            const std::uint64_t record = Le64(b, at - 20 + 8);
+            if (record > at - 20 || at - 20 - record < 56 || b.substr(static_cast<std::size_t>(record), 4) != "PK\x06\x06")
+                return false;
+            entries = Le64(b, static_cast<std::size_t>(record) + 32);
+            directorySize = Le64(b, static_cast<std::size_t>(record) + 40);
+            directoryAt = Le64(b, static_cast<std::size_t>(record) + 48);
+            directoryLimit = record;
+        }
+        if (directoryAt > directoryLimit || directorySize > directoryLimit - directoryAt ||
+            entries > directorySize / 46)
+            return false;
+        std::size_t entry = static_cast<std::size_t>(directoryAt);
+        const std::size_t directoryEnd = static_cast<std::size_t>(directoryAt + directorySize);
+        for (std::uint64_t i = 0; i < entries; ++i) {
+            if (entry + 46 > directoryEnd || b.substr(entry, 4) != "PK\x01\x02")
+                return false;
+            std::uint64_t packed = Le32(b, entry + 20);
+            std::uint64_t local = Le32(b, entry + 42);
+            const std::size_t nameLength = Le16(b, entry + 28);
+            const std::size_t extraLength = Le16(b, entry + 30);
+            const std::size_t next = entry + 46 + nameLength + extraLength + Le16(b, entry + 32);
+            if (next > directoryEnd)
+                return false;
+            if (packed == 0xFFFFFFFFu || local == 0xFFFFFFFFu) {
+                // The ZIP64 field holds, in this order, the sizes and offset that did not fit.
+                const std::string_view extra = b.substr(entry + 46 + nameLength, extraLength);
+                std::size_t field = 0;
+                while (field + 4 <= extra.size() && Le16(extra, field) != 1)
+                    field += 4 + Le16(extra, field + 2);
+                if (field + 4 > extra.size())
+                    return false;
+                std::size_t value = field + 4;
+                const auto take = [&](std::uint64_t& target) {
+                    if (value + 8 > extra.size())
+                        return false;
+                    target = Le64(extra, value);
+                    value += 8;
+                    return true;
+                };
+                std::uint64_t unpacked = 0;
+                if ((Le32(b, entry + 24) == 0xFFFFFFFFu && !take(unpacked)) ||
+                    (packed == 0xFFFFFFFFu && !take(packed)) || (local == 0xFFFFFFFFu && !take(local)))
+                    return false;
+            }
+            if (local > directoryAt || directoryAt - local < 30 || b.substr(static_cast<std::size_t>(local), 4) != "PK\x03\x04")
+                return false;
+            const std::uint64_t dataAt = local + 30 + Le16(b, static_cast<std::size_t>(local) + 26) +
+                                         Le16(b, static_cast<std::size_t>(local) + 28);
+            if (dataAt > directoryAt || packed > directoryAt - dataAt)
+                return false;
+            entry = next;
+        }
+        return true;
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include "markscan/EstimateMngr.h"
 #include "markscan/OwedRollbacks.h"
 #include "markscan/ServerHandler.h"
+#include "markscan/TransferDeadline.h"
 #include "net/hallgate/Hallgate.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
@@ -158,11 +159,20 @@ BOOL InsertAnswers(CMarkscanState& state)
         return TRUE;
     }
     // The server drops an unfinished transaction when its session ends; the removal
-    // also undoes the rows of a server that stored each statement on its own. While
-    // it cannot be sent (the link is gone, or the commit's answer was lost) the mark
-    // stays, and the next load or attempt removes the rows.
-    server.Execute(markscan::CEstimateSql::CancelAttempt());
-    if (RollBack(state))
+    // also undoes the rows of a server that stored each statement on its own, and of
+    // a commit that ran after its answer was given up. It goes out at once on this
+    // session, behind the statements sent, with a wait of its own: the submission's
+    // deadline may be what ended it, and a mark left on this computer alone would let
+    // a start elsewhere count the rows. It runs on a copy of the state that carries
+    // that wait, as the interface thread reads the state meanwhile. While it cannot be
+    // sent (the link is gone) the mark stays, and the next load or attempt removes the
+    // rows.
+    const markscan::Deadline removalDeadline(markscan::kRemovalWait);
+    CMarkscanState removal = state;
+    if (removal.m_deadline)
+        removal.m_deadline = &removalDeadline;
+    CServerHandler(removal).Execute(markscan::CEstimateSql::CancelAttempt());
+    if (RollBack(removal))
         markscan::ClearRollbackOwed(attempt);
     return FALSE;
 }

@@ -2,6 +2,7 @@
 // The database side of a submission: the member's answers and page rows of one
 // attempt, stored as a whole or not at all, and the teacher's essay grades. Each
 // runs on its own classroom session and blocks the caller for its statements.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 #include "platform/WinTypes.h"
 
 namespace markscan {
+
+// How long the removal of a failed attempt's rows may wait for the classroom server,
+// on top of the submission's deadline (which may be what ended the attempt).
+inline constexpr std::chrono::milliseconds kRemovalWait{5000};
 
 // The folder of a server path: the text before its last '/', empty without one.
 std::wstring GetServerFolder(std::wstring_view serverPath);
@@ -42,7 +47,8 @@ AnswerScore ScoreAnswer(const stESTIMATE_DETAILtag& question);
 
 // One answer row per question, then one image row per uploaded page (its server
 // path), in one transaction of the session. The first failing statement ends it and
-// the attempt's rows are removed again. Until the attempt is confirmed whole it is
+// the attempt's rows are removed again at once, within kRemovalWait of their own, also
+// when the submission's deadline ended it. Until the attempt is confirmed whole it is
 // marked on disk (OwedRollbacks.h): a mark left by an attempt whose removal could not
 // be sent makes readers ignore its rows, and the next load or attempt removes them
 // first. TRUE only when every row was stored and committed.

@@ -95,6 +95,12 @@ public:
     }
 
     void Clear() { Control("clear"); }
+    // Stores a table of the main or the site database ("main", "site") with another
+    // storage engine (MyISAM keeps no transactions, InnoDB does).
+    void SetEngine(const std::string& database, const std::string& table, const std::string& engine)
+    {
+        Control("engine " + database + " " + table + " " + engine);
+    }
     void SetSessionId(unsigned id) { Control("sessionid " + std::to_string(id)); }
     void Delay(const std::string& key, int ms) { Control("rule " + key + " delay " + std::to_string(ms)); }
     void Refuse(const std::string& key) { Control("rule " + key + " refuse"); }

@@ -1,73 +1,102 @@
 // Whether a downloaded paper reads whole by its own structure: each kind whole, and the
-// same file cut short (at half, and a few bytes short), which must never pass.
+// same file cut at many points (every sector and 64 KiB boundary, right after every
+// byte that could pass for an end mark), which must never pass.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "markscan/FileWhole.h"
 #include "markscan/tests/PaperFiles.h"
 
 namespace {
 
-std::string Le16(std::uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string Le32(std::uint32_t v) { return Le16(static_cast<std::uint16_t>(v)) + Le16(static_cast<std::uint16_t>(v >> 16)); }
-
-// A ZIP container with one stored file.
-std::string Zip()
+// A long pattern that is no structure of any kind.
+std::string Filler(std::size_t size, int seed)
 {
-    const std::string name = "content.hpf";
-    const std::string data = "hello paper";
-    const std::string local = std::string("PK\x03\x04", 4) + std::string(22, '\0') + Le16(name.size()) + Le16(0) + name;
-    const std::string central = std::string("PK\x01\x02", 4) + std::string(24, '\0') + Le16(name.size()) +
-                                std::string(12, '\0') + Le32(0) + name;
-    const std::string end = std::string("PK\x05\x06", 4) + std::string(4, '\0') + Le16(1) + Le16(1) +
-                            Le32(central.size()) + Le32(local.size() + data.size()) + Le16(0);
-    return local + data + central + end;
+    std::string bytes(size, '\0');
+    std::uint32_t x = 2463534242u + static_cast<std::uint32_t>(seed);
+    for (char& byte : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        byte = static_cast<char>(x);
+    }
+    return bytes;
 }
 
-// A compound document of 512-byte sectors: the header naming one allocation sector
-// (sector 1), then four sectors.
-std::string Compound()
+// Where `bytes` is cut in the table: at 300 even steps, at every 512-byte and 64 KiB
+// boundary, and right after every ';', every 0xFF 0xD9 and every "%%EOF".
+std::vector<std::size_t> CutPoints(const std::string& bytes)
 {
-    std::string header = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(0x1E - 8, '\0');
-    header += Le16(9);                          // 0x1E: 512-byte sectors
-    header += std::string(0x2C - 0x20, '\0');
-    header += Le32(1);                          // 0x2C: one allocation sector
-    header += std::string(0x4C - 0x30, '\0');
-    header += Le32(1);                          // 0x4C: it is sector 1
-    for (int i = 1; i < 109; ++i)
-        header += Le32(0xFFFFFFFFu);
-    header.resize(512, '\0');
-    return header + std::string(4 * 512, '\x01');
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 1; at < bytes.size(); at += std::max<std::size_t>(1, bytes.size() / 300))
+        cuts.push_back(at);
+    for (std::size_t at = 512; at < bytes.size(); at += 512)
+        cuts.push_back(at);
+    for (std::size_t at = 0; at + 1 < bytes.size(); ++at) {
+        if (bytes[at] == ';' || (at > 0 && bytes[at - 1] == '\xFF' && bytes[at] == '\xD9'))
+            cuts.push_back(at + 1);
+    }
+    for (std::size_t at = bytes.find("%%EOF"); at != std::string::npos; at = bytes.find("%%EOF", at + 1))
+        cuts.push_back(at + 5);
+    return cuts;
+}
+
+bool OnlyPadding(std::string_view rest)
+{
+    return rest.find_first_not_of(std::string_view("\0\r\n \t", 5)) == std::string_view::npos;
 }
 
 TEST(FileWhole, EachKindReadsWholeOnlyWhenWhole)
 {
+    using paperfiles::Le32;
     struct Case {
         const char* kind;
         std::string bytes;
     } cases[] = {
-        {"PDF", paperfiles::WholePdf(467)},
+        {"PDF", paperfiles::WholePdf(2000)},
         {"PDF with padding after its end", paperfiles::WholePdf(467) + "\r\n\n"},
         {"PNG", paperfiles::HugePng(4)},
-        {"JPEG", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(300, 'j') + "\xFF\xD9"},
-        {"GIF", "GIF89a" + std::string(200, 'g') + ";"},
-        {"BMP", "BM" + Le32(2 + 4 + 196) + std::string(196, 'b')},
-        {"ZIP (HWPX, DOCX)", Zip()},
-        {"compound document (HWP, DOC)", Compound()},
+        {"JPEG with a thumbnail", paperfiles::JpegWithThumbnail()},
+        {"GIF of three pictures", paperfiles::Gif(3)},
+        {"BMP", "BM" + Le32(2 + 4 + 4 + 4 + 186) + Le32(0) + Le32(14) + std::string(186, 'b')},
+        {"ZIP (HWPX, DOCX)", paperfiles::Zip("word/document.xml", Filler(5000, 1))},
+        {"compound document (DOC)",
+         paperfiles::Compound({{"WordDocument", Filler(300000, 2)},
+                               {"1Table", Filler(6000, 3)},
+                               {"\x05SummaryInformation", Filler(400, 4)},
+                               {"CompObj", Filler(100, 5)}})},
+        {"compound document of small streams (HWP)",
+         paperfiles::Compound({{"FileHeader", Filler(256, 6)}, {"DocInfo", Filler(3000, 7)}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         EXPECT_TRUE(markscan::ReadsWhole(c.bytes));
-        EXPECT_FALSE(markscan::ReadsWhole(c.bytes.substr(0, c.bytes.size() / 2)));
-        // A few bytes short: padding after the end mark may go, nothing else may.
-        const std::string short3 = c.bytes.substr(0, c.bytes.size() - 3);
-        if (std::string(c.kind).find("padding") == std::string::npos)
-            EXPECT_FALSE(markscan::ReadsWhole(short3));
-        else
-            EXPECT_TRUE(markscan::ReadsWhole(short3));
+        std::vector<std::size_t> passed;
+        const std::string_view bytes(c.bytes);
+        for (const std::size_t cut : CutPoints(c.bytes)) {
+            // Padding after the end mark may go, nothing else may.
+            if (!OnlyPadding(bytes.substr(cut)) && markscan::ReadsWhole(bytes.substr(0, cut)))
+                passed.push_back(cut);
+        }
+        EXPECT_EQ(passed, std::vector<std::size_t>{}) << "cuts that passed for whole, of " << c.bytes.size();
     }
+}
+
+// Structures that name what is not there, though no byte is missing at the end.
+TEST(FileWhole, StructureThatNamesWhatIsNotThereIsNoWholePaper)
+{
+    std::string longerStream = paperfiles::Compound({{"WordDocument", Filler(20000, 8)}});
+    // The directory's first stream (entry 1, in the sector after the table) claims 40000 bytes.
+    longerStream.replace(512 + 512 + 128 + 0x78, 4, paperfiles::Le32(40000));
+    std::string pdfObjectMissing = paperfiles::WholePdf(600);
+    pdfObjectMissing.replace(pdfObjectMissing.find("2 0 obj"), 7, "2 0 xyz");
+    std::string gifBadBlock = paperfiles::Gif(1);
+    gifBadBlock.insert(gifBadBlock.size() - 1, "\x42");
+    for (const std::string& bytes : {longerStream, pdfObjectMissing, gifBadBlock})
+        EXPECT_FALSE(markscan::ReadsWhole(bytes));
 }
 
 TEST(FileWhole, KindsWhoseEndCannotBeToldNeverReadWhole)

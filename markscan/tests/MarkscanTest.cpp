@@ -159,6 +159,70 @@ TEST_F(MarkscanTest, PaperThatDidNotArriveWholeIsNotFetched)
     }
 }
 
+// A picture in `format` as a real encoder writes it.
+std::string EncodedPicture(const char* format)
+{
+    QImage picture(120, 90, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) & 0xFF));
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly) && picture.save(&out, format)) << format;
+    return bytes.toStdString();
+}
+
+// With no size named anywhere (SIZE, LIST and MLSD refused), a paper is fetched only
+// when it reads whole by its own structure: each kind whole is fetched; a compound
+// document cut at a 64 KiB boundary (its allocation table whole, its streams running
+// past the cut) and a GIF cut right after a ';' byte inside its pictures are not.
+TEST_F(MarkscanTest, PaperOfEachKindIsFetchedWholeAndRefusedCutWhenNoSizeIsNamed)
+{
+    std::string filler(300000, '\0');
+    for (std::size_t i = 0; i < filler.size(); ++i)
+        filler[i] = static_cast<char>((i * 7919) >> 5);
+    const std::string doc =
+        paperfiles::Compound({{"WordDocument", filler}, {"1Table", filler.substr(0, 6000)}, {"CompObj", "word"}});
+    const std::string gif = paperfiles::Gif(3);
+    const auto afterSemicolon = [&](std::size_t from) { return static_cast<int>(gif.find(';', from) + 1); };
+    struct Case {
+        const char* what;
+        std::string paper;
+        int sendBytes;  // -1: all of it
+    } cases[] = {
+        {"PDF", paperfiles::WholePdf(2000), -1},
+        {"PNG", EncodedPicture("PNG"), -1},
+        {"JPEG", EncodedPicture("JPEG"), -1},
+        {"BMP", EncodedPicture("BMP"), -1},
+        {"GIF", gif, -1},
+        {"compound document", doc, -1},
+        {"ZIP container", paperfiles::Zip("Contents/section0.xml", filler.substr(0, 9000)), -1},
+        {"compound document cut at 64 KiB", doc, 65536},
+        {"compound document cut at 192 KiB", doc, 3 * 65536},
+        {"GIF cut after a ';' of its first picture", gif, afterSemicolon(1200)},
+        {"GIF cut after a ';' of its last picture", gif, afterSemicolon(gif.size() - 600)},
+    };
+    UseSite();
+    ASSERT_TRUE(Markscan_GetEstimate(L"HANBIT-S02", L"최서연", 5, demo::kSiteEstimate, 1, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options = demo::FtpOptions();
+        options.refuse = "SIZE,LIST,MLSD";
+        options.sendBytes = c.sendBytes;
+        FtpServer partner(options);
+        ASSERT_TRUE(partner.Running()) << partner.Error();
+        OfferPaper(partner, c.paper);
+        fs::create_directories(folders.BoardFiles());
+        TestFolder::Write(folders.BoardFiles() / "paper.pdf", "an earlier paper");
+        wchar_t buffer[MAX_PATH] = L"unchanged";
+        int result = -1;
+        EXPECT_EQ(Boxes([&] { result = Markscan_GetContentFilePath(buffer); }), std::vector<std::wstring>{});
+        const bool whole = c.sendBytes < 0;
+        EXPECT_EQ(result, whole ? TRUE : FALSE);
+        EXPECT_EQ(TestFolder::Read(folders.BoardFiles() / "paper.pdf"), whole ? c.paper : "an earlier paper");
+    }
+}
+
 // Servers that answer, but too slowly for an exam: one that sends the paper at 2 bytes
 // a second, one that answers every command after 1.5 s (each reply well within its own
 // limit). The fetch as a whole gives up at its deadline (2 s here) while the interface

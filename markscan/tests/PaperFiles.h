@@ -1,18 +1,51 @@
 #pragma once
-// Exam papers for tests, made byte by byte: a whole PDF of a given size, and a whole PNG
-// of a picture too large to decode.
+// Exam papers for tests, made byte by byte: a whole PDF of a given size, a whole PNG of
+// a picture too large to decode, an animated GIF, a JPEG with a thumbnail, a compound
+// document and a ZIP container.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace paperfiles {
 
-// A whole PDF paper of `size` bytes: a header, filler and the end mark.
+inline std::string Le16(std::uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+inline std::string Le32(std::uint32_t v)
+{
+    return Le16(static_cast<std::uint16_t>(v)) + Le16(static_cast<std::uint16_t>(v >> 16));
+}
+
+// A whole PDF paper of `size` bytes (at least 400): a header, a comment filling it up,
+// one empty page with its cross-reference table, and the end mark.
 inline std::string WholePdf(std::size_t size)
 {
-    const std::string head = "%PDF-1.4\n";
-    const std::string tail = "\n%%EOF\n";
-    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+    };
+    const auto build = [&](std::size_t filler) {
+        std::string pdf = "%PDF-1.4\n%" + std::string(filler, 'x') + "\n";
+        std::vector<std::size_t> offsets;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            offsets.push_back(pdf.size());
+            pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const std::size_t xref = pdf.size();
+        pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f\r\n";
+        for (const std::size_t offset : offsets) {
+            const std::string digits = std::to_string(offset);
+            pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n\r\n";
+        }
+        pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+               std::to_string(xref) + "\n%%EOF\n";
+        return pdf;
+    };
+    const std::size_t bare = build(0).size();
+    std::string pdf = build(size > bare ? size - bare : 0);
+    // The offsets may have grown by a digit.
+    return pdf.size() == size ? pdf : build(size > bare ? size - bare - (pdf.size() - size) : 0);
 }
 
 inline std::uint32_t Crc32(std::string_view bytes)
@@ -46,6 +79,188 @@ inline std::string HugePng(std::uint32_t side)
     const std::string data("\x78\x01\x01\x01\x00\xFE\xFF\x00\x00\x01\x00\x01", 12);
     return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", data) +
            PngChunk("IEND", "");
+}
+
+// An animated GIF of `frames` pictures, each 64 x 48 pixels in grey, with a comment,
+// many ';' bytes (the trailer's value) in its colour table, comment and picture data.
+inline std::string Gif(int frames)
+{
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    std::string gif = "GIF89a" + Le16(kWidth) + Le16(kHeight) + std::string("\xF7\x00\x00", 3);
+    for (int i = 0; i < 256; ++i)
+        gif += std::string(3, static_cast<char>(i));
+    gif += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    gif += std::string("\x21\xFE\x0Cpaper; cut;;\x00", 16);
+    for (int frame = 0; frame < frames; ++frame) {
+        gif += std::string("\x21\xF9\x04\x04\x0A\x00\x00\x00", 8);
+        gif += std::string("\x2C", 1) + Le16(0) + Le16(0) + Le16(kWidth) + Le16(kHeight) + std::string("\x00\x08", 2);
+        // 9-bit codes, a clear code before each run of 254 pixels so that they stay 9 bits.
+        std::string data;
+        std::uint32_t bits = 0;
+        int count = 0;
+        const auto put = [&](std::uint32_t code) {
+            bits |= code << count;
+            count += 9;
+            while (count >= 8) {
+                data += static_cast<char>(bits & 0xFF);
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        for (int pixel = 0; pixel < kWidth * kHeight; ++pixel) {
+            if (pixel % 254 == 0)
+                put(256);
+            put(pixel % 7 == 0 ? 0x3B : static_cast<std::uint32_t>((pixel * 5 + frame * 40) & 0xFF));
+        }
+        put(257);
+        if (count > 0)
+            data += static_cast<char>(bits & 0xFF);
+        for (std::size_t at = 0; at < data.size(); at += 255) {
+            const std::string block = data.substr(at, 255);
+            gif += static_cast<char>(block.size()) + block;
+        }
+        gif += '\0';
+    }
+    return gif + ";";
+}
+
+// A JPEG's structure around coded data that is no real picture: an EXIF segment
+// holding a thumbnail (with its own end mark), tables, a frame, and a scan whose data
+// holds stuffed bytes and restart markers, then the end mark.
+inline std::string JpegWithThumbnail()
+{
+    const auto segment = [](unsigned char marker, const std::string& body) {
+        const std::uint16_t length = static_cast<std::uint16_t>(body.size() + 2);
+        return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} +
+               body;
+    };
+    const std::string thumbnail = std::string("\xFF\xD8", 2) + segment(0xDB, std::string(65, '\x01')) +
+                                  segment(0xDA, std::string(10, '\x02')) + std::string(300, 't') + "\xFF\xD9";
+    std::string scan;
+    for (int i = 0; i < 40; ++i)
+        scan += std::string(97, static_cast<char>('A' + i % 20)) + std::string("\xFF\x00", 2) +
+                std::string{'\xFF', static_cast<char>(0xD0 + i % 8)};
+    return std::string("\xFF\xD8", 2) + segment(0xE1, std::string("Exif\0\0", 6) + thumbnail) +
+           segment(0xDB, std::string(65, '\x01')) + segment(0xC0, std::string(15, '\x03')) +
+           segment(0xDA, std::string(10, '\x02')) + scan + "\xFF\xD9";
+}
+
+// A compound document (512-byte sectors) holding the streams by name: the streams of
+// 4096 bytes and more in sectors of their own, the others in the small-stream sectors.
+// Its allocation table comes first after the header, as in the files word processors
+// write.
+struct CompoundStream {
+    std::string name;
+    std::string bytes;
+};
+inline std::string Compound(const std::vector<CompoundStream>& streams)
+{
+    constexpr std::uint32_t kFree = 0xFFFFFFFFu, kEnd = 0xFFFFFFFEu, kTableSector = 0xFFFFFFFDu;
+    constexpr std::size_t kSector = 512, kMini = 64, kCutoff = 4096;
+    const auto sectorsOf = [](std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit; };
+    std::string miniStream;
+    std::vector<std::uint32_t> miniTable, starts;
+    for (const CompoundStream& stream : streams) {
+        if (stream.bytes.size() >= kCutoff)
+            continue;
+        const std::uint32_t first = static_cast<std::uint32_t>(miniStream.size() / kMini);
+        const std::size_t count = sectorsOf(stream.bytes.size(), kMini);
+        for (std::size_t i = 0; i < count; ++i)
+            miniTable.push_back(i + 1 < count ? first + static_cast<std::uint32_t>(i) + 1 : kEnd);
+        miniStream += stream.bytes + std::string(count * kMini - stream.bytes.size(), '\0');
+    }
+    const std::size_t directorySectors = sectorsOf((streams.size() + 1) * 128, kSector);
+    const std::size_t miniTableSectors = sectorsOf(miniTable.size() * 4, kSector);
+    const std::size_t miniStreamSectors = sectorsOf(miniStream.size(), kSector);
+    std::size_t others = directorySectors + miniTableSectors + miniStreamSectors;
+    for (const CompoundStream& stream : streams)
+        if (stream.bytes.size() >= kCutoff)
+            others += sectorsOf(stream.bytes.size(), kSector);
+    std::size_t tableSectors = 1;
+    while (tableSectors * kSector / 4 < tableSectors + others)
+        ++tableSectors;
+    std::vector<std::uint32_t> table(tableSectors * kSector / 4, kFree);
+    std::fill_n(table.begin(), tableSectors, kTableSector);
+    std::uint32_t next = static_cast<std::uint32_t>(tableSectors);
+    std::string body;
+    // Places `bytes` in the next sectors, chained; returns the first.
+    const auto place = [&](const std::string& bytes) {
+        const std::uint32_t first = next;
+        const std::size_t count = sectorsOf(bytes.size(), kSector);
+        for (std::size_t i = 0; i < count; ++i, ++next)
+            table[next] = i + 1 < count ? next + 1 : kEnd;
+        body += bytes + std::string(count * kSector - bytes.size(), '\0');
+        return count ? first : kEnd;
+    };
+    const auto entry = [](const std::string& name, char type, std::uint32_t child, std::uint32_t right,
+                          std::uint32_t start, std::uint32_t size) {
+        std::string e;
+        for (const char c : name)
+            e += Le16(static_cast<unsigned char>(c));
+        e += std::string(64 - e.size(), '\0') + Le16(static_cast<std::uint16_t>(2 * name.size() + 2)) + type + '\x01' +
+             Le32(kFree) + Le32(right) + Le32(child) + std::string(36, '\0') + Le32(start) + Le32(size) + Le32(0);
+        return e;
+    };
+    std::string directory;
+    std::uint32_t mini = 0;
+    const std::uint32_t firstData = static_cast<std::uint32_t>(tableSectors + directorySectors + miniTableSectors +
+                                                               miniStreamSectors);
+    std::uint32_t bigNext = firstData;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        const std::string& bytes = streams[i].bytes;
+        std::uint32_t start;
+        if (bytes.size() >= kCutoff) {
+            start = bigNext;
+            bigNext += static_cast<std::uint32_t>(sectorsOf(bytes.size(), kSector));
+        } else {
+            start = bytes.empty() ? kEnd : mini;
+            mini += static_cast<std::uint32_t>(sectorsOf(bytes.size(), kMini));
+        }
+        const std::uint32_t right = i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : kFree;
+        directory += entry(streams[i].name, 2, kFree, right, start, static_cast<std::uint32_t>(bytes.size()));
+    }
+    const std::uint32_t miniStreamAt =
+        miniStream.empty() ? kEnd : static_cast<std::uint32_t>(tableSectors + directorySectors + miniTableSectors);
+    directory = entry("Root Entry", 5, streams.empty() ? kFree : 1, kFree, miniStreamAt,
+                      static_cast<std::uint32_t>(miniStream.size())) + directory;
+    const std::uint32_t directoryAt = place(directory);
+    std::string miniTableBytes;
+    for (const std::uint32_t link : miniTable)
+        miniTableBytes += Le32(link);
+    miniTableBytes += std::string(miniTableSectors * kSector - miniTableBytes.size(), '\xFF');
+    const std::uint32_t miniTableAt = miniTable.empty() ? kEnd : place(miniTableBytes);
+    place(miniStream);
+    for (const CompoundStream& stream : streams)
+        if (stream.bytes.size() >= kCutoff)
+            place(stream.bytes);
+    std::string header = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(16, '\0') + Le16(0x3E) +
+                         Le16(3) + Le16(0xFFFE) + Le16(9) + Le16(6) + std::string(10, '\0') +
+                         Le32(static_cast<std::uint32_t>(tableSectors)) + Le32(directoryAt) + Le32(0) +
+                         Le32(static_cast<std::uint32_t>(kCutoff)) + Le32(miniTableAt) +
+                         Le32(static_cast<std::uint32_t>(miniTableSectors)) + Le32(kEnd) + Le32(0);
+    for (std::size_t i = 0; i < 109; ++i)
+        header += Le32(i < tableSectors ? static_cast<std::uint32_t>(i) : kFree);
+    std::string tableBytes;
+    for (const std::uint32_t link : table)
+        tableBytes += Le32(link);
+    return header + tableBytes + body;
+}
+
+// A ZIP container with one stored file.
+inline std::string Zip(const std::string& name, const std::string& data)
+{
+    const std::string local = std::string("PK\x03\x04", 4) + std::string(10, '\0') + Le32(Crc32(data)) +
+                              Le32(static_cast<std::uint32_t>(data.size())) + Le32(static_cast<std::uint32_t>(data.size())) +
+                              Le16(static_cast<std::uint16_t>(name.size())) + Le16(0) + name;
+    const std::string central = std::string("PK\x01\x02", 4) + std::string(12, '\0') + Le32(Crc32(data)) +
+                                Le32(static_cast<std::uint32_t>(data.size())) +
+                                Le32(static_cast<std::uint32_t>(data.size())) +
+                                Le16(static_cast<std::uint16_t>(name.size())) + std::string(12, '\0') + Le32(0) + name;
+    const std::string end = std::string("PK\x05\x06", 4) + std::string(4, '\0') + Le16(1) + Le16(1) +
+                            Le32(static_cast<std::uint32_t>(central.size())) +
+                            Le32(static_cast<std::uint32_t>(local.size() + data.size())) + Le16(0);
+    return local + data + central + end;
 }
 
 }  // namespace paperfiles

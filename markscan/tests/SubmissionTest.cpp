@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "markscan/Markscan.h"
+#include "markscan/Submission.h"
 #include "markscan/tests/DemoEstimates.h"
 #include "markscan/tests/DemoServersTest.h"
 #include "markscan/tests/ModalBoxes.h"
@@ -602,6 +603,74 @@ TEST_F(SubmissionTest, AnswerPagesTheServerDidNotKeepWholeAreNeverReportedSaved)
     ExpectTheNextTrySaves(member);
 }
 
+// The site's result tables stored without transactions (each statement is kept at
+// once, a rollback undoes nothing), and back when the scope ends.
+class TablesWithoutTransactions {
+public:
+    TablesWithoutTransactions(ClassroomServer& server, bool on) : m_server(server), m_on(on) { Switch("MyISAM"); }
+    ~TablesWithoutTransactions() { Switch("InnoDB"); }
+    TablesWithoutTransactions(const TablesWithoutTransactions&) = delete;
+    TablesWithoutTransactions& operator=(const TablesWithoutTransactions&) = delete;
+
+private:
+    void Switch(const std::string& engine) const
+    {
+        if (m_on)
+            for (const char* table : {"estimate_member_result", "estimate_image"})
+                m_server.SetEngine("site", table, engine);
+    }
+    ClassroomServer& m_server;
+    bool m_on;
+};
+
+// The submission's deadline passes while the classroom server still owes the answer
+// to one of the attempt's statements (it holds it back): to a page row's insert or to
+// the commit, on tables without transactions, and to the commit on tables with them
+// (the commit runs after the answer was given up). The student is told the answers
+// were not saved, so by the time the submission returns the rows it left are removed
+// again: no start on another computer (without this one's marks) counts the task, and
+// the next try stores each answer once.
+TEST_F(SubmissionTest, DeadlineInTheMiddleOfTheStatementsLeavesNoRowBehind)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* member;
+        bool withoutTransactions;
+        int heldStatement;  // start, 5 answers, 2 pages, commit
+    } cases[] = {
+        {"no transactions, a page row's answer late", L"HANBIT-S15", true, 7},
+        {"no transactions, the commit's answer late", L"HANBIT-S16", true, 9},
+        {"transactions, the commit's answer late", L"HANBIT-S17", false, 9},
+    };
+    const fs::path marks = fs::path(platform::SpecialFolder(platform::Folder::LocalAppData)) / "MARKSCAN" / "Rollbacks";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TablesWithoutTransactions tables(server, c.withoutTransactions);
+        SitTheSiteTest(c.member);
+        server.Clear();
+        server.HoldNth("623", c.heldStatement);
+        int result = -1;
+        {
+            const TransferDeadlines deadlines(2500);
+            EXPECT_EQ(Boxes([&] { result = Markscan_OMRSubmit(); }), std::vector<std::wstring>{kAnswersFailed});
+        }
+        EXPECT_EQ(result, FALSE);
+        server.Clear();
+        EXPECT_EQ(AnswerRows(c.member, demo::kSiteEstimate), Rows_t{});
+        EXPECT_EQ(ImageRows(c.member, demo::kSiteEstimate), Rows_t{});
+
+        // A start on another computer.
+        fs::remove_all(marks);
+        ASSERT_TRUE(Markscan_GetEstimate(c.member, L"학생", 5, demo::kSiteEstimate, 1, 0));
+        EXPECT_FALSE(Markscan_IsSubmitted(1));
+
+        Markscan_OMRDeleteWindow();
+        SitTheSiteTest(c.member);
+        ExpectTheNextTrySaves(c.member);
+        Markscan_OMRDeleteWindow();
+    }
+}
+
 // Servers that answer, but too slowly for an exam: an FTP server that takes the page
 // at 2 bytes a second, and a classroom server that answers each statement after
 // 1.5 s. The submission as a whole gives up at its deadline (2.5 s here) with the
@@ -639,8 +708,9 @@ TEST_F(SubmissionTest, SlowServersEndTheSubmissionAtItsDeadlineWhileTheWindowSta
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(boxes, std::vector<std::wstring>{c.box});
         EXPECT_EQ(result, FALSE);
-        // The FTP client notices a passed deadline within about a second.
-        EXPECT_LT(took, kDeadline + std::chrono::milliseconds(2000));
+        // The FTP client notices a passed deadline within about a second; the removal
+        // of what the attempt stored has a wait of its own after the deadline.
+        EXPECT_LT(took, kDeadline + markscan::kRemovalWait + std::chrono::milliseconds(2000));
         EXPECT_LT(stall, std::chrono::milliseconds(1000));
         server.Clear();
         EXPECT_TRUE(AnswerRows(member, demo::kSiteEstimate).empty());

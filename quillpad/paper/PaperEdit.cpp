@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QFontMetricsF>
 #include <QSaveFile>
 #include <QSyntaxHighlighter>
@@ -15,7 +16,9 @@
 #include <algorithm>
 
 #include "kits/typeshift/Typeshift.h"
+#include "platform/Format.h"
 #include "platform/ui/Window.h"
+#include "quillpad/QuillpadModule.h"
 #include "quillpad/paper/PaperLines.h"
 #include "quillpad/rtf/RtfCodec.h"
 
@@ -27,6 +30,10 @@ constexpr qint64 kMaxRtfBytes = 16 * 1024 * 1024;
 constexpr DWORD kImeMode = 8;
 // The caret's margin kept visible around it.
 constexpr int kCaretMargin = 18;
+// The tallest document the text layout finishes laying out, in pixels (INT_MAX / 256:
+// past it the layout takes the height for unbounded and never ends).
+constexpr qint64 kLayoutHeightLimit = 8388607;
+constexpr wchar_t kTooLong[] = L"원고지에 담을 수 없을 만큼 긴 논술자료입니다 (원고지 %d쪽까지).";
 
 }  // namespace
 
@@ -107,6 +114,7 @@ void CPaperEdit::SetPaper(const PaperGeometry& paper, const QFont& font)
     m_cellWidth = paper.cellWidth;
     m_cells = paper.CellsPerRow();
     m_rowPitch = paper.RowPitch();
+    m_rowsPerPage = paper.rowsPerPage;
     setFont(font);
     document()->setDefaultFont(font);
     setLineWrapMode(QTextEdit::FixedPixelWidth);
@@ -184,18 +192,94 @@ void CPaperEdit::SetTextQuietly(const QString& text)
 
 void CPaperEdit::ClearText() { SetTextQuietly(QString()); }
 
-BOOL CPaperEdit::LoadRtf(const std::wstring& path)
+CPaperEdit::EssayLoad CPaperEdit::LoadEssay(const std::wstring& path)
 {
     QFile file(QString::fromStdWString(path));
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxRtfBytes)
-        return FALSE;
+        return EssayLoad::Unreadable;
     const QByteArray bytes = file.readAll();
     const std::optional<std::wstring> text = rtf::ReadRtf(std::string_view(bytes.constData(), bytes.size()));
     if (!text)
-        return FALSE;
-    SetTextQuietly(QString::fromStdWString(*text));
-    return TRUE;
+        return EssayLoad::Unreadable;
+    const QString essay = QString::fromStdWString(*text);
+    if (!FitsOnPaper(essay))
+        return EssayLoad::TooLong;
+    SetTextQuietly(essay);
+    return EssayLoad::Loaded;
 }
+
+BOOL CPaperEdit::LoadRtf(const std::wstring& path) { return LoadEssay(path) == EssayLoad::Loaded ? TRUE : FALSE; }
+
+int CPaperEdit::MaxPages() const
+{
+    if (m_rowPitch <= 0 || m_rowsPerPage <= 0)
+        return 0;
+    // A page short of the limit: the layer stands a little below the paper's top.
+    return static_cast<int>(kLayoutHeightLimit / (static_cast<qint64>(m_rowPitch) * m_rowsPerPage)) - 1;
+}
+
+// Every character takes one cell and a row holds `m_cells` of them, spaces at a row's
+// end aside (they hang past it). So a paragraph takes at least one row per `m_cells`
+// characters other than spaces (counted as `m_cells` + 1 against the rounding of the
+// cells' widths); and as a row is broken only before a word that does not fit on it,
+// two rows in a row hold more than `m_cells` characters. Only a text between the two
+// bounds is laid out here to count its rows.
+bool CPaperEdit::FitsOnPaper(const QString& text, qsizetype rowsTaken) const
+{
+    const qsizetype limit = static_cast<qsizetype>(MaxPages()) * m_rowsPerPage;
+    if (m_cells <= 0)
+        return true;
+    qsizetype least = rowsTaken;
+    qsizetype most = rowsTaken;
+    qsizetype characters = 0;
+    qsizetype marks = 0;
+    const auto endParagraph = [&] {
+        least += std::max<qsizetype>(1, (marks + m_cells) / (m_cells + 1));
+        most += 2 * (characters / (m_cells + 1)) + 2;
+        characters = marks = 0;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n')) {
+            endParagraph();
+            if (least > limit)
+                return false;
+            continue;
+        }
+        if (c.isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
+            continue;  // one character with the one before it
+        ++characters;
+        if (!c.isSpace())
+            ++marks;
+    }
+    endParagraph();
+    if (least > limit)
+        return false;
+    if (most <= limit)
+        return true;
+    qsizetype rows = rowsTaken;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        rows += ParagraphLines(text.mid(start, end - start), m_paperFont, m_cellWidth, m_cells).size();
+        if (rows > limit)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void CPaperEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (source && source->hasText() && !FitsOnPaper(source->text(), GetLineCount())) {
+        ShowQuillpadBox(this, TooLongText());
+        return;
+    }
+    CRichEditCtrlEx::insertFromMimeData(source);
+}
+
+std::wstring CPaperEdit::TooLongText() const { return platform::FormatW(kTooLong, MaxPages()); }
 
 BOOL CPaperEdit::SaveRtf(const std::wstring& path) const
 {

@@ -25,9 +25,22 @@ public:
     // in the middle of their row's cells (negative: above it).
     int OffsetFromGrid() const { return m_offsetFromGrid; }
 
-    // Reads an RTF essay. FALSE when the file cannot be read or is no readable RTF;
-    // the text is then left as it was.
+    // What reading an essay came to.
+    enum class EssayLoad { Loaded, Unreadable, TooLong };
+    // Reads an RTF essay: Unreadable when the file cannot be read or is no readable
+    // RTF, TooLong when its text takes more rows than the paper holds (MaxPages); the
+    // text is then left as it was.
+    EssayLoad LoadEssay(const std::wstring& path);
+    // LoadEssay, TRUE when it loaded.
     BOOL LoadRtf(const std::wstring& path);
+    // The pages the paper holds: the text layout positions its lines in 26.6 fixed
+    // point and takes a document taller than INT_MAX / 256 pixels for one without end,
+    // whose layout never finishes. 0 before SetPaper.
+    int MaxPages() const;
+    // Whether `text` fits on the paper after `rowsTaken` rows. Linear in its length.
+    bool FitsOnPaper(const QString& text, qsizetype rowsTaken = 0) const;
+    // The box's text for an essay or a paste the paper cannot hold.
+    std::wstring TooLongText() const;
     // Writes the text as RTF through a temporary file that replaces `path` only once it
     // is complete. FALSE when it cannot be written.
     BOOL SaveRtf(const std::wstring& path) const;
@@ -46,6 +59,8 @@ protected:
     void OnCreate() override;
     void focusInEvent(QFocusEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // A paste or drop whose text the paper cannot hold is refused with a box.
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void SetTextQuietly(const QString& text);
@@ -60,6 +75,7 @@ private:
     class CellSpacing;
     CellSpacing* m_cellSpacing = nullptr;  // owned by the document
     int m_rowPitch = 0;
+    int m_rowsPerPage = 0;
     bool m_quiet = false;
     BOOL m_modified = FALSE;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -339,6 +340,92 @@ TEST_F(ContainerTest, LongEssayOpensFromTheListWithEveryLineOnARow)
     EXPECT_EQ(document->lastBlock().blockFormat().lineHeight(), pitch);
     EXPECT_TRUE(Paper()->IsModified());
     EXPECT_TRUE(answers.boxes.empty());
+}
+
+// The text layout finishes no document taller than INT_MAX / 256 pixels: an essay of
+// more rows than that (at the paper's row pitch) is refused with a box naming how many
+// pages the paper holds, before its text goes in, and its file is kept as it is. One
+// just under it opens, every line on its row, and the shown window is drawn.
+TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
+{
+    const auto lines = [](int count) {
+        std::string rtf = "{\\rtf1\\ansi ";
+        for (int i = 0; i < count; ++i)
+            rtf += "\\par";
+        return rtf + "}";
+    };
+    std::string words = "{\\rtf1\\ansi ";
+    while (words.size() < 4000000)
+        words += "essay paper words of a line ";
+    words += "}";
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string rtf;
+        const wchar_t* box;  // none: it opens
+    } cases[] = {
+        {"1,000,000 empty lines", "Million_1.rtf", lines(1000000), L"원고지 6656쪽까지"},
+        {"135,000 empty lines", "Over_0.rtf", lines(135000), L"원고지 13314쪽까지"},
+        {"one line of words of 4 MB", "Words_1.rtf", words, L"원고지 6656쪽까지"},
+        {"130,000 empty lines", "Under_1.rtf", lines(130000), nullptr},
+    };
+    QUILLPAD_SetWtringBoardType(kBoardTypePaper);
+    ASSERT_EQ(host.Initialize(), 1);
+    for (const Case& c : cases) {
+        const std::string file = c.file;
+        const std::string title = file.substr(0, file.find('_'));
+        NewEssay(std::wstring(title.begin(), title.end()), file[title.size() + 1] - '0');
+    }
+    NewEssay(L"Other", 0);
+    for (const Case& c : cases)
+        TestFolder::Write(EssayFile(c.file), c.rtf);
+    CDlgContentsList* list = TheBoardContainer()->ContentsList();
+    const auto open = [&](const QString& file) {
+        for (int row = 0; row < list->List()->GetItemCount(); ++row)
+            if (list->List()->GetItemText(row, 0) == file)
+                return list->OpenRow(row), true;
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.boxes.clear();
+        ASSERT_TRUE(open(QString::fromLatin1(c.file)));
+        (void)host.window.grab();  // the shown window drawn, its text laid out
+        if (c.box) {
+            ASSERT_EQ(answers.boxes.size(), 1u);
+            EXPECT_NE(answers.boxes[0].find(c.box), std::wstring::npos)
+                << QString::fromStdWString(answers.boxes[0]).toStdString();
+            EXPECT_FALSE(Paper()->IsOpen());
+        } else {
+            EXPECT_TRUE(answers.boxes.empty());
+            ASSERT_TRUE(Paper()->IsOpen());
+            EXPECT_EQ(Paper()->Edit()->GetLineCount(), 130001);
+        }
+    }
+    ASSERT_TRUE(open(QStringLiteral("Other_0.rtf")));
+    for (const Case& c : cases)
+        if (c.box)
+            EXPECT_EQ(TestFolder::Read(EssayFile(c.file)), c.rtf) << c.what << ": the file is kept as it was";
+}
+
+// A paste that would take the essay past what the paper holds is refused with the box;
+// the essay keeps its text.
+TEST_F(ContainerTest, PasteLongerThanThePaperHoldsIsRefused)
+{
+    QUILLPAD_SetWtringBoardType(kBoardTypePaper);
+    ASSERT_EQ(host.Initialize(), 1);
+    NewEssay(L"Pasted", 1);
+    CPaperEdit* edit = Paper()->Edit();
+    edit->insertPlainText(QStringLiteral("첫 줄"));
+    QApplication::clipboard()->setText(QString(140000, QLatin1Char('\n')));
+    edit->paste();
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_NE(answers.boxes[0].find(L"원고지 6656쪽까지"), std::wstring::npos);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("첫 줄"));
+    QApplication::clipboard()->setText(QStringLiteral("\n둘째 줄"));
+    edit->paste();
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("첫 줄\n둘째 줄"));
+    EXPECT_EQ(answers.boxes.size(), 1u);
 }
 
 TEST_F(ContainerTest, TitleThatIsNoFileNameIsRefused)

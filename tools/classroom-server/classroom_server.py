@@ -111,6 +111,7 @@ shared ROOM                 -> OK <records in the room's shared list>
 sharedlist ROOM             -> OK <hex of the room's shared list as a 481 reply would give it>
 students SCHOOL             -> OK <hex of the school's students: id, name, grade and class, as 620 rows>
 roomstudents                -> OK <hex of the web rooms' students: owner's e-mail, student's e-mail and name, as 620 rows>
+engine main|site TABLE NAME store TABLE with the storage engine NAME (MyISAM keeps no transactions)
 KEY is a command number or one of RCOP, RCON, DCON; HEX is UTF-8 text in hex ("-" is empty).
 """
 
@@ -225,6 +226,18 @@ class MariaDB:
     def connect(self, database):
         return pymysql.connect(unix_socket=self.socket, user="classroom", password=self.password,
                                database=database, charset="utf8mb4", autocommit=True)
+
+    def set_engine(self, database, table, engine):
+        """Switches a table's storage engine, as the administrator (clients may not)."""
+        for name in (table, engine):
+            if not name.replace("_", "").isalnum():
+                raise ValueError("bad name %r" % name)
+        admin = pymysql.connect(unix_socket=self.socket, user="root", charset="utf8mb4", database=database)
+        try:
+            with admin.cursor() as cur:
+                cur.execute("ALTER TABLE `%s` ENGINE=%s" % (table, engine))
+        finally:
+            admin.close()
 
     def fetch(self, database, statement, args=()):
         """The rows of one statement, on a connection of its own (closed after it)."""
@@ -750,6 +763,12 @@ class ControlHandler(socketserver.StreamRequestHandler):
                 args = ()
             text = rows_text(state.db.fetch(MAIN_DB, statement, args))
             return "OK " + (text.hex() if text else "-")
+        if op == "engine":
+            databases = {"main": MAIN_DB, "site": SITE_DB}
+            if words[1] not in databases:
+                raise ValueError("no database " + words[1])
+            state.db.set_engine(databases[words[1]], words[2], words[3])
+            return "OK"
         if op == "last":
             with state.lock:
                 text = state.last.get(self.key(words[1]))
