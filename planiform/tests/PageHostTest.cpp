@@ -773,3 +773,118 @@ TEST(GeometryPage, TheProgramAndThePageGiveOneVerdictOnGeneratedDocuments)
     EXPECT_GT(accepted, 0);
     EXPECT_LT(static_cast<std::size_t>(accepted), cases.size());
 }
+
+// Names are data: elements named as the properties every script object has
+// ("constructor", "toString", ...) are read, drawn and made like any other name, on the
+// editable path, on the read-only path and through the input box.
+TEST(GeometryPage, NamesAreData)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const std::vector<std::string> names = {"constructor", "toString", "hasOwnProperty", "valueOf",
+                                            "isPrototypeOf", "propertyIsEnumerable", "toLocaleString"};
+    std::string texts;
+    QString labels = QStringLiteral("P_0,P_1");
+    for (const std::string& name : names) {
+        texts += "<expression label=\"" + name + "\" exp=\"&quot;text " + name + "&quot;\"/>\n<element type=\"text\" label=\"" +
+                 name + "\">\n" + kLooks + "\t<startPoint x=\"1\" y=\"1\" z=\"1\"/>\n</element>\n";
+        labels += QLatin1Char(',') + QString::fromStdString(name);
+    }
+    const std::string xml = ConstructionWith(texts);
+    const QString labelsShown = QStringLiteral("ggbPageState().items.map(function (i) { return i.label; }).join(',')");
+    const auto shownTexts = [&](const char* selector) {
+        return Evaluate(*host, QStringLiteral("Array.prototype.map.call(document.querySelectorAll('%1'),"
+                                              " function (t) { return t.textContent; }).join('|')")
+                                   .arg(QLatin1String(selector)))
+            .toString();
+    };
+
+    host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", xml}})));
+    EXPECT_FALSE(ReadOnly(*host)) << "the document is editable";
+    EXPECT_EQ(Evaluate(*host, labelsShown).toString(), labels);
+    const QString editable = shownTexts("#board text");
+    for (const std::string& name : names)
+        EXPECT_TRUE(editable.contains(QString::fromStdString("text " + name))) << name << ": " << qPrintable(editable);
+
+    host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", xml}, {"picture.png", "not a picture"}})));
+    const QVariantMap state = PageState(*host).toMap();
+    EXPECT_TRUE(state.value(QStringLiteral("readOnly")).toBool());
+    EXPECT_FALSE(state.value(QStringLiteral("refused")).toBool());
+    const QString picture = shownTexts("#board .picture text.shape");
+    for (const std::string& name : names)
+        EXPECT_TRUE(picture.contains(QString::fromStdString("text " + name))) << name << ": " << qPrintable(picture);
+
+    // Through the input box, on an empty document; the document comes back with them.
+    host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", PointsXml(0)}})));
+    for (const wchar_t* command : {L"constructor = (1, 2)", L"toString = (3, 4)", L"valueOf = Segment(constructor, toString)",
+                                   L"hasOwnProperty = Circle(toString, constructor)",
+                                   L"isPrototypeOf = Text(\"named\", (0, 0))"}) {
+        ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {command}));
+        EXPECT_EQ(PageState(*host).toMap().value(QStringLiteral("note")).toString(), QString()) << command;
+    }
+    const QString made = QStringLiteral("constructor,toString,valueOf,hasOwnProperty,isPrototypeOf");
+    EXPECT_EQ(Evaluate(*host, labelsShown).toString(), made);
+    const std::wstring text = host->GetCurrentDataEx();
+    host->SetGGBPageValue(text);
+    EXPECT_FALSE(ReadOnly(*host));
+    EXPECT_EQ(Evaluate(*host, labelsShown).toString(), made);
+}
+
+// A text longer than a document holds is not taken, by the input box or the text tool,
+// and the person is told; the longest one it holds (also one of quotes and backslashes,
+// which its expression writes twice) is taken, and the program keeps every document the
+// page gives back.
+TEST(GeometryPage, ATextIsTakenOnlyWhenADocumentHoldsIt)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    int shares = 0;
+    host->SetShareHandler([&](const std::wstring&) { ++shares; });
+    const std::size_t most = kMaxGgbExpressionChars - 2;
+    const QString bound = QString::number(most);
+    const auto items = [&] { return PageState(*host).toMap().value(QStringLiteral("items")).toList().size(); };
+    const auto note = [&] { return PageState(*host).toMap().value(QStringLiteral("note")).toString(); };
+    std::wstring quotes;
+    for (std::size_t i = 0; i < most / 2; ++i)
+        quotes += i % 2 ? L"\\\\" : L"\\\"";
+    const struct {
+        const char* what;
+        std::wstring written;  // the text as the input box takes it
+        bool taken;
+    } cases[] = {
+        {"22,000 letters", std::wstring(22000, L'x'), false},
+        {"one letter more than a document holds", std::wstring(most + 1, L'x'), false},
+        {"quotes and backslashes one more than a document holds", quotes + L"x", false},
+        {"as many letters as a document holds", std::wstring(most, L'x'), true},
+        {"as many quotes and backslashes as a document holds", quotes, true},
+    };
+    int count = 0;
+    for (const auto& c : cases) {
+        const int sharesBefore = shares;
+        ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"Text(\"" + c.written + L"\", (1, 1))"})) << c.what;
+        if (c.taken) {
+            EXPECT_EQ(items(), ++count) << c.what;
+            EXPECT_EQ(note(), QString()) << c.what;
+            EXPECT_TRUE(PumpUntil([&] { return shares == sharesBefore + 1; }, kPageWait)) << c.what << ": shared";
+        } else {
+            EXPECT_EQ(items(), count) << c.what;
+            EXPECT_TRUE(note().contains(bound)) << c.what << ": " << qPrintable(note());
+        }
+        EXPECT_TRUE(IsGgbDocumentText(host->GetCurrentDataEx())) << c.what << ": the program keeps what the page gives";
+    }
+    EXPECT_EQ(shares, 2) << "nothing is shared for a text not taken";
+
+    // The text tool: a click on the board opens the entry, the person pastes a long text
+    // and presses Enter.
+    QWidget* surface = host->Browser()->Widget()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    Evaluate(*host, QStringLiteral("document.querySelector('[data-tool=\"text\"]').click()"));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(300, 300));
+    ASSERT_TRUE(PumpUntil([&] { return Evaluate(*host, QStringLiteral("document.activeElement.id")).toString() ==
+                                       QStringLiteral("textentry"); }, kPageWait));
+    Evaluate(*host, QStringLiteral("document.getElementById('textentry').value = 'y'.repeat(%1); 1").arg(most + 1));
+    QTest::keyClick(surface, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return note().contains(bound); }, kPageWait)) << qPrintable(note());
+    EXPECT_EQ(items(), count);
+    EXPECT_EQ(shares, 2);
+}
