@@ -185,7 +185,8 @@ std::vector<GeneratedDocument> GeneratedDocuments()
              {"<?xml version=\"1.0\"?><?xml version=\"1.0\"?>\n", Verdict::kEither},
              {"", Verdict::kAccepted},
          })
-        documents.push_back({"the declaration " + declaration, declaration + body, verdict});
+        documents.push_back({"the declaration " + (declaration.empty() ? "none" : declaration.substr(0, declaration.find('\n'))),
+                             declaration + body, verdict});
 
     // Nesting: the construction is at depth 2, so k elements inside it reach depth 2 + k.
     for (const int depth : {kMaxGgbDepth, kMaxGgbDepth + 1, 5000, 5100}) {
