@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -133,21 +134,32 @@ bool IsDataValue(QStringView value)
 }
 
 // Whether the element's names (its own, its attributes', the prefixes it declares) are
-// names as GeoGebra writes them, and the namespaces it declares plain URIs.
-bool NamesPlain(const QXmlStreamReader& reader)
+// names as GeoGebra writes them, and the namespaces it declares plain URIs. A document
+// repeats a few names throughout: `plain` holds those already matched.
+bool NamesPlain(const QXmlStreamReader& reader, QSet<QString>& plain)
 {
     static const QRegularExpression name(QString::fromLatin1(ggbrules::kName));
     static const QRegularExpression uri(QString::fromLatin1(ggbrules::kNamespace));
-    if (!MatchesWhole(name, reader.qualifiedName().toString()))
+    const auto isName = [&](QStringView text) {
+        // Looked up and matched over the reader's own characters; copied once when new.
+        const QString over = QString::fromRawData(text.data(), text.size());
+        if (plain.contains(over))
+            return true;
+        if (!MatchesWhole(name, over))
+            return false;
+        plain.insert(text.toString());
+        return true;
+    };
+    if (!isName(reader.qualifiedName()))
         return false;
     for (const QXmlStreamAttribute& attribute : reader.attributes())
-        if (!MatchesWhole(name, attribute.qualifiedName().toString()))
+        if (!isName(attribute.qualifiedName()))
             return false;
     for (const QXmlStreamNamespaceDeclaration& declared : reader.namespaceDeclarations()) {
         const QString attribute = declared.prefix().isEmpty()
                                       ? QStringLiteral("xmlns")
                                       : QStringLiteral("xmlns:") + declared.prefix().toString();
-        if (!MatchesWhole(name, attribute) || !MatchesWhole(uri, declared.namespaceUri().toString()))
+        if (!isName(attribute) || !MatchesWhole(uri, declared.namespaceUri().toString()))
             return false;
     }
     return true;
@@ -180,6 +192,7 @@ bool ConstructionAcceptable(const QByteArray& bytes)
     QXmlStreamReader reader(text);
     bool root = true;
     long long depth = 0;
+    QSet<QString> plain;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
@@ -188,7 +201,7 @@ bool ConstructionAcceptable(const QByteArray& bytes)
             --depth;
         if (token != QXmlStreamReader::StartElement)
             continue;
-        if (++depth > kMaxGgbDepth || !NamesPlain(reader))
+        if (++depth > kMaxGgbDepth || !NamesPlain(reader, plain))
             return false;
         const QStringView name = reader.qualifiedName();
         if (root && name != QLatin1String("geogebra"))
