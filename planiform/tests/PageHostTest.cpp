@@ -889,3 +889,38 @@ TEST(GeometryPage, ATextIsTakenOnlyWhenADocumentHoldsIt)
     EXPECT_EQ(items(), count);
     EXPECT_EQ(shares, 2);
 }
+
+// Whatever the person adds, the page keeps a document it would open itself, and so one
+// the program keeps: an addition past a bound of the document is taken back and the
+// person is told.
+TEST(GeometryPage, AnAdditionADocumentCannotHoldIsTakenBack)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const std::wstring longName(static_cast<std::size_t>(kMaxGgbExpressionChars) + 1, L'N');
+    const struct {
+        const char* what;
+        std::string xml;
+        std::vector<std::wstring> taken;  // applied first, each taken
+        std::wstring refused;             // then this one, not taken
+        const char* said;                 // in the note
+    } cases[] = {
+        {"a segment from a point whose name is longer than a command input holds", PointsXml(0),
+         {longName + L" = (1, 2)", L"B = (3, 4)"}, L"Segment(" + longName + L", B)", "command input"},
+        {"a point past the element bound", PointsXml(999), {L"Z = (1, 1)"}, L"Y = (2, 2)", "1000"},
+    };
+    for (const auto& c : cases) {
+        host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", c.xml}})));
+        ASSERT_FALSE(ReadOnly(*host)) << c.what;
+        for (const std::wstring& command : c.taken)
+            ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {command})) << c.what;
+        const QVariantMap before = PageState(*host).toMap();
+        EXPECT_EQ(before.value(QStringLiteral("note")).toString(), QString()) << c.what;
+        ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {c.refused})) << c.what;
+        const QVariantMap after = PageState(*host).toMap();
+        EXPECT_EQ(after.value(QStringLiteral("items")), before.value(QStringLiteral("items"))) << c.what;
+        EXPECT_TRUE(after.value(QStringLiteral("note")).toString().contains(QLatin1String(c.said)))
+            << c.what << ": " << qPrintable(after.value(QStringLiteral("note")).toString());
+        EXPECT_TRUE(IsGgbDocumentText(host->GetCurrentDataEx())) << c.what << ": the program keeps what the page gives";
+    }
+}
