@@ -738,7 +738,7 @@ TEST(GeometryPage, TheProgramAndThePageGiveOneVerdictOnGeneratedDocuments)
     }
     std::vector<std::string> disagreements;
     int accepted = 0;
-    constexpr std::size_t kBatch = 40;
+    constexpr std::size_t kBatch = 20;
     for (std::size_t first = 0; first < cases.size(); first += kBatch) {
         QStringList texts;
         const std::size_t end = std::min(cases.size(), first + kBatch);
