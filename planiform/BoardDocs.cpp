@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -124,9 +125,52 @@ bool MatchesWhole(const QRegularExpression& pattern, const QString& text)
     return match.hasMatch() && match.capturedStart() == 0 && match.capturedEnd() == text.size();
 }
 
+// Whether an expression or command input is data, within the length for which the
+// matcher answers.
+bool IsDataValue(QStringView value)
+{
+    static const QRegularExpression data(QString::fromLatin1(ggbrules::kExpression));
+    return value.size() <= kMaxGgbExpressionChars && MatchesWhole(data, value.toString());
+}
+
+// Whether the element's names (its own, its attributes', the prefixes it declares) are
+// names as GeoGebra writes them, and the namespaces it declares plain URIs. A document
+// repeats a few names throughout: `plain` holds those already matched.
+bool NamesPlain(const QXmlStreamReader& reader, QSet<QString>& plain)
+{
+    static const QRegularExpression name(QString::fromLatin1(ggbrules::kName));
+    static const QRegularExpression uri(QString::fromLatin1(ggbrules::kNamespace));
+    const auto isName = [&](QStringView text) {
+        // Looked up and matched over the reader's own characters; copied once when new.
+        const QString over = QString::fromRawData(text.data(), text.size());
+        if (plain.contains(over))
+            return true;
+        if (!MatchesWhole(name, over))
+            return false;
+        plain.insert(text.toString());
+        return true;
+    };
+    if (!isName(reader.qualifiedName()))
+        return false;
+    for (const QXmlStreamAttribute& attribute : reader.attributes())
+        if (!isName(attribute.qualifiedName()))
+            return false;
+    for (const QXmlStreamNamespaceDeclaration& declared : reader.namespaceDeclarations()) {
+        const QString attribute = declared.prefix().isEmpty()
+                                      ? QStringLiteral("xmlns")
+                                      : QStringLiteral("xmlns:") + declared.prefix().toString();
+        if (!isName(attribute) || !MatchesWhole(uri, declared.namespaceUri().toString()))
+            return false;
+    }
+    return true;
+}
+
 // Whether the construction is one the page shows: UTF-8 text declaring no document type
-// or entities, at most kMaxGgbElements element tags, a well-formed document under a
-// "geogebra" root, and every expression and command input data.
+// or entities and no XML version but 1.0, holding no processing instruction whose target
+// is no plain name and at most kMaxGgbElements element tags, a well-formed document
+// under a "geogebra" root nested at most kMaxGgbDepth deep with plain names and
+// namespaces, and every expression and command input data (also the namespaces an input
+// declares, which the page reads among its attributes).
 bool ConstructionAcceptable(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -135,8 +179,9 @@ bool ConstructionAcceptable(const QByteArray& bytes)
         return false;
     static const QRegularExpression declaration(QString::fromLatin1(ggbrules::kDeclaration),
                                                 QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression data(QString::fromLatin1(ggbrules::kExpression));
-    if (text.contains(declaration))
+    static const QRegularExpression otherVersion(QString::fromLatin1(ggbrules::kOtherVersion));
+    static const QRegularExpression oddTarget(QString::fromLatin1(ggbrules::kOddTarget));
+    if (text.contains(declaration) || text.contains(otherVersion) || text.contains(oddTarget))
         return false;
     // The elements are counted in the text, before it is parsed, as the page counts them.
     static const QRegularExpression elementTag(QString::fromLatin1(ggbrules::kElementTag));
@@ -146,23 +191,32 @@ bool ConstructionAcceptable(const QByteArray& bytes)
             return false;
     QXmlStreamReader reader(text);
     bool root = true;
+    long long depth = 0;
+    QSet<QString> plain;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
             return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
         if (token != QXmlStreamReader::StartElement)
             continue;
+        if (++depth > kMaxGgbDepth || !NamesPlain(reader, plain))
+            return false;
         const QStringView name = reader.qualifiedName();
         if (root && name != QLatin1String("geogebra"))
             return false;
         root = false;
-        if (name == QLatin1String("expression") &&
-            !MatchesWhole(data, reader.attributes().value(QLatin1String("exp")).toString()))
+        if (name == QLatin1String("expression") && !IsDataValue(reader.attributes().value(QLatin1String("exp"))))
             return false;
-        if (name == QLatin1String("input"))
+        if (name == QLatin1String("input")) {
             for (const QXmlStreamAttribute& attribute : reader.attributes())
-                if (!MatchesWhole(data, attribute.value().toString()))
+                if (!IsDataValue(attribute.value()))
                     return false;
+            for (const QXmlStreamNamespaceDeclaration& declared : reader.namespaceDeclarations())
+                if (!IsDataValue(declared.namespaceUri()))
+                    return false;
+        }
     }
     return !reader.hasError() && !root;
 }

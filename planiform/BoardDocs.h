@@ -74,15 +74,21 @@ inline constexpr quint64 kMaxGgbPackingRatio = ggbrules::kPackingRatio;
 inline constexpr quint64 kMaxGgbInflatedBytes = ggbrules::kInflatedBytes;
 inline constexpr int kMaxGgbEntries = ggbrules::kEntries;
 inline constexpr int kMaxGgbElements = ggbrules::kElements;
+// What one expression or command input may hold (UTF-16 units), and how deep elements
+// may nest.
+inline constexpr int kMaxGgbExpressionChars = ggbrules::kExpressionChars;
+inline constexpr int kMaxGgbDepth = ggbrules::kDepth;
 // False for a document that the page refuses to show: bytes that are no zip archive,
 // an archive whose directory declares more than the limits allow, an entry declaring
 // more packed bytes than deflate makes of its size, entries sharing bytes, a damaged
 // directory, a construction or script that does not unpack to its declared size and
 // CRC; no construction (geogebra.xml), or one that is not UTF-8, declares a document
 // type or entities (geometry documents carry none, and entities expand without bound in
-// a parser), is not a well-formed GeoGebra document, holds more than kMaxGgbElements
-// elements, or holds an expression or command input that is not data (numbers, names,
-// arithmetic, or one quoted text). Nothing of the document is ever run.
+// a parser) or an XML version other than 1.0, is not a well-formed GeoGebra document,
+// holds more than kMaxGgbElements elements, nests them deeper than kMaxGgbDepth, or
+// holds an expression or command input that is not data (numbers, names, arithmetic,
+// or one quoted text) or longer than kMaxGgbExpressionChars. Nothing of the document
+// is ever run.
 bool GgbArchiveWithinLimits(const QByteArray& bytes);
 // Whether the text is the standard base64 of a document within the limits above: what
 // the page gives back of a document, and all a content file may hold.

@@ -14,16 +14,16 @@
   var XML_DECLARATION = '<?xml version="1.0" encoding="utf-8"?>\n';
   var XML_ENTRY = global.GgbRules.constructionEntry;
   // Archive entries a rewrite may leave out without losing anything of the construction.
-  var DROPPABLE_ENTRIES = {
-    "geogebra_thumbnail.png": true,
-    "geogebra_defaults2d.xml": true,
-    "geogebra_defaults3d.xml": true
-  };
+  // Names of entries and of elements are data: every lookup by a name is in a Set or a
+  // Map, never in a plain object, whose inherited properties ("constructor", "toString")
+  // would answer for names nobody wrote.
+  var DROPPABLE_ENTRIES = new Set(["geogebra_thumbnail.png", "geogebra_defaults2d.xml", "geogebra_defaults3d.xml"]);
   var SCRIPT_ENTRY = "geogebra_javascript.js";
   var EMPTY_SCRIPT = /^\s*function\s+ggbOnInit\s*\(\s*\)\s*\{\s*\}\s*$/;
   var LABEL = /^[A-Za-z][A-Za-z0-9_]*$/;
-  // A GeoGebra string literal: quotes around text whose quotes and backslashes are escaped.
-  var STRING_LITERAL = /^"((?:[^"\\]|\\.)*)"$/;
+  // A GeoGebra string literal: quotes around text whose quotes and backslashes are
+  // escaped; a backslash escapes whatever character follows it.
+  var STRING_LITERAL = /^"((?:[^"\\]|\\[\s\S])*)"$/;
   // DOS date of the archive entries: 1 January 1980, 00:00 (a fixed stamp keeps the
   // archive of the same construction the same bytes).
   var ZIP_DATE = 0x21;
@@ -38,7 +38,9 @@
   // document are bounded (inflatedBytes). More elements than `elements` take the page
   // longer to draw than a person waits, on every path. Geometry documents declare no
   // document type, and entities expand without bound inside a parser, so a construction
-  // that declares them never reaches one. Every expression and command input is data.
+  // that declares them never reaches one; they are XML 1.0, nest a handful deep, and
+  // name their elements, attributes, namespaces and instructions plainly.
+  // Every expression and command input is data, and at most `expressionChars` long.
   var RULES = global.GgbRules;
   var ENTRY_LIMIT = RULES.entryBytes;
   var TOTAL_LIMIT = RULES.totalBytes;
@@ -50,11 +52,17 @@
   var MAX_BASE64 = Math.ceil(RULES.fileBytes / 3) * 4;
   // The entries the page unpacks; the others are only listed, and their names decide
   // whether the document can be edited.
-  var READ_ENTRIES = {};
-  RULES.readEntries.forEach(function (name) { READ_ENTRIES[name] = true; });
+  var READ_ENTRIES = new Set(RULES.readEntries);
   var ELEMENT_TAG = new RegExp(RULES.elementTag, "g");
   var DECLARATION = new RegExp(RULES.declaration, "i");
+  var OTHER_VERSION = new RegExp(RULES.otherVersion);
+  var ODD_TARGET = new RegExp(RULES.oddTarget);
   var DATA_EXPRESSION = new RegExp(RULES.expression);
+  var MAX_EXPRESSION = RULES.expressionChars;
+  var MAX_DEPTH = RULES.depth;
+  var NAME = new RegExp(RULES.name);
+  var NAMESPACE = new RegExp(RULES.namespace);
+  var END_MARK = "ggb-end";
 
   // A document the page cannot edit (it may still be shown read-only).
   function Unsupported(reason) {
@@ -197,7 +205,7 @@
       total += entry.size;
       if (entry.size > ENTRY_LIMIT || total > TOTAL_LIMIT) throw new Refused("too large");
       if (entry.size > MAX_RATIO * Math.max(entry.packed, 1)) throw new Refused("packed beyond deflate");
-      if (READ_ENTRIES[entry.name] && entry.method === 8) {
+      if (READ_ENTRIES.has(entry.name) && entry.method === 8) {
         inflated += entry.packed;
         if (inflated > INFLATE_LIMIT) throw new Refused("too costly to unpack");
       }
@@ -208,7 +216,7 @@
       if (spans[i].local < spans[i - 1].start + spans[i - 1].packed) throw new Refused("entries share bytes");
     var entries = Object.create(null);
     listed.forEach(function (entry) {
-      if (!READ_ENTRIES[entry.name]) {
+      if (!READ_ENTRIES.has(entry.name)) {
         entries[entry.name] = null;
         return;
       }
@@ -312,46 +320,51 @@
       throw new Unsupported("command shape");
     var from = input[0].getAttribute("a0");
     var to = input[0].getAttribute("a1");
-    if (labels[from] !== "point" || labels[to] !== "point" || from === to) throw new Unsupported("command input");
+    if (labels.get(from) !== "point" || labels.get(to) !== "point" || from === to) throw new Unsupported("command input");
     return { from: from, to: to, label: output[0].getAttribute("a0") };
   }
 
   function unescapeLiteral(text) {
-    return text.replace(/\\(.)/g, "$1");
+    return text.replace(/\\([\s\S])/g, "$1");
   }
 
   function escapeLiteral(text) {
     return '"' + text.replace(/[\\"]/g, "\\$&") + '"';
   }
 
+  // Whether the text's literal is an expression a document may hold.
+  function textFits(text) {
+    return escapeLiteral(text).length <= MAX_EXPRESSION;
+  }
+
   // The construction's items in order, or Unsupported.
   function readConstruction(construction) {
     var items = [];
-    var labels = {};
-    var pendingCommand = {};
-    var pendingText = {};
+    var labels = new Map();
+    var pendingCommand = new Map();
+    var pendingText = new Map();
     function claim(label, kind) {
-      if (!label || !LABEL.test(label) || labels[label]) throw new Unsupported("label " + label);
-      labels[label] = kind;
+      if (!label || !LABEL.test(label) || labels.has(label)) throw new Unsupported("label " + label);
+      labels.set(label, kind);
     }
     childElements(construction).forEach(function (node) {
       var label = node.getAttribute("label");
       if (node.tagName === "expression") {
         var literal = STRING_LITERAL.exec(node.getAttribute("exp") || "");
-        if (!literal || pendingText[label]) throw new Unsupported("expression");
-        pendingText[label] = { node: node, text: unescapeLiteral(literal[1]) };
+        if (!literal || pendingText.has(label)) throw new Unsupported("expression");
+        pendingText.set(label, { node: node, text: unescapeLiteral(literal[1]) });
       } else if (node.tagName === "command") {
         var name = node.getAttribute("name");
         if (name !== "Segment" && name !== "Circle") throw new Unsupported("command " + name);
         var cmd = twoPointCommand(node, labels);
-        if (pendingCommand[cmd.label]) throw new Unsupported("command output");
-        pendingCommand[cmd.label] = { node: node, name: name, from: cmd.from, to: cmd.to };
+        if (pendingCommand.has(cmd.label)) throw new Unsupported("command output");
+        pendingCommand.set(cmd.label, { node: node, name: name, from: cmd.from, to: cmd.to });
       } else if (node.tagName === "element") {
         var type = node.getAttribute("type");
-        var command = pendingCommand[label];
-        var text = pendingText[label];
-        delete pendingCommand[label];
-        delete pendingText[label];
+        var command = pendingCommand.get(label);
+        var text = pendingText.get(label);
+        pendingCommand.delete(label);
+        pendingText.delete(label);
         if (type === "point" && !command && !text) {
           claim(label, "point");
           var p = place(firstChild(node, "coords"));
@@ -376,7 +389,7 @@
         throw new Unsupported(node.tagName);
       }
     });
-    if (Object.keys(pendingCommand).length || Object.keys(pendingText).length) throw new Unsupported("dangling");
+    if (pendingCommand.size || pendingText.size) throw new Unsupported("dangling");
     return { items: items, labels: labels };
   }
 
@@ -421,7 +434,7 @@
   };
 
   GgbDocument.prototype.isFreeLabel = function (label) {
-    return LABEL.test(label) && !this.labels[label];
+    return LABEL.test(label) && !this.labels.has(label);
   };
 
   // The next free label of a kind: A, B, ... for points, f, g, ... for segments,
@@ -467,7 +480,7 @@
     if (label && !this.isFreeLabel(label)) return null;
     item.label = label || this.nextLabel(kind);
     item.kind = kind;
-    this.labels[item.label] = kind;
+    this.labels.set(item.label, kind);
     this.items.push(item);
     return item;
   };
@@ -510,7 +523,7 @@
   };
 
   GgbDocument.prototype.addText = function (text, x, y, label) {
-    if (!text) return null;
+    if (!text || !textFits(String(text))) return null;
     var item = this.add({ text: String(text), x: round(x), y: round(y) }, label, "text");
     if (!item) return null;
     item.element = this.node("element", { type: "text", label: item.label }, this.looks([0, 0, 0], [
@@ -550,6 +563,27 @@
     return XML_DECLARATION + new XMLSerializer().serializeToString(xml.documentElement);
   };
 
+  // Takes back the item added last.
+  GgbDocument.prototype.takeBack = function (item) {
+    if (this.items[this.items.length - 1] !== item) return;
+    this.items.pop();
+    this.labels.delete(item.label);
+  };
+
+  // Why the document as it now stands is one the page would not open (and the program
+  // would not keep): the reason, or null when it is one.
+  GgbDocument.prototype.refusal = function () {
+    var text = this.toXml();
+    if (new TextEncoder().encode(text).length > ENTRY_LIMIT) return "too large";
+    try {
+      parseConstructionText(text);
+      return null;
+    } catch (e) {
+      if (e instanceof Unsupported) return e.reason;
+      throw e;
+    }
+  };
+
   GgbDocument.prototype.toBase64 = function () {
     var bytes = new TextEncoder().encode(this.toXml());
     return bytesToBase64(storeArchive([{ name: XML_ENTRY, bytes: bytes }]));
@@ -563,32 +597,68 @@
   TooMany.prototype = Object.create(Refused.prototype);
   TooMany.prototype.constructor = TooMany;
 
+  // Whether an expression or command input is data, and no longer than the program's
+  // matcher answers for.
+  function isData(value) {
+    return value.length <= MAX_EXPRESSION && DATA_EXPRESSION.test(value);
+  }
+
   // Every expression and every command input of the document is data: numbers, names,
   // arithmetic, or one quoted text. Nothing of it is ever run, and a document that holds
   // anything else (a statement, an assignment, a stray quote) is no geometry document.
+  // Every attribute of an input counts, also one that declares a namespace.
   function checkExpressions(xml) {
     var expressions = xml.getElementsByTagName("expression");
     for (var i = 0; i < expressions.length; i++)
-      if (!DATA_EXPRESSION.test(expressions[i].getAttribute("exp") || "")) throw new Refused("expression not data");
+      if (!isData(expressions[i].getAttribute("exp") || "")) throw new Refused("expression not data");
     var inputs = xml.getElementsByTagName("input");
     for (var n = 0; n < inputs.length; n++)
       for (var a = 0; a < inputs[n].attributes.length; a++)
-        if (!DATA_EXPRESSION.test(inputs[n].attributes[a].value)) throw new Refused("command input not data");
+        if (!isData(inputs[n].attributes[a].value)) throw new Refused("command input not data");
+  }
+
+  // Elements nest at most MAX_DEPTH deep (the root is at depth 1), their names and their
+  // attributes' names are names as GeoGebra writes them, and the namespaces they declare
+  // plain URIs. The walk keeps its own stack: a deep document costs it no calls.
+  function checkTree(root) {
+    var stack = [[root, 1]];
+    while (stack.length) {
+      var top = stack.pop();
+      var node = top[0];
+      if (top[1] > MAX_DEPTH) throw new Refused("nested too deep");
+      if (!NAME.test(node.tagName)) throw new Refused("element name");
+      for (var a = 0; a < node.attributes.length; a++) {
+        var attribute = node.attributes[a];
+        if (!NAME.test(attribute.name)) throw new Refused("attribute name");
+        if ((attribute.name === "xmlns" || attribute.prefix === "xmlns") && !NAMESPACE.test(attribute.value))
+          throw new Refused("namespace");
+      }
+      for (var c = node.firstElementChild; c; c = c.nextElementSibling) stack.push([c, top[1] + 1]);
+    }
   }
 
   // The parsed construction text, or Refused: one that declares a document type or
-  // entities, that is no GeoGebra document, that holds more elements than the page
-  // draws, or whose expressions are not data.
+  // entities or an XML version other than 1.0, that is no GeoGebra document, that holds
+  // more elements than the page draws or nests them too deep, or whose expressions are
+  // not data.
   function parseConstructionText(text) {
     if (DECLARATION.test(text)) throw new Refused("document type declared");
+    if (OTHER_VERSION.test(text)) throw new Refused("XML version other than 1.0");
+    if (ODD_TARGET.test(text)) throw new Refused("processing instruction without a plain name");
     // The elements are counted in the text, before it is parsed: a document far past the
     // bound costs no parse.
     ELEMENT_TAG.lastIndex = 0;
     for (var count = 0; ELEMENT_TAG.exec(text);) if (++count > MAX_ELEMENTS) throw new TooMany();
-    var xml = new DOMParser().parseFromString(text, "application/xml");
+    // The page's XML reader stops without a word at a name it cannot take, leaving the
+    // document cut short there: a mark after the text shows that it was read to the end.
+    var xml = new DOMParser().parseFromString(text + "<?" + END_MARK + "?>", "application/xml");
     var root = xml.documentElement;
-    if (!root || root.tagName !== "geogebra" || xml.getElementsByTagName("parsererror").length)
+    var mark = xml.lastChild;
+    if (!root || root.tagName !== "geogebra" || xml.getElementsByTagName("parsererror").length || !mark ||
+        mark.nodeType !== Node.PROCESSING_INSTRUCTION_NODE || mark.target !== END_MARK)
       throw new Refused("not a GeoGebra document");
+    xml.removeChild(mark);
+    checkTree(root);
     checkExpressions(xml);
     return xml;
   }
@@ -618,7 +688,7 @@
 
   function checkEntries(entries) {
     Object.keys(entries).forEach(function (name) {
-      if (name === XML_ENTRY || DROPPABLE_ENTRIES[name]) return;
+      if (name === XML_ENTRY || DROPPABLE_ENTRIES.has(name)) return;
       if (name === SCRIPT_ENTRY && EMPTY_SCRIPT.test(new TextDecoder("utf-8").decode(entries[name]))) return;
       throw new Unsupported("entry " + name);
     });
@@ -651,12 +721,12 @@
   function commandShape(command, points) {
     var name = command.getAttribute("name");
     var inputs = inputsOf(command);
-    var allPoints = inputs.length > 0 && inputs.every(function (label) { return points[label] === true; });
+    var allPoints = inputs.length > 0 && inputs.every(function (label) { return points.has(label); });
     if ((name === "Segment" || name === "Line" || name === "Ray") && inputs.length === 2 && allPoints &&
         inputs[0] !== inputs[1])
       return { kind: name.toLowerCase(), from: inputs[0], to: inputs[1] };
-    if (name === "Circle" && inputs.length === 2 && points[inputs[0]] === true) {
-      if (points[inputs[1]] === true && inputs[0] !== inputs[1])
+    if (name === "Circle" && inputs.length === 2 && points.has(inputs[0])) {
+      if (points.has(inputs[1]) && inputs[0] !== inputs[1])
         return { kind: "circle", center: inputs[0], through: inputs[1] };
       var radius = /^\s*[0-9.eE+-]+\s*$/.test(inputs[1]) ? Number(inputs[1]) : NaN;
       if (isFinite(radius) && radius > 0) return { kind: "circle", center: inputs[0], radius: radius };
@@ -682,39 +752,39 @@
     var shapes = [];
     var construction = firstChild(xml.documentElement, "construction");
     if (!construction) return shapes;
-    var points = {};
-    var byOutput = {};
-    var sides = {};
-    var texts = {};
+    var points = new Set();
+    var byOutput = new Map();
+    var sides = new Set();
+    var texts = new Map();
     childElements(construction).forEach(function (node) {
       var label = labelOf(node, "label");
       if (node.tagName === "expression") {
         var literal = STRING_LITERAL.exec(node.getAttribute("exp") || "");
-        if (literal && label) texts[label] = unescapeLiteral(literal[1]);
+        if (literal && label) texts.set(label, unescapeLiteral(literal[1]));
       } else if (node.tagName === "command") {
         var shape = commandShape(node, points);
         if (!shape) return;
         var outputs = outputsOf(node);
         shape.label = outputs.length && LABEL.test(outputs[0]) ? outputs[0] : null;
-        if (shape.label) byOutput[shape.label] = shape;
+        if (shape.label) byOutput.set(shape.label, shape);
         // A polygon draws its sides itself.
-        if (shape.kind === "polygon") outputs.slice(1).forEach(function (side) { sides[side] = true; });
+        if (shape.kind === "polygon") outputs.slice(1).forEach(function (side) { sides.add(side); });
         shapes.push(shape);
       } else if (node.tagName === "element") {
         var type = node.getAttribute("type");
-        if (label && byOutput[label]) {
-          byOutput[label].element = node;
-          delete byOutput[label];
-        } else if (label && sides[label]) {
-          delete sides[label];
+        if (label && byOutput.has(label)) {
+          byOutput.get(label).element = node;
+          byOutput.delete(label);
+        } else if (label && sides.has(label)) {
+          sides.delete(label);
         } else if (type === "point") {
           var at = placeOrNull(firstChild(node, "coords"));
           if (!at) return;
           shapes.push({ kind: "point", label: label, x: at.x, y: at.y, element: node });
-          if (label) points[label] = true;
-        } else if (type === "text" && label && label in texts) {
+          if (label) points.add(label);
+        } else if (type === "text" && label && texts.has(label)) {
           var start = placeOrNull(firstChild(node, "startPoint"));
-          if (start) shapes.push({ kind: "text", label: label, text: texts[label], x: start.x, y: start.y, element: node });
+          if (start) shapes.push({ kind: "text", label: label, text: texts.get(label), x: start.x, y: start.y, element: node });
         }
       }
     });
@@ -743,6 +813,9 @@
     open: open,
     fromXml: fromXml,
     maxElements: MAX_ELEMENTS,
+    // The longest text a document holds, a quote or backslash counting as two.
+    maxTextChars: MAX_EXPRESSION - 2,
+    textFits: textFits,
     readArchive: readArchive,
     storeArchive: storeArchive,
     base64ToBytes: base64ToBytes,

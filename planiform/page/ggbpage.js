@@ -28,7 +28,7 @@
   var current = null;      // the editable document, or null while read-only
   var original = null;     // the base64 text of a read-only document
   var refused = false;     // the read-only document is not shown at all
-  var shapes = {};         // label -> JSXGraph element
+  var shapes = new Map();  // label -> JSXGraph element (names are data: never a plain object)
   var tool = "move";
   var picked = [];         // points chosen so far by the segment or circle tool
 
@@ -79,7 +79,7 @@
 
   function makeBoard(shown) {
     if (board) JXG.JSXGraph.freeBoard(board);
-    shapes = {};
+    shapes = new Map();
     picked = [];
     view = shown;
     board = JXG.JSXGraph.initBoard("board", {
@@ -111,11 +111,11 @@
         size: 3, fillColor: colourOf(item, POINT_COLOUR), strokeColor: colourOf(item, POINT_COLOUR), withLabel: true
       }));
     } else if (item.kind === "segment") {
-      shape = board.create("segment", [shapes[item.from], shapes[item.to]], JXG.merge(common, {
+      shape = board.create("segment", [shapes.get(item.from), shapes.get(item.to)], JXG.merge(common, {
         strokeColor: colourOf(item, LINE_COLOUR), strokeWidth: 2, withLabel: false
       }));
     } else if (item.kind === "circle") {
-      shape = board.create("circle", [shapes[item.center], shapes[item.through]], JXG.merge(common, {
+      shape = board.create("circle", [shapes.get(item.center), shapes.get(item.through)], JXG.merge(common, {
         strokeColor: colourOf(item, LINE_COLOUR), strokeWidth: 2, fillColor: "none", withLabel: false
       }));
     } else {
@@ -125,7 +125,7 @@
         display: "internal", parse: false, fontSize: 16, strokeColor: colourOf(item, "#000000"), withLabel: false
       }));
     }
-    shapes[item.label] = shape;
+    shapes.set(item.label, shape);
     return shape;
   }
 
@@ -151,7 +151,7 @@
     var layer = svgNode("svg", { "class": "picture" }, document.createDocumentFragment());
     var lines = svgNode("g", { "class": "lines" }, layer);
     var dots = svgNode("g", { "class": "points" }, layer);
-    var at = {};
+    var at = new Map();
     function screen(x, y) {
       return [view.xZero + x * view.scale, view.yZero - y * view.yScale];
     }
@@ -166,7 +166,7 @@
       var line = { stroke: stroke, "stroke-width": 2, fill: "none", "class": "shape" };
       if (shape.kind === "point") {
         var p = screen(shape.x, shape.y);
-        if (shape.label) at[shape.label] = p;
+        if (shape.label) at.set(shape.label, p);
         if (hidden) return;
         var colour = colourOf(shape, POINT_COLOUR);
         svgNode("circle", { cx: p[0], cy: p[1], r: 3, fill: colour, stroke: colour, "class": "shape" }, dots);
@@ -174,18 +174,19 @@
       } else if (hidden) {
         return;
       } else if (shape.kind === "segment" || shape.kind === "line" || shape.kind === "ray") {
-        var from = at[shape.from], to = at[shape.to];
+        var from = at.get(shape.from), to = at.get(shape.to);
         var start = shape.kind === "line" ? beyond(to, from, FAR) : from;
         var end = shape.kind === "segment" ? to : beyond(from, to, FAR);
         svgNode("line", JXG.merge(line, { x1: start[0], y1: start[1], x2: end[0], y2: end[1] }), lines);
       } else if (shape.kind === "circle") {
-        var c = at[shape.center];
-        var r = "through" in shape ? Math.sqrt(Math.pow((at[shape.through][0] - c[0]) / view.scale, 2) +
-                                               Math.pow((at[shape.through][1] - c[1]) / view.yScale, 2))
+        var c = at.get(shape.center);
+        var through = at.get(shape.through);
+        var r = "through" in shape ? Math.sqrt(Math.pow((through[0] - c[0]) / view.scale, 2) +
+                                               Math.pow((through[1] - c[1]) / view.yScale, 2))
                                    : shape.radius;
         svgNode("ellipse", JXG.merge(line, { cx: c[0], cy: c[1], rx: r * view.scale, ry: r * view.yScale }), lines);
       } else if (shape.kind === "polygon") {
-        var corners = shape.points.map(function (label) { return at[label].join(","); }).join(" ");
+        var corners = shape.points.map(function (label) { return at.get(label).join(","); }).join(" ");
         svgNode("polygon", JXG.merge(line, { points: corners, fill: stroke, "fill-opacity": 0.1 }), lines);
       } else {
         var q = screen(shape.x, shape.y);
@@ -255,15 +256,34 @@
     return null;
   }
 
+  // The document takes an added item only while it stays one the page itself opens, and
+  // so one the program keeps: else the item is taken back. Why it was not taken, or null
+  // once it is drawn.
+  function keep(item) {
+    var why = current.refusal();
+    if (why) {
+      current.takeBack(item);
+      return "Not added: the document would no longer open (" + why + ").";
+    }
+    draw(item);
+    return null;
+  }
+
+  var TEXT_TOO_LONG = "A text holds at most " + GgbDocument.maxTextChars +
+                      " characters (a quote or a backslash counts as two); it was not added.";
+
+  // The label of a new point at the place, or null when the document cannot take it.
   function newPoint(x, y) {
     var item = current.addPoint(round2(x), round2(y));
-    draw(item);
-    return item.label;
+    var why = keep(item);
+    note(why);
+    return why ? null : item.label;
   }
 
   function highlightPicked(on) {
     picked.forEach(function (label) {
-      if (shapes[label]) shapes[label].setAttribute({ strokeColor: on ? "#e53935" : colourOf(current.item(label), POINT_COLOUR) });
+      if (shapes.has(label))
+        shapes.get(label).setAttribute({ strokeColor: on ? "#e53935" : colourOf(current.item(label), POINT_COLOUR) });
     });
   }
 
@@ -275,7 +295,7 @@
     var pair = picked;
     picked = [];
     var item = tool === "segment" ? current.addSegment(pair[0], pair[1]) : current.addCircle(pair[0], pair[1]);
-    if (item) draw(item);
+    if (item) note(keep(item));
     return true;
   }
 
@@ -284,13 +304,10 @@
     var at = board.getUsrCoordsOfMouse(event);
     var hit = pointUnder(event);
     if (tool === "point") {
-      if (!hit) {
-        newPoint(at[0], at[1]);
-        changed();
-      }
+      if (!hit && newPoint(at[0], at[1])) changed();
     } else if (tool === "segment" || tool === "circle") {
       var label = hit || newPoint(at[0], at[1]);
-      if (pickPoint(label) || !hit) changed();
+      if (label && (pickPoint(label) || !hit)) changed();
     } else if (tool === "text") {
       openTextEntry(at[0], at[1], event);
     }
@@ -302,7 +319,7 @@
     if (!current) return;
     var any = false;
     current.items.forEach(function (item) {
-      var shape = shapes[item.label];
+      var shape = shapes.get(item.label);
       if (shape && (item.kind === "point" || item.kind === "text"))
         any = current.move(item.label, shape.X(), shape.Y()) || any;
     });
@@ -323,16 +340,19 @@
     setTimeout(function () { entry.focus(); }, 0);
   }
 
-  function closeTextEntry(keep) {
+  function closeTextEntry(take) {
     var entry = $("textentry");
     if (entry.style.display !== "block") return;
     entry.style.display = "none";
-    if (!keep || !entry.value || !current) return;
-    var item = current.addText(entry.value, Number(entry.dataset.x), Number(entry.dataset.y));
-    if (item) {
-      draw(item);
-      changed();
+    if (!take || !entry.value || !current) return;
+    if (!GgbDocument.textFits(entry.value)) {
+      note(TEXT_TOO_LONG);
+      return;
     }
+    var item = current.addText(entry.value, Number(entry.dataset.x), Number(entry.dataset.y));
+    var why = item && keep(item);
+    note(why);
+    if (item && !why) changed();
   }
 
   // ---- the input box
@@ -341,7 +361,7 @@
   var PAIR = "\\(\\s*" + NUMBER + "\\s*,\\s*" + NUMBER + "\\s*\\)";
   var POINT_FORM = new RegExp("^" + PAIR + "$");
   var CURVE_FORM = /^(segment|circle)\s*[[(]\s*([A-Za-z][A-Za-z0-9_]*)\s*,\s*([A-Za-z][A-Za-z0-9_]*)\s*[\])]$/i;
-  var TEXT_FORM = new RegExp('^text\\s*[[(]\\s*"((?:[^"\\\\]|\\\\.)*)"\\s*,\\s*' + PAIR + "\\s*[\\])]$", "i");
+  var TEXT_FORM = new RegExp('^text\\s*[[(]\\s*"((?:[^"\\\\]|\\\\[\\s\\S])*)"\\s*,\\s*' + PAIR + "\\s*[\\])]$", "i");
   var NAMED = /^([A-Za-z][A-Za-z0-9_]*)\s*=\s*(.+)$/;
 
   // Adds the element a command names; an error text when it cannot.
@@ -358,13 +378,14 @@
       item = m[1].toLowerCase() === "segment" ? current.addSegment(m[2], m[3], label) : current.addCircle(m[2], m[3], label);
       if (!item) return "Name two different points.";
     } else if ((m = TEXT_FORM.exec(body))) {
-      item = current.addText(m[1].replace(/\\(.)/g, "$1"), Number(m[2]), Number(m[3]), label);
+      var text = m[1].replace(/\\([\s\S])/g, "$1");
+      if (!GgbDocument.textFits(text)) return TEXT_TOO_LONG;
+      item = current.addText(text, Number(m[2]), Number(m[3]), label);
       if (!item) return "Give the text.";
     } else {
       return "Use (x, y), Segment(A, B), Circle(A, B) or Text(\"...\", (x, y)).";
     }
-    draw(item);
-    return null;
+    return keep(item);
   }
 
   // ---- the contract

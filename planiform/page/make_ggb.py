@@ -55,7 +55,7 @@ def make_rules(out_js, out_h, source):
         f.write('window.GgbRules = Object.freeze(%s);\n' % json.dumps(rules, sort_keys=True))
     names = {'fileBytes': 'kFileBytes', 'entryBytes': 'kEntryBytes', 'totalBytes': 'kTotalBytes',
              'packingRatio': 'kPackingRatio', 'inflatedBytes': 'kInflatedBytes', 'entries': 'kEntries',
-             'elements': 'kElements'}
+             'elements': 'kElements', 'expressionChars': 'kExpressionChars', 'depth': 'kDepth'}
     lines = ['#pragma once', '// Made by planiform/page/make_ggb.py from %s.' % source.rsplit('/', 1)[-1],
              '#include <array>', '', 'namespace ggbrules {', '']
     for key, name in names.items():
@@ -67,6 +67,10 @@ def make_rules(out_js, out_h, source):
     lines.append('// Case-insensitive.')
     lines.append('inline constexpr const char kDeclaration[] = %s;' % cpp_string(rules['declaration']))
     lines.append('inline constexpr const char kExpression[] = %s;' % cpp_string(rules['expression']))
+    lines.append('inline constexpr const char kOtherVersion[] = %s;' % cpp_string(rules['otherVersion']))
+    lines.append('inline constexpr const char kName[] = %s;' % cpp_string(rules['name']))
+    lines.append('inline constexpr const char kOddTarget[] = %s;' % cpp_string(rules['oddTarget']))
+    lines.append('inline constexpr const char kNamespace[] = %s;' % cpp_string(rules['namespace']))
     lines += ['', '}  // namespace ggbrules', '']
     with open(out_h, 'w', encoding='ascii') as f:
         f.write('\n'.join(lines))

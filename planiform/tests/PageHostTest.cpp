@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "planiform/BoardDocs.h"
@@ -62,6 +63,160 @@ QImage ReadBmp(const fs::path& file)
 {
     const std::string bytes = TestFolder::Read(file);
     return QImage::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), "BMP");
+}
+
+std::string Repeat(const std::string& piece, std::size_t times)
+{
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// A construction of two points with a text `label` whose expression is `exp` (as written
+// in the attribute).
+std::string TextXml(const std::string& exp, const std::string& label = "t")
+{
+    return ConstructionWith("<expression label=\"" + label + "\" exp=\"" + exp + "\"/>\n<element type=\"text\" label=\"" +
+                            label + "\">\n" + kLooks + "\t<startPoint x=\"1\" y=\"1\" z=\"1\"/>\n</element>\n");
+}
+
+enum class Verdict { kEither, kAccepted, kRefused };
+
+struct GeneratedDocument {
+    std::string what;
+    std::string xml;
+    Verdict expected = Verdict::kEither;
+};
+
+// Constructions generated from the pieces of text that readers are known to take
+// differently (whitespace beyond XML's own, line and paragraph separators, escapes of
+// them, characters XML or the rules refuse, namespace declarations, XML versions,
+// nesting, lengths at the bounds), each piece in every place a construction holds text.
+// `expected` is the verdict the rules give where the case names one.
+std::vector<GeneratedDocument> GeneratedDocuments()
+{
+    const std::vector<std::pair<const char*, std::string>> pieces = {
+        {"a letter", "a"}, {"a space", " "}, {"a tab", "\t"}, {"a tab reference", "&#9;"}, {"LF", "\n"},
+        {"an LF reference", "&#10;"}, {"CR", "\r"}, {"a CR reference", "&#13;"}, {"CR LF", "\r\n"},
+        {"NEL", "\xC2\x85"}, {"NBSP", "\xC2\xA0"}, {"U+2028", "\xE2\x80\xA8"}, {"U+2029", "\xE2\x80\xA9"},
+        {"a U+2028 reference", "&#x2028;"}, {"U+FEFF", "\xEF\xBB\xBF"}, {"U+3000", "\xE3\x80\x80"},
+        {"U+1680", "\xE1\x9A\x80"}, {"U+180E", "\xE1\xA0\x8E"}, {"U+200B", "\xE2\x80\x8B"},
+        {"a combining accent", "\xCC\x81"}, {"Hangul", "\xED\x95\x9C"}, {"an emoji", "\xF0\x9F\x98\x80"},
+        {"U+FFFE", "\xEF\xBF\xBE"}, {"U+10FFFF", "\xF4\x8F\xBF\xBF"}, {"U+E000", "\xEE\x80\x80"},
+        {"a quote", "&quot;"}, {"an apostrophe", "'"}, {"a backslash", "\\"}, {"an ampersand", "&amp;"},
+        {"a less-than", "&lt;"}, {"a semicolon", ";"}, {"a brace", "{"}, {"a dollar", "$"}, {"a backtick", "`"},
+        {"a DEL reference", "&#x7F;"}, {"a U+0001 reference", "&#x1;"}, {"a NUL reference", "&#0;"},
+        {"a surrogate reference", "&#xD800;"}, {"a form feed", "\f"}, {"an undeclared entity", "&nbsp;"},
+        {"a reference past Unicode", "&#x110000;"},
+    };
+    const auto point = [](const std::string& inside) {
+        return ConstructionWith("<element type=\"point\" label=\"Q\">\n" + inside + std::string(kLooks) +
+                                "\t<coords x=\"1\" y=\"1\" z=\"1\"/>\n</element>\n");
+    };
+    const auto command = [](const std::string& input) {
+        return ConstructionWith("<command name=\"Circle\">\n\t<input " + input + "/>\n\t<output a0=\"c\"/>\n"
+                                "</command>\n<element type=\"conic\" label=\"c\">\n" + std::string(kLooks) + "</element>\n");
+    };
+    const auto numeric = [](const std::string& exp) {
+        return ConstructionWith("<expression label=\"a\" exp=\"" + exp + "\"/>\n<element type=\"numeric\" label=\"a\">\n" +
+                                kLooks + "\t<value val=\"1\"/>\n</element>\n");
+    };
+    // The places, with X where the piece goes.
+    const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>> places = {
+        {"in a text", [](const std::string& x) { return TextXml("&quot;a" + x + "b&quot;"); }},
+        {"escaped in a text", [](const std::string& x) { return TextXml("&quot;a\\" + x + "b&quot;"); }},
+        {"in an expression", [&](const std::string& x) { return numeric("1" + x + "2"); }},
+        {"escaped in a quoted command input",
+         [&](const std::string& x) { return command("a0=\"P_0\" a1=\"&quot;\\" + x + "&quot;\""); }},
+        {"in a command input", [&](const std::string& x) { return command("a0=\"P_0\" a1=\"P_1" + x + "\""); }},
+        {"in a label", [](const std::string& x) { return TextXml("&quot;a&quot;", "t" + x); }},
+        {"in an element's content", [&](const std::string& x) { return point(x); }},
+        {"after <element in 1,001 tags of a comment",
+         [](const std::string& x) { return ConstructionWith("<!-- " + Repeat("<element" + x, 1001) + " -->\n"); }},
+        {"after <element in 1,001 tags of a CDATA section",
+         [&](const std::string& x) { return point("<![CDATA[" + Repeat("<element" + x, 1001) + "]]>"); }},
+        {"in an element's name", [&](const std::string& x) { return point("<e" + x + "/>"); }},
+        {"before an attribute", [&](const std::string& x) { return point("<e" + x + "a=\"1\"/>"); }},
+        {"in an attribute's name", [&](const std::string& x) { return point("<e a" + x + "=\"1\"/>"); }},
+        {"in a processing instruction", [&](const std::string& x) { return point("<?pi " + x + "?>"); }},
+        {"in a processing instruction's target", [&](const std::string& x) { return point("<?p" + x + " i?>"); }},
+        {"in a namespace prefix", [&](const std::string& x) { return point("<e xmlns:p" + x + "=\"urn:x\"/>"); }},
+        {"in an xml:space", [&](const std::string& x) { return point("<e xml:space=\"" + x + "\"/>"); }},
+    };
+    std::vector<GeneratedDocument> documents;
+    for (const auto& [where, make] : places)
+        for (const auto& [piece, text] : pieces)
+            documents.push_back({std::string(piece) + " " + where, make(text)});
+
+    // Namespace declarations on an input, an expression and the root.
+    for (const std::string declaration :
+         {"xmlns=\"urn:x\"", "xmlns:x=\"urn:x\"", "xmlns:x=\"http://a/b?c#d\"", "xmlns=\"\"", "xmlns:x=\"\"",
+          "xmlns:x=\"a;b\"", "xmlns:xml=\"http://www.w3.org/XML/1998/namespace\"", "xmlns:xmlns=\"urn:x\"",
+          "xmlns:x=\"urn:x\" x:a2=\"P_0\"", "y:a2=\"P_0\"", "xmlns:x=\"&quot;\\&quot;\"",
+          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"", "xmlns:x=\"http://a:8/\"", "xmlns:x=\"rel\"",
+          "xmlns:x=\"urn:\"", "xmlns:x=\"a b\"", "xmlns:x=\"%zz\"", "xmlns:x=\"HTTP://A/\""}) {
+        documents.push_back({declaration + " on an input", command("a0=\"P_0\" a1=\"P_1\" " + declaration)});
+        documents.push_back({declaration + " on an expression",
+                             numeric("1\" " + declaration.substr(0, declaration.size() - 1) + "\" q=\"")});
+        std::string root = PointsXml(2);
+        documents.push_back({declaration + " on the root", root.insert(root.find("<geogebra") + 9, " " + declaration)});
+    }
+    documents.push_back({"an expression in a namespace of its own", numeric("1\" xmlns=\"urn:x")});
+
+    // XML declarations.
+    const std::string body = PointsXml(2).substr(PointsXml(2).find('\n') + 1);
+    for (const auto& [declaration, verdict] : std::vector<std::pair<std::string, Verdict>>{
+             {"<?xml version=\"1.0\"?>\n", Verdict::kAccepted},
+             {"<?xml version='1.0' encoding='utf-8' standalone='yes'?>\n", Verdict::kAccepted},
+             {"<?xml version=\"1.1\"?>\n", Verdict::kRefused},
+             {"<?xml version='1.1' encoding=\"utf-8\"?>\n", Verdict::kRefused},
+             {"<?xml version=\"2.0\"?>\n", Verdict::kRefused},
+             {"<?xml version=\"1.0 \"?>\n", Verdict::kRefused},
+             {"<?xml\tversion = \"1.5\"?>\n", Verdict::kRefused},
+             {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", Verdict::kEither},
+             {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n", Verdict::kEither},
+             {"<?xml version=\"1.0\" standalone=\"maybe\"?>\n", Verdict::kEither},
+             {"<?xml encoding=\"utf-8\"?>\n", Verdict::kEither},
+             {"<?XML version=\"1.0\"?>\n", Verdict::kEither},
+             {" <?xml version=\"1.0\"?>\n", Verdict::kEither},
+             {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n", Verdict::kAccepted},
+             {"<?xml version=\"1.0\"?><?xml version=\"1.0\"?>\n", Verdict::kEither},
+             {"", Verdict::kAccepted},
+         })
+        documents.push_back({"the declaration " + (declaration.empty() ? "none" : declaration.substr(0, declaration.find('\n'))),
+                             declaration + body, verdict});
+
+    // Nesting: the construction is at depth 2, so k elements inside it reach depth 2 + k.
+    for (const int depth : {kMaxGgbDepth, kMaxGgbDepth + 1, 5000, 5100}) {
+        const int inner = depth - 2;
+        documents.push_back({"elements nested " + std::to_string(depth) + " deep",
+                             ConstructionWith(Repeat("<n>", inner) + Repeat("</n>", inner) + "\n"),
+                             depth <= kMaxGgbDepth ? Verdict::kAccepted : Verdict::kRefused});
+    }
+
+    // Lengths at the bound, in every form a value takes, and the long text of a person.
+    const auto bound = static_cast<std::size_t>(kMaxGgbExpressionChars);
+    for (const std::size_t length : {bound, bound + 1}) {
+        const Verdict verdict = length <= bound ? Verdict::kAccepted : Verdict::kRefused;
+        const std::string n = std::to_string(length);
+        documents.push_back({"a text of " + n + " letters written",
+                             TextXml("&quot;" + std::string(length - 2, 'x') + "&quot;"), verdict});
+        documents.push_back({"a text of " + n + " escapes written",
+                             TextXml("&quot;" + Repeat("\\&quot;", (length - 2) / 2) + std::string(length % 2, 'x') +
+                                     "&quot;"),
+                             verdict});
+        documents.push_back({"an expression of " + n + " letters", numeric(std::string(length, 'x')), verdict});
+        documents.push_back({"a command input of " + n + " escapes written",
+                             command("a0=\"P_0\" a1=\"&quot;" + Repeat("\\\\", (length - 2) / 2) +
+                                     std::string(length % 2, 'x') + "&quot;\""),
+                             verdict});
+    }
+    for (const std::size_t length : {21500, 22000, 100000})
+        documents.push_back({"a text of " + std::to_string(length) + " letters",
+                             TextXml("&quot;" + std::string(length, 'x') + "&quot;"), Verdict::kRefused});
+    return documents;
 }
 
 
@@ -560,5 +715,212 @@ TEST(GeometryPage, ACircleStaysRoundWhileTheWindowSettles)
         ASSERT_EQ(r.size(), 2);
         EXPECT_NEAR(r[0].toDouble(), 100.0, 0.5) << size.width() << "x" << size.height();
         EXPECT_NEAR(r[1].toDouble(), 100.0, 0.5) << size.width() << "x" << size.height();
+    }
+}
+
+// The program and the page give one verdict on every generated document: the program
+// adds a document exactly when the page shows it (editable or read-only), on the path of
+// an editable document and, beside a picture, of a read-only one.
+TEST(GeometryPage, TheProgramAndThePageGiveOneVerdictOnGeneratedDocuments)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    struct Case {
+        std::string what;
+        std::string archive;
+        Verdict expected;
+    };
+    std::vector<Case> cases;
+    for (const GeneratedDocument& document : GeneratedDocuments()) {
+        cases.push_back({document.what, Zip({{"geogebra.xml", document.xml}}), document.expected});
+        cases.push_back({document.what + ", beside a picture",
+                         Zip({{"geogebra.xml", document.xml}, {"picture.png", "not a picture"}}), document.expected});
+    }
+    std::vector<std::string> disagreements;
+    int accepted = 0;
+    constexpr std::size_t kBatch = 20;
+    for (std::size_t first = 0; first < cases.size(); first += kBatch) {
+        QStringList texts;
+        const std::size_t end = std::min(cases.size(), first + kBatch);
+        for (std::size_t i = first; i < end; ++i)
+            texts << QLatin1Char('\'') + QString::fromStdWString(Base64(cases[i].archive)) + QLatin1Char('\'');
+        // What the page does with each: shown (editable or read-only) or refused.
+        const QVariantList shown =
+            Evaluate(*host, QStringLiteral("[%1].map(function (t) {"
+                                           "  try { setBase64Value(t); return !ggbPageState().refused; }"
+                                           "  catch (e) { return 'threw ' + e; } })")
+                                .arg(texts.join(QLatin1Char(','))))
+                .toList();
+        ASSERT_EQ(shown.size(), static_cast<qsizetype>(end - first)) << "the page answers for " << cases[first].what;
+        for (std::size_t i = first; i < end; ++i) {
+            const Case& c = cases[i];
+            const bool program =
+                GgbArchiveWithinLimits(QByteArray(c.archive.data(), static_cast<qsizetype>(c.archive.size())));
+            const QVariant page = shown[static_cast<qsizetype>(i - first)];
+            accepted += program;
+            if (page.typeId() != QMetaType::Bool || page.toBool() != program)
+                disagreements.push_back(c.what + ": the program " + (program ? "adds it" : "refuses it") + ", the page " +
+                                        (page.typeId() != QMetaType::Bool ? page.toString().toStdString()
+                                         : page.toBool()                  ? "shows it"
+                                                                          : "refuses it"));
+            if (c.expected != Verdict::kEither)
+                EXPECT_EQ(program, c.expected == Verdict::kAccepted) << c.what;
+        }
+    }
+    std::string listed;
+    for (const std::string& d : disagreements)
+        listed += "\n  " + d;
+    EXPECT_TRUE(disagreements.empty()) << disagreements.size() << " of " << cases.size() << " documents:" << listed;
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(static_cast<std::size_t>(accepted), cases.size());
+}
+
+// Names are data: elements named as the properties every script object has
+// ("constructor", "toString", ...) are read, drawn and made like any other name, on the
+// editable path, on the read-only path and through the input box.
+TEST(GeometryPage, NamesAreData)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const std::vector<std::string> names = {"constructor", "toString", "hasOwnProperty", "valueOf",
+                                            "isPrototypeOf", "propertyIsEnumerable", "toLocaleString"};
+    std::string texts;
+    QString labels = QStringLiteral("P_0,P_1");
+    for (const std::string& name : names) {
+        texts += "<expression label=\"" + name + "\" exp=\"&quot;text " + name + "&quot;\"/>\n<element type=\"text\" label=\"" +
+                 name + "\">\n" + kLooks + "\t<startPoint x=\"1\" y=\"1\" z=\"1\"/>\n</element>\n";
+        labels += QLatin1Char(',') + QString::fromStdString(name);
+    }
+    const std::string xml = ConstructionWith(texts);
+    const QString labelsShown = QStringLiteral("ggbPageState().items.map(function (i) { return i.label; }).join(',')");
+    const auto shownTexts = [&](const char* selector) {
+        return Evaluate(*host, QStringLiteral("Array.prototype.map.call(document.querySelectorAll('%1'),"
+                                              " function (t) { return t.textContent; }).join('|')")
+                                   .arg(QLatin1String(selector)))
+            .toString();
+    };
+
+    host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", xml}})));
+    EXPECT_FALSE(ReadOnly(*host)) << "the document is editable";
+    EXPECT_EQ(Evaluate(*host, labelsShown).toString(), labels);
+    const QString editable = shownTexts("#board text");
+    for (const std::string& name : names)
+        EXPECT_TRUE(editable.contains(QString::fromStdString("text " + name))) << name << ": " << qPrintable(editable);
+
+    host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", xml}, {"picture.png", "not a picture"}})));
+    const QVariantMap state = PageState(*host).toMap();
+    EXPECT_TRUE(state.value(QStringLiteral("readOnly")).toBool());
+    EXPECT_FALSE(state.value(QStringLiteral("refused")).toBool());
+    const QString picture = shownTexts("#board .picture text.shape");
+    for (const std::string& name : names)
+        EXPECT_TRUE(picture.contains(QString::fromStdString("text " + name))) << name << ": " << qPrintable(picture);
+
+    // Through the input box, on an empty document; the document comes back with them.
+    host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", PointsXml(0)}})));
+    for (const wchar_t* command : {L"constructor = (1, 2)", L"toString = (3, 4)", L"valueOf = Segment(constructor, toString)",
+                                   L"hasOwnProperty = Circle(toString, constructor)",
+                                   L"isPrototypeOf = Text(\"named\", (0, 0))"}) {
+        ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {command}));
+        EXPECT_EQ(PageState(*host).toMap().value(QStringLiteral("note")).toString(), QString()) << command;
+    }
+    const QString made = QStringLiteral("constructor,toString,valueOf,hasOwnProperty,isPrototypeOf");
+    EXPECT_EQ(Evaluate(*host, labelsShown).toString(), made);
+    const std::wstring text = host->GetCurrentDataEx();
+    host->SetGGBPageValue(text);
+    EXPECT_FALSE(ReadOnly(*host));
+    EXPECT_EQ(Evaluate(*host, labelsShown).toString(), made);
+}
+
+// A text longer than a document holds is not taken, by the input box or the text tool,
+// and the person is told; the longest one it holds (also one of quotes and backslashes,
+// which its expression writes twice) is taken, and the program keeps every document the
+// page gives back.
+TEST(GeometryPage, ATextIsTakenOnlyWhenADocumentHoldsIt)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    int shares = 0;
+    host->SetShareHandler([&](const std::wstring&) { ++shares; });
+    const std::size_t most = kMaxGgbExpressionChars - 2;
+    const QString bound = QString::number(most);
+    const auto items = [&] { return PageState(*host).toMap().value(QStringLiteral("items")).toList().size(); };
+    const auto note = [&] { return PageState(*host).toMap().value(QStringLiteral("note")).toString(); };
+    std::wstring quotes;
+    for (std::size_t i = 0; i < most / 2; ++i)
+        quotes += i % 2 ? L"\\\\" : L"\\\"";
+    const struct {
+        const char* what;
+        std::wstring written;  // the text as the input box takes it
+        bool taken;
+    } cases[] = {
+        {"22,000 letters", std::wstring(22000, L'x'), false},
+        {"one letter more than a document holds", std::wstring(most + 1, L'x'), false},
+        {"quotes and backslashes one more than a document holds", quotes + L"x", false},
+        {"as many letters as a document holds", std::wstring(most, L'x'), true},
+        {"as many quotes and backslashes as a document holds", quotes, true},
+    };
+    int count = 0;
+    for (const auto& c : cases) {
+        const int sharesBefore = shares;
+        ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"Text(\"" + c.written + L"\", (1, 1))"})) << c.what;
+        if (c.taken) {
+            EXPECT_EQ(items(), ++count) << c.what;
+            EXPECT_EQ(note(), QString()) << c.what;
+            EXPECT_TRUE(PumpUntil([&] { return shares == sharesBefore + 1; }, kPageWait)) << c.what << ": shared";
+        } else {
+            EXPECT_EQ(items(), count) << c.what;
+            EXPECT_TRUE(note().contains(bound)) << c.what << ": " << qPrintable(note());
+        }
+        EXPECT_TRUE(IsGgbDocumentText(host->GetCurrentDataEx())) << c.what << ": the program keeps what the page gives";
+    }
+    EXPECT_EQ(shares, 2) << "nothing is shared for a text not taken";
+
+    // The text tool: a click on the board opens the entry, the person pastes a long text
+    // and presses Enter.
+    QWidget* surface = host->Browser()->Widget()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    Evaluate(*host, QStringLiteral("document.querySelector('[data-tool=\"text\"]').click()"));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(300, 300));
+    ASSERT_TRUE(PumpUntil([&] { return Evaluate(*host, QStringLiteral("document.activeElement.id")).toString() ==
+                                       QStringLiteral("textentry"); }, kPageWait));
+    Evaluate(*host, QStringLiteral("document.getElementById('textentry').value = 'y'.repeat(%1); 1").arg(most + 1));
+    QTest::keyClick(surface, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return note().contains(bound); }, kPageWait)) << qPrintable(note());
+    EXPECT_EQ(items(), count);
+    EXPECT_EQ(shares, 2);
+}
+
+// Whatever the person adds, the page keeps a document it would open itself, and so one
+// the program keeps: an addition past a bound of the document is taken back and the
+// person is told.
+TEST(GeometryPage, AnAdditionADocumentCannotHoldIsTakenBack)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const std::wstring longName(static_cast<std::size_t>(kMaxGgbExpressionChars) + 1, L'N');
+    const struct {
+        const char* what;
+        std::string xml;
+        std::vector<std::wstring> taken;  // applied first, each taken
+        std::wstring refused;             // then this one, not taken
+        const char* said;                 // in the note
+    } cases[] = {
+        {"a segment from a point whose name is longer than a command input holds", PointsXml(0),
+         {longName + L" = (1, 2)", L"B = (3, 4)"}, L"Segment(" + longName + L", B)", "command input"},
+        {"a point past the element bound", PointsXml(999), {L"Z = (1, 1)"}, L"Y = (2, 2)", "1000"},
+    };
+    for (const auto& c : cases) {
+        host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", c.xml}})));
+        ASSERT_FALSE(ReadOnly(*host)) << c.what;
+        for (const std::wstring& command : c.taken)
+            ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {command})) << c.what;
+        const QVariantMap before = PageState(*host).toMap();
+        EXPECT_EQ(before.value(QStringLiteral("note")).toString(), QString()) << c.what;
+        ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {c.refused})) << c.what;
+        const QVariantMap after = PageState(*host).toMap();
+        EXPECT_EQ(after.value(QStringLiteral("items")), before.value(QStringLiteral("items"))) << c.what;
+        EXPECT_TRUE(after.value(QStringLiteral("note")).toString().contains(QLatin1String(c.said)))
+            << c.what << ": " << qPrintable(after.value(QStringLiteral("note")).toString());
+        EXPECT_TRUE(IsGgbDocumentText(host->GetCurrentDataEx())) << c.what << ": the program keeps what the page gives";
     }
 }

@@ -294,6 +294,43 @@ TEST_F(ViewerTest, OnlyDocumentsReachTheSharedDocument)
     }
 }
 
+// A text longer than a document holds is refused by the page with a note, and what the
+// person draws next is shared and stored as before; the longest text the page takes is
+// stored, and the stored document is the one a switch to another document writes.
+TEST_F(ViewerTest, ALongTextIsRefusedWithANoteAndWhatFollowsIsStored)
+{
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+    Planiform_OpenGGBFile(Document("b.ggb").c_str());
+    const stGGB_USER* common = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShareAPoint(*viewer, common));
+    const auto stored = [&] {
+        return QByteArray::fromBase64(QByteArray::fromStdString(ContentOf(common, L"a.ggb")).replace('\0', ""));
+    };
+    const auto note = [&] {
+        return pagetest::Evaluate(*viewer->PageHost(), QStringLiteral("ggbPageState().note")).toString();
+    };
+    const std::wstring text = L"Text(\"" + std::wstring(22000, L'x') + L"\", (1, 1))";
+    ASSERT_TRUE(Input(*viewer, text.c_str()));
+    EXPECT_TRUE(note().contains(QString::number(kMaxGgbExpressionChars - 2))) << qPrintable(note());
+    EXPECT_EQ(Items(*viewer), QStringLiteral("P"));
+
+    ASSERT_TRUE(Input(*viewer, L"Q = (2, 2)"));
+    EXPECT_TRUE(PumpUntil([&] { return stored().contains("label=\"Q\""); }, 10s));
+    const std::string longest(static_cast<std::size_t>(kMaxGgbExpressionChars - 2), 'y');
+    ASSERT_TRUE(Input(*viewer, (L"Text(\"" + std::wstring(longest.begin(), longest.end()) + L"\", (1, 1))").c_str()));
+    EXPECT_EQ(note(), QString());
+    EXPECT_TRUE(PumpUntil([&] { return stored().contains(longest.c_str()); }, 10s));
+
+    Planiform_RealTimeShare(0);
+    ASSERT_TRUE(Input(*viewer, L"R = (3, 3)"));
+    ASSERT_EQ(SelectorItems(*viewer), (QStringList{QStringLiteral("b.ggb"), QStringLiteral("a.ggb")}));
+    Choose(*viewer, 0);
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("b.ggb"));
+    EXPECT_TRUE(stored().contains("label=\"R\"")) << "the switch writes the shown document";
+    EXPECT_TRUE(stored().contains(longest.c_str()));
+}
+
 // The page's process dies (as it does when it runs out of memory): the user is told,
 // and the page comes back with the shown document as last stored, ready for more.
 TEST_F(ViewerTest, APageWhoseProcessDiesIsReportedAndReloadedWithTheStoredDocument)
