@@ -33,6 +33,7 @@ constexpr UINT kTextCaptureCaption = 1006;
 constexpr int kPiecePollMs = 20;
 constexpr int kPiecePolls = 500;
 constexpr int kSamePieceRetries = 25;
+constexpr int kMaxPictureSide = 65535;
 // The longest a capture holds the command that started it (a tall page, under load).
 constexpr qint64 kCaptureWaitMs = 120000;
 
@@ -348,6 +349,13 @@ struct CHtmlURLShare::PieceRun {
 void CHtmlURLShare::CapturePieces(QSize size, QPoint scroll, std::function<void(QImage)> done)
 {
     const QSize piece = Browser()->Widget()->size();
+    // A JPEG picture is at most 65,535 pixels across and down: a longer page is
+    // captured down to there.
+    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {
+        platform::LogWriteln(TRUE, L"[Slatehall] web capture: the page (%d x %d) is cut to %d pixels", size.width(),
+                             size.height(), kMaxPictureSide);
+        size = size.boundedTo(QSize(kMaxPictureSide, kMaxPictureSide));
+    }
     if (size.width() <= 0 || size.height() <= 0 || piece.width() <= 0 || piece.height() <= 0 || !isVisible()) {
         done(QImage());
         return;
