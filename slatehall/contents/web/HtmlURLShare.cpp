@@ -25,6 +25,7 @@ namespace {
 
 constexpr UINT kTextCaptureRefused = 1085;
 constexpr UINT kTextCaptureCaption = 1006;
+constexpr UINT kTextCaptureFailed = 1088;
 // A capture scrolls the page piece by piece and asks every kPiecePollMs whether the
 // page has drawn the piece; it gives up on a piece the page has not drawn after
 // kPiecePolls asks (a page that is not shown draws nothing). A piece that looks
@@ -293,6 +294,11 @@ void CHtmlURLShare::Capture()
             if (box.isNull()) {
                 self->EndCapture();
                 platform::LogWriteln(TRUE, L"[Slatehall] web capture failed: no picture");
+                // The person is told: no page comes, rather than a blank one.
+                const std::wstring text = LangText(kTextCaptureFailed);
+                const std::wstring caption = LangText(kTextCaptureCaption);
+                CCustMessageBox message(self.data(), text.c_str(), caption.c_str(), MB_ICONSTOP | MB_TOPMOST);
+                message.DoModal();
                 return;
             }
             self->FinishCapture(box, boxTitle, file);

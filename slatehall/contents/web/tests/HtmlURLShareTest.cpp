@@ -709,3 +709,24 @@ TEST_F(SharedWebView, CapturesEveryPartOfATallPageAlsoOnABusyMachine)
     }
     EXPECT_EQ(view->Browser()->Widget()->size(), QSize(804, 604));
 }
+
+// A capture whose page cannot be drawn (the view is hidden as it starts) adds no page
+// and tells the person so.
+TEST_F(SharedWebView, ACaptureThatCannotDrawThePageSaysSoAndAddsNothing)
+{
+    ASSERT_TRUE(NavigateAndWait(Url("plain.html")));
+    std::vector<platform::ModalRequest> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        boxes.push_back(request);
+        return IDOK;
+    });
+    QTimer::singleShot(0, container.get(), [this] { view->hide(); });
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }, 30000));
+    EXPECT_EQ(boxes[0].text, LangText(1088));
+    EXPECT_FALSE(boxes[0].text.empty());
+    EXPECT_EQ(boxes[0].caption, LangText(1006));
+    EXPECT_FALSE(view->IsCapturing());
+    EXPECT_TRUE(pages.empty());
+    EXPECT_FALSE(fs::exists(boardFolder) && !fs::is_empty(boardFolder)) << "a picture was saved";
+}
