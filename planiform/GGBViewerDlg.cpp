@@ -1,7 +1,9 @@
 #include "planiform/GGBViewerDlg.h"
 
 #include <QCursor>
+#include <QFile>
 #include <QPointer>
+#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -92,6 +94,7 @@ void CGGBViewerDlg::PreInitDialog()
     // A press of the page's share element stores the page in the shown document while
     // real-time share is on.
     m_pageHost->SetShareHandler([this](const std::wstring& value) {
+        m_pageChanged = true;
         if (Planiform().realTimeShare)
             StoreShareValue(value);
     });
@@ -218,6 +221,7 @@ void CGGBViewerDlg::OnPageGone()
         m_reloaded = true;
         m_lastReload = now;
         m_reloadPending = true;
+        m_pageChanged = false;
         m_pageHost->ReloadPage();
         platform::SetTimer(GetSafeHwnd(), kReadyTimer, kReadyTickMs);
         platform::MessageBox(this, m_showEmptyAfterReload ? kPageGoneAgain : kPageGone, L"", MB_ICONINFORMATION);
@@ -230,17 +234,67 @@ void CGGBViewerDlg::ShowStoredDocumentAgain()
     if (m_showEmptyAfterReload) {
         // The document is not shown: nothing the page does now may be stored in it.
         m_shownIsStored = false;
-        m_pageHost->SetGGBPageValue(kGgbEmptyDocument);
+        LoadPage(kGgbEmptyDocument);
         return;
     }
     if (Planiform().discussionMode) {
         if (!m_discussionTitle.empty() && Selector() && Selector()->currentIndex() >= 0)
             OpenDiscussionGGBFile(Selector()->currentText().toStdWString(), m_discussionUserId);
         else
-            m_pageHost->SetGGBPageValue(kGgbEmptyDocument);
+            LoadPage(kGgbEmptyDocument);
     } else if (!m_title.empty()) {
         ShowNormalDocument(m_userId, m_boardName, m_title);
     }
+}
+
+void CGGBViewerDlg::LoadPage(const std::wstring& text)
+{
+    m_pageChanged = false;
+    m_pageHost->SetGGBPageValue(text);
+}
+
+BOOL CGGBViewerDlg::KeepUnstoredDrawing(stGGB_USER& user, const std::wstring& boardId, const std::wstring& coming)
+{
+    // A shown document takes the page's state itself (SaveCurrentDocument); in
+    // discussion mode the page is not replaced by an open.
+    if (Planiform().discussionMode || !m_pageHost || !m_pageChanged || (!m_title.empty() && m_shownIsStored))
+        return TRUE;
+    const std::wstring state = m_pageHost->GetCurrentDataEx();
+    const std::wstring folder = GetBoardFilesFolder();
+    if (!IsGgbDocumentText(state) || folder.empty())
+        return FALSE;
+    // A title no document of the user has, nor the file coming, nor a file of the
+    // folder: the document is made from a file of that name, which is not one of the
+    // person's.
+    const std::wstring name = PlaniformString(PlaniformText::KeptDrawingTitle).toStdWString();
+    std::wstring title;
+    for (int n = 1; title.empty(); ++n) {
+        const std::wstring candidate = n == 1 ? name + L".ggb" : platform::FormatW(L"%s %d.ggb", name.c_str(), n);
+        if (!HasBoardDoc(candidate, user.documents) && !platform::EqualNoCase(candidate, coming) &&
+            !QFile::exists(QString::fromStdWString(folder + L"/" + candidate)))
+            title = candidate;
+    }
+    const QString path = QString::fromStdWString(folder + L"/" + title);
+    const QByteArray bytes = QByteArray::fromBase64(QString::fromStdWString(state).toLatin1());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return FALSE;
+    std::wstring added;
+    const BOOL kept = AddBoardDocFromFile(added, user.documents, boardId, path.toStdWString());
+    QFile::remove(path);
+    if (!kept)
+        return FALSE;
+    // The page shows that document now.
+    m_userId = user.userId;
+    m_boardName = user.boardName;
+    m_title = added;
+    m_shownIsStored = true;
+    m_pageChanged = false;
+    SelectBoardDoc(user.documents, added);
+    FillBoardCombo();
+    UpdateTitle();
+    UpdateButtons();
+    return TRUE;
 }
 
 stGGB_USER* CGGBViewerDlg::ShowNormalDocument(const std::wstring& userId, const std::wstring& boardName,
@@ -258,7 +312,7 @@ stGGB_USER* CGGBViewerDlg::ShowNormalDocument(const std::wstring& userId, const 
     m_title = title;
     m_shownIsStored = true;
     UpdateTitle();
-    m_pageHost->SetGGBPageValue(text);
+    LoadPage(text);
     return user;
 }
 
@@ -304,7 +358,7 @@ BOOL CGGBViewerDlg::OpenDiscussionGGBFile(const std::wstring& text, const std::w
     m_discussionTitle = title;
     m_shownIsStored = true;
     UpdateTitle();
-    m_pageHost->SetGGBPageValue(content);
+    LoadPage(content);
     UpdateButtons();
     return TRUE;
 }
@@ -316,7 +370,7 @@ void CGGBViewerDlg::SetDiscussionMode()
     m_discussionBoardName.clear();
     m_discussionTitle.clear();
     if (m_pageHost)
-        m_pageHost->SetGGBPageValue(kGgbEmptyDocument);
+        LoadPage(kGgbEmptyDocument);
     FillBoardCombo();
     UpdateTitle();
     UpdateButtons();

@@ -59,6 +59,12 @@ public:
     void SetDiscussionMode();
     // Writes the page's state into the shown document (normal mode only).
     void SaveCurrentDocument();
+    // The page holds a drawing that is no document of the list (drawn before any
+    // document was shown, or on the stand-in shown after the page ended): it becomes a
+    // document of `user` of its own (made under `boardId`, titled apart from the file
+    // `coming`), shown and selected, so that a document opened next does not take it
+    // away. FALSE when there was a drawing and it could not be kept.
+    BOOL KeepUnstoredDrawing(stGGB_USER& user, const std::wstring& boardId, const std::wstring& coming);
     // Writes a base64 text into the shown document's content file.
     void StoreShareValue(const std::wstring& text);
     void FillBoardCombo();
@@ -97,6 +103,9 @@ private:
     void OpenLocalFile();
     void OpenServerFile();
     void NewDocument(bool threeD);
+    // Loads a document's text into the page: what the page holds from then on is that
+    // document's until the page reports a change.
+    void LoadPage(const std::wstring& text);
     void PostToHost(UINT message, LPARAM lParam);
     void PlacePageHost();
     // The page's process ended: the user is told and the page comes back with the
@@ -117,6 +126,7 @@ private:
     bool m_reloadPending = false;
     bool m_showEmptyAfterReload = false;
     bool m_shownIsStored = true;  // false while the page shows a stand-in for the document
+    bool m_pageChanged = false;   // the page reported a change since a text was loaded into it
     DWORD m_lastReload = 0;
     bool m_reloaded = false;
 };

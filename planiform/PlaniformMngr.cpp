@@ -7,6 +7,7 @@
 #include "planiform/GGBViewerDlg.h"
 #include "planiform/GetTitleDlg.h"
 #include "planiform/PlaniformModule.h"
+#include "planiform/PlaniformTexts.h"
 #include "platform/Format.h"
 #include "platform/PathText.h"
 #include "platform/SpecialFolders.h"
@@ -193,10 +194,17 @@ int CPlaniformMngr::OpenGGBFile(const std::wstring& path)
     stGGB_USER* user = Planiform().users.GetActiveUser();
     if (!ViewerVisible() || !user)
         return 0;
-    if (HasBoardDoc(std::wstring(platform::FileNameOf(path)), user->documents)) {
+    const std::wstring name(platform::FileNameOf(path));
+    if (HasBoardDoc(name, user->documents)) {
         MessageBox(kAlreadyOpen, L"", MB_ICONINFORMATION);
         return 0;
     }
+    // The file takes the page: a drawing there that is no document yet is kept as one
+    // first, or the person says to open the file without it.
+    if (!m_viewer->KeepUnstoredDrawing(*user, Planiform().activeBoardId, name) &&
+        MessageBox(PlaniformString(PlaniformText::DrawingNotKept).toStdWString(), L"", MB_YESNO | MB_ICONQUESTION) !=
+            IDYES)
+        return 0;
     std::wstring title;
     if (!AddBoardDocFromFile(title, user->documents, Planiform().activeBoardId, path)) {
         MessageBox(kOpenFailed, L"", MB_ICONINFORMATION);

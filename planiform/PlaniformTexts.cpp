@@ -17,6 +17,9 @@ constexpr TextPair kTexts[] = {
     {u"새 문서(3D)...", u"New Document(3D)..."},
     {u"로컬 자료열기...", u"Open Local File..."},
     {u"서버 자료열기...", u"Open Server File..."},
+    {u"그림", u"Drawing"},
+    {u"보드의 그림을 문서로 남기지 못했습니다. 그래도 파일을 열까요? 그림은 사라집니다.",
+     u"The drawing on the board could not be kept as a document. Open the file anyway? The drawing will be lost."},
 };
 
 constexpr WORD kKorean = 18;

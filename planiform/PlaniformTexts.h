@@ -11,6 +11,8 @@ enum class PlaniformText {
     MenuNewDocument3D,
     MenuOpenLocalFile,
     MenuOpenServerFile,
+    KeptDrawingTitle,      // the title of a drawing kept as a document of its own
+    DrawingNotKept,        // the question before an open replaces a drawing that could not be kept
 };
 
 QString PlaniformString(PlaniformText id);

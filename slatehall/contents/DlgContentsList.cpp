@@ -235,6 +235,11 @@ int CDlgContentsList::FindItem(std::wstring_view contentName, std::wstring_view 
     return -1;
 }
 
+bool CDlgContentsList::HasPage(const wchar_t* contentName, const wchar_t* pageName) const
+{
+    return FindItem(contentName ? contentName : L"", pageName ? pageName : L"") >= 0;
+}
+
 // Selects a row; a selection the list makes itself is not shared with the room unless
 // that row was already the selected one.
 void CDlgContentsList::SelectRowQuietly(int row)

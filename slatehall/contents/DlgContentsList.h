@@ -45,6 +45,7 @@ public:
     // Removes the rows of a content name or a page key; 1 when rows were removed.
     int DeleteContent(const wchar_t* name, BOOL notify) override;
     int FindContentByFile(const wchar_t* path) const override;
+    bool HasPage(const wchar_t* contentName, const wchar_t* pageName) const override;
     int SelectItem(int row, BOOL notify);
     int GetSelectedItem() const override;
     void SelectItemByKey(const wchar_t* text) override;

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <string_view>
 
 #include "platform/TextCodec.h"
 #include "platform/ui/Window.h"
 #include "slatehall/Slatehall.h"
+#include "slatehall/contents/web/HtmlURLShare.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/packets/BoardPacketBodies.h"
 #include "testing/HttpServer.h"
@@ -143,6 +146,21 @@ QWidget* SharedWebWidget(QWidget& host)
     return nullptr;
 }
 
+// The active board's contents entries ("<content> - <page> [n/count]") and the current one.
+std::pair<std::vector<std::wstring>, int> ContentEntries()
+{
+    std::wstring text(SLATEHALL_GetContentsLength() + 1, L'\0');
+    int count = 0;
+    int current = -1;
+    std::vector<std::wstring> entries;
+    if (!SLATEHALL_GetContentsList(text.data(), static_cast<int>(text.size()), count, current))
+        return {entries, -1};
+    text.resize(std::wcslen(text.c_str()));
+    for (std::size_t from = 0, at; (at = text.find(L'\x01', from)) != std::wstring::npos; from = at + 1)
+        entries.push_back(text.substr(from, at - from));
+    return {entries, current};
+}
+
 class WebViewExportBoard : public ::testing::Test {
 protected:
     void SetUp() override
@@ -219,4 +237,61 @@ TEST_F(WebViewExportBoard, TheWebViewFollowsTheBoardAreaInView2AndView3IsOnlySto
     EXPECT_FALSE(web->isVisible());
     ASSERT_EQ(SLATEHALL_ChangeView(VIEW_WEB), 1);
     EXPECT_EQ(web->geometry(), QRect(0, 0, 800, 600));
+}
+
+// Two captures of pages with the same title, the page changed in between, are two pages
+// of the contents list, and the board shows the second one.
+TEST_F(WebViewExportBoard, EveryCaptureIsAPageOfItsOwnAndTheBoardShowsTheNewOne)
+{
+    HttpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    const auto writePage = [&](const char* text, const char* colour) {
+        TestFolder::Write(server.Root() / "dup.html",
+                          std::string("<html><head><title>Dup</title></head><body style=\"margin:0;height:1500px;background:") +
+                              colour + "\"><h1>" + text + "</h1></body></html>");
+    };
+    writePage("FIRST VERSION", "#e00000");
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_WEB), 1);
+    auto* view = static_cast<CHtmlURLShare*>(SharedWebWidget(host));
+    ASSERT_NE(view, nullptr);
+    std::wstring address = L"http://127.0.0.1:" + std::to_wstring(server.Port()) + L"/dup.html";
+    ASSERT_EQ(SLATEHALL_WebControlCommand(WEBTOOL_NAVIGATE, address.data()), 1);
+    ASSERT_TRUE(PumpUntil([&] { return view->CurrentAddress() == address && !view->GetBusy(); }));
+    const auto webPages = [] {
+        std::vector<std::wstring> pages;
+        for (const std::wstring& entry : ContentEntries().first)
+            if (entry.rfind(L"Webpage - ", 0) == 0)
+                pages.push_back(entry.substr(0, entry.rfind(L" [")));
+        return pages;
+    };
+    ASSERT_EQ(SLATEHALL_WebControlCommand(WEBTOOL_CAPTURE, nullptr), 1);
+    ASSERT_TRUE(PumpUntil([&] { return webPages().size() == 1; }, std::chrono::seconds(60)));
+
+    writePage("SECOND VERSION", "#0000e0");
+    ASSERT_EQ(SLATEHALL_WebControlCommand(WEBTOOL_REFRESH, nullptr), 1);
+    const auto asked = [&] {
+        const std::vector<std::string> paths = server.RequestPaths();
+        return std::count(paths.begin(), paths.end(), "/dup.html") == 2;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return asked() && !view->GetBusy(); }));
+    ASSERT_EQ(SLATEHALL_WebControlCommand(WEBTOOL_CAPTURE, nullptr), 1);
+    ASSERT_TRUE(PumpUntil([&] { return webPages().size() == 2; }, std::chrono::seconds(60)))
+        << "the second capture is not a page of its own";
+    EXPECT_EQ(webPages(), (std::vector<std::wstring>{L"Webpage - Dup", L"Webpage - Dup (2)"}));
+    const auto [entries, current] = ContentEntries();
+    ASSERT_GE(current, 0);
+    ASSERT_LT(current, static_cast<int>(entries.size()));
+    EXPECT_EQ(entries[current].rfind(L"Webpage - Dup (2) [", 0), 0u) << platform::ToUtf8(entries[current]);
+
+    // The board shows the second version's page: blue, not the first one's red.
+    ASSERT_EQ(SLATEHALL_ChangeView(VIEW_BOARD), 1);
+    const std::wstring shown = platform::FromUtf8((folder.Path() / "shown.jpg").string());
+    QColor colour;
+    EXPECT_TRUE(PumpUntil([&] {
+        QImage page;
+        if (!SLATEHALL_SavePageEx(shown.c_str()) || !page.load(QString::fromStdWString(shown)))
+            return false;
+        colour = page.pixelColor(page.width() / 4, page.height() / 4);
+        return colour.blue() > 180 && colour.red() < 80;
+    })) << "the board shows " << colour.name().toStdString();
 }

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImageWriter>
+#include <QPainter>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVariant>
@@ -24,12 +25,18 @@ namespace {
 
 constexpr UINT kTextCaptureRefused = 1085;
 constexpr UINT kTextCaptureCaption = 1006;
-// How long a capture waits for the page to take the browser's new size.
-constexpr int kResizePollMs = 50;
-constexpr int kResizePolls = 40;
-constexpr int kSettleMs = 150;
-// The longest a capture holds the command that started it (both tries, under load).
-constexpr qint64 kCaptureWaitMs = 15000;
+constexpr UINT kTextCaptureFailed = 1088;
+// A capture scrolls the page piece by piece and asks every kPiecePollMs whether the
+// page has drawn the piece; it gives up on a piece the page has not drawn after
+// kPiecePolls asks (a page that is not shown draws nothing). A piece that looks
+// exactly like the one before although the page scrolled is taken again, at most
+// kSamePieceRetries times, in case the view still showed the earlier frame.
+constexpr int kPiecePollMs = 20;
+constexpr int kPiecePolls = 500;
+constexpr int kSamePieceRetries = 25;
+constexpr int kMaxPictureSide = 65535;
+// The longest a capture holds the command that started it (a tall page, under load).
+constexpr qint64 kCaptureWaitMs = 120000;
 
 bool HasPrototype(int type)
 {
@@ -211,14 +218,20 @@ LRESULT CHtmlURLShare::OnTypedRecord(const TypedRecord& record)
         SetPeerPage(true);
         Navigate2(address);
     } else if (const auto* scroll = std::get_if<WebScrollRecord>(&record)) {
-        ApplyScrollOffset(50, 50, scroll->x, scroll->y);
+        // During a capture the page's offset is the capture's; the room's last one is
+        // applied once the page is back.
+        if (m_capturing)
+            m_scrollAfterCapture = QPoint(scroll->x, scroll->y);
+        else
+            ApplyScrollOffset(50, 50, scroll->x, scroll->y);
     }
     return 1;
 }
 
 void CHtmlURLShare::OnScrollTimer()
 {
-    if (m_scrollReadPending)
+    // A capture scrolls the page piece by piece: those offsets are not the person's.
+    if (m_capturing || m_scrollReadPending)
         return;  // the last tick's read has not answered yet
     m_scrollReadPending = true;
     ReadScrollOffset(kScrollReadTries);
@@ -279,8 +292,13 @@ void CHtmlURLShare::Capture()
             if (!self)
                 return;
             if (box.isNull()) {
-                self->m_capturing = FALSE;
+                self->EndCapture();
                 platform::LogWriteln(TRUE, L"[Slatehall] web capture failed: no picture");
+                // The person is told: no page comes, rather than a blank one.
+                const std::wstring text = LangText(kTextCaptureFailed);
+                const std::wstring caption = LangText(kTextCaptureCaption);
+                CCustMessageBox message(self.data(), text.c_str(), caption.c_str(), MB_ICONSTOP | MB_TOPMOST);
+                message.DoModal();
                 return;
             }
             self->FinishCapture(box, boxTitle, file);
@@ -297,60 +315,139 @@ void CHtmlURLShare::CaptureWholePage(bool touchScroll, int width, int height,
             if (!self)
                 return;
             const QVariantList values = result.toList();
-            if (values.size() != 4) {
+            if (values.size() != 7) {
                 done(QImage(), QString());
                 return;
             }
             const QString saved = values[0].toString();
             const QString title = values[3].toString();
+            const QString overflow = values[4].toString();
+            const QPoint scroll(values[5].toInt(), values[6].toInt());
             // The whole page: the body's scroll width, the document's whole height (the
             // body's margins in it) and a margin; else the fixed box.
             const QSize size = touchScroll ? QSize(values[1].toInt() + 200, values[2].toInt() + 10)
                                            : QSize(width, height);
-            self->DrawBrowser(size, [self, saved, title, touchScroll, done](QImage picture) {
+            self->CapturePieces(size, scroll, [self, saved, overflow, scroll, title, touchScroll, done](QImage picture) {
                 if (!self)
                     return;
-                self->Browser()->RunJavaScript(RestoreCaptureScript(saved, touchScroll));
+                self->Browser()->RunJavaScript(
+                    RestoreCaptureScript(saved, overflow, scroll.x(), scroll.y(), touchScroll));
                 done(picture, title);
             });
         });
 }
 
-void CHtmlURLShare::DrawBrowser(QSize size, std::function<void(QImage)> done)
+// The engine draws only the part of a view that lies on the screen: a view made as tall
+// as the page would be blank below the screen's edge. The page is drawn instead in
+// pieces of the view's own size, scrolled to one after the other and put together.
+struct CHtmlURLShare::PieceRun {
+    QImage picture;
+    QSize piece;
+    QPoint target;       // the scroll offset asked for the next piece
+    QPoint reached;      // the offset the page took for it
+    QPoint shownAt;      // the offset of the frame grabbed last (or shown at the start)
+    QImage shownPiece;   // that frame
+    int polls = 0;
+    int retries = 0;
+    std::function<void(QImage)> done;
+};
+
+void CHtmlURLShare::CapturePieces(QSize size, QPoint scroll, std::function<void(QImage)> done)
 {
-    if (size.width() <= 0 || size.height() <= 0) {
+    const QSize piece = Browser()->Widget()->size();
+    // A JPEG picture is at most 65,535 pixels across and down: a longer page is
+    // captured down to there.
+    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {
+        platform::LogWriteln(TRUE, L"[Slatehall] web capture: the page (%d x %d) is cut to %d pixels", size.width(),
+                             size.height(), kMaxPictureSide);
+        size = size.boundedTo(QSize(kMaxPictureSide, kMaxPictureSide));
+    }
+    if (size.width() <= 0 || size.height() <= 0 || piece.width() <= 0 || piece.height() <= 0 || !isVisible()) {
         done(QImage());
         return;
     }
-    const QSize previous = Browser()->Widget()->size();
-    Browser()->Widget()->resize(size);
-    WaitForBrowserSize(size, previous, std::move(done), kResizePolls);
+    auto run = std::make_shared<PieceRun>();
+    run->picture = QImage(size, QImage::Format_RGB32);
+    if (run->picture.isNull()) {
+        done(QImage());
+        return;
+    }
+    run->picture.fill(Qt::white);
+    run->piece = piece;
+    run->shownAt = scroll;
+    run->shownPiece = Browser()->Widget()->grab().toImage();
+    run->done = std::move(done);
+    NextPiece(run);
 }
 
-void CHtmlURLShare::WaitForBrowserSize(QSize size, QSize previous, std::function<void(QImage)> done, int polls)
+void CHtmlURLShare::NextPiece(const std::shared_ptr<PieceRun>& run)
 {
-    // The page takes the new size asynchronously: wait until its window reports it,
-    // then give it a moment to paint.
     const Self self(this);
-    Browser()->RunJavaScript(ViewportSizeScript(), [self, size, previous, done, polls](const QVariant& result) {
+    Browser()->RunJavaScript(ScrollToPieceScript(run->target.x(), run->target.y()),
+                             [self, run](const QVariant& result) {
+                                 if (!self)
+                                     return;
+                                 const QVariantList reached = result.toList();
+                                 if (reached.size() != 2) {
+                                     run->done(QImage());
+                                     return;
+                                 }
+                                 run->reached = QPoint(reached[0].toInt(), reached[1].toInt());
+                                 run->polls = kPiecePolls;
+                                 run->retries = kSamePieceRetries;
+                                 self->WaitForPiece(run);
+                             });
+}
+
+void CHtmlURLShare::WaitForPiece(const std::shared_ptr<PieceRun>& run)
+{
+    const Self self(this);
+    Browser()->RunJavaScript(PieceFramesScript(), [self, run](const QVariant& result) {
         if (!self)
             return;
-        const QVariantList viewport = result.toList();
-        const bool sized =
-            viewport.size() == 2 && viewport[0].toInt() == size.width() && viewport[1].toInt() == size.height();
-        if (!sized && polls > 0) {
-            QTimer::singleShot(kResizePollMs, self.data(), [self, size, previous, done, polls] {
-                self->WaitForBrowserSize(size, previous, done, polls - 1);
+        const auto again = [self, run] {
+            QTimer::singleShot(kPiecePollMs, self.data(), [self, run] {
+                if (self)
+                    self->WaitForPiece(run);
             });
+        };
+        if (result.toInt() < 3) {
+            if (--run->polls > 0 && self->isVisible()) {
+                again();
+                return;
+            }
+            platform::LogWriteln(TRUE, L"[Slatehall] web capture: the page did not draw the piece at %d, %d",
+                                 run->reached.x(), run->reached.y());
+            run->done(QImage());
             return;
         }
-        QTimer::singleShot(kSettleMs, self.data(), [self, size, previous, done] {
-            QImage picture = self->Browser()->Widget()->grab().toImage();
-            self->Browser()->Widget()->resize(previous);
-            if (picture.size() != size)
-                picture = QImage();  // the drawing failed
-            done(picture);
-        });
+        const QImage piece = self->Browser()->Widget()->grab().toImage();
+        if (piece.deviceIndependentSize().toSize() != run->piece) {
+            run->done(QImage());
+            return;
+        }
+        if (run->reached != run->shownAt && piece == run->shownPiece && run->retries-- > 0) {
+            again();
+            return;
+        }
+        {
+            QPainter painter(&run->picture);
+            painter.drawImage(run->reached, piece);
+        }
+        run->shownAt = run->reached;
+        run->shownPiece = piece;
+        // Along the row while the page scrolls on, then the next row; a scroll that
+        // stops short has reached the page's end, and the piece reaches it too.
+        const QSize size = run->picture.size();
+        if (run->reached.x() == run->target.x() && run->reached.x() + run->piece.width() < size.width()) {
+            run->target.rx() += run->piece.width();
+        } else if (run->reached.y() == run->target.y() && run->reached.y() + run->piece.height() < size.height()) {
+            run->target = QPoint(0, run->target.y() + run->piece.height());
+        } else {
+            run->done(run->picture);
+            return;
+        }
+        self->NextPiece(run);
     });
 }
 
@@ -369,7 +466,14 @@ void CHtmlURLShare::FinishCapture(const QImage& picture, const QString& title, c
     if (!SaveCaptureJpeg(picture, file))
         platform::LogWriteln(TRUE, L"[Slatehall] web capture not saved: %s", file.c_str());
     const std::wstring pageName = title.left(kPageNameLength).toStdWString();
-    m_capturing = FALSE;
+    EndCapture();
     if (const auto& add = GetWebBoardLink().addWebPageContent)
         add(pageName, file);
+}
+
+void CHtmlURLShare::EndCapture()
+{
+    m_capturing = FALSE;
+    if (const std::optional<QPoint> scroll = std::exchange(m_scrollAfterCapture, std::nullopt))
+        ApplyScrollOffset(50, 50, scroll->x(), scroll->y());
 }

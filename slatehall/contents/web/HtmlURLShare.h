@@ -15,10 +15,12 @@
 // the host navigates the view itself: it shows no script dialogs, and it opens no
 // window the user did not click for. At most kMaxOpenWindows windows are open at once.
 #include <QImage>
+#include <QPoint>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,8 +99,11 @@ private:
     void ApplyScrollOffset(int probeX, int probeY, int x, int y);
     void Capture();
     void CaptureWholePage(bool touchScroll, int width, int height, std::function<void(QImage, QString)> done);
-    void DrawBrowser(QSize size, std::function<void(QImage)> done);
-    void WaitForBrowserSize(QSize size, QSize previous, std::function<void(QImage)> done, int polls);
+    struct PieceRun;
+    void CapturePieces(QSize size, QPoint scroll, std::function<void(QImage)> done);
+    void NextPiece(const std::shared_ptr<PieceRun>& run);
+    void WaitForPiece(const std::shared_ptr<PieceRun>& run);
+    void EndCapture();
     void FinishCapture(const QImage& picture, const QString& title, const std::wstring& file);
     static BOOL SaveCaptureJpeg(const QImage& picture, const std::wstring& file);
 
@@ -119,5 +124,6 @@ private:
     bool m_scrollReadPending = false;
     BOOL m_capturing = FALSE;
     bool m_peerPage = false;
+    std::optional<QPoint> m_scrollAfterCapture;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

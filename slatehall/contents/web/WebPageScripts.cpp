@@ -86,29 +86,59 @@ QString ApplyScrollOffsetScript(int probeX, int probeY, int x, int y)
 
 QString PrepareCaptureScript(bool touchScroll)
 {
+    // The root's scroll bars are hidden first (a script still scrolls it), so that the
+    // sizes are those of the page as the pieces show it.
     return QStringLiteral("(function(touchScroll) {%1\n"
-                          "  var b = document.body;\n"
-                          "  if (!b) return null;\n"
-                          "  var saved = b.style.borderStyle;\n"
+                          "  var b = document.body, root = document.documentElement;\n"
+                          "  if (!b || !root) return null;\n"
+                          "  var saved = b.style.borderStyle, overflow = root.style.overflow;\n"
+                          "  var x = window.scrollX, y = window.scrollY;\n"
                           "  b.style.borderStyle = 'none';\n"
+                          "  root.style.overflow = 'hidden';\n"
                           "  if (touchScroll) b.setAttribute('scroll', 'no');\n"
-                          "  return [saved, b.scrollWidth, wholeHeight(document), document.title];\n"
+                          "  return [saved, b.scrollWidth, wholeHeight(document), document.title, overflow,\n"
+                          "          Math.round(x), Math.round(y)];\n"
                           "})(%2)")
         .arg(QString::fromLatin1(kWholeHeight), touchScroll ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-QString RestoreCaptureScript(const QString& savedBorderStyle, bool touchScroll)
+QString RestoreCaptureScript(const QString& savedBorderStyle, const QString& savedOverflow, int x, int y,
+                             bool touchScroll)
 {
-    return QStringLiteral("(function(saved, touchScroll) {\n"
-                          "  var b = document.body;\n"
+    return QStringLiteral("(function(saved, overflow, x, y, touchScroll) {\n"
+                          "  var b = document.body, root = document.documentElement;\n"
+                          "  if (root) root.style.overflow = overflow;\n"
+                          "  window.scrollTo(x, y);\n"
                           "  if (!b) return false;\n"
                           "  b.style.borderStyle = saved;\n"
                           "  if (touchScroll) b.setAttribute('scroll', 'auto');\n"
                           "  return true;\n"
-                          "})(%1, %2)")
-        .arg(Quoted(savedBorderStyle), touchScroll ? QStringLiteral("true") : QStringLiteral("false"));
+                          "})(%1, %2, %3, %4, %5)")
+        .arg(Quoted(savedBorderStyle), Quoted(savedOverflow))
+        .arg(x)
+        .arg(y)
+        .arg(touchScroll ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-QString ViewportSizeScript() { return QStringLiteral("[window.innerWidth, window.innerHeight]"); }
+// The frames the page begins after the scroll: the first commits it, the later ones
+// begin only once it has been drawn.
+QString ScrollToPieceScript(int x, int y)
+{
+    return QStringLiteral("(function(x, y) {\n"
+                          "  window.scrollTo(x, y);\n"
+                          "  var mark = {frames: 0};\n"
+                          "  window.__webCapturePiece = mark;\n"
+                          "  var next = function() { if (++mark.frames < 3) requestAnimationFrame(next); };\n"
+                          "  requestAnimationFrame(next);\n"
+                          "  return [Math.round(window.scrollX), Math.round(window.scrollY)];\n"
+                          "})(%1, %2)")
+        .arg(x)
+        .arg(y);
+}
+
+QString PieceFramesScript()
+{
+    return QStringLiteral("(window.__webCapturePiece ? window.__webCapturePiece.frames : -1)");
+}
 
 }  // namespace webshare

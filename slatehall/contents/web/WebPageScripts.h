@@ -13,14 +13,20 @@ QString ReadScrollOffsetScript(int probeX, int probeY);
 // Sets the body's scroll offsets in the document found as above; when both read back 0
 // while x or y is not 0, sets the root element's instead. true, or null as above.
 QString ApplyScrollOffsetScript(int probeX, int probeY, int x, int y);
-// Prepares the body for a capture: saves its inline border style and sets it to "none"
-// and, with `touchScroll`, sets its scroll attribute to "no". [saved border style,
-// the body's scroll width, the document's whole height, title], or null without a body.
+// Prepares the page for a capture: saves the body's inline border style and sets it to
+// "none", hides the root's scroll bars (saving its inline overflow) and, with
+// `touchScroll`, sets the body's scroll attribute to "no". [saved border style, the
+// body's scroll width, the document's whole height, title, saved overflow, scroll x,
+// scroll y], or null without a body.
 QString PrepareCaptureScript(bool touchScroll);
-// Puts the saved border style back and, with `touchScroll`, sets the scroll attribute to
-// "auto".
-QString RestoreCaptureScript(const QString& savedBorderStyle, bool touchScroll);
-// [innerWidth, innerHeight] of the window.
-QString ViewportSizeScript();
+// Puts the saved border style and overflow back, scrolls back to (x, y) and, with
+// `touchScroll`, sets the scroll attribute to "auto".
+QString RestoreCaptureScript(const QString& savedBorderStyle, const QString& savedOverflow, int x, int y,
+                             bool touchScroll);
+// Scrolls the window to (x, y) for a piece of a capture and starts counting the frames
+// the page begins from then on; [the scroll x, y reached].
+QString ScrollToPieceScript(int x, int y);
+// The frames counted since the last ScrollToPieceScript (3 at most); -1 before any.
+QString PieceFramesScript();
 
 }  // namespace webshare

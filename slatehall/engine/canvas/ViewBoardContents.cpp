@@ -137,12 +137,20 @@ int CViewBoard::AddContentPage(const std::wstring& pageName, const std::wstring&
 
 void CViewBoard::AddWebPageContent(const std::wstring& pageName, const std::wstring& imagePath)
 {
-    if (!GetContentsList())
+    IContentsList* list = GetContentsList();
+    if (!list)
         return;
-    GetContentsList()->AddContent(this, kContentWebpage, pageName.c_str(), imagePath.c_str(), TRUE);
+    // Every capture is a page of its own, also of a page captured before or of another
+    // page with the same title: a name the list holds already gets the first free
+    // number, "Title (2)", as the list would otherwise show the earlier page again.
+    const std::wstring base = CutContentText(pageName).substr(0, kContentTextMax - 16);
+    std::wstring page = CutContentText(pageName);
+    for (int n = 2; list->HasPage(kContentWebpage, page.c_str()); ++n)
+        page = base.empty() ? platform::FormatW(L"(%d)", n) : platform::FormatW(L"%s (%d)", base.c_str(), n);
+    list->AddContent(this, kContentWebpage, page.c_str(), imagePath.c_str(), TRUE);
     TakeKeys();
     if (m_fileServer && m_fileServer->HasUploadLink())
-        m_fileServer->QueueUpload(kContentWebpage, pageName, imagePath);
+        m_fileServer->QueueUpload(kContentWebpage, page, imagePath);
     if (const DocOpenFileCallback callback = GetBoardSettings().docOpenFile)
         callback(1, imagePath.c_str(), 0);
 }

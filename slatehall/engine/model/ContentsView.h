@@ -87,6 +87,9 @@ public:
     // Removes the rows of a content name or a page key; 1 when rows were removed.
     virtual int DeleteContent(const wchar_t* name, BOOL notify) = 0;
     virtual int FindContentByFile(const wchar_t* path) const = 0;
+    // Whether a row of that content and page is in the list (the row AddContent would
+    // select instead of adding one).
+    virtual bool HasPage(const wchar_t* contentName, const wchar_t* pageName) const = 0;
     virtual int GetSelectedItem() const = 0;
     virtual void SelectItemByKey(const wchar_t* text) = 0;
     // One "%s - %s [%d/%d]" entry per row; current is the last selected row (0 none).

@@ -2,7 +2,7 @@
 // as a person does it: the screen capture command, or the geometry board's "paste into
 // the current document", then a click on the page; the page must show the captured
 // picture there, not a blank page. And F9, which opens the geometry board, pressed as
-// soon as the host's window shows.
+// soon as the host's window shows; and a file opened there over a drawing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "testing/ChildProcess.h"
+#include "testing/FileServerAccount.h"
+#include "testing/FtpServer.h"
 #include "testing/TestFolder.h"
 #include "testing/XTestInput.h"
 #include "testing/XvfbServer.h"
@@ -343,6 +345,109 @@ TEST_F(BoardHostCapture, F9PressedWhileTheStartLinesRunOpensTheGeometryBoardOnce
     EXPECT_TRUE(XTestInput::WaitFor(geometry, kStepBound))
         << "the geometry board is not on screen after the start lines; the host said:\n"
         << Said();
+}
+
+// A circle drawn on the geometry board opened with F9, before any document, then a .ggb
+// file opened from the disk through the document menu: the file shows, and the drawing
+// is kept as a document of its own, which the document selector brings back.
+TEST_F(BoardHostCapture, OpeningAFileKeepsTheDrawingOnTheGeometryBoardAsADocument)
+{
+    // An empty geometry document to open: the circle must go from the page as it opens.
+    const fs::path opened = folder / "Lines.ggb";
+    fs::copy_file(fs::current_path() / "files" / "nullpage.ggb", opened);
+    // The board of the teacher t01 on the FTP test server, as `./scripts/run board`
+    // starts it: its geometry board holds the teacher's documents.
+    FtpServer server;
+    ASSERT_TRUE(server.Running()) << server.Error();
+    FileServerAccount account(server);
+    auto host = StartHost("init\nfile-server 127.0.0.1 " + std::to_string(server.Port()) +
+                          " 1 1 t01 Teacher\nauthority 3\nview 1\n");
+    const auto window = person.WaitForWindow("Board host", kStepBound);
+    ASSERT_TRUE(window) << Said();
+    person.Click(window->x + 100, window->y + 400);
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return person.HasFocus(window->id); }, kStepBound));
+    person.Key(XK_F9);
+    std::optional<XTestInput::WindowPlace> viewer;
+    ASSERT_TRUE(XTestInput::WaitFor(
+        [&] {
+            for (const XTestInput::WindowPlace& w : Popups(window->id, 600))
+                if (w.height > 400)
+                    viewer = w;
+            return viewer.has_value();
+        },
+        kStepBound))
+        << "the geometry board did not open; the host said:\n"
+        << Said();
+    const auto toolbar = [&] { return person.Grab(viewer->x + 5, viewer->y + 36, 680, 46); };
+    const auto page = [&] { return person.Grab(viewer->x + 5, viewer->y + 90, viewer->width - 120, 450); };
+    ASSERT_TRUE(XTestInput::WaitFor([&] { return toolbar().Other(0xFFFFFF) > 2000; }, kStepBound))
+        << "the geometry page did not show";
+    const std::size_t emptyPage = page().Other(0xFFFFFF);
+    person.Click(viewer->x + 415, viewer->y + 57);
+    for (const char* line : {"A = (0, 0)", "B = (3, 0)", "Circle(A, B)"}) {
+        person.Type(line);
+        person.Key(XK_Return);
+    }
+    const auto circleShown = [&] { return page().Other(0xFFFFFF) > emptyPage + 500; };
+    ASSERT_TRUE(XTestInput::WaitFor(circleShown, kStepBound)) << "the circle did not show on the geometry page";
+
+    // The document menu (bottom left, beside the selector): its fourth entry, past the
+    // separator, opens a file from the disk.
+    std::optional<XTestInput::WindowPlace> menu;
+    ASSERT_TRUE(XTestInput::WaitFor(
+        [&] {
+            person.Click(viewer->x + 355, viewer->y + viewer->height - 20);
+            return XTestInput::WaitFor(
+                [&] {
+                    for (const XTestInput::WindowPlace& w : person.Windows(""))
+                        if (w.id != window->id && w.id != viewer->id && w.height < 200 && w.width > 100)
+                            menu = w;
+                    return menu.has_value();
+                },
+                std::chrono::seconds(5));
+        },
+        kStepBound))
+        << "the document menu did not open";
+    for (int i = 0; i < 3; ++i)
+        person.Key(XK_Down);
+    person.Key(XK_Return);
+    std::optional<XTestInput::WindowPlace> chooser;
+    ASSERT_TRUE(XTestInput::WaitFor(
+        [&] {
+            for (const XTestInput::WindowPlace& w : Popups(window->id, 300))
+                if (w.id != viewer->id && w.height >= 200)
+                    chooser = w;
+            return chooser.has_value() && person.HasFocus(chooser->id);
+        },
+        kStepBound))
+        << "no file chooser opened; the host said:\n"
+        << Said();
+    person.Type(opened.string());
+    person.Key(XK_Return);
+
+    // The file shows: the page is empty again.
+    EXPECT_TRUE(XTestInput::WaitFor([&] { return page().Other(0xFFFFFF) < emptyPage + 200; }, kStepBound))
+        << "the opened document does not show; the host said:\n"
+        << Said();
+    // The drawing is a document of its own, first in the selector: chosen there, the
+    // circle shows again.
+    const int selectorX = viewer->x + 150, selectorY = viewer->y + viewer->height - 20;
+    person.Click(selectorX, selectorY);
+    std::optional<XTestInput::WindowPlace> list;
+    ASSERT_TRUE(XTestInput::WaitFor(
+        [&] {
+            for (const XTestInput::WindowPlace& w : person.Windows(""))
+                if (w.id != window->id && w.id != viewer->id && w.width > 100 && w.height < 200)
+                    list = w;
+            return list.has_value();
+        },
+        kStepBound))
+        << "the document selector did not open";
+    person.Key(XK_Home);
+    person.Key(XK_Return);
+    EXPECT_TRUE(XTestInput::WaitFor(circleShown, kStepBound)) << "the kept drawing is not in the selector";
+    if (HasFailure() && !ReviewFolder().empty())
+        person.GrabScreen().SavePpm(ReviewFile("boardhost_geometry_open.ppm"));
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <thread>
+#include <atomic>
 
 #include "platform/Locale.h"
 #include "platform/TextCodec.h"
@@ -143,6 +145,13 @@ protected:
                   "<div style=\"margin-top:40px;height:100px;background:#f00\"></div>"
                   "<div id=\"last\" style=\"height:60px;margin-bottom:50px;background:#00f\"></div>"
                   "</body></html>");
+        // A text page of about 12,000 pixels whose last lines are red.
+        std::string tall = "<!DOCTYPE html><html><head><title>Tall</title></head>"
+                           "<body style=\"margin:8px;font:28px sans-serif;background:#fff\">";
+        for (int i = 1; i <= 200; ++i)
+            tall += std::string(i > 190 ? "<p style=\"color:#e00000\">" : "<p>") + "Line " + std::to_string(i) +
+                    " of a long page of text, read by the whole class</p>";
+        WriteFile(*site / "tall.html", tall + "</body></html>");
         server = std::make_unique<QProcess>();
         server->start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral("-c"), QString::fromUtf8(kServer), QString::fromStdString(site->Path().string())});
@@ -601,6 +610,10 @@ TEST_F(SharedWebView, CapturesTheWholePageOfAWebAddressOnly)
     const QColor inside = picture.pixelColor(50, 50);
     EXPECT_GT(inside.red(), 200);
     EXPECT_LT(inside.green(), 60);
+    // The block's right end, beyond the view's width, is in the picture too.
+    const QColor farRight = picture.pixelColor(1250, 850);
+    EXPECT_GT(farRight.red(), 200);
+    EXPECT_LT(farRight.green(), 60);
     const QColor beyond = picture.pixelColor(expected.width() - 50, 50);
     EXPECT_GT(beyond.green(), 200);
     if (const fs::path review = ReviewFolder(); !review.empty())
@@ -640,4 +653,80 @@ TEST_F(SharedWebView, CapturesTheWholeHeightOfAPageWithMargins)
     EXPECT_LT(colourAt(190).red(), 60);
     EXPECT_GT(colourAt(picture.height() - 3).red(), 200);
     EXPECT_GT(colourAt(picture.height() - 3).blue(), 200);
+}
+
+// A page many screens tall is captured whole, its last lines included, also while every
+// core of the machine is kept busy.
+TEST_F(SharedWebView, CapturesEveryPartOfATallPageAlsoOnABusyMachine)
+{
+    ASSERT_TRUE(NavigateAndWait(Url("tall.html")));
+    const int pageHeight = Evaluate(QStringLiteral("document.documentElement.scrollHeight")).toInt();
+    ASSERT_GT(pageHeight, 11000);
+    // The red lines' band of the capture: far more red than the red of JPEG's edges.
+    const auto redLinesShown = [](const QImage& picture, int from) {
+        int red = 0;
+        for (int y = from; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); x += 2) {
+                const QColor c = picture.pixelColor(x, y);
+                red += c.red() > 170 && c.green() < 90 && c.blue() < 90;
+            }
+        return red;
+    };
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "every core busy" : "idle");
+        std::atomic<bool> spin{busy};
+        std::vector<std::thread> cores;
+        for (unsigned i = 0; busy && i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+            cores.emplace_back([&spin] {
+                while (spin.load(std::memory_order_relaxed)) {
+                }
+            });
+        pages.clear();
+        EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
+        const bool captured = QTest::qWaitFor([&] { return !pages.empty(); }, 60000);
+        spin = false;
+        for (std::thread& core : cores)
+            core.join();
+        ASSERT_TRUE(captured);
+        QImage picture;
+        ASSERT_TRUE(picture.load(QString::fromStdString(platform::ToUtf8(pages[0].second)), "JPEG"));
+        // The page's scroll bar is left out of the picture, so its lines are a little
+        // longer and fewer than the view shows them.
+        EXPECT_GT(picture.height(), 11000);
+        // The ten red lines lie in the last 700 pixels; every stretch of the page above
+        // them holds black text.
+        EXPECT_GT(redLinesShown(picture, picture.height() - 700), 2000);
+        for (int top = 0; top + 700 < picture.height() - 700; top += 700) {
+            int dark = 0;
+            for (int y = top; y < top + 700; ++y)
+                for (int x = 0; x < 600; x += 2)
+                    dark += qGray(picture.pixel(x, y)) < 100;
+            EXPECT_GT(dark, 1000) << "the capture is blank from " << top << " to " << top + 700;
+        }
+        if (const fs::path review = ReviewFolder(); !review.empty())
+            fs::copy_file(platform::ToUtf8(pages[0].second), review / (busy ? "web_tall_busy.jpg" : "web_tall.jpg"),
+                          fs::copy_options::overwrite_existing);
+    }
+    EXPECT_EQ(view->Browser()->Widget()->size(), QSize(804, 604));
+}
+
+// A capture whose page cannot be drawn (the view is hidden as it starts) adds no page
+// and tells the person so.
+TEST_F(SharedWebView, ACaptureThatCannotDrawThePageSaysSoAndAddsNothing)
+{
+    ASSERT_TRUE(NavigateAndWait(Url("plain.html")));
+    std::vector<platform::ModalRequest> boxes;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        boxes.push_back(request);
+        return IDOK;
+    });
+    QTimer::singleShot(0, container.get(), [this] { view->hide(); });
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }, 30000));
+    EXPECT_EQ(boxes[0].text, LangText(1088));
+    EXPECT_FALSE(boxes[0].text.empty());
+    EXPECT_EQ(boxes[0].caption, LangText(1006));
+    EXPECT_FALSE(view->IsCapturing());
+    EXPECT_TRUE(pages.empty());
+    EXPECT_FALSE(fs::exists(boardFolder) && !fs::is_empty(boardFolder)) << "a picture was saved";
 }
