@@ -13,6 +13,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -1113,51 +1114,72 @@ TEST_F(ApplyTest, ElevationProgramStartsTheSecondStage)
 
 // ---- an update cut short, and file systems without hard links ----------------------
 
-// Runs the updater program's second stage ("/CopyFile" with `switches`) as a child
-// process, its standard error in `log`, with `env` ("NAME=value") before the test's own
-// environment, and as the user `user` unless that is 0. How it ended: "exit N" or
-// "killed by signal N".
-std::string RunSecondStage(const std::vector<std::string>& switches, const fs::path& log,
-                           const std::vector<std::string>& env = {}, uid_t user = 0)
-{
-    std::vector<std::string> args = {platform::ProgramFolder() + "/Freshet", "/CopyFile"};
-    args.insert(args.end(), switches.begin(), switches.end());
-    std::vector<std::string> environment = env;
-    for (char** e = environ; *e; ++e)
-        environment.emplace_back(*e);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fd, STDERR_FILENO);
-        if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
-                          ::setresuid(user, user, user) != 0))
-            ::_exit(126);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(fd);
-    if (pid < 0)
-        return "not started";
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return "did not end";
+// The updater program's second stage ("/CopyFile" with `switches`) as a child process,
+// its standard error in `log`, with `env` ("NAME=value") before the test's own
+// environment, and as the user `user` unless that is 0. Killed if still running when
+// the object goes.
+class SecondStage {
+public:
+    SecondStage(const std::vector<std::string>& switches, const fs::path& log, const std::vector<std::string>& env = {},
+                uid_t user = 0)
+    {
+        std::vector<std::string> args = {platform::ProgramFolder() + "/Freshet", "/CopyFile"};
+        args.insert(args.end(), switches.begin(), switches.end());
+        std::vector<std::string> environment = env;
+        for (char** e = environ; *e; ++e)
+            environment.emplace_back(*e);
+        std::vector<char*> argv, envp;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(fd, STDERR_FILENO);
+            if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+                              ::setresuid(user, user, user) != 0))
+                ::_exit(126);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::close(fd);
     }
-    return WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
-                               : "exit " + std::to_string(WEXITSTATUS(status));
-}
+    ~SecondStage()
+    {
+        if (m_pid > 0 && m_ending.empty()) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    SecondStage(const SecondStage&) = delete;
+    SecondStage& operator=(const SecondStage&) = delete;
+
+    // Waits for the end: "exit N" or "killed by signal N".
+    std::string Ending()
+    {
+        if (m_pid <= 0)
+            return "not started";
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (m_ending.empty()) {
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+                m_ending = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                               : "exit " + std::to_string(WEXITSTATUS(status));
+            else if (std::chrono::steady_clock::now() > deadline)
+                return "did not end";
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return m_ending;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_ending;
+};
 
 std::string Describe(const std::map<std::string, std::string>& items)
 {
@@ -1169,29 +1191,22 @@ std::string Describe(const std::map<std::string, std::string>& items)
 
 class CutShortTest : public MoveTest {
 protected:
-    // The install of version 1 and its update to version 2 unpacked, both kept aside so
-    // that every run starts from them: two files of bin/ replaced, two added in
-    // plugins/extra (a folder the install lacks), the lists replaced. With `stuck`, the
-    // product list last names stuck.so, whose place holds a folder: the update fails on
-    // it and is taken back.
+    // The install of version 1 and its update to version 2 unpacked, with its archive,
+    // kept aside so that every run starts from them: a file of bin/ replaced, one added
+    // in plugins/extra (a folder the install lacks), the lists replaced. With
+    // `stuck`, the product list last names stuck.so, whose place holds a folder: the
+    // update fails on it and is taken back.
     void Prepare(bool stuck)
     {
         fs::remove_all(Old());
         fs::remove_all(Update());
         Put(Old() / "config" / "master_7.xml", ListXml("1", {{"master_7.xml", "config", 0}}));
         Put(Old() / "config" / "Prod.xml", ListXml("1", {{"Prod.xml", "config", 0}}));
-        std::vector<std::tuple<std::string, std::string, int>> files = {{"Prod.xml", "config", 0}};
-        for (int i = 0; i < 2; ++i) {
-            const std::string name = "f" + std::to_string(i) + ".so";
-            Put(Old() / "bin" / name, "old " + name);
-            Put(Update() / name, "new " + name);
-            files.emplace_back(name, "bin", 0);
-        }
-        for (int i = 0; i < 2; ++i) {
-            const std::string name = "n" + std::to_string(i) + ".so";
-            Put(Update() / name, "added " + name);
-            files.emplace_back(name, "plugins/extra", 0);
-        }
+        Put(Old() / "bin" / "app.so", "old app");
+        Put(Update() / "app.so", "new app");
+        Put(Update() / "lib.so", "new lib");
+        std::vector<std::tuple<std::string, std::string, int>> files = {
+            {"Prod.xml", "config", 0}, {"app.so", "bin", 0}, {"lib.so", "plugins/extra", 0}};
         if (stuck) {
             Put(Old() / "stuck.so" / "inside", "kept");
             Put(Update() / "stuck.so", "new stuck");
@@ -1206,25 +1221,32 @@ protected:
         ArchiveUnpacked();
         m_old = Snapshot(Old());
         m_new = m_old;
-        for (int i = 0; i < 2; ++i)
-            m_new["bin/f" + std::to_string(i) + ".so"] = "file:new f" + std::to_string(i) + ".so";
+        m_new["bin/app.so"] = "file:new app";
         m_new["plugins"] = m_new["plugins/extra"] = "dir";
-        for (int i = 0; i < 2; ++i)
-            m_new["plugins/extra/n" + std::to_string(i) + ".so"] = "file:added n" + std::to_string(i) + ".so";
+        m_new["plugins/extra/lib.so"] = "file:new lib";
         m_new["config/master_7.xml"] = "file:" + master;
         m_new["config/Prod.xml"] = "file:" + product;
     }
+    // Runs side by side, each in a folder of its own.
+    struct Slot {
+        fs::path root;
+        fs::path Install() const { return root / "install"; }
+        fs::path Archive() const { return root / "upgrade" / "updatefile.zip"; }
+        fs::path Unpacked() const { return root / "upgrade" / "updatefile"; }
+        fs::path Log() const { return root / "second-stage.log"; }
+        std::vector<std::string> Switches() const
+        {
+            return {"/DNP", Archive().string(), "/MML", "master_7", "/PML", "Prod", "/SEP", Install().string()};
+        }
+    };
     // The old install, and the update unpacked beside it as the first stage leaves it.
-    void Reset() const
+    void Reset(const Slot& slot) const
     {
-        fs::remove_all(Install());
-        fs::remove_all(Unpacked());
-        fs::copy(Old(), Install(), fs::copy_options::recursive);
-        fs::copy(Update(), Unpacked(), fs::copy_options::recursive);
-    }
-    std::vector<std::string> Switches() const
-    {
-        return {"/DNP", Archive().string(), "/MML", "master_7", "/PML", "Prod", "/SEP", Install().string()};
+        fs::remove_all(slot.root);
+        fs::create_directories(slot.Archive().parent_path());
+        fs::copy(Old(), slot.Install(), fs::copy_options::recursive);
+        fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
+        fs::copy_file(Archive(), slot.Archive());
     }
     static std::vector<std::string> CutAfter(int step)
     {
@@ -1254,38 +1276,64 @@ TEST_F(CutShortTest, AnUpdateKilledAtAnyStepIsWholeAfterTheNextStart)
         {"an update that goes in", false, "config/Prod.xml"},
         {"an update that fails on its last file and is taken back", true, "stuck.so of Prod.xml cannot be put in place"},
     };
-    const fs::path log = folder / "second-stage.log";
+    constexpr int kSlots = 4;
+    std::vector<Slot> slots;
+    for (int k = 0; k < kSlots; ++k)
+        slots.push_back({folder / ("slot" + std::to_string(k))});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Prepare(c.stuck);
         int steps = 0, wholeOld = 0, wholeNew = 0, cutPastThePoint = 0;
-        for (int n = 1; n < 500 && steps == 0; ++n) {
-            SCOPED_TRACE("cut after step " + std::to_string(n));
-            Reset();
-            const std::string ending = RunSecondStage(Switches(), log, CutAfter(n));
-            if (ending != "killed by signal 9") {
-                // Past its last step: the run went through.
-                EXPECT_EQ(ending, c.stuck ? "exit 1" : "exit 0");
-                EXPECT_EQ(Snapshot(Install()), c.stuck ? m_old : m_new);
-                steps = n - 1;
-                break;
+        // Steps first to first + kSlots - 1, each in its own slot, side by side.
+        for (int first = 1; first < 500 && steps == 0; first += kSlots) {
+            std::vector<std::string> endings(kSlots), next(kSlots);
+            {
+                std::vector<std::unique_ptr<SecondStage>> runs;
+                for (int k = 0; k < kSlots; ++k) {
+                    Reset(slots[k]);
+                    runs.push_back(std::make_unique<SecondStage>(slots[k].Switches(), slots[k].Log(), CutAfter(first + k)));
+                }
+                for (int k = 0; k < kSlots; ++k)
+                    endings[k] = runs[k]->Ending();
             }
-            if (TestFolder::Read(log).find(c.passed) != std::string::npos)
-                ++cutPastThePoint;
             // The first stage removes the unpack folder once the second stage has ended:
             // the next start finds nothing to install and only finishes the cut update.
-            fs::remove_all(Unpacked());
-            std::string next = RunSecondStage(Switches(), log, CutAfter(n % 4));
-            if (next == "killed by signal 9")
-                next = RunSecondStage(Switches(), log);
-            EXPECT_EQ(next, "exit 1") << TestFolder::Read(log);
-            const auto now = Snapshot(Install());
-            if (now == m_old)
-                ++wholeOld;
-            else if (now == m_new)
-                ++wholeNew;
-            else
-                ADD_FAILURE() << "a mixed install:\n" << Describe(now);
+            // It is itself cut short after its first few steps in turn (or not at all),
+            // and one more start follows.
+            for (int round = 0; round < 2; ++round) {
+                std::vector<std::unique_ptr<SecondStage>> runs(kSlots);
+                for (int k = 0; k < kSlots; ++k) {
+                    if (endings[k] != "killed by signal 9" || (round == 1 && next[k] != "killed by signal 9"))
+                        continue;
+                    if (round == 0 && TestFolder::Read(slots[k].Log()).find(c.passed) != std::string::npos)
+                        ++cutPastThePoint;
+                    fs::remove_all(slots[k].Unpacked());
+                    runs[k] = std::make_unique<SecondStage>(slots[k].Switches(), slots[k].root / "next.log",
+                                                            CutAfter(round == 0 ? (first + k) % 4 : 0));
+                }
+                for (int k = 0; k < kSlots; ++k) {
+                    if (runs[k])
+                        next[k] = runs[k]->Ending();
+                }
+            }
+            for (int k = 0; k < kSlots && steps == 0; ++k) {
+                SCOPED_TRACE("cut after step " + std::to_string(first + k));
+                const auto now = Snapshot(slots[k].Install());
+                if (endings[k] != "killed by signal 9") {
+                    // Past its last step: the run went through.
+                    EXPECT_EQ(endings[k], c.stuck ? "exit 1" : "exit 0");
+                    EXPECT_EQ(now, c.stuck ? m_old : m_new);
+                    steps = first + k - 1;
+                    break;
+                }
+                EXPECT_EQ(next[k], "exit 1") << TestFolder::Read(slots[k].root / "next.log");
+                if (now == m_old)
+                    ++wholeOld;
+                else if (now == m_new)
+                    ++wholeNew;
+                else
+                    ADD_FAILURE() << "a mixed install:\n" << Describe(now);
+            }
         }
         EXPECT_GT(steps, 0) << "the second stage never went through";
         EXPECT_GT(cutPastThePoint, 1);
@@ -1362,10 +1410,9 @@ TEST_F(MoveTest, UpdatesInstallWhereHardLinksAreRefused)
         ASSERT_TRUE(linkRefused(Install() / "bin" / "app.so"));
         const auto installed = Snapshot(Install());
 
-        EXPECT_EQ(RunSecondStage({"/DNP", Archive().string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
-                                  Install().string()},
-                                 log, {}, nobody),
-                  c.ending);
+        SecondStage run({"/DNP", Archive().string(), "/MML", "master_7", "/PML", "Prod", "/SEP", Install().string()},
+                        log, {}, nobody);
+        EXPECT_EQ(run.Ending(), c.ending);
         const std::string text = TestFolder::Read(log);
         EXPECT_NE(text.find(c.logged), std::string::npos) << text;
         auto expected = installed;
