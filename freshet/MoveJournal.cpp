@@ -351,23 +351,33 @@ CMoveJournal::Recovery CMoveJournal::Recover(const std::string& installFolder)
 {
     CMoveJournal journal(installFolder);
     const std::string path = journal.Full(kFileName);
-    journal.m_fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (journal.m_fd < 0)
-        return errno == ENOENT ? Recovery::Nothing : Recovery::Failed;
+    journal.m_fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (journal.m_fd < 0) {
+        if (errno == ENOENT)
+            return Recovery::Nothing;
+        platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs does not open (%hs)", path.c_str(),
+                             std::strerror(errno));
+        return Recovery::Failed;
+    }
     struct stat info {};
-    std::string text;
-    if (::fstat(journal.m_fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxJournalBytes) {
-        text.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::read(journal.m_fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        text.resize(done);
+    if (::fstat(journal.m_fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxJournalBytes) {
+        platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs is not a journal of this program, left alone",
+                             path.c_str());
+        return Recovery::Failed;
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(journal.m_fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done != text.size()) {
+        platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs does not read", path.c_str());
+        return Recovery::Failed;
     }
     RecordReader reader(text);
     const std::string header = std::string(kHeader) + "\n";
