@@ -4,6 +4,7 @@
 #include "freshet/AtlGdip.h"
 #include "freshet/Freshet.h"
 #include "freshet/MngrSocket.h"
+#include "freshet/MoveJournal.h"
 #include "freshet/ProgressDlg.h"
 #include "freshet/UnzipMove.h"
 #include "freshet/VarskLoader.h"
@@ -55,6 +56,7 @@ int FreshetMain(const std::wstring& commandLine, int /*showState*/)
             component.ShowProxySettings();
     } else if (StartsWithNoCase(text, L"/CopyFile")) {
         // The first stage waits for this run and reads its exit code.
+        CMoveJournal::ArmStepSeam();
         CUnzipMove move;
         code = move.Run(text.substr(9).c_str()) ? 0 : 1;
     } else if (text.find(kLaunchScheme) != std::wstring::npos) {

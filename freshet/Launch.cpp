@@ -18,6 +18,7 @@
 #include "freshet/AnsiText.h"
 #include "freshet/Base64.h"
 #include "freshet/Freshet.h"
+#include "freshet/MoveJournal.h"
 #include "freshet/ProgressDlg.h"
 #include "freshet/ServerHandler.h"
 #include "freshet/ShellRun.h"
@@ -381,6 +382,10 @@ namespace {
 // window.
 void RunByType(CParam& param)
 {
+    // An update cut short in the install folder is finished before anything there is
+    // read or started.
+    if (const std::wstring install = param.GetInstallPath(); !install.empty())
+        CMoveJournal::Recover(platform::ToUtf8(install));
     QWidget* owner = QApplication::activeWindow();
     switch (param.GetRunType()) {
     case 0: {

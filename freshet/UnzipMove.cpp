@@ -65,39 +65,56 @@ bool CopyFileContents(const std::string& from, int toFd)
     return ok;
 }
 
-// Writes a copy of `source` beside `dest`, synced, and renames it over `dest`: the old
-// `dest` stays until the new one is complete. `source` stays as it is.
-bool CopyOver(const std::string& source, const std::string& dest)
+// Writes a copy of `source` under the unused name `temp` beside `dest`, synced, and
+// renames it over `dest`: the old `dest` stays until the new one is complete. `source`
+// stays as it is. On failure errno tells why.
+bool CopyOver(const std::string& source, const std::string& dest, const std::string& temp)
 {
     struct stat info {};
-    if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::lstat(source.c_str(), &info) != 0)
         return false;
-    std::string temp = dest + ".newXXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     bool ok = CopyFileContents(source, fd) && ::fchmod(fd, info.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+    int error = errno;
     const timespec times[2] = {info.st_atim, info.st_mtim};
     ::futimens(fd, times);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), dest.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
     }
-    return true;
+    if (ok && ::rename(temp.c_str(), dest.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        errno = error;
+    }
+    return ok;
 }
 
 // Puts the regular file `source` in the place of `dest` in one step: a rename over it,
-// or, between file systems, a copy over it after which `source` goes. Anything else
-// (a folder under a file's name) is never moved in.
-bool MoveOver(const std::string& source, const std::string& dest)
+// or, between file systems, a copy over it (through `temp`) after which `source` goes.
+// Anything else (a folder under a file's name) is never moved in. On failure errno
+// tells why.
+bool MoveOver(const std::string& source, const std::string& dest, const std::string& temp)
 {
     struct stat info {};
-    if (::lstat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::lstat(source.c_str(), &info) != 0)
         return false;
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
     if (::rename(source.c_str(), dest.c_str()) == 0)
         return true;
-    if (errno != EXDEV || !CopyOver(source, dest))
+    if (errno != EXDEV || !CopyOver(source, dest, temp))
         return false;
     ::unlink(source.c_str());
     return true;
@@ -114,82 +131,6 @@ std::wstring UnpackFolderOf(const std::wstring& archive)
     return archive.substr(0, dot);
 }
 
-bool CMoveJournal::MakeFolders(const std::string& base, const std::string& relative)
-{
-    return freshet::WalkDown(base, relative, [&](const std::string& path) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0)
-            return S_ISDIR(info.st_mode);
-        if (errno != ENOENT || ::mkdir(path.c_str(), 0755) != 0)
-            return false;
-        m_steps.push_back({Change::Folder, path, {}});
-        return true;
-    });
-}
-
-bool CMoveJournal::Replace(const std::string& dest, const std::function<bool()>& put)
-{
-    struct stat info {};
-    if (::lstat(dest.c_str(), &info) != 0) {
-        if (errno != ENOENT || !put())
-            return false;
-        m_steps.push_back({Change::Added, dest, {}});
-        return true;
-    }
-    if (S_ISDIR(info.st_mode))
-        return false;
-    // A second name for the old file (a link itself, never what it points to): the old
-    // file keeps its place until the new one is renamed over it. A file that may not be
-    // linked (immutable, append-only) may not be replaced either.
-    std::string backup;
-    for (int attempt = 0; backup.empty() && attempt < 100; ++attempt) {
-        const std::string name = dest + ".old" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        if (::linkat(AT_FDCWD, dest.c_str(), AT_FDCWD, name.c_str(), 0) == 0)
-            backup = name;
-        else if (errno != EEXIST)
-            return false;
-    }
-    if (backup.empty())
-        return false;
-    if (!put()) {
-        ::unlink(backup.c_str());
-        return false;
-    }
-    m_steps.push_back({Change::Replaced, dest, backup, info.st_dev, info.st_ino});
-    return true;
-}
-
-bool CMoveJournal::IsBackup(const Step& step) const
-{
-    struct stat info {};
-    return ::lstat(step.backup.c_str(), &info) == 0 && info.st_dev == step.device && info.st_ino == step.inode;
-}
-
-void CMoveJournal::Undo()
-{
-    for (auto step = m_steps.rbegin(); step != m_steps.rend(); ++step) {
-        bool ok = true;
-        switch (step->change) {
-        case Change::Replaced: ok = IsBackup(*step) && ::rename(step->backup.c_str(), step->path.c_str()) == 0; break;
-        case Change::Added: ok = ::unlink(step->path.c_str()) == 0 || errno == ENOENT; break;
-        case Change::Folder: ok = ::rmdir(step->path.c_str()) == 0 || errno == ENOENT; break;
-        }
-        if (!ok)
-            platform::LogWriteln(TRUE, L"CMoveJournal::Undo : %hs cannot be put back (errno %d)", step->path.c_str(),
-                                 errno);
-    }
-    m_steps.clear();
-}
-
-void CMoveJournal::Keep()
-{
-    for (const Step& step : m_steps) {
-        if (step.change == Change::Replaced && IsBackup(step))
-            ::unlink(step.backup.c_str());
-    }
-    m_steps.clear();
-}
-
 CUnzipMove::CUnzipMove() = default;
 CUnzipMove::~CUnzipMove() = default;
 
@@ -197,6 +138,12 @@ bool CUnzipMove::Run(const wchar_t* switchText)
 {
     if (!ParseCommandLine(switchText))
         return false;
+    // An earlier update cut short is finished before anything of the install is read.
+    if (CMoveJournal::Recover(platform::ToUtf8(m_installFolder)) == CMoveJournal::Recovery::Failed) {
+        platform::LogWriteln(TRUE, L"CUnzipMove::Run : an earlier update is not finished, nothing is moved");
+        RemoveUnpackFolder();
+        return false;
+    }
     // A list that does not read leaves its files unknown: nothing of the update is
     // moved, and the archive stays for the next try.
     for (const std::wstring* list : {&m_masterName, &m_productName}) {
@@ -308,7 +255,12 @@ bool CUnzipMove::CheckArchive()
 bool CUnzipMove::MoveFiles()
 {
     const std::vector<ListedFile>& files = m_listed.Files();
-    CMoveJournal journal;
+    CMoveJournal journal(platform::ToUtf8(m_installFolder));
+    if (!journal.Begin()) {
+        platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : nothing is moved: %hs", journal.Error().c_str());
+        RemoveUnpackFolder();
+        return false;
+    }
     // A file listed for several places is copied to all but the last, which takes it.
     std::map<std::string, int> placesLeft;
     for (const ListedFile& file : files) {
@@ -335,8 +287,8 @@ bool CUnzipMove::MoveFiles()
         } else if (file.name == masterFile || file.name == productFile) {
             lists.push_back(&file);
         } else if (!place(file)) {
-            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : %s of %s cannot be put in place",
-                                 file.entry.name.c_str(), file.list.c_str());
+            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : %s of %s cannot be put in place: %hs",
+                                 file.entry.name.c_str(), file.list.c_str(), m_placeError.c_str());
             m_incomplete = true;
         }
     }
@@ -356,10 +308,14 @@ bool CUnzipMove::MoveFiles()
                           [&](const ListedFile* list) { return list->name == masterFile; });
     for (std::size_t k = 0; !m_incomplete && k < lists.size(); ++k) {
         if (!place(*lists[k])) {
-            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the list %s cannot be put in place",
-                                 lists[k]->entry.name.c_str());
+            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the list %s cannot be put in place: %hs",
+                                 lists[k]->entry.name.c_str(), m_placeError.c_str());
             m_incomplete = true;
         }
+    }
+    if (!m_incomplete && !journal.Commit()) {
+        platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : %hs", journal.Error().c_str());
+        m_incomplete = true;
     }
     if (m_incomplete) {
         // An update cut short is taken back whole, so that the next run tries it again
@@ -396,8 +352,10 @@ void CUnzipMove::RemoveUnpackFolder() const
 
 bool CUnzipMove::MovefileCust(const std::wstring& destFolder, const std::wstring& name)
 {
-    CMoveJournal journal;
-    if (!PlaceFile(destFolder, name, false, journal)) {
+    CMoveJournal journal(platform::ToUtf8(m_installFolder));
+    if (!journal.Begin())
+        return false;
+    if (!PlaceFile(destFolder, name, false, journal) || !journal.Commit()) {
         journal.Undo();
         return false;
     }
@@ -408,24 +366,35 @@ bool CUnzipMove::MovefileCust(const std::wstring& destFolder, const std::wstring
 bool CUnzipMove::PlaceFile(const std::wstring& destFolder, const std::wstring& name, bool keepSource,
                            CMoveJournal& journal)
 {
-    if (!IsUsableListPath(name, false) || !IsUsableListPath(destFolder, true))
+    if (!IsUsableListPath(name, false) || !IsUsableListPath(destFolder, true)) {
+        m_placeError = "the name leaves its folder";
         return false;
+    }
     const std::wstring source = m_unpackFolder + platform::ToLocalSeparators(name);
     const std::string install = platform::ToUtf8(m_installFolder);
     const std::string place = ListedPlace(destFolder, name);
     const std::string dest = install + "/" + place;
+    if (place == CMoveJournal::kFileName) {
+        m_placeError = "the name is the update journal's";
+        return false;
+    }
     const std::size_t slash = place.rfind('/');
     const std::string placeFolder = slash == std::string::npos ? std::string() : place.substr(0, slash);
     // The last component may be a link: the move replaces the link itself.
     if (freshet::LeadsThroughLink(install, placeFolder) ||
         freshet::LeadsThroughLink(platform::ToUtf8(m_unpackFolder), platform::ToUtf8(name))) {
         platform::LogWriteln(TRUE, L"CUnzipMove::MovefileCust : leads through a link, skipped: %hs", dest.c_str());
+        m_placeError = "the way leads through a link";
         return false;
     }
     platform::LogWriteln(TRUE, keepSource ? L"CUnzipMove::CopyfileCust : szSrcFile=%s szDestFile=%hs"
                                           : L"CUnzipMove::MovefileCust : szSrcFile=%s szDestFile=%hs",
                          source.c_str(), dest.c_str());
     const std::string from = platform::ToUtf8(source);
-    return journal.MakeFolders(install, placeFolder) &&
-           journal.Replace(dest, [&] { return keepSource ? CopyOver(from, dest) : MoveOver(from, dest); });
+    const bool placed = journal.MakeFolders(placeFolder) && journal.Replace(place, [&](const std::string& temp) {
+        return keepSource ? CopyOver(from, dest, temp) : MoveOver(from, dest, temp);
+    });
+    if (!placed)
+        m_placeError = journal.Error();
+    return placed;
 }

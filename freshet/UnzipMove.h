@@ -12,58 +12,26 @@
 //
 // The update goes in whole or not at all. Every missing folder level of a destination
 // below the install folder is made. Every file replaces its old copy by a move over it
-// (written beside and renamed when the folders lie on different file systems), so the
-// old file stays in place until the new one takes it; a file listed for several folders
-// is copied to all but the last. Each change is noted (a replaced file is kept as a
-// backup link beside it, an added file, a made folder). The lists move last and only
-// when every other listed file stands at its place with the size the archive gives it.
-// When any step fails, the changes are taken back in reverse order: the install folder
-// is as it was, the archive is kept and the next run tries the update again. On success
-// the backups go and so does the archive.
+// (written beside and renamed when the folders lie on different file systems); a file
+// listed for several folders is copied to all but the last. Each change is written to
+// the journal in the install folder before it is made (MoveJournal.h: a replaced file is
+// kept as a backup beside it, an added file, a made folder). The lists move last and only
+// when every other listed file stands at its place with the size the archive gives it;
+// then the journal's commit record makes the update stand. When any step fails, the
+// changes are taken back in reverse order: the install folder is as it was, the archive
+// is kept and the next run tries the update again. On success the backups go and so
+// does the archive. A run cut short is finished by the next start (CMoveJournal::Recover,
+// also at the start of this stage, before the lists are read).
 //
 // The unpack folder is removed with everything left in it when the run ends, also
 // after a failure: nothing in it is used again.
-#include <sys/types.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "freshet/ListedFiles.h"
+#include "freshet/MoveJournal.h"
 #include "freshet/XmlFileList.h"
-
-// The changes the moves of one update made below the install folder, in order, so that
-// an update that fails part way can be taken back.
-class CMoveJournal {
-public:
-    // Makes every missing folder of `relative` (segments separated by '/') below `base`,
-    // noting each. False when a name on the way is held by something not a folder (a
-    // link included) or a folder cannot be made.
-    bool MakeFolders(const std::string& base, const std::string& relative);
-    // Puts a new file at `dest` through `put` (which moves or copies it there in one
-    // step). An existing `dest` is first linked to a backup name beside it; a folder there
-    // is never replaced. False when `dest` cannot be replaced or `put` fails.
-    bool Replace(const std::string& dest, const std::function<bool()>& put);
-    // Takes every noted change back, the last first: backups return to their places,
-    // added files and made folders go.
-    void Undo();
-    // Keeps the changes: the backups go.
-    void Keep();
-
-private:
-    enum class Change { Folder, Added, Replaced };
-    struct Step {
-        Change change;
-        std::string path;
-        std::string backup;
-        // The old file's identity: a backup name that has come to hold another file (a
-        // later listed file of that name) is left alone.
-        dev_t device = 0;
-        ino_t inode = 0;
-    };
-    bool IsBackup(const Step& step) const;
-    std::vector<Step> m_steps;
-};
 
 // The folder an update archive unpacks into: its path without the extension (a slash
 // or a backslash ends a folder name).
@@ -118,4 +86,6 @@ private:
     CListedFiles m_listed;
     // A listed file is refused, missing or not put in place: the update is not installed.
     bool m_incomplete = false;
+    // Why the last PlaceFile failed.
+    std::string m_placeError;
 };

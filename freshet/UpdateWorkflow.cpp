@@ -6,6 +6,7 @@
 
 #include "freshet/ComeExeWareUtil.h"
 #include "freshet/Freshet.h"
+#include "freshet/MoveJournal.h"
 #include "freshet/ShellRun.h"
 #include "freshet/StringTable.h"
 #include "freshet/Timing.h"
@@ -469,6 +470,10 @@ void CUpdateWorkflow::startPatchStep()
                        startPatch(m_className, program, line, Settings());
     // The second stage has taken what it moves; nothing left in the folder is used again.
     RemoveUnpackFolder(archive);
+    // A second stage that ended before its update was whole (killed, crashed) left its
+    // journal: the update is finished here, before its versions are checked.
+    if (moved)
+        CMoveJournal::Recover(platform::ToUtf8(m_pParam->GetInstallPath()));
     if (!moved) {
         m_failure = L" (6)";
         SetStepTimer(107);

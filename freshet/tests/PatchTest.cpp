@@ -1,18 +1,23 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 #include "freshet/Patcher.h"
@@ -851,7 +856,7 @@ TEST_F(MoveTest, AListedFileNamedLikeABackupStaysInstalled)
 {
     OldInstall();
     Put(Install() / "app.so", "old app");
-    const std::string backupName = "app.so.old" + std::to_string(::getpid()) + "-0";
+    const std::string backupName = "app.so.freshet-old" + std::to_string(::getpid()) + "-0";
     const std::string master = ListXml("9", {{"master_7.xml", "config", 0}});
     const std::string product = ListXml("9", {{"Prod.xml", "config", 0}, {"app.so", "", 0}, {backupName, "", 0}});
     Put(Unpacked() / "master_7.xml", master);
@@ -1105,6 +1110,322 @@ TEST_F(ApplyTest, ElevationProgramStartsTheSecondStage)
     std::wstring failureCode;
     EXPECT_TRUE(Apply(failureCode, settings)) << platform::ToUtf8(failureCode);
     EXPECT_EQ(ReadListVersion((Install() / "config" / "Prod.xml").string()), L"4.2");
+}
+
+// ---- an update cut short, and file systems without hard links ----------------------
+
+// The updater program's second stage ("/CopyFile" with `switches`) as a child process,
+// its standard error in `log`, with `env` ("NAME=value") before the test's own
+// environment, and as the user `user` unless that is 0. Killed if still running when
+// the object goes.
+class SecondStage {
+public:
+    SecondStage(const std::vector<std::string>& switches, const fs::path& log, const std::vector<std::string>& env = {},
+                uid_t user = 0)
+    {
+        std::vector<std::string> args = {platform::ProgramFolder() + "/Freshet", "/CopyFile"};
+        args.insert(args.end(), switches.begin(), switches.end());
+        std::vector<std::string> environment = env;
+        for (char** e = environ; *e; ++e)
+            environment.emplace_back(*e);
+        std::vector<char*> argv, envp;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::dup2(fd, STDERR_FILENO);
+            if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+                              ::setresuid(user, user, user) != 0))
+                ::_exit(126);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(fd);
+    }
+    ~SecondStage()
+    {
+        if (m_pid > 0 && m_ending.empty()) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    SecondStage(const SecondStage&) = delete;
+    SecondStage& operator=(const SecondStage&) = delete;
+
+    // Waits for the end: "exit N" or "killed by signal N".
+    std::string Ending()
+    {
+        if (m_pid <= 0)
+            return "not started";
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (m_ending.empty()) {
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+                m_ending = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                               : "exit " + std::to_string(WEXITSTATUS(status));
+            else if (std::chrono::steady_clock::now() > deadline)
+                return "did not end";
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return m_ending;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_ending;
+};
+
+std::string Describe(const std::map<std::string, std::string>& items)
+{
+    std::string text;
+    for (const auto& [path, item] : items)
+        text += path + " = " + item.substr(0, 40) + "\n";
+    return text;
+}
+
+class CutShortTest : public MoveTest {
+protected:
+    // The install of version 1 and its update to version 2 unpacked, with its archive,
+    // kept aside so that every run starts from them: a file of bin/ replaced, one added
+    // in plugins/extra (a folder the install lacks), the lists replaced. With
+    // `stuck`, the product list last names stuck.so, whose place holds a folder: the
+    // update fails on it and is taken back.
+    void Prepare(bool stuck)
+    {
+        fs::remove_all(Old());
+        fs::remove_all(Update());
+        Put(Old() / "config" / "master_7.xml", ListXml("1", {{"master_7.xml", "config", 0}}));
+        Put(Old() / "config" / "Prod.xml", ListXml("1", {{"Prod.xml", "config", 0}}));
+        Put(Old() / "bin" / "app.so", "old app");
+        Put(Update() / "app.so", "new app");
+        Put(Update() / "lib.so", "new lib");
+        std::vector<std::tuple<std::string, std::string, int>> files = {
+            {"Prod.xml", "config", 0}, {"app.so", "bin", 0}, {"lib.so", "plugins/extra", 0}};
+        if (stuck) {
+            Put(Old() / "stuck.so" / "inside", "kept");
+            Put(Update() / "stuck.so", "new stuck");
+            files.emplace_back("stuck.so", "", 0);
+        }
+        const std::string master = ListXml("2", {{"master_7.xml", "config", 0}});
+        const std::string product = ListXml("2", files);
+        Put(Update() / "master_7.xml", master);
+        Put(Update() / "Prod.xml", product);
+        fs::remove_all(Unpacked());
+        fs::copy(Update(), Unpacked(), fs::copy_options::recursive);
+        ArchiveUnpacked();
+        m_old = Snapshot(Old());
+        m_new = m_old;
+        m_new["bin/app.so"] = "file:new app";
+        m_new["plugins"] = m_new["plugins/extra"] = "dir";
+        m_new["plugins/extra/lib.so"] = "file:new lib";
+        m_new["config/master_7.xml"] = "file:" + master;
+        m_new["config/Prod.xml"] = "file:" + product;
+    }
+    // Runs side by side, each in a folder of its own.
+    struct Slot {
+        fs::path root;
+        fs::path Install() const { return root / "install"; }
+        fs::path Archive() const { return root / "upgrade" / "updatefile.zip"; }
+        fs::path Unpacked() const { return root / "upgrade" / "updatefile"; }
+        fs::path Log() const { return root / "second-stage.log"; }
+        std::vector<std::string> Switches() const
+        {
+            return {"/DNP", Archive().string(), "/MML", "master_7", "/PML", "Prod", "/SEP", Install().string()};
+        }
+    };
+    // The old install, and the update unpacked beside it as the first stage leaves it.
+    void Reset(const Slot& slot) const
+    {
+        fs::remove_all(slot.root);
+        fs::create_directories(slot.Archive().parent_path());
+        fs::copy(Old(), slot.Install(), fs::copy_options::recursive);
+        fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
+        fs::copy_file(Archive(), slot.Archive());
+    }
+    static std::vector<std::string> CutAfter(int step)
+    {
+        if (step == 0)
+            return {};
+        return {"VARSK_FRESHET_STOP_AFTER_STEP=" + std::to_string(step)};
+    }
+    fs::path Old() const { return folder / "old"; }
+    fs::path Update() const { return folder / "update"; }
+
+    std::map<std::string, std::string> m_old;
+    std::map<std::string, std::string> m_new;
+};
+
+// The second stage is cut short as by kill -9 after each of its steps in turn: moves,
+// the lists, the commit, the removal of the backups, and the taking back of an update
+// that failed. The next start is itself cut short after its first few steps in turn
+// (or not at all), and one more start follows: then the install folder is wholly the
+// old one or wholly the new one, file by file, without a backup or a journal.
+TEST_F(CutShortTest, AnUpdateKilledAtAnyStepIsWholeAfterTheNextStart)
+{
+    struct Case {
+        const char* what;
+        bool stuck;
+        const char* passed;  // logged once the second stage is past a point of interest
+    } cases[] = {
+        {"an update that goes in", false, "config/Prod.xml"},
+        {"an update that fails on its last file and is taken back", true, "stuck.so of Prod.xml cannot be put in place"},
+    };
+    constexpr int kSlots = 4;
+    std::vector<Slot> slots;
+    for (int k = 0; k < kSlots; ++k)
+        slots.push_back({folder / ("slot" + std::to_string(k))});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare(c.stuck);
+        int steps = 0, wholeOld = 0, wholeNew = 0, cutPastThePoint = 0;
+        // Steps first to first + kSlots - 1, each in its own slot, side by side.
+        for (int first = 1; first < 500 && steps == 0; first += kSlots) {
+            std::vector<std::string> endings(kSlots), next(kSlots);
+            {
+                std::vector<std::unique_ptr<SecondStage>> runs;
+                for (int k = 0; k < kSlots; ++k) {
+                    Reset(slots[k]);
+                    runs.push_back(std::make_unique<SecondStage>(slots[k].Switches(), slots[k].Log(), CutAfter(first + k)));
+                }
+                for (int k = 0; k < kSlots; ++k)
+                    endings[k] = runs[k]->Ending();
+            }
+            // The first stage removes the unpack folder once the second stage has ended:
+            // the next start finds nothing to install and only finishes the cut update.
+            // It is itself cut short after its first few steps in turn (or not at all),
+            // and one more start follows.
+            for (int round = 0; round < 2; ++round) {
+                std::vector<std::unique_ptr<SecondStage>> runs(kSlots);
+                for (int k = 0; k < kSlots; ++k) {
+                    if (endings[k] != "killed by signal 9" || (round == 1 && next[k] != "killed by signal 9"))
+                        continue;
+                    if (round == 0 && TestFolder::Read(slots[k].Log()).find(c.passed) != std::string::npos)
+                        ++cutPastThePoint;
+                    fs::remove_all(slots[k].Unpacked());
+                    runs[k] = std::make_unique<SecondStage>(slots[k].Switches(), slots[k].root / "next.log",
+                                                            CutAfter(round == 0 ? (first + k) % 4 : 0));
+                }
+                for (int k = 0; k < kSlots; ++k) {
+                    if (runs[k])
+                        next[k] = runs[k]->Ending();
+                }
+            }
+            for (int k = 0; k < kSlots && steps == 0; ++k) {
+                SCOPED_TRACE("cut after step " + std::to_string(first + k));
+                const auto now = Snapshot(slots[k].Install());
+                if (endings[k] != "killed by signal 9") {
+                    // Past its last step: the run went through.
+                    EXPECT_EQ(endings[k], c.stuck ? "exit 1" : "exit 0");
+                    EXPECT_EQ(now, c.stuck ? m_old : m_new);
+                    steps = first + k - 1;
+                    break;
+                }
+                EXPECT_EQ(next[k], "exit 1") << TestFolder::Read(slots[k].root / "next.log");
+                if (now == m_old)
+                    ++wholeOld;
+                else if (now == m_new)
+                    ++wholeNew;
+                else
+                    ADD_FAILURE() << "a mixed install:\n" << Describe(now);
+            }
+        }
+        EXPECT_GT(steps, 0) << "the second stage never went through";
+        EXPECT_GT(cutPastThePoint, 1);
+        EXPECT_GT(wholeOld, 0);
+        EXPECT_EQ(wholeNew > 0, !c.stuck);
+    }
+}
+
+// Where the file system refuses hard links (FAT, exFAT, many network shares), a replaced
+// file is kept by renaming it: the update installs. A file that still cannot be put in
+// place names the system's reason. The refusal here is the kernel's own: with protected
+// hard links a user may not link a file of another user, so the second stage runs as
+// "nobody" on an install folder whose folders that user may write and whose files are
+// root's.
+TEST_F(MoveTest, UpdatesInstallWhereHardLinksAreRefused)
+{
+    constexpr uid_t nobody = 65534;
+    if (::geteuid() != 0 || TestFolder::Read("/proc/sys/fs/protected_hardlinks") != "1\n")
+        GTEST_SKIP() << "needs root, to run the second stage as another user, and protected hard links";
+    fs::permissions(folder.Path(), fs::perms(0755));
+    const auto giveFolders = [](const fs::path& top, bool files) {
+        ASSERT_EQ(::lchown(top.c_str(), nobody, nobody), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(top)) {
+            if (files || entry.is_directory())
+                ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0);
+        }
+    };
+    const auto linkRefused = [&](const fs::path& file) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0)
+                ::_exit(2);
+            const bool refused = ::link(file.c_str(), (file.string() + ".probe").c_str()) != 0 && errno == EPERM;
+            ::_exit(refused ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    struct Case {
+        const char* what;
+        bool lockedFolder;  // stuck.so lies in a folder of root's: it can be neither linked nor renamed
+        const char* ending;
+        const char* logged;
+    } cases[] = {
+        {"an update of replaced and new files", false, "exit 0", ""},
+        {"a file that cannot be kept as a backup", true, "exit 1",
+         "stuck.so of Prod.xml cannot be put in place: locked/stuck.so cannot be kept as a backup: a link is refused "
+         "(Operation not permitted), a rename too (Permission denied)"},
+    };
+    const fs::path log = folder / "second-stage.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OldInstall();
+        Put(Install() / "bin" / "app.so", "old app");
+        std::vector<std::tuple<std::string, std::string, int>> files = {
+            {"Prod.xml", "config", 0}, {"app.so", "bin", 0}, {"new.so", "plugins", 0}};
+        Put(Unpacked() / "app.so", "new app");
+        Put(Unpacked() / "new.so", "new lib");
+        if (c.lockedFolder) {
+            Put(Install() / "locked" / "stuck.so", "old stuck");
+            Put(Unpacked() / "stuck.so", "new stuck");
+            files.emplace_back("stuck.so", "locked", 0);
+        }
+        const std::string master = ListXml("9", {{"master_7.xml", "config", 0}});
+        const std::string product = ListXml("9", files);
+        Put(Unpacked() / "master_7.xml", master);
+        Put(Unpacked() / "Prod.xml", product);
+        ArchiveUnpacked();
+        giveFolders(Install(), false);
+        if (c.lockedFolder)
+            ASSERT_EQ(::lchown((Install() / "locked").c_str(), 0, 0), 0);
+        giveFolders(Archive().parent_path(), true);
+        ASSERT_TRUE(linkRefused(Install() / "bin" / "app.so"));
+        const auto installed = Snapshot(Install());
+
+        SecondStage run({"/DNP", Archive().string(), "/MML", "master_7", "/PML", "Prod", "/SEP", Install().string()},
+                        log, {}, nobody);
+        EXPECT_EQ(run.Ending(), c.ending);
+        const std::string text = TestFolder::Read(log);
+        EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+        auto expected = installed;
+        if (!c.lockedFolder) {
+            expected["bin/app.so"] = "file:new app";
+            expected["plugins"] = "dir";
+            expected["plugins/new.so"] = "file:new lib";
+            expected["config/master_7.xml"] = "file:" + master;
+            expected["config/Prod.xml"] = "file:" + product;
+        }
+        EXPECT_EQ(Snapshot(Install()), expected);
+        EXPECT_EQ(fs::exists(Archive()), c.lockedFolder) << "kept only for a next try";
+    }
 }
 
 // ---- starting programs ------------------------------------------------------------

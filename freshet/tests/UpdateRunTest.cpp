@@ -60,14 +60,14 @@ protected:
     }
 
     // The update request of a web page for the installed product.
-    std::string UpdateUri() const
+    std::string UpdateUri(int runType = 0) const
     {
         const std::int64_t now = NowSeconds();
         const std::string payload =
             "LID=18&PID=Prod&PTP=7&CAP=Demo&GRP=Varsk&FNM=product&DIP=127.0.0.1&MSP=" +
             std::to_string(server.LookupPort()) + "&UIP=127.0.0.1&UPP=" + std::to_string(server.UpgradePort()) +
             "&WSP=" + std::to_string(web.Port()) + "&DID=ACME&UID=Kim&ALS=Kim Min&VER=1.0.2.9&LAT=" + Ms(now) +
-            "&SAT=" + Ms(now) + "&RTP=0";
+            "&SAT=" + Ms(now) + "&RTP=" + std::to_string(runType);
         return "lumoraplus://run?" + Base64Coder::EncodeText(payload);
     }
 
@@ -250,5 +250,62 @@ TEST_F(UpdateRun, ListedFileNotInPlaceAfterTheMoveFailsTheUpdate)
     EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app");
     EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
     EXPECT_FALSE(fs::exists(archive));
+    EXPECT_FALSE(install.ProductArgs().empty()) << log;
+}
+
+// An update cut short as by kill -9 leaves the journal of its moves in the install
+// folder. When the second stage dies under the first, the first finishes the update
+// before it checks the versions: the run fails with the install wholly the old one, and
+// the next run installs. When both died (a power cut), the next start of the program
+// finishes it before it starts anything from the install folder.
+TEST_F(UpdateRun, AnUpdateCutShortIsFinishedBeforeTheInstallIsUsed)
+{
+    const std::string master = List("2.0", {{"master_7.xml", "config"}});
+    const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"lib.so", "plugins"}});
+    const std::vector<ziptest::ZipEntry> entries = {
+        {"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"lib.so", "new lib"}};
+    MakeZip(web.Root() / "pkg" / "update.zip", entries);
+    const auto installed = Snapshot(install.InstallDir());
+    // The second stage ends after its fourth step: the journal, and app.so kept aside and
+    // replaced.
+    ::setenv("VARSK_FRESHET_STOP_AFTER_STEP", "4", 1);
+    std::string log = RunUpdate();
+    ::unsetenv("VARSK_FRESHET_STOP_AFTER_STEP");
+    EXPECT_NE(log.find("was cut short after 1 recorded changes; it is taken back"), std::string::npos) << log;
+    EXPECT_NE(log.find("without an answerer: " + platform::ToUtf8(FreshetString(210)) + "\n (7-1)"), std::string::npos)
+        << log;
+    EXPECT_EQ(Snapshot(install.InstallDir()), installed);
+    EXPECT_FALSE(fs::exists(install.ArgsFile())) << "a failed update does not start the product";
+
+    // Both stages gone: the second stage alone, cut short the same way, on an update
+    // unpacked where the first stage puts it.
+    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
+    MakeZip(archive, entries);
+    fs::create_directories(archive.parent_path() / "updatefile");
+    for (const ziptest::ZipEntry& e : entries)
+        TestFolder::Write(archive.parent_path() / "updatefile" / e.name, e.data);
+    ::setenv("VARSK_FRESHET_STOP_AFTER_STEP", "4", 1);
+    RunFreshet({"/CopyFile", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
+                install.InstallDir().string()},
+               install.folder / "second-stage.log");
+    ::unsetenv("VARSK_FRESHET_STOP_AFTER_STEP");
+    ASSERT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app")
+        << "cut in the middle: " << TestFolder::Read(install.folder / "second-stage.log");
+    ASSERT_NE(Snapshot(install.InstallDir()), installed);
+    // A start that only starts the product.
+    fs::remove(install.ArgsFile());
+    EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+    EXPECT_FALSE(install.ProductArgs().empty()) << TestFolder::Read(install.folder / "start.log");
+    EXPECT_EQ(Snapshot(install.InstallDir()), installed);
+
+    log = RunUpdate();
+    EXPECT_EQ(log.find("without an answerer"), std::string::npos) << log;
+    auto updated = installed;
+    updated["bin/app.so"] = "file:new app";
+    updated["plugins"] = "dir";
+    updated["plugins/lib.so"] = "file:new lib";
+    updated["config/master_7.xml"] = "file:" + master;
+    updated["config/Prod.xml"] = "file:" + product;
+    EXPECT_EQ(Snapshot(install.InstallDir()), updated);
     EXPECT_FALSE(install.ProductArgs().empty()) << log;
 }
