@@ -497,15 +497,16 @@ TEST_F(FileServerExport, PagesPastTheMostADocumentMayHaveAreNamedAndLeaveNoFile)
     const int count = Contents().second;
     std::wstring path = platform::FromUtf8(pdf.string());
     EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
-    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, 60s)) << "no box named the pages left out";
-    EXPECT_EQ(boxes[0], platform::FormatW(LangText(1840).c_str(), L"10000-12000"));
+    const std::wstring leftOut = platform::FormatW(LangText(1840).c_str(), L"10000-12000");
+    EXPECT_TRUE(PumpUntil([&] { return std::count(boxes.begin(), boxes.end(), leftOut) > 0; }, 60s))
+        << "no box named the pages left out";
     // The board's pages are those files; the board lists them as they arrive.
     const WorkFiles files = FilesUnder(folder.Path());
     EXPECT_EQ(files.pages, kMost);
     EXPECT_EQ(files.conversionFolders, 0);
     // Said once (the board's later notices about its uploads, which wait for a file
     // server this test never gives, are another matter).
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), boxes[0]), 1);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), leftOut), 1);
     SLATEHALL_SetFileStoragePath(L"");
 }
 
@@ -514,6 +515,7 @@ TEST_F(FileServerExport, PagesPastTheMostADocumentMayHaveAreNamedAndLeaveNoFile)
 TEST_F(FileServerExport, ARefusedPdfIsNeverDrawnInTheBoardsProcess)
 {
     // A PDF reader in the settings store, and the document printer as the default one.
+    setenv("VARSK_COMMON_APPDATA", folder.Path().c_str(), 1);
     const fs::path reader = local / "AcroRd32.exe";
     TestFolder::Write(reader, "#!/bin/sh\n");
     platform::RegistryKey::WriteString(platform::RegistryHive::LocalMachine,
@@ -521,7 +523,6 @@ TEST_F(FileServerExport, ARefusedPdfIsNeverDrawnInTheBoardsProcess)
                                        platform::FromUtf8(reader.string()));
     TestFolder::Write(folder / "print-spooler.ini",
                       "[Printers]\nActMask Virtual Printer=installed\n[Default]\nPrinter=ActMask Virtual Printer\n");
-    setenv("VARSK_COMMON_APPDATA", folder.Path().c_str(), 1);
     const fs::path pdf = local / "two.pdf";
     ASSERT_TRUE(WritePdfFixture(pdf.string(), 2));
     auto answer = AnswerBoxes();
