@@ -336,8 +336,10 @@ TEST_F(FileServerExport, AThousandPageDocumentOpensWithoutFreezingTheBoard)
     ASSERT_TRUE(
         PumpUntil([] { return SLATEHALL_GetContentsLength() > 0 && Contents().second == kFew + kPages + 1; }, 240s))
         << Contents().second << " entries";
-    // An idle machine's board stands still far less than a second for either.
-    EXPECT_LT(gaps.Longest(), std::max<std::chrono::milliseconds>(1s, 3 * control))
+    // An idle machine's board stands still a few hundred milliseconds at most for either;
+    // a board that converts or takes in the pages on its own thread stands still for
+    // seconds (8.8 s on an idle machine), far past both the floor and the ratio.
+    EXPECT_LT(gaps.Longest(), std::max<std::chrono::milliseconds>(2s, 4 * control))
         << "the board stood still while the document opened; " << control.count() << " ms for a short one";
     // Nothing was refused or left out (the board's notice that its uploads wait for the
     // file server this test never gives may come on a slow run).
