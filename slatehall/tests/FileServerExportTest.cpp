@@ -398,7 +398,9 @@ TEST_F(FileServerExport, DocumentsTheBoardCannotUseAreRefusedAndTheBoardGoesOn)
     const Case cases[] = {
         {"saves.pdf", [](const std::string& p) { return WriteNestedSavesPdf(p, 3000000); }, 0, refused},
         {"forms.pdf", [](const std::string& p) { return WriteDrawBombPdf(p, 30); }, 0, refused, 2000},
-        {"pages.pdf", [](const std::string& p) { return WriteSmallPagesPdf(p, 40000); }, 0, refused, 1500},
+        // 40,000 pages of 20 by 20 inches: tens of milliseconds each, so the time runs out
+        // long before the most pages a document may have, however idle the machine.
+        {"pages.pdf", [](const std::string& p) { return WriteHugePagesPdf(p, 40000, 20); }, 0, refused, 1500},
         {"posters.pdf", [](const std::string& p) { return WriteHugePagesPdf(p, 6, 200); }, 6, L""},
         {"more posters.pdf", [](const std::string& p) { return WriteHugePagesPdf(p, 6, 200); }, 0,
          platform::FormatW(LangText(1841).c_str(), L"1"), 0, 1 << 20},
