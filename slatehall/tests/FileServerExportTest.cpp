@@ -505,6 +505,7 @@ TEST_F(FileServerExport, PagesPastTheMostADocumentMayHaveAreNamedAndLeaveNoFile)
     EXPECT_TRUE(PumpUntil([&] { return std::count(boxes.begin(), boxes.end(), leftOut) > 0; }, 60s))
         << "no box named the pages left out";
     // The board's pages are those files; the board lists them as they arrive.
+    EXPECT_TRUE(PumpUntil([&] { return Contents().second > count; }, 60s)) << "no page arrived";
     const WorkFiles files = FilesUnder(folder.Path());
     EXPECT_EQ(files.pages, kMost);
     EXPECT_EQ(files.conversionFolders, 0);
