@@ -98,6 +98,12 @@ void Limit(int resource, rlim_t soft, rlim_t hard)
     ::dup2(nothing, STDERR_FILENO);
     if (bounds.addressSpaceBytes > 0 && !kAddressSanitizer)
         Limit(RLIMIT_AS, bounds.addressSpaceBytes, bounds.addressSpaceBytes);
+    if (bounds.fileBytes > 0) {
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+        Limit(RLIMIT_FSIZE, bounds.fileBytes, bounds.fileBytes);
+    }
     if (bounds.cpuSeconds > 0) {
         // SIGXCPU at the soft limit, SIGKILL a second later.
         Limit(RLIMIT_CPU, bounds.cpuSeconds, bounds.cpuSeconds + 1);
@@ -178,9 +184,18 @@ RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds)
         }
         if (std::chrono::steady_clock::now() >= deadline)
             break;
-        if (bounds.addressSpaceBytes > 0 && ResidentBytes(pid) > bounds.addressSpaceBytes)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // A run that holds less than half its bound is looked at every 20 ms, one nearer
+        // every 2 ms, and killed a sixteenth before the bound: what a program can add
+        // between two looks stays well inside that.
+        auto pause = std::chrono::milliseconds(20);
+        if (bounds.addressSpaceBytes > 0) {
+            const std::uint64_t resident = ResidentBytes(pid);
+            if (resident >= bounds.addressSpaceBytes - bounds.addressSpaceBytes / 16)
+                break;
+            if (resident >= bounds.addressSpaceBytes / 2)
+                pause = std::chrono::milliseconds(2);
+        }
+        std::this_thread::sleep_for(pause);
     }
     // Whatever the run left behind in its group goes too; after a time-out, all of it.
     ::killpg(pid, SIGKILL);

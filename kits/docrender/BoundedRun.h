@@ -19,9 +19,13 @@ struct RunBounds {
     // Asked every few milliseconds; true kills the group at once.
     std::function<bool()> cancelled;
     // The child's address space; its resident size is also watched and the group killed
-    // when it grows past this (in an AddressSanitizer build, whose shadow memory rules
-    // out an address-space limit, only that). 0: no limit.
+    // before it reaches this (in an AddressSanitizer build, whose shadow memory rules out
+    // an address-space limit, only that): the size is read often enough near the bound
+    // that the kill comes while the run still holds less. 0: no limit.
     std::uint64_t addressSpaceBytes = 0;
+    // The largest file the child may write (it gets an error, not a signal, past it);
+    // 0: no limit.
+    std::uint64_t fileBytes = 0;
     unsigned cpuSeconds = 0;              // 0: no limit
     // Where the program's standard output goes (created or truncated); empty: nowhere.
     std::string outputFile;

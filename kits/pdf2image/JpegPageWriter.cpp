@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <jerror.h>
+
 namespace pdf2image {
 namespace {
 
@@ -76,34 +78,86 @@ void JpegPageWriter::OnError(j_common_ptr info)
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->exit, 1);
 }
 
-bool JpegPageWriter::Write(const PageRows& rows, const std::string& path, int quality)
+bool OutputAllowance::Take(std::uint64_t bytes)
 {
-    if (!rows.data || rows.width <= 0 || rows.height <= 0)
+    std::uint64_t left = m_left.load();
+    do {
+        if (left < bytes) {
+            m_spent = true;
+            return false;
+        }
+    } while (!m_left.compare_exchange_weak(left, left - bytes));
+    return true;
+}
+
+bool JpegPageWriter::Write(const PageRows& rows, const std::string& path, int quality, OutputAllowance* allowance)
+{
+    if (!rows.data || rows.width <= 0 || rows.height <= 0 || (allowance && allowance->Spent()))
         return false;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    m_file = std::fopen(path.c_str(), "wb");
+    if (!m_file)
         return false;
-    // The encoder hands its output over 4 KB at a time, which stdio would pass on as one
-    // system call each; a page leaves in a few large writes instead.
+    // The encoder's output leaves in a few large writes of its own buffer.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
     m_fileBuffer.resize(kFileBufferBytes);
-    std::setvbuf(file, m_fileBuffer.data(), _IOFBF, m_fileBuffer.size());
-    const bool compressed = Compress(rows, file, quality);
-    const bool closed = std::fclose(file) == 0;
+    m_allowance = allowance;
+    m_taken = 0;
+    const bool compressed = Compress(rows, quality);
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = nullptr;
     if (compressed && closed)
         return true;
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+    if (m_allowance)
+        m_allowance->GiveBack(m_taken);
     return false;
 }
 
+void JpegPageWriter::StartOutput(j_compress_ptr info)
+{
+    auto* destination = reinterpret_cast<Destination*>(info->dest);
+    destination->base.next_output_byte = destination->writer->m_fileBuffer.data();
+    destination->base.free_in_buffer = destination->writer->m_fileBuffer.size();
+}
+
+boolean JpegPageWriter::FlushFull(j_compress_ptr info)
+{
+    auto* destination = reinterpret_cast<Destination*>(info->dest);
+    destination->writer->Flush(info, destination->writer->m_fileBuffer.size());
+    StartOutput(info);
+    return TRUE;
+}
+
+void JpegPageWriter::FlushRest(j_compress_ptr info)
+{
+    auto* destination = reinterpret_cast<Destination*>(info->dest);
+    destination->writer->Flush(info, destination->writer->m_fileBuffer.size() - destination->base.free_in_buffer);
+}
+
+void JpegPageWriter::Flush(j_compress_ptr info, std::size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    if (m_allowance && !m_allowance->Take(bytes))
+        ERREXIT(info, JERR_FILE_WRITE);
+    m_taken += m_allowance ? bytes : 0;
+    if (std::fwrite(m_fileBuffer.data(), 1, bytes, m_file) != bytes)
+        ERREXIT(info, JERR_FILE_WRITE);
+}
+
 // No object with a destructor lives in this frame: a libjpeg error jumps back into it.
-bool JpegPageWriter::Compress(const PageRows& rows, std::FILE* file, int quality)
+bool JpegPageWriter::Compress(const PageRows& rows, int quality)
 {
     if (setjmp(m_error.exit)) {
         jpeg_abort_compress(&m_info);
         return false;
     }
-    jpeg_stdio_dest(&m_info, file);
+    m_destination.base.init_destination = &JpegPageWriter::StartOutput;
+    m_destination.base.empty_output_buffer = &JpegPageWriter::FlushFull;
+    m_destination.base.term_destination = &JpegPageWriter::FlushRest;
+    m_destination.writer = this;
+    m_info.dest = &m_destination.base;
     m_info.image_width = static_cast<JDIMENSION>(rows.width);
     m_info.image_height = static_cast<JDIMENSION>(rows.height);
     m_info.input_components = rows.grey ? 1 : 3;
@@ -119,7 +173,7 @@ bool JpegPageWriter::Compress(const PageRows& rows, std::FILE* file, int quality
         jpeg_write_scanlines(&m_info, &row, 1);
     }
     jpeg_finish_compress(&m_info);
-    return !std::ferror(file);
+    return !std::ferror(m_file);
 }
 
 // Row y as the encoder takes it: the rows themselves where fully covered, white where

@@ -4,8 +4,10 @@
 // quality. One writer belongs to one thread and is reused for every page it writes,
 // so its compressor is set up once.
 // jpeglib.h needs size_t and FILE declared before it.
+#include <atomic>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,6 +29,23 @@ struct PageRows {
     const unsigned char* coverage = nullptr;
 };
 
+// The bytes the page files of one conversion may take together, shared by the threads
+// that write them. Bytes are taken as the encoder hands them over, before they reach the
+// file: the files never hold more than the allowance, even for a moment.
+class OutputAllowance {
+public:
+    explicit OutputAllowance(std::uint64_t bytes) : m_left(bytes) {}
+    // False (and nothing taken) when fewer than `bytes` are left; the allowance is
+    // then spent for good.
+    bool Take(std::uint64_t bytes);
+    void GiveBack(std::uint64_t bytes) { m_left += bytes; }
+    bool Spent() const { return m_spent; }
+
+private:
+    std::atomic<std::uint64_t> m_left;
+    std::atomic<bool> m_spent{false};
+};
+
 class JpegPageWriter {
 public:
     JpegPageWriter();
@@ -34,23 +53,37 @@ public:
     JpegPageWriter(const JpegPageWriter&) = delete;
     JpegPageWriter& operator=(const JpegPageWriter&) = delete;
 
-    // Writes `rows` to `path` (replacing it); false when the file cannot be written,
-    // and then no partial file is left behind.
-    bool Write(const PageRows& rows, const std::string& path, int quality);
+    // Writes `rows` to `path` (replacing it); false when the file cannot be written or
+    // `allowance` (when given) has too few bytes left for it, and then no partial file
+    // is left behind and its bytes are given back.
+    bool Write(const PageRows& rows, const std::string& path, int quality, OutputAllowance* allowance = nullptr);
 
 private:
     struct ErrorManager {
         jpeg_error_mgr base;
         std::jmp_buf exit;
     };
+    // The encoder's output goes to the file through this, counted against the allowance.
+    struct Destination {
+        jpeg_destination_mgr base;
+        JpegPageWriter* writer;
+    };
     static void OnError(j_common_ptr info);
-    bool Compress(const PageRows& rows, std::FILE* file, int quality);
+    static void StartOutput(j_compress_ptr info);
+    static boolean FlushFull(j_compress_ptr info);
+    static void FlushRest(j_compress_ptr info);
+    void Flush(j_compress_ptr info, std::size_t bytes);
+    bool Compress(const PageRows& rows, int quality);
     JSAMPROW Row(const PageRows& rows, JDIMENSION y);
 
     jpeg_compress_struct m_info{};
     ErrorManager m_error{};
     static constexpr std::size_t kFileBufferBytes = 256 * 1024;
-    std::vector<char> m_fileBuffer;         // the open file's stdio buffer
+    std::vector<JOCTET> m_fileBuffer;       // the encoder's output on its way to the file
+    Destination m_destination{};
+    std::FILE* m_file = nullptr;            // the page being written
+    OutputAllowance* m_allowance = nullptr;
+    std::uint64_t m_taken = 0;              // bytes of this page taken from the allowance
     std::vector<unsigned char> m_row;       // one row laid over the paper
     std::vector<unsigned char> m_coverage;  // its coverage, one byte per channel
 };

@@ -99,6 +99,9 @@ void KeepPageBuffersInHeap()
     });
 }
 
+// The bytes the page files of one conversion may take; 0: no limit.
+std::atomic<unsigned long long> g_outputLimit{0};
+
 struct Job {
     const char* input;
     std::string password;
@@ -110,6 +113,7 @@ struct Job {
     int quality;
     int first;  // page indices from 0
     int last;
+    pdf2image::OutputAllowance* allowance;  // null: no limit
 };
 
 // The resolution at which page `index` fits the pixel cap: the job's own, or both
@@ -181,6 +185,11 @@ void RenderPages(const Job& job, PDFDoc& document, std::atomic<int>& next, std::
     renderer.startDoc(&document);
     pdf2image::JpegPageWriter writer;
     for (int index = next++; index <= job.last; index = next++) {
+        // Once the page files have taken all they may, no page is started.
+        if (job.allowance && job.allowance->Spent()) {
+            next = job.last + 1;
+            break;
+        }
         // A page that needs more memory than there is stays out; the others go on.
         try {
             const auto [dpiX, dpiY] = CappedResolution(document, index, job.dpiX, job.dpiY);
@@ -199,7 +208,7 @@ void RenderPages(const Job& job, PDFDoc& document, std::atomic<int>& next, std::
             const pdf2image::PageRows rows{bitmap->getDataPtr(), bitmap->getWidth(), bitmap->getHeight(),
                                            bitmap->getRowSize(), job.grey, bitmap->getAlphaPtr()};
             const std::string path = job.filePerPage ? PageFileName(job.output, index + 1) : job.output;
-            if (writer.Write(rows, path, job.quality))
+            if (writer.Write(rows, path, job.quality, job.allowance))
                 ++written;
         } catch (const std::bad_alloc&) {
         }
@@ -220,6 +229,8 @@ void RenderPagesOwnDocument(const Job& job, std::atomic<int>& next, std::atomic<
 }  // namespace
 
 extern "C" {
+
+void PDFToImageSetOutputLimit(unsigned long long bytes) { g_outputLimit = bytes; }
 
 int PDFToImageGetPageCount(const char* pdfPath)
 {
@@ -243,8 +254,20 @@ int PDFToImageConverter2(const char* inputPath, const char* outputPath, const ch
     if (!document)
         return -2;
     const int count = document->getNumPages();
-    Job job{inputPath, key, outputPath, filePerPage != 0, bitCount == 8, double(xResolution), double(yResolution),
-            quality, firstPage > 0 ? firstPage - 1 : 0, lastPage > 0 ? lastPage - 1 : count - 1};
+    std::optional<pdf2image::OutputAllowance> allowance;
+    if (const unsigned long long limit = g_outputLimit; limit > 0)
+        allowance.emplace(limit);
+    Job job{inputPath,
+            key,
+            outputPath,
+            filePerPage != 0,
+            bitCount == 8,
+            double(xResolution),
+            double(yResolution),
+            quality,
+            firstPage > 0 ? firstPage - 1 : 0,
+            lastPage > 0 ? lastPage - 1 : count - 1,
+            allowance ? &*allowance : nullptr};
     job.last = std::min(job.last, count - 1);
     if (!job.filePerPage)
         job.last = job.first;
@@ -270,6 +293,8 @@ int PDFToImageConverter2(const char* inputPath, const char* outputPath, const ch
     }
     for (std::thread& thread : pool)
         thread.join();
+    if (allowance && allowance->Spent())
+        return -4;
     if (written == 0)
         return -3;
     return written;

@@ -1,8 +1,9 @@
-// pdf2image_render PDF OUTPUT: the PDF-to-image library in a process of its own
+// pdf2image_render PDF OUTPUT [BYTES [QUALITY [PAGES]]]: the PDF-to-image library in a process of its own
 // (kits/pdf2image/RenderProgram.h). Also the measured process of the library's
 // benchmark: it loads the library and nothing else.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "kits/pdf2image/RenderProgram.h"
 #include "kits/pdf2image/pdf2image.h"
@@ -10,16 +11,23 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc < 3 || argc > 6)
+        return 2;
+    const unsigned long long limit = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 0;
+    const int quality = argc > 4 ? std::atoi(argv[4]) : 100;
+    const int most = argc > 5 ? std::atoi(argv[5]) : pdf2image::kRenderMostPages;
+    if (quality < 1 || quality > 100 || most < 1)
         return 2;
     using PageCountFn = int (*)(const char*);
     using ConvertFn = int (*)(const char*, const char*, const char*, int, int, int, int, int, int, int, int, int,
                               int);
+    using LimitFn = void (*)(unsigned long long);
     errno = 0;
     const auto library = platform::Module::Load("pdf2image");
     const auto count = library ? library->ResolveAs<PageCountFn>("PDFToImageGetPageCount") : nullptr;
     const auto convert = library ? library->ResolveAs<ConvertFn>("PDFToImageConverter2") : nullptr;
-    if (!count || !convert) {
+    const auto setLimit = library ? library->ResolveAs<LimitFn>("PDFToImageSetOutputLimit") : nullptr;
+    if (!count || !convert || (limit > 0 && !setLimit)) {
         std::printf("load-error %d\n", errno ? errno : ENOENT);
         return 3;
     }
@@ -28,7 +36,12 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     if (pages < 1)
         return 1;
-    const int written = convert(argv[1], argv[2], nullptr, 0, 100, 100, 24, kPdfToImageJpeg, 100, 0, 1, -1, -1);
+    if (setLimit)
+        setLimit(limit);
+    const int last = std::min({pages, most, pdf2image::kRenderMostPages});
+    const int written = convert(argv[1], argv[2], nullptr, 0, 100, 100, 24, kPdfToImageJpeg, quality, 0, 1, 1, last);
+    if (written == -4)
+        std::printf("over-limit 1\n");
     std::printf("written %d\n", written);
-    return written == pages ? 0 : 1;
+    return written == last ? 0 : 1;
 }

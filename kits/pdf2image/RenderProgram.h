@@ -3,14 +3,18 @@
 // library run in a process of its own, so that a document that needs more memory or
 // time than it may have ends that process, never the program that asked for its pages.
 //
-//     pdf2image_render PDF OUTPUT
+//     pdf2image_render PDF OUTPUT [BYTES [QUALITY [PAGES]]]
 //
-// converts every page of PDF as the board's PDF converter asks for it (100 dots per
-// inch, colour, JPEG quality 100, one file per page named after OUTPUT) with the library
-// loaded by name. It prints what happened on its standard output, one line each:
-// "pages N" (the page count, less than 1 when the PDF cannot be read), then "written N"
+// converts the pages of PDF as the board's PDF converter asks for them (100 dots per
+// inch, colour, one JPEG file per page named after OUTPUT with four digits) with the
+// library loaded by name: the first PAGES pages (all when it is not given), never more
+// than kRenderMostPages, which is all four-digit names can number; JPEG quality QUALITY
+// (100 when not given); the page files together never more than BYTES (0 or not given:
+// no limit). It prints what happened on its standard output, one line each: "pages N"
+// (the document's page count, less than 1 when the PDF cannot be read), "over-limit 1"
+// when the page files reached BYTES (the conversion stopped there), then "written N"
 // after the conversion; or "load-error E" (the system's error number) when the library
-// cannot be loaded. It exits with 0 when every page was written.
+// cannot be loaded. It exits with 0 when every page it was to convert was written.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +25,9 @@ namespace pdf2image {
 
 constexpr const char* kRenderProgram = "pdf2image_render";
 
+// Page files carry four digits: a run converts at most this many pages.
+constexpr int kRenderMostPages = 9999;
+
 // The address space a run may take: the program and poppler, thread stacks and heap
 // reserves, and kPdfToImagePagesAtOnce pages at the pixel cap (64 MB each) with
 // poppler's own buffers beside them; six poster pages at the cap need 280 MB.
@@ -30,6 +37,7 @@ struct RenderReport {
     int pages = 0;       // 0 also when the program said nothing
     int written = -1;    // -1: the conversion never finished
     int loadError = 0;   // non-zero: the library could not be loaded
+    bool overLimit = false;  // the page files reached the run's byte limit
 };
 
 // The program's report; lines it does not know are passed over.
@@ -48,6 +56,8 @@ inline RenderReport ParseRenderReport(std::string_view text)
             report.written = value;
         else if (std::sscanf(line.c_str(), "load-error %d%c", &value, &extra) == 1)
             report.loadError = value;
+        else if (std::sscanf(line.c_str(), "over-limit %d%c", &value, &extra) == 1)
+            report.overLimit = value != 0;
     }
     return report;
 }

@@ -25,10 +25,17 @@ SUITE_EXPORT int PDFToImageGetPageCount(const char* pdfPath);
 // others are written. At most
 // kPdfToImagePagesAtOnce pages are drawn at once, whatever the number of cores.
 // Returns the number of pages written, or a negative code: -1 bad arguments, -2 the
-// PDF cannot be read, -3 no page could be written.
+// PDF cannot be read, -3 no page could be written, -4 the page files reached the output
+// limit (the pages written until then stay; the caller removes them).
 SUITE_EXPORT int PDFToImageConverter2(const char* inputPath, const char* outputPath, const char* password,
                                       int reserved1, int xResolution, int yResolution, int bitCount, int format,
                                       int quality, int reserved2, int filePerPage, int firstPage, int lastPage);
+
+// The most bytes the page files of each later conversion of this process may take
+// together (0: no limit). The files never hold more: bytes are counted as they are
+// written, and once a page would pass the limit it is not written, no further page is
+// started and the conversion returns -4.
+SUITE_EXPORT void PDFToImageSetOutputLimit(unsigned long long bytes);
 }
 
 constexpr int kPdfToImageJpeg = 0x8005;

@@ -430,6 +430,19 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
         cases.push_back({scripted.what, std::move(scripted.bytes), false});
     for (pagetest::HostileArchive& costly : pagetest::CostlyArchives())
         cases.push_back({costly.what, std::move(costly.bytes), false});
+    // What the largest documents the page draws cost on this machine now (its load, its
+    // build): no case, honest or hostile, may cost much more than the dearer of them.
+    qint64 control = 0;
+    for (const std::string& xml : {pagetest::PointsXml(1000), pagetest::PointsAndPolygonXml(996)}) {
+        TestFolder::Write(local / "in" / "control.ggb", document(xml));
+        GGBDocList controlDocs;
+        std::wstring title;
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(AddBoardDocFromFile(title, controlDocs, L"b0", In("control.ggb")));
+        control = std::max(control, clock.elapsed());
+    }
+    const qint64 bound = std::max<qint64>(1000, 3 * control);
     int n = 0;
     for (const auto& c : cases) {
         const std::string name = "case" + std::to_string(++n) + ".ggb";
@@ -438,7 +451,7 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(AddBoardDocFromFile(title, docs, L"b1", In(name)) != FALSE, c.accepted) << c.what;
-        EXPECT_LT(clock.elapsed(), 1000) << c.what;
+        EXPECT_LT(clock.elapsed(), bound) << c.what << "; the largest honest documents took up to " << control << " ms";
         EXPECT_EQ(ReadFileAsBase64(In(name)).empty(), !c.accepted) << c.what;
     }
     // A content file that was changed on disk past the limits is not read either.

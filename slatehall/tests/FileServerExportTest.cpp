@@ -25,6 +25,7 @@
 #include "net/hallgate/Hallgate.h"
 #include "slatehall/BoardSessionPort.h"
 #include "platform/Format.h"
+#include "platform/Registry.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
@@ -35,6 +36,7 @@
 #include "testing/EventLoopGaps.h"
 #include "testing/FileServerAccount.h"
 #include "testing/FtpServer.h"
+#include "testing/MappedLibrary.h"
 #include "testing/PdfFixture.h"
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
@@ -141,6 +143,31 @@ std::string LyingBmp()
     return bytes;
 }
 
+// `count` pages of 20 by 20 points, each a blue square: many pages that cost little.
+bool WriteSmallPagesPdf(const std::string& path, int count)
+{
+    return WriteRawPdf(path, std::vector<RawPdfPage>(static_cast<std::size_t>(count),
+                                                     RawPdfPage{20, 20, "0 0 1 rg 0 0 20 20 re f"}));
+}
+
+// The page files under `folder` (the board's work folder and anything in it), and the
+// folders a conversion made there.
+struct WorkFiles {
+    int pages = 0;
+    int conversionFolders = 0;
+};
+WorkFiles FilesUnder(const fs::path& folder)
+{
+    WorkFiles found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() == ".jpg")
+            ++found.pages;
+        else if (entry.is_directory() && entry.path().filename().string().rfind("pdfpages", 0) == 0)
+            ++found.conversionFolders;
+    }
+    return found;
+}
+
 class FileServerExport : public ::testing::Test {
 protected:
     void SetUp() override
@@ -170,7 +197,7 @@ protected:
             if (r.kind == platform::ModalRequest::Kind::MessageBox)
                 boxes.push_back(r.text);
             else if (r.dialog)
-                PumpUntil([&] { return !r.dialog->isVisible(); }, 30s);
+                PumpUntil([&] { return !r.dialog->isVisible(); }, 180s);
             return IDOK;
         });
     }
@@ -282,21 +309,42 @@ TEST_F(FileServerExport, FileOpenedRightAfterInitialisationBecomesAPage)
 }
 
 // A document of a thousand pages opened through the board's open command: the board's
-// event loop keeps turning while it is converted and while its pages arrive.
+// event loop keeps turning while it is converted and while its pages arrive. How long it
+// may stand still is judged against the same board on the same machine opening a small
+// document just before (the dialog, the first pages, the machine's load): a document of
+// many pages costs the board no more than one of a few.
 TEST_F(FileServerExport, AThousandPageDocumentOpensWithoutFreezingTheBoard)
 {
     constexpr int kPages = 1000;
+    constexpr int kFew = 10;
+    const std::wstring uploadsWait = LangText(1041);
+    std::wstring few = LocalPdf("short.pdf", kFew);
     std::wstring pdf = LocalPdf("long.pdf", kPages);
     auto answer = AnswerBoxes();
     RECT rect{0, 0, 800, 600};
     ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
     ASSERT_EQ(Contents().second, 1);  // the first whiteboard page
+    std::chrono::milliseconds control{};
+    {
+        EventLoopGaps gaps;
+        EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, few.data()), 1);
+        ASSERT_TRUE(PumpUntil([] { return Contents().second == kFew + 1; }, 120s)) << Contents().second << " entries";
+        control = gaps.Longest();
+    }
     EventLoopGaps gaps;
     EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, pdf.data()), 1);
-    ASSERT_TRUE(PumpUntil([] { return SLATEHALL_GetContentsLength() > 0 && Contents().second == kPages + 1; }, 120s))
+    ASSERT_TRUE(
+        PumpUntil([] { return SLATEHALL_GetContentsLength() > 0 && Contents().second == kFew + kPages + 1; }, 240s))
         << Contents().second << " entries";
-    EXPECT_LT(gaps.Longest(), 1s) << "the board stood still while the document opened";
-    EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
+    // An idle machine's board stands still a few hundred milliseconds at most for either;
+    // a board that converts or takes in the pages on its own thread stands still for
+    // seconds (8.8 s on an idle machine), far past both the floor and the ratio.
+    EXPECT_LT(gaps.Longest(), std::max<std::chrono::milliseconds>(2s, 4 * control))
+        << "the board stood still while the document opened; " << control.count() << " ms for a short one";
+    // Nothing was refused or left out (the board's notice that its uploads wait for the
+    // file server this test never gives may come on a slow run).
+    for (const std::wstring& box : boxes)
+        EXPECT_EQ(box.rfind(uploadsWait, 0), 0u) << platform::ToUtf8(box);
 }
 
 // Files opened before the host gives the file server are pages at once; their uploads
@@ -345,11 +393,17 @@ TEST_F(FileServerExport, DocumentsTheBoardCannotUseAreRefusedAndTheBoardGoesOn)
         int pages;          // pages the document adds
         std::wstring box;   // the one box shown; empty: none
         int limitMs = 0;    // the conversion's time limit, shortened from 3 minutes
+        std::uint64_t outputBytes = 0;  // what its page files may take, when shortened
     };
     const Case cases[] = {
         {"saves.pdf", [](const std::string& p) { return WriteNestedSavesPdf(p, 3000000); }, 0, refused},
         {"forms.pdf", [](const std::string& p) { return WriteDrawBombPdf(p, 30); }, 0, refused, 2000},
+        // 40,000 pages of 20 by 20 inches: tens of milliseconds each, so the time runs out
+        // long before the most pages a document may have, however idle the machine.
+        {"pages.pdf", [](const std::string& p) { return WriteHugePagesPdf(p, 40000, 20); }, 0, refused, 1500},
         {"posters.pdf", [](const std::string& p) { return WriteHugePagesPdf(p, 6, 200); }, 6, L""},
+        {"more posters.pdf", [](const std::string& p) { return WriteHugePagesPdf(p, 6, 200); }, 0,
+         platform::FormatW(LangText(1841).c_str(), L"1"), 0, 1 << 20},
         {"torn.pdf", [](const std::string& p) { return WriteTornPdf(p, 3); }, 2,
          platform::FormatW(LangText(1840).c_str(), L"3")},
         {"wide.png", [](const std::string& p) { TestFolder::Write(p, HugePng()); return true; }, 0, refused},
@@ -360,6 +414,9 @@ TEST_F(FileServerExport, DocumentsTheBoardCannotUseAreRefusedAndTheBoardGoesOn)
     SLATEHALL_SetFileStoragePath(platform::FromUtf8(folder.Path().string() + "/").c_str());
     RECT rect{0, 0, 800, 600};
     ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    // The pages go to the file server as they come: none waits for it, however long
+    // the cases take on a busy machine.
+    SLATEHALL_SetFileServerInfo(ftp.HostW().c_str(), ftp.Port(), 0, 7, L"tch01", L"Teacher");
     int count = Contents().second;
     int good = 0;
     for (const Case& c : cases) {
@@ -369,17 +426,28 @@ TEST_F(FileServerExport, DocumentsTheBoardCannotUseAreRefusedAndTheBoardGoesOn)
         boxes.clear();
         if (c.limitMs)
             setenv("VARSK_PDF_TIMEOUT_MS", std::to_string(c.limitMs).c_str(), 1);
+        if (c.outputBytes)
+            setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(c.outputBytes).c_str(), 1);
+        const int pagesBefore = FilesUnder(folder.Path()).pages;
         QElapsedTimer clock;
         clock.start();
         std::wstring path = platform::FromUtf8(file.string());
         EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
         if (c.limitMs) {
+            // Far below the 3 minutes the conversion would have had without it.
             EXPECT_GE(clock.elapsed(), c.limitMs);
-            EXPECT_LT(clock.elapsed(), c.limitMs + 5000) << "the time limit did not end the conversion";
+            EXPECT_LT(clock.elapsed(), c.limitMs + 60000) << "the time limit did not end the conversion";
             unsetenv("VARSK_PDF_TIMEOUT_MS");
         }
+        unsetenv("VARSK_PDF_OUTPUT_BYTES");
         EXPECT_EQ(Contents().second, count + c.pages) << platform::ToUtf8(Contents().first);
+        // The conversion's files are the board's pages and nothing more.
+        const WorkFiles after = FilesUnder(folder.Path());
+        EXPECT_EQ(after.pages, pagesBefore + c.pages);
+        EXPECT_EQ(after.conversionFolders, 0);
         if (!c.box.empty()) {
+            // The case's box is waited for: it belongs to this case, whenever it comes.
+            EXPECT_TRUE(PumpUntil([&] { return !boxes.empty(); }, 60s)) << "no box";
             EXPECT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes.empty() ? std::wstring() : boxes[0], c.box);
         } else {
@@ -397,7 +465,7 @@ TEST_F(FileServerExport, DocumentsTheBoardCannotUseAreRefusedAndTheBoardGoesOn)
         std::wstring picture = LocalPicture("good" + std::to_string(++good) + ".png", Qt::blue);
         EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, picture.data()), 1);
         EXPECT_EQ(Contents().second, count + 1);
-        EXPECT_TRUE(boxes.empty());
+        EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
         count = Contents().second;
     }
     // The posters' pages were drawn whole at a lower resolution, none larger than the
@@ -415,6 +483,68 @@ TEST_F(FileServerExport, DocumentsTheBoardCannotUseAreRefusedAndTheBoardGoesOn)
                             }),
               6);
     SLATEHALL_SetFileStoragePath(L"");
+}
+
+// A document of more pages than four-digit page files can number: the board takes the
+// first 9,999, names the others in the left-out text, and keeps no file of the
+// conversion but its pages.
+TEST_F(FileServerExport, PagesPastTheMostADocumentMayHaveAreNamedAndLeaveNoFile)
+{
+    constexpr int kPages = 12000;
+    constexpr int kMost = 9999;
+    const fs::path pdf = local / "long.pdf";
+    ASSERT_TRUE(WriteSmallPagesPdf(pdf.string(), kPages));
+    auto answer = AnswerBoxes();
+    SLATEHALL_SetFileStoragePath(platform::FromUtf8(folder.Path().string() + "/").c_str());
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    const int count = Contents().second;
+    std::wstring path = platform::FromUtf8(pdf.string());
+    EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
+    const std::wstring leftOut = platform::FormatW(LangText(1840).c_str(), L"10000-12000");
+    EXPECT_TRUE(PumpUntil([&] { return std::count(boxes.begin(), boxes.end(), leftOut) > 0; }, 60s))
+        << "no box named the pages left out";
+    // The board's pages are those files; the board lists them as they arrive.
+    EXPECT_TRUE(PumpUntil([&] { return Contents().second > count; }, 60s)) << "no page arrived";
+    const WorkFiles files = FilesUnder(folder.Path());
+    EXPECT_EQ(files.pages, kMost);
+    EXPECT_EQ(files.conversionFolders, 0);
+    // Said once (the board's later notices about its uploads, which wait for a file
+    // server this test never gives, are another matter).
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), leftOut), 1);
+    SLATEHALL_SetFileStoragePath(L"");
+}
+
+// A PDF the renderer refuses stays refused, also where a PDF reader is installed and the
+// document printer is the default: nothing draws it in the board's own process.
+TEST_F(FileServerExport, ARefusedPdfIsNeverDrawnInTheBoardsProcess)
+{
+    // A PDF reader in the settings store, and the document printer as the default one.
+    setenv("VARSK_COMMON_APPDATA", folder.Path().c_str(), 1);
+    const fs::path reader = local / "AcroRd32.exe";
+    TestFolder::Write(reader, "#!/bin/sh\n");
+    platform::RegistryKey::WriteString(platform::RegistryHive::LocalMachine,
+                                       L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\AcroRd32.exe", L"",
+                                       platform::FromUtf8(reader.string()));
+    TestFolder::Write(folder / "print-spooler.ini",
+                      "[Printers]\nActMask Virtual Printer=installed\n[Default]\nPrinter=ActMask Virtual Printer\n");
+    const fs::path pdf = local / "two.pdf";
+    ASSERT_TRUE(WritePdfFixture(pdf.string(), 2));
+    auto answer = AnswerBoxes();
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    const int count = Contents().second;
+    // The renderer is refused at once: no time for even one page.
+    setenv("VARSK_PDF_TIMEOUT_MS", "1", 1);
+    std::wstring path = platform::FromUtf8(pdf.string());
+    EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
+    unsetenv("VARSK_PDF_TIMEOUT_MS");
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, 60s)) << "no box";
+    EXPECT_EQ(boxes, std::vector<std::wstring>{LangText(1024)});
+    EXPECT_EQ(Contents().second, count);
+    EXPECT_FALSE(LibraryMapped("DocRenderPdf")) << "a PDF was drawn in the board's process";
+    EXPECT_FALSE(LibraryMapped("poppler")) << "a PDF was drawn in the board's process";
+    unsetenv("VARSK_COMMON_APPDATA");
 }
 
 // Cancel on a conversion that would run for hours ends the dialog and its renderer

@@ -47,14 +47,17 @@ bool Encrypt(const std::string& in, const std::string& out, const std::string& u
 // The kit's renderer program on `pdf` with its pages "p0001.jpg"... in `folder`, held
 // to `addressSpace` as the board holds it; how it ended and what it reported.
 std::pair<docrender::RunEnd, pdf2image::RenderReport> RunRenderer(const TestFolder& folder, const std::string& pdf,
-                                                                  std::uint64_t addressSpace)
+                                                                  std::uint64_t addressSpace,
+                                                                  const std::vector<std::string>& more = {})
 {
     docrender::RunBounds bounds;
     bounds.timeout = std::chrono::seconds(120);
     bounds.addressSpaceBytes = addressSpace;
     bounds.outputFile = (folder / "report.txt").string();
     const std::string program = platform::ProgramFolder() + "/" + pdf2image::kRenderProgram;
-    const docrender::RunEnd end = docrender::RunBounded({program, pdf, (folder / "p.jpg").string()}, bounds);
+    std::vector<std::string> args{program, pdf, (folder / "p.jpg").string()};
+    args.insert(args.end(), more.begin(), more.end());
+    const docrender::RunEnd end = docrender::RunBounded(args, bounds);
     EXPECT_TRUE(end.started) << program;
     return {end, pdf2image::ParseRenderReport(TestFolder::Read(folder / "report.txt"))};
 }
@@ -265,6 +268,45 @@ TEST(Pdf2ImageRender, APageWithoutMemoryForItsBitmapIsLeftOutNotWrittenAsADot)
     EXPECT_EQ(files, std::max(report.written, 0));
 }
 
+// The bytes of one run's page files: a run given a limit stops before its files would
+// pass it, says so, and what it wrote until then stays inside it.
+TEST(Pdf2ImageRender, ThePageFilesOfARunNeverTakeMoreThanItsLimit)
+{
+    TestFolder t;
+    const std::string pdf = (t / "posters.pdf").string();
+    ASSERT_TRUE(WriteHugePagesPdf(pdf, 12, 200));
+    const auto pageBytes = [&t] {
+        std::uint64_t bytes = 0;
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(t.Path()))
+            if (entry.path().extension() == ".jpg") {
+                bytes += fs::file_size(entry.path());
+                ++files;
+            }
+        return std::pair{bytes, files};
+    };
+    // Without a limit every page is written: the size of the whole.
+    const auto [whole, wholeReport] = RunRenderer(t, pdf, pdf2image::kRenderAddressSpaceBytes, {"0"});
+    ASSERT_TRUE(whole.Succeeded()) << "status " << whole.status;
+    const auto [all, allFiles] = pageBytes();
+    ASSERT_EQ(allFiles, 12);
+    EXPECT_FALSE(wholeReport.overLimit);
+    for (const auto& entry : fs::directory_iterator(t.Path()))
+        if (entry.path().extension() == ".jpg")
+            fs::remove(entry.path());
+
+    // A third of it: the run stops and reports it; its files hold no more.
+    const std::uint64_t limit = all / 3;
+    const auto [cut, cutReport] = RunRenderer(t, pdf, pdf2image::kRenderAddressSpaceBytes, {std::to_string(limit)});
+    ASSERT_TRUE(cut.ended);
+    EXPECT_FALSE(cut.Succeeded());
+    EXPECT_TRUE(cutReport.overLimit);
+    EXPECT_EQ(cutReport.written, -4);
+    const auto [bytes, files] = pageBytes();
+    EXPECT_LE(bytes, limit);
+    EXPECT_LT(files, 12);
+}
+
 // The renderer program's report lines; the board goes by them.
 TEST(Pdf2ImageRender, ReportLinesAreReadAndAnythingElseIsPassedOver)
 {
@@ -278,6 +320,7 @@ TEST(Pdf2ImageRender, ReportLinesAreReadAndAnythingElseIsPassedOver)
         {"", 0, -1, 0},
         {"pages 3", 3, -1, 0},
         {"pages 3x\nwritten\nnoise 9\n\n", 0, -1, 0},
+        {"pages 3\nover-limit 1\nwritten -4\n", 3, -4, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -285,5 +328,6 @@ TEST(Pdf2ImageRender, ReportLinesAreReadAndAnythingElseIsPassedOver)
         EXPECT_EQ(report.pages, c.pages);
         EXPECT_EQ(report.written, c.written);
         EXPECT_EQ(report.loadError, c.loadError);
+        EXPECT_EQ(report.overLimit, std::string(c.text).find("over-limit 1") != std::string::npos);
     }
 }

@@ -221,10 +221,30 @@ void ReapProgram(pid_t pid)
     }).detach();
 }
 
+namespace {
+
+thread_local std::function<bool()> t_workerStopped;
+
+}  // namespace
+
+void SetWorkerStopCheck(std::function<bool()> check) { t_workerStopped = std::move(check); }
+
+LRESULT SendFromWorker(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    constexpr UINT kSliceMs = 50;
+    for (;;) {
+        DWORD_PTR answer = 0;
+        if (platform::SendMessageTimeout(window, message, wParam, lParam, SMTO_NORMAL, kSliceMs, &answer) != 0)
+            return static_cast<LRESULT>(answer);
+        if (!platform::IsWindow(window) || (t_workerStopped && t_workerStopped()))
+            return 0;
+    }
+}
+
 void ShowWorkerMessage(HWND notify, const std::wstring& text, const std::wstring& caption, UINT style)
 {
     WorkerMessage message{0, text, caption, style};
-    platform::SendMessage(notify, WM_CONV_SHOWBOX, reinterpret_cast<WPARAM>(&message), 0);
+    SendFromWorker(notify, WM_CONV_SHOWBOX, reinterpret_cast<WPARAM>(&message), 0);
 }
 
 void ShowWorkerMessage(HWND notify, UINT textId, UINT style) { ShowWorkerMessage(notify, textId, L"", style); }
@@ -232,7 +252,7 @@ void ShowWorkerMessage(HWND notify, UINT textId, UINT style) { ShowWorkerMessage
 void ShowWorkerMessage(HWND notify, UINT textId, const std::wstring& argument, UINT style)
 {
     WorkerMessage message{textId, argument, L"", style};
-    platform::SendMessage(notify, WM_CONV_SHOWBOX, reinterpret_cast<WPARAM>(&message), 0);
+    SendFromWorker(notify, WM_CONV_SHOWBOX, reinterpret_cast<WPARAM>(&message), 0);
 }
 
 std::wstring TickText() { return platform::FormatW(L"%d", static_cast<int>(platform::GetTickCount())); }

@@ -38,6 +38,13 @@ struct WorkerMessage {
     std::wstring caption;
     UINT style = 0;
 };
+// The conversion worker's sends to its dialog (and the dialog's parts): the dialog's
+// thread is waited for in short slices, and the send gives up once the window is gone
+// or the worker's stop check (set for its thread) says the dialog is stopping it. A
+// dialog that waits for its worker to end never waits on one of its sends.
+void SetWorkerStopCheck(std::function<bool()> check);
+LRESULT SendFromWorker(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Shows the box through the conversion dialog `notify`; nothing when it is gone.
 void ShowWorkerMessage(HWND notify, const std::wstring& text, const std::wstring& caption, UINT style);
 void ShowWorkerMessage(HWND notify, UINT textId, UINT style);

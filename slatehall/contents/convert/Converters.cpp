@@ -28,6 +28,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
 #include "slatehall/contents/convert/DocPrinter.h"
+#include "slatehall/contents/convert/PdfPages.h"
 #include "slatehall/contents/convert/PrintSpooler.h"
 
 namespace {
@@ -99,7 +100,8 @@ printstandin::PrintOptions PrintOptionsWith(const std::function<bool()>& cancell
 // A text that says which pages of a document were left out ("2, 5").
 constexpr UINT kPagesLeftOutText = 1840;
 
-constexpr int kMostPdfPages = 9999;
+// The page files of a conversion reached what one conversion may write ("%s": megabytes).
+constexpr UINT kOutputLimitText = 1841;
 
 void PostDone(HWND notify)
 {
@@ -110,6 +112,11 @@ void PostDone(HWND notify)
 // The cancel check of the conversion running on this thread, for the presentation
 // module's stand-in (its entry point has no place for one).
 thread_local std::function<bool()> t_cancelled;
+// The slides the presentation module's stand-in could not draw (numbers from 1).
+thread_local std::vector<int> t_leftOut;
+
+// The slide images GetConvImage looks for.
+constexpr int kMostSlides = 512;
 
 // The converters, constructed in registry order.
 struct Registry {
@@ -198,6 +205,16 @@ int CConvPpt::ConvertToImage(HWND notify, const std::wstring& source)
     const int saved = Slidehand_ConvToImage(BoardWorkFolder().c_str(), working.c_str(), 17, &count);
     t_cancelled = {};
     if (saved && GetConvImage()) {
+        // Slides that could not be drawn, and those past the most a presentation may
+        // have, are named.
+        std::vector<int> leftOut;
+        for (const int n : t_leftOut)
+            if (n < kMostSlides)
+                leftOut.push_back(n);
+        for (int n = kMostSlides; n <= count + static_cast<int>(t_leftOut.size()); ++n)
+            leftOut.push_back(n);
+        if (!leftOut.empty())
+            ShowWorkerMessage(m_notify, kPagesLeftOutText, PageNumbersText(leftOut), kConverterBoxStyle);
         PostDone(notify);
         return 1;
     }
@@ -213,7 +230,7 @@ BOOL CConvPpt::GetConvImage()
                                                      L"%s/幻灯片%d.jpg"};
     const std::wstring folder = BoardWorkFolder();
     const std::wstring tick = TickText();
-    for (int i = 0; i < 512; ++i) {
+    for (int i = 0; i < kMostSlides; ++i) {
         for (const wchar_t* format : kSlideNames) {
             const std::wstring slide = platform::FormatW(format, folder.c_str(), i);
             if (!FileExists(slide))
@@ -231,6 +248,7 @@ int Slidehand_ConvToImage(const wchar_t* folder, const wchar_t* source, int, int
 {
     if (pages)
         *pages = 0;
+    t_leftOut.clear();
     if (!folder || !source)
         return 0;
     const fs::path out = Local(folder);
@@ -239,21 +257,31 @@ int Slidehand_ConvToImage(const wchar_t* folder, const wchar_t* source, int, int
     office.cancelled = t_cancelled;
     if (!docrender::ConvertDocuments({{platform::ToUtf8(source), pdf.string()}}, office).AllConverted())
         return 0;
-    int written = 0;
-    docrender::RenderOptions render;
-    render.dpiX = render.dpiY = 100;
-    const int count = docrender::RenderPdfPages(
-        pdf.string(), render,
-        [&](int page, const QImage& image) {
-            const fs::path file = out / platform::ToUtf8(platform::FormatW(L"Slide%d.jpg", page + 1));
-            return !image.isNull() && image.save(QString::fromStdString(file.string()), "JPG", 100);
-        },
-        [&](int, bool done) { written += done ? 1 : 0; });
+    // LibreOffice's PDF is drawn by the renderer program, as any PDF is.
+    CPdfPages::Request request;
+    request.pdf = platform::FromUtf8(pdf.string());
+    request.parent = folder;
+    request.deadline = std::chrono::steady_clock::now() +
+                       docrender::TimeLimitFromEnvironment("VARSK_PDF_TIMEOUT_MS", std::chrono::minutes(3));
+    request.cancelled = t_cancelled;
+    CPdfPages drawn(request);
     std::error_code ec;
     fs::remove(pdf, ec);
+    if (drawn.end != CPdfPages::End::Drawn)
+        return 0;
+    int written = 0;
+    t_leftOut = drawn.leftOut;
+    for (std::size_t i = 0; i < drawn.files.size(); ++i) {
+        const fs::path file = out / platform::ToUtf8(platform::FormatW(L"Slide%d.jpg", static_cast<int>(i) + 1));
+        if (drawn.MovePage(i, platform::FromUtf8(file.string())))
+            ++written;
+        else if (std::find(t_leftOut.begin(), t_leftOut.end(), static_cast<int>(i) + 1) == t_leftOut.end())
+            t_leftOut.push_back(static_cast<int>(i) + 1);
+    }
+    std::sort(t_leftOut.begin(), t_leftOut.end());
     if (pages)
         *pages = written;
-    return count > 0 && written > 0 ? 1 : 0;
+    return written > 0 ? 1 : 0;
 }
 
 // --- HWP ----------------------------------------------------------------------------
@@ -307,178 +335,60 @@ BOOL CConvHwp::FindHwpInstall(std::wstring& program) { return hwp::FindHwpInstal
 
 CConvPdf::CConvPdf() : CConvObj({L"pdf", nullptr}) { m_bUseAutomation = 1; }
 
+// The PDF goes to the kit's renderer program alone, one process per conversion: a PDF
+// that needs more memory, time or disk than a conversion may take ends that process
+// and is refused, and the conversion given up kills it at once. Nothing else draws it,
+// whatever readers are installed.
 int CConvPdf::ConvertToImage(HWND notify, const std::wstring& source)
 {
     const std::wstring working = CommonStart(notify, source);
     if (working.empty())
         return 0;
-    if (m_bUseAutomation) {
-        const std::wstring output = platform::FormatW(L"%s/%d.jpg", BoardWorkFolder().c_str(),
-                                                      static_cast<int>(platform::GetTickCount()));
-        const int count = ConvertPDF2Image(output, working);
-        const std::vector<int> leftOut = count > 0 ? MissingPdfPages(count, output) : std::vector<int>{};
-        if (count > 0 && CollectPdfPages(count, output, m_pages) && !m_pages.empty()) {
-            if (!leftOut.empty()) {
-                // The first few numbers say enough.
-                constexpr std::size_t kNumbersShown = 20;
-                std::wstring numbers;
-                for (std::size_t i = 0; i < std::min(leftOut.size(), kNumbersShown); ++i)
-                    numbers += (numbers.empty() ? L"" : L", ") + std::to_wstring(leftOut[i]);
-                if (leftOut.size() > kNumbersShown)
-                    numbers += L", ...";
-                ShowWorkerMessage(m_notify, kPagesLeftOutText, numbers, kConverterBoxStyle);
-            }
-            PostDone(notify);
-            return 1;
-        }
-        m_pages.clear();
-        // A conversion that was given up ends here: nothing is printed instead.
+    CPdfPages::Request request;
+    request.pdf = working;
+    request.parent = BoardWorkFolder();
+    request.deadline = std::chrono::steady_clock::now() +
+                       docrender::TimeLimitFromEnvironment("VARSK_PDF_TIMEOUT_MS", std::chrono::minutes(3));
+    request.cancelled = m_cancelled;
+    CPdfPages drawn(request);
+    switch (drawn.end) {
+    case CPdfPages::End::Drawn: break;
+    case CPdfPages::End::NoRenderer:
+        ShowWorkerMessage(m_notify,
+                          platform::FormatW(L"%s failed with error %d: %s", drawn.subject.c_str(), drawn.error,
+                                            platform::FromUtf8(std::strerror(drawn.error)).c_str()),
+                          L"Error", 0);
+        return 0;
+    case CPdfPages::End::OverLimit:
         if (m_cancelled && m_cancelled())
             return 0;
+        // This box says why; the dialog then ends without the general one.
+        ShowWorkerMessage(m_notify, kOutputLimitText,
+                          std::to_wstring(std::max<std::uint64_t>(1, drawn.limitBytes >> 20)), kConverterBoxStyle);
+        if (platform::IsWindow(notify))
+            platform::PostMessage(notify, WM_CONV_NOPAGES, 0, 0);
+        return 1;
+    case CPdfPages::End::Refused: return 0;
     }
-    std::wstring acrobat;
-    if (FindAcrobatApp(GetFileExt(working), acrobat))
-        return printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled)) ? 1 : 0;
-    return 0;
-}
-
-namespace {
-
-// The page files the library writes for `output` ("<folder>/<title>NNNN.jpg"), also
-// those of a run that was killed half way.
-void RemovePdfPageFiles(const std::wstring& output)
-{
-    const fs::path out = Local(output);
-    const std::string title = out.stem().string();
-    const auto isPage = [&title](const std::string& name) {
-        if (name.size() != title.size() + 8 || name.compare(0, title.size(), title) != 0 ||
-            name.compare(name.size() - 4, 4, ".jpg") != 0)
-            return false;
-        for (std::size_t i = title.size(); i < title.size() + 4; ++i)
-            if (name[i] < '0' || name[i] > '9')
-                return false;
-        return true;
-    };
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(out.parent_path(), ec))
-        if (isPage(entry.path().filename().string()))
-            fs::remove(entry.path(), ec);
-}
-
-// The first few KB of a file that a child wrote; empty when there is none.
-std::string ReadReport(const fs::path& file)
-{
-    constexpr std::size_t kMostBytes = 4096;
-    std::ifstream in(file, std::ios::binary);
-    std::string text(kMostBytes, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    return text;
-}
-
-struct PdfRenderRun {
-    docrender::RunEnd end;
-    pdf2image::RenderReport report;
-};
-
-// The kit's renderer program on `input`, bounded in memory, processor time and wall
-// time (until `deadline`), killed at once when the conversion is given up.
-PdfRenderRun RunPdfRenderer(const std::string& input, const std::string& output,
-                            std::chrono::steady_clock::time_point deadline, const std::function<bool()>& cancelled)
-{
-    PdfRenderRun run;
-    const std::string reportFile = output + ".report";
-    docrender::RunBounds bounds;
-    bounds.timeout = std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                deadline - std::chrono::steady_clock::now()));
-    bounds.cancelled = cancelled;
-    bounds.addressSpaceBytes = pdf2image::kRenderAddressSpaceBytes;
-    // Processor time as if every page thread ran the whole time: a backstop for a
-    // renderer whose parent is gone; the wall-clock deadline comes first.
-    bounds.cpuSeconds = static_cast<unsigned>(
-        (std::chrono::duration_cast<std::chrono::seconds>(bounds.timeout).count() + 1) * kPdfToImagePagesAtOnce);
-    bounds.outputFile = reportFile;
-    run.end = docrender::RunBounded({platform::ProgramFolder() + "/" + pdf2image::kRenderProgram, input, output},
-                                    bounds);
-    std::string text = ReadReport(reportFile);
-    std::error_code ec;
-    fs::remove(reportFile, ec);
-    run.report = pdf2image::ParseRenderReport(text);
-    return run;
-}
-
-}  // namespace
-
-// The library runs in the kit's renderer program, one process per conversion: a PDF
-// that needs more memory than the process may take, or more time than the conversion
-// has, ends that process and is refused, and the conversion given up kills it at once.
-int CConvPdf::ConvertPDF2Image(const std::wstring& output, const std::wstring& input)
-{
-    const auto deadline =
-        std::chrono::steady_clock::now() + docrender::TimeLimitFromEnvironment("VARSK_PDF_TIMEOUT_MS", std::chrono::minutes(3));
-    const std::string out = platform::ToUtf8(output);
-    std::string in = platform::ToUtf8(input);
-    PdfRenderRun run = RunPdfRenderer(in, out, deadline, m_cancelled);
-    if (run.end.ended && WIFEXITED(run.end.status) && run.report.pages < 1 && run.report.loadError == 0) {
-        const std::wstring copy = platform::FormatW(L"%s/%d.pdf", BoardWorkFolder().c_str(),
-                                                    static_cast<int>(platform::GetTickCount()));
-        CopyOver(input, copy);
-        in = platform::ToUtf8(copy);
-        run = RunPdfRenderer(in, out, deadline, m_cancelled);
-    }
-    if (!run.end.started || run.report.loadError != 0) {
-        const int error = run.report.loadError ? run.report.loadError : run.end.startError ? run.end.startError : ENOENT;
-        const std::string subject = run.report.loadError
-                                        ? platform::ProgramFolder() + "/" + platform::Module::FileName("pdf2image")
-                                        : platform::ProgramFolder() + "/" + pdf2image::kRenderProgram;
-        ShowWorkerMessage(m_notify,
-                          platform::FormatW(L"%s failed with error %d: %s", platform::FromUtf8(subject).c_str(), error,
-                                            platform::FromUtf8(std::strerror(error)).c_str()),
-                          L"Error", 0);
-        return -1;
-    }
-    // Killed at its limits, on the deadline or on cancel, or crashed: nothing of it is kept.
-    if (!run.end.ended || !WIFEXITED(run.end.status) || run.report.written < 0) {
-        RemovePdfPageFiles(output);
-        return -1;
-    }
-    // Page files carry four digits: a count beyond them is a document's claim, not pages.
-    return std::min(run.report.pages, kMostPdfPages);
-}
-
-std::vector<int> MissingPdfPages(int count, const std::wstring& output)
-{
-    const std::wstring folder = GetFileFolder(output);
-    std::wstring title(platform::FileNameOf(output));
-    if (const auto dot = title.rfind(L'.'); dot != std::wstring::npos)
-        title.resize(dot);
-    std::vector<int> missing;
-    if (FileExists(output))
-        return missing;
-    for (int n = 1; n <= count; ++n)
-        if (!FileExists(platform::FormatW(L"%s%s%04d.jpg", folder.c_str(), title.c_str(), n)))
-            missing.push_back(n);
-    return missing;
-}
-
-BOOL CollectPdfPages(int count, const std::wstring& output, std::vector<std::wstring>& pages)
-{
     const std::wstring tick = TickText();
-    const std::wstring folder = GetFileFolder(output);
-    std::wstring title(platform::FileNameOf(output));
-    if (const auto dot = title.rfind(L'.'); dot != std::wstring::npos)
-        title.resize(dot);
-    for (int n = 1; n <= count; ++n) {
-        std::wstring candidate = platform::FormatW(L"%s%s%04d.jpg", folder.c_str(), title.c_str(), n);
-        if (!FileExists(candidate))
-            candidate = output;
-        if (!FileExists(candidate))
-            continue;
-        const std::wstring page = platform::FormatW(L"%s/%s-%04d.jpg", BoardWorkFolder().c_str(), tick.c_str(), n);
-        MoveOver(candidate, page);
-        pages.push_back(page);
+    std::vector<int> leftOut;
+    for (std::size_t i = 0; i < drawn.files.size(); ++i) {
+        const std::wstring page =
+            platform::FormatW(L"%s/%s-%04d.jpg", BoardWorkFolder().c_str(), tick.c_str(), static_cast<int>(i) + 1);
+        if (drawn.MovePage(i, page))
+            m_pages.push_back(page);
+        else
+            leftOut.push_back(static_cast<int>(i) + 1);
     }
-    return TRUE;
+    for (const int n : drawn.leftOut)
+        if (n > static_cast<int>(drawn.files.size()))
+            leftOut.push_back(n);
+    if (m_pages.empty())
+        return 0;
+    if (!leftOut.empty())
+        ShowWorkerMessage(m_notify, kPagesLeftOutText, PageNumbersText(leftOut), kConverterBoxStyle);
+    PostDone(notify);
+    return 1;
 }
 
 // --- images -------------------------------------------------------------------------

@@ -28,11 +28,11 @@ public:
 class CConvPdf : public CConvObj {
 public:
     CConvPdf();
+    // The pages come from the kit's renderer program only (PdfPages.h), bounded in
+    // memory, disk and time ($VARSK_PDF_TIMEOUT_MS, else 3 minutes) and stopped by the
+    // cancel check; pages left out (also those past the most a document may have) are
+    // named in text 1840.
     int ConvertToImage(HWND notify, const std::wstring& source) override;
-    // Drives the PDF-to-image library in the kit's renderer program, bounded in memory
-    // and time ($VARSK_PDF_TIMEOUT_MS, else 3 minutes) and stopped by the cancel check;
-    // the page count, 0 or less on failure (no page file is left then).
-    int ConvertPDF2Image(const std::wstring& output, const std::wstring& input);
 };
 
 class CConvImg : public CConvObj {
@@ -75,12 +75,6 @@ BOOL FindPowerPointApp(std::wstring_view extension, std::wstring& program);
 BOOL FindWordPadApp(std::wstring_view extension, std::wstring& program);
 BOOL FindAcrobatApp(std::wstring_view extension, std::wstring& program);
 BOOL FindHwpApp(std::wstring_view extension, std::wstring& program);
-
-// Moves the pages that the PDF library wrote for `output` into `pages`.
-BOOL CollectPdfPages(int count, const std::wstring& output, std::vector<std::wstring>& pages);
-// The numbers (from 1) of the pages of `count` that the PDF library did not write for
-// `output`; none when it wrote the output name itself.
-std::vector<int> MissingPdfPages(int count, const std::wstring& output);
 
 // The presentation module's entry: saves the slides of `source` in `folder` as
 // "Slide%d.jpg" (from 1) and sets `pages`; non-zero on success. Here it is our own

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <QColor>
+#include <QTimer>
 
 #include <atomic>
 #include <filesystem>
@@ -24,8 +25,7 @@
 
 namespace fs = std::filesystem;
 
-// What the worker thread shares with its dialog; it outlives the dialog when the
-// worker does not end in time.
+// What the worker thread shares with its dialog.
 struct ConversionWorker {
     CConvObj* converter = nullptr;
     std::wstring source;
@@ -89,6 +89,8 @@ BOOL CDlgDocConv::OnInitDialog()
 
     m_ended = false;
     m_hwpResult = false;
+    m_reportTaken = false;
+    m_leftOut.clear();
     m_worker = std::make_shared<ConversionWorker>();
     m_worker->converter = m_converter;
     m_worker->source = m_source;
@@ -104,14 +106,18 @@ void CDlgDocConv::ThreadFileConverter(std::shared_ptr<ConversionWorker> worker)
     CConvObj* converter = worker->converter;
     const HWND dialog = worker->dialog;
     const auto cancelled = [worker] { return worker->stop.IsSet(); };
-    const auto finish = [&worker] { worker->finished.Set(); };
+    const auto finish = [&worker] {
+        SetWorkerStopCheck({});
+        worker->finished.Set();
+    };
+    SetWorkerStopCheck(cancelled);
 
     if (converter && converter->m_bUsesPrinter && !converter->m_bUseAutomation) {
         worker->state = 1;
         std::wstring title = worker->title;
         if (!worker->printer->PrintToImages(title, cancelled)) {
             if (!worker->stop.IsSet())
-                platform::SendMessage(dialog, WM_CONV_PRINTER, 0, 0);
+                SendFromWorker(dialog, WM_CONV_PRINTER, 0, 0);
             return finish();
         }
         worker->title = title;
@@ -119,7 +125,7 @@ void CDlgDocConv::ThreadFileConverter(std::shared_ptr<ConversionWorker> worker)
     // A dialog that is already closing waits for this thread: no more sends to it.
     if (worker->stop.IsSet())
         return finish();
-    platform::SendMessage(dialog, WM_CONV_PRINTER, 0, 1);
+    SendFromWorker(dialog, WM_CONV_PRINTER, 0, 1);
     worker->state = 2;
 
     std::error_code ec;
@@ -160,13 +166,12 @@ void CDlgDocConv::StopWorker()
 {
     if (!m_worker)
         return;
+    // Every long step of the worker asks the stop check every few milliseconds (the
+    // renderer and LibreOffice are killed then) and its sends to this dialog give up, so
+    // the worker ends soon and is waited for.
     m_worker->stop.Set();
-    if (m_worker->thread.joinable()) {
-        if (m_worker->finished.Wait(1000))
-            m_worker->thread.join();
-        else
-            m_worker->thread.detach();
-    }
+    if (m_worker->thread.joinable())
+        m_worker->thread.join();
     m_worker.reset();
 }
 
@@ -284,13 +289,27 @@ void CDlgDocConv::OnConverterMessage(const void* data, std::size_t size)
 
 void CDlgDocConv::OnPrinterReport(const void* data, std::size_t size)
 {
-    if (m_ended || !data)
+    // A report comes once; a copy of it sent again while a box of the first is open is
+    // passed over.
+    if (m_ended || !data || m_reportTaken)
         return;
+    m_reportTaken = true;
     const char* bytes = static_cast<const char*>(data);
     const std::string report(bytes, strnlen(bytes, size));
     if (m_printer)
         m_printer->RestoreDefaultPrinter(m_printer->TakeSavedDefaultPrinter());
-    EndOnce(CollectPrinterOutput(platform::FromUtf8(report)) ? IDOK : IDCANCEL);
+    if (!CollectPrinterOutput(platform::FromUtf8(report)))
+        return EndOnce(IDCANCEL);
+    if (m_leftOut.empty())
+        return EndOnce(IDOK);
+    // The box is shown once the printer's send has been answered.
+    QTimer::singleShot(0, this, [this] {
+        if (m_ended)
+            return;
+        platform::MessageBox(this, platform::FormatW(LangText(1840).c_str(), m_leftOut.c_str()), L"",
+                             kConverterBoxStyle);
+        EndOnce(IDOK);
+    });
 }
 
 BOOL CDlgDocConv::CollectPrinterOutput(const std::wstring& reportPath)
@@ -306,7 +325,16 @@ BOOL CDlgDocConv::CollectPrinterOutput(const std::wstring& reportPath)
     int files = static_cast<int>(platform::GetPrivateProfileIntW(section.c_str(), L"FileCount", 0, reportPath.c_str()));
     if (files <= 0)
         return FALSE;
-    files = std::min(files, 512);
+    // Pages the printer could not draw, and those past the most a document may have
+    // here, are named.
+    m_leftOut = platform::ReadProfileString(reportPath, section, L"LeftOut");
+    if (files > kMostPrintedPages) {
+        const std::wstring past = files == kMostPrintedPages + 1
+                                      ? std::to_wstring(files)
+                                      : platform::FormatW(L"%d-%d", kMostPrintedPages + 1, files);
+        m_leftOut += (m_leftOut.empty() ? L"" : L", ") + past;
+        files = kMostPrintedPages;
+    }
     const int tick = static_cast<int>(platform::GetTickCount());
     const std::wstring folder = BoardWorkFolder();
     for (int n = 0; n < files; ++n) {

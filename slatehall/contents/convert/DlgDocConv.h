@@ -24,6 +24,8 @@ public:
     static constexpr UINT kTemplateId = 1051;
     static constexpr int kProgressId = 1046;
     static constexpr int kCancelCommand = 4131;
+    // The most pages a printed document gives.
+    static constexpr int kMostPrintedPages = 512;
 
     CDlgDocConv(CConvObj* converter, const std::wstring& source, QWidget* parent = nullptr);
     ~CDlgDocConv() override;
@@ -33,7 +35,8 @@ public:
     int GetState() const;
     QString GetMessageText() const { return m_message.GetWindowText(); }
 
-    // Moves the page images that the printer's report INI lists into the page list.
+    // Moves the page images that the printer's report INI lists into the page list; the
+    // pages it names as left out, and those past kMostPrintedPages, are kept for text 1840.
     BOOL CollectPrinterOutput(const std::wstring& reportPath);
 
 protected:
@@ -60,6 +63,8 @@ private:
     std::shared_ptr<ConversionWorker> m_worker;
     bool m_ended = false;
     bool m_hwpResult = false;
+    bool m_reportTaken = false;
+    std::wstring m_leftOut;  // the printed pages left out, as text 1840 names them
     CGdipButtonStyle m_cancel;
     CStaticColorEx m_message;
     QProgressBar* m_progress = nullptr;

@@ -121,7 +121,7 @@ int CDocPrinter::EnsureInstalled()
         m_installState = -1;
         return -1;
     }
-    platform::SendMessage(GetSafeHwnd(), kStartInstallTimer, 1, 0);
+    SendFromWorker(GetSafeHwnd(), kStartInstallTimer, 1, 0);
     return 1;
 }
 

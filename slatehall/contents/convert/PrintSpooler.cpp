@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 
+#include "kits/docrender/BoundedRun.h"
 #include "kits/docrender/DocRender.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
@@ -22,6 +23,7 @@
 #include "platform/Sync.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
+#include "slatehall/contents/convert/PdfPages.h"
 
 namespace printstandin {
 namespace {
@@ -163,23 +165,29 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
         pdf = spool;
     }
     const int quality = std::clamp(static_cast<int>(std::wcstol(Setting(L"JPEGQuality", L"70").c_str(), nullptr, 10)), 1, 100);
-    docrender::RenderOptions render;
-    render.dpiX = render.dpiY = 100;
-    if (options.firstSheetOnly)
-        render.last = 0;
-    std::vector<std::string> files;
-    const int count = docrender::RenderPdfPages(
-        pdf.string(), render,
-        [&](int page, const QImage& image) {
-            const fs::path file = outFolder / (job + "-" + std::to_string(page + 1) + ".jpg");
-            return !image.isNull() && image.save(QString::fromStdString(file.string()), "JPG", quality);
-        },
-        [&](int page, bool done) {
-            if (done)
-                files.push_back((outFolder / (job + "-" + std::to_string(page + 1) + ".jpg")).string());
-        });
+    // The pages are drawn by the renderer program, as any PDF is: bounded, and never in
+    // this process.
+    CPdfPages::Request request;
+    request.pdf = platform::FromUtf8(pdf.string());
+    request.parent = platform::FromUtf8(outFolder.string());
+    request.deadline = std::chrono::steady_clock::now() +
+                       docrender::TimeLimitFromEnvironment("VARSK_PDF_TIMEOUT_MS", std::chrono::minutes(3));
+    request.cancelled = options.cancelled;
+    request.quality = quality;
+    request.mostPages = options.firstSheetOnly ? 1 : 0;
+    CPdfPages drawn(request);
     fs::remove(spool, ec);
-    if (count < 1 || files.empty())
+    std::vector<std::string> files;
+    std::vector<int> leftOut = drawn.leftOut;
+    for (std::size_t i = 0; i < drawn.files.size(); ++i) {
+        const fs::path file = outFolder / (job + "-" + std::to_string(i + 1) + ".jpg");
+        if (drawn.MovePage(i, platform::FromUtf8(file.string())))
+            files.push_back(file.string());
+        else if (!drawn.files[i].empty())
+            leftOut.push_back(static_cast<int>(i) + 1);
+    }
+    std::sort(leftOut.begin(), leftOut.end());
+    if (drawn.end != CPdfPages::End::Drawn || files.empty())
         return false;
 
     const std::wstring report = platform::FromUtf8((outFolder / (job + ".ini")).string());
@@ -188,6 +196,8 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     for (std::size_t i = 0; i < files.size(); ++i)
         platform::WritePrivateProfileStringW(L"Output", platform::FormatW(L"File%d", static_cast<int>(i)).c_str(),
                                              platform::FromUtf8(files[i]).c_str(), report.c_str());
+    if (!leftOut.empty())
+        platform::WritePrivateProfileStringW(L"Output", L"LeftOut", PageNumbersText(leftOut).c_str(), report.c_str());
 
     return DeliverReport(FindTarget(Setting(L"TagWndTitle", L"")), report, options);
 }

@@ -12,9 +12,11 @@
 // reads its output settings from the settings store (key "SOFTWARE\ActMask Virtual
 // Printer": "OutputFolder", "OutputFormat", "JPEGQuality", "TagWndTitle"), writes one
 // JPEG per page into the output folder, writes a report INI beside them (section
-// "Output": "FileCount" and "File0", "File1", ...) and sends the report's path by
+// "Output": "FileCount" and "File0", "File1", ...; "LeftOut" names the pages that
+// could not be drawn, as PageNumbersText writes them) and sends the report's path by
 // WM_COPYDATA to the window whose title is "TagWndTitle" (see RegisterPrinterTarget).
-// The pages come from LibreOffice (documents to PDF) and poppler (PDF pages).
+// The pages come from LibreOffice (documents to PDF) and the kit's renderer program
+// (PDF pages, bounded as every PDF is: PdfPages.h).
 #include <functional>
 #include <optional>
 #include <string>

@@ -2,13 +2,18 @@
 // LibreOffice itself from flat text and ODF (one start per format, all at once), then
 // each document goes through the conversion dialog as the board runs it.
 #include <QImage>
+#include <QImageReader>
+
+#include <fstream>
 
 #include <regex>
 #include <thread>
 
 #include "kits/docrender/DocRender.h"
+#include "kits/pdf2image/pdf2image.h"
 #include "slatehall/contents/convert/PrintSpooler.h"
 #include "slatehall/contents/convert/tests/ConvertHarness.h"
+#include "testing/MappedLibrary.h"
 
 namespace {
 
@@ -35,6 +40,28 @@ std::string Slides()
 )" + pages + "</office:presentation></office:body></office:document>\n";
 }
 
+// Three pages of 441 by 441 centimetres (12,500 points), a line of text on each: a
+// few hundred bytes that LibreOffice lays out as pages of 17,000 pixels a side at
+// 100 dots per inch.
+constexpr const char* kGiantPages = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles><style:page-layout style:name="giant"><style:page-layout-properties fo:page-width="441cm" fo:page-height="441cm"/></style:page-layout>
+<style:style style:name="next" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style></office:automatic-styles>
+<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="giant"/></office:master-styles>
+<office:body><office:text><text:p>one</text:p><text:p text:style-name="next">two</text:p><text:p text:style-name="next">three</text:p></office:text></office:body></office:document>
+)";
+
+// The most this process has held (its peak resident size).
+std::uint64_t PeakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
 class OfficeConvertTest : public ConvertHarness {
 protected:
     static void SetUpTestSuite()
@@ -46,10 +73,11 @@ protected:
         TestFolder::Write(*s_fixtures / "letter.txt", text);
         TestFolder::Write(*s_fixtures / "book.fods", kSheets);
         TestFolder::Write(*s_fixtures / "talk.fodp", Slides());
+        TestFolder::Write(*s_fixtures / "giant.fodt", kGiantPages);
         // One start per target format, all three at once.
         std::vector<std::thread> runs;
         const std::pair<const char*, const char*> jobs[] = {
-            {"letter.txt", "docx"}, {"book.fods", "xlsx"}, {"talk.fodp", "pptx"}};
+            {"letter.txt", "docx"}, {"book.fods", "xlsx"}, {"talk.fodp", "pptx"}, {"giant.fodt", "docx"}};
         for (const auto& job : jobs)
             runs.emplace_back([job] {
                 const auto [from, target] = job;
@@ -119,6 +147,25 @@ TEST_F(OfficeConvertTest, PptxSlidesBecomePages)
     // The slide images were moved, not left beside the pages.
     for (const auto& e : fs::directory_iterator(Work()))
         EXPECT_EQ(e.path().filename().string().rfind("Slide", 0), std::string::npos) << e.path();
+}
+
+// A document of giant pages: LibreOffice's PDF is drawn by the bounded renderer at the
+// pixel cap, as any PDF is, never in this process; every page arrives, scaled down.
+TEST_F(OfficeConvertTest, GiantPagesAreDrawnAtThePixelCapOutsideTheBoard)
+{
+    ASSERT_TRUE(fs::exists(Fixture("giant.docx")));
+    const std::uint64_t peakBefore = PeakResidentBytes();
+    const Outcome out = Convert(Fixture("giant.docx"));
+    EXPECT_EQ(out.result, IDOK);
+    EXPECT_TRUE(out.boxes.empty()) << Utf8(out.boxes.front().text);
+    ASSERT_EQ(out.pages.size(), 3u);
+    for (const std::wstring& page : out.pages) {
+        const QSize size = QImageReader(QString::fromStdString(Utf8(page))).size();
+        EXPECT_LE(qint64(size.width()) * size.height(), kPdfToImageMaxPagePixels) << Utf8(page);
+        EXPECT_GT(size.width(), 4000) << Utf8(page);
+    }
+    EXPECT_FALSE(LibraryMapped("poppler")) << "the document's PDF was drawn in this process";
+    EXPECT_LT(PeakResidentBytes(), peakBefore + (std::uint64_t{1} << 30));
 }
 
 TEST_F(OfficeConvertTest, CorruptDocxFailsWithTextAndNoPages)

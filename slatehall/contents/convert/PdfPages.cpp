@@ -1,0 +1,201 @@
+// PDF pages through the kit's renderer program (see PdfPages.h).
+#include "slatehall/contents/convert/PdfPages.h"
+
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "kits/docrender/BoundedRun.h"
+#include "kits/pdf2image/RenderProgram.h"
+#include "kits/pdf2image/pdf2image.h"
+#include "platform/Format.h"
+#include "platform/Module.h"
+#include "platform/SpecialFolders.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the page files of one conversion may take at most: about ninety pages at the
+// pixel cap, thousands of ordinary ones.
+constexpr std::uint64_t kConversionBytes = std::uint64_t{2} << 30;
+
+// The first few KB of a file that a child wrote; empty when there is none.
+std::string ReadReport(const fs::path& file)
+{
+    constexpr std::size_t kMostBytes = 4096;
+    std::ifstream in(file, std::ios::binary);
+    std::string text(kMostBytes, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return text;
+}
+
+// A folder made for this run alone inside `parent`; empty when none can be made.
+std::string OwnFolder(const std::wstring& parent)
+{
+    static std::atomic<unsigned> counter{0};
+    const fs::path base = platform::ToUtf8(parent);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path folder =
+            base / platform::FormatA("pdfpages-%d-%u", static_cast<int>(::getpid()), counter.fetch_add(1));
+        std::error_code ec;
+        if (fs::create_directory(folder, ec))
+            return folder.string();
+        if (ec)
+            return {};
+    }
+    return {};
+}
+
+struct RenderRun {
+    docrender::RunEnd end;
+    pdf2image::RenderReport report;
+};
+
+// The renderer on `input`, bounded in memory, processor time, wall time (until the
+// deadline) and output, killed at once when the conversion is given up.
+RenderRun Render(const std::string& input, const std::string& output, const CPdfPages::Request& request,
+                 std::uint64_t limit)
+{
+    RenderRun run;
+    const std::string reportFile = output + ".report";
+    docrender::RunBounds bounds;
+    bounds.timeout = std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                request.deadline - std::chrono::steady_clock::now()));
+    bounds.cancelled = request.cancelled;
+    bounds.addressSpaceBytes = pdf2image::kRenderAddressSpaceBytes;
+    // Processor time as if every page thread ran the whole time: a backstop for a
+    // renderer whose parent is gone; the wall-clock deadline comes first.
+    bounds.cpuSeconds = static_cast<unsigned>(
+        (std::chrono::duration_cast<std::chrono::seconds>(bounds.timeout).count() + 1) * kPdfToImagePagesAtOnce);
+    // No one file can take more than all of them may.
+    bounds.fileBytes = limit;
+    bounds.outputFile = reportFile;
+    std::vector<std::string> args{platform::ProgramFolder() + "/" + pdf2image::kRenderProgram, input, output,
+                                  std::to_string(limit), std::to_string(request.quality)};
+    if (request.mostPages > 0)
+        args.push_back(std::to_string(request.mostPages));
+    run.end = docrender::RunBounded(args, bounds);
+    run.report = pdf2image::ParseRenderReport(ReadReport(reportFile));
+    std::error_code ec;
+    fs::remove(reportFile, ec);
+    return run;
+}
+
+}  // namespace
+
+CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent))
+{
+    if (m_folder.empty())
+        return;
+    limitBytes = ConversionOutputLimit(platform::FromUtf8(m_folder));
+    if (limitBytes == 0) {
+        end = End::OverLimit;
+        return;
+    }
+    const std::string output = m_folder + "/page.jpg";
+    std::string input = platform::ToUtf8(request.pdf);
+    RenderRun run = Render(input, output, request, limitBytes);
+    // A file the renderer could not read under its own name is tried once more as a copy
+    // with a plain one.
+    if (run.end.ended && WIFEXITED(run.end.status) && run.report.pages < 1 && run.report.loadError == 0) {
+        std::error_code ec;
+        const std::string copy = m_folder + "/source.pdf";
+        if (fs::copy_file(input, copy, ec)) {
+            input = copy;
+            run = Render(input, output, request, limitBytes);
+        }
+    }
+    if (!run.end.started || run.report.loadError != 0) {
+        end = End::NoRenderer;
+        error = run.report.loadError ? run.report.loadError : run.end.startError ? run.end.startError : ENOENT;
+        subject = platform::FromUtf8(run.report.loadError
+                                         ? platform::ProgramFolder() + "/" + platform::Module::FileName("pdf2image")
+                                         : platform::ProgramFolder() + "/" + pdf2image::kRenderProgram);
+        return;
+    }
+    if (run.report.overLimit) {
+        end = End::OverLimit;
+        return;
+    }
+    // Killed at its limits, on the deadline or on cancel, or crashed: nothing of it is kept.
+    if (!run.end.ended || !WIFEXITED(run.end.status) || run.report.written < 0 || run.report.pages < 1)
+        return;
+    end = End::Drawn;
+    pageCount = run.report.pages;
+    const int asked = request.mostPages > 0 ? std::min(request.mostPages, pageCount) : pageCount;
+    const int drawn = std::min(asked, pdf2image::kRenderMostPages);
+    const fs::path title = fs::path(output).stem();
+    for (int n = 1; n <= drawn; ++n) {
+        const fs::path file = fs::path(m_folder) / platform::FormatA("%s%04d.jpg", title.c_str(), n);
+        std::error_code ec;
+        if (fs::is_regular_file(file, ec)) {
+            files.push_back(platform::FromUtf8(file.string()));
+        } else {
+            files.emplace_back();
+            leftOut.push_back(n);
+        }
+    }
+    for (int n = drawn + 1; n <= asked; ++n)
+        leftOut.push_back(n);
+}
+
+CPdfPages::~CPdfPages()
+{
+    if (m_folder.empty())
+        return;
+    std::error_code ec;
+    fs::remove_all(m_folder, ec);
+}
+
+bool CPdfPages::MovePage(std::size_t index, const std::wstring& to)
+{
+    if (index >= files.size() || files[index].empty())
+        return false;
+    std::error_code ec;
+    fs::rename(platform::ToUtf8(files[index]), platform::ToUtf8(to), ec);
+    if (ec)
+        return false;
+    files[index].clear();
+    return true;
+}
+
+std::uint64_t ConversionOutputLimit(const std::wstring& folder)
+{
+    if (const char* v = std::getenv("VARSK_PDF_OUTPUT_BYTES"); v && *v)
+        return std::strtoull(v, nullptr, 10);
+    struct statvfs disk{};
+    if (::statvfs(platform::ToUtf8(folder).c_str(), &disk) != 0)
+        return kConversionBytes;
+    const std::uint64_t available = std::uint64_t(disk.f_bavail) * disk.f_frsize;
+    return std::min(kConversionBytes, available / 2);
+}
+
+std::wstring PageNumbersText(const std::vector<int>& numbers)
+{
+    constexpr int kRunsShown = 20;
+    std::wstring text;
+    int runs = 0;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
+            ++j;
+        if (++runs > kRunsShown) {
+            text += L", ...";
+            break;
+        }
+        text += (text.empty() ? L"" : L", ") + std::to_wstring(numbers[i]);
+        if (j > i)
+            text += L"-" + std::to_wstring(numbers[j]);
+        i = j + 1;
+    }
+    return text;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// PDF pages for the board's converters, drawn only by the kit's renderer program
+// (kits/pdf2image/RenderProgram.h) in a process of its own: bounded in memory,
+// processor time, wall time and the disk its page files take, and killed at once when
+// the conversion is given up. A PDF from anyone is never drawn in the board's process.
+//
+// Each run writes into a folder of its own, made for it inside the folder it is given
+// and removed, with whatever is still in it, when the run object goes: a run leaves no
+// page file behind but those its caller moved out, and never touches a file it did not
+// make.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CPdfPages {
+public:
+    enum class End {
+        Drawn,       // the renderer ended by itself: `files` and `leftOut` hold the pages
+        Refused,     // unreadable, past its memory or time, cancelled, or crashed: no pages
+        OverLimit,   // the page files reached `limitBytes`: no pages
+        NoRenderer,  // the renderer could not be started or could not load its library
+    };
+    struct Request {
+        std::wstring pdf;
+        std::wstring parent;  // where the run's own folder is made
+        std::chrono::steady_clock::time_point deadline;
+        std::function<bool()> cancelled;
+        int quality = 100;    // JPEG quality
+        int mostPages = 0;    // only the first pages (the others are not left out); 0: all
+    };
+
+    explicit CPdfPages(const Request& request);
+    ~CPdfPages();
+    CPdfPages(const CPdfPages&) = delete;
+    CPdfPages& operator=(const CPdfPages&) = delete;
+
+    // Moves page `index`'s file (from 0) to `to`; false when it was left out or cannot
+    // be moved.
+    bool MovePage(std::size_t index, const std::wstring& to);
+
+    End end = End::Refused;
+    int pageCount = 0;                // the document's pages
+    std::vector<std::wstring> files;  // one per page drawn or asked for, from the first; empty: left out
+    std::vector<int> leftOut;         // numbers (from 1) of the pages not drawn, those past the last file included
+    std::uint64_t limitBytes = 0;     // what the page files could take
+    int error = 0;                    // NoRenderer: the system's error number,
+    std::wstring subject;             // and the file that could not be run or loaded
+
+private:
+    std::string m_folder;  // the run's own folder; empty when none could be made
+};
+
+// The bytes the page files of one conversion in `folder` may take: a fixed share, never
+// more than half the space left on that disk, so a conversion never fills the disk that
+// holds the person's files. VARSK_PDF_OUTPUT_BYTES sets it (the tests' seam).
+std::uint64_t ConversionOutputLimit(const std::wstring& folder);
+
+// Page numbers as a person reads them: runs of numbers as ranges, the first twenty runs
+// ("3, 7-9, 10000-12000"; ", ..." after the twentieth).
+std::wstring PageNumbersText(const std::vector<int>& numbers);
