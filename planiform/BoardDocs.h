@@ -81,8 +81,10 @@ inline constexpr int kMaxGgbElements = ggbrules::kElements;
 // CRC; no construction (geogebra.xml), or one that is not UTF-8, declares a document
 // type or entities (geometry documents carry none, and entities expand without bound in
 // a parser), is not a well-formed GeoGebra document, holds more than kMaxGgbElements
-// elements, or holds an expression or command input that is not data (numbers, names,
-// arithmetic, or one quoted text). Nothing of the document is ever run.
+// elements or as many commands, more tags or attributes (in all or on one tag) or a
+// longer run of combining marks than the rules allow, or holds an expression or command
+// input that is not data (numbers, names, arithmetic, or one quoted text). Nothing of
+// the document is ever run.
 bool GgbArchiveWithinLimits(const QByteArray& bytes);
 // Whether the text is the standard base64 of a document within the limits above: what
 // the page gives back of a document, and all a content file may hold.

@@ -39,6 +39,12 @@
   // longer to draw than a person waits, on every path. Geometry documents declare no
   // document type, and entities expand without bound inside a parser, so a construction
   // that declares them never reaches one. Every expression and command input is data.
+  // Commands count against the element bound as well (each draws its shape with its
+  // element), and the tags and their attributes are counted in the text before it is
+  // parsed: a parser compares a tag's attributes with each other, at the cost of their
+  // square. A long run of combining marks is one character that takes long to lay out.
+  // The view is kept within what a screen shows: the board draws its grid and axes line
+  // by line across it.
   var RULES = global.GgbRules;
   var ENTRY_LIMIT = RULES.entryBytes;
   var TOTAL_LIMIT = RULES.totalBytes;
@@ -55,6 +61,12 @@
   var ELEMENT_TAG = new RegExp(RULES.elementTag, "g");
   var DECLARATION = new RegExp(RULES.declaration, "i");
   var DATA_EXPRESSION = new RegExp(RULES.expression);
+  var COMMAND_TAG = new RegExp(RULES.commandTag, "g");
+  var MAX_TAGS = RULES.tags;
+  var MAX_ATTRIBUTES = RULES.attributes;
+  var MAX_TAG_ATTRIBUTES = RULES.tagAttributes;
+  // Combining marks and joiners, one more than a run may hold.
+  var MARK_RUN = new RegExp("[\\p{M}\\u200C\\u200D]{" + (RULES.textMarks + 1) + "}", "u");
 
   // A document the page cannot edit (it may still be shown read-only).
   function Unsupported(reason) {
@@ -380,7 +392,23 @@
     return { items: items, labels: labels };
   }
 
+  function within(value, low, high) {
+    return Math.min(high, Math.max(low, value));
+  }
+
+  // The document's view, brought within the bounds of the rules: the origin at most
+  // viewOrigin pixels from the corner, a unit between viewMinScale and viewMaxScale
+  // pixels.
   function readView(root) {
+    var view = readViewAsWritten(root);
+    view.xZero = within(view.xZero, -RULES.viewOrigin, RULES.viewOrigin);
+    view.yZero = within(view.yZero, -RULES.viewOrigin, RULES.viewOrigin);
+    view.scale = within(view.scale, RULES.viewMinScale, RULES.viewMaxScale);
+    view.yScale = within(view.yScale, RULES.viewMinScale, RULES.viewMaxScale);
+    return view;
+  }
+
+  function readViewAsWritten(root) {
     var view = { xZero: 400, yZero: 300, scale: 50, yScale: 50, axes: false, grid: false };
     var euclidian = firstChild(root, "euclidianView");
     var system = euclidian && firstChild(euclidian, "coordSystem");
@@ -510,7 +538,7 @@
   };
 
   GgbDocument.prototype.addText = function (text, x, y, label) {
-    if (!text) return null;
+    if (!text || !textWithinMarks(String(text))) return null;
     var item = this.add({ text: String(text), x: round(x), y: round(y) }, label, "text");
     if (!item) return null;
     item.element = this.node("element", { type: "text", label: item.label }, this.looks([0, 0, 0], [
@@ -576,15 +604,67 @@
         if (!DATA_EXPRESSION.test(inputs[n].attributes[a].value)) throw new Refused("command input not data");
   }
 
+  // Whether no run of combining marks in the text is longer than the rules allow.
+  function textWithinMarks(text) {
+    return !MARK_RUN.test(text);
+  }
+
+  function countTags(pattern, text) {
+    pattern.lastIndex = 0;
+    for (var count = 0; pattern.exec(text);) if (++count > MAX_ELEMENTS) throw new TooMany();
+  }
+
+  // Counts the tags of the text and the attributes of each (the "=" outside quotes
+  // between a tag's "<" and its ">"), skipping comments, CDATA sections and processing
+  // instructions; Refused past the bounds. In a well-formed document these are exactly
+  // its start tags and their attributes, and the count costs one pass over the text.
+  function checkTags(text) {
+    var tags = 0;
+    var attributes = 0;
+    var at = text.indexOf("<");
+    while (at >= 0) {
+      var skipTo = text.startsWith("<!--", at) ? "-->" : text.startsWith("<![CDATA[", at) ? "]]>"
+                 : text.startsWith("<?", at) ? "?>" : null;
+      var end;
+      if (skipTo) {
+        end = text.indexOf(skipTo, at + 2);
+        if (end < 0) return;
+        end += skipTo.length - 1;
+      } else {
+        var own = 0;
+        var quote = "";
+        for (end = at + 1; end < text.length; end++) {
+          var c = text[end];
+          if (quote) {
+            if (c === quote) quote = "";
+          } else if (c === '"' || c === "'") {
+            quote = c;
+          } else if (c === "=") {
+            own++;
+          } else if (c === ">") {
+            break;
+          }
+        }
+        if (++tags > MAX_TAGS) throw new Refused("more than " + MAX_TAGS + " tags");
+        attributes += own;
+        if (own > MAX_TAG_ATTRIBUTES || attributes > MAX_ATTRIBUTES) throw new Refused("too many attributes");
+      }
+      at = text.indexOf("<", end + 1);
+    }
+  }
+
   // The parsed construction text, or Refused: one that declares a document type or
-  // entities, that is no GeoGebra document, that holds more elements than the page
-  // draws, or whose expressions are not data.
+  // entities, that is no GeoGebra document, that holds more elements or commands than
+  // the page draws, more tags or attributes than the rules allow or a longer run of
+  // combining marks, or whose expressions are not data.
   function parseConstructionText(text) {
     if (DECLARATION.test(text)) throw new Refused("document type declared");
-    // The elements are counted in the text, before it is parsed: a document far past the
-    // bound costs no parse.
-    ELEMENT_TAG.lastIndex = 0;
-    for (var count = 0; ELEMENT_TAG.exec(text);) if (++count > MAX_ELEMENTS) throw new TooMany();
+    // The elements and commands are counted in the text, before it is parsed: a
+    // document far past the bound costs no parse.
+    countTags(ELEMENT_TAG, text);
+    countTags(COMMAND_TAG, text);
+    checkTags(text);
+    if (!textWithinMarks(text)) throw new Refused("a run of combining marks");
     var xml = new DOMParser().parseFromString(text, "application/xml");
     var root = xml.documentElement;
     if (!root || root.tagName !== "geogebra" || xml.getElementsByTagName("parsererror").length)
@@ -676,8 +756,9 @@
   // What a document the page cannot edit is drawn with, read from its elements as data
   // in one pass: every point element with a fixed place is drawn there (also a point a
   // command made: its place is written beside it), the shapes of the commands above
-  // between the points drawn before them, and a text literal at its place. Each shape
-  // carries its element (for its colour and whether it is shown); nothing else is drawn.
+  // between the points drawn before them, each with its element, and a text literal at
+  // its place. Each shape carries its element (for its colour and whether it is shown);
+  // nothing else is drawn.
   function readDrawing(xml) {
     var shapes = [];
     var construction = firstChild(xml.documentElement, "construction");
@@ -696,14 +777,15 @@
         if (!shape) return;
         var outputs = outputsOf(node);
         shape.label = outputs.length && LABEL.test(outputs[0]) ? outputs[0] : null;
+        // The shape is drawn with its element: what is drawn stays within the element bound.
         if (shape.label) byOutput[shape.label] = shape;
         // A polygon draws its sides itself.
         if (shape.kind === "polygon") outputs.slice(1).forEach(function (side) { sides[side] = true; });
-        shapes.push(shape);
       } else if (node.tagName === "element") {
         var type = node.getAttribute("type");
         if (label && byOutput[label]) {
           byOutput[label].element = node;
+          shapes.push(byOutput[label]);
           delete byOutput[label];
         } else if (label && sides[label]) {
           delete sides[label];
@@ -743,6 +825,7 @@
     open: open,
     fromXml: fromXml,
     maxElements: MAX_ELEMENTS,
+    textWithinMarks: textWithinMarks,
     readArchive: readArchive,
     storeArchive: storeArchive,
     base64ToBytes: base64ToBytes,

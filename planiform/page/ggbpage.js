@@ -77,6 +77,16 @@
             (width - view.xZero) / view.scale, -(height - view.yZero) / view.yScale];
   }
 
+  // Grid lines stay at least this many pixels apart: the grid's step is a unit, or the
+  // smallest of 2, 5, 10, 20, ... units that keeps them so.
+  var GRID_PIXELS = 10;
+
+  function gridStep(scale) {
+    var step = 1;
+    for (var n = 0; step * scale < GRID_PIXELS; n++) step *= n % 3 === 1 ? 2.5 : 2;
+    return step;
+  }
+
   function makeBoard(shown) {
     if (board) JXG.JSXGraph.freeBoard(board);
     shapes = {};
@@ -89,7 +99,7 @@
       unitY: view.yScale,
       keepaspectratio: false,
       axis: view.axes,
-      grid: view.grid,
+      grid: view.grid ? { gridX: gridStep(view.scale), gridY: gridStep(view.yScale) } : false,
       showCopyright: false,
       showNavigation: false,
       // The page fits the board to its box itself (fitBoard): JSXGraph's own fitting
@@ -328,6 +338,10 @@
     if (entry.style.display !== "block") return;
     entry.style.display = "none";
     if (!keep || !entry.value || !current) return;
+    if (!GgbDocument.textWithinMarks(entry.value)) {
+      note("A letter of this text carries more than " + GgbRules.textMarks + " marks.");
+      return;
+    }
     var item = current.addText(entry.value, Number(entry.dataset.x), Number(entry.dataset.y));
     if (item) {
       draw(item);
@@ -358,7 +372,10 @@
       item = m[1].toLowerCase() === "segment" ? current.addSegment(m[2], m[3], label) : current.addCircle(m[2], m[3], label);
       if (!item) return "Name two different points.";
     } else if ((m = TEXT_FORM.exec(body))) {
-      item = current.addText(m[1].replace(/\\(.)/g, "$1"), Number(m[2]), Number(m[3]), label);
+      var text = m[1].replace(/\\(.)/g, "$1");
+      if (!GgbDocument.textWithinMarks(text))
+        return "A letter of this text carries more than " + GgbRules.textMarks + " marks.";
+      item = current.addText(text, Number(m[2]), Number(m[3]), label);
       if (!item) return "Give the text.";
     } else {
       return "Use (x, y), Segment(A, B), Circle(A, B) or Text(\"...\", (x, y)).";

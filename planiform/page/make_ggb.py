@@ -55,7 +55,8 @@ def make_rules(out_js, out_h, source):
         f.write('window.GgbRules = Object.freeze(%s);\n' % json.dumps(rules, sort_keys=True))
     names = {'fileBytes': 'kFileBytes', 'entryBytes': 'kEntryBytes', 'totalBytes': 'kTotalBytes',
              'packingRatio': 'kPackingRatio', 'inflatedBytes': 'kInflatedBytes', 'entries': 'kEntries',
-             'elements': 'kElements'}
+             'elements': 'kElements', 'tags': 'kTags', 'attributes': 'kAttributes',
+             'tagAttributes': 'kTagAttributes', 'textMarks': 'kTextMarks'}
     lines = ['#pragma once', '// Made by planiform/page/make_ggb.py from %s.' % source.rsplit('/', 1)[-1],
              '#include <array>', '', 'namespace ggbrules {', '']
     for key, name in names.items():
@@ -64,6 +65,7 @@ def make_rules(out_js, out_h, source):
     entries = ', '.join(cpp_string(e) for e in rules['readEntries'])
     lines.append('inline constexpr std::array<const char*, %d> kReadEntries{%s};' % (len(rules['readEntries']), entries))
     lines.append('inline constexpr const char kElementTag[] = %s;' % cpp_string(rules['elementTag']))
+    lines.append('inline constexpr const char kCommandTag[] = %s;' % cpp_string(rules['commandTag']))
     lines.append('// Case-insensitive.')
     lines.append('inline constexpr const char kDeclaration[] = %s;' % cpp_string(rules['declaration']))
     lines.append('inline constexpr const char kExpression[] = %s;' % cpp_string(rules['expression']))
