@@ -7,6 +7,7 @@
 
 #include "planiform/BoardDocs.h"
 #include "planiform/GGBHtmlViewerDlg.h"
+#include "planiform/GgbDocumentChecker.h"
 #include "planiform/GgbEmptyDocument.h"
 #include "planiform/PlaniformMngr.h"
 #include "planiform/PlaniformModule.h"
@@ -57,7 +58,8 @@ constexpr MenuItem kDocumentItems[] = {
 
 }  // namespace
 
-CGGBViewerDlg::CGGBViewerDlg(QWidget* host) : CCommonPopup(kTemplateId, host), m_host(host)
+CGGBViewerDlg::CGGBViewerDlg(QWidget* host)
+    : CCommonPopup(kTemplateId, host), m_host(host), m_checker(std::make_unique<CGgbDocumentChecker>())
 {
     m_frameSkin = kGgbPopupSkin;
     // The viewer lies over its host: its title band does not move it.
@@ -114,6 +116,8 @@ BOOL CGGBViewerDlg::OnInitDialog()
 void CGGBViewerDlg::OnDestroy()
 {
     platform::KillTimer(GetSafeHwnd(), kReadyTimer);
+    // What the page shared last is stored before the viewer goes.
+    m_checker->Finish();
     delete m_pageHost;
     m_pageHost = nullptr;
     DestroyControls();
@@ -332,8 +336,11 @@ void CGGBViewerDlg::SaveCurrentDocument()
     if (!IsGgbDocumentText(state))
         return;
     stGGB_USER* user = Planiform().users.FindUserBoard(m_userId, m_boardName);
-    if (stGGB_DOC* doc = user ? FindBoardDoc(title, user->documents) : nullptr)
+    if (stGGB_DOC* doc = user ? FindBoardDoc(title, user->documents) : nullptr) {
+        // The shares still being checked hold older states of this document.
+        m_checker->Forget();
         WriteBoardDocContent(*doc, state);
+    }
 }
 
 void CGGBViewerDlg::StoreShareValue(const std::wstring& text)
@@ -343,14 +350,19 @@ void CGGBViewerDlg::StoreShareValue(const std::wstring& text)
     // user's own.
     const bool discussion = Planiform().discussionMode;
     const std::wstring& title = discussion ? m_discussionTitle : m_title;
-    // The share hands on whatever "ggbvalue" holds: only a document the program would
-    // open replaces the stored one.
-    if (!m_shownIsStored || title.empty() || !IsGgbDocumentText(text))
+    if (!m_shownIsStored || title.empty())
         return;
-    stGGB_USER* user = discussion ? Planiform().users.FindUserBoard(m_discussionUserId, m_discussionBoardName)
-                                  : Planiform().users.FindUserBoard(m_userId, m_boardName);
-    if (stGGB_DOC* doc = user ? FindBoardDoc(title, user->documents) : nullptr)
-        WriteBoardDocContent(*doc, text);
+    // The share hands on whatever "ggbvalue" holds: only a document the program would
+    // open replaces the stored one. It is checked off the interface thread, and the
+    // shares are stored in the order they came, each into the document shown when it
+    // came.
+    const std::wstring userId = discussion ? m_discussionUserId : m_userId;
+    const std::wstring boardName = discussion ? m_discussionBoardName : m_boardName;
+    m_checker->Check(text, [userId, boardName, title = title, text](bool document) {
+        stGGB_USER* user = document ? Planiform().users.FindUserBoard(userId, boardName) : nullptr;
+        if (stGGB_DOC* doc = user ? FindBoardDoc(title, user->documents) : nullptr)
+            WriteBoardDocContent(*doc, text);
+    });
 }
 
 void CGGBViewerDlg::FillBoardCombo()

@@ -19,6 +19,7 @@
 #include "uikit/CommonPopup.h"
 
 class CGGBHtmlViewerDlg;
+class CGgbDocumentChecker;
 struct stGGB_USER;
 
 class CGGBViewerDlg : public CCommonPopup, public CGGBViewerControl {
@@ -59,7 +60,8 @@ public:
     void SetDiscussionMode();
     // Writes the page's state into the shown document (normal mode only).
     void SaveCurrentDocument();
-    // Writes a base64 text into the shown document's content file.
+    // Writes a base64 text into the shown document's content file once it is found to
+    // be a document (checked off the interface thread).
     void StoreShareValue(const std::wstring& text);
     void FillBoardCombo();
     void UpdateTitle();
@@ -107,6 +109,7 @@ private:
 
     QWidget* m_host;
     CGGBHtmlViewerDlg* m_pageHost = nullptr;
+    std::unique_ptr<CGgbDocumentChecker> m_checker;
     std::wstring m_userId;
     std::wstring m_boardName;
     std::wstring m_title;
