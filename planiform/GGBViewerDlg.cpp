@@ -7,7 +7,7 @@
 
 #include "planiform/BoardDocs.h"
 #include "planiform/GGBHtmlViewerDlg.h"
-#include "planiform/GgbDocumentChecker.h"
+#include "planiform/GgbShareStore.h"
 #include "planiform/GgbEmptyDocument.h"
 #include "planiform/PlaniformMngr.h"
 #include "planiform/PlaniformModule.h"
@@ -59,7 +59,7 @@ constexpr MenuItem kDocumentItems[] = {
 }  // namespace
 
 CGGBViewerDlg::CGGBViewerDlg(QWidget* host)
-    : CCommonPopup(kTemplateId, host), m_host(host), m_checker(std::make_unique<CGgbDocumentChecker>())
+    : CCommonPopup(kTemplateId, host), m_host(host), m_shares(std::make_unique<CGgbShareStore>())
 {
     m_frameSkin = kGgbPopupSkin;
     // The viewer lies over its host: its title band does not move it.
@@ -117,7 +117,7 @@ void CGGBViewerDlg::OnDestroy()
 {
     platform::KillTimer(GetSafeHwnd(), kReadyTimer);
     // What the page shared last is stored before the viewer goes.
-    m_checker->Finish();
+    m_shares->Finish();
     delete m_pageHost;
     m_pageHost = nullptr;
     DestroyControls();
@@ -338,7 +338,7 @@ void CGGBViewerDlg::SaveCurrentDocument()
     stGGB_USER* user = Planiform().users.FindUserBoard(m_userId, m_boardName);
     if (stGGB_DOC* doc = user ? FindBoardDoc(title, user->documents) : nullptr) {
         // The shares still being checked hold older states of this document.
-        m_checker->Forget();
+        m_shares->Forget();
         WriteBoardDocContent(*doc, state);
     }
 }
@@ -353,16 +353,12 @@ void CGGBViewerDlg::StoreShareValue(const std::wstring& text)
     if (!m_shownIsStored || title.empty())
         return;
     // The share hands on whatever "ggbvalue" holds: only a document the program would
-    // open replaces the stored one. It is checked off the interface thread, and the
-    // shares are stored in the order they came, each into the document shown when it
-    // came.
-    const std::wstring userId = discussion ? m_discussionUserId : m_userId;
-    const std::wstring boardName = discussion ? m_discussionBoardName : m_boardName;
-    m_checker->Check(text, [userId, boardName, title = title, text](bool document) {
-        stGGB_USER* user = document ? Planiform().users.FindUserBoard(userId, boardName) : nullptr;
-        if (stGGB_DOC* doc = user ? FindBoardDoc(title, user->documents) : nullptr)
-            WriteBoardDocContent(*doc, text);
-    });
+    // open replaces the stored one. It is checked and stored off the interface thread,
+    // in the order the shares came, each into the document shown when it came.
+    stGGB_USER* user = discussion ? Planiform().users.FindUserBoard(m_discussionUserId, m_discussionBoardName)
+                                  : Planiform().users.FindUserBoard(m_userId, m_boardName);
+    if (stGGB_DOC* doc = user ? FindBoardDoc(title, user->documents) : nullptr)
+        m_shares->Store(text, *doc);
 }
 
 void CGGBViewerDlg::FillBoardCombo()

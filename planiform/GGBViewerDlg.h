@@ -19,7 +19,7 @@
 #include "uikit/CommonPopup.h"
 
 class CGGBHtmlViewerDlg;
-class CGgbDocumentChecker;
+class CGgbShareStore;
 struct stGGB_USER;
 
 class CGGBViewerDlg : public CCommonPopup, public CGGBViewerControl {
@@ -61,7 +61,7 @@ public:
     // Writes the page's state into the shown document (normal mode only).
     void SaveCurrentDocument();
     // Writes a base64 text into the shown document's content file once it is found to
-    // be a document (checked off the interface thread).
+    // be a document (checked and written off the interface thread).
     void StoreShareValue(const std::wstring& text);
     void FillBoardCombo();
     void UpdateTitle();
@@ -75,6 +75,8 @@ public:
     std::unique_ptr<QMenu> MakeMenu(int popup);
 
     CGGBHtmlViewerDlg* PageHost() const { return m_pageHost; }
+    // Checks and stores the documents the page shares.
+    CGgbShareStore& Shares() const { return *m_shares; }
     // The user whose document is on the page (the discussion user in discussion mode).
     const std::wstring& ShownUserId() const;
     const std::wstring& ShownTitle() const;
@@ -109,7 +111,7 @@ private:
 
     QWidget* m_host;
     CGGBHtmlViewerDlg* m_pageHost = nullptr;
-    std::unique_ptr<CGgbDocumentChecker> m_checker;
+    std::unique_ptr<CGgbShareStore> m_shares;
     std::wstring m_userId;
     std::wstring m_boardName;
     std::wstring m_title;
