@@ -223,6 +223,8 @@ bool ConstructionAcceptable(const QByteArray& bytes)
         return false;
     QXmlStreamReader reader(text);
     bool root = true;
+    // The characters of all expressions together, the texts the page lays out among them.
+    long long textChars = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
@@ -233,9 +235,12 @@ bool ConstructionAcceptable(const QByteArray& bytes)
         if (root && name != QLatin1String("geogebra"))
             return false;
         root = false;
-        if (name == QLatin1String("expression") &&
-            !MatchesWhole(data, reader.attributes().value(QLatin1String("exp")).toString()))
-            return false;
+        if (name == QLatin1String("expression")) {
+            const QString value = reader.attributes().value(QLatin1String("exp")).toString();
+            textChars += value.size();
+            if (!MatchesWhole(data, value) || textChars > ggbrules::kTextChars)
+                return false;
+        }
         if (name == QLatin1String("input"))
             for (const QXmlStreamAttribute& attribute : reader.attributes())
                 if (!MatchesWhole(data, attribute.value().toString()))

@@ -82,8 +82,8 @@ inline constexpr int kMaxGgbElements = ggbrules::kElements;
 // type or entities (geometry documents carry none, and entities expand without bound in
 // a parser), is not a well-formed GeoGebra document, holds more than kMaxGgbElements
 // elements or as many commands, more tags or attributes (in all or on one tag) or a
-// longer run of combining marks than the rules allow, or holds an expression or command
-// input that is not data (numbers, names, arithmetic, or one quoted text). Nothing of
+// longer run of combining marks or more characters of expressions than the rules
+// allow, or holds an expression or command input that is not data (numbers, names, arithmetic, or one quoted text). Nothing of
 // the document is ever run.
 bool GgbArchiveWithinLimits(const QByteArray& bytes);
 // Whether the text is the standard base64 of a document within the limits above: what

@@ -42,7 +42,9 @@
   // Commands count against the element bound as well (each draws its shape with its
   // element), and the tags and their attributes are counted in the text before it is
   // parsed: a parser compares a tag's attributes with each other, at the cost of their
-  // square. A long run of combining marks is one character that takes long to lay out.
+  // square. A long run of combining marks is one character that takes long to lay out,
+  // and every character of a text costs its layout: the expressions of a document, its
+  // texts among them, hold at most `textChars` characters together.
   // The view is kept within what a screen shows: the board draws its grid and axes line
   // by line across it.
   var RULES = global.GgbRules;
@@ -65,6 +67,7 @@
   var MAX_TAGS = RULES.tags;
   var MAX_ATTRIBUTES = RULES.attributes;
   var MAX_TAG_ATTRIBUTES = RULES.tagAttributes;
+  var MAX_TEXT_CHARS = RULES.textChars;
   // Combining marks and joiners, one more than a run may hold.
   var MARK_RUN = new RegExp("[\\p{M}\\u200C\\u200D]{" + (RULES.textMarks + 1) + "}", "u");
 
@@ -537,8 +540,15 @@
     return this.addCurve("circle", center, through, label);
   };
 
+  // Whether a text fits beside the document's texts (its only expressions).
+  GgbDocument.prototype.textFitsBeside = function (text) {
+    var chars = escapeLiteral(String(text)).length;
+    this.items.forEach(function (item) { if (item.kind === "text") chars += escapeLiteral(item.text).length; });
+    return chars <= MAX_TEXT_CHARS && textWithinMarks(String(text));
+  };
+
   GgbDocument.prototype.addText = function (text, x, y, label) {
-    if (!text || !textWithinMarks(String(text))) return null;
+    if (!text || !this.textFitsBeside(text)) return null;
     var item = this.add({ text: String(text), x: round(x), y: round(y) }, label, "text");
     if (!item) return null;
     item.element = this.node("element", { type: "text", label: item.label }, this.looks([0, 0, 0], [
@@ -596,8 +606,13 @@
   // anything else (a statement, an assignment, a stray quote) is no geometry document.
   function checkExpressions(xml) {
     var expressions = xml.getElementsByTagName("expression");
-    for (var i = 0; i < expressions.length; i++)
-      if (!DATA_EXPRESSION.test(expressions[i].getAttribute("exp") || "")) throw new Refused("expression not data");
+    var chars = 0;
+    for (var i = 0; i < expressions.length; i++) {
+      var value = expressions[i].getAttribute("exp") || "";
+      if (!DATA_EXPRESSION.test(value)) throw new Refused("expression not data");
+      chars += value.length;
+      if (chars > MAX_TEXT_CHARS) throw new Refused("more than " + MAX_TEXT_CHARS + " characters of texts");
+    }
     var inputs = xml.getElementsByTagName("input");
     for (var n = 0; n < inputs.length; n++)
       for (var a = 0; a < inputs[n].attributes.length; a++)

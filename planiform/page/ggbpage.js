@@ -342,6 +342,10 @@
       note("A letter of this text carries more than " + GgbRules.textMarks + " marks.");
       return;
     }
+    if (!current.textFitsBeside(entry.value)) {
+      note("The texts of a document hold at most " + GgbRules.textChars + " characters together.");
+      return;
+    }
     var item = current.addText(entry.value, Number(entry.dataset.x), Number(entry.dataset.y));
     if (item) {
       draw(item);
@@ -375,6 +379,8 @@
       var text = m[1].replace(/\\(.)/g, "$1");
       if (!GgbDocument.textWithinMarks(text))
         return "A letter of this text carries more than " + GgbRules.textMarks + " marks.";
+      if (!current.textFitsBeside(text))
+        return "The texts of a document hold at most " + GgbRules.textChars + " characters together.";
       item = current.addText(text, Number(m[2]), Number(m[3]), label);
       if (!item) return "Give the text.";
     } else {

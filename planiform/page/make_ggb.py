@@ -56,7 +56,7 @@ def make_rules(out_js, out_h, source):
     names = {'fileBytes': 'kFileBytes', 'entryBytes': 'kEntryBytes', 'totalBytes': 'kTotalBytes',
              'packingRatio': 'kPackingRatio', 'inflatedBytes': 'kInflatedBytes', 'entries': 'kEntries',
              'elements': 'kElements', 'tags': 'kTags', 'attributes': 'kAttributes',
-             'tagAttributes': 'kTagAttributes', 'textMarks': 'kTextMarks'}
+             'tagAttributes': 'kTagAttributes', 'textMarks': 'kTextMarks', 'textChars': 'kTextChars'}
     lines = ['#pragma once', '// Made by planiform/page/make_ggb.py from %s.' % source.rsplit('/', 1)[-1],
              '#include <array>', '', 'namespace ggbrules {', '']
     for key, name in names.items():

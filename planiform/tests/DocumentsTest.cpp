@@ -426,6 +426,8 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
         {"99 points with 990 attributes more each", document(pagetest::PointsWithAttributesXml(99, 990)), true},
         {"a text whose letter carries 8 marks", document(pagetest::TextsXml(pagetest::MarkedLetter(8), 1)), true},
         {"a text whose letter carries 9 marks", document(pagetest::TextsXml(pagetest::MarkedLetter(9), 1)), false},
+        {"20 texts of 5,000 characters with their quotes", document(pagetest::TextsXml(std::string(4998, 'x'), 20)), true},
+        {"20 texts of 5,001 characters with their quotes", document(pagetest::TextsXml(std::string(4999, 'x'), 20)), false},
         {"an entry of more than 4 MiB", Directory({{4 * mib, 4 * mib + 1}}), false},
         {"entries of more than 8 MiB together", Directory({{3 * mib, 3 * mib}, {3 * mib, 3 * mib}, {3 * mib, 3 * mib}}), false},
         {"an entry packed past what deflate can do", Directory({{64, 64 * 1101}}), false},

@@ -58,6 +58,16 @@ QVariant TimedSet(CGGBHtmlViewerDlg& host, const std::wstring& text,
                     wait);
 }
 
+// As TimedSet, until the page has laid out what it shows.
+QVariant TimedDraw(CGGBHtmlViewerDlg& host, const std::wstring& text)
+{
+    return Evaluate(host,
+                    QStringLiteral("(function () { var t = performance.now(); setBase64Value('%1');"
+                                   "  void document.body.offsetHeight; return performance.now() - t; })()")
+                        .arg(QString::fromStdWString(text)),
+                    std::chrono::seconds(5));
+}
+
 QImage ReadBmp(const fs::path& file)
 {
     const std::string bytes = TestFolder::Read(file);
@@ -607,7 +617,7 @@ TEST(GeometryPage, ViewsOfAnyScaleOrOriginAreDrawnWithinTheBounds)
             entries.push_back({"picture.png", "not a picture"});
         const std::wstring text = Base64(Zip(entries));
 
-        const QVariant spent = TimedSet(*host, text);
+        const QVariant spent = TimedDraw(*host, text);
         ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
         EXPECT_LT(spent.toDouble(), 1000.0) << c.what;
         const QVariantMap state = PageState(*host).toMap();
@@ -620,7 +630,7 @@ TEST(GeometryPage, ViewsOfAnyScaleOrOriginAreDrawnWithinTheBounds)
         const QByteArray back = QByteArray::fromBase64(QString::fromStdWString(host->GetCurrentDataEx()).toLatin1());
         EXPECT_TRUE(back.contains(QByteArray::fromStdString(system)) || c.readOnly) << c.what << ": the view is kept as written";
 
-        const QVariant next = TimedSet(*host, Base64(Zip({{"geogebra.xml", PointsXml(3)}})));
+        const QVariant next = TimedDraw(*host, Base64(Zip({{"geogebra.xml", PointsXml(3)}})));
         ASSERT_TRUE(next.isValid()) << c.what;
         EXPECT_LT(next.toDouble(), 1000.0) << c.what;
         ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"Z = (1, 1)"})) << c.what;
@@ -628,9 +638,9 @@ TEST(GeometryPage, ViewsOfAnyScaleOrOriginAreDrawnWithinTheBounds)
     }
 }
 
-// Up to their bounds, commands, attributes and marked letters are drawn, and past them
-// the document is refused: a command's shape is drawn only with its element, so a
-// document draws no more than its elements.
+// Up to their bounds, commands, attributes, marked letters and the characters of texts
+// are drawn within a second, and past them the document is refused: a command's shape
+// is drawn only with its element, so a document draws no more than its elements.
 TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
 {
     auto host = HostWithGeometryPage();
@@ -639,30 +649,40 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
         return Base64(Zip({{"geogebra.xml", xml}, {"picture.png", "not a picture"}}));
     };
     const auto editable = [](const std::string& xml) { return Base64(Zip({{"geogebra.xml", xml}})); };
+    // 4,998 characters (5,000 with the quotes of the text): 555 letters carrying 8 marks
+    // each and three without.
+    std::string marked = "xyz";
+    for (int i = 0; i < 555; ++i)
+        marked += MarkedLetter(8);
     const struct {
         const char* what;
         std::wstring text;
         bool refused;
         bool editable;
+        bool onlyPoints = false;  // drawn read-only: the two points and nothing more
     } cases[] = {
-        {"1,000 lines between two points", readOnly(CommandsXml("Line", 1000)), false, false},
+        {"1,000 lines between two points", readOnly(CommandsXml("Line", 1000)), false, false, true},
         {"1,001 lines between two points", readOnly(CommandsXml("Line", 1001)), true, false},
         {"a point whose tag holds 1,000 attributes", editable(PointsWithAttributesXml(1, 998)), false, true},
         {"a point whose tag holds 1,001 attributes", editable(PointsWithAttributesXml(1, 999)), true, false},
         {"a text whose letter carries 8 marks", editable(TextsXml(MarkedLetter(8), 1)), false, true},
         {"a text whose letter carries 9 marks", editable(TextsXml(MarkedLetter(9), 1)), true, false},
+        {"20 texts of 4,998 letters carrying 8 marks or none", editable(TextsXml(marked, 20)), false, true},
+        {"the same, read-only", readOnly(TextsXml(marked, 20)), false, false},
+        {"20 texts of 4,999 letters", editable(TextsXml(std::string(4999, 'x'), 20)), true, false},
     };
     // What the two points draw read-only: the lines without elements draw nothing more.
     host->SetGGBPageValue(readOnly(ConstructionWith("")));
     const int points = PageState(*host).toMap().value(QStringLiteral("shapes")).toInt();
     ASSERT_GE(points, 2);
     for (const auto& c : cases) {
-        const QVariant spent = TimedSet(*host, c.text);
+        const QVariant spent = TimedDraw(*host, c.text);
         ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
+        EXPECT_LT(spent.toDouble(), 1000.0) << c.what;
         const QVariantMap state = PageState(*host).toMap();
         EXPECT_EQ(state.value(QStringLiteral("refused")).toBool(), c.refused) << c.what;
         EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), !c.editable) << c.what;
-        if (!c.refused && !c.editable)
+        if (c.onlyPoints)
             EXPECT_EQ(state.value(QStringLiteral("shapes")).toInt(), points) << c.what;
         if (!c.editable)
             EXPECT_EQ(host->GetCurrentDataEx(), c.text) << c.what << ": kept as it came";
