@@ -55,10 +55,11 @@ def make_rules(out_js, out_h, source):
         f.write('window.GgbRules = Object.freeze(%s);\n' % json.dumps(rules, sort_keys=True))
     names = {'fileBytes': 'kFileBytes', 'entryBytes': 'kEntryBytes', 'totalBytes': 'kTotalBytes',
              'packingRatio': 'kPackingRatio', 'inflatedBytes': 'kInflatedBytes', 'entries': 'kEntries',
-             'elements': 'kElements', 'tags': 'kTags', 'attributes': 'kAttributes',
-             'tagAttributes': 'kTagAttributes', 'textMarks': 'kTextMarks', 'textChars': 'kTextChars'}
+             'elements': 'kElements'}
     lines = ['#pragma once', '// Made by planiform/page/make_ggb.py from %s.' % source.rsplit('/', 1)[-1],
              '#include <array>', '', 'namespace ggbrules {', '']
+    names.update({'tags': 'kTags', 'attributes': 'kAttributes', 'tagAttributes': 'kTagAttributes',
+                  'textMarks': 'kTextMarks', 'textChars': 'kTextChars'})
     for key, name in names.items():
         lines.append('inline constexpr long long %s = %d;' % (name, int(rules[key])))
     lines.append('inline constexpr const char kConstructionEntry[] = %s;' % cpp_string(rules['constructionEntry']))
