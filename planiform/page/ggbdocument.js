@@ -633,6 +633,8 @@
   // between a tag's "<" and its ">"), skipping comments, CDATA sections and processing
   // instructions; Refused past the bounds. In a well-formed document these are exactly
   // its start tags and their attributes, and the count costs one pass over the text.
+  var TAG_MARK = /["'=>]/g;
+
   function checkTags(text) {
     var tags = 0;
     var attributes = 0;
@@ -647,17 +649,22 @@
         end += skipTo.length - 1;
       } else {
         var own = 0;
-        var quote = "";
-        for (end = at + 1; end < text.length; end++) {
-          var c = text[end];
-          if (quote) {
-            if (c === quote) quote = "";
-          } else if (c === '"' || c === "'") {
-            quote = c;
-          } else if (c === "=") {
-            own++;
-          } else if (c === ">") {
+        // From one quote, "=" or ">" to the next; a quoted value is passed in one step.
+        TAG_MARK.lastIndex = at + 1;
+        for (end = text.length; ;) {
+          var found = TAG_MARK.exec(text);
+          if (!found) break;
+          var c = found[0];
+          if (c === ">") {
+            end = found.index;
             break;
+          }
+          if (c === "=") {
+            own++;
+          } else {
+            var close = text.indexOf(c, found.index + 1);
+            if (close < 0) break;
+            TAG_MARK.lastIndex = close + 1;
           }
         }
         if (++tags > MAX_TAGS) throw new Refused("more than " + MAX_TAGS + " tags");
@@ -678,8 +685,8 @@
     // document far past the bound costs no parse.
     countTags(ELEMENT_TAG, text);
     countTags(COMMAND_TAG, text);
-    checkTags(text);
     if (!textWithinMarks(text)) throw new Refused("a run of combining marks");
+    checkTags(text);
     var xml = new DOMParser().parseFromString(text, "application/xml");
     var root = xml.documentElement;
     if (!root || root.tagName !== "geogebra" || xml.getElementsByTagName("parsererror").length)
