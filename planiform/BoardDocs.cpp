@@ -219,7 +219,7 @@ bool ConstructionAcceptable(const QByteArray& bytes)
     thread_local const QRegularExpression elementTag(QString::fromLatin1(ggbrules::kElementTag));
     thread_local const QRegularExpression commandTag(QString::fromLatin1(ggbrules::kCommandTag));
     if (!AtMost(elementTag, text, kMaxGgbElements) || !AtMost(commandTag, text, kMaxGgbElements) ||
-        !TagsWithinBounds(text) || !MarksWithinBound(text))
+        !MarksWithinBound(text) || !TagsWithinBounds(text))
         return false;
     QXmlStreamReader reader(text);
     bool root = true;
