@@ -129,7 +129,7 @@ bool MatchesWhole(const QRegularExpression& pattern, const QString& text)
 // matcher answers.
 bool IsDataValue(QStringView value)
 {
-    static const QRegularExpression data(QString::fromLatin1(ggbrules::kExpression));
+    thread_local const QRegularExpression data(QString::fromLatin1(ggbrules::kExpression));
     return value.size() <= kMaxGgbExpressionChars && MatchesWhole(data, value.toString());
 }
 
@@ -138,8 +138,8 @@ bool IsDataValue(QStringView value)
 // repeats a few names throughout: `plain` holds those already matched.
 bool NamesPlain(const QXmlStreamReader& reader, QSet<QString>& plain)
 {
-    static const QRegularExpression name(QString::fromLatin1(ggbrules::kName));
-    static const QRegularExpression uri(QString::fromLatin1(ggbrules::kNamespace));
+    thread_local const QRegularExpression name(QString::fromLatin1(ggbrules::kName));
+    thread_local const QRegularExpression uri(QString::fromLatin1(ggbrules::kNamespace));
     const auto isName = [&](QStringView text) {
         // Looked up and matched over the reader's own characters; copied once when new.
         const QString over = QString::fromRawData(text.data(), text.size());
@@ -165,34 +165,113 @@ bool NamesPlain(const QXmlStreamReader& reader, QSet<QString>& plain)
     return true;
 }
 
+// Whether the text holds at most `bound` matches of the pattern.
+bool AtMost(const QRegularExpression& pattern, const QString& text, long long bound)
+{
+    long long count = 0;
+    for (QRegularExpressionMatchIterator matches = pattern.globalMatch(text); matches.hasNext(); matches.next())
+        if (++count > bound)
+            return false;
+    return true;
+}
+
+// Whether the text's tags and their attributes (the "=" outside quotes between a tag's
+// "<" and its ">") stay within the bounds, comments, CDATA sections and processing
+// instructions skipped. In a well-formed document these are exactly its start tags and
+// their attributes; the count is one pass over the text, made before a parser compares
+// a tag's attributes with each other (at the cost of their square). The page counts the
+// same way.
+bool TagsWithinBounds(const QString& text)
+{
+    static const struct {
+        QLatin1StringView start;
+        QLatin1StringView end;
+    } skipped[] = {{QLatin1StringView("<!--"), QLatin1StringView("-->")},
+                   {QLatin1StringView("<![CDATA["), QLatin1StringView("]]>")},
+                   {QLatin1StringView("<?"), QLatin1StringView("?>")}};
+    long long tags = 0;
+    long long attributes = 0;
+    const qsizetype length = text.size();
+    qsizetype at = text.indexOf(QLatin1Char('<'));
+    while (at >= 0) {
+        const QStringView rest = QStringView(text).mid(at);
+        const auto skip = std::find_if(std::begin(skipped), std::end(skipped),
+                                       [&](const auto& s) { return rest.startsWith(s.start); });
+        qsizetype end = 0;
+        if (skip != std::end(skipped)) {
+            end = text.indexOf(skip->end, at + 2);
+            if (end < 0)
+                return true;
+            end += skip->end.size() - 1;
+        } else {
+            long long own = 0;
+            QChar quote;
+            for (end = at + 1; end < length; ++end) {
+                const QChar c = text[end];
+                if (!quote.isNull()) {
+                    if (c == quote)
+                        quote = QChar();
+                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                    quote = c;
+                } else if (c == QLatin1Char('=')) {
+                    ++own;
+                } else if (c == QLatin1Char('>')) {
+                    break;
+                }
+            }
+            attributes += own;
+            if (++tags > ggbrules::kTags || own > ggbrules::kTagAttributes || attributes > ggbrules::kAttributes)
+                return false;
+        }
+        at = text.indexOf(QLatin1Char('<'), end + 1);
+    }
+    return true;
+}
+
+// Whether no run of combining marks (and joiners) in the text is longer than the rules
+// allow: such a run is one character that takes long to lay out.
+bool MarksWithinBound(const QString& text)
+{
+    thread_local const QRegularExpression run(
+        QStringLiteral("[\\p{M}\\x{200C}\\x{200D}]{%1}").arg(ggbrules::kTextMarks + 1));
+    return !text.contains(run);
+}
+
 // Whether the construction is one the page shows: UTF-8 text declaring no document type
 // or entities and no XML version but 1.0, holding no processing instruction whose target
-// is no plain name and at most kMaxGgbElements element tags, a well-formed document
-// under a "geogebra" root nested at most kMaxGgbDepth deep with plain names and
-// namespaces, and every expression and command input data (also the namespaces an input
-// declares, which the page reads among its attributes).
+// is no plain name, at most kMaxGgbElements element tags and as many command tags, tags
+// and attributes within their bounds, no longer run of combining marks than the rules
+// allow, a well-formed document under a "geogebra" root nested at most kMaxGgbDepth deep
+// with plain names and namespaces, and every expression and command input data (also
+// the namespaces an input declares, which the page reads among its attributes), their
+// characters together within the rules' bound.
+// The patterns are each thread's own: the documents the page hands back are checked on
+// a thread of their own.
 bool ConstructionAcceptable(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
     if (utf8.hasError())
         return false;
-    static const QRegularExpression declaration(QString::fromLatin1(ggbrules::kDeclaration),
+    thread_local const QRegularExpression declaration(QString::fromLatin1(ggbrules::kDeclaration),
                                                 QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression otherVersion(QString::fromLatin1(ggbrules::kOtherVersion));
-    static const QRegularExpression oddTarget(QString::fromLatin1(ggbrules::kOddTarget));
+    thread_local const QRegularExpression otherVersion(QString::fromLatin1(ggbrules::kOtherVersion));
+    thread_local const QRegularExpression oddTarget(QString::fromLatin1(ggbrules::kOddTarget));
     if (text.contains(declaration) || text.contains(otherVersion) || text.contains(oddTarget))
         return false;
-    // The elements are counted in the text, before it is parsed, as the page counts them.
-    static const QRegularExpression elementTag(QString::fromLatin1(ggbrules::kElementTag));
-    int elements = 0;
-    for (QRegularExpressionMatchIterator tags = elementTag.globalMatch(text); tags.hasNext(); tags.next())
-        if (++elements > kMaxGgbElements)
-            return false;
+    // The elements, commands, tags and attributes are counted in the text, before it is
+    // parsed, as the page counts them.
+    thread_local const QRegularExpression elementTag(QString::fromLatin1(ggbrules::kElementTag));
+    thread_local const QRegularExpression commandTag(QString::fromLatin1(ggbrules::kCommandTag));
+    if (!AtMost(elementTag, text, kMaxGgbElements) || !AtMost(commandTag, text, kMaxGgbElements) ||
+        !MarksWithinBound(text) || !TagsWithinBounds(text))
+        return false;
     QXmlStreamReader reader(text);
     bool root = true;
     long long depth = 0;
     QSet<QString> plain;
+    // The characters of all expressions together, the texts the page lays out among them.
+    long long textChars = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
@@ -207,8 +286,12 @@ bool ConstructionAcceptable(const QByteArray& bytes)
         if (root && name != QLatin1String("geogebra"))
             return false;
         root = false;
-        if (name == QLatin1String("expression") && !IsDataValue(reader.attributes().value(QLatin1String("exp"))))
-            return false;
+        if (name == QLatin1String("expression")) {
+            const QString value = reader.attributes().value(QLatin1String("exp")).toString();
+            textChars += value.size();
+            if (!IsDataValue(value) || textChars > ggbrules::kTextChars)
+                return false;
+        }
         if (name == QLatin1String("input")) {
             for (const QXmlStreamAttribute& attribute : reader.attributes())
                 if (!IsDataValue(attribute.value()))

@@ -9,6 +9,7 @@
 
 #include "planiform/BoardDocs.h"
 #include "planiform/GGBHtmlViewerDlg.h"
+#include "planiform/GgbShareStore.h"
 #include "planiform/GgbEmptyDocument.h"
 #include "planiform/PlaniformMngr.h"
 #include "planiform/PlaniformModule.h"
@@ -59,7 +60,8 @@ constexpr MenuItem kDocumentItems[] = {
 
 }  // namespace
 
-CGGBViewerDlg::CGGBViewerDlg(QWidget* host) : CCommonPopup(kTemplateId, host), m_host(host)
+CGGBViewerDlg::CGGBViewerDlg(QWidget* host)
+    : CCommonPopup(kTemplateId, host), m_host(host), m_shares(std::make_unique<CGgbShareStore>())
 {
     m_frameSkin = kGgbPopupSkin;
     // The viewer lies over its host: its title band does not move it.
@@ -117,6 +119,8 @@ BOOL CGGBViewerDlg::OnInitDialog()
 void CGGBViewerDlg::OnDestroy()
 {
     platform::KillTimer(GetSafeHwnd(), kReadyTimer);
+    // What the page shared last is stored before the viewer goes.
+    m_shares->Finish();
     delete m_pageHost;
     m_pageHost = nullptr;
     DestroyControls();
@@ -386,8 +390,11 @@ void CGGBViewerDlg::SaveCurrentDocument()
     if (!IsGgbDocumentText(state))
         return;
     stGGB_USER* user = Planiform().users.FindUserBoard(m_userId, m_boardName);
-    if (stGGB_DOC* doc = user ? FindBoardDoc(title, user->documents) : nullptr)
+    if (stGGB_DOC* doc = user ? FindBoardDoc(title, user->documents) : nullptr) {
+        // The shares still being checked hold older states of this document.
+        m_shares->Forget();
         WriteBoardDocContent(*doc, state);
+    }
 }
 
 void CGGBViewerDlg::StoreShareValue(const std::wstring& text)
@@ -397,14 +404,15 @@ void CGGBViewerDlg::StoreShareValue(const std::wstring& text)
     // user's own.
     const bool discussion = Planiform().discussionMode;
     const std::wstring& title = discussion ? m_discussionTitle : m_title;
-    // The share hands on whatever "ggbvalue" holds: only a document the program would
-    // open replaces the stored one.
-    if (!m_shownIsStored || title.empty() || !IsGgbDocumentText(text))
+    if (!m_shownIsStored || title.empty())
         return;
+    // The share hands on whatever "ggbvalue" holds: only a document the program would
+    // open replaces the stored one. It is checked and stored off the interface thread,
+    // in the order the shares came, each into the document shown when it came.
     stGGB_USER* user = discussion ? Planiform().users.FindUserBoard(m_discussionUserId, m_discussionBoardName)
                                   : Planiform().users.FindUserBoard(m_userId, m_boardName);
     if (stGGB_DOC* doc = user ? FindBoardDoc(title, user->documents) : nullptr)
-        WriteBoardDocContent(*doc, text);
+        m_shares->Store(text, *doc);
 }
 
 void CGGBViewerDlg::FillBoardCombo()

@@ -19,6 +19,7 @@
 #include "uikit/CommonPopup.h"
 
 class CGGBHtmlViewerDlg;
+class CGgbShareStore;
 struct stGGB_USER;
 
 class CGGBViewerDlg : public CCommonPopup, public CGGBViewerControl {
@@ -65,7 +66,8 @@ public:
     // `coming`), shown and selected, so that a document opened next does not take it
     // away. FALSE when there was a drawing and it could not be kept.
     BOOL KeepUnstoredDrawing(stGGB_USER& user, const std::wstring& boardId, const std::wstring& coming);
-    // Writes a base64 text into the shown document's content file.
+    // Writes a base64 text into the shown document's content file once it is found to
+    // be a document (checked and written off the interface thread).
     void StoreShareValue(const std::wstring& text);
     void FillBoardCombo();
     void UpdateTitle();
@@ -79,6 +81,8 @@ public:
     std::unique_ptr<QMenu> MakeMenu(int popup);
 
     CGGBHtmlViewerDlg* PageHost() const { return m_pageHost; }
+    // Checks and stores the documents the page shares.
+    CGgbShareStore& Shares() const { return *m_shares; }
     // The user whose document is on the page (the discussion user in discussion mode).
     const std::wstring& ShownUserId() const;
     const std::wstring& ShownTitle() const;
@@ -116,6 +120,7 @@ private:
 
     QWidget* m_host;
     CGGBHtmlViewerDlg* m_pageHost = nullptr;
+    std::unique_ptr<CGgbShareStore> m_shares;
     std::wstring m_userId;
     std::wstring m_boardName;
     std::wstring m_title;

@@ -41,6 +41,14 @@
   // that declares them never reaches one; they are XML 1.0, nest a handful deep, and
   // name their elements, attributes, namespaces and instructions plainly.
   // Every expression and command input is data, and at most `expressionChars` long.
+  // Commands count against the element bound as well (each draws its shape with its
+  // element), and the tags and their attributes are counted in the text before it is
+  // parsed: a parser compares a tag's attributes with each other, at the cost of their
+  // square. A long run of combining marks is one character that takes long to lay out,
+  // and every character of a text costs its layout: the expressions of a document, its
+  // texts among them, hold at most `textChars` characters together.
+  // The view is kept within what a screen shows: the board draws its grid and axes line
+  // by line across it.
   var RULES = global.GgbRules;
   var ENTRY_LIMIT = RULES.entryBytes;
   var TOTAL_LIMIT = RULES.totalBytes;
@@ -63,6 +71,13 @@
   var NAME = new RegExp(RULES.name);
   var NAMESPACE = new RegExp(RULES.namespace);
   var END_MARK = "ggb-end";
+  var COMMAND_TAG = new RegExp(RULES.commandTag, "g");
+  var MAX_TAGS = RULES.tags;
+  var MAX_ATTRIBUTES = RULES.attributes;
+  var MAX_TAG_ATTRIBUTES = RULES.tagAttributes;
+  var MAX_TEXT_CHARS = RULES.textChars;
+  // Combining marks and joiners, one more than a run may hold.
+  var MARK_RUN = new RegExp("[\\p{M}\\u200C\\u200D]{" + (RULES.textMarks + 1) + "}", "u");
 
   // A document the page cannot edit (it may still be shown read-only).
   function Unsupported(reason) {
@@ -393,7 +408,23 @@
     return { items: items, labels: labels };
   }
 
+  function within(value, low, high) {
+    return Math.min(high, Math.max(low, value));
+  }
+
+  // The document's view, brought within the bounds of the rules: the origin at most
+  // viewOrigin pixels from the corner, a unit between viewMinScale and viewMaxScale
+  // pixels.
   function readView(root) {
+    var view = readViewAsWritten(root);
+    view.xZero = within(view.xZero, -RULES.viewOrigin, RULES.viewOrigin);
+    view.yZero = within(view.yZero, -RULES.viewOrigin, RULES.viewOrigin);
+    view.scale = within(view.scale, RULES.viewMinScale, RULES.viewMaxScale);
+    view.yScale = within(view.yScale, RULES.viewMinScale, RULES.viewMaxScale);
+    return view;
+  }
+
+  function readViewAsWritten(root) {
     var view = { xZero: 400, yZero: 300, scale: 50, yScale: 50, axes: false, grid: false };
     var euclidian = firstChild(root, "euclidianView");
     var system = euclidian && firstChild(euclidian, "coordSystem");
@@ -522,8 +553,15 @@
     return this.addCurve("circle", center, through, label);
   };
 
+  // Whether a text fits beside the document's texts (its only expressions).
+  GgbDocument.prototype.textFitsBeside = function (text) {
+    var chars = escapeLiteral(String(text)).length;
+    this.items.forEach(function (item) { if (item.kind === "text") chars += escapeLiteral(item.text).length; });
+    return chars <= MAX_TEXT_CHARS && textWithinMarks(String(text));
+  };
+
   GgbDocument.prototype.addText = function (text, x, y, label) {
-    if (!text || !textFits(String(text))) return null;
+    if (!text || !textFits(String(text)) || !this.textFitsBeside(text)) return null;
     var item = this.add({ text: String(text), x: round(x), y: round(y) }, label, "text");
     if (!item) return null;
     item.element = this.node("element", { type: "text", label: item.label }, this.looks([0, 0, 0], [
@@ -609,8 +647,13 @@
   // Every attribute of an input counts, also one that declares a namespace.
   function checkExpressions(xml) {
     var expressions = xml.getElementsByTagName("expression");
-    for (var i = 0; i < expressions.length; i++)
-      if (!isData(expressions[i].getAttribute("exp") || "")) throw new Refused("expression not data");
+    var chars = 0;
+    for (var i = 0; i < expressions.length; i++) {
+      var value = expressions[i].getAttribute("exp") || "";
+      if (!isData(value)) throw new Refused("expression not data");
+      chars += value.length;
+      if (chars > MAX_TEXT_CHARS) throw new Refused("more than " + MAX_TEXT_CHARS + " characters of texts");
+    }
     var inputs = xml.getElementsByTagName("input");
     for (var n = 0; n < inputs.length; n++)
       for (var a = 0; a < inputs[n].attributes.length; a++)
@@ -637,18 +680,77 @@
     }
   }
 
+  // Whether no run of combining marks in the text is longer than the rules allow.
+  function textWithinMarks(text) {
+    return !MARK_RUN.test(text);
+  }
+
+  function countTags(pattern, text) {
+    pattern.lastIndex = 0;
+    for (var count = 0; pattern.exec(text);) if (++count > MAX_ELEMENTS) throw new TooMany();
+  }
+
+  // Counts the tags of the text and the attributes of each (the "=" outside quotes
+  // between a tag's "<" and its ">"), skipping comments, CDATA sections and processing
+  // instructions; Refused past the bounds. In a well-formed document these are exactly
+  // its start tags and their attributes, and the count costs one pass over the text.
+  var TAG_MARK = /["'=>]/g;
+
+  function checkTags(text) {
+    var tags = 0;
+    var attributes = 0;
+    var at = text.indexOf("<");
+    while (at >= 0) {
+      var skipTo = text.startsWith("<!--", at) ? "-->" : text.startsWith("<![CDATA[", at) ? "]]>"
+                 : text.startsWith("<?", at) ? "?>" : null;
+      var end;
+      if (skipTo) {
+        end = text.indexOf(skipTo, at + 2);
+        if (end < 0) return;
+        end += skipTo.length - 1;
+      } else {
+        var own = 0;
+        // From one quote, "=" or ">" to the next; a quoted value is passed in one step.
+        TAG_MARK.lastIndex = at + 1;
+        for (end = text.length; ;) {
+          var found = TAG_MARK.exec(text);
+          if (!found) break;
+          var c = found[0];
+          if (c === ">") {
+            end = found.index;
+            break;
+          }
+          if (c === "=") {
+            own++;
+          } else {
+            var close = text.indexOf(c, found.index + 1);
+            if (close < 0) break;
+            TAG_MARK.lastIndex = close + 1;
+          }
+        }
+        if (++tags > MAX_TAGS) throw new Refused("more than " + MAX_TAGS + " tags");
+        attributes += own;
+        if (own > MAX_TAG_ATTRIBUTES || attributes > MAX_ATTRIBUTES) throw new Refused("too many attributes");
+      }
+      at = text.indexOf("<", end + 1);
+    }
+  }
+
   // The parsed construction text, or Refused: one that declares a document type or
   // entities or an XML version other than 1.0, that is no GeoGebra document, that holds
-  // more elements than the page draws or nests them too deep, or whose expressions are
-  // not data.
+  // more elements or commands than the page draws or nests them too deep, more tags or
+  // attributes than the rules allow or a longer run of combining marks, or whose
+  // expressions are not data.
   function parseConstructionText(text) {
     if (DECLARATION.test(text)) throw new Refused("document type declared");
     if (OTHER_VERSION.test(text)) throw new Refused("XML version other than 1.0");
     if (ODD_TARGET.test(text)) throw new Refused("processing instruction without a plain name");
-    // The elements are counted in the text, before it is parsed: a document far past the
-    // bound costs no parse.
-    ELEMENT_TAG.lastIndex = 0;
-    for (var count = 0; ELEMENT_TAG.exec(text);) if (++count > MAX_ELEMENTS) throw new TooMany();
+    // The elements and commands are counted in the text, before it is parsed: a
+    // document far past the bound costs no parse.
+    countTags(ELEMENT_TAG, text);
+    countTags(COMMAND_TAG, text);
+    if (!textWithinMarks(text)) throw new Refused("a run of combining marks");
+    checkTags(text);
     // The page's XML reader stops without a word at a name it cannot take, leaving the
     // document cut short there: a mark after the text shows that it was read to the end.
     var xml = new DOMParser().parseFromString(text + "<?" + END_MARK + "?>", "application/xml");
@@ -746,8 +848,9 @@
   // What a document the page cannot edit is drawn with, read from its elements as data
   // in one pass: every point element with a fixed place is drawn there (also a point a
   // command made: its place is written beside it), the shapes of the commands above
-  // between the points drawn before them, and a text literal at its place. Each shape
-  // carries its element (for its colour and whether it is shown); nothing else is drawn.
+  // between the points drawn before them, each with its element, and a text literal at
+  // its place. Each shape carries its element (for its colour and whether it is shown);
+  // nothing else is drawn.
   function readDrawing(xml) {
     var shapes = [];
     var construction = firstChild(xml.documentElement, "construction");
@@ -766,14 +869,15 @@
         if (!shape) return;
         var outputs = outputsOf(node);
         shape.label = outputs.length && LABEL.test(outputs[0]) ? outputs[0] : null;
+        // The shape is drawn with its element: what is drawn stays within the element bound.
         if (shape.label) byOutput.set(shape.label, shape);
         // A polygon draws its sides itself.
         if (shape.kind === "polygon") outputs.slice(1).forEach(function (side) { sides.add(side); });
-        shapes.push(shape);
       } else if (node.tagName === "element") {
         var type = node.getAttribute("type");
         if (label && byOutput.has(label)) {
           byOutput.get(label).element = node;
+          shapes.push(byOutput.get(label));
           byOutput.delete(label);
         } else if (label && sides.has(label)) {
           sides.delete(label);
@@ -816,6 +920,7 @@
     // The longest text a document holds, a quote or backslash counting as two.
     maxTextChars: MAX_EXPRESSION - 2,
     textFits: textFits,
+    textWithinMarks: textWithinMarks,
     readArchive: readArchive,
     storeArchive: storeArchive,
     base64ToBytes: base64ToBytes,

@@ -77,6 +77,16 @@
             (width - view.xZero) / view.scale, -(height - view.yZero) / view.yScale];
   }
 
+  // Grid lines stay at least this many pixels apart: the grid's step is a unit, or the
+  // smallest of 2, 5, 10, 20, ... units that keeps them so.
+  var GRID_PIXELS = 10;
+
+  function gridStep(scale) {
+    var step = 1;
+    for (var n = 0; step * scale < GRID_PIXELS; n++) step *= n % 3 === 1 ? 2.5 : 2;
+    return step;
+  }
+
   function makeBoard(shown) {
     if (board) JXG.JSXGraph.freeBoard(board);
     shapes = new Map();
@@ -89,7 +99,7 @@
       unitY: view.yScale,
       keepaspectratio: false,
       axis: view.axes,
-      grid: view.grid,
+      grid: view.grid ? { gridX: gridStep(view.scale), gridY: gridStep(view.yScale) } : false,
       showCopyright: false,
       showNavigation: false,
       // The page fits the board to its box itself (fitBoard): JSXGraph's own fitting
@@ -349,6 +359,14 @@
       note(TEXT_TOO_LONG);
       return;
     }
+    if (!GgbDocument.textWithinMarks(entry.value)) {
+      note("A letter of this text carries more than " + GgbRules.textMarks + " marks.");
+      return;
+    }
+    if (!current.textFitsBeside(entry.value)) {
+      note("The texts of a document hold at most " + GgbRules.textChars + " characters together.");
+      return;
+    }
     var item = current.addText(entry.value, Number(entry.dataset.x), Number(entry.dataset.y));
     var why = item && keep(item);
     note(why);
@@ -380,6 +398,10 @@
     } else if ((m = TEXT_FORM.exec(body))) {
       var text = m[1].replace(/\\([\s\S])/g, "$1");
       if (!GgbDocument.textFits(text)) return TEXT_TOO_LONG;
+      if (!GgbDocument.textWithinMarks(text))
+        return "A letter of this text carries more than " + GgbRules.textMarks + " marks.";
+      if (!current.textFitsBeside(text))
+        return "The texts of a document hold at most " + GgbRules.textChars + " characters together.";
       item = current.addText(text, Number(m[2]), Number(m[3]), label);
       if (!item) return "Give the text.";
     } else {

@@ -58,12 +58,15 @@ def make_rules(out_js, out_h, source):
              'elements': 'kElements', 'expressionChars': 'kExpressionChars', 'depth': 'kDepth'}
     lines = ['#pragma once', '// Made by planiform/page/make_ggb.py from %s.' % source.rsplit('/', 1)[-1],
              '#include <array>', '', 'namespace ggbrules {', '']
+    names.update({'tags': 'kTags', 'attributes': 'kAttributes', 'tagAttributes': 'kTagAttributes',
+                  'textMarks': 'kTextMarks', 'textChars': 'kTextChars'})
     for key, name in names.items():
         lines.append('inline constexpr long long %s = %d;' % (name, int(rules[key])))
     lines.append('inline constexpr const char kConstructionEntry[] = %s;' % cpp_string(rules['constructionEntry']))
     entries = ', '.join(cpp_string(e) for e in rules['readEntries'])
     lines.append('inline constexpr std::array<const char*, %d> kReadEntries{%s};' % (len(rules['readEntries']), entries))
     lines.append('inline constexpr const char kElementTag[] = %s;' % cpp_string(rules['elementTag']))
+    lines.append('inline constexpr const char kCommandTag[] = %s;' % cpp_string(rules['commandTag']))
     lines.append('// Case-insensitive.')
     lines.append('inline constexpr const char kDeclaration[] = %s;' % cpp_string(rules['declaration']))
     lines.append('inline constexpr const char kExpression[] = %s;' % cpp_string(rules['expression']))

@@ -206,6 +206,29 @@ inline std::string PointsAndPolygonXml(int points)
     return xml.insert(xml.find("</construction>"), polygon);
 }
 
+// A construction of `points` free points whose element tags carry `extra` attributes
+// more each (x0="0" x1="0" ...), which no reader looks at.
+inline std::string PointsWithAttributesXml(int points, int extra)
+{
+    std::string attributes;
+    for (int i = 0; i < extra; ++i)
+        attributes += " x" + std::to_string(i) + "=\"0\"";
+    std::string xml = PointsXml(points);
+    const std::string tag = "<element type=\"point\"";
+    for (std::size_t at = 0; (at = xml.find(tag, at)) != std::string::npos; at += tag.size() + attributes.size())
+        xml.insert(at + tag.size(), attributes);
+    return xml;
+}
+
+// A letter followed by `marks` combining acute accents (U+0301), as UTF-8.
+inline std::string MarkedLetter(int marks)
+{
+    std::string text = "a";
+    for (int i = 0; i < marks; ++i)
+        text += "\xCC\x81";
+    return text;
+}
+
 // A construction of two points holding `extra` (expressions, commands, elements) after them.
 inline std::string ConstructionWith(const std::string& extra)
 {
@@ -216,6 +239,28 @@ inline std::string ConstructionWith(const std::string& extra)
 // Documents whose expressions or command inputs carry script: a reader that compiled
 // the first would set window.__pwn, the last would never return. No such document is
 // shown.
+// `count` commands of the name between the two points of ConstructionWith, none with
+// an output or an element.
+inline std::string CommandsXml(const std::string& name, int count)
+{
+    std::string commands;
+    for (int i = 0; i < count; ++i)
+        commands += "<command name=\"" + name + "\"><input a0=\"P_0\" a1=\"P_1\"/></command>\n";
+    return ConstructionWith(commands);
+}
+
+// `count` texts of the same UTF-8 text beside the two points of ConstructionWith.
+inline std::string TextsXml(const std::string& text, int count)
+{
+    std::string texts;
+    for (int i = 0; i < count; ++i) {
+        const std::string label = "t_" + std::to_string(i);
+        texts += "<expression label=\"" + label + "\" exp=\"&quot;" + text + "&quot;\"/>\n<element type=\"text\" label=\"" +
+                 label + "\">\n" + kLooks + "\t<startPoint x=\"1\" y=\"" + std::to_string(i % 9) + "\" z=\"1\"/>\n</element>\n";
+    }
+    return ConstructionWith(texts);
+}
+
 inline std::vector<HostileArchive> ScriptedArchives()
 {
     const auto document = [](const std::string& extra) { return Zip({{"geogebra.xml", ConstructionWith(extra)}}); };
@@ -241,7 +286,8 @@ inline std::vector<HostileArchive> ScriptedArchives()
 // leaves the document to be shown read-only), a construction within the packed-bytes
 // and ratio bounds whose stream inflates to 900 MB (only the bound on what an entry
 // inflates to stops it), and more elements than a reader draws beside an entry that
-// leaves the document read-only.
+// leaves the document read-only; and documents within those bounds that cost a reader
+// seconds for their commands, attributes or texts.
 inline std::vector<HostileArchive> CostlyArchives()
 {
     const std::string small = PointsXml(3);
@@ -279,6 +325,17 @@ inline std::vector<HostileArchive> CostlyArchives()
 
     archives.push_back({"5,000 points beside a picture",
                         Zip({{"geogebra.xml", PointsXml(5000)}, {"picture.png", "not a picture"}})});
+
+    // Within the element bound, each costs its reader seconds: every command drawn, a
+    // parser comparing attributes with each other, letters carrying long runs of marks.
+    archives.push_back({"55,000 segments between two points", Zip({{"geogebra.xml", CommandsXml("Segment", 55000)}})});
+    archives.push_back({"65,000 circles beside a picture",
+                        Zip({{"geogebra.xml", CommandsXml("Circle", 65000)}, {"picture.png", "not a picture"}})});
+    archives.push_back({"a point with 50,000 attributes", Zip({{"geogebra.xml", PointsWithAttributesXml(1, 50000)}})});
+    archives.push_back({"101 points with 990 attributes more each",
+                        Zip({{"geogebra.xml", PointsWithAttributesXml(101, 990)}})});
+    archives.push_back({"100 texts of a letter and 20,000 combining accents",
+                        Zip({{"geogebra.xml", TextsXml(MarkedLetter(20000), 100)}})});
     return archives;
 }
 

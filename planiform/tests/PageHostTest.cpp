@@ -59,6 +59,20 @@ QVariant TimedSet(CGGBHtmlViewerDlg& host, const std::wstring& text,
                     wait);
 }
 
+// What drawing a document within the bounds may take: a second on an idle machine, with
+// room for one whose every core is busy.
+constexpr double kDrawBound = 3000.0;
+
+// As TimedSet, until the page has laid out what it shows.
+QVariant TimedDraw(CGGBHtmlViewerDlg& host, const std::wstring& text)
+{
+    return Evaluate(host,
+                    QStringLiteral("(function () { var t = performance.now(); setBase64Value('%1');"
+                                   "  void document.body.offsetHeight; return performance.now() - t; })()")
+                        .arg(QString::fromStdWString(text)),
+                    std::chrono::seconds(5));
+}
+
 QImage ReadBmp(const fs::path& file)
 {
     const std::string bytes = TestFolder::Read(file);
@@ -923,4 +937,132 @@ TEST(GeometryPage, AnAdditionADocumentCannotHoldIsTakenBack)
             << c.what << ": " << qPrintable(after.value(QStringLiteral("note")).toString());
         EXPECT_TRUE(IsGgbDocumentText(host->GetCurrentDataEx())) << c.what << ": the program keeps what the page gives";
     }
+// The view a document asks for is shown within the bounds of the rules (a unit of
+// 0.0001 to 1,000,000 pixels, the origin at most 1,000,000 pixels from the corner), and
+// the grid's lines stay apart: views far outside, with the grid or the axes, are drawn
+// at once (within a second on an idle machine), editable or read-only, and the page takes
+// the next document right after.
+TEST(GeometryPage, ViewsOfAnyScaleOrOriginAreDrawnWithinTheBounds)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const char* grid = "axes=\"false\" grid=\"true\"";
+    const char* axes = "axes=\"true\" grid=\"false\"";
+    const char* both = "axes=\"true\" grid=\"true\"";
+    const struct {
+        const char* what;
+        std::string system;  // the coordSystem's attributes
+        const char* settings;
+        bool readOnly;
+        double units[2];  // as shown
+    } cases[] = {
+        {"a unit of 0.00001 pixels with the grid",
+         "xZero=\"400\" yZero=\"300\" scale=\"0.00001\" yscale=\"0.00001\"", grid, false, {0.0001, 0.0001}},
+        {"a unit of 0.000001 pixels with the grid",
+         "xZero=\"400\" yZero=\"300\" scale=\"0.000001\" yscale=\"0.000001\"", grid, false, {0.0001, 0.0001}},
+        {"a unit of 1e-300 pixels with the axes", "xZero=\"400\" yZero=\"300\" scale=\"1e-300\"", axes, false,
+         {0.0001, 0.0001}},
+        {"a unit of 1e-300 pixels with the axes, read-only", "xZero=\"400\" yZero=\"300\" scale=\"1e-300\"", axes, true,
+         {0.0001, 0.0001}},
+        {"a unit of 0.001 pixels with the grid", "xZero=\"400\" yZero=\"300\" scale=\"0.001\" yscale=\"0.001\"", grid,
+         false, {0.001, 0.001}},
+        {"a unit of 1e300 pixels across and 0.3 up, with both",
+         "xZero=\"400\" yZero=\"300\" scale=\"1e300\" yscale=\"0.3\"", both, false, {1e6, 0.3}},
+        {"an origin 1e300 pixels away, with both", "xZero=\"-1e300\" yZero=\"1e300\" scale=\"1\"", both, true, {1, 1}},
+    };
+    for (const auto& c : cases) {
+        std::string xml = PointsXml(3);
+        const std::string written = "<coordSystem xZero=\"400\" yZero=\"300\" scale=\"50\" yscale=\"50\"/>";
+        const std::string system = "<coordSystem " + c.system + "/>";
+        xml.replace(xml.find(written), written.size(), system);
+        const std::string evSettings = "<evSettings axes=\"false\" grid=\"false\"/>";
+        xml.replace(xml.find(evSettings), evSettings.size(), std::string("<evSettings ") + c.settings + "/>");
+        std::vector<ZipEntry> entries{{"geogebra.xml", xml}};
+        if (c.readOnly)
+            entries.push_back({"picture.png", "not a picture"});
+        const std::wstring text = Base64(Zip(entries));
+
+        const QVariant spent = TimedDraw(*host, text);
+        ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
+        EXPECT_LT(spent.toDouble(), kDrawBound) << c.what;
+        const QVariantMap state = PageState(*host).toMap();
+        EXPECT_FALSE(state.value(QStringLiteral("refused")).toBool()) << c.what;
+        EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), c.readOnly) << c.what;
+        const QVariantList units = state.value(QStringLiteral("units")).toList();
+        ASSERT_EQ(units.size(), 2) << c.what;
+        EXPECT_DOUBLE_EQ(units[0].toDouble(), c.units[0]) << c.what;
+        EXPECT_DOUBLE_EQ(units[1].toDouble(), c.units[1]) << c.what;
+        const QByteArray back = QByteArray::fromBase64(QString::fromStdWString(host->GetCurrentDataEx()).toLatin1());
+        EXPECT_TRUE(back.contains(QByteArray::fromStdString(system)) || c.readOnly) << c.what << ": the view is kept as written";
+
+        const QVariant next = TimedDraw(*host, Base64(Zip({{"geogebra.xml", PointsXml(3)}})));
+        ASSERT_TRUE(next.isValid()) << c.what;
+        EXPECT_LT(next.toDouble(), kDrawBound) << c.what;
+        ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"Z = (1, 1)"})) << c.what;
+        EXPECT_EQ(PageState(*host).toMap().value(QStringLiteral("items")).toList().size(), 4) << c.what;
+    }
+}
+
+// Up to their bounds, commands, attributes, marked letters and the characters of texts
+// are drawn at once, and past them the document is refused: a command's shape
+// is drawn only with its element, so a document draws no more than its elements.
+TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const auto readOnly = [](const std::string& xml) {
+        return Base64(Zip({{"geogebra.xml", xml}, {"picture.png", "not a picture"}}));
+    };
+    const auto editable = [](const std::string& xml) { return Base64(Zip({{"geogebra.xml", xml}})); };
+    // 4,998 characters (5,000 with the quotes of the text): 555 letters carrying 8 marks
+    // each and three without.
+    std::string marked = "xyz";
+    for (int i = 0; i < 555; ++i)
+        marked += MarkedLetter(8);
+    const struct {
+        const char* what;
+        std::wstring text;
+        bool refused;
+        bool editable;
+        bool onlyPoints = false;  // drawn read-only: the two points and nothing more
+    } cases[] = {
+        {"1,000 lines between two points", readOnly(CommandsXml("Line", 1000)), false, false, true},
+        {"1,001 lines between two points", readOnly(CommandsXml("Line", 1001)), true, false},
+        {"a point whose tag holds 1,000 attributes", editable(PointsWithAttributesXml(1, 998)), false, true},
+        {"a point whose tag holds 1,001 attributes", editable(PointsWithAttributesXml(1, 999)), true, false},
+        {"a text whose letter carries 8 marks", editable(TextsXml(MarkedLetter(8), 1)), false, true},
+        {"a text whose letter carries 9 marks", editable(TextsXml(MarkedLetter(9), 1)), true, false},
+        {"20 texts of 4,998 letters carrying 8 marks or none", editable(TextsXml(marked, 20)), false, true},
+        {"the same, read-only", readOnly(TextsXml(marked, 20)), false, false},
+        {"20 texts of 4,999 letters", editable(TextsXml(std::string(4999, 'x'), 20)), true, false},
+    };
+    // What the two points draw read-only: the lines without elements draw nothing more.
+    host->SetGGBPageValue(readOnly(ConstructionWith("")));
+    const int points = PageState(*host).toMap().value(QStringLiteral("shapes")).toInt();
+    ASSERT_GE(points, 2);
+    for (const auto& c : cases) {
+        const QVariant spent = TimedDraw(*host, c.text);
+        ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
+        EXPECT_LT(spent.toDouble(), kDrawBound) << c.what;
+        const QVariantMap state = PageState(*host).toMap();
+        EXPECT_EQ(state.value(QStringLiteral("refused")).toBool(), c.refused) << c.what;
+        EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), !c.editable) << c.what;
+        if (c.onlyPoints)
+            EXPECT_EQ(state.value(QStringLiteral("shapes")).toInt(), points) << c.what;
+        if (!c.editable)
+            EXPECT_EQ(host->GetCurrentDataEx(), c.text) << c.what << ": kept as it came";
+    }
+
+    // A text typed into the page keeps the same bound, and the person is told.
+    host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", PointsXml(2)}})));
+    const auto typed = [](int marks) {
+        return L"Text(\"" + QString::fromStdString(MarkedLetter(marks)).toStdWString() + L"\", (1, 1))";
+    };
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typed(9)}));
+    QVariantMap state = PageState(*host).toMap();
+    EXPECT_EQ(state.value(QStringLiteral("items")).toList().size(), 2);
+    EXPECT_TRUE(state.value(QStringLiteral("note")).toString().contains(QStringLiteral("8 marks")))
+        << qPrintable(state.value(QStringLiteral("note")).toString());
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typed(8)}));
+    EXPECT_EQ(PageState(*host).toMap().value(QStringLiteral("items")).toList().size(), 3);
 }

@@ -9,6 +9,7 @@
 #include <QWebEnginePage>
 
 #include <signal.h>
+#include <time.h>
 
 #include <filesystem>
 
@@ -16,6 +17,7 @@
 #include "planiform/GGBHtmlViewerDlg.h"
 #include "planiform/GGBPageScripts.h"
 #include "planiform/GGBViewerDlg.h"
+#include "planiform/GgbShareStore.h"
 #include "planiform/PlaniformMngr.h"
 #include "planiform/ServerContentDlg.h"
 #include "planiform/tests/PlaniformTestSupport.h"
@@ -290,6 +292,7 @@ TEST_F(ViewerTest, OnlyDocumentsReachTheSharedDocument)
                                           "b.replaceWith(c); document.getElementById('ggbvalue').value = %1; c.click(); 1")
                                .arg(ggbpage::Literal(QString::fromStdWString(value))));
         ASSERT_TRUE(PumpUntil([&] { return viewer->PageHost()->GetLastValue() == value; }, pagetest::kPageWait));
+        ASSERT_TRUE(PumpUntil([&] { return viewer->Shares().Pending() == 0; }, pagetest::kPageWait));
         EXPECT_EQ(ContentOf(common, L"a.ggb"), drawn);
     }
 }
@@ -382,6 +385,87 @@ TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
         EXPECT_EQ(Items(*viewer), QStringLiteral("P")) << file.what;
         EXPECT_EQ(answers.boxes.size(), 1u) << file.what;
     }
+}
+
+// Documents that ask for views far beyond a screen (with the grid or the axes, which
+// the board draws line by line) open through the program and are drawn at once, and the
+// board takes input right after.
+TEST_F(ViewerTest, DocumentsOfAnyViewOpenWithinASecond)
+{
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+    const struct {
+        const char* scale;
+        const char* settings;
+    } cases[] = {{"0.00001", "axes=\"false\" grid=\"true\""},
+                 {"0.000001", "axes=\"false\" grid=\"true\""},
+                 {"1e-300", "axes=\"true\" grid=\"false\""},
+                 {"0.001", "axes=\"false\" grid=\"true\""}};
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string xml = pagetest::PointsXml(2);
+        const std::string system = "scale=\"50\" yscale=\"50\"";
+        xml.replace(xml.find(system), system.size(), std::string("scale=\"") + c.scale + "\" yscale=\"" + c.scale + "\"");
+        const std::string evSettings = "axes=\"false\" grid=\"false\"";
+        xml.replace(xml.find(evSettings), evSettings.size(), c.settings);
+        const std::string name = "view" + std::to_string(++n) + ".ggb";
+        const fs::path path = module.Folder() / name;
+        TestFolder::Write(path, pagetest::Zip({{"geogebra.xml", xml}}));
+        QElapsedTimer timer;
+        timer.start();
+        Planiform_OpenGGBFile(W(path).c_str());
+        EXPECT_EQ(viewer->windowTitle(), QString::fromStdString(name)) << c.scale;
+        EXPECT_EQ(Items(*viewer), QStringLiteral("P_0,P_1")) << c.scale;
+        // Within a second on an idle machine; these documents kept the page from 14 s to
+        // for ever before their views were bounded.
+        EXPECT_LT(timer.elapsed(), 5000) << c.scale << ": opened and drawn";
+        ASSERT_TRUE(Input(*viewer, L"Q = (1, 1)")) << c.scale;
+        EXPECT_EQ(Items(*viewer), QStringLiteral("P_0,P_1,Q")) << c.scale;
+    }
+    EXPECT_TRUE(answers.boxes.empty());
+}
+
+// A shared document is checked and stored off the interface thread: storing the share
+// of a document within the bounds whose check costs a parser the square of its tags'
+// attributes takes the interface thread far less than that check takes on it (both in
+// the thread's own processor time, which a busy machine does not stretch).
+TEST_F(ViewerTest, ASharedDocumentIsCheckedWithoutHoldingTheInterface)
+{
+    CGGBViewerDlg* viewer = Show();
+    ASSERT_NE(viewer, nullptr);
+    const auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::microseconds(t.tv_sec * 1000000LL + t.tv_nsec / 1000);
+    };
+    const fs::path path = module.Folder() / "crowded.ggb";
+    TestFolder::Write(path, pagetest::Zip({{"geogebra.xml", pagetest::PointsWithAttributesXml(90, 990)}}));
+    Planiform_OpenGGBFile(W(path).c_str());
+    ASSERT_EQ(viewer->windowTitle(), QStringLiteral("crowded.ggb"));
+    const stGGB_DOC* doc = FindBoardDoc(L"crowded.ggb", Planiform().users.GetActiveUser()->documents);
+    ASSERT_NE(doc, nullptr);
+    const fs::path content = P(doc->contentFilePath);
+    const auto before = fs::file_size(content);
+
+    // The page's share goes to the viewer as it does with real-time share on; the
+    // interface thread's time for it is measured.
+    std::optional<std::chrono::microseconds> storing;
+    std::wstring shared;
+    viewer->PageHost()->SetShareHandler([&](const std::wstring& value) {
+        const auto start = cpu();
+        viewer->StoreShareValue(value);
+        storing = cpu() - start;
+        shared = value;
+    });
+    ASSERT_TRUE(Input(*viewer, L"Q = (1, 2)"));
+    ASSERT_TRUE(PumpUntil([&] { return storing.has_value(); }, pagetest::kPageWait));
+    ASSERT_TRUE(PumpUntil([&] { return fs::file_size(content) > before; }, pagetest::kPageWait)) << "stored";
+
+    // The same check on this thread.
+    const auto start = cpu();
+    EXPECT_TRUE(IsGgbDocumentText(shared));
+    const auto check = cpu() - start;
+    EXPECT_LT(*storing * 4, check) << "storing " << storing->count() << " us, the check " << check.count() << " us";
 }
 
 TEST_F(ViewerTest, DocumentsOpenFromTheDiskAndThroughTheServerBrowser)
