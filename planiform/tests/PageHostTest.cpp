@@ -937,6 +937,8 @@ TEST(GeometryPage, AnAdditionADocumentCannotHoldIsTakenBack)
             << c.what << ": " << qPrintable(after.value(QStringLiteral("note")).toString());
         EXPECT_TRUE(IsGgbDocumentText(host->GetCurrentDataEx())) << c.what << ": the program keeps what the page gives";
     }
+}
+
 // The view a document asks for is shown within the bounds of the rules (a unit of
 // 0.0001 to 1,000,000 pixels, the origin at most 1,000,000 pixels from the corner), and
 // the grid's lines stay apart: views far outside, with the grid or the axes, are drawn
