@@ -272,9 +272,10 @@ TEST_F(SignalRecordingRun, ABoxOpenWhenAskedToEndEndsUnansweredAndTheProgramEnds
             person.AskToClose(window->id);
             question = "message box ended unanswered (2), the program is ending: Do you want to close the program?";
         }
-        // The question shows as a box of its own over the main window.
+        // The question shows as a box of its own over the main window, a modal one: the
+        // notice shown while the program starts bears the program's name as well.
         const auto box = person.WaitForWindow(
-            "Inkvale", 30s, [](const XTestInput::WindowPlace& w) { return w.title == "Inkvale" && w.width < 1000; });
+            "Inkvale", 30s, [&](const XTestInput::WindowPlace& w) { return w.title == "Inkvale" && person.Modal(w.id); });
         ASSERT_TRUE(box) << "no question shows:\n" << TestFolder::Read(errors);
 
         program.Signal(c.signal);
