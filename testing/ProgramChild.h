@@ -61,6 +61,7 @@ public:
     ProgramChild& operator=(const ProgramChild&) = delete;
 
     bool Spawned() const { return m_spawned; }
+    pid_t Pid() const { return m_pid; }
     bool Alive()
     {
         if (!m_spawned || m_ended)

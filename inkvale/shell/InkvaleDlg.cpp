@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <utility>
+
 #include "inkvale/record/KeptHandIns.h"
 #include "inkvale/record/Tapewright.h"
 #include "inkvale/record/VolumeCtrlDlg.h"
@@ -329,23 +331,27 @@ void CInkvaleDlg::OnClose()
 
 // A logout or a service stop waits for no one: a question here would hold the end of
 // the session until it timed out. So every box ends unanswered at once, and none asks
-// again; the recording's hand-in waits for the next start.
+// again; the recording's hand-in waits for the next start. What waits for its hand-in
+// is listed before anything slow (the notes, the recording's end): the same signal
+// again ends the program at once, and the list must hold it by then.
 void CInkvaleDlg::CloseOnSignal()
 {
+    m_endingOnSignal = true;
     platform::EndModalsUnanswered();
-    SLATEHALL_DocControlCommand(DOCTOOL_SAVE_NOTE_PAGES, nullptr);
-    std::vector<KeptHandIn> keep;
-    if (m_handInWaiting)
-        keep.push_back(*m_handInWaiting);
-    if (m_context.Recorder().IsRecording()) {
-        if (!FinishRecording())
-            platform::LogWriteln(FALSE, L"CInkvaleDlg::CloseOnSignal => the recording was not finished");
-        else if (!HandInTaskOf(m_context.Config()).empty())
-            keep.push_back(HandInOf(m_context.Config(), CTapewright::LastRecordedPath(), m_strRecordTitle));
+    for (const std::optional<KeptHandIn>* handIn : {&m_handInWaiting, &m_recordingHandIn}) {
+        if (*handIn && !KeepHandIn(**handIn))
+            platform::LogWriteln(FALSE, L"CInkvaleDlg::CloseOnSignal => not kept for hand-in : %s",
+                                 (*handIn)->file.c_str());
     }
-    for (const KeptHandIn& kept : keep) {
-        if (!KeepHandIn(kept))
-            platform::LogWriteln(FALSE, L"CInkvaleDlg::CloseOnSignal => not kept for hand-in : %s", kept.file.c_str());
+    SLATEHALL_DocControlCommand(DOCTOOL_SAVE_NOTE_PAGES, nullptr);
+    if (m_context.Recorder().IsRecording()) {
+        const std::optional<KeptHandIn> listed = std::exchange(m_recordingHandIn, std::nullopt);
+        // A recording that failed is handed in nowhere, as after its stop.
+        if (!FinishRecording()) {
+            platform::LogWriteln(FALSE, L"CInkvaleDlg::CloseOnSignal => the recording was not finished");
+            if (listed)
+                ForgetHandIn(listed->file);
+        }
     }
     m_context.PostCloseToMainWindow();
 }

@@ -139,6 +139,7 @@ private:
     bool FinishRecording();
     // Offers each recording kept for this user and task once (InkvaleDlgRecord.cpp).
     void OfferKeptHandIns();
+    void EndHandInWait();
 
     ShellContext& m_context;
     std::unique_ptr<CDocShareToolBarWnd> m_docToolBar;
@@ -150,4 +151,8 @@ private:
     // start: until the uploader has its copy (or the task's own upload has returned), a
     // signal keeps it for the next start.
     std::optional<KeptHandIn> m_handInWaiting;
+    // The running recording's hand-in, listed from its start until its stop takes it over.
+    std::optional<KeptHandIn> m_recordingHandIn;
+    // Asked to end by a signal: what waits for its hand-in stays listed.
+    bool m_endingOnSignal = false;
 };

@@ -1,6 +1,8 @@
 // The main dialog's recording: start, pause and stop with the title bar's buttons and
 // the window locks while a recording is active, what follows a stop, and the uploads
 // of the menu.
+#include <utility>
+
 #include "inkvale/record/DlgVideoViewer.h"
 #include "inkvale/record/GetTitleDlg.h"
 #include "inkvale/record/KeptHandIns.h"
@@ -84,6 +86,16 @@ void CInkvaleDlg::StartRecording()
     const RECT area = RecordingArea(m_context.boardBackDlg);
     if (!CTapewright::ScnLib_StartRecording(GetSafeHwnd(), area.left, area.top, area.right, area.bottom))
         return;
+    // A recording that is handed in after its stop is listed for its hand-in from its
+    // start: a program ended before the stop's hand-in (a second signal while the first
+    // finishes the file, a kill after the grace a logout gives) leaves it offered at the
+    // next start, and its file plays up to where the recorder got.
+    if (!HandInTaskOf(config).empty()) {
+        m_recordingHandIn = HandInOf(config, CTapewright::CurrentRecordingPath(), m_strRecordTitle);
+        if (!KeepHandIn(*m_recordingHandIn))
+            platform::LogWriteln(FALSE, L"CInkvaleDlg::StartRecording => not listed for hand-in : %s",
+                                 m_recordingHandIn->file.c_str());
+    }
     ResetRecordTime();
     platform::SetTimer(GetSafeHwnd(), kRecordTimeTimer, kClockTimerMs);
     UpdateRecordButtons();
@@ -116,9 +128,12 @@ void CInkvaleDlg::StopRecording()
 {
     if (!m_context.Recorder().IsRecording())
         return;
+    const std::optional<KeptHandIn> listed = std::exchange(m_recordingHandIn, std::nullopt);
     const bool filed = FinishRecording();
     // A recording that failed is neither listed nor handed in: the user is told instead.
     if (!filed) {
+        if (listed)
+            ForgetHandIn(listed->file);
         std::wstring text = kRecordingFailedDefault;
         LoadLangString(kRecordingFailedText, text);
         ShowInfoMessageBox(text.c_str(), m_context.Config().m_szCaption.c_str(), this);
@@ -132,11 +147,21 @@ void CInkvaleDlg::StopRecording()
         LaunchNoteUploader(TRUE);
         break;
     case AfterRecording::AssignmentUpload:
-        UploadRecordedVideo(this, nullptr, [this] { m_handInWaiting.reset(); });
+        UploadRecordedVideo(this, nullptr, [this] { EndHandInWait(); });
         break;
     case AfterRecording::Nothing:
         break;
     }
+    EndHandInWait();
+}
+
+// The hand-in asked about is under way (the uploader has its copy) or answered: the
+// list offers it no more. One whose question a signal ended stays listed for the next
+// start (CloseOnSignal).
+void CInkvaleDlg::EndHandInWait()
+{
+    if (m_handInWaiting && !m_endingOnSignal)
+        ForgetHandIn(m_handInWaiting->file);
     m_handInWaiting.reset();
 }
 
@@ -149,15 +174,15 @@ void CInkvaleDlg::OfferKeptHandIns()
         // A start that is ending already (a question that could not be loaded) keeps them.
         if (m_context.CloseAsked())
             return;
-        ForgetHandIn(kept.file);
         platform::LogWriteln(FALSE, L"CInkvaleDlg::OfferKeptHandIns => %s", kept.file.c_str());
-        // Offered again after a signal that ends this start before the hand-in is under way.
+        // It stays listed until the hand-in is under way or answered: a start that ends
+        // meanwhile, by a signal or a kill, offers it again.
         m_handInWaiting = kept;
         if (assignment)
-            UploadRecordedVideo(this, kept.file.c_str(), [this] { m_handInWaiting.reset(); });
+            UploadRecordedVideo(this, kept.file.c_str(), [this] { EndHandInWait(); });
         else
             TaskUploadAfterRecording(m_context, kept.title, kept.file);
-        m_handInWaiting.reset();
+        EndHandInWait();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -166,6 +167,28 @@ public:
         int revert = 0;
         XGetInputFocus(m_display, &focus, &revert);
         return focus;
+    }
+
+    // Whether `window` asks to be modal (_NET_WM_STATE_MODAL): a box that holds its
+    // program's other windows until it is answered, as a window manager sees it.
+    bool Modal(::Window window)
+    {
+        const Atom state = XInternAtom(m_display, "_NET_WM_STATE", False);
+        const Atom modal = XInternAtom(m_display, "_NET_WM_STATE_MODAL", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* value = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(m_display, window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                               &value) == Success &&
+            value) {
+            const auto* atoms = reinterpret_cast<const Atom*>(value);
+            found = format == 32 && std::find(atoms, atoms + count, modal) != atoms + count;
+            XFree(value);
+        }
+        return found;
     }
 
     // Asks the window's program to close it, as a window manager's close button does.

@@ -63,8 +63,12 @@ constexpr int kScreenHeight = 900;
 // The first start of a run may configure and check the build, and start MariaDB.
 constexpr seconds kStartTimeout{600};
 constexpr seconds kStepTimeout{90};
-// A logout gives a program a few seconds before it is killed.
+// A logout gives a program a few seconds before it is killed. Ending during a recording
+// is mostly finishing the recording, work that takes a busy machine longer: the program
+// has the few seconds, or this many times what finishing a recording took the stop
+// button in the same run.
 constexpr seconds kSignalBound{10};
+constexpr int kSignalToStopRatio = 3;
 
 // Places on the main window (1600 x 900, frameless over the screen).
 constexpr int kBoardLeft = 30, kBoardTop = 95, kBoardRight = 1350, kBoardBottom = 810;
@@ -387,6 +391,8 @@ std::vector<std::string> TraceLines(const std::string& said)
     }
     return traces;
 }
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 bool ProcessEnded(long pid)
 {
@@ -947,10 +953,14 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     const fs::path student = files / "_NOTE_" / "HANBIT-T01" / "[1학년 3반]박서연(HANBIT-S02)_HANBIT-T01";
     const fs::path oneil = files / "_NOTE_" / "HANBIT-T01" / "[2학년 1반]O'Neil Dana(HANBIT-S04)_HANBIT-T01";
     const fs::path recordings = folders / "documents" / "VELQUOR" / "record";
+    // How long finishing a recording takes this machine now: the stop until its question.
+    std::chrono::steady_clock::duration finishing{};
     {
         ASSERT_NO_FATAL_FAILURE(Record());
+        const auto stopped = std::chrono::steady_clock::now();
         person.Click(kStopX, kRecordY);
         ASSERT_TRUE(AnswerYes("after the recording"));
+        finishing = std::chrono::steady_clock::now() - stopped;
         const std::string handedIn = HandIn(oneil, kThirdStudentRowY);
         ASSERT_FALSE(handedIn.empty());
         EXPECT_NE(handedIn.find("(HANBIT-S04)-"), std::string::npos) << handedIn;
@@ -1094,6 +1104,7 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
     ASSERT_GT(pid, 0) << "the main window names no process";
     std::error_code ignored;
     ASSERT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ignored).filename(), "Inkvale");
+    const auto bound = std::max<std::chrono::steady_clock::duration>(kSignalBound, kSignalToStopRatio * finishing);
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
     std::string asked;
     const bool ended = XTestInput::WaitFor(
@@ -1103,9 +1114,10 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
                     asked = w.title + " " + std::to_string(w.width) + "x" + std::to_string(w.height);
             return ProcessEnded(pid);
         },
-        kSignalBound);
+        std::chrono::duration_cast<std::chrono::milliseconds>(bound));
     EXPECT_TRUE(asked.empty()) << "a window showed after SIGTERM: " << asked;
-    ASSERT_TRUE(ended) << "the program did not end within " << kSignalBound.count() << " s of SIGTERM";
+    ASSERT_TRUE(ended) << "the program did not end within " << Seconds(bound) << " s of SIGTERM (the stop button's "
+                       << "recording was finished in " << Seconds(finishing) << " s)";
     ASSERT_TRUE(XTestInput::WaitFor([&] { return run.Ended(); }, kStepTimeout))
         << "the run did not end with its program; it said:\n" << run.Output();
     // The run's terminal held the run's own progress, not the program's traces (its

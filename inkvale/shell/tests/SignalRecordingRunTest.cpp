@@ -2,7 +2,8 @@
 // end while it records: a tutor starts a recording with Ctrl+F1, as a person does, and
 // the program gets SIGTERM (a logout). It ends within a few seconds without a question
 // waiting for a person, leaves a recording that plays, keeps it for its hand-in, and
-// the next start offers that hand-in. And asked to end while a box of the main window
+// the next start offers that hand-in, also when the same signal comes again while the
+// first finishes the recording. And asked to end while a box of the main window
 // waits for the tutor (the upload question after Ctrl+F3, the close question of the
 // window manager's close button): the box ends unanswered and the program ends cleanly,
 // keeping the recording whose hand-in was being asked about.
@@ -63,6 +64,16 @@ protected:
             found.insert(known);
         return found;
     }
+    // Whether the process catches `signal` (its handler is set): one caught once is not.
+    static bool Catches(pid_t pid, int signal)
+    {
+        const std::string status = TestFolder::Read("/proc/" + std::to_string(pid) + "/status");
+        const std::size_t at = status.find("SigCgt:");
+        if (at == std::string::npos)
+            return false;
+        const unsigned long long caught = std::strtoull(status.c_str() + at + 7, nullptr, 16);
+        return (caught >> (signal - 1)) & 1;
+    }
     std::string KeptHandIns() const { return TestFolder::Read(m_folders.Local() / "Inkvale" / "handins.ini"); }
     // The tutor's recordings are named by the program, in its record folder.
     void NameRecordingsAutomatically() const
@@ -96,7 +107,9 @@ protected:
             [&] { return TestFolder::Read(m_folder / "next.err").find(question) != std::string::npos; }, 60s))
             << TestFolder::Read(m_folder / "next.err");
         EXPECT_TRUE(next.Alive());
-        EXPECT_EQ(KeptHandIns().find(recording.string()), std::string::npos);
+        // Answered, it is offered no more.
+        EXPECT_TRUE(PollUntil([&] { return KeptHandIns().find(recording.string()) == std::string::npos; }, 30s))
+            << KeptHandIns();
         next.Terminate();
         EXPECT_EQ(next.Ending(), "exit 0");
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -147,6 +160,61 @@ TEST_F(SignalRecordingRun, SigtermDuringARecordingEndsWithoutAQuestionAndTheNext
     const std::string kept = KeptHandIns();
     EXPECT_NE(kept.find(recording.string()), std::string::npos) << kept;
     ExpectTheNextStartOffers(recording);
+    ::unsetenv("QT_QPA_PLATFORM");
+}
+
+// Two quick signals during a recording, a logout's SIGTERM twice or Ctrl+C twice: the
+// second comes once the program has taken the first, while it finishes the recording,
+// and may end it at once. The recording plays up to where the recorder got, and the
+// next start offers its hand-in either way.
+TEST_F(SignalRecordingRun, ASecondSignalWhileTheFirstEndsARecordingKeepsItsHandIn)
+{
+    const struct {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGTERM, "SIGTERM twice"}, {SIGINT, "SIGINT twice"}};
+    RecordingRig rig(1280, 800);
+    ASSERT_TRUE(rig.Ready()) << rig.Error();
+    XTestInput person(rig.xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    NameRecordingsAutomatically();
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path errors = m_folder / ("twice" + std::to_string(++run) + ".err");
+        ProgramChild program("Inkvale", TutorSwitches(), errors);
+        ASSERT_TRUE(program.Spawned());
+        ASSERT_TRUE(
+            person.WaitForWindow("Inkvale", 60s, [](const XTestInput::WindowPlace& w) { return w.width >= 1000; }))
+            << TestFolder::Read(errors);
+        const fs::path recording = StartRecordingWithTheHotkey(person);
+        ASSERT_FALSE(recording.empty()) << "Ctrl+F1 started no recording:\n" << TestFolder::Read(errors);
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                std::error_code error;
+                return fs::file_size(recording, error) > 150000;
+            },
+            60s))
+            << "the recording does not grow";
+
+        program.Signal(c.signal);
+        // The first is taken once the program no longer catches that signal.
+        ASSERT_TRUE(PollUntil([&] { return !program.Alive() || !Catches(program.Pid(), c.signal); }, 30s))
+            << "the program did not take the first signal";
+        program.Signal(c.signal);
+        ASSERT_NE(program.Wait(30s), -1) << "the program did not end:\n" << TestFolder::Read(errors);
+
+        const MediaInfo info = ProbeMedia(recording);
+        ASSERT_TRUE(info.readable) << recording;
+        EXPECT_NE(info.Find("video"), nullptr);
+        EXPECT_NE(KeptHandIns().find(recording.string()), std::string::npos)
+            << "not kept for its hand-in; the program ended by " << program.Ending() << ":\n" << KeptHandIns();
+        ExpectTheNextStartOffers(recording);
+        if (HasFatalFailure())
+            break;
+    }
     ::unsetenv("QT_QPA_PLATFORM");
 }
 
@@ -204,9 +272,10 @@ TEST_F(SignalRecordingRun, ABoxOpenWhenAskedToEndEndsUnansweredAndTheProgramEnds
             person.AskToClose(window->id);
             question = "message box ended unanswered (2), the program is ending: Do you want to close the program?";
         }
-        // The question shows as a box of its own over the main window.
+        // The question shows as a box of its own over the main window, a modal one: the
+        // notice shown while the program starts bears the program's name as well.
         const auto box = person.WaitForWindow(
-            "Inkvale", 30s, [](const XTestInput::WindowPlace& w) { return w.title == "Inkvale" && w.width < 1000; });
+            "Inkvale", 30s, [&](const XTestInput::WindowPlace& w) { return w.title == "Inkvale" && person.Modal(w.id); });
         ASSERT_TRUE(box) << "no question shows:\n" << TestFolder::Read(errors);
 
         program.Signal(c.signal);
