@@ -4,9 +4,13 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -142,6 +146,7 @@ void CDlgContentsList::InitListControl()
 {
     m_kindIcons = ContentKindIcons();
     m_tiles.clear();
+    ++m_tileSet;
     m_tiles.push_back(WhiteboardTile());
     m_list->InsertColumn(0, QStringLiteral("Content"), 100);
     m_list->InsertColumn(1, QStringLiteral("Group"), 0);
@@ -252,15 +257,75 @@ void CDlgContentsList::SelectRowQuietly(int row)
 
 std::unique_ptr<stCONTENT_ITEM> CDlgContentsList::CreateThumbnailItem(const std::wstring& key)
 {
-    QImageReader reader(QString::fromStdWString(key));
-    const QImage image = reader.read();
-    const QImage tile = MakeThumbnailTile(image);
+    const QString file = QString::fromStdWString(key);
+    QImageReader reader(file);
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    auto item = std::make_unique<stCONTENT_ITEM>();
+    // A picture whose header gives its size and whose pixels fit the reader's memory
+    // limit is a row at once, with a plain tile; its tile is decoded off the interface
+    // thread, straight at the tile's size, and replaces the plain one when it comes. A
+    // page of thousands of pixels a side would otherwise hold the board for a fraction
+    // of a second each, and a long document's pages for seconds.
+    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+    if (size.isValid() && !size.isEmpty() && (limit <= 0 || qint64(size.width()) * size.height() * 4 <= limit)) {
+        QImage plain(kThumbnailTile, kThumbnailTile, QImage::Format_RGB32);
+        plain.fill(Qt::white);
+        m_tiles.push_back(plain);
+        item->thumbnail = static_cast<int>(m_tiles.size()) - 1;
+        DecodeTileApart(file, size, item->thumbnail);
+        return item;
+    }
+    // Formats that give their size only by decoding, and pictures that cannot be read
+    // (those give no row), are read here.
+    const QImage tile = MakeThumbnailTile(reader.read());
     if (tile.isNull())
         return nullptr;
-    auto item = std::make_unique<stCONTENT_ITEM>();
     m_tiles.push_back(tile);
     item->thumbnail = static_cast<int>(m_tiles.size()) - 1;
     return item;
+}
+
+void CDlgContentsList::DecodeTileApart(const QString& file, QSize size, int index)
+{
+    QPointer<CDlgContentsList> list(this);
+    const std::uint64_t tiles = m_tileSet;
+    QThreadPool::globalInstance()->start([list, file, size, index, tiles] {
+        QImageReader reader(file);
+        reader.setScaledSize(ThumbnailSize(size));
+        QImage tile = MakeThumbnailTile(reader.read());
+        if (tile.isNull())
+            return;  // the plain tile stays
+        QMetaObject::invokeMethod(
+            qApp,
+            [list, index, tiles, tile = std::move(tile)] {
+                if (list)
+                    list->PlaceTile(index, tiles, tile);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CDlgContentsList::PlaceTile(int index, std::uint64_t tiles, const QImage& tile)
+{
+    // Tiles decoded for a list since cleared have no place.
+    if (tiles != m_tileSet || index <= 0 || index >= static_cast<int>(m_tiles.size()))
+        return;
+    m_tiles[static_cast<std::size_t>(index)] = tile;
+    // Rows show their tiles only in the thumbnail view; those of the tiles that came are
+    // renewed in one pass over the rows, however many came since the last.
+    if (m_viewMode != 0)
+        return;
+    m_placedTiles.insert(index);
+    if (m_placedTiles.size() > 1)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        for (int row = 0; row < GetItemCount(); ++row) {
+            const stCONTENT_ITEM* item = GetItem(row);
+            if (item && m_placedTiles.contains(item->thumbnail))
+                m_list->SetItemImage(row, RowImage(*item));
+        }
+        m_placedTiles.clear();
+    });
 }
 
 QIcon CDlgContentsList::RowImage(const stCONTENT_ITEM& item) const

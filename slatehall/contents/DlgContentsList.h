@@ -8,9 +8,11 @@
 #include <QIcon>
 #include <QImage>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "slatehall/engine/model/ContentItem.h"
@@ -108,6 +110,9 @@ private:
     void ForgetRowKeys();
     void SelectRowQuietly(int row);
     std::unique_ptr<stCONTENT_ITEM> CreateThumbnailItem(const std::wstring& key);
+    // Decodes the picture's tile on a worker thread; it takes tile `index`'s place.
+    void DecodeTileApart(const QString& file, QSize size, int index);
+    void PlaceTile(int index, std::uint64_t tiles, const QImage& tile);
     QIcon RowImage(const stCONTENT_ITEM& item) const;
     // Adds the item's row at the end, in its content's group; its row index.
     int AppendRow(stCONTENT_ITEM* item, const std::wstring& rowText);
@@ -126,6 +131,8 @@ private:
     std::vector<std::unique_ptr<stCONTENT_ITEM>> m_owned;  // board list only
     std::vector<QIcon> m_kindIcons;
     std::vector<QImage> m_tiles;  // tile 0 is the whiteboard preview
+    std::uint64_t m_tileSet = 0;  // counts the times m_tiles was started anew
+    std::unordered_set<int> m_placedTiles;  // tiles come whose rows still show the plain one
     int m_screenCaptureCount = 0;
     int m_viewMode = 1;  // 1 list, 0 thumbnails
     BOOL m_notify = TRUE;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <signal.h>
@@ -345,6 +346,49 @@ TEST_F(FileServerExport, AThousandPageDocumentOpensWithoutFreezingTheBoard)
     // file server this test never gives may come on a slow run).
     for (const std::wstring& box : boxes)
         EXPECT_EQ(box.rfind(uploadsWait, 0), 0u) << platform::ToUtf8(box);
+}
+
+// Pages at the pixel cap, opened through the board's open command: the board keeps
+// turning while they arrive and their pictures are decoded for the list. How long it may
+// stand still is judged against the same board opening as many letter pages just before.
+TEST_F(FileServerExport, PagesAtThePixelCapArriveWithoutFreezingTheBoard)
+{
+    constexpr int kPages = 8;
+    const fs::path letters = local / "letters.pdf";
+    const fs::path posters = local / "posters.pdf";
+    ASSERT_TRUE(WritePdfFixture(letters.string(), kPages));
+    ASSERT_TRUE(WriteHugePagesPdf(posters.string(), kPages, 200));
+    auto answer = AnswerBoxes();
+    SLATEHALL_SetFileStoragePath(platform::FromUtf8(folder.Path().string() + "/").c_str());
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    const auto open = [&](const fs::path& file) {
+        const int count = Contents().second;
+        EventLoopGaps gaps;
+        std::wstring path = platform::FromUtf8(file.string());
+        EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
+        EXPECT_TRUE(PumpUntil([&] { return Contents().second == count + kPages; }, 120s)) << Contents().second;
+        // Whatever the board still does for the pages on other threads is part of it.
+        EXPECT_TRUE(PumpUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60s));
+        QCoreApplication::processEvents();
+        return gaps.Longest();
+    };
+    const std::chrono::milliseconds control = open(letters);
+    const std::chrono::milliseconds large = open(posters);
+    // The posters' pages are at the cap (about 4096 pixels a side).
+    int atCap = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.Path()))
+        atCap += entry.path().extension() == ".jpg" &&
+                 QImageReader(QString::fromStdString(entry.path().string())).size().width() > 4000;
+    EXPECT_EQ(atCap, kPages);
+    // An idle machine's board stands still under a second for the posters (the page it
+    // shows is still made on its thread) and a tenth of that for letter pages; a board
+    // that decodes and scales every such page on its own thread stands still for seconds
+    // (4 s for eight on an idle machine), past both the floor and the ratio.
+    EXPECT_LT(large, std::max<std::chrono::milliseconds>(2s, 4 * control))
+        << "the board stood still while the pages arrived; " << control.count() << " ms for letter pages";
+    EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
+    SLATEHALL_SetFileStoragePath(L"");
 }
 
 // Files opened before the host gives the file server are pages at once; their uploads
