@@ -98,6 +98,46 @@ protected:
 
     std::string Said() { return TestFolder::Read(folder / "host.err"); }
 
+    // The geometry board over the host's window, once it shows.
+    std::optional<XTestInput::WindowPlace> GeometryBoard(unsigned long host)
+    {
+        std::optional<XTestInput::WindowPlace> viewer;
+        XTestInput::WaitFor(
+            [&] {
+                for (const XTestInput::WindowPlace& w : Popups(host, 600))
+                    if (w.height > 400)
+                        viewer = w;
+                return viewer.has_value();
+            },
+            kStepBound);
+        return viewer;
+    }
+    XTestInput::Shot GeometryToolbar(const XTestInput::WindowPlace& viewer)
+    {
+        return person.Grab(viewer.x + 5, viewer.y + 36, 680, 46);
+    }
+    XTestInput::Shot GeometryPage(const XTestInput::WindowPlace& viewer)
+    {
+        return person.Grab(viewer.x + 5, viewer.y + 90, viewer.width - 120, 450);
+    }
+    // The person waits for the geometry page's toolbar, then constructs a circle through
+    // its input field, and sees it on the page below the toolbar. `emptyPage`: what of
+    // the page was not white before the circle.
+    void DrawACircle(const XTestInput::WindowPlace& viewer, std::size_t& emptyPage)
+    {
+        ASSERT_TRUE(XTestInput::WaitFor([&] { return GeometryToolbar(viewer).Other(0xFFFFFF) > 2000; }, kStepBound))
+            << "the geometry page did not show";
+        emptyPage = GeometryPage(viewer).Other(0xFFFFFF);
+        person.Click(viewer.x + 415, viewer.y + 57);
+        for (const char* line : {"A = (0, 0)", "B = (3, 0)", "Circle(A, B)"}) {
+            person.Type(line);
+            person.Key(XK_Return);
+        }
+        ASSERT_TRUE(
+            XTestInput::WaitFor([&] { return GeometryPage(viewer).Other(0xFFFFFF) > emptyPage + 500; }, kStepBound))
+            << "the circle did not show on the geometry page";
+    }
+
     XvfbServer xvfb{kScreenWidth, kScreenHeight};
     XTestInput person{xvfb.Display()};
     TestFolder folder;
@@ -182,31 +222,10 @@ TEST_F(BoardHostCapture, GeometryCapturePastedIntoTheCurrentPageShowsWhereThePer
     const auto window = person.WaitForWindow("Board host", kStepBound);
     ASSERT_TRUE(window) << Said();
     // The geometry board over the board area, once its toolbar shows.
-    std::optional<XTestInput::WindowPlace> viewer;
-    ASSERT_TRUE(XTestInput::WaitFor(
-        [&] {
-            for (const XTestInput::WindowPlace& w : Popups(window->id, 600))
-                if (w.height > 400)
-                    viewer = w;
-            return viewer.has_value();
-        },
-        kStepBound))
-        << "the geometry board did not open; the host said:\n"
-        << Said();
-    // The person waits for the geometry page's toolbar, then constructs a circle through
-    // its input field, and sees it on the page below the toolbar.
-    const auto toolbar = [&] { return person.Grab(viewer->x + 5, viewer->y + 36, 680, 46); };
-    const auto page = [&] { return person.Grab(viewer->x + 5, viewer->y + 90, viewer->width - 120, 450); };
-    ASSERT_TRUE(XTestInput::WaitFor([&] { return toolbar().Other(0xFFFFFF) > 2000; }, kStepBound))
-        << "the geometry page did not show";
-    const std::size_t emptyPage = page().Other(0xFFFFFF);
-    person.Click(viewer->x + 415, viewer->y + 57);
-    for (const char* line : {"A = (0, 0)", "B = (3, 0)", "Circle(A, B)"}) {
-        person.Type(line);
-        person.Key(XK_Return);
-    }
-    ASSERT_TRUE(XTestInput::WaitFor([&] { return page().Other(0xFFFFFF) > emptyPage + 500; }, kStepBound))
-        << "the circle did not show on the geometry page";
+    const std::optional<XTestInput::WindowPlace> viewer = GeometryBoard(window->id);
+    ASSERT_TRUE(viewer) << "the geometry board did not open; the host said:\n" << Said();
+    std::size_t emptyPage = 0;
+    ASSERT_NO_FATAL_FAILURE(DrawACircle(*viewer, emptyPage));
     // Its capture menu button at the bottom right, then the menu's first entry.
     const int captureX = viewer->x + viewer->width - 59, captureY = viewer->y + viewer->height - 20;
     std::optional<XTestInput::WindowPlace> menu;
@@ -367,29 +386,12 @@ TEST_F(BoardHostCapture, OpeningAFileKeepsTheDrawingOnTheGeometryBoardAsADocumen
     person.Click(window->x + 100, window->y + 400);
     ASSERT_TRUE(XTestInput::WaitFor([&] { return person.HasFocus(window->id); }, kStepBound));
     person.Key(XK_F9);
-    std::optional<XTestInput::WindowPlace> viewer;
-    ASSERT_TRUE(XTestInput::WaitFor(
-        [&] {
-            for (const XTestInput::WindowPlace& w : Popups(window->id, 600))
-                if (w.height > 400)
-                    viewer = w;
-            return viewer.has_value();
-        },
-        kStepBound))
-        << "the geometry board did not open; the host said:\n"
-        << Said();
-    const auto toolbar = [&] { return person.Grab(viewer->x + 5, viewer->y + 36, 680, 46); };
-    const auto page = [&] { return person.Grab(viewer->x + 5, viewer->y + 90, viewer->width - 120, 450); };
-    ASSERT_TRUE(XTestInput::WaitFor([&] { return toolbar().Other(0xFFFFFF) > 2000; }, kStepBound))
-        << "the geometry page did not show";
-    const std::size_t emptyPage = page().Other(0xFFFFFF);
-    person.Click(viewer->x + 415, viewer->y + 57);
-    for (const char* line : {"A = (0, 0)", "B = (3, 0)", "Circle(A, B)"}) {
-        person.Type(line);
-        person.Key(XK_Return);
-    }
+    const std::optional<XTestInput::WindowPlace> viewer = GeometryBoard(window->id);
+    ASSERT_TRUE(viewer) << "the geometry board did not open; the host said:\n" << Said();
+    std::size_t emptyPage = 0;
+    ASSERT_NO_FATAL_FAILURE(DrawACircle(*viewer, emptyPage));
+    const auto page = [&] { return GeometryPage(*viewer); };
     const auto circleShown = [&] { return page().Other(0xFFFFFF) > emptyPage + 500; };
-    ASSERT_TRUE(XTestInput::WaitFor(circleShown, kStepBound)) << "the circle did not show on the geometry page";
 
     // The document menu (bottom left, beside the selector): its fourth entry, past the
     // separator, opens a file from the disk.
