@@ -174,6 +174,9 @@ void CInkvaleDlg::OfferKeptHandIns()
         // A start that is ending already (a question that could not be loaded) keeps them.
         if (m_context.CloseAsked())
             return;
+        // The recording running now is listed from its start: its own stop hands it in.
+        if (m_recordingHandIn && kept.file == m_recordingHandIn->file)
+            continue;
         platform::LogWriteln(FALSE, L"CInkvaleDlg::OfferKeptHandIns => %s", kept.file.c_str());
         // It stays listed until the hand-in is under way or answered: a start that ends
         // meanwhile, by a signal or a kill, offers it again.

@@ -392,7 +392,9 @@ TEST_F(MainDialogTest, SigtermFinishesTheRecordingKeepsItsHandInAndEndsTheRun)
     EXPECT_TRUE(inktest::WaitFor([&] { return asked.size() == 2; }));
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].text, LangText(1587));
-    EXPECT_EQ(TestFolder::Read(keptList).find(file.string()), std::string::npos);
+    // The entry leaves the list once the question is answered, after the answerer returns.
+    EXPECT_TRUE(inktest::WaitFor([&] { return TestFolder::Read(keptList).find(file.string()) == std::string::npos; }))
+        << TestFolder::Read(keptList);
     EXPECT_TRUE(next.Running());
 }
 
