@@ -83,6 +83,17 @@ protected:
     }
     // Ctrl+F1 starts a recording (on its release); a person who sees nothing happen
     // presses it again. The new recording's file; empty when none started.
+    // Whether the recorder has written more than `bytes` of the file within a minute.
+    static bool Grows(const fs::path& recording, std::uintmax_t bytes)
+    {
+        return PollUntil(
+            [&] {
+                std::error_code error;
+                return fs::file_size(recording, error) > bytes;
+            },
+            60s);
+    }
+
     fs::path StartRecordingWithTheHotkey(XTestInput& person) const
     {
         const std::set<fs::path> before = Recordings();
@@ -136,13 +147,7 @@ TEST_F(SignalRecordingRun, SigtermDuringARecordingEndsWithoutAQuestionAndTheNext
     const fs::path recording = StartRecordingWithTheHotkey(person);
     ASSERT_FALSE(recording.empty()) << "Ctrl+F1 started no recording:\n" << TestFolder::Read(m_folder / "first.err");
     // Some seconds of lecture: the file grows as the recorder writes.
-    ASSERT_TRUE(PollUntil(
-        [&] {
-            std::error_code error;
-            return fs::file_size(recording, error) > 150000;
-        },
-        60s))
-        << "the recording does not grow";
+    ASSERT_TRUE(Grows(recording, 150000)) << "the recording does not grow";
 
     // SIGTERM, then the few seconds a logout gives a program before it is killed.
     program.Terminate();
@@ -191,13 +196,7 @@ TEST_F(SignalRecordingRun, ASecondSignalWhileTheFirstEndsARecordingKeepsItsHandI
             << TestFolder::Read(errors);
         const fs::path recording = StartRecordingWithTheHotkey(person);
         ASSERT_FALSE(recording.empty()) << "Ctrl+F1 started no recording:\n" << TestFolder::Read(errors);
-        ASSERT_TRUE(PollUntil(
-            [&] {
-                std::error_code error;
-                return fs::file_size(recording, error) > 150000;
-            },
-            60s))
-            << "the recording does not grow";
+        ASSERT_TRUE(Grows(recording, 150000)) << "the recording does not grow";
 
         program.Signal(c.signal);
         // The first is taken once the program no longer catches that signal.
