@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/Format.h"
 #include "platform/PathText.h"
@@ -37,6 +38,10 @@ constexpr UINT kTextDeletePage = 1054;
 constexpr UINT kTextDeleteDocument = 1055;
 constexpr UINT kTextDeleteWhiteboard = 1056;
 constexpr int kSmallIcon = 16;
+// A picture of up to a whiteboard page's pixels is decoded and painted within a frame
+// or two; a larger one is decoded on a worker thread.
+constexpr qint64 kPixelsDecodedHere = qint64{kWhiteboardPageSize.width()} * kWhiteboardPageSize.height();
+constexpr int kPagePicturePriority = 1;
 
 stCONTENT_ITEM* g_boardCurrent = nullptr;
 stCONTENT_ITEM* g_viewerCurrent = nullptr;
@@ -417,8 +422,107 @@ void CDlgContentsList::BuildPageImages(stCONTENT_ITEM& item)
         BuildWhiteboardPage(item);
     else if (IsNoteTemplate(item.contentName))
         BuildNotePage(item, item.contentName);
-    else
+    else if (!DecodePageApart(item))
         BuildImagePage(item);
+}
+
+bool CDlgContentsList::DecodePageApart(stCONTENT_ITEM& item)
+{
+    if (item.decoding)
+        return true;  // under way already, for the other list
+    if (item.pageImage || !item.view || !platform::IsWindow(item.view))
+        return false;
+    const QString file = QString::fromStdWString(item.key);
+    QImageReader reader(file);
+    reader.setAutoTransform(false);
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    if (!size.isValid() || qint64{size.width()} * size.height() <= kPixelsDecodedHere)
+        return false;
+    // Until the picture comes the page has no layer: it shows empty and takes no input
+    // of its own, while objects from the room are kept in its drawing list. A layer in
+    // the page colour would cost as much to make as the picture itself here.
+    auto decode = std::make_shared<stCONTENT_ITEM::PictureDecode>();
+    item.decoding = decode;
+    QPointer<CDlgContentsList> list(this);
+    stCONTENT_ITEM* target = &item;
+    const QSize pageSize = ImagePageSize(size);
+    const COLORREF colour = m_pageColour;
+    // Ahead of the tiles waiting in the pool: the page is what the user looks at. One
+    // page is decoded at a time, each holding its picture twice while it is painted: a
+    // person paging quickly through large pages leaves decodes no longer wanted, which
+    // are skipped, not run side by side.
+    QThreadPool::globalInstance()->start(
+        [list, target, decode, file, pageSize, colour] {
+            static std::mutex oneAtATime;
+            const std::lock_guard<std::mutex> lock(oneAtATime);
+            if (!decode->wanted)
+                return;
+            QImage picture = ImagePagePicture(file, pageSize, colour);
+            if (!decode->wanted)
+                return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [list, target, decode, pageSize, picture = std::move(picture)]() mutable {
+                    if (list)
+                        list->PlacePagePicture(target, decode, pageSize, std::move(picture));
+                },
+                Qt::QueuedConnection);
+        },
+        kPagePicturePriority);
+    return true;
+}
+
+bool CDlgContentsList::HasRowOf(const stCONTENT_ITEM* item) const
+{
+    for (int row = 0; row < GetItemCount(); ++row) {
+        if (GetItem(row) == item)
+            return true;
+    }
+    return false;
+}
+
+void CDlgContentsList::PlacePagePicture(stCONTENT_ITEM* item,
+                                        const std::shared_ptr<stCONTENT_ITEM::PictureDecode>& decode,
+                                        const QSize& pageSize, QImage picture)
+{
+    // Only a row still in the list that still waits for this very decode takes it: the
+    // row's pictures were freed, or the row went, since it started.
+    if (!HasRowOf(item) || item->decoding != decode)
+        return;
+    item->decoding.reset();
+    if (picture.isNull()) {
+        TellPageTooLarge(this, pageSize);
+        return;
+    }
+    const bool newLayer = !item->pageLayer;
+    item->pageImage = std::make_unique<QImage>(std::move(picture));
+    for (std::unique_ptr<QImage>* copy : {&item->bakedBuffer, &item->pageLayer})
+        if (!*copy)
+            *copy = std::make_unique<QImage>(*item->pageImage);
+    PictureCame(*item, newLayer);
+}
+
+void CDlgContentsList::FinishPagePicture(stCONTENT_ITEM& item)
+{
+    if (!item.decoding)
+        return;
+    item.decoding->wanted = false;
+    item.decoding.reset();
+    const bool newLayer = !item.pageLayer;
+    BuildImagePage(item);
+    if (item.pageLayer)
+        PictureCame(item, newLayer);
+}
+
+void CDlgContentsList::PictureCame(stCONTENT_ITEM& item, bool newLayer)
+{
+    std::vector<HWND> views{m_viewWindow, item.view};
+    if (m_mirror)
+        views.push_back(m_mirror->m_viewWindow);
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        if (views[i] && std::find(views.begin(), views.begin() + i, views[i]) == views.begin() + i)
+            platform::SendMessage(views[i], WM_PAGEPICTURE, newLayer ? 1 : 0, reinterpret_cast<LPARAM>(&item));
+    }
 }
 
 int CDlgContentsList::BuildImagePage(stCONTENT_ITEM& item) { return ::BuildImagePage(item, m_pageColour, this); }

@@ -64,6 +64,7 @@ public:
 
     // The page builders with this list's page colour.
     int BuildImagePage(stCONTENT_ITEM& item);
+    void FinishPagePicture(stCONTENT_ITEM& item) override;
     int BuildWhiteboardPage(stCONTENT_ITEM& item);
     int BuildNotePage(stCONTENT_ITEM& item, std::wstring_view templateName);
 
@@ -117,6 +118,14 @@ private:
     // Adds the item's row at the end, in its content's group; its row index.
     int AppendRow(stCONTENT_ITEM* item, const std::wstring& rowText);
     void BuildPageImages(stCONTENT_ITEM& item);
+    // Starts the decode of an image page's picture on a worker thread when the picture
+    // is too large to decode between two frames. False when the page is built here.
+    bool DecodePageApart(stCONTENT_ITEM& item);
+    void PlacePagePicture(stCONTENT_ITEM* item, const std::shared_ptr<stCONTENT_ITEM::PictureDecode>& decode,
+                          const QSize& pageSize, QImage picture);
+    // The item's page image is in: the views showing it show it.
+    void PictureCame(stCONTENT_ITEM& item, bool newLayer);
+    bool HasRowOf(const stCONTENT_ITEM* item) const;
     void FreeItem(stCONTENT_ITEM* item);
     stCONTENT_ITEM*& ModuleCurrent();
     stCONTENT_ITEM* OtherListCurrent() const;

@@ -16,15 +16,6 @@ namespace {
 constexpr UINT kTextCaption = 1005;
 constexpr UINT kTextPageTooLarge = 1103;
 
-void TellPageTooLarge(QWidget* parent, const QSize& size)
-{
-    const std::wstring format = LangText(kTextPageTooLarge);
-    const std::wstring text = platform::FormatW(format.c_str(), size.width(), size.height());
-    const std::wstring caption = LangText(kTextCaption);
-    CCustMessageBox box(parent, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP | MB_TOPMOST);
-    box.DoModal();
-}
-
 // Makes the missing pictures: the page image through `render` (onto a page already
 // filled with the page colour), then the two copies.
 template <typename Render>
@@ -64,9 +55,35 @@ void MakePlainSurfaces(stCONTENT_ITEM& item, const QSize& size, COLORREF pageCol
     item.pageLayer = std::make_unique<QImage>(std::move(layer));
 }
 
+// The picture as its file stores it, not turned by its orientation tag.
+QImage ReadPicture(const QString& file)
+{
+    QImageReader reader(file);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+void PaintPicture(QImage& page, const QImage& picture)
+{
+    if (picture.isNull())
+        return;
+    QPainter dc(&page);
+    dc.setRenderHint(QPainter::SmoothPixmapTransform);
+    dc.drawImage(QPoint(0, 0), picture);
+}
+
 bool HasView(const stCONTENT_ITEM& item) { return item.view && platform::IsWindow(item.view); }
 
 }  // namespace
+
+void TellPageTooLarge(QWidget* parent, const QSize& size)
+{
+    const std::wstring format = LangText(kTextPageTooLarge);
+    const std::wstring text = platform::FormatW(format.c_str(), size.width(), size.height());
+    const std::wstring caption = LangText(kTextCaption);
+    CCustMessageBox box(parent, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP | MB_TOPMOST);
+    box.DoModal();
+}
 
 QColor ColourOf(COLORREF colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
 
@@ -106,22 +123,21 @@ int BuildImagePage(stCONTENT_ITEM& item, COLORREF pageColour, QWidget* messagePa
     if (!HasView(item))
         return 0;
     QImage source;
-    if (!item.pageImage) {
-        QImageReader reader(QString::fromStdWString(item.key));
-        reader.setAutoTransform(false);
-        source = reader.read();
-    }
+    if (!item.pageImage)
+        source = ReadPicture(QString::fromStdWString(item.key));
     const QSize size = ImagePageSize(source.isNull() ? QSize() : source.size());
     // When only the copies are missing, they take the existing page image's size.
     const QSize pageSize = item.pageImage ? item.pageImage->size() : size;
-    MakeSurfaces(item, pageSize, pageColour, messageParent, [&source](QImage& page) {
-        if (source.isNull())
-            return;
-        QPainter dc(&page);
-        dc.setRenderHint(QPainter::SmoothPixmapTransform);
-        dc.drawImage(QPoint(0, 0), source);
-    });
+    MakeSurfaces(item, pageSize, pageColour, messageParent, [&source](QImage& page) { PaintPicture(page, source); });
     return 1;
+}
+
+QImage ImagePagePicture(const QString& file, const QSize& size, COLORREF pageColour)
+{
+    QImage page = BlankPage(size, pageColour);
+    if (!page.isNull())
+        PaintPicture(page, ReadPicture(file));
+    return page;
 }
 
 QSize ThumbnailSize(const QSize& image)

@@ -29,12 +29,19 @@ int BuildNotePage(stCONTENT_ITEM& item, std::wstring_view templateName, COLORREF
                   QWidget* messageParent = nullptr);
 // The image file is the item's key; a file that cannot be read gives a blank page.
 int BuildImagePage(stCONTENT_ITEM& item, COLORREF pageColour, QWidget* messageParent = nullptr);
+// The page picture of an image file at `size` (ImagePageSize of the picture's own):
+// the page colour with the picture at its top left, blank where the file cannot be
+// read; a null image when the page's memory cannot be had. Any thread may make it.
+QImage ImagePagePicture(const QString& file, const QSize& size, COLORREF pageColour);
 
 // A 73 x 73 white tile with the image scaled to fit 71 (aspect kept, integer
 // arithmetic) and centred. A null tile for an image without size.
 QImage MakeThumbnailTile(const QImage& image);
 // The size of an image's thumbnail: the longer side 71 when either passes 71.
 QSize ThumbnailSize(const QSize& image);
+
+// Tells the user that a page of `size` cannot be made (text 1103).
+void TellPageTooLarge(QWidget* parent, const QSize& size);
 
 // The picture of a page of `size` in the page colour, in the pixel format of the
 // board's surfaces; a null image when it cannot be made.

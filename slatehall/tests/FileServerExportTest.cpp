@@ -348,45 +348,92 @@ TEST_F(FileServerExport, AThousandPageDocumentOpensWithoutFreezingTheBoard)
         EXPECT_EQ(box.rfind(uploadsWait, 0), 0u) << platform::ToUtf8(box);
 }
 
-// Pages at the pixel cap, opened through the board's open command: the board keeps
-// turning while they arrive and their pictures are decoded for the list. How long it may
-// stand still is judged against the same board opening as many letter pages just before.
-TEST_F(FileServerExport, PagesAtThePixelCapArriveWithoutFreezingTheBoard)
+// Pages at the pixel cap, opened through the board's open command, four documents at
+// once: the board keeps turning while they arrive and their pictures are decoded, and a
+// page chosen from the list shows without the board standing still for its picture. How
+// long it may stand still is judged against the same board opening and choosing as many
+// letter pages just before; the work its own thread did between two turns is judged
+// apart from the time a busy machine gave it.
+TEST_F(FileServerExport, PagesAtThePixelCapArriveAndShowWithoutFreezingTheBoard)
 {
-    constexpr int kPages = 8;
-    const fs::path letters = local / "letters.pdf";
-    const fs::path posters = local / "posters.pdf";
-    ASSERT_TRUE(WritePdfFixture(letters.string(), kPages));
-    ASSERT_TRUE(WriteHugePagesPdf(posters.string(), kPages, 200));
+    constexpr int kDocuments = 4;
+    constexpr int kPages = 75;
+    std::vector<fs::path> letters;
+    std::vector<fs::path> posters;
+    for (int i = 1; i <= kDocuments; ++i) {
+        letters.push_back(local / ("letters" + std::to_string(i) + ".pdf"));
+        posters.push_back(local / ("posters" + std::to_string(i) + ".pdf"));
+        ASSERT_TRUE(WritePdfFixture(letters.back().string(), kPages));
+        ASSERT_TRUE(WriteHugePagesPdf(posters.back().string(), kPages, 200));
+    }
     auto answer = AnswerBoxes();
     SLATEHALL_SetFileStoragePath(platform::FromUtf8(folder.Path().string() + "/").c_str());
     RECT rect{0, 0, 800, 600};
     ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
-    const auto open = [&](const fs::path& file) {
+    struct Stills {
+        std::chrono::milliseconds longest{0};
+        std::chrono::milliseconds busy{0};
+    };
+    const auto open = [&](const std::vector<fs::path>& files) {
         const int count = Contents().second;
         EventLoopGaps gaps;
-        std::wstring path = platform::FromUtf8(file.string());
-        EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
-        EXPECT_TRUE(PumpUntil([&] { return Contents().second == count + kPages; }, 120s)) << Contents().second;
+        for (const fs::path& file : files) {
+            std::wstring path = platform::FromUtf8(file.string());
+            EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
+        }
+        EXPECT_TRUE(PumpUntil([&] { return Contents().second == count + kDocuments * kPages; }, 300s))
+            << Contents().second;
         // Whatever the board still does for the pages on other threads is part of it.
         EXPECT_TRUE(PumpUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60s));
         QCoreApplication::processEvents();
-        return gaps.Longest();
+        return Stills{gaps.Longest(), gaps.LongestBusy()};
     };
-    const std::chrono::milliseconds control = open(letters);
-    const std::chrono::milliseconds large = open(posters);
+    // Five pages of a kind chosen one after another, as the main program's page keys
+    // choose them; each is shown and its picture has come before the next.
+    const auto choose = [&](const wchar_t* name) {
+        const std::wstring text = Contents().first;
+        std::vector<int> rows;
+        std::size_t start = 0;
+        for (int row = 0; start < text.size() && rows.size() < 5; ++row) {
+            const std::size_t end = text.find(L'\x01', start);
+            if (text.compare(start, std::wcslen(name), name) == 0)
+                rows.push_back(row);
+            start = end == std::wstring::npos ? text.size() : end + 1;
+        }
+        EXPECT_EQ(rows.size(), 5u);
+        EventLoopGaps gaps;
+        for (int row : rows) {
+            int wanted = row;
+            EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_SELECT_PAGE, &wanted), 1);
+            int shown = -1;
+            EXPECT_TRUE(SLATEHALL_GetStatusDocControl(DOCTOOL_SELECT_PAGE, &shown) && shown == row);
+            EXPECT_TRUE(PumpUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60s));
+            QCoreApplication::processEvents();
+        }
+        return Stills{gaps.Longest(), gaps.LongestBusy()};
+    };
+    const Stills control = open(letters);
+    const Stills large = open(posters);
     // The posters' pages are at the cap (about 4096 pixels a side).
     int atCap = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.Path()))
         atCap += entry.path().extension() == ".jpg" &&
                  QImageReader(QString::fromStdString(entry.path().string())).size().width() > 4000;
-    EXPECT_EQ(atCap, kPages);
-    // An idle machine's board stands still under a second for the posters (the page it
-    // shows is still made on its thread) and a tenth of that for letter pages; a board
-    // that decodes and scales every such page on its own thread stands still for seconds
-    // (4 s for eight on an idle machine), past both the floor and the ratio.
-    EXPECT_LT(large, std::max<std::chrono::milliseconds>(2s, 4 * control))
-        << "the board stood still while the pages arrived; " << control.count() << " ms for letter pages";
+    EXPECT_EQ(atCap, kDocuments * kPages);
+    const Stills chosenLetters = choose(L"letters");
+    const Stills chosenPosters = choose(L"posters");
+    // The board's thread works a few tens of milliseconds at a time for either kind; one
+    // that decodes the page it shows on its own thread works a quarter of a second or
+    // more for each page at the cap, past both the floor and the ratio.
+    EXPECT_LT(large.busy, std::max<std::chrono::milliseconds>(150ms, 4 * control.busy))
+        << "the board worked while the pages arrived; " << control.busy.count() << " ms for letter pages";
+    EXPECT_LT(chosenPosters.busy, std::max<std::chrono::milliseconds>(150ms, 4 * chosenLetters.busy))
+        << "the board worked to show a page; " << chosenLetters.busy.count() << " ms for a letter page";
+    // However busy the machine, the board never stands still for seconds.
+    EXPECT_LT(large.longest, std::max<std::chrono::milliseconds>(2s, 4 * control.longest))
+        << "the board stood still while the pages arrived; " << control.longest.count() << " ms for letter pages";
+    EXPECT_LT(chosenPosters.longest, std::max<std::chrono::milliseconds>(2s, 4 * chosenLetters.longest))
+        << "the board stood still to show a page; " << chosenLetters.longest.count() << " ms for a letter page";
     EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
     SLATEHALL_SetFileStoragePath(L"");
 }

@@ -28,11 +28,12 @@
 namespace {
 
 // The pictures of one row for as long as it is written; those that were missing are
-// freed again afterwards.
+// freed again afterwards. A page whose picture is still being decoded apart gets it
+// first, here: what it then holds is its own, not the writing's.
 class TemporaryPage {
 public:
     TemporaryPage(CDlgContentsList& list, stCONTENT_ITEM& item)
-        : m_item(item), m_hadImage(item.pageImage != nullptr), m_hadBaked(item.bakedBuffer != nullptr),
+        : m_item(Finished(list, item)), m_hadImage(item.pageImage != nullptr), m_hadBaked(item.bakedBuffer != nullptr),
           m_hadLayer(item.pageLayer != nullptr)
     {
         if (m_hadImage && m_hadBaked && m_hadLayer)
@@ -67,6 +68,12 @@ public:
     }
 
 private:
+    static stCONTENT_ITEM& Finished(CDlgContentsList& list, stCONTENT_ITEM& item)
+    {
+        list.FinishPagePicture(item);
+        return item;
+    }
+
     stCONTENT_ITEM& m_item;
     bool m_hadImage;
     bool m_hadBaked;

@@ -31,6 +31,7 @@
 #include "slatehall/engine/settings/BoardSettings.h"
 #include "slatehall/engine/tools/CanvasInput.h"
 #include "slatehall/engine/tools/ToolObj.h"
+#include "testing/PumpEvents.h"
 #include "uikit/BoardSkinTables.h"
 #include "uikit/Language.h"
 #include "testing/TestFolder.h"
@@ -507,6 +508,8 @@ TEST_F(DocCommands, PenModeInkFollowsTheCanvas)
     ASSERT_TRUE(wide.save(QString::fromStdString(path)));
     canvas->AddImagePage(TRUE, platform::FromUtf8(path), L"Image", FALSE);
     ASSERT_EQ(canvas->Page().Item()->key, platform::FromUtf8(path));
+    // A picture that large is decoded apart: the page takes its area once it comes.
+    ASSERT_TRUE(PumpUntil([&] { return canvas->Page().PageLayer() != nullptr; }));
     EXPECT_NEAR(width(), 3000 / 4, 4);
 }
 

@@ -67,7 +67,7 @@ void TellFailure(QWidget* parent, UINT textId, UINT captionId)
 
 int SaveImageAs(CViewBoard& canvas)
 {
-    const QImage* layer = canvas.Page().PageLayer();
+    const QImage* layer = canvas.FinishedPageLayer();
     if (!canvas.Page().Item() || !layer)
         return 0;
     std::wstring folder = GetBoardSettings().imageSavePath;
@@ -116,7 +116,7 @@ bool PrintImageFile(const std::wstring& path)
 
 int PrintPage(CViewBoard& canvas)
 {
-    const QImage* layer = canvas.Page().PageLayer();
+    const QImage* layer = canvas.FinishedPageLayer();
     if (!canvas.Page().Item() || !layer)
         return 0;
     const std::wstring folder = GetBoardFolder();
@@ -141,7 +141,7 @@ int PrintPage(CViewBoard& canvas)
 
 int SavePageEx(CViewBoard& canvas, const wchar_t* path)
 {
-    const QImage* layer = canvas.Page().PageLayer();
+    const QImage* layer = canvas.FinishedPageLayer();
     if (!canvas.Page().Item() || !layer || layer->isNull() || !path || !*path)
         return 0;
     return WritePicture(*layer, QString::fromWCharArray(path), "jpeg", 100) ? 1 : 0;

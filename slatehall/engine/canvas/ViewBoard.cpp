@@ -201,6 +201,8 @@ LRESULT CViewBoard::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_SWITCHCONTENT:
         return OnSwitchContent(wParam, lParam);
+    case WM_PAGEPICTURE:
+        return OnPagePicture(wParam != 0, reinterpret_cast<const stCONTENT_ITEM*>(lParam));
     case WM_RESENDSUBVIEW:
         if (GetBoardSettings().project == kProjectSubViews)
             PostNotify(BOARD_NOTIFY_SUBVIEW, GetBoardSettings().subView);

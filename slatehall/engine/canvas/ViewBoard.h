@@ -105,6 +105,7 @@ public:
 
     // Message handlers (also reached through WindowProc).
     LRESULT OnSwitchContent(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPagePicture(bool newLayer, const stCONTENT_ITEM* item);
     // WM_TYPEDRECORD: a peer's record. One changes how the page is shown (zoom, scroll,
     // pointer), which content it shows, or the page's objects.
     LRESULT OnTypedRecord(const TypedRecord& record);
@@ -149,6 +150,9 @@ public:
     bool IsScrollSuspended() const { return m_scrollSuspended; }
 
     CBoardPage& Page() { return m_page; }
+    // The page layer to write out or print: a page whose picture is still being decoded
+    // gets it first. Null without a page.
+    const QImage* FinishedPageLayer();
     IContentsList* GetContentsList() const;
     // The board container that holds the canvas; null for a viewer canvas.
     IBoardContainer* GetContainer() const { return m_container; }

@@ -87,6 +87,29 @@ LRESULT CViewBoard::OnSwitchContent(WPARAM wParam, LPARAM)
     return 1;
 }
 
+LRESULT CViewBoard::OnPagePicture(bool newLayer, const stCONTENT_ITEM* item)
+{
+    if (!item || item != m_page.Item())
+        return 0;
+    // Objects that came while the page had no layer are in its drawing list: they are
+    // drawn onto the new one. A viewer shows what the board drew.
+    if (newLayer && !m_viewer && m_page.RebuildLayer())
+        m_page.ReplayIfPending();
+    m_zoomCache.Clear();
+    InvalidateAll();
+    if (ICanvasInputLink* input = InputLink())
+        input->OnCanvasLayoutChanged();
+    return 1;
+}
+
+const QImage* CViewBoard::FinishedPageLayer()
+{
+    stCONTENT_ITEM* item = m_page.Item();
+    if (item && item->decoding && GetContentsList())
+        GetContentsList()->FinishPagePicture(*item);
+    return m_page.PageLayer();
+}
+
 void CViewBoard::ApplyContentType()
 {
     const stCONTENT_ITEM* item = m_page.Item();

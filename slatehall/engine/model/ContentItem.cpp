@@ -44,6 +44,10 @@ QImage* stCONTENT_ITEM::BakedBuffer()
 void stCONTENT_ITEM::FreePageImages(bool keepWork)
 {
     pageImage.reset();
+    if (decoding) {
+        decoding->wanted = false;
+        decoding.reset();
+    }
     if (!keepWork) {
         plainPage.reset();
         unbaked.clear();

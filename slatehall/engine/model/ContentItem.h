@@ -4,6 +4,7 @@
 // frees it; the viewer list and the canvas share the pointer.
 #include <QImage>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,11 @@ struct stCONTENT_ITEM {
         QSize size;
         QRgb colour = 0;
     };
+    // A decode of the page's picture under way on another thread; its picture is taken
+    // only while the item still names this decode, and it is skipped once not wanted.
+    struct PictureDecode {
+        std::atomic<bool> wanted{true};
+    };
 
     int viewerCheck = 0;
     // The page rendered from its source; the baked buffer and the page layer are
@@ -63,6 +69,10 @@ struct stCONTENT_ITEM {
     // oldest first: they are drawn when the baked buffer is next read (CBoardPage), so a
     // page whose buffer nobody reads never pays for a copy of the page.
     std::vector<std::unique_ptr<CDrawObj>> unbaked;
+    // An image page too large to decode between two frames has its picture decoded on
+    // another thread (the contents list); until it comes a page never shown has no
+    // pictures at all.
+    std::shared_ptr<PictureDecode> decoding;
     int modified = 0;
     int kind = 0;
     int thumbnail = 0;
@@ -78,8 +88,8 @@ struct stCONTENT_ITEM {
     // Whether the item has a baked buffer or can make one.
     bool HasBakedBuffer() const { return bakedBuffer || plainPage; }
 
-    // Frees the page pictures; with `keepWork` the baked buffer (with the objects still
-    // waiting for it) and the page layer stay.
+    // Frees the page pictures, and drops a decode under way; with `keepWork` the baked
+    // buffer (with the objects still waiting for it) and the page layer stay.
     void FreePageImages(bool keepWork = false);
 };
 

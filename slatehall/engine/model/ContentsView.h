@@ -14,6 +14,10 @@ struct stCONTENT_ITEM;
 // Window messages from a contents list to its view.
 constexpr unsigned WM_SWITCHCONTENT = 1124;  // wParam 0 show the current page, 1 share the selection
 constexpr unsigned WM_RESENDSUBVIEW = 1125;  // wParam the clicked row
+// lParam an item whose picture came from its decode, wParam 1 when its layer was made
+// with it: a view showing the item shows it anew (a board view draws the page's objects
+// onto a new layer first) and answers 1.
+constexpr unsigned WM_PAGEPICTURE = 1126;
 
 // The part of a board's file-server manager that the list reaches (upload link,
 // room requests, the host's document-open callback).
@@ -98,6 +102,9 @@ public:
     // Advances the screen-capture counter and returns its new value.
     virtual int NextScreenCaptureNo() = 0;
     virtual void ReloadPageImage() = 0;
+    // A row whose picture is being decoded on another thread gets it now (a page that
+    // is written out needs it at once); any other row is left as it is.
+    virtual void FinishPagePicture(stCONTENT_ITEM& item) = 0;
     virtual stCONTENT_ITEM* GetCurrentItem() const = 0;
     virtual COLORREF GetPageColour() const = 0;
     virtual void SetPageColour(COLORREF colour) = 0;

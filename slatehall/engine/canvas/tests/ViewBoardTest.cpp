@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdlib>
@@ -319,6 +320,97 @@ TEST_F(ViewBoardTest, PageSwitchesKeepEachPagesDrawing)
     shot = canvas->RenderClient();
     EXPECT_EQ(At(shot, canvas->DocToClient({200, 175})), kRed);  // replayed from the page store
     EXPECT_EQ(canvas->Page().Drawing()->GetCount(), 4u);
+}
+
+// A picture larger than a whiteboard page is decoded on a worker thread. Its page shows
+// at once, empty, and keeps what the room draws on it meanwhile; the picture then comes
+// with that drawn on it. A page left or removed before its picture came takes none, a
+// page drawn on and shown again keeps its layer at once, and a page written out before
+// its picture came is written with it.
+TEST_F(ViewBoardTest, APictureLargerThanAWhiteboardPageIsDecodedApartAndKeepsWhatCameMeanwhile)
+{
+    QTemporaryDir dir;
+    const auto writePicture = [&](const char* name) {
+        QImage picture(3000, 2000, QImage::Format_RGB32);
+        picture.fill(QColor(0, 160, 0));
+        QPainter(&picture).fillRect(2400, 1400, 200, 200, Qt::blue);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(picture.save(path, "PNG"));
+        return path.toStdWString();
+    };
+    const auto waitForDecodes = [] {
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+    };
+    const auto rowOf = [&](const std::wstring& key) {
+        CDlgContentsList* list = ContentsListOf(canvas->GetContentsList());
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            if (list->GetItem(row)->key == key)
+                return row;
+        }
+        return -1;
+    };
+    CDlgContentsList* list = ContentsListOf(canvas->GetContentsList());
+    canvas->GetDrawData()->zoom = 100;
+
+    const std::wstring first = writePicture("first.png");
+    canvas->AddContentPage(L"Page 001", first, L"posters.pdf", TRUE, FALSE);
+    ASSERT_NE(canvas->Page().Item(), nullptr);
+    EXPECT_EQ(canvas->Page().Item()->key, first);
+    EXPECT_EQ(canvas->Page().PageLayer(), nullptr);
+    const boardpkt::RectBody line{{100, 1000, 900, 1000}, RGB(255, 0, 0), 0, 9, L"peer", 1};
+    canvas->OnTypedRecord(TypedRecord{ShapeRecord{DRAW_LINE, line}});
+    EXPECT_EQ(canvas->Page().Drawing()->GetCount(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return canvas->Page().PageLayer() != nullptr; }));
+    EXPECT_EQ(canvas->Page().PageRect(), QRect(0, 0, 3000, 2000));
+    const QImage* layer = canvas->Page().PageLayer();
+    EXPECT_EQ(At(*layer, {2500, 1500}), kBlue);
+    EXPECT_EQ(At(*layer, {1500, 500}), 0x00A000u);
+    EXPECT_EQ(At(*layer, {500, 1000}), kRed);
+    canvas->RenderClient();
+    ASSERT_TRUE(ReceiveRecord(*canvas, ScrollRecord{2000, 1200}));
+    const QImage shot = canvas->RenderClient();
+    EXPECT_EQ(At(shot, canvas->DocToClient({2500, 1500})), kBlue);
+
+    // Left for the whiteboard before its picture came: the decode is dropped.
+    const std::wstring second = writePicture("second.png");
+    canvas->AddContentPage(L"Page 002", second, L"posters.pdf", TRUE, FALSE);
+    ASSERT_EQ(canvas->Page().Item()->key, second);
+    list->SelectItem(rowOf(L"Whiteboard_Page 001"), FALSE);
+    waitForDecodes();
+    const stCONTENT_ITEM* left = list->GetItem(rowOf(second));
+    EXPECT_EQ(left->pageImage, nullptr);
+    EXPECT_EQ(left->pageLayer, nullptr);
+    EXPECT_EQ(canvas->Page().Item()->key, L"Whiteboard_Page 001");
+    // Removed before its picture came: nothing is placed where the row was.
+    list->SelectItem(rowOf(second), FALSE);
+    ASSERT_EQ(canvas->Page().PageLayer(), nullptr);
+    list->DeleteContent(L"second.png", FALSE);
+    waitForDecodes();
+    EXPECT_EQ(rowOf(second), -1);
+    ASSERT_NE(canvas->Page().Item(), nullptr);
+    EXPECT_NE(canvas->Page().Item()->key, second);
+
+    // Drawn on, the first page kept its layer: shown again, it is there at once, and its
+    // picture comes back for the eraser.
+    list->SelectItem(rowOf(first), FALSE);
+    ASSERT_NE(canvas->Page().PageLayer(), nullptr);
+    EXPECT_EQ(At(*canvas->Page().PageLayer(), {500, 1000}), kRed);
+    EXPECT_EQ(canvas->Page().GetPageImage(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return canvas->Page().GetPageImage() != nullptr; }));
+    EXPECT_EQ(At(*canvas->Page().GetPageImage(), {500, 1000}), 0x00A000u);
+
+    // Written out before its picture came: the picture is made at once for it.
+    const std::wstring third = writePicture("third.png");
+    canvas->AddContentPage(L"Page 003", third, L"posters.pdf", TRUE, FALSE);
+    ASSERT_EQ(canvas->Page().PageLayer(), nullptr);
+    const QString written = dir.filePath("written.jpg");
+    ASSERT_EQ(SavePageEx(*canvas, written.toStdWString().c_str()), 1);
+    const QImage page(written);
+    ASSERT_EQ(page.size(), QSize(3000, 2000));
+    EXPECT_TRUE(Near(page.pixel(2500, 1500) & 0xFFFFFF, kBlue));
+    waitForDecodes();
+    EXPECT_EQ(At(*canvas->Page().PageLayer(), {2500, 1500}), kBlue);
 }
 
 // Where a scroll bar's thumb shows as a person reads it: the darkest run of its track
