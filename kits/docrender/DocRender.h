@@ -15,6 +15,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct OfficeOptions {
     // Asked while LibreOffice runs; true kills the run's process group and fails the
     // batch (a conversion that its caller gave up).
     std::function<bool()> cancelled;
+    // What LibreOffice's output may take on disk: the run is killed once its files hold
+    // more (BatchResult::overLimit), within tens of milliseconds. 0: no bound.
+    std::uint64_t outputBytes = 0;
 };
 
 struct ConvertJob {
@@ -42,6 +46,7 @@ struct ConvertJob {
 struct BatchResult {
     bool started = false;    // LibreOffice could be started
     bool timedOut = false;   // it was killed at the time-out
+    bool overLimit = false;  // it was killed when its output passed `outputBytes`
     std::vector<bool> converted;  // one per job: its output was written
     bool AllConverted() const;
 };

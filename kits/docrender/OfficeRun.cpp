@@ -17,6 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How far past its output allowance one file of a run may grow before the system
+// refuses it: far more than LibreOffice writes between two looks at its folder.
+constexpr std::uint64_t kOutputBackstopBytes = std::uint64_t{64} << 20;
+
 // A folder for one run, removed with everything in it when the run is over.
 class RunFolder {
 public:
@@ -136,6 +140,19 @@ bool Stage(const fs::path& input, const fs::path& staged)
     return fs::copy_file(input, staged, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
+// The bytes of the files in a folder and its subfolders.
+std::uint64_t FolderBytes(const fs::path& folder)
+{
+    std::uint64_t bytes = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sizeError;
+        if (it->is_regular_file(sizeError) && !sizeError)
+            bytes += it->file_size(sizeError);
+    }
+    return bytes;
+}
+
 bool MoveInto(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
@@ -201,9 +218,28 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
     RunBounds bounds;
     bounds.timeout = Timeout(options);
     bounds.cancelled = options.cancelled;
+    bool overLimit = false;
+    if (options.outputBytes > 0) {
+        // What LibreOffice writes counts against the caller's allowance: its output
+        // folder is looked at each time the run is (every 20 ms at most), and the run
+        // killed once the folder holds more. A file refused at the allowance itself would
+        // make LibreOffice give up and remove it before it is seen, and the cause would
+        // be lost: the file limit is a backstop a little past it.
+        bounds.fileBytes = options.outputBytes + kOutputBackstopBytes;
+        bounds.cancelled = [&options, &overLimit, &out] {
+            if (options.cancelled && options.cancelled())
+                return true;
+            overLimit = FolderBytes(out) >= options.outputBytes;
+            return overLimit;
+        };
+    }
     const RunEnd office = RunBounded(args, bounds);
     result.started = office.started;
     result.timedOut = office.started && !office.ended;
+    // Output that passed the allowance as the run ended is over it too.
+    result.overLimit = overLimit || (options.outputBytes > 0 && FolderBytes(out) >= options.outputBytes);
+    if (result.overLimit)
+        return result;
     if (!office.ended)
         return result;
     // LibreOffice names its output after the input with the target's extension.

@@ -13,6 +13,7 @@
 
 #include "kits/docrender/DocRender.h"
 #include "testing/FakeOffice.h"
+#include "testing/NoiseDocument.h"
 #include "testing/PdfFixture.h"
 #include "testing/TestFolder.h"
 
@@ -103,6 +104,29 @@ TEST(OfficeRun, AHungOfficeIsKilledWithItsWholeGroupAtTheTimeOut)
     const auto missing = ConvertDocuments({{(t / "doc.odt").string(), (t / "doc.pdf").string()}}, options);
     EXPECT_FALSE(missing.started);
     EXPECT_FALSE(missing.AllConverted());
+}
+
+// What LibreOffice writes counts against its caller's allowance: a run whose output
+// passes it is stopped and keeps nothing, while the same document converts under a
+// larger one.
+TEST(OfficeRun, ARunWritingPastItsAllowanceIsStoppedAndKeepsNothing)
+{
+    TestFolder t;
+    TestFolder::Write(t / "noise.fodt", NoiseDocument(NoiseKind::Text));
+    OfficeOptions options;
+    options.outputBytes = std::uint64_t{64} << 20;
+    const auto whole = ConvertDocuments({{(t / "noise.fodt").string(), (t / "whole.pdf").string()}}, options);
+    ASSERT_TRUE(whole.AllConverted());
+    EXPECT_FALSE(whole.overLimit);
+    const std::uintmax_t size = fs::file_size(t / "whole.pdf");
+    ASSERT_GT(size, 256u << 10);
+
+    options.outputBytes = size / 2;
+    const auto cut = ConvertDocuments({{(t / "noise.fodt").string(), (t / "cut.pdf").string()}}, options);
+    EXPECT_TRUE(cut.started);
+    EXPECT_TRUE(cut.overLimit);
+    EXPECT_FALSE(cut.AllConverted());
+    EXPECT_FALSE(fs::exists(t / "cut.pdf"));
 }
 
 TEST(PdfRender, PagesRenderOnWorkerThreadsAndAreReportedInPageOrder)

@@ -64,7 +64,27 @@ int CConvObj::ConvertToImage(HWND notify, const std::wstring& source)
     m_notify = notify;
     m_source = source;
     m_pages.clear();
+    m_overLimitBytes = 0;
     return 0;
+}
+
+int CConvObj::EndOfPrint(HWND notify, bool printed)
+{
+    if (printed)
+        return 1;
+    return m_overLimitBytes ? RefuseOverLimit(notify, m_overLimitBytes) : 0;
+}
+
+int CConvObj::RefuseOverLimit(HWND notify, std::uint64_t limitBytes)
+{
+    if (m_cancelled && m_cancelled())
+        return 0;
+    // This box says why; the dialog then ends without the general one.
+    ShowWorkerMessage(m_notify, kOutputLimitText, std::to_wstring(std::max<std::uint64_t>(1, limitBytes >> 20)),
+                      kConverterBoxStyle);
+    if (platform::IsWindow(notify))
+        platform::PostMessage(notify, WM_CONV_NOPAGES, 0, 0);
+    return 1;
 }
 
 std::wstring CConvObj::CommonStart(HWND notify, const std::wstring& source)

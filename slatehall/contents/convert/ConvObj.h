@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ constexpr UINT WM_CONV_PROGRAM_ENDED = 0x0400 + 1951;
 
 // The style of the conversion's message boxes: MB_TOPMOST | MB_ICONINFORMATION.
 constexpr UINT kConverterBoxStyle = 0x40040;
+// The page files of a conversion reached what one conversion may write ("%s": megabytes).
+constexpr UINT kOutputLimitText = 1841;
 
 struct WorkerMessage {
     // A language text, looked up on the dialog's thread (in its language), with `text`
@@ -81,6 +84,13 @@ public:
     BOOL m_bUseSourceFile = 0;   // image converter: the working copy itself is the page
 
 protected:
+    // A conversion that reached what it may write ends without pages, telling the user
+    // why (text 1841 with the allowance in megabytes); 0 when it was given up instead.
+    int RefuseOverLimit(HWND notify, std::uint64_t limitBytes);
+    // The end of a print: 1 when it printed; one past what the conversion may write is
+    // refused as above; 0 otherwise.
+    int EndOfPrint(HWND notify, bool printed);
+
     // What every conversion starts with: the notify window and the source kept, the
     // page list emptied. Returns the working copy (empty when it could not be made).
     std::wstring CommonStart(HWND notify, const std::wstring& source);
@@ -91,6 +101,8 @@ protected:
     std::vector<std::wstring> m_pages;
     std::atomic<pid_t> m_reportingProgram{-1};
     std::function<bool()> m_cancelled;
+    // Set when a print of this conversion reached what it may write (the allowance).
+    std::uint64_t m_overLimitBytes = 0;
 };
 
 // The registry in construction order (the order of the table in Converters.cpp).

@@ -89,19 +89,20 @@ BOOL FindOfficeApp(std::wstring_view extension, std::initializer_list<const wcha
     return TRUE;
 }
 
-printstandin::PrintOptions PrintOptionsWith(const std::function<bool()>& cancelled, bool firstSheetOnly = false)
+// A print's options; a print past what the conversion may write notes the allowance in
+// `overLimitBytes`.
+printstandin::PrintOptions PrintOptionsWith(const std::function<bool()>& cancelled, std::uint64_t& overLimitBytes,
+                                            bool firstSheetOnly = false)
 {
     printstandin::PrintOptions options;
     options.cancelled = cancelled;
     options.firstSheetOnly = firstSheetOnly;
+    options.overLimit = [&overLimitBytes](std::uint64_t bytes) { overLimitBytes = bytes; };
     return options;
 }
 
 // A text that says which pages of a document were left out ("2, 5").
 constexpr UINT kPagesLeftOutText = 1840;
-
-// The page files of a conversion reached what one conversion may write ("%s": megabytes).
-constexpr UINT kOutputLimitText = 1841;
 
 void PostDone(HWND notify)
 {
@@ -114,6 +115,8 @@ void PostDone(HWND notify)
 thread_local std::function<bool()> t_cancelled;
 // The slides the presentation module's stand-in could not draw (numbers from 1).
 thread_local std::vector<int> t_leftOut;
+// What the presentation module's stand-in could write, when its conversion reached it.
+thread_local std::uint64_t t_overLimitBytes = 0;
 
 // The slide images GetConvImage looks for.
 constexpr int kMostSlides = 512;
@@ -187,7 +190,7 @@ int CConvTxt::ConvertToImage(HWND notify, const std::wstring& source)
     std::wstring wordPad;
     if (!FindWordPadApp(GetFileExt(working), wordPad))
         return 0;
-    return printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled)) ? 1 : 0;
+    return EndOfPrint(notify, printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes)));
 }
 
 // --- presentations ------------------------------------------------------------------
@@ -202,8 +205,11 @@ int CConvPpt::ConvertToImage(HWND notify, const std::wstring& source)
     m_bUseAutomation = 1;
     int count = 0;
     t_cancelled = m_cancelled;
+    t_overLimitBytes = 0;
     const int saved = Slidehand_ConvToImage(BoardWorkFolder().c_str(), working.c_str(), 17, &count);
     t_cancelled = {};
+    if (t_overLimitBytes)
+        return RefuseOverLimit(notify, t_overLimitBytes);
     if (saved && GetConvImage()) {
         // Slides that could not be drawn, and those past the most a presentation may
         // have, are named.
@@ -220,7 +226,8 @@ int CConvPpt::ConvertToImage(HWND notify, const std::wstring& source)
     }
     std::wstring powerPoint;
     if (FindPowerPointApp(GetFileExt(working), powerPoint))
-        return printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled)) ? 1 : 0;
+        return EndOfPrint(notify,
+                          printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes)));
     return 0;
 }
 
@@ -253,10 +260,18 @@ int Slidehand_ConvToImage(const wchar_t* folder, const wchar_t* source, int, int
         return 0;
     const fs::path out = Local(folder);
     const fs::path pdf = out / platform::ToUtf8(platform::FormatW(L"slides-%s.pdf", TickText().c_str()));
+    // LibreOffice's PDF counts against what the conversion may write, with the pages.
     docrender::OfficeOptions office;
     office.cancelled = t_cancelled;
-    if (!docrender::ConvertDocuments({{platform::ToUtf8(source), pdf.string()}}, office).AllConverted())
+    office.outputBytes = ConversionOutputLimit(folder);
+    const docrender::BatchResult converted =
+        docrender::ConvertDocuments({{platform::ToUtf8(source), pdf.string()}}, office);
+    if (converted.overLimit)
+        t_overLimitBytes = office.outputBytes;
+    if (!converted.AllConverted())
         return 0;
+    std::error_code sizeError;
+    const std::uintmax_t spent = fs::file_size(pdf, sizeError);
     // LibreOffice's PDF is drawn by the renderer program, as any PDF is.
     CPdfPages::Request request;
     request.pdf = platform::FromUtf8(pdf.string());
@@ -264,9 +279,12 @@ int Slidehand_ConvToImage(const wchar_t* folder, const wchar_t* source, int, int
     request.deadline = std::chrono::steady_clock::now() +
                        docrender::TimeLimitFromEnvironment("VARSK_PDF_TIMEOUT_MS", std::chrono::minutes(3));
     request.cancelled = t_cancelled;
+    request.spentBytes = sizeError ? 0 : spent;
     CPdfPages drawn(request);
     std::error_code ec;
     fs::remove(pdf, ec);
+    if (drawn.end == CPdfPages::End::OverLimit)
+        t_overLimitBytes = drawn.limitBytes;
     if (drawn.end != CPdfPages::End::Drawn)
         return 0;
     int written = 0;
@@ -303,7 +321,8 @@ int CConvHwp::ConvertToImage(HWND notify, const std::wstring& source)
     // conversions or the user left.
     if (!printstandin::PrinterExists(printstandin::kVirtualPrinter) || !CDocPrinter::WriteSettings())
         return 0;
-    return printstandin::PrintDocumentOn(printstandin::kVirtualPrinter, working, PrintOptionsWith(m_cancelled)) ? 1 : 0;
+    return EndOfPrint(notify, printstandin::PrintDocumentOn(printstandin::kVirtualPrinter, working,
+                                                            PrintOptionsWith(m_cancelled, m_overLimitBytes)));
 }
 
 BOOL CConvHwp::StartWordmill(const std::wstring& workingPath)
@@ -359,15 +378,7 @@ int CConvPdf::ConvertToImage(HWND notify, const std::wstring& source)
                                             platform::FromUtf8(std::strerror(drawn.error)).c_str()),
                           L"Error", 0);
         return 0;
-    case CPdfPages::End::OverLimit:
-        if (m_cancelled && m_cancelled())
-            return 0;
-        // This box says why; the dialog then ends without the general one.
-        ShowWorkerMessage(m_notify, kOutputLimitText,
-                          std::to_wstring(std::max<std::uint64_t>(1, drawn.limitBytes >> 20)), kConverterBoxStyle);
-        if (platform::IsWindow(notify))
-            platform::PostMessage(notify, WM_CONV_NOPAGES, 0, 0);
-        return 1;
+    case CPdfPages::End::OverLimit: return RefuseOverLimit(notify, drawn.limitBytes);
     case CPdfPages::End::Refused: return 0;
     }
     const std::wstring tick = TickText();
@@ -438,7 +449,7 @@ int CConvDoc::ConvertToImage(HWND notify, const std::wstring& source)
         return 0;
     std::wstring word;
     if (FindWordApp(extension, word) || platform::EqualNoCase(extension, L"rtf"))
-        return printstandin::PrintDocument(copy, PrintOptionsWith(m_cancelled)) ? 1 : 0;
+        return EndOfPrint(notify, printstandin::PrintDocument(copy, PrintOptionsWith(m_cancelled, m_overLimitBytes)));
     return 0;
 }
 
@@ -454,7 +465,8 @@ int CConvXls::ConvertToImage(HWND notify, const std::wstring& source)
     std::wstring excel;
     if (!FindExcelApp(GetFileExt(working), excel))
         return 0;
-    return printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, true)) ? 1 : 0;
+    return EndOfPrint(notify,
+                      printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes, true)));
 }
 
 // --- symbols and Flash --------------------------------------------------------------

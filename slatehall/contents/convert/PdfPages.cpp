@@ -97,13 +97,14 @@ CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent
     if (m_folder.empty())
         return;
     limitBytes = ConversionOutputLimit(platform::FromUtf8(m_folder));
-    if (limitBytes == 0) {
+    const std::uint64_t left = limitBytes > request.spentBytes ? limitBytes - request.spentBytes : 0;
+    if (left == 0) {
         end = End::OverLimit;
         return;
     }
     const std::string output = m_folder + "/page.jpg";
     std::string input = platform::ToUtf8(request.pdf);
-    RenderRun run = Render(input, output, request, limitBytes);
+    RenderRun run = Render(input, output, request, left);
     // A file the renderer could not read under its own name is tried once more as a copy
     // with a plain one.
     if (run.end.ended && WIFEXITED(run.end.status) && run.report.pages < 1 && run.report.loadError == 0) {
@@ -111,7 +112,7 @@ CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent
         const std::string copy = m_folder + "/source.pdf";
         if (fs::copy_file(input, copy, ec)) {
             input = copy;
-            run = Render(input, output, request, limitBytes);
+            run = Render(input, output, request, left);
         }
     }
     if (!run.end.started || run.report.loadError != 0) {

@@ -19,7 +19,7 @@ public:
     enum class End {
         Drawn,       // the renderer ended by itself: `files` and `leftOut` hold the pages
         Refused,     // unreadable, past its memory or time, cancelled, or crashed: no pages
-        OverLimit,   // the page files reached `limitBytes`: no pages
+        OverLimit,   // the page files reached what `limitBytes` left them: no pages
         NoRenderer,  // the renderer could not be started or could not load its library
     };
     struct Request {
@@ -29,6 +29,9 @@ public:
         std::function<bool()> cancelled;
         int quality = 100;    // JPEG quality
         int mostPages = 0;    // only the first pages (the others are not left out); 0: all
+        // What the conversion wrote already (LibreOffice's PDF): the page files may take
+        // what is left of the allowance.
+        std::uint64_t spentBytes = 0;
     };
 
     explicit CPdfPages(const Request& request);
@@ -44,7 +47,7 @@ public:
     int pageCount = 0;                // the document's pages
     std::vector<std::wstring> files;  // one per page drawn or asked for, from the first; empty: left out
     std::vector<int> leftOut;         // numbers (from 1) of the pages not drawn, those past the last file included
-    std::uint64_t limitBytes = 0;     // what the page files could take
+    std::uint64_t limitBytes = 0;     // what the conversion could write
     int error = 0;                    // NoRenderer: the system's error number,
     std::wstring subject;             // and the file that could not be run or loaded
 

@@ -152,17 +152,28 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     const std::string job = platform::ToUtf8(JobName());
     const fs::path source = platform::ToUtf8(document);
 
-    // The printer receives PDF pages: documents go through LibreOffice first.
+    // The printer receives PDF pages: documents go through LibreOffice first. Its PDF
+    // counts against what the conversion may write, with the pages drawn from it.
     fs::path pdf = source;
     const fs::path spool = outFolder / (job + ".pdf");
+    std::uint64_t spent = 0;
     if (!EqualsExt(source, ".pdf")) {
         docrender::OfficeOptions office;
         office.cancelled = options.cancelled;
+        office.outputBytes = ConversionOutputLimit(platform::FromUtf8(outFolder.string()));
         if (options.firstSheetOnly)
             office.target = kFirstSheetTarget;
-        if (!docrender::ConvertDocuments({{source.string(), spool.string()}}, office).AllConverted())
+        const docrender::BatchResult converted =
+            docrender::ConvertDocuments({{source.string(), spool.string()}}, office);
+        if (converted.overLimit && options.overLimit)
+            options.overLimit(office.outputBytes);
+        if (!converted.AllConverted())
             return false;
         pdf = spool;
+        std::error_code sizeError;
+        spent = fs::file_size(spool, sizeError);
+        if (sizeError)
+            spent = 0;
     }
     const int quality = std::clamp(static_cast<int>(std::wcstol(Setting(L"JPEGQuality", L"70").c_str(), nullptr, 10)), 1, 100);
     // The pages are drawn by the renderer program, as any PDF is: bounded, and never in
@@ -175,8 +186,11 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     request.cancelled = options.cancelled;
     request.quality = quality;
     request.mostPages = options.firstSheetOnly ? 1 : 0;
+    request.spentBytes = spent;
     CPdfPages drawn(request);
     fs::remove(spool, ec);
+    if (drawn.end == CPdfPages::End::OverLimit && options.overLimit)
+        options.overLimit(drawn.limitBytes);
     std::vector<std::string> files;
     std::vector<int> leftOut = drawn.leftOut;
     for (std::size_t i = 0; i < drawn.files.size(); ++i) {

@@ -17,6 +17,7 @@
 // WM_COPYDATA to the window whose title is "TagWndTitle" (see RegisterPrinterTarget).
 // The pages come from LibreOffice (documents to PDF) and the kit's renderer program
 // (PDF pages, bounded as every PDF is: PdfPages.h).
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ void UnregisterPrinterTarget(HWND window);
 struct PrintOptions {
     bool firstSheetOnly = false;          // spreadsheets: only the first worksheet
     std::function<bool()> cancelled;      // asked while LibreOffice runs
+    // Told (with the allowance in bytes) when LibreOffice's PDF and the pages together
+    // reached what one conversion may write (ConversionOutputLimit); the print fails.
+    std::function<void(std::uint64_t)> overLimit;
 };
 
 // Prints the document on the default printer. True when the virtual printer printed it

@@ -7,13 +7,16 @@
 #include <fstream>
 
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "kits/docrender/DocRender.h"
 #include "kits/pdf2image/pdf2image.h"
+#include "platform/Format.h"
 #include "slatehall/contents/convert/PrintSpooler.h"
 #include "slatehall/contents/convert/tests/ConvertHarness.h"
 #include "testing/MappedLibrary.h"
+#include "testing/NoiseDocument.h"
 
 namespace {
 
@@ -74,10 +77,13 @@ protected:
         TestFolder::Write(*s_fixtures / "book.fods", kSheets);
         TestFolder::Write(*s_fixtures / "talk.fodp", Slides());
         TestFolder::Write(*s_fixtures / "giant.fodt", kGiantPages);
-        // One start per target format, all three at once.
+        TestFolder::Write(*s_fixtures / "noise.fodt", NoiseDocument(NoiseKind::Text));
+        TestFolder::Write(*s_fixtures / "noise.fodp", NoiseDocument(NoiseKind::Presentation));
+        // One start per document, all at once.
         std::vector<std::thread> runs;
         const std::pair<const char*, const char*> jobs[] = {
-            {"letter.txt", "docx"}, {"book.fods", "xlsx"}, {"talk.fodp", "pptx"}, {"giant.fodt", "docx"}};
+            {"letter.txt", "docx"}, {"book.fods", "xlsx"},   {"talk.fodp", "pptx"},
+            {"giant.fodt", "docx"}, {"noise.fodt", "docx"}, {"noise.fodp", "pptx"}};
         for (const auto& job : jobs)
             runs.emplace_back([job] {
                 const auto [from, target] = job;
@@ -166,6 +172,44 @@ TEST_F(OfficeConvertTest, GiantPagesAreDrawnAtThePixelCapOutsideTheBoard)
     }
     EXPECT_FALSE(LibraryMapped("poppler")) << "the document's PDF was drawn in this process";
     EXPECT_LT(PeakResidentBytes(), peakBefore + (std::uint64_t{1} << 30));
+}
+
+// LibreOffice's PDF of a document counts against what one conversion may write, with
+// the pages drawn from it: a document whose pages alone would fit, but not with its PDF,
+// is refused with that allowance named and keeps no PDF or page. Printed documents and
+// presentations go their own ways to the renderer; both are held to it.
+TEST_F(OfficeConvertTest, LibreOfficesPdfCountsAgainstWhatAConversionMayWrite)
+{
+    const auto files = [&] {
+        std::set<fs::path> found;
+        for (const fs::path& folder : {Work(), Folder() / "common", Folder() / "tmp"})
+            for (const auto& e : fs::recursive_directory_iterator(folder))
+                if (e.path().extension() == ".jpg" || e.path().extension() == ".pdf")
+                    found.insert(e.path());
+        return found;
+    };
+    for (const char* name : {"noise.docx", "noise.pptx"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(Fixture(name)));
+        const Outcome whole = Convert(Fixture(name));
+        ASSERT_EQ(whole.result, IDOK);
+        ASSERT_FALSE(whole.pages.empty());
+        std::uint64_t pages = 0;
+        for (const std::wstring& page : whole.pages)
+            pages += fs::file_size(Utf8(page));
+        const fs::path pdf = In(std::string(name) + ".pdf");
+        ASSERT_TRUE(docrender::ConvertDocuments({{Fixture(name).string(), pdf.string()}}).AllConverted());
+        const std::uint64_t allowance = pages + fs::file_size(pdf) / 2;
+
+        const std::set<fs::path> before = files();
+        setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(allowance).c_str(), 1);
+        const Outcome cut = Convert(Fixture(name));
+        unsetenv("VARSK_PDF_OUTPUT_BYTES");
+        ASSERT_EQ(cut.boxes.size(), 1u);
+        EXPECT_EQ(cut.boxes[0].text, platform::FormatW(LangText(1841).c_str(), L"1"));
+        EXPECT_TRUE(cut.pages.empty());
+        EXPECT_EQ(files(), before);
+    }
 }
 
 TEST_F(OfficeConvertTest, CorruptDocxFailsWithTextAndNoPages)
