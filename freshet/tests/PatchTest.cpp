@@ -1120,10 +1120,12 @@ TEST_F(ApplyTest, ElevationProgramStartsTheSecondStage)
 // the object goes.
 class SecondStage {
 public:
+    // `programs`: the folder the updater is run from; empty: the build's own.
     SecondStage(const std::vector<std::string>& switches, const fs::path& log, const std::vector<std::string>& env = {},
-                uid_t user = 0)
+                uid_t user = 0, const fs::path& programs = {})
     {
-        std::vector<std::string> args = {platform::ProgramFolder() + "/Freshet", "/CopyFile"};
+        std::vector<std::string> args = {(programs.empty() ? platform::ProgramFolder() : programs.string()) + "/Freshet",
+                                          "/CopyFile"};
         args.insert(args.end(), switches.begin(), switches.end());
         std::vector<std::string> environment = env;
         for (char** e = environ; *e; ++e)
@@ -1385,6 +1387,17 @@ TEST_F(MoveTest, UpdatesInstallWhereHardLinksAreRefused)
          "(Operation not permitted), a rename too (Permission denied)"},
     };
     const fs::path log = folder / "second-stage.log";
+    // The updater and the build's libraries it links and loads (its log among them),
+    // where the other user can run them: the checkout may lie in a folder only its owner
+    // enters.
+    const fs::path programs = folder / "programs";
+    fs::create_directories(programs);
+    for (const auto& entry : fs::directory_iterator(platform::ProgramFolder())) {
+        const std::string name = entry.path().filename().string();
+        const bool library = name.rfind("lib", 0) == 0 && entry.path().extension() == ".so";
+        if (entry.is_regular_file() && (name == "Freshet" || library))
+            fs::copy_file(entry.path(), programs / name);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OldInstall();
@@ -1411,7 +1424,7 @@ TEST_F(MoveTest, UpdatesInstallWhereHardLinksAreRefused)
         const auto installed = Snapshot(Install());
 
         SecondStage run({"/DNP", Archive().string(), "/MML", "master_7", "/PML", "Prod", "/SEP", Install().string()},
-                        log, {}, nobody);
+                        log, {}, nobody, programs);
         EXPECT_EQ(run.Ending(), c.ending);
         const std::string text = TestFolder::Read(log);
         EXPECT_NE(text.find(c.logged), std::string::npos) << text;
