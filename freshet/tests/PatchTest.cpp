@@ -1124,8 +1124,8 @@ public:
     SecondStage(const std::vector<std::string>& switches, const fs::path& log, const std::vector<std::string>& env = {},
                 uid_t user = 0, const fs::path& programs = {})
     {
-        std::vector<std::string> args = {(programs.empty() ? platform::ProgramFolder() : programs.string()) + "/Freshet",
-                                          "/CopyFile"};
+        const std::string folder = programs.empty() ? platform::ProgramFolder() : programs.string();
+        std::vector<std::string> args = {folder + "/Freshet", "/CopyFile"};
         args.insert(args.end(), switches.begin(), switches.end());
         std::vector<std::string> environment = env;
         for (char** e = environ; *e; ++e)
