@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "freshet/SafeTarget.h"
+#include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
 
@@ -47,19 +48,7 @@ bool SyncFolder(const std::string& folder)
     return ok;
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+bool WriteAll(int fd, const std::string& text) { return platform::WriteAll(fd, text.data(), text.size()); }
 
 // Reads the records after the header line; a record cut short or not understood ends
 // the journal (it was never acted on). `committed` when the commit record is there.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "platform/Format.h"
 #include "platform/PathText.h"
@@ -93,6 +94,28 @@ QIcon KindIconFrom(const QImage& strip, int index)
 // The list's text: black while it takes clicks, grey while it ignores them.
 constexpr COLORREF kListTextEnabled = 0x000000;
 constexpr COLORREF kListTextDisabled = 0xC8C8C8;
+
+// Runs `make` on a thread of the pool and hands what it made to `take` on the interface
+// thread, while the list lives; `make` answering nothing hands nothing.
+template <typename Make, typename Take>
+void MakeApart(CDlgContentsList* target, int priority, Make make, Take take)
+{
+    QPointer<CDlgContentsList> list(target);
+    QThreadPool::globalInstance()->start(
+        [list, make, take] {
+            std::optional<QImage> made = make();
+            if (!made)
+                return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [list, take, picture = std::move(*made)] {
+                    if (list)
+                        take(*list, picture);
+                },
+                Qt::QueuedConnection);
+        },
+        priority);
+}
 
 }  // namespace
 
@@ -292,22 +315,18 @@ std::unique_ptr<stCONTENT_ITEM> CDlgContentsList::CreateThumbnailItem(const std:
 
 void CDlgContentsList::DecodeTileApart(const QString& file, QSize size, int index)
 {
-    QPointer<CDlgContentsList> list(this);
     const std::uint64_t tiles = m_tileSet;
-    QThreadPool::globalInstance()->start([list, file, size, index, tiles] {
-        QImageReader reader(file);
-        reader.setScaledSize(ThumbnailSize(size));
-        QImage tile = MakeThumbnailTile(reader.read());
-        if (tile.isNull())
-            return;  // the plain tile stays
-        QMetaObject::invokeMethod(
-            qApp,
-            [list, index, tiles, tile = std::move(tile)] {
-                if (list)
-                    list->PlaceTile(index, tiles, tile);
-            },
-            Qt::QueuedConnection);
-    });
+    MakeApart(
+        this, 0,
+        [file, size]() -> std::optional<QImage> {
+            QImageReader reader(file);
+            reader.setScaledSize(ThumbnailSize(size));
+            QImage tile = MakeThumbnailTile(reader.read());
+            if (tile.isNull())
+                return std::nullopt;  // the plain tile stays
+            return tile;
+        },
+        [index, tiles](CDlgContentsList& list, QImage tile) { list.PlaceTile(index, tiles, tile); });
 }
 
 void CDlgContentsList::PlaceTile(int index, std::uint64_t tiles, const QImage& tile)
@@ -443,7 +462,6 @@ bool CDlgContentsList::DecodePageApart(stCONTENT_ITEM& item)
     // the page colour would cost as much to make as the picture itself here.
     auto decode = std::make_shared<stCONTENT_ITEM::PictureDecode>();
     item.decoding = decode;
-    QPointer<CDlgContentsList> list(this);
     stCONTENT_ITEM* target = &item;
     const QSize pageSize = ImagePageSize(size);
     const COLORREF colour = m_pageColour;
@@ -451,24 +469,21 @@ bool CDlgContentsList::DecodePageApart(stCONTENT_ITEM& item)
     // page is decoded at a time, each holding its picture twice while it is painted: a
     // person paging quickly through large pages leaves decodes no longer wanted, which
     // are skipped, not run side by side.
-    QThreadPool::globalInstance()->start(
-        [list, target, decode, file, pageSize, colour] {
+    MakeApart(
+        this, kPagePicturePriority,
+        [decode, file, pageSize, colour]() -> std::optional<QImage> {
             static std::mutex oneAtATime;
             const std::lock_guard<std::mutex> lock(oneAtATime);
             if (!decode->wanted)
-                return;
+                return std::nullopt;
             QImage picture = ImagePagePicture(file, pageSize, colour);
             if (!decode->wanted)
-                return;
-            QMetaObject::invokeMethod(
-                qApp,
-                [list, target, decode, pageSize, picture = std::move(picture)]() mutable {
-                    if (list)
-                        list->PlacePagePicture(target, decode, pageSize, std::move(picture));
-                },
-                Qt::QueuedConnection);
+                return std::nullopt;
+            return picture;
         },
-        kPagePicturePriority);
+        [target, decode, pageSize](CDlgContentsList& list, QImage picture) {
+            list.PlacePagePicture(target, decode, pageSize, std::move(picture));
+        });
     return true;
 }
 
@@ -495,10 +510,7 @@ void CDlgContentsList::PlacePagePicture(stCONTENT_ITEM* item,
         return;
     }
     const bool newLayer = !item->pageLayer;
-    item->pageImage = std::make_unique<QImage>(std::move(picture));
-    for (std::unique_ptr<QImage>* copy : {&item->bakedBuffer, &item->pageLayer})
-        if (!*copy)
-            *copy = std::make_unique<QImage>(*item->pageImage);
+    SetPagePicture(*item, std::move(picture));
     PictureCame(*item, newLayer);
 }
 

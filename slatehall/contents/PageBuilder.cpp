@@ -16,6 +16,16 @@ namespace {
 constexpr UINT kTextCaption = 1005;
 constexpr UINT kTextPageTooLarge = 1103;
 
+// The baked buffer and the page layer, where missing, start as the page image itself:
+// QImage shares the pixels until one of them is first drawn on, so a page nobody draws
+// on holds one picture, not three, and opening it copies nothing.
+void CopyPageImage(stCONTENT_ITEM& item)
+{
+    for (std::unique_ptr<QImage>* copy : {&item.bakedBuffer, &item.pageLayer})
+        if (!*copy)
+            *copy = std::make_unique<QImage>(*item.pageImage);
+}
+
 // Makes the missing pictures: the page image through `render` (onto a page already
 // filled with the page colour), then the two copies.
 template <typename Render>
@@ -30,12 +40,7 @@ void MakeSurfaces(stCONTENT_ITEM& item, const QSize& size, COLORREF pageColour, 
         render(page);
         item.pageImage = std::make_unique<QImage>(std::move(page));
     }
-    // The baked buffer and the page layer start as the page image itself: QImage shares
-    // the pixels until one of them is first drawn on, so a page nobody draws on holds
-    // one picture, not three, and opening it copies nothing.
-    for (std::unique_ptr<QImage>* copy : {&item.bakedBuffer, &item.pageLayer})
-        if (!*copy)
-            *copy = std::make_unique<QImage>(*item.pageImage);
+    CopyPageImage(item);
 }
 
 // A page of one colour: its page image and baked buffer are painted when first asked
@@ -130,6 +135,12 @@ int BuildImagePage(stCONTENT_ITEM& item, COLORREF pageColour, QWidget* messagePa
     const QSize pageSize = item.pageImage ? item.pageImage->size() : size;
     MakeSurfaces(item, pageSize, pageColour, messageParent, [&source](QImage& page) { PaintPicture(page, source); });
     return 1;
+}
+
+void SetPagePicture(stCONTENT_ITEM& item, QImage picture)
+{
+    item.pageImage = std::make_unique<QImage>(std::move(picture));
+    CopyPageImage(item);
 }
 
 QImage ImagePagePicture(const QString& file, const QSize& size, COLORREF pageColour)

@@ -29,6 +29,9 @@ int BuildNotePage(stCONTENT_ITEM& item, std::wstring_view templateName, COLORREF
                   QWidget* messageParent = nullptr);
 // The image file is the item's key; a file that cannot be read gives a blank page.
 int BuildImagePage(stCONTENT_ITEM& item, COLORREF pageColour, QWidget* messageParent = nullptr);
+// Makes `picture` the item's page image; the baked buffer and the page layer, where
+// missing, start as it.
+void SetPagePicture(stCONTENT_ITEM& item, QImage picture);
 // The page picture of an image file at `size` (ImagePageSize of the picture's own):
 // the page colour with the picture at its top left, blank where the file cannot be
 // read; a null image when the page's memory cannot be had. Any thread may make it.

@@ -31,6 +31,7 @@
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
 #include "slatehall/Slatehall.h"
+#include "slatehall/tests/ContentEntries.h"
 #include "slatehall/contents/convert/DlgDocConv.h"
 #include "slatehall/engine/packets/DocShareRequests.h"
 #include "testing/ClassroomServer.h"
@@ -396,14 +397,11 @@ TEST_F(FileServerExport, PagesAtThePixelCapArriveAndShowWithoutFreezingTheBoard)
     // Five pages of a kind chosen one after another, as the main program's page keys
     // choose them; each is shown and its picture has come before the next.
     const auto choose = [&](const wchar_t* name) {
-        const std::wstring text = Contents().first;
+        const std::vector<std::wstring> entries = ContentEntries().first;
         std::vector<int> rows;
-        std::size_t start = 0;
-        for (int row = 0; start < text.size() && rows.size() < 5; ++row) {
-            const std::size_t end = text.find(L'\x01', start);
-            if (text.compare(start, std::wcslen(name), name) == 0)
+        for (int row = 0; row < static_cast<int>(entries.size()) && rows.size() < 5; ++row) {
+            if (entries[row].rfind(name, 0) == 0)
                 rows.push_back(row);
-            start = end == std::wstring::npos ? text.size() : end + 1;
         }
         EXPECT_EQ(rows.size(), 5u);
         EventLoopGaps gaps;

@@ -14,6 +14,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/Window.h"
 #include "slatehall/Slatehall.h"
+#include "slatehall/tests/ContentEntries.h"
 #include "slatehall/contents/web/HtmlURLShare.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/packets/BoardPacketBodies.h"
@@ -146,20 +147,6 @@ QWidget* SharedWebWidget(QWidget& host)
     return nullptr;
 }
 
-// The active board's contents entries ("<content> - <page> [n/count]") and the current one.
-std::pair<std::vector<std::wstring>, int> ContentEntries()
-{
-    std::wstring text(SLATEHALL_GetContentsLength() + 1, L'\0');
-    int count = 0;
-    int current = -1;
-    std::vector<std::wstring> entries;
-    if (!SLATEHALL_GetContentsList(text.data(), static_cast<int>(text.size()), count, current))
-        return {entries, -1};
-    text.resize(std::wcslen(text.c_str()));
-    for (std::size_t from = 0, at; (at = text.find(L'\x01', from)) != std::wstring::npos; from = at + 1)
-        entries.push_back(text.substr(from, at - from));
-    return {entries, current};
-}
 
 class WebViewExportBoard : public ::testing::Test {
 protected:

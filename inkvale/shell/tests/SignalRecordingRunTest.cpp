@@ -35,6 +35,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The main window, not one of the program's boxes, which carry its title too.
+bool IsMainWindow(const XTestInput::WindowPlace& window) { return window.width >= 1000; }
+
 class SignalRecordingRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -191,9 +194,7 @@ TEST_F(SignalRecordingRun, ASecondSignalWhileTheFirstEndsARecordingKeepsItsHandI
         const fs::path errors = m_folder / ("twice" + std::to_string(++run) + ".err");
         ProgramChild program("Inkvale", TutorSwitches(), errors);
         ASSERT_TRUE(program.Spawned());
-        ASSERT_TRUE(
-            person.WaitForWindow("Inkvale", 60s, [](const XTestInput::WindowPlace& w) { return w.width >= 1000; }))
-            << TestFolder::Read(errors);
+        ASSERT_TRUE(person.WaitForWindow("Inkvale", 60s, IsMainWindow)) << TestFolder::Read(errors);
         const fs::path recording = StartRecordingWithTheHotkey(person);
         ASSERT_FALSE(recording.empty()) << "Ctrl+F1 started no recording:\n" << TestFolder::Read(errors);
         ASSERT_TRUE(Grows(recording, 150000)) << "the recording does not grow";
@@ -248,8 +249,7 @@ TEST_F(SignalRecordingRun, ABoxOpenWhenAskedToEndEndsUnansweredAndTheProgramEnds
         const fs::path errors = m_folder / ("run" + std::to_string(++run) + ".err");
         ProgramChild program("Inkvale", TutorSwitches(), errors);
         ASSERT_TRUE(program.Spawned());
-        const auto window =
-            person.WaitForWindow("Inkvale", 60s, [](const XTestInput::WindowPlace& w) { return w.width >= 1000; });
+        const auto window = person.WaitForWindow("Inkvale", 60s, IsMainWindow);
         ASSERT_TRUE(window) << TestFolder::Read(errors);
 
         fs::path recording;

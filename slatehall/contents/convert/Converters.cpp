@@ -263,15 +263,11 @@ int Slidehand_ConvToImage(const wchar_t* folder, const wchar_t* source, int, int
     // LibreOffice's PDF counts against what the conversion may write, with the pages.
     docrender::OfficeOptions office;
     office.cancelled = t_cancelled;
-    office.outputBytes = ConversionOutputLimit(folder);
-    const docrender::BatchResult converted =
-        docrender::ConvertDocuments({{platform::ToUtf8(source), pdf.string()}}, office);
-    if (converted.overLimit)
-        t_overLimitBytes = office.outputBytes;
-    if (!converted.AllConverted())
+    const OfficePdf made = ConvertToPdfWithin(platform::ToUtf8(source), pdf.string(), folder, office);
+    if (made.overLimit)
+        t_overLimitBytes = made.limitBytes;
+    if (!made.written)
         return 0;
-    std::error_code sizeError;
-    const std::uintmax_t spent = fs::file_size(pdf, sizeError);
     // LibreOffice's PDF is drawn by the renderer program, as any PDF is.
     CPdfPages::Request request;
     request.pdf = platform::FromUtf8(pdf.string());
@@ -279,7 +275,7 @@ int Slidehand_ConvToImage(const wchar_t* folder, const wchar_t* source, int, int
     request.deadline = std::chrono::steady_clock::now() +
                        docrender::TimeLimitFromEnvironment("VARSK_PDF_TIMEOUT_MS", std::chrono::minutes(3));
     request.cancelled = t_cancelled;
-    request.spentBytes = sizeError ? 0 : spent;
+    request.spentBytes = made.bytes;
     CPdfPages drawn(request);
     std::error_code ec;
     fs::remove(pdf, ec);

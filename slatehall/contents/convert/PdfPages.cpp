@@ -180,6 +180,20 @@ std::uint64_t ConversionOutputLimit(const std::wstring& folder)
     return std::min(kConversionBytes, available / 2);
 }
 
+OfficePdf ConvertToPdfWithin(const std::string& document, const std::string& pdf, const std::wstring& folder,
+                             docrender::OfficeOptions office)
+{
+    OfficePdf made;
+    made.limitBytes = office.outputBytes = ConversionOutputLimit(folder);
+    const docrender::BatchResult converted = docrender::ConvertDocuments({{document, pdf}}, office);
+    made.overLimit = converted.overLimit;
+    made.written = converted.AllConverted();
+    std::error_code ec;
+    const std::uintmax_t size = made.written ? fs::file_size(pdf, ec) : 0;
+    made.bytes = ec ? 0 : size;
+    return made;
+}
+
 std::wstring PageNumbersText(const std::vector<int>& numbers)
 {
     constexpr int kRunsShown = 20;

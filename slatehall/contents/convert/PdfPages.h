@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "kits/docrender/DocRender.h"
+
 class CPdfPages {
 public:
     enum class End {
@@ -59,6 +61,18 @@ private:
 // more than half the space left on that disk, so a conversion never fills the disk that
 // holds the person's files. VARSK_PDF_OUTPUT_BYTES sets it (the tests' seam).
 std::uint64_t ConversionOutputLimit(const std::wstring& folder);
+
+// LibreOffice's PDF of an Office document, written to `pdf` within what one conversion
+// in `folder` may write (ConversionOutputLimit; `office`'s own bound is replaced). The
+// pages drawn from it then take what is left: give `bytes` as their spentBytes.
+struct OfficePdf {
+    bool written = false;
+    bool overLimit = false;        // LibreOffice's output passed `limitBytes`
+    std::uint64_t limitBytes = 0;  // the allowance it was held to
+    std::uint64_t bytes = 0;       // the PDF's size, when written
+};
+OfficePdf ConvertToPdfWithin(const std::string& document, const std::string& pdf, const std::wstring& folder,
+                             docrender::OfficeOptions office);
 
 // Page numbers as a person reads them: runs of numbers as ranges, the first twenty runs
 // ("3, 7-9, 10000-12000"; ", ..." after the twentieth).

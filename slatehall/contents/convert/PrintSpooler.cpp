@@ -160,20 +160,16 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     if (!EqualsExt(source, ".pdf")) {
         docrender::OfficeOptions office;
         office.cancelled = options.cancelled;
-        office.outputBytes = ConversionOutputLimit(platform::FromUtf8(outFolder.string()));
         if (options.firstSheetOnly)
             office.target = kFirstSheetTarget;
-        const docrender::BatchResult converted =
-            docrender::ConvertDocuments({{source.string(), spool.string()}}, office);
-        if (converted.overLimit && options.overLimit)
-            options.overLimit(office.outputBytes);
-        if (!converted.AllConverted())
+        const OfficePdf made =
+            ConvertToPdfWithin(source.string(), spool.string(), platform::FromUtf8(outFolder.string()), office);
+        if (made.overLimit && options.overLimit)
+            options.overLimit(made.limitBytes);
+        if (!made.written)
             return false;
         pdf = spool;
-        std::error_code sizeError;
-        spent = fs::file_size(spool, sizeError);
-        if (sizeError)
-            spent = 0;
+        spent = made.bytes;
     }
     const int quality = std::clamp(static_cast<int>(std::wcstol(Setting(L"JPEGQuality", L"70").c_str(), nullptr, 10)), 1, 100);
     // The pages are drawn by the renderer program, as any PDF is: bounded, and never in

@@ -95,10 +95,7 @@ LRESULT CViewBoard::OnPagePicture(bool newLayer, const stCONTENT_ITEM* item)
     // drawn onto the new one. A viewer shows what the board drew.
     if (newLayer && !m_viewer && m_page.RebuildLayer())
         m_page.ReplayIfPending();
-    m_zoomCache.Clear();
-    InvalidateAll();
-    if (ICanvasInputLink* input = InputLink())
-        input->OnCanvasLayoutChanged();
+    Redraw();
     return 1;
 }
 
