@@ -1,6 +1,7 @@
 #include "quillpad/paper/PaperEdit.h"
 
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -33,6 +34,12 @@ constexpr int kCaretMargin = 18;
 // The tallest document the text layout finishes laying out, in pixels (INT_MAX / 256:
 // past it the layout takes the height for unbounded and never ends).
 constexpr qint64 kLayoutHeightLimit = 8388607;
+// The most rows an essay takes on any paper. The window lays an essay out on the
+// interface thread as it opens, and a row costs up to about 0.3 ms there (rows of characters of
+// many scripts, each drawn in a font of its own; rows of Hangul about a third of it):
+// 8,000 rows open within a few seconds on a busy machine. That is 800 pages of the
+// 200-character paper, 400 of the 400-character one and 200 of the 1000-character one.
+constexpr qint64 kMaxRows = 8000;
 constexpr wchar_t kTooLong[] = L"원고지에 담을 수 없을 만큼 긴 논술자료입니다 (원고지 %d쪽까지).";
 
 }  // namespace
@@ -214,8 +221,9 @@ int CPaperEdit::MaxPages() const
 {
     if (m_rowPitch <= 0 || m_rowsPerPage <= 0)
         return 0;
-    // A page short of the limit: the layer stands a little below the paper's top.
-    return static_cast<int>(kLayoutHeightLimit / (static_cast<qint64>(m_rowPitch) * m_rowsPerPage)) - 1;
+    // A page short of the height limit: the layer stands a little below the paper's top.
+    const qint64 layoutPages = kLayoutHeightLimit / (static_cast<qint64>(m_rowPitch) * m_rowsPerPage) - 1;
+    return static_cast<int>(std::min(layoutPages, kMaxRows / m_rowsPerPage));
 }
 
 // Every character takes one cell and a row holds `m_cells` of them, spaces at a row's
@@ -223,12 +231,17 @@ int CPaperEdit::MaxPages() const
 // characters other than spaces (counted as `m_cells` + 1 against the rounding of the
 // cells' widths); and as a row is broken only before a word that does not fit on it,
 // two rows in a row hold more than `m_cells` characters. Only a text between the two
-// bounds is laid out here to count its rows.
+// bounds is laid out here to count its rows. The spaces hanging past rows cost their
+// layout too: a text longer than the rows left hold (each of its `m_cells` characters
+// a surrogate pair, one space hanging past it and its paragraph's end) is refused
+// whatever its rows.
 bool CPaperEdit::FitsOnPaper(const QString& text, qsizetype rowsTaken) const
 {
     const qsizetype limit = static_cast<qsizetype>(MaxPages()) * m_rowsPerPage;
     if (m_cells <= 0)
         return true;
+    if (text.size() > std::max<qsizetype>(0, limit - rowsTaken) * (2 * m_cells + 2))
+        return false;
     qsizetype least = rowsTaken;
     qsizetype most = rowsTaken;
     qsizetype characters = 0;
@@ -270,13 +283,47 @@ bool CPaperEdit::FitsOnPaper(const QString& text, qsizetype rowsTaken) const
     return true;
 }
 
+bool CPaperEdit::AddingFits(const QString& text)
+{
+    if (text.isEmpty() || FitsOnPaper(text, GetLineCount()))
+        return true;
+    ShowQuillpadBox(this, TooLongText());
+    return false;
+}
+
 void CPaperEdit::insertFromMimeData(const QMimeData* source)
 {
-    if (source && source->hasText() && !FitsOnPaper(source->text(), GetLineCount())) {
-        ShowQuillpadBox(this, TooLongText());
+    if (source && source->hasText() && !AddingFits(source->text()))
+        return;
+    CRichEditCtrlEx::insertFromMimeData(source);
+}
+
+// A key that writes takes one character or a new paragraph, counted as what the paper
+// must still hold; keys that only move or delete are never refused.
+void CPaperEdit::keyPressEvent(QKeyEvent* event)
+{
+    QString typed;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        typed = QStringLiteral("\n");
+    else if (!(event->modifiers() & Qt::ControlModifier) && !event->text().isEmpty() && event->text().at(0).isPrint())
+        typed = event->text();
+    if (!AddingFits(typed)) {
+        event->accept();
         return;
     }
-    CRichEditCtrlEx::insertFromMimeData(source);
+    CRichEditCtrlEx::keyPressEvent(event);
+}
+
+void CPaperEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!AddingFits(event->commitString())) {
+        // The composition ends without its text.
+        QInputMethodEvent cleared;
+        CRichEditCtrlEx::inputMethodEvent(&cleared);
+        event->accept();
+        return;
+    }
+    CRichEditCtrlEx::inputMethodEvent(event);
 }
 
 std::wstring CPaperEdit::TooLongText() const { return platform::FormatW(kTooLong, MaxPages()); }

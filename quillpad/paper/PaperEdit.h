@@ -59,11 +59,16 @@ protected:
     void OnCreate() override;
     void focusInEvent(QFocusEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    // A paste or drop whose text the paper cannot hold is refused with a box.
+    // A paste or drop, a typed key or a committed input whose text the paper cannot
+    // hold is refused with a box.
     void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     void SetTextQuietly(const QString& text);
+    // False (after the box) when `text`, added to the essay, would take it past the paper.
+    bool AddingFits(const QString& text);
     void ApplyRowHeight();
 
     std::function<void(const QRect&)> m_onKeyUp;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -301,12 +303,12 @@ TEST_F(ContainerTest, SecondEssayWritesTheFirstBackAndTheListBringsItBack)
     EXPECT_TRUE(answers.boxes.empty());
 }
 
-// An essay of 160,000 paragraph marks (640 KB, well under the file cap) opens from the
-// list within seconds, every one of its lines a row of the grid; opening an essay (a
-// new one too) is no step the user can undo, and a line typed after it takes a row.
+// An essay of 7,998 paragraph marks (7,999 of the 8,000 rows the paper holds) opens from
+// the list within seconds, every one of its lines a row of the grid; opening an essay (a
+// new one too) is no step the user can undo, and a line added after it takes a row.
 TEST_F(ContainerTest, LongEssayOpensFromTheListWithEveryLineOnARow)
 {
-    constexpr int kParagraphs = 160000;
+    constexpr int kParagraphs = 7998;
     QUILLPAD_SetWtringBoardType(kBoardTypePaper);
     ASSERT_EQ(host.Initialize(), 1);
     NewEssay(L"Long", 2);
@@ -342,10 +344,10 @@ TEST_F(ContainerTest, LongEssayOpensFromTheListWithEveryLineOnARow)
     EXPECT_TRUE(answers.boxes.empty());
 }
 
-// The text layout finishes no document taller than INT_MAX / 256 pixels: an essay of
-// more rows than that (at the paper's row pitch) is refused with a box naming how many
-// pages the paper holds, before its text goes in, and its file is kept as it is. One
-// just under it opens, every line on its row, and the shown window is drawn.
+// An essay of more rows than the paper holds (8,000: what the window lays out within
+// seconds), or of more characters than those rows hold, is refused with a box naming how
+// many pages the paper holds, before its text goes in, and its file is kept as it is.
+// One of 8,000 rows opens, every line on its row, and the shown window is drawn.
 TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
 {
     const auto lines = [](int count) {
@@ -364,10 +366,12 @@ TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
         std::string rtf;
         const wchar_t* box;  // none: it opens
     } cases[] = {
-        {"1,000,000 empty lines", "Million_1.rtf", lines(1000000), L"원고지 6656쪽까지"},
-        {"135,000 empty lines", "Over_0.rtf", lines(135000), L"원고지 13314쪽까지"},
-        {"one line of words of 4 MB", "Words_1.rtf", words, L"원고지 6656쪽까지"},
-        {"130,000 empty lines", "Under_1.rtf", lines(130000), nullptr},
+        {"1,000,000 empty lines", "Million_1.rtf", lines(1000000), L"원고지 400쪽까지"},
+        {"8,001 empty lines", "Over_0.rtf", lines(8000), L"원고지 800쪽까지"},
+        {"one line of words of 4 MB", "Words_1.rtf", words, L"원고지 400쪽까지"},
+        {"one row of 1 MB of spaces", "Spaces_2.rtf", "{\\rtf1\\ansi x" + std::string(1000000, ' ') + "}",
+         L"원고지 200쪽까지"},
+        {"8,000 empty lines", "Under_1.rtf", lines(7999), nullptr},
     };
     QUILLPAD_SetWtringBoardType(kBoardTypePaper);
     ASSERT_EQ(host.Initialize(), 1);
@@ -399,7 +403,7 @@ TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
         } else {
             EXPECT_TRUE(answers.boxes.empty());
             ASSERT_TRUE(Paper()->IsOpen());
-            EXPECT_EQ(Paper()->Edit()->GetLineCount(), 130001);
+            EXPECT_EQ(Paper()->Edit()->GetLineCount(), 8000);
         }
     }
     ASSERT_TRUE(open(QStringLiteral("Other_0.rtf")));
@@ -408,9 +412,10 @@ TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
             EXPECT_EQ(TestFolder::Read(EssayFile(c.file)), c.rtf) << c.what << ": the file is kept as it was";
 }
 
-// A paste that would take the essay past what the paper holds is refused with the box;
-// the essay keeps its text.
-TEST_F(ContainerTest, PasteLongerThanThePaperHoldsIsRefused)
+// A paste, a typed key or a committed input that would take the essay past what the
+// paper holds is refused with the box; the essay keeps its text, and a key that fits
+// still writes. So no essay is written that the paper would refuse to open.
+TEST_F(ContainerTest, WritingLongerThanThePaperHoldsIsRefused)
 {
     QUILLPAD_SetWtringBoardType(kBoardTypePaper);
     ASSERT_EQ(host.Initialize(), 1);
@@ -420,12 +425,48 @@ TEST_F(ContainerTest, PasteLongerThanThePaperHoldsIsRefused)
     QApplication::clipboard()->setText(QString(140000, QLatin1Char('\n')));
     edit->paste();
     ASSERT_EQ(answers.boxes.size(), 1u);
-    EXPECT_NE(answers.boxes[0].find(L"원고지 6656쪽까지"), std::wstring::npos);
+    EXPECT_NE(answers.boxes[0].find(L"원고지 400쪽까지"), std::wstring::npos);
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("첫 줄"));
     QApplication::clipboard()->setText(QStringLiteral("\n둘째 줄"));
     edit->paste();
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("첫 줄\n둘째 줄"));
     EXPECT_EQ(answers.boxes.size(), 1u);
+
+    const auto key = [&](int code, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &release);
+    };
+    const auto commit = [&](const QString& text) {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(edit, &event);
+    };
+    const struct {
+        const char* what;
+        int rows;  // of the essay before it
+        std::function<void()> write;
+        const char* added;  // at the end of the text; null: refused with the box
+    } cases[] = {
+        {"a letter in the last row but one", 7999, [&] { key(Qt::Key_A, QStringLiteral("a")); }, "a"},
+        {"a new line in the last row but one", 7999, [&] { key(Qt::Key_Return, QStringLiteral("\r")); }, nullptr},
+        {"a letter in the last row", 8000, [&] { key(Qt::Key_A, QStringLiteral("a")); }, nullptr},
+        {"a committed input in the last row", 8000, [&] { commit(QStringLiteral("가")); }, nullptr},
+        {"a committed input in the last row but one", 7999, [&] { commit(QStringLiteral("가")); }, "가"},
+    };
+    edit->setFocus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        edit->clear();
+        edit->insertPlainText(QString(c.rows - 1, QLatin1Char('\n')));
+        ASSERT_EQ(edit->GetLineCount(), c.rows);
+        answers.boxes.clear();
+        c.write();
+        const QString text = QString(c.rows - 1, QLatin1Char('\n')) + QString::fromUtf8(c.added ? c.added : "");
+        EXPECT_EQ(edit->toPlainText(), text);
+        EXPECT_EQ(answers.boxes.size(), c.added ? 0u : 1u);
+    }
 }
 
 TEST_F(ContainerTest, TitleThatIsNoFileNameIsRefused)

@@ -92,6 +92,12 @@ void QuillpadHostWindow::AnswerDialogsFromScript()
 // other dialog (transfers, submissions) is left to end by itself.
 int QuillpadHostWindow::Answer(platform::ModalRequest& request)
 {
+    const bool filePrompt = request.kind == platform::ModalRequest::Kind::OpenFile;
+    if (filePrompt && !m_pending.empty() && m_pending.front().kind == PendingAnswer::Kind::OpenFile) {
+        request.fileName = m_pending.front().title.toStdWString();
+        m_pending.pop_front();
+        return IDOK;
+    }
     if (request.kind != platform::ModalRequest::Kind::Dialog || !request.dialog) {
         std::printf("box: %s\n", QString::fromStdWString(request.text).toStdString().c_str());
         std::fflush(stdout);
@@ -191,6 +197,24 @@ bool QuillpadHostWindow::Initialise()
     QUILLPAD_ReSizeContentsList(platform::HandleOf(m_listArea), &list);
     QUILLPAD_ShowControls();
     return true;
+}
+
+void QuillpadHostWindow::StartWatch()
+{
+    if (!m_watch) {
+        m_watch = new QTimer(this);
+        m_watch->setTimerType(Qt::PreciseTimer);
+        m_watch->setInterval(20);
+        connect(m_watch, &QTimer::timeout, this, [this] {
+            const qint64 now = m_watchClock.elapsed();
+            m_longestStall = std::max(m_longestStall, now - m_lastTick);
+            m_lastTick = now;
+        });
+    }
+    m_watchClock.start();
+    m_lastTick = 0;
+    m_longestStall = 0;
+    m_watch->start();
 }
 
 void QuillpadHostWindow::Command(int command)
@@ -300,6 +324,38 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
             error = "the essay list did not come";
             return false;
         }
+    } else if (command == "open-local") {
+        // open-local FILE: command 5, choosing FILE in its file prompt.
+        PendingAnswer answer;
+        answer.kind = PendingAnswer::Kind::OpenFile;
+        std::string path;
+        std::getline(in >> std::ws, path);
+        answer.title = QString::fromStdString(path);
+        m_pending.push_back(answer);
+        Command(5);
+        if (!m_pending.empty()) {
+            m_pending.clear();
+            error = "the file prompt did not come";
+            return false;
+        }
+    } else if (command == "watch") {
+        // watch: from now on, the longest time the window's event loop stood still.
+        StartWatch();
+    } else if (command == "pump") {
+        // pump MS: the window runs its events for MS milliseconds.
+        int milliseconds = 0;
+        in >> milliseconds;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds)
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    } else if (command == "longest-stall") {
+        // longest-stall: prints the longest stand-still since "watch", in milliseconds.
+        if (!m_watch) {
+            error = "no watch runs";
+            return false;
+        }
+        std::printf("longest-stall %lld\n", std::max(m_longestStall, m_watchClock.elapsed() - m_lastTick));
     } else if (command == "dialog-shot") {
         // dialog-shot FILE: the next dialog of the board is saved as a picture.
         std::getline(in >> std::ws, m_nextShot);

@@ -3,6 +3,8 @@
 // area, embedding the writing board through its exports only, as the main program
 // does. It prints the board's notices (UM_WRITING_EVENT) and runs script lines:
 // export calls, answers to the board's dialogs, simulated typing and pictures.
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <deque>
@@ -43,15 +45,16 @@ protected:
 
 private:
     struct PendingAnswer {
-        enum class Kind { NewEssay, OpenServer };
+        enum class Kind { NewEssay, OpenServer, OpenFile };
         Kind kind = Kind::NewEssay;
-        QString title;
+        QString title;  // the essay's title, or the file to open
         int paperType = 0;
         std::vector<int> rows;
     };
 
     int Answer(platform::ModalRequest& request);
     void Command(int command);
+    void StartWatch();
     bool TypeText(const QString& text, std::string& error);
     bool OpenRow(int row, std::string& error);
 
@@ -64,4 +67,10 @@ private:
     std::deque<PendingAnswer> m_pending;
     std::string m_nextShot;
     std::optional<platform::ScopedModalAnswerer> m_answerer;
+    // The interface watch ("watch"): a timer that ticks every 20 ms; the longest time
+    // between two ticks is the longest the window stood still.
+    QTimer* m_watch = nullptr;
+    QElapsedTimer m_watchClock;
+    qint64 m_lastTick = 0;
+    qint64 m_longestStall = 0;
 };
