@@ -347,7 +347,8 @@ TEST_F(ContainerTest, LongEssayOpensFromTheListWithEveryLineOnARow)
 // An essay of more rows than the paper holds (8,000: what the window lays out within
 // seconds), or of more characters than those rows hold, is refused with a box naming how
 // many pages the paper holds, before its text goes in, and its file is kept as it is.
-// One of 8,000 rows opens, every line on its row, and the shown window is drawn.
+// One of 8,000 rows opens, every line on its row, and the shown window is drawn. Each
+// opening is bounded: one whose layout never ends fails the program with a message.
 TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
 {
     const auto lines = [](int count) {
@@ -393,8 +394,10 @@ TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         answers.boxes.clear();
-        ASSERT_TRUE(open(QString::fromLatin1(c.file)));
-        (void)host.window.grab();  // the shown window drawn, its text laid out
+        EndProgramUnlessWithin(std::chrono::seconds(60), std::string("opening ") + c.what, [&] {
+            ASSERT_TRUE(open(QString::fromLatin1(c.file)));
+            (void)host.window.grab();  // the shown window drawn, its text laid out
+        });
         if (c.box) {
             ASSERT_EQ(answers.boxes.size(), 1u);
             EXPECT_NE(answers.boxes[0].find(c.box), std::wstring::npos)
