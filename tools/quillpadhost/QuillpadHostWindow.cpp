@@ -199,6 +199,18 @@ bool QuillpadHostWindow::Initialise()
     return true;
 }
 
+bool QuillpadHostWindow::CommandAnswered(int command, const PendingAnswer& answer, const char* missing,
+                                         std::string& error)
+{
+    m_pending.push_back(answer);
+    Command(command);
+    if (m_pending.empty())
+        return true;
+    m_pending.clear();
+    error = missing;
+    return false;
+}
+
 void QuillpadHostWindow::StartWatch()
 {
     if (!m_watch) {
@@ -304,26 +316,16 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
         std::string title;
         in >> title >> answer.paperType;
         answer.title = QString::fromStdString(title);
-        m_pending.push_back(answer);
-        Command(1);
-        if (!m_pending.empty()) {
-            m_pending.clear();
-            error = "the new-essay dialog did not come";
+        if (!CommandAnswered(1, answer, "the new-essay dialog did not come", error))
             return false;
-        }
     } else if (command == "open-server") {
         // open-server ROW...: command 2, opening these rows of the essay list.
         PendingAnswer answer;
         answer.kind = PendingAnswer::Kind::OpenServer;
         for (int row = 0; in >> row;)
             answer.rows.push_back(row);
-        m_pending.push_back(answer);
-        Command(2);
-        if (!m_pending.empty()) {
-            m_pending.clear();
-            error = "the essay list did not come";
+        if (!CommandAnswered(2, answer, "the essay list did not come", error))
             return false;
-        }
     } else if (command == "open-local") {
         // open-local FILE: command 5, choosing FILE in its file prompt.
         PendingAnswer answer;
@@ -331,13 +333,8 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
         std::string path;
         std::getline(in >> std::ws, path);
         answer.title = QString::fromStdString(path);
-        m_pending.push_back(answer);
-        Command(5);
-        if (!m_pending.empty()) {
-            m_pending.clear();
-            error = "the file prompt did not come";
+        if (!CommandAnswered(5, answer, "the file prompt did not come", error))
             return false;
-        }
     } else if (command == "watch") {
         // watch: from now on, the longest time the window's event loop stood still.
         StartWatch();
@@ -345,10 +342,9 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
         // pump MS: the window runs its events for MS milliseconds.
         int milliseconds = 0;
         in >> milliseconds;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < milliseconds)
-            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QEventLoop loop;
+        QTimer::singleShot(std::max(0, milliseconds), &loop, &QEventLoop::quit);
+        loop.exec();
     } else if (command == "longest-stall") {
         // longest-stall: prints the longest stand-still since "watch", in milliseconds.
         if (!m_watch) {

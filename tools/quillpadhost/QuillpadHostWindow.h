@@ -54,6 +54,9 @@ private:
 
     int Answer(platform::ModalRequest& request);
     void Command(int command);
+    // Runs `command` with `answer` for its dialog or prompt; false (with `missing` in
+    // `error`) when the command asked for none.
+    bool CommandAnswered(int command, const PendingAnswer& answer, const char* missing, std::string& error);
     void StartWatch();
     bool TypeText(const QString& text, std::string& error);
     bool OpenRow(int row, std::string& error);
