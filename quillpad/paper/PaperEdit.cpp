@@ -305,7 +305,8 @@ void CPaperEdit::keyPressEvent(QKeyEvent* event)
     QString typed;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         typed = QStringLiteral("\n");
-    else if (!(event->modifiers() & Qt::ControlModifier) && !event->text().isEmpty() && event->text().at(0).isPrint())
+    else if (!(event->modifiers() & Qt::ControlModifier) && !event->text().isEmpty() &&
+             (event->text().at(0).isPrint() || event->text().at(0) == QLatin1Char('\t')))
         typed = event->text();
     if (!AddingFits(typed)) {
         event->accept();

@@ -455,6 +455,7 @@ TEST_F(ContainerTest, WritingLongerThanThePaperHoldsIsRefused)
         {"a letter in the last row but one", 7999, [&] { key(Qt::Key_A, QStringLiteral("a")); }, "a"},
         {"a new line in the last row but one", 7999, [&] { key(Qt::Key_Return, QStringLiteral("\r")); }, nullptr},
         {"a letter in the last row", 8000, [&] { key(Qt::Key_A, QStringLiteral("a")); }, nullptr},
+        {"a tab in the last row", 8000, [&] { key(Qt::Key_Tab, QStringLiteral("\t")); }, nullptr},
         {"a committed input in the last row", 8000, [&] { commit(QStringLiteral("가")); }, nullptr},
         {"a committed input in the last row but one", 7999, [&] { commit(QStringLiteral("가")); }, "가"},
     };
