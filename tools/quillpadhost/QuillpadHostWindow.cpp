@@ -88,12 +88,12 @@ void QuillpadHostWindow::AnswerDialogsFromScript()
 }
 
 // The script's answer to one of the board's dialogs and boxes: boxes are printed and
-// confirmed; the new-essay dialog and the essay list take the pending answer; any
-// other dialog (transfers, submissions) is left to end by itself.
+// confirmed; the new-essay dialog, the essay list and the open-file prompt take the
+// pending answer; any other dialog (transfers, submissions) is left to end by itself.
 int QuillpadHostWindow::Answer(platform::ModalRequest& request)
 {
-    const bool filePrompt = request.kind == platform::ModalRequest::Kind::OpenFile;
-    if (filePrompt && !m_pending.empty() && m_pending.front().kind == PendingAnswer::Kind::OpenFile) {
+    if (request.kind == platform::ModalRequest::Kind::OpenFile && !m_pending.empty() &&
+        m_pending.front().kind == PendingAnswer::Kind::OpenFile) {
         request.fileName = m_pending.front().title.toStdWString();
         m_pending.pop_front();
         return IDOK;

@@ -2,7 +2,8 @@
 // The writing board host's window: a command bar, a contents-list area and a board
 // area, embedding the writing board through its exports only, as the main program
 // does. It prints the board's notices (UM_WRITING_EVENT) and runs script lines:
-// export calls, answers to the board's dialogs, simulated typing and pictures.
+// export calls, answers to the board's dialogs and prompts, simulated typing, pictures
+// and the longest time its window stood still.
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
