@@ -41,6 +41,17 @@ constexpr qint64 kLayoutHeightLimit = 8388607;
 // 200-character paper, 400 of the 400-character one and 200 of the 1000-character one.
 constexpr qint64 kMaxRows = 8000;
 constexpr wchar_t kTooLong[] = L"원고지에 담을 수 없을 만큼 긴 논술자료입니다 (원고지 %d쪽까지).";
+constexpr wchar_t kTooManyMarks[] = L"원고지 한 칸에 담을 수 없는 글자가 있습니다 (한 글자에 붙는 부호는 %d개까지).";
+// The characters each side of an insertion that may carry the run of marks it joins:
+// a run one past the bound, each mark a surrogate pair.
+constexpr int kMarkContext = 2 * (CPaperEdit::kMaxMarksPerCharacter + 1);
+
+bool IsMark(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
 
 }  // namespace
 
@@ -208,7 +219,11 @@ CPaperEdit::EssayLoad CPaperEdit::LoadEssay(const std::wstring& path)
     const std::optional<std::wstring> text = rtf::ReadRtf(std::string_view(bytes.constData(), bytes.size()));
     if (!text)
         return EssayLoad::Unreadable;
+    // The marks first: the rows are counted by laying paragraphs out, which a long run
+    // of marks makes slow.
     const QString essay = QString::fromStdWString(*text);
+    if (!MarksWithinBound(essay))
+        return EssayLoad::TooManyMarks;
     if (!FitsOnPaper(essay))
         return EssayLoad::TooLong;
     SetTextQuietly(essay);
@@ -283,12 +298,45 @@ bool CPaperEdit::FitsOnPaper(const QString& text, qsizetype rowsTaken) const
     return true;
 }
 
+bool CPaperEdit::MarksWithinBound(const QString& text)
+{
+    int run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(text.at(i), text.at(++i));
+        run = IsMark(c) ? run + 1 : 0;
+        if (run > kMaxMarksPerCharacter)
+            return false;
+    }
+    return true;
+}
+
+std::wstring CPaperEdit::TooManyMarksText() { return platform::FormatW(kTooManyMarks, kMaxMarksPerCharacter); }
+
+// The text replaces the selection: the marks it adds join those before the selection and
+// those after it.
 bool CPaperEdit::AddingFits(const QString& text)
 {
-    if (text.isEmpty() || FitsOnPaper(text, GetLineCount()))
+    if (text.isEmpty())
         return true;
-    ShowQuillpadBox(this, TooLongText());
-    return false;
+    const QTextCursor cursor = textCursor();
+    QString joined;
+    for (int at = std::max(0, cursor.selectionStart() - kMarkContext); at < cursor.selectionStart(); ++at)
+        joined += document()->characterAt(at);
+    joined += text;
+    const int end = document()->characterCount();
+    for (int at = cursor.selectionEnd(); at < end && at < cursor.selectionEnd() + kMarkContext; ++at)
+        joined += document()->characterAt(at);
+    if (!MarksWithinBound(joined)) {
+        ShowQuillpadBox(this, TooManyMarksText());
+        return false;
+    }
+    if (!FitsOnPaper(text, GetLineCount())) {
+        ShowQuillpadBox(this, TooLongText());
+        return false;
+    }
+    return true;
 }
 
 void CPaperEdit::insertFromMimeData(const QMimeData* source)

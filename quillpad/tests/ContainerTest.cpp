@@ -346,8 +346,9 @@ TEST_F(ContainerTest, LongEssayOpensFromTheListWithEveryLineOnARow)
 
 // An essay of more rows than the paper holds (8,000: what the window lays out within
 // seconds), or of more characters than those rows hold, is refused with a box naming how
-// many pages the paper holds, before its text goes in, and its file is kept as it is.
-// One of 8,000 rows opens, every line on its row, and the shown window is drawn. Each
+// many pages the paper holds, before its text goes in, and its file is kept as it is; so
+// is one with a character of more combining marks than a cell holds. One of 8,000 rows
+// opens, every line on its row, and the shown window is drawn. Each
 // opening is bounded: one whose layout never ends fails the program with a message.
 TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
 {
@@ -355,6 +356,12 @@ TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
         std::string rtf = "{\\rtf1\\ansi ";
         for (int i = 0; i < count; ++i)
             rtf += "\\par";
+        return rtf + "}";
+    };
+    const auto marks = [](int count) {
+        std::string rtf = "{\\rtf1\\ansi a";
+        for (int i = 0; i < count; ++i)
+            rtf += "\\u769?";  // a combining acute accent
         return rtf + "}";
     };
     std::string words = "{\\rtf1\\ansi ";
@@ -366,13 +373,16 @@ TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
         const char* file;
         std::string rtf;
         const wchar_t* box;  // none: it opens
+        int rows = 0;        // when it opens
     } cases[] = {
         {"1,000,000 empty lines", "Million_1.rtf", lines(1000000), L"원고지 400쪽까지"},
         {"8,001 empty lines", "Over_0.rtf", lines(8000), L"원고지 800쪽까지"},
         {"one line of words of 4 MB", "Words_1.rtf", words, L"원고지 400쪽까지"},
         {"one row of 1 MB of spaces", "Spaces_2.rtf", "{\\rtf1\\ansi x" + std::string(1000000, ' ') + "}",
          L"원고지 200쪽까지"},
-        {"8,000 empty lines", "Under_1.rtf", lines(7999), nullptr},
+        {"a letter with 31 marks", "Marks_0.rtf", marks(31), L"한 글자에 붙는 부호는 30개까지"},
+        {"8,000 empty lines", "Under_1.rtf", lines(7999), nullptr, 8000},
+        {"a letter with 30 marks", "Marked_0.rtf", marks(30), nullptr, 1},
     };
     QUILLPAD_SetWtringBoardType(kBoardTypePaper);
     ASSERT_EQ(host.Initialize(), 1);
@@ -406,7 +416,7 @@ TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
         } else {
             EXPECT_TRUE(answers.boxes.empty());
             ASSERT_TRUE(Paper()->IsOpen());
-            EXPECT_EQ(Paper()->Edit()->GetLineCount(), 8000);
+            EXPECT_EQ(Paper()->Edit()->GetLineCount(), c.rows);
         }
     }
     ASSERT_TRUE(open(QStringLiteral("Other_0.rtf")));
@@ -416,8 +426,10 @@ TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
 }
 
 // A paste, a typed key or a committed input that would take the essay past what the
-// paper holds is refused with the box; the essay keeps its text, and a key that fits
-// still writes. So no essay is written that the paper would refuse to open.
+// paper holds, or give a character more marks than a cell holds (with the marks before
+// or after where it is written), is refused with the box; the essay keeps its text, and
+// a key that fits still writes. So no essay is written that the paper would refuse to
+// open.
 TEST_F(ContainerTest, WritingLongerThanThePaperHoldsIsRefused)
 {
     QUILLPAD_SetWtringBoardType(kBoardTypePaper);
@@ -446,30 +458,56 @@ TEST_F(ContainerTest, WritingLongerThanThePaperHoldsIsRefused)
         event.setCommitString(text);
         QApplication::sendEvent(edit, &event);
     };
+    const QString lines7999 = QString(7998, QLatin1Char('\n'));
+    const QString lines8000 = QString(7999, QLatin1Char('\n'));
+    const QString marked = QStringLiteral("a") + QString(30, QChar(0x301));  // as many marks as a cell holds
     const struct {
         const char* what;
-        int rows;  // of the essay before it
+        QString before;  // the essay's text
+        int caret;       // where it is written; -1: at the end
         std::function<void()> write;
-        const char* added;  // at the end of the text; null: refused with the box
+        QString added;  // at the caret; null: refused with the box
+        const wchar_t* box;
     } cases[] = {
-        {"a letter in the last row but one", 7999, [&] { key(Qt::Key_A, QStringLiteral("a")); }, "a"},
-        {"a new line in the last row but one", 7999, [&] { key(Qt::Key_Return, QStringLiteral("\r")); }, nullptr},
-        {"a letter in the last row", 8000, [&] { key(Qt::Key_A, QStringLiteral("a")); }, nullptr},
-        {"a tab in the last row", 8000, [&] { key(Qt::Key_Tab, QStringLiteral("\t")); }, nullptr},
-        {"a committed input in the last row", 8000, [&] { commit(QStringLiteral("가")); }, nullptr},
-        {"a committed input in the last row but one", 7999, [&] { commit(QStringLiteral("가")); }, "가"},
+        {"a letter in the last row but one", lines7999, -1, [&] { key(Qt::Key_A, QStringLiteral("a")); },
+         QStringLiteral("a"), nullptr},
+        {"a new line in the last row but one", lines7999, -1, [&] { key(Qt::Key_Return, QStringLiteral("\r")); }, {},
+         L"원고지 400쪽까지"},
+        {"a letter in the last row", lines8000, -1, [&] { key(Qt::Key_A, QStringLiteral("a")); }, {},
+         L"원고지 400쪽까지"},
+        {"a tab in the last row", lines8000, -1, [&] { key(Qt::Key_Tab, QStringLiteral("\t")); }, {},
+         L"원고지 400쪽까지"},
+        {"a committed input in the last row", lines8000, -1, [&] { commit(QStringLiteral("가")); }, {},
+         L"원고지 400쪽까지"},
+        {"a committed input in the last row but one", lines7999, -1, [&] { commit(QStringLiteral("가")); },
+         QStringLiteral("가"), nullptr},
+        {"a mark after a letter's 30", marked, -1, [&] { commit(QString(QChar(0x301))); }, {},
+         L"부호는 30개까지"},
+        {"a mark before a letter's 30", marked, 1, [&] { commit(QString(QChar(0x301))); }, {}, L"부호는 30개까지"},
+        {"a letter after a letter's 30 marks", marked, -1, [&] { key(Qt::Key_B, QStringLiteral("b")); },
+         QStringLiteral("b"), nullptr},
     };
     edit->setFocus();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         edit->clear();
-        edit->insertPlainText(QString(c.rows - 1, QLatin1Char('\n')));
-        ASSERT_EQ(edit->GetLineCount(), c.rows);
+        edit->insertPlainText(c.before);
+        if (c.caret >= 0) {
+            QTextCursor caret = edit->textCursor();
+            caret.setPosition(c.caret);
+            edit->setTextCursor(caret);
+        }
         answers.boxes.clear();
         c.write();
-        const QString text = QString(c.rows - 1, QLatin1Char('\n')) + QString::fromUtf8(c.added ? c.added : "");
+        QString text = c.before;
+        text.insert(c.caret >= 0 ? c.caret : text.size(), c.added);
         EXPECT_EQ(edit->toPlainText(), text);
-        EXPECT_EQ(answers.boxes.size(), c.added ? 0u : 1u);
+        if (c.box) {
+            ASSERT_EQ(answers.boxes.size(), 1u);
+            EXPECT_NE(answers.boxes[0].find(c.box), std::wstring::npos);
+        } else {
+            EXPECT_TRUE(answers.boxes.empty());
+        }
     }
 }
 

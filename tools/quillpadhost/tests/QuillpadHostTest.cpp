@@ -137,7 +137,8 @@ std::vector<Stretch> Stretches(const std::string& output)
 
 // With the window shown on a real X server, an essay of the most rows the paper holds
 // (8,000 rows of Hangul on the 1000-character paper) opens within seconds, and longer
-// ones (160,000 lines of words, one line of 2 MB) are refused with the box as quickly.
+// ones (160,000 lines of words, one line of 2 MB) or one with a letter of 199,000
+// combining marks are refused with the box as quickly.
 // The window's longest stand-still for each is measured in the same run as a control,
 // an essay of a tenth of those rows; the host itself is bounded and fails with a message.
 TEST(QuillpadHost, LongEssaysOpenWithinSecondsOrAreRefusedWithTheBox)
@@ -156,29 +157,37 @@ TEST(QuillpadHost, LongEssaysOpenWithinSecondsOrAreRefusedWithTheBox)
     while (words.size() < 2000000)
         words += "essay paper words of a line ";
     TestFolder::Write(folder / "Words_2.rtf", words + "}");
+    std::string marks = "{\\rtf1\\ansi a";
+    for (int i = 0; i < 199000; ++i)
+        marks += "\\u769?";  // a combining acute accent
+    TestFolder::Write(folder / "Marks_2.rtf", marks + "}");
 
     std::string script = "init\n";
-    for (const char* essay : {"Tenth_2.rtf", "Limit_2.rtf", "Lines_2.rtf", "Words_2.rtf"})
+    for (const char* essay : {"Tenth_2.rtf", "Limit_2.rtf", "Lines_2.rtf", "Words_2.rtf", "Marks_2.rtf"})
         script += "watch\nopen-local " + (folder / essay).string() + "\npump 300\nlongest-stall\n";
     int status = 0;
     const std::string output = RunHost(folder, script, "", status, "DISPLAY=" + xvfb.Display() + " QT_QPA_PLATFORM=xcb", 300);
     ASSERT_NE(WEXITSTATUS(status), 124) << "the host did not end within 300 s:\n" << output;
     ASSERT_EQ(status, 0) << output;
     const std::vector<Stretch> stretches = Stretches(output);
-    ASSERT_EQ(stretches.size(), 5u) << output;
+    ASSERT_EQ(stretches.size(), 6u) << output;
     const Stretch& tenth = stretches[0];
     const Stretch& limit = stretches[1];
     EXPECT_EQ(tenth.output.find("box:"), std::string::npos) << tenth.output;
     EXPECT_EQ(limit.output.find("box:"), std::string::npos) << limit.output;
     EXPECT_NE(limit.output.find("notice 1003"), std::string::npos) << limit.output;
-    std::printf("longest stand-still (ms): control %lld, at the limit %lld, refused %lld and %lld\n", tenth.stall,
-                limit.stall, stretches[2].stall, stretches[3].stall);
+    std::printf("longest stand-still (ms): control %lld, at the limit %lld, refused %lld, %lld and %lld\n",
+                tenth.stall, limit.stall, stretches[2].stall, stretches[3].stall, stretches[4].stall);
     const long long bound = 3000 + 20 * tenth.stall;
     EXPECT_LT(limit.stall, bound) << "an essay the paper holds froze the window (control: " << tenth.stall << " ms)";
-    for (const Stretch& refused : {stretches[2], stretches[3]}) {
-        EXPECT_NE(refused.output.find("box: 원고지에 담을 수 없을 만큼 긴 논술자료입니다 (원고지 200쪽까지)."),
-                  std::string::npos)
-            << refused.output;
+    const std::string tooLong = "box: 원고지에 담을 수 없을 만큼 긴 논술자료입니다 (원고지 200쪽까지).";
+    const std::string tooManyMarks = "box: 원고지 한 칸에 담을 수 없는 글자가 있습니다 (한 글자에 붙는 부호는 30개까지).";
+    for (const auto& [refused, box] : {std::pair{stretches[2], tooLong}, std::pair{stretches[3], tooLong},
+                                       std::pair{stretches[4], tooManyMarks}}) {
+        EXPECT_NE(refused.output.find(box), std::string::npos) << refused.output;
         EXPECT_LT(refused.stall, bound) << "a refused essay froze the window (control: " << tenth.stall << " ms)";
     }
+    // Its marks are counted before any of it is laid out to count its rows: it is refused
+    // in less time than the control takes to open.
+    EXPECT_LT(stretches[4].stall, tenth.stall + 500) << "the essay of marks was laid out before it was refused";
 }
