@@ -100,7 +100,7 @@ TEST(QuillpadHost, EssaySavedReopenedFromTheServerAndSubmitted)
 
 namespace {
 
-// RTF of paragraphs of `rows` copies of `paragraph` (UTF-16, written as \u escapes).
+// RTF of `count` paragraphs, each `paragraph` (UTF-16, written as \u escapes).
 std::string RtfParagraphs(const std::u16string& paragraph, int count)
 {
     std::string text;
