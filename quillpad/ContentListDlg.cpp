@@ -46,6 +46,9 @@ constexpr wchar_t kReplaceLocalEssay[] =
     L"이 컴퓨터에 같은 이름의 논술(%s)이 있습니다.\n서버의 논술로 바꾸시겠습니까?\n\n"
     L"[아니오]를 누르면 이 컴퓨터의 논술을 엽니다.";
 constexpr UINT kBoxNote = MB_ICONINFORMATION | MB_TOPMOST;
+// Over an empty list: the server folder listed and the names it shows ("<title>.rtf_<user
+// id>", as saving an essay names its copy there).
+constexpr wchar_t kNothingListed[] = L"열 수 있는 논술이 없습니다.\n찾은 곳: 서버의 %s (이름이 '제목.%s_%s' 꼴인 논술)";
 constexpr UINT kBoxStop = MB_ICONSTOP | MB_TOPMOST;
 
 // The buttons in the layout rows' order, with their language texts; the close
@@ -114,6 +117,11 @@ BOOL CContentListDlg::OnInitDialog()
     m_progress->show();
     BuildColumns();
     m_list->show();
+    m_emptyNote = new QLabel(this);
+    m_emptyNote->setGeometry(24, 150, 452, 80);
+    m_emptyNote->setAlignment(Qt::AlignCenter);
+    m_emptyNote->setWordWrap(true);
+    m_emptyNote->hide();
     UpdateButtons();
 
     if (m_rootFolder.empty() || !CreateClient()) {
@@ -151,6 +159,8 @@ void CContentListDlg::OnDestroy()
     CCommonPopup::OnDestroy();
     ReleaseClient();
     DestroyServerListControls(m_buttons, {m_frame, m_list, m_progress});
+    delete m_emptyNote;
+    m_emptyNote = nullptr;
     m_typeNames.clear();
     m_icons.clear();
 }
@@ -291,6 +301,8 @@ void CContentListDlg::AddListItem(const std::wstring& name, bool isFolder, std::
             break;
     }
     m_list->insertTopLevelItem(at, item);
+    if (m_emptyNote)
+        m_emptyNote->hide();
 }
 
 void CContentListDlg::RefreshList()
@@ -298,8 +310,21 @@ void CContentListDlg::RefreshList()
     if (!m_list)
         return;
     m_list->clear();
+    if (m_emptyNote)
+        m_emptyNote->hide();
     if (m_bConnected && !m_bBusy && Dispatch() && Dispatch()->ListFolder(m_currentFolder))
         UpdateButtons();
+}
+
+void CContentListDlg::ShowEmptyNote()
+{
+    if (!m_list || !m_emptyNote || m_list->topLevelItemCount() > 0)
+        return;
+    const std::wstring extension = Quillpad().boardType != kBoardTypeHwp ? L"rtf" : L"hwp";
+    m_emptyNote->setText(Q(platform::FormatW(kNothingListed, platform::ToLocalSeparators(m_currentFolder).c_str(),
+                                             extension.c_str(), Quillpad().userId.c_str())));
+    m_emptyNote->raise();
+    m_emptyNote->show();
 }
 
 int CContentListDlg::FirstSelectedRow() const
@@ -516,8 +541,10 @@ void CContentListDlg::OnTransferEvent(int dispId, const FileClientArgs& args)
         break;
     case fcevent::OnListFolderDone:
         m_bBusy = 0;
-        if (code == fcerror::Success)
+        if (code == fcerror::Success) {
             UpdateButtons();
+            ShowEmptyNote();
+        }
         break;
     case fcevent::OnDownloadProgress:
         if (const std::optional<int> percent = ProgressPercent(args); percent && m_progress)

@@ -7,6 +7,7 @@
 // the dialog with IDOK), deletes and renames entries.
 #include <QFrame>
 #include <QIcon>
+#include <QLabel>
 #include <QProgressBar>
 
 #include <array>
@@ -60,6 +61,9 @@ public:
     void OnEndLabelEdit(int row, const std::wstring& text);
 
     CListCtrlContents* List() const { return m_list; }
+    // The line over an empty list that says where the essays were looked for and which
+    // names are listed; hidden while the list shows a row or has not been listed.
+    const QLabel* EmptyNote() const { return m_emptyNote; }
     QProgressBar* Progress() const { return m_progress; }
     CGdipButtonStyle& Button(UINT id);
     // The list's icons, one per type name (the content kinds, then types met).
@@ -81,6 +85,7 @@ private:
     void BuildColumns();
     void UpdateButtons();
     void RefreshList();
+    void ShowEmptyNote();
     void DownloadNext();
     void DeleteNext();
     void OnDownloadDone(std::int64_t code);
@@ -98,6 +103,7 @@ private:
     std::vector<std::wstring> m_typeNames;
     QProgressBar* m_progress = nullptr;
     QFrame* m_frame = nullptr;
+    QLabel* m_emptyNote = nullptr;
     std::array<CGdipButtonStyle, 8> m_buttons;
     CListCtrlContents* m_list = nullptr;
     std::wstring m_rootFolder;

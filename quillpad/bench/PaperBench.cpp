@@ -1,5 +1,5 @@
-// Long essays on the manuscript paper: one keystroke in the middle of a 1M-character
-// essay with the repaint of what the window shows (the goal is a frame, 16 ms), and
+// Long essays on the manuscript paper: one keystroke in the middle of the longest essay
+// the 1000-character paper holds with the repaint of what the window shows (the goal is a frame, 16 ms), and
 // reading a 16 MiB essay made of short control words (the goal is under 1 s). Run by
 // hand:
 //   QT_QPA_PLATFORM=offscreen build-bench/bin/quillpad_paper_bench
@@ -21,8 +21,8 @@
 
 namespace {
 
-// A 1M-character essay of 200-character paragraphs on the 1000-character paper, shown
-// in an 800 x 700 window scrolled to the caret in its middle.
+// The longest essay of 200-character paragraphs (8 rows each) the 1000-character paper
+// holds, shown in an 800 x 700 window scrolled to the caret in its middle.
 struct LongEssay {
     TestFolder folder;
     QScrollArea window;
@@ -37,8 +37,10 @@ struct LongEssay {
         paper->OpenPaper(QString::fromStdString((folder / "Essay_2.rtf").string()).toStdWString());
         QString text;
         const QString paragraph = QString(200, QChar(0xAC00)) + QLatin1Char('\n');
-        while (text.size() < 1000000)
+        const int rows = paper->Edit()->MaxPages() * paper->Geometry()->rowsPerPage;
+        for (int taken = 8; taken <= rows; taken += 8)
             text += paragraph;
+        text.chop(1);
         paper->Edit()->setPlainText(text);
         window.show();
         QTextCursor caret = paper->Edit()->textCursor();

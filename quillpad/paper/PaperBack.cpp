@@ -51,15 +51,17 @@ BOOL CPaperBack::OpenPaper(const std::wstring& path)
     m_paperType = type;
     m_geometry = paper;
     ApplyPaperFont();
-    // An essay that exists but cannot be read, or that is longer than the paper holds,
-    // is refused and left as it is, so that closing the paper never writes an empty
-    // text over it.
+    // An essay that exists but cannot be read, or that the paper cannot hold (more rows
+    // than it holds, a character with more marks than a cell holds), is refused and left
+    // as it is, so that closing the paper never writes an empty text over it.
     const CPaperEdit::EssayLoad load =
         QFileInfo::exists(QString::fromStdWString(path)) ? m_edit->LoadEssay(path) : CPaperEdit::EssayLoad::Loaded;
     if (load != CPaperEdit::EssayLoad::Loaded) {
         m_edit->ClearText();
         m_paperType = 0;
-        ShowQuillpadBox(this, load == CPaperEdit::EssayLoad::TooLong ? m_edit->TooLongText() : kBadEssay);
+        ShowQuillpadBox(this, load == CPaperEdit::EssayLoad::TooLong        ? m_edit->TooLongText()
+                              : load == CPaperEdit::EssayLoad::TooManyMarks ? CPaperEdit::TooManyMarksText()
+                                                                            : kBadEssay);
         return FALSE;
     }
     m_openMarker = kOpen;

@@ -1,6 +1,7 @@
 #include "quillpad/paper/PaperEdit.h"
 
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -33,7 +34,24 @@ constexpr int kCaretMargin = 18;
 // The tallest document the text layout finishes laying out, in pixels (INT_MAX / 256:
 // past it the layout takes the height for unbounded and never ends).
 constexpr qint64 kLayoutHeightLimit = 8388607;
+// The most rows an essay takes on any paper. The window lays an essay out on the
+// interface thread as it opens, and a row costs up to about 0.3 ms there (rows of characters of
+// many scripts, each drawn in a font of its own; rows of Hangul about a third of it):
+// 8,000 rows open within a few seconds on a busy machine. That is 800 pages of the
+// 200-character paper, 400 of the 400-character one and 200 of the 1000-character one.
+constexpr qint64 kMaxRows = 8000;
 constexpr wchar_t kTooLong[] = L"원고지에 담을 수 없을 만큼 긴 논술자료입니다 (원고지 %d쪽까지).";
+constexpr wchar_t kTooManyMarks[] = L"원고지 한 칸에 담을 수 없는 글자가 있습니다 (한 글자에 붙는 부호는 %d개까지).";
+// The characters each side of an insertion that may carry the run of marks it joins:
+// a run one past the bound, each mark a surrogate pair.
+constexpr int kMarkContext = 2 * (CPaperEdit::kMaxMarksPerCharacter + 1);
+
+bool IsMark(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
 
 }  // namespace
 
@@ -201,7 +219,11 @@ CPaperEdit::EssayLoad CPaperEdit::LoadEssay(const std::wstring& path)
     const std::optional<std::wstring> text = rtf::ReadRtf(std::string_view(bytes.constData(), bytes.size()));
     if (!text)
         return EssayLoad::Unreadable;
+    // The marks first: the rows are counted by laying paragraphs out, which a long run
+    // of marks makes slow.
     const QString essay = QString::fromStdWString(*text);
+    if (!MarksWithinBound(essay))
+        return EssayLoad::TooManyMarks;
     if (!FitsOnPaper(essay))
         return EssayLoad::TooLong;
     SetTextQuietly(essay);
@@ -214,8 +236,9 @@ int CPaperEdit::MaxPages() const
 {
     if (m_rowPitch <= 0 || m_rowsPerPage <= 0)
         return 0;
-    // A page short of the limit: the layer stands a little below the paper's top.
-    return static_cast<int>(kLayoutHeightLimit / (static_cast<qint64>(m_rowPitch) * m_rowsPerPage)) - 1;
+    // A page short of the height limit: the layer stands a little below the paper's top.
+    const qint64 layoutPages = kLayoutHeightLimit / (static_cast<qint64>(m_rowPitch) * m_rowsPerPage) - 1;
+    return static_cast<int>(std::min(layoutPages, kMaxRows / m_rowsPerPage));
 }
 
 // Every character takes one cell and a row holds `m_cells` of them, spaces at a row's
@@ -223,12 +246,17 @@ int CPaperEdit::MaxPages() const
 // characters other than spaces (counted as `m_cells` + 1 against the rounding of the
 // cells' widths); and as a row is broken only before a word that does not fit on it,
 // two rows in a row hold more than `m_cells` characters. Only a text between the two
-// bounds is laid out here to count its rows.
+// bounds is laid out here to count its rows. The spaces hanging past rows cost their
+// layout too: a text longer than the rows left hold (each of its `m_cells` characters
+// a surrogate pair, one space hanging past it and its paragraph's end) is refused
+// whatever its rows.
 bool CPaperEdit::FitsOnPaper(const QString& text, qsizetype rowsTaken) const
 {
     const qsizetype limit = static_cast<qsizetype>(MaxPages()) * m_rowsPerPage;
     if (m_cells <= 0)
         return true;
+    if (text.size() > std::max<qsizetype>(0, limit - rowsTaken) * (2 * m_cells + 2))
+        return false;
     qsizetype least = rowsTaken;
     qsizetype most = rowsTaken;
     qsizetype characters = 0;
@@ -270,13 +298,81 @@ bool CPaperEdit::FitsOnPaper(const QString& text, qsizetype rowsTaken) const
     return true;
 }
 
+bool CPaperEdit::MarksWithinBound(const QString& text)
+{
+    int run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(text.at(i), text.at(++i));
+        run = IsMark(c) ? run + 1 : 0;
+        if (run > kMaxMarksPerCharacter)
+            return false;
+    }
+    return true;
+}
+
+std::wstring CPaperEdit::TooManyMarksText() { return platform::FormatW(kTooManyMarks, kMaxMarksPerCharacter); }
+
+// The text replaces the selection: the marks it adds join those before the selection and
+// those after it.
+bool CPaperEdit::AddingFits(const QString& text)
+{
+    if (text.isEmpty())
+        return true;
+    const QTextCursor cursor = textCursor();
+    QString joined;
+    for (int at = std::max(0, cursor.selectionStart() - kMarkContext); at < cursor.selectionStart(); ++at)
+        joined += document()->characterAt(at);
+    joined += text;
+    const int end = document()->characterCount();
+    for (int at = cursor.selectionEnd(); at < end && at < cursor.selectionEnd() + kMarkContext; ++at)
+        joined += document()->characterAt(at);
+    if (!MarksWithinBound(joined)) {
+        ShowQuillpadBox(this, TooManyMarksText());
+        return false;
+    }
+    if (!FitsOnPaper(text, GetLineCount())) {
+        ShowQuillpadBox(this, TooLongText());
+        return false;
+    }
+    return true;
+}
+
 void CPaperEdit::insertFromMimeData(const QMimeData* source)
 {
-    if (source && source->hasText() && !FitsOnPaper(source->text(), GetLineCount())) {
-        ShowQuillpadBox(this, TooLongText());
+    if (source && source->hasText() && !AddingFits(source->text()))
+        return;
+    CRichEditCtrlEx::insertFromMimeData(source);
+}
+
+// A key that writes takes one character or a new paragraph, counted as what the paper
+// must still hold; keys that only move or delete are never refused.
+void CPaperEdit::keyPressEvent(QKeyEvent* event)
+{
+    QString typed;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        typed = QStringLiteral("\n");
+    else if (!(event->modifiers() & Qt::ControlModifier) && !event->text().isEmpty() &&
+             (event->text().at(0).isPrint() || event->text().at(0) == QLatin1Char('\t')))
+        typed = event->text();
+    if (!AddingFits(typed)) {
+        event->accept();
         return;
     }
-    CRichEditCtrlEx::insertFromMimeData(source);
+    CRichEditCtrlEx::keyPressEvent(event);
+}
+
+void CPaperEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!AddingFits(event->commitString())) {
+        // The composition ends without its text.
+        QInputMethodEvent cleared;
+        CRichEditCtrlEx::inputMethodEvent(&cleared);
+        event->accept();
+        return;
+    }
+    CRichEditCtrlEx::inputMethodEvent(event);
 }
 
 std::wstring CPaperEdit::TooLongText() const { return platform::FormatW(kTooLong, MaxPages()); }

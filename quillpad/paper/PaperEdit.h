@@ -26,10 +26,11 @@ public:
     int OffsetFromGrid() const { return m_offsetFromGrid; }
 
     // What reading an essay came to.
-    enum class EssayLoad { Loaded, Unreadable, TooLong };
+    enum class EssayLoad { Loaded, Unreadable, TooLong, TooManyMarks };
     // Reads an RTF essay: Unreadable when the file cannot be read or is no readable
-    // RTF, TooLong when its text takes more rows than the paper holds (MaxPages); the
-    // text is then left as it was.
+    // RTF, TooLong when its text takes more rows than the paper holds (MaxPages),
+    // TooManyMarks when a character carries more combining marks than a cell holds
+    // (kMaxMarksPerCharacter); the text is then left as it was.
     EssayLoad LoadEssay(const std::wstring& path);
     // LoadEssay, TRUE when it loaded.
     BOOL LoadRtf(const std::wstring& path);
@@ -41,6 +42,13 @@ public:
     bool FitsOnPaper(const QString& text, qsizetype rowsTaken = 0) const;
     // The box's text for an essay or a paste the paper cannot hold.
     std::wstring TooLongText() const;
+    // The combining marks a cell holds on one character (the longest run of them that
+    // Unicode's stream-safe text has): a longer run is laid out as one cluster whose cost
+    // grows faster than its length.
+    static constexpr int kMaxMarksPerCharacter = 30;
+    static bool MarksWithinBound(const QString& text);
+    // The box's text for an essay or a paste with a character of more marks.
+    static std::wstring TooManyMarksText();
     // Writes the text as RTF through a temporary file that replaces `path` only once it
     // is complete. FALSE when it cannot be written.
     BOOL SaveRtf(const std::wstring& path) const;
@@ -59,11 +67,16 @@ protected:
     void OnCreate() override;
     void focusInEvent(QFocusEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
-    // A paste or drop whose text the paper cannot hold is refused with a box.
+    // A paste or drop, a typed key or a committed input whose text the paper cannot
+    // hold is refused with a box.
     void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     void SetTextQuietly(const QString& text);
+    // False (after the box) when `text`, added to the essay, would take it past the paper.
+    bool AddingFits(const QString& text);
     void ApplyRowHeight();
 
     std::function<void(const QRect&)> m_onKeyUp;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -301,12 +303,12 @@ TEST_F(ContainerTest, SecondEssayWritesTheFirstBackAndTheListBringsItBack)
     EXPECT_TRUE(answers.boxes.empty());
 }
 
-// An essay of 160,000 paragraph marks (640 KB, well under the file cap) opens from the
-// list within seconds, every one of its lines a row of the grid; opening an essay (a
-// new one too) is no step the user can undo, and a line typed after it takes a row.
+// An essay of 7,998 paragraph marks (7,999 of the 8,000 rows the paper holds) opens from
+// the list within seconds, every one of its lines a row of the grid; opening an essay (a
+// new one too) is no step the user can undo, and a line added after it takes a row.
 TEST_F(ContainerTest, LongEssayOpensFromTheListWithEveryLineOnARow)
 {
-    constexpr int kParagraphs = 160000;
+    constexpr int kParagraphs = 7998;
     QUILLPAD_SetWtringBoardType(kBoardTypePaper);
     ASSERT_EQ(host.Initialize(), 1);
     NewEssay(L"Long", 2);
@@ -342,16 +344,24 @@ TEST_F(ContainerTest, LongEssayOpensFromTheListWithEveryLineOnARow)
     EXPECT_TRUE(answers.boxes.empty());
 }
 
-// The text layout finishes no document taller than INT_MAX / 256 pixels: an essay of
-// more rows than that (at the paper's row pitch) is refused with a box naming how many
-// pages the paper holds, before its text goes in, and its file is kept as it is. One
-// just under it opens, every line on its row, and the shown window is drawn.
+// An essay of more rows than the paper holds (8,000: what the window lays out within
+// seconds), or of more characters than those rows hold, is refused with a box naming how
+// many pages the paper holds, before its text goes in, and its file is kept as it is; so
+// is one with a character of more combining marks than a cell holds. One of 8,000 rows
+// opens, every line on its row, and the shown window is drawn. Each
+// opening is bounded: one whose layout never ends fails the program with a message.
 TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
 {
     const auto lines = [](int count) {
         std::string rtf = "{\\rtf1\\ansi ";
         for (int i = 0; i < count; ++i)
             rtf += "\\par";
+        return rtf + "}";
+    };
+    const auto marks = [](int count) {
+        std::string rtf = "{\\rtf1\\ansi a";
+        for (int i = 0; i < count; ++i)
+            rtf += "\\u769?";  // a combining acute accent
         return rtf + "}";
     };
     std::string words = "{\\rtf1\\ansi ";
@@ -363,11 +373,16 @@ TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
         const char* file;
         std::string rtf;
         const wchar_t* box;  // none: it opens
+        int rows = 0;        // when it opens
     } cases[] = {
-        {"1,000,000 empty lines", "Million_1.rtf", lines(1000000), L"원고지 6656쪽까지"},
-        {"135,000 empty lines", "Over_0.rtf", lines(135000), L"원고지 13314쪽까지"},
-        {"one line of words of 4 MB", "Words_1.rtf", words, L"원고지 6656쪽까지"},
-        {"130,000 empty lines", "Under_1.rtf", lines(130000), nullptr},
+        {"1,000,000 empty lines", "Million_1.rtf", lines(1000000), L"원고지 400쪽까지"},
+        {"8,001 empty lines", "Over_0.rtf", lines(8000), L"원고지 800쪽까지"},
+        {"one line of words of 4 MB", "Words_1.rtf", words, L"원고지 400쪽까지"},
+        {"one row of 1 MB of spaces", "Spaces_2.rtf", "{\\rtf1\\ansi x" + std::string(1000000, ' ') + "}",
+         L"원고지 200쪽까지"},
+        {"a letter with 31 marks", "Marks_0.rtf", marks(31), L"한 글자에 붙는 부호는 30개까지"},
+        {"8,000 empty lines", "Under_1.rtf", lines(7999), nullptr, 8000},
+        {"a letter with 30 marks", "Marked_0.rtf", marks(30), nullptr, 1},
     };
     QUILLPAD_SetWtringBoardType(kBoardTypePaper);
     ASSERT_EQ(host.Initialize(), 1);
@@ -389,8 +404,10 @@ TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         answers.boxes.clear();
-        ASSERT_TRUE(open(QString::fromLatin1(c.file)));
-        (void)host.window.grab();  // the shown window drawn, its text laid out
+        EndProgramUnlessWithin(std::chrono::seconds(60), std::string("opening ") + c.what, [&] {
+            ASSERT_TRUE(open(QString::fromLatin1(c.file)));
+            (void)host.window.grab();  // the shown window drawn, its text laid out
+        });
         if (c.box) {
             ASSERT_EQ(answers.boxes.size(), 1u);
             EXPECT_NE(answers.boxes[0].find(c.box), std::wstring::npos)
@@ -399,7 +416,7 @@ TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
         } else {
             EXPECT_TRUE(answers.boxes.empty());
             ASSERT_TRUE(Paper()->IsOpen());
-            EXPECT_EQ(Paper()->Edit()->GetLineCount(), 130001);
+            EXPECT_EQ(Paper()->Edit()->GetLineCount(), c.rows);
         }
     }
     ASSERT_TRUE(open(QStringLiteral("Other_0.rtf")));
@@ -408,9 +425,12 @@ TEST_F(ContainerTest, EssayLongerThanThePaperHoldsIsRefusedWithABox)
             EXPECT_EQ(TestFolder::Read(EssayFile(c.file)), c.rtf) << c.what << ": the file is kept as it was";
 }
 
-// A paste that would take the essay past what the paper holds is refused with the box;
-// the essay keeps its text.
-TEST_F(ContainerTest, PasteLongerThanThePaperHoldsIsRefused)
+// A paste, a typed key or a committed input that would take the essay past what the
+// paper holds, or give a character more marks than a cell holds (with the marks before
+// or after where it is written), is refused with the box; the essay keeps its text, and
+// a key that fits still writes. So no essay is written that the paper would refuse to
+// open.
+TEST_F(ContainerTest, WritingLongerThanThePaperHoldsIsRefused)
 {
     QUILLPAD_SetWtringBoardType(kBoardTypePaper);
     ASSERT_EQ(host.Initialize(), 1);
@@ -420,12 +440,75 @@ TEST_F(ContainerTest, PasteLongerThanThePaperHoldsIsRefused)
     QApplication::clipboard()->setText(QString(140000, QLatin1Char('\n')));
     edit->paste();
     ASSERT_EQ(answers.boxes.size(), 1u);
-    EXPECT_NE(answers.boxes[0].find(L"원고지 6656쪽까지"), std::wstring::npos);
+    EXPECT_NE(answers.boxes[0].find(L"원고지 400쪽까지"), std::wstring::npos);
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("첫 줄"));
     QApplication::clipboard()->setText(QStringLiteral("\n둘째 줄"));
     edit->paste();
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("첫 줄\n둘째 줄"));
     EXPECT_EQ(answers.boxes.size(), 1u);
+
+    const auto key = [&](int code, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &release);
+    };
+    const auto commit = [&](const QString& text) {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(edit, &event);
+    };
+    const QString lines7999 = QString(7998, QLatin1Char('\n'));
+    const QString lines8000 = QString(7999, QLatin1Char('\n'));
+    const QString marked = QStringLiteral("a") + QString(30, QChar(0x301));  // as many marks as a cell holds
+    const struct {
+        const char* what;
+        QString before;  // the essay's text
+        int caret;       // where it is written; -1: at the end
+        std::function<void()> write;
+        QString added;  // at the caret; null: refused with the box
+        const wchar_t* box;
+    } cases[] = {
+        {"a letter in the last row but one", lines7999, -1, [&] { key(Qt::Key_A, QStringLiteral("a")); },
+         QStringLiteral("a"), nullptr},
+        {"a new line in the last row but one", lines7999, -1, [&] { key(Qt::Key_Return, QStringLiteral("\r")); }, {},
+         L"원고지 400쪽까지"},
+        {"a letter in the last row", lines8000, -1, [&] { key(Qt::Key_A, QStringLiteral("a")); }, {},
+         L"원고지 400쪽까지"},
+        {"a tab in the last row", lines8000, -1, [&] { key(Qt::Key_Tab, QStringLiteral("\t")); }, {},
+         L"원고지 400쪽까지"},
+        {"a committed input in the last row", lines8000, -1, [&] { commit(QStringLiteral("가")); }, {},
+         L"원고지 400쪽까지"},
+        {"a committed input in the last row but one", lines7999, -1, [&] { commit(QStringLiteral("가")); },
+         QStringLiteral("가"), nullptr},
+        {"a mark after a letter's 30", marked, -1, [&] { commit(QString(QChar(0x301))); }, {},
+         L"부호는 30개까지"},
+        {"a mark before a letter's 30", marked, 1, [&] { commit(QString(QChar(0x301))); }, {}, L"부호는 30개까지"},
+        {"a letter after a letter's 30 marks", marked, -1, [&] { key(Qt::Key_B, QStringLiteral("b")); },
+         QStringLiteral("b"), nullptr},
+    };
+    edit->setFocus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        edit->clear();
+        edit->insertPlainText(c.before);
+        if (c.caret >= 0) {
+            QTextCursor caret = edit->textCursor();
+            caret.setPosition(c.caret);
+            edit->setTextCursor(caret);
+        }
+        answers.boxes.clear();
+        c.write();
+        QString text = c.before;
+        text.insert(c.caret >= 0 ? c.caret : text.size(), c.added);
+        EXPECT_EQ(edit->toPlainText(), text);
+        if (c.box) {
+            ASSERT_EQ(answers.boxes.size(), 1u);
+            EXPECT_NE(answers.boxes[0].find(c.box), std::wstring::npos);
+        } else {
+            EXPECT_TRUE(answers.boxes.empty());
+        }
+    }
 }
 
 TEST_F(ContainerTest, TitleThatIsNoFileNameIsRefused)

@@ -106,6 +106,36 @@ TEST_F(EssayListTest, EachModeShowsItsOwnEssaysOnly)
     EXPECT_EQ(answers.dialogTitles.front(), LangText(1651));
 }
 
+// An essay put where the hand-ins go, or saved in the other mode, is not listed: the
+// empty list says which server folder it looked in and which names it lists; a list
+// with a row says nothing over it.
+TEST_F(EssayListTest, AnEmptyListSaysWhereItLooked)
+{
+    TestFolder::Write(fileServer.Root("DocFiles/_WRITING_/t01") / "Essay_1.rtf", "{\\rtf1 handed in}");
+    Put("essay.hwp_kim", "hwp");
+    const struct {
+        int boardType;
+        const wchar_t* note;  // null: hidden
+    } cases[] = {
+        {kBoardTypePaper, L"/DocFiles/_WRITING_TEMP_/kim (이름이 '제목.rtf_kim' 꼴인 논술)"},
+        {kBoardTypeHwp, nullptr},
+    };
+    for (const auto& c : cases) {
+        Quillpad().boardType = c.boardType;
+        RecordingList dialog(nullptr);
+        bool shown = false;
+        std::wstring note;
+        Run(dialog, [&](RecordingList& d) {
+            shown = d.EmptyNote()->isVisible();
+            note = d.EmptyNote()->text().toStdWString();
+            d.Button(CContentListDlg::kCancelId).click();
+        });
+        EXPECT_EQ(shown, c.note != nullptr) << c.boardType;
+        if (c.note)
+            EXPECT_NE(note.find(c.note), std::wstring::npos) << QString::fromStdWString(note).toStdString();
+    }
+}
+
 TEST_F(EssayListTest, OpeningTwoFilesDownloadsBothInTurnAndReplacesLocalOnesOnlyWhenTheUserSaysSo)
 {
     Quillpad().boardType = kBoardTypePaper;

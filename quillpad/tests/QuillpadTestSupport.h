@@ -9,11 +9,16 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hwp/sheetwell/SheetwellControl.h"
@@ -32,6 +37,34 @@
 #include "testing/TestFolder.h"
 
 inline std::wstring W(const std::filesystem::path& path) { return QString::fromStdString(path.string()).toStdWString(); }
+
+// Runs `step` on this thread; when it has not ended within `limit`, the test program
+// ends as failed with `what` in its message. A step on the interface thread that never
+// ends (an essay whose layout does not finish) cannot be taken back, so the program
+// ends rather than wait for ctest's time-out.
+inline void EndProgramUnlessWithin(std::chrono::seconds limit, const std::string& what,
+                                   const std::function<void()>& step)
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watch([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!ended.wait_for(lock, limit, [&] { return done; })) {
+            std::fprintf(stderr, "\n[  FAILED  ] %s did not end within %lld s: the test program ends\n", what.c_str(),
+                         static_cast<long long>(limit.count()));
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+    });
+    step();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    ended.notify_all();
+    watch.join();
+}
 
 // The module settings of one test over a private storage folder; reset afterwards.
 class QuillpadSettingsScope {

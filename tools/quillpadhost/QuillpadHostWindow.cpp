@@ -88,10 +88,16 @@ void QuillpadHostWindow::AnswerDialogsFromScript()
 }
 
 // The script's answer to one of the board's dialogs and boxes: boxes are printed and
-// confirmed; the new-essay dialog and the essay list take the pending answer; any
-// other dialog (transfers, submissions) is left to end by itself.
+// confirmed; the new-essay dialog, the essay list and the open-file prompt take the
+// pending answer; any other dialog (transfers, submissions) is left to end by itself.
 int QuillpadHostWindow::Answer(platform::ModalRequest& request)
 {
+    if (request.kind == platform::ModalRequest::Kind::OpenFile && !m_pending.empty() &&
+        m_pending.front().kind == PendingAnswer::Kind::OpenFile) {
+        request.fileName = m_pending.front().title.toStdWString();
+        m_pending.pop_front();
+        return IDOK;
+    }
     if (request.kind != platform::ModalRequest::Kind::Dialog || !request.dialog) {
         std::printf("box: %s\n", QString::fromStdWString(request.text).toStdString().c_str());
         std::fflush(stdout);
@@ -193,6 +199,36 @@ bool QuillpadHostWindow::Initialise()
     return true;
 }
 
+bool QuillpadHostWindow::CommandAnswered(int command, const PendingAnswer& answer, const char* missing,
+                                         std::string& error)
+{
+    m_pending.push_back(answer);
+    Command(command);
+    if (m_pending.empty())
+        return true;
+    m_pending.clear();
+    error = missing;
+    return false;
+}
+
+void QuillpadHostWindow::StartWatch()
+{
+    if (!m_watch) {
+        m_watch = new QTimer(this);
+        m_watch->setTimerType(Qt::PreciseTimer);
+        m_watch->setInterval(20);
+        connect(m_watch, &QTimer::timeout, this, [this] {
+            const qint64 now = m_watchClock.elapsed();
+            m_longestStall = std::max(m_longestStall, now - m_lastTick);
+            m_lastTick = now;
+        });
+    }
+    m_watchClock.start();
+    m_lastTick = 0;
+    m_longestStall = 0;
+    m_watch->start();
+}
+
 void QuillpadHostWindow::Command(int command)
 {
     const int result = QUILLPAD_DocControlCommand(static_cast<eWritingTool>(command), nullptr);
@@ -280,26 +316,42 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
         std::string title;
         in >> title >> answer.paperType;
         answer.title = QString::fromStdString(title);
-        m_pending.push_back(answer);
-        Command(1);
-        if (!m_pending.empty()) {
-            m_pending.clear();
-            error = "the new-essay dialog did not come";
+        if (!CommandAnswered(1, answer, "the new-essay dialog did not come", error))
             return false;
-        }
     } else if (command == "open-server") {
         // open-server ROW...: command 2, opening these rows of the essay list.
         PendingAnswer answer;
         answer.kind = PendingAnswer::Kind::OpenServer;
         for (int row = 0; in >> row;)
             answer.rows.push_back(row);
-        m_pending.push_back(answer);
-        Command(2);
-        if (!m_pending.empty()) {
-            m_pending.clear();
-            error = "the essay list did not come";
+        if (!CommandAnswered(2, answer, "the essay list did not come", error))
+            return false;
+    } else if (command == "open-local") {
+        // open-local FILE: command 5, choosing FILE in its file prompt.
+        PendingAnswer answer;
+        answer.kind = PendingAnswer::Kind::OpenFile;
+        std::string path;
+        std::getline(in >> std::ws, path);
+        answer.title = QString::fromStdString(path);
+        if (!CommandAnswered(5, answer, "the file prompt did not come", error))
+            return false;
+    } else if (command == "watch") {
+        // watch: from now on, the longest time the window's event loop stood still.
+        StartWatch();
+    } else if (command == "pump") {
+        // pump MS: the window runs its events for MS milliseconds.
+        int milliseconds = 0;
+        in >> milliseconds;
+        QEventLoop loop;
+        QTimer::singleShot(std::max(0, milliseconds), &loop, &QEventLoop::quit);
+        loop.exec();
+    } else if (command == "longest-stall") {
+        // longest-stall: prints the longest stand-still since "watch", in milliseconds.
+        if (!m_watch) {
+            error = "no watch runs";
             return false;
         }
+        std::printf("longest-stall %lld\n", std::max(m_longestStall, m_watchClock.elapsed() - m_lastTick));
     } else if (command == "dialog-shot") {
         // dialog-shot FILE: the next dialog of the board is saved as a picture.
         std::getline(in >> std::ws, m_nextShot);

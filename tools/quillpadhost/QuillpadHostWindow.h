@@ -2,7 +2,10 @@
 // The writing board host's window: a command bar, a contents-list area and a board
 // area, embedding the writing board through its exports only, as the main program
 // does. It prints the board's notices (UM_WRITING_EVENT) and runs script lines:
-// export calls, answers to the board's dialogs, simulated typing and pictures.
+// export calls, answers to the board's dialogs and prompts, simulated typing, pictures
+// and the longest time its window stood still.
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <deque>
@@ -43,15 +46,19 @@ protected:
 
 private:
     struct PendingAnswer {
-        enum class Kind { NewEssay, OpenServer };
+        enum class Kind { NewEssay, OpenServer, OpenFile };
         Kind kind = Kind::NewEssay;
-        QString title;
+        QString title;  // the essay's title, or the file to open
         int paperType = 0;
         std::vector<int> rows;
     };
 
     int Answer(platform::ModalRequest& request);
     void Command(int command);
+    // Runs `command` with `answer` for its dialog or prompt; false (with `missing` in
+    // `error`) when the command asked for none.
+    bool CommandAnswered(int command, const PendingAnswer& answer, const char* missing, std::string& error);
+    void StartWatch();
     bool TypeText(const QString& text, std::string& error);
     bool OpenRow(int row, std::string& error);
 
@@ -64,4 +71,10 @@ private:
     std::deque<PendingAnswer> m_pending;
     std::string m_nextShot;
     std::optional<platform::ScopedModalAnswerer> m_answerer;
+    // The interface watch ("watch"): a timer that ticks every 20 ms; the longest time
+    // between two ticks is the longest the window stood still.
+    QTimer* m_watch = nullptr;
+    QElapsedTimer m_watchClock;
+    qint64 m_lastTick = 0;
+    qint64 m_longestStall = 0;
 };

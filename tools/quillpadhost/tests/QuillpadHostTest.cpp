@@ -2,27 +2,37 @@
 
 #include <QImage>
 
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "testing/FileServerAccount.h"
 #include "testing/FtpServer.h"
 #include "testing/RunCommand.h"
 #include "testing/TestFolder.h"
+#include "testing/XvfbServer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the host on a script with its storage in `folder`; the output, with the exit
+// Runs the host on a script with its storage in `folder`, with `environment` before it
+// and ended after `limit` seconds (exit status 124 then); the output, with the exit
 // status in `status`.
-std::string RunHost(const TestFolder& folder, const std::string& script, const std::string& arguments, int& status)
+std::string RunHost(const TestFolder& folder, const std::string& script, const std::string& arguments, int& status,
+                    const std::string& environment = {}, int limit = 240)
 {
     const fs::path file = folder / "session.txt";
     std::ofstream(file) << script;
-    return RunCommand("VARSK_LOCAL_APPDATA=" + folder.Path().string() + " ./quillpadhost --storage " +
-                          (folder / "store").string() + " " + arguments + " --script " + file.string() + " 2>&1",
+    return RunCommand(environment + " VARSK_LOCAL_APPDATA=" + folder.Path().string() + " timeout -k 5 " +
+                          std::to_string(limit) + " ./quillpadhost --storage " + (folder / "store").string() + " " +
+                          arguments + " --script " + file.string() + " 2>&1",
                       status);
 }
 
@@ -86,4 +96,98 @@ TEST(QuillpadHost, EssaySavedReopenedFromTheServerAndSubmitted)
     const fs::path pages = server.Root() / "DocFiles/_WRITING_/t01/Kim(kim)_kim/Essay_1_kim";
     EXPECT_TRUE(fs::is_regular_file(pages / "Essay_1-001.jpg_kim")) << output;
     EXPECT_FALSE(QImage(QString::fromStdString((pages / "Essay_1-001.jpg_kim").string()), "JPEG").isNull());
+}
+
+namespace {
+
+// RTF of `count` paragraphs, each `paragraph` (UTF-16, written as \u escapes).
+std::string RtfParagraphs(const std::u16string& paragraph, int count)
+{
+    std::string text;
+    for (const char16_t c : paragraph)
+        text += c < 0x80 ? std::string(1, static_cast<char>(c)) : "\\u" + std::to_string(static_cast<int16_t>(c)) + "?";
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < count; ++i)
+        rtf += (i ? "\\par " : "") + text;
+    return rtf + "}";
+}
+
+// The parts of the host's output between its "longest-stall N" lines, with each N.
+struct Stretch {
+    std::string output;
+    long long stall = -1;
+};
+
+std::vector<Stretch> Stretches(const std::string& output)
+{
+    std::vector<Stretch> stretches(1);
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("longest-stall ", 0) == 0) {
+            stretches.back().stall = std::stoll(line.substr(14));
+            stretches.emplace_back();
+        } else {
+            stretches.back().output += line + "\n";
+        }
+    }
+    return stretches;
+}
+
+}  // namespace
+
+// With the window shown on a real X server, an essay of the most rows the paper holds
+// (8,000 rows of Hangul on the 1000-character paper) opens within seconds, and longer
+// ones (160,000 lines of words, one line of 2 MB) or one with a letter of 199,000
+// combining marks are refused with the box as quickly.
+// The window's longest stand-still for each is measured in the same run as a control,
+// an essay of a tenth of those rows; the host itself is bounded and fails with a message.
+TEST(QuillpadHost, LongEssaysOpenWithinSecondsOrAreRefusedWithTheBox)
+{
+    XvfbServer xvfb(1280, 900);
+    ASSERT_TRUE(xvfb.Running());
+    TestFolder folder;
+    const std::u16string row = u"가나다라마바사아자차카타파하거너더러머버서어저처커";  // 25 cells
+    TestFolder::Write(folder / "Tenth_2.rtf", RtfParagraphs(row, 800));
+    TestFolder::Write(folder / "Limit_2.rtf", RtfParagraphs(row, 8000));
+    std::string lines = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 160000; ++i)
+        lines += "line " + std::to_string(i) + "\\par ";
+    TestFolder::Write(folder / "Lines_2.rtf", lines + "}");
+    std::string words = "{\\rtf1\\ansi ";
+    while (words.size() < 2000000)
+        words += "essay paper words of a line ";
+    TestFolder::Write(folder / "Words_2.rtf", words + "}");
+    std::string marks = "{\\rtf1\\ansi a";
+    for (int i = 0; i < 199000; ++i)
+        marks += "\\u769?";  // a combining acute accent
+    TestFolder::Write(folder / "Marks_2.rtf", marks + "}");
+
+    std::string script = "init\n";
+    for (const char* essay : {"Tenth_2.rtf", "Limit_2.rtf", "Lines_2.rtf", "Words_2.rtf", "Marks_2.rtf"})
+        script += "watch\nopen-local " + (folder / essay).string() + "\npump 300\nlongest-stall\n";
+    int status = 0;
+    const std::string output = RunHost(folder, script, "", status, "DISPLAY=" + xvfb.Display() + " QT_QPA_PLATFORM=xcb", 300);
+    ASSERT_NE(WEXITSTATUS(status), 124) << "the host did not end within 300 s:\n" << output;
+    ASSERT_EQ(status, 0) << output;
+    const std::vector<Stretch> stretches = Stretches(output);
+    ASSERT_EQ(stretches.size(), 6u) << output;
+    const Stretch& tenth = stretches[0];
+    const Stretch& limit = stretches[1];
+    EXPECT_EQ(tenth.output.find("box:"), std::string::npos) << tenth.output;
+    EXPECT_EQ(limit.output.find("box:"), std::string::npos) << limit.output;
+    EXPECT_NE(limit.output.find("notice 1003"), std::string::npos) << limit.output;
+    std::printf("longest stand-still (ms): control %lld, at the limit %lld, refused %lld, %lld and %lld\n",
+                tenth.stall, limit.stall, stretches[2].stall, stretches[3].stall, stretches[4].stall);
+    const long long bound = 3000 + 20 * tenth.stall;
+    EXPECT_LT(limit.stall, bound) << "an essay the paper holds froze the window (control: " << tenth.stall << " ms)";
+    const std::string tooLong = "box: 원고지에 담을 수 없을 만큼 긴 논술자료입니다 (원고지 200쪽까지).";
+    const std::string tooManyMarks = "box: 원고지 한 칸에 담을 수 없는 글자가 있습니다 (한 글자에 붙는 부호는 30개까지).";
+    for (const auto& [refused, box] : {std::pair{stretches[2], tooLong}, std::pair{stretches[3], tooLong},
+                                       std::pair{stretches[4], tooManyMarks}}) {
+        EXPECT_NE(refused.output.find(box), std::string::npos) << refused.output;
+        EXPECT_LT(refused.stall, bound) << "a refused essay froze the window (control: " << tenth.stall << " ms)";
+    }
+    // Its marks are counted before any of it is laid out to count its rows: it is refused
+    // in less time than the control takes to open.
+    EXPECT_LT(stretches[4].stall, tenth.stall + 500) << "the essay of marks was laid out before it was refused";
 }
