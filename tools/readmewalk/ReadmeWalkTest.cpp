@@ -939,6 +939,15 @@ TEST_F(ReadmeWalk, DefaultRunFromTheLoginToASecondStart)
         ASSERT_TRUE(XTestInput::WaitFor([&] { return person.GrabScreen().Green() > 50000; }, kStepTimeout))
             << "the image editor does not show the picture";
         person.Click(editor->x + editor->width - kEditorOkFromRight, editor->y + editor->height - kEditorOkFromBottom);
+        // The editor shows the same green picture over the board until it is gone, and a
+        // click meant for the title bar would land on it: the person waits for it to close.
+        ASSERT_TRUE(XTestInput::WaitFor(
+            [&] {
+                const auto shown = person.Windows("");
+                return std::none_of(shown.begin(), shown.end(), [&](const auto& w) { return w.id == editor->id; });
+            },
+            kStepTimeout))
+            << "the image editor does not close after OK";
         EXPECT_TRUE(XTestInput::WaitFor([&] { return Board().Green() > 50000; }, seconds(120)))
             << "the local copy does not show on the board (" << Board().Green() << " green pixels)";
     }
