@@ -3,12 +3,16 @@
 // byte that could pass for an end mark), which must never pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "markscan/FileWhole.h"
+#include "markscan/TransferDeadline.h"
 #include "markscan/tests/PaperFiles.h"
+#include "testing/TestFolder.h"
 
 namespace {
 
@@ -104,6 +108,119 @@ TEST(FileWhole, KindsWhoseEndCannotBeToldNeverReadWhole)
     for (const std::string& bytes : {std::string("plain text paper\n"), std::string(), std::string("%PDF"),
                                     std::string("\x89PNG\r\n\x1A\n", 8), std::string("PK\x05\x06", 4) + std::string(18, '\0')})
         EXPECT_FALSE(markscan::ReadsWhole(bytes)) << bytes;
+}
+
+// A compound document of about 7 MB whose 27,000 directory entries all name one chain
+// of 6,800 sectors, and one of the same size with 40 streams of their own.
+struct SharedAndOwnChains {
+    std::string shared;
+    std::string own;
+};
+SharedAndOwnChains CompoundsOfOneSize()
+{
+    constexpr std::size_t kSector = 512;
+    std::vector<paperfiles::CompoundStream> streams{{"Chain", Filler(6800 * kSector, 9)}};
+    for (int i = 1; i < 27000; ++i)
+        streams.push_back({"Entry" + std::to_string(i), "", 0});
+    SharedAndOwnChains files{paperfiles::Compound(streams), {}};
+    // The same sectors after the header and allocation table, 11 of them the directory.
+    const std::size_t tableSectors = static_cast<unsigned char>(files.shared[0x2C]);  // fewer than 109
+    const std::size_t data = files.shared.size() / kSector - 1 - tableSectors - 11;
+    streams.clear();
+    for (std::size_t i = 0; i < 40; ++i) {
+        const std::size_t sectors = i < 39 ? data / 40 : data - 39 * (data / 40);
+        streams.push_back({"Stream" + std::to_string(i), Filler(sectors * kSector, static_cast<int>(i))});
+    }
+    files.own = paperfiles::Compound(streams);
+    return files;
+}
+
+// A PDF of `entries` cross-reference entries that all name one object behind a run of
+// `blank` spaces: no reader may read that run once per entry.
+std::string PdfOfEntriesBehindOneBlank(std::size_t entries, std::size_t blank)
+{
+    std::string pdf = "%PDF-1.4\n";
+    const std::string at = std::to_string(pdf.size());
+    pdf += std::string(blank, ' ') + "1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(entries + 1) + "\n0000000000 65535 f\r\n";
+    for (std::size_t i = 0; i < entries; ++i)
+        pdf += std::string(10 - at.size(), '0') + at + " 00000 n\r\n";
+    return pdf + "trailer\n<< /Size " + std::to_string(entries + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+}
+
+// The check's time grows with the file's size only, whatever its structure names many
+// times: each file is checked in a few times the time of a plain file of its size and
+// kind. A compound document's 27,000 entries all naming one chain (each sector is
+// followed once), a PDF's 4,000 entries all naming one object behind 256 KiB of spaces.
+TEST(FileWhole, TheCheckTakesTimeThatGrowsWithTheFileSizeOnly)
+{
+    const SharedAndOwnChains compounds = CompoundsOfOneSize();
+    const std::string pdf = PdfOfEntriesBehindOneBlank(4000, 256 << 10);
+    struct Case {
+        const char* kind;
+        const std::string& bytes;
+        bool whole;
+        std::string plain;
+    } cases[] = {
+        {"compound document", compounds.shared, true, compounds.own},
+        {"PDF", pdf, false, paperfiles::WholePdf(pdf.size())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(c.bytes.size(), c.plain.size());
+        const auto timed = [](const std::string& bytes, bool whole) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(markscan::ReadsWhole(bytes), whole);
+            return std::chrono::steady_clock::now() - start;
+        };
+        // The shortest of a few runs each, taken in turn, so that a busy machine's pauses
+        // do not count; a few milliseconds more for the clock and the scheduler.
+        auto named = std::chrono::steady_clock::duration::max();
+        auto plain = named;
+        for (int run = 0; run < 5; ++run) {
+            plain = std::min(plain, timed(c.plain, true));
+            named = std::min(named, timed(c.bytes, c.whole));
+        }
+        EXPECT_LT(named, 10 * plain + std::chrono::milliseconds(5))
+            << std::chrono::duration<double, std::milli>(named).count() << " ms against "
+            << std::chrono::duration<double, std::milli>(plain).count() << " ms";
+    }
+}
+
+// A transfer's deadline ends the check: it is asked before the check starts and again
+// at least once per MiB of the file read and checked, and the check gives up with
+// false as soon as it says passed, wherever that falls.
+TEST(FileWhole, TheCheckEndsOnceItsDeadlinePassed)
+{
+    const std::string bytes = CompoundsOfOneSize().shared;
+    TestFolder folder;
+    const std::filesystem::path file = folder / "paper.hwp";
+    TestFolder::Write(file, bytes);
+    int asked = 0;
+    const auto count = [&asked] {
+        ++asked;
+        return false;
+    };
+    ASSERT_TRUE(markscan::FileReadsWhole(file, count));
+    const int readAndChecked = asked;
+    asked = 0;
+    ASSERT_TRUE(markscan::ReadsWhole(bytes, count));
+    const int checked = asked;
+    EXPECT_GE(checked, static_cast<int>(bytes.size() >> 20)) << "asked while the structure is checked";
+    EXPECT_GE(readAndChecked, checked + static_cast<int>(bytes.size() >> 20)) << "asked while the file is read";
+
+    const int readOnly = readAndChecked - checked;
+    for (const int passesAt : {1, 2, readOnly / 2, readOnly + 1, readAndChecked - 1, readAndChecked}) {
+        SCOPED_TRACE(passesAt);
+        asked = 0;
+        EXPECT_FALSE(markscan::FileReadsWhole(file, [&] { return ++asked >= passesAt; }));
+        EXPECT_EQ(asked, passesAt) << "the check goes on after its deadline";
+    }
+    const markscan::Deadline passed(std::chrono::milliseconds(0));
+    EXPECT_FALSE(markscan::FileReadsWhole(file, [&] { return passed.Passed(); }));
+    EXPECT_FALSE(markscan::ReadsWhole(bytes, [&] { return passed.Passed(); }));
 }
 
 }  // namespace

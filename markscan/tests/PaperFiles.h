@@ -149,10 +149,13 @@ inline std::string JpegWithThumbnail()
 // A compound document (512-byte sectors) holding the streams by name: the streams of
 // 4096 bytes and more in sectors of their own, the others in the small-stream sectors.
 // Its allocation table comes first after the header, as in the files word processors
-// write.
+// write. A stream may name the sectors of an earlier one instead of its own.
 struct CompoundStream {
     std::string name;
     std::string bytes;
+    // Set: the entry names the sectors and size of that earlier stream (of 4096 bytes
+    // or more); `bytes` is not used.
+    int sectorsOf = -1;
 };
 inline std::string Compound(const std::vector<CompoundStream>& streams)
 {
@@ -161,8 +164,9 @@ inline std::string Compound(const std::vector<CompoundStream>& streams)
     const auto sectorsOf = [](std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit; };
     std::string miniStream;
     std::vector<std::uint32_t> miniTable, starts;
+    const auto own = [](const CompoundStream& stream) { return stream.sectorsOf < 0; };
     for (const CompoundStream& stream : streams) {
-        if (stream.bytes.size() >= kCutoff)
+        if (stream.bytes.size() >= kCutoff || !own(stream))
             continue;
         const std::uint32_t first = static_cast<std::uint32_t>(miniStream.size() / kMini);
         const std::size_t count = sectorsOf(stream.bytes.size(), kMini);
@@ -175,7 +179,7 @@ inline std::string Compound(const std::vector<CompoundStream>& streams)
     const std::size_t miniStreamSectors = sectorsOf(miniStream.size(), kSector);
     std::size_t others = directorySectors + miniTableSectors + miniStreamSectors;
     for (const CompoundStream& stream : streams)
-        if (stream.bytes.size() >= kCutoff)
+        if (stream.bytes.size() >= kCutoff && own(stream))
             others += sectorsOf(stream.bytes.size(), kSector);
     std::size_t tableSectors = 1;
     while (tableSectors * kSector / 4 < tableSectors + others)
@@ -207,10 +211,15 @@ inline std::string Compound(const std::vector<CompoundStream>& streams)
     const std::uint32_t firstData = static_cast<std::uint32_t>(tableSectors + directorySectors + miniTableSectors +
                                                                miniStreamSectors);
     std::uint32_t bigNext = firstData;
+    std::vector<std::uint32_t> bigStarts(streams.size(), kEnd);
     for (std::size_t i = 0; i < streams.size(); ++i) {
-        const std::string& bytes = streams[i].bytes;
+        const bool shares = !own(streams[i]);
+        const std::string& bytes = streams[shares ? static_cast<std::size_t>(streams[i].sectorsOf) : i].bytes;
         std::uint32_t start;
-        if (bytes.size() >= kCutoff) {
+        if (shares) {
+            start = bigStarts[static_cast<std::size_t>(streams[i].sectorsOf)];
+        } else if (bytes.size() >= kCutoff) {
+            bigStarts[i] = bigNext;
             start = bigNext;
             bigNext += static_cast<std::uint32_t>(sectorsOf(bytes.size(), kSector));
         } else {
@@ -232,7 +241,7 @@ inline std::string Compound(const std::vector<CompoundStream>& streams)
     const std::uint32_t miniTableAt = miniTable.empty() ? kEnd : place(miniTableBytes);
     place(miniStream);
     for (const CompoundStream& stream : streams)
-        if (stream.bytes.size() >= kCutoff)
+        if (stream.bytes.size() >= kCutoff && own(stream))
             place(stream.bytes);
     std::string header = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(16, '\0') + Le16(0x3E) +
                          Le16(3) + Le16(0xFFFE) + Le16(9) + Le16(6) + std::string(10, '\0') +
