@@ -48,6 +48,25 @@ std::vector<std::size_t> CutPoints(const std::string& bytes)
     return cuts;
 }
 
+// The same compound document with its allocation table's sectors (the first ones
+// after the header) copied to its end and named there, as some writers place them:
+// cut before them, the header names table sectors past the end while the directory
+// and streams lie inside.
+std::string TableLast(std::string compound)
+{
+    constexpr std::size_t kSector = 512;
+    const std::size_t tableSectors = static_cast<unsigned char>(compound[0x2C]);  // fewer than 109
+    const std::size_t end = compound.size() / kSector - 1;
+    for (std::size_t i = 0; i < tableSectors; ++i) {
+        compound += compound.substr((1 + i) * kSector, kSector);
+        compound.replace(0x4C + 4 * i, 4, paperfiles::Le32(static_cast<std::uint32_t>(end + i)));
+    }
+    // The table marks its own sectors.
+    for (std::size_t i = 0; i < tableSectors && end + i < tableSectors * kSector / 4; ++i)
+        compound.replace((1 + end) * kSector + (end + i) * 4, 4, paperfiles::Le32(0xFFFFFFFDu));
+    return compound;
+}
+
 bool OnlyPadding(std::string_view rest)
 {
     return rest.find_first_not_of(std::string_view("\0\r\n \t", 5)) == std::string_view::npos;
@@ -74,6 +93,8 @@ TEST(FileWhole, EachKindReadsWholeOnlyWhenWhole)
                                {"CompObj", Filler(100, 5)}})},
         {"compound document of small streams (HWP)",
          paperfiles::Compound({{"FileHeader", Filler(256, 6)}, {"DocInfo", Filler(3000, 7)}})},
+        {"compound document whose allocation table comes last",
+         TableLast(paperfiles::Compound({{"WordDocument", Filler(20000, 10)}, {"CompObj", Filler(100, 11)}}))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -99,7 +120,11 @@ TEST(FileWhole, StructureThatNamesWhatIsNotThereIsNoWholePaper)
     pdfObjectMissing.replace(pdfObjectMissing.find("2 0 obj"), 7, "2 0 xyz");
     std::string gifBadBlock = paperfiles::Gif(1);
     gifBadBlock.insert(gifBadBlock.size() - 1, "\x42");
-    for (const std::string& bytes : {longerStream, pdfObjectMissing, gifBadBlock})
+    // The entry's packed size reaches past the central directory (at 30 + 17 + 5000).
+    std::string zipPackedPastDirectory = paperfiles::Zip("word/document.xml", Filler(5000, 1));
+    const std::size_t central = 30 + 17 + 5000;
+    zipPackedPastDirectory.replace(central + 20, 4, paperfiles::Le32(5000 + 46 + 17 + 1));
+    for (const std::string& bytes : {longerStream, pdfObjectMissing, gifBadBlock, zipPackedPastDirectory})
         EXPECT_FALSE(markscan::ReadsWhole(bytes));
 }
 
