@@ -1,6 +1,7 @@
 #include "markscan/FileWhole.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -214,10 +215,241 @@ bool PngWhole(std::string_view b, Work& work)
     return false;
 }
 
+// What a JPEG's segments say about its coded data: the frame's kind, size and
+// components, the Huffman tables and the restart interval.
+struct JpegTables {
+    struct Component {
+        unsigned id = 0;
+        unsigned h = 1;
+        unsigned v = 1;
+    };
+    // A canonical Huffman table: how many codes of each length 1..16, and their symbols.
+    struct Huffman {
+        bool set = false;
+        std::array<std::uint8_t, 17> counts{};
+        std::vector<std::uint8_t> symbols;
+    };
+    unsigned frame = 0;  // the frame's marker, 0 before it
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;  // 0: named after the first scan (DNL), not known here
+    std::vector<Component> components;
+    unsigned hMax = 1;
+    unsigned vMax = 1;
+    std::array<Huffman, 8> huffman{};  // DC tables 0-3, then AC tables 0-3
+    std::size_t restartInterval = 0;
+
+    // Takes what a segment says. What cannot be read leaves the frame's size, or the
+    // table, unknown: such coded data is then read only for its markers.
+    void Read(unsigned char marker, std::string_view body);
+};
+
+void JpegTables::Read(unsigned char marker, std::string_view body)
+{
+    const auto byte = [&body](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(body[at])); };
+    const bool frameMarker = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frameMarker) {
+        frame = marker;
+        width = height = 0;
+        hMax = vMax = 1;
+        components.clear();
+        if (body.size() < 6 || body.size() < 6 + 3 * std::size_t{byte(5)})
+            return;
+        for (std::size_t i = 0; i < byte(5); ++i) {
+            const unsigned sampling = byte(6 + 3 * i + 1);
+            const Component c{byte(6 + 3 * i), sampling >> 4, sampling & 15};
+            if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4)
+                return;
+            hMax = std::max(hMax, c.h);
+            vMax = std::max(vMax, c.v);
+            components.push_back(c);
+        }
+        height = Be16(body, 1);
+        width = Be16(body, 3);
+    } else if (marker == 0xC4) {  // one or more Huffman tables
+        for (std::size_t at = 0; at < body.size();) {
+            const unsigned kind = byte(at);
+            if ((kind >> 4) > 1 || (kind & 15) > 3 || at + 17 > body.size())
+                return;
+            Huffman& table = huffman[(kind >> 4) * 4 + (kind & 15)];
+            std::size_t symbols = 0;
+            for (std::size_t length = 1; length <= 16; ++length)
+                symbols += table.counts[length] = static_cast<std::uint8_t>(byte(at + length));
+            if (at + 17 + symbols > body.size()) {
+                table = {};
+                return;
+            }
+            table.symbols.assign(body.begin() + static_cast<std::ptrdiff_t>(at + 17),
+                                 body.begin() + static_cast<std::ptrdiff_t>(at + 17 + symbols));
+            table.set = true;
+            at += 17 + symbols;
+        }
+    } else if (marker == 0xDD && body.size() >= 2) {
+        restartInterval = Be16(body, 0);
+    }
+}
+
+// The coded data of a scan, bit by bit: a stuffed 0xFF 0x00 is one 0xFF, and any other
+// marker ends it.
+class JpegBits {
+public:
+    JpegBits(std::string_view b, std::size_t at) : m_b(b), m_at(at) {}
+
+    std::size_t At() const { return m_at; }
+
+    // False when the coded data ended before the bit.
+    bool Bit(unsigned& bit)
+    {
+        if (m_left == 0) {
+            if (m_at >= m_b.size())
+                return false;
+            m_byte = static_cast<unsigned char>(m_b[m_at]);
+            if (m_byte == 0xFF) {
+                if (m_at + 1 >= m_b.size() || m_b[m_at + 1] != '\0')
+                    return false;
+                ++m_at;
+            }
+            ++m_at;
+            m_left = 8;
+        }
+        --m_left;
+        bit = (m_byte >> m_left) & 1;
+        return true;
+    }
+
+    bool Skip(unsigned bits)
+    {
+        unsigned bit = 0;
+        for (unsigned i = 0; i < bits; ++i)
+            if (!Bit(bit))
+                return false;
+        return true;
+    }
+
+    // The symbol of the next code of `table`; none when the data ended or holds no code of it.
+    std::optional<unsigned> Symbol(const JpegTables::Huffman& table)
+    {
+        unsigned code = 0;
+        unsigned first = 0;
+        std::size_t index = 0;
+        for (std::size_t length = 1; length <= 16; ++length) {
+            unsigned bit = 0;
+            if (!Bit(bit))
+                return std::nullopt;
+            code = code << 1 | bit;
+            if (code - first < table.counts[length])
+                return index + (code - first) < table.symbols.size()
+                           ? std::optional<unsigned>(table.symbols[index + (code - first)])
+                           : std::nullopt;
+            index += table.counts[length];
+            first = (first + table.counts[length]) << 1;
+        }
+        return std::nullopt;
+    }
+
+    // The restart marker `number` after the padding of the last byte and any fill bytes.
+    bool Restart(unsigned number)
+    {
+        m_left = 0;
+        while (m_at + 1 < m_b.size() && m_b[m_at] == '\xFF' && m_b[m_at + 1] == '\xFF')
+            ++m_at;
+        if (m_at + 1 >= m_b.size() || m_b[m_at] != '\xFF' ||
+            static_cast<unsigned char>(m_b[m_at + 1]) != 0xD0 + (number & 7))
+            return false;
+        m_at += 2;
+        return true;
+    }
+
+private:
+    std::string_view m_b;
+    std::size_t m_at;
+    unsigned m_byte = 0;
+    unsigned m_left = 0;
+};
+
+// The scan's minimum coded units, and the blocks of each of its components in one unit;
+// none when the frame does not tell them.
+struct JpegScanUnits {
+    std::uint64_t units = 0;
+    std::vector<unsigned> blocks;  // per component of the scan
+    std::vector<unsigned> dc;      // its tables
+    std::vector<unsigned> ac;
+};
+std::optional<JpegScanUnits> ScanUnits(const JpegTables& tables, std::string_view sos)
+{
+    const auto byte = [&sos](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(sos[at])); };
+    if (sos.empty() || sos.size() < 1 + 2 * std::size_t{byte(0)} || byte(0) == 0 || tables.width == 0 ||
+        tables.height == 0)
+        return std::nullopt;
+    const auto ceilDiv = [](std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; };
+    JpegScanUnits scan;
+    for (std::size_t i = 0; i < byte(0); ++i) {
+        const unsigned id = byte(1 + 2 * i);
+        const auto c = std::find_if(tables.components.begin(), tables.components.end(),
+                                    [id](const JpegTables::Component& k) { return k.id == id; });
+        if (c == tables.components.end())
+            return std::nullopt;
+        scan.blocks.push_back(byte(0) == 1 ? 1 : c->h * c->v);
+        scan.dc.push_back(byte(2 + 2 * i) >> 4);
+        scan.ac.push_back(byte(2 + 2 * i) & 15);
+        if (byte(0) == 1) {  // one component: its own blocks, in its own size
+            const std::uint64_t width = ceilDiv(std::uint64_t{tables.width} * c->h, tables.hMax);
+            const std::uint64_t height = ceilDiv(std::uint64_t{tables.height} * c->v, tables.vMax);
+            scan.units = ceilDiv(width, 8) * ceilDiv(height, 8);
+        }
+    }
+    if (byte(0) > 1)
+        scan.units = ceilDiv(tables.width, 8 * tables.hMax) * ceilDiv(tables.height, 8 * tables.vMax);
+    return scan;
+}
+
+// Whether the coded data from `at` holds every unit of a sequential Huffman-coded scan
+// (each block's DC difference and AC run), with a restart marker after each interval;
+// `at` moves past what was read. A JPEG cut in its coded data ends early even where an
+// end mark was put after the cut. Nothing to say (true) where the tables are not there.
+bool JpegScanWhole(std::string_view b, std::size_t& at, const JpegTables& tables, const JpegScanUnits& scan, Work& work)
+{
+    for (std::size_t i = 0; i < scan.blocks.size(); ++i)
+        if (scan.dc[i] > 3 || scan.ac[i] > 3 || !tables.huffman[scan.dc[i]].set || !tables.huffman[4 + scan.ac[i]].set)
+            return true;
+    JpegBits bits(b, at);
+    for (std::uint64_t unit = 0; unit < scan.units; ++unit) {
+        if (!work.Step(bits.At() - at + 1))
+            return false;
+        at = bits.At();
+        if (unit > 0 && tables.restartInterval > 0 && unit % tables.restartInterval == 0 &&
+            !bits.Restart(static_cast<unsigned>(unit / tables.restartInterval - 1)))
+            return false;
+        for (std::size_t component = 0; component < scan.blocks.size(); ++component) {
+            for (unsigned block = 0; block < scan.blocks[component]; ++block) {
+                const auto dc = bits.Symbol(tables.huffman[scan.dc[component]]);
+                if (!dc || *dc > 16 || !bits.Skip(*dc))
+                    return false;
+                for (unsigned k = 1; k < 64;) {
+                    const auto ac = bits.Symbol(tables.huffman[4 + scan.ac[component]]);
+                    if (!ac)
+                        return false;
+                    const unsigned run = *ac >> 4;
+                    const unsigned size = *ac & 15;
+                    if (size == 0 && run != 15)
+                        break;  // the rest of the block is zero
+                    if (!bits.Skip(size))
+                        return false;
+                    k += run + 1;
+                }
+            }
+        }
+    }
+    at = bits.At();
+    return true;
+}
+
 // A JPEG reads segment by segment, each within its length (a thumbnail's end mark
-// lies inside one), and through the coded data of each scan, to its end mark.
+// lies inside one), and through the coded data of each scan, to its end mark. A
+// sequential Huffman-coded scan reads unit by unit to its last; in other scans with
+// restart markers, all the markers of its units are there.
 bool JpegWhole(std::string_view b, Work& work)
 {
+    JpegTables tables;
     std::size_t at = 2;
     while (at + 2 <= b.size() && work.Step(4)) {
         if (static_cast<unsigned char>(b[at]) != 0xFF)
@@ -237,22 +469,35 @@ bool JpegWhole(std::string_view b, Work& work)
         const std::size_t length = Be16(b, at);
         if (length < 2 || at + length > b.size())
             return false;
+        const std::string_view body = b.substr(at + 2, length - 2);
         at += length;
+        tables.Read(marker, body);
         if (marker != 0xDA)
             continue;
+        const std::optional<JpegScanUnits> scan = ScanUnits(tables, body);
+        const bool sequentialHuffman = tables.frame == 0xC0 || tables.frame == 0xC1;
+        if (scan && sequentialHuffman && !JpegScanWhole(b, at, tables, *scan, work))
+            return false;
         // Coded data: 0xFF is followed by 0 (a stuffed byte) or a restart marker inside it.
+        std::uint64_t restarts = 0;
         while (true) {
             const std::size_t ff = b.find('\xFF', at);
             if (ff == std::string_view::npos || ff + 1 >= b.size() || !work.Step(ff + 2 - at))
                 return false;
             const unsigned char next = static_cast<unsigned char>(b[ff + 1]);
             if (next == 0x00 || (next >= 0xD0 && next <= 0xD7) || next == 0xFF) {
+                restarts += next >= 0xD0 && next <= 0xD7;
                 at = ff + (next == 0xFF ? 1 : 2);
                 continue;
             }
             at = ff;
             break;
         }
+        // A progressive or arithmetic-coded DCT scan: a restart marker after each interval.
+        const bool dct = tables.frame == 0xC2 || tables.frame == 0xC9 || tables.frame == 0xCA;
+        if (scan && dct && tables.restartInterval > 0 && scan->units > 0 &&
+            restarts < (scan->units - 1) / tables.restartInterval)
+            return false;
     }
     return false;
 }

@@ -83,6 +83,9 @@ TEST(FileWhole, EachKindReadsWholeOnlyWhenWhole)
         {"PDF with padding after its end", paperfiles::WholePdf(467) + "\r\n\n"},
         {"PNG", paperfiles::HugePng(4)},
         {"JPEG with a thumbnail", paperfiles::JpegWithThumbnail()},
+        {"JPEG of coded blocks, 4:2:0 with restart markers", paperfiles::CodedJpeg(67, 45, {{2, 2}, {1, 1}, {1, 1}}, 3)},
+        {"JPEG of coded grey blocks", paperfiles::CodedJpeg(100, 30, {{1, 1}}, 0)},
+        {"progressive JPEG with restart markers", paperfiles::CodedJpeg(67, 45, {{2, 2}, {1, 1}, {1, 1}}, 2, true)},
         {"GIF of three pictures", paperfiles::Gif(3)},
         {"BMP", "BM" + Le32(2 + 4 + 4 + 4 + 186) + Le32(0) + Le32(14) + std::string(186, 'b')},
         {"ZIP (HWPX, DOCX)", paperfiles::Zip("word/document.xml", Filler(5000, 1))},
@@ -124,7 +127,27 @@ TEST(FileWhole, StructureThatNamesWhatIsNotThereIsNoWholePaper)
     std::string zipPackedPastDirectory = paperfiles::Zip("word/document.xml", Filler(5000, 1));
     const std::size_t central = 30 + 17 + 5000;
     zipPackedPastDirectory.replace(central + 20, 4, paperfiles::Le32(5000 + 46 + 17 + 1));
-    for (const std::string& bytes : {longerStream, pdfObjectMissing, gifBadBlock, zipPackedPastDirectory})
+    // Cut in the middle of the coded data, and an end mark put after the cut.
+    const auto cutInScan = [](const std::string& jpeg) {
+        const std::size_t scan = jpeg.find("\xFF\xDA");
+        const std::size_t data = scan + 2 + paperfiles::Be16Of(jpeg, scan + 2);
+        return jpeg.substr(0, data + (jpeg.size() - data) / 2) + "\xFF\xD9";
+    };
+    const std::string jpegWithRestarts = paperfiles::CodedJpeg(67, 45, {{2, 2}, {1, 1}, {1, 1}}, 3);
+    const std::string jpegCutWithRestarts = cutInScan(jpegWithRestarts);
+    const std::string jpegCut = cutInScan(paperfiles::CodedJpeg(100, 30, {{1, 1}}, 0));
+    const std::string progressiveCut = cutInScan(paperfiles::CodedJpeg(67, 45, {{2, 2}, {1, 1}, {1, 1}}, 2, true));
+    // Its restart markers taken out: the data no longer holds what the frame names.
+    std::string jpegWithoutRestarts;
+    for (std::size_t at = 0; at < jpegWithRestarts.size(); ++at) {
+        const unsigned char next = at + 1 < jpegWithRestarts.size() ? jpegWithRestarts[at + 1] : 0;
+        if (jpegWithRestarts[at] == '\xFF' && next >= 0xD0 && next <= 0xD7)
+            ++at;
+        else
+            jpegWithoutRestarts += jpegWithRestarts[at];
+    }
+    for (const std::string& bytes : {longerStream, pdfObjectMissing, gifBadBlock, zipPackedPastDirectory,
+                                     jpegCutWithRestarts, jpegCut, progressiveCut, jpegWithoutRestarts})
         EXPECT_FALSE(markscan::ReadsWhole(bytes));
 }
 

@@ -59,6 +59,12 @@ inline std::uint32_t Crc32(std::string_view bytes)
     return ~crc;
 }
 
+// The big-endian 16-bit number at `at`.
+inline std::size_t Be16Of(std::string_view bytes, std::size_t at)
+{
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) << 8 | static_cast<unsigned char>(bytes[at + 1]);
+}
+
 inline std::string Be32(std::uint32_t value)
 {
     return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
@@ -144,6 +150,98 @@ inline std::string JpegWithThumbnail()
     return std::string("\xFF\xD8", 2) + segment(0xE1, std::string("Exif\0\0", 6) + thumbnail) +
            segment(0xDB, std::string(65, '\x01')) + segment(0xC0, std::string(15, '\x03')) +
            segment(0xDA, std::string(10, '\x02')) + scan + "\xFF\xD9";
+}
+
+// A baseline JPEG of `width` x `height` pixels whose components are sampled as given
+// (horizontal, vertical), with coded data a decoder reads block by block: each block a
+// DC difference and a few AC values coded by small Huffman tables, made so that the
+// data holds 0xFF bytes (stuffed) and, with an interval, restart markers. A progressive
+// one holds the first scan only: the DC differences.
+struct JpegSampling {
+    unsigned h;
+    unsigned v;
+};
+inline std::string CodedJpeg(unsigned width, unsigned height, const std::vector<JpegSampling>& sampling,
+                             unsigned restartInterval, bool progressive = false)
+{
+    const auto segment = [](unsigned char marker, const std::string& body) {
+        const std::uint16_t length = static_cast<std::uint16_t>(body.size() + 2);
+        return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} +
+               body;
+    };
+    const auto be16 = [](unsigned v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v)}; };
+    // Both tables: three codes of 2 bits (00, 01, 10) and one of 3 (110).
+    const std::string counts = std::string("\x00\x03\x01", 3) + std::string(13, '\0');
+    const std::string dcSymbols("\x00\x01\x02\x03", 4);  // difference sizes
+    const std::string acSymbols("\x00\x01\x11\xF0", 4);  // end of block, size 1, run 1 size 1, 16 zeros
+    unsigned hMax = 1, vMax = 1;
+    std::string frame = std::string("\x08", 1) + be16(height) + be16(width) + static_cast<char>(sampling.size());
+    std::string scanHeader(1, static_cast<char>(sampling.size()));
+    for (std::size_t i = 0; i < sampling.size(); ++i) {
+        hMax = std::max(hMax, sampling[i].h);
+        vMax = std::max(vMax, sampling[i].v);
+        frame += std::string{static_cast<char>(i + 1), static_cast<char>(sampling[i].h << 4 | sampling[i].v), '\0'};
+        scanHeader += std::string{static_cast<char>(i + 1), '\0'};
+    }
+    scanHeader += std::string{'\0', progressive ? '\0' : '\x3F', '\0'};  // the coefficients it holds
+    std::string jpeg = std::string("\xFF\xD8", 2) + segment(0xDB, std::string(65, '\x01')) +
+                       segment(progressive ? 0xC2 : 0xC0, frame) +
+                       segment(0xC4, std::string(1, '\x00') + counts + dcSymbols) +
+                       segment(0xC4, std::string(1, '\x10') + counts + acSymbols);
+    if (restartInterval > 0)
+        jpeg += segment(0xDD, be16(restartInterval));
+    jpeg += segment(0xDA, scanHeader);
+
+    std::string data;
+    std::uint32_t pending = 0;
+    int count = 0;
+    const auto put = [&](std::uint32_t code, int bits) {
+        for (int bit = bits - 1; bit >= 0; --bit) {
+            pending = pending << 1 | ((code >> bit) & 1);
+            if (++count == 8) {
+                data += static_cast<char>(pending);
+                if (pending == 0xFF)
+                    data += '\0';
+                pending = 0;
+                count = 0;
+            }
+        }
+    };
+    const auto padByte = [&] {
+        while (count != 0)
+            put(1, 1);
+    };
+    const std::uint32_t codes[4] = {0, 1, 2, 6};
+    const int lengths[4] = {2, 2, 2, 3};
+    const unsigned units = ((width + 8 * hMax - 1) / (8 * hMax)) * ((height + 8 * vMax - 1) / (8 * vMax));
+    unsigned block = 0;
+    for (unsigned unit = 0; unit < units; ++unit) {
+        if (unit > 0 && restartInterval > 0 && unit % restartInterval == 0) {
+            padByte();
+            data += std::string{'\xFF', static_cast<char>(0xD0 + (unit / restartInterval - 1) % 8)};
+        }
+        for (const JpegSampling& s : sampling) {
+            for (unsigned i = 0; i < s.h * s.v; ++i, ++block) {
+                const unsigned size = block % 4;
+                put(codes[size], lengths[size]);
+                put((1u << size) - 1, static_cast<int>(size));  // the difference: all ones
+                if (progressive)
+                    continue;
+                unsigned k = 1;
+                if (block % 7 == 0) {
+                    put(codes[3], lengths[3]);  // 16 zeros
+                    k += 16;
+                }
+                for (unsigned n = 0; n < block % 5; ++n, k += 2) {
+                    put(codes[2], lengths[2]);  // one zero, then a value of size 1
+                    put(1, 1);
+                }
+                put(codes[0], lengths[0]);  // end of block
+            }
+        }
+    }
+    padByte();
+    return jpeg + data + "\xFF\xD9";
 }
 
 // A compound document (512-byte sectors) holding the streams by name: the streams of
