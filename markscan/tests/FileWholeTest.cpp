@@ -119,6 +119,12 @@ TEST(FileWhole, StructureThatNamesWhatIsNotThereIsNoWholePaper)
     std::string longerStream = paperfiles::Compound({{"WordDocument", Filler(20000, 8)}});
     // The directory's first stream (entry 1, in the sector after the table) claims 40000 bytes.
     longerStream.replace(512 + 512 + 128 + 0x78, 4, paperfiles::Le32(40000));
+    // The stream's last sector (40 sectors from sector 2, after the table and the
+    // directory) leads back to its first: its chain never ends, though it is longer than
+    // the 4096 bytes the entry then claims.
+    std::string loopingStream = paperfiles::Compound({{"WordDocument", Filler(20000, 8)}});
+    loopingStream.replace(512 + 41 * 4, 4, paperfiles::Le32(2));
+    loopingStream.replace(512 + 512 + 128 + 0x78, 4, paperfiles::Le32(4096));
     std::string pdfObjectMissing = paperfiles::WholePdf(600);
     pdfObjectMissing.replace(pdfObjectMissing.find("2 0 obj"), 7, "2 0 xyz");
     std::string gifBadBlock = paperfiles::Gif(1);
@@ -146,7 +152,7 @@ TEST(FileWhole, StructureThatNamesWhatIsNotThereIsNoWholePaper)
         else
             jpegWithoutRestarts += jpegWithRestarts[at];
     }
-    for (const std::string& bytes : {longerStream, pdfObjectMissing, gifBadBlock, zipPackedPastDirectory,
+    for (const std::string& bytes : {longerStream, loopingStream, pdfObjectMissing, gifBadBlock, zipPackedPastDirectory,
                                      jpegCutWithRestarts, jpegCut, progressiveCut, jpegWithoutRestarts})
         EXPECT_FALSE(markscan::ReadsWhole(bytes));
 }
