@@ -42,8 +42,11 @@ bool MoveReplacing(const std::wstring& source, const std::wstring& target)
 
 // Whether the downloaded file is all of the server's file. A server may end a
 // transfer early and still report success: the size it names for the file must be
-// the size that arrived; where it names none, the file must read whole by its kind.
-bool ArrivedWhole(void* ftp, const std::wstring& serverPath, const std::wstring& local)
+// the size that arrived; where it names none, the file must read whole by its kind,
+// a check that gives up (the file then does not count) once the transfer's deadline
+// passed.
+bool ArrivedWhole(void* ftp, const std::wstring& serverPath, const std::wstring& local,
+                  const markscan::Deadline* deadline)
 {
     std::error_code ec;
     const std::uintmax_t arrived = std::filesystem::file_size(markscan::FsPath(local), ec);
@@ -52,22 +55,24 @@ bool ArrivedWhole(void* ftp, const std::wstring& serverPath, const std::wstring&
     const long long named = Ferrowire_GetFileSize(ftp, serverPath.c_str());
     if (named >= 0)
         return static_cast<std::uintmax_t>(named) == arrived;
-    return markscan::FileReadsWhole(markscan::FsPath(local));
+    return markscan::FileReadsWhole(markscan::FsPath(local),
+                                    [deadline] { return deadline != nullptr && deadline->Passed(); });
 }
 
 // Downloads `serverPath` under a name of its own in `folder`, then moves it to
 // `target`. No file the server names can take the place of another download, of the
 // paper or of a page already in the folder; a failed download, and one that did not
 // arrive whole, leaves `target` as it was.
-bool DownloadInto(void* ftp, const std::wstring& serverPath, const std::wstring& folder, const std::wstring& target)
+bool DownloadInto(void* ftp, const std::wstring& serverPath, const std::wstring& folder, const std::wstring& target,
+                  const markscan::Deadline* deadline)
 {
     const std::wstring temporary = markscan::PrivateTemporaryFile(folder);
     if (temporary.empty())
         return false;
     std::error_code ec;
     std::filesystem::remove(markscan::FsPath(temporary), ec);  // the download makes it afresh
-    if (Ferrowire_Download(ftp, serverPath.c_str(), temporary.c_str()) && ArrivedWhole(ftp, serverPath, temporary) &&
-        MoveReplacing(temporary, target))
+    if (Ferrowire_Download(ftp, serverPath.c_str(), temporary.c_str()) &&
+        ArrivedWhole(ftp, serverPath, temporary, deadline) && MoveReplacing(temporary, target))
         return true;
     std::filesystem::remove(markscan::FsPath(temporary), ec);
     return false;
@@ -179,7 +184,7 @@ BOOL CEstimateMngr::DownloadExamPaper(std::wstring& localPath)
     FtpSession ftp(ConnectFtp());
     if (!ftp.Handle())
         return FALSE;
-    if (!DownloadInto(ftp.Handle(), paper, folder, path))
+    if (!DownloadInto(ftp.Handle(), paper, folder, path, m_state.m_deadline))
         return FALSE;
     localPath = path;
     return TRUE;
@@ -203,7 +208,7 @@ void CEstimateMngr::GetSubmittedContentFileList(std::wstring_view reply)
             continue;
         const std::wstring final = platform::FormatW(L"%s/페이지-%03d.%s", folder.c_str(), position,
                                                      markscan::FileExtension(*name).c_str());
-        if (!DownloadInto(ftp.Handle(), serverPath, folder, final))
+        if (!DownloadInto(ftp.Handle(), serverPath, folder, final, m_state.m_deadline))
             continue;
         m_state.m_submittedFiles.push_back(final);
     }

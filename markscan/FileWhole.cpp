@@ -1,8 +1,10 @@
 #include "markscan/FileWhole.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -14,6 +16,38 @@ namespace {
 
 // A paper larger than this is not read into memory to be checked.
 constexpr std::uintmax_t kMaxCheckedBytes = 512u << 20;
+// The stop check is asked after each this much of the file was read or looked at, so
+// that a check ends soon after the transfer's deadline whatever the file's size.
+constexpr std::size_t kAskEvery = 256u << 10;
+constexpr std::size_t kReadPiece = 1u << 20;
+
+// The work of one check, counted in bytes of the file each step reads or stands for
+// (a sector of a chain, a skipped block); the caller's stop check is asked before the
+// first step and after each kAskEvery, and once it said stop every reader gives up.
+class Work {
+public:
+    explicit Work(const std::function<bool()>& passed) : m_passed(passed) {}
+    // False once the check is to stop.
+    bool Step(std::size_t bytes)
+    {
+        if (m_stopped)
+            return false;
+        if (m_sinceAsked >= kAskEvery || !m_asked) {
+            m_asked = true;
+            m_sinceAsked = 0;
+            m_stopped = m_passed && m_passed();
+        }
+        m_sinceAsked += std::max<std::size_t>(bytes, 1);
+        return !m_stopped;
+    }
+    bool Stopped() const { return m_stopped; }
+
+private:
+    const std::function<bool()>& m_passed;
+    std::size_t m_sinceAsked = 0;
+    bool m_asked = false;
+    bool m_stopped = false;
+};
 
 std::uint32_t Le32(std::string_view b, std::size_t at)
 {
@@ -75,9 +109,16 @@ std::optional<std::uint64_t> PdfNumber(std::string_view b, std::size_t& at)
     return value;
 }
 
-// "<number> <generation> obj" at `at`: where a cross-reference entry points.
-bool PdfObjectAt(std::string_view b, std::size_t at)
+// "<number> <generation> obj" at `at`: where a cross-reference entry points. It is
+// looked for in the few bytes there only, so that many entries naming one place before
+// a long run of white space do not each read that run.
+bool PdfObjectAt(std::string_view file, std::size_t at)
 {
+    constexpr std::size_t kObjectHead = 128;
+    if (at >= file.size())
+        return false;
+    const std::string_view b = file.substr(at, kObjectHead);
+    at = 0;
     if (!PdfNumber(b, at) || !PdfNumber(b, at))
         return false;
     while (at < b.size() && IsPdfSpace(b[at]))
@@ -107,7 +148,7 @@ bool PdfShorterThanItsLinearizedLength(std::string_view b)
 
 // A PDF reads to its last end mark, whose "startxref" names a cross-reference section
 // inside the file; every object a classic table names lies inside the file too.
-bool PdfWhole(std::string_view b)
+bool PdfWhole(std::string_view b, Work& work)
 {
     const std::string_view tail = WithoutPadding(b);
     if (tail.size() < 5 || tail.substr(tail.size() - 5) != "%%EOF" || PdfShorterThanItsLinearizedLength(b))
@@ -136,6 +177,8 @@ bool PdfWhole(std::string_view b)
         if (*count > (keyword - next) / 18)
             return false;
         for (std::uint64_t i = 0; i < *count; ++i) {
+            if (!work.Step(20))
+                return false;
             const auto offset = PdfNumber(tail, next);
             if (!offset || !PdfNumber(tail, next))
                 return false;
@@ -156,10 +199,10 @@ bool PdfWhole(std::string_view b)
 }
 
 // A PNG reads chunk by chunk to its end chunk.
-bool PngWhole(std::string_view b)
+bool PngWhole(std::string_view b, Work& work)
 {
     std::size_t at = 8;
-    while (at + 12 <= b.size()) {
+    while (at + 12 <= b.size() && work.Step(12)) {
         const std::uint64_t length = Be32(b, at);
         const std::string_view type = b.substr(at + 4, 4);
         const std::uint64_t end = at + 12 + length;
@@ -172,12 +215,243 @@ bool PngWhole(std::string_view b)
     return false;
 }
 
-// A JPEG reads segment by segment, each within its length (a thumbnail's end mark
-// lies inside one), and through the coded data of each scan, to its end mark.
-bool JpegWhole(std::string_view b)
+// What a JPEG's segments say about its coded data: the frame's kind, size and
+// components, the Huffman tables and the restart interval.
+struct JpegTables {
+    struct Component {
+        unsigned id = 0;
+        unsigned h = 1;
+        unsigned v = 1;
+    };
+    // A canonical Huffman table: how many codes of each length 1..16, and their symbols.
+    struct Huffman {
+        bool set = false;
+        std::array<std::uint8_t, 17> counts{};
+        std::vector<std::uint8_t> symbols;
+    };
+    unsigned frame = 0;  // the frame's marker, 0 before it
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;  // 0: named after the first scan (DNL), not known here
+    std::vector<Component> components;
+    unsigned hMax = 1;
+    unsigned vMax = 1;
+    std::array<Huffman, 8> huffman{};  // DC tables 0-3, then AC tables 0-3
+    std::size_t restartInterval = 0;
+
+    // Takes what a segment says. What cannot be read leaves the frame's size, or the
+    // table, unknown: such coded data is then read only for its markers.
+    void Read(unsigned char marker, std::string_view body);
+};
+
+void JpegTables::Read(unsigned char marker, std::string_view body)
 {
+    const auto byte = [&body](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(body[at])); };
+    const bool frameMarker = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frameMarker) {
+        frame = marker;
+        width = height = 0;
+        hMax = vMax = 1;
+        components.clear();
+        if (body.size() < 6 || body.size() < 6 + 3 * std::size_t{byte(5)})
+            return;
+        for (std::size_t i = 0; i < byte(5); ++i) {
+            const unsigned sampling = byte(6 + 3 * i + 1);
+            const Component c{byte(6 + 3 * i), sampling >> 4, sampling & 15};
+            if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4)
+                return;
+            hMax = std::max(hMax, c.h);
+            vMax = std::max(vMax, c.v);
+            components.push_back(c);
+        }
+        height = Be16(body, 1);
+        width = Be16(body, 3);
+    } else if (marker == 0xC4) {  // one or more Huffman tables
+        for (std::size_t at = 0; at < body.size();) {
+            const unsigned kind = byte(at);
+            if ((kind >> 4) > 1 || (kind & 15) > 3 || at + 17 > body.size())
+                return;
+            Huffman& table = huffman[(kind >> 4) * 4 + (kind & 15)];
+            std::size_t symbols = 0;
+            for (std::size_t length = 1; length <= 16; ++length)
+                symbols += table.counts[length] = static_cast<std::uint8_t>(byte(at + length));
+            if (at + 17 + symbols > body.size()) {
+                table = {};
+                return;
+            }
+            table.symbols.assign(body.begin() + static_cast<std::ptrdiff_t>(at + 17),
+                                 body.begin() + static_cast<std::ptrdiff_t>(at + 17 + symbols));
+            table.set = true;
+            at += 17 + symbols;
+        }
+    } else if (marker == 0xDD && body.size() >= 2) {
+        restartInterval = Be16(body, 0);
+    }
+}
+
+// The coded data of a scan, bit by bit: a stuffed 0xFF 0x00 is one 0xFF, and any other
+// marker ends it.
+class JpegBits {
+public:
+    JpegBits(std::string_view b, std::size_t at) : m_b(b), m_at(at) {}
+
+    std::size_t At() const { return m_at; }
+
+    // False when the coded data ended before the bit.
+    bool Bit(unsigned& bit)
+    {
+        if (m_left == 0) {
+            if (m_at >= m_b.size())
+                return false;
+            m_byte = static_cast<unsigned char>(m_b[m_at]);
+            if (m_byte == 0xFF) {
+                if (m_at + 1 >= m_b.size() || m_b[m_at + 1] != '\0')
+                    return false;
+                ++m_at;
+            }
+            ++m_at;
+            m_left = 8;
+        }
+        --m_left;
+        bit = (m_byte >> m_left) & 1;
+        return true;
+    }
+
+    bool Skip(unsigned bits)
+    {
+        unsigned bit = 0;
+        for (unsigned i = 0; i < bits; ++i)
+            if (!Bit(bit))
+                return false;
+        return true;
+    }
+
+    // The symbol of the next code of `table`; none when the data ended or holds no code of it.
+    std::optional<unsigned> Symbol(const JpegTables::Huffman& table)
+    {
+        unsigned code = 0;
+        unsigned first = 0;
+        std::size_t index = 0;
+        for (std::size_t length = 1; length <= 16; ++length) {
+            unsigned bit = 0;
+            if (!Bit(bit))
+                return std::nullopt;
+            code = code << 1 | bit;
+            if (code - first < table.counts[length])
+                return index + (code - first) < table.symbols.size()
+                           ? std::optional<unsigned>(table.symbols[index + (code - first)])
+                           : std::nullopt;
+            index += table.counts[length];
+            first = (first + table.counts[length]) << 1;
+        }
+        return std::nullopt;
+    }
+
+    // The restart marker `number` after the padding of the last byte and any fill bytes.
+    bool Restart(unsigned number)
+    {
+        m_left = 0;
+        while (m_at + 1 < m_b.size() && m_b[m_at] == '\xFF' && m_b[m_at + 1] == '\xFF')
+            ++m_at;
+        if (m_at + 1 >= m_b.size() || m_b[m_at] != '\xFF' ||
+            static_cast<unsigned char>(m_b[m_at + 1]) != 0xD0 + (number & 7))
+            return false;
+        m_at += 2;
+        return true;
+    }
+
+private:
+    std::string_view m_b;
+    std::size_t m_at;
+    unsigned m_byte = 0;
+    unsigned m_left = 0;
+};
+
+// The scan's minimum coded units, and the blocks of each of its components in one unit;
+// none when the frame does not tell them.
+struct JpegScanUnits {
+    std::uint64_t units = 0;
+    std::vector<unsigned> blocks;  // per component of the scan
+    std::vector<unsigned> dc;      // its tables
+    std::vector<unsigned> ac;
+};
+std::optional<JpegScanUnits> ScanUnits(const JpegTables& tables, std::string_view sos)
+{
+    const auto byte = [&sos](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(sos[at])); };
+    if (sos.empty() || sos.size() < 1 + 2 * std::size_t{byte(0)} || byte(0) == 0 || tables.width == 0 ||
+        tables.height == 0)
+        return std::nullopt;
+    const auto ceilDiv = [](std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; };
+    JpegScanUnits scan;
+    for (std::size_t i = 0; i < byte(0); ++i) {
+        const unsigned id = byte(1 + 2 * i);
+        const auto c = std::find_if(tables.components.begin(), tables.components.end(),
+                                    [id](const JpegTables::Component& k) { return k.id == id; });
+        if (c == tables.components.end())
+            return std::nullopt;
+        scan.blocks.push_back(byte(0) == 1 ? 1 : c->h * c->v);
+        scan.dc.push_back(byte(2 + 2 * i) >> 4);
+        scan.ac.push_back(byte(2 + 2 * i) & 15);
+        if (byte(0) == 1) {  // one component: its own blocks, in its own size
+            const std::uint64_t width = ceilDiv(std::uint64_t{tables.width} * c->h, tables.hMax);
+            const std::uint64_t height = ceilDiv(std::uint64_t{tables.height} * c->v, tables.vMax);
+            scan.units = ceilDiv(width, 8) * ceilDiv(height, 8);
+        }
+    }
+    if (byte(0) > 1)
+        scan.units = ceilDiv(tables.width, 8 * tables.hMax) * ceilDiv(tables.height, 8 * tables.vMax);
+    return scan;
+}
+
+// Whether the coded data from `at` holds every unit of a sequential Huffman-coded scan
+// (each block's DC difference and AC run), with a restart marker after each interval;
+// `at` moves past what was read. A JPEG cut in its coded data ends early even where an
+// end mark was put after the cut. Nothing to say (true) where the tables are not there.
+bool JpegScanWhole(std::string_view b, std::size_t& at, const JpegTables& tables, const JpegScanUnits& scan, Work& work)
+{
+    for (std::size_t i = 0; i < scan.blocks.size(); ++i)
+        if (scan.dc[i] > 3 || scan.ac[i] > 3 || !tables.huffman[scan.dc[i]].set || !tables.huffman[4 + scan.ac[i]].set)
+            return true;
+    JpegBits bits(b, at);
+    for (std::uint64_t unit = 0; unit < scan.units; ++unit) {
+        if (!work.Step(bits.At() - at + 1))
+            return false;
+        at = bits.At();
+        if (unit > 0 && tables.restartInterval > 0 && unit % tables.restartInterval == 0 &&
+            !bits.Restart(static_cast<unsigned>(unit / tables.restartInterval - 1)))
+            return false;
+        for (std::size_t component = 0; component < scan.blocks.size(); ++component) {
+            for (unsigned block = 0; block < scan.blocks[component]; ++block) {
+                const auto dc = bits.Symbol(tables.huffman[scan.dc[component]]);
+                if (!dc || *dc > 16 || !bits.Skip(*dc))
+                    return false;
+                for (unsigned k = 1; k < 64;) {
+                    const auto ac = bits.Symbol(tables.huffman[4 + scan.ac[component]]);
+                    if (!ac)
+                        return false;
+                    const unsigned run = *ac >> 4;
+                    const unsigned size = *ac & 15;
+                    if (size == 0 && run != 15)
+                        break;  // the rest of the block is zero
+                    if (!bits.Skip(size))
+                        return false;
+                    k += run + 1;
+                }
+            }
+        }
+    }
+    at = bits.At();
+    return true;
+}
+
+// A JPEG reads segment by segment, each within its length (a thumbnail's end mark
+// lies inside one), and through the coded data of each scan, to its end mark. A
+// sequential Huffman-coded scan reads unit by unit to its last; in other scans with
+// restart markers, all the markers of its units are there.
+bool JpegWhole(std::string_view b, Work& work)
+{
+    JpegTables tables;
     std::size_t at = 2;
-    while (at + 2 <= b.size()) {
+    while (at + 2 <= b.size() && work.Step(4)) {
         if (static_cast<unsigned char>(b[at]) != 0xFF)
             return false;
         const unsigned char marker = static_cast<unsigned char>(b[at + 1]);
@@ -195,29 +469,42 @@ bool JpegWhole(std::string_view b)
         const std::size_t length = Be16(b, at);
         if (length < 2 || at + length > b.size())
             return false;
+        const std::string_view body = b.substr(at + 2, length - 2);
         at += length;
+        tables.Read(marker, body);
         if (marker != 0xDA)
             continue;
+        const std::optional<JpegScanUnits> scan = ScanUnits(tables, body);
+        const bool sequentialHuffman = tables.frame == 0xC0 || tables.frame == 0xC1;
+        if (scan && sequentialHuffman && !JpegScanWhole(b, at, tables, *scan, work))
+            return false;
         // Coded data: 0xFF is followed by 0 (a stuffed byte) or a restart marker inside it.
+        std::uint64_t restarts = 0;
         while (true) {
             const std::size_t ff = b.find('\xFF', at);
-            if (ff == std::string_view::npos || ff + 1 >= b.size())
+            if (ff == std::string_view::npos || ff + 1 >= b.size() || !work.Step(ff + 2 - at))
                 return false;
             const unsigned char next = static_cast<unsigned char>(b[ff + 1]);
             if (next == 0x00 || (next >= 0xD0 && next <= 0xD7) || next == 0xFF) {
+                restarts += next >= 0xD0 && next <= 0xD7;
                 at = ff + (next == 0xFF ? 1 : 2);
                 continue;
             }
             at = ff;
             break;
         }
+        // A progressive or arithmetic-coded DCT scan: a restart marker after each interval.
+        const bool dct = tables.frame == 0xC2 || tables.frame == 0xC9 || tables.frame == 0xCA;
+        if (scan && dct && tables.restartInterval > 0 && scan->units > 0 &&
+            restarts < (scan->units - 1) / tables.restartInterval)
+            return false;
     }
     return false;
 }
 
 // A GIF reads block by block (its colour tables, images and extensions, each made of
 // sub-blocks) to its trailer.
-bool GifWhole(std::string_view b)
+bool GifWhole(std::string_view b, Work& work)
 {
     constexpr std::size_t kScreen = 13;  // signature and logical screen descriptor
     if (b.size() < kScreen)
@@ -227,7 +514,7 @@ bool GifWhole(std::string_view b)
     };
     std::size_t at = kScreen + colourTable(static_cast<unsigned char>(b[10]));
     const auto subBlocks = [&]() {
-        while (at < b.size()) {
+        while (at < b.size() && work.Step(1)) {
             const std::size_t size = static_cast<unsigned char>(b[at++]);
             if (size == 0)
                 return true;
@@ -235,7 +522,7 @@ bool GifWhole(std::string_view b)
         }
         return false;
     };
-    while (at < b.size()) {
+    while (at < b.size() && work.Step(1)) {
         const unsigned char block = static_cast<unsigned char>(b[at++]);
         if (block == 0x3B)
             return true;
@@ -264,7 +551,7 @@ bool BmpWhole(std::string_view b) { return b.size() >= 14 && Le32(b, 2) == b.siz
 // each chain is as long as its stream.
 class CompoundFile {
 public:
-    explicit CompoundFile(std::string_view b) : m_b(b) {}
+    CompoundFile(std::string_view b, Work& work) : m_b(b), m_work(work) {}
 
     bool Whole()
     {
@@ -285,6 +572,60 @@ private:
     static constexpr std::uint32_t kLastRegular = 0xFFFFFFF9u;
     static constexpr std::uint32_t kEndOfChain = 0xFFFFFFFEu;
 
+    // The length of the chain from each sector of one allocation table, each sector
+    // followed once however many streams start in or share its chain, so that the
+    // check's time grows with the file's size and not with its entries times its
+    // chains. A chain that leaves the table's first `limit` sectors, loops or does not
+    // end has no length.
+    class ChainLengths {
+    public:
+        ChainLengths(const std::vector<std::uint32_t>& table, std::size_t limit, std::size_t sector, Work& work)
+            : m_table(table), m_known(std::min(table.size(), limit), kUnknown), m_sector(sector), m_work(work)
+        {
+        }
+
+        std::optional<std::size_t> From(std::uint32_t first)
+        {
+            m_path.clear();
+            std::uint32_t length = kBroken;
+            for (std::uint32_t at = first;; at = m_table[at]) {
+                if (at == kEndOfChain) {
+                    length = 0;
+                    break;
+                }
+                // A sector met again on this walk closes a loop.
+                if (at > kLastRegular || at >= m_known.size() || m_known[at] == kOnPath || !m_work.Step(m_sector))
+                    break;
+                if (m_known[at] != kUnknown) {
+                    length = m_known[at];
+                    break;
+                }
+                m_known[at] = kOnPath;
+                m_path.push_back(at);
+            }
+            for (auto at = m_path.rbegin(); at != m_path.rend(); ++at) {
+                if (length != kBroken)
+                    ++length;
+                m_known[*at] = length;
+            }
+            if (length == kBroken)
+                return std::nullopt;
+            return length;
+        }
+
+    private:
+        // Lengths are below these: a chain holds at most `limit` sectors, fewer than 2^32 - 3.
+        static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+        static constexpr std::uint32_t kOnPath = 0xFFFFFFFEu;
+        static constexpr std::uint32_t kBroken = 0xFFFFFFFDu;
+
+        const std::vector<std::uint32_t>& m_table;
+        std::vector<std::uint32_t> m_known;
+        std::vector<std::uint32_t> m_path;
+        std::size_t m_sector;
+        Work& m_work;
+    };
+
     std::size_t Offset(std::uint32_t sector) const { return (static_cast<std::size_t>(sector) + 1) * m_sector; }
     bool Inside(std::uint32_t sector) const { return sector <= kLastRegular && sector < m_sectors; }
 
@@ -300,7 +641,7 @@ private:
         std::uint32_t list = Le32(m_b, 0x44);
         const std::size_t perList = m_sector / 4 - 1;
         for (std::size_t steps = 0; sectors.size() < tableSectors; ++steps) {
-            if (!Inside(list) || steps > m_sectors)
+            if (!Inside(list) || steps > m_sectors || !m_work.Step(m_sector))
                 return false;
             for (std::size_t i = 0; i < perList && sectors.size() < tableSectors; ++i)
                 sectors.push_back(Le32(m_b, Offset(list) + 4 * i));
@@ -308,7 +649,8 @@ private:
         }
         m_table.reserve(sectors.size() * (m_sector / 4));
         for (const std::uint32_t sector : sectors) {
-            if (!Inside(sector))
+            // A table sector past the end: the file was cut, whatever lies inside.
+            if (!Inside(sector) || !m_work.Step(m_sector))
                 return false;
             for (std::size_t i = 0; i < m_sector / 4; ++i)
                 m_table.push_back(Le32(m_b, Offset(sector) + 4 * i));
@@ -318,12 +660,13 @@ private:
 
     // The sectors of the chain from `first` in `table`, each below `limit`; none when it
     // leaves them, loops or does not end.
-    static std::optional<std::vector<std::uint32_t>> Chain(const std::vector<std::uint32_t>& table,
-                                                           std::uint32_t first, std::size_t limit)
+    std::optional<std::vector<std::uint32_t>> Chain(const std::vector<std::uint32_t>& table, std::uint32_t first,
+                                                    std::size_t limit)
     {
         std::vector<std::uint32_t> chain;
         for (std::uint32_t at = first; at != kEndOfChain; at = table[at]) {
-            if (at > kLastRegular || at >= limit || at >= table.size() || chain.size() >= limit)
+            if (at > kLastRegular || at >= limit || at >= table.size() || chain.size() >= limit ||
+                !m_work.Step(m_sector))
                 return std::nullopt;
             chain.push_back(at);
         }
@@ -352,10 +695,11 @@ private:
     {
         const std::uint64_t cutoff = Le32(m_b, 0x38);
         const std::size_t miniSector = std::size_t{1} << std::min<unsigned>(Le16(m_b, 0x20), 12);
+        ChainLengths lengths(m_table, m_sectors, m_sector, m_work);
         // The small streams live in the root's stream, in mini sectors chained by their own table.
         const std::string_view root = m_entries[0];
         const std::uint64_t miniStreamSize = StreamSize(root);
-        if (!Fits(m_table, Le32(root, 0x74), miniStreamSize, m_sector, m_sectors))
+        if (!Fits(lengths, Le32(root, 0x74), miniStreamSize, m_sector))
             return false;
         const std::uint64_t miniSectors = (miniStreamSize + miniSector - 1) / miniSector;
         std::vector<std::uint32_t> miniTable;
@@ -368,30 +712,35 @@ private:
                 for (std::size_t i = 0; i < m_sector / 4; ++i)
                     miniTable.push_back(Le32(m_b, Offset(sector) + 4 * i));
         }
+        ChainLengths miniLengths(miniTable, static_cast<std::size_t>(std::min<std::uint64_t>(miniSectors, SIZE_MAX)),
+                                 miniSector, m_work);
         for (std::size_t i = 1; i < m_entries.size(); ++i) {
             const std::string_view entry = m_entries[i];
+            if (!m_work.Step(entry.size()))
+                return false;
             if (entry[0x42] != 2)
                 continue;  // only streams have data
             const std::uint64_t size = StreamSize(entry);
             const std::uint32_t first = Le32(entry, 0x74);
-            const bool fits = size >= cutoff ? Fits(m_table, first, size, m_sector, m_sectors)
-                                             : Fits(miniTable, first, size, miniSector, miniSectors);
+            const bool fits = size >= cutoff ? Fits(lengths, first, size, m_sector)
+                                             : Fits(miniLengths, first, size, miniSector);
             if (!fits)
                 return false;
         }
         return true;
     }
 
-    static bool Fits(const std::vector<std::uint32_t>& table, std::uint32_t first, std::uint64_t size,
-                     std::size_t sector, std::uint64_t limit)
+    // Whether the chain from `first` holds `size` bytes in sectors of `sector` bytes.
+    static bool Fits(ChainLengths& lengths, std::uint32_t first, std::uint64_t size, std::size_t sector)
     {
         if (size == 0)
             return true;
-        const auto chain = Chain(table, first, static_cast<std::size_t>(std::min<std::uint64_t>(limit, SIZE_MAX)));
-        return chain && chain->size() >= (size + sector - 1) / sector;
+        const std::optional<std::size_t> length = lengths.From(first);
+        return length && *length >= (size + sector - 1) / sector;
     }
 
     std::string_view m_b;
+    Work& m_work;
     std::size_t m_sector = 512;
     std::size_t m_sectors = 0;
     bool m_version3 = true;
@@ -399,12 +748,12 @@ private:
     std::vector<std::string_view> m_entries;
 };
 
-bool CompoundWhole(std::string_view b) { return CompoundFile(b).Whole(); }
+bool CompoundWhole(std::string_view b, Work& work) { return CompoundFile(b, work).Whole(); }
 
 // A ZIP container ends with its end record; the central directory it names lies
 // before it, and each of its entries names a local entry whose data lies before the
 // directory.
-bool ZipWhole(std::string_view b)
+bool ZipWhole(std::string_view b, Work& work)
 {
     if (b.size() < 22)
         return false;
@@ -437,7 +786,7 @@ bool ZipWhole(std::string_view b)
         std::size_t entry = static_cast<std::size_t>(directoryAt);
         const std::size_t directoryEnd = static_cast<std::size_t>(directoryAt + directorySize);
         for (std::uint64_t i = 0; i < entries; ++i) {
-            if (entry + 46 > directoryEnd || b.substr(entry, 4) != "PK\x01\x02")
+            if (entry + 46 > directoryEnd || b.substr(entry, 4) != "PK\x01\x02" || !work.Step(46))
                 return false;
             std::uint64_t packed = Le32(b, entry + 20);
             std::uint64_t local = Le32(b, entry + 42);
@@ -480,39 +829,50 @@ bool ZipWhole(std::string_view b)
     return false;
 }
 
-}  // namespace
-
-bool ReadsWhole(std::string_view b)
+bool ReadsWhole(std::string_view b, Work& work)
 {
     using namespace std::string_view_literals;
     if (StartsWith(b, "%PDF-"))
-        return PdfWhole(b);
+        return PdfWhole(b, work);
     if (StartsWith(b, "\x89PNG\r\n\x1A\n"sv))
-        return PngWhole(b);
+        return PngWhole(b, work);
     if (StartsWith(b, "\xFF\xD8\xFF"sv))
-        return JpegWhole(b);
+        return JpegWhole(b, work);
     if (StartsWith(b, "GIF87a") || StartsWith(b, "GIF89a"))
-        return GifWhole(b);
+        return GifWhole(b, work);
     if (StartsWith(b, "BM"))
         return BmpWhole(b);
     if (StartsWith(b, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv))
-        return CompoundWhole(b);
+        return CompoundWhole(b, work);
     if (StartsWith(b, "PK\x03\x04"sv))
-        return ZipWhole(b);
+        return ZipWhole(b, work);
     return false;
 }
 
-bool FileReadsWhole(const std::filesystem::path& file)
+}  // namespace
+
+bool ReadsWhole(std::string_view b, const std::function<bool()>& passed)
 {
+    Work work(passed);
+    return work.Step(0) && ReadsWhole(b, work) && !work.Stopped();
+}
+
+bool FileReadsWhole(const std::filesystem::path& file, const std::function<bool()>& passed)
+{
+    Work work(passed);
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxCheckedBytes)
+    if (ec || size > kMaxCheckedBytes || !work.Step(0))
         return false;
     std::ifstream in(file, std::ios::binary);
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
-        return false;
-    return ReadsWhole(bytes);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t piece = std::min(kReadPiece, bytes.size() - done);
+        if (!work.Step(piece) || !in.read(bytes.data() + done, static_cast<std::streamsize>(piece)))
+            return false;
+        done += piece;
+    }
+    return ReadsWhole(bytes, work) && !work.Stopped();
 }
 
 }  // namespace markscan

@@ -59,6 +59,12 @@ inline std::uint32_t Crc32(std::string_view bytes)
     return ~crc;
 }
 
+// The big-endian 16-bit number at `at`.
+inline std::size_t Be16Of(std::string_view bytes, std::size_t at)
+{
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) << 8 | static_cast<unsigned char>(bytes[at + 1]);
+}
+
 inline std::string Be32(std::uint32_t value)
 {
     return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
@@ -146,13 +152,108 @@ inline std::string JpegWithThumbnail()
            segment(0xDA, std::string(10, '\x02')) + scan + "\xFF\xD9";
 }
 
+// A baseline JPEG of `width` x `height` pixels whose components are sampled as given
+// (horizontal, vertical), with coded data a decoder reads block by block: each block a
+// DC difference and a few AC values coded by small Huffman tables, made so that the
+// data holds 0xFF bytes (stuffed) and, with an interval, restart markers. A progressive
+// one holds the first scan only: the DC differences.
+struct JpegSampling {
+    unsigned h;
+    unsigned v;
+};
+inline std::string CodedJpeg(unsigned width, unsigned height, const std::vector<JpegSampling>& sampling,
+                             unsigned restartInterval, bool progressive = false)
+{
+    const auto segment = [](unsigned char marker, const std::string& body) {
+        const std::uint16_t length = static_cast<std::uint16_t>(body.size() + 2);
+        return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} +
+               body;
+    };
+    const auto be16 = [](unsigned v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v)}; };
+    // Both tables: three codes of 2 bits (00, 01, 10) and one of 3 (110).
+    const std::string counts = std::string("\x00\x03\x01", 3) + std::string(13, '\0');
+    const std::string dcSymbols("\x00\x01\x02\x03", 4);  // difference sizes
+    const std::string acSymbols("\x00\x01\x11\xF0", 4);  // end of block, size 1, run 1 size 1, 16 zeros
+    unsigned hMax = 1, vMax = 1;
+    std::string frame = std::string("\x08", 1) + be16(height) + be16(width) + static_cast<char>(sampling.size());
+    std::string scanHeader(1, static_cast<char>(sampling.size()));
+    for (std::size_t i = 0; i < sampling.size(); ++i) {
+        hMax = std::max(hMax, sampling[i].h);
+        vMax = std::max(vMax, sampling[i].v);
+        frame += std::string{static_cast<char>(i + 1), static_cast<char>(sampling[i].h << 4 | sampling[i].v), '\0'};
+        scanHeader += std::string{static_cast<char>(i + 1), '\0'};
+    }
+    scanHeader += std::string{'\0', progressive ? '\0' : '\x3F', '\0'};  // the coefficients it holds
+    std::string jpeg = std::string("\xFF\xD8", 2) + segment(0xDB, std::string(65, '\x01')) +
+                       segment(progressive ? 0xC2 : 0xC0, frame) +
+                       segment(0xC4, std::string(1, '\x00') + counts + dcSymbols) +
+                       segment(0xC4, std::string(1, '\x10') + counts + acSymbols);
+    if (restartInterval > 0)
+        jpeg += segment(0xDD, be16(restartInterval));
+    jpeg += segment(0xDA, scanHeader);
+
+    std::string data;
+    std::uint32_t pending = 0;
+    int count = 0;
+    const auto put = [&](std::uint32_t code, int bits) {
+        for (int bit = bits - 1; bit >= 0; --bit) {
+            pending = pending << 1 | ((code >> bit) & 1);
+            if (++count == 8) {
+                data += static_cast<char>(pending);
+                if (pending == 0xFF)
+                    data += '\0';
+                pending = 0;
+                count = 0;
+            }
+        }
+    };
+    const auto padByte = [&] {
+        while (count != 0)
+            put(1, 1);
+    };
+    const std::uint32_t codes[4] = {0, 1, 2, 6};
+    const int lengths[4] = {2, 2, 2, 3};
+    const unsigned units = ((width + 8 * hMax - 1) / (8 * hMax)) * ((height + 8 * vMax - 1) / (8 * vMax));
+    unsigned block = 0;
+    for (unsigned unit = 0; unit < units; ++unit) {
+        if (unit > 0 && restartInterval > 0 && unit % restartInterval == 0) {
+            padByte();
+            data += std::string{'\xFF', static_cast<char>(0xD0 + (unit / restartInterval - 1) % 8)};
+        }
+        for (const JpegSampling& s : sampling) {
+            for (unsigned i = 0; i < s.h * s.v; ++i, ++block) {
+                const unsigned size = block % 4;
+                put(codes[size], lengths[size]);
+                put((1u << size) - 1, static_cast<int>(size));  // the difference: all ones
+                if (progressive)
+                    continue;
+                unsigned k = 1;
+                if (block % 7 == 0) {
+                    put(codes[3], lengths[3]);  // 16 zeros
+                    k += 16;
+                }
+                for (unsigned n = 0; n < block % 5; ++n, k += 2) {
+                    put(codes[2], lengths[2]);  // one zero, then a value of size 1
+                    put(1, 1);
+                }
+                put(codes[0], lengths[0]);  // end of block
+            }
+        }
+    }
+    padByte();
+    return jpeg + data + "\xFF\xD9";
+}
+
 // A compound document (512-byte sectors) holding the streams by name: the streams of
 // 4096 bytes and more in sectors of their own, the others in the small-stream sectors.
 // Its allocation table comes first after the header, as in the files word processors
-// write.
+// write. A stream may name the sectors of an earlier one instead of its own.
 struct CompoundStream {
     std::string name;
     std::string bytes;
+    // Set: the entry names the sectors and size of that earlier stream (of 4096 bytes
+    // or more); `bytes` is not used.
+    int sectorsOf = -1;
 };
 inline std::string Compound(const std::vector<CompoundStream>& streams)
 {
@@ -161,8 +262,9 @@ inline std::string Compound(const std::vector<CompoundStream>& streams)
     const auto sectorsOf = [](std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit; };
     std::string miniStream;
     std::vector<std::uint32_t> miniTable, starts;
+    const auto own = [](const CompoundStream& stream) { return stream.sectorsOf < 0; };
     for (const CompoundStream& stream : streams) {
-        if (stream.bytes.size() >= kCutoff)
+        if (stream.bytes.size() >= kCutoff || !own(stream))
             continue;
         const std::uint32_t first = static_cast<std::uint32_t>(miniStream.size() / kMini);
         const std::size_t count = sectorsOf(stream.bytes.size(), kMini);
@@ -175,7 +277,7 @@ inline std::string Compound(const std::vector<CompoundStream>& streams)
     const std::size_t miniStreamSectors = sectorsOf(miniStream.size(), kSector);
     std::size_t others = directorySectors + miniTableSectors + miniStreamSectors;
     for (const CompoundStream& stream : streams)
-        if (stream.bytes.size() >= kCutoff)
+        if (stream.bytes.size() >= kCutoff && own(stream))
             others += sectorsOf(stream.bytes.size(), kSector);
     std::size_t tableSectors = 1;
     while (tableSectors * kSector / 4 < tableSectors + others)
@@ -207,10 +309,15 @@ inline std::string Compound(const std::vector<CompoundStream>& streams)
     const std::uint32_t firstData = static_cast<std::uint32_t>(tableSectors + directorySectors + miniTableSectors +
                                                                miniStreamSectors);
     std::uint32_t bigNext = firstData;
+    std::vector<std::uint32_t> bigStarts(streams.size(), kEnd);
     for (std::size_t i = 0; i < streams.size(); ++i) {
-        const std::string& bytes = streams[i].bytes;
+        const bool shares = !own(streams[i]);
+        const std::string& bytes = streams[shares ? static_cast<std::size_t>(streams[i].sectorsOf) : i].bytes;
         std::uint32_t start;
-        if (bytes.size() >= kCutoff) {
+        if (shares) {
+            start = bigStarts[static_cast<std::size_t>(streams[i].sectorsOf)];
+        } else if (bytes.size() >= kCutoff) {
+            bigStarts[i] = bigNext;
             start = bigNext;
             bigNext += static_cast<std::uint32_t>(sectorsOf(bytes.size(), kSector));
         } else {
@@ -232,7 +339,7 @@ inline std::string Compound(const std::vector<CompoundStream>& streams)
     const std::uint32_t miniTableAt = miniTable.empty() ? kEnd : place(miniTableBytes);
     place(miniStream);
     for (const CompoundStream& stream : streams)
-        if (stream.bytes.size() >= kCutoff)
+        if (stream.bytes.size() >= kCutoff && own(stream))
             place(stream.bytes);
     std::string header = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(16, '\0') + Le16(0x3E) +
                          Le16(3) + Le16(0xFFFE) + Le16(9) + Le16(6) + std::string(10, '\0') +

@@ -441,12 +441,14 @@ TEST(ProfileFiles, AWriteRemovesWhatKilledWritersLeftAndNothingElse)
     const std::wstring file = W(path);
     // The person's copies and other programs' files beside the settings, many of them
     // the settings file's name, a dot and six letters or digits: they all stay, and so
-    // does a folder of the layer's own name form.
+    // do a folder of the layer's own name form and a file of that form whose tail holds
+    // a character the layer never writes.
     const char* const others[] = {"client.yol.backup", "client.yol.BACKUP", "client.yol.rpmnew", "client.yol.pacnew",
                                   "client.yol.240515", "client.yol.sample",  "client.yol.before", "client.yol.orig01",
                                   "client.yol.bak",    "client.yol.Ab3dE",   "client.yol-Ab3dEf", "other.ini.Ab3dEf",
                                   "handins.ini.backup", ".client.yol.profile-write-Ab3dE",
-                                  ".other.ini.profile-write-Ab3dEf", "client.yol.profile-write-Ab3dEf"};
+                                  ".other.ini.profile-write-Ab3dEf", "client.yol.profile-write-Ab3dEf",
+                                  ".client.yol.profile-write-Ab3-Ef"};
     for (const char* name : others)
         TestFolder::Write(dir / name, "[KEEP]\r\n");
     fs::create_directory(dir / ".client.yol.profile-write-Qw12Er");
