@@ -9,8 +9,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <filesystem>
+#include <memory>
+#include <set>
 #include <string_view>
 
+#include "net/hallgate/Hallgate.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/Window.h"
 #include "slatehall/Slatehall.h"
@@ -18,6 +22,9 @@
 #include "slatehall/contents/web/HtmlURLShare.h"
 #include "slatehall/engine/model/DrawTypes.h"
 #include "slatehall/engine/packets/BoardPacketBodies.h"
+#include "testing/ClassroomServer.h"
+#include "testing/FileServerAccount.h"
+#include "testing/FtpServer.h"
 #include "testing/HttpServer.h"
 #include "testing/PumpEvents.h"
 #include "testing/TestFolder.h"
@@ -162,11 +169,32 @@ protected:
     void TearDown() override
     {
         SLATEHALL_Finalize();
+        if (inRoom)
+            Hallgate_DisconnectFromServer();
         unsetenv("VARSK_LOCAL_APPDATA");
     }
 
+    // The board joins room 7 of the classroom test server and uploads to the FTP test
+    // server, as the main program gives them.
+    void JoinRoom()
+    {
+        ftp = std::make_unique<FtpServer>();
+        ASSERT_TRUE(ftp->Running()) << ftp->Error();
+        account = std::make_unique<FileServerAccount>(*ftp);
+        std::filesystem::create_directories(ftp->Root() / kRoomFolder);
+        ASSERT_EQ(Hallgate_ConnectToServer(L"127.0.0.1", room.Port()), 1);
+        inRoom = true;
+        room.Clear();
+        SLATEHALL_SetFileServerInfo(ftp->HostW().c_str(), ftp->Port(), 0, 7, L"tch01", L"Teacher");
+    }
+
+    static constexpr const char* kRoomFolder = "DocFiles/sharedata/7/Temp1";
     TestFolder folder;
     QWidget host;
+    ClassroomServer& room = ClassroomServer::Shared();
+    std::unique_ptr<FtpServer> ftp;
+    std::unique_ptr<FileServerAccount> account;
+    bool inRoom = false;
 };
 
 }  // namespace
@@ -227,11 +255,13 @@ TEST_F(WebViewExportBoard, TheWebViewFollowsTheBoardAreaInView2AndView3IsOnlySto
 }
 
 // Two captures of pages with the same title, the page changed in between, are two pages
-// of the contents list, and the board shows the second one.
+// of the contents list, and the board shows the second one. Each is uploaded and named to
+// the class by the name of its own page.
 TEST_F(WebViewExportBoard, EveryCaptureIsAPageOfItsOwnAndTheBoardShowsTheNewOne)
 {
     HttpServer server;
     ASSERT_TRUE(server.Running()) << server.Error();
+    JoinRoom();
     const auto writePage = [&](const char* text, const char* colour) {
         TestFolder::Write(server.Root() / "dup.html",
                           std::string("<html><head><title>Dup</title></head><body style=\"margin:0;height:1500px;background:") +
@@ -281,4 +311,38 @@ TEST_F(WebViewExportBoard, EveryCaptureIsAPageOfItsOwnAndTheBoardShowsTheNewOne)
         colour = page.pixelColor(page.width() / 4, page.height() / 4);
         return colour.blue() > 180 && colour.red() < 80;
     })) << "the board shows " << colour.name().toStdString();
+
+    // Each capture's file reaches the file server, and the room's list (218) and the
+    // class (the content record, 224) hear it under its page's own name: the red
+    // first version as "Dup", the blue second one as "Dup (2)".
+    ASSERT_TRUE(PumpUntil([&] { return room.Count("218") == 2 && room.Count("224") == 2; }, std::chrono::seconds(60)))
+        << "218: " << room.Count("218") << ", 224: " << room.Count("224");
+    const std::vector<std::string> listed = room.Texts("218");
+    const std::vector<std::string> told = room.Texts("224");
+    const struct {
+        const char* page;
+        bool red;
+    } expected[] = {{"Dup", true}, {"Dup (2)", false}};
+    std::set<std::string> files;
+    for (const auto& each : expected) {
+        const std::string page = each.page;
+        const bool red = each.red;
+        SCOPED_TRACE(page);
+        const std::string prefix = std::string("7\x01Webpage\x01") + page + "\x01";
+        const auto entry = std::find_if(listed.begin(), listed.end(),
+                                        [&](const std::string& text) { return text.rfind(prefix, 0) == 0; });
+        ASSERT_TRUE(entry != listed.end()) << "the room's list holds no page " << page;
+        const std::string file = entry->substr(prefix.size(), entry->find('\x01', prefix.size()) - prefix.size());
+        EXPECT_EQ(*entry, prefix + file + "\x01LUMORAPLUS4_COMMON_WB\x02");
+        const std::string content = "LUMORAPLUS4_COMMON_WB\x01" "19\x01" "0\x01Webpage\x01" + page + "\x01" + file;
+        EXPECT_EQ(std::count(told.begin(), told.end(), content), 1) << "the class is not told " << page;
+        files.insert(file);
+        QImage uploaded;
+        ASSERT_TRUE(uploaded.load(QString::fromStdString((ftp->Root() / kRoomFolder / file).string()), "JPEG"))
+            << file << " is not on the file server";
+        const QColor shown = uploaded.pixelColor(uploaded.width() / 4, uploaded.height() / 4);
+        EXPECT_GT(red ? shown.red() : shown.blue(), 180) << shown.name().toStdString();
+        EXPECT_LT(red ? shown.blue() : shown.red(), 80) << shown.name().toStdString();
+    }
+    EXPECT_EQ(files.size(), 2u);
 }

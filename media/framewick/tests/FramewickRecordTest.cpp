@@ -5,14 +5,18 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <thread>
 
+#include "media/framewick/AudioCapture.h"
 #include "media/framewick/Framewick.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/MediaProbe.h"
+#include "testing/PollUntil.h"
 #include "testing/PulseAudioServer.h"
 #include "testing/TestFolder.h"
 #include "testing/ToneMicrophone.h"
@@ -22,6 +26,79 @@ namespace {
 
 constexpr unsigned kPcm = 2;
 constexpr unsigned kGsm = 0;
+
+// A second reader of the default microphone, through the recorder's own reading code
+// and buffers, beside a recording: when each buffer came, against how much sound had
+// come by then. The recorder dates the sound by when it comes, so the most its
+// arrivals fell behind their own steadiest pace is how far this run's machine may have
+// put the recorder's sound out of step.
+class MicrophoneArrivals {
+public:
+    MicrophoneArrivals()
+    {
+        const framewick::AudioSetup setup = framewick::FixedAudio(kPcm);
+        m_bytesPerSecond = setup.wave.avgBytesPerSec;
+        std::string why;
+        m_reader = framewick::AudioCapture::Start(
+            setup, -1, [this](const std::uint8_t*, std::size_t size) { Arrived(size); }, why);
+        if (!m_reader)
+            ADD_FAILURE() << "the second reader did not start: " << why;
+    }
+    bool Running() const { return m_reader != nullptr; }
+    // Sound that comes from now on is not counted (the reader itself stops with this
+    // object: a silent microphone would hold that stop up to 3 s).
+    void StopCounting()
+    {
+        std::lock_guard lock(m_mutex);
+        m_counting = false;
+    }
+    // Sound read so far, in seconds.
+    double SecondsHeard() const
+    {
+        std::lock_guard lock(m_mutex);
+        return static_cast<double>(m_bytes) / m_bytesPerSecond;
+    }
+    // The most a buffer came later than the sound's own clock allowed, counted from
+    // the buffer that came soonest (0 with fewer than two buffers).
+    double LongestLate() const
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_behind.size() < 2)
+            return 0;
+        const auto [soonest, latest] = std::minmax_element(m_behind.begin(), m_behind.end());
+        return *latest - *soonest;
+    }
+
+private:
+    void Arrived(std::size_t size)
+    {
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        std::lock_guard lock(m_mutex);
+        if (!m_counting)
+            return;
+        m_bytes += size;
+        m_behind.push_back(now - static_cast<double>(m_bytes) / m_bytesPerSecond);
+    }
+
+    double m_bytesPerSecond = 1;
+    mutable std::mutex m_mutex;
+    bool m_counting = true;
+    std::uint64_t m_bytes = 0;
+    std::vector<double> m_behind;  // each arrival less the sound read by then, in seconds
+    std::unique_ptr<framewick::AudioCapture> m_reader;  // last: it stops first
+};
+
+// Sound and picture last equally long: the sound is not shorter by more than a frame (10
+// a second), and longer by no more than a frame and the lateness `control` saw in the
+// same run (the recorder dates the sound by when it comes, so sound that came late is
+// taken for sound that is missing).
+void ExpectSoundInStep(double soundSeconds, double videoSeconds, const MicrophoneArrivals& control)
+{
+    constexpr double kFrame = 0.1;
+    EXPECT_GE(soundSeconds, videoSeconds - kFrame);
+    EXPECT_LE(soundSeconds, videoSeconds + kFrame + control.LongestLate())
+        << "the second reader's sound came up to " << control.LongestLate() << " s late";
+}
 
 class FramewickRecordTest : public ::testing::Test {
 protected:
@@ -135,12 +212,17 @@ TEST_F(FramewickRecordTest, SoundThatStartsLateIsPaddedWithSilence)
     void* ctx = SmallCapture(file);
     ASSERT_TRUE(ctx);
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
+    MicrophoneArrivals control;
+    ASSERT_TRUE(control.Running());
     const int started = FramewickStart(ctx);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     s_pulse->Pactl({"suspend-source", "suite_mic", "0"});
     ASSERT_EQ(started, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // The tone goes on until the microphone has given 2.5 s of it.
+    EXPECT_TRUE(PollUntil([&] { return control.SecondsHeard() >= 2.5; }, std::chrono::seconds(30)))
+        << "the microphone gave " << control.SecondsHeard() << " s";
     EXPECT_EQ(FramewickStop(ctx), 1);
+    control.StopCounting();
     EXPECT_EQ(FramewickGetLastError(ctx), 0);
     FramewickDestroyCapture(ctx);
 
@@ -151,7 +233,7 @@ TEST_F(FramewickRecordTest, SoundThatStartsLateIsPaddedWithSilence)
     const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
     const double soundSeconds = static_cast<double>(sound.size()) / 8000.0;
     EXPECT_GT(video->duration, 3.0);
-    EXPECT_NEAR(soundSeconds, video->duration, 0.1) << "one frame at 10 a second";
+    ExpectSoundInStep(soundSeconds, video->duration, control);
     ASSERT_GT(sound.size(), 3u * 8000);
     EXPECT_LT(Rms({sound.begin() + 800, sound.begin() + 8000}), 100.0);  // silence first
     EXPECT_GT(Rms({sound.end() - 8000, sound.end() - 800}), 1000.0);     // then the tone
@@ -165,12 +247,15 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     const auto file = m_folder / "silent.avi";
     void* ctx = SmallCapture(file);
     ASSERT_TRUE(ctx);
+    MicrophoneArrivals control;
+    ASSERT_TRUE(control.Running());
     ASSERT_EQ(FramewickStart(ctx), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     auto stop = std::async(std::launch::async, [ctx] { return FramewickStop(ctx); });
     const bool ended = stop.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    control.StopCounting();
     s_pulse->Pactl({"suspend-source", "suite_mic", "0"});
     if (!ended) {
         ADD_FAILURE() << "the stop did not end";
@@ -187,7 +272,7 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     EXPECT_GT(video->duration, 2.0);
     const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
     const double soundSeconds = static_cast<double>(sound.size()) / 8000.0;
-    EXPECT_NEAR(soundSeconds, video->duration, 0.1) << "one frame at 10 a second";
+    ExpectSoundInStep(soundSeconds, video->duration, control);
     ASSERT_GT(sound.size(), 2u * 8000);
     EXPECT_GT(Rms({sound.begin() + 800, sound.begin() + 7200}), 1000.0);  // the tone first
     EXPECT_LT(Rms({sound.end() - 8000, sound.end() - 800}), 100.0);     // then silence

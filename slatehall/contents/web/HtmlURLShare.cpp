@@ -34,7 +34,6 @@ constexpr UINT kTextCaptureFailed = 1088;
 constexpr int kPiecePollMs = 20;
 constexpr int kPiecePolls = 500;
 constexpr int kSamePieceRetries = 25;
-constexpr int kMaxPictureSide = 65535;
 // The longest a capture holds the command that started it (a tall page, under load).
 constexpr qint64 kCaptureWaitMs = 120000;
 
@@ -355,12 +354,12 @@ struct CHtmlURLShare::PieceRun {
 void CHtmlURLShare::CapturePieces(QSize size, QPoint scroll, std::function<void(QImage)> done)
 {
     const QSize piece = Browser()->Widget()->size();
-    // A JPEG picture is at most 65,535 pixels across and down: a longer page is
-    // captured down to there.
-    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide) {
+    // A page longer than the longest JPEG the encoder writes is captured down to that
+    // length: a longer picture would not be saved at all.
+    if (size.width() > kMaxCaptureSide || size.height() > kMaxCaptureSide) {
         platform::LogWriteln(TRUE, L"[Slatehall] web capture: the page (%d x %d) is cut to %d pixels", size.width(),
-                             size.height(), kMaxPictureSide);
-        size = size.boundedTo(QSize(kMaxPictureSide, kMaxPictureSide));
+                             size.height(), kMaxCaptureSide);
+        size = size.boundedTo(QSize(kMaxCaptureSide, kMaxCaptureSide));
     }
     if (size.width() <= 0 || size.height() <= 0 || piece.width() <= 0 || piece.height() <= 0 || !isVisible()) {
         done(QImage());

@@ -40,6 +40,9 @@ public:
     static constexpr int kFixedBoxWidth = 3000;
     static constexpr int kFixedBoxHeight = 2000;
     static constexpr int kMaxOpenWindows = 3;
+    // The longest side of a capture: the JPEG encoder writes no picture longer than
+    // 65,500 pixels (the format's own field would allow 65,535).
+    static constexpr int kMaxCaptureSide = 65500;
 
     explicit CHtmlURLShare(QWidget* parent);
     ~CHtmlURLShare() override;

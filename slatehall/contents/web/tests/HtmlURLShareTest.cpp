@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <thread>
@@ -152,6 +154,11 @@ protected:
             tall += std::string(i > 190 ? "<p style=\"color:#e00000\">" : "<p>") + "Line " + std::to_string(i) +
                     " of a long page of text, read by the whole class</p>";
         WriteFile(*site / "tall.html", tall + "</body></html>");
+        // 70,000 pixels in bands of 500, red then blue.
+        WriteFile(*site / "longest.html",
+                  "<!DOCTYPE html><html><head><title>Longest</title></head><body style=\"margin:0\">"
+                  "<div style=\"height:70000px;background:repeating-linear-gradient(#e00000 0 500px,"
+                  "#0000e0 500px 1000px)\"></div></body></html>");
         server = std::make_unique<QProcess>();
         server->start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral("-c"), QString::fromUtf8(kServer), QString::fromStdString(site->Path().string())});
@@ -189,6 +196,7 @@ protected:
         link.boardFolder = [this] { return platform::FromUtf8(boardFolder.string()); };
         link.addWebPageContent = [this](const std::wstring& name, const std::wstring& file) {
             pages.emplace_back(name, file);
+            scrollsWhenAdded.push_back(scrolls.size());
         };
         link.statusCallback = [] { return &StatusCallback; };
         SetWebBoardLink(link);
@@ -218,13 +226,15 @@ protected:
         return QTest::qWaitFor([&] { return view->CurrentAddress() == address; }, kLoadMs);
     }
 
-    // Runs a script in the page and waits for its value.
+    // Runs a script in the page and waits for its value. The answer is written into
+    // state the callback shares: an answer that comes after the wait has given up (a
+    // busy machine), or as the page is destroyed, lands there and not in this frame.
     QVariant Evaluate(const QString& script)
     {
-        std::optional<QVariant> value;
-        view->Browser()->RunJavaScript(script, [&](const QVariant& v) { value = v; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return value.has_value(); }, 5000));
-        return value.value_or(QVariant());
+        const auto value = std::make_shared<std::optional<QVariant>>();
+        view->Browser()->RunJavaScript(script, [value](const QVariant& v) { *value = v; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return value->has_value(); }, 5000)) << script.toStdString();
+        return value->value_or(QVariant());
     }
 
     // Whether the test server has been asked for `path` (with its query).
@@ -274,6 +284,15 @@ protected:
         const auto packet = BuildServerPacketBody(22, BuildWebPageBody(platform::ToUtf16(address)));
         EXPECT_EQ(DispatchReceivedPacketToWeb("SVR_PKT_TCP", packet.data(), view, static_cast<int>(packet.size())), 1);
     }
+    // A web scroll record of the room.
+    void DeliverScroll(int x, int y)
+    {
+        int declared = 0;
+        auto body = BuildWebScrollBody(x, y, u"", declared);
+        body.resize(static_cast<std::size_t>(declared));
+        const auto packet = BuildServerPacketBody(23, body);
+        EXPECT_EQ(DispatchReceivedPacketToWeb("SVR_PKT_TCP", packet.data(), view, static_cast<int>(packet.size())), 1);
+    }
 
     std::vector<QUrl> visited;
     static inline std::unique_ptr<TestFolder> site;
@@ -284,6 +303,7 @@ protected:
     fs::path boardFolder;
     std::vector<std::pair<int, int>> scrolls;
     std::vector<std::pair<std::wstring, std::wstring>> pages;
+    std::vector<std::size_t> scrollsWhenAdded;  // the scroll offsets sent when each page was added
     std::unique_ptr<QWidget> container;
     CHtmlURLShare* view = nullptr;
 };
@@ -356,11 +376,7 @@ TEST_F(SharedWebView, ReportsAndFollowsTheScrollOfTheFrameAtTheCorner)
     EXPECT_EQ(scrolls.size(), reported);
 
     // A web scroll record from the room scrolls the same frame.
-    int declared = 0;
-    auto body = BuildWebScrollBody(0, 120, u"", declared);
-    body.resize(static_cast<std::size_t>(declared));
-    const auto packet = BuildServerPacketBody(23, body);
-    EXPECT_EQ(DispatchReceivedPacketToWeb("SVR_PKT_TCP", packet.data(), view, static_cast<int>(packet.size())), 1);
+    DeliverScroll(0, 120);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return Evaluate(QStringLiteral("document.querySelector('iframe').contentWindow.scrollY")).toInt() == 120;
@@ -656,12 +672,16 @@ TEST_F(SharedWebView, CapturesTheWholeHeightOfAPageWithMargins)
 }
 
 // A page many screens tall is captured whole, its last lines included, also while every
-// core of the machine is kept busy.
+// core of the machine is kept busy. The capture's scrolling is not the person's: no scroll
+// offset goes to the room between the command and the page being added (the person's
+// own scroll just before it is sent, the control), and an offset the room sends while
+// the capture is pieces down the page is where the page stands once the capture is done.
 TEST_F(SharedWebView, CapturesEveryPartOfATallPageAlsoOnABusyMachine)
 {
     ASSERT_TRUE(NavigateAndWait(Url("tall.html")));
     const int pageHeight = Evaluate(QStringLiteral("document.documentElement.scrollHeight")).toInt();
     ASSERT_GT(pageHeight, 11000);
+    const int pieceHeight = view->Browser()->Widget()->height();
     // The red lines' band of the capture: far more red than the red of JPEG's edges.
     const auto redLinesShown = [](const QImage& picture, int from) {
         int red = 0;
@@ -674,6 +694,24 @@ TEST_F(SharedWebView, CapturesEveryPartOfATallPageAlsoOnABusyMachine)
     };
     for (const bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "every core busy" : "idle");
+        const int personY = busy ? 700 : 500;
+        const int roomY = busy ? 2600 : 1300;
+        // The person scrolls; the poll sends it, and a read asked for before the barrier
+        // has answered after it.
+        Evaluate(QStringLiteral("window.scrollTo(0, %1); true").arg(personY));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !scrolls.empty() && scrolls.back() == std::make_pair(0, personY); }, 10000));
+        Barrier();
+        // The room's offset comes once the capture has scrolled three pieces down.
+        bool roomSent = false;
+        QObject watch;
+        QObject::connect(Engine(*view)->page(), &QWebEnginePage::scrollPositionChanged, &watch,
+                         [&](const QPointF& at) {
+                             if (roomSent || !view->IsCapturing() || at.y() < 3 * pieceHeight)
+                                 return;
+                             roomSent = true;
+                             DeliverScroll(0, roomY);
+                         });
         std::atomic<bool> spin{busy};
         std::vector<std::thread> cores;
         for (unsigned i = 0; busy && i < std::max(2u, std::thread::hardware_concurrency()); ++i)
@@ -682,12 +720,20 @@ TEST_F(SharedWebView, CapturesEveryPartOfATallPageAlsoOnABusyMachine)
                 }
             });
         pages.clear();
+        scrollsWhenAdded.clear();
+        const std::size_t scrollsBefore = scrolls.size();
         EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
         const bool captured = QTest::qWaitFor([&] { return !pages.empty(); }, 60000);
         spin = false;
         for (std::thread& core : cores)
             core.join();
         ASSERT_TRUE(captured);
+        ASSERT_TRUE(roomSent) << "the capture never scrolled three pieces down";
+        EXPECT_EQ(scrollsWhenAdded[0], scrollsBefore) << "the capture's offsets went to the room";
+        // The page is back where the room put it: the offset kept during the capture is
+        // applied after the person's was put back.
+        Barrier();
+        EXPECT_EQ(Evaluate(QStringLiteral("Math.round(window.scrollY)")).toInt(), roomY);
         QImage picture;
         ASSERT_TRUE(picture.load(QString::fromStdString(platform::ToUtf8(pages[0].second)), "JPEG"));
         // The page's scroll bar is left out of the picture, so its lines are a little
@@ -708,6 +754,37 @@ TEST_F(SharedWebView, CapturesEveryPartOfATallPageAlsoOnABusyMachine)
                           fs::copy_options::overwrite_existing);
     }
     EXPECT_EQ(view->Browser()->Widget()->size(), QSize(804, 604));
+}
+
+// A page longer than a JPEG picture may be is captured down to the longest one the
+// encoder writes: a readable picture of that height, drawn to its last rows.
+TEST_F(SharedWebView, APageTallerThanAJpegHoldsIsCapturedDownToTheLongestJpeg)
+{
+    // Tall pieces, fewer of them: the view as tall as the screen allows.
+    container->resize(500, 2400);
+    view->setGeometry(0, 0, 500, 2400);
+    ASSERT_TRUE(NavigateAndWait(Url("longest.html")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Evaluate(QStringLiteral("window.innerHeight")).toInt() >= 2400; }, 10000));
+    ASSERT_GE(Evaluate(QStringLiteral("document.documentElement.scrollHeight")).toInt(), 70000);
+
+    EXPECT_EQ(view->WebControlCommand(nullptr, WEBTOOL_CAPTURE), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.empty(); }, 60000));
+    QImageReader reader(QString::fromStdString(platform::ToUtf8(pages[0].second)), "JPEG");
+    const QSize size = reader.size();
+    EXPECT_EQ(size.height(), CHtmlURLShare::kMaxCaptureSide);
+    ASSERT_TRUE(size.isValid()) << "the picture cannot be read";
+    // Read at a quarter of its size: bands of 500 px, red then blue, from the top down.
+    constexpr int kScale = 4;
+    reader.setScaledSize(size / kScale);
+    QImage picture;
+    ASSERT_TRUE(reader.read(&picture)) << reader.errorString().toStdString();
+    for (const int y : {250, 750, 32250, 32750, 64250, 64750, 65250, CHtmlURLShare::kMaxCaptureSide - 20}) {
+        const QColor c = picture.pixelColor(100 / kScale, y / kScale);
+        const bool red = y % 1000 < 500;
+        EXPECT_GT(red ? c.red() : c.blue(), 180) << "at " << y << ": " << c.name().toStdString();
+        EXPECT_LT(red ? c.blue() : c.red(), 80) << "at " << y << ": " << c.name().toStdString();
+    }
 }
 
 // A capture whose page cannot be drawn (the view is hidden as it starts) adds no page
