@@ -6,7 +6,9 @@
 // first finishes the recording. And asked to end while a box of the main window
 // waits for the tutor (the upload question after Ctrl+F3, the close question of the
 // window manager's close button): the box ends unanswered and the program ends cleanly,
-// keeping the recording whose hand-in was being asked about.
+// keeping the recording whose hand-in was being asked about. And killed (SIGKILL) while it
+// records, and again while the next start asks about the hand-in: the recording stays
+// offered until its question is answered.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -215,6 +217,52 @@ TEST_F(SignalRecordingRun, ASecondSignalWhileTheFirstEndsARecordingKeepsItsHandI
         if (HasFatalFailure())
             break;
     }
+    ::unsetenv("QT_QPA_PLATFORM");
+}
+
+// A recording is listed for its hand-in from its start: a program killed while it records
+// (a crash, a kill after a logout's grace) leaves it offered at the next start. That
+// start's offer keeps it listed until its question is answered: killed while the question
+// is open, the start after offers it again.
+TEST_F(SignalRecordingRun, AKilledRunsRecordingIsOfferedUntilItsQuestionIsAnswered)
+{
+    RecordingRig rig(1280, 800);
+    ASSERT_TRUE(rig.Ready()) << rig.Error();
+    XDesk person(rig.xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    NameRecordingsAutomatically();
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    const fs::path crashed = m_folder / "crashed.err";
+    ProgramChild first("Inkvale", TutorSwitches(), crashed);
+    ASSERT_TRUE(first.Spawned());
+    ASSERT_TRUE(person.WaitForWindow("Inkvale", 60s, IsMainWindow)) << TestFolder::Read(crashed);
+    const fs::path recording = StartRecordingWithTheHotkey(person);
+    ASSERT_FALSE(recording.empty()) << "Ctrl+F1 started no recording:\n" << TestFolder::Read(crashed);
+    ASSERT_TRUE(Grows(recording, 0)) << "the recording does not grow";
+    first.Signal(SIGKILL);
+    ASSERT_NE(first.Wait(10s), -1) << "the program did not end on SIGKILL";
+    ASSERT_NE(KeptHandIns().find(recording.string()), std::string::npos)
+        << "not listed from its start:\n" << KeptHandIns() << "\n" << TestFolder::Read(crashed);
+
+    const fs::path errors = m_folder / "killed.err";
+    ProgramChild second("Inkvale", TutorSwitches(), errors);
+    ASSERT_TRUE(second.Spawned());
+    // The offer's question shows as a modal box of its own.
+    const auto box = person.WaitForWindow(
+        "Inkvale", 60s, [&](const XTestInput::WindowPlace& w) { return w.title == "Inkvale" && person.Modal(w.id); });
+    ASSERT_TRUE(box) << "no question shows:\n" << TestFolder::Read(errors);
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            return TestFolder::Read(errors).find("OfferKeptHandIns => " + recording.string()) != std::string::npos;
+        },
+        10s))
+        << "the box is not the offer:\n" << TestFolder::Read(errors);
+    second.Signal(SIGKILL);
+    ASSERT_NE(second.Wait(10s), -1) << "the program did not end on SIGKILL";
+    EXPECT_NE(KeptHandIns().find(recording.string()), std::string::npos)
+        << "the entry left the list before its question was answered:\n" << KeptHandIns();
+    ExpectTheNextStartOffers(recording);
     ::unsetenv("QT_QPA_PLATFORM");
 }
 
