@@ -21,6 +21,7 @@
 #include "inkvale/record/tests/Screenshot.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ShellHelpers.h"
+#include "inkvale/shell/UploaderLines.h"
 #include "inkvale/ui/AlarmMessageDlg.h"
 #include "inkvale/ui/InkvaleSkin.h"
 #include "platform/Format.h"
@@ -751,15 +752,36 @@ TEST_F(UploadTest, AnUploadFolderTheUploaderRefusesIsToldAndStartsNothing)
     EXPECT_FALSE(fs::exists(copy)) << "the copy stayed";
 }
 
-TEST_F(UploadTest, AResultFileThatCannotBeWrittenStartsNoUpload)
+// The upload cannot start: its result file cannot be written (a folder stands in its
+// place), or the uploader is not there. The person is told, the recording named, and no
+// copy is left in the upload folder.
+TEST_F(UploadTest, AnUploadThatCannotStartIsToldAndLeavesNoCopy)
 {
-    fs::create_directories(platform::ToUtf8(GetUploadResultFile()));  // a folder stands in its place
-    const std::vector<std::wstring> boxes = Upload("OK");
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1866).c_str(), GetUploadResultFile().c_str(),
-                                          platform::FromUtf8((program / "lesson.mp4").string()).c_str()));
-    EXPECT_FALSE(fs::exists(program / "args")) << "the uploader never started";
-    EXPECT_FALSE(fs::exists(Copy())) << "the copy stayed in the upload folder";
+    const std::wstring recording = platform::FromUtf8((program / "lesson.mp4").string());
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::wstring what;
+    } cases[] = {
+        {"result file",
+         [] { fs::create_directories(platform::ToUtf8(GetUploadResultFile())); },
+         GetUploadResultFile()},
+        {"no uploader",
+         [&] {
+             fs::remove_all(platform::ToUtf8(GetUploadResultFile()));
+             fs::remove(program / "ZIZoviduzo" / "Reelpost");
+         },
+         ReelpostProgramPath()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const std::vector<std::wstring> boxes = Upload("OK");
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1], platform::FormatW(LangText(1866).c_str(), c.what.c_str(), recording.c_str()));
+        EXPECT_FALSE(fs::exists(program / "args")) << "the uploader started";
+        EXPECT_FALSE(fs::exists(Copy())) << "the copy stayed in the upload folder";
+    }
 }
 
 // The same upload with the real lecture uploader beside this program, as the main
