@@ -161,9 +161,10 @@ TEST_F(MainDialogTest, TheTitleNamesTheTask)
 }
 
 // Closing answered with OK saves, stops the recording through the stop button's own
-// path (a tutor's recording is offered for upload, as after the stop button) and ends
-// the run: the dialog logs its five shutdown steps in order and removes the shared
-// temporary folder.
+// path (a tutor's recording goes to its hand-in, as after the stop button: the scripted
+// recorder leaves no file, so the person is told so without a question) and ends the
+// run: the dialog logs its five shutdown steps in order and removes the shared temporary
+// folder.
 TEST_F(MainDialogTest, CloseAnsweredOkEndsTheRunInOrder)
 {
     InkvaleRun run(TutorSwitches(Server().Port()));
@@ -189,8 +190,8 @@ TEST_F(MainDialogTest, CloseAnsweredOkEndsTheRunInOrder)
     EXPECT_EQ(asked[0].text, LangText(467));
     EXPECT_EQ(asked[0].caption, L"Inkvale");
     EXPECT_EQ(asked[0].style, MB_OKCANCEL | MB_ICONQUESTION);
-    EXPECT_EQ(asked[1].text, LangText(1587));  // the upload the stop button offers
-    EXPECT_EQ(asked[1].style, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(asked[1].text, LangText(1588));  // the hand-in the stop button starts
+    EXPECT_EQ(asked[1].style, MB_ICONINFORMATION | MB_TOPMOST);
     EXPECT_EQ(recorder.stops, 1);
     EXPECT_EQ(run.Dialog(), nullptr);
     EXPECT_EQ(run.Context().mainDlg, nullptr);

@@ -109,6 +109,28 @@ protected:
         }
         return recording;
     }
+    // Once the main window of the started `program` shows, a recording started with the
+    // hotkey: its file; empty when the window or the recording did not come.
+    fs::path RecordInTheStartedProgram(XTestInput& person, const fs::path& errors) const
+    {
+        if (!person.WaitForWindow("Inkvale", 60s, IsMainWindow)) {
+            ADD_FAILURE() << "no main window:\n" << TestFolder::Read(errors);
+            return {};
+        }
+        const fs::path recording = StartRecordingWithTheHotkey(person);
+        if (recording.empty())
+            ADD_FAILURE() << "Ctrl+F1 started no recording:\n" << TestFolder::Read(errors);
+        return recording;
+    }
+    // A question of the program: a box of its own, a modal one (the notice shown while the
+    // program starts bears the program's name as well).
+    static bool QuestionShows(XDesk& person, std::chrono::seconds wait)
+    {
+        return person
+            .WaitForWindow("Inkvale", wait,
+                           [&](const XTestInput::WindowPlace& w) { return w.title == "Inkvale" && person.Modal(w.id); })
+            .has_value();
+    }
     // The next start offers the kept recording as the stop button does: here, with
     // nobody to answer (no display), the question is answered No and the offer is not
     // made again.
@@ -196,9 +218,8 @@ TEST_F(SignalRecordingRun, ASecondSignalWhileTheFirstEndsARecordingKeepsItsHandI
         const fs::path errors = m_folder / ("twice" + std::to_string(++run) + ".err");
         ProgramChild program("Inkvale", TutorSwitches(), errors);
         ASSERT_TRUE(program.Spawned());
-        ASSERT_TRUE(person.WaitForWindow("Inkvale", 60s, IsMainWindow)) << TestFolder::Read(errors);
-        const fs::path recording = StartRecordingWithTheHotkey(person);
-        ASSERT_FALSE(recording.empty()) << "Ctrl+F1 started no recording:\n" << TestFolder::Read(errors);
+        const fs::path recording = RecordInTheStartedProgram(person, errors);
+        ASSERT_FALSE(recording.empty());
         ASSERT_TRUE(Grows(recording, 150000)) << "the recording does not grow";
 
         program.Signal(c.signal);
@@ -236,9 +257,8 @@ TEST_F(SignalRecordingRun, AKilledRunsRecordingIsOfferedUntilItsQuestionIsAnswer
     const fs::path crashed = m_folder / "crashed.err";
     ProgramChild first("Inkvale", TutorSwitches(), crashed);
     ASSERT_TRUE(first.Spawned());
-    ASSERT_TRUE(person.WaitForWindow("Inkvale", 60s, IsMainWindow)) << TestFolder::Read(crashed);
-    const fs::path recording = StartRecordingWithTheHotkey(person);
-    ASSERT_FALSE(recording.empty()) << "Ctrl+F1 started no recording:\n" << TestFolder::Read(crashed);
+    const fs::path recording = RecordInTheStartedProgram(person, crashed);
+    ASSERT_FALSE(recording.empty());
     ASSERT_TRUE(Grows(recording, 0)) << "the recording does not grow";
     first.Signal(SIGKILL);
     ASSERT_NE(first.Wait(10s), -1) << "the program did not end on SIGKILL";
@@ -248,10 +268,7 @@ TEST_F(SignalRecordingRun, AKilledRunsRecordingIsOfferedUntilItsQuestionIsAnswer
     const fs::path errors = m_folder / "killed.err";
     ProgramChild second("Inkvale", TutorSwitches(), errors);
     ASSERT_TRUE(second.Spawned());
-    // The offer's question shows as a modal box of its own.
-    const auto box = person.WaitForWindow(
-        "Inkvale", 60s, [&](const XTestInput::WindowPlace& w) { return w.title == "Inkvale" && person.Modal(w.id); });
-    ASSERT_TRUE(box) << "no question shows:\n" << TestFolder::Read(errors);
+    ASSERT_TRUE(QuestionShows(person, 60s)) << "no question shows:\n" << TestFolder::Read(errors);
     EXPECT_TRUE(PollUntil(
         [&] {
             return TestFolder::Read(errors).find("OfferKeptHandIns => " + recording.string()) != std::string::npos;
@@ -319,11 +336,7 @@ TEST_F(SignalRecordingRun, ABoxOpenWhenAskedToEndEndsUnansweredAndTheProgramEnds
             person.AskToClose(window->id);
             question = "message box ended unanswered (2), the program is ending: Do you want to close the program?";
         }
-        // The question shows as a box of its own over the main window, a modal one: the
-        // notice shown while the program starts bears the program's name as well.
-        const auto box = person.WaitForWindow(
-            "Inkvale", 30s, [&](const XTestInput::WindowPlace& w) { return w.title == "Inkvale" && person.Modal(w.id); });
-        ASSERT_TRUE(box) << "no question shows:\n" << TestFolder::Read(errors);
+        ASSERT_TRUE(QuestionShows(person, 30s)) << "no question shows:\n" << TestFolder::Read(errors);
 
         program.Signal(c.signal);
         EXPECT_NE(program.Wait(10s), -1) << "the program did not end within 10 s:\n" << TestFolder::Read(errors);
