@@ -168,7 +168,8 @@ void CInkvaleDlg::EndHandInWait()
 }
 
 // A recording that a signal ended is handed in as its stop would have done it, asked
-// first as there; offered once, whatever a person answers.
+// first as there; offered once, whatever a person answers. One whose file is gone is
+// dropped from the list unasked.
 void CInkvaleDlg::OfferKeptHandIns()
 {
     const bool assignment = AfterRecordingStops(m_context.Config()) == AfterRecording::AssignmentUpload;
