@@ -752,9 +752,10 @@ TEST_F(UploadTest, AnUploadFolderTheUploaderRefusesIsToldAndStartsNothing)
     EXPECT_FALSE(fs::exists(copy)) << "the copy stayed";
 }
 
-// The upload cannot start: its result file cannot be written (a folder stands in its
-// place), or the uploader is not there. The person is told, the recording named, and no
-// copy is left in the upload folder.
+// The upload cannot start: its copy cannot be made (a file stands where the upload folder
+// goes), its result file cannot be written (a folder stands in its place), or the
+// uploader is not there. The person is told, the recording named, and no copy is left in
+// the upload folder.
 TEST_F(UploadTest, AnUploadThatCannotStartIsToldAndLeavesNoCopy)
 {
     const std::wstring recording = platform::FromUtf8((program / "lesson.mp4").string());
@@ -763,8 +764,18 @@ TEST_F(UploadTest, AnUploadThatCannotStartIsToldAndLeavesNoCopy)
         std::function<void()> prepare;
         std::wstring what;
     } cases[] = {
+        {"no copy",
+         [] {
+             fs::remove_all(Copy().parent_path());
+             fs::create_directories(Copy().parent_path().parent_path());
+             TestFolder::Write(Copy().parent_path(), "a file");
+         },
+         platform::FromUtf8(Copy().string())},
         {"result file",
-         [] { fs::create_directories(platform::ToUtf8(GetUploadResultFile())); },
+         [] {
+             fs::remove(Copy().parent_path());
+             fs::create_directories(platform::ToUtf8(GetUploadResultFile()));
+         },
          GetUploadResultFile()},
         {"no uploader",
          [&] {
@@ -778,9 +789,10 @@ TEST_F(UploadTest, AnUploadThatCannotStartIsToldAndLeavesNoCopy)
         c.prepare();
         const std::vector<std::wstring> boxes = Upload("OK");
         ASSERT_EQ(boxes.size(), 2u);
-        EXPECT_EQ(boxes[1], platform::FormatW(LangText(1866).c_str(), c.what.c_str(), recording.c_str()));
+        const UINT text = c.what == GetUploadResultFile() || c.what == ReelpostProgramPath() ? 1866 : 1865;
+        EXPECT_EQ(boxes[1], platform::FormatW(LangText(text).c_str(), c.what.c_str(), recording.c_str()));
         EXPECT_FALSE(fs::exists(program / "args")) << "the uploader started";
-        EXPECT_FALSE(fs::exists(Copy())) << "the copy stayed in the upload folder";
+        EXPECT_FALSE(fs::is_regular_file(Copy())) << "the copy stayed in the upload folder";
     }
 }
 
