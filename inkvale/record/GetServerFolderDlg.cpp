@@ -3,6 +3,7 @@
 #include <QHeaderView>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "common/filetransfer/ServerFolderNames.h"
@@ -27,9 +28,6 @@ constexpr UINT kOkText = 272;
 constexpr UINT kCancelText = 254;
 constexpr UINT kRejectedText = 1671;
 constexpr UINT kRootRefusedText = 1711;
-// "The folder '%s' cannot be told apart from its owner's id, as its name holds an
-// underscore (_)."
-constexpr UINT kAmbiguousFolderText = 1812;
 constexpr UINT kFolderLabelText = 594;
 constexpr UINT kNoKitCaption = 1014;
 constexpr UINT kContentKindsBitmap = 141;
@@ -68,6 +66,18 @@ void RemoveAll(std::wstring& text, const std::wstring& part)
 
 int KindOf(const QTreeWidgetItem* item) { return item->data(kColName, kKindRole).toInt(); }
 
+// The largest sequence number a listed file's name gives, read whole and cut at each of
+// its underscores: the name's own ("Kim_Lee(stu01)-1.mp4") or that before an owner's
+// suffix, whatever '_' the owner's id holds ("Lesson-3.mp4_t_1"). A number counted too
+// high only skips one; one missed would name the next hand-in as an earlier one.
+int HighestNumberIn(std::wstring_view name)
+{
+    int highest = ParseSequenceNumber(name);
+    for (std::size_t at = name.find(L'_'); at != std::wstring_view::npos; at = name.find(L'_', at + 1))
+        highest = std::max(highest, ParseSequenceNumber(name.substr(0, at)));
+    return highest;
+}
+
 }  // namespace
 
 CGetServerFolderDlg::CGetServerFolderDlg(std::wstring rootFolder, ServerFolderAccount account, QWidget* parent)
@@ -95,13 +105,45 @@ bool CGetServerFolderDlg::ChoosingMemberFolder() const
     return !IsOwnerUser() && platform::EqualNoCase(m_strCurrentFolder, m_strNoteFolder);
 }
 
-// The server names a student's folder "<name>(<id>)_<owner>"; ids compare without case,
-// as the login upper-cases them.
-bool CGetServerFolderDlg::IsMemberFolder(const std::wstring& display, const std::wstring& suffix) const
+namespace {
+
+// Whether `name` ends with `tail`, compared without case.
+bool EndsWithNoCase(std::wstring_view name, std::wstring_view tail)
 {
+    return name.size() >= tail.size() && platform::EqualNoCase(name.substr(name.size() - tail.size()), tail);
+}
+
+}  // namespace
+
+// The server names a student's folder "<name>(<id>)_<owner>". Both ids are known, so the
+// folder is told by its ends, whatever '_' or '(' the name and the ids hold; ids compare
+// without case, as the login upper-cases them.
+bool CGetServerFolderDlg::IsMemberFolder(const std::wstring& name) const
+{
+    const std::wstring owner = L"_" + m_account.ownerId;
     const std::wstring id = L"(" + m_account.userId + L")";
-    return platform::EqualNoCase(suffix, m_account.ownerId) && display.size() >= id.size() &&
-           platform::EqualNoCase(std::wstring_view(display).substr(display.size() - id.size()), id);
+    return EndsWithNoCase(name, owner) &&
+           EndsWithNoCase(std::wstring_view(name).substr(0, name.size() - owner.size()), id);
+}
+
+// A name ending in "_" and a known id (the owner's or the user's, the longer one first) is
+// split there: an id may hold '_' itself. Any other name is split at its last '_'.
+bool CGetServerFolderDlg::SplitEntryName(const std::wstring& name, std::wstring& display,
+                                         std::wstring& suffix) const
+{
+    std::wstring_view ids[] = {m_account.ownerId, m_account.userId};
+    if (ids[1].size() > ids[0].size())
+        std::swap(ids[0], ids[1]);
+    for (const std::wstring_view id : ids) {
+        // The display name keeps at least one character, as at the last '_'.
+        if (id.empty() || name.size() < id.size() + 2 || name[name.size() - id.size() - 1] != L'_' ||
+            !EndsWithNoCase(name, id))
+            continue;
+        display = name.substr(0, name.size() - id.size() - 1);
+        suffix = name.substr(name.size() - id.size());
+        return true;
+    }
+    return SplitAtLastUnderscore(name, display, suffix) != 0;
 }
 
 void CGetServerFolderDlg::TakeMemberFolder(bool listed)
@@ -249,22 +291,17 @@ void CGetServerFolderDlg::Accept()
         box.DoModal();
         return;
     }
-    // The last level of the folder, without its trailing '\', cut before its first '_'.
+    // The last level of the folder, without its trailing '\', named as its row was: a
+    // student's folder "<name>(<id>)_<owner>" gives "<name>(<id>)", whatever '_' the name
+    // holds.
     std::wstring last = m_strCurrentFolder;
     if (!last.empty() && last.back() == L'\\')
         last.pop_back();
     last = last.substr(last.rfind(L'\\') == std::wstring::npos ? 0 : last.rfind(L'\\') + 1);
-    const std::size_t underscore = last.find(L'_');
-    // With a second underscore the cut and the owner's split disagree: the recording
-    // would be named after a part of the folder's name.
-    if (underscore != std::wstring::npos && underscore != last.rfind(L'_')) {
-        const std::wstring text = platform::FormatW(LangText(kAmbiguousFolderText).c_str(), last.c_str());
-        CCustMessageBox box(this, text.c_str(), L"", MB_ICONINFORMATION);
-        box.DoModal();
-        return;
-    }
+    std::wstring display;
+    std::wstring suffix;
     m_strChosenFolder = m_strCurrentFolder;
-    m_strChosenName = underscore != std::wstring::npos && underscore > 0 ? last.substr(0, underscore) : last;
+    m_strChosenName = SplitEntryName(last, display, suffix) ? display : last;
     EndDialog(IDOK);
 }
 
@@ -353,11 +390,11 @@ void CGetServerFolderDlg::AddListItem(const kits::FileClientArgs& args)
     const bool folder = kits::ArgNumber(args, 1) != 0;
     std::wstring display;
     std::wstring suffix;
-    const int split = SplitAtLastUnderscore(name, display, suffix);
-    if (ChoosingMemberFolder() && (!split || !folder || !IsMemberFolder(display, suffix)))
+    if (ChoosingMemberFolder() && (!folder || !IsMemberFolder(name)))
         return;
+    const bool split = SplitEntryName(name, display, suffix);
     if (!folder)
-        m_nHighestNumber = std::max(m_nHighestNumber, ParseSequenceNumber(split ? display : name));
+        m_nHighestNumber = std::max(m_nHighestNumber, HighestNumberIn(name));
     if (!split || !platform::IsSafeName(display) || (folder && !platform::IsSafeName(suffix)))
         return;
     if (!folder && suffix.empty())

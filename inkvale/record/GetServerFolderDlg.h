@@ -6,16 +6,18 @@
 // highest sequence number among the listed videos ("<name>-<n>.mp4" or ".avi") and,
 // for the class owner, the member id of the member folder opened at the root.
 //
-// Entries are named "<display name>_<suffix>"; an entry whose name or parts could
-// lead out of the folder it is listed in (a separator, "..") is not listed, since the
-// names become server folders and local file names.
+// Entries are named "<display name>_<suffix>", the suffix mostly an owner's id, which may
+// hold '_' itself: a name that ends in '_' and the owner's or the user's id is split
+// there, any other at its last '_'. An entry whose name or parts could lead out of the
+// folder it is listed in (a separator, "..") is not listed, since the names become server
+// folders and local file names.
 //
 // The root is the class owner's note folder. The owner picks a student's folder there.
 // A member's own folder is the one the server lists there as "<name>(<member id>)_<owner>",
-// found by its id, not rebuilt from the display name (which may differ from the name the
-// folder was made with, or be cut short): a member sees only such folders, the only one
-// becomes the root at once, and among several the member picks one. Without one the
-// browser ends by itself and says why in Ending().
+// found by its ends (both ids are known), not rebuilt from the display name (which may
+// differ from the name the folder was made with, or be cut short): a member sees only
+// such folders, the only one becomes the root at once, and among several the member
+// picks one. Without one the browser ends by itself and says why in Ending().
 #include <QTimer>
 
 #include <string>
@@ -82,7 +84,9 @@ private:
     bool IsOwnerUser() const;
     // A member at the owner's note folder, where only the member's own folders show.
     bool ChoosingMemberFolder() const;
-    bool IsMemberFolder(const std::wstring& display, const std::wstring& suffix) const;
+    bool IsMemberFolder(const std::wstring& name) const;
+    // Splits a listed name into its display name and its suffix; false when it has none.
+    bool SplitEntryName(const std::wstring& name, std::wstring& display, std::wstring& suffix) const;
     // After the first listing of the owner's folder for a member: its only folder of the
     // member's becomes the root, none ends the browser.
     void TakeMemberFolder(bool listed);

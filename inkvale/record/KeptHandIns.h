@@ -3,7 +3,8 @@
 // signal (a logout, a service stop) may have nobody in front of it: it finishes the
 // recording and keeps it here instead of asking whether to hand it in. The next start
 // of the same user in the same task offers each kept recording once, as a stop would
-// have. The list lies in "<local application data>/Inkvale/handins.ini", one section
+// have, and keeps it listed until its question is answered; one whose file is gone is
+// dropped unasked. The list lies in "<local application data>/Inkvale/handins.ini", one section
 // per recording (its path written as platform::ProfileKeyOf writes a key).
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "inkvale/record/RecordUploads.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -28,21 +29,26 @@ constexpr int kConvertQuality = 100;
 constexpr UINT kAskUploadText = 1587;
 constexpr const wchar_t* kAskUploadDefault = L"녹화된 동영상 파일을 과제 폴더에 업로드 하시겠습니까?";
 constexpr UINT kFileMissingText = 1588;
-constexpr UINT kCopyMissingText = 1589;
 constexpr UINT kUploadFailedText = 1591;
 constexpr UINT kResultLostText = 1592;
 constexpr UINT kRequestUnansweredText = 1590;
-// "The video cannot be handed in as '%s': the uploader takes no apostrophe (') or comma
-// (,) in a file name." with the copy's whole path.
+// "... the uploader takes no apostrophe (') or comma (,) in a file name, as in '%s' ..."
+// with the copy's whole path, and the recording.
 constexpr UINT kUnsendableNameText = 1813;
 // "The video is not handed in: the uploader cannot be given '%s', as it holds a double
 // quote ("). The recording stays at '%s' for a later hand-in."
 constexpr UINT kQuoteRefusedText = 1861;
 // "... the path of the folder '%s' is too long for the uploader ..." and the recording.
 constexpr UINT kFolderTooLongText = 1862;
-// "... no folder of yours that the file server can reach was found in '%s' ..." and the
-// recording.
+// "... no folder of yours was found in '%s' ..." and the recording.
 constexpr UINT kNoFolderText = 1863;
+// "... no folder of yours was found in '%s', and a folder made with your name cannot be
+// reached, as the name holds a backslash or a control character ..." and the recording.
+constexpr UINT kUnreachableFolderText = 1864;
+// "... no copy for the uploader could be made as '%s' ..." and the recording.
+constexpr UINT kNoCopyText = 1865;
+// "... the upload could not be started (%s) ..." and the recording.
+constexpr UINT kNotStartedText = 1866;
 
 // The uploader keeps at most this many characters of a path or a server folder it is
 // given; a longer one would be cut to another file or another folder.
@@ -109,11 +115,28 @@ bool CopyForUpload(const std::wstring& source, const std::wstring& copy)
     return std::filesystem::exists(platform::ToUtf8(copy));
 }
 
-// The hand-in cannot be made: the person is told why and where the recording stays.
+// The hand-in cannot be made: the person is told why and where the recording stays,
+// and the log keeps it.
 void ShowNotHandedIn(QWidget* window, UINT id, const std::wstring& what, const std::wstring& recording)
 {
+    platform::LogWriteln(FALSE, L"UploadRecordedVideo => not handed in (%u) : %s : %s", id, what.c_str(),
+                         recording.c_str());
     ShowBox(window, platform::FormatW(LangText(id).c_str(), what.c_str(), recording.c_str()),
             MB_ICONINFORMATION | MB_TOPMOST);
+}
+
+// Whether no server path can carry `name` in a folder's name: it holds a '\' (a
+// separator there) or a control character.
+bool NoPathCarries(const std::wstring& name)
+{
+    return std::any_of(name.begin(), name.end(), [](wchar_t c) { return c == L'\\' || c < 0x20 || c == 0x7f; });
+}
+
+// A copy made for an upload that does not start leaves nothing in the upload folder.
+void RemoveCopy(const std::wstring& copy)
+{
+    std::error_code ignored;
+    std::filesystem::remove(platform::ToUtf8(copy), ignored);
 }
 
 }  // namespace
@@ -182,14 +205,16 @@ BOOL LaunchSendwell(const CClientConfig& config)
 void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::function<void()>& handedOver)
 {
     const std::wstring source = path ? std::wstring(path) : CTapewright::LastRecordedPath();
+    // A recording that is gone is not offered: the question would lead nowhere.
+    if (source.empty() || !std::filesystem::is_regular_file(platform::ToUtf8(source))) {
+        platform::LogWriteln(FALSE, L"UploadRecordedVideo => file missing : %s", source.c_str());
+        ShowText(window, kFileMissingText);
+        return;
+    }
     std::wstring ask = kAskUploadDefault;
     LoadLangString(kAskUploadText, ask);
     if (ShowBox(window, ask, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (source.empty() || !std::filesystem::is_regular_file(platform::ToUtf8(source))) {
-        ShowText(window, kFileMissingText);
-        return;
-    }
     const CClientConfig* config = CTapewright::Config();
     if (!config)
         return;
@@ -199,14 +224,16 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::functi
                                                     config->m_szUserId.str(), config->m_szOwnerId.str()},
                                 window);
     if (folders.DoModal() != IDOK) {
+        // The file server lists no name that a server path cannot carry: a folder made with
+        // such a name of the student's may be there, but is never found.
         if (folders.EndedBy() == CGetServerFolderDlg::Ending::NoMemberFolder)
-            ShowNotHandedIn(window, kNoFolderText, AssignmentRootFolder(*config), source);
+            ShowNotHandedIn(window, NoPathCarries(config->m_szUserName.str()) ? kUnreachableFolderText : kNoFolderText,
+                            AssignmentRootFolder(*config), source);
         return;
     }
     // The chosen name becomes a local file name.
     if (!platform::IsSafeName(folders.ChosenName())) {
-        platform::LogWriteln(FALSE, L"UploadRecordedVideo => refused folder name : %s", folders.ChosenName().c_str());
-        ShowText(window, kCopyMissingText);
+        ShowNotHandedIn(window, kNoCopyText, folders.ChosenName(), source);
         return;
     }
     // Everything the uploader is given is checked before the copy is made: a hand-in that
@@ -214,15 +241,14 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::functi
     // it is.
     const std::wstring copy = CopyPathFor(source, folders.ChosenName(), folders.HighestNumber() + 1);
     if (copy.empty()) {
-        ShowText(window, kCopyMissingText);
+        ShowNotHandedIn(window, kNoCopyText, folders.ChosenName(), source);
         return;
     }
     // The uploader refuses a file path with an apostrophe or a comma without a word; the
     // name is made without them, but the upload folder may hold one (a user's folder
     // named so): the person is told here instead of waiting on a result that never comes.
     if (copy.find_first_of(L"',") != std::wstring::npos) {
-        ShowBox(window, platform::FormatW(LangText(kUnsendableNameText).c_str(), copy.c_str()),
-                MB_ICONINFORMATION | MB_TOPMOST);
+        ShowNotHandedIn(window, kUnsendableNameText, copy, source);
         return;
     }
     // The folder goes to the uploader as the server listed it. A longer one would reach
@@ -242,17 +268,21 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::functi
         return;
     }
     if (!CopyForUpload(source, copy)) {
-        ShowText(window, kCopyMissingText);
+        RemoveCopy(copy);
+        ShowNotHandedIn(window, kNoCopyText, copy, source);
         return;
     }
     // Without the mark the notice could never tell a running upload from a lost result.
     if (!MarkUploadPending(copy)) {
-        platform::LogWriteln(FALSE, L"UploadRecordedVideo => result file not written : %s", copy.c_str());
-        ShowText(window, kUploadFailedText);
+        RemoveCopy(copy);
+        ShowNotHandedIn(window, kNotStartedText, GetUploadResultFile(), source);
         return;
     }
-    if (!StartUploaderProgram(ReelpostProgramPath(), *line))
+    if (!StartUploaderProgram(ReelpostProgramPath(), *line)) {
+        RemoveCopy(copy);
+        ShowNotHandedIn(window, kNotStartedText, ReelpostProgramPath(), source);
         return;
+    }
     if (handedOver)
         handedOver();
     CAlarmMessageDlg notice(copy, [](const std::wstring& key) { return ReadUploadResult(key); }, window);

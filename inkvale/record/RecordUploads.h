@@ -38,15 +38,16 @@ AfterRecording AfterRecordingStops(const CClientConfig& config);
 BOOL LaunchSendwell(const CClientConfig& config);
 
 // Offers to upload `path` (the last recording when null) into an assignment folder:
-// asks, lets the user pick the folder, copies the file into the shared temporary
-// folder as "<name>-<n+1>.<ext>" (an apostrophe or comma of the name, which the
-// uploader refuses, written as ’ or ，; one too long for a file name or for the
-// uploader's path cut before the student's id), starts Reelpost and waits for its result
-// with the upload notice. The video goes only into a folder the server listed, never one
-// the upload would make. Every failure shows its text and uploads nothing; a hand-in that
-// cannot be made at all (no folder of the student's, one the file server's paths or the
-// uploader's line cannot carry) names the recording, which stays where it is. `handedOver` is
-// called once the uploader has started with the copy: from then on the hand-in no
+// asks (a file that is gone is told without a question), lets the user pick the folder,
+// copies the file into the shared temporary folder as "<name>-<n+1>.<ext>", the name
+// being the folder's with its "_<owner>" taken off (an apostrophe or comma of the name,
+// which the uploader refuses, written as ’ or ，; one too long for a file name or for
+// the uploader's path cut before the student's id), starts Reelpost and waits for its
+// result with the upload notice. The video goes only into a folder the server listed,
+// never one the upload would make. Every refusal uploads nothing, leaves no copy and
+// names the recording, which stays where it is (no folder of the student's, one the file
+// server's paths or the uploader's line cannot carry, no copy, no uploader). `handedOver`
+// is called once the uploader has started with the copy: from then on the hand-in no
 // longer depends on this program.
 void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::function<void()>& handedOver = {});
 

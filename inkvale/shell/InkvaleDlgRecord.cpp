@@ -1,6 +1,7 @@
 // The main dialog's recording: start, pause and stop with the title bar's buttons and
 // the window locks while a recording is active, what follows a stop, and the uploads
 // of the menu.
+#include <filesystem>
 #include <utility>
 
 #include "inkvale/record/DlgVideoViewer.h"
@@ -21,6 +22,7 @@
 #include "kits/scnlib/ScnLib.h"
 #include "media/eyeglen/Eyeglen.h"
 #include "platform/ModuleLog.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/RectConvert.h"
 #include "platform/ui/ModalService.h"
@@ -166,7 +168,8 @@ void CInkvaleDlg::EndHandInWait()
 }
 
 // A recording that a signal ended is handed in as its stop would have done it, asked
-// first as there; offered once, whatever a person answers.
+// first as there; offered once, whatever a person answers. One whose file is gone is
+// dropped from the list unasked.
 void CInkvaleDlg::OfferKeptHandIns()
 {
     const bool assignment = AfterRecordingStops(m_context.Config()) == AfterRecording::AssignmentUpload;
@@ -177,6 +180,13 @@ void CInkvaleDlg::OfferKeptHandIns()
         // The recording running now is listed from its start: its own stop hands it in.
         if (m_recordingHandIn && kept.file == m_recordingHandIn->file)
             continue;
+        // A recording deleted since is not offered: there is nothing to hand in.
+        if (!std::filesystem::is_regular_file(platform::ToUtf8(kept.file))) {
+            platform::LogWriteln(FALSE, L"CInkvaleDlg::OfferKeptHandIns => dropped, the file is gone : %s",
+                                 kept.file.c_str());
+            ForgetHandIn(kept.file);
+            continue;
+        }
         platform::LogWriteln(FALSE, L"CInkvaleDlg::OfferKeptHandIns => %s", kept.file.c_str());
         // It stays listed until the hand-in is under way or answered: a start that ends
         // meanwhile, by a signal or a kill, offers it again.

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "inkvale/record/tests/Screenshot.h"
 #include "inkvale/shell/ClientConfig.h"
 #include "inkvale/shell/ShellHelpers.h"
+#include "inkvale/shell/UploaderLines.h"
 #include "inkvale/ui/AlarmMessageDlg.h"
 #include "inkvale/ui/InkvaleSkin.h"
 #include "platform/Format.h"
@@ -336,28 +338,34 @@ TEST_F(FolderBrowserTest, TheOwnerTakesAStudentsFolderSelectedAtTheRoot)
     EXPECT_EQ(dialog.HighestNumber(), 12) << "the number of the student's folder, listed before it was taken";
 }
 
-// A folder whose name holds a second underscore: the part before the first one is not
-// its display name, so no recording is named after it; the person is told and stays.
-TEST_F(FolderBrowserTest, AFolderWhoseNameHoldsASecondUnderscoreIsNotTaken)
+// An owner whose id holds '_' (the web login allows "teacher_kim@..."), and students'
+// folders whose names and ids hold '_' too: each row is the folder's name with the
+// owner's "_<id>" taken off, and the folder taken is named so, with the owner's whole id
+// as the chosen member id.
+TEST_F(FolderBrowserTest, TheOwnersFoldersAreReadWhateverUnderscoresTheNamesAndIdsHold)
 {
-    const fs::path owner = server.Root() / "DocFiles" / "_NOTE_" / "teacher01";
-    fs::remove_all(owner);
-    fs::create_directories(owner / "Kim(hanbit_s02)_teacher01");
-    CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
+    const fs::path owner = server.Root() / "DocFiles" / "_NOTE_" / "t_1";
+    fs::create_directories(owner / "Kim(hanbit_s02)_t_1");
+    fs::create_directories(owner / "Kim_Lee(stu01)_T_1");
+    TestFolder::Write(owner / "Kim_Lee(stu01)_T_1" / "Kim_Lee(stu01)-9.mp4", "video");
+    TestFolder::Write(owner / "Kim_Lee(stu01)_T_1" / "Lesson-7.mp4_t_1", "video");
+    CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\t_1\\", ServerFolderAccount{L"127.0.0.1", server.Port(), L"T_1", L"t_1"});
     std::vector<std::wstring> boxes;
     const int result = RunBrowser(dialog, boxes, [&] {
-        EXPECT_TRUE(Listed(dialog, 1));
-        dialog.List().topLevelItem(0)->setSelected(true);
+        EXPECT_TRUE(Listed(dialog, 2));
+        EXPECT_EQ(Column(dialog, 0), (std::vector<std::wstring>{L"Kim(hanbit_s02)", L"Kim_Lee(stu01)"}));
+        EXPECT_EQ(Column(dialog, 3), (std::vector<std::wstring>{L"t_1", L"T_1"}));
+        dialog.List().topLevelItem(1)->setSelected(true);
         Press(dialog, CGetServerFolderDlg::kOkId);
-        EXPECT_TRUE(PumpUntil([&] { return boxes.size() == 1; }));
-        EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(dialog.CurrentFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\Kim(hanbit_s02)_teacher01\\");
+        PumpUntil([&] { return !dialog.isVisible(); });
     });
-    EXPECT_EQ(result, IDCANCEL);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], platform::FormatW(LangText(1812).c_str(), L"Kim(hanbit_s02)_teacher01"));
-    EXPECT_TRUE(dialog.ChosenFolder().empty());
-    EXPECT_TRUE(dialog.ChosenName().empty());
+    ASSERT_EQ(result, IDOK);
+    EXPECT_TRUE(boxes.empty()) << platform::ToUtf8(boxes.front());
+    EXPECT_EQ(dialog.ChosenFolder(), L"\\DocFiles\\_NOTE_\\t_1\\Kim_Lee(stu01)_T_1\\");
+    EXPECT_EQ(dialog.ChosenName(), L"Kim_Lee(stu01)");
+    EXPECT_EQ(dialog.ChosenMemberId(), L"T_1");
+    // The student's own hand-in and the owner's upload both count.
+    EXPECT_EQ(dialog.HighestNumber(), 9);
 }
 
 // A member sees only folders of the member's own id in the owner's folder; with more
@@ -615,7 +623,8 @@ std::set<fs::path> FoldersBelow(const fs::path& root)
 // A student's folder is made with the name the student had then, and the name this
 // program is given may hold signs or be cut short (it keeps 39 characters). The video
 // goes into the folder the server lists with the student's id, under a name the real
-// uploader takes, and never into a folder the upload makes. Where the uploader or the
+// uploader takes, and never into a folder the upload makes, whatever '_' or '(' the name
+// and both ids hold (the web login allows e-mail ids with '_'). Where the uploader or the
 // file server's paths cannot carry that folder, the person is told, the recording stays
 // where it is and nothing is left in the upload folder.
 TEST_F(UploadTest, EveryStudentsNameIsHandedInToTheListedFolderOrRefusedAloud)
@@ -625,17 +634,18 @@ TEST_F(UploadTest, EveryStudentsNameIsHandedInToTheListedFolderOrRefusedAloud)
     ASSERT_TRUE(http.Running()) << http.Error();
     const GateSettings gate(http);
     config.m_szStorageAddr = L"127.0.0.1";
-    const fs::path owner = server.Root() / "DocFiles" / "_NOTE_" / "teacher01";
     const fs::path copies = fs::path(std::getenv("VARSK_COMMON_APPDATA")) / "VARSK_ZEPHA" / "TempUpload";
     const std::wstring recording = platform::FromUtf8((program / "lesson.mp4").string());
-    const std::wstring notes = L"\\DocFiles\\_NOTE_\\teacher01\\";
     const struct {
         std::wstring name;
         bool hasFolder;
         UINT refusal;  // 0: handed in
+        std::wstring owner = L"teacher01";
+        std::wstring id = L"stu01";
+        int handIns = 1;  // one after the other into the same folder
     } cases[] = {
         {L"Quote\"Kim", true, 1861},
-        {L"Back\\slash", true, 1863},
+        {L"Back\\slash", true, 1864},
         // The folder's path is longer than the uploader takes.
         {std::wstring(230, L'B'), true, 1862},
         {std::wstring(200, L'A'), true, 0},
@@ -644,47 +654,75 @@ TEST_F(UploadTest, EveryStudentsNameIsHandedInToTheListedFolderOrRefusedAloud)
         {std::wstring(214, L'C'), true, 0},
         {std::wstring(70, L'\uD55C'), true, 0},
         {L"Park", false, 1863},
+        // Teacher ids with '_' (and '('): the folder ends in "_" and the whole id.
+        {L"Kim", true, 0, L"t_1"},
+        {L"Kim", true, 0, L"te(a)_ch"},
+        {L"Kim", true, 0, L"teacher_kim@hanbit.example"},
+        // A name with '_': the copy keeps it, and the second hand-in follows the first.
+        {L"Kim_Lee", true, 0, L"teacher01", L"stu01", 2},
+        // '_' and '(' in the name and in both ids.
+        {L"Park(Kim)_x", true, 0, L"t_1", L"s_(1)"},
     };
     fs::remove_all(member);
     for (const auto& c : cases) {
-        const std::wstring folderName = c.name + L"(stu01)_teacher01";
+        const std::wstring folderName = c.name + L"(" + c.id + L")_" + c.owner;
         SCOPED_TRACE(platform::ToUtf8(folderName));
         config.m_szUserName = c.name;
+        config.m_szUserId = c.id;
+        config.m_szOwnerId = c.owner;
         CTapewright::Initialize(config);
-        const fs::path folder = owner / platform::ToUtf8(folderName);
+        const fs::path folder = server.Root() / "DocFiles" / "_NOTE_" / platform::ToUtf8(c.owner) /
+                                platform::ToUtf8(folderName);
+        const std::wstring notes = L"\\DocFiles\\_NOTE_\\" + c.owner + L"\\";
         if (c.hasFolder) {
             fs::create_directories(folder);
             TestFolder::Write(folder / "notes.txt_teacher01", "notes");
         }
-        fs::remove_all(copies);
         const std::set<fs::path> before = FoldersBelow(server.Root());
-
-        const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 1, std::chrono::seconds(60));
-        EXPECT_EQ(FoldersBelow(server.Root()), before) << "a folder was made";
-        std::vector<fs::path> handedIn;
-        if (c.hasFolder) {
-            for (const auto& entry : fs::directory_iterator(folder))
-                if (entry.path().filename() != "notes.txt_teacher01")
-                    handedIn.push_back(entry.path());
-        }
-        const std::wstring question = LangText(1587);
-        if (c.refusal == 0) {
-            EXPECT_EQ(boxes, std::vector<std::wstring>{question}) << "no box but the question";
-            EXPECT_EQ(handedIn.size(), 1u);
-            for (const fs::path& file : handedIn) {
-                const std::wstring name = platform::FromUtf8(file.filename().string());
-                EXPECT_EQ(name.substr(0, 20), c.name.substr(0, 20)) << file;
-                EXPECT_EQ(name.substr(name.size() - 13), L"(stu01)-1.mp4") << file;
-                EXPECT_EQ(TestFolder::Read(file), "recorded");
+        // What the folder holds but the notes: the hand-ins.
+        const auto handedIn = [&] {
+            std::vector<fs::path> files;
+            if (c.hasFolder) {
+                for (const auto& entry : fs::directory_iterator(folder))
+                    if (entry.path().filename() != "notes.txt_teacher01")
+                        files.push_back(entry.path());
             }
-        } else {
-            const std::wstring what = c.refusal == 1863 ? notes : notes + folderName + L"\\";
-            EXPECT_FALSE(LangText(c.refusal).empty());
-            const std::wstring refusal = platform::FormatW(LangText(c.refusal).c_str(), what.c_str(), recording.c_str());
-            EXPECT_EQ(boxes, (std::vector<std::wstring>{question, refusal}));
-            EXPECT_TRUE(handedIn.empty()) << handedIn.size() << " files handed in";
-            EXPECT_TRUE(!fs::exists(copies) || fs::is_empty(copies)) << "a copy was left in the upload folder";
-            EXPECT_EQ(TestFolder::Read(program / "lesson.mp4"), "recorded");
+            std::sort(files.begin(), files.end());
+            return files;
+        };
+        for (int number = 1; number <= c.handIns; ++number) {
+            fs::remove_all(copies);
+            // The notes are one row; a hand-in whose name holds '_' is one more.
+            int rows = 1;
+            for (const fs::path& file : handedIn())
+                rows += file.filename().string().find('_') != std::string::npos;
+            const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", rows, std::chrono::seconds(60));
+            EXPECT_EQ(FoldersBelow(server.Root()), before) << "a folder was made";
+            const std::wstring question = LangText(1587);
+            if (c.refusal == 0) {
+                EXPECT_EQ(boxes, std::vector<std::wstring>{question}) << "no box but the question";
+                const std::vector<fs::path> files = handedIn();
+                ASSERT_EQ(files.size(), static_cast<std::size_t>(number));
+                const fs::path& file = files.back();
+                const std::wstring name = platform::FromUtf8(file.filename().string());
+                const std::wstring tail = L"(" + c.id + L")-" + std::to_wstring(number) + L".mp4";
+                // The name's start (a long one is cut before the id).
+                const std::size_t start = std::min<std::size_t>(c.name.size(), 20);
+                EXPECT_EQ(name.substr(0, start), c.name.substr(0, start)) << file;
+                ASSERT_GE(name.size(), tail.size()) << file;
+                EXPECT_EQ(name.substr(name.size() - tail.size()), tail) << file;
+                EXPECT_EQ(TestFolder::Read(file), "recorded");
+            } else {
+                const std::wstring what =
+                    c.refusal == 1863 || c.refusal == 1864 ? notes : notes + folderName + L"\\";
+                EXPECT_FALSE(LangText(c.refusal).empty());
+                const std::wstring refusal =
+                    platform::FormatW(LangText(c.refusal).c_str(), what.c_str(), recording.c_str());
+                EXPECT_EQ(boxes, (std::vector<std::wstring>{question, refusal}));
+                EXPECT_TRUE(handedIn().empty()) << handedIn().size() << " files handed in";
+                EXPECT_TRUE(!fs::exists(copies) || fs::is_empty(copies)) << "a copy was left in the upload folder";
+                EXPECT_EQ(TestFolder::Read(program / "lesson.mp4"), "recorded");
+            }
         }
         // The next student's folder is the only one of the id.
         fs::remove_all(folder);
@@ -708,18 +746,54 @@ TEST_F(UploadTest, AnUploadFolderTheUploaderRefusesIsToldAndStartsNothing)
     ::setenv("VARSK_COMMON_APPDATA", common.c_str(), 1);
     const fs::path copy = refused / "VARSK_ZEPHA" / "TempUpload" / "Kim(stu01)-13.mp4";
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1813).c_str(), platform::FromUtf8(copy.string()).c_str()));
+    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1813).c_str(), platform::FromUtf8(copy.string()).c_str(),
+                                          platform::FromUtf8((program / "lesson.mp4").string()).c_str()));
     EXPECT_FALSE(fs::exists(program / "args")) << "the uploader started";
     EXPECT_FALSE(fs::exists(copy)) << "the copy stayed";
 }
 
-TEST_F(UploadTest, AResultFileThatCannotBeWrittenStartsNoUpload)
+// The upload cannot start: its copy cannot be made (a file stands where the upload folder
+// goes), its result file cannot be written (a folder stands in its place), or the
+// uploader is not there. The person is told, the recording named, and no copy is left in
+// the upload folder.
+TEST_F(UploadTest, AnUploadThatCannotStartIsToldAndLeavesNoCopy)
 {
-    fs::create_directories(platform::ToUtf8(GetUploadResultFile()));  // a folder stands in its place
-    const std::vector<std::wstring> boxes = Upload("OK");
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], LangText(1591));
-    EXPECT_FALSE(fs::exists(program / "args")) << "the uploader never started";
+    const std::wstring recording = platform::FromUtf8((program / "lesson.mp4").string());
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::wstring what;
+    } cases[] = {
+        {"no copy",
+         [] {
+             fs::remove_all(Copy().parent_path());
+             fs::create_directories(Copy().parent_path().parent_path());
+             TestFolder::Write(Copy().parent_path(), "a file");
+         },
+         platform::FromUtf8(Copy().string())},
+        {"result file",
+         [] {
+             fs::remove(Copy().parent_path());
+             fs::create_directories(platform::ToUtf8(GetUploadResultFile()));
+         },
+         GetUploadResultFile()},
+        {"no uploader",
+         [&] {
+             fs::remove_all(platform::ToUtf8(GetUploadResultFile()));
+             fs::remove(program / "ZIZoviduzo" / "Reelpost");
+         },
+         ReelpostProgramPath()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const std::vector<std::wstring> boxes = Upload("OK");
+        ASSERT_EQ(boxes.size(), 2u);
+        const UINT text = c.what == GetUploadResultFile() || c.what == ReelpostProgramPath() ? 1866 : 1865;
+        EXPECT_EQ(boxes[1], platform::FormatW(LangText(text).c_str(), c.what.c_str(), recording.c_str()));
+        EXPECT_FALSE(fs::exists(program / "args")) << "the uploader started";
+        EXPECT_FALSE(fs::is_regular_file(Copy())) << "the copy stayed in the upload folder";
+    }
 }
 
 // The same upload with the real lecture uploader beside this program, as the main
@@ -780,10 +854,10 @@ TEST_F(UploadTest, AMissingFileUploadsNothing)
         return IDYES;
     });
     UploadRecordedVideo(nullptr, platform::FromUtf8((program / "missing.mp4").string()).c_str());
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], LangText(1588));
+    // Told at once: no question whose answer leads nowhere.
+    EXPECT_EQ(boxes, std::vector<std::wstring>{LangText(1588)});
     // The boxes carry the program's caption.
-    EXPECT_EQ(captions, (std::vector<std::wstring>{L"Class", L"Class"}));
+    EXPECT_EQ(captions, std::vector<std::wstring>{L"Class"});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "inkvale/record/KeptHandIns.h"
 #include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/shell/SwitchLine.h"
@@ -160,9 +161,10 @@ TEST_F(MainDialogTest, TheTitleNamesTheTask)
 }
 
 // Closing answered with OK saves, stops the recording through the stop button's own
-// path (a tutor's recording is offered for upload, as after the stop button) and ends
-// the run: the dialog logs its five shutdown steps in order and removes the shared
-// temporary folder.
+// path (a tutor's recording goes to its hand-in, as after the stop button: the scripted
+// recorder leaves no file, so the person is told so without a question) and ends the
+// run: the dialog logs its five shutdown steps in order and removes the shared temporary
+// folder.
 TEST_F(MainDialogTest, CloseAnsweredOkEndsTheRunInOrder)
 {
     InkvaleRun run(TutorSwitches(Server().Port()));
@@ -188,8 +190,8 @@ TEST_F(MainDialogTest, CloseAnsweredOkEndsTheRunInOrder)
     EXPECT_EQ(asked[0].text, LangText(467));
     EXPECT_EQ(asked[0].caption, L"Inkvale");
     EXPECT_EQ(asked[0].style, MB_OKCANCEL | MB_ICONQUESTION);
-    EXPECT_EQ(asked[1].text, LangText(1587));  // the upload the stop button offers
-    EXPECT_EQ(asked[1].style, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(asked[1].text, LangText(1588));  // the hand-in the stop button starts
+    EXPECT_EQ(asked[1].style, MB_ICONINFORMATION | MB_TOPMOST);
     EXPECT_EQ(recorder.stops, 1);
     EXPECT_EQ(run.Dialog(), nullptr);
     EXPECT_EQ(run.Context().mainDlg, nullptr);
@@ -396,6 +398,39 @@ TEST_F(MainDialogTest, SigtermFinishesTheRecordingKeepsItsHandInAndEndsTheRun)
     EXPECT_TRUE(inktest::WaitFor([&] { return TestFolder::Read(keptList).find(file.string()) == std::string::npos; }))
         << TestFolder::Read(keptList);
     EXPECT_TRUE(next.Running());
+}
+
+// A kept recording whose file was deleted before the next start is dropped from the list
+// without a question, and the log names it; one still there is offered as before.
+TEST_F(MainDialogTest, AKeptRecordingDeletedBeforeTheNextStartIsNotOffered)
+{
+    TestFolder folder;
+    const fs::path deleted = folder / "deleted.mp4";
+    const fs::path kept = folder / "kept.mp4";
+    TestFolder::Write(kept, "recorded");
+    std::vector<std::wstring> asked;
+    platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+        asked.push_back(request.text);
+        return IDNO;
+    });
+    StderrCapture log;
+    // Kept by an earlier run of the tutor, the deleted one first (the offer goes oldest first).
+    InkvaleRun run(TutorSwitches(Server().Port()), [&](const PrivateFolders&) {
+        TestFolder::Write(deleted, "recorded");
+        for (const fs::path& file : {deleted, kept})
+            EXPECT_TRUE(KeepHandIn({platform::FromUtf8(file.string()), L"HANBIT-T01", L"assignment", L""}));
+        fs::remove(deleted);
+    });
+    ASSERT_TRUE(run.Started());
+    const fs::path list = run.Folders().Local() / "Inkvale" / "handins.ini";
+    // The kept one is asked about; once it is answered the offer is over.
+    EXPECT_TRUE(inktest::WaitFor([&] { return TestFolder::Read(list).find(kept.string()) == std::string::npos; }))
+        << TestFolder::Read(list);
+    const std::string said = log.Stop();
+    EXPECT_EQ(asked, std::vector<std::wstring>{LangText(1587)}) << "asked about the deleted recording";
+    EXPECT_EQ(TestFolder::Read(list).find(deleted.string()), std::string::npos) << "still listed";
+    EXPECT_NE(said.find("dropped, the file is gone : " + deleted.string()), std::string::npos) << said;
+    EXPECT_TRUE(run.Running());
 }
 
 // Without a user id on the switch line the run cannot log in and ends at once.

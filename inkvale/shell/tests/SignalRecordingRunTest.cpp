@@ -6,7 +6,9 @@
 // first finishes the recording. And asked to end while a box of the main window
 // waits for the tutor (the upload question after Ctrl+F3, the close question of the
 // window manager's close button): the box ends unanswered and the program ends cleanly,
-// keeping the recording whose hand-in was being asked about.
+// keeping the recording whose hand-in was being asked about. And killed (SIGKILL) while it
+// records, and again while the next start asks about the hand-in: the recording stays
+// offered until its question is answered.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -107,6 +109,28 @@ protected:
         }
         return recording;
     }
+    // Once the main window of the started `program` shows, a recording started with the
+    // hotkey: its file; empty when the window or the recording did not come.
+    fs::path RecordInTheStartedProgram(XTestInput& person, const fs::path& errors) const
+    {
+        if (!person.WaitForWindow("Inkvale", 60s, IsMainWindow)) {
+            ADD_FAILURE() << "no main window:\n" << TestFolder::Read(errors);
+            return {};
+        }
+        const fs::path recording = StartRecordingWithTheHotkey(person);
+        if (recording.empty())
+            ADD_FAILURE() << "Ctrl+F1 started no recording:\n" << TestFolder::Read(errors);
+        return recording;
+    }
+    // A question of the program: a box of its own, a modal one (the notice shown while the
+    // program starts bears the program's name as well).
+    static bool QuestionShows(XDesk& person, std::chrono::seconds wait)
+    {
+        return person
+            .WaitForWindow("Inkvale", wait,
+                           [&](const XTestInput::WindowPlace& w) { return w.title == "Inkvale" && person.Modal(w.id); })
+            .has_value();
+    }
     // The next start offers the kept recording as the stop button does: here, with
     // nobody to answer (no display), the question is answered No and the offer is not
     // made again.
@@ -194,9 +218,8 @@ TEST_F(SignalRecordingRun, ASecondSignalWhileTheFirstEndsARecordingKeepsItsHandI
         const fs::path errors = m_folder / ("twice" + std::to_string(++run) + ".err");
         ProgramChild program("Inkvale", TutorSwitches(), errors);
         ASSERT_TRUE(program.Spawned());
-        ASSERT_TRUE(person.WaitForWindow("Inkvale", 60s, IsMainWindow)) << TestFolder::Read(errors);
-        const fs::path recording = StartRecordingWithTheHotkey(person);
-        ASSERT_FALSE(recording.empty()) << "Ctrl+F1 started no recording:\n" << TestFolder::Read(errors);
+        const fs::path recording = RecordInTheStartedProgram(person, errors);
+        ASSERT_FALSE(recording.empty());
         ASSERT_TRUE(Grows(recording, 150000)) << "the recording does not grow";
 
         program.Signal(c.signal);
@@ -215,6 +238,48 @@ TEST_F(SignalRecordingRun, ASecondSignalWhileTheFirstEndsARecordingKeepsItsHandI
         if (HasFatalFailure())
             break;
     }
+    ::unsetenv("QT_QPA_PLATFORM");
+}
+
+// A recording is listed for its hand-in from its start: a program killed while it records
+// (a crash, a kill after a logout's grace) leaves it offered at the next start. That
+// start's offer keeps it listed until its question is answered: killed while the question
+// is open, the start after offers it again.
+TEST_F(SignalRecordingRun, AKilledRunsRecordingIsOfferedUntilItsQuestionIsAnswered)
+{
+    RecordingRig rig(1280, 800);
+    ASSERT_TRUE(rig.Ready()) << rig.Error();
+    XDesk person(rig.xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    NameRecordingsAutomatically();
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+    const fs::path crashed = m_folder / "crashed.err";
+    ProgramChild first("Inkvale", TutorSwitches(), crashed);
+    ASSERT_TRUE(first.Spawned());
+    const fs::path recording = RecordInTheStartedProgram(person, crashed);
+    ASSERT_FALSE(recording.empty());
+    ASSERT_TRUE(Grows(recording, 0)) << "the recording does not grow";
+    first.Signal(SIGKILL);
+    ASSERT_NE(first.Wait(10s), -1) << "the program did not end on SIGKILL";
+    ASSERT_NE(KeptHandIns().find(recording.string()), std::string::npos)
+        << "not listed from its start:\n" << KeptHandIns() << "\n" << TestFolder::Read(crashed);
+
+    const fs::path errors = m_folder / "killed.err";
+    ProgramChild second("Inkvale", TutorSwitches(), errors);
+    ASSERT_TRUE(second.Spawned());
+    ASSERT_TRUE(QuestionShows(person, 60s)) << "no question shows:\n" << TestFolder::Read(errors);
+    EXPECT_TRUE(PollUntil(
+        [&] {
+            return TestFolder::Read(errors).find("OfferKeptHandIns => " + recording.string()) != std::string::npos;
+        },
+        10s))
+        << "the box is not the offer:\n" << TestFolder::Read(errors);
+    second.Signal(SIGKILL);
+    ASSERT_NE(second.Wait(10s), -1) << "the program did not end on SIGKILL";
+    EXPECT_NE(KeptHandIns().find(recording.string()), std::string::npos)
+        << "the entry left the list before its question was answered:\n" << KeptHandIns();
+    ExpectTheNextStartOffers(recording);
     ::unsetenv("QT_QPA_PLATFORM");
 }
 
@@ -271,11 +336,7 @@ TEST_F(SignalRecordingRun, ABoxOpenWhenAskedToEndEndsUnansweredAndTheProgramEnds
             person.AskToClose(window->id);
             question = "message box ended unanswered (2), the program is ending: Do you want to close the program?";
         }
-        // The question shows as a box of its own over the main window, a modal one: the
-        // notice shown while the program starts bears the program's name as well.
-        const auto box = person.WaitForWindow(
-            "Inkvale", 30s, [&](const XTestInput::WindowPlace& w) { return w.title == "Inkvale" && person.Modal(w.id); });
-        ASSERT_TRUE(box) << "no question shows:\n" << TestFolder::Read(errors);
+        ASSERT_TRUE(QuestionShows(person, 30s)) << "no question shows:\n" << TestFolder::Read(errors);
 
         program.Signal(c.signal);
         EXPECT_NE(program.Wait(10s), -1) << "the program did not end within 10 s:\n" << TestFolder::Read(errors);
