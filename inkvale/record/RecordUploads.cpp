@@ -84,15 +84,21 @@ std::wstring UploadableName(std::wstring name)
 }
 
 // The path of the copy that Reelpost uploads: "<name>-<number>.<ext>" in the upload
-// folder. A name too long for a file name or for the uploader's path is cut before the
-// student's id in parentheses, which stays; empty when even that does not fit.
-std::wstring CopyPathFor(const std::wstring& source, const std::wstring& name, int number)
+// folder. `name` ends with the student's id in parentheses, "(<studentId>)". A name too
+// long for a file name or for the uploader's path is cut before that id, which stays
+// whole whatever '(' it holds; empty when even that does not fit.
+std::wstring CopyPathFor(const std::wstring& source, const std::wstring& name, const std::wstring& studentId,
+                         int number)
 {
     const std::wstring folder = TempUploadFolder() + L"/";
     const std::wstring tail = platform::FormatW(L"-%d.%s", number, GetFileExtension(source).c_str());
     std::wstring base = UploadableName(name);
-    const std::size_t id = base.rfind(L'(');
-    const std::size_t kept = id == std::wstring::npos ? 0 : base.size() - id;
+    const std::wstring id = L"(" + UploadableName(studentId) + L")";
+    const std::size_t opening = base.rfind(L'(');
+    const std::size_t kept =
+        base.size() >= id.size() && platform::EqualNoCase(std::wstring_view(base).substr(base.size() - id.size()), id)
+            ? id.size()
+            : (opening == std::wstring::npos ? 0 : base.size() - opening);
     const auto fits = [&] {
         return folder.size() + base.size() + tail.size() <= kUploaderPathChars &&
                platform::ToUtf8(base + tail).size() <= kFileNameBytes;
@@ -239,7 +245,9 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::functi
     // Everything the uploader is given is checked before the copy is made: a hand-in that
     // cannot be made leaves nothing behind in the upload folder, and the recording where
     // it is.
-    const std::wstring copy = CopyPathFor(source, folders.ChosenName(), folders.HighestNumber() + 1);
+    const std::wstring member = owner ? folders.ChosenMemberId() : config->m_szOwnerId.str();
+    const std::wstring student = owner ? folders.ChosenMemberId() : config->m_szUserId.str();
+    const std::wstring copy = CopyPathFor(source, folders.ChosenName(), student, folders.HighestNumber() + 1);
     if (copy.empty()) {
         ShowNotHandedIn(window, kNoCopyText, folders.ChosenName(), source);
         return;
@@ -257,7 +265,6 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::functi
         ShowNotHandedIn(window, kFolderTooLongText, folders.ChosenFolder(), source);
         return;
     }
-    const std::wstring member = owner ? folders.ChosenMemberId() : config->m_szOwnerId.str();
     const std::optional<std::wstring> line = BuildAssignmentUploadLine(*config, member, copy, folders.ChosenFolder());
     if (!line) {
         // A double quote cannot be carried in the uploader's line: in the folder's name

@@ -652,6 +652,8 @@ TEST_F(UploadTest, EveryStudentsNameIsHandedInToTheListedFolderOrRefusedAloud)
         // The folder's path just fits, the copy's path in the upload folder would not: the
         // copy's name is cut before the id.
         {std::wstring(214, L'C'), true, 0},
+        // The same with '(' in the id: the whole id stays.
+        {std::wstring(214, L'D'), true, 0, L"teacher01", L"s(2)"},
         {std::wstring(70, L'\uD55C'), true, 0},
         {L"Park", false, 1863},
         // Teacher ids with '_' (and '('): the folder ends in "_" and the whole id.
