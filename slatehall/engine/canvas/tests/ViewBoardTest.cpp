@@ -339,7 +339,7 @@ TEST_F(ViewBoardTest, APictureLargerThanAWhiteboardPageIsDecodedApartAndKeepsWha
         return path.toStdWString();
     };
     const auto waitForDecodes = [] {
-        QThreadPool::globalInstance()->waitForDone();
+        WaitForContentsDecodes();
         QApplication::processEvents();
     };
     const auto rowOf = [&](const std::wstring& key) {
