@@ -38,8 +38,10 @@ constexpr UINT kTextDeletePage = 1054;
 constexpr UINT kTextDeleteDocument = 1055;
 constexpr UINT kTextDeleteWhiteboard = 1056;
 constexpr int kSmallIcon = 16;
-// A picture of up to a whiteboard page's pixels is decoded and painted within a frame
-// or two; a larger one is decoded on a worker thread.
+// A page of up to a whiteboard page's pixels is made and its picture painted within a
+// frame or two; a larger one is made on a worker thread. The page counts, not the
+// picture: a narrow picture thousands of pixels tall (a spreadsheet's sheet on one
+// page) is a page a whiteboard page wide and as tall, many times the picture's pixels.
 constexpr qint64 kPixelsDecodedHere = qint64{kWhiteboardPageSize.width()} * kWhiteboardPageSize.height();
 
 stCONTENT_ITEM* g_boardCurrent = nullptr;
@@ -473,7 +475,10 @@ bool CDlgContentsList::DecodePageApart(stCONTENT_ITEM& item)
     QImageReader reader(file);
     reader.setAutoTransform(false);
     const QSize size = reader.canRead() ? reader.size() : QSize();
-    if (!size.isValid() || qint64{size.width()} * size.height() <= kPixelsDecodedHere)
+    if (!size.isValid())
+        return false;
+    const QSize pageSize = ImagePageSize(size);
+    if (qint64{pageSize.width()} * pageSize.height() <= kPixelsDecodedHere)
         return false;
     // Until the picture comes the page has no layer: it shows empty and takes no input
     // of its own, while objects from the room are kept in its drawing list. A layer in
@@ -481,7 +486,6 @@ bool CDlgContentsList::DecodePageApart(stCONTENT_ITEM& item)
     auto decode = std::make_shared<stCONTENT_ITEM::PictureDecode>();
     item.decoding = decode;
     stCONTENT_ITEM* target = &item;
-    const QSize pageSize = ImagePageSize(size);
     const COLORREF colour = m_pageColour;
     // On its own thread, never behind the tiles: the page is what the user looks at.
     MakeApart(

@@ -493,6 +493,10 @@ TEST_F(FileServerExport, PagesAtThePixelCapArriveAndShowWithoutFreezingTheBoard)
     // more for each page at the cap, past both the floor and the ratio.
     EXPECT_LT(large.arriving.busy, std::max<std::chrono::milliseconds>(150ms, 4 * control.arriving.busy))
         << "the board worked while the pages arrived; " << ms(control.arriving.busy) << " ms for letter pages";
+    // The letter pages' tiles are decoded apart too, so the ratio moves with them: a
+    // page's tile decoded on the board's thread is a quarter of a second at the cap,
+    // whatever the letter pages cost.
+    EXPECT_LT(large.arriving.busy, 200ms) << "the board decoded the pages' tiles on its own thread";
     EXPECT_LT(chosenPosters.busy, std::max<std::chrono::milliseconds>(150ms, 4 * chosenLetters.busy))
         << "the board worked to show a page; " << ms(chosenLetters.busy) << " ms for a letter page";
     EXPECT_LT(large.held.busy, std::max<std::chrono::milliseconds>(150ms, 4 * control.held.busy))
@@ -507,6 +511,49 @@ TEST_F(FileServerExport, PagesAtThePixelCapArriveAndShowWithoutFreezingTheBoard)
     EXPECT_LT(large.held.longest, std::max<std::chrono::milliseconds>(2s, 4 * control.held.longest))
         << "the board stood still while pages were chosen quickly; " << ms(control.held.longest)
         << " ms for letter pages";
+    ExpectNothingRefused(boxes);
+    SLATEHALL_SetFileStoragePath(L"");
+}
+
+// A spreadsheet's sheet printed on one page, as a long sheet of 30,000 rows is: a page
+// of 77 by 14,222 points, drawn 107 pixels wide and 19,753 tall. Its page on the board
+// is a whiteboard page wide and as tall (40 million pixels, where the picture has 2),
+// and is made without the board's thread working for it any longer than for a letter
+// page opened just before.
+TEST_F(FileServerExport, ASheetOnOneLongPageOpensWithoutTheBoardWorkingForIt)
+{
+    const fs::path letter = local / "letter.pdf";
+    const fs::path sheet = local / "sheet.pdf";
+    ASSERT_TRUE(WritePdfFixture(letter.string(), 1));
+    ASSERT_TRUE(WriteRawPdf(sheet.string(), {RawPdfPage{77, 14222, "0 0 1 rg 0 0 77 14222 re f"}}));
+    auto answer = AnswerBoxes();
+    SLATEHALL_SetFileStoragePath(platform::FromUtf8(folder.Path().string() + "/").c_str());
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    // The document is opened, its page is shown, and whatever the board does for it on
+    // other threads is waited for.
+    const auto open = [&](const fs::path& file) {
+        const int count = Contents().second;
+        EventLoopGaps gaps;
+        std::wstring path = platform::FromUtf8(file.string());
+        EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
+        EXPECT_TRUE(PumpUntil([&] { return Contents().second == count + 1; }, 120s));
+        EXPECT_TRUE(PumpUntil(BoardThreadsIdle, 60s));
+        QCoreApplication::processEvents();
+        return gaps.LongestBusy();
+    };
+    const std::chrono::milliseconds control = open(letter);
+    const std::chrono::milliseconds busy = open(sheet);
+    int tall = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.Path()))
+        tall += entry.path().extension() == ".jpg" &&
+                QImageReader(QString::fromStdString(entry.path().string())).size().height() > 19000;
+    EXPECT_EQ(tall, 1);
+    std::printf("busy ms: sheet %lld, letter %lld\n", static_cast<long long>(busy.count()),
+                static_cast<long long>(control.count()));
+    // A board that makes the page on its own thread works half a second or more for it.
+    EXPECT_LT(busy, std::max<std::chrono::milliseconds>(150ms, 4 * control))
+        << "the board worked to open the sheet; " << control.count() << " ms for a letter page";
     ExpectNothingRefused(boxes);
     SLATEHALL_SetFileStoragePath(L"");
 }
