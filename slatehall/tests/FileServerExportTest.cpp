@@ -401,6 +401,17 @@ TEST_F(FileServerExport, PagesAtThePixelCapArriveAndShowWithoutFreezingTheBoard)
         std::chrono::milliseconds longest{0};
         std::chrono::milliseconds busy{0};
     };
+    // The rows of the first `most` pages of the documents named `name`.
+    const auto firstRows = [](const wchar_t* name, std::size_t most) {
+        const std::vector<std::wstring> entries = ContentEntries().first;
+        std::vector<int> rows;
+        for (int row = 0; row < static_cast<int>(entries.size()) && rows.size() < most; ++row) {
+            if (entries[row].rfind(name, 0) == 0)
+                rows.push_back(row);
+        }
+        EXPECT_EQ(rows.size(), most);
+        return rows;
+    };
     // The documents are opened; as soon as their pages are there, a person holds Page
     // Down through a hundred of them (a page chosen every 10 ms, each while those before
     // are still being shown, their tiles decoded and the pages sent to the file server).
@@ -422,13 +433,7 @@ TEST_F(FileServerExport, PagesAtThePixelCapArriveAndShowWithoutFreezingTheBoard)
                 << Contents().second;
             opened.arriving = Stills{gaps.Longest(), gaps.LongestBusy()};
         }
-        const std::vector<std::wstring> entries = ContentEntries().first;
-        std::vector<int> rows;
-        for (int row = 0; row < static_cast<int>(entries.size()) && rows.size() < 100; ++row) {
-            if (entries[row].rfind(name, 0) == 0)
-                rows.push_back(row);
-        }
-        EXPECT_EQ(rows.size(), 100u);
+        const std::vector<int> rows = firstRows(name, 100);
         EventLoopGaps gaps;
         QTimer key;
         key.setTimerType(Qt::PreciseTimer);
@@ -451,13 +456,7 @@ TEST_F(FileServerExport, PagesAtThePixelCapArriveAndShowWithoutFreezingTheBoard)
     // Five pages of a kind chosen one after another, as the main program's page keys
     // choose them; each is shown and its picture has come before the next.
     const auto choose = [&](const wchar_t* name) {
-        const std::vector<std::wstring> entries = ContentEntries().first;
-        std::vector<int> rows;
-        for (int row = 0; row < static_cast<int>(entries.size()) && rows.size() < 5; ++row) {
-            if (entries[row].rfind(name, 0) == 0)
-                rows.push_back(row);
-        }
-        EXPECT_EQ(rows.size(), 5u);
+        const std::vector<int> rows = firstRows(name, 5);
         EventLoopGaps gaps;
         for (int row : rows) {
             int wanted = row;
@@ -542,6 +541,11 @@ TEST_F(FileServerExport, ASheetOnOneLongPageOpensWithoutTheBoardWorkingForIt)
         QCoreApplication::processEvents();
         return gaps.LongestBusy();
     };
+    // The first document the board opens also pays for what is made once (the dialog's
+    // skin, the fonts): the control is a second one.
+    const fs::path first = local / "first.pdf";
+    ASSERT_TRUE(WritePdfFixture(first.string(), 1));
+    open(first);
     const std::chrono::milliseconds control = open(letter);
     const std::chrono::milliseconds busy = open(sheet);
     int tall = 0;
