@@ -125,10 +125,12 @@ void MakeApart(CDlgContentsList* target, QThreadPool& pool, Make make, Take take
     pool.start(
         [list, make, take] {
             std::optional<QImage> made = make();
-            if (!made)
+            // An application that is ending (its pools wait for their decodes) takes nothing.
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!made || !app)
                 return;
             QMetaObject::invokeMethod(
-                qApp,
+                app,
                 [list, take, picture = std::move(*made)] {
                     if (list)
                         take(*list, picture);
