@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
 
 #include "platform/Format.h"
@@ -39,10 +38,11 @@ constexpr UINT kTextDeletePage = 1054;
 constexpr UINT kTextDeleteDocument = 1055;
 constexpr UINT kTextDeleteWhiteboard = 1056;
 constexpr int kSmallIcon = 16;
-// A picture of up to a whiteboard page's pixels is decoded and painted within a frame
-// or two; a larger one is decoded on a worker thread.
+// A page of up to a whiteboard page's pixels is made and its picture painted within a
+// frame or two; a larger one is made on a worker thread. The page counts, not the
+// picture: a narrow picture thousands of pixels tall (a spreadsheet's sheet on one
+// page) is a page a whiteboard page wide and as tall, many times the picture's pixels.
 constexpr qint64 kPixelsDecodedHere = qint64{kWhiteboardPageSize.width()} * kWhiteboardPageSize.height();
-constexpr int kPagePicturePriority = 1;
 
 stCONTENT_ITEM* g_boardCurrent = nullptr;
 stCONTENT_ITEM* g_viewerCurrent = nullptr;
@@ -95,26 +95,48 @@ QIcon KindIconFrom(const QImage& strip, int index)
 constexpr COLORREF kListTextEnabled = 0x000000;
 constexpr COLORREF kListTextDisabled = 0xC8C8C8;
 
-// Runs `make` on a thread of the pool and hands what it made to `take` on the interface
+// The threads that decode pictures for the lists, never the process's global pool: Qt
+// paints and converts a large picture in parts on the global pool and waits for them, on
+// the board's thread too, so a paint there would wait behind every decode queued before
+// it (seconds while a person pages through large pages, or while a long document's tiles
+// come). Page pictures have a thread of their own, one decode at a time, as each holds its
+// picture twice while it is painted: a person paging quickly through large pages leaves
+// decodes no longer wanted, which are skipped, not run side by side. Tiles share a few.
+// Both pools belong to the application and end with it.
+QThreadPool& DecodePool(bool pagePictures)
+{
+    static QPointer<QThreadPool> pages;
+    static QPointer<QThreadPool> tiles;
+    if (!pages || !tiles) {
+        pages = new QThreadPool(qApp);
+        pages->setMaxThreadCount(1);
+        tiles = new QThreadPool(qApp);
+        tiles->setMaxThreadCount(std::max(1, QThread::idealThreadCount() / 2));
+    }
+    return pagePictures ? *pages : *tiles;
+}
+
+// Runs `make` on a thread of `pool` and hands what it made to `take` on the interface
 // thread, while the list lives; `make` answering nothing hands nothing.
 template <typename Make, typename Take>
-void MakeApart(CDlgContentsList* target, int priority, Make make, Take take)
+void MakeApart(CDlgContentsList* target, QThreadPool& pool, Make make, Take take)
 {
     QPointer<CDlgContentsList> list(target);
-    QThreadPool::globalInstance()->start(
+    pool.start(
         [list, make, take] {
             std::optional<QImage> made = make();
-            if (!made)
+            // An application that is ending (its pools wait for their decodes) takes nothing.
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!made || !app)
                 return;
             QMetaObject::invokeMethod(
-                qApp,
+                app,
                 [list, take, picture = std::move(*made)] {
                     if (list)
                         take(*list, picture);
                 },
                 Qt::QueuedConnection);
-        },
-        priority);
+        });
 }
 
 }  // namespace
@@ -317,7 +339,7 @@ void CDlgContentsList::DecodeTileApart(const QString& file, QSize size, int inde
 {
     const std::uint64_t tiles = m_tileSet;
     MakeApart(
-        this, 0,
+        this, DecodePool(false),
         [file, size]() -> std::optional<QImage> {
             QImageReader reader(file);
             reader.setScaledSize(ThumbnailSize(size));
@@ -455,7 +477,10 @@ bool CDlgContentsList::DecodePageApart(stCONTENT_ITEM& item)
     QImageReader reader(file);
     reader.setAutoTransform(false);
     const QSize size = reader.canRead() ? reader.size() : QSize();
-    if (!size.isValid() || qint64{size.width()} * size.height() <= kPixelsDecodedHere)
+    if (!size.isValid())
+        return false;
+    const QSize pageSize = ImagePageSize(size);
+    if (qint64{pageSize.width()} * pageSize.height() <= kPixelsDecodedHere)
         return false;
     // Until the picture comes the page has no layer: it shows empty and takes no input
     // of its own, while objects from the room are kept in its drawing list. A layer in
@@ -463,17 +488,11 @@ bool CDlgContentsList::DecodePageApart(stCONTENT_ITEM& item)
     auto decode = std::make_shared<stCONTENT_ITEM::PictureDecode>();
     item.decoding = decode;
     stCONTENT_ITEM* target = &item;
-    const QSize pageSize = ImagePageSize(size);
     const COLORREF colour = m_pageColour;
-    // Ahead of the tiles waiting in the pool: the page is what the user looks at. One
-    // page is decoded at a time, each holding its picture twice while it is painted: a
-    // person paging quickly through large pages leaves decodes no longer wanted, which
-    // are skipped, not run side by side.
+    // On its own thread, never behind the tiles: the page is what the user looks at.
     MakeApart(
-        this, kPagePicturePriority,
+        this, DecodePool(true),
         [decode, file, pageSize, colour]() -> std::optional<QImage> {
-            static std::mutex oneAtATime;
-            const std::lock_guard<std::mutex> lock(oneAtATime);
             if (!decode->wanted)
                 return std::nullopt;
             QImage picture = ImagePagePicture(file, pageSize, colour);
@@ -891,6 +910,13 @@ void CDlgContentsList::SetListInput(bool enabled)
     QPalette palette = m_list->palette();
     palette.setColor(QPalette::Text, QColor(text & 0xFF, (text >> 8) & 0xFF, (text >> 16) & 0xFF));
     m_list->setPalette(palette);
+}
+
+void WaitForContentsDecodes()
+{
+    // A tile's decode never starts a page's, nor the other way round.
+    DecodePool(true).waitForDone();
+    DecodePool(false).waitForDone();
 }
 
 IContentsList* MakeBoardContentsList(IContentsView& view, QWidget* parent)

@@ -153,6 +153,10 @@ private:
     mutable bool m_rowKeysKnown = false;
 };
 
+// Waits until every decode started for a list has ended (their pictures are handed to
+// the lists by the event loop afterwards).
+void WaitForContentsDecodes();
+
 // A board's contents list for its canvas, made hidden as a child of `parent`.
 IContentsList* MakeBoardContentsList(IContentsView& view, QWidget* parent);
 // The board's contents list behind a canvas's list; null for none or another kind.

@@ -4,12 +4,14 @@
 // open-file exports reach it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
 #include <signal.h>
@@ -94,6 +96,16 @@ void ExpectNothingRefused(const std::vector<std::wstring>& boxes)
     const std::wstring uploadsWait = LangText(1041);
     for (const std::wstring& box : boxes)
         EXPECT_EQ(box.rfind(uploadsWait, 0), 0u) << platform::ToUtf8(box);
+}
+
+// Nothing runs or waits on the threads the board works on apart: its own pools, which
+// belong to the application, and Qt's global one.
+bool BoardThreadsIdle()
+{
+    for (const QThreadPool* pool : qApp->findChildren<QThreadPool*>())
+        if (pool->activeThreadCount() > 0)
+            return false;
+    return QThreadPool::globalInstance()->activeThreadCount() == 0;
 }
 
 std::uint32_t Crc32(const unsigned char* data, std::size_t size)
@@ -364,79 +376,188 @@ TEST_F(FileServerExport, PagesAtThePixelCapArriveAndShowWithoutFreezingTheBoard)
 {
     constexpr int kDocuments = 4;
     constexpr int kPages = 75;
+    // Pages of 2949 by 4170 points, past the pixel cap at the renderer's resolution, in
+    // red and blue stripes: pictures that take a while to decode.
+    RawPdfPage poster{2949, 4170, ""};
+    for (int stripe = 0; stripe < 200; ++stripe)
+        poster.content += (stripe % 2 ? "0 0 1 rg " : "1 0 0 rg ") + std::to_string(stripe * 14) + " 0 7 4170 re f ";
     std::vector<fs::path> letters;
     std::vector<fs::path> posters;
     for (int i = 1; i <= kDocuments; ++i) {
         letters.push_back(local / ("letters" + std::to_string(i) + ".pdf"));
         posters.push_back(local / ("posters" + std::to_string(i) + ".pdf"));
         ASSERT_TRUE(WritePdfFixture(letters.back().string(), kPages));
-        ASSERT_TRUE(WriteHugePagesPdf(posters.back().string(), kPages, 200));
+        ASSERT_TRUE(WriteRawPdf(posters.back().string(),
+                                std::vector<RawPdfPage>(static_cast<std::size_t>(kPages), poster)));
     }
     auto answer = AnswerBoxes();
     SLATEHALL_SetFileStoragePath(platform::FromUtf8(folder.Path().string() + "/").c_str());
     RECT rect{0, 0, 800, 600};
     ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    // As in class, the board has its file server: the pages go up to it, and the
+    // transfer's popup shows on the board while they do.
+    SLATEHALL_SetFileServerInfo(ftp.HostW().c_str(), ftp.Port(), 0, 7, L"tch01", L"Teacher");
     struct Stills {
         std::chrono::milliseconds longest{0};
         std::chrono::milliseconds busy{0};
     };
-    const auto open = [&](const std::vector<fs::path>& files) {
-        const int count = Contents().second;
-        EventLoopGaps gaps;
-        for (const fs::path& file : files) {
-            std::wstring path = platform::FromUtf8(file.string());
-            EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
+    // The rows of the first `most` pages of the documents named `name`.
+    const auto firstRows = [](const wchar_t* name, std::size_t most) {
+        const std::vector<std::wstring> entries = ContentEntries().first;
+        std::vector<int> rows;
+        for (int row = 0; row < static_cast<int>(entries.size()) && rows.size() < most; ++row) {
+            if (entries[row].rfind(name, 0) == 0)
+                rows.push_back(row);
         }
-        EXPECT_TRUE(PumpUntil([&] { return Contents().second == count + kDocuments * kPages; }, 300s))
-            << Contents().second;
-        // Whatever the board still does for the pages on other threads is part of it.
-        EXPECT_TRUE(PumpUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60s));
+        EXPECT_EQ(rows.size(), most);
+        return rows;
+    };
+    // The documents are opened; as soon as their pages are there, a person holds Page
+    // Down through a hundred of them (a page chosen every 10 ms, each while those before
+    // are still being shown, their tiles decoded and the pages sent to the file server).
+    // Then whatever the board still does for them on other threads is waited for.
+    struct Opened {
+        Stills arriving;
+        Stills held;
+    };
+    const auto open = [&](const std::vector<fs::path>& files, const wchar_t* name) {
+        const int count = Contents().second;
+        Opened opened;
+        {
+            EventLoopGaps gaps;
+            for (const fs::path& file : files) {
+                std::wstring path = platform::FromUtf8(file.string());
+                EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
+            }
+            EXPECT_TRUE(PumpUntil([&] { return Contents().second == count + kDocuments * kPages; }, 300s))
+                << Contents().second;
+            opened.arriving = Stills{gaps.Longest(), gaps.LongestBusy()};
+        }
+        const std::vector<int> rows = firstRows(name, 100);
+        EventLoopGaps gaps;
+        QTimer key;
+        key.setTimerType(Qt::PreciseTimer);
+        std::size_t next = 0;
+        QObject::connect(&key, &QTimer::timeout, [&] {
+            if (next == rows.size())
+                return key.stop();
+            int wanted = rows[next++];
+            EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_SELECT_PAGE, &wanted), 1);
+        });
+        key.start(10);
+        EXPECT_TRUE(PumpUntil([&] { return !key.isActive(); }, 120s));
+        int shown = -1;
+        EXPECT_TRUE(SLATEHALL_GetStatusDocControl(DOCTOOL_SELECT_PAGE, &shown) && shown == rows.back());
+        EXPECT_TRUE(PumpUntil(BoardThreadsIdle, 120s));
         QCoreApplication::processEvents();
-        return Stills{gaps.Longest(), gaps.LongestBusy()};
+        opened.held = Stills{gaps.Longest(), gaps.LongestBusy()};
+        return opened;
     };
     // Five pages of a kind chosen one after another, as the main program's page keys
     // choose them; each is shown and its picture has come before the next.
     const auto choose = [&](const wchar_t* name) {
-        const std::vector<std::wstring> entries = ContentEntries().first;
-        std::vector<int> rows;
-        for (int row = 0; row < static_cast<int>(entries.size()) && rows.size() < 5; ++row) {
-            if (entries[row].rfind(name, 0) == 0)
-                rows.push_back(row);
-        }
-        EXPECT_EQ(rows.size(), 5u);
+        const std::vector<int> rows = firstRows(name, 5);
         EventLoopGaps gaps;
         for (int row : rows) {
             int wanted = row;
             EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_SELECT_PAGE, &wanted), 1);
             int shown = -1;
             EXPECT_TRUE(SLATEHALL_GetStatusDocControl(DOCTOOL_SELECT_PAGE, &shown) && shown == row);
-            EXPECT_TRUE(PumpUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60s));
+            EXPECT_TRUE(PumpUntil(BoardThreadsIdle, 60s));
             QCoreApplication::processEvents();
         }
         return Stills{gaps.Longest(), gaps.LongestBusy()};
     };
-    const Stills control = open(letters);
-    const Stills large = open(posters);
-    // The posters' pages are at the cap (about 4096 pixels a side).
+    const Opened control = open(letters, L"letters");
+    const Opened large = open(posters, L"posters");
+    // The posters' pages are drawn at the pixel cap.
     int atCap = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.Path()))
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.Path())) {
+        const QSize size = QImageReader(QString::fromStdString(entry.path().string())).size();
         atCap += entry.path().extension() == ".jpg" &&
-                 QImageReader(QString::fromStdString(entry.path().string())).size().width() > 4000;
+                 qint64{size.width()} * size.height() > kPdfToImageMaxPagePixels * 9 / 10;
+    }
     EXPECT_EQ(atCap, kDocuments * kPages);
     const Stills chosenLetters = choose(L"letters");
     const Stills chosenPosters = choose(L"posters");
+    const auto ms = [](std::chrono::milliseconds span) { return static_cast<long long>(span.count()); };
+    std::printf("busy/longest ms: arriving %lld/%lld (letters %lld/%lld), held %lld/%lld (letters %lld/%lld), "
+                "chosen %lld/%lld (letters %lld/%lld)\n",
+                ms(large.arriving.busy), ms(large.arriving.longest), ms(control.arriving.busy),
+                ms(control.arriving.longest), ms(large.held.busy), ms(large.held.longest), ms(control.held.busy),
+                ms(control.held.longest), ms(chosenPosters.busy), ms(chosenPosters.longest), ms(chosenLetters.busy),
+                ms(chosenLetters.longest));
     // The board's thread works a few tens of milliseconds at a time for either kind; one
     // that decodes the page it shows on its own thread works a quarter of a second or
     // more for each page at the cap, past both the floor and the ratio.
-    EXPECT_LT(large.busy, std::max<std::chrono::milliseconds>(150ms, 4 * control.busy))
-        << "the board worked while the pages arrived; " << control.busy.count() << " ms for letter pages";
+    EXPECT_LT(large.arriving.busy, std::max<std::chrono::milliseconds>(150ms, 4 * control.arriving.busy))
+        << "the board worked while the pages arrived; " << ms(control.arriving.busy) << " ms for letter pages";
+    // The letter pages' tiles are decoded apart too, so the ratio moves with them: a
+    // page's tile decoded on the board's thread is a quarter of a second at the cap,
+    // whatever the letter pages cost.
+    EXPECT_LT(large.arriving.busy, 200ms) << "the board decoded the pages' tiles on its own thread";
     EXPECT_LT(chosenPosters.busy, std::max<std::chrono::milliseconds>(150ms, 4 * chosenLetters.busy))
-        << "the board worked to show a page; " << chosenLetters.busy.count() << " ms for a letter page";
-    // However busy the machine, the board never stands still for seconds.
-    EXPECT_LT(large.longest, std::max<std::chrono::milliseconds>(2s, 4 * control.longest))
-        << "the board stood still while the pages arrived; " << control.longest.count() << " ms for letter pages";
+        << "the board worked to show a page; " << ms(chosenLetters.busy) << " ms for a letter page";
+    EXPECT_LT(large.held.busy, std::max<std::chrono::milliseconds>(150ms, 4 * control.held.busy))
+        << "the board worked while pages were chosen quickly; " << ms(control.held.busy) << " ms for letter pages";
+    // However busy the machine, the board never stands still for seconds: not while the
+    // pages arrive, nor while it paints (the transfer's popup, say) as pages are chosen
+    // quickly and their pictures and tiles are decoded on other threads.
+    EXPECT_LT(large.arriving.longest, std::max<std::chrono::milliseconds>(2s, 4 * control.arriving.longest))
+        << "the board stood still while the pages arrived; " << ms(control.arriving.longest) << " ms for letter pages";
     EXPECT_LT(chosenPosters.longest, std::max<std::chrono::milliseconds>(2s, 4 * chosenLetters.longest))
-        << "the board stood still to show a page; " << chosenLetters.longest.count() << " ms for a letter page";
+        << "the board stood still to show a page; " << ms(chosenLetters.longest) << " ms for a letter page";
+    EXPECT_LT(large.held.longest, std::max<std::chrono::milliseconds>(2s, 4 * control.held.longest))
+        << "the board stood still while pages were chosen quickly; " << ms(control.held.longest)
+        << " ms for letter pages";
+    ExpectNothingRefused(boxes);
+    SLATEHALL_SetFileStoragePath(L"");
+}
+
+// A spreadsheet's sheet printed on one page, as a long sheet of 30,000 rows is: a page
+// of 77 by 14,222 points, drawn 107 pixels wide and 19,753 tall. Its page on the board
+// is a whiteboard page wide and as tall (40 million pixels, where the picture has 2),
+// and is made without the board's thread working for it any longer than for a letter
+// page opened just before.
+TEST_F(FileServerExport, ASheetOnOneLongPageOpensWithoutTheBoardWorkingForIt)
+{
+    const fs::path letter = local / "letter.pdf";
+    const fs::path sheet = local / "sheet.pdf";
+    ASSERT_TRUE(WritePdfFixture(letter.string(), 1));
+    ASSERT_TRUE(WriteRawPdf(sheet.string(), {RawPdfPage{77, 14222, "0 0 1 rg 0 0 77 14222 re f"}}));
+    auto answer = AnswerBoxes();
+    SLATEHALL_SetFileStoragePath(platform::FromUtf8(folder.Path().string() + "/").c_str());
+    RECT rect{0, 0, 800, 600};
+    ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
+    // The document is opened, its page is shown, and whatever the board does for it on
+    // other threads is waited for.
+    const auto open = [&](const fs::path& file) {
+        const int count = Contents().second;
+        EventLoopGaps gaps;
+        std::wstring path = platform::FromUtf8(file.string());
+        EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
+        EXPECT_TRUE(PumpUntil([&] { return Contents().second == count + 1; }, 120s));
+        EXPECT_TRUE(PumpUntil(BoardThreadsIdle, 60s));
+        QCoreApplication::processEvents();
+        return gaps.LongestBusy();
+    };
+    // The first document the board opens also pays for what is made once (the dialog's
+    // skin, the fonts): the control is a second one.
+    const fs::path first = local / "first.pdf";
+    ASSERT_TRUE(WritePdfFixture(first.string(), 1));
+    open(first);
+    const std::chrono::milliseconds control = open(letter);
+    const std::chrono::milliseconds busy = open(sheet);
+    int tall = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.Path()))
+        tall += entry.path().extension() == ".jpg" &&
+                QImageReader(QString::fromStdString(entry.path().string())).size().height() > 19000;
+    EXPECT_EQ(tall, 1);
+    std::printf("busy ms: sheet %lld, letter %lld\n", static_cast<long long>(busy.count()),
+                static_cast<long long>(control.count()));
+    // A board that makes the page on its own thread works half a second or more for it.
+    EXPECT_LT(busy, std::max<std::chrono::milliseconds>(150ms, 4 * control))
+        << "the board worked to open the sheet; " << control.count() << " ms for a letter page";
     ExpectNothingRefused(boxes);
     SLATEHALL_SetFileStoragePath(L"");
 }

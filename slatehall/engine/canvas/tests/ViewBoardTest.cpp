@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -29,6 +31,7 @@
 #include "slatehall/engine/canvas/ViewBoard.h"
 #include "slatehall/engine/canvas/WndPointer.h"
 #include "slatehall/engine/model/ColorKey.h"
+#include "slatehall/engine/model/ContentRules.h"
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawObj.h"
 #include "slatehall/engine/model/DrawObjectFactory.h"
@@ -339,7 +342,7 @@ TEST_F(ViewBoardTest, APictureLargerThanAWhiteboardPageIsDecodedApartAndKeepsWha
         return path.toStdWString();
     };
     const auto waitForDecodes = [] {
-        QThreadPool::globalInstance()->waitForDone();
+        WaitForContentsDecodes();
         QApplication::processEvents();
     };
     const auto rowOf = [&](const std::wstring& key) {
@@ -382,6 +385,19 @@ TEST_F(ViewBoardTest, APictureLargerThanAWhiteboardPageIsDecodedApartAndKeepsWha
     EXPECT_EQ(left->pageImage, nullptr);
     EXPECT_EQ(left->pageLayer, nullptr);
     EXPECT_EQ(canvas->Page().Item()->key, L"Whiteboard_Page 001");
+    // Left once its picture was decoded, before the picture was handed over (no event
+    // ran in between): the picture finds its row no longer waiting for it.
+    const std::wstring late = writePicture("late.png");
+    canvas->AddContentPage(L"Page 004", late, L"posters.pdf", TRUE, FALSE);
+    ASSERT_EQ(canvas->Page().Item()->key, late);
+    WaitForContentsDecodes();
+    list->SelectItem(rowOf(L"Whiteboard_Page 001"), FALSE);
+    waitForDecodes();
+    const stCONTENT_ITEM* leftLate = list->GetItem(rowOf(late));
+    EXPECT_EQ(leftLate->pageImage, nullptr);
+    EXPECT_EQ(leftLate->pageLayer, nullptr);
+    EXPECT_EQ(leftLate->decoding, nullptr);
+    EXPECT_EQ(canvas->Page().Item()->key, L"Whiteboard_Page 001");
     // Removed before its picture came: nothing is placed where the row was.
     list->SelectItem(rowOf(second), FALSE);
     ASSERT_EQ(canvas->Page().PageLayer(), nullptr);
@@ -411,6 +427,78 @@ TEST_F(ViewBoardTest, APictureLargerThanAWhiteboardPageIsDecodedApartAndKeepsWha
     EXPECT_TRUE(Near(page.pixel(2500, 1500) & 0xFFFFFF, kBlue));
     waitForDecodes();
     EXPECT_EQ(At(*canvas->Page().PageLayer(), {2500, 1500}), kBlue);
+}
+
+// Large pages passed over quickly, as by a person holding Page Down, are not decoded:
+// the page chosen last has its picture about as soon as a page chosen alone, not after
+// the pictures of every page passed over.
+TEST_F(ViewBoardTest, LargePagesPassedOverQuicklyAreNotDecoded)
+{
+    constexpr int kPages = 60;
+    QTemporaryDir dir;
+    // Noise, which takes a while to decode; every page is a link to the one file.
+    QImage noise(2400, 1600, QImage::Format_RGB32);
+    std::uint32_t seed = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xFF000000u | (seed >> 8);
+        }
+    }
+    const QString picture = dir.filePath("noise.png");
+    ASSERT_TRUE(noise.save(picture, "PNG"));
+    std::vector<std::wstring> keys;
+    for (int page = 1; page <= kPages; ++page) {
+        const QString key = dir.filePath(QStringLiteral("page%1.png").arg(page));
+        ASSERT_TRUE(QFile::link(picture, key));
+        keys.push_back(key.toStdWString());
+        canvas->AddContentPage(PageName(page), keys.back(), L"noise.pdf", FALSE, FALSE);
+    }
+    WaitForContentsDecodes();
+    QApplication::processEvents();
+    CDlgContentsList* list = ContentsListOf(canvas->GetContentsList());
+    const auto choose = [&](int page) {
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            if (list->GetItem(row)->key == keys[static_cast<std::size_t>(page - 1)])
+                list->SelectItem(row, FALSE);
+        }
+        ASSERT_EQ(canvas->Page().Item()->key, keys[static_cast<std::size_t>(page - 1)]);
+    };
+    const auto shown = [&] { return canvas->Page().PageLayer() != nullptr; };
+    // The processor time the whole program spends, on every thread: what the decodes
+    // cost, however busy the machine is with other programs.
+    const auto processorTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return qint64{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+    };
+    // The control: one page chosen alone, twice (the first may load the decoder).
+    qint64 alone = 0;
+    for (int page : {1, 2}) {
+        const qint64 start = processorTime();
+        choose(page);
+        ASSERT_TRUE(PumpUntil(shown, std::chrono::seconds(60)));
+        WaitForContentsDecodes();
+        alone = processorTime() - start;
+    }
+    const qint64 start = processorTime();
+    for (int page = 3; page <= kPages; ++page)
+        choose(page);
+    ASSERT_TRUE(PumpUntil(shown, std::chrono::seconds(120)));
+    WaitForContentsDecodes();
+    const qint64 passedOver = processorTime() - start;
+    // The picture under way when the pages were passed over, and the last page's own;
+    // decoding every page passed over costs ten times a page alone or more.
+    EXPECT_LT(passedOver, std::max<qint64>(200, 4 * alone))
+        << "the pages passed over were decoded; " << alone << " ms of processor time for a page alone";
+    WaitForContentsDecodes();
+    QApplication::processEvents();
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        const stCONTENT_ITEM* item = list->GetItem(row);
+        if (item != canvas->Page().Item())
+            EXPECT_EQ(item->pageLayer, nullptr) << QString::fromStdWString(item->key).toStdString();
+    }
 }
 
 // Where a scroll bar's thumb shows as a person reads it: the darkest run of its track
