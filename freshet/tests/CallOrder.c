@@ -55,23 +55,18 @@ static int Opened(const char* path, int fd)
 
 #define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
-int open(const char* path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
-    va_end(args);
-    return Opened(path, NEXT(open)(path, flags, mode));
-}
-
-int open64(const char* path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
-    va_end(args);
-    return Opened(path, NEXT(open64)(path, flags, mode));
-}
+// open and open64 take the mode only with O_CREAT or O_TMPFILE.
+#define OPEN(name)                                                                 \
+    int name(const char* path, int flags, ...)                                     \
+    {                                                                              \
+        va_list args;                                                              \
+        va_start(args, flags);                                                     \
+        const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0; \
+        va_end(args);                                                              \
+        return Opened(path, NEXT(name)(path, flags, mode));                        \
+    }
+OPEN(open)
+OPEN(open64)
 
 int close(int fd)
 {

@@ -1240,6 +1240,17 @@ protected:
             Put(Update() / "stuck.so", "new stuck");
             files.emplace_back("stuck.so", "", 0);
         }
+        m_old = Snapshot(Old());
+        m_new = m_old;
+        m_new["bin/app.so"] = "file:new app";
+        m_new["plugins"] = m_new["plugins/extra"] = "dir";
+        m_new["plugins/extra/lib.so"] = "file:new lib";
+        ListUpdate(files);
+    }
+    // The lists of version 2, the product list naming `files`, beside the update's files;
+    // the update unpacked and its archive. The lists as installed go into m_new.
+    void ListUpdate(const std::vector<std::tuple<std::string, std::string, int>>& files)
+    {
         const std::string master = ListXml("2", {{"master_7.xml", "config", 0}});
         const std::string product = ListXml("2", files);
         Put(Update() / "master_7.xml", master);
@@ -1247,11 +1258,6 @@ protected:
         fs::remove_all(Unpacked());
         fs::copy(Update(), Unpacked(), fs::copy_options::recursive);
         ArchiveUnpacked();
-        m_old = Snapshot(Old());
-        m_new = m_old;
-        m_new["bin/app.so"] = "file:new app";
-        m_new["plugins"] = m_new["plugins/extra"] = "dir";
-        m_new["plugins/extra/lib.so"] = "file:new lib";
         m_new["config/master_7.xml"] = "file:" + master;
         m_new["config/Prod.xml"] = "file:" + product;
     }
@@ -1651,22 +1657,12 @@ TEST_F(CutShortTest, AnUpdateWhoseBackupsWereRemovedIsReportedDamagedAndFinished
         Put(Update() / name, "new " + name);
         files.emplace_back(name, "bin", 0);
     }
-    const std::string master = ListXml("2", {{"master_7.xml", "config", 0}});
-    const std::string product = ListXml("2", files);
-    Put(Update() / "master_7.xml", master);
-    Put(Update() / "Prod.xml", product);
-    fs::remove_all(Unpacked());
-    fs::copy(Update(), Unpacked(), fs::copy_options::recursive);
-    ArchiveUnpacked();
-    m_new = Snapshot(Update());
-    for (auto& [path, item] : std::map<std::string, std::string>(m_new)) {
-        m_new.erase(path);
-        if (path != "master_7.xml" && path != "Prod.xml")
-            m_new["bin/" + path] = item;
+    m_new = Snapshot(Old());
+    for (const auto& [name, ipath, type] : files) {
+        if (ipath == "bin")
+            m_new["bin/" + name] = "file:new " + name;
     }
-    m_new["bin"] = m_new["config"] = "dir";
-    m_new["config/master_7.xml"] = "file:" + master;
-    m_new["config/Prod.xml"] = "file:" + product;
+    ListUpdate(files);
 
     const Slot slot{folder / "slot"};
     for (int cut : {20, 41, 61}) {
