@@ -576,7 +576,7 @@ bool CMoveJournal::Finish(bool keep)
     return RemoveJournal();
 }
 
-void CMoveJournal::Undo() { Finish(false); }
+bool CMoveJournal::Undo() { return Finish(false); }
 
 void CMoveJournal::Keep() { Finish(true); }
 

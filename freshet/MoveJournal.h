@@ -107,8 +107,9 @@ public:
     // record. From here on the update stands, also when the process ends before Keep.
     bool Commit();
     // Takes every change back, the last first, then removes the journal (an adopted
-    // update: only its own changes, and the journal stays).
-    void Undo();
+    // update: only its own changes, and the journal stays). False when the install is not
+    // as it was before the update (the journal stays for the next start).
+    bool Undo();
     // After Commit: the backups go, then the journal.
     void Keep();
     // Why the last failed call failed, with the system's reason.

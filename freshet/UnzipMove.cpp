@@ -338,8 +338,11 @@ bool CUnzipMove::MoveFiles(CMoveJournal& journal, bool overDamaged)
     if (m_incomplete) {
         // An update cut short is taken back whole, so that the next run tries it again
         // on the install as it was.
-        journal.Undo();
-        platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the update is taken back, the install stays as it was");
+        if (journal.Undo())
+            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the update is taken back, the install stays as it was");
+        else
+            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the update cannot be taken back whole; its journal "
+                                       L"stays for the next start");
     } else {
         journal.Keep();
         ::unlink(platform::ToUtf8(m_archivePath).c_str());

@@ -1696,6 +1696,27 @@ TEST_F(CutShortTest, AnUpdateWhoseBackupsWereRemovedIsReportedDamagedAndFinished
         EXPECT_EQ(log.find("taken back"), std::string::npos) << log;
         EXPECT_EQ(Snapshot(slot.Install()), damaged);
 
+        // An update going forward over it and cut short goes back to where it began,
+        // never further: the install is as damaged as before.
+        fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
+        {
+            SecondStage forward(slot.Switches(), slot.root / "forward.log", CutAfter(12));
+            EXPECT_EQ(forward.Ending(), "killed by signal 9");
+        }
+        fs::remove_all(slot.Unpacked());
+        {
+            SecondStage next(slot.Switches(), slot.root / "next.log");
+            EXPECT_EQ(next.Ending(), "exit 1");
+        }
+        const std::string again = TestFolder::Read(slot.root / "next.log");
+        EXPECT_NE(again.find("is damaged"), std::string::npos) << again;
+        EXPECT_EQ(again.find("taken back"), std::string::npos) << again;
+        const auto withoutJournal = [](std::map<std::string, std::string> items) {
+            items.erase(CMoveJournal::kFileName);
+            return items;
+        };
+        EXPECT_EQ(withoutJournal(Snapshot(slot.Install())), withoutJournal(damaged));
+
         // The update unpacked again from its archive goes forward over it.
         fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
         {
