@@ -25,7 +25,7 @@ namespace {
 constexpr off_t kMaxJournalBytes = 64 << 20;
 // Nor is one of more records than this: an update of every file an install could hold
 // writes far fewer, and each record read costs memory beyond its bytes.
-constexpr std::size_t kMaxSteps = 1 << 20;
+constexpr std::size_t kMaxRecords = 1 << 20;
 // How often a start looks whether the update under way has ended.
 constexpr auto kLockPoll = std::chrono::milliseconds(20);
 
@@ -580,7 +580,7 @@ bool CMoveJournal::Undo() { return Finish(false); }
 
 void CMoveJournal::Keep() { Finish(true); }
 
-CMoveJournal::Recovery CMoveJournal::Read(const std::string& text, bool& committed)
+bool CMoveJournal::Read(const std::string& text, bool& committed)
 {
     RecordReader reader(text);
     const std::string path = Full(kFileName);
@@ -588,12 +588,15 @@ CMoveJournal::Recovery CMoveJournal::Read(const std::string& text, bool& committ
         m_error = path + " " + why + ", left alone";
         platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs", m_error.c_str());
         m_steps.clear();
-        return Recovery::Failed;
+        return false;
     };
     if (!reader.Line(kHeader))
         return refuse("is not a journal of this program");
     committed = false;
+    std::size_t records = 0;
     while (!committed) {
+        if (++records > kMaxRecords)
+            return refuse("holds more records than an update writes");
         m_wholeBytes = reader.At();
         if (reader.CutShort())
             break;  // nothing after the last whole record was acted on
@@ -635,11 +638,9 @@ CMoveJournal::Recovery CMoveJournal::Read(const std::string& text, bool& committ
                            *name == kFileName))
                 return refuse("names a file outside the install folder");
         }
-        if (m_steps.size() >= kMaxSteps)
-            return refuse("holds more records than an update writes");
         m_steps.push_back(std::move(step));
     }
-    return Recovery::Nothing;
+    return true;
 }
 
 CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
@@ -702,7 +703,7 @@ CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
         return RemoveJournal() ? Recovery::TakenBack : Recovery::Failed;
     }
     bool committed = false;
-    if (Read(text, committed) == Recovery::Failed)
+    if (!Read(text, committed))
         return Recovery::Failed;
     if (!committed) {
         // Taken back only when every old file can come back; an update already gone

@@ -159,7 +159,8 @@ private:
     // Removes the file `relative` of `step` when it still is one the step made (`ids`).
     bool RemoveMade(const std::string& relative, const std::vector<Identity>& ids, bool withSize);
     bool RemoveJournal();
-    Recovery Read(const std::string& text, bool& committed);
+    // Reads the records of `text`; false when the journal is refused (logged).
+    bool Read(const std::string& text, bool& committed);
 
     std::string m_install;
     int m_lockFd = -1;

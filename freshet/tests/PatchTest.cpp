@@ -1575,6 +1575,13 @@ TEST_F(CutShortTest, AJournalThisProgramWouldNotWriteStopsTheUpdateAndIsLeftAlon
          [&] { TestFolder::Write(journal, addedApp() + "A" + Field("../outside.so") + Field("t") + "\n"); }},
         {"an absolute name", [&] { TestFolder::Write(journal, addedApp() + "F" + Field("/tmp") + "\n"); }},
         {"a record of another kind", [&] { TestFolder::Write(journal, addedApp() + "X" + Field("bin") + "\n"); }},
+        {"more records than an update writes",
+         [&] {
+             std::string records = addedApp();
+             for (int k = 0; k < 1 << 20; ++k)
+                 records += "I" + Field("1.1.1") + "\n";
+             TestFolder::Write(journal, records);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
