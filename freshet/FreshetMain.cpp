@@ -6,6 +6,7 @@
 #include "freshet/MngrSocket.h"
 #include "freshet/MoveJournal.h"
 #include "freshet/ProgressDlg.h"
+#include "freshet/Timing.h"
 #include "freshet/UnzipMove.h"
 #include "freshet/VarskLoader.h"
 #include "platform/ModuleLog.h"
@@ -58,6 +59,7 @@ int FreshetMain(const std::wstring& commandLine, int /*showState*/)
         // The first stage waits for this run and reads its exit code.
         CMoveJournal::ArmStepSeam();
         CUnzipMove move;
+        move.SetUpdateWait(GetFreshetTiming().updateWaitMs);
         code = move.Run(text.substr(9).c_str()) ? 0 : 1;
     } else if (text.find(kLaunchScheme) != std::wstring::npos) {
         RunLaunchUri(text, L"");

@@ -383,9 +383,20 @@ namespace {
 void RunByType(CParam& param)
 {
     // An update cut short in the install folder is finished before anything there is
-    // read or started.
-    if (const std::wstring install = param.GetInstallPath(); !install.empty())
-        CMoveJournal::Recover(platform::ToUtf8(install));
+    // read or started; one under way is waited for. Where the install is not whole
+    // afterwards, nothing runs over it and the person is told why.
+    if (const std::wstring install = param.GetInstallPath(); !install.empty()) {
+        std::string reason;
+        const CMoveJournal::Recovery recovery =
+            CMoveJournal::Recover(platform::ToUtf8(install), GetFreshetTiming().updateWaitMs, &reason);
+        if (recovery == CMoveJournal::Recovery::Failed || recovery == CMoveJournal::Recovery::Damaged ||
+            recovery == CMoveJournal::Recovery::UnderWay) {
+            platform::LogWriteln(TRUE, L"RunByType : nothing is started: %hs", reason.c_str());
+            platform::MessageBox(nullptr, FreshetString(210) + L"\n" + platform::FromUtf8(reason),
+                                 param.GetWindowTitle(), MB_OK | MB_ICONSTOP);
+            return;
+        }
+    }
     QWidget* owner = QApplication::activeWindow();
     switch (param.GetRunType()) {
     case 0: {

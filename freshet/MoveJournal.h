@@ -2,28 +2,53 @@
 // The journal of the changes one update makes below the install folder, kept on disk so
 // that an update cut short (a kill, a crash, a power cut) is finished by the next start.
 //
+// One update at a time: an update holds an advisory lock (flock) on the install folder
+// itself from before its first record until its journal is gone. The kernel drops the
+// lock when the process ends however it ends, so a journal whose folder can be locked
+// has no live owner. Recovery takes the lock before it reads the journal and never acts
+// on a journal whose owner is alive: it waits for that update to end, within a bound.
+//
 // The journal is the file kFileName in the install folder. Its first line is kHeader;
 // every change is written to it (and synced) before it is made, and the update's end is
 // marked by a commit record written (and synced) once everything is in place:
-//   F <path>                   a folder is about to be made
-//   A <path> <temp>            a file is about to be added
-//   R <path> <backup> <temp>   a file is about to be kept as <backup> and replaced
-//   C                          every file is in place: the update stands
-// Paths are relative to the install folder, each written as <length>:<bytes>. <backup>
-// and <temp> are names the update makes beside the file, with a marker of this program
-// and its process id; only the names written in the journal are ever removed, so no file
-// of anyone else is taken for a backup.
+//   F <path>                         a folder is about to be made
+//   A <path> <temp>                  a file is about to be added
+//   R <path> <backup> <temp> <old>   a file (identity <old>) is about to be kept as
+//                                    <backup> and replaced
+//   I <identity>                     the folder or file the step above made, or the file
+//                                    it is about to rename into place (several: the last
+//                                    is the one in place)
+//   C                                every file is in place: the update stands
+//   W                                the changes above are never taken back: this
+//                                    update goes forward over a damaged one (Adopt)
+// Paths are relative to the install folder, each written as <length>:<bytes>; an
+// identity is <device>.<inode>.<size> written the same way. <backup> and <temp> are names
+// the update makes beside the file, with a marker of this program and its process id.
 //
-// Recover finishes what a journal records: with a commit record the update is kept (the
-// backups and temporary files go), without one it is taken back, the last change first.
-// A record cut short was never acted on and ends the journal. The journal goes once the
-// install folder is whole again; when a change cannot be taken back it stays, so that a
-// later start tries again.
+// Recovery trusts no name and no file: every name of a record must stay inside the
+// install folder and lead through no link, and a file or folder is removed or moved back
+// only while it still is the one the record identifies. Anything else stays and is
+// logged. With a commit record the update is kept (the backups and temporary files go);
+// without one it is taken back, the last change first, but only when every replaced file
+// can come back: when an old file is gone (its backup removed or no longer the old file)
+// nothing is taken back, the install is reported damaged with the files named, and the
+// journal stays until an update goes forward over it (Adopt). A record cut short (no
+// line end) was never acted on and ends the journal; a journal that is not a regular
+// file, is larger than 64 MB, does not read whole, or holds a record this program would
+// not write (a name leaving the folder among them) is left alone and the update refused.
 //
-// A test seam: in a process that called ArmStepSeam (the second stage does),
-// VARSK_FRESHET_STOP_AFTER_STEP=N ends the process as `kill -9` does right after its
-// N-th step (a record written, a change made or taken back, the journal made or removed),
-// so that a test can cut an update, or the finishing of one, short at every point.
+// A made folder's identity is written right after it is made: a cut between the two
+// leaves that folder (empty) in place, logged, as it cannot be told from one made by
+// someone else. A copied file's temporary is the same: it stays when the cut comes before
+// its identity was written.
+//
+// Test seams, in a process that called ArmStepSeam (the second stage does):
+// VARSK_FRESHET_STOP_AFTER_STEP=N ends the process as `kill -9` does right after its N-th
+// step (a record written, a change made or taken back, the journal made or removed), so
+// that a test can cut an update, or the finishing of one, short at every point;
+// VARSK_FRESHET_PAUSE_AFTER_STEP=N stops it (SIGSTOP) there instead, until a SIGCONT.
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,42 +56,79 @@
 class CMoveJournal {
 public:
     static constexpr const char* kFileName = ".freshet-update.journal";
-    static constexpr const char* kHeader = "freshet update journal 1";
+    static constexpr const char* kHeader = "freshet update journal 2";
+    // How long a start waits for an update under way to end, unless told otherwise.
+    static constexpr unsigned kDefaultWaitMs = 120000;
+
+    // What identifies a file or folder the update made: device, inode and, for a file,
+    // its size.
+    struct Identity {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+    };
 
     explicit CMoveJournal(std::string installFolder);
-    // Closes the journal; what it records stays for Recover unless Keep or Undo ran.
+    // Closes the journal and drops the lock; what it records stays for the next start
+    // unless Keep or Undo finished it.
     ~CMoveJournal();
     CMoveJournal(const CMoveJournal&) = delete;
     CMoveJournal& operator=(const CMoveJournal&) = delete;
 
-    // Writes a new journal, synced with the install folder, before anything moves. False
-    // when it cannot be written or a journal is there already (Recover first).
+    enum class Lock { Held, UnderWay, Failed };
+    // Takes the install folder's update lock, waiting up to `waitMs` for an update under
+    // way to end. Held until this object goes.
+    Lock TakeLock(unsigned waitMs);
+
+    // Writes a new journal, synced with the install folder, before anything moves. Takes
+    // the lock without waiting when it is not held. False when the lock is another's, the
+    // journal cannot be written or a journal is there already (Recover first).
     bool Begin();
+    // After Recover answered Damaged (the lock still held): this update goes forward over
+    // the damaged one, whose changes are kept. False unless every file named damaged is
+    // one of `places` (paths relative to the install folder) and the journal takes the
+    // mark. From here on a cut leaves the install damaged until an update commits.
+    bool Adopt(const std::vector<std::string>& places);
     // Makes every missing folder of `relative` (segments separated by '/') below the
     // install folder. False when a name on the way is held by something not a folder (a
     // link included) or a folder cannot be made.
     bool MakeFolders(const std::string& relative);
+    // Calls `note` with the new file right before it is renamed into place; false from it
+    // stops the put.
+    using NoteIdentity = std::function<bool(const struct stat& file)>;
     // Puts a new file at `relative` through `put`, which moves or copies it there in one
-    // step and may write beside it under the temporary name it is given. An existing file
-    // there is kept under a backup name beside it first: a second link to it, or where
-    // the file system refuses links, the old file renamed. A folder is never replaced.
-    bool Replace(const std::string& relative, const std::function<bool(const std::string& temp)>& put);
+    // step and may write beside it under the temporary name it is given; it calls `note`
+    // with the file it is about to rename into place. An existing file there is kept
+    // under a backup name beside it first: a second link to it, or where the file system
+    // refuses links, the old file renamed. A folder is never replaced.
+    bool Replace(const std::string& relative,
+                 const std::function<bool(const std::string& temp, const NoteIdentity& note)>& put);
     // Every change is made: syncs the install folder's file system, then the commit
     // record. From here on the update stands, also when the process ends before Keep.
     bool Commit();
-    // Takes every change back, the last first, then removes the journal.
-    void Undo();
+    // Takes every change back, the last first, then removes the journal (an adopted
+    // update: only its own changes, and the journal stays). False when the install is not
+    // as it was before the update (the journal stays for the next start).
+    bool Undo();
     // After Commit: the backups go, then the journal.
     void Keep();
     // Why the last failed call failed, with the system's reason.
     const std::string& Error() const { return m_error; }
 
-    enum class Recovery { Nothing, TakenBack, Kept, Failed };
-    // Finishes an update that an earlier run left unfinished in `installFolder`. Failed
-    // when a journal is there that is not this program's, or a change could not be taken
-    // back (the journal stays).
-    static Recovery Recover(const std::string& installFolder);
-    // Reads the test seam's step for this process (see above).
+    enum class Recovery { Nothing, TakenBack, Kept, Failed, Damaged, UnderWay };
+    // Finishes an update that an earlier run left unfinished, with the lock taken first
+    // (waiting up to `waitMs` for an update under way). The lock stays held by this
+    // object. Failed when a journal is there that is not this program's or a change
+    // could not be made; Damaged when the old files cannot all come back (Damaged() names
+    // them); UnderWay when the update under way did not end in time. Error() says why.
+    Recovery FinishEarlier(unsigned waitMs);
+    // The files an unfinished update left neither old nor new (after Damaged).
+    const std::vector<std::string>& Damaged() const { return m_damaged; }
+    // FinishEarlier on `installFolder`, the lock dropped afterwards; `reason` gets
+    // Error() when it is given.
+    static Recovery Recover(const std::string& installFolder, unsigned waitMs = kDefaultWaitMs,
+                            std::string* reason = nullptr);
+    // Reads the test seams for this process (see above).
     static void ArmStepSeam();
 
 private:
@@ -76,21 +138,38 @@ private:
         std::string path;
         std::string backup;
         std::string temp;
+        Identity old;                // Replaced: the file kept as the backup
+        std::vector<Identity> made;  // what the step made or put in place
     };
     std::string Full(const std::string& relative) const;
     // A name beside `relative` that does not exist yet: <relative><marker><pid>-<n>.
     bool FreeName(const std::string& relative, const char* marker, std::string& name);
     bool Note(const std::string& record);
+    bool NoteMade(const struct stat& made);
     bool Fail(const std::string& what, int error);
+    // Whether `relative` may be acted on: inside the install folder, through no link.
+    bool Usable(const std::string& relative) const;
+    // The files whose old and new copies are both gone or foreign: a take-back would not
+    // be whole.
+    std::vector<std::string> Lost() const;
     // Takes back (or with `keep`, keeps) every step, then removes the journal unless a
     // change could not be taken back. False in that case.
     bool Finish(bool keep);
     bool TakeBack(const Step& step);
-    bool Discard(const std::string& relative, std::size_t after);
+    // Removes the file `relative` of `step` when it still is one the step made (`ids`).
+    bool RemoveMade(const std::string& relative, const std::vector<Identity>& ids, bool withSize);
     bool RemoveJournal();
+    // Reads the records of `text`; false when the journal is refused (logged).
+    bool Read(const std::string& text, bool& committed);
 
     std::string m_install;
+    int m_lockFd = -1;
     int m_fd = -1;
     std::vector<Step> m_steps;
+    // Steps before this index belong to a damaged update this one went forward over.
+    std::size_t m_adopted = 0;
+    // The journal's bytes up to the end of its last whole record.
+    std::size_t m_wholeBytes = 0;
+    std::vector<std::string> m_damaged;
     std::string m_error;
 };

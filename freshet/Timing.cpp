@@ -29,6 +29,7 @@ FreshetTiming LoadFreshetTiming(const std::wstring& file)
     read(L"LookupSettleMs", t.lookupSettleMs);
     read(L"WorkerStartMs", t.workerStartMs);
     read(L"LoaderIdleMs", t.loaderIdleMs);
+    read(L"UpdateWaitMs", t.updateWaitMs);
     return t;
 }
 

@@ -16,6 +16,7 @@ struct FreshetTiming {
     DWORD lookupSettleMs = 100;    // LookupSettleMs: pause after the lookup connect (start only)
     DWORD workerStartMs = 200;     // WorkerStartMs: pause after a download or unpack worker starts
     DWORD loaderIdleMs = 300000;   // LoaderIdleMs: the loader service ends after this long without a call or dialog
+    DWORD updateWaitMs = 120000;   // UpdateWaitMs: a start waits this long for an update under way to end
 };
 
 // The process's waits, read from the settings file on first use.

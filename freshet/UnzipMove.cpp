@@ -68,7 +68,8 @@ bool CopyFileContents(const std::string& from, int toFd)
 // Writes a copy of `source` under the unused name `temp` beside `dest`, synced, and
 // renames it over `dest`: the old `dest` stays until the new one is complete. `source`
 // stays as it is. On failure errno tells why.
-bool CopyOver(const std::string& source, const std::string& dest, const std::string& temp)
+bool CopyOver(const std::string& source, const std::string& dest, const std::string& temp,
+              const CMoveJournal::NoteIdentity& note)
 {
     struct stat info {};
     if (::lstat(source.c_str(), &info) != 0)
@@ -88,6 +89,11 @@ bool CopyOver(const std::string& source, const std::string& dest, const std::str
         ok = false;
         error = errno;
     }
+    struct stat made {};
+    if (ok && (::lstat(temp.c_str(), &made) != 0 || !note(made))) {
+        ok = false;
+        error = errno;
+    }
     if (ok && ::rename(temp.c_str(), dest.c_str()) != 0) {
         ok = false;
         error = errno;
@@ -103,7 +109,8 @@ bool CopyOver(const std::string& source, const std::string& dest, const std::str
 // or, between file systems, a copy over it (through `temp`) after which `source` goes.
 // Anything else (a folder under a file's name) is never moved in. On failure errno
 // tells why.
-bool MoveOver(const std::string& source, const std::string& dest, const std::string& temp)
+bool MoveOver(const std::string& source, const std::string& dest, const std::string& temp,
+              const CMoveJournal::NoteIdentity& note)
 {
     struct stat info {};
     if (::lstat(source.c_str(), &info) != 0)
@@ -112,9 +119,11 @@ bool MoveOver(const std::string& source, const std::string& dest, const std::str
         errno = EINVAL;
         return false;
     }
+    if (!note(info))
+        return false;
     if (::rename(source.c_str(), dest.c_str()) == 0)
         return true;
-    if (errno != EXDEV || !CopyOver(source, dest, temp))
+    if (errno != EXDEV || !CopyOver(source, dest, temp, note))
         return false;
     ::unlink(source.c_str());
     return true;
@@ -138,10 +147,13 @@ bool CUnzipMove::Run(const wchar_t* switchText)
 {
     if (!ParseCommandLine(switchText))
         return false;
-    // An earlier update cut short is finished before anything of the install is read.
-    if (CMoveJournal::Recover(platform::ToUtf8(m_installFolder)) == CMoveJournal::Recovery::Failed) {
-        platform::LogWriteln(TRUE, L"CUnzipMove::Run : an earlier update is not finished, nothing is moved");
-        RemoveUnpackFolder();
+    // One update at a time: the lock taken here is held until this run ends. An earlier
+    // update cut short is finished before anything of the install is read.
+    CMoveJournal journal(platform::ToUtf8(m_installFolder));
+    const CMoveJournal::Recovery earlier = journal.FinishEarlier(m_updateWaitMs);
+    if (earlier == CMoveJournal::Recovery::UnderWay || earlier == CMoveJournal::Recovery::Failed) {
+        // The unpack folder may be the running update's, or kept for the next try.
+        platform::LogWriteln(TRUE, L"CUnzipMove::Run : %hs; nothing is moved", journal.Error().c_str());
         return false;
     }
     // A list that does not read leaves its files unknown: nothing of the update is
@@ -160,7 +172,7 @@ bool CUnzipMove::Run(const wchar_t* switchText)
         RemoveUnpackFolder();
         return false;
     }
-    return MoveFiles();
+    return MoveFiles(journal, earlier == CMoveJournal::Recovery::Damaged);
 }
 
 bool CUnzipMove::ParseCommandLine(const wchar_t* switchText)
@@ -252,11 +264,17 @@ bool CUnzipMove::CheckArchive()
     return true;
 }
 
-bool CUnzipMove::MoveFiles()
+bool CUnzipMove::MoveFiles(CMoveJournal& journal, bool overDamaged)
 {
     const std::vector<ListedFile>& files = m_listed.Files();
-    CMoveJournal journal(platform::ToUtf8(m_installFolder));
-    if (!journal.Begin()) {
+    std::vector<std::string> places;
+    for (const ListedFile& file : files) {
+        if (file.entry.type != 1)
+            places.push_back(file.place);
+    }
+    // An update left damaged is finished forward by this one when it puts a file in the
+    // place of every damaged one; its changes are kept then, whatever this one does.
+    if (overDamaged ? !journal.Adopt(places) : !journal.Begin()) {
         platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : nothing is moved: %hs", journal.Error().c_str());
         RemoveUnpackFolder();
         return false;
@@ -320,8 +338,11 @@ bool CUnzipMove::MoveFiles()
     if (m_incomplete) {
         // An update cut short is taken back whole, so that the next run tries it again
         // on the install as it was.
-        journal.Undo();
-        platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the update is taken back, the install stays as it was");
+        if (journal.Undo())
+            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the update is taken back, the install stays as it was");
+        else
+            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the update cannot be taken back whole; its journal "
+                                       L"stays for the next start");
     } else {
         journal.Keep();
         ::unlink(platform::ToUtf8(m_archivePath).c_str());
@@ -391,8 +412,9 @@ bool CUnzipMove::PlaceFile(const std::wstring& destFolder, const std::wstring& n
                                           : L"CUnzipMove::MovefileCust : szSrcFile=%s szDestFile=%hs",
                          source.c_str(), dest.c_str());
     const std::string from = platform::ToUtf8(source);
-    const bool placed = journal.MakeFolders(placeFolder) && journal.Replace(place, [&](const std::string& temp) {
-        return keepSource ? CopyOver(from, dest, temp) : MoveOver(from, dest, temp);
+    const bool placed = journal.MakeFolders(placeFolder) &&
+                        journal.Replace(place, [&](const std::string& temp, const CMoveJournal::NoteIdentity& note) {
+        return keepSource ? CopyOver(from, dest, temp, note) : MoveOver(from, dest, temp, note);
     });
     if (!placed)
         m_placeError = journal.Error();

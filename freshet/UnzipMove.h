@@ -56,6 +56,9 @@ public:
     // missing folders on the way; a failed move changes nothing.
     bool MovefileCust(const std::wstring& destFolder, const std::wstring& name);
 
+    // How long Run waits for an update under way in the same install folder to end.
+    void SetUpdateWait(unsigned waitMs) { m_updateWaitMs = waitMs; }
+
     const std::wstring& GetArchivePath() const { return m_archivePath; }
     const std::wstring& GetMasterName() const { return m_masterName; }
     const std::wstring& GetProductName() const { return m_productName; }
@@ -69,7 +72,9 @@ private:
     // Every listed name and both lists held once as files by the archive, their sizes;
     // both lists named for the folder of the installed lists.
     bool CheckArchive();
-    bool MoveFiles();
+    // Moves the files under `journal` (its lock held): a new journal, or with
+    // `overDamaged` the damaged update's, which this one finishes forward.
+    bool MoveFiles(CMoveJournal& journal, bool overDamaged);
     // Moves (or with `keepSource` copies) the unpacked `name` to <install>/<destFolder>/<name>,
     // noting the changes in `journal`.
     bool PlaceFile(const std::wstring& destFolder, const std::wstring& name, bool keepSource,
@@ -84,6 +89,7 @@ private:
     std::wstring m_installFolder;
     std::wstring m_unpackFolder;
     CListedFiles m_listed;
+    unsigned m_updateWaitMs = CMoveJournal::kDefaultWaitMs;
     // A listed file is refused, missing or not put in place: the update is not installed.
     bool m_incomplete = false;
     // Why the last PlaceFile failed.

@@ -473,7 +473,7 @@ void CUpdateWorkflow::startPatchStep()
     // A second stage that ended before its update was whole (killed, crashed) left its
     // journal: the update is finished here, before its versions are checked.
     if (moved)
-        CMoveJournal::Recover(platform::ToUtf8(m_pParam->GetInstallPath()));
+        CMoveJournal::Recover(platform::ToUtf8(m_pParam->GetInstallPath()), GetFreshetTiming().updateWaitMs);
     if (!moved) {
         m_failure = L" (6)";
         SetStepTimer(107);

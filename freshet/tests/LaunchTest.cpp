@@ -6,13 +6,19 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
 
 #include "freshet/Base64.h"
 #include "freshet/Freshet.h"
+#include "freshet/MoveJournal.h"
 #include "freshet/tests/FreshetFixture.h"
+#include "freshet/tests/ZipFixture.h"
 #include "freshet/tests/UpdatePeers.h"
 #include "inkvale/shell/SwitchLine.h"
 #include "platform/TextCodec.h"
+#include "testing/PollUntil.h"
 
 namespace {
 
@@ -349,4 +355,148 @@ TEST_F(LaunchRun, ProductMustBeARegularExecutableInsideTheInstallFolder)
     fs::remove(install.InstallDir() / "product");
     fs::create_directory(install.InstallDir() / "product");
     EXPECT_EQ(RunnableProductFile(param), L"");
+}
+
+// ---- a launch while an update is under way, or over an install an update left unfinished ----
+
+// The updater's second stage on the test install, started as the first stage starts it,
+// with `env` added; killed if it still runs when the object goes.
+class CopyFileRun {
+public:
+    CopyFileRun(const fs::path& archive, const fs::path& install, const fs::path& log, const std::vector<std::string>& env)
+    {
+        std::vector<std::string> args = {(FreshetInstall::BinDir() / "Freshet").string(), "/CopyFile", "/DNP",
+                                         archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP", install.string()};
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 2);
+            for (const std::string& e : env)
+                putenv(const_cast<char*>(e.c_str()));
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~CopyFileRun()
+    {
+        if (m_pid > 0 && !m_ended) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // Whether it stopped itself (the pause seam) within the bound.
+    bool Stopped()
+    {
+        int status = 0;
+        return PollUntil([&] { return waitpid(m_pid, &status, WNOHANG | WUNTRACED) == m_pid && WIFSTOPPED(status); },
+                         std::chrono::seconds(60));
+    }
+    void Continue() { kill(m_pid, SIGCONT); }
+    // The exit code, or -1 when it did not end within the bound or ended by a signal.
+    int Exit()
+    {
+        int status = 0;
+        if (!PollUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, std::chrono::seconds(60)))
+            return -1;
+        m_ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ended = false;
+};
+
+// A launch that finds an update of its install under way waits for it and starts the
+// product once it has ended; past its bound it tells the person and starts nothing. A
+// launch over an install that an update left unfinished and recovery cannot finish tells
+// the person why, from the log, and starts nothing.
+TEST_F(LaunchRun, AnUpdateUnderWayIsWaitedForAndAnUnfinishedInstallIsToldNotStarted)
+{
+    const fs::path archive = install.folder / "upgrade" / "update.zip";
+    const fs::path unpacked = install.folder / "upgrade" / "update";
+    const std::string master = FreshetInstall::ListXml("2.0", {{"master_7.xml", "config"}});
+    const std::string product = FreshetInstall::ListXml("5.0", {{"Prod.xml", "config"}, {"lib.so", "bin"}});
+    const auto unpack = [&] {
+        fs::remove_all(unpacked);
+        fs::create_directories(unpacked);
+        TestFolder::Write(unpacked / "master_7.xml", master);
+        TestFolder::Write(unpacked / "Prod.xml", product);
+        TestFolder::Write(unpacked / "lib.so", "new lib");
+        ziptest::MakeZip(archive, {ziptest::File("master_7.xml", master), ziptest::File("Prod.xml", product),
+                                   ziptest::File("lib.so", "new lib")});
+    };
+    const fs::path stageLog = install.folder / "second-stage.log";
+    const auto launch = [&] {
+        return std::async(std::launch::async,
+                          [&] { return RunFreshet({UriArg(Payload("&RTP=2"))}, install.folder / "freshet.log", 120000); });
+    };
+
+    {
+        SCOPED_TRACE("an update under way");
+        unpack();
+        CopyFileRun update(archive, install.InstallDir(), stageLog, {"VARSK_FRESHET_PAUSE_AFTER_STEP=3"});
+        ASSERT_TRUE(update.Stopped()) << TestFolder::Read(stageLog);
+        auto launched = launch();
+        EXPECT_TRUE(PollUntil([&] { return Log().find("is under way; waiting") != std::string::npos; },
+                              std::chrono::seconds(60)))
+            << Log();
+        EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started during the update";
+        update.Continue();
+        EXPECT_EQ(update.Exit(), 0) << TestFolder::Read(stageLog);
+        EXPECT_EQ(launched.get(), 0) << Log();
+        EXPECT_EQ(install.ProductArgs(), Golden()) << Log();
+        EXPECT_EQ(TestFolder::Read(install.InstallDir() / "config" / "Prod.xml"), product);
+        EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "lib.so"), "new lib");
+    }
+
+    const std::string settings = TestFolder::Read(install.ProgramDir() / "freshet.ini");
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        const char* told;  // in the box, after text 210
+    } cases[] = {
+        {"an update under way past the bound", [&] {
+             TestFolder::Write(install.ProgramDir() / "freshet.ini", settings + "UpdateWaitMs=200\n");
+         }, "is under way"},
+        {"a journal this program would not write", [&] {
+             ASSERT_EQ(mkfifo((install.InstallDir() / CMoveJournal::kFileName).c_str(), 0600), 0);
+         }, "is not a journal of this program, left alone"},
+        {"an update whose old file is gone", [&] {
+             // The record of a replaced file whose backup is not there and whose place holds
+             // another file: it can neither be kept nor taken back.
+             const std::string id = "1.1.1";
+             TestFolder::Write(install.InstallDir() / CMoveJournal::kFileName,
+                               std::string(CMoveJournal::kHeader) + "\nR 7:product 16:product.old-gone 14:product.temp-0 " +
+                                   std::to_string(id.size()) + ":" + id + "\n");
+         }, "is damaged: an update was cut short and its old files cannot all come back (product)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        install.InstallProduct();
+        fs::remove(install.ArgsFile());
+        fs::remove(install.InstallDir() / CMoveJournal::kFileName);
+        std::optional<CopyFileRun> update;
+        if (std::string(c.what).find("under way") != std::string::npos) {
+            unpack();
+            update.emplace(archive, install.InstallDir(), stageLog,
+                           std::vector<std::string>{"VARSK_FRESHET_PAUSE_AFTER_STEP=3"});
+            ASSERT_TRUE(update->Stopped()) << TestFolder::Read(stageLog);
+        }
+        c.plant();
+        EXPECT_EQ(launch().get(), 0);
+        const std::string log = Log();
+        EXPECT_NE(log.find("answered 1 without an answerer: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.told), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over an unfinished install";
+        if (update) {
+            update->Continue();
+            EXPECT_EQ(update->Exit(), 0) << TestFolder::Read(stageLog);
+        }
+        TestFolder::Write(install.ProgramDir() / "freshet.ini", settings);
+    }
 }

@@ -6,9 +6,11 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -30,6 +32,7 @@
 #include "platform/ProgramLaunch.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
+#include "testing/PollUntil.h"
 #include "testing/ProgramChild.h"
 #include "testing/TestFolder.h"
 
@@ -91,8 +94,10 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
             items[rel] = "link:" + fs::read_symlink(entry.path()).string();
         else if (entry.is_directory())
             items[rel] = "dir";
-        else
+        else if (entry.is_regular_file())
             items[rel] = "file:" + TestFolder::Read(entry.path());
+        else
+            items[rel] = "other";  // a FIFO is never opened: that would wait for a writer
     }
     return items;
 }
@@ -1159,6 +1164,27 @@ public:
     SecondStage(const SecondStage&) = delete;
     SecondStage& operator=(const SecondStage&) = delete;
 
+    pid_t Pid() const { return m_pid; }
+    // Waits until the run stops itself (the pause seam); false when it ends or does not
+    // stop within the bound.
+    bool WaitStopped()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            const pid_t got = ::waitpid(m_pid, &status, WNOHANG | WUNTRACED);
+            if (got == m_pid && WIFSTOPPED(status))
+                return true;
+            if (got == m_pid) {
+                m_ending = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                               : "exit " + std::to_string(WEXITSTATUS(status));
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
     // Waits for the end: "exit N" or "killed by signal N".
     std::string Ending()
     {
@@ -1214,6 +1240,17 @@ protected:
             Put(Update() / "stuck.so", "new stuck");
             files.emplace_back("stuck.so", "", 0);
         }
+        m_old = Snapshot(Old());
+        m_new = m_old;
+        m_new["bin/app.so"] = "file:new app";
+        m_new["plugins"] = m_new["plugins/extra"] = "dir";
+        m_new["plugins/extra/lib.so"] = "file:new lib";
+        ListUpdate(files);
+    }
+    // The lists of version 2, the product list naming `files`, beside the update's files;
+    // the update unpacked and its archive. The lists as installed go into m_new.
+    void ListUpdate(const std::vector<std::tuple<std::string, std::string, int>>& files)
+    {
         const std::string master = ListXml("2", {{"master_7.xml", "config", 0}});
         const std::string product = ListXml("2", files);
         Put(Update() / "master_7.xml", master);
@@ -1221,11 +1258,6 @@ protected:
         fs::remove_all(Unpacked());
         fs::copy(Update(), Unpacked(), fs::copy_options::recursive);
         ArchiveUnpacked();
-        m_old = Snapshot(Old());
-        m_new = m_old;
-        m_new["bin/app.so"] = "file:new app";
-        m_new["plugins"] = m_new["plugins/extra"] = "dir";
-        m_new["plugins/extra/lib.so"] = "file:new lib";
         m_new["config/master_7.xml"] = "file:" + master;
         m_new["config/Prod.xml"] = "file:" + product;
     }
@@ -1341,6 +1373,364 @@ TEST_F(CutShortTest, AnUpdateKilledAtAnyStepIsWholeAfterTheNextStart)
         EXPECT_GT(cutPastThePoint, 1);
         EXPECT_GT(wholeOld, 0);
         EXPECT_EQ(wholeNew > 0, !c.stuck);
+    }
+}
+
+// ---- one update at a time, and a journal's recovery ---------------------------------
+
+// Two second stages on one install: the second start never takes the running update back
+// nor moves anything under it. It waits for it (then finds its files moved and ends), or,
+// past its bound, says an update is under way and ends without a change. The first update
+// stops itself mid-way (the pause seam) while the second one starts.
+TEST_F(CutShortTest, TwoUpdatesOfOneInstallNeverTakeTheRunningOneBack)
+{
+    Prepare(false);
+    const Slot slot{folder / "slot"};
+    // A start whose program folder's settings bound its wait at 200 ms.
+    const fs::path impatient = folder / "impatient";
+    Put(impatient / "freshet.ini", "[Timing]\nUpdateWaitMs=200\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        const char* logged;
+    } cases[] = {
+        {"the second start waits for the first", {}, "is under way; waiting up to 120000 ms"},
+        {"the second start waits no longer than its bound", {"VARSK_PROGRAM_DIR=" + impatient.string()},
+         "is under way; nothing is moved"},
+    };
+    const fs::path secondLog = slot.root / "second.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset(slot);
+        // Stopped once bin/app.so is replaced and the next folder is noted.
+        SecondStage first(slot.Switches(), slot.Log(), {"VARSK_FRESHET_PAUSE_AFTER_STEP=6"});
+        ASSERT_TRUE(first.WaitStopped()) << TestFolder::Read(slot.Log());
+        const auto during = Snapshot(slot.Install());
+        const auto unpacked = Snapshot(slot.Unpacked());
+        ASSERT_EQ(during.at("bin/app.so"), "file:new app");
+        SecondStage second(slot.Switches(), secondLog, c.env);
+        EXPECT_TRUE(PollUntil([&] { return TestFolder::Read(secondLog).find(c.logged) != std::string::npos; },
+                              std::chrono::seconds(60)))
+            << TestFolder::Read(secondLog);
+        if (c.env.size() > 0) {
+            EXPECT_EQ(second.Ending(), "exit 1");
+            EXPECT_EQ(Snapshot(slot.Install()), during);
+            EXPECT_EQ(Snapshot(slot.Unpacked()), unpacked);
+        }
+        ::kill(first.Pid(), SIGCONT);
+        EXPECT_EQ(first.Ending(), "exit 0") << TestFolder::Read(slot.Log());
+        // With the first one's files moved, the second finds nothing left to install.
+        EXPECT_EQ(second.Ending(), "exit 1");
+        EXPECT_EQ(Snapshot(slot.Install()), m_new);
+        EXPECT_EQ(TestFolder::Read(secondLog).find("taken back"), std::string::npos) << TestFolder::Read(secondLog);
+    }
+
+    // Started together without a pause: whichever takes the install first updates it.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("started together, round " + std::to_string(round));
+        Reset(slot);
+        std::vector<std::string> endings;
+        {
+            SecondStage a(slot.Switches(), slot.Log()), b(slot.Switches(), secondLog);
+            endings = {a.Ending(), b.Ending()};
+        }
+        std::sort(endings.begin(), endings.end());
+        EXPECT_EQ(endings, (std::vector<std::string>{"exit 0", "exit 1"}));
+        EXPECT_EQ(Snapshot(slot.Install()), m_new);
+        for (const fs::path& log : {slot.Log(), secondLog})
+            EXPECT_EQ(TestFolder::Read(log).find("taken back"), std::string::npos) << TestFolder::Read(log);
+    }
+}
+
+// A journal record's fields as the journal writes them.
+std::string Field(const std::string& text) { return " " + std::to_string(text.size()) + ":" + text; }
+// The identity of the file or folder at `path` as a journal field.
+std::string IdField(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    const off_t size = S_ISDIR(info.st_mode) ? 0 : info.st_size;
+    return Field(std::to_string(info.st_dev) + "." + std::to_string(info.st_ino) + "." + std::to_string(size));
+}
+std::string Journal(const std::vector<std::string>& records)
+{
+    std::string text = std::string(CMoveJournal::kHeader) + "\n";
+    for (const std::string& record : records)
+        text += record + "\n";
+    return text;
+}
+
+// Journals planted in the install folder, as whoever may write there could plant them:
+// recovery acts on nothing outside the install folder, follows no link, and removes or
+// moves back only a file or folder that still is the one the update made.
+TEST(PlantedJournal, RecoveryChangesNothingOutsideTheInstallNorAnythingTheUpdateDidNotMake)
+{
+    TestFolder folder;
+    const fs::path install = folder / "install", outside = folder / "outside";
+    const fs::path journal = install / CMoveJournal::kFileName;
+    using R = CMoveJournal::Recovery;
+    struct Case {
+        const char* what;
+        std::function<std::vector<std::string>()> records;
+        R result;
+        const char* logged;
+    } cases[] = {
+        {"a temporary through a link to a folder outside",
+         [&] { return std::vector<std::string>{"A" + Field("bin/zz.so") + Field("lnk/v3t"), "I" + IdField(outside / "v3t")}; },
+         R::TakenBack, "lnk/v3t leaves the install folder or leads through a link, left alone"},
+        {"a backup through a link to a folder outside",
+         [&] {
+             return std::vector<std::string>{
+                 "R" + Field("bin/a.so") + Field("lnk/v3b") + Field("lnk/v3t") + IdField(outside / "v3b"),
+                 "I" + IdField(install / "bin" / "a.so")};
+         },
+         R::Damaged, "(bin/a.so)"},
+        {"an added file that was there before",
+         [&] { return std::vector<std::string>{"A" + Field("bin/d.so") + Field("bin/d.so.freshet-new1-0")}; },
+         R::TakenBack, "bin/d.so is not what the update made, left alone"},
+        {"an added file whose name now holds another file",
+         [&] {
+             return std::vector<std::string>{"A" + Field("bin/d.so") + Field("bin/d.so.freshet-new1-0"),
+                                             "I" + IdField(install / "bin" / "e.so")};
+         },
+         R::TakenBack, "bin/d.so is not what the update made, left alone"},
+        {"a committed replace whose backup and temporary name other install files",
+         [&] {
+             return std::vector<std::string>{
+                 "R" + Field("bin/e.so") + Field("bin/f.so") + Field("bin/g.so") + IdField(install / "bin" / "e.so"),
+                 "I" + IdField(install / "bin" / "e.so"), "C"};
+         },
+         R::Kept, "bin/f.so is not what the update made, left alone"},
+        {"a folder that was there before",
+         [&] { return std::vector<std::string>{"F" + Field("pre")}; }, R::TakenBack,
+         "pre is not what the update made, left alone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(install);
+        fs::remove_all(outside);
+        for (const char* name : {"a", "d", "e", "f", "g"})
+            Put(install / "bin" / (std::string(name) + ".so"), std::string("old ") + name);
+        fs::create_directories(install / "pre");
+        Put(outside / "v3t", "outside t");
+        Put(outside / "v3b", "outside b");
+        fs::create_directory_symlink(outside, install / "lnk");
+        TestFolder::Write(journal, Journal(c.records()));
+        auto installed = Snapshot(install);
+        const auto outsideBefore = Snapshot(outside);
+        CMoveJournal::Recovery result{};
+        const std::string log = Console([&] { result = CMoveJournal::Recover(install.string()); });
+        EXPECT_EQ(static_cast<int>(result), static_cast<int>(c.result)) << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("taken back") != std::string::npos, c.result == R::TakenBack) << log;
+        if (c.result != R::Damaged)
+            installed.erase(CMoveJournal::kFileName);
+        EXPECT_EQ(Snapshot(install), installed);
+        EXPECT_EQ(Snapshot(outside), outsideBefore);
+    }
+}
+
+// The preloaded library that logs the second stage's journal writes, syncs and moves
+// (CallOrder.c), as the environment lines that load it.
+std::vector<std::string> CallOrderEnv(const fs::path& log, const std::vector<std::string>& more = {})
+{
+    std::vector<std::string> env = {"LD_PRELOAD=" + platform::ProgramFolder() + "/libfreshet_call_order.so",
+                                    "FRESHET_CALL_LOG=" + log.string()};
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+// A journal this program would not write is left alone, and the second stage that finds
+// it moves nothing: the install folder (the journal with it) and the unpack folder stay as
+// they were. Each journal here would take bin/app.so away if it were acted on.
+TEST_F(CutShortTest, AJournalThisProgramWouldNotWriteStopsTheUpdateAndIsLeftAlone)
+{
+    Prepare(false);
+    const Slot slot{folder / "slot"};
+    const fs::path journal = slot.Install() / CMoveJournal::kFileName;
+    const auto addedApp = [&] {
+        return Journal({"A" + Field("bin/app.so") + Field("bin/app.so.freshet-new1-0"),
+                        "I" + IdField(slot.Install() / "bin" / "app.so")});
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool shortRead = false;  // reading the journal fails after its first records
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); }},
+        {"a folder", [&] { fs::create_directory(journal); }},
+        {"a link to a journal elsewhere",
+         [&] {
+             TestFolder::Write(slot.root / "elsewhere.journal", addedApp());
+             fs::create_symlink(slot.root / "elsewhere.journal", journal);
+         }},
+        {"over 64 MB, the rest a record never ended",
+         [&] {
+             TestFolder::Write(journal, addedApp());
+             fs::resize_file(journal, (64 << 20) + 1);
+         }},
+        {"one that does not read whole",
+         [&] { TestFolder::Write(journal, addedApp() + "F" + Field("extra") + "\n"); }, true},
+        {"a name leaving the folder after a record that would be taken back",
+         [&] { TestFolder::Write(journal, addedApp() + "A" + Field("../outside.so") + Field("t") + "\n"); }},
+        {"an absolute name", [&] { TestFolder::Write(journal, addedApp() + "F" + Field("/tmp") + "\n"); }},
+        {"a record of another kind", [&] { TestFolder::Write(journal, addedApp() + "X" + Field("bin") + "\n"); }},
+        {"more records than an update writes",
+         [&] {
+             std::string records = addedApp();
+             for (int k = 0; k < 1 << 20; ++k)
+                 records += "I" + Field("1.1.1") + "\n";
+             TestFolder::Write(journal, records);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset(slot);
+        c.plant();
+        const auto installed = Snapshot(slot.Install());
+        const auto unpacked = Snapshot(slot.Unpacked());
+        const std::vector<std::string> env =
+            c.shortRead ? CallOrderEnv(slot.root / "calls.log",
+                                       {"FRESHET_JOURNAL_READ_BYTES=" + std::to_string(addedApp().size())})
+                        : std::vector<std::string>{};
+        SecondStage run(slot.Switches(), slot.Log(), env);
+        EXPECT_EQ(run.Ending(), "exit 1");
+        const std::string log = TestFolder::Read(slot.Log());
+        EXPECT_NE(log.find("left alone; nothing is moved"), std::string::npos) << log;
+        EXPECT_EQ(Snapshot(slot.Install()), installed);
+        EXPECT_EQ(Snapshot(slot.Unpacked()), unpacked);
+    }
+}
+
+// Each record reaches the disk before the change it announces, and the commit record is
+// written only once everything changed has reached the disk: the second stage's calls,
+// as the preloaded library logs them, in order.
+TEST_F(CutShortTest, EveryRecordIsSyncedBeforeItsChangeAndTheCommitAfterTheInstallIsSynced)
+{
+    Prepare(false);
+    const Slot slot{folder / "slot"};
+    Reset(slot);
+    const fs::path calls = slot.root / "calls.log";
+    SecondStage run(slot.Switches(), slot.Log(), CallOrderEnv(calls));
+    ASSERT_EQ(run.Ending(), "exit 0") << TestFolder::Read(slot.Log());
+    EXPECT_EQ(Snapshot(slot.Install()), m_new);
+    std::istringstream lines(TestFolder::Read(calls));
+    const std::string install = slot.Install().string() + "/";
+    std::string line, written;  // the record written and not yet synced
+    bool synced = false;         // a record is synced and no change has followed it yet
+    bool installSynced = false;  // the file system synced and no change has followed it yet
+    int changes = 0;
+    bool committed = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("journal-write ", 0) == 0) {
+            written = line.substr(14);
+            if (written == "C") {
+                EXPECT_TRUE(installSynced) << "the commit record went before the install folder was synced";
+                committed = true;
+            }
+        } else if (line == "journal-sync") {
+            synced = !written.empty() || synced;
+            written.clear();
+        } else if (line == "syncfs") {
+            installSynced = true;
+        } else if (line.rfind("change ", 0) == 0 && line.find(install) != std::string::npos && !committed) {
+            ++changes;
+            EXPECT_TRUE(synced && written.empty()) << "not announced by a synced record: " << line;
+            synced = false;
+            installSynced = false;
+        }
+    }
+    EXPECT_TRUE(committed);
+    // The folders plugins and plugins/extra, bin/app.so's backup and move, lib.so, both lists.
+    EXPECT_GE(changes, 7) << TestFolder::Read(calls);
+}
+
+// An update cut short whose backups are then removed (as a disk cleaner might): its old
+// files cannot all come back. The next start says the install is damaged and names the
+// files the update had replaced, changes nothing and never says "taken back"; the next
+// start that has the update unpacked again (from the archive it kept) finishes it
+// forward: the install is wholly new.
+TEST_F(CutShortTest, AnUpdateWhoseBackupsWereRemovedIsReportedDamagedAndFinishedForward)
+{
+    // The old install with 40 files in bin/, and an update replacing them all.
+    fs::remove_all(Old());
+    fs::remove_all(Update());
+    std::vector<std::tuple<std::string, std::string, int>> files = {{"Prod.xml", "config", 0}};
+    Put(Old() / "config" / "master_7.xml", ListXml("1", {{"master_7.xml", "config", 0}}));
+    Put(Old() / "config" / "Prod.xml", ListXml("1", {{"Prod.xml", "config", 0}}));
+    for (int k = 0; k < 40; ++k) {
+        const std::string name = "f" + std::to_string(k) + ".so";
+        Put(Old() / "bin" / name, "old " + name);
+        Put(Update() / name, "new " + name);
+        files.emplace_back(name, "bin", 0);
+    }
+    m_new = Snapshot(Old());
+    for (const auto& [name, ipath, type] : files) {
+        if (ipath == "bin")
+            m_new["bin/" + name] = "file:new " + name;
+    }
+    ListUpdate(files);
+
+    const Slot slot{folder / "slot"};
+    for (int cut : {20, 41, 61}) {
+        SCOPED_TRACE("cut after step " + std::to_string(cut));
+        Reset(slot);
+        {
+            SecondStage run(slot.Switches(), slot.Log(), CutAfter(cut));
+            ASSERT_EQ(run.Ending(), "killed by signal 9");
+        }
+        std::vector<std::string> replaced;
+        for (const auto& entry : fs::directory_iterator(slot.Install() / "bin")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".freshet-old") != std::string::npos)
+                fs::remove(entry.path());
+            else if (TestFolder::Read(entry.path()).rfind("new ", 0) == 0)
+                replaced.push_back("bin/" + name);
+        }
+        ASSERT_FALSE(replaced.empty());
+        const auto damaged = Snapshot(slot.Install());
+
+        // As the first stage leaves it: the unpack folder gone.
+        fs::remove_all(slot.Unpacked());
+        {
+            SecondStage next(slot.Switches(), slot.root / "next.log");
+            EXPECT_EQ(next.Ending(), "exit 1");
+        }
+        const std::string log = TestFolder::Read(slot.root / "next.log");
+        EXPECT_NE(log.find("is damaged"), std::string::npos) << log;
+        for (const std::string& file : replaced)
+            EXPECT_NE(log.find(file), std::string::npos) << file << " not named:\n" << log;
+        EXPECT_EQ(log.find("taken back"), std::string::npos) << log;
+        EXPECT_EQ(Snapshot(slot.Install()), damaged);
+
+        // An update going forward over it and cut short goes back to where it began,
+        // never further: the install is as damaged as before.
+        fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
+        {
+            SecondStage forward(slot.Switches(), slot.root / "forward.log", CutAfter(12));
+            EXPECT_EQ(forward.Ending(), "killed by signal 9");
+        }
+        fs::remove_all(slot.Unpacked());
+        {
+            SecondStage next(slot.Switches(), slot.root / "next.log");
+            EXPECT_EQ(next.Ending(), "exit 1");
+        }
+        const std::string again = TestFolder::Read(slot.root / "next.log");
+        EXPECT_NE(again.find("is damaged"), std::string::npos) << again;
+        EXPECT_EQ(again.find("taken back"), std::string::npos) << again;
+        const auto withoutJournal = [](std::map<std::string, std::string> items) {
+            items.erase(CMoveJournal::kFileName);
+            return items;
+        };
+        EXPECT_EQ(withoutJournal(Snapshot(slot.Install())), withoutJournal(damaged));
+
+        // The update unpacked again from its archive goes forward over it.
+        fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
+        {
+            SecondStage forward(slot.Switches(), slot.root / "forward.log");
+            EXPECT_EQ(forward.Ending(), "exit 0") << TestFolder::Read(slot.root / "forward.log");
+        }
+        EXPECT_EQ(Snapshot(slot.Install()), m_new);
     }
 }
 

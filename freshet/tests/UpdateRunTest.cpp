@@ -266,9 +266,9 @@ TEST_F(UpdateRun, AnUpdateCutShortIsFinishedBeforeTheInstallIsUsed)
         {"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"lib.so", "new lib"}};
     MakeZip(web.Root() / "pkg" / "update.zip", entries);
     const auto installed = Snapshot(install.InstallDir());
-    // The second stage ends after its fourth step: the journal, and app.so kept aside and
-    // replaced.
-    ::setenv("VARSK_FRESHET_STOP_AFTER_STEP", "4", 1);
+    // The second stage ends after its fifth step: the journal, app.so's record, app.so kept
+    // aside, the new file's identity, and app.so replaced.
+    ::setenv("VARSK_FRESHET_STOP_AFTER_STEP", "5", 1);
     std::string log = RunUpdate();
     ::unsetenv("VARSK_FRESHET_STOP_AFTER_STEP");
     EXPECT_NE(log.find("was cut short after 1 recorded changes; it is taken back"), std::string::npos) << log;
@@ -284,7 +284,7 @@ TEST_F(UpdateRun, AnUpdateCutShortIsFinishedBeforeTheInstallIsUsed)
     fs::create_directories(archive.parent_path() / "updatefile");
     for (const ziptest::ZipEntry& e : entries)
         TestFolder::Write(archive.parent_path() / "updatefile" / e.name, e.data);
-    ::setenv("VARSK_FRESHET_STOP_AFTER_STEP", "4", 1);
+    ::setenv("VARSK_FRESHET_STOP_AFTER_STEP", "5", 1);
     RunFreshet({"/CopyFile", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
                 install.InstallDir().string()},
                install.folder / "second-stage.log");

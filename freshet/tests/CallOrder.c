@@ -1,0 +1,156 @@
+// Preloaded into the updater's second stage by its tests: writes one line per call that
+// writes the update journal, syncs, or changes a name, in the order the calls are made,
+// to the file named by FRESHET_CALL_LOG. With FRESHET_JOURNAL_READ_BYTES=N, reading the
+// journal gives at most N bytes and then fails as a failing disk does (EIO).
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+static int g_journal = -1;
+static long g_readLeft = -1;
+
+static void Logged(const char* format, ...)
+{
+    const char* path = getenv("FRESHET_CALL_LOG");
+    if (!path)
+        return;
+    char line[4352];
+    va_list args;
+    va_start(args, format);
+    const int n = vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n <= 0)
+        return;
+    const int fd = (int)syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    syscall(SYS_write, fd, line, (size_t)(n < (int)sizeof line ? n : (int)sizeof line - 1));
+    syscall(SYS_close, fd);
+}
+
+static int IsJournal(const char* path)
+{
+    static const char name[] = ".freshet-update.journal";
+    const size_t length = strlen(path);
+    return length >= sizeof name - 1 && strcmp(path + length - (sizeof name - 1), name) == 0;
+}
+
+static int Opened(const char* path, int fd)
+{
+    if (fd >= 0 && IsJournal(path)) {
+        g_journal = fd;
+        const char* limit = getenv("FRESHET_JOURNAL_READ_BYTES");
+        g_readLeft = limit ? atol(limit) : -1;
+    }
+    return fd;
+}
+
+#define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+
+// open and open64 take the mode only with O_CREAT or O_TMPFILE.
+#define OPEN(name)                                                                 \
+    int name(const char* path, int flags, ...)                                     \
+    {                                                                              \
+        va_list args;                                                              \
+        va_start(args, flags);                                                     \
+        const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0; \
+        va_end(args);                                                              \
+        return Opened(path, NEXT(name)(path, flags, mode));                        \
+    }
+OPEN(open)
+OPEN(open64)
+
+int close(int fd)
+{
+    if (fd == g_journal)
+        g_journal = -1;
+    return NEXT(close)(fd);
+}
+
+ssize_t read(int fd, void* buffer, size_t size)
+{
+    if (fd == g_journal && g_readLeft >= 0) {
+        if (g_readLeft == 0) {
+            errno = EIO;
+            return -1;
+        }
+        if ((long)size > g_readLeft)
+            size = (size_t)g_readLeft;
+        const ssize_t n = NEXT(read)(fd, buffer, size);
+        if (n > 0)
+            g_readLeft -= n;
+        return n;
+    }
+    return NEXT(read)(fd, buffer, size);
+}
+
+ssize_t write(int fd, const void* data, size_t size)
+{
+    if (fd == g_journal && size > 0)
+        Logged("journal-write %c\n", *(const char*)data);
+    return NEXT(write)(fd, data, size);
+}
+
+int fsync(int fd)
+{
+    if (fd == g_journal)
+        Logged("journal-sync\n");
+    return NEXT(fsync)(fd);
+}
+
+int fdatasync(int fd)
+{
+    if (fd == g_journal)
+        Logged("journal-sync\n");
+    return NEXT(fdatasync)(fd);
+}
+
+int syncfs(int fd)
+{
+    Logged("syncfs\n");
+    return NEXT(syncfs)(fd);
+}
+
+int mkdir(const char* path, mode_t mode)
+{
+    Logged("change mkdir %s\n", path);
+    return NEXT(mkdir)(path, mode);
+}
+
+int link(const char* from, const char* to)
+{
+    Logged("change link %s\n", to);
+    return NEXT(link)(from, to);
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    Logged("change link %s\n", to);
+    return NEXT(linkat)(fromFolder, from, toFolder, to, flags);
+}
+
+int rename(const char* from, const char* to)
+{
+    Logged("change rename %s\n", to);
+    return NEXT(rename)(from, to);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    Logged("change rename %s\n", to);
+    return NEXT(renameat)(fromFolder, from, toFolder, to);
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    Logged("change rename %s\n", to);
+    return NEXT(renameat2)(fromFolder, from, toFolder, to, flags);
+}
