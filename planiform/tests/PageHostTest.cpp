@@ -353,14 +353,15 @@ TEST(PageHost, ADocumentIsOnlyWhatThePageWritesForThisCall)
         QStringLiteral("var calls = 0;"
                        "function getBase64Value(s) {"
                        "  var e = document.getElementById('ggbvalue');"
-                       "  if (++calls === 1) { var end = Date.now() + 1500; while (Date.now() < end) {} e.value = 'late'; }"
+                       "  if (++calls === 1) { var end = Date.now() + 3000; while (Date.now() < end) {} e.value = 'late'; }"
                        "  else e.value = 'second';"
                        "}"))));
     slow->SetScriptWait(300);
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(slow->GetCurrentDataEx(), L"");
-    EXPECT_LT(clock.elapsed(), 1400);
+    // Long before the page answers (it is busy for 3 s), with room for a busy machine.
+    EXPECT_LT(clock.elapsed(), 2000);
     slow->SetScriptWait(CGGBHtmlViewerDlg::kDefaultScriptWaitMs);
     EXPECT_EQ(slow->GetCurrentDataEx(), L"second");
 }
