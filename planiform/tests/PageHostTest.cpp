@@ -48,19 +48,16 @@ std::wstring ProgramFile(const char* relative)
     return platform::FromUtf8(platform::ProgramFolder() + "/" + relative);
 }
 
-// Sets the document's base64 text in the page (and, with `layout`, waits until the page
-// has laid out what it shows); the milliseconds it took, or an invalid value when the
-// page did not answer within the page wait.
-QVariant TimedSet(CGGBHtmlViewerDlg& host, const std::wstring& text, bool layout = false)
+// Sets the document's base64 text in the page and waits until the page has laid out
+// what it shows; the milliseconds it took, or an invalid value when the page did not
+// answer within the page wait.
+QVariant TimedDraw(CGGBHtmlViewerDlg& host, const std::wstring& text)
 {
     return Evaluate(host,
                     QStringLiteral("(function () { var t = performance.now(); setBase64Value('%1');"
-                                   "  %2 return performance.now() - t; })()")
-                        .arg(QString::fromStdWString(text),
-                             layout ? QStringLiteral("void document.body.offsetHeight;") : QString()));
+                                   "  void document.body.offsetHeight; return performance.now() - t; })()")
+                        .arg(QString::fromStdWString(text)));
 }
-
-QVariant TimedDraw(CGGBHtmlViewerDlg& host, const std::wstring& text) { return TimedSet(host, text, true); }
 
 // How long a document may take to be drawn "at once": three times what the largest
 // documents within the bounds (1,000 points, editable and read-only) take to be drawn
@@ -614,7 +611,7 @@ TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
     for (const Case& c : cases) {
         const std::wstring text = Base64(c.archive);
         // A page busy for longer than the wait fails the case as one that did not answer.
-        const QVariant spent = TimedSet(*host, text);
+        const QVariant spent = TimedDraw(*host, text);
         ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
         const QVariantMap state = PageState(*host).toMap();
         EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), c.shown != kEditable) << c.what;
@@ -664,7 +661,7 @@ TEST(GeometryPage, NoScriptOfADocumentRuns)
     for (const HostileArchive& scripted : ScriptedArchives()) {
         Evaluate(*host, clear);
         const std::wstring text = Base64(scripted.bytes);
-        const QVariant spent = TimedSet(*host, text);
+        const QVariant spent = TimedDraw(*host, text);
         ASSERT_TRUE(spent.isValid()) << scripted.what << ": the page answers";
         EXPECT_LT(spent.toDouble(), atOnce) << scripted.what << " (drawn at once within " << atOnce << " ms)";
         EXPECT_EQ(Evaluate(*host, flag).toString(), QStringLiteral("undefined")) << scripted.what;
@@ -724,7 +721,7 @@ TEST(GeometryPage, ReadOnlyDocumentsAreDrawnWithinTheElementBound)
         {"20,000 points", readOnly(PointsXml(20000)), true, 0},
     };
     for (const auto& c : cases) {
-        const QVariant spent = TimedSet(*host, c.text);
+        const QVariant spent = TimedDraw(*host, c.text);
         ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
         EXPECT_LT(spent.toDouble(), atOnce) << c.what << " (drawn at once within " << atOnce << " ms)";
         const QVariantMap state = PageState(*host).toMap();
