@@ -304,10 +304,10 @@ bool MarksWithinBound(QStringView text)
 // holding no processing instruction whose target is no plain name, at most
 // kMaxGgbElements element tags and as many command tags, tags and attributes within
 // their bounds, no longer run of marks than the rules allow (also of marks written as
-// character references), a well-formed document under a "geogebra" root nested at most kMaxGgbDepth deep
-// with plain names and namespaces, and every expression and command input data (also
-// the namespaces an input declares, which the page reads among its attributes), their
-// characters together within the rules' bound.
+// character references), a well-formed document under a "geogebra" root nested at most
+// kMaxGgbDepth deep with plain names and namespaces, and every expression and command
+// input data (also the namespaces an input declares, which the page reads among its
+// attributes), their characters together within the rules' bound.
 // The patterns are each thread's own: the documents the page hands back are checked on
 // a thread of their own.
 bool ConstructionAcceptable(const QByteArray& bytes)

@@ -804,10 +804,10 @@
 
   // The parsed construction text, or Refused: one that begins with more than one
   // byte-order mark, that declares a document type or entities or an XML version other
-  // than 1.0, that is no GeoGebra document, that holds
-  // more elements or commands than the page draws or nests them too deep, more tags or
-  // attributes than the rules allow or a longer run of combining marks, or whose
-  // expressions are not data.
+  // than 1.0, that is no GeoGebra document, that holds more elements or commands than the
+  // page draws or nests them too deep, more tags or attributes than the rules allow or a
+  // longer run of marks (also written as character references), or whose expressions are
+  // not data.
   function parseConstructionText(text) {
     // The byte-order mark a reader takes is no part of the text; a second is a character
     // before the document, which readers take differently.
