@@ -233,6 +233,8 @@ bool TagsWithinBounds(const QString& text)
 bool IsMark(char32_t code)
 {
     const auto& marks = ggbrules::kMarks;
+    if (code < marks.front().first)
+        return false;
     const auto after = std::upper_bound(marks.begin(), marks.end(), code,
                                         [](char32_t c, const std::pair<char32_t, char32_t>& range) { return c < range.first; });
     return after != marks.begin() && code <= std::prev(after)->second;

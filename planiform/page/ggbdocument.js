@@ -686,9 +686,9 @@
   }
 
   function isMark(code) {
+    if (code < MARKS[0][0]) return false;
     var low = 0;
     var high = MARKS.length - 1;
-    if (code < MARKS[0][0]) return false;
     while (low < high) {
       var middle = (low + high + 1) >> 1;
       if (MARKS[middle][0] <= code) low = middle;

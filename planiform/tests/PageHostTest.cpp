@@ -9,6 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QTimer>
+
+#include <signal.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -320,6 +323,17 @@ TEST(PageHost, CallsCarryTextsAsLiteralsAndFailWhenThePageCannotAnswer)
     EXPECT_FALSE(host->CallPageScript(L"thrower", {L""}));
     EXPECT_FALSE(host->CallPageScript(L"echo'); window.hacked = 1; ('", {}));
     EXPECT_EQ(Evaluate(*host, QStringLiteral("typeof window.hacked")).toString(), QStringLiteral("undefined"));
+
+    // A page whose process ends during a call answers nothing: the call fails then,
+    // long before its wait is over.
+    ASSERT_TRUE(LoadHtml(*host, ValuePage(QStringLiteral("start"), QStringLiteral("function spin() { for (;;) {} }"))));
+    const qint64 pid = EngineView(*host)->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    QTimer::singleShot(300, [pid] { kill(static_cast<pid_t>(pid), SIGKILL); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(host->CallPageScript(L"spin", {}));
+    EXPECT_LT(clock.elapsed(), CGGBHtmlViewerDlg::kDefaultScriptWaitMs / 2);
 }
 
 TEST(PageHost, ADocumentIsOnlyWhatThePageWritesForThisCall)
