@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -228,31 +229,104 @@ bool TagsWithinBounds(const QString& text)
     return true;
 }
 
-// Whether no run of combining marks (and joiners) in the text is longer than the rules
-// allow: such a run is one character that takes long to lay out.
-bool MarksWithinBound(const QString& text)
+// Whether the code point is a mark of the rules' table (combining marks and joiners).
+bool IsMark(char32_t code)
 {
-    thread_local const QRegularExpression run(
-        QStringLiteral("[\\p{M}\\x{200C}\\x{200D}]{%1}").arg(ggbrules::kTextMarks + 1));
-    return !text.contains(run);
+    const auto& marks = ggbrules::kMarks;
+    if (code < marks.front().first)
+        return false;
+    const auto after = std::upper_bound(marks.begin(), marks.end(), code,
+                                        [](char32_t c, const std::pair<char32_t, char32_t>& range) { return c < range.first; });
+    return after != marks.begin() && code <= std::prev(after)->second;
 }
 
-// Whether the construction is one the page shows: UTF-8 text declaring no document type
-// or entities and no XML version but 1.0, holding no processing instruction whose target
-// is no plain name, at most kMaxGgbElements element tags and as many command tags, tags
-// and attributes within their bounds, no longer run of combining marks than the rules
-// allow, a well-formed document under a "geogebra" root nested at most kMaxGgbDepth deep
-// with plain names and namespaces, and every expression and command input data (also
-// the namespaces an input declares, which the page reads among its attributes), their
-// characters together within the rules' bound.
+// A numeric character reference ("&#x301;", "&#769;"): the code point it stands for
+// (0x110000 for one past Unicode, which stands for no character) and the index after it.
+struct CharacterReference {
+    char32_t code = 0;
+    qsizetype end = 0;
+};
+
+// The reference that starts at `at`, if one does.
+std::optional<CharacterReference> ReferenceAt(QStringView text, qsizetype at)
+{
+    const qsizetype size = text.size();
+    if (at + 2 >= size || text[at] != QLatin1Char('&') || text[at + 1] != QLatin1Char('#'))
+        return std::nullopt;
+    qsizetype i = at + 2;
+    const bool hex = text[i] == QLatin1Char('x');
+    if (hex)
+        ++i;
+    const qsizetype digits = i;
+    char32_t code = 0;
+    for (; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        const int digit = c >= u'0' && c <= u'9'         ? c - u'0'
+                          : hex && c >= u'a' && c <= u'f' ? c - u'a' + 10
+                          : hex && c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                          : -1;
+        if (digit < 0)
+            break;
+        code = std::min<char32_t>(code * (hex ? 16 : 10) + static_cast<char32_t>(digit), 0x110000);
+    }
+    if (i == digits || i >= size || text[i] != QLatin1Char(';'))
+        return std::nullopt;
+    return CharacterReference{code, i + 1};
+}
+
+// Whether no run of marks in the construction's text, read with its character
+// references (a reader lays out "&#x301;" as U+0301), is longer than the rules allow:
+// such a run is one character that takes long to lay out. One pass over the text; the
+// page reads it the same way.
+bool MarksWithinBound(QStringView text)
+{
+    long long run = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t code = text[i].unicode();
+        qsizetype next = i + 1;
+        if (code == u'&') {
+            if (const std::optional<CharacterReference> reference = ReferenceAt(text, i)) {
+                code = reference->code;
+                next = reference->end;
+            }
+        } else if (QChar::isHighSurrogate(code) && next < text.size() && text[next].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[next]);
+            ++next;
+        }
+        run = IsMark(code) ? run + 1 : 0;
+        if (run > ggbrules::kTextMarks)
+            return false;
+        i = next;
+    }
+    return true;
+}
+
+// Whether the construction is one the page shows: UTF-8 text beginning with at most one
+// byte-order mark, declaring no document type or entities and no XML version but 1.0,
+// holding no processing instruction whose target is no plain name, at most
+// kMaxGgbElements element tags and as many command tags, tags and attributes within
+// their bounds, no longer run of marks than the rules allow (also of marks written as
+// character references), a well-formed document under a "geogebra" root nested at most
+// kMaxGgbDepth deep with plain names and namespaces, and every expression and command
+// input data (also the namespaces an input declares, which the page reads among its
+// attributes), their characters together within the rules' bound.
 // The patterns are each thread's own: the documents the page hands back are checked on
 // a thread of their own.
 bool ConstructionAcceptable(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
+    // The byte-order marks are kept to be counted: the one a reader takes is no part of
+    // the text, a second is a character before the document, which readers take
+    // differently.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8(bytes);
     if (utf8.hasError())
         return false;
+    qsizetype marks = 0;
+    while (marks < text.size() && text[marks] == QChar::ByteOrderMark)
+        ++marks;
+    if (marks > ggbrules::kByteOrderMarks)
+        return false;
+    text.remove(0, marks);
     thread_local const QRegularExpression declaration(QString::fromLatin1(ggbrules::kDeclaration),
                                                 QRegularExpression::CaseInsensitiveOption);
     thread_local const QRegularExpression otherVersion(QString::fromLatin1(ggbrules::kOtherVersion));

@@ -82,15 +82,15 @@ inline constexpr int kMaxGgbDepth = ggbrules::kDepth;
 // an archive whose directory declares more than the limits allow, an entry declaring
 // more packed bytes than deflate makes of its size, entries sharing bytes, a damaged
 // directory, a construction or script that does not unpack to its declared size and
-// CRC; no construction (geogebra.xml), or one that is not UTF-8, declares a document
-// type or entities (geometry documents carry none, and entities expand without bound in
-// a parser) or an XML version other than 1.0, is not a well-formed GeoGebra document,
-// holds more than kMaxGgbElements elements or as many commands, more tags or attributes
-// (in all or on one tag) or a longer run of combining marks or more characters of
-// expressions than the rules allow, nests elements deeper than kMaxGgbDepth, or holds an
-// expression or command input that is not data (numbers, names, arithmetic, or one
-// quoted text) or longer than kMaxGgbExpressionChars. Nothing of the document is ever
-// run.
+// CRC; no construction (geogebra.xml), or one that is not UTF-8, begins with more than
+// one byte-order mark, declares a document type or entities (geometry documents carry
+// none, and entities expand without bound in a parser) or an XML version other than
+// 1.0, is not a well-formed GeoGebra document, holds more than kMaxGgbElements elements
+// or as many commands, more tags or attributes (in all or on one tag) or a longer run of
+// marks (also written as character references) or more characters of expressions than
+// the rules allow, nests elements deeper than kMaxGgbDepth, or holds an expression or
+// command input that is not data (numbers, names, arithmetic, or one quoted text) or
+// longer than kMaxGgbExpressionChars. Nothing of the document is ever run.
 bool GgbArchiveWithinLimits(const QByteArray& bytes);
 // Whether the text is the standard base64 of a document within the limits above: what
 // the page gives back of a document, and all a content file may hold.

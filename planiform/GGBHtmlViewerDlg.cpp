@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 #include "planiform/BmpFile.h"
@@ -59,7 +60,9 @@ std::optional<QVariant> CGGBHtmlViewerDlg::RunPageScript(const QString& script)
     });
     if (!pending->done) {
         QTimer::singleShot(m_scriptWaitMs, &loop, &QEventLoop::quit);
+        m_waits.push_back(&loop);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_waits.erase(std::find(m_waits.begin(), m_waits.end(), &loop));
     }
     pending->loop = nullptr;
     if (!pending->done)
@@ -132,6 +135,9 @@ void CGGBHtmlViewerDlg::OnNewWindow3(BOOL& cancel, const std::wstring&, bool) { 
 
 void CGGBHtmlViewerDlg::OnPageProcessEnded()
 {
+    // The calls waiting for the page end now: no answer comes from a page that is gone.
+    for (QEventLoop* wait : m_waits)
+        wait->quit();
     if (m_pageGoneHandler)
         m_pageGoneHandler();
 }

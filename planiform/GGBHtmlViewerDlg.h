@@ -3,8 +3,11 @@
 // that moves documents in and out of it as base64 text (see GGBPageScripts.h for the
 // page contract).
 //
-// Calls into the page wait for the page's answer, at most the script wait (5 s by
-// default); a page that does not answer in that time counts as having failed the call.
+// Calls into the page wait for the page's answer, at most the script wait (20 s by
+// default: a page answers in milliseconds, but in seconds on a machine loaded several
+// times over, and a call given up loses what the page would answer, such as the shown
+// document's state); a page that does not answer in that time, or whose process ends
+// meanwhile, counts as having failed the call.
 // The page's share element reaches the host over a web channel that only a script in
 // a world of its own can use; the page's scripts cannot reach the host.
 //
@@ -18,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QVariant>
 
@@ -26,6 +30,7 @@
 #include "uikit/web/HtmlURLView.h"
 
 class CGGBShareReceiver;
+class QEventLoop;
 
 class CGGBHtmlViewerDlg : public CHtmlURLView {
 public:
@@ -34,7 +39,7 @@ public:
     static constexpr DWORD kReadyAfterMs = 10000;
     // The page's top band (its toolbar), left out of a capture.
     static constexpr int kCaptureTopBand = 53;
-    static constexpr int kDefaultScriptWaitMs = 5000;
+    static constexpr int kDefaultScriptWaitMs = 20000;
 
     using TickSource = std::function<DWORD()>;
     using ShareHandler = std::function<void(const std::wstring& value)>;
@@ -100,4 +105,7 @@ private:
     int m_ready = 0;
     DWORD m_startTime = 0;
     int m_scriptWaitMs = kDefaultScriptWaitMs;
+    // The waits of the calls under way (a call may start while another waits); a page
+    // whose process ended answers none of them.
+    std::vector<QEventLoop*> m_waits;
 };

@@ -76,8 +76,13 @@
   var MAX_ATTRIBUTES = RULES.attributes;
   var MAX_TAG_ATTRIBUTES = RULES.tagAttributes;
   var MAX_TEXT_CHARS = RULES.textChars;
-  // Combining marks and joiners, one more than a run may hold.
-  var MARK_RUN = new RegExp("[\\p{M}\\u200C\\u200D]{" + (RULES.textMarks + 1) + "}", "u");
+  // What counts as a mark (combining marks and joiners): ranges of code points, ascending
+  // and apart, from the rules' table, not from this engine's own Unicode tables, so the
+  // program counts the same marks.
+  var MARKS = RULES.marks;
+  var MAX_MARKS = RULES.textMarks;
+  var BYTE_ORDER_MARK = 0xfeff;
+  var MAX_BYTE_ORDER_MARKS = RULES.byteOrderMarks;
 
   // A document the page cannot edit (it may still be shown read-only).
   function Unsupported(reason) {
@@ -680,9 +685,70 @@
     }
   }
 
-  // Whether no run of combining marks in the text is longer than the rules allow.
+  function isMark(code) {
+    if (code < MARKS[0][0]) return false;
+    var low = 0;
+    var high = MARKS.length - 1;
+    while (low < high) {
+      var middle = (low + high + 1) >> 1;
+      if (MARKS[middle][0] <= code) low = middle;
+      else high = middle - 1;
+    }
+    return code <= MARKS[low][1];
+  }
+
+  function digitOf(unit, hex) {
+    if (unit >= 0x30 && unit <= 0x39) return unit - 0x30;
+    if (hex && unit >= 0x61 && unit <= 0x66) return unit - 0x61 + 10;
+    if (hex && unit >= 0x41 && unit <= 0x46) return unit - 0x41 + 10;
+    return -1;
+  }
+
+  // The numeric character reference ("&#x301;", "&#769;") that starts at `at`: the code
+  // point it stands for (0x110000 for one past Unicode, which stands for no character)
+  // and the index after it; null when none starts there.
+  function referenceAt(text, at) {
+    var size = text.length;
+    if (at + 2 >= size || text.charCodeAt(at) !== 0x26 || text.charCodeAt(at + 1) !== 0x23) return null;
+    var i = at + 2;
+    var hex = text.charCodeAt(i) === 0x78;
+    if (hex) i++;
+    var digits = i;
+    var code = 0;
+    for (; i < size; i++) {
+      var digit = digitOf(text.charCodeAt(i), hex);
+      if (digit < 0) break;
+      code = Math.min(code * (hex ? 16 : 10) + digit, 0x110000);
+    }
+    if (i === digits || i >= size || text.charCodeAt(i) !== 0x3b) return null;
+    return { code: code, end: i + 1 };
+  }
+
+  // Whether no run of marks in the text is longer than the rules allow: such a run is one
+  // character that takes long to lay out. A construction's text is read with its
+  // character references (a reader lays out "&#x301;" as U+0301); a text typed into the
+  // page is read as it stands. One pass over the text; the program reads it the same way.
+  function marksWithinBound(text, references) {
+    var run = 0;
+    for (var i = 0; i < text.length;) {
+      var code = text.codePointAt(i);
+      var next = i + (code > 0xffff ? 2 : 1);
+      if (references && code === 0x26) {
+        var reference = referenceAt(text, i);
+        if (reference) {
+          code = reference.code;
+          next = reference.end;
+        }
+      }
+      run = isMark(code) ? run + 1 : 0;
+      if (run > MAX_MARKS) return false;
+      i = next;
+    }
+    return true;
+  }
+
   function textWithinMarks(text) {
-    return !MARK_RUN.test(text);
+    return marksWithinBound(text, false);
   }
 
   function countTags(pattern, text) {
@@ -736,12 +802,19 @@
     }
   }
 
-  // The parsed construction text, or Refused: one that declares a document type or
-  // entities or an XML version other than 1.0, that is no GeoGebra document, that holds
-  // more elements or commands than the page draws or nests them too deep, more tags or
-  // attributes than the rules allow or a longer run of combining marks, or whose
-  // expressions are not data.
+  // The parsed construction text, or Refused: one that begins with more than one
+  // byte-order mark, that declares a document type or entities or an XML version other
+  // than 1.0, that is no GeoGebra document, that holds more elements or commands than the
+  // page draws or nests them too deep, more tags or attributes than the rules allow or a
+  // longer run of marks (also written as character references), or whose expressions are
+  // not data.
   function parseConstructionText(text) {
+    // The byte-order mark a reader takes is no part of the text; a second is a character
+    // before the document, which readers take differently.
+    var marks = 0;
+    while (marks < text.length && text.charCodeAt(marks) === BYTE_ORDER_MARK) marks++;
+    if (marks > MAX_BYTE_ORDER_MARKS) throw new Refused("more than " + MAX_BYTE_ORDER_MARKS + " byte-order mark");
+    text = text.slice(marks);
     if (DECLARATION.test(text)) throw new Refused("document type declared");
     if (OTHER_VERSION.test(text)) throw new Refused("XML version other than 1.0");
     if (ODD_TARGET.test(text)) throw new Refused("processing instruction without a plain name");
@@ -749,7 +822,7 @@
     // document far past the bound costs no parse.
     countTags(ELEMENT_TAG, text);
     countTags(COMMAND_TAG, text);
-    if (!textWithinMarks(text)) throw new Refused("a run of combining marks");
+    if (!marksWithinBound(text, true)) throw new Refused("a run of combining marks");
     checkTags(text);
     // The page's XML reader stops without a word at a name it cannot take, leaving the
     // document cut short there: a mark after the text shows that it was read to the end.
@@ -769,7 +842,8 @@
     if (!bytes) throw new Refused("no geogebra.xml");
     var text;
     try {
-      text = new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+      // The byte-order marks are kept, to be counted with the text.
+      text = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(bytes);
     } catch (e) {
       throw new Refused("geogebra.xml is not UTF-8");
     }

@@ -447,8 +447,10 @@
         return copy;
       }) : [],
       shapes: board ? board.objectsList.length + document.querySelectorAll("#board .picture .shape").length : 0,
-      // Pixels of a unit across and up and down, and the board's size against its box.
+      // Pixels of a unit across and up and down, where the origin lies (in pixels from
+      // the board's top-left corner), and the board's size against its box.
       units: board ? [board.unitX, board.unitY] : [],
+      origin: board ? [board.origin.scrCoords[1], board.origin.scrCoords[2]] : [],
       fitted: !!board && board.canvasWidth === $("board").clientWidth && board.canvasHeight === $("board").clientHeight,
       tool: tool,
       picked: picked.length

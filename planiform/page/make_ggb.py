@@ -46,10 +46,25 @@ def cpp_string(text):
     return '"%s"' % text.replace('\\', '\\\\').replace('"', '\\"')
 
 
+# The table's marks ("0300-036F", ...) as pairs of code points, ascending and apart, so
+# that a reader finds a code point's range by halving.
+def mark_ranges(written):
+    ranges = []
+    for text in written:
+        low, high = (int(part, 16) for part in text.split('-'))
+        if low > high or high > 0x10FFFF or (ranges and low <= ranges[-1][1]):
+            raise SystemExit('marks: %s is not a range above the one before' % text)
+        ranges.append([low, high])
+    if not ranges:
+        raise SystemExit('marks: none listed')
+    return ranges
+
+
 def make_rules(out_js, out_h, source):
     with open(source, encoding='utf-8') as f:
         rules = json.load(f)
     rules.pop('comment', None)
+    rules['marks'] = mark_ranges(rules['marks'])
     with open(out_js, 'w', encoding='utf-8') as f:
         f.write('// Made by make_ggb.py from %s.\n' % source.rsplit('/', 1)[-1])
         f.write('window.GgbRules = Object.freeze(%s);\n' % json.dumps(rules, sort_keys=True))
@@ -57,9 +72,9 @@ def make_rules(out_js, out_h, source):
              'packingRatio': 'kPackingRatio', 'inflatedBytes': 'kInflatedBytes', 'entries': 'kEntries',
              'elements': 'kElements', 'expressionChars': 'kExpressionChars', 'depth': 'kDepth'}
     lines = ['#pragma once', '// Made by planiform/page/make_ggb.py from %s.' % source.rsplit('/', 1)[-1],
-             '#include <array>', '', 'namespace ggbrules {', '']
+             '#include <array>', '#include <utility>', '', 'namespace ggbrules {', '']
     names.update({'tags': 'kTags', 'attributes': 'kAttributes', 'tagAttributes': 'kTagAttributes',
-                  'textMarks': 'kTextMarks', 'textChars': 'kTextChars'})
+                  'textMarks': 'kTextMarks', 'textChars': 'kTextChars', 'byteOrderMarks': 'kByteOrderMarks'})
     for key, name in names.items():
         lines.append('inline constexpr long long %s = %d;' % (name, int(rules[key])))
     lines.append('inline constexpr const char kConstructionEntry[] = %s;' % cpp_string(rules['constructionEntry']))
@@ -74,6 +89,9 @@ def make_rules(out_js, out_h, source):
     lines.append('inline constexpr const char kName[] = %s;' % cpp_string(rules['name']))
     lines.append('inline constexpr const char kOddTarget[] = %s;' % cpp_string(rules['oddTarget']))
     lines.append('inline constexpr const char kNamespace[] = %s;' % cpp_string(rules['namespace']))
+    marks = ', '.join('{0x%X, 0x%X}' % (low, high) for low, high in rules['marks'])
+    lines.append('// Ranges of code points, ascending and apart.')
+    lines.append('inline constexpr std::array<std::pair<char32_t, char32_t>, %d> kMarks{{%s}};' % (len(rules['marks']), marks))
     lines += ['', '}  // namespace ggbrules', '']
     with open(out_h, 'w', encoding='ascii') as f:
         f.write('\n'.join(lines))

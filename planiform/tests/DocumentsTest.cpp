@@ -403,6 +403,16 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
                                              "<expression label=\"t\" exp=\"&quot;say \\&quot;hi\\&quot;&quot;\"/>\n"
                                              "<command name=\"Circle\"><input a0=\"P_0\" a1=\"k/2\"/><output a0=\"c\"/></command>\n")),
          true},
+        // A namespace an input declares is read among its values, which are data ("~" is
+        // none); on a command it is only a namespace, a plain URI.
+        {"an input declaring a namespace that is no data",
+         document(pagetest::ConstructionWith("<command name=\"Circle\"><input a0=\"P_0\" a1=\"P_1\" xmlns:x=\"urn:~x\"/>"
+                                             "<output a0=\"c\"/></command>\n")),
+         false},
+        {"a command declaring the same namespace",
+         document(pagetest::ConstructionWith("<command name=\"Circle\" xmlns:x=\"urn:~x\"><input a0=\"P_0\" a1=\"P_1\"/>"
+                                             "<output a0=\"c\"/></command>\n")),
+         true},
         {"a construction that does not unpack to its CRC", [] {
              std::string zip = pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(3), -1}});
              zip[60] = 'X';
@@ -427,6 +437,15 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
         {"1,000 points with 90 attributes more each", document(pagetest::PointsWithAttributesXml(1000, 90)), false},
         {"a text whose letter carries 8 marks", document(pagetest::TextsXml(pagetest::MarkedLetter(8), 1)), true},
         {"a text whose letter carries 9 marks", document(pagetest::TextsXml(pagetest::MarkedLetter(9), 1)), false},
+        {"a text whose letter carries 8 accents written as references",
+         document(pagetest::TextsXml(pagetest::MarkedLetter(4, "&#x301;&#769;"), 1)), true},
+        {"a text whose letter carries 9 accents written as references",
+         document(pagetest::TextsXml(pagetest::MarkedLetter(4, "&#x301;&#769;") + "&#x00301;", 1)), false},
+        {"a text whose letter carries 9 marks of Unicode 15",
+         document(pagetest::TextsXml(pagetest::MarkedLetter(9, pagetest::Utf8Of(0x1E4EC)), 1)), false},
+        {"a construction beginning with a byte-order mark", document("\xEF\xBB\xBF" + pagetest::PointsXml(2)), true},
+        {"a construction beginning with two byte-order marks",
+         document("\xEF\xBB\xBF\xEF\xBB\xBF" + pagetest::PointsXml(2)), false},
         {"20 texts of 5,000 characters with their quotes", document(pagetest::TextsXml(std::string(4998, 'x'), 20)), true},
         {"20 texts of 5,001 characters with their quotes", document(pagetest::TextsXml(std::string(4999, 'x'), 20)), false},
         {"an entry of more than 4 MiB", Directory({{4 * mib, 4 * mib + 1}}), false},

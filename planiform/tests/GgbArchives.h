@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextCodec.h"
+
 namespace pagetest {
 
 struct ZipEntry {
@@ -220,12 +222,20 @@ inline std::string PointsWithAttributesXml(int points, int extra)
     return xml;
 }
 
-// A letter followed by `marks` combining acute accents (U+0301), as UTF-8.
-inline std::string MarkedLetter(int marks)
+// The combining marks added in Unicode 15, which readers with older tables take for
+// letters.
+inline constexpr char32_t kUnicode15Marks[] = {0x0CF3,  0x10EFD, 0x10EFE, 0x11241, 0x11F00,
+                                               0x11F01, 0x11F36, 0x1E08F, 0x1E4EC, 0x1E4ED};
+
+inline std::string Utf8Of(char32_t code) { return platform::ToUtf8(std::wstring(1, static_cast<wchar_t>(code))); }
+
+// A letter followed by `marks` combining acute accents (U+0301, as UTF-8), or as many
+// of another mark as it is written in a construction (say "&#x301;").
+inline std::string MarkedLetter(int marks, const std::string& mark = "\xCC\x81")
 {
     std::string text = "a";
     for (int i = 0; i < marks; ++i)
-        text += "\xCC\x81";
+        text += mark;
     return text;
 }
 
@@ -336,6 +346,13 @@ inline std::vector<HostileArchive> CostlyArchives()
                         Zip({{"geogebra.xml", PointsWithAttributesXml(101, 990)}})});
     archives.push_back({"100 texts of a letter and 20,000 combining accents",
                         Zip({{"geogebra.xml", TextsXml(MarkedLetter(20000), 100)}})});
+    // The accents written as character references: 2 KB packed, each text within the
+    // characters' bounds as read (10,000 with its quotes, 100,000 together).
+    const std::string referenced = TextsXml(MarkedLetter(9997, "&#x301;"), 10);
+    archives.push_back({"ten texts of a letter and 9,997 accents written as references",
+                        Zip({{"geogebra.xml", referenced}})});
+    archives.push_back({"ten texts of a letter and 9,997 accents written as references, beside a picture",
+                        Zip({{"geogebra.xml", referenced}, {"picture.png", "not a picture"}})});
     return archives;
 }
 

@@ -9,7 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QTimer>
 
+#include <signal.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -47,30 +51,31 @@ std::wstring ProgramFile(const char* relative)
     return platform::FromUtf8(platform::ProgramFolder() + "/" + relative);
 }
 
-// Sets the document's base64 text in the page; the milliseconds it took, or an invalid
-// value when the page did not answer within the wait.
-QVariant TimedSet(CGGBHtmlViewerDlg& host, const std::wstring& text,
-                  std::chrono::milliseconds wait = std::chrono::seconds(5))
-{
-    return Evaluate(host,
-                    QStringLiteral("(function () { var t = performance.now(); setBase64Value('%1');"
-                                   "  return performance.now() - t; })()")
-                        .arg(QString::fromStdWString(text)),
-                    wait);
-}
-
-// What drawing a document within the bounds may take: a second on an idle machine, with
-// room for one whose every core is busy.
-constexpr double kDrawBound = 3000.0;
-
-// As TimedSet, until the page has laid out what it shows.
+// Sets the document's base64 text in the page and waits until the page has laid out
+// what it shows; the milliseconds it took, or an invalid value when the page did not
+// answer within the page wait.
 QVariant TimedDraw(CGGBHtmlViewerDlg& host, const std::wstring& text)
 {
     return Evaluate(host,
                     QStringLiteral("(function () { var t = performance.now(); setBase64Value('%1');"
                                    "  void document.body.offsetHeight; return performance.now() - t; })()")
-                        .arg(QString::fromStdWString(text)),
-                    std::chrono::seconds(5));
+                        .arg(QString::fromStdWString(text)));
+}
+
+// How long a document may take to be drawn "at once": three times what the largest
+// documents within the bounds (1,000 points, editable and read-only) take to be drawn
+// now, on this machine under its load, and never less than a second. The documents
+// these bounds stop cost seconds or more.
+double AtOnce(CGGBHtmlViewerDlg& host)
+{
+    double control = 0;
+    for (const std::wstring& text : {Base64(Zip({{"geogebra.xml", PointsXml(1000)}})),
+                                     Base64(Zip({{"geogebra.xml", PointsXml(1000)}, {"picture.png", "not a picture"}}))}) {
+        const QVariant spent = TimedDraw(host, text);
+        EXPECT_TRUE(spent.isValid()) << "the page draws the control documents";
+        control = std::max(control, spent.toDouble());
+    }
+    return std::max(1000.0, 3 * control);
 }
 
 QImage ReadBmp(const fs::path& file)
@@ -124,6 +129,13 @@ std::vector<GeneratedDocument> GeneratedDocuments()
         {"a DEL reference", "&#x7F;"}, {"a U+0001 reference", "&#x1;"}, {"a NUL reference", "&#0;"},
         {"a surrogate reference", "&#xD800;"}, {"a form feed", "\f"}, {"an undeclared entity", "&nbsp;"},
         {"a reference past Unicode", "&#x110000;"},
+        {"a letter and 9 accents written as references", MarkedLetter(4, "&#x301;&#769;") + "&#x0301;"},
+        {"a letter and the ten marks of Unicode 15", [] {
+             std::string marks = "a";
+             for (const char32_t mark : kUnicode15Marks)
+                 marks += Utf8Of(mark);
+             return marks;
+         }()},
     };
     const auto point = [](const std::string& inside) {
         return ConstructionWith("<element type=\"point\" label=\"Q\">\n" + inside + std::string(kLooks) +
@@ -196,11 +208,31 @@ std::vector<GeneratedDocument> GeneratedDocuments()
              {"<?XML version=\"1.0\"?>\n", Verdict::kEither},
              {" <?xml version=\"1.0\"?>\n", Verdict::kEither},
              {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n", Verdict::kAccepted},
+             {"\xEF\xBB\xBF\xEF\xBB\xBF<?xml version=\"1.0\"?>\n", Verdict::kRefused},
              {"<?xml version=\"1.0\"?><?xml version=\"1.0\"?>\n", Verdict::kEither},
              {"", Verdict::kAccepted},
          })
         documents.push_back({"the declaration " + (declaration.empty() ? "none" : declaration.substr(0, declaration.find('\n'))),
                              declaration + body, verdict});
+    // Byte-order marks before a construction without a declaration: a reader takes one.
+    for (const int marks : {1, 2})
+        documents.push_back({std::to_string(marks) + " byte-order marks and no declaration",
+                             Repeat("\xEF\xBB\xBF", marks) + body, marks == 1 ? Verdict::kAccepted : Verdict::kRefused});
+
+    // Runs of marks at the bound, of each mark of Unicode 15 and of accents written as
+    // references.
+    for (const char32_t mark : kUnicode15Marks)
+        for (const int marks : {8, 9}) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(mark));
+            documents.push_back({"a text whose letter carries " + std::to_string(marks) + " " + code,
+                                 TextXml("&quot;" + MarkedLetter(marks, Utf8Of(mark)) + "&quot;"),
+                                 marks <= ggbrules::kTextMarks ? Verdict::kAccepted : Verdict::kRefused});
+        }
+    for (const int marks : {8, 9})
+        documents.push_back({"a text whose letter carries " + std::to_string(marks) + " accents written as references",
+                             TextXml("&quot;" + MarkedLetter(marks, "&#x301;") + "&quot;"),
+                             marks <= ggbrules::kTextMarks ? Verdict::kAccepted : Verdict::kRefused});
 
     // Nesting: the construction is at depth 2, so k elements inside it reach depth 2 + k.
     for (const int depth : {kMaxGgbDepth, kMaxGgbDepth + 1, 5000, 5100}) {
@@ -222,6 +254,8 @@ std::vector<GeneratedDocument> GeneratedDocuments()
                                      "&quot;"),
                              verdict});
         documents.push_back({"an expression of " + n + " letters", numeric(std::string(length, 'x')), verdict});
+        documents.push_back({"a text of " + n + " letters written as references",
+                             TextXml("&quot;" + Repeat("&#x78;", length - 2) + "&quot;"), verdict});
         documents.push_back({"a command input of " + n + " escapes written",
                              command("a0=\"P_0\" a1=\"&quot;" + Repeat("\\\\", (length - 2) / 2) +
                                      std::string(length % 2, 'x') + "&quot;\""),
@@ -289,6 +323,17 @@ TEST(PageHost, CallsCarryTextsAsLiteralsAndFailWhenThePageCannotAnswer)
     EXPECT_FALSE(host->CallPageScript(L"thrower", {L""}));
     EXPECT_FALSE(host->CallPageScript(L"echo'); window.hacked = 1; ('", {}));
     EXPECT_EQ(Evaluate(*host, QStringLiteral("typeof window.hacked")).toString(), QStringLiteral("undefined"));
+
+    // A page whose process ends during a call answers nothing: the call fails then,
+    // long before its wait is over.
+    ASSERT_TRUE(LoadHtml(*host, ValuePage(QStringLiteral("start"), QStringLiteral("function spin() { for (;;) {} }"))));
+    const qint64 pid = EngineView(*host)->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    QTimer::singleShot(300, [pid] { kill(static_cast<pid_t>(pid), SIGKILL); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(host->CallPageScript(L"spin", {}));
+    EXPECT_LT(clock.elapsed(), CGGBHtmlViewerDlg::kDefaultScriptWaitMs / 2);
 }
 
 TEST(PageHost, ADocumentIsOnlyWhatThePageWritesForThisCall)
@@ -319,14 +364,15 @@ TEST(PageHost, ADocumentIsOnlyWhatThePageWritesForThisCall)
         QStringLiteral("var calls = 0;"
                        "function getBase64Value(s) {"
                        "  var e = document.getElementById('ggbvalue');"
-                       "  if (++calls === 1) { var end = Date.now() + 1500; while (Date.now() < end) {} e.value = 'late'; }"
+                       "  if (++calls === 1) { var end = Date.now() + 3000; while (Date.now() < end) {} e.value = 'late'; }"
                        "  else e.value = 'second';"
                        "}"))));
     slow->SetScriptWait(300);
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(slow->GetCurrentDataEx(), L"");
-    EXPECT_LT(clock.elapsed(), 1400);
+    // Long before the page answers (it is busy for 3 s), with room for a busy machine.
+    EXPECT_LT(clock.elapsed(), 2000);
     slow->SetScriptWait(CGGBHtmlViewerDlg::kDefaultScriptWaitMs);
     EXPECT_EQ(slow->GetCurrentDataEx(), L"second");
 }
@@ -532,11 +578,12 @@ TEST(GeometryPage, ItsScriptsReachNoFilesFramesOrNetwork)
 // Archives packed each way deflate packs (stored, fixed and dynamic codes) open for
 // editing; hostile ones (bombs, entries larger than they say, huge or crowded
 // constructions, names leading out of a folder, archives built to keep a reader busy)
-// are answered within a second each, kept as they came, and leave the page usable.
+// are answered at once (AtOnce), kept as they came, and leave the page usable.
 TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
 {
     auto host = HostWithGeometryPage();
     ASSERT_TRUE(host);
+    const double atOnce = AtOnce(*host);
     enum Shown { kEditable, kReadOnly, kRefused };
     const std::string small = PointsXml(3);
     const std::string bomb(64u << 20, '\0');
@@ -578,7 +625,7 @@ TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
     for (const Case& c : cases) {
         const std::wstring text = Base64(c.archive);
         // A page busy for longer than the wait fails the case as one that did not answer.
-        const QVariant spent = TimedSet(*host, text);
+        const QVariant spent = TimedDraw(*host, text);
         ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
         const QVariantMap state = PageState(*host).toMap();
         EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), c.shown != kEditable) << c.what;
@@ -587,7 +634,7 @@ TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
             EXPECT_EQ(state.value(QStringLiteral("items")).toList().size(), c.items) << c.what;
             continue;
         }
-        EXPECT_LT(spent.toDouble(), 1000.0) << c.what;
+        EXPECT_LT(spent.toDouble(), atOnce) << c.what << " (drawn at once within " << atOnce << " ms)";
         EXPECT_FALSE(state.value(QStringLiteral("note")).toString().isEmpty()) << c.what << ": the page says why";
         EXPECT_EQ(host->GetCurrentDataEx(), text) << c.what << ": kept as it came";
         // Still usable: an editable document opens and takes a new point.
@@ -622,14 +669,15 @@ TEST(GeometryPage, NoScriptOfADocumentRuns)
 {
     auto host = HostWithGeometryPage();
     ASSERT_TRUE(host);
+    const double atOnce = AtOnce(*host);
     const QString flag = QStringLiteral("typeof window.__pwn");
     const QString clear = QStringLiteral("delete window.__pwn; 1");
     for (const HostileArchive& scripted : ScriptedArchives()) {
         Evaluate(*host, clear);
         const std::wstring text = Base64(scripted.bytes);
-        const QVariant spent = TimedSet(*host, text);
+        const QVariant spent = TimedDraw(*host, text);
         ASSERT_TRUE(spent.isValid()) << scripted.what << ": the page answers";
-        EXPECT_LT(spent.toDouble(), 1000.0) << scripted.what;
+        EXPECT_LT(spent.toDouble(), atOnce) << scripted.what << " (drawn at once within " << atOnce << " ms)";
         EXPECT_EQ(Evaluate(*host, flag).toString(), QStringLiteral("undefined")) << scripted.what;
         const QVariantMap state = PageState(*host).toMap();
         EXPECT_TRUE(state.value(QStringLiteral("refused")).toBool()) << scripted.what;
@@ -666,6 +714,7 @@ TEST(GeometryPage, ReadOnlyDocumentsAreDrawnWithinTheElementBound)
 {
     auto host = HostWithGeometryPage();
     ASSERT_TRUE(host);
+    const double atOnce = AtOnce(*host);
     const auto readOnly = [](const std::string& xml) {
         return Base64(Zip({{"geogebra.xml", xml}, {"picture.png", "not a picture"}}));
     };
@@ -686,9 +735,9 @@ TEST(GeometryPage, ReadOnlyDocumentsAreDrawnWithinTheElementBound)
         {"20,000 points", readOnly(PointsXml(20000)), true, 0},
     };
     for (const auto& c : cases) {
-        const QVariant spent = TimedSet(*host, c.text);
+        const QVariant spent = TimedDraw(*host, c.text);
         ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
-        EXPECT_LT(spent.toDouble(), 1000.0) << c.what;
+        EXPECT_LT(spent.toDouble(), atOnce) << c.what << " (drawn at once within " << atOnce << " ms)";
         const QVariantMap state = PageState(*host).toMap();
         EXPECT_TRUE(state.value(QStringLiteral("readOnly")).toBool()) << c.what;
         EXPECT_EQ(state.value(QStringLiteral("refused")).toBool(), c.refused) << c.what;
@@ -939,15 +988,44 @@ TEST(GeometryPage, AnAdditionADocumentCannotHoldIsTakenBack)
     }
 }
 
+// The grid lines the board shows: how many lines cross it from top to bottom and the
+// smallest distance (pixels) between two of them, and the same for lines from side to
+// side (a distance of 0 for fewer than two lines), read from what it drew.
+QVariantList GridLines(CGGBHtmlViewerDlg& host)
+{
+    return Evaluate(host, QStringLiteral(
+        "(function () {"
+        "  var box = document.getElementById('board'), across = [], down = [], pair = /M (\\S+) (\\S+) L (\\S+) (\\S+)/g;"
+        "  document.querySelectorAll('#board path').forEach(function (path) {"
+        "    var d = path.getAttribute('d') || '', m;"
+        "    pair.lastIndex = 0;"
+        "    while ((m = pair.exec(d))) {"
+        "      var x1 = Number(m[1]), y1 = Number(m[2]), x2 = Number(m[3]), y2 = Number(m[4]);"
+        "      if (x1 === x2 && Math.abs(y2 - y1) >= box.clientHeight / 2) across.push(x1);"
+        "      if (y1 === y2 && Math.abs(x2 - x1) >= box.clientWidth / 2) down.push(y1);"
+        "    }"
+        "  });"
+        "  function apart(lines) {"
+        "    lines.sort(function (a, b) { return a - b; });"
+        "    var least = 0;"
+        "    for (var i = 1; i < lines.length; i++)"
+        "      if (lines[i] > lines[i - 1] && (!least || lines[i] - lines[i - 1] < least)) least = lines[i] - lines[i - 1];"
+        "    return [lines.length, least];"
+        "  }"
+        "  return apart(across).concat(apart(down));"
+        "})()")).toList();
+}
+
 // The view a document asks for is shown within the bounds of the rules (a unit of
 // 0.0001 to 1,000,000 pixels, the origin at most 1,000,000 pixels from the corner), and
-// the grid's lines stay apart: views far outside, with the grid or the axes, are drawn
-// at once (within a second on an idle machine), editable or read-only, and the page takes
-// the next document right after.
+// the grid's lines stay at least 10 pixels apart: views far outside, with the grid or
+// the axes, are drawn at once (AtOnce), editable or read-only, and the page takes the
+// next document right after.
 TEST(GeometryPage, ViewsOfAnyScaleOrOriginAreDrawnWithinTheBounds)
 {
     auto host = HostWithGeometryPage();
     ASSERT_TRUE(host);
+    const double atOnce = AtOnce(*host);
     const char* grid = "axes=\"false\" grid=\"true\"";
     const char* axes = "axes=\"true\" grid=\"false\"";
     const char* both = "axes=\"true\" grid=\"true\"";
@@ -957,6 +1035,7 @@ TEST(GeometryPage, ViewsOfAnyScaleOrOriginAreDrawnWithinTheBounds)
         const char* settings;
         bool readOnly;
         double units[2];  // as shown
+        double origin[2] = {400, 300};  // as shown
     } cases[] = {
         {"a unit of 0.00001 pixels with the grid",
          "xZero=\"400\" yZero=\"300\" scale=\"0.00001\" yscale=\"0.00001\"", grid, false, {0.0001, 0.0001}},
@@ -970,7 +1049,10 @@ TEST(GeometryPage, ViewsOfAnyScaleOrOriginAreDrawnWithinTheBounds)
          false, {0.001, 0.001}},
         {"a unit of 1e300 pixels across and 0.3 up, with both",
          "xZero=\"400\" yZero=\"300\" scale=\"1e300\" yscale=\"0.3\"", both, false, {1e6, 0.3}},
-        {"an origin 1e300 pixels away, with both", "xZero=\"-1e300\" yZero=\"1e300\" scale=\"1\"", both, true, {1, 1}},
+        {"an origin 1e300 pixels away, with both", "xZero=\"-1e300\" yZero=\"1e300\" scale=\"1\"", both, true, {1, 1},
+         {-1e6, 1e6}},
+        {"an origin 1e300 pixels away, with the grid", "xZero=\"1e300\" yZero=\"-1e300\" scale=\"50\"", grid, false,
+         {50, 50}, {1e6, -1e6}},
     };
     for (const auto& c : cases) {
         std::string xml = PointsXml(3);
@@ -986,7 +1068,7 @@ TEST(GeometryPage, ViewsOfAnyScaleOrOriginAreDrawnWithinTheBounds)
 
         const QVariant spent = TimedDraw(*host, text);
         ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
-        EXPECT_LT(spent.toDouble(), kDrawBound) << c.what;
+        EXPECT_LT(spent.toDouble(), atOnce) << c.what << " (drawn at once within " << atOnce << " ms)";
         const QVariantMap state = PageState(*host).toMap();
         EXPECT_FALSE(state.value(QStringLiteral("refused")).toBool()) << c.what;
         EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), c.readOnly) << c.what;
@@ -994,12 +1076,24 @@ TEST(GeometryPage, ViewsOfAnyScaleOrOriginAreDrawnWithinTheBounds)
         ASSERT_EQ(units.size(), 2) << c.what;
         EXPECT_DOUBLE_EQ(units[0].toDouble(), c.units[0]) << c.what;
         EXPECT_DOUBLE_EQ(units[1].toDouble(), c.units[1]) << c.what;
+        const QVariantList origin = state.value(QStringLiteral("origin")).toList();
+        ASSERT_EQ(origin.size(), 2) << c.what;
+        EXPECT_DOUBLE_EQ(origin[0].toDouble(), c.origin[0]) << c.what;
+        EXPECT_DOUBLE_EQ(origin[1].toDouble(), c.origin[1]) << c.what;
+        if (std::string(c.settings).find("grid=\"true\"") != std::string::npos) {
+            const QVariantList lines = GridLines(*host);
+            ASSERT_EQ(lines.size(), 4) << c.what;
+            EXPECT_GE(std::max(lines[0].toInt(), lines[2].toInt()), 2) << c.what << ": grid lines are drawn";
+            for (const int at : {0, 2})
+                if (lines[at].toInt() >= 2)
+                    EXPECT_GE(lines[at + 1].toDouble(), 10 - 1e-6) << c.what << (at ? ": side to side" : ": top to bottom");
+        }
         const QByteArray back = QByteArray::fromBase64(QString::fromStdWString(host->GetCurrentDataEx()).toLatin1());
         EXPECT_TRUE(back.contains(QByteArray::fromStdString(system)) || c.readOnly) << c.what << ": the view is kept as written";
 
         const QVariant next = TimedDraw(*host, Base64(Zip({{"geogebra.xml", PointsXml(3)}})));
         ASSERT_TRUE(next.isValid()) << c.what;
-        EXPECT_LT(next.toDouble(), kDrawBound) << c.what;
+        EXPECT_LT(next.toDouble(), atOnce) << c.what << " (drawn at once within " << atOnce << " ms)";
         ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"Z = (1, 1)"})) << c.what;
         EXPECT_EQ(PageState(*host).toMap().value(QStringLiteral("items")).toList().size(), 4) << c.what;
     }
@@ -1012,6 +1106,7 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
 {
     auto host = HostWithGeometryPage();
     ASSERT_TRUE(host);
+    const double atOnce = AtOnce(*host);
     const auto readOnly = [](const std::string& xml) {
         return Base64(Zip({{"geogebra.xml", xml}, {"picture.png", "not a picture"}}));
     };
@@ -1045,7 +1140,7 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
     for (const auto& c : cases) {
         const QVariant spent = TimedDraw(*host, c.text);
         ASSERT_TRUE(spent.isValid()) << c.what << ": the page answers";
-        EXPECT_LT(spent.toDouble(), kDrawBound) << c.what;
+        EXPECT_LT(spent.toDouble(), atOnce) << c.what << " (drawn at once within " << atOnce << " ms)";
         const QVariantMap state = PageState(*host).toMap();
         EXPECT_EQ(state.value(QStringLiteral("refused")).toBool(), c.refused) << c.what;
         EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), !c.editable) << c.what;

@@ -104,6 +104,22 @@ protected:
         ASSERT_TRUE(Input(viewer, L"P = (1, 2)"));
         ASSERT_TRUE(PumpUntil([&] { return ContentOf(common, L"a.ggb") != before; }, 10s));
     }
+    // How long opening a document may take "at once": three times what opening the
+    // largest document within the bounds (1,000 points: checked, added and drawn) takes
+    // now, on this machine under its load, and never less than a second. Leaves that
+    // document opened.
+    double AtOnce() const
+    {
+        const fs::path path = module.Folder() / "largest.ggb";
+        TestFolder::Write(path, pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(1000)}}));
+        QElapsedTimer timer;
+        timer.start();
+        Planiform_OpenGGBFile(W(path).c_str());
+        const auto control = static_cast<double>(timer.elapsed());
+        CGGBViewerDlg* viewer = PlaniformManager().Viewer();
+        EXPECT_TRUE(viewer && viewer->windowTitle() == QStringLiteral("largest.ggb")) << "the control document opens";
+        return std::max(1000.0, 3 * control);
+    }
     static void Command(CGGBViewerDlg& viewer, UINT id)
     {
         platform::SendMessage(viewer.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
@@ -353,7 +369,7 @@ TEST_F(ViewerTest, APageWhoseProcessDiesIsReportedAndReloadedWithTheStoredDocume
 }
 
 // Hostile .ggb files opened as a person opens them (also documents whose expressions
-// carry script): each is refused by the program with its message within a second,
+// carry script): each is refused by the program with its message at once (AtOnce),
 // nothing is added, and a good document opens right after.
 TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
 {
@@ -366,6 +382,8 @@ TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
     files.push_back({"a bomb that says what it holds", pagetest::Zip({{"geogebra.xml", bomb}})});
     files.push_back({"a bomb that says it holds 2 KB",
                      pagetest::Zip({{"geogebra.xml", pagetest::PointsXml(2) + bomb, 9, 2048}})});
+    const double atOnce = AtOnce();
+    const int before = viewer->Selector()->count();
     int opened = 0;
     for (const pagetest::HostileArchive& file : files) {
         const fs::path path = module.Folder() / ("hostile" + std::to_string(opened + 1) + ".ggb");
@@ -374,9 +392,9 @@ TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
         QElapsedTimer timer;
         timer.start();
         Planiform_OpenGGBFile(W(path).c_str());
-        EXPECT_LT(timer.elapsed(), 1000) << file.what;
+        EXPECT_LT(timer.elapsed(), atOnce) << file.what;
         EXPECT_EQ(answers.boxes, std::vector<std::wstring>{L"파일 열기 실패"}) << file.what;
-        EXPECT_EQ(viewer->Selector()->count(), opened) << file.what << ": nothing added";
+        EXPECT_EQ(viewer->Selector()->count(), before + opened) << file.what << ": nothing added";
 
         const std::string good = "good" + std::to_string(++opened) + ".ggb";
         Planiform_OpenGGBFile(Document(good).c_str());
@@ -388,12 +406,13 @@ TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
 }
 
 // Documents that ask for views far beyond a screen (with the grid or the axes, which
-// the board draws line by line) open through the program and are drawn at once, and the
-// board takes input right after.
+// the board draws line by line) open through the program and are drawn at once
+// (AtOnce), and the board takes input right after.
 TEST_F(ViewerTest, DocumentsOfAnyViewOpenWithinASecond)
 {
     CGGBViewerDlg* viewer = Show();
     ASSERT_NE(viewer, nullptr);
+    const double atOnce = AtOnce();
     const struct {
         const char* scale;
         const char* settings;
@@ -418,7 +437,7 @@ TEST_F(ViewerTest, DocumentsOfAnyViewOpenWithinASecond)
         EXPECT_EQ(Items(*viewer), QStringLiteral("P_0,P_1")) << c.scale;
         // Within a second on an idle machine; these documents kept the page from 14 s to
         // for ever before their views were bounded.
-        EXPECT_LT(timer.elapsed(), 5000) << c.scale << ": opened and drawn";
+        EXPECT_LT(timer.elapsed(), atOnce) << c.scale << ": opened and drawn";
         ASSERT_TRUE(Input(*viewer, L"Q = (1, 1)")) << c.scale;
         EXPECT_EQ(Items(*viewer), QStringLiteral("P_0,P_1,Q")) << c.scale;
     }
@@ -457,6 +476,10 @@ TEST_F(ViewerTest, ASharedDocumentIsCheckedWithoutHoldingTheInterface)
         storing = cpu() - start;
         shared = value;
     });
+    // The page answers once it has read the crowded document again after the change,
+    // which takes it seconds on a busy machine: the call waits as long as the test waits
+    // for the page.
+    viewer->PageHost()->SetScriptWait(static_cast<int>(std::chrono::milliseconds(pagetest::kPageWait).count()));
     ASSERT_TRUE(Input(*viewer, L"Q = (1, 2)"));
     ASSERT_TRUE(PumpUntil([&] { return storing.has_value(); }, pagetest::kPageWait));
     ASSERT_TRUE(PumpUntil([&] { return fs::file_size(content) > before; }, pagetest::kPageWait)) << "stored";
