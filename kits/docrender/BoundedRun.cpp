@@ -96,6 +96,8 @@ void Limit(int resource, rlim_t soft, rlim_t hard)
     ::dup2(nothing, STDIN_FILENO);
     ::dup2(outputFd >= 0 ? outputFd : nothing, STDOUT_FILENO);
     ::dup2(nothing, STDERR_FILENO);
+    for (const int fd : bounds.descriptors)
+        ::fcntl(fd, F_SETFD, 0);
     if (bounds.addressSpaceBytes > 0 && !kAddressSanitizer)
         Limit(RLIMIT_AS, bounds.addressSpaceBytes, bounds.addressSpaceBytes);
     if (bounds.fileBytes > 0) {

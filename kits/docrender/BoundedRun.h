@@ -29,6 +29,9 @@ struct RunBounds {
     unsigned cpuSeconds = 0;              // 0: no limit
     // Where the program's standard output goes (created or truncated); empty: nowhere.
     std::string outputFile;
+    // Open descriptors of the caller the program gets under the same numbers (all the
+    // others it does not: they are closed on exec).
+    std::vector<int> descriptors;
 };
 
 struct RunEnd {

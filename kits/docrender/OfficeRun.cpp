@@ -153,6 +153,12 @@ std::uint64_t FolderBytes(const fs::path& folder)
     return bytes;
 }
 
+// Output of `bytes` is within the options' bound.
+bool OutputFits(const OfficeOptions& options, std::uint64_t bytes)
+{
+    return bytes < options.outputBytes && (!options.outputFits || options.outputFits(bytes));
+}
+
 bool MoveInto(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
@@ -229,7 +235,7 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
         bounds.cancelled = [&options, &overLimit, &out] {
             if (options.cancelled && options.cancelled())
                 return true;
-            overLimit = FolderBytes(out) >= options.outputBytes;
+            overLimit = !OutputFits(options, FolderBytes(out));
             return overLimit;
         };
     }
@@ -237,7 +243,7 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
     result.started = office.started;
     result.timedOut = office.started && !office.ended;
     // Output that passed the allowance as the run ended is over it too.
-    result.overLimit = overLimit || (options.outputBytes > 0 && FolderBytes(out) >= options.outputBytes);
+    result.overLimit = overLimit || (options.outputBytes > 0 && !OutputFits(options, FolderBytes(out)));
     if (result.overLimit)
         return result;
     if (!office.ended)
