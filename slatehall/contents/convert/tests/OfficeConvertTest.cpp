@@ -175,9 +175,10 @@ TEST_F(OfficeConvertTest, GiantPagesAreDrawnAtThePixelCapOutsideTheBoard)
 }
 
 // LibreOffice's PDF of a document counts against what one conversion may write, with
-// the pages drawn from it: a document whose pages alone would fit, but not with its PDF,
-// is refused with that allowance named and keeps no PDF or page. Printed documents and
-// presentations go their own ways to the renderer; both are held to it.
+// the pages drawn from it: a document whose PDF fits the allowance, and whose pages alone
+// would fit, but not the pages with the PDF, is refused with that allowance named and
+// keeps no PDF or page. Printed documents and presentations go their own ways to the
+// renderer; both are held to it.
 TEST_F(OfficeConvertTest, LibreOfficesPdfCountsAgainstWhatAConversionMayWrite)
 {
     const auto files = [&] {
@@ -199,7 +200,8 @@ TEST_F(OfficeConvertTest, LibreOfficesPdfCountsAgainstWhatAConversionMayWrite)
             pages += fs::file_size(Utf8(page));
         const fs::path pdf = In(std::string(name) + ".pdf");
         ASSERT_TRUE(docrender::ConvertDocuments({{Fixture(name).string(), pdf.string()}}).AllConverted());
-        const std::uint64_t allowance = pages + fs::file_size(pdf) / 2;
+        // LibreOffice's own bound lets the PDF through: only what it leaves the pages refuses.
+        const std::uint64_t allowance = fs::file_size(pdf) + pages / 2;
 
         const std::set<fs::path> before = files();
         setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(allowance).c_str(), 1);
