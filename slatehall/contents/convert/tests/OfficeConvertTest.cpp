@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <atomic>
 #include <fstream>
 
 #include <regex>
@@ -192,14 +193,20 @@ TEST_F(OfficeConvertTest, LibreOfficesPdfCountsAgainstWhatAConversionMayWrite)
     for (const char* name : {"noise.docx", "noise.pptx"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::exists(Fixture(name)));
+        // The document's PDF alone is made while the whole conversion runs: two
+        // LibreOffice starts at once rather than one after the other.
+        const fs::path pdf = In(std::string(name) + ".pdf");
+        std::atomic<bool> pdfMade{false};
+        std::thread pdfRun(
+            [&] { pdfMade = docrender::ConvertDocuments({{Fixture(name).string(), pdf.string()}}).AllConverted(); });
         const Outcome whole = Convert(Fixture(name));
+        pdfRun.join();
         ASSERT_EQ(whole.result, IDOK);
         ASSERT_FALSE(whole.pages.empty());
         std::uint64_t pages = 0;
         for (const std::wstring& page : whole.pages)
             pages += fs::file_size(Utf8(page));
-        const fs::path pdf = In(std::string(name) + ".pdf");
-        ASSERT_TRUE(docrender::ConvertDocuments({{Fixture(name).string(), pdf.string()}}).AllConverted());
+        ASSERT_TRUE(pdfMade);
         // LibreOffice's own bound lets the PDF through: only what it leaves the pages refuses.
         const std::uint64_t allowance = fs::file_size(pdf) + pages / 2;
 
