@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "platform/ui/ModalService.h"
 #include "slatehall/contents/convert/ConvObj.h"
 #include "slatehall/contents/convert/DlgDocConv.h"
+#include "testing/PdfFixture.h"
 #include "testing/TestFolder.h"
 #include "uikit/Language.h"
 
@@ -207,22 +207,5 @@ inline bool WriteNoisePagesPdf(const std::string& path, int pages, int sidePt = 
     for (int i = 0; i < pages; ++i)
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + side + " " + side +
                           "] /Resources << /Shading << /S 4 0 R >> >> /Contents 3 0 R >>");
-    std::string out = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const std::size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        out += line;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    std::ofstream file(path, std::ios::binary);
-    file << out;
-    return bool(file.flush());
+    return WritePdfObjects(path, objects);
 }
