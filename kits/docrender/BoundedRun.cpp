@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 extern char** environ;
@@ -207,6 +208,18 @@ RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds)
     if (end.ended)
         end.status = status;
     return end;
+}
+
+std::uint64_t FolderBytes(const std::filesystem::path& folder)
+{
+    std::uint64_t bytes = 0;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sizeError;
+        if (it->is_regular_file(sizeError) && !sizeError)
+            bytes += it->file_size(sizeError);
+    }
+    return bytes;
 }
 
 std::chrono::milliseconds TimeLimitFromEnvironment(const char* variable, std::chrono::milliseconds fallback)

@@ -8,6 +8,7 @@
 // always reaped before RunBounded returns.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ struct RunEnd {
 
 // `args[0]` is a path, or a name looked up in PATH.
 RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds);
+
+// The bytes of the files in a folder and its subfolders (what a run left there).
+std::uint64_t FolderBytes(const std::filesystem::path& folder);
 
 // A time limit from the environment variable `variable` (milliseconds), else `fallback`:
 // the seam through which tests shorten a converter's limit.

@@ -140,19 +140,6 @@ bool Stage(const fs::path& input, const fs::path& staged)
     return fs::copy_file(input, staged, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
-// The bytes of the files in a folder and its subfolders.
-std::uint64_t FolderBytes(const fs::path& folder)
-{
-    std::uint64_t bytes = 0;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sizeError;
-        if (it->is_regular_file(sizeError) && !sizeError)
-            bytes += it->file_size(sizeError);
-    }
-    return bytes;
-}
-
 // Output of `bytes` is within the options' bound.
 bool OutputFits(const OfficeOptions& options, std::uint64_t bytes)
 {

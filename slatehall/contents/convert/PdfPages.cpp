@@ -31,19 +31,6 @@ namespace fs = std::filesystem;
 // pixel cap, thousands of ordinary ones.
 constexpr std::uint64_t kConversionBytes = std::uint64_t{2} << 30;
 
-// The bytes of the files in a folder (not its subfolders).
-std::uint64_t FilesBytes(const fs::path& folder)
-{
-    std::uint64_t bytes = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sizeError;
-        if (it->is_regular_file(sizeError) && !sizeError)
-            bytes += it->file_size(sizeError);
-    }
-    return bytes;
-}
-
 // The first few KB of a file that a child wrote; empty when there is none.
 std::string ReadReport(const fs::path& file)
 {
@@ -298,8 +285,9 @@ CPdfPages::~CPdfPages()
 {
     if (m_folder.empty())
         return;
-    // What the renderer took for the files removed now comes back to the allowance.
-    m_share->GiveBack(std::min(m_held, FilesBytes(m_folder)));
+    // What the renderer took for the files removed now comes back to the allowance; the
+    // pages moved out stay counted while it is open.
+    m_share->GiveBack(std::min(m_held, docrender::FolderBytes(m_folder)));
     std::error_code ec;
     fs::remove_all(m_folder, ec);
 }
@@ -309,12 +297,9 @@ bool CPdfPages::MovePage(std::size_t index, const std::wstring& to)
     if (index >= files.size() || files[index].empty())
         return false;
     std::error_code ec;
-    const std::uintmax_t size = fs::file_size(platform::ToUtf8(files[index]), ec);
     fs::rename(platform::ToUtf8(files[index]), platform::ToUtf8(to), ec);
     if (ec)
         return false;
-    // A page kept stays counted while the allowance is open.
-    m_held -= std::min<std::uint64_t>(m_held, size);
     files[index].clear();
     return true;
 }

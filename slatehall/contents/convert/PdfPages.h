@@ -96,7 +96,7 @@ public:
 private:
     std::string m_folder;  // the run's own folder; empty when none could be made
     std::shared_ptr<ConversionShare> m_share;
-    std::uint64_t m_held = 0;  // what the renderer's page files took of the allowance, kept ones aside
+    std::uint64_t m_held = 0;  // what the renderer's page files took of the allowance
 };
 
 // LibreOffice's PDF of an Office document, written to `pdf` within a new share of the

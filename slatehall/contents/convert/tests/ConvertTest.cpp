@@ -619,6 +619,35 @@ TEST_F(ConvertTest, ConversionsAtOnceShareOneAllowanceOnASmallDisk)
     EXPECT_EQ(next.Left(), next.Bound());
 }
 
+// While a conversion runs, the files another one removes give their bytes back to the
+// allowance, and the pages it keeps stay counted.
+TEST_F(ConvertTest, FilesRemovedGiveTheirBytesBackAndPagesKeptStayCounted)
+{
+    setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(std::uint64_t{10} << 20).c_str(), 1);
+    const ConversionShare running(platform::FromUtf8(Work().string()));
+    unsetenv("VARSK_PDF_OUTPUT_BYTES");
+    ASSERT_TRUE(WriteNoisePagesPdf(In("eight.pdf").string(), 8));
+    ASSERT_TRUE(WriteNoisePagesPdf(In("two.pdf").string(), 2));
+    CPdfPages::Request request;
+    request.parent = platform::FromUtf8(Work().string());
+    request.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    request.pdf = platform::FromUtf8(In("eight.pdf").string());
+    {
+        const CPdfPages refused(request);
+        EXPECT_EQ(refused.end, CPdfPages::End::OverLimit);
+        EXPECT_LT(running.Left(), running.Bound() / 2) << "the refused conversion wrote nothing";
+    }
+    EXPECT_EQ(running.Left(), running.Bound());
+    request.pdf = platform::FromUtf8(In("two.pdf").string());
+    const fs::path kept = Folder() / "kept.jpg";
+    {
+        CPdfPages drawn(request);
+        ASSERT_EQ(drawn.end, CPdfPages::End::Drawn);
+        ASSERT_TRUE(drawn.MovePage(0, platform::FromUtf8(kept.string())));
+    }
+    EXPECT_EQ(running.Left(), running.Bound() - fs::file_size(kept));
+}
+
 // The allowance without the tests' seam: half the free space of the disk the pages go
 // to, measured when the conversion starts, and never more than 2 GiB. A document whose
 // pages pass it on a small disk is refused, the allowance named in megabytes, and
