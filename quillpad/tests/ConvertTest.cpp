@@ -55,8 +55,8 @@ fs::path ScriptedConverter(const TestFolder& folder, const std::string& body)
 class ConvertTest : public ::testing::Test {
 protected:
     // The local file server may be slow to let a session in on a machine with every core
-    // busy: the waits for it are the tests' own, long enough for that and inside the
-    // program's time-out.
+    // busy, and the dialog slow to take the converter's reports: the waits for these
+    // peers are the tests' own, long enough for that and inside the program's time-out.
     void SetUp() override
     {
         ASSERT_TRUE(fileServer.Running());
@@ -83,6 +83,7 @@ protected:
     }
 
     static constexpr const char* kFolder = "DocFiles/_WRITING_/t01/Kim(kim)_kim/Essay_1_kim";
+    ScopedEnv reportWait{"VARSK_WORDMILL_REPORT_TIMEOUT_MS", "120000"};
     QuillpadSettingsScope settings;
     FileServerScope fileServer;
     BoardAnswers answers;
