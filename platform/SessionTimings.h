@@ -36,6 +36,9 @@ struct SessionTimings {
     // hold an exam for hours.
     DWORD paperFetchDeadlineMs = 180000;
     DWORD submissionDeadlineMs = 180000;
+    // How long a dialog waits for the file session it asked for to open before it gives
+    // up (SessionWait): the connection, the log-in and the session's own answers.
+    DWORD sessionOpenWaitMs = 30000;
 };
 
 SUITE_EXPORT SessionTimings GetSessionTimings();

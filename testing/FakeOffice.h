@@ -5,6 +5,10 @@
 //         after the input with ".pdf"
 //   hang  starts a child that sleeps, writes that child's pid to $FAKE_OFFICE_PIDFILE
 //         and sleeps itself: a LibreOffice that never ends
+//   flood writes its pid to $FAKE_OFFICE_PIDFILE, then makes a file in --outdir 100 GB
+//         long at once, then one that grows by a megabyte at a time without end, adding
+//         each size it got to $FAKE_OFFICE_RECORD (one line each); when a write fails
+//         it sleeps: a LibreOffice that writes past any bound
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -29,6 +33,15 @@ while [ $# -gt 0 ]; do
     --convert-to) shift 2; continue ;;
     -*) shift; continue ;;
   esac
+  if [ "$FAKE_OFFICE_MODE" = flood ]; then
+    echo $$ > "$FAKE_OFFICE_PIDFILE"
+    out="$outdir/flood.pdf"
+    truncate -s 100G "$out" 2>/dev/null
+    wc -c < "$out" >> "$FAKE_OFFICE_RECORD"
+    rm -f "$out"
+    while head -c 1048576 /dev/zero >> "$out" 2>/dev/null; do wc -c < "$out" >> "$FAKE_OFFICE_RECORD"; done
+    sleep 600
+  fi
   name=$(basename "$1"); cp "$FAKE_OFFICE_PDF" "$outdir/${name%.*}.pdf"; shift
 done
 )");

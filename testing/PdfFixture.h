@@ -74,15 +74,37 @@ struct RawPdfPage {
     bool missing = false;  // listed in the page tree, but no such object in the file
 };
 
-inline bool WriteRawPdf(const std::string& path, const std::vector<RawPdfPage>& pages,
-                        const std::vector<std::string>& forms = {})
+// A PDF of `objects` (numbered from 1 in order, the first the catalog) with its
+// cross-reference table.
+inline bool WritePdfObjects(const std::string& path, const std::vector<std::string>& objects)
 {
     std::string pdf = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
-    const auto object = [&](const std::string& body) {
+    for (const std::string& body : objects) {
         offsets.push_back(pdf.size());
         pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(pdf.data(), 1, pdf.size(), file) == pdf.size();
+    return std::fclose(file) == 0 && written;
+}
+
+inline bool WriteRawPdf(const std::string& path, const std::vector<RawPdfPage>& pages,
+                        const std::vector<std::string>& forms = {})
+{
+    std::vector<std::string> objects;
+    const auto object = [&](const std::string& body) { objects.push_back(body); };
     const auto stream = [](const std::string& dict, const std::string& data) {
         return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
     };
@@ -107,20 +129,7 @@ inline bool WriteRawPdf(const std::string& path, const std::vector<RawPdfPage>& 
                std::to_string(firstPage + 2 * p + 1) + " 0 R >>");
         object(stream("", pages[p].content));
     }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const std::size_t offset : offsets) {
-        char entry[24];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        pdf += entry;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(pdf.data(), 1, pdf.size(), file) == pdf.size();
-    return std::fclose(file) == 0 && written;
+    return WritePdfObjects(path, objects);
 }
 
 // `pages` letter-size pages filled with PdfPageColour(n), of which the page tree's

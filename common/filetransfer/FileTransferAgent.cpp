@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include "platform/Clock.h"
+#include "platform/SessionTimings.h"
 
 using namespace kits;
 
@@ -230,10 +231,13 @@ std::wstring LocalFileTimes::Text(std::int64_t fileTime) const
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdWString();
 }
 
+static_assert(std::chrono::milliseconds(platform::SessionTimings{}.sessionOpenWaitMs) == SessionWait::kTimeout);
+
 void SessionWait::Start()
 {
     m_waiting = true;
     m_asked = platform::Now();
+    m_limit = std::chrono::milliseconds(platform::GetSessionTimings().sessionOpenWaitMs);
 }
 
-bool SessionWait::Expired() const { return m_waiting && platform::Now() - m_asked >= kTimeout; }
+bool SessionWait::Expired() const { return m_waiting && platform::Now() - m_asked >= m_limit; }

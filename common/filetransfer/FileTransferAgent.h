@@ -110,7 +110,8 @@ public:
 
 // A kit session asked for and not answered yet. A dialog that waits for it gives up
 // once kTimeout has passed on the process clock (platform/Clock.h), so a server that
-// never answers cannot hold it open.
+// never answers cannot hold it open. kTimeout is the suite's value of
+// SessionTimings::sessionOpenWaitMs, which the wait reads when it starts (tests set it).
 class SessionWait {
 public:
     static constexpr std::chrono::seconds kTimeout{30};
@@ -124,4 +125,5 @@ public:
 private:
     bool m_waiting = false;
     std::chrono::system_clock::time_point m_asked{};
+    std::chrono::milliseconds m_limit{kTimeout};
 };

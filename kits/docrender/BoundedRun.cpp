@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 extern char** environ;
@@ -96,6 +97,8 @@ void Limit(int resource, rlim_t soft, rlim_t hard)
     ::dup2(nothing, STDIN_FILENO);
     ::dup2(outputFd >= 0 ? outputFd : nothing, STDOUT_FILENO);
     ::dup2(nothing, STDERR_FILENO);
+    for (const int fd : bounds.descriptors)
+        ::fcntl(fd, F_SETFD, 0);
     if (bounds.addressSpaceBytes > 0 && !kAddressSanitizer)
         Limit(RLIMIT_AS, bounds.addressSpaceBytes, bounds.addressSpaceBytes);
     if (bounds.fileBytes > 0) {
@@ -205,6 +208,18 @@ RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds)
     if (end.ended)
         end.status = status;
     return end;
+}
+
+std::uint64_t FolderBytes(const std::filesystem::path& folder)
+{
+    std::uint64_t bytes = 0;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sizeError;
+        if (it->is_regular_file(sizeError) && !sizeError)
+            bytes += it->file_size(sizeError);
+    }
+    return bytes;
 }
 
 std::chrono::milliseconds TimeLimitFromEnvironment(const char* variable, std::chrono::milliseconds fallback)

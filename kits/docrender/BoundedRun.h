@@ -8,6 +8,7 @@
 // always reaped before RunBounded returns.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct RunBounds {
     unsigned cpuSeconds = 0;              // 0: no limit
     // Where the program's standard output goes (created or truncated); empty: nowhere.
     std::string outputFile;
+    // Open descriptors of the caller the program gets under the same numbers (all the
+    // others it does not: they are closed on exec).
+    std::vector<int> descriptors;
 };
 
 struct RunEnd {
@@ -42,6 +46,9 @@ struct RunEnd {
 
 // `args[0]` is a path, or a name looked up in PATH.
 RunEnd RunBounded(const std::vector<std::string>& args, const RunBounds& bounds);
+
+// The bytes of the files in a folder and its subfolders (what a run left there).
+std::uint64_t FolderBytes(const std::filesystem::path& folder);
 
 // A time limit from the environment variable `variable` (milliseconds), else `fallback`:
 // the seam through which tests shorten a converter's limit.

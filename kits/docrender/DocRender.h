@@ -36,6 +36,10 @@ struct OfficeOptions {
     // What LibreOffice's output may take on disk: the run is killed once its files hold
     // more (BatchResult::overLimit), within tens of milliseconds. 0: no bound.
     std::uint64_t outputBytes = 0;
+    // With outputBytes: asked with the bytes the output holds each time it is looked at,
+    // and at the end; false kills the run as over its bound (an allowance shared with
+    // other work, which may have less left than outputBytes).
+    std::function<bool(std::uint64_t)> outputFits;
 };
 
 struct ConvertJob {

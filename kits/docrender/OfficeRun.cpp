@@ -140,17 +140,10 @@ bool Stage(const fs::path& input, const fs::path& staged)
     return fs::copy_file(input, staged, fs::copy_options::overwrite_existing, ec) && !ec;
 }
 
-// The bytes of the files in a folder and its subfolders.
-std::uint64_t FolderBytes(const fs::path& folder)
+// Output of `bytes` is within the options' bound.
+bool OutputFits(const OfficeOptions& options, std::uint64_t bytes)
 {
-    std::uint64_t bytes = 0;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sizeError;
-        if (it->is_regular_file(sizeError) && !sizeError)
-            bytes += it->file_size(sizeError);
-    }
-    return bytes;
+    return bytes < options.outputBytes && (!options.outputFits || options.outputFits(bytes));
 }
 
 bool MoveInto(const fs::path& from, const fs::path& to)
@@ -229,7 +222,7 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
         bounds.cancelled = [&options, &overLimit, &out] {
             if (options.cancelled && options.cancelled())
                 return true;
-            overLimit = FolderBytes(out) >= options.outputBytes;
+            overLimit = !OutputFits(options, FolderBytes(out));
             return overLimit;
         };
     }
@@ -237,7 +230,7 @@ BatchResult ConvertDocuments(const std::vector<ConvertJob>& jobs, const OfficeOp
     result.started = office.started;
     result.timedOut = office.started && !office.ended;
     // Output that passed the allowance as the run ended is over it too.
-    result.overLimit = overLimit || (options.outputBytes > 0 && FolderBytes(out) >= options.outputBytes);
+    result.overLimit = overLimit || (options.outputBytes > 0 && !OutputFits(options, FolderBytes(out)));
     if (result.overLimit)
         return result;
     if (!office.ended)

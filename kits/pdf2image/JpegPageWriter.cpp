@@ -78,16 +78,35 @@ void JpegPageWriter::OnError(j_common_ptr info)
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->exit, 1);
 }
 
+bool OutputAllowance::TakeFrom(std::atomic<std::uint64_t>& left, std::uint64_t bytes)
+{
+    std::uint64_t now = left.load();
+    do {
+        if (now < bytes)
+            return false;
+    } while (!left.compare_exchange_weak(now, now - bytes));
+    return true;
+}
+
 bool OutputAllowance::Take(std::uint64_t bytes)
 {
-    std::uint64_t left = m_left.load();
-    do {
-        if (left < bytes) {
-            m_spent = true;
-            return false;
-        }
-    } while (!m_left.compare_exchange_weak(left, left - bytes));
+    if (!TakeFrom(m_left, bytes)) {
+        m_spent = true;
+        return false;
+    }
+    if (m_shared && !TakeFrom(*m_shared, bytes)) {
+        m_left += bytes;
+        m_spent = true;
+        return false;
+    }
     return true;
+}
+
+void OutputAllowance::GiveBack(std::uint64_t bytes)
+{
+    m_left += bytes;
+    if (m_shared)
+        *m_shared += bytes;
 }
 
 bool JpegPageWriter::Write(const PageRows& rows, const std::string& path, int quality, OutputAllowance* allowance)

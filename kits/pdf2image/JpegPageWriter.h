@@ -30,19 +30,29 @@ struct PageRows {
 };
 
 // The bytes the page files of one conversion may take together, shared by the threads
-// that write them. Bytes are taken as the encoder hands them over, before they reach the
-// file: the files never hold more than the allowance, even for a moment.
+// that write them, and also taken from `shared` when given (the allowance of every
+// conversion its program runs at once, in memory shared with that program). Bytes are
+// taken as the encoder hands them over, before they reach the file: the files never
+// hold more than either allowance, even for a moment.
 class OutputAllowance {
 public:
-    explicit OutputAllowance(std::uint64_t bytes) : m_left(bytes) {}
-    // False (and nothing taken) when fewer than `bytes` are left; the allowance is
-    // then spent for good.
+    explicit OutputAllowance(std::uint64_t bytes, std::atomic<std::uint64_t>* shared = nullptr)
+        : m_bytes(bytes), m_left(bytes), m_shared(shared)
+    {
+    }
+    // False (and nothing taken) when fewer than `bytes` are left of either; the
+    // allowance is then spent for good.
     bool Take(std::uint64_t bytes);
-    void GiveBack(std::uint64_t bytes) { m_left += bytes; }
+    void GiveBack(std::uint64_t bytes);
     bool Spent() const { return m_spent; }
+    // What the files took and still hold.
+    std::uint64_t Held() const { return m_bytes - m_left; }
 
 private:
+    static bool TakeFrom(std::atomic<std::uint64_t>& left, std::uint64_t bytes);
+    const std::uint64_t m_bytes;
     std::atomic<std::uint64_t> m_left;
+    std::atomic<std::uint64_t>* m_shared;
     std::atomic<bool> m_spent{false};
 };
 

@@ -101,6 +101,10 @@ void KeepPageBuffersInHeap()
 
 // The bytes the page files of one conversion may take; 0: no limit.
 std::atomic<unsigned long long> g_outputLimit{0};
+// The allowance shared with other processes, when one was given.
+std::atomic<std::atomic<std::uint64_t>*> g_sharedAllowance{nullptr};
+// What the last conversion's page files hold of its limit.
+std::atomic<unsigned long long> g_outputHeld{0};
 
 struct Job {
     const char* input;
@@ -232,6 +236,10 @@ extern "C" {
 
 void PDFToImageSetOutputLimit(unsigned long long bytes) { g_outputLimit = bytes; }
 
+void PDFToImageShareOutputAllowance(void* left) { g_sharedAllowance = static_cast<std::atomic<std::uint64_t>*>(left); }
+
+unsigned long long PDFToImageOutputHeld() { return g_outputHeld; }
+
 int PDFToImageGetPageCount(const char* pdfPath)
 {
     if (!pdfPath || !*pdfPath)
@@ -249,6 +257,7 @@ int PDFToImageConverter2(const char* inputPath, const char* outputPath, const ch
         (bitCount != 8 && bitCount != 24 && bitCount != 32) || firstPage == 0 || lastPage == 0 ||
         (firstPage > 0 && lastPage > 0 && lastPage < firstPage))
         return -1;
+    g_outputHeld = 0;
     const std::string key = password ? password : "";
     const auto document = OpenPdf(inputPath, key);
     if (!document)
@@ -256,7 +265,7 @@ int PDFToImageConverter2(const char* inputPath, const char* outputPath, const ch
     const int count = document->getNumPages();
     std::optional<pdf2image::OutputAllowance> allowance;
     if (const unsigned long long limit = g_outputLimit; limit > 0)
-        allowance.emplace(limit);
+        allowance.emplace(limit, g_sharedAllowance.load());
     Job job{inputPath,
             key,
             outputPath,
@@ -293,6 +302,7 @@ int PDFToImageConverter2(const char* inputPath, const char* outputPath, const ch
     }
     for (std::thread& thread : pool)
         thread.join();
+    g_outputHeld = allowance ? allowance->Held() : 0;
     if (allowance && allowance->Spent())
         return -4;
     if (written == 0)

@@ -1,6 +1,8 @@
-// pdf2image_render PDF OUTPUT [BYTES [QUALITY [PAGES]]]: the PDF-to-image library in a process of its own
-// (kits/pdf2image/RenderProgram.h). Also the measured process of the library's
+// pdf2image_render PDF OUTPUT [BYTES [QUALITY [PAGES [SHARED]]]]: the PDF-to-image library in a process of
+// its own (kits/pdf2image/RenderProgram.h). Also the measured process of the library's
 // benchmark: it loads the library and nothing else.
+#include <sys/mman.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,23 +13,37 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc > 6)
+    if (argc < 3 || argc > 7)
         return 2;
     const unsigned long long limit = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 0;
     const int quality = argc > 4 ? std::atoi(argv[4]) : 100;
     const int most = argc > 5 ? std::atoi(argv[5]) : pdf2image::kRenderMostPages;
     if (quality < 1 || quality > 100 || most < 1)
         return 2;
+    // The allowance this run shares with the other runs of the program that started it;
+    // a run that was given one and cannot reach it writes nothing.
+    pdf2image::SharedAllowance* shared = nullptr;
+    if (argc > 6) {
+        void* mapped = ::mmap(nullptr, sizeof(pdf2image::SharedAllowance), PROT_READ | PROT_WRITE, MAP_SHARED,
+                              std::atoi(argv[6]), 0);
+        if (limit == 0 || mapped == MAP_FAILED)
+            return 2;
+        shared = static_cast<pdf2image::SharedAllowance*>(mapped);
+    }
     using PageCountFn = int (*)(const char*);
     using ConvertFn = int (*)(const char*, const char*, const char*, int, int, int, int, int, int, int, int, int,
                               int);
     using LimitFn = void (*)(unsigned long long);
+    using ShareFn = void (*)(void*);
+    using HeldFn = unsigned long long (*)();
     errno = 0;
     const auto library = platform::Module::Load("pdf2image");
     const auto count = library ? library->ResolveAs<PageCountFn>("PDFToImageGetPageCount") : nullptr;
     const auto convert = library ? library->ResolveAs<ConvertFn>("PDFToImageConverter2") : nullptr;
     const auto setLimit = library ? library->ResolveAs<LimitFn>("PDFToImageSetOutputLimit") : nullptr;
-    if (!count || !convert || (limit > 0 && !setLimit)) {
+    const auto share = library ? library->ResolveAs<ShareFn>("PDFToImageShareOutputAllowance") : nullptr;
+    const auto held = library ? library->ResolveAs<HeldFn>("PDFToImageOutputHeld") : nullptr;
+    if (!count || !convert || (limit > 0 && (!setLimit || !held)) || (shared && !share)) {
         std::printf("load-error %d\n", errno ? errno : ENOENT);
         return 3;
     }
@@ -38,10 +54,14 @@ int main(int argc, char** argv)
         return 1;
     if (setLimit)
         setLimit(limit);
+    if (shared)
+        share(&shared->left);
     const int last = std::min({pages, most, pdf2image::kRenderMostPages});
     const int written = convert(argv[1], argv[2], nullptr, 0, 100, 100, 24, kPdfToImageJpeg, quality, 0, 1, 1, last);
     if (written == -4)
         std::printf("over-limit 1\n");
     std::printf("written %d\n", written);
+    if (limit > 0)
+        std::printf("held %llu\n", held());
     return written == last ? 0 : 1;
 }

@@ -3,19 +3,24 @@
 // library run in a process of its own, so that a document that needs more memory or
 // time than it may have ends that process, never the program that asked for its pages.
 //
-//     pdf2image_render PDF OUTPUT [BYTES [QUALITY [PAGES]]]
+//     pdf2image_render PDF OUTPUT [BYTES [QUALITY [PAGES [SHARED]]]]
 //
 // converts the pages of PDF as the board's PDF converter asks for them (100 dots per
 // inch, colour, one JPEG file per page named after OUTPUT with four digits) with the
 // library loaded by name: the first PAGES pages (all when it is not given), never more
 // than kRenderMostPages, which is all four-digit names can number; JPEG quality QUALITY
 // (100 when not given); the page files together never more than BYTES (0 or not given:
-// no limit). It prints what happened on its standard output, one line each: "pages N"
+// no limit). SHARED, when given, is the number of an open descriptor of a memory file
+// that holds a SharedAllowance: the allowance of every run of the program that starts
+// it, which this run's page files take their bytes from as they are written, besides
+// BYTES. It prints what happened on its standard output, one line each: "pages N"
 // (the document's page count, less than 1 when the PDF cannot be read), "over-limit 1"
-// when the page files reached BYTES (the conversion stopped there), then "written N"
-// after the conversion; or "load-error E" (the system's error number) when the library
+// when the page files reached BYTES or the shared allowance (the conversion stopped
+// there), then "written N" after the conversion and "held N", the bytes its page files
+// took and still hold; or "load-error E" (the system's error number) when the library
 // cannot be loaded. It exits with 0 when every page it was to convert was written.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -33,11 +38,19 @@ constexpr int kRenderMostPages = 9999;
 // poppler's own buffers beside them; six poster pages at the cap need 280 MB.
 constexpr std::uint64_t kRenderAddressSpaceBytes = std::uint64_t{1} << 30;
 
+// The bytes left of an allowance shared by the runs of one program, in a memory file
+// mapped by that program and by each run it gives it to (SHARED).
+struct SharedAllowance {
+    std::atomic<std::uint64_t> left;
+};
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "shared between processes");
+
 struct RenderReport {
     int pages = 0;       // 0 also when the program said nothing
     int written = -1;    // -1: the conversion never finished
     int loadError = 0;   // non-zero: the library could not be loaded
     bool overLimit = false;  // the page files reached the run's byte limit
+    std::uint64_t held = 0;  // the bytes its page files took from the allowance and hold
 };
 
 // The program's report; lines it does not know are passed over.
@@ -58,6 +71,8 @@ inline RenderReport ParseRenderReport(std::string_view text)
             report.loadError = value;
         else if (std::sscanf(line.c_str(), "over-limit %d%c", &value, &extra) == 1)
             report.overLimit = value != 0;
+        else if (unsigned long long bytes = 0; std::sscanf(line.c_str(), "held %llu%c", &bytes, &extra) == 1)
+            report.held = bytes;
     }
     return report;
 }

@@ -36,6 +36,14 @@ SUITE_EXPORT int PDFToImageConverter2(const char* inputPath, const char* outputP
 // written, and once a page would pass the limit it is not written, no further page is
 // started and the conversion returns -4.
 SUITE_EXPORT void PDFToImageSetOutputLimit(unsigned long long bytes);
+
+// An allowance shared with other processes (a std::atomic<std::uint64_t> of the bytes
+// left, in shared memory; null: none) that the page files of each later conversion with
+// an output limit also take their bytes from, and give back when a page is not kept.
+SUITE_EXPORT void PDFToImageShareOutputAllowance(void* left);
+
+// The bytes the page files of the last conversion took from its limit and still hold.
+SUITE_EXPORT unsigned long long PDFToImageOutputHeld();
 }
 
 constexpr int kPdfToImageJpeg = 0x8005;

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/Clock.h"
+#include "platform/SessionTimings.h"
 #include "quillpad/ContentUploadDlg.h"
 #include "quillpad/tests/QuillpadTestSupport.h"
 #include "testing/FakeOffice.h"
@@ -53,7 +54,18 @@ fs::path ScriptedConverter(const TestFolder& folder, const std::string& body)
 
 class ConvertTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(fileServer.Running()); }
+    // The local file server may be slow to let a session in on a machine with every core
+    // busy, and the dialog slow to take the converter's reports: the waits for these
+    // peers are the tests' own, long enough for that and inside the program's time-out.
+    void SetUp() override
+    {
+        ASSERT_TRUE(fileServer.Running());
+        platform::SessionTimings timings;
+        timings.connectWaitMs = timings.ftpConnectMs = 120000;
+        timings.sessionOpenWaitMs = 120000;
+        platform::SetSessionTimings(timings);
+    }
+    void TearDown() override { platform::SetSessionTimings({}); }
     fs::path Essay(const std::string& bytes) const
     {
         const fs::path file = settings.Folder() / "Essay_1.hwp";
@@ -71,6 +83,7 @@ protected:
     }
 
     static constexpr const char* kFolder = "DocFiles/_WRITING_/t01/Kim(kim)_kim/Essay_1_kim";
+    ScopedEnv reportWait{"VARSK_WORDMILL_REPORT_TIMEOUT_MS", "120000"};
     QuillpadSettingsScope settings;
     FileServerScope fileServer;
     BoardAnswers answers;

@@ -4,11 +4,13 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "kits/docrender/DocRender.h"
@@ -127,6 +129,66 @@ TEST(OfficeRun, ARunWritingPastItsAllowanceIsStoppedAndKeepsNothing)
     EXPECT_TRUE(cut.overLimit);
     EXPECT_FALSE(cut.AllConverted());
     EXPECT_FALSE(fs::exists(t / "cut.pdf"));
+}
+
+// The bound holds for an office program that writes on whatever it is told: a file it
+// makes at once far past its allowance is refused by the system (the file limit a margin
+// past the allowance), and output that grows past the allowance, or past what the
+// caller's check lets it hold (an allowance shared with other work), gets the run killed
+// within tens of milliseconds. The disk never holds more than the allowance and its
+// margin, and the run keeps nothing.
+TEST(OfficeRun, AnOfficeWritingPastItsAllowanceIsKilledWithinItsMargin)
+{
+    constexpr std::uint64_t kAllowance = std::uint64_t{8} << 20;
+    constexpr std::uint64_t kMargin = std::uint64_t{64} << 20;
+    const struct {
+        const char* name;
+        std::uint64_t outputBytes;
+        bool checked;  // the caller's check lets it hold less than kAllowance
+    } cases[] = {
+        {"its own bound", kAllowance, false},
+        {"the caller's check", 5 * kAllowance, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder t;
+        TestFolder::Write(t / "doc.odt", "x");
+        fs::create_directories(t / "temp");
+        setenv("VARSK_TEMP", (t / "temp").c_str(), 1);
+        setenv("FAKE_OFFICE_MODE", "flood", 1);
+        setenv("FAKE_OFFICE_PIDFILE", (t / "office.pid").c_str(), 1);
+        setenv("FAKE_OFFICE_RECORD", (t / "sizes").c_str(), 1);
+        OfficeOptions options;
+        options.program = WriteFakeOffice(t.Path());
+        options.timeout = std::chrono::seconds(60);
+        options.outputBytes = c.outputBytes;
+        if (c.checked)
+            options.outputFits = [](std::uint64_t bytes) { return bytes < kAllowance; };
+        const auto result = ConvertDocuments({{(t / "doc.odt").string(), (t / "doc.pdf").string()}}, options);
+        for (const char* v : {"VARSK_TEMP", "FAKE_OFFICE_MODE", "FAKE_OFFICE_PIDFILE", "FAKE_OFFICE_RECORD"})
+            unsetenv(v);
+        EXPECT_TRUE(result.started);
+        EXPECT_TRUE(result.overLimit);
+        EXPECT_FALSE(result.AllConverted());
+        std::istringstream sizes(TestFolder::Read(t / "sizes"));
+        std::vector<std::uint64_t> got;
+        for (std::uint64_t size = 0; sizes >> size;)
+            got.push_back(size);
+        ASSERT_GE(got.size(), 2u) << "the office was killed before it grew its file";
+        for (const std::uint64_t size : got)
+            EXPECT_LE(size, c.outputBytes + kMargin) << "a file of the run passed the allowance and its margin";
+        // Killed while its output grew a megabyte at a time, long before the file limit.
+        EXPECT_LT(*std::max_element(got.begin(), got.end()), kAllowance + kMargin / 4)
+            << "the run went on past its allowance";
+        const pid_t office = std::atoi(TestFolder::Read(t / "office.pid").c_str());
+        ASSERT_GT(office, 0);
+        for (int i = 0; i < 100 && !ProcessGone(office); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(ProcessGone(office));
+        EXPECT_FALSE(fs::exists(t / "doc.pdf"));
+        for (const auto& entry : fs::directory_iterator(t / "temp"))
+            EXPECT_EQ(entry.path().filename().string().rfind("docrender-profile-", 0), 0u) << entry.path();
+    }
 }
 
 TEST(PdfRender, PagesRenderOnWorkerThreadsAndAreReportedInPageOrder)

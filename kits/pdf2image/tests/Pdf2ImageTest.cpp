@@ -307,6 +307,28 @@ TEST(Pdf2ImageRender, ThePageFilesOfARunNeverTakeMoreThanItsLimit)
     EXPECT_LT(files, 12);
 }
 
+// A document of more pages than four-digit page files can number: the renderer writes
+// the first 9,999 and no more, whatever it is asked for, and reports the document's own
+// count.
+TEST(Pdf2ImageRender, ARunWritesNoMorePagesThanFourDigitsCanNumber)
+{
+    TestFolder t;
+    const std::string pdf = (t / "long.pdf").string();
+    ASSERT_TRUE(WriteRawPdf(pdf, std::vector<RawPdfPage>(10001, RawPdfPage{20, 20, "0 0 1 rg 0 0 20 20 re f"})));
+    for (const auto& more : {std::vector<std::string>{}, std::vector<std::string>{"0", "50", "10001"}}) {
+        SCOPED_TRACE(more.empty() ? "all pages" : "10,001 pages asked for");
+        const auto [end, report] = RunRenderer(t, pdf, pdf2image::kRenderAddressSpaceBytes, more);
+        EXPECT_TRUE(end.Succeeded()) << "status " << end.status;
+        EXPECT_EQ(report.pages, 10001);
+        EXPECT_EQ(report.written, pdf2image::kRenderMostPages);
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(t.Path()))
+            if (entry.path().extension() == ".jpg" && fs::remove(entry.path()))
+                ++files;
+        EXPECT_EQ(files, 9999);
+    }
+}
+
 // The renderer program's report lines; the board goes by them.
 TEST(Pdf2ImageRender, ReportLinesAreReadAndAnythingElseIsPassedOver)
 {
@@ -320,7 +342,7 @@ TEST(Pdf2ImageRender, ReportLinesAreReadAndAnythingElseIsPassedOver)
         {"", 0, -1, 0},
         {"pages 3", 3, -1, 0},
         {"pages 3x\nwritten\nnoise 9\n\n", 0, -1, 0},
-        {"pages 3\nover-limit 1\nwritten -4\n", 3, -4, 0},
+        {"pages 3\nover-limit 1\nwritten -4\nheld 123\n", 3, -4, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -329,5 +351,6 @@ TEST(Pdf2ImageRender, ReportLinesAreReadAndAnythingElseIsPassedOver)
         EXPECT_EQ(report.written, c.written);
         EXPECT_EQ(report.loadError, c.loadError);
         EXPECT_EQ(report.overLimit, std::string(c.text).find("over-limit 1") != std::string::npos);
+        EXPECT_EQ(report.held, std::string(c.text).find("held 123") != std::string::npos ? 123u : 0u);
     }
 }

@@ -275,7 +275,7 @@ int Slidehand_ConvToImage(const wchar_t* folder, const wchar_t* source, int, int
     request.deadline = std::chrono::steady_clock::now() +
                        docrender::TimeLimitFromEnvironment("VARSK_PDF_TIMEOUT_MS", std::chrono::minutes(3));
     request.cancelled = t_cancelled;
-    request.spentBytes = made.bytes;
+    request.share = made.share;
     CPdfPages drawn(request);
     std::error_code ec;
     fs::remove(pdf, ec);

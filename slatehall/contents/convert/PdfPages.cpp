@@ -1,6 +1,8 @@
 // PDF pages through the kit's renderer program (see PdfPages.h).
 #include "slatehall/contents/convert/PdfPages.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 #include "kits/docrender/BoundedRun.h"
 #include "kits/pdf2image/RenderProgram.h"
@@ -63,7 +67,7 @@ struct RenderRun {
 // The renderer on `input`, bounded in memory, processor time, wall time (until the
 // deadline) and output, killed at once when the conversion is given up.
 RenderRun Render(const std::string& input, const std::string& output, const CPdfPages::Request& request,
-                 std::uint64_t limit)
+                 std::uint64_t limit, int shared)
 {
     RenderRun run;
     const std::string reportFile = output + ".report";
@@ -81,8 +85,12 @@ RenderRun Render(const std::string& input, const std::string& output, const CPdf
     bounds.outputFile = reportFile;
     std::vector<std::string> args{platform::ProgramFolder() + "/" + pdf2image::kRenderProgram, input, output,
                                   std::to_string(limit), std::to_string(request.quality)};
-    if (request.mostPages > 0)
-        args.push_back(std::to_string(request.mostPages));
+    if (request.mostPages > 0 || shared >= 0)
+        args.push_back(std::to_string(request.mostPages > 0 ? request.mostPages : pdf2image::kRenderMostPages));
+    if (shared >= 0) {
+        args.push_back(std::to_string(shared));
+        bounds.descriptors.push_back(shared);
+    }
     run.end = docrender::RunBounded(args, bounds);
     run.report = pdf2image::ParseRenderReport(ReadReport(reportFile));
     std::error_code ec;
@@ -92,29 +100,142 @@ RenderRun Render(const std::string& input, const std::string& output, const CPdf
 
 }  // namespace
 
-CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent))
+struct ConversionPool {
+    std::uint64_t bound = 0;
+    int fd = -1;  // the memory file that holds `allowance`; -1: it lives in this process only
+    pdf2image::SharedAllowance* allowance = nullptr;
+    pdf2image::SharedAllowance own{};
+
+    explicit ConversionPool(const std::string& folder)
+    {
+        bound = kConversionBytes;
+        if (const char* v = std::getenv("VARSK_PDF_OUTPUT_BYTES"); v && *v) {
+            bound = std::strtoull(v, nullptr, 10);
+        } else if (struct statvfs disk{}; ::statvfs(folder.c_str(), &disk) == 0) {
+            const std::uint64_t available = std::uint64_t(disk.f_bavail) * disk.f_frsize;
+            bound = std::min(kConversionBytes, available / 2);
+        }
+        fd = ::memfd_create("conversion-allowance", MFD_CLOEXEC);
+        if (fd >= 0 && ::ftruncate(fd, sizeof(pdf2image::SharedAllowance)) == 0) {
+            void* mapped =
+                ::mmap(nullptr, sizeof(pdf2image::SharedAllowance), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (mapped != MAP_FAILED)
+                allowance = static_cast<pdf2image::SharedAllowance*>(mapped);
+        }
+        if (!allowance) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+            allowance = &own;
+        }
+        allowance->left = bound;
+    }
+    ~ConversionPool()
+    {
+        if (allowance != &own)
+            ::munmap(allowance, sizeof(pdf2image::SharedAllowance));
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ConversionPool(const ConversionPool&) = delete;
+    ConversionPool& operator=(const ConversionPool&) = delete;
+
+    bool Take(std::uint64_t bytes)
+    {
+        std::uint64_t left = allowance->left.load();
+        do {
+            if (left < bytes)
+                return false;
+        } while (!allowance->left.compare_exchange_weak(left, left - bytes));
+        return true;
+    }
+    // Never more than the bound comes back, whatever was given back before.
+    void GiveBack(std::uint64_t bytes)
+    {
+        std::uint64_t left = allowance->left.load();
+        while (!allowance->left.compare_exchange_weak(left, std::min(bound, left + bytes))) {
+        }
+    }
+};
+
+namespace {
+
+// The allowances open now, one per disk: each lives while a share of it does.
+std::mutex g_poolsMutex;
+std::map<dev_t, std::weak_ptr<ConversionPool>> g_pools;
+
+}  // namespace
+
+ConversionShare::ConversionShare(const std::wstring& folder)
+{
+    const std::string path = platform::ToUtf8(folder);
+    struct stat info{};
+    const dev_t device = ::stat(path.c_str(), &info) == 0 ? info.st_dev : 0;
+    std::lock_guard lock(g_poolsMutex);
+    std::erase_if(g_pools, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<ConversionPool>& open = g_pools[device];
+    m_pool = open.lock();
+    if (!m_pool) {
+        m_pool = std::make_shared<ConversionPool>(path);
+        open = m_pool;
+    }
+}
+
+ConversionShare::~ConversionShare() { m_pool->GiveBack(m_held); }
+
+std::uint64_t ConversionShare::Bound() const { return m_pool->bound; }
+
+std::uint64_t ConversionShare::Left() const { return m_pool->allowance->left; }
+
+bool ConversionShare::Hold(std::uint64_t bytes)
+{
+    if (bytes > m_held && !m_pool->Take(bytes - m_held))
+        return false;
+    if (bytes < m_held)
+        m_pool->GiveBack(m_held - bytes);
+    m_held = bytes;
+    return true;
+}
+
+void ConversionShare::GiveBack(std::uint64_t bytes) { m_pool->GiveBack(bytes); }
+
+int ConversionShare::Descriptor() const { return m_pool->fd; }
+
+CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent)), m_share(request.share)
 {
     if (m_folder.empty())
         return;
-    limitBytes = ConversionOutputLimit(platform::FromUtf8(m_folder));
-    const std::uint64_t left = limitBytes > request.spentBytes ? limitBytes - request.spentBytes : 0;
+    if (!m_share)
+        m_share = std::make_shared<ConversionShare>(platform::FromUtf8(m_folder));
+    limitBytes = m_share->Bound();
+    std::uint64_t left = m_share->Left();
     if (left == 0) {
         end = End::OverLimit;
         return;
     }
     const std::string output = m_folder + "/page.jpg";
     std::string input = platform::ToUtf8(request.pdf);
-    RenderRun run = Render(input, output, request, left);
+    RenderRun run = Render(input, output, request, left, m_share->Descriptor());
     // A file the renderer could not read under its own name is tried once more as a copy
-    // with a plain one.
+    // with a plain one; the copy counts against the allowance while it is there.
     if (run.end.ended && WIFEXITED(run.end.status) && run.report.pages < 1 && run.report.loadError == 0) {
         std::error_code ec;
         const std::string copy = m_folder + "/source.pdf";
-        if (fs::copy_file(input, copy, ec)) {
-            input = copy;
-            run = Render(input, output, request, left);
+        const std::uint64_t held = m_share->Held();
+        const std::uintmax_t size = fs::file_size(input, ec);
+        if (!ec && !m_share->Hold(held + size)) {
+            end = End::OverLimit;
+            return;
         }
+        if (!ec && fs::copy_file(input, copy, ec)) {
+            input = copy;
+            left = m_share->Left();
+            run = Render(input, output, request, left, m_share->Descriptor());
+            fs::remove(copy, ec);
+        }
+        m_share->Hold(held);
     }
+    m_held = run.report.held;
     if (!run.end.started || run.report.loadError != 0) {
         end = End::NoRenderer;
         error = run.report.loadError ? run.report.loadError : run.end.startError ? run.end.startError : ENOENT;
@@ -130,21 +251,32 @@ CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent
     // Killed at its limits, on the deadline or on cancel, or crashed: nothing of it is kept.
     if (!run.end.ended || !WIFEXITED(run.end.status) || run.report.written < 0 || run.report.pages < 1)
         return;
-    end = End::Drawn;
     pageCount = run.report.pages;
     const int asked = request.mostPages > 0 ? std::min(request.mostPages, pageCount) : pageCount;
     const int drawn = std::min(asked, pdf2image::kRenderMostPages);
     const fs::path title = fs::path(output).stem();
+    std::uint64_t bytes = 0;
     for (int n = 1; n <= drawn; ++n) {
         const fs::path file = fs::path(m_folder) / platform::FormatA("%s%04d.jpg", title.c_str(), n);
         std::error_code ec;
         if (fs::is_regular_file(file, ec)) {
             files.push_back(platform::FromUtf8(file.string()));
+            bytes += fs::file_size(file, ec);
         } else {
             files.emplace_back();
             leftOut.push_back(n);
         }
     }
+    // The files are counted as the renderer left them: more than it was allowed (a
+    // renderer that did not keep to its allowance) is refused like its own report.
+    if (bytes > left) {
+        files.clear();
+        leftOut.clear();
+        pageCount = 0;
+        end = End::OverLimit;
+        return;
+    }
+    end = End::Drawn;
     for (int n = drawn + 1; n <= asked; ++n)
         leftOut.push_back(n);
 }
@@ -153,6 +285,9 @@ CPdfPages::~CPdfPages()
 {
     if (m_folder.empty())
         return;
+    // What the renderer took for the files removed now comes back to the allowance; the
+    // pages moved out stay counted while it is open.
+    m_share->GiveBack(std::min(m_held, docrender::FolderBytes(m_folder)));
     std::error_code ec;
     fs::remove_all(m_folder, ec);
 }
@@ -169,28 +304,33 @@ bool CPdfPages::MovePage(std::size_t index, const std::wstring& to)
     return true;
 }
 
-std::uint64_t ConversionOutputLimit(const std::wstring& folder)
-{
-    if (const char* v = std::getenv("VARSK_PDF_OUTPUT_BYTES"); v && *v)
-        return std::strtoull(v, nullptr, 10);
-    struct statvfs disk{};
-    if (::statvfs(platform::ToUtf8(folder).c_str(), &disk) != 0)
-        return kConversionBytes;
-    const std::uint64_t available = std::uint64_t(disk.f_bavail) * disk.f_frsize;
-    return std::min(kConversionBytes, available / 2);
-}
-
 OfficePdf ConvertToPdfWithin(const std::string& document, const std::string& pdf, const std::wstring& folder,
                              docrender::OfficeOptions office)
 {
     OfficePdf made;
-    made.limitBytes = office.outputBytes = ConversionOutputLimit(folder);
+    made.share = std::make_shared<ConversionShare>(folder);
+    ConversionShare& share = *made.share;
+    made.limitBytes = share.Bound();
+    office.outputBytes = share.Left();
+    if (office.outputBytes == 0) {
+        made.overLimit = true;
+        return made;
+    }
+    // What LibreOffice writes is held as it grows, within what the others leave.
+    office.outputFits = [&share](std::uint64_t bytes) { return share.Hold(bytes); };
     const docrender::BatchResult converted = docrender::ConvertDocuments({{document, pdf}}, office);
     made.overLimit = converted.overLimit;
     made.written = converted.AllConverted();
     std::error_code ec;
     const std::uintmax_t size = made.written ? fs::file_size(pdf, ec) : 0;
     made.bytes = ec ? 0 : size;
+    // From here on the share holds the PDF alone.
+    if (!share.Hold(made.bytes)) {
+        made.written = false;
+        made.overLimit = true;
+        fs::remove(pdf, ec);
+        share.Hold(0);
+    }
     return made;
 }
 

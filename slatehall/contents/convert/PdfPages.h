@@ -11,10 +11,49 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kits/docrender/DocRender.h"
+
+// What the conversions the program runs at once may write on one disk, together: a fixed
+// share, never more than half the space left on that disk when the first of them starts,
+// so conversions never fill the disk that holds the person's files, however many run at
+// once. VARSK_PDF_OUTPUT_BYTES sets it (the tests' seam).
+//
+// A conversion holds a share while it runs. Its files take their bytes from the
+// allowance before they are written (a renderer takes its page files' bytes itself, from
+// memory it shares with this program), and give them back when they are removed. Pages
+// kept stay counted until no conversion runs; the next one then measures the disk again.
+struct ConversionPool;
+class ConversionShare {
+public:
+    // A share of the allowance of the disk that holds `folder`.
+    explicit ConversionShare(const std::wstring& folder);
+    // Gives back what its own files still hold: they are gone by then.
+    ~ConversionShare();
+    ConversionShare(const ConversionShare&) = delete;
+    ConversionShare& operator=(const ConversionShare&) = delete;
+
+    // What the conversions running at once may write together, and what is left of it.
+    std::uint64_t Bound() const;
+    std::uint64_t Left() const;
+    // The conversion's own files (LibreOffice's PDF) now take `bytes`: true when the
+    // allowance had room for the growth (nothing is taken when it had not).
+    bool Hold(std::uint64_t bytes);
+    std::uint64_t Held() const { return m_held; }
+    // Bytes that a renderer of this conversion took, given back as its files are removed.
+    void GiveBack(std::uint64_t bytes);
+    // The memory file that holds the allowance (pdf2image::SharedAllowance) for a
+    // renderer; -1 when there is none (the renderer is then held to what is left when it
+    // starts).
+    int Descriptor() const;
+
+private:
+    std::shared_ptr<ConversionPool> m_pool;
+    std::uint64_t m_held = 0;
+};
 
 class CPdfPages {
 public:
@@ -31,9 +70,10 @@ public:
         std::function<bool()> cancelled;
         int quality = 100;    // JPEG quality
         int mostPages = 0;    // only the first pages (the others are not left out); 0: all
-        // What the conversion wrote already (LibreOffice's PDF): the page files may take
-        // what is left of the allowance.
-        std::uint64_t spentBytes = 0;
+        // The conversion's share of the allowance, which holds what it wrote already
+        // (LibreOffice's PDF): the page files take what is left of it. None: the run
+        // takes a share of its own in `parent`.
+        std::shared_ptr<ConversionShare> share;
     };
 
     explicit CPdfPages(const Request& request);
@@ -49,27 +89,26 @@ public:
     int pageCount = 0;                // the document's pages
     std::vector<std::wstring> files;  // one per page drawn or asked for, from the first; empty: left out
     std::vector<int> leftOut;         // numbers (from 1) of the pages not drawn, those past the last file included
-    std::uint64_t limitBytes = 0;     // what the conversion could write
+    std::uint64_t limitBytes = 0;     // what the conversions at once could write (for text 1841)
     int error = 0;                    // NoRenderer: the system's error number,
     std::wstring subject;             // and the file that could not be run or loaded
 
 private:
     std::string m_folder;  // the run's own folder; empty when none could be made
+    std::shared_ptr<ConversionShare> m_share;
+    std::uint64_t m_held = 0;  // what the renderer's page files took of the allowance
 };
 
-// The bytes the page files of one conversion in `folder` may take: a fixed share, never
-// more than half the space left on that disk, so a conversion never fills the disk that
-// holds the person's files. VARSK_PDF_OUTPUT_BYTES sets it (the tests' seam).
-std::uint64_t ConversionOutputLimit(const std::wstring& folder);
-
-// LibreOffice's PDF of an Office document, written to `pdf` within what one conversion
-// in `folder` may write (ConversionOutputLimit; `office`'s own bound is replaced). The
-// pages drawn from it then take what is left: give `bytes` as their spentBytes.
+// LibreOffice's PDF of an Office document, written to `pdf` within a new share of the
+// allowance of `folder`'s disk (`office`'s own bound is replaced). The pages drawn from
+// it then take what is left: give `share` to their request, and remove the PDF before
+// the share goes.
 struct OfficePdf {
     bool written = false;
-    bool overLimit = false;        // LibreOffice's output passed `limitBytes`
-    std::uint64_t limitBytes = 0;  // the allowance it was held to
+    bool overLimit = false;        // LibreOffice's output passed what was left of the allowance
+    std::uint64_t limitBytes = 0;  // the allowance it was held to (its bound)
     std::uint64_t bytes = 0;       // the PDF's size, when written
+    std::shared_ptr<ConversionShare> share;  // holds the PDF
 };
 OfficePdf ConvertToPdfWithin(const std::string& document, const std::string& pdf, const std::wstring& folder,
                              docrender::OfficeOptions office);

@@ -156,7 +156,7 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     // counts against what the conversion may write, with the pages drawn from it.
     fs::path pdf = source;
     const fs::path spool = outFolder / (job + ".pdf");
-    std::uint64_t spent = 0;
+    std::shared_ptr<ConversionShare> share;
     if (!EqualsExt(source, ".pdf")) {
         docrender::OfficeOptions office;
         office.cancelled = options.cancelled;
@@ -169,7 +169,7 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
         if (!made.written)
             return false;
         pdf = spool;
-        spent = made.bytes;
+        share = made.share;
     }
     const int quality = std::clamp(static_cast<int>(std::wcstol(Setting(L"JPEGQuality", L"70").c_str(), nullptr, 10)), 1, 100);
     // The pages are drawn by the renderer program, as any PDF is: bounded, and never in
@@ -182,7 +182,7 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     request.cancelled = options.cancelled;
     request.quality = quality;
     request.mostPages = options.firstSheetOnly ? 1 : 0;
-    request.spentBytes = spent;
+    request.share = share;
     CPdfPages drawn(request);
     fs::remove(spool, ec);
     if (drawn.end == CPdfPages::End::OverLimit && options.overLimit)

@@ -48,7 +48,7 @@ struct PrintOptions {
     bool firstSheetOnly = false;          // spreadsheets: only the first worksheet
     std::function<bool()> cancelled;      // asked while LibreOffice runs
     // Told (with the allowance in bytes) when LibreOffice's PDF and the pages together
-    // reached what one conversion may write (ConversionOutputLimit); the print fails.
+    // reached what the conversions at once may write (ConversionShare); the print fails.
     std::function<void(std::uint64_t)> overLimit;
 };
 

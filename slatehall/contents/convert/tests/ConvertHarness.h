@@ -4,12 +4,18 @@
 // dialog run to its end and records every message box.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -19,6 +25,7 @@
 #include "platform/ui/ModalService.h"
 #include "slatehall/contents/convert/ConvObj.h"
 #include "slatehall/contents/convert/DlgDocConv.h"
+#include "testing/PdfFixture.h"
 #include "testing/TestFolder.h"
 #include "uikit/Language.h"
 
@@ -126,4 +133,79 @@ inline void ExpectPageNames(const std::vector<std::wstring>& pages, const fs::pa
         EXPECT_EQ(std::stoi(m[2]), static_cast<int>(i + 1)) << file;
         EXPECT_TRUE(fs::is_regular_file(page)) << file;
     }
+}
+
+// A file system of `bytes` (tmpfs) mounted on `folder` for the life of the object, so a
+// test knows the free space a conversion measures. Only root may mount one: Why() then
+// says why there is none.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& folder, std::uint64_t bytes) : m_folder(folder)
+    {
+        fs::create_directories(folder);
+        if (::geteuid() != 0) {
+            m_why = "mounting a file system of a known size needs root";
+            return;
+        }
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+            m_why = std::string("tmpfs could not be mounted: ") + std::strerror(errno);
+            return;
+        }
+        m_mounted = true;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& Why() const { return m_why; }
+    // The bytes a program may still write there, and those its files take.
+    std::uint64_t Available() const
+    {
+        struct statvfs disk{};
+        return ::statvfs(m_folder.c_str(), &disk) == 0 ? std::uint64_t(disk.f_bavail) * disk.f_frsize : 0;
+    }
+    std::uint64_t Used() const
+    {
+        struct statvfs disk{};
+        return ::statvfs(m_folder.c_str(), &disk) == 0 ? std::uint64_t(disk.f_blocks - disk.f_bfree) * disk.f_frsize
+                                                        : 0;
+    }
+
+private:
+    fs::path m_folder;
+    bool m_mounted = false;
+    std::string m_why;
+};
+
+// `pages` pages of `sidePt` points a side, each filled with noise computed per pixel by
+// a PostScript function: under a kilobyte of PDF whose pages no JPEG can make small
+// (720 points give 1000 by 1000 pixels, about 2 MB at quality 100).
+inline bool WriteNoisePagesPdf(const std::string& path, int pages, int sidePt = 720)
+{
+    const std::string noise = "{ 2 copy 311.7 mul exch 127.1 mul add sin 43758.5453 mul dup floor sub 3 1 roll "
+                              "2 copy 183.3 mul exch 269.5 mul add sin 43758.5453 mul dup floor sub 3 1 roll "
+                              "419.2 mul exch 371.9 mul add sin 43758.5453 mul dup floor sub }";
+    const std::string side = std::to_string(sidePt);
+    const std::string draw = "/S sh";
+    std::vector<std::string> objects;
+    std::string kids;
+    for (int i = 0; i < pages; ++i)
+        kids += std::to_string(6 + i) + " 0 R ";
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    objects.push_back("<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream");
+    objects.push_back("<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 " + side + " 0 " + side +
+                      "] /Function 5 0 R >>");
+    objects.push_back("<< /FunctionType 4 /Domain [0 " + side + " 0 " + side + "] /Range [0 1 0 1 0 1] /Length " +
+                      std::to_string(noise.size()) + " >>\nstream\n" + noise + "\nendstream");
+    for (int i = 0; i < pages; ++i)
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + side + " " + side +
+                          "] /Resources << /Shading << /S 4 0 R >> >> /Contents 3 0 R >>");
+    return WritePdfObjects(path, objects);
 }

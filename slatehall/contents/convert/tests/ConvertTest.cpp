@@ -5,11 +5,15 @@
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
+#include <sstream>
 #include <regex>
 #include <thread>
 
 #include "hwp/install/HwpInstall.h"
+#include "kits/pdf2image/RenderProgram.h"
 #include "hwp/wordmill/Wordmill.h"
+#include "platform/Format.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
@@ -17,6 +21,7 @@
 #include "platform/ui/Window.h"
 #include "slatehall/contents/convert/Converters.h"
 #include "slatehall/contents/convert/DocPrinter.h"
+#include "slatehall/contents/convert/PdfPages.h"
 #include "slatehall/contents/convert/PrintSpooler.h"
 #include "slatehall/contents/convert/tests/ConvertHarness.h"
 #include "testing/FakeOffice.h"
@@ -538,6 +543,266 @@ TEST_F(ConvertTest, HwpPrintFallbackUsesTheVirtualPrinterForThatPrintOnly)
         EXPECT_EQ(again.result, IDOK);
         EXPECT_EQ(again.pages.size(), letter.pages.size());
     }
+}
+
+// Four documents of noise pages converted at once on a disk of 64 MB, without the
+// tests' seam: each fits the allowance alone, the four together do not. Their files
+// together never take more than the one allowance (half the disk's free space when the
+// first starts), the conversions that reach it are refused, and once none runs the whole
+// allowance is there again for the next.
+TEST_F(ConvertTest, ConversionsAtOnceShareOneAllowanceOnASmallDisk)
+{
+    SmallDisk disk(Folder() / "small", std::uint64_t{64} << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    const fs::path small = Folder() / "small";
+    const std::uint64_t bound = disk.Available() / 2;
+    const std::uint64_t usedBefore = disk.Used();
+    // Eight pages of about 2 MB each: half the allowance.
+    ASSERT_TRUE(WriteNoisePagesPdf(In("noise.pdf").string(), 8));
+    constexpr int kConversions = 4;
+    std::atomic<bool> converting{true};
+    std::atomic<std::uint64_t> peak{0};
+    std::thread watch([&] {
+        while (converting) {
+            peak = std::max<std::uint64_t>(peak, disk.Used() - usedBefore);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    struct Result {
+        CPdfPages::End end = CPdfPages::End::NoRenderer;
+        std::uint64_t limit = 0;
+        std::uint64_t pageBytes = 0;
+    };
+    std::vector<Result> results(kConversions);
+    std::atomic<int> started{0};
+    std::vector<std::thread> conversions;
+    for (int i = 0; i < kConversions; ++i) {
+        conversions.emplace_back([&, i] {
+            const fs::path parent = small / std::to_string(i);
+            fs::create_directories(parent);
+            CPdfPages::Request request;
+            request.pdf = platform::FromUtf8(In("noise.pdf").string());
+            request.parent = platform::FromUtf8(parent.string());
+            request.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+            ++started;
+            while (started < kConversions)
+                std::this_thread::yield();
+            const CPdfPages pages(request);
+            results[i].end = pages.end;
+            results[i].limit = pages.limitBytes;
+            for (const std::wstring& file : pages.files)
+                results[i].pageBytes += file.empty() ? 0 : fs::file_size(Utf8(file));
+        });
+    }
+    for (std::thread& conversion : conversions)
+        conversion.join();
+    converting = false;
+    watch.join();
+    int refused = 0;
+    std::uint64_t drawnBytes = 0;
+    for (const Result& result : results) {
+        EXPECT_EQ(result.limit, bound);
+        EXPECT_TRUE(result.end == CPdfPages::End::Drawn || result.end == CPdfPages::End::OverLimit)
+            << static_cast<int>(result.end);
+        refused += result.end == CPdfPages::End::OverLimit;
+        drawnBytes += result.pageBytes;
+    }
+    EXPECT_GE(refused, 1) << "four conversions wrote more than one allowance holds";
+    EXPECT_LE(drawnBytes, bound);
+    // The disk counts whole 4 KB pages per file: a few of those over the bytes at most.
+    EXPECT_LE(peak.load(), bound + (std::uint64_t{64} << 12))
+        << "the conversions at once took " << (peak >> 20) << " MB of a " << (bound >> 20) << " MB allowance";
+    EXPECT_EQ(disk.Used(), usedBefore) << "a conversion left files behind";
+    const ConversionShare next(platform::FromUtf8(small.string()));
+    EXPECT_EQ(next.Bound(), bound);
+    EXPECT_EQ(next.Left(), next.Bound());
+}
+
+// While a conversion runs, the files another one removes give their bytes back to the
+// allowance, and the pages it keeps stay counted.
+TEST_F(ConvertTest, FilesRemovedGiveTheirBytesBackAndPagesKeptStayCounted)
+{
+    setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(std::uint64_t{10} << 20).c_str(), 1);
+    const ConversionShare running(platform::FromUtf8(Work().string()));
+    unsetenv("VARSK_PDF_OUTPUT_BYTES");
+    ASSERT_TRUE(WriteNoisePagesPdf(In("eight.pdf").string(), 8));
+    ASSERT_TRUE(WriteNoisePagesPdf(In("two.pdf").string(), 2));
+    CPdfPages::Request request;
+    request.parent = platform::FromUtf8(Work().string());
+    request.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    request.pdf = platform::FromUtf8(In("eight.pdf").string());
+    {
+        const CPdfPages refused(request);
+        EXPECT_EQ(refused.end, CPdfPages::End::OverLimit);
+        EXPECT_LT(running.Left(), running.Bound() / 2) << "the refused conversion wrote nothing";
+    }
+    EXPECT_EQ(running.Left(), running.Bound());
+    request.pdf = platform::FromUtf8(In("two.pdf").string());
+    const fs::path kept = Folder() / "kept.jpg";
+    {
+        CPdfPages drawn(request);
+        ASSERT_EQ(drawn.end, CPdfPages::End::Drawn);
+        ASSERT_TRUE(drawn.MovePage(0, platform::FromUtf8(kept.string())));
+    }
+    EXPECT_EQ(running.Left(), running.Bound() - fs::file_size(kept));
+}
+
+// The allowance without the tests' seam: half the free space of the disk the pages go
+// to, measured when the conversion starts, and never more than 2 GiB. A document whose
+// pages pass it on a small disk is refused, the allowance named in megabytes, and
+// leaves no page on that disk.
+TEST_F(ConvertTest, TheAllowanceIsHalfTheFreeSpaceAndAtMostTwoGiB)
+{
+    const struct {
+        const char* name;
+        std::uint64_t diskBytes;
+        std::uint64_t filledBytes;  // written there before the conversion starts
+        bool twoGiB;                // the allowance is 2 GiB (else half the free space)
+    } cases[] = {
+        // Half of what is free here is 21.75 MB: the document's own working copy on that
+        // disk leaves it at 21 whole megabytes.
+        {"small disk", std::uint64_t{64} << 20, (std::uint64_t{41} << 19), false},
+        {"large disk", std::uint64_t{8} << 30, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = Folder() / c.name;
+        SmallDisk disk(folder, c.diskBytes);
+        if (!disk.Mounted())
+            GTEST_SKIP() << disk.Why();
+        TestFolder::Write(folder / "filled", std::string(c.filledBytes, 'x'));
+        const std::uint64_t expected = c.twoGiB ? std::uint64_t{2} << 30 : disk.Available() / 2;
+        EXPECT_EQ(ConversionShare(platform::FromUtf8(folder.string())).Bound(), expected);
+        if (c.twoGiB)
+            continue;
+        // Twenty-four pages of about 2 MB: more than the allowance of this disk.
+        ASSERT_TRUE(WriteNoisePagesPdf(In("noise.pdf").string(), 24));
+        SetBoardWorkFolder(platform::FromUtf8(folder.string()));
+        const Outcome out = Convert(In("noise.pdf"));
+        EXPECT_EQ(out.result, IDCANCEL);
+        EXPECT_TRUE(out.pages.empty());
+        ASSERT_EQ(out.boxes.size(), 1u);
+        EXPECT_EQ(out.boxes[0].text,
+                  platform::FormatW(LangText(kOutputLimitText).c_str(), std::to_wstring(expected >> 20).c_str()));
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            EXPECT_NE(entry.path().extension(), ".jpg") << entry.path();
+        SetBoardWorkFolder(platform::FromUtf8(Work().string()));
+    }
+}
+
+// A renderer that does not keep to its allowance (a stand-in here) is held to it all
+// the same: one file cannot grow past it (the system's file size limit), and page files
+// that together pass it are refused when they are counted after the run.
+TEST_F(ConvertTest, ARendererThatIgnoresItsAllowanceIsHeldToIt)
+{
+    const fs::path programs = Folder() / "programs";
+    fs::create_directories(programs);
+    const fs::path record = Folder() / "sizes";
+    TestFolder::Write(programs / pdf2image::kRenderProgram, R"(#!/bin/sh
+# pdf2image_render PDF OUTPUT BYTES ...: $FILES page files of $TENTHS tenths of BYTES each.
+out=${2%.jpg}
+echo "pages $FILES"
+n=1
+while [ $n -le $FILES ]; do
+  page=$(printf '%s%04d.jpg' "$out" $n)
+  head -c $(( $3 / 10 * TENTHS )) /dev/zero > "$page" 2>/dev/null
+  wc -c < "$page" >> "$RECORD"
+  n=$((n + 1))
+done
+echo "written $FILES"
+)");
+    fs::permissions(programs / pdf2image::kRenderProgram, fs::perms::owner_all);
+    constexpr std::uint64_t kAllowance = std::uint64_t{1} << 20;
+    setenv("VARSK_PROGRAM_DIR", programs.c_str(), 1);
+    setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(kAllowance).c_str(), 1);
+    setenv("RECORD", record.c_str(), 1);
+    ASSERT_TRUE(WritePdfFixture(In("three.pdf").string(), 3));
+    const struct {
+        const char* name;
+        int files;
+        int tenths;
+        CPdfPages::End end;
+    } cases[] = {
+        {"one file four times the allowance", 1, 40, CPdfPages::End::Drawn},
+        {"three files of 0.6 times the allowance", 3, 6, CPdfPages::End::OverLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(record);
+        setenv("FILES", std::to_string(c.files).c_str(), 1);
+        setenv("TENTHS", std::to_string(c.tenths).c_str(), 1);
+        CPdfPages::Request request;
+        request.pdf = platform::FromUtf8(In("three.pdf").string());
+        request.parent = platform::FromUtf8(Work().string());
+        request.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        {
+            const CPdfPages pages(request);
+            EXPECT_EQ(pages.end, c.end);
+            if (c.end == CPdfPages::End::OverLimit)
+                EXPECT_TRUE(pages.files.empty());
+        }
+        std::istringstream sizes(TestFolder::Read(record));
+        int written = 0;
+        for (std::uint64_t size = 0; sizes >> size; ++written)
+            EXPECT_LE(size, kAllowance) << "a page file grew past the allowance";
+        EXPECT_EQ(written, c.files);
+        EXPECT_TRUE(fs::is_empty(Work())) << "the run left files";
+    }
+    for (const char* v : {"VARSK_PDF_OUTPUT_BYTES", "RECORD", "FILES", "TENTHS"})
+        unsetenv(v);
+}
+
+// The dialog's worker is waited for before the dialog goes, however long the renderer
+// it waits for takes to end after the kill (here it is seen to end 1.5 s after it), and
+// nothing of the conversion reaches the person after the dialog went.
+TEST_F(ConvertTest, TheDialogWaitsForItsWorkerWhenTheRendererEndsLateAfterTheKill)
+{
+    const fs::path programs = Folder() / "programs";
+    const fs::path marks = Folder() / "marks";
+    fs::create_directories(programs);
+    fs::create_directories(marks);
+    fs::copy_file(platform::ProgramFolder() + "/convert_holding_renderer", programs / pdf2image::kRenderProgram);
+    setenv("VARSK_PROGRAM_DIR", programs.c_str(), 1);
+    setenv("HOLD_RENDERER_MARKS", marks.c_str(), 1);
+    setenv("HOLD_RENDERER_MS", "1500", 1);
+    ASSERT_TRUE(WritePdfFixture(In("two.pdf").string(), 2));
+    std::vector<std::wstring> boxes;
+    bool ready = false;
+    QElapsedTimer sinceCancel;
+    {
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
+            auto* dialog = dynamic_cast<CDlgDocConv*>(r.dialog);
+            if (!dialog) {
+                boxes.push_back(r.text);
+                return IDOK;
+            }
+            ready = PumpUntil([&] { return fs::exists(marks / "ready") || !dialog->isVisible(); },
+                              std::chrono::seconds(60)) &&
+                    fs::exists(marks / "ready");
+            sinceCancel.start();
+            platform::SendMessage(dialog->GetSafeHwnd(), WM_COMMAND, CDlgDocConv::kCancelCommand, 0);
+            return IDCANCEL;
+        });
+        DocConversion out;
+        RunDocConversion(platform::FromUtf8(In("two.pdf").string()), {}, out);
+        EXPECT_EQ(out.result, IDCANCEL);
+        EXPECT_TRUE(out.pages.empty());
+    }
+    const qint64 gone = sinceCancel.elapsed();
+    for (const char* v : {"HOLD_RENDERER_MARKS", "HOLD_RENDERER_MS"})
+        unsetenv(v);
+    ASSERT_TRUE(ready) << "the stand-in renderer did not start";
+    const std::string renderer = TestFolder::Read(marks / "ready");
+    if (renderer == "untraced")
+        GTEST_SKIP() << "a process cannot trace its parent here";
+    EXPECT_TRUE(fs::exists(marks / "released")) << "the dialog went " << gone << " ms after the cancel, while "
+                                                << "its worker still waited for the renderer";
+    EXPECT_GE(gone, 1500);
+    // The worker took the renderer's end before the dialog went.
+    EXPECT_NE(kill(std::stoi(renderer), 0), 0) << "the renderer was not waited for";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.empty()) << Utf8(boxes.front());
 }
 
 namespace {

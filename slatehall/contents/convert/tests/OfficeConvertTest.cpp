@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <atomic>
 #include <fstream>
 
 #include <regex>
@@ -175,9 +176,10 @@ TEST_F(OfficeConvertTest, GiantPagesAreDrawnAtThePixelCapOutsideTheBoard)
 }
 
 // LibreOffice's PDF of a document counts against what one conversion may write, with
-// the pages drawn from it: a document whose pages alone would fit, but not with its PDF,
-// is refused with that allowance named and keeps no PDF or page. Printed documents and
-// presentations go their own ways to the renderer; both are held to it.
+// the pages drawn from it: a document whose PDF fits the allowance, and whose pages alone
+// would fit, but not the pages with the PDF, is refused with that allowance named and
+// keeps no PDF or page. Printed documents and presentations go their own ways to the
+// renderer; both are held to it.
 TEST_F(OfficeConvertTest, LibreOfficesPdfCountsAgainstWhatAConversionMayWrite)
 {
     const auto files = [&] {
@@ -191,15 +193,22 @@ TEST_F(OfficeConvertTest, LibreOfficesPdfCountsAgainstWhatAConversionMayWrite)
     for (const char* name : {"noise.docx", "noise.pptx"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::exists(Fixture(name)));
+        // The document's PDF alone is made while the whole conversion runs: two
+        // LibreOffice starts at once rather than one after the other.
+        const fs::path pdf = In(std::string(name) + ".pdf");
+        std::atomic<bool> pdfMade{false};
+        std::thread pdfRun(
+            [&] { pdfMade = docrender::ConvertDocuments({{Fixture(name).string(), pdf.string()}}).AllConverted(); });
         const Outcome whole = Convert(Fixture(name));
+        pdfRun.join();
         ASSERT_EQ(whole.result, IDOK);
         ASSERT_FALSE(whole.pages.empty());
         std::uint64_t pages = 0;
         for (const std::wstring& page : whole.pages)
             pages += fs::file_size(Utf8(page));
-        const fs::path pdf = In(std::string(name) + ".pdf");
-        ASSERT_TRUE(docrender::ConvertDocuments({{Fixture(name).string(), pdf.string()}}).AllConverted());
-        const std::uint64_t allowance = pages + fs::file_size(pdf) / 2;
+        ASSERT_TRUE(pdfMade);
+        // LibreOffice's own bound lets the PDF through: only what it leaves the pages refuses.
+        const std::uint64_t allowance = fs::file_size(pdf) + pages / 2;
 
         const std::set<fs::path> before = files();
         setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(allowance).c_str(), 1);
