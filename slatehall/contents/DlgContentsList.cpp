@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include "platform/Format.h"
@@ -94,6 +95,9 @@ QIcon KindIconFrom(const QImage& strip, int index)
 // The list's text: black while it takes clicks, grey while it ignores them.
 constexpr COLORREF kListTextEnabled = 0x000000;
 constexpr COLORREF kListTextDisabled = 0xC8C8C8;
+
+// How many page pictures were decoded apart, skipped decodes left out.
+std::atomic<int> g_pagePicturesDecoded{0};
 
 // The threads that decode pictures for the lists, never the process's global pool: Qt
 // paints and converts a large picture in parts on the global pool and waits for them, on
@@ -495,6 +499,7 @@ bool CDlgContentsList::DecodePageApart(stCONTENT_ITEM& item)
         [decode, file, pageSize, colour]() -> std::optional<QImage> {
             if (!decode->wanted)
                 return std::nullopt;
+            g_pagePicturesDecoded.fetch_add(1, std::memory_order_relaxed);
             QImage picture = ImagePagePicture(file, pageSize, colour);
             if (!decode->wanted)
                 return std::nullopt;
@@ -911,6 +916,8 @@ void CDlgContentsList::SetListInput(bool enabled)
     palette.setColor(QPalette::Text, QColor(text & 0xFF, (text >> 8) & 0xFF, (text >> 16) & 0xFF));
     m_list->setPalette(palette);
 }
+
+int PagePicturesDecoded() { return g_pagePicturesDecoded.load(std::memory_order_relaxed); }
 
 void WaitForContentsDecodes()
 {

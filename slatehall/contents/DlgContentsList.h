@@ -156,6 +156,9 @@ private:
 // Waits until every decode started for a list has ended (their pictures are handed to
 // the lists by the event loop afterwards).
 void WaitForContentsDecodes();
+// How many page pictures the lists have decoded apart since the program started; a
+// decode skipped because its page was left before it began is not counted.
+int PagePicturesDecoded();
 
 // A board's contents list for its canvas, made hidden as a child of `parent`.
 IContentsList* MakeBoardContentsList(IContentsView& view, QWidget* parent);

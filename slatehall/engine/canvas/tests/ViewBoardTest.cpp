@@ -10,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -430,8 +428,8 @@ TEST_F(ViewBoardTest, APictureLargerThanAWhiteboardPageIsDecodedApartAndKeepsWha
 }
 
 // Large pages passed over quickly, as by a person holding Page Down, are not decoded:
-// the page chosen last has its picture about as soon as a page chosen alone, not after
-// the pictures of every page passed over.
+// the decoding thread takes only the page chosen when it gets free, not the pictures of
+// every page passed over.
 TEST_F(ViewBoardTest, LargePagesPassedOverQuicklyAreNotDecoded)
 {
     constexpr int kPages = 60;
@@ -466,32 +464,36 @@ TEST_F(ViewBoardTest, LargePagesPassedOverQuicklyAreNotDecoded)
         ASSERT_EQ(canvas->Page().Item()->key, keys[static_cast<std::size_t>(page - 1)]);
     };
     const auto shown = [&] { return canvas->Page().PageLayer() != nullptr; };
-    // The processor time the whole program spends, on every thread: what the decodes
-    // cost, however busy the machine is with other programs.
-    const auto processorTime = [] {
-        timespec now{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return qint64{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
-    };
-    // The control: one page chosen alone, twice (the first may load the decoder).
-    qint64 alone = 0;
+    using Clock = std::chrono::steady_clock;
+    // The control: one page chosen alone, twice (the first may load the decoder); the
+    // quicker of the two is how long one decode takes the decoding thread here, now.
+    Clock::duration decoding = Clock::duration::max();
     for (int page : {1, 2}) {
-        const qint64 start = processorTime();
+        const Clock::time_point start = Clock::now();
         choose(page);
         ASSERT_TRUE(PumpUntil(shown, std::chrono::seconds(60)));
         WaitForContentsDecodes();
-        alone = processorTime() - start;
+        decoding = std::min(decoding, Clock::now() - start);
     }
-    const qint64 start = processorTime();
+    const int decodedBefore = PagePicturesDecoded();
+    const Clock::time_point start = Clock::now();
     for (int page = 3; page <= kPages; ++page)
         choose(page);
+    const Clock::duration choosing = Clock::now() - start;
     ASSERT_TRUE(PumpUntil(shown, std::chrono::seconds(120)));
     WaitForContentsDecodes();
-    const qint64 passedOver = processorTime() - start;
-    // The picture under way when the pages were passed over, and the last page's own;
-    // decoding every page passed over costs ten times a page alone or more.
-    EXPECT_LT(passedOver, std::max<qint64>(200, 4 * alone))
-        << "the pages passed over were decoded; " << alone << " ms of processor time for a page alone";
+    const int decoded = PagePicturesDecoded() - decodedBefore;
+    // The decoding thread takes the page chosen when it gets free: one decode under way as
+    // the choosing began, one for each time it got free while the pages went by (however
+    // slowly a busy machine lets them go by), and the last page's own. Decoding every page
+    // passed over is 58.
+    const auto freed = static_cast<int>(choosing / decoding);
+    EXPECT_LE(decoded, 3 + 2 * freed) << "the pages passed over were decoded: choosing them took "
+                                      << std::chrono::duration_cast<std::chrono::milliseconds>(choosing).count()
+                                      << " ms, one decode "
+                                      << std::chrono::duration_cast<std::chrono::milliseconds>(decoding).count()
+                                      << " ms";
+    ASSERT_LT(3 + 2 * freed, kPages - 2) << "the pages went by too slowly to show anything";
     WaitForContentsDecodes();
     QApplication::processEvents();
     for (int row = 0; row < list->GetItemCount(); ++row) {
