@@ -11,17 +11,23 @@
 
 enum class NoiseKind { Text, Presentation };
 
-inline std::string NoiseDocument(NoiseKind kind)
+// A picture of opaque noise, the same for the same seed: slow to decode, never small.
+inline QImage NoiseImage(int width, int height, std::uint32_t seed)
 {
-    QImage noise(900, 900, QImage::Format_RGB32);
-    std::uint32_t state = 12345;
+    QImage noise(width, height, QImage::Format_RGB32);
     for (int y = 0; y < noise.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
         for (int x = 0; x < noise.width(); ++x) {
-            state = state * 1664525u + 1013904223u;
-            line[x] = 0xFF000000u | (state >> 8);
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xFF000000u | (seed >> 8);
         }
     }
+    return noise;
+}
+
+inline std::string NoiseDocument(NoiseKind kind)
+{
+    const QImage noise = NoiseImage(900, 900, 12345);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

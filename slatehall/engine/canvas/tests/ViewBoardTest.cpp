@@ -33,6 +33,7 @@
 #include "slatehall/engine/model/DrawData.h"
 #include "slatehall/engine/model/DrawObj.h"
 #include "slatehall/engine/model/DrawObjectFactory.h"
+#include "testing/NoiseDocument.h"
 #include "testing/ReviewPictures.h"
 #include "slatehall/engine/model/DrawPoly.h"
 #include "slatehall/engine/model/DrawTypes.h"
@@ -435,15 +436,7 @@ TEST_F(ViewBoardTest, LargePagesPassedOverQuicklyAreNotDecoded)
     constexpr int kPages = 60;
     QTemporaryDir dir;
     // Noise, which takes a while to decode; every page is a link to the one file.
-    QImage noise(2400, 1600, QImage::Format_RGB32);
-    std::uint32_t seed = 1;
-    for (int y = 0; y < noise.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
-        for (int x = 0; x < noise.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            line[x] = 0xFF000000u | (seed >> 8);
-        }
-    }
+    const QImage noise = NoiseImage(2400, 1600, 1);
     const QString picture = dir.filePath("noise.png");
     ASSERT_TRUE(noise.save(picture, "PNG"));
     std::vector<std::wstring> keys;
