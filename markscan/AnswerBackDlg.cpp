@@ -5,6 +5,8 @@
 #include <climits>
 #include <functional>
 
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 
 #include "markscan/EstimateMngr.h"
@@ -16,7 +18,9 @@
 #include "platform/PathText.h"
 #include "platform/SessionTimings.h"
 #include "platform/ui/RectConvert.h"
+#include "uikit/DrawText.h"
 #include "uikit/Language.h"
+#include "uikit/NineGrid.h"
 #include "uikit/SysColors.h"
 
 namespace {
@@ -28,7 +32,11 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr int kTitleTop = 34;
 constexpr int kTitleHeight = 40;
 constexpr int kViewTop = 74;
-constexpr int kSubmitBand = 30;
+constexpr int kSubmitBand = 30;  // the submit button's height for a caption of one line
+constexpr int kSubmitTextMargin = 6;  // between the submit button's caption and its sides
+constexpr int kSubmitTextPadding = 4;  // above and below a caption of more lines
+constexpr int kSubmitFaceCorner = 6;  // the face's corners, kept as they are when it is fitted
+constexpr UINT kSubmitTextFormat = DT_EDITCONTROL | DT_WORDBREAK | DT_CENTER;
 constexpr int kTitleBand = 33;
 
 std::int64_t NowSeconds()
@@ -78,12 +86,15 @@ void CAnswerBackDlg::CreateControls()
 {
     const RECT client = platform::ToRECT(rect());
     const SkinLayoutItem& layout = GetSkinLayout(kLayoutSubmit);
-    m_submit.Create(SubmitCaption(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CalcAnchoredRect(client, layout), this,
-                    IDC_SUBMIT);
+    m_submit.Create(SubmitCaption(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | BS_MULTILINE,
+                    CalcAnchoredRect(client, layout), this, IDC_SUBMIT);
+    m_submitFace = layout.bitmap;
+    m_submitFrames = layout.frames;
     m_submit.SetImage(layout.bitmap, layout.frames);
     if (const auto& font = GetSkinFont(kMsFont9Bold).font)
         m_submit.setFont(*font);
     m_submit.SetTextColors(kBlack, kDisabledText);
+    m_submit.SetTextMargins(kSubmitTextMargin, 0, kSubmitTextMargin, 0);
     m_submit.SizeToImage();
 
     m_viewHost = new CDFVCtrl(
@@ -113,16 +124,66 @@ void CAnswerBackDlg::CreateControls()
     Layout(width(), height());
 }
 
+// The submit button spans the sheet's width at its foot, as tall as its caption needs:
+// a caption wider than the sheet (the countdown's, in the main program's side panel of
+// 200 pixels) goes on over more lines and shows whole, never cut at the sheet's edge.
 void CAnswerBackDlg::Layout(int cx, int cy)
 {
+    if (m_submit.IsWindowCreated()) {
+        const int width = std::max(1, cx);
+        const RECT area{0, 0, std::max(1, width - 2 * kSubmitTextMargin), 0};
+        const RECT caption = CalcTextRect(m_submit.font(), m_submit.text(), area, kSubmitTextFormat);
+        m_submitBand = std::max(kSubmitBand, caption.Height() + 2 * kSubmitTextPadding);
+        FitSubmitFace(width, m_submitBand);
+        m_submit.setGeometry(0, cy - m_submitBand, width, m_submitBand);
+    }
     if (m_title.IsWindowCreated())
         m_title.setGeometry(1, kTitleTop, std::max(0, cx - 2), kTitleHeight);
     if (m_viewHost) {
-        m_viewHost->setGeometry(1, kViewTop, std::max(0, cx - 2), std::max(0, cy - kViewTop - kSubmitBand));
+        m_viewHost->setGeometry(1, kViewTop, std::max(0, cx - 2), std::max(0, cy - kViewTop - m_submitBand));
         m_viewHost->update();
     }
-    if (m_submit.IsWindowCreated())
-        m_submit.move(0, cy - kSubmitBand);
+}
+
+// The skin's face of the submit button, each of its frames drawn over the button's size
+// as a nine-grid: the corners as they are, the edges and the middle repeated between them.
+void CAnswerBackDlg::FitSubmitFace(int width, int height)
+{
+    if (!m_submitFace || m_submitFace->isNull() || m_submitFrames < 1 ||
+        QSize(width, height) == m_submitFaceSize)
+        return;
+    m_submitFaceSize = QSize(width, height);
+    const int frameWidth = m_submitFace->width() / m_submitFrames;
+    const int frameHeight = m_submitFace->height();
+    const int corner = std::min({kSubmitFaceCorner, frameWidth / 3, frameHeight / 3});
+    const int right = frameWidth - corner;
+    const int bottom = frameHeight - corner;
+    const RECT cells[9] = {{0, 0, corner, corner},          {corner, 0, right, corner},
+                           {right, 0, frameWidth, corner},  {0, corner, corner, bottom},
+                           {corner, corner, right, bottom}, {right, corner, frameWidth, bottom},
+                           {0, bottom, corner, frameHeight}, {corner, bottom, right, frameHeight},
+                           {right, bottom, frameWidth, frameHeight}};
+    QImage strip(width * m_submitFrames, height, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    for (int frame = 0; frame < m_submitFrames; ++frame) {
+        const QImage picture = m_submitFace->copy(frame * frameWidth, 0, frameWidth, frameHeight);
+        painter.save();
+        painter.translate(frame * width, 0);
+        painter.setClipRect(0, 0, width, height);
+        DrawNineGrid(painter, picture, cells, width, height);
+        painter.restore();
+    }
+    painter.end();
+    m_submit.SetImage(&strip, m_submitFrames);
+}
+
+void CAnswerBackDlg::SetSubmitCaption(const QString& caption)
+{
+    if (!m_submit.IsWindowCreated())
+        return;
+    m_submit.SetWindowText(caption);
+    Layout(width(), height());
 }
 
 LRESULT CAnswerBackDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -195,8 +256,8 @@ void CAnswerBackDlg::ConfirmSubmit()
 
 void CAnswerBackDlg::SetTeacherCaption()
 {
-    if (m_state.m_estimateMode == 1 && m_submit.IsWindowCreated())
-        m_submit.SetWindowText(LangQString(1609));
+    if (m_state.m_estimateMode == 1)
+        SetSubmitCaption(LangQString(1609));
 }
 
 void CAnswerBackDlg::UpdateControlStates()
@@ -243,11 +304,10 @@ void CAnswerBackDlg::OnCountdownTick()
         const int seconds = remaining % 60;
         const std::wstring caption = minutes == 0 ? platform::FormatW(LangText(1612).c_str(), seconds)
                                                   : platform::FormatW(LangText(1611).c_str(), minutes, seconds);
-        m_submit.SetWindowText(QString::fromStdWString(caption));
+        SetSubmitCaption(QString::fromStdWString(caption));
         return;
     }
-    if (m_submit.IsWindowCreated())
-        m_submit.SetWindowText(SubmitCaption());
+    SetSubmitCaption(SubmitCaption());
     StopCountdown();
     m_state.m_timeOver = 1;
     UpdateControlStates();
@@ -266,8 +326,7 @@ void CAnswerBackDlg::SetSubmitting(bool submitting)
 void CAnswerBackDlg::OnSubmitted()
 {
     StopCountdown();
-    if (m_submit.IsWindowCreated())
-        m_submit.SetWindowText(SubmitCaption());
+    SetSubmitCaption(SubmitCaption());
     m_state.m_submittedCurTask = 1;
     UpdateControlStates();
 }

@@ -5,6 +5,7 @@
 // counts the time limit down on the submit button; the button (or the end of the
 // time) asks for confirmation and tells the host with UM_OMR_SUBMIT, which saves the
 // exam pages and submits.
+#include <QSize>
 #include <QTimer>
 
 #include <cstdint>
@@ -68,11 +69,18 @@ protected:
 private:
     void CreateControls();
     void Layout(int cx, int cy);
+    void FitSubmitFace(int width, int height);
+    // The submit button's caption, the button fitted to it.
+    void SetSubmitCaption(const QString& caption);
     void StopCountdown();
 
     CMarkscanState& m_state;
     CStaticColorEx m_title;
     CGdipButtonStyle m_submit;
+    SkinBitmap m_submitFace = nullptr;   // the skin's strip of the button's faces
+    int m_submitFrames = 0;
+    QSize m_submitFaceSize;              // the size the faces were last fitted to
+    int m_submitBand = 0;                // the button's height, set by Layout
     CDFVCtrl* m_viewHost = nullptr;       // a child of the sheet; owns the view's template
     CAnswerBackScroolView* m_view = nullptr;
     std::int64_t m_countdownStart = 0;   // seconds

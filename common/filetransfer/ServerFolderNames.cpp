@@ -1,6 +1,5 @@
 #include "common/filetransfer/ServerFolderNames.h"
 
-#include <cwctype>
 
 #include "platform/PathText.h"
 
@@ -31,7 +30,7 @@ bool SplitsBack(std::wstring_view name, std::wstring_view owner)
     return !owner.empty() && owner.find(L'_') == std::wstring_view::npos && name.size() >= 2;
 }
 
-int ParseSequenceNumber(std::wstring_view displayName)
+std::uint64_t ParseSequenceNumber(std::wstring_view displayName)
 {
     const std::size_t dot = displayName.rfind(L'.');
     if (dot == std::wstring_view::npos)
@@ -42,12 +41,19 @@ int ParseSequenceNumber(std::wstring_view displayName)
     const std::size_t dash = displayName.rfind(L'-');
     if (dash == std::wstring_view::npos || dash > dot)
         return 0;
-    const std::wstring digits(displayName.substr(dash + 1, dot - dash - 1));
-    try {
-        std::size_t used = 0;
-        const int number = std::stoi(digits, &used);
-        return used == digits.size() ? number : 0;
-    } catch (const std::exception&) {
+    const std::wstring_view digits = displayName.substr(dash + 1, dot - dash - 1);
+    if (digits.empty())
         return 0;
+    std::uint64_t number = 0;
+    bool past = false;
+    for (const wchar_t c : digits) {
+        if (c < L'0' || c > L'9')
+            return 0;
+        const auto digit = static_cast<std::uint64_t>(c - L'0');
+        if (number > (kLastSequenceNumber - digit) / 10)
+            past = true;
+        else
+            number = number * 10 + digit;
     }
+    return past ? kLastSequenceNumber : number;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Names and folders of the file server's folder lists. A server folder is written with
 // '\' and ends in one; an entry is named "<display name>_<suffix>".
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ int SplitAtLastUnderscore(std::wstring_view name, std::wstring& first, std::wstr
 bool SplitsBack(std::wstring_view name, std::wstring_view owner);
 
 // The sequence number of a video named "<name>-<n>.mp4" or ".avi" (any case): the text
-// after the last '-', cut at its last '.', as an integer (0 when it is not a number).
-// 0 for other names.
-int ParseSequenceNumber(std::wstring_view displayName);
+// after the last '-', cut at its last '.', read as decimal digits (0 when it is anything
+// else). A number past the largest one held here reads as that largest one
+// (kLastSequenceNumber), never as a smaller one: a name numbered after it would repeat one
+// that is already there. 0 for other names.
+constexpr std::uint64_t kLastSequenceNumber = UINT64_MAX;
+std::uint64_t ParseSequenceNumber(std::wstring_view displayName);

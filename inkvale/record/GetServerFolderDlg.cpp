@@ -70,9 +70,9 @@ int KindOf(const QTreeWidgetItem* item) { return item->data(kColName, kKindRole)
 // its underscores: the name's own ("Kim_Lee(stu01)-1.mp4") or that before an owner's
 // suffix, whatever '_' the owner's id holds ("Lesson-3.mp4_t_1"). A number counted too
 // high only skips one; one missed would name the next hand-in as an earlier one.
-int HighestNumberIn(std::wstring_view name)
+std::uint64_t HighestNumberIn(std::wstring_view name)
 {
-    int highest = ParseSequenceNumber(name);
+    std::uint64_t highest = ParseSequenceNumber(name);
     for (std::size_t at = name.find(L'_'); at != std::wstring_view::npos; at = name.find(L'_', at + 1))
         highest = std::max(highest, ParseSequenceNumber(name.substr(0, at)));
     return highest;

@@ -20,6 +20,7 @@
 // picks one. Without one the browser ends by itself and says why in Ending().
 #include <QTimer>
 
+#include <cstdint>
 #include <string>
 
 #include "common/filetransfer/ContentIcons.h"
@@ -60,7 +61,9 @@ public:
 
     const std::wstring& ChosenFolder() const { return m_strChosenFolder; }
     const std::wstring& ChosenName() const { return m_strChosenName; }
-    int HighestNumber() const { return m_nHighestNumber; }
+    // The highest listed; kLastSequenceNumber (ServerFolderNames.h) when one is at or past
+    // the largest number, which no number can follow.
+    std::uint64_t HighestNumber() const { return m_nHighestNumber; }
     const std::wstring& ChosenMemberId() const { return m_strMemberId; }
     const std::wstring& CurrentFolder() const { return m_strCurrentFolder; }
     Ending EndedBy() const { return m_ending; }
@@ -106,7 +109,7 @@ private:
     std::wstring m_strPrevFolder;
     std::wstring m_strChosenFolder;
     std::wstring m_strChosenName;
-    int m_nHighestNumber = 0;
+    std::uint64_t m_nHighestNumber = 0;
     std::wstring m_listingFolder;  // the folder whose listing arrives now; empty when none
     // OK was pressed on a student's folder selected at the root: it is taken once its
     // listing is complete.

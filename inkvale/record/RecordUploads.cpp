@@ -1,9 +1,11 @@
 #include "inkvale/record/RecordUploads.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
+#include "common/filetransfer/ServerFolderNames.h"
 #include "inkvale/record/GetServerFolderDlg.h"
 #include "inkvale/record/Tapewright.h"
 #include "inkvale/shell/ClientConfig.h"
@@ -29,8 +31,6 @@ constexpr int kConvertQuality = 100;
 constexpr UINT kAskUploadText = 1587;
 constexpr const wchar_t* kAskUploadDefault = L"녹화된 동영상 파일을 과제 폴더에 업로드 하시겠습니까?";
 constexpr UINT kFileMissingText = 1588;
-constexpr UINT kUploadFailedText = 1591;
-constexpr UINT kResultLostText = 1592;
 constexpr UINT kRequestUnansweredText = 1590;
 // "... the uploader takes no apostrophe (') or comma (,) in a file name, as in '%s' ..."
 // with the copy's whole path, and the recording.
@@ -49,6 +49,16 @@ constexpr UINT kUnreachableFolderText = 1864;
 constexpr UINT kNoCopyText = 1865;
 // "... the upload could not be started (%s) ..." and the recording.
 constexpr UINT kNotStartedText = 1866;
+// "... this program has no account to hand it in with ..." and the recording alone.
+constexpr UINT kNoAccountText = 1871;
+// "... its upload into '%s' failed ..." with the server folder, and the recording.
+constexpr UINT kUploadFailedText = 1872;
+// "It is not known whether the video was handed in: ... Look in '%s' before handing it in
+// again ..." with the server folder, and the recording.
+constexpr UINT kResultLostText = 1873;
+// "... '%s' holds a video numbered so high that no number can follow it ..." with the
+// server folder, and the recording.
+constexpr UINT kNoNumberLeftText = 1874;
 
 // The uploader keeps at most this many characters of a path or a server folder it is
 // given; a longer one would be cut to another file or another folder.
@@ -86,17 +96,21 @@ std::wstring UploadableName(std::wstring name)
 // The path of the copy that Reelpost uploads: "<name>-<number>.<ext>" in the upload
 // folder. `name` ends with the student's id in parentheses, "(<studentId>)". A name too
 // long for a file name or for the uploader's path is cut before that id, which stays
-// whole whatever '(' it holds; empty when even that does not fit.
-std::wstring CopyPathFor(const std::wstring& source, const std::wstring& name, const std::wstring& studentId,
-                         int number)
+// whole whatever '(' it holds; empty when even that does not fit. Where the id is not
+// known (the owner hands in to a student's folder, which names the student only inside
+// it), the name is cut only before its first '(': whatever parentheses the name and the
+// id hold, the id lies after it.
+std::wstring CopyPathFor(const std::wstring& source, const std::wstring& name,
+                         const std::optional<std::wstring>& studentId, std::uint64_t number)
 {
     const std::wstring folder = TempUploadFolder() + L"/";
-    const std::wstring tail = platform::FormatW(L"-%d.%s", number, GetFileExtension(source).c_str());
+    const std::wstring tail = L"-" + std::to_wstring(number) + L"." + GetFileExtension(source);
     std::wstring base = UploadableName(name);
-    const std::wstring id = L"(" + UploadableName(studentId) + L")";
-    const std::size_t opening = base.rfind(L'(');
+    const std::wstring id = studentId ? L"(" + UploadableName(*studentId) + L")" : std::wstring();
+    const std::size_t opening = base.find(L'(');
     const std::size_t kept =
-        base.size() >= id.size() && platform::EqualNoCase(std::wstring_view(base).substr(base.size() - id.size()), id)
+        studentId && base.size() >= id.size() &&
+                platform::EqualNoCase(std::wstring_view(base).substr(base.size() - id.size()), id)
             ? id.size()
             : (opening == std::wstring::npos ? 0 : base.size() - opening);
     const auto fits = [&] {
@@ -121,14 +135,21 @@ bool CopyForUpload(const std::wstring& source, const std::wstring& copy)
     return std::filesystem::exists(platform::ToUtf8(copy));
 }
 
-// The hand-in cannot be made: the person is told why and where the recording stays,
-// and the log keeps it.
+// The hand-in cannot be made, or did not come about: the person is told why and where
+// the recording stays, and the log keeps it.
 void ShowNotHandedIn(QWidget* window, UINT id, const std::wstring& what, const std::wstring& recording)
 {
     platform::LogWriteln(FALSE, L"UploadRecordedVideo => not handed in (%u) : %s : %s", id, what.c_str(),
                          recording.c_str());
     ShowBox(window, platform::FormatW(LangText(id).c_str(), what.c_str(), recording.c_str()),
             MB_ICONINFORMATION | MB_TOPMOST);
+}
+
+// The same for a text that names the recording only.
+void ShowNotHandedIn(QWidget* window, UINT id, const std::wstring& recording)
+{
+    platform::LogWriteln(FALSE, L"UploadRecordedVideo => not handed in (%u) : %s", id, recording.c_str());
+    ShowBox(window, platform::FormatW(LangText(id).c_str(), recording.c_str()), MB_ICONINFORMATION | MB_TOPMOST);
 }
 
 // Whether no server path can carry `name` in a folder's name: it holds a '\' (a
@@ -221,9 +242,12 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::functi
     LoadLangString(kAskUploadText, ask);
     if (ShowBox(window, ask, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
+    // Without the recorder's settings there is no account, and so no folder, to hand it in to.
     const CClientConfig* config = CTapewright::Config();
-    if (!config)
+    if (!config) {
+        ShowNotHandedIn(window, kNoAccountText, source);
         return;
+    }
     const bool owner = IsOwner(*config);
     CGetServerFolderDlg folders(AssignmentRootFolder(*config),
                                 ServerFolderAccount{config->m_szFileServerAddr.str(), config->m_nFileServerPort,
@@ -246,7 +270,16 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::functi
     // cannot be made leaves nothing behind in the upload folder, and the recording where
     // it is.
     const std::wstring member = owner ? folders.ChosenMemberId() : config->m_szOwnerId.str();
-    const std::wstring student = owner ? folders.ChosenMemberId() : config->m_szUserId.str();
+    // The owner's chosen member id is the owner's own (the folder's suffix): the student's
+    // id is known only to a member.
+    const std::optional<std::wstring> student =
+        owner ? std::nullopt : std::optional<std::wstring>(config->m_szUserId.str());
+    // A name is never numbered as one the folder holds: the next number follows the
+    // highest listed, and none follows the largest.
+    if (folders.HighestNumber() == kLastSequenceNumber) {
+        ShowNotHandedIn(window, kNoNumberLeftText, folders.ChosenFolder(), source);
+        return;
+    }
     const std::wstring copy = CopyPathFor(source, folders.ChosenName(), student, folders.HighestNumber() + 1);
     if (copy.empty()) {
         ShowNotHandedIn(window, kNoCopyText, folders.ChosenName(), source);
@@ -295,10 +328,12 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::functi
     CAlarmMessageDlg notice(copy, [](const std::wstring& key) { return ReadUploadResult(key); }, window);
     notice.DoModal();
     // The notice closing by itself is the end of a good upload: nothing more is shown.
+    // A failed upload and one whose result is lost name the folder and the recording,
+    // which stays for another hand-in (the copy may be gone by then).
     if (notice.GetResultCode() == CAlarmMessageDlg::kFailed)
-        ShowText(window, kUploadFailedText);
+        ShowNotHandedIn(window, kUploadFailedText, folders.ChosenFolder(), source);
     else if (notice.GetResultCode() == CAlarmMessageDlg::kNoResult)
-        ShowText(window, kResultLostText);
+        ShowNotHandedIn(window, kResultLostText, folders.ChosenFolder(), source);
     // The file is on the server and its conversion may already run: sending it again
     // would ask for a second one.
     else if (notice.GetResultCode() == CAlarmMessageDlg::kRequestUnanswered)

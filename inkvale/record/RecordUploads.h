@@ -42,13 +42,16 @@ BOOL LaunchSendwell(const CClientConfig& config);
 // copies the file into the shared temporary folder as "<name>-<n+1>.<ext>", the name
 // being the folder's with its "_<owner>" taken off (an apostrophe or comma of the name,
 // which the uploader refuses, written as ’ or ，; one too long for a file name or for
-// the uploader's path cut before the student's id), starts Reelpost and waits for its
-// result with the upload notice. The video goes only into a folder the server listed,
-// never one the upload would make. Every refusal uploads nothing, leaves no copy and
-// names the recording, which stays where it is (no folder of the student's, one the file
-// server's paths or the uploader's line cannot carry, no copy, no uploader). `handedOver`
-// is called once the uploader has started with the copy: from then on the hand-in no
-// longer depends on this program.
+// the uploader's path cut before the student's id) and n the highest number of the
+// folder's videos, counted without a bound of its own so that no name repeats one there.
+// It starts Reelpost and waits for its result with the upload notice. The video goes
+// only into a folder the server listed, never one the upload would make. Every refusal
+// uploads nothing, leaves no copy and names the recording, which stays where it is (no
+// account, no folder of the student's, one the file server's paths or the uploader's
+// line cannot carry, a folder whose highest number none can follow, no copy, no
+// uploader); so does an upload that failed, and one whose result was lost also names the
+// folder to look in. `handedOver` is called once the uploader has started with the copy:
+// from then on the hand-in no longer depends on this program.
 void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::function<void()>& handedOver = {});
 
 // <common application data>/VARSK_ZEPHA/TempUpload.

@@ -2,6 +2,7 @@
 // control states, the rows of the three question kinds and grading.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -67,6 +68,63 @@ TEST_F(AnswerSheet, CountsTheTimeDownOnTheSubmitButton)
     EXPECT_EQ(Caption(), Text(1612, 0));
     EXPECT_TRUE(answers.requests.empty());
     EXPECT_TRUE(Submits().empty());
+}
+
+// The submit button's caption shows whole at the widths the sheet gets: the main
+// program's side panel (200), the sheet over its window (320) and the host's (340), in
+// English and Korean, from the longest countdown caption on; and on a screen of 144 dots
+// per inch, where the skin's 9-point font is 18 pixels tall and the countdown no longer
+// fits one line of the side panel. The button lies inside the sheet, below the rows, and
+// its caption's laid-out text lies inside it.
+TEST_F(AnswerSheet, TheSubmitCaptionShowsWholeAtTheSheetsWidths)
+{
+    Answers answers;
+    const struct {
+        LANGID language;
+        const wchar_t* countdown;  // the caption at 39 min 59 s left
+    } languages[] = {{1033, L"Submit answers (39 min 59 s left)"}, {1042, L"답안지 제출 (39분 59초 남음)"}};
+    for (const auto& l : languages) {
+        platform::SetThreadUILanguage(l.language);
+        for (const auto& [width, pixels] : {std::pair{200, 0}, std::pair{320, 0}, std::pair{340, 0}, std::pair{200, 18}}) {
+            SCOPED_TRACE(std::to_string(l.language) + " at " + std::to_string(width) + ", font " +
+                         std::to_string(pixels));
+            state.m_info.limitTime = 40;
+            CAnswerBackDlg& sheet = Open();
+            if (pixels) {
+                QFont font = sheet.SubmitButton().font();
+                font.setPixelSize(pixels);
+                sheet.SubmitButton().setFont(font);
+            }
+            dialog->setGeometry(0, 0, width, 640);
+            sheet::Pump();
+            SetClockAt(3'000'000);
+            sheet.CreateQuestions();
+            const auto whole = [&](const std::wstring& caption) {
+                SCOPED_TRACE(platform::ToUtf8(caption));
+                sheet::Pump();
+                CGdipButtonStyle& button = sheet.SubmitButton();
+                EXPECT_EQ(Caption(), caption);
+                EXPECT_TRUE(sheet.rect().contains(button.geometry())) << "the button leaves the sheet";
+                EXPECT_LE(sheet.GetView()->mapTo(&sheet, QPoint(0, sheet.GetView()->height())).y(), button.y())
+                    << "the rows cover the button";
+                const QRect text = QFontMetrics(button.font())
+                                       .boundingRect(button.rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                                                     QString::fromStdWString(caption));
+                EXPECT_TRUE(button.rect().contains(text))
+                    << "the caption needs " << text.width() << " x " << text.height() << " of the button's "
+                    << button.width() << " x " << button.height();
+            };
+            whole(Text(1608));
+            SetClockAt(3'000'001);
+            sheet.OnCountdownTick();
+            whole(l.countdown);
+            SetClockAt(3'000'000 + 40 * 60 - 59);
+            sheet.OnCountdownTick();
+            whole(Text(1612, 59));
+            dialog.reset();
+        }
+    }
+    platform::SetThreadUILanguage(1042);
 }
 
 // The time runs out: the rows close, the member is told and asked; the button stays.

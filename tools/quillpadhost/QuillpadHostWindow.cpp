@@ -44,6 +44,9 @@ constexpr int kFirstPaperId = 10001;
 constexpr int kEssayListId = 1128;
 constexpr int kEssayOpenId = 4110;
 constexpr auto kDialogLimit = std::chrono::seconds(120);
+// Why the new HWP document command is greyed and refused: the main program greys its
+// HWP entries the same way while the board does not run in HWP mode.
+constexpr const char* kNoHwpEditing = "HWP editing is not available: the board writes on manuscript paper";
 
 RECT RectOf(const QWidget* widget) { return {0, 0, widget->width(), widget->height()}; }
 
@@ -77,9 +80,20 @@ QuillpadHostWindow::QuillpadHostWindow(QuillpadHostOptions options)
         auto* button = new QPushButton(QString::fromUtf16(names[command - 1]), m_bar);
         connect(button, &QPushButton::clicked, this, [this, command] { Command(command); });
         layout->addWidget(button);
+        m_buttons[static_cast<std::size_t>(command)] = button;
     }
     layout->addStretch();
+    UpdateCommandButtons();
     resize(1180, 820);
+}
+
+bool QuillpadHostWindow::HwpEditing() const { return m_initialised && QUILLPAD_IsRunHWPCtrl() != 0; }
+
+void QuillpadHostWindow::UpdateCommandButtons()
+{
+    QPushButton* newHwp = m_buttons[WRITING_TOOL_NEW_LOCAL];
+    newHwp->setEnabled(HwpEditing());
+    newHwp->setToolTip(HwpEditing() ? QString() : QString::fromLatin1(kNoHwpEditing));
 }
 
 void QuillpadHostWindow::AnswerDialogsFromScript()
@@ -196,6 +210,8 @@ bool QuillpadHostWindow::Initialise()
     RECT list = RectOf(m_listArea);
     QUILLPAD_ReSizeContentsList(platform::HandleOf(m_listArea), &list);
     QUILLPAD_ShowControls();
+    // The board has chosen its mode now (without an HWP program it writes on paper).
+    UpdateCommandButtons();
     return true;
 }
 
@@ -231,6 +247,13 @@ void QuillpadHostWindow::StartWatch()
 
 void QuillpadHostWindow::Command(int command)
 {
+    // Without HWP editing a new HWP document would do nothing: the command is refused
+    // with 0, the board's answer for a command it did not run, and says why.
+    if (command == WRITING_TOOL_NEW_LOCAL && !HwpEditing()) {
+        std::printf("command %d -> 0 (%s)\n", command, kNoHwpEditing);
+        std::fflush(stdout);
+        return;
+    }
     const int result = QUILLPAD_DocControlCommand(static_cast<eWritingTool>(command), nullptr);
     std::printf("command %d -> %d\n", command, result);
     std::fflush(stdout);
@@ -306,6 +329,16 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
     } else if (command == "finalize") {
         std::printf("finalize -> %d\n", QUILLPAD_Finalize());
         m_initialised = false;
+        UpdateCommandButtons();
+    } else if (command == "buttons") {
+        // buttons: each command button's place on the screen and whether it is enabled,
+        // "button N X Y WIDTH HEIGHT ENABLED", for a test that clicks them as a person does.
+        for (int number = 1; number < static_cast<int>(m_buttons.size()); ++number) {
+            const QPushButton* button = m_buttons[static_cast<std::size_t>(number)];
+            const QPoint at = button->mapToGlobal(QPoint(0, 0));
+            std::printf("button %d %d %d %d %d %d\n", number, at.x(), at.y(), button->width(), button->height(),
+                        button->isEnabled() ? 1 : 0);
+        }
     } else if (command == "command") {
         int number = 0;
         in >> number;

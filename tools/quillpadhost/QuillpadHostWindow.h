@@ -5,9 +5,11 @@
 // export calls, answers to the board's dialogs and prompts, simulated typing, pictures
 // and the longest time its window stood still.
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <deque>
 #include <optional>
 #include <string>
@@ -54,6 +56,10 @@ private:
     };
 
     int Answer(platform::ModalRequest& request);
+    // Whether the board runs in HWP mode: only then is a new HWP document made. Without it
+    // that command's button is greyed and the command refused, as in the main program.
+    bool HwpEditing() const;
+    void UpdateCommandButtons();
     void Command(int command);
     // Runs `command` with `answer` for its dialog or prompt; false (with `missing` in
     // `error`) when the command asked for none.
@@ -66,6 +72,7 @@ private:
     QWidget* m_bar;
     QWidget* m_boardArea;
     QWidget* m_listArea;
+    std::array<QPushButton*, 8> m_buttons{};  // by command number, 1 to 7
     bool m_initialised = false;
     std::vector<long long> m_notices;
     std::deque<PendingAnswer> m_pending;

@@ -1,5 +1,6 @@
 // The writing board host: a window that embeds the writing board through its exports,
-// as the main program's writing view does, with a button for each writing command.
+// as the main program's writing view does, with a button for each writing command
+// ("새 한글 문서", a new HWP document, greyed and refused unless the board runs in HWP mode).
 // With --script FILE it runs the file's lines (see QuillpadHostWindow::RunLine; "#"
 // starts a comment) and, with --screenshot FILE, saves the window at the end. The
 // process ends after a script unless --stay is given.

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -158,9 +159,26 @@ TEST(RecordUploadLines, ServerFolderNames)
     EXPECT_EQ(GetParentFolder(L"\\a\\b\\"), L"\\a\\");
     EXPECT_EQ(GetParentFolder(L"\\a\\"), L"\\");
     EXPECT_EQ(GetParentFolder(L"a\\"), L"");
-    const std::pair<const wchar_t*, int> numbers[] = {{L"Lesson-3.mp4", 3},  {L"Lesson-12.AVI", 12},
-                                                      {L"Lesson-20.wmv", 0}, {L"Lesson.mp4", 0},
-                                                      {L"Lesson-x.mp4", 0},  {L"a-b-7.mp4", 7}};
+    // Numbers past a signed 32-bit one count on; one past the largest held reads as the
+    // largest, never as a smaller one.
+    const std::pair<const wchar_t*, std::uint64_t> numbers[] = {
+        {L"Lesson-3.mp4", 3},
+        {L"Lesson-12.AVI", 12},
+        {L"Lesson-20.wmv", 0},
+        {L"Lesson.mp4", 0},
+        {L"Lesson-x.mp4", 0},
+        {L"Lesson-.mp4", 0},
+        {L"Lesson-+5.mp4", 0},
+        {L"a-b-7.mp4", 7},
+        {L"Lesson-007.mp4", 7},
+        {L"Kim(stu01)-2147483647.mp4", 2147483647},
+        {L"Kim(stu01)--2147483648.mp4", 2147483648},
+        {L"Kim(stu01)-18446744073709551614.mp4", 18446744073709551614ULL},
+        {L"Kim(stu01)-18446744073709551615.mp4", kLastSequenceNumber},
+        {L"Kim(stu01)-18446744073709551616.mp4", kLastSequenceNumber},
+        {L"Kim(stu01)-99999999999999999999999999.mp4", kLastSequenceNumber},
+        {L"Kim(stu01)-99999999999999999999999999x.mp4", 0},
+    };
     for (const auto& [name, number] : numbers)
         EXPECT_EQ(ParseSequenceNumber(name), number) << platform::ToUtf8(name);
 }
@@ -244,11 +262,12 @@ protected:
     }
     // Uploads `video` as a member's recording, answered as a person does: yes to the
     // question (OK to a later box), OK in the server folder browser once it lists `rows`
-    // rows (unless it ends by itself first), and every other dialog (the waiting notice)
-    // left to end by itself within `wait` after `other` saw it. The texts of the message
-    // boxes shown.
+    // rows (unless it ends by itself first; with row `select` selected first, as the owner
+    // picks a student's folder), and every other dialog (the waiting notice) left to end
+    // by itself within `wait` after `other` saw it. The texts of the message boxes shown.
     static std::vector<std::wstring> UploadAnswering(const fs::path& video, int rows, std::chrono::seconds wait,
-                                                     const std::function<void(QDialog*)>& other = {})
+                                                     const std::function<void(QDialog*)>& other = {},
+                                                     int select = -1)
     {
         std::vector<std::wstring> boxes;
         platform::ScopedModalAnswerer answer([&](platform::ModalRequest& r) {
@@ -260,6 +279,10 @@ protected:
                 EXPECT_TRUE(PumpUntil([&] {
                     return !folders->isVisible() || (folders->List().topLevelItemCount() == rows && !folders->IsBusy());
                 }));
+                if (folders->isVisible() && select >= 0) {
+                    if (QTreeWidgetItem* row = folders->List().topLevelItem(select))
+                        row->setSelected(true);
+                }
                 if (folders->isVisible())
                     Press(*folders, CGetServerFolderDlg::kOkId);
             } else if (other) {
@@ -516,13 +539,178 @@ TEST_F(UploadTest, ReelpostGetsTheGoldenLineAndItsResultDecidesTheMessage)
                                      "/NUF:\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\\n";
     EXPECT_EQ(TestFolder::Read(program / "args"), expectedArgs);
 
+    // A failed upload, and one whose result is gone from the result file: the person is
+    // told the folder and where the recording stays.
+    const std::wstring folder = L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\";
+    const std::wstring recording = platform::FromUtf8((program / "lesson.mp4").string());
     boxes = Upload("FAIL");
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], LangText(1591));
+    EXPECT_FALSE(LangText(1872).empty());
+    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1872).c_str(), folder.c_str(), recording.c_str()));
     boxes = Upload("nothing");
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], LangText(1592));
-    EXPECT_NE(LangText(1591), LangText(1592));
+    EXPECT_FALSE(LangText(1873).empty());
+    EXPECT_EQ(boxes[1], platform::FormatW(LangText(1873).c_str(), folder.c_str(), recording.c_str()));
+    EXPECT_EQ(TestFolder::Read(program / "lesson.mp4"), "recorded");
+}
+
+// "Yes" to the question without the recorder's account (its settings not given): there is
+// no folder to hand it in to, and the person is told so, with where the recording stays.
+TEST_F(UploadTest, WithoutAnAccountTheRecordingIsNamedAndStays)
+{
+    CTapewright::Uninitialize();
+    const std::vector<std::wstring> boxes = Upload("OK");
+    const std::wstring recording = platform::FromUtf8((program / "lesson.mp4").string());
+    EXPECT_FALSE(LangText(1871).empty());
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{LangText(1587),
+                                                platform::FormatW(LangText(1871).c_str(), recording.c_str())}));
+    EXPECT_FALSE(fs::exists(program / "args")) << "the uploader started";
+    EXPECT_FALSE(fs::exists(Copy())) << "a copy was made";
+    EXPECT_EQ(TestFolder::Read(program / "lesson.mp4"), "recorded");
+}
+
+// The real uploader against a file server that lists the student's folder but refuses to
+// store into it: the upload fails, and the person is told the folder and where the
+// recording stays.
+TEST_F(UploadTest, AnUploadTheServerRefusesNamesTheFolderAndTheRecording)
+{
+    UseTheRealUploader();
+    HttpServer http;
+    ASSERT_TRUE(http.Running()) << http.Error();
+    const GateSettings gate(http);
+    FtpServer::Options readOnly;
+    readOnly.perm = "elr";  // the same account, without the right to store
+    FtpServer refusing(readOnly);
+    ASSERT_TRUE(refusing.Running()) << refusing.Error();
+    const fs::path folder = refusing.Root() / "DocFiles" / "_NOTE_" / "teacher01" / "Kim(stu01)_teacher01";
+    fs::create_directories(folder);
+    TestFolder::Write(folder / "notes.txt_teacher01", "notes");
+    config.m_szStorageAddr = L"127.0.0.1";
+    config.m_nFileServerPort = refusing.Port();
+    CTapewright::Initialize(config);
+
+    const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 1, std::chrono::seconds(60));
+    const std::wstring recording = platform::FromUtf8((program / "lesson.mp4").string());
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{
+                         LangText(1587), platform::FormatW(LangText(1872).c_str(),
+                                                           L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\",
+                                                           recording.c_str())}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "a file was stored";
+    EXPECT_EQ(TestFolder::Read(program / "lesson.mp4"), "recorded");
+}
+
+// The student's folder holds a hand-in numbered at or past the largest signed 32-bit
+// number (as an earlier program named them, or a person did): every later hand-in gets a
+// name of its own, numbered on from the highest, and none overwrites another. Past the
+// largest number held here no name can follow: the hand-in is refused aloud and the
+// recording stays.
+TEST_F(UploadTest, HandInsAfterAVeryHighNumberGetNamesOfTheirOwnOrAreRefusedAloud)
+{
+    UseTheRealUploader();
+    HttpServer http;
+    ASSERT_TRUE(http.Running()) << http.Error();
+    const GateSettings gate(http);
+    config.m_szStorageAddr = L"127.0.0.1";
+    CTapewright::Initialize(config);
+    const std::wstring serverFolder = L"\\DocFiles\\_NOTE_\\teacher01\\Kim(stu01)_teacher01\\";
+    const std::wstring recording = platform::FromUtf8((program / "lesson.mp4").string());
+    const struct {
+        const char* there;
+        const char* next[2];  // the names of two hand-ins after it; null: refused
+    } cases[] = {
+        {"Kim(stu01)-2147483647.mp4", {"Kim(stu01)-2147483648.mp4", "Kim(stu01)-2147483649.mp4"}},
+        {"Kim(stu01)--2147483648.mp4", {"Kim(stu01)-2147483649.mp4", "Kim(stu01)-2147483650.mp4"}},
+        {"Kim(stu01)-9223372036854775807.mp4",
+         {"Kim(stu01)-9223372036854775808.mp4", "Kim(stu01)-9223372036854775809.mp4"}},
+        {"Kim(stu01)-18446744073709551614.mp4", {"Kim(stu01)-18446744073709551615.mp4", nullptr}},
+        {"Kim(stu01)-99999999999999999999.mp4", {nullptr, nullptr}},
+    };
+    const auto videos = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(member))
+            if (entry.path().extension() == ".mp4")
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.there);
+        for (const std::string& name : videos())
+            fs::remove(member / name);
+        TestFolder::Write(member / c.there, "there before");
+        std::set<std::string> expected{c.there};
+        for (int i = 0; i < 2; ++i) {
+            const std::string content = "hand-in " + std::to_string(i + 1);
+            TestFolder::Write(program / "lesson.mp4", content);
+            // The listing's rows are the files with an owner's suffix; the videos have none.
+            const std::vector<std::wstring> boxes =
+                UploadAnswering(program / "lesson.mp4", 4, std::chrono::seconds(60));
+            if (c.next[i]) {
+                ASSERT_EQ(boxes, std::vector<std::wstring>{LangText(1587)}) << "a box after the hand-in";
+                EXPECT_EQ(TestFolder::Read(member / c.next[i]), content) << c.next[i];
+                expected.insert(c.next[i]);
+            } else {
+                EXPECT_FALSE(LangText(1874).empty());
+                EXPECT_EQ(boxes, (std::vector<std::wstring>{
+                                     LangText(1587), platform::FormatW(LangText(1874).c_str(), serverFolder.c_str(),
+                                                                       recording.c_str())}));
+                EXPECT_EQ(TestFolder::Read(program / "lesson.mp4"), content) << "the recording did not stay";
+            }
+            EXPECT_EQ(videos(), expected);
+        }
+        EXPECT_EQ(TestFolder::Read(member / c.there), "there before") << "overwritten";
+        if (c.next[0] && c.next[1])
+            EXPECT_EQ(TestFolder::Read(member / c.next[0]), "hand-in 1") << "overwritten";
+    }
+}
+
+// The owner hands in to a student's folder picked at the root. A name too long for the
+// uploader's path is cut before the student's whole id, whatever '(' the id and the name
+// hold: the owner knows the id only from the folder's name, so the cut stops at its first
+// '('.
+TEST_F(UploadTest, TheOwnersHandInToAStudentKeepsTheStudentsWholeId)
+{
+    UseTheRealUploader();
+    HttpServer http;
+    ASSERT_TRUE(http.Running()) << http.Error();
+    const GateSettings gate(http);
+    config.m_szUserId = L"teacher01";
+    config.m_szUserName = L"Teacher";
+    config.m_szStorageAddr = L"127.0.0.1";
+    CTapewright::Initialize(config);
+    const fs::path notes = server.Root() / "DocFiles" / "_NOTE_" / "teacher01";
+    const struct {
+        std::wstring name;
+        std::wstring id;
+    } cases[] = {
+        {std::wstring(214, L'D'), L"s(2)"},
+        {std::wstring(203, L'E') + L"(Kim)", L"s_(1)"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring display = c.name + L"(" + c.id + L")";
+        SCOPED_TRACE(platform::ToUtf8(display));
+        const fs::path folder = notes / platform::ToUtf8(display + L"_teacher01");
+        fs::create_directories(folder);
+        TestFolder::Write(folder / "notes.txt_teacher01", "notes");
+        // The root lists this folder first, before Kim's and Lee's.
+        const std::vector<std::wstring> boxes =
+            UploadAnswering(program / "lesson.mp4", 3, std::chrono::seconds(60), {}, 0);
+        EXPECT_EQ(boxes, std::vector<std::wstring>{LangText(1587)}) << "a box besides the question";
+        std::vector<std::wstring> handedIn;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename() != "notes.txt_teacher01")
+                handedIn.push_back(platform::FromUtf8(entry.path().filename().string()));
+        ASSERT_EQ(handedIn.size(), 1u);
+        const std::wstring& name = handedIn.front();
+        const std::wstring tail = c.name.substr(c.name.find(L'(') == std::wstring::npos ? c.name.size()
+                                                                                          : c.name.find(L'(')) +
+                                  L"(" + c.id + L")-1.mp4";
+        ASSERT_GT(name.size(), tail.size()) << platform::ToUtf8(name);
+        EXPECT_EQ(name.substr(name.size() - tail.size()), tail) << platform::ToUtf8(name);
+        EXPECT_LT(name.size(), display.size() + 6) << "not cut: the case is not met";
+        EXPECT_EQ(name.substr(0, name.size() - tail.size()), std::wstring(name.size() - tail.size(), c.name[0]));
+        EXPECT_EQ(TestFolder::Read(folder / platform::ToUtf8(name)), "recorded");
+        fs::remove_all(folder);
+    }
 }
 
 TEST_F(UploadTest, TheRealUploaderReportsAFolderNameWithSignsAnIniKeyCannotHold)
