@@ -685,7 +685,7 @@ bool JpegProgressiveScanWhole(std::string_view b, std::size_t& at, const JpegTab
             continue;
         }
         std::uint64_t& coded = (*nonZero)[static_cast<std::size_t>(unit)];
-        // The coefficient `k` is non-zero from now on; one past the band stands for the last.
+        // The coefficient `k` is non-zero from now on; a decoder takes one past 63 for 63.
         const auto nowNonZero = [&coded](unsigned k) { coded |= std::uint64_t{1} << std::min(k, 63u); };
         // Reads the run of blocks that an end of band of `bits` bits names, this one first.
         const auto endOfBand = [&](unsigned runBits) {
@@ -804,8 +804,9 @@ bool JpegWhole(std::string_view b, Work& work)
             const std::optional<JpegProgressiveScan> progressive = ProgressiveScan(tables, body);
             if (!progressive)
                 return false;
-            // Each block's first scan takes a bit at least: a frame of more blocks than
-            // the file has bits is not all there.
+            // Each block's first DC bits take a bit at least: a frame of more blocks than
+            // the file has bits is not all there, and one larger than the board shows is
+            // not followed block by block.
             if (tables.frame == 0xC2 &&
                 (coverage.Blocks() > std::min<std::uint64_t>(kMaxProgressiveBlocks, std::uint64_t{8} * b.size()) ||
                  !JpegProgressiveScanWhole(b, at, tables, *progressive, coverage, work)))

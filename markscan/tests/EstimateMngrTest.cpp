@@ -470,7 +470,7 @@ TEST(EstimateFtpDeadline, ADeadlinePassedWhenTheDownloadEndsStopsThePaperCheckAt
         if (c.passesAsTheDownloadEnds) {
             EXPECT_EQ(checkQuestions, 1) << "the check goes on after its deadline";
             EXPECT_EQ(path, L"unchanged");
-            EXPECT_EQ(TestFolder::Read(copy), "earlier copy");
+            EXPECT_TRUE(TestFolder::Read(copy) == "earlier copy") << "the earlier copy stays";
         } else {
             EXPECT_GE(checkQuestions, 3) << "the check asks the deadline at least once per MiB read";
             EXPECT_EQ(P(path), copy);

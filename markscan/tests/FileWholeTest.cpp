@@ -130,6 +130,33 @@ std::string WithoutScan(const std::string& jpeg, std::size_t index)
     return jpeg.substr(0, start) + jpeg.substr(end);
 }
 
+// A progressive grey JPEG of 64 x 8 pixels (8 blocks) made by hand, with a restart
+// marker every 2 blocks: a DC scan of a bit per block, and an AC scan whose data
+// names, in each interval, a run of 32,767 blocks with nothing in their band, though
+// the interval ends after 2: a decoder ends the run with the interval and reads the
+// next interval's run after the marker.
+std::string RunsPastRestartsJpeg()
+{
+    const auto segment = [](unsigned char marker, const std::string& body) {
+        const std::uint16_t length = static_cast<std::uint16_t>(body.size() + 2);
+        return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} +
+               body;
+    };
+    const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0');  // one code, "0"
+    std::string jpeg = std::string("\xFF\xD8", 2) + segment(0xC2, std::string("\x08\x00\x08\x00\x40\x01\x01\x11\x00", 9)) +
+                       segment(0xC4, std::string("\x00", 1) + oneCode + std::string("\x00", 1)) +  // DC: size 0
+                       segment(0xC4, "\x10" + oneCode + "\xE0") +  // AC: a run of 2^14 and 14 bits more
+                       segment(0xDD, std::string("\x00\x02", 2));
+    const auto scan = [&](const std::string& header, const std::string& interval) {
+        jpeg += segment(0xDA, header);
+        for (int i = 0; i < 4; ++i)
+            jpeg += (i > 0 ? std::string{'\xFF', static_cast<char>(0xD0 + i - 1)} : std::string()) + interval;
+    };
+    scan(std::string("\x01\x01\x00\x00\x00\x00", 6), "\x3F");                     // 0 0, padding
+    scan(std::string("\x01\x01\x00\x01\x3F\x00", 6), std::string("\x7F\xFF\x00", 3));  // 0, 14 ones, padding
+    return jpeg + "\xFF\xD9";
+}
+
 // The same compound document with its allocation table's sectors (the first ones
 // after the header) copied to its end and named there, as some writers place them:
 // cut before them, the header names table sectors past the end while the directory
@@ -168,6 +195,7 @@ TEST(FileWhole, EachKindReadsWholeOnlyWhenWhole)
         {"JPEG of coded blocks, 4:2:0 with restart markers", paperfiles::CodedJpeg(67, 45, {{2, 2}, {1, 1}, {1, 1}}, 3)},
         {"JPEG of coded grey blocks", paperfiles::CodedJpeg(100, 30, {{1, 1}}, 0)},
         {"progressive JPEG with restart markers", LibJpeg({67, 45, true, true, 2})},
+        {"progressive JPEG whose runs of blocks end with their restart intervals", RunsPastRestartsJpeg()},
         {"GIF of three pictures", paperfiles::Gif(3)},
         {"BMP", "BM" + Le32(2 + 4 + 4 + 4 + 186) + Le32(0) + Le32(14) + std::string(186, 'b')},
         {"ZIP (HWPX, DOCX)", paperfiles::Zip("word/document.xml", Filler(5000, 1))},
@@ -236,9 +264,17 @@ TEST(FileWhole, StructureThatNamesWhatIsNotThereIsNoWholePaper)
     }
     // All its bytes there, but its only scan codes the first bits of the DC coefficients.
     const std::string progressiveDcOnly = paperfiles::CodedJpeg(67, 45, {{2, 2}, {1, 1}, {1, 1}}, 2, true);
+    // A whole progressive picture and then a scan that no decoder reads: of coefficients
+    // 1 to 64, one past the last.
+    std::string progressiveBadScan = LibJpeg({67, 45, true, true, 0});
+    const std::size_t lastScan = ScanStarts(progressiveBadScan).back();
+    std::string badScan = progressiveBadScan.substr(lastScan, progressiveBadScan.size() - 2 - lastScan);
+    badScan[4 + 1 + 2 * 1 + 1] = '\x40';  // Se, after the count and one component
+    ASSERT_EQ(badScan[4], '\x01');
+    progressiveBadScan.insert(progressiveBadScan.size() - 2, badScan);
     for (const std::string& bytes : {longerStream, loopingStream, pdfObjectMissing, gifBadBlock, zipPackedPastDirectory,
                                      jpegCutWithRestarts, jpegCut, progressiveCut, jpegWithoutRestarts,
-                                     progressiveDcOnly})
+                                     progressiveDcOnly, progressiveBadScan})
         EXPECT_FALSE(markscan::ReadsWhole(bytes));
 }
 
@@ -246,9 +282,10 @@ TEST(FileWhole, StructureThatNamesWhatIsNotThereIsNoWholePaper)
 // do, reads whole nowhere: not in a scan's coded data (each scan is read unit by unit,
 // a progressive refinement with the correction bits of the coefficients that earlier
 // scans made non-zero), and not between scans (a progressive picture's scans must
-// have coded every coefficient of every component to its last bit). The pictures are
-// cut at 120 even steps, at 40 in the last scan, at each scan's start and at the
-// start of each scan's coded data.
+// have coded every coefficient of every component to its last bit), nor before them
+// (a frame must come, and a scan of each of its components). The pictures are cut at
+// 120 even steps, at 40 in the last scan, at the start of each segment before the
+// first scan, at each scan's start and at the start of each scan's coded data.
 TEST(FileWhole, JpegsCutAnywhereWithAnEndMarkAfterTheCutNeverReadWhole)
 {
     struct Case {
@@ -274,6 +311,8 @@ TEST(FileWhole, JpegsCutAnywhereWithAnEndMarkAfterTheCutNeverReadWhole)
             cuts.push_back(end * i / 120);
         for (std::size_t i = 0; i < 40; ++i)
             cuts.push_back(scans.back() + (end - scans.back()) * i / 40);
+        for (std::size_t segment = 2; segment < scans.front(); segment += 2 + paperfiles::Be16Of(c.bytes, segment + 2))
+            cuts.push_back(segment);
         for (const std::size_t scan : scans) {
             cuts.push_back(scan);
             cuts.push_back(scan + 2 + paperfiles::Be16Of(c.bytes, scan + 2));
