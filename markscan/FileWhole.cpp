@@ -678,7 +678,8 @@ bool JpegProgressiveScanWhole(std::string_view b, std::size_t& at, const JpegTab
         const JpegTables::Huffman& table = tables.huffman[4 + units.ac[0]];
         if (!refinement && blocksWithNothingMore > 0) {
             // The blocks of the run up to the interval's end, at once: they read nothing.
-            const std::uint64_t end = interval > 0 ? std::min(units.units, (unit / interval + 1) * interval) : units.units;
+            const std::uint64_t end =
+                interval > 0 ? std::min(units.units, (unit / interval + 1) * interval) : units.units;
             const std::uint64_t passed = std::min(blocksWithNothingMore, end - unit);
             blocksWithNothingMore -= passed;
             unit += passed;

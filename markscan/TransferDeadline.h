@@ -14,7 +14,8 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     explicit Deadline(std::chrono::milliseconds budget, Clock clock = {})
-        : m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })), m_end(m_clock() + budget)
+        : m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+          m_end(m_clock() + budget)
     {
     }
 

@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -130,6 +128,13 @@ std::string WithoutScan(const std::string& jpeg, std::size_t index)
     return jpeg.substr(0, start) + jpeg.substr(end);
 }
 
+// A JPEG segment: its marker, its length and `body`.
+std::string JpegSegment(unsigned char marker, const std::string& body)
+{
+    const std::uint16_t length = static_cast<std::uint16_t>(body.size() + 2);
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} + body;
+}
+
 // A progressive grey JPEG of 64 x 8 pixels (8 blocks) made by hand, with a restart
 // marker every 2 blocks: a DC scan of a bit per block, and an AC scan whose data
 // names, in each interval, a run of 32,767 blocks with nothing in their band, though
@@ -137,18 +142,14 @@ std::string WithoutScan(const std::string& jpeg, std::size_t index)
 // next interval's run after the marker.
 std::string RunsPastRestartsJpeg()
 {
-    const auto segment = [](unsigned char marker, const std::string& body) {
-        const std::uint16_t length = static_cast<std::uint16_t>(body.size() + 2);
-        return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} +
-               body;
-    };
     const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0');  // one code, "0"
-    std::string jpeg = std::string("\xFF\xD8", 2) + segment(0xC2, std::string("\x08\x00\x08\x00\x40\x01\x01\x11\x00", 9)) +
-                       segment(0xC4, std::string("\x00", 1) + oneCode + std::string("\x00", 1)) +  // DC: size 0
-                       segment(0xC4, "\x10" + oneCode + "\xE0") +  // AC: a run of 2^14 and 14 bits more
-                       segment(0xDD, std::string("\x00\x02", 2));
+    std::string jpeg = std::string("\xFF\xD8", 2) +
+                       JpegSegment(0xC2, std::string("\x08\x00\x08\x00\x40\x01\x01\x11\x00", 9)) +
+                       JpegSegment(0xC4, std::string("\x00", 1) + oneCode + std::string("\x00", 1)) +  // DC: size 0
+                       JpegSegment(0xC4, "\x10" + oneCode + "\xE0") +  // AC: a run of 2^14 and 14 bits more
+                       JpegSegment(0xDD, std::string("\x00\x02", 2));
     const auto scan = [&](const std::string& header, const std::string& interval) {
-        jpeg += segment(0xDA, header);
+        jpeg += JpegSegment(0xDA, header);
         for (int i = 0; i < 4; ++i)
             jpeg += (i > 0 ? std::string{'\xFF', static_cast<char>(0xD0 + i - 1)} : std::string()) + interval;
     };
@@ -466,21 +467,16 @@ TEST(FileWhole, TheCheckEndsOnceItsDeadlinePassed)
 // bits each), then end. `padding` bytes of application segments come first.
 std::string RunsOfBlocksJpeg(std::uint16_t side, std::size_t padding, int scans, int runs)
 {
-    const auto segment = [](unsigned char marker, const std::string& body) {
-        const std::uint16_t length = static_cast<std::uint16_t>(body.size() + 2);
-        return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} +
-               body;
-    };
     std::string jpeg("\xFF\xD8", 2);
     for (std::size_t left = padding; left > 0;) {
         const std::size_t now = std::min<std::size_t>(left, 65000);
-        jpeg += segment(0xE2, Filler(now, static_cast<int>(left)));
+        jpeg += JpegSegment(0xE2, Filler(now, static_cast<int>(left)));
         left -= now;
     }
     const std::string size{static_cast<char>(side >> 8), static_cast<char>(side)};
-    jpeg += segment(0xC2, "\x08" + size + size + std::string("\x01\x01\x11\x00", 4));
+    jpeg += JpegSegment(0xC2, "\x08" + size + size + std::string("\x01\x01\x11\x00", 4));
     // One AC code, "0": a run of blocks of 2^14 and the next 14 bits more.
-    jpeg += segment(0xC4, std::string("\x10\x01", 2) + std::string(15, '\0') + "\xE0");
+    jpeg += JpegSegment(0xC4, std::string("\x10\x01", 2) + std::string(15, '\0') + "\xE0");
     std::string bits;
     for (int run = 0; run < runs; ++run)
         bits += "0" + std::string(14, '1');
@@ -493,7 +489,7 @@ std::string RunsOfBlocksJpeg(std::uint16_t side, std::size_t padding, int scans,
             data += '\0';
     }
     for (int scan = 0; scan < scans; ++scan)
-        jpeg += segment(0xDA, std::string("\x01\x01\x00\x01\x3F\x10", 6)) + data;
+        jpeg += JpegSegment(0xDA, std::string("\x01\x01\x00\x01\x3F\x10", 6)) + data;
     return jpeg + "\xFF\xD9";
 }
 
