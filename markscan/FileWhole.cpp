@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -223,11 +224,15 @@ struct JpegTables {
         unsigned h = 1;
         unsigned v = 1;
     };
-    // A canonical Huffman table: how many codes of each length 1..16, and their symbols.
+    // A canonical Huffman table: how many codes of each length 1..16, and their symbols;
+    // and for the codes of kFastBits bits at most, by the next kFastBits bits of data,
+    // the code's length (times 256) and symbol, 0 where no such code starts them.
     struct Huffman {
+        static constexpr unsigned kFastBits = 9;
         bool set = false;
         std::array<std::uint8_t, 17> counts{};
         std::vector<std::uint8_t> symbols;
+        std::array<std::uint16_t, 1u << kFastBits> fast{};
     };
     unsigned frame = 0;  // the frame's marker, 0 before it
     std::uint32_t width = 0;
@@ -243,11 +248,16 @@ struct JpegTables {
     void Read(unsigned char marker, std::string_view body);
 };
 
+// Whether the segment of `marker` starts a frame (its kind, size and components).
+bool IsJpegFrameMarker(unsigned char marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
 void JpegTables::Read(unsigned char marker, std::string_view body)
 {
     const auto byte = [&body](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(body[at])); };
-    const bool frameMarker = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frameMarker) {
+    if (IsJpegFrameMarker(marker)) {
         frame = marker;
         width = height = 0;
         hMax = vMax = 1;
@@ -280,6 +290,20 @@ void JpegTables::Read(unsigned char marker, std::string_view body)
             }
             table.symbols.assign(body.begin() + static_cast<std::ptrdiff_t>(at + 17),
                                  body.begin() + static_cast<std::ptrdiff_t>(at + 17 + symbols));
+            table.fast.fill(0);
+            unsigned code = 0;
+            std::size_t index = 0;
+            for (unsigned length = 1; length <= Huffman::kFastBits; ++length, code <<= 1) {
+                for (unsigned i = 0; i < table.counts[length]; ++i, ++code, ++index) {
+                    if (code >= 1u << length)
+                        continue;  // more codes than the length has: none of them can be read
+                    const unsigned shift = Huffman::kFastBits - length;
+                    for (unsigned rest = 0; rest < 1u << shift; ++rest)
+                        if (table.fast[code << shift | rest] == 0)
+                            table.fast[code << shift | rest] =
+                                static_cast<std::uint16_t>(length << 8 | table.symbols[index]);
+                }
+            }
             table.set = true;
             at += 17 + symbols;
         }
@@ -289,57 +313,60 @@ void JpegTables::Read(unsigned char marker, std::string_view body)
 }
 
 // The coded data of a scan, bit by bit: a stuffed 0xFF 0x00 is one 0xFF, and any other
-// marker ends it.
+// marker ends it. Bytes are taken in as the bits are asked for, a few ahead at most,
+// never past the end of the data.
 class JpegBits {
 public:
     JpegBits(std::string_view b, std::size_t at) : m_b(b), m_at(at) {}
 
+    // Where the data not yet taken in starts.
     std::size_t At() const { return m_at; }
 
-    // False when the coded data ended before the bit.
-    bool Bit(unsigned& bit)
+    // False when the coded data ended before the last bit.
+    bool Skip(unsigned bits)
     {
-        if (m_left == 0) {
-            if (m_at >= m_b.size())
+        while (bits > 0) {
+            const unsigned now = std::min(bits, 32u);
+            if (!Fill(now))
                 return false;
-            m_byte = static_cast<unsigned char>(m_b[m_at]);
-            if (m_byte == 0xFF) {
-                if (m_at + 1 >= m_b.size() || m_b[m_at + 1] != '\0')
-                    return false;
-                ++m_at;
-            }
-            ++m_at;
-            m_left = 8;
+            m_count -= now;
+            bits -= now;
         }
-        --m_left;
-        bit = (m_byte >> m_left) & 1;
         return true;
     }
 
-    bool Skip(unsigned bits)
+    // The next `bits` bits (at most 16) as a number, first bit highest.
+    bool Value(unsigned bits, unsigned& value)
     {
-        unsigned bit = 0;
-        for (unsigned i = 0; i < bits; ++i)
-            if (!Bit(bit))
-                return false;
+        if (!Fill(bits))
+            return false;
+        m_count -= bits;
+        value = static_cast<unsigned>(m_buffer >> m_count) & ((1u << bits) - 1);
         return true;
     }
 
     // The symbol of the next code of `table`; none when the data ended or holds no code of it.
     std::optional<unsigned> Symbol(const JpegTables::Huffman& table)
     {
-        unsigned code = 0;
+        Fill(16);  // as many as there are
+        constexpr unsigned kFast = JpegTables::Huffman::kFastBits;
+        if (m_count >= kFast) {
+            const unsigned entry = table.fast[(m_buffer >> (m_count - kFast)) & ((1u << kFast) - 1)];
+            if (entry != 0) {
+                m_count -= entry >> 8;
+                return entry & 0xFF;
+            }
+        }
         unsigned first = 0;
         std::size_t index = 0;
-        for (std::size_t length = 1; length <= 16; ++length) {
-            unsigned bit = 0;
-            if (!Bit(bit))
-                return std::nullopt;
-            code = code << 1 | bit;
-            if (code - first < table.counts[length])
-                return index + (code - first) < table.symbols.size()
-                           ? std::optional<unsigned>(table.symbols[index + (code - first)])
-                           : std::nullopt;
+        for (unsigned length = 1; length <= 16 && length <= m_count; ++length) {
+            const unsigned code = static_cast<unsigned>(m_buffer >> (m_count - length)) & ((1u << length) - 1);
+            if (code - first < table.counts[length]) {
+                if (index + (code - first) >= table.symbols.size())
+                    return std::nullopt;
+                m_count -= length;
+                return table.symbols[index + (code - first)];
+            }
             index += table.counts[length];
             first = (first + table.counts[length]) << 1;
         }
@@ -349,7 +376,9 @@ public:
     // The restart marker `number` after the padding of the last byte and any fill bytes.
     bool Restart(unsigned number)
     {
-        m_left = 0;
+        if (m_count >= 8)
+            return false;  // a whole byte of data before it
+        m_count = 0;
         while (m_at + 1 < m_b.size() && m_b[m_at] == '\xFF' && m_b[m_at + 1] == '\xFF')
             ++m_at;
         if (m_at + 1 >= m_b.size() || m_b[m_at] != '\xFF' ||
@@ -360,10 +389,29 @@ public:
     }
 
 private:
+    // Takes in bytes until `bits` bits (at most 32) are there; false when the data ends first.
+    bool Fill(unsigned bits)
+    {
+        while (m_count < bits) {
+            if (m_at >= m_b.size())
+                return false;
+            const unsigned char byte = static_cast<unsigned char>(m_b[m_at]);
+            if (byte == 0xFF) {
+                if (m_at + 1 >= m_b.size() || m_b[m_at + 1] != '\0')
+                    return false;
+                ++m_at;
+            }
+            ++m_at;
+            m_buffer = m_buffer << 8 | byte;
+            m_count += 8;
+        }
+        return true;
+    }
+
     std::string_view m_b;
     std::size_t m_at;
-    unsigned m_byte = 0;
-    unsigned m_left = 0;
+    std::uint64_t m_buffer = 0;  // its last m_count bits not read yet
+    unsigned m_count = 0;
 };
 
 // The scan's minimum coded units, and the blocks of each of its components in one unit;
@@ -373,14 +421,27 @@ struct JpegScanUnits {
     std::vector<unsigned> blocks;  // per component of the scan
     std::vector<unsigned> dc;      // its tables
     std::vector<unsigned> ac;
+    std::vector<std::size_t> components;  // where each is in the frame
 };
+std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+// The blocks of one component across and down the picture: its own samples, in 8 x 8
+// blocks, without the blocks that only fill up the frame's last units.
+std::uint64_t BlocksAcross(const JpegTables& tables, const JpegTables::Component& c)
+{
+    return CeilDiv(CeilDiv(std::uint64_t{tables.width} * c.h, tables.hMax), 8);
+}
+std::uint64_t BlocksDown(const JpegTables& tables, const JpegTables::Component& c)
+{
+    return CeilDiv(CeilDiv(std::uint64_t{tables.height} * c.v, tables.vMax), 8);
+}
+
 std::optional<JpegScanUnits> ScanUnits(const JpegTables& tables, std::string_view sos)
 {
     const auto byte = [&sos](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(sos[at])); };
     if (sos.empty() || sos.size() < 1 + 2 * std::size_t{byte(0)} || byte(0) == 0 || tables.width == 0 ||
         tables.height == 0)
         return std::nullopt;
-    const auto ceilDiv = [](std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; };
     JpegScanUnits scan;
     for (std::size_t i = 0; i < byte(0); ++i) {
         const unsigned id = byte(1 + 2 * i);
@@ -391,14 +452,12 @@ std::optional<JpegScanUnits> ScanUnits(const JpegTables& tables, std::string_vie
         scan.blocks.push_back(byte(0) == 1 ? 1 : c->h * c->v);
         scan.dc.push_back(byte(2 + 2 * i) >> 4);
         scan.ac.push_back(byte(2 + 2 * i) & 15);
-        if (byte(0) == 1) {  // one component: its own blocks, in its own size
-            const std::uint64_t width = ceilDiv(std::uint64_t{tables.width} * c->h, tables.hMax);
-            const std::uint64_t height = ceilDiv(std::uint64_t{tables.height} * c->v, tables.vMax);
-            scan.units = ceilDiv(width, 8) * ceilDiv(height, 8);
-        }
+        scan.components.push_back(static_cast<std::size_t>(c - tables.components.begin()));
+        if (byte(0) == 1)  // one component: its own blocks, in its own size
+            scan.units = BlocksAcross(tables, *c) * BlocksDown(tables, *c);
     }
     if (byte(0) > 1)
-        scan.units = ceilDiv(tables.width, 8 * tables.hMax) * ceilDiv(tables.height, 8 * tables.vMax);
+        scan.units = CeilDiv(tables.width, 8 * tables.hMax) * CeilDiv(tables.height, 8 * tables.vMax);
     return scan;
 }
 
@@ -443,13 +502,275 @@ bool JpegScanWhole(std::string_view b, std::size_t& at, const JpegTables& tables
     return true;
 }
 
+// The blocks of all the components of a progressive frame whose coefficients the check
+// follows, 8 bytes each, at most: twice those of the largest picture the board shows,
+// which it decodes into 128 MiB at most (the image reader's allocation limit): 2 Mi
+// blocks of grey at a byte a pixel, or of four components at four bytes a pixel. A
+// larger frame could not be shown and is not told whole.
+constexpr std::uint64_t kMaxProgressiveBlocks = 4u << 20;
+
+// A progressive scan's header: its components and units, and what it codes of their
+// coefficients: those from `first` to `last` in zigzag order, from their top bit (in a
+// first scan, `high` 0) or the bit below `high` (in a refinement), down to bit `low`.
+struct JpegProgressiveScan {
+    JpegScanUnits units;
+    unsigned first = 0;
+    unsigned last = 0;
+    unsigned high = 0;
+    unsigned low = 0;
+};
+
+// The header of a progressive scan; none where no decoder reads such a scan: a DC scan
+// codes coefficient 0 alone, an AC scan one component's coefficients within 1 to 63, a
+// refinement one bit below the last, and no scan goes below bit 13. A scan names one
+// to four components of the frame, each once.
+std::optional<JpegProgressiveScan> ProgressiveScan(const JpegTables& tables, std::string_view sos)
+{
+    const auto byte = [&sos](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(sos[at])); };
+    if (sos.empty() || byte(0) < 1 || byte(0) > 4 || sos.size() < 4 + 2 * std::size_t{byte(0)})
+        return std::nullopt;
+    std::optional<JpegScanUnits> units = ScanUnits(tables, sos);
+    if (!units)
+        return std::nullopt;
+    for (std::size_t i = 1; i < units->components.size(); ++i)
+        if (std::find(units->components.begin(), units->components.begin() + static_cast<std::ptrdiff_t>(i),
+                      units->components[i]) != units->components.begin() + static_cast<std::ptrdiff_t>(i))
+            return std::nullopt;
+    const std::size_t n = byte(0);
+    JpegProgressiveScan scan{std::move(*units), byte(1 + 2 * n), byte(2 + 2 * n), byte(3 + 2 * n) >> 4,
+                             byte(3 + 2 * n) & 15};
+    const bool dc = scan.first == 0;
+    if ((dc && scan.last != 0) || (!dc && (scan.last < scan.first || scan.last > 63 || n != 1)) ||
+        (scan.high != 0 && scan.low + 1 != scan.high) || scan.low > 13)
+        return std::nullopt;
+    return scan;
+}
+
+// What the scans of a frame have coded so far: for each component of the frame, down
+// to which bit each of its coefficients (in zigzag order) is known, a sequential scan
+// coding all of them to the last; and for each block of a component that progressive
+// AC scans code, which of its coefficients are non-zero so far, since an AC refinement
+// holds a correction bit for each of those.
+class JpegCoverage {
+public:
+    // A new frame, as `tables` read it.
+    void Start(const JpegTables& tables)
+    {
+        m_frame = tables.frame;
+        m_frameRead = tables.width > 0 && tables.height > 0 && !tables.components.empty();
+        m_knownTo.assign(tables.components.size(), {});
+        for (auto& known : m_knownTo)
+            known.fill(kNotCoded);
+        m_nonZero.assign(tables.components.size(), {});
+        m_blocks = 0;
+        if (m_frameRead)
+            for (const JpegTables::Component& c : tables.components)
+                m_blocks += BlocksAcross(tables, c) * BlocksDown(tables, c);
+    }
+
+    bool Progressive() const { return m_frame == 0xC2 || m_frame == 0xCA; }
+    // Every block of every component of the frame.
+    std::uint64_t Blocks() const { return m_blocks; }
+
+    // The non-zero coefficients of each block of the frame's component `component`,
+    // which has `blocks` blocks; none so far when first asked.
+    std::vector<std::uint64_t>& NonZero(std::size_t component, std::uint64_t blocks)
+    {
+        std::vector<std::uint64_t>& nonZero = m_nonZero[component];
+        if (nonZero.empty())
+            nonZero.assign(static_cast<std::size_t>(blocks), 0);
+        return nonZero;
+    }
+
+    // Takes what a progressive `scan` codes: its coefficients are known down to its
+    // bit, a refinement's only where they were known down to the bit above it.
+    void Coded(const JpegProgressiveScan& scan)
+    {
+        for (const std::size_t component : scan.units.components) {
+            for (unsigned k = scan.first; k <= scan.last; ++k) {
+                int& known = m_knownTo[component][k];
+                if (scan.high == 0 || known == static_cast<int>(scan.high))
+                    known = static_cast<int>(scan.low);
+            }
+        }
+    }
+    // Takes what any other scan codes: all of its components.
+    void Coded(const JpegScanUnits& scan)
+    {
+        for (const std::size_t component : scan.components)
+            m_knownTo[component].fill(0);
+    }
+
+    // Whether a frame came and its scans so far coded every coefficient of every
+    // component to its last bit. Nothing to say (true) where a frame other than a
+    // progressive one could not be read.
+    bool Complete() const
+    {
+        if (m_frame == 0)
+            return false;
+        if (!m_frameRead)
+            return !Progressive();
+        for (const auto& known : m_knownTo)
+            if (std::any_of(known.begin(), known.end(), [](int bit) { return bit != 0; }))
+                return false;
+        return true;
+    }
+
+private:
+    static constexpr int kNotCoded = -1;
+
+    unsigned m_frame = 0;
+    bool m_frameRead = false;
+    std::uint64_t m_blocks = 0;
+    std::vector<std::array<int, 64>> m_knownTo;
+    std::vector<std::vector<std::uint64_t>> m_nonZero;
+};
+
+// Whether the coded data from `at` holds every unit of a progressive Huffman-coded
+// scan, with a restart marker after each interval; `at` moves past what was read. A
+// DC scan holds for each block a difference (a first scan) or one bit (a refinement).
+// An AC scan, of one component's blocks, holds for each block its band's runs and
+// values, or a run of blocks with nothing more in the band; a refinement also a
+// correction bit for each coefficient of the band that is non-zero already, in the
+// blocks that a run passes over too. No picture is made: what is kept is which
+// coefficients of each block are non-zero. False too where a table it needs is missing.
+bool JpegProgressiveScanWhole(std::string_view b, std::size_t& at, const JpegTables& tables,
+                              const JpegProgressiveScan& scan, JpegCoverage& coverage, Work& work)
+{
+    const JpegScanUnits& units = scan.units;
+    const bool dc = scan.first == 0;
+    const bool refinement = scan.high != 0;
+    for (std::size_t i = 0; i < units.blocks.size() && !(dc && refinement); ++i) {
+        const unsigned number = dc ? units.dc[i] : units.ac[i];
+        if (number > 3 || !tables.huffman[dc ? number : 4 + number].set)
+            return false;
+    }
+    std::vector<std::uint64_t>* nonZero =
+        dc ? nullptr : &coverage.NonZero(units.components[0], units.units);
+    const std::uint64_t interval = tables.restartInterval;
+    JpegBits bits(b, at);
+    std::uint64_t blocksWithNothingMore = 0;  // the run of blocks an end of band names
+    for (std::uint64_t unit = 0; unit < units.units;) {
+        if (!work.Step(bits.At() - at + 1))
+            return false;
+        at = bits.At();
+        if (unit > 0 && interval > 0 && unit % interval == 0) {
+            if (!bits.Restart(static_cast<unsigned>(unit / interval - 1)))
+                return false;
+            blocksWithNothingMore = 0;  // a run ends with its interval
+        }
+        if (dc) {
+            for (std::size_t component = 0; component < units.blocks.size(); ++component) {
+                for (unsigned block = 0; block < units.blocks[component]; ++block) {
+                    if (refinement) {
+                        if (!bits.Skip(1))
+                            return false;
+                        continue;
+                    }
+                    const auto size = bits.Symbol(tables.huffman[units.dc[component]]);
+                    if (!size || *size > 16 || !bits.Skip(*size))
+                        return false;
+                }
+            }
+            ++unit;
+            continue;
+        }
+        const JpegTables::Huffman& table = tables.huffman[4 + units.ac[0]];
+        if (!refinement && blocksWithNothingMore > 0) {
+            // The blocks of the run up to the interval's end, at once: they read nothing.
+            const std::uint64_t end =
+                interval > 0 ? std::min(units.units, (unit / interval + 1) * interval) : units.units;
+            const std::uint64_t passed = std::min(blocksWithNothingMore, end - unit);
+            blocksWithNothingMore -= passed;
+            unit += passed;
+            continue;
+        }
+        std::uint64_t& coded = (*nonZero)[static_cast<std::size_t>(unit)];
+        // The coefficient `k` is non-zero from now on; a decoder takes one past 63 for 63.
+        const auto nowNonZero = [&coded](unsigned k) { coded |= std::uint64_t{1} << std::min(k, 63u); };
+        // Reads the run of blocks that an end of band of `bits` bits names, this one first.
+        const auto endOfBand = [&](unsigned runBits) {
+            unsigned extra = 0;
+            if (!bits.Value(runBits, extra))
+                return false;
+            blocksWithNothingMore = (std::uint64_t{1} << runBits) + extra;
+            return true;
+        };
+        unsigned k = scan.first;
+        if (!refinement) {
+            for (; k <= scan.last; ++k) {
+                const auto symbol = bits.Symbol(table);
+                if (!symbol)
+                    return false;
+                const unsigned zeros = *symbol >> 4;
+                const unsigned size = *symbol & 15;
+                if (size != 0) {
+                    k += zeros;
+                    if (!bits.Skip(size))
+                        return false;
+                    nowNonZero(k);
+                } else if (zeros == 15) {
+                    k += 15;
+                } else {
+                    if (!endOfBand(zeros))
+                        return false;
+                    break;
+                }
+            }
+        } else if (blocksWithNothingMore == 0) {
+            for (; k <= scan.last; ++k) {
+                const auto symbol = bits.Symbol(table);
+                if (!symbol)
+                    return false;
+                int zeros = static_cast<int>(*symbol >> 4);
+                const unsigned size = *symbol & 15;
+                if (size != 0) {
+                    if (!bits.Skip(1))  // the new coefficient's sign
+                        return false;
+                } else if (zeros != 15) {
+                    if (!endOfBand(static_cast<unsigned>(zeros)))
+                        return false;
+                    break;
+                }
+                // Past coefficients already non-zero, each with its correction bit, and
+                // `zeros` that stay zero, to the one that becomes non-zero.
+                for (; k <= scan.last; ++k) {
+                    if (coded >> k & 1) {
+                        if (!bits.Skip(1))
+                            return false;
+                    } else if (--zeros < 0) {
+                        break;
+                    }
+                }
+                if (size != 0)
+                    nowNonZero(k);
+            }
+        }
+        if (refinement && blocksWithNothingMore > 0 && k <= scan.last) {
+            // Nothing more in this block's band but the correction bits of the rest.
+            const std::uint64_t rest = (~std::uint64_t{0} >> (63 - scan.last)) & (~std::uint64_t{0} << k);
+            if (!bits.Skip(static_cast<unsigned>(std::popcount(coded & rest))))
+                return false;
+        }
+        if (blocksWithNothingMore > 0)
+            --blocksWithNothingMore;
+        ++unit;
+    }
+    at = bits.At();
+    return true;
+}
+
 // A JPEG reads segment by segment, each within its length (a thumbnail's end mark
 // lies inside one), and through the coded data of each scan, to its end mark. A
-// sequential Huffman-coded scan reads unit by unit to its last; in other scans with
-// restart markers, all the markers of its units are there.
+// Huffman-coded scan, sequential or progressive, reads unit by unit to its last; in
+// other scans with restart markers, all the markers of its units are there. By the end
+// mark a frame came and its scans have coded every component, a progressive frame's
+// every coefficient of every component to its last bit: an end mark put after the
+// first segments or scans of a file cut short does not end the picture.
 bool JpegWhole(std::string_view b, Work& work)
 {
     JpegTables tables;
+    JpegCoverage coverage;
     std::size_t at = 2;
     while (at + 2 <= b.size() && work.Step(4)) {
         if (static_cast<unsigned char>(b[at]) != 0xFF)
@@ -461,7 +782,7 @@ bool JpegWhole(std::string_view b, Work& work)
             continue;
         }
         if (marker == 0xD9)
-            return true;
+            return coverage.Complete();
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
             continue;  // no length
         if (at + 2 > b.size())
@@ -472,12 +793,29 @@ bool JpegWhole(std::string_view b, Work& work)
         const std::string_view body = b.substr(at + 2, length - 2);
         at += length;
         tables.Read(marker, body);
+        if (IsJpegFrameMarker(marker))
+            coverage.Start(tables);
         if (marker != 0xDA)
             continue;
         const std::optional<JpegScanUnits> scan = ScanUnits(tables, body);
         const bool sequentialHuffman = tables.frame == 0xC0 || tables.frame == 0xC1;
         if (scan && sequentialHuffman && !JpegScanWhole(b, at, tables, *scan, work))
             return false;
+        if (coverage.Progressive()) {
+            const std::optional<JpegProgressiveScan> progressive = ProgressiveScan(tables, body);
+            if (!progressive)
+                return false;
+            // Each block's first DC bits take a bit at least: a frame of more blocks than
+            // the file has bits is not all there, and one larger than the board shows is
+            // not followed block by block.
+            if (tables.frame == 0xC2 &&
+                (coverage.Blocks() > std::min<std::uint64_t>(kMaxProgressiveBlocks, std::uint64_t{8} * b.size()) ||
+                 !JpegProgressiveScanWhole(b, at, tables, *progressive, coverage, work)))
+                return false;
+            coverage.Coded(*progressive);
+        } else if (scan) {
+            coverage.Coded(*scan);
+        }
         // Coded data: 0xFF is followed by 0 (a stuffed byte) or a restart marker inside it.
         std::uint64_t restarts = 0;
         while (true) {
@@ -493,9 +831,10 @@ bool JpegWhole(std::string_view b, Work& work)
             at = ff;
             break;
         }
-        // A progressive or arithmetic-coded DCT scan: a restart marker after each interval.
-        const bool dct = tables.frame == 0xC2 || tables.frame == 0xC9 || tables.frame == 0xCA;
-        if (scan && dct && tables.restartInterval > 0 && scan->units > 0 &&
+        // An arithmetic-coded DCT scan, which is not read unit by unit: a restart marker
+        // after each interval.
+        const bool arithmetic = tables.frame == 0xC9 || tables.frame == 0xCA;
+        if (scan && arithmetic && tables.restartInterval > 0 && scan->units > 0 &&
             restarts < (scan->units - 1) / tables.restartInterval)
             return false;
     }
@@ -768,10 +1107,11 @@ bool ZipWhole(std::string_view b, Work& work)
         std::uint64_t directorySize = Le32(b, at + 12);
         std::uint64_t directoryAt = Le32(b, at + 16);
         std::uint64_t directoryLimit = at;
-        if (entries == 0xFFFF || directorySize == 0xFFFFFFFFu || directoryAt == 0xFFFFFFFFu) {
-            // ZIP64: a locator just before the end record names the larger end record.
-            if (at < 20 || b.substr(at - 20, 4) != "PK\x06\x07")
-                return false;
+        // ZIP64: a locator just before the end record names the larger end record. A
+        // field at its largest value asks for one, but a writer may leave it out where
+        // the value fits as it is (65,535 entries): the end record then says it all.
+        const bool zip64 = at >= 20 && b.substr(at - 20, 4) == "PK\x06\x07";
+        if (zip64 && (entries == 0xFFFF || directorySize == 0xFFFFFFFFu || directoryAt == 0xFFFFFFFFu)) {
             const std::uint64_t record = Le64(b, at - 20 + 8);
             if (record > at - 20 || at - 20 - record < 56 || b.substr(static_cast<std::size_t>(record), 4) != "PK\x06\x06")
                 return false;

@@ -10,15 +10,18 @@ namespace markscan {
 // True when the bytes are a whole file of a kind whose end can be told, read by its
 // structure to its end: PDF (its last end mark and the cross-reference section and
 // objects it names), PNG (its chunks up to IEND), JPEG (its segments and scans up to
-// the end marker, a sequential scan's coded data unit by unit to its last), GIF (its
-// blocks up to the trailer), BMP (the size in its header), a compound document such as
-// HWP, DOC or PPT (its allocation table, directory and every stream's sectors inside
-// the file) and a ZIP container such as HWPX, DOCX or PPTX (its end record, the
-// directory it names and the entries that directory names). Any other kind cannot be
-// told whole and gives false. The check's time grows with the size of the bytes only.
-// `passed`, when given, is asked before the check and again after each 256 KiB or so
-// of work: once it says true (a transfer's deadline passed) the check gives up with
-// false.
+// the end marker, a Huffman-coded scan's data unit by unit to its last, and by then
+// every component of its frame coded, in a progressive frame every coefficient to its
+// last bit), GIF (its blocks up to the trailer), BMP (the size in its header), a
+// compound document such as HWP, DOC or PPT (its allocation table, directory and every
+// stream's sectors inside the file) and a ZIP container such as HWPX, DOCX or PPTX
+// (its end record, the directory it names and the entries that directory names). Any
+// other kind cannot be told whole and gives false. The check's time grows with the
+// size of the bytes only, but for a progressive JPEG's, which like a decoder's grows
+// with its blocks (that its size bounds) times its scans. `passed`, when given, is
+// asked before the check and again after each 256 KiB or so of work (bytes read, a
+// picture's blocks passed): once it says true (a transfer's deadline passed) the
+// check gives up with false.
 bool ReadsWhole(std::string_view bytes, const std::function<bool()>& passed = {});
 // The same for a file, read in pieces with `passed` asked before each MiB; false when
 // it cannot be read or is larger than 512 MiB.

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "markscan/BoardFiles.h"
 #include "markscan/EstimateMngr.h"
 #include "markscan/FtpAccount.h"
+#include "markscan/TransferDeadline.h"
 #include "markscan/tests/DemoEstimates.h"
 #include "markscan/tests/LocalFolders.h"
+#include "markscan/tests/PaperFiles.h"
 #include "platform/Profile.h"
 #include "platform/TextCodec.h"
 #include "testing/FtpServer.h"
@@ -386,6 +391,92 @@ TEST_F(EstimateFtpTest, NoConnectionDownloadsNothing)
     server.Stop();
     mngr.GetSubmittedContentFileList(L"/answers/kim/estimateid_31/a.jpg\x02");
     EXPECT_TRUE(state.m_submittedFiles.empty());
+}
+
+// How often the FTP wrapper's daily logs under `documents` (UTF-16LE lines) hold `text`.
+std::size_t FtpLogLines(const fs::path& documents, std::wstring_view text)
+{
+    std::size_t lines = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(documents, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path().extension() != ".log")
+            continue;
+        const std::string bytes = TestFolder::Read(it->path());
+        std::u16string units(bytes.size() / 2, u'\0');
+        for (std::size_t i = 0; i < units.size(); ++i)
+            units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                             static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+        const std::wstring log = platform::FromUtf16(units);
+        for (std::size_t at = log.find(text); at != std::wstring::npos; at = log.find(text, at + text.size()))
+            ++lines;
+    }
+    return lines;
+}
+
+// A paper whose size the server does not name is checked by its own structure, the
+// fetch's last wait, within the fetch's deadline: a deadline that passed as the
+// download ended stops the check at its first question, and the paper does not count;
+// the earlier copy stays and no part of the download is left. The deadline's clock
+// moves on an hour once the FTP wrapper has logged the download done, so the test
+// does not hang on timing; the check's questions are those after the wrapper logged
+// that the server named no size, which come right before the check.
+TEST(EstimateFtpDeadline, ADeadlinePassedWhenTheDownloadEndsStopsThePaperCheckAtItsFirstQuestion)
+{
+    LocalFolders folders;
+    FtpServer::Options options = demo::FtpOptions();
+    options.refuse = "SIZE,LIST,MLSD";  // no size named for any file
+    FtpServer server(options);
+    ASSERT_TRUE(server.Running()) << server.Error();
+    fs::create_directories(server.Root() / "exam" / "31");
+    TestFolder::Write(server.Root() / "exam" / "31" / "paper.pdf", paperfiles::WholePdf(3 << 20));
+    CMarkscanState state;
+    state.m_brand = FALSE;
+    state.m_ftpHost = server.HostW();
+    state.m_ftpPort = server.Port();
+    state.m_info.paperPath = L"/exam/31/paper.pdf";
+    CEstimateMngr mngr(state);
+    const fs::path documents = folders.Root() / "documents";
+    const fs::path copy = folders.BoardFiles() / "paper.pdf";
+
+    struct Case {
+        bool passesAsTheDownloadEnds;
+        BOOL fetched;
+    } cases[] = {{true, FALSE}, {false, TRUE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.passesAsTheDownloadEnds);
+        fs::create_directories(folders.BoardFiles());
+        TestFolder::Write(copy, "earlier copy");
+        const std::size_t downloadsBefore = FtpLogLines(documents, L"파일 다운로드 성공");
+        const std::size_t sizesBefore = FtpLogLines(documents, L"파일 크기 =>");
+        int checkQuestions = 0;
+        const markscan::Deadline deadline(std::chrono::hours(1), [&] {
+            auto now = std::chrono::steady_clock::now();
+            if (FtpLogLines(documents, L"파일 크기 =>") > sizesBefore)
+                ++checkQuestions;
+            if (c.passesAsTheDownloadEnds && FtpLogLines(documents, L"파일 다운로드 성공") > downloadsBefore)
+                now += std::chrono::hours(2);
+            return now;
+        });
+        state.m_deadline = &deadline;
+        std::wstring path = L"unchanged";
+        EXPECT_EQ(mngr.DownloadExamPaper(path), c.fetched);
+        state.m_deadline = nullptr;
+        ASSERT_EQ(FtpLogLines(documents, L"파일 다운로드 성공"), downloadsBefore + 1) << "the paper arrived";
+        ASSERT_EQ(FtpLogLines(documents, L"파일 크기 =>"), sizesBefore + 1) << "its size was asked for";
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folders.BoardFiles()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"paper.pdf"});
+        if (c.passesAsTheDownloadEnds) {
+            EXPECT_EQ(checkQuestions, 1) << "the check goes on after its deadline";
+            EXPECT_EQ(path, L"unchanged");
+            EXPECT_TRUE(TestFolder::Read(copy) == "earlier copy") << "the earlier copy stays";
+        } else {
+            EXPECT_GE(checkQuestions, 3) << "the check asks the deadline at least once per MiB read";
+            EXPECT_EQ(P(path), copy);
+            EXPECT_EQ(fs::file_size(copy), std::uintmax_t{3} << 20);
+        }
+    }
 }
 
 }  // namespace

@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "markscan/FileWhole.h"
 #include "markscan/TransferDeadline.h"
 #include "markscan/tests/PaperFiles.h"
+#include "testing/HeapInUse.h"
+#include "testing/RunCommand.h"
 #include "testing/TestFolder.h"
 
 namespace {
@@ -46,6 +51,111 @@ std::vector<std::size_t> CutPoints(const std::string& bytes)
     for (std::size_t at = bytes.find("%%EOF"); at != std::string::npos; at = bytes.find("%%EOF", at + 1))
         cuts.push_back(at + 5);
     return cuts;
+}
+
+// A JPEG made by the system's JPEG library, as a scanner's or a camera's software
+// writes one: a page of soft shading with lines of dark strokes on it, like a printed
+// exam page, in colour (4:2:0) or grey, sequential or progressive (the library's own
+// script: 10 scans for colour, 6 for grey, first and refining scans of the DC and AC
+// coefficients), with a restart marker after every `restartInterval` units (0: none).
+struct LibJpegPicture {
+    unsigned width;
+    unsigned height;
+    bool colour;
+    bool progressive;
+    unsigned restartInterval;
+};
+std::string LibJpeg(const LibJpegPicture& picture)
+{
+    jpeg_compress_struct compress{};
+    jpeg_error_mgr errors{};
+    compress.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compress);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&compress, &out, &outSize);
+    const int components = picture.colour ? 3 : 1;
+    compress.image_width = picture.width;
+    compress.image_height = picture.height;
+    compress.input_components = components;
+    compress.in_color_space = picture.colour ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&compress);
+    jpeg_set_quality(&compress, 85, TRUE);
+    if (picture.progressive)
+        jpeg_simple_progression(&compress);
+    compress.restart_interval = picture.restartInterval;
+    jpeg_start_compress(&compress, TRUE);
+    std::vector<JSAMPLE> row(std::size_t{picture.width} * components);
+    while (compress.next_scanline < picture.height) {
+        const unsigned y = compress.next_scanline;
+        for (unsigned x = 0; x < picture.width; ++x) {
+            // Lines of strokes 12 rows high, one every 40 rows: a stroke is 4 pixels
+            // wide, some with a gap in the middle row.
+            std::uint32_t stroke = (y / 40 * 1000 + x / 4) * 2654435761u;
+            stroke ^= stroke >> 15;
+            const bool ink = y % 40 >= 22 && y % 40 < 34 && stroke % 16 < 5 && !(y % 40 == 28 && (stroke & 64));
+            for (int c = 0; c < components; ++c) {
+                const int shade = 200 + static_cast<int>(x * (3 + c) / 50 + y / (9 + c)) % 40;
+                row[std::size_t{x} * components + c] = static_cast<JSAMPLE>(ink ? 30 + 20 * c : shade);
+            }
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&compress, rows, 1);
+    }
+    jpeg_finish_compress(&compress);
+    std::string bytes(reinterpret_cast<const char*>(out), outSize);
+    jpeg_destroy_compress(&compress);
+    std::free(out);
+    return bytes;
+}
+
+// Where a JPEG's scans start (their FF DA markers): its coded data stuffs every FF byte.
+std::vector<std::size_t> ScanStarts(const std::string& jpeg)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t at = jpeg.find("\xFF\xDA"); at != std::string::npos; at = jpeg.find("\xFF\xDA", at + 2))
+        starts.push_back(at);
+    return starts;
+}
+
+// The same JPEG without its scan number `index`: its header and coded data.
+std::string WithoutScan(const std::string& jpeg, std::size_t index)
+{
+    const std::size_t start = ScanStarts(jpeg)[index];
+    std::size_t end = start + 2 + paperfiles::Be16Of(jpeg, start + 2);
+    while (jpeg[end] != '\xFF' || jpeg[end + 1] == '\0' || (jpeg[end + 1] >= '\xD0' && jpeg[end + 1] <= '\xD7'))
+        ++end;
+    return jpeg.substr(0, start) + jpeg.substr(end);
+}
+
+// A JPEG segment: its marker, its length and `body`.
+std::string JpegSegment(unsigned char marker, const std::string& body)
+{
+    const std::uint16_t length = static_cast<std::uint16_t>(body.size() + 2);
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} + body;
+}
+
+// A progressive grey JPEG of 64 x 8 pixels (8 blocks) made by hand, with a restart
+// marker every 2 blocks: a DC scan of a bit per block, and an AC scan whose data
+// names, in each interval, a run of 32,767 blocks with nothing in their band, though
+// the interval ends after 2: a decoder ends the run with the interval and reads the
+// next interval's run after the marker.
+std::string RunsPastRestartsJpeg()
+{
+    const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0');  // one code, "0"
+    std::string jpeg = std::string("\xFF\xD8", 2) +
+                       JpegSegment(0xC2, std::string("\x08\x00\x08\x00\x40\x01\x01\x11\x00", 9)) +
+                       JpegSegment(0xC4, std::string("\x00", 1) + oneCode + std::string("\x00", 1)) +  // DC: size 0
+                       JpegSegment(0xC4, "\x10" + oneCode + "\xE0") +  // AC: a run of 2^14 and 14 bits more
+                       JpegSegment(0xDD, std::string("\x00\x02", 2));
+    const auto scan = [&](const std::string& header, const std::string& interval) {
+        jpeg += JpegSegment(0xDA, header);
+        for (int i = 0; i < 4; ++i)
+            jpeg += (i > 0 ? std::string{'\xFF', static_cast<char>(0xD0 + i - 1)} : std::string()) + interval;
+    };
+    scan(std::string("\x01\x01\x00\x00\x00\x00", 6), "\x3F");                     // 0 0, padding
+    scan(std::string("\x01\x01\x00\x01\x3F\x00", 6), std::string("\x7F\xFF\x00", 3));  // 0, 14 ones, padding
+    return jpeg + "\xFF\xD9";
 }
 
 // The same compound document with its allocation table's sectors (the first ones
@@ -85,7 +195,8 @@ TEST(FileWhole, EachKindReadsWholeOnlyWhenWhole)
         {"JPEG with a thumbnail", paperfiles::JpegWithThumbnail()},
         {"JPEG of coded blocks, 4:2:0 with restart markers", paperfiles::CodedJpeg(67, 45, {{2, 2}, {1, 1}, {1, 1}}, 3)},
         {"JPEG of coded grey blocks", paperfiles::CodedJpeg(100, 30, {{1, 1}}, 0)},
-        {"progressive JPEG with restart markers", paperfiles::CodedJpeg(67, 45, {{2, 2}, {1, 1}, {1, 1}}, 2, true)},
+        {"progressive JPEG with restart markers", LibJpeg({67, 45, true, true, 2})},
+        {"progressive JPEG whose runs of blocks end with their restart intervals", RunsPastRestartsJpeg()},
         {"GIF of three pictures", paperfiles::Gif(3)},
         {"BMP", "BM" + Le32(2 + 4 + 4 + 4 + 186) + Le32(0) + Le32(14) + std::string(186, 'b')},
         {"ZIP (HWPX, DOCX)", paperfiles::Zip("word/document.xml", Filler(5000, 1))},
@@ -152,9 +263,83 @@ TEST(FileWhole, StructureThatNamesWhatIsNotThereIsNoWholePaper)
         else
             jpegWithoutRestarts += jpegWithRestarts[at];
     }
+    // All its bytes there, but its only scan codes the first bits of the DC coefficients.
+    const std::string progressiveDcOnly = paperfiles::CodedJpeg(67, 45, {{2, 2}, {1, 1}, {1, 1}}, 2, true);
+    // A whole progressive picture and then a scan that no decoder reads: of coefficients
+    // 1 to 64, one past the last.
+    std::string progressiveBadScan = LibJpeg({67, 45, true, true, 0});
+    const std::size_t lastScan = ScanStarts(progressiveBadScan).back();
+    std::string badScan = progressiveBadScan.substr(lastScan, progressiveBadScan.size() - 2 - lastScan);
+    badScan[4 + 1 + 2 * 1 + 1] = '\x40';  // Se, after the count and one component
+    ASSERT_EQ(badScan[4], '\x01');
+    progressiveBadScan.insert(progressiveBadScan.size() - 2, badScan);
     for (const std::string& bytes : {longerStream, loopingStream, pdfObjectMissing, gifBadBlock, zipPackedPastDirectory,
-                                     jpegCutWithRestarts, jpegCut, progressiveCut, jpegWithoutRestarts})
+                                     jpegCutWithRestarts, jpegCut, progressiveCut, jpegWithoutRestarts,
+                                     progressiveDcOnly, progressiveBadScan})
         EXPECT_FALSE(markscan::ReadsWhole(bytes));
+}
+
+// A JPEG cut short, with an end mark put after the cut as some servers and proxies
+// do, reads whole nowhere: not in a scan's coded data (each scan is read unit by unit,
+// a progressive refinement with the correction bits of the coefficients that earlier
+// scans made non-zero), and not between scans (a progressive picture's scans must
+// have coded every coefficient of every component to its last bit), nor before them
+// (a frame must come, and a scan of each of its components). The pictures are cut at
+// 120 even steps, at 40 in the last scan, at the start of each segment before the
+// first scan, at each scan's start and at the start of each scan's coded data.
+TEST(FileWhole, JpegsCutAnywhereWithAnEndMarkAfterTheCutNeverReadWhole)
+{
+    struct Case {
+        const char* kind;
+        std::string bytes;
+        std::size_t scans;
+        bool restarts;
+    } cases[] = {
+        {"progressive colour 1200 x 900", LibJpeg({1200, 900, true, true, 0}), 10, false},
+        {"progressive grey 600 x 450", LibJpeg({600, 450, false, true, 0}), 6, false},
+        {"progressive colour 203 x 141 with restart markers", LibJpeg({203, 141, true, true, 7}), 10, true},
+        {"sequential colour 600 x 450", LibJpeg({600, 450, true, false, 0}), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::vector<std::size_t> scans = ScanStarts(c.bytes);
+        ASSERT_EQ(scans.size(), c.scans);
+        ASSERT_EQ(c.bytes.find("\xFF\xDD") != std::string::npos, c.restarts) << "a restart interval";
+        EXPECT_TRUE(markscan::ReadsWhole(c.bytes));
+        const std::size_t end = c.bytes.size() - 2;  // the end mark
+        std::vector<std::size_t> cuts;
+        for (std::size_t i = 1; i < 120; ++i)
+            cuts.push_back(end * i / 120);
+        for (std::size_t i = 0; i < 40; ++i)
+            cuts.push_back(scans.back() + (end - scans.back()) * i / 40);
+        for (std::size_t segment = 2; segment < scans.front(); segment += 2 + paperfiles::Be16Of(c.bytes, segment + 2))
+            cuts.push_back(segment);
+        for (const std::size_t scan : scans) {
+            cuts.push_back(scan);
+            cuts.push_back(scan + 2 + paperfiles::Be16Of(c.bytes, scan + 2));
+        }
+        cuts.push_back(end - 1);
+        std::vector<std::size_t> passed;
+        for (const std::size_t cut : cuts) {
+            if (markscan::ReadsWhole(c.bytes.substr(0, cut) + "\xFF\xD9"))
+                passed.push_back(cut);
+        }
+        EXPECT_EQ(passed, std::vector<std::size_t>{}) << "cuts that passed for whole, of " << c.bytes.size();
+    }
+}
+
+// A progressive JPEG without one of its scans, all the others there, is not whole: its
+// coefficients are not all coded to their last bit, or a later scan does not read as
+// it would after the missing one.
+TEST(FileWhole, ProgressiveJpegsWithoutOneOfTheirScansAreNotWhole)
+{
+    for (const bool colour : {true, false}) {
+        const std::string jpeg = LibJpeg({240, 160, colour, true, 0});
+        const std::size_t scans = ScanStarts(jpeg).size();
+        ASSERT_EQ(scans, colour ? 10u : 6u);
+        for (std::size_t missing = 0; missing < scans; ++missing)
+            EXPECT_FALSE(markscan::ReadsWhole(WithoutScan(jpeg, missing))) << "scan " << missing << " of " << scans;
+    }
 }
 
 TEST(FileWhole, KindsWhoseEndCannotBeToldNeverReadWhole)
@@ -275,6 +460,121 @@ TEST(FileWhole, TheCheckEndsOnceItsDeadlinePassed)
     const markscan::Deadline passed(std::chrono::milliseconds(0));
     EXPECT_FALSE(markscan::FileReadsWhole(file, [&] { return passed.Passed(); }));
     EXPECT_FALSE(markscan::ReadsWhole(bytes, [&] { return passed.Passed(); }));
+}
+
+// A progressive JPEG of `side` x `side` grey pixels whose `scans` scans each refine
+// coefficients of blocks, in `runs` runs of 32,767 blocks that say nothing more (15
+// bits each), then end. `padding` bytes of application segments come first.
+std::string RunsOfBlocksJpeg(std::uint16_t side, std::size_t padding, int scans, int runs)
+{
+    std::string jpeg("\xFF\xD8", 2);
+    for (std::size_t left = padding; left > 0;) {
+        const std::size_t now = std::min<std::size_t>(left, 65000);
+        jpeg += JpegSegment(0xE2, Filler(now, static_cast<int>(left)));
+        left -= now;
+    }
+    const std::string size{static_cast<char>(side >> 8), static_cast<char>(side)};
+    jpeg += JpegSegment(0xC2, "\x08" + size + size + std::string("\x01\x01\x11\x00", 4));
+    // One AC code, "0": a run of blocks of 2^14 and the next 14 bits more.
+    jpeg += JpegSegment(0xC4, std::string("\x10\x01", 2) + std::string(15, '\0') + "\xE0");
+    std::string bits;
+    for (int run = 0; run < runs; ++run)
+        bits += "0" + std::string(14, '1');
+    bits.resize((bits.size() + 7) / 8 * 8, '1');
+    std::string data;
+    for (std::size_t at = 0; at < bits.size(); at += 8) {
+        const char byte = static_cast<char>(std::stoi(bits.substr(at, 8), nullptr, 2));
+        data += byte;
+        if (byte == '\xFF')
+            data += '\0';
+    }
+    for (int scan = 0; scan < scans; ++scan)
+        jpeg += JpegSegment(0xDA, std::string("\x01\x01\x00\x01\x3F\x10", 6)) + data;
+    return jpeg + "\xFF\xD9";
+}
+
+// A frame of more blocks than its file has bits (16,000 x 16,000 pixels: 4 million
+// blocks, in 300 bytes) cannot be all there; one of 65,535 x 65,535 pixels (67 million
+// blocks) in a file of 9 MB could, but is larger than any picture the board shows.
+// Neither is followed block by block: the check holds no memory for the blocks
+// whenever it asks its stop check, and says not whole.
+TEST(FileWhole, AProgressiveFrameOfMoreBlocksThanCanBeThereOrBeShownTakesNoMemoryForThem)
+{
+    struct Case {
+        std::uint16_t side;
+        std::size_t padding;
+    } cases[] = {{16000, 0}, {65535, std::size_t{9} << 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        const std::string jpeg = RunsOfBlocksJpeg(c.side, c.padding, 1, 9);
+        const std::size_t before = HeapInUse();
+        std::size_t most = 0;
+        EXPECT_FALSE(markscan::ReadsWhole(jpeg, [&] {
+            most = std::max(most, HeapInUse() - std::min(HeapInUse(), before));
+            return false;
+        }));
+        EXPECT_LT(most, std::size_t{8} << 20);
+    }
+}
+
+// The walk through a progressive picture's scans asks the stop check as the rest of
+// the check does, counting each block it passes, and gives up once it says passed:
+// 12 scans that each pass the 250,000 blocks of a 4000 x 4000 grey picture in 8 runs,
+// 3 million blocks in all in 40 KB, ask it at least once per 256 Ki blocks.
+TEST(FileWhole, TheCheckOfAProgressiveJpegEndsOnceItsDeadlinePassed)
+{
+    const std::string jpeg = RunsOfBlocksJpeg(4000, 40000, 12, 8);
+    int asked = 0;
+    EXPECT_FALSE(markscan::ReadsWhole(jpeg, [&asked] {
+        ++asked;
+        return false;
+    }));  // a refinement without the scans it refines
+    const int all = asked;
+    EXPECT_GE(all, 3000000 >> 18) << "asked while the blocks are passed";
+    for (const int passesAt : {1, 2, all / 2, all}) {
+        SCOPED_TRACE(passesAt);
+        asked = 0;
+        EXPECT_FALSE(markscan::ReadsWhole(jpeg, [&] { return ++asked >= passesAt; }));
+        EXPECT_EQ(asked, passesAt);
+    }
+}
+
+// ZIP containers as Python's zipfile writes them: with 65,535 entries the end record
+// holds the count at its largest value and no ZIP64 record follows the directory; with
+// 65,536 a ZIP64 end record and its locator come before the end record. Both read
+// whole, and neither cut short.
+TEST(FileWhole, ZipsOfManyEntriesReadWholeWithOrWithoutAZip64Record)
+{
+    TestFolder folder;
+    for (const int entries : {65535, 65536}) {
+        SCOPED_TRACE(entries);
+        const std::filesystem::path file = folder / ("paper-" + std::to_string(entries) + ".docx");
+        int status = -1;
+        const std::string output = RunCommand(
+            "/usr/bin/python3 -c 'import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], \"w\") as z:\n"
+            "    for i in range(int(sys.argv[2])): z.writestr(\"word/part%05d.xml\" % i, \"<p>%d</p>\" % i)' " +
+                file.string() + " " + std::to_string(entries) + " 2>&1",
+            status);
+        ASSERT_EQ(status, 0) << output;
+        const std::string zip = TestFolder::Read(file);
+        const std::size_t end = zip.size() - 22;
+        ASSERT_EQ(zip.substr(end, 4), "PK\x05\x06");
+        EXPECT_EQ(zip.substr(end + 10, 2), "\xFF\xFF") << "the count at its largest value";
+        EXPECT_EQ(zip.substr(end - 20, 4) == "PK\x06\x07", entries > 0xFFFF) << "a ZIP64 locator";
+        EXPECT_TRUE(markscan::ReadsWhole(zip));
+        std::vector<std::size_t> passed;
+        for (std::size_t i = 1; i < 40; ++i) {
+            const std::size_t cut = zip.size() * i / 40;
+            if (markscan::ReadsWhole(zip.substr(0, cut)))
+                passed.push_back(cut);
+        }
+        for (const std::size_t cut : {end, end + 21, end - 20, end - 1}) {
+            if (markscan::ReadsWhole(zip.substr(0, cut)))
+                passed.push_back(cut);
+        }
+        EXPECT_EQ(passed, std::vector<std::size_t>{}) << "cuts that passed for whole, of " << zip.size();
+    }
 }
 
 }  // namespace
