@@ -1,6 +1,7 @@
 // The recorder on a private Xvfb and PulseAudio daemon with a microphone that hears a
 // tone: three seconds at 2 frames a second of a 320 × 240 area, read back with ffprobe;
-// a microphone that starts late or falls silent, and a disk that fills up.
+// a microphone that starts late, is suspended for a while or falls silent, and a disk
+// that fills up or is slow.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "testing/PollUntil.h"
 #include "testing/PulseAudioServer.h"
 #include "testing/TestFolder.h"
+#include "testing/ThreadStates.h"
 #include "testing/ToneMicrophone.h"
 #include "testing/XvfbServer.h"
 
@@ -27,77 +30,122 @@ namespace {
 constexpr unsigned kPcm = 2;
 constexpr unsigned kGsm = 0;
 
-// A second reader of the default microphone, through the recorder's own reading code
-// and buffers, beside a recording: when each buffer came, against how much sound had
-// come by then. The recorder dates the sound by when it comes, so the most its
-// arrivals fell behind their own steadiest pace is how far this run's machine may have
-// put the recorder's sound out of step.
-class MicrophoneArrivals {
+using Clock = std::chrono::steady_clock;
+constexpr double kFrame = 0.1;  // at the 10 frames a second the tests record
+
+double Seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
+
+// The threads among `ids` named `name`.
+ThreadIds ThreadsNamed(const ThreadIds& ids, const std::string& name)
+{
+    ThreadIds named;
+    for (const int id : ids) {
+        std::ifstream comm("/proc/self/task/" + std::to_string(id) + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            named.push_back(id);
+    }
+    return named;
+}
+
+long long Switches(const ThreadIds& ids)
+{
+    long long n = 0;
+    for (const int id : ids)
+        if (const auto task = ReadTaskState(id))
+            n += task->switches;
+    return n;
+}
+
+// A second reader of a microphone (the default one, or input `device`) beside a
+// recording, that nothing holds up, through the recorder's own reading code: a copy of
+// what it heard, with when each buffer came.
+class MicrophoneCopy {
 public:
-    MicrophoneArrivals()
+    explicit MicrophoneCopy(int device = -1)
     {
-        const framewick::AudioSetup setup = framewick::FixedAudio(kPcm);
-        m_bytesPerSecond = setup.wave.avgBytesPerSec;
         std::string why;
         m_reader = framewick::AudioCapture::Start(
-            setup, -1, [this](const std::uint8_t*, std::size_t size) { Arrived(size); }, why);
+            framewick::FixedAudio(kPcm), device,
+            [this](const std::uint8_t* data, std::size_t size, Clock::time_point) { Arrived(data, size); },
+            why);
         if (!m_reader)
             ADD_FAILURE() << "the second reader did not start: " << why;
     }
     bool Running() const { return m_reader != nullptr; }
-    // Sound that comes from now on is not counted (the reader itself stops with this
-    // object: a silent microphone would hold that stop up to 3 s).
+    // Sound that comes from now on is not kept.
     void StopCounting()
     {
         std::lock_guard lock(m_mutex);
         m_counting = false;
     }
-    // Sound read so far, in seconds.
     double SecondsHeard() const
     {
         std::lock_guard lock(m_mutex);
-        return static_cast<double>(m_bytes) / m_bytesPerSecond;
+        return static_cast<double>(m_samples.size()) / kRate;
     }
-    // The most a buffer came later than the sound's own clock allowed, counted from
-    // the buffer that came soonest (0 with fewer than two buffers).
-    double LongestLate() const
+    // When the copy's sound at `seconds` into it was heard (steady clock, seconds), by
+    // its arrivals: the soonest any buffer came after its sound, among those since the
+    // last break before it.
+    double HeardAt(double seconds) const
     {
         std::lock_guard lock(m_mutex);
-        if (m_behind.size() < 2)
+        if (m_came.empty())
             return 0;
-        const auto [soonest, latest] = std::minmax_element(m_behind.begin(), m_behind.end());
-        return *latest - *soonest;
+        const auto at = std::min(m_came.size() - 1, static_cast<std::size_t>(seconds / kBuffer));
+        std::size_t first = at, last = at + 1;
+        while (first > 0 && !Breaks(first))
+            --first;
+        while (last < m_came.size() && !Breaks(last))
+            ++last;
+        return *std::min_element(m_came.begin() + static_cast<std::ptrdiff_t>(first),
+                                 m_came.begin() + static_cast<std::ptrdiff_t>(last)) +
+               seconds;
+    }
+    // Where the copy's sound resumed after the longest break in its stream (the
+    // microphone gave nothing for a while), in seconds into the copy; 0 without one.
+    double ResumedAt() const
+    {
+        std::lock_guard lock(m_mutex);
+        std::size_t longest = 0;
+        for (std::size_t i = 1; i < m_came.size(); ++i)
+            if (Breaks(i) && (longest == 0 || m_came[i] - m_came[i - 1] > m_came[longest] - m_came[longest - 1]))
+                longest = i;
+        return static_cast<double>(longest) * kBuffer;
     }
 
 private:
-    void Arrived(std::size_t size)
+    static constexpr double kRate = 8000;
+    static constexpr double kBuffer = 0.06;  // the reader's buffers
+
+    // Buffer `i` came a quarter of a second or more later against its sound than the
+    // one before: the stream broke off before it. (When the reader itself was held up
+    // that long, the buffers after it come promptly again, so the soonest from there
+    // on still gives the stream's time.)
+    bool Breaks(std::size_t i) const { return m_came[i] - m_came[i - 1] > 0.25; }
+
+    void Arrived(const std::uint8_t* data, std::size_t size)
     {
-        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        const double now = Seconds(Clock::now());
         std::lock_guard lock(m_mutex);
         if (!m_counting)
             return;
-        m_bytes += size;
-        m_behind.push_back(now - static_cast<double>(m_bytes) / m_bytesPerSecond);
+        const auto* samples = reinterpret_cast<const std::int16_t*>(data);
+        m_samples.insert(m_samples.end(), samples, samples + size / 2);
+        m_came.push_back(now - static_cast<double>(m_samples.size()) / kRate);
     }
 
-    double m_bytesPerSecond = 1;
     mutable std::mutex m_mutex;
     bool m_counting = true;
-    std::uint64_t m_bytes = 0;
-    std::vector<double> m_behind;  // each arrival less the sound read by then, in seconds
+    std::vector<std::int16_t> m_samples;
+    std::vector<double> m_came;   // each arrival less the copy up to it, in seconds
     std::unique_ptr<framewick::AudioCapture> m_reader;  // last: it stops first
 };
 
-// Sound and picture last equally long: the sound is not shorter by more than a frame (10
-// a second), and longer by no more than a frame and the lateness `control` saw in the
-// same run (the recorder dates the sound by when it comes, so sound that came late is
-// taken for sound that is missing).
-void ExpectSoundInStep(double soundSeconds, double videoSeconds, const MicrophoneArrivals& control)
+// Sound and picture last equally long, to a frame.
+void ExpectSoundInStep(double soundSeconds, double videoSeconds)
 {
-    constexpr double kFrame = 0.1;
-    EXPECT_GE(soundSeconds, videoSeconds - kFrame);
-    EXPECT_LE(soundSeconds, videoSeconds + kFrame + control.LongestLate())
-        << "the second reader's sound came up to " << control.LongestLate() << " s late";
+    EXPECT_NEAR(soundSeconds, videoSeconds, kFrame) << "one frame at 10 a second";
 }
 
 class FramewickRecordTest : public ::testing::Test {
@@ -201,7 +249,9 @@ TEST_F(FramewickRecordTest, PcmRecordingHoldsOneVideoStreamAndTheTone)
     EXPECT_EQ(audio->codec, "pcm_s16le");
     EXPECT_EQ(audio->sampleRate, 8000);
     EXPECT_EQ(audio->channels, 1);
-    EXPECT_GT(Rms(DecodeAudio(file, 8000, 1)), 1000.0);
+    const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
+    EXPECT_GT(Rms(sound), 1000.0);
+    ExpectSoundInStep(static_cast<double>(sound.size()) / 8000.0, video->duration);
 }
 
 // The microphone gives nothing for the first 1.5 s: that time is silence in the file,
@@ -212,9 +262,10 @@ TEST_F(FramewickRecordTest, SoundThatStartsLateIsPaddedWithSilence)
     void* ctx = SmallCapture(file);
     ASSERT_TRUE(ctx);
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
-    MicrophoneArrivals control;
+    MicrophoneCopy control;
     ASSERT_TRUE(control.Running());
     const int started = FramewickStart(ctx);
+    const double zero = Seconds(Clock::now());  // about where the recording's time began
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     s_pulse->Pactl({"suspend-source", "suite_mic", "0"});
     ASSERT_EQ(started, 1);
@@ -233,10 +284,13 @@ TEST_F(FramewickRecordTest, SoundThatStartsLateIsPaddedWithSilence)
     const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
     const double soundSeconds = static_cast<double>(sound.size()) / 8000.0;
     EXPECT_GT(video->duration, 3.0);
-    ExpectSoundInStep(soundSeconds, video->duration, control);
+    ExpectSoundInStep(soundSeconds, video->duration);
     ASSERT_GT(sound.size(), 3u * 8000);
     EXPECT_LT(Rms({sound.begin() + 800, sound.begin() + 8000}), 100.0);  // silence first
     EXPECT_GT(Rms({sound.end() - 8000, sound.end() - 800}), 1000.0);     // then the tone
+    // The tone begins where the microphone began to give it.
+    const auto onset = std::find_if(sound.begin(), sound.end(), [](std::int16_t v) { return std::abs(v) > 2000; });
+    EXPECT_NEAR(static_cast<double>(onset - sound.begin()) / 8000.0, control.HeardAt(0) - zero, kFrame);
 }
 
 // A microphone that falls silent mid-recording (suspended) does not hold the stop, and
@@ -247,15 +301,12 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     const auto file = m_folder / "silent.avi";
     void* ctx = SmallCapture(file);
     ASSERT_TRUE(ctx);
-    MicrophoneArrivals control;
-    ASSERT_TRUE(control.Running());
     ASSERT_EQ(FramewickStart(ctx), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     auto stop = std::async(std::launch::async, [ctx] { return FramewickStop(ctx); });
     const bool ended = stop.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    control.StopCounting();
     s_pulse->Pactl({"suspend-source", "suite_mic", "0"});
     if (!ended) {
         ADD_FAILURE() << "the stop did not end";
@@ -272,10 +323,58 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     EXPECT_GT(video->duration, 2.0);
     const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
     const double soundSeconds = static_cast<double>(sound.size()) / 8000.0;
-    ExpectSoundInStep(soundSeconds, video->duration, control);
+    ExpectSoundInStep(soundSeconds, video->duration);
     ASSERT_GT(sound.size(), 2u * 8000);
     EXPECT_GT(Rms({sound.begin() + 800, sound.begin() + 7200}), 1000.0);  // the tone first
     EXPECT_LT(Rms({sound.end() - 8000, sound.end() - 800}), 100.0);     // then silence
+}
+
+// The microphone is suspended for 1.5 s mid-recording and then resumed: that time is
+// silence in the file, and the tone after it sits where the microphone heard it.
+TEST_F(FramewickRecordTest, SoundAfterASuspendedMicrophoneSitsWhereItWasHeard)
+{
+    const auto file = m_folder / "resumed.avi";
+    void* ctx = SmallCapture(file);
+    ASSERT_TRUE(ctx);
+    MicrophoneCopy control;
+    ASSERT_TRUE(control.Running());
+    ASSERT_EQ(FramewickStart(ctx), 1);
+    const double zero = Seconds(Clock::now());  // about where the recording's time began
+    ASSERT_TRUE(PollUntil([&] { return control.SecondsHeard() >= 1.0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the microphone is silent this long
+    const double before = control.SecondsHeard();
+    ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "0"}));
+    EXPECT_TRUE(PollUntil([&] { return control.SecondsHeard() >= before + 1.5; }, std::chrono::seconds(30)));
+    EXPECT_EQ(FramewickStop(ctx), 1);
+    control.StopCounting();
+    EXPECT_EQ(FramewickGetLastError(ctx), 0);
+    FramewickDestroyCapture(ctx);
+
+    const MediaInfo info = ProbeMedia(file);
+    ASSERT_TRUE(info.readable);
+    const MediaStream* video = info.Find("video");
+    ASSERT_TRUE(video);
+    const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
+    ExpectSoundInStep(static_cast<double>(sound.size()) / 8000.0, video->duration);
+    const double resumed = control.ResumedAt();
+    ASSERT_GT(resumed, 0.5) << "the second reader's stream broke off";
+    // The tone comes back after the longest silence in the file.
+    std::size_t quiet = 0, longest = 0, back = 0;
+    for (std::size_t i = 0; i < sound.size(); ++i) {
+        if (std::abs(static_cast<int>(sound[i])) < 2000) {
+            ++quiet;
+            continue;
+        }
+        if (quiet > longest) {
+            longest = quiet;
+            back = i;
+        }
+        quiet = 0;
+    }
+    EXPECT_NEAR(static_cast<double>(longest) / 8000.0, 1.5, 0.3) << "the silence in the file";
+    EXPECT_NEAR(static_cast<double>(back) / 8000.0, control.HeardAt(resumed) - zero, kFrame)
+        << "where the tone comes back";
 }
 
 // The disk fills up part-way: the recording stops itself (state 5, the write error),
@@ -314,10 +413,55 @@ TEST_F(FramewickRecordTest, GsmRecordingReads)
     FramewickDestroyCapture(ctx);
     const MediaInfo info = ProbeMedia(file);
     ASSERT_TRUE(info.readable);
+    const MediaStream* video = info.Find("video");
     const MediaStream* audio = info.Find("audio");
-    ASSERT_TRUE(audio);
+    ASSERT_TRUE(video && audio);
     EXPECT_EQ(audio->codec, "gsm_ms");
-    EXPECT_GT(Rms(DecodeAudio(file, 8000, 1)), 500.0);
+    const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
+    EXPECT_GT(Rms(sound), 500.0);
+    ExpectSoundInStep(static_cast<double>(sound.size()) / 8000.0, video->duration);
+}
+
+// Every write to the disk takes 100 ms longer, slower than the recording comes.
+// The recorder's sound thread only hands the sound on to the writer: it still reads
+// the microphone at the pace of a second reader that writes nothing, so the sound
+// server keeps nothing back for it.
+TEST_F(FramewickRecordTest, ASlowDiskDoesNotHoldUpTheSoundThread)
+{
+    const auto file = m_folder / "slow.avi";
+    void* ctx = SmallCapture(file);
+    ASSERT_TRUE(ctx);
+    const ThreadIds before = TaskIds();
+    MicrophoneCopy copy;
+    ASSERT_TRUE(copy.Running());
+    ThreadIds copyThreads;
+    ASSERT_TRUE(PollUntil([&] { return !(copyThreads = ThreadsNamed(NewTaskIds(before), "fw-sound")).empty(); },
+                          std::chrono::seconds(10)));
+    const ThreadIds beforeRecording = TaskIds();
+    ::setenv("VARSK_FRAMEWICK_WRITE_DELAY_MS", "100", 1);
+    const int started = FramewickStart(ctx);
+    ::unsetenv("VARSK_FRAMEWICK_WRITE_DELAY_MS");
+    ASSERT_EQ(started, 1);
+    ThreadIds recorderThreads;
+    ASSERT_TRUE(PollUntil(
+        [&] { return !(recorderThreads = ThreadsNamed(NewTaskIds(beforeRecording), "fw-sound")).empty(); },
+        std::chrono::seconds(10)));
+    ASSERT_EQ(copyThreads.size(), 1u);
+    ASSERT_EQ(recorderThreads.size(), 1u);
+    // Over 3 s of the microphone, once the writer has fallen behind.
+    ASSERT_TRUE(PollUntil([&] { return copy.SecondsHeard() >= 1.0; }, std::chrono::seconds(30)));
+    const long long copyBefore = Switches(copyThreads), recorderBefore = Switches(recorderThreads);
+    const double heardBefore = copy.SecondsHeard();
+    ASSERT_TRUE(PollUntil([&] { return copy.SecondsHeard() >= heardBefore + 3.0; }, std::chrono::seconds(30)));
+    const long long copyWakes = Switches(copyThreads) - copyBefore;
+    const long long recorderWakes = Switches(recorderThreads) - recorderBefore;
+    EXPECT_EQ(FramewickGetCaptureState(ctx), 2);
+    EXPECT_EQ(FramewickStop(ctx), 1);
+    EXPECT_EQ(FramewickGetLastError(ctx), 0);
+    FramewickDestroyCapture(ctx);
+    EXPECT_GE(copyWakes, 3000 / 60) << "a buffer of the microphone every 60 ms";
+    EXPECT_GE(recorderWakes * 2, copyWakes) << "the recorder's sound thread woke " << recorderWakes
+                                            << " times, the second reader's " << copyWakes;
 }
 
 }  // namespace
