@@ -62,6 +62,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Running() const { return m_pid > 0; }
+    // The child's process id (its process group's too), 0 once stopped.
+    pid_t Pid() const { return m_pid; }
     // Whether the child itself has ended (its helpers may still run until Stop).
     bool Ended()
     {

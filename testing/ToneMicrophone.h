@@ -3,6 +3,8 @@
 // null sink that a child process plays a sine into, and a source remapped from that
 // sink's monitor, so the device lists show it as an input (monitors are left out) and
 // it delivers sound at a real device's pace. Call after pulse.UseInThisProcess().
+// With `clickEvery` it hears a click instead (ten periods of the tone) that often, the
+// first at once.
 //
 //     ToneMicrophone mic(pulse, "suite_mic");
 //     ASSERT_TRUE(mic.Running());
@@ -12,22 +14,28 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testing/ChildProcess.h"
 #include "testing/PulseAudioServer.h"
 
 class ToneMicrophone {
 public:
-    ToneMicrophone(const PulseAudioServer& pulse, const std::string& name, int frequency = 440)
+    ToneMicrophone(const PulseAudioServer& pulse, const std::string& name, int frequency = 440,
+                   std::chrono::milliseconds clickEvery = {})
     {
         const std::string feed = name + "_feed";
         if (!pulse.Pactl({"load-module", "module-null-sink", "sink_name=" + feed}) ||
             !pulse.Pactl({"load-module", "module-remap-source", "master=" + feed + ".monitor", "source_name=" + name}))
             return;
+        std::vector<std::string> player = {"/usr/bin/gst-launch-1.0", "-q", "audiotestsrc", "is-live=true",
+                                           "volume=0.5", "freq=" + std::to_string(frequency)};
+        if (clickEvery.count() > 0)
+            player.insert(player.end(),
+                          {"wave=ticks", "tick-interval=" + std::to_string(clickEvery.count() * 1000000LL)});
+        player.insert(player.end(), {"!", "pulsesink", "device=" + feed});
         try {
-            m_player = std::make_unique<ChildProcess>(std::vector<std::string>{
-                "/usr/bin/gst-launch-1.0", "-q", "audiotestsrc", "is-live=true", "volume=0.5",
-                "freq=" + std::to_string(frequency), "!", "pulsesink", "device=" + feed});
+            m_player = std::make_unique<ChildProcess>(std::move(player));
         } catch (const std::exception&) {
             return;
         }

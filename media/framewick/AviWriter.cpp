@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace framewick {
 
@@ -60,6 +61,8 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const AviV
     if (!file)
         return nullptr;
     std::unique_ptr<AviWriter> writer(new AviWriter(file, limits));
+    if (const char* delay = std::getenv("VARSK_FRAMEWICK_WRITE_DELAY_MS"); delay && std::atoi(delay) > 0)
+        writer->m_writeDelay = std::chrono::milliseconds(std::atoi(delay));
     if (!writer->WriteHeaders(video, audio) || !writer->BeginPiece() || !writer->Checkpoint())
         return nullptr;
     return writer;
@@ -286,6 +289,8 @@ bool AviWriter::WriteChunk(Stream& stream, const void* data, std::uint32_t size,
     // Each chunk goes to the file at once: what the file holds is known to the chunk.
     if (!ok || std::fflush(m_file) != 0)
         return false;
+    if (m_writeDelay.count() > 0)
+        std::this_thread::sleep_for(m_writeDelay);
     m_goodEnd = Tell(m_file);
     stream.piece.push_back(Entry{at, size, key});
     stream.maxChunk = std::max(stream.maxChunk, size);

@@ -19,7 +19,11 @@
 // give way to one that lists all its chunks, and every finished piece keeps one. After
 // a failed write (a full disk) Close goes back to that point when the file cannot be
 // finished otherwise, and completes it there.
+//
+// For tests, VARSK_FRAMEWICK_WRITE_DELAY_MS makes each chunk's write take that many
+// milliseconds longer, as on a slow disk.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -169,6 +173,7 @@ private:
     std::optional<Saved> m_saved;
     bool m_failed = false;
     bool m_closed = false;
+    std::chrono::milliseconds m_writeDelay{0};
 };
 
 }  // namespace framewick

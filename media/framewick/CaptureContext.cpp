@@ -12,6 +12,7 @@
 #include "media/framewick/FrameEncoder.h"
 #include "media/framewick/ScreenGrabber.h"
 #include "platform/TextCodec.h"
+#include "platform/ThreadName.h"
 #include "platform/ThreadPriority.h"
 #include "platform/ui/ModalService.h"
 #include "platform/ui/Window.h"
@@ -26,6 +27,17 @@ using MonoClock = std::chrono::steady_clock;
 constexpr std::size_t kPathChars = 260;
 constexpr int kMinBitsPerPixel = 16;
 constexpr int kFrameBits = 32;
+// Sound the writer has not written yet is kept up to this much (then the sound thread
+// waits for room, looking at the state this often).
+constexpr std::size_t kSoundQueueSeconds = 10;
+constexpr auto kSoundRoomWait = std::chrono::milliseconds(50);
+
+// Blocks of a sound format in a second: sample frames for PCM, 320 samples for GSM.
+double BlocksPerSecond(const WaveFormat& wave)
+{
+    return wave.formatTag == kGsmTag ? static_cast<double>(wave.samplesPerSec) / kGsmSamplesPerBlock
+                                     : static_cast<double>(wave.samplesPerSec);
+}
 
 }  // namespace
 
@@ -138,62 +150,120 @@ bool CaptureContext::CaptureFrame(std::int64_t index)
 
 void CaptureContext::WriterLoop()
 {
+    platform::NameCurrentThread("fw-writer");
     platform::RaiseCurrentThreadPriority();
     std::vector<std::uint8_t> sample;
     for (;;) {
         std::deque<std::unique_ptr<FrameBuffer>> batch;
+        std::vector<SoundChunk> sound;
+        bool running = true;
         {
             std::unique_lock lock(m_queueMutex);
-            m_queued.wait(lock, [&] { return !m_queue.empty() || !m_writerRunning; });
+            m_queued.wait(lock, [&] { return !m_queue.empty() || !m_soundQueue.empty() || !m_writerRunning; });
             batch.swap(m_queue);
+            TakeSound(sound);
+            running = m_writerRunning;
         }
+        if (!sound.empty())
+            m_soundRoom.notify_one();
+        for (const SoundChunk& chunk : sound)
+            if (!WriteSound(chunk))
+                FailWrite(kAudioWrite);
         // Frames queued before a stop are still written, for as long as the stop waits.
         for (auto& buffer : batch) {
             const auto deadline = m_writerDeadline.load();
             const bool late = deadline != 0 && MonoClock::now().time_since_epoch().count() > deadline;
             bool key = false;
             if (!late && (!m_encoder->Encode(buffer->data.data(), sample, key) ||
-                          !m_writer->WriteVideo(buffer->index, sample.data(), sample.size(), key))) {
-                // A full disk ends the recording; the file keeps what was written.
-                error = kVideoWrite;
-                int recording = static_cast<int>(CaptureState::Recording);
-                int paused = static_cast<int>(CaptureState::Paused);
-                if (!m_state.compare_exchange_strong(recording, static_cast<int>(CaptureState::Stopping)))
-                    m_state.compare_exchange_strong(paused, static_cast<int>(CaptureState::Stopping));
-            }
+                          !m_writer->WriteVideo(buffer->index, sample.data(), sample.size(), key)))
+                FailWrite(kVideoWrite);  // a full disk: the file keeps what was written
             std::lock_guard lock(m_freeMutex);
             m_free.push_back(std::move(buffer));
         }
-        if (batch.empty() && !m_writerRunning)
+        if (batch.empty() && sound.empty() && !running)
             return;
     }
 }
 
-void CaptureContext::OnSound(const std::uint8_t* data, std::size_t size)
+void CaptureContext::FailWrite(Error code)
 {
-    if (!IsState(m_state, CaptureState::Recording))
-        return;  // sound while paused is dropped
-    std::lock_guard lock(m_soundMutex);
-    // The buffer was heard over the moments before it came: the sound written before
-    // it should reach the recorded time less its length. A device that started late or
-    // dropped data is more than two buffers behind that: the difference is silence.
-    const double recorded =
-        std::chrono::duration<double>(MonoClock::now() - m_recordStart - m_pausedFor).count();
-    const WORD align = std::max<WORD>(1, audio.wave.blockAlign);
-    const double due = recorded * audio.wave.avgBytesPerSec - static_cast<double>(size);
-    const double behind = due - static_cast<double>(m_soundBytes);
-    const bool ok = behind <= 2.0 * static_cast<double>(size) ||
-                    PadSilence(static_cast<std::uint64_t>(behind) / align * align);
-    if (!ok || !m_writer->WriteAudio(data, size)) {
-        m_state = static_cast<int>(CaptureState::Stopping);
-        error = kAudioWrite;
-        return;
-    }
-    m_soundBytes += size;
+    error = code;
+    int recording = static_cast<int>(CaptureState::Recording);
+    int paused = static_cast<int>(CaptureState::Paused);
+    if (!m_state.compare_exchange_strong(recording, static_cast<int>(CaptureState::Stopping)))
+        m_state.compare_exchange_strong(paused, static_cast<int>(CaptureState::Stopping));
 }
 
-bool CaptureContext::PadSilence(std::uint64_t bytes)
+void CaptureContext::OnSound(const std::uint8_t* data, std::size_t size, MonoClock::time_point heard)
 {
+    const std::size_t align = std::max<WORD>(1, audio.wave.blockAlign);
+    SoundTimeline::Placement placement;
+    {
+        std::lock_guard lock(m_soundMutex);
+        if (!IsState(m_state, CaptureState::Recording))
+            return;  // sound while paused is dropped
+        placement = m_timeline.Place(heard, size / align);
+    }
+    QueueSound(placement, data);
+}
+
+void CaptureContext::QueueSound(const SoundTimeline::Placement& placement, const std::uint8_t* data)
+{
+    const std::size_t align = std::max<WORD>(1, audio.wave.blockAlign);
+    const std::size_t bound = kSoundQueueSeconds * audio.wave.avgBytesPerSec;
+    {
+        std::unique_lock lock(m_queueMutex);
+        const auto silence = [&](std::uint64_t blocks) {
+            if (blocks == 0)
+                return;
+            if (!m_soundQueue.empty() && m_soundQueue.back().data.empty())
+                m_soundQueue.back().blocks += blocks;
+            else
+                m_soundQueue.push_back(SoundChunk{blocks, {}});
+        };
+        silence(placement.silence);
+        const std::size_t bytes = static_cast<std::size_t>(placement.keep) * align;
+        // A disk that has fallen this far behind holds the sound thread: the sound
+        // server keeps the sound meanwhile, and the stream's clock its time.
+        while (bytes > 0 && m_soundQueuedBytes + bytes > bound && m_writerRunning &&
+               IsState(m_state, CaptureState::Recording))
+            m_soundRoom.wait_for(lock, kSoundRoomWait);
+        if (bytes > 0 && m_soundQueuedBytes + bytes > bound) {
+            silence(placement.keep);  // paused or stopped meanwhile: only its place is kept
+        } else if (bytes > 0) {
+            const std::uint8_t* from = data + static_cast<std::size_t>(placement.skip) * align;
+            m_soundQueue.push_back(SoundChunk{placement.keep, std::vector<std::uint8_t>(from, from + bytes)});
+            m_soundQueuedBytes += bytes;
+        }
+    }
+    m_queued.notify_one();
+}
+
+void CaptureContext::TakeSound(std::vector<SoundChunk>& out)
+{
+    const std::uint64_t most = SoundWriteBlocks();
+    for (SoundChunk& chunk : m_soundQueue) {
+        SoundChunk* last = out.empty() ? nullptr : &out.back();
+        if (last && last->data.empty() == chunk.data.empty() && last->blocks + chunk.blocks <= most) {
+            last->blocks += chunk.blocks;
+            last->data.insert(last->data.end(), chunk.data.begin(), chunk.data.end());
+        } else {
+            out.push_back(std::move(chunk));
+        }
+    }
+    m_soundQueue.clear();
+    m_soundQueuedBytes = 0;
+}
+
+std::uint64_t CaptureContext::SoundWriteBlocks() const
+{
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(BlocksPerSecond(audio.wave)));
+}
+
+bool CaptureContext::WriteSound(const SoundChunk& chunk)
+{
+    if (!chunk.data.empty())
+        return m_writer->WriteAudio(chunk.data.data(), chunk.data.size());
     const bool gsm = audio.wave.formatTag == kGsmTag;
     if (gsm && m_silentBlock.empty()) {
         const std::vector<std::int16_t> zeros(kGsmSamplesPerBlock, 0);
@@ -201,18 +271,18 @@ bool CaptureContext::PadSilence(std::uint64_t bytes)
         encoder.Encode(zeros.data(), zeros.size(), m_silentBlock);
     }
     // 8-bit PCM is unsigned: its silence is the middle value.
-    const std::uint8_t fill = !gsm && audio.wave.bitsPerSample == 8 ? 0x80 : 0;
-    const std::size_t chunk = static_cast<std::size_t>(std::max(audio.bufferBytes, static_cast<int>(audio.wave.blockAlign)));
-    std::vector<std::uint8_t> silence(chunk, fill);
+    const std::size_t align = std::max<WORD>(1, audio.wave.blockAlign);
+    const std::uint64_t most = SoundWriteBlocks();
+    std::vector<std::uint8_t> silence(static_cast<std::size_t>(std::min(chunk.blocks, most)) * align,
+                                      !gsm && audio.wave.bitsPerSample == 8 ? 0x80 : 0);
     if (gsm)
         for (std::size_t at = 0; at + m_silentBlock.size() <= silence.size(); at += m_silentBlock.size())
             std::copy(m_silentBlock.begin(), m_silentBlock.end(), silence.begin() + static_cast<std::ptrdiff_t>(at));
-    while (bytes > 0) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, chunk));
-        if (!m_writer->WriteAudio(silence.data(), n))
+    for (std::uint64_t left = chunk.blocks; left > 0;) {
+        const std::uint64_t n = std::min(left, most);
+        if (!m_writer->WriteAudio(silence.data(), static_cast<std::size_t>(n) * align))
             return false;
-        m_soundBytes += n;
-        bytes -= n;
+        left -= n;
     }
     return true;
 }
@@ -240,6 +310,8 @@ void CaptureContext::FailStart(bool closeFile)
         m_writerThread.join();
     }
     m_free.clear();
+    m_soundQueue.clear();
+    m_soundQueuedBytes = 0;
     if (closeFile && m_writer)
         m_writer->Close();
     m_writer.reset();
@@ -288,28 +360,35 @@ bool CaptureContext::Start()
         buffer->data.resize(m_frameFormat.biSizeImage);
         m_free.push_back(std::move(buffer));
     }
+    {
+        std::lock_guard lock(m_soundMutex);
+        m_timeline = SoundTimeline(BlocksPerSecond(audio.wave));
+        m_timeline.Start(MonoClock::now());
+    }
+    m_soundQueue.clear();
+    m_soundQueuedBytes = 0;
     m_writerRunning = true;
     m_writerThread = std::thread([this] { WriterLoop(); });
 
     std::string why;
-    m_sound = AudioCapture::Start(audio, audioDevice, [this](const std::uint8_t* d, std::size_t n) { OnSound(d, n); },
-                                  why);
+    m_sound = AudioCapture::Start(
+        audio, audioDevice,
+        [this](const std::uint8_t* d, std::size_t n, MonoClock::time_point heard) { OnSound(d, n, heard); }, why);
     if (!m_sound) {
         error = kAudioOpen;
         platform::MessageBox(nullptr, platform::FromUtf8(why), L"Audio Error", MB_OK | MB_ICONWARNING);
         FailStart(true);
         return false;
     }
-    {
-        std::lock_guard lock(m_soundMutex);
-        m_recordStart = MonoClock::now();
-        m_pausedFor = {};
-        m_pausedAt.reset();
-        m_soundBytes = 0;
-    }
     m_writerDeadline = 0;
     m_captureThread = std::thread([this] {
+        platform::NameCurrentThread("fw-capture");
         platform::RaiseCurrentThreadPriority();
+        {
+            // The picture's time begins with the pacing: so does the sound's.
+            std::lock_guard lock(m_soundMutex);
+            m_timeline.Start(MonoClock::now());
+        }
         RunCapturePacing(
             m_state, fps, RealClock(), [this](std::int64_t index) { return CaptureFrame(index); },
             [this] { return m_writerRunning.load(); }, m_frameIndex, m_framesGrabbed, m_duration);
@@ -323,7 +402,7 @@ bool CaptureContext::Pause()
     int expected = static_cast<int>(CaptureState::Recording);
     if (!m_state.compare_exchange_strong(expected, static_cast<int>(CaptureState::Paused)))
         return false;
-    m_pausedAt = MonoClock::now();
+    m_timeline.Pause(MonoClock::now());
     return true;
 }
 
@@ -336,10 +415,7 @@ bool CaptureContext::Resume()
         if (!m_state.compare_exchange_strong(expected, static_cast<int>(CaptureState::Recording)))
             return false;
     }
-    if (m_pausedAt) {
-        m_pausedFor += MonoClock::now() - *m_pausedAt;
-        m_pausedAt.reset();
-    }
+    m_timeline.Resume(MonoClock::now());
     return true;
 }
 
@@ -349,6 +425,10 @@ bool CaptureContext::Stop()
         return false;
     m_state = static_cast<int>(CaptureState::Stopping);
     const MonoClock::time_point stoppedAt = MonoClock::now();
+    {
+        std::lock_guard lock(m_soundMutex);
+        m_timeline.Stop(stoppedAt);
+    }
     const bool recorded = m_captureThread.joinable();
     if (m_captureThread.joinable())
         m_captureThread.join();
@@ -368,23 +448,35 @@ bool CaptureContext::Stop()
     // take at the end (it or the writer fell behind on a busy machine) stand as empty
     // entries, which players show as the frame before.
     if (m_writer && error == kNoError && fps > 0 && recorded) {
-        std::lock_guard lock(m_soundMutex);
-        const auto paused = m_pausedFor + (m_pausedAt ? stoppedAt - *m_pausedAt : MonoClock::duration::zero());
-        const double seconds = std::chrono::duration<double>(stoppedAt - m_recordStart - paused).count();
+        MonoClock::duration time;
+        {
+            std::lock_guard lock(m_soundMutex);
+            time = m_timeline.TimeAt(stoppedAt);
+        }
+        const double seconds = std::chrono::duration<double>(time).count();
         const auto due = static_cast<std::int64_t>(seconds * fps) + 1;  // the frame showing at the stop
         if (seconds > 0 && due > m_writer->VideoFrames() && !m_writer->WriteVideo(due - 1, nullptr, 0, false))
             error = kVideoWrite;
     }
-    // The sound ends with the picture: what the device had not delivered by the stop
-    // (on a busy machine up to two buffers lag behind) is silence.
-    if (m_writer && error == kNoError && fps > 0) {
-        std::lock_guard lock(m_soundMutex);
-        const WORD align = std::max<WORD>(1, audio.wave.blockAlign);
-        const double due = static_cast<double>(m_writer->VideoFrames()) / fps * audio.wave.avgBytesPerSec;
-        const double behind = due - static_cast<double>(m_soundBytes);
-        if (behind >= align && !PadSilence(static_cast<std::uint64_t>(behind) / align * align))
-            error = kAudioWrite;
+    // The sound ends with the picture: what is queued is written, and what the device
+    // had not delivered by the stop is silence. (Sound lies at most the timeline's slack
+    // past the moment it was heard, before the stop: it runs past the picture by no more.)
+    std::vector<SoundChunk> rest;
+    {
+        std::lock_guard lock(m_queueMutex);
+        TakeSound(rest);
     }
+    if (m_writer && error == kNoError && fps > 0) {
+        const auto pictureTime = std::chrono::duration_cast<MonoClock::duration>(
+            std::chrono::duration<double>(static_cast<double>(m_writer->VideoFrames()) / fps));
+        std::lock_guard lock(m_soundMutex);
+        const SoundTimeline::Placement pad = m_timeline.PadTo(m_timeline.BlocksIn(pictureTime));
+        if (pad.silence > 0)
+            rest.push_back(SoundChunk{pad.silence, {}});
+    }
+    for (const SoundChunk& chunk : rest)
+        if (m_writer && error == kNoError && !WriteSound(chunk))
+            error = kAudioWrite;
     if (m_writer && !m_writer->Close() && error == kNoError)
         error = kFileWrite;
     m_writer.reset();

@@ -17,6 +17,7 @@
 
 #include "media/framewick/AudioFormats.h"
 #include "media/framewick/CapturePacer.h"
+#include "media/framewick/SoundTimeline.h"
 #include "platform/Rect.h"
 #include "platform/WinBitmap.h"
 #include "platform/ui/WindowHandle.h"
@@ -91,13 +92,29 @@ private:
         std::vector<BYTE> data;
     };
 
+    // A stretch of the sound track queued for the writer: sound, or silence when it
+    // has no bytes.
+    struct SoundChunk {
+        std::uint64_t blocks = 0;
+        std::vector<std::uint8_t> data;
+    };
+
     bool OpenFile();
     bool CaptureFrame(std::int64_t index);
     bool FillMemoryFrame();
     void WriterLoop();
-    void OnSound(const std::uint8_t* data, std::size_t size);
-    // Silence of the sound format for `bytes` (whole blocks) written before the sound.
-    bool PadSilence(std::uint64_t bytes);
+    void OnSound(const std::uint8_t* data, std::size_t size, std::chrono::steady_clock::time_point heard);
+    // Queues what a placement puts in the track. Called on the sound thread only.
+    void QueueSound(const SoundTimeline::Placement& placement, const std::uint8_t* data);
+    // Moves the queued sound to `out`. Stretches of sound, or of silence, that follow
+    // each other go together up to SoundWriteBlocks, so that a writer that has fallen
+    // behind catches up in fewer, larger writes. Called with the queue's lock held.
+    void TakeSound(std::vector<SoundChunk>& out);
+    // The most blocks one write of the sound holds: a second's worth.
+    std::uint64_t SoundWriteBlocks() const;
+    bool WriteSound(const SoundChunk& chunk);
+    // Ends the recording after a failed write; the file keeps what was written.
+    void FailWrite(Error code);
     void FailStart(bool closeFile);
 
     QImage* m_source;
@@ -132,14 +149,14 @@ private:
     std::atomic<std::chrono::steady_clock::rep> m_writerDeadline{0};
     std::thread m_writerThread;
 
-    // The sound's timeline: the time recorded so far (pauses not counted) against the
-    // sound written, so that sound that comes late or with gaps is padded with silence
-    // and plays in step with the picture.
+    // The sound's place against the recording's time (SoundTimeline.h).
     std::mutex m_soundMutex;
-    std::chrono::steady_clock::time_point m_recordStart;
-    std::chrono::steady_clock::duration m_pausedFor{};
-    std::optional<std::chrono::steady_clock::time_point> m_pausedAt;
-    std::uint64_t m_soundBytes = 0;
+    SoundTimeline m_timeline;  // under m_soundMutex
+    // The sound waiting for the writer (under m_queueMutex), in the track's order: the
+    // sound thread never writes, so a slow disk does not hold it up.
+    std::deque<SoundChunk> m_soundQueue;
+    std::size_t m_soundQueuedBytes = 0;
+    std::condition_variable m_soundRoom;  // the writer has taken sound from the queue
     std::vector<std::uint8_t> m_silentBlock;
     std::thread m_captureThread;
 };

@@ -1,6 +1,7 @@
 // The recorder's rules without a screen or a sound server: pacing on a fake clock, logo
-// places, sound formats, GSM blocks, the AVI writer's pieces, its files after a full
-// disk or a crash, and what is refused.
+// places, sound formats, GSM blocks, the sound's clock and its place in the file on
+// made-up arrivals, the AVI writer's pieces, its files after a full disk or a crash,
+// and what is refused.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -18,6 +19,8 @@
 #include "media/framewick/CaptureContext.h"
 #include "media/framewick/CapturePacer.h"
 #include "media/framewick/Framewick.h"
+#include "media/framewick/SoundTimeline.h"
+#include "media/framewick/StreamClock.h"
 #include "media/framewick/tests/TestAvi.h"
 #include "platform/ui/ModalService.h"
 #include "testing/ChildProcess.h"
@@ -108,6 +111,144 @@ TEST(FramewickPacing, SleepsThatOverrunCostNoFrames)
     const PacingRun run = Pace(2, {{3200, CaptureState::Stopping}}, {}, 4);
     EXPECT_EQ(run.indexes, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(run.grabbed, 7);
+}
+
+// Moments as seconds from an hour into the steady clock.
+using Steady = std::chrono::steady_clock;
+Steady::time_point At(double seconds)
+{
+    return Steady::time_point(std::chrono::hours(1)) +
+           std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+}
+double SecondsOf(Steady::time_point t)
+{
+    return std::chrono::duration<double>(t - Steady::time_point(std::chrono::hours(1))).count();
+}
+
+// A stream of 60 ms buffers whose sound at `p` seconds into it was heard at p; each
+// buffer reaches the reader 5 ms after its last sample was heard unless it is held up.
+constexpr double kBuffer = 0.06;
+constexpr double kPipe = 0.005;
+
+TEST(FramewickStreamClock, SoundThatComesLateKeepsTheTimeOfItsPosition)
+{
+    framewick::StreamClock clock;
+    int i = 0;
+    for (; i < 50; ++i) {
+        const double end = kBuffer * (i + 1);
+        EXPECT_NEAR(SecondsOf(clock.Heard(At(end + kPipe), end, end - kBuffer)), end - kBuffer + kPipe, 1e-6) << i;
+    }
+    // The reader is held up from 3.0 s to 3.9 s; then it reads the 15 buffers it
+    // missed at once, with all of the stream up to then received...
+    for (; i < 65; ++i) {
+        const double start = kBuffer * i;
+        EXPECT_NEAR(SecondsOf(clock.Heard(At(3.9 + 0.001 * (i - 50)), 3.9 - kPipe, start)), start + kPipe, 1e-6) << i;
+    }
+    // ... or held up again, while the stream trickles in behind the buffer it reads.
+    for (; i < 80; ++i) {
+        const double start = kBuffer * i;
+        EXPECT_NEAR(SecondsOf(clock.Heard(At(6.0), start + kBuffer, start)), start + kPipe, 1e-6) << i;
+    }
+}
+
+// From 2 s on every sample comes 0.5 s later than its position says: the stream lost
+// sound the server did not report. The clock keeps its mark until that mark has left
+// the window, then takes the new one.
+TEST(FramewickStreamClock, SoundLostUnreportedMovesTheClockOnceTheWindowHasPassed)
+{
+    framewick::StreamClock clock;
+    const double window = std::chrono::duration<double>(framewick::StreamClock::kWindow).count();
+    double lastSoon = 0;
+    for (int i = 0; kBuffer * i < 2 + window + 1; ++i) {
+        const double end = kBuffer * (i + 1);
+        const double late = end > 2 ? 0.5 : 0;
+        const double now = end + kPipe + late;
+        if (late == 0)
+            lastSoon = now;
+        const double expected = end - kBuffer + kPipe + (now > lastSoon + window ? 0.5 : 0);
+        EXPECT_NEAR(SecondsOf(clock.Heard(At(now), end, end - kBuffer)), expected, 1e-6) << now;
+    }
+}
+
+// A break the server reports (the device suspended for 1.5 s): the clock starts
+// afresh from the next buffer, however much later it comes.
+TEST(FramewickStreamClock, ARestartTakesTheNextMark)
+{
+    framewick::StreamClock clock;
+    for (int i = 0; i < 20; ++i) {
+        const double end = kBuffer * (i + 1);
+        clock.Heard(At(end + kPipe), end, end - kBuffer);
+    }
+    clock.Restart();
+    const double end = kBuffer * 21;
+    EXPECT_NEAR(SecondsOf(clock.Heard(At(end + 1.5 + kPipe), end, end - kBuffer)), end - kBuffer + 1.5 + kPipe, 1e-6);
+}
+
+// Where buffers go in the sound track, at 1000 blocks a second (a block a millisecond),
+// for a recording that began at 0.
+TEST(FramewickSoundTimeline, BuffersArePlacedWhereTheyWereHeard)
+{
+    struct Buffer {
+        int heardMs;
+        std::uint64_t silence, skip, keep;  // the placement of 60 blocks
+    };
+    const struct {
+        const char* name;
+        std::vector<Buffer> buffers;
+    } cases[] = {
+        {"sound that runs on", {{0, 0, 0, 60}, {60, 0, 0, 60}, {120, 0, 0, 60}}},
+        {"the first buffer is placed exactly", {{15, 15, 0, 60}, {75, 0, 0, 60}}},
+        {"a device that began late", {{1500, 1500, 0, 60}, {1560, 0, 0, 60}}},
+        {"a gap in the stream's clock is silence", {{0, 0, 0, 60}, {60, 0, 0, 60}, {620, 500, 0, 60}}},
+        {"steps within the slack are left alone", {{0, 0, 0, 60}, {75, 0, 0, 60}, {130, 0, 0, 60}, {165, 0, 0, 60}}},
+        {"a lead past the slack is dropped", {{0, 0, 0, 60}, {30, 0, 30, 30}, {90, 0, 0, 60}}},
+        {"sound heard before the start", {{-80, 0, 60, 0}, {-25, 0, 25, 35}, {35, 0, 0, 60}}},
+    };
+    for (const auto& c : cases) {
+        framewick::SoundTimeline timeline(1000);
+        timeline.Start(At(0));
+        std::uint64_t placed = 0;
+        for (const Buffer& b : c.buffers) {
+            const auto p = timeline.Place(At(b.heardMs / 1000.0), 60);
+            EXPECT_EQ(p.at, placed) << c.name << " at " << b.heardMs;
+            EXPECT_EQ(p.silence, b.silence) << c.name << " at " << b.heardMs;
+            EXPECT_EQ(p.skip, b.skip) << c.name << " at " << b.heardMs;
+            EXPECT_EQ(p.keep, b.keep) << c.name << " at " << b.heardMs;
+            placed += p.silence + p.keep;
+        }
+        EXPECT_EQ(timeline.Placed(), placed) << c.name;
+    }
+}
+
+// Paused from 0.2 s to 1.2 s: that time does not count, sound heard in it is dropped,
+// and the first buffer after the resume is placed exactly. A stop stills the time, and
+// the track is padded to the picture's end.
+TEST(FramewickSoundTimeline, PausedTimeAndSoundHeardThenAreLeftOut)
+{
+    framewick::SoundTimeline timeline(1000);
+    timeline.Start(At(0));
+    timeline.Place(At(0), 60);
+    timeline.Place(At(0.06), 60);
+    timeline.Pause(At(0.2));
+    EXPECT_EQ(timeline.BlocksAt(At(1.0)), 200u);
+    timeline.Resume(At(1.2));
+    EXPECT_EQ(timeline.BlocksAt(At(1.3)), 300u);
+    auto p = timeline.Place(At(1.1), 60);
+    EXPECT_EQ(p.skip, 60u);
+    EXPECT_EQ(p.keep, 0u);
+    p = timeline.Place(At(1.18), 60);
+    EXPECT_EQ(p.at, 120u);
+    EXPECT_EQ(p.silence, 80u);
+    EXPECT_EQ(p.skip, 20u);
+    EXPECT_EQ(p.keep, 40u);
+    p = timeline.Place(At(1.24), 60);
+    EXPECT_EQ(p.silence + p.skip, 0u);
+    timeline.Stop(At(2.0));
+    EXPECT_EQ(timeline.BlocksAt(At(5.0)), 1000u);
+    p = timeline.PadTo(1000);
+    EXPECT_EQ(p.at, 300u);
+    EXPECT_EQ(p.silence, 700u);
+    EXPECT_EQ(timeline.PadTo(900).silence, 0u);
 }
 
 TEST(FramewickRules, LogoPlaces)

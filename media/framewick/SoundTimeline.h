@@ -1,0 +1,66 @@
+#pragma once
+// Where the recorder's sound goes in the file, in blocks of the file's sound format
+// (a sample of every channel for PCM, 320 samples for GSM 6.10), against the
+// recording's time: the time since the start, paused time not counted.
+//
+// A buffer is placed by when its first sample was heard, by the sound stream's own
+// clock (StreamClock.h), not by when it reached the recorder: a buffer that comes late,
+// because the recorder was held up, keeps its place. Between buffers the sound runs on
+// sample by sample; only where the stream's clock jumps ahead of the sound placed so
+// far (sound the server lost, a device that began late or was suspended) does silence
+// fill the gap, and where the sound has run ahead of that clock (the clock found to run
+// sooner, a device whose clock runs fast) its lead is dropped. The first buffer after
+// a start or a resume is placed exactly; later ones are left where the sound runs
+// while it stays within kSlack of their time, so that small steps of the clock do not
+// cut the sound up. Sound heard before the start or the last resume is dropped. So no
+// sound is placed more than kSlack past the moment it was heard.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace framewick {
+
+class SoundTimeline {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kSlack = std::chrono::milliseconds(20);
+
+    struct Placement {
+        std::uint64_t at = 0;       // where the silence begins, then the sound
+        std::uint64_t silence = 0;  // blocks of silence before the sound
+        std::uint64_t skip = 0;     // blocks dropped from the buffer's front
+        std::uint64_t keep = 0;     // blocks of the buffer placed after the silence
+    };
+
+    explicit SoundTimeline(double blocksPerSecond = 1) : m_blocksPerSecond(blocksPerSecond) {}
+
+    void Start(Clock::time_point at);
+    void Pause(Clock::time_point at);
+    void Resume(Clock::time_point at);
+    // The recording's time stands still from `at` on.
+    void Stop(Clock::time_point at);
+
+    // A buffer of `blocks` whose first was heard at `heard`.
+    Placement Place(Clock::time_point heard, std::uint64_t blocks);
+    // Silence that brings the sound placed to `blocks`, where it begins.
+    Placement PadTo(std::uint64_t blocks);
+
+    // The recording's time at `at`.
+    Clock::duration TimeAt(Clock::time_point at) const;
+    std::uint64_t BlocksAt(Clock::time_point at) const { return BlocksIn(TimeAt(at)); }
+    std::uint64_t BlocksIn(Clock::duration time) const;
+    // Blocks placed so far, silence and sound.
+    std::uint64_t Placed() const { return m_placed; }
+
+private:
+    double m_blocksPerSecond;
+    Clock::time_point m_start;
+    Clock::time_point m_runStart;  // the start or the last resume
+    Clock::duration m_pausedFor{};  // pauses that have ended
+    std::optional<Clock::time_point> m_pausedAt;
+    std::optional<Clock::time_point> m_stoppedAt;
+    std::uint64_t m_placed = 0;
+    bool m_runPlaced = false;  // a buffer has been placed since the start or the last resume
+};
+
+}  // namespace framewick

@@ -1,0 +1,25 @@
+#include "media/framewick/StreamClock.h"
+
+namespace framewick {
+
+namespace {
+
+StreamClock::Clock::duration Span(double seconds)
+{
+    return std::chrono::duration_cast<StreamClock::Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
+
+StreamClock::Clock::time_point StreamClock::Heard(Clock::time_point now, double received, double position)
+{
+    const Mark mark{now, now - Span(received)};
+    while (!m_marks.empty() && m_marks.back().origin >= mark.origin)
+        m_marks.pop_back();
+    m_marks.push_back(mark);
+    while (m_marks.front().at < now - kWindow)
+        m_marks.pop_front();
+    return m_marks.front().origin + Span(position);
+}
+
+}  // namespace framewick

@@ -1,0 +1,38 @@
+#pragma once
+// When the samples of a sound stream were heard, from the stream's own position. A
+// sound server delivers the samples at the device's pace, holes included, so the
+// stream's position, against the moment a sample reached the reader, gives the moment
+// every sample was heard. A sample reaches the reader no sooner than it was heard, but
+// may come later (the reader held up, a busy machine): the soonest any sample came,
+// against its position, marks the stream's clock, and sound that comes late keeps the
+// time its position gives it. The mark is the soonest over the last kWindow, so that
+// when the stream has lost sound the server did not report (its buffer overran), and
+// every sample comes later from then on, the mark follows once the window has passed.
+// A break the server reports (the device suspended, the stream moved) starts the clock
+// afresh.
+#include <chrono>
+#include <deque>
+
+namespace framewick {
+
+class StreamClock {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kWindow = std::chrono::seconds(10);
+
+    // The moment the stream's sample at `position` seconds was heard, when by `now`
+    // the reader had received `received` seconds of the stream.
+    Clock::time_point Heard(Clock::time_point now, double received, double position);
+    void Restart() { m_marks.clear(); }
+
+private:
+    struct Mark {
+        Clock::time_point at;      // when it was taken
+        Clock::time_point origin;  // when the stream's first sample was heard, by it
+    };
+    // The marks of the window that no later one undercuts: their origins rise, the
+    // first is the soonest.
+    std::deque<Mark> m_marks;
+};
+
+}  // namespace framewick
