@@ -237,7 +237,7 @@ TEST_F(UpdateRun, ListedFileNotInPlaceAfterTheMoveFailsTheUpdate)
     std::string log = RunUpdate();
     EXPECT_NE(log.find("without an answerer: " + platform::ToUtf8(FreshetString(210)) + "\n (7-1)"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("app.so of Prod.xml is not in place with the archive's size"), std::string::npos) << log;
+    EXPECT_NE(log.find("app.so of Prod.xml is no longer the file the update put in place"), std::string::npos) << log;
     EXPECT_EQ(Snapshot(install.InstallDir()), installed) << "the old file is back; the lists are the old ones";
     EXPECT_TRUE(fs::exists(archive)) << "kept for the next try";
     EXPECT_FALSE(fs::exists(install.ArgsFile())) << "a failed update does not start the product";
