@@ -177,8 +177,8 @@ private:
         Identity old;                // Replaced: the file kept as the backup
         std::vector<Identity> made;  // what the step made or put in place
     };
-    // The name of `relative`'s leaf with `marker`, this process's id and a number that
-    // no name in `folder` holds yet.
+    // A `suffix` (`marker`, this process's id, a number) that makes `leaf` + `suffix` a
+    // name the open folder `folder` does not hold yet.
     bool FreeName(int folder, const std::string& leaf, const char* marker, std::string& suffix);
     bool Note(const std::string& record);
     bool NoteMade(const struct stat& made);
