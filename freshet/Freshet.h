@@ -16,9 +16,12 @@
 // (a program that shows the proxy settings). The hosts a launch request may name are
 // those of the installed configuration file and of "freshet_hosts.txt" beside the
 // program (one host a line, '#' starts a comment).
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "freshet/MoveJournal.h"
 #include "freshet/Param.h"
 #include "platform/WinTypes.h"
 
@@ -74,6 +77,33 @@ inline constexpr const wchar_t* kProductHostSwitches[] = {L"/SIP:", L"/XSI:", L"
 // and every switch of the option text that names a server the product connects to
 // names an allowed host (the product takes the last one). Each refusal gets a log line.
 bool CheckLaunchValues(const CParam& param);
+
+// Before anything of the install folder is started, every start goes through one gate: an
+// update cut short there is finished (CMoveJournal::Recover), one under way is waited for
+// (UpdateWaitMs). Nothing runs over an install that is not whole afterwards; a damaged
+// install (an update cut short whose old files cannot all come back, or one of the
+// journal's earlier format) is finished by the update, which goes forward over it.
+enum class InstallGate {
+    Go,      // the install is whole (or there is none): the start goes on
+    Update,  // the install is damaged: the update runs and finishes it
+    Stop,    // nothing runs; the person was told why
+};
+// What a start that finds the install damaged does.
+enum class DamagedInstall {
+    GoForward,  // an update run: it goes forward over it (the box says so)
+    Ask,        // a product start or a setup: asks whether to update now (Yes: Update)
+    Refuse,     // the product start at the end of a run: refused, the box says why
+};
+struct InstallCheck {
+    InstallGate gate = InstallGate::Go;
+    // With Go: the install folder's update lock, held until the product has started so
+    // that no update begins in between. Dropped before anything that updates.
+    std::unique_ptr<CMoveJournal> lock;
+};
+// Shows a message box with the run's caption; the button's ID* answer.
+using AskBox = std::function<int(const std::wstring& text, UINT style)>;
+// The gate for the install folder of `param`; the boxes through `ask`.
+InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask);
 
 // Checks and runs one launch request.
 void RunLaunchUri(const std::wstring& launchText, const std::wstring& launchFile);

@@ -376,29 +376,81 @@ bool RunProduct(QWidget* /*owner*/, CParam& param)
     return RunProgram(file.c_str(), line.c_str());
 }
 
+InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask)
+{
+    InstallCheck check;
+    const std::wstring install = param.GetInstallPath();
+    if (install.empty())
+        return check;
+    check.lock = std::make_unique<CMoveJournal>(platform::ToUtf8(install));
+    const CMoveJournal::Recovery recovery = check.lock->FinishEarlier(GetFreshetTiming().updateWaitMs);
+    const std::string reason = check.lock->Error();
+    const std::wstring why = platform::FromUtf8(reason);
+    switch (recovery) {
+    case CMoveJournal::Recovery::Nothing:
+    case CMoveJournal::Recovery::TakenBack:
+    case CMoveJournal::Recovery::Kept:
+        return check;
+    case CMoveJournal::Recovery::Damaged:
+        check.lock.reset();
+        switch (damaged) {
+        case DamagedInstall::GoForward:
+            platform::LogWriteln(TRUE, L"GateInstall : %hs; it is updated now", reason.c_str());
+            ask(FreshetString(220) + L"\n" + why, MB_OK | MB_ICONWARNING);
+            check.gate = InstallGate::Update;
+            return check;
+        case DamagedInstall::Ask: {
+            const bool update = ask(FreshetString(221) + L"\n" + why, MB_YESNO | MB_ICONQUESTION) == IDYES;
+            platform::LogWriteln(TRUE, L"GateInstall : %hs; %hs", reason.c_str(),
+                                 update ? "it is updated now" : "nothing is started");
+            check.gate = update ? InstallGate::Update : InstallGate::Stop;
+            return check;
+        }
+        case DamagedInstall::Refuse:
+            platform::LogWriteln(TRUE, L"GateInstall : nothing is started: %hs", reason.c_str());
+            ask(FreshetString(222) + L"\n" + why, MB_OK | MB_ICONSTOP);
+            check.gate = InstallGate::Stop;
+            return check;
+        }
+        break;
+    case CMoveJournal::Recovery::UnderWay:
+    case CMoveJournal::Recovery::Failed:
+        break;
+    }
+    // An update under way past the bound, or a journal this program would not write (or
+    // a change it cannot make): nothing runs, and the person is told why.
+    check.lock.reset();
+    platform::LogWriteln(TRUE, L"GateInstall : nothing is started: %hs", reason.c_str());
+    ask(FreshetString(recovery == CMoveJournal::Recovery::UnderWay ? 223 : 210) + L"\n" + why, MB_OK | MB_ICONSTOP);
+    check.gate = InstallGate::Stop;
+    return check;
+}
+
 namespace {
 
 // Runs the request's dialog or road by its run type; a dialog is owned by the active
 // window.
 void RunByType(CParam& param)
 {
+    DWORD type = param.GetRunType();
+    if (type > 3)
+        return;  // runs nothing
     // An update cut short in the install folder is finished before anything there is
-    // read or started; one under way is waited for. Where the install is not whole
-    // afterwards, nothing runs over it and the person is told why.
-    if (const std::wstring install = param.GetInstallPath(); !install.empty()) {
-        std::string reason;
-        const CMoveJournal::Recovery recovery =
-            CMoveJournal::Recover(platform::ToUtf8(install), GetFreshetTiming().updateWaitMs, &reason);
-        if (recovery == CMoveJournal::Recovery::Failed || recovery == CMoveJournal::Recovery::Damaged ||
-            recovery == CMoveJournal::Recovery::UnderWay) {
-            platform::LogWriteln(TRUE, L"RunByType : nothing is started: %hs", reason.c_str());
-            platform::MessageBox(nullptr, FreshetString(210) + L"\n" + platform::FromUtf8(reason),
-                                 param.GetWindowTitle(), MB_OK | MB_ICONSTOP);
-            return;
-        }
-    }
+    // read or started; one under way is waited for. Over a damaged install the update
+    // runs (asked first where the request was not for one) and finishes it forward.
+    InstallCheck check = GateInstall(param, type == 0 ? DamagedInstall::GoForward : DamagedInstall::Ask,
+                                     [&](const std::wstring& text, UINT style) {
+        return platform::MessageBox(nullptr, text, param.GetWindowTitle(), style);
+    });
+    if (check.gate == InstallGate::Stop)
+        return;
+    if (check.gate == InstallGate::Update)
+        type = 0;
+    // Only the start-only road keeps the lock, until the product has started.
+    if (type != 2)
+        check.lock.reset();
     QWidget* owner = QApplication::activeWindow();
-    switch (param.GetRunType()) {
+    switch (type) {
     case 0: {
         CVarskUpdaterDlg dialog(&param);
         dialog.DoModal(owner);

@@ -14,7 +14,6 @@
 #include <optional>
 #include <thread>
 
-#include "freshet/SafeTarget.h"
 #include "platform/FileOps.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -44,10 +43,9 @@ void Stepped()
 
 std::string Field(const std::string& text) { return " " + std::to_string(text.size()) + ":" + text; }
 
-std::string IdentityText(const struct stat& info)
+std::string IdentityText(const CMoveJournal::Identity& id)
 {
-    const off_t size = S_ISDIR(info.st_mode) ? 0 : info.st_size;
-    return std::to_string(info.st_dev) + "." + std::to_string(info.st_ino) + "." + std::to_string(size);
+    return std::to_string(id.dev) + "." + std::to_string(id.ino) + "." + std::to_string(id.size);
 }
 
 CMoveJournal::Identity IdentityOf(const struct stat& info)
@@ -61,37 +59,30 @@ bool Is(const struct stat& info, const CMoveJournal::Identity& id, bool withSize
     return info.st_dev == id.dev && info.st_ino == id.ino && (!withSize || info.st_size == id.size);
 }
 
-bool Exists(const std::string& path, struct stat* info = nullptr)
+// Syncs the names in the open folder `folder`.
+bool SyncFolder(int folder)
 {
-    struct stat local {};
-    return ::lstat(path.c_str(), info ? info : &local) == 0;
-}
-
-bool SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
-    ::close(fd);
-    return ok;
+    return ::fsync(folder) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
 }
 
 bool WriteAll(int fd, const std::string& text) { return platform::WriteAll(fd, text.data(), text.size()); }
 
-// The folder that holds `relative` below `install`, opened level by level without
-// following a link, and the last name: whatever the names on the way are changed into
-// meanwhile, what is done through it stays inside the install folder.
+// A second descriptor of the open folder `folder`.
+int Duplicate(int folder) { return ::fcntl(folder, F_DUPFD_CLOEXEC, 0); }
+
+// The folder that holds `relative` below the open install folder `install`, opened level
+// by level without following a link, and the last name: whatever the names on the way
+// are changed into meanwhile, what is done through it stays inside the install folder.
 class Place {
 public:
     enum class State { Open, Absent, Unusable };
-    Place(const std::string& install, const std::string& relative)
+    Place(int install, const std::string& relative)
     {
         if (!platform::IsContainedPath(std::string_view(relative)) || relative.find('\\') != std::string::npos) {
             m_state = State::Unusable;
             return;
         }
-        m_fd = ::open(install.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        m_fd = Duplicate(install);
         std::size_t start = 0;
         while (m_fd >= 0) {
             const std::size_t slash = relative.find('/', start);
@@ -124,6 +115,7 @@ public:
     State Where() const { return m_state; }
     int Folder() const { return m_fd; }
     const char* Leaf() const { return m_leaf.c_str(); }
+    const std::string& LeafName() const { return m_leaf; }
     // The file there, not followed; false when there is none (or the way is not usable).
     bool Look(struct stat& info) const
     {
@@ -135,6 +127,29 @@ private:
     std::string m_leaf;
     State m_state = State::Open;
 };
+
+// How the old file of a replaced step stands: in its place; kept as the backup with
+// nothing or the update's own file in its place (it can come back); kept while a file the
+// update did not make holds its place (it cannot come back without taking that file's
+// place); gone.
+enum class Back { InPlace, Kept, Blocked, Gone };
+
+template <class Step>
+Back OldFile(const Step& step, const Place& path, const Place& backup)
+{
+    struct stat now {}, kept {};
+    const bool there = path.Look(now);
+    if (there && Is(now, step.old, true))
+        return Back::InPlace;
+    if (!backup.Look(kept) || !Is(kept, step.old, true))
+        return Back::Gone;
+    // The old file comes back only over the file the update put there, or where nothing
+    // is.
+    bool made = !there;
+    for (const CMoveJournal::Identity& id : step.made)
+        made = made || Is(now, id, true);
+    return made ? Back::Kept : Back::Blocked;
+}
 
 // Reads the records after the header line. A record without its line end was cut short
 // and never acted on: it ends the journal. A whole record that is not one this program
@@ -228,11 +243,9 @@ CMoveJournal::~CMoveJournal()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
+    if (m_folder >= 0)
+        ::close(m_folder);
 }
-
-std::string CMoveJournal::Full(const std::string& relative) const { return m_install + "/" + relative; }
 
 bool CMoveJournal::Fail(const std::string& what, int error)
 {
@@ -242,63 +255,103 @@ bool CMoveJournal::Fail(const std::string& what, int error)
 
 CMoveJournal::Lock CMoveJournal::TakeLock(unsigned waitMs)
 {
-    if (m_lockFd >= 0)
+    if (m_folder >= 0)
         return Lock::Held;
-    // The folder itself carries the lock: it is there before the journal and after it,
-    // and locking it leaves nothing behind in the install.
-    m_lockFd = ::open(m_install.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_lockFd < 0) {
-        Fail("the install folder " + m_install + " does not open", errno);
-        return Lock::Failed;
-    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     bool told = false;
-    while (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (error == EINTR)
-            continue;
-        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-            ::close(m_lockFd);
-            m_lockFd = -1;
-            if (error != EWOULDBLOCK) {
-                Fail("the install folder " + m_install + " cannot be locked", error);
-                return Lock::Failed;
+    for (int opened = 0;; ++opened) {
+        // The folder itself carries the lock: it is there before the journal and after
+        // it, and locking it leaves nothing behind in the install.
+        const int folder = ::open(m_install.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) {
+            Fail("the install folder " + m_install + " does not open", errno);
+            return Lock::Failed;
+        }
+        while (::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+                ::close(folder);
+                if (error != EWOULDBLOCK) {
+                    Fail("the install folder " + m_install + " cannot be locked", error);
+                    return Lock::Failed;
+                }
+                m_error = "an update of " + m_install + " is under way";
+                return Lock::UnderWay;
             }
-            m_error = "an update of " + m_install + " is under way";
-            return Lock::UnderWay;
+            if (!told) {
+                platform::LogWriteln(TRUE, L"CMoveJournal : an update of %hs is under way; waiting up to %u ms for it to end",
+                                     m_install.c_str(), waitMs);
+                told = true;
+            }
+            std::this_thread::sleep_for(kLockPoll);
         }
-        if (!told) {
-            platform::LogWriteln(TRUE, L"CMoveJournal : an update of %hs is under way; waiting up to %u ms for it to end",
-                                 m_install.c_str(), waitMs);
-            told = true;
+        // The update is of the folder the path names, and the path may have come to name
+        // another one while this start waited (the folder renamed away and a new one made,
+        // a link re-pointed): a lock on the folder it named before says nothing about the
+        // install, whose update may be under way now. The folder the path names now is
+        // locked instead.
+        struct stat locked {}, named {};
+        const bool same = ::fstat(folder, &locked) == 0 && ::stat(m_install.c_str(), &named) == 0 &&
+                          locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+        if (same) {
+            m_folder = folder;
+            return Lock::Held;
         }
-        std::this_thread::sleep_for(kLockPoll);
+        ::close(folder);
+        if (opened > 0 && std::chrono::steady_clock::now() >= deadline) {
+            m_error = "the install folder " + m_install + " was replaced while this start waited, again and again";
+            return Lock::Failed;
+        }
+        platform::LogWriteln(TRUE, L"CMoveJournal : the install folder %hs was replaced while this start waited; it "
+                                   L"waits for the folder the path names now",
+                             m_install.c_str());
+        told = false;
     }
-    return Lock::Held;
 }
 
 bool CMoveJournal::Begin()
 {
     if (TakeLock(0) != Lock::Held)
         return false;
-    const std::string path = Full(kFileName);
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string path = m_install + "/" + kFileName;
+    m_fd = ::openat(m_folder, kFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0)
         return Fail("the journal " + path + " cannot be made", errno);
-    if (!WriteAll(m_fd, std::string(kHeader) + "\n") || ::fsync(m_fd) != 0 || !SyncFolder(m_install)) {
+    if (!WriteAll(m_fd, std::string(kHeader) + "\n") || ::fsync(m_fd) != 0 || !SyncFolder(m_folder)) {
         const int error = errno;
         ::close(m_fd);
         m_fd = -1;
-        ::unlink(path.c_str());
+        ::unlinkat(m_folder, kFileName, 0);
         return Fail("the journal " + path + " cannot be written", error);
     }
     Stepped();
     return true;
 }
 
+std::string CMoveJournal::Records() const
+{
+    std::string text;
+    for (const Step& step : m_steps) {
+        switch (step.change) {
+        case Change::Folder: text += "F" + Field(step.path); break;
+        case Change::Added: text += "A" + Field(step.path) + Field(step.temp); break;
+        case Change::Replaced:
+            text += "R" + Field(step.path) + Field(step.backup) + Field(step.temp) + Field(IdentityText(step.old));
+            break;
+        case Change::Unknown: text += "D" + Field(step.path); break;
+        }
+        text += "\n";
+        for (const Identity& id : step.made)
+            text += "I" + Field(IdentityText(id)) + "\n";
+    }
+    return text;
+}
+
 bool CMoveJournal::Adopt(const std::vector<std::string>& places)
 {
-    if (m_lockFd < 0 || m_fd >= 0 || m_steps.empty())
+    if (m_folder < 0 || m_fd >= 0 || m_steps.empty())
         return Fail("no damaged update to go forward over", EINVAL);
     for (const std::string& file : m_damaged) {
         bool listed = false;
@@ -307,16 +360,30 @@ bool CMoveJournal::Adopt(const std::vector<std::string>& places)
         if (!listed)
             return Fail("the damaged file " + file + " is not in this update", ENOENT);
     }
-    const std::string path = Full(kFileName);
-    // A record cut short at its end goes, so that the next record starts a line.
-    m_fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (m_fd < 0 || ::ftruncate(m_fd, static_cast<off_t>(m_wholeBytes)) != 0 ||
-        ::lseek(m_fd, 0, SEEK_END) < 0)
-        return Fail("the journal " + path + " cannot be written", errno);
-    // The earlier update's changes are never taken back from here on.
-    if (!Note("W"))
+    // The journal is written anew beside the old one and renamed over it: no record goes
+    // through another name of the old file, a record cut short at its end goes, a journal
+    // of the earlier format comes to hold its files as damaged ones, and a cut leaves the
+    // old journal or the new one whole.
+    std::string suffix;
+    if (!FreeName(m_folder, kFileName, ".freshet-new", suffix))
         return false;
+    const std::string name = std::string(kFileName) + suffix;
+    const int fd = ::openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Fail("the journal " + m_install + "/" + name + " cannot be made", errno);
+    // The earlier update's changes are never taken back from here on.
+    const std::string text = std::string(kHeader) + "\n" + Records() + "W\n";
+    if (!WriteAll(fd, text) || ::fsync(fd) != 0 || ::renameat(m_folder, name.c_str(), m_folder, kFileName) != 0 ||
+        !SyncFolder(m_folder)) {
+        const int error = errno;
+        ::close(fd);
+        ::unlinkat(m_folder, name.c_str(), 0);
+        return Fail("the journal " + m_install + "/" + kFileName + " cannot be written", error);
+    }
+    Stepped();
+    m_fd = fd;
     m_adopted = m_steps.size();
+    m_earlier = false;
     return true;
 }
 
@@ -332,57 +399,110 @@ bool CMoveJournal::Note(const std::string& record)
 
 bool CMoveJournal::NoteMade(const struct stat& made)
 {
-    if (!Note("I" + Field(IdentityText(made))))
+    if (!Note("I" + Field(IdentityText(IdentityOf(made)))))
         return false;
     m_steps.back().made.push_back(IdentityOf(made));
     return true;
 }
 
-bool CMoveJournal::FreeName(const std::string& relative, const char* marker, std::string& name)
+bool CMoveJournal::FreeName(int folder, const std::string& leaf, const char* marker, std::string& suffix)
 {
-    const std::string stem = relative + marker + std::to_string(::getpid()) + "-";
+    const std::string stem = marker + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = stem + std::to_string(attempt);
-        if (!Exists(Full(name)))
-            return errno == ENOENT || Fail(name + " cannot be looked at", errno);
+        suffix = stem + std::to_string(attempt);
+        struct stat info {};
+        if (::fstatat(folder, (leaf + suffix).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT || Fail(leaf + suffix + " cannot be looked at", errno);
     }
-    return Fail("no free name beside " + relative, EEXIST);
+    return Fail("no free name beside " + leaf, EEXIST);
 }
 
 bool CMoveJournal::MakeFolders(const std::string& relative)
 {
-    return freshet::WalkDown(m_install, relative, [&](const std::string& path) {
-        const std::string level = path.substr(m_install.size() + 1);
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0)
-            return S_ISDIR(info.st_mode) || Fail(level + " is not a folder", ENOTDIR);
-        if (errno != ENOENT)
-            return Fail(level + " cannot be looked at", errno);
-        if (!Note("F" + Field(level)))
-            return false;
-        m_steps.push_back({Change::Folder, level, {}, {}, {}, {}});
-        if (::mkdir(path.c_str(), 0755) != 0)
-            return Fail("the folder " + level + " cannot be made", errno);
-        if (::lstat(path.c_str(), &info) != 0)
-            return Fail("the folder " + level + " cannot be looked at", errno);
-        return NoteMade(info);
-    });
+    if (m_folder < 0)
+        return Fail("the install folder is not locked", EBADF);
+    std::vector<std::string> segments;
+    for (std::size_t start = 0; start <= relative.size();) {
+        std::size_t end = relative.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = relative.size();
+        if (end > start)
+            segments.push_back(relative.substr(start, end - start));
+        start = end + 1;
+    }
+    for (const std::string& segment : segments) {
+        if (!platform::IsContainedPath(std::string_view(segment)))
+            return Fail(relative + " leaves the install folder", EINVAL);
+    }
+    int at = Duplicate(m_folder);
+    if (at < 0)
+        return Fail("the install folder cannot be reached", errno);
+    bool ok = true;
+    std::string level;
+    for (const std::string& segment : segments) {
+        level += (level.empty() ? "" : "/") + segment;
+        const auto open = [&] { return ::openat(at, segment.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); };
+        int next = open();
+        if (next < 0 && errno == ENOENT) {
+            struct stat info {};
+            if (!Note("F" + Field(level))) {
+                ok = false;
+                break;
+            }
+            m_steps.push_back({Change::Folder, level, {}, {}, {}, {}});
+            if (::mkdirat(at, segment.c_str(), 0755) != 0) {
+                ok = Fail("the folder " + level + " cannot be made", errno);
+                break;
+            }
+            if (::fstatat(at, segment.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                ok = Fail("the folder " + level + " cannot be looked at", errno);
+                break;
+            }
+            if (!NoteMade(info)) {
+                ok = false;
+                break;
+            }
+            next = open();
+        }
+        if (next < 0) {
+            // A link on the way is not a folder: it could lead anywhere.
+            ok = errno == ENOTDIR || errno == ELOOP ? Fail(level + " is not a folder", ENOTDIR)
+                                                    : Fail(level + " cannot be looked at", errno);
+            break;
+        }
+        ::close(at);
+        at = next;
+    }
+    ::close(at);
+    return ok;
 }
 
 bool CMoveJournal::Replace(const std::string& relative,
-                           const std::function<bool(const std::string& temp, const NoteIdentity& note)>& put)
+                           const std::function<bool(const Target& target, const NoteIdentity& note)>& put)
 {
-    const std::string dest = Full(relative);
+    if (m_folder < 0)
+        return Fail("the install folder is not locked", EBADF);
+    const Place place(m_folder, relative);
+    if (place.Where() != Place::State::Open)
+        return Fail(relative + " cannot be reached below the install folder without a link",
+                    place.Where() == Place::State::Absent ? ENOENT : ENOTDIR);
     struct stat info {};
-    const bool exists = ::lstat(dest.c_str(), &info) == 0;
+    const bool exists = place.Look(info);
     if (!exists && errno != ENOENT)
         return Fail(relative + " cannot be looked at", errno);
     if (exists && S_ISDIR(info.st_mode))
         return Fail(relative + " is a folder", EISDIR);
     Step step{exists ? Change::Replaced : Change::Added, relative, {}, {}, IdentityOf(info), {}};
-    if (!FreeName(relative, ".freshet-new", step.temp) || (exists && !FreeName(relative, ".freshet-old", step.backup)))
+    std::string tempSuffix, backupSuffix;
+    if (!FreeName(place.Folder(), place.LeafName(), ".freshet-new", tempSuffix) ||
+        (exists && !FreeName(place.Folder(), place.LeafName(), ".freshet-old", backupSuffix)))
         return false;
-    if (!Note(exists ? "R" + Field(relative) + Field(step.backup) + Field(step.temp) + Field(IdentityText(info))
+    step.temp = relative + tempSuffix;
+    if (exists)
+        step.backup = relative + backupSuffix;
+    const std::string temp = place.LeafName() + tempSuffix;
+    const std::string backup = place.LeafName() + backupSuffix;
+    if (!Note(exists ? "R" + Field(relative) + Field(step.backup) + Field(step.temp) + Field(IdentityText(step.old))
                      : "A" + Field(relative) + Field(step.temp)))
         return false;
     m_steps.push_back(step);
@@ -391,13 +511,14 @@ bool CMoveJournal::Replace(const std::string& relative,
         // renamed over it. Where links are refused (FAT, many network shares), the old
         // file itself is renamed: the journal holds the way back either way. A file that
         // may be neither linked nor renamed (immutable) is not replaced.
-        const std::string backup = Full(step.backup);
-        if (::linkat(AT_FDCWD, dest.c_str(), AT_FDCWD, backup.c_str(), 0) != 0) {
+        const int folder = place.Folder();
+        if (::linkat(folder, place.Leaf(), folder, backup.c_str(), 0) != 0) {
             const int linkError = errno;
-            if (linkError == EEXIST || Exists(backup))
+            struct stat there {};
+            if (linkError == EEXIST || ::fstatat(folder, backup.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
                 return Fail(step.backup + " cannot be made", EEXIST);
-            if (::renameat2(AT_FDCWD, dest.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE) != 0 &&
-                (errno != EINVAL || ::rename(dest.c_str(), backup.c_str()) != 0)) {
+            if (::renameat2(folder, place.Leaf(), folder, backup.c_str(), RENAME_NOREPLACE) != 0 &&
+                (errno != EINVAL || ::renameat(folder, place.Leaf(), folder, backup.c_str()) != 0)) {
                 m_error = relative + " cannot be kept as a backup: a link is refused (" + std::strerror(linkError) +
                           "), a rename too (" + std::strerror(errno) + ")";
                 return false;
@@ -406,13 +527,33 @@ bool CMoveJournal::Replace(const std::string& relative,
         Stepped();
     }
     bool noted = true;
-    if (!put(Full(step.temp), [&](const struct stat& file) { return noted = NoteMade(file); })) {
+    const Target target{place.Folder(), place.Leaf(), temp.c_str()};
+    if (!put(target, [&](const struct stat& file) { return noted = NoteMade(file); })) {
         if (noted)
             Fail(relative + " cannot be put in place", errno);
         return false;
     }
     Stepped();
     return true;
+}
+
+std::optional<CMoveJournal::Identity> CMoveJournal::Standing(const std::string& relative) const
+{
+    if (m_folder < 0)
+        return std::nullopt;
+    for (std::size_t k = m_steps.size(); k > m_adopted; --k) {
+        const Step& step = m_steps[k - 1];
+        if (step.path != relative || (step.change != Change::Added && step.change != Change::Replaced))
+            continue;
+        if (step.made.empty())
+            return std::nullopt;
+        const Place place(m_folder, relative);
+        struct stat info {};
+        if (place.Look(info) && S_ISREG(info.st_mode) && Is(info, step.made.back(), true))
+            return step.made.back();
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool CMoveJournal::Commit()
@@ -424,23 +565,20 @@ bool CMoveJournal::Commit()
     return Note("C");
 }
 
-bool CMoveJournal::Usable(const std::string& relative) const
-{
-    return Place(m_install, relative).Where() != Place::State::Unusable;
-}
-
 std::vector<std::string> CMoveJournal::Lost() const
 {
     std::vector<std::string> lost;
     for (std::size_t k = m_adopted; k < m_steps.size(); ++k) {
         const Step& step = m_steps[k];
+        if (step.change == Change::Unknown) {
+            lost.push_back(step.path);
+            continue;
+        }
         if (step.change != Change::Replaced)
             continue;
-        const Place path(m_install, step.path), backup(m_install, step.backup);
-        struct stat now {}, kept {};
-        const bool oldInPlace = path.Look(now) && Is(now, step.old, true);
-        const bool oldKept = backup.Look(kept) && Is(kept, step.old, true);
-        if (!oldInPlace && !oldKept)
+        const Place path(m_folder, step.path), backup(m_folder, step.backup);
+        const Back old = OldFile(step, path, backup);
+        if (old == Back::Gone || old == Back::Blocked)
             lost.push_back(step.path);
     }
     return lost;
@@ -448,7 +586,7 @@ std::vector<std::string> CMoveJournal::Lost() const
 
 bool CMoveJournal::RemoveMade(const std::string& relative, const std::vector<Identity>& ids, bool withSize)
 {
-    const Place place(m_install, relative);
+    const Place place(m_folder, relative);
     struct stat info {};
     if (place.Where() == Place::State::Unusable) {
         platform::LogWriteln(TRUE, L"CMoveJournal : %hs leaves the install folder or leads through a link, left alone",
@@ -486,33 +624,35 @@ bool CMoveJournal::TakeBack(const Step& step)
     case Change::Added:
         ok = RemoveMade(step.path, step.made, true);
         break;
+    case Change::Unknown:
+        platform::LogWriteln(TRUE, L"CMoveJournal : %hs cannot be told from another file, left alone", step.path.c_str());
+        return false;
     case Change::Replaced: {
-        const Place path(m_install, step.path), backup(m_install, step.backup);
+        const Place path(m_folder, step.path), backup(m_folder, step.backup);
         if (path.Where() == Place::State::Unusable || backup.Where() == Place::State::Unusable) {
             platform::LogWriteln(TRUE, L"CMoveJournal : %hs or its backup leads through a link, left alone",
                                  step.path.c_str());
             break;
         }
-        struct stat now {}, kept {};
-        const bool there = path.Look(now);
-        const bool oldInPlace = there && Is(now, step.old, true);
-        const bool oldKept = backup.Look(kept) && Is(kept, step.old, true);
-        if (oldInPlace && oldKept) {
-            // The backup is a second link to the file still in place.
-            ok = ::unlinkat(backup.Folder(), backup.Leaf(), 0) == 0;
-        } else if (oldKept) {
-            // The old file comes back only over the file the update put there, or where
-            // nothing is.
-            bool made = !there;
-            for (const Identity& id : step.made)
-                made = made || Is(now, id, true);
-            if (!made) {
-                platform::LogWriteln(TRUE, L"CMoveJournal : %hs is not what the update made, left alone",
-                                     step.path.c_str());
-                return false;
+        bool moved = false;
+        switch (OldFile(step, path, backup)) {
+        case Back::InPlace: {
+            // The backup is a second link to the file still in place, or gone.
+            struct stat kept {};
+            if (backup.Look(kept) && Is(kept, step.old, true)) {
+                ok = ::unlinkat(backup.Folder(), backup.Leaf(), 0) == 0;
+                moved = true;
             }
+            break;
+        }
+        case Back::Kept:
             ok = ::renameat(backup.Folder(), backup.Leaf(), path.Folder(), path.Leaf()) == 0;
-        } else if (!oldInPlace) {
+            moved = true;
+            break;
+        case Back::Blocked:
+            platform::LogWriteln(TRUE, L"CMoveJournal : %hs is not what the update made, left alone", step.path.c_str());
+            return false;
+        case Back::Gone:
             platform::LogWriteln(TRUE, L"CMoveJournal : the old %hs is gone", step.path.c_str());
             return false;
         }
@@ -521,7 +661,7 @@ bool CMoveJournal::TakeBack(const Step& step)
                                  std::strerror(errno));
             return false;
         }
-        if (oldKept)
+        if (moved)
             Stepped();
         break;
     }
@@ -537,10 +677,10 @@ bool CMoveJournal::RemoveJournal()
         ::close(m_fd);
         m_fd = -1;
     }
-    if (::unlink(Full(kFileName).c_str()) != 0 && errno != ENOENT)
+    if (m_folder < 0 || (::unlinkat(m_folder, kFileName, 0) != 0 && errno != ENOENT))
         return false;
     Stepped();
-    SyncFolder(m_install);
+    SyncFolder(m_folder);
     return true;
 }
 
@@ -556,12 +696,23 @@ bool CMoveJournal::Finish(bool keep)
                 whole = RemoveMade(step.temp, step.made, true) && whole;
         }
     } else {
+        // Taken back only whole: when a replaced file cannot come back, nothing moves and
+        // the install is damaged until an update goes forward over it.
+        m_damaged = Lost();
+        if (!m_damaged.empty()) {
+            std::string names;
+            for (const std::string& file : m_damaged)
+                names += (names.empty() ? "" : ", ") + file;
+            platform::LogWriteln(TRUE, L"CMoveJournal : the old files cannot all come back (%hs); nothing moves back",
+                                 names.c_str());
+            return false;
+        }
         for (std::size_t k = m_steps.size(); k > m_adopted; --k)
             whole = TakeBack(m_steps[k - 1]) && whole;
     }
     // What was changed reaches the disk before the journal that could take it back goes.
-    if (m_lockFd >= 0 || m_fd >= 0)
-        ::syncfs(m_lockFd >= 0 ? m_lockFd : m_fd);
+    if (m_folder >= 0)
+        ::syncfs(m_folder);
     if (!keep && m_adopted > 0) {
         // Gone back to the damaged update this one went forward over: it stays.
         m_steps.resize(m_adopted);
@@ -583,45 +734,50 @@ void CMoveJournal::Keep() { Finish(true); }
 bool CMoveJournal::Read(const std::string& text, bool& committed)
 {
     RecordReader reader(text);
-    const std::string path = Full(kFileName);
+    const std::string path = m_install + "/" + kFileName;
     const auto refuse = [&](const char* why) {
         m_error = path + " " + why + ", left alone";
         platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs", m_error.c_str());
         m_steps.clear();
         return false;
     };
-    if (!reader.Line(kHeader))
+    m_steps.clear();
+    m_adopted = 0;
+    m_earlier = reader.Line(kEarlierHeader);
+    if (!m_earlier && !reader.Line(kHeader))
         return refuse("is not a journal of this program");
     committed = false;
     std::size_t records = 0;
     while (!committed) {
         if (++records > kMaxRecords)
             return refuse("holds more records than an update writes");
-        m_wholeBytes = reader.At();
         if (reader.CutShort())
             break;  // nothing after the last whole record was acted on
         const std::optional<char> kind = reader.Kind();
         std::optional<std::string> a, b, c;
         std::optional<Identity> id;
         bool read = false;
+        // The earlier format: the same records without identities, and no W or D.
         switch (kind.value_or('\0')) {
         case 'C': committed = read = reader.End(); break;
-        case 'W': read = reader.End(); break;
+        case 'W': read = !m_earlier && reader.End(); break;
         case 'F': read = (a = reader.Path()) && reader.End(); break;
+        case 'D': read = !m_earlier && (a = reader.Path()) && reader.End(); break;
         case 'A': read = (a = reader.Path()) && (c = reader.Path()) && reader.End(); break;
         case 'R':
-            read = (a = reader.Path()) && (b = reader.Path()) && (c = reader.Path()) && (id = reader.Id()) &&
-                   reader.End();
+            read = (a = reader.Path()) && (b = reader.Path()) && (c = reader.Path()) &&
+                   (m_earlier || (id = reader.Id())) && reader.End();
             break;
-        case 'I': read = (id = reader.Id()) && reader.End() && !m_steps.empty(); break;
+        case 'I':
+            read = !m_earlier && (id = reader.Id()) && reader.End() && !m_steps.empty() &&
+                   m_steps.back().change != Change::Unknown;
+            break;
         default: break;
         }
         if (!read)
             return refuse("holds a record this program does not write");
-        if (*kind == 'C') {
-            m_wholeBytes = reader.At();
+        if (*kind == 'C')
             break;
-        }
         if (*kind == 'W') {
             m_adopted = m_steps.size();
             continue;
@@ -633,11 +789,16 @@ bool CMoveJournal::Read(const std::string& text, bool& committed)
         Step step{static_cast<Change>(*kind), *a, b.value_or(""), c.value_or(""), id.value_or(Identity{}), {}};
         // Only names inside the install folder are ever touched.
         for (const std::string* name : {&step.path, &step.backup, &step.temp}) {
-            const bool named = name == &step.path || (name == &step.temp && *kind != 'F') || *kind == 'R';
+            const bool named = name == &step.path || (name == &step.temp && (*kind == 'A' || *kind == 'R')) ||
+                               (name == &step.backup && *kind == 'R');
             if (named && (!platform::IsContainedPath(std::string_view(*name)) || name->find('\\') != std::string::npos ||
-                           *name == kFileName))
+                          *name == kFileName))
                 return refuse("names a file outside the install folder");
         }
+        // What an update of the earlier format put in place cannot be told from anything
+        // else: its files are damaged until an update commits, its folders stay.
+        if (m_earlier && step.change != Change::Folder)
+            step.change = Change::Unknown;
         m_steps.push_back(std::move(step));
     }
     return true;
@@ -658,28 +819,30 @@ CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
         platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs", m_error.c_str());
         return Recovery::Failed;
     }
-    const std::string path = Full(kFileName);
-    m_fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const std::string path = m_install + "/" + kFileName;
+    const auto refuse = [&](const std::string& why) {
+        m_error = path + " " + why + ", left alone";
+        platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs", m_error.c_str());
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        return Recovery::Failed;
+    };
+    m_fd = ::openat(m_folder, kFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         if (errno == ENOENT)
             return Recovery::Nothing;
-        if (errno == ELOOP) {
-            m_error = path + " is a link, not a journal of this program, left alone";
-            platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs", m_error.c_str());
-            return Recovery::Failed;
-        }
-        Fail(path + " does not open, left alone", errno);
-        platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs", m_error.c_str());
-        return Recovery::Failed;
+        if (errno == ELOOP)
+            return refuse("is a link, not a journal of this program");
+        return refuse(std::string("does not open (") + std::strerror(errno) + ")");
     }
     struct stat info {};
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxJournalBytes) {
-        m_error = path + " is not a journal of this program, left alone";
-        platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs", m_error.c_str());
-        ::close(m_fd);
-        m_fd = -1;
-        return Recovery::Failed;
-    }
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxJournalBytes)
+        return refuse("is not a journal of this program");
+    // A journal with a second name is not one this program made: what is written to it
+    // would reach that name too, wherever it lies.
+    if (info.st_nlink != 1)
+        return refuse("has another name (a hard link), not a journal of this program");
     std::string text(static_cast<std::size_t>(info.st_size), '\0');
     std::size_t done = 0;
     while (done < text.size()) {
@@ -692,15 +855,14 @@ CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
     }
     ::close(m_fd);
     m_fd = -1;
-    if (done != text.size()) {
-        m_error = path + " does not read whole, left alone";
-        platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs", m_error.c_str());
-        return Recovery::Failed;
-    }
-    const std::string header = std::string(kHeader) + "\n";
-    if (text.size() < header.size() && header.compare(0, text.size(), text) == 0) {
-        // Cut short while its first line was written, before anything moved.
-        return RemoveJournal() ? Recovery::TakenBack : Recovery::Failed;
+    if (done != text.size())
+        return refuse("does not read whole");
+    for (const char* first : {kHeader, kEarlierHeader}) {
+        const std::string header = std::string(first) + "\n";
+        if (text.size() < header.size() && header.compare(0, text.size(), text) == 0) {
+            // Cut short while its first line was written, before anything moved.
+            return RemoveJournal() ? Recovery::TakenBack : Recovery::Failed;
+        }
     }
     bool committed = false;
     if (!Read(text, committed))
@@ -720,18 +882,26 @@ CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
             std::string names;
             for (const std::string& file : m_damaged)
                 names += (names.empty() ? "" : ", ") + file;
-            m_error = "the install " + m_install + " is damaged: an update was cut short and its old files cannot "
-                      "all come back (" + names + "); the next update goes forward over it";
+            m_error = m_earlier ? "the install " + m_install + " is damaged: an update of an earlier version of this "
+                                  "program was cut short, and its journal cannot tell its files from others (" + names +
+                                      "); the next update goes forward over it"
+                                : "the install " + m_install + " is damaged: an update was cut short and its old files "
+                                  "cannot all come back (" + names + "); the next update goes forward over it";
             platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs", m_error.c_str());
             return Recovery::Damaged;
         }
     }
-    platform::LogWriteln(TRUE, L"CMoveJournal::Recover : an update of %hs was cut short after %d recorded changes; it is %hs",
-                         m_install.c_str(), static_cast<int>(m_steps.size()), committed ? "kept" : "taken back");
+    // The outcome is told once it is known.
+    const int changes = static_cast<int>(m_steps.size());
     if (!Finish(committed)) {
         m_error = "an update of " + m_install + " cut short could not be finished (see the log)";
+        platform::LogWriteln(TRUE, L"CMoveJournal::Recover : an update of %hs was cut short after %d recorded changes; "
+                                   L"finishing it failed, its journal stays for the next start",
+                             m_install.c_str(), changes);
         return Recovery::Failed;
     }
+    platform::LogWriteln(TRUE, L"CMoveJournal::Recover : an update of %hs was cut short after %d recorded changes; it is %hs",
+                         m_install.c_str(), changes, committed ? "kept" : "taken back");
     return committed ? Recovery::Kept : Recovery::TakenBack;
 }
 

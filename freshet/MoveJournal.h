@@ -8,6 +8,13 @@
 // has no live owner. Recovery takes the lock before it reads the journal and never acts
 // on a journal whose owner is alive: it waits for that update to end, within a bound.
 //
+// The lock, the journal and every change name one folder. The install folder is opened
+// once (its path may be a link); once the lock is held the path must still lead to that
+// folder, or the start opens the folder the path names now and waits for its lock
+// instead: a folder renamed away or a link re-pointed while a start waited is never
+// taken for the install. From then on the journal and every name below the install
+// folder are reached through that open folder, level by level, without following a link.
+//
 // The journal is the file kFileName in the install folder. Its first line is kHeader;
 // every change is written to it (and synced) before it is made, and the update's end is
 // marked by a commit record written (and synced) once everything is in place:
@@ -18,6 +25,10 @@
 //   I <identity>                     the folder or file the step above made, or the file
 //                                    it is about to rename into place (several: the last
 //                                    is the one in place)
+//   D <path>                         a file an update changed whose old and new copies
+//                                    cannot be told (an update of an earlier journal
+//                                    format went forward over it): damaged until an
+//                                    update commits
 //   C                                every file is in place: the update stands
 //   W                                the changes above are never taken back: this
 //                                    update goes forward over a damaged one (Adopt)
@@ -31,11 +42,18 @@
 // logged. With a commit record the update is kept (the backups and temporary files go);
 // without one it is taken back, the last change first, but only when every replaced file
 // can come back: when an old file is gone (its backup removed or no longer the old file)
-// nothing is taken back, the install is reported damaged with the files named, and the
-// journal stays until an update goes forward over it (Adopt). A record cut short (no
-// line end) was never acted on and ends the journal; a journal that is not a regular
-// file, is larger than 64 MB, does not read whole, or holds a record this program would
-// not write (a name leaving the folder among them) is left alone and the update refused.
+// or a file the update did not make holds its place, nothing is taken back, the install
+// is reported damaged with the files named, and the journal stays until an update goes
+// forward over it (Adopt). A record cut short (no line end) was never acted on and ends
+// the journal; a journal that is not a regular file, has another name (a hard link), is
+// larger than 64 MB, does not read whole, or holds a record this program would not write
+// (a name leaving the folder among them) is left alone and the update refused.
+//
+// A journal of the earlier format (kEarlierHeader: the same records without identities)
+// is read by its own rules. Committed, its update stands and the journal goes; its
+// backups and temporary files, which nothing identifies, stay and are logged. Cut short,
+// every file it replaced or added is damaged: the next update that carries them goes
+// forward over it.
 //
 // A made folder's identity is written right after it is made: a cut between the two
 // leaves that folder (empty) in place, logged, as it cannot be told from one made by
@@ -44,12 +62,14 @@
 //
 // Test seams, in a process that called ArmStepSeam (the second stage does):
 // VARSK_FRESHET_STOP_AFTER_STEP=N ends the process as `kill -9` does right after its N-th
-// step (a record written, a change made or taken back, the journal made or removed), so
-// that a test can cut an update, or the finishing of one, short at every point;
-// VARSK_FRESHET_PAUSE_AFTER_STEP=N stops it (SIGSTOP) there instead, until a SIGCONT.
+// step (a record written, a change made or taken back, the journal made, replaced or
+// removed), so that a test can cut an update, or the finishing of one, short at every
+// point; VARSK_FRESHET_PAUSE_AFTER_STEP=N stops it (SIGSTOP) there instead, until a
+// SIGCONT.
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +77,8 @@ class CMoveJournal {
 public:
     static constexpr const char* kFileName = ".freshet-update.journal";
     static constexpr const char* kHeader = "freshet update journal 2";
+    // The first line of a journal an earlier version of this program wrote.
+    static constexpr const char* kEarlierHeader = "freshet update journal 1";
     // How long a start waits for an update under way to end, unless told otherwise.
     static constexpr unsigned kDefaultWaitMs = 120000;
 
@@ -77,7 +99,8 @@ public:
 
     enum class Lock { Held, UnderWay, Failed };
     // Takes the install folder's update lock, waiting up to `waitMs` for an update under
-    // way to end. Held until this object goes.
+    // way to end. Held until this object goes, on the folder the path named when the
+    // lock was taken.
     Lock TakeLock(unsigned waitMs);
 
     // Writes a new journal, synced with the install folder, before anything moves. Takes
@@ -87,7 +110,9 @@ public:
     // After Recover answered Damaged (the lock still held): this update goes forward over
     // the damaged one, whose changes are kept. False unless every file named damaged is
     // one of `places` (paths relative to the install folder) and the journal takes the
-    // mark. From here on a cut leaves the install damaged until an update commits.
+    // mark. The journal is written anew (what was read, then the mark) and replaces the
+    // old one in one rename. From here on a cut leaves the install damaged until an update
+    // commits.
     bool Adopt(const std::vector<std::string>& places);
     // Makes every missing folder of `relative` (segments separated by '/') below the
     // install folder. False when a name on the way is held by something not a folder (a
@@ -96,19 +121,30 @@ public:
     // Calls `note` with the new file right before it is renamed into place; false from it
     // stops the put.
     using NoteIdentity = std::function<bool(const struct stat& file)>;
-    // Puts a new file at `relative` through `put`, which moves or copies it there in one
-    // step and may write beside it under the temporary name it is given; it calls `note`
-    // with the file it is about to rename into place. An existing file there is kept
-    // under a backup name beside it first: a second link to it, or where the file system
-    // refuses links, the old file renamed. A folder is never replaced.
-    bool Replace(const std::string& relative,
-                 const std::function<bool(const std::string& temp, const NoteIdentity& note)>& put);
+    // Where a put writes: the names `leaf` (the place) and `temp` (free, beside it) in the
+    // open folder `folder`, reached from the locked install folder without links.
+    struct Target {
+        int folder;
+        const char* leaf;
+        const char* temp;
+    };
+    // Puts a new file at `relative` (its folder made already) through `put`, which moves
+    // or copies it to the target's leaf in one step and may write beside it under the
+    // target's temporary name; it calls `note` with the file it is about to rename into
+    // place. An existing file there is kept under a backup name beside it first: a second
+    // link to it, or where the file system refuses links, the old file renamed. A folder
+    // is never replaced.
+    bool Replace(const std::string& relative, const std::function<bool(const Target& target, const NoteIdentity& note)>& put);
+    // The file at `relative` when it is the one this update put there last (the identity
+    // its journal recorded, size included); none when it is gone or another file.
+    std::optional<Identity> Standing(const std::string& relative) const;
     // Every change is made: syncs the install folder's file system, then the commit
     // record. From here on the update stands, also when the process ends before Keep.
     bool Commit();
     // Takes every change back, the last first, then removes the journal (an adopted
-    // update: only its own changes, and the journal stays). False when the install is not
-    // as it was before the update (the journal stays for the next start).
+    // update: only its own changes, and the journal stays). Nothing is taken back when a
+    // replaced file could not come back (Damaged() names it). False when the install is
+    // not as it was before the update (the journal stays for the next start).
     bool Undo();
     // After Commit: the backups go, then the journal.
     void Keep();
@@ -132,7 +168,7 @@ public:
     static void ArmStepSeam();
 
 private:
-    enum class Change : char { Folder = 'F', Added = 'A', Replaced = 'R' };
+    enum class Change : char { Folder = 'F', Added = 'A', Replaced = 'R', Unknown = 'D' };
     struct Step {
         Change change;
         std::string path;
@@ -141,16 +177,14 @@ private:
         Identity old;                // Replaced: the file kept as the backup
         std::vector<Identity> made;  // what the step made or put in place
     };
-    std::string Full(const std::string& relative) const;
-    // A name beside `relative` that does not exist yet: <relative><marker><pid>-<n>.
-    bool FreeName(const std::string& relative, const char* marker, std::string& name);
+    // A `suffix` (`marker`, this process's id, a number) that makes `leaf` + `suffix` a
+    // name the open folder `folder` does not hold yet.
+    bool FreeName(int folder, const std::string& leaf, const char* marker, std::string& suffix);
     bool Note(const std::string& record);
     bool NoteMade(const struct stat& made);
     bool Fail(const std::string& what, int error);
-    // Whether `relative` may be acted on: inside the install folder, through no link.
-    bool Usable(const std::string& relative) const;
-    // The files whose old and new copies are both gone or foreign: a take-back would not
-    // be whole.
+    // The files whose take-back would not be whole: an old file gone, or kept while a
+    // file the update did not make holds its place; a file whose copies cannot be told.
     std::vector<std::string> Lost() const;
     // Takes back (or with `keep`, keeps) every step, then removes the journal unless a
     // change could not be taken back. False in that case.
@@ -161,15 +195,19 @@ private:
     bool RemoveJournal();
     // Reads the records of `text`; false when the journal is refused (logged).
     bool Read(const std::string& text, bool& committed);
+    // The records of every step read or made so far, in the current format.
+    std::string Records() const;
 
     std::string m_install;
-    int m_lockFd = -1;
+    // The install folder, opened once: it carries the lock, and every name below it is
+    // reached through it.
+    int m_folder = -1;
     int m_fd = -1;
     std::vector<Step> m_steps;
     // Steps before this index belong to a damaged update this one went forward over.
     std::size_t m_adopted = 0;
-    // The journal's bytes up to the end of its last whole record.
-    std::size_t m_wholeBytes = 0;
+    // The journal read was of the earlier format.
+    bool m_earlier = false;
     std::vector<std::string> m_damaged;
     std::string m_error;
 };

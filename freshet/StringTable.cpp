@@ -30,6 +30,10 @@ const StringRow kStrings[] = {
     {217, L"%s Setup", L"%s Setup", L"%s"},
     {218, L"Proxy Settings", L"프록시 설정", L"プロキシの設定"},
     {219, L"Launcher has been upgraded. Do you want to continue the upgrade?\n(If you have not upgraded to the new version, you may encounter problems.)", L"런처가 업그레이드 되었습니다. 업그레이드를 진행 하시겠습니까?\n(새로운 버전으로 업그레이드 하지않으면 문제가 발생할 수 있습니다.)", L"ランチャーがアップグレードされました。アップグレードを続行しますか？\n(新しいバージョンにアップグレードしていない場合は、問題が発生することがあります。)"},
+    {220, L"The installed program is damaged: an update did not finish. The update now goes forward and finishes it.", L"설치된 프로그램이 손상되었습니다: 업데이트가 끝나지 않았습니다. 지금 업데이트를 진행하여 설치를 마칩니다.", L"インストールされたプログラムが破損しています：更新が完了していません。これから更新を進めてインストールを完了します。"},
+    {221, L"The installed program is damaged: an update did not finish, and the program does not start until an update finishes it.\nUpdate it now? (No: nothing starts, and the next start asks again.)", L"설치된 프로그램이 손상되었습니다: 업데이트가 끝나지 않아 업데이트로 설치를 마치기 전에는 프로그램을 실행하지 않습니다.\n지금 업데이트하시겠습니까? (아니요: 아무것도 실행하지 않으며 다음 실행 때 다시 묻습니다.)", L"インストールされたプログラムが破損しています：更新が完了していないため、更新でインストールを完了するまでプログラムは起動しません。\n今すぐ更新しますか？（いいえ：何も起動せず、次回の起動時にもう一度確認します。）"},
+    {222, L"The installed program is damaged and this run did not finish it, so the program does not start. The next update goes forward and finishes it.", L"설치된 프로그램이 손상되었고 이번 실행으로 설치를 마치지 못해 프로그램을 실행하지 않습니다. 다음 업데이트가 설치를 마칩니다.", L"インストールされたプログラムが破損しており、今回の実行でインストールを完了できなかったため、プログラムは起動しません。次回の更新でインストールを完了します。"},
+    {223, L"An update of the program is under way. Please start it again once the update has ended.", L"프로그램 업데이트가 진행 중입니다. 업데이트가 끝난 뒤 다시 실행해 주십시오.", L"プログラムの更新が実行中です。更新が終わってから、もう一度起動してください。"},
 };
 
 constexpr WORD kLangKorean = 0x12;

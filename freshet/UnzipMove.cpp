@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "freshet/SafeTarget.h"
@@ -65,11 +66,10 @@ bool CopyFileContents(const std::string& from, int toFd)
     return ok;
 }
 
-// Writes a copy of `source` under the unused name `temp` beside `dest`, synced, and
-// renames it over `dest`: the old `dest` stays until the new one is complete. `source`
-// stays as it is. On failure errno tells why.
-bool CopyOver(const std::string& source, const std::string& dest, const std::string& temp,
-              const CMoveJournal::NoteIdentity& note)
+// Writes a copy of `source` under the unused name of the target's temporary beside its
+// leaf, synced, and renames it over the leaf: the old file stays until the new one is
+// complete. `source` stays as it is. On failure errno tells why.
+bool CopyOver(const std::string& source, const CMoveJournal::Target& target, const CMoveJournal::NoteIdentity& note)
 {
     struct stat info {};
     if (::lstat(source.c_str(), &info) != 0)
@@ -78,39 +78,42 @@ bool CopyOver(const std::string& source, const std::string& dest, const std::str
         errno = EINVAL;
         return false;
     }
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::openat(target.folder, target.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     bool ok = CopyFileContents(source, fd) && ::fchmod(fd, info.st_mode & 07777) == 0 && ::fsync(fd) == 0;
     int error = errno;
     const timespec times[2] = {info.st_atim, info.st_mtim};
     ::futimens(fd, times);
+    struct stat made {};
+    if (ok && ::fstat(fd, &made) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (::close(fd) != 0 && ok) {
         ok = false;
         error = errno;
     }
-    struct stat made {};
-    if (ok && (::lstat(temp.c_str(), &made) != 0 || !note(made))) {
+    if (ok && !note(made)) {
         ok = false;
         error = errno;
     }
-    if (ok && ::rename(temp.c_str(), dest.c_str()) != 0) {
+    if (ok && ::renameat(target.folder, target.temp, target.folder, target.leaf) != 0) {
         ok = false;
         error = errno;
     }
     if (!ok) {
-        ::unlink(temp.c_str());
+        ::unlinkat(target.folder, target.temp, 0);
         errno = error;
     }
     return ok;
 }
 
-// Puts the regular file `source` in the place of `dest` in one step: a rename over it,
-// or, between file systems, a copy over it (through `temp`) after which `source` goes.
-// Anything else (a folder under a file's name) is never moved in. On failure errno
-// tells why.
-bool MoveOver(const std::string& source, const std::string& dest, const std::string& temp,
-              const CMoveJournal::NoteIdentity& note)
+// Puts the regular file `source` in the place of the target's leaf in one step: a rename
+// over it, or, between file systems, a copy over it (through the target's temporary)
+// after which `source` goes. Anything else (a folder under a file's name) is never moved
+// in. On failure errno tells why.
+bool MoveOver(const std::string& source, const CMoveJournal::Target& target, const CMoveJournal::NoteIdentity& note)
 {
     struct stat info {};
     if (::lstat(source.c_str(), &info) != 0)
@@ -121,9 +124,9 @@ bool MoveOver(const std::string& source, const std::string& dest, const std::str
     }
     if (!note(info))
         return false;
-    if (::rename(source.c_str(), dest.c_str()) == 0)
+    if (::renameat(AT_FDCWD, source.c_str(), target.folder, target.leaf) == 0)
         return true;
-    if (errno != EXDEV || !CopyOver(source, dest, temp, note))
+    if (errno != EXDEV || !CopyOver(source, target, note))
         return false;
     ::unlink(source.c_str());
     return true;
@@ -311,15 +314,12 @@ bool CUnzipMove::MoveFiles(CMoveJournal& journal, bool overDamaged)
         }
     }
     // The lists say which version is installed: they move only when every file they
-    // name stands in its place as the archive gives it.
+    // name stands in its place as this update put it there, with the archive's size.
     for (const ListedFile& file : files) {
         if (m_incomplete)
             break;
-        if (file.entry.type != 1 && file.name != masterFile && file.name != productFile && !InPlace(file)) {
-            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : %s of %s is not in place with the archive's size",
-                                 file.entry.name.c_str(), file.list.c_str());
+        if (file.entry.type != 1 && file.name != masterFile && file.name != productFile && !InPlace(file, journal))
             m_incomplete = true;
-        }
     }
     // The master list first, then the product list.
     std::stable_partition(lists.begin(), lists.end(),
@@ -351,13 +351,23 @@ bool CUnzipMove::MoveFiles(CMoveJournal& journal, bool overDamaged)
     return !m_incomplete;
 }
 
-bool CUnzipMove::InPlace(const ListedFile& file) const
+bool CUnzipMove::InPlace(const ListedFile& file, const CMoveJournal& journal) const
 {
-    const std::string install = platform::ToUtf8(m_installFolder);
-    struct stat info {};
-    return !freshet::LeadsThroughLink(install, file.place) &&
-           ::lstat((install + "/" + file.place).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           static_cast<std::uint64_t>(info.st_size) == file.size;
+    // What stands there is judged by the identity the journal recorded for the file this
+    // update put there: another file of the same size (put there by someone else) is not
+    // the update's.
+    const std::optional<CMoveJournal::Identity> standing = journal.Standing(file.place);
+    if (!standing) {
+        platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : %s of %s is no longer the file the update put in place",
+                             file.entry.name.c_str(), file.list.c_str());
+        return false;
+    }
+    if (static_cast<std::uint64_t>(standing->size) != file.size) {
+        platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : %s of %s is not in place with the archive's size",
+                             file.entry.name.c_str(), file.list.c_str());
+        return false;
+    }
+    return true;
 }
 
 void CUnzipMove::RemoveUnpackFolder() const
@@ -401,9 +411,10 @@ bool CUnzipMove::PlaceFile(const std::wstring& destFolder, const std::wstring& n
     }
     const std::size_t slash = place.rfind('/');
     const std::string placeFolder = slash == std::string::npos ? std::string() : place.substr(0, slash);
-    // The last component may be a link: the move replaces the link itself.
-    if (freshet::LeadsThroughLink(install, placeFolder) ||
-        freshet::LeadsThroughLink(platform::ToUtf8(m_unpackFolder), platform::ToUtf8(name))) {
+    // The install side is reached through the journal's open install folder, level by
+    // level without links (the last component may be a link: the move replaces the link
+    // itself); the unpacked file is taken only where no link leads to it.
+    if (freshet::LeadsThroughLink(platform::ToUtf8(m_unpackFolder), platform::ToUtf8(name))) {
         platform::LogWriteln(TRUE, L"CUnzipMove::MovefileCust : leads through a link, skipped: %hs", dest.c_str());
         m_placeError = "the way leads through a link";
         return false;
@@ -413,8 +424,8 @@ bool CUnzipMove::PlaceFile(const std::wstring& destFolder, const std::wstring& n
                          source.c_str(), dest.c_str());
     const std::string from = platform::ToUtf8(source);
     const bool placed = journal.MakeFolders(placeFolder) &&
-                        journal.Replace(place, [&](const std::string& temp, const CMoveJournal::NoteIdentity& note) {
-        return keepSource ? CopyOver(from, dest, temp, note) : MoveOver(from, dest, temp, note);
+                        journal.Replace(place, [&](const CMoveJournal::Target& target, const CMoveJournal::NoteIdentity& note) {
+        return keepSource ? CopyOver(from, target, note) : MoveOver(from, target, note);
     });
     if (!placed)
         m_placeError = journal.Error();

@@ -15,13 +15,15 @@
 // (written beside and renamed when the folders lie on different file systems); a file
 // listed for several folders is copied to all but the last. Each change is written to
 // the journal in the install folder before it is made (MoveJournal.h: a replaced file is
-// kept as a backup beside it, an added file, a made folder). The lists move last and only
-// when every other listed file stands at its place with the size the archive gives it;
-// then the journal's commit record makes the update stand. When any step fails, the
-// changes are taken back in reverse order: the install folder is as it was, the archive
-// is kept and the next run tries the update again. On success the backups go and so
-// does the archive. A run cut short is finished by the next start (CMoveJournal::Recover,
-// also at the start of this stage, before the lists are read).
+// kept as a backup beside it, an added file, a made folder), through the install folder the
+// journal holds open and locked. The lists move last and only when every other listed
+// file stands at its place as the file this update put there (the identity the journal
+// recorded) with the size the archive gives it; then the journal's commit record makes
+// the update stand. When any step fails, the changes are taken back in reverse order: the
+// install folder is as it was, the archive is kept and the next run tries the update
+// again. On success the backups go and so does the archive. A run cut short is finished
+// by the next start (CMoveJournal::Recover, also at the start of this stage, before the
+// lists are read).
 //
 // The unpack folder is removed with everything left in it when the run ends, also
 // after a failure: nothing in it is used again.
@@ -79,8 +81,9 @@ private:
     // noting the changes in `journal`.
     bool PlaceFile(const std::wstring& destFolder, const std::wstring& name, bool keepSource,
                    CMoveJournal& journal);
-    // Whether `file` stands at its place as a regular file of the archive's size.
-    bool InPlace(const ListedFile& file) const;
+    // Whether `file` stands at its place as the file this update put there (the identity
+    // `journal` recorded) with the archive's size; logs why not.
+    bool InPlace(const ListedFile& file, const CMoveJournal& journal) const;
     void RemoveUnpackFolder() const;
 
     std::wstring m_archivePath;

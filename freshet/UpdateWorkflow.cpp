@@ -222,7 +222,14 @@ void CUpdateWorkflow::startDownload()
 void CUpdateWorkflow::ExecuteAsync()
 {
     m_host.ShowStatus(IsUpdateFamily() ? 209 : 216);
-    if (!RunnableProductFile(*m_pParam).empty()) {
+    // The product starts only over a whole install: an update cut short is finished
+    // first and one under way waited for; a damaged install this run did not finish (no
+    // update for it, or a setup run) is refused, and the box says so. The lock is held
+    // until the product has started.
+    const InstallCheck check = GateInstall(*m_pParam, DamagedInstall::Refuse, [this](const std::wstring& text, UINT style) {
+        return m_host.Ask(text, style);
+    });
+    if (check.gate == InstallGate::Go && !RunnableProductFile(*m_pParam).empty()) {
         if (m_pParam->GetLoaderMode())
             CParam::LoadConfigFile(*m_pParam);
         const std::wstring file = RunnableProductFile(*m_pParam);

@@ -139,9 +139,11 @@ uint CVarskLoader::GetCurVer()
     return VersionValue();
 }
 
-void CVarskLoader::ShowBox(const std::wstring& text)
+void CVarskLoader::ShowBox(const std::wstring& text) { Box(text, MB_ICONSTOP); }
+
+int CVarskLoader::Box(const std::wstring& text, UINT style)
 {
-    platform::MessageBox(nullptr, text, m_param.GetWindowTitle(), MB_ICONSTOP);
+    return platform::MessageBox(nullptr, text, m_param.GetWindowTitle(), style);
 }
 
 bool CVarskLoader::ProductRunning()
@@ -158,22 +160,40 @@ int CVarskLoader::RunDialog(const wchar_t* name, DialogKind kind)
     platform::LogWriteln(FALSE, L">>>>>> RunEx : %s", name);
     if (ProductRunning())
         return 1;
-    if (CVarskProgressDlg::OpenDialogs() == 0 && (!m_dialogs[kind] || m_dialogs[kind]->Ended())) {
-        if (kind == SETUP || kind == SETUP_EX)
-            platform::LogWriteln(FALSE, L"CreateSetupDlg");
-        CVarskProgressDlg* dialog = nullptr;
-        switch (kind) {
-        case UPDATE: dialog = new CVarskUpdaterDlg(&m_param); break;
-        case SETUP: dialog = new CVarskSetupDlg(&m_param); break;
-        case SETUP_EX: dialog = new CVarskSetupExDlg(&m_param); break;
-        case JUST_UPDATE: dialog = new CVarskJustUpdaterDlg(&m_param); break;
-        }
-        m_dialogs[kind] = dialog;
-        dialog->CreateModeless();
-        return 0;
+    if (!DialogFree(kind)) {
+        ShowBox(FreshetString(211));
+        return 1;
     }
-    ShowBox(FreshetString(211));
-    return 1;
+    // An update cut short is finished and one under way waited for before the run
+    // starts; over a damaged install the update runs (asked first for a setup).
+    InstallCheck check = GateInstall(m_param, kind == UPDATE || kind == JUST_UPDATE ? DamagedInstall::GoForward
+                                                                                     : DamagedInstall::Ask,
+                                     [this](const std::wstring& text, UINT style) { return Box(text, style); });
+    check.lock.reset();
+    if (check.gate == InstallGate::Stop)
+        return 1;
+    return OpenDialog(check.gate == InstallGate::Update && kind != JUST_UPDATE ? UPDATE : kind);
+}
+
+bool CVarskLoader::DialogFree(DialogKind kind) const
+{
+    return CVarskProgressDlg::OpenDialogs() == 0 && (!m_dialogs[kind] || m_dialogs[kind]->Ended());
+}
+
+int CVarskLoader::OpenDialog(DialogKind kind)
+{
+    if (kind == SETUP || kind == SETUP_EX)
+        platform::LogWriteln(FALSE, L"CreateSetupDlg");
+    CVarskProgressDlg* dialog = nullptr;
+    switch (kind) {
+    case UPDATE: dialog = new CVarskUpdaterDlg(&m_param); break;
+    case SETUP: dialog = new CVarskSetupDlg(&m_param); break;
+    case SETUP_EX: dialog = new CVarskSetupExDlg(&m_param); break;
+    case JUST_UPDATE: dialog = new CVarskJustUpdaterDlg(&m_param); break;
+    }
+    m_dialogs[kind] = dialog;
+    dialog->CreateModeless();
+    return 0;
 }
 
 int CVarskLoader::Only_Run()
@@ -181,6 +201,20 @@ int CVarskLoader::Only_Run()
     platform::LogWriteln(FALSE, L"CVarskLoader::Only_Run");
     if (ProductRunning())
         return 1;
+    // The same gate as every start: the product never starts during an update or over
+    // an install that is not whole; over a damaged one the person may start the update.
+    InstallCheck check = GateInstall(m_param, DamagedInstall::Ask,
+                                     [this](const std::wstring& text, UINT style) { return Box(text, style); });
+    if (check.gate == InstallGate::Stop)
+        return 1;
+    if (check.gate == InstallGate::Update) {
+        check.lock.reset();
+        if (!DialogFree(UPDATE)) {
+            ShowBox(FreshetString(211));
+            return 1;
+        }
+        return OpenDialog(UPDATE);
+    }
     if (!RunProduct(nullptr, m_param))
         ShowBox(FreshetString(215));
     return 0;

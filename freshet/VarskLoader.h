@@ -3,7 +3,9 @@
 // "/Freshet/VarskLoader", interface "Freshet.IVarskLoader" with the setters, GetCurVer,
 // RunEx and the signal OnFinalUpdater. A page (or its helper) sets the launch values one
 // by one and calls RunEx, which runs one of five run modes, showing a progress dialog
-// without owner inside this process. Calls from another user are refused.
+// without owner inside this process. Every run mode goes through the install gate of
+// Freshet.h first (an update cut short finished, one under way waited for, nothing run
+// over an install that is not whole). Calls from another user are refused.
 #include <QDBusContext>
 #include <QObject>
 #include <QPointer>
@@ -68,8 +70,13 @@ private:
     bool CallerAllowed();
     bool ProductRunning();
     int RunDialog(const wchar_t* name, DialogKind kind);
+    // No progress dialog is open, and this object's dialog of `kind` has ended.
+    bool DialogFree(DialogKind kind) const;
+    // Creates the dialog of `kind` without owner and shows it; 0.
+    int OpenDialog(DialogKind kind);
     int Only_Run();
     void ShowBox(const std::wstring& text);
+    int Box(const std::wstring& text, UINT style);
 
     CParam m_param;
     QPointer<CVarskProgressDlg> m_dialogs[4];

@@ -1,7 +1,9 @@
 // Preloaded into the updater's second stage by its tests: writes one line per call that
-// writes the update journal, syncs, or changes a name, in the order the calls are made,
-// to the file named by FRESHET_CALL_LOG. With FRESHET_JOURNAL_READ_BYTES=N, reading the
-// journal gives at most N bytes and then fails as a failing disk does (EIO).
+// writes the update journal, syncs, or changes a name (the whole path, also for a name
+// given relative to an open folder), in the order the calls are made, to the file named
+// by FRESHET_CALL_LOG. With FRESHET_JOURNAL_READ_BYTES=N, reading the
+// journal gives at most N bytes and then fails as a failing disk does (EIO); with
+// FRESHET_FAIL_RENAME_TO=TEXT, a rename to a path that ends with TEXT fails the same way.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -55,6 +57,20 @@ static int Opened(const char* path, int fd)
 
 #define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
+// The path of `name` given relative to the open folder `folder`, into `path`.
+static const char* Whole(int folder, const char* name, char* path, size_t size)
+{
+    if (folder == AT_FDCWD || name[0] == '/')
+        return name;
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+    const ssize_t n = readlink(link, path, size - 1);
+    if (n <= 0)
+        return name;
+    snprintf(path + n, size - (size_t)n, "/%s", name);
+    return path;
+}
+
 // open and open64 take the mode only with O_CREAT or O_TMPFILE.
 #define OPEN(name)                                                                 \
     int name(const char* path, int flags, ...)                                     \
@@ -67,6 +83,18 @@ static int Opened(const char* path, int fd)
     }
 OPEN(open)
 OPEN(open64)
+
+#define OPENAT(name)                                                               \
+    int name(int folder, const char* path, int flags, ...)                         \
+    {                                                                              \
+        va_list args;                                                              \
+        va_start(args, flags);                                                     \
+        const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0; \
+        va_end(args);                                                              \
+        return Opened(path, NEXT(name)(folder, path, flags, mode));                \
+    }
+OPENAT(openat)
+OPENAT(openat64)
 
 int close(int fd)
 {
@@ -131,26 +159,55 @@ int link(const char* from, const char* to)
     return NEXT(link)(from, to);
 }
 
+int mkdirat(int folder, const char* path, mode_t mode)
+{
+    char whole[4096];
+    Logged("change mkdir %s\n", Whole(folder, path, whole, sizeof whole));
+    return NEXT(mkdirat)(folder, path, mode);
+}
+
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
 {
-    Logged("change link %s\n", to);
+    char whole[4096];
+    Logged("change link %s\n", Whole(toFolder, to, whole, sizeof whole));
     return NEXT(linkat)(fromFolder, from, toFolder, to, flags);
+}
+
+// Whether a rename to `path` is to fail.
+static int Failing(const char* path)
+{
+    const char* ending = getenv("FRESHET_FAIL_RENAME_TO");
+    const size_t length = ending ? strlen(ending) : 0, size = strlen(path);
+    if (length == 0 || size < length || strcmp(path + size - length, ending) != 0)
+        return 0;
+    errno = EIO;
+    return 1;
 }
 
 int rename(const char* from, const char* to)
 {
     Logged("change rename %s\n", to);
+    if (Failing(to))
+        return -1;
     return NEXT(rename)(from, to);
 }
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to)
 {
-    Logged("change rename %s\n", to);
+    char whole[4096];
+    const char* path = Whole(toFolder, to, whole, sizeof whole);
+    Logged("change rename %s\n", path);
+    if (Failing(path))
+        return -1;
     return NEXT(renameat)(fromFolder, from, toFolder, to);
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
 {
-    Logged("change rename %s\n", to);
+    char whole[4096];
+    const char* path = Whole(toFolder, to, whole, sizeof whole);
+    Logged("change rename %s\n", path);
+    if (Failing(path))
+        return -1;
     return NEXT(renameat2)(fromFolder, from, toFolder, to, flags);
 }

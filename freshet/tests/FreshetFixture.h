@@ -19,6 +19,7 @@
 #include "freshet/Timing.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
+#include "testing/PollUntil.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -154,3 +155,62 @@ inline int RunFreshet(const std::vector<std::string>& args, const fs::path& log,
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// The updater's second stage on the test install, started as the first stage starts it,
+// with `env` added; killed if it still runs when the object goes.
+class CopyFileRun {
+public:
+    CopyFileRun(const fs::path& archive, const fs::path& install, const fs::path& log, const std::vector<std::string>& env)
+    {
+        std::vector<std::string> args = {(FreshetInstall::BinDir() / "Freshet").string(), "/CopyFile", "/DNP",
+                                         archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP", install.string()};
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 2);
+            for (const std::string& e : env)
+                putenv(const_cast<char*>(e.c_str()));
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~CopyFileRun()
+    {
+        if (m_pid > 0 && !m_ended) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // Whether it stopped itself (the pause seam) within the bound.
+    bool Stopped()
+    {
+        int status = 0;
+        return PollUntil([&] { return waitpid(m_pid, &status, WNOHANG | WUNTRACED) == m_pid && WIFSTOPPED(status); },
+                         std::chrono::seconds(60));
+    }
+    void Continue() { kill(m_pid, SIGCONT); }
+    // Ends it as kill -9 does, and waits for that.
+    void Kill()
+    {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_ended = true;
+    }
+    // The exit code, or -1 when it did not end within the bound or ended by a signal.
+    int Exit()
+    {
+        int status = 0;
+        if (!PollUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, std::chrono::seconds(60)))
+            return -1;
+        m_ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ended = false;
+};

@@ -7,12 +7,14 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <future>
 #include <optional>
 
 #include "freshet/Base64.h"
 #include "freshet/Freshet.h"
 #include "freshet/MoveJournal.h"
+#include "freshet/StringTable.h"
 #include "freshet/tests/FreshetFixture.h"
 #include "freshet/tests/ZipFixture.h"
 #include "freshet/tests/UpdatePeers.h"
@@ -359,58 +361,6 @@ TEST_F(LaunchRun, ProductMustBeARegularExecutableInsideTheInstallFolder)
 
 // ---- a launch while an update is under way, or over an install an update left unfinished ----
 
-// The updater's second stage on the test install, started as the first stage starts it,
-// with `env` added; killed if it still runs when the object goes.
-class CopyFileRun {
-public:
-    CopyFileRun(const fs::path& archive, const fs::path& install, const fs::path& log, const std::vector<std::string>& env)
-    {
-        std::vector<std::string> args = {(FreshetInstall::BinDir() / "Freshet").string(), "/CopyFile", "/DNP",
-                                         archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP", install.string()};
-        m_pid = fork();
-        if (m_pid == 0) {
-            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, 2);
-            for (const std::string& e : env)
-                putenv(const_cast<char*>(e.c_str()));
-            std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~CopyFileRun()
-    {
-        if (m_pid > 0 && !m_ended) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // Whether it stopped itself (the pause seam) within the bound.
-    bool Stopped()
-    {
-        int status = 0;
-        return PollUntil([&] { return waitpid(m_pid, &status, WNOHANG | WUNTRACED) == m_pid && WIFSTOPPED(status); },
-                         std::chrono::seconds(60));
-    }
-    void Continue() { kill(m_pid, SIGCONT); }
-    // The exit code, or -1 when it did not end within the bound or ended by a signal.
-    int Exit()
-    {
-        int status = 0;
-        if (!PollUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, std::chrono::seconds(60)))
-            return -1;
-        m_ended = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_ended = false;
-};
-
 // A launch that finds an update of its install under way waits for it and starts the
 // product once it has ended; past its bound it tells the person and starts nothing. A
 // launch over an install that an update left unfinished and recovery cannot finish tells
@@ -458,14 +408,16 @@ TEST_F(LaunchRun, AnUpdateUnderWayIsWaitedForAndAnUnfinishedInstallIsToldNotStar
     struct Case {
         const char* what;
         std::function<void()> plant;
-        const char* told;  // in the box, after text 210
+        std::string told;  // the box and its answer, without a person to answer it
     } cases[] = {
         {"an update under way past the bound", [&] {
              TestFolder::Write(install.ProgramDir() / "freshet.ini", settings + "UpdateWaitMs=200\n");
-         }, "is under way"},
+         }, "answered 1 without an answerer: " + platform::ToUtf8(FreshetString(223)) + "\nan update of " +
+                install.InstallDir().string() + " is under way"},
         {"a journal this program would not write", [&] {
              ASSERT_EQ(mkfifo((install.InstallDir() / CMoveJournal::kFileName).c_str(), 0600), 0);
          }, "is not a journal of this program, left alone"},
+        // The person is asked whether to update now; without an answer (No) nothing runs.
         {"an update whose old file is gone", [&] {
              // The record of a replaced file whose backup is not there and whose place holds
              // another file: it can neither be kept nor taken back.
@@ -473,7 +425,9 @@ TEST_F(LaunchRun, AnUpdateUnderWayIsWaitedForAndAnUnfinishedInstallIsToldNotStar
              TestFolder::Write(install.InstallDir() / CMoveJournal::kFileName,
                                std::string(CMoveJournal::kHeader) + "\nR 7:product 16:product.old-gone 14:product.temp-0 " +
                                    std::to_string(id.size()) + ":" + id + "\n");
-         }, "is damaged: an update was cut short and its old files cannot all come back (product)"},
+         }, "answered 7 without an answerer: " + platform::ToUtf8(FreshetString(221)) + "\nthe install " +
+                install.InstallDir().string() + " is damaged: an update was cut short and its old files cannot all "
+                                                "come back (product)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -488,10 +442,12 @@ TEST_F(LaunchRun, AnUpdateUnderWayIsWaitedForAndAnUnfinishedInstallIsToldNotStar
             ASSERT_TRUE(update->Stopped()) << TestFolder::Read(stageLog);
         }
         c.plant();
+        const int connections = Connections();
         EXPECT_EQ(launch().get(), 0);
         const std::string log = Log();
-        EXPECT_NE(log.find("answered 1 without an answerer: "), std::string::npos) << log;
+        EXPECT_NE(log.find("without an answerer: "), std::string::npos) << log;
         EXPECT_NE(log.find(c.told), std::string::npos) << log;
+        EXPECT_EQ(Connections(), connections) << "nothing runs, not even the lookup";
         EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over an unfinished install";
         if (update) {
             update->Continue();
@@ -499,4 +455,133 @@ TEST_F(LaunchRun, AnUpdateUnderWayIsWaitedForAndAnUnfinishedInstallIsToldNotStar
         }
         TestFolder::Write(install.ProgramDir() / "freshet.ini", settings);
     }
+}
+
+namespace {
+
+// Everything below a folder (links followed at the top only): relative path -> content
+// ("dir" for a folder).
+std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> items;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        items[fs::relative(entry.path(), folder).string()] =
+            entry.is_directory() ? "dir" : "file:" + TestFolder::Read(entry.path());
+    return items;
+}
+
+}  // namespace
+
+// A launch waits for an update (A) of its install that stopped itself mid-way. Meanwhile
+// the install is given another folder: renamed away and a new install made at its path,
+// or, where the install path is a link, the link re-pointed to a new install. An update
+// (C) runs there and stops itself mid-way; then A is killed. The launch then holds the
+// lock of a folder that is no longer the install: it never takes C's update back and
+// never starts the product while C runs; it waits for C and starts the product over the
+// updated install.
+TEST_F(LaunchRun, ALaunchThatWaitedNeverActsOnTheUpdateOfAFolderPutInItsPlace)
+{
+    const std::string master = FreshetInstall::ListXml("2.0", {{"master_7.xml", "config"}});
+    const std::string product = FreshetInstall::ListXml("5.0", {{"Prod.xml", "config"}, {"lib.so", "bin"}});
+    // An update unpacked for one run, in a folder of its own.
+    const auto unpack = [&](const std::string& name) {
+        const fs::path archive = install.folder / name / "update.zip";
+        fs::create_directories(archive.parent_path() / "update");
+        TestFolder::Write(archive.parent_path() / "update" / "master_7.xml", master);
+        TestFolder::Write(archive.parent_path() / "update" / "Prod.xml", product);
+        TestFolder::Write(archive.parent_path() / "update" / "lib.so", "new lib");
+        ziptest::MakeZip(archive, {ziptest::File("master_7.xml", master), ziptest::File("Prod.xml", product),
+                                   ziptest::File("lib.so", "new lib")});
+        return archive;
+    };
+    const fs::path varsk = install.InstallDir().parent_path();
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "the install path is a link, re-pointed" : "the install folder renamed away");
+        fs::remove_all(varsk);
+        fs::remove(install.ArgsFile());
+        fs::remove(install.folder / "freshet.log");
+        install.InstallProduct();
+        // The folder A updates, and the one put in its place.
+        const fs::path first = link ? varsk / "first" : varsk / "away";
+        const fs::path second = link ? varsk / "second" : install.InstallDir();
+        if (link) {
+            fs::rename(install.InstallDir(), first);
+            fs::create_directory_symlink(first, install.InstallDir());
+        }
+        const fs::path a = unpack("a"), c = unpack("c");
+        CopyFileRun updateA(a, install.InstallDir(), install.folder / "a.log", {"VARSK_FRESHET_PAUSE_AFTER_STEP=3"});
+        ASSERT_TRUE(updateA.Stopped()) << TestFolder::Read(install.folder / "a.log");
+        auto launched = std::async(std::launch::async, [&] {
+            return RunFreshet({UriArg(Payload("&RTP=2"))}, install.folder / "freshet.log", 120000);
+        });
+        ASSERT_TRUE(PollUntil([&] { return Log().find("is under way; waiting") != std::string::npos; },
+                              std::chrono::seconds(60)))
+            << Log();
+        if (link) {
+            fs::copy(first, second, fs::copy_options::recursive);
+            fs::remove(second / CMoveJournal::kFileName);
+            fs::remove_all(second / "bin");
+            fs::create_directory_symlink(second, varsk / "relink");
+            fs::rename(varsk / "relink", install.InstallDir());
+        } else {
+            fs::rename(install.InstallDir(), first);
+            install.InstallProduct();
+        }
+        // C stops once lib.so is in place, before the lists move.
+        CopyFileRun updateC(c, install.InstallDir(), install.folder / "c.log", {"VARSK_FRESHET_PAUSE_AFTER_STEP=6"});
+        ASSERT_TRUE(updateC.Stopped()) << TestFolder::Read(install.folder / "c.log");
+        const auto duringC = Snapshot(second);
+        ASSERT_EQ(duringC.at("bin/lib.so"), "file:new lib");
+        updateA.Kill();
+        const auto leftByA = Snapshot(first);
+        ASSERT_EQ(leftByA.count(CMoveJournal::kFileName), 1u);
+
+        EXPECT_TRUE(PollUntil([&] { return Log().find("was replaced while this start waited") != std::string::npos; },
+                              std::chrono::seconds(60)))
+            << Log();
+        EXPECT_EQ(Snapshot(second), duringC) << "the launch acted while C's update was under way";
+        EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started during C's update";
+        updateC.Continue();
+        EXPECT_EQ(updateC.Exit(), 0) << TestFolder::Read(install.folder / "c.log");
+        EXPECT_EQ(launched.get(), 0) << Log();
+        EXPECT_EQ(install.ProductArgs(), Golden()) << Log();
+        EXPECT_EQ(TestFolder::Read(second / "config" / "Prod.xml"), product);
+        EXPECT_EQ(TestFolder::Read(second / "bin" / "lib.so"), "new lib");
+        EXPECT_FALSE(fs::exists(second / CMoveJournal::kFileName));
+        EXPECT_EQ(Snapshot(first), leftByA);
+        EXPECT_EQ(Log().find("cut short"), std::string::npos) << Log();
+    }
+}
+
+// A launch that only starts the product holds the install's update lock from its check
+// of the install until the product has started: an update that begins meanwhile (here
+// during the launch's slow lookup) waits for it, and never moves a file under a starting
+// product.
+TEST_F(LaunchRun, AnUpdateThatBeginsWhileTheProductStartsWaitsForTheStart)
+{
+    const std::string master = FreshetInstall::ListXml("2.0", {{"master_7.xml", "config"}});
+    const std::string product = FreshetInstall::ListXml("5.0", {{"Prod.xml", "config"}, {"lib.so", "bin"}});
+    const fs::path archive = install.folder / "upgrade" / "update.zip";
+    fs::create_directories(archive.parent_path() / "update");
+    TestFolder::Write(archive.parent_path() / "update" / "master_7.xml", master);
+    TestFolder::Write(archive.parent_path() / "update" / "Prod.xml", product);
+    TestFolder::Write(archive.parent_path() / "update" / "lib.so", "new lib");
+    ziptest::MakeZip(archive, {ziptest::File("master_7.xml", master), ziptest::File("Prod.xml", product),
+                               ziptest::File("lib.so", "new lib")});
+    server.Rule(620, "delay 1500");
+    auto launched = std::async(std::launch::async, [&] {
+        return RunFreshet({UriArg(Payload("&RTP=2"))}, install.folder / "freshet.log", 120000);
+    });
+    ASSERT_TRUE(PollUntil([&] { return Log().find("CMngrSocket::Connect") != std::string::npos; },
+                          std::chrono::seconds(60)))
+        << Log();
+    const fs::path stageLog = install.folder / "second-stage.log";
+    CopyFileRun update(archive, install.InstallDir(), stageLog, {});
+    EXPECT_TRUE(PollUntil([&] { return TestFolder::Read(stageLog).find("is under way; waiting") != std::string::npos; },
+                          std::chrono::seconds(60)))
+        << TestFolder::Read(stageLog);
+    EXPECT_EQ(launched.get(), 0) << Log();
+    EXPECT_EQ(install.ProductArgs(), Golden()) << Log();
+    EXPECT_EQ(update.Exit(), 0) << TestFolder::Read(stageLog);
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "lib.so"), "new lib");
 }

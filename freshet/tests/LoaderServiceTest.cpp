@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QElapsedTimer>
 #include <QObject>
@@ -19,10 +21,12 @@
 #include <cstdio>
 
 #include "freshet/Freshet.h"
+#include "freshet/MoveJournal.h"
 #include "freshet/StringTable.h"
 #include "freshet/VarskLoader.h"
 #include "freshet/tests/FreshetFixture.h"
 #include "freshet/tests/UpdatePeers.h"
+#include "freshet/tests/ZipFixture.h"
 #include "platform/Format.h"
 #include "platform/NamedMutex.h"
 
@@ -252,6 +256,55 @@ TEST_F(LoaderService, RunTypesWithoutADialog)
     fs::remove(install.InstallDir() / "product");
     EXPECT_EQ(RunEx(loader), 0);
     EXPECT_NE(bus.Log().find(Boxed(215)), std::string::npos) << bus.Log();
+}
+
+// The start-only run goes through the same gate as every start: with an update of the
+// install under way it waits for it and starts the product once it has ended; over a
+// damaged install it starts nothing and asks whether to update (no answer here: No).
+TEST_F(LoaderService, StartOnlyWaitsForAnUpdateAndStartsNothingOverADamagedInstall)
+{
+    install.InstallProduct();
+    QDBusInterface loader = Loader();
+    ASSERT_TRUE(loader.isValid()) << bus.Log();
+    const fs::path archive = install.folder / "upgrade" / "update.zip";
+    const std::string master = FreshetInstall::ListXml("2.0", {{"master_7.xml", "config"}});
+    const std::string product = FreshetInstall::ListXml("5.0", {{"Prod.xml", "config"}, {"lib.so", "bin"}});
+    fs::create_directories(archive.parent_path() / "update");
+    TestFolder::Write(archive.parent_path() / "update" / "master_7.xml", master);
+    TestFolder::Write(archive.parent_path() / "update" / "Prod.xml", product);
+    TestFolder::Write(archive.parent_path() / "update" / "lib.so", "new lib");
+    ziptest::MakeZip(archive, {ziptest::File("master_7.xml", master), ziptest::File("Prod.xml", product),
+                               ziptest::File("lib.so", "new lib")});
+    {
+        SCOPED_TRACE("an update under way");
+        CopyFileRun update(archive, install.InstallDir(), install.folder / "stage.log",
+                           {"VARSK_FRESHET_PAUSE_AFTER_STEP=3"});
+        ASSERT_TRUE(update.Stopped()) << TestFolder::Read(install.folder / "stage.log");
+        SetValues(loader, 2);
+        QDBusPendingCall run = loader.asyncCall(QStringLiteral("RunEx"), QStringLiteral("/FOO:1"));
+        EXPECT_TRUE(WaitFor([&] { return bus.Log().find("is under way; waiting") != std::string::npos; })) << bus.Log();
+        EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started during the update";
+        update.Continue();
+        EXPECT_EQ(update.Exit(), 0) << TestFolder::Read(install.folder / "stage.log");
+        EXPECT_TRUE(WaitFor([&] { return run.isFinished(); }));
+        const QDBusPendingReply<int> reply = run;
+        EXPECT_TRUE(reply.isValid()) << reply.error().message().toStdString();
+        EXPECT_EQ(reply.value(), 0);
+        EXPECT_FALSE(install.ProductArgs().empty()) << bus.Log();
+        EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "lib.so"), "new lib");
+    }
+    {
+        SCOPED_TRACE("a damaged install");
+        fs::remove(install.ArgsFile());
+        const int connections = std::stoi(server.Control("connections"));
+        TestFolder::Write(install.InstallDir() / CMoveJournal::kFileName,
+                          std::string(CMoveJournal::kHeader) + "\nR 7:product 12:product.gone 12:product.temp 5:1.1.1\n");
+        EXPECT_EQ(RunEx(loader), 1);
+        EXPECT_NE(bus.Log().find("answered 7 " + Boxed(221)), std::string::npos) << bus.Log();
+        EXPECT_NE(bus.Log().find("its old files cannot all come back (product)"), std::string::npos) << bus.Log();
+        EXPECT_EQ(std::stoi(server.Control("connections")), connections);
+        EXPECT_FALSE(fs::exists(install.ArgsFile()));
+    }
 }
 
 TEST_F(LoaderService, CallsFromAnotherUserAreRefused)

@@ -818,39 +818,64 @@ TEST_F(MoveTest, UpdatesThatCannotBeInstalledAsListedMoveNothing)
     }
 }
 
-// The lists move only when every other listed file stands at its place with the size the
-// archive gives it. Otherwise what moved is taken back, and the archive stays.
+// The lists move only when every other listed file stands at its place as the update put
+// it there (the identity its journal recorded) with the size the archive gives it.
+// Otherwise what moved is taken back, and the archive stays; a file the update did not
+// make, standing where an old file would come back, stays and the install is damaged.
 TEST_F(MoveTest, ListsMoveOnlyWhenEveryListedFileStandsInPlace)
 {
-    const std::string tidy = "#!/bin/sh\nrm -f '" + (Install() / "bin" / "a.txt").string() + "'\n";
+    const std::string moved = (Install() / "bin" / "a.txt").string();
+    const std::string tidy = "#!/bin/sh\nrm -f '" + moved + "'\n";
+    // Another file of the same size, renamed over the one the update put there.
+    const std::string swap = "#!/bin/sh\nprintf 'odd a' >'" + moved + ".x' && mv '" + moved + ".x' '" + moved + "'\n";
     struct Case {
         const char* what;
         std::vector<std::tuple<std::string, std::string, int>> files;  // named by the product list
         std::function<void()> meddle;                                  // after the archive is made
+        const char* logged;
+        bool takenBack;  // else damaged: the other file stays, the lists are the old ones
     } cases[] = {
         {"an unpacked file that is no longer what the archive holds", {{"a.txt", "bin", 0}},
-         [&] { Put(Unpacked() / "a.txt", "changed after unpacking"); }},
+         [&] { Put(Unpacked() / "a.txt", "changed after unpacking"); },
+         "a.txt of Prod.xml is not in place with the archive's size", true},
         {"a program of the list that removes a file already moved", {{"a.txt", "bin", 0}, {"tidy.sh", "", 1}},
-         [] {}},
+         [] {}, "a.txt of Prod.xml is no longer the file the update put in place", true},
+        {"a program of the list that puts another file of the same size in its place",
+         {{"a.txt", "bin", 0}, {"b.txt", "bin", 0}, {"swap.sh", "", 1}}, [] {},
+         "a.txt of Prod.xml is no longer the file the update put in place", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OldInstall();
         Put(Install() / "bin" / "a.txt", "old a");
+        Put(Install() / "bin" / "b.txt", "old b");
         const auto installed = Snapshot(Install());
         auto files = c.files;
         files.insert(files.begin(), {"Prod.xml", "config", 0});
         Put(Unpacked() / "master_7.xml", ListXml("9", {{"master_7.xml", "config", 0}}));
         Put(Unpacked() / "Prod.xml", ListXml("9", files));
         Put(Unpacked() / "a.txt", "new a");
+        Put(Unpacked() / "b.txt", "new b");
         Put(Unpacked() / "tidy.sh", tidy, fs::perms::owner_all);
+        Put(Unpacked() / "swap.sh", swap, fs::perms::owner_all);
         ArchiveUnpacked();
         c.meddle();
         CUnzipMove move;
         const std::string console = Console([&] { EXPECT_FALSE(move.Run(Line().c_str())); });
-        EXPECT_NE(console.find("a.txt of Prod.xml is not in place with the archive's size"), std::string::npos)
-            << console;
-        ExpectInstallKept(installed);
+        EXPECT_NE(console.find(c.logged), std::string::npos) << console;
+        if (c.takenBack) {
+            ExpectInstallKept(installed);
+            continue;
+        }
+        // Taken back only whole: nothing moves back, the install stands as the update left
+        // it until an update goes forward over it.
+        EXPECT_EQ(TestFolder::Read(Install() / "bin" / "a.txt"), "odd a");
+        EXPECT_EQ(TestFolder::Read(Install() / "bin" / "b.txt"), "new b");
+        EXPECT_EQ(TestFolder::Read(Install() / "config" / "Prod.xml"), "old product list");
+        std::string reason;
+        EXPECT_EQ(CMoveJournal::Recover(Install().string(), 0, &reason), CMoveJournal::Recovery::Damaged);
+        EXPECT_NE(reason.find("(bin/a.txt)"), std::string::npos) << reason;
+        EXPECT_TRUE(fs::exists(Archive())) << "kept for the update that goes forward over it";
     }
 }
 
@@ -1442,6 +1467,87 @@ TEST_F(CutShortTest, TwoUpdatesOfOneInstallNeverTakeTheRunningOneBack)
     }
 }
 
+// An update (A) stops itself mid-way and a second start (B) waits for its lock. Meanwhile
+// the install folder is given another folder: renamed away and a new old install made at
+// its path, or, where the install path is a link, the link re-pointed to a new old
+// install. A third update (C) runs there and stops itself mid-way; then A is killed. B
+// holds the lock of A's folder then, which is no longer the install: it never acts on C's
+// journal, waits for C instead, and installs its own update once C has ended. C ends
+// whole, and A's folder, no longer the install, keeps what A left.
+TEST_F(CutShortTest, AStartThatWaitedNeverActsOnTheUpdateOfAFolderPutInItsPlace)
+{
+    Prepare(false);
+    const fs::path root = folder / "replaced";
+    const fs::path install = root / "install";
+    struct Run {
+        fs::path upgrade;
+        fs::path Archive() const { return upgrade / "updatefile.zip"; }
+        fs::path Log() const { return upgrade.parent_path() / (upgrade.filename().string() + ".log"); }
+    };
+    const auto unpack = [&](const char* name) {
+        const Run run{root / name};
+        fs::create_directories(run.upgrade);
+        fs::copy(Update(), run.upgrade / "updatefile", fs::copy_options::recursive);
+        fs::copy_file(Archive(), run.Archive());
+        return run;
+    };
+    const auto switches = [&](const Run& run) {
+        return std::vector<std::string>{"/DNP", run.Archive().string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
+                                        install.string()};
+    };
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "the install path is a link, re-pointed" : "the install folder renamed away");
+        fs::remove_all(root);
+        fs::create_directories(root);
+        // The folder A updates, and the one put in its place.
+        const fs::path first = link ? root / "first" : install, away = root / "away";
+        const fs::path second = link ? root / "second" : install;
+        fs::copy(Old(), first, fs::copy_options::recursive);
+        if (link)
+            fs::create_directory_symlink(first, install);
+        const Run a = unpack("a"), b = unpack("b"), c = unpack("c");
+
+        SecondStage runA(switches(a), a.Log(), {"VARSK_FRESHET_PAUSE_AFTER_STEP=6"});
+        ASSERT_TRUE(runA.WaitStopped()) << TestFolder::Read(a.Log());
+        SecondStage runB(switches(b), b.Log());
+        ASSERT_TRUE(PollUntil([&] { return TestFolder::Read(b.Log()).find("is under way; waiting") != std::string::npos; },
+                              std::chrono::seconds(60)))
+            << TestFolder::Read(b.Log());
+        if (link) {
+            fs::copy(Old(), second, fs::copy_options::recursive);
+            fs::create_directory_symlink(second, root / "relink");
+            fs::rename(root / "relink", install);
+        } else {
+            fs::rename(install, away);
+            fs::copy(Old(), second, fs::copy_options::recursive);
+        }
+        // C stops once app.so is replaced and lib.so added, before the lists move.
+        SecondStage runC(switches(c), c.Log(), {"VARSK_FRESHET_PAUSE_AFTER_STEP=12"});
+        ASSERT_TRUE(runC.WaitStopped()) << TestFolder::Read(c.Log());
+        const auto duringC = Snapshot(second);
+        ASSERT_EQ(duringC.at("plugins/extra/lib.so"), "file:new lib");
+        ::kill(runA.Pid(), SIGKILL);
+        EXPECT_EQ(runA.Ending(), "killed by signal 9");
+        const fs::path leftByA = link ? first : away;
+        const auto aLeft = Snapshot(leftByA);
+        ASSERT_EQ(aLeft.count(CMoveJournal::kFileName), 1u);
+
+        // B finds the lock it waited for on a folder that is no longer the install, and
+        // waits for C's.
+        EXPECT_TRUE(PollUntil([&] {
+            return TestFolder::Read(b.Log()).find("was replaced while this start waited") != std::string::npos;
+        }, std::chrono::seconds(60))) << TestFolder::Read(b.Log());
+        EXPECT_EQ(Snapshot(second), duringC) << "B acted while C's update was under way";
+        ::kill(runC.Pid(), SIGCONT);
+        EXPECT_EQ(runC.Ending(), "exit 0") << TestFolder::Read(c.Log());
+        EXPECT_EQ(runB.Ending(), "exit 0") << TestFolder::Read(b.Log());
+        EXPECT_EQ(Snapshot(second), m_new);
+        EXPECT_EQ(Snapshot(leftByA), aLeft);
+        for (const Run* run : {&b, &c})
+            EXPECT_EQ(TestFolder::Read(run->Log()).find("cut short"), std::string::npos) << TestFolder::Read(run->Log());
+    }
+}
+
 // A journal record's fields as the journal writes them.
 std::string Field(const std::string& text) { return " " + std::to_string(text.size()) + ":" + text; }
 // The identity of the file or folder at `path` as a journal field.
@@ -1504,6 +1610,14 @@ TEST(PlantedJournal, RecoveryChangesNothingOutsideTheInstallNorAnythingTheUpdate
         {"a folder that was there before",
          [&] { return std::vector<std::string>{"F" + Field("pre")}; }, R::TakenBack,
          "pre is not what the update made, left alone"},
+        // The old file would come back only over a file the update did not make: nothing
+        // is taken back.
+        {"a replaced file whose place holds a file the update did not make, its backup the old file",
+         [&] {
+             return std::vector<std::string>{"R" + Field("bin/a.so") + Field("bin/f.so") + Field("bin/g.so") +
+                                             IdField(install / "bin" / "f.so")};
+         },
+         R::Damaged, "its old files cannot all come back (bin/a.so)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1564,6 +1678,20 @@ TEST_F(CutShortTest, AJournalThisProgramWouldNotWriteStopsTheUpdateAndIsLeftAlon
              TestFolder::Write(slot.root / "elsewhere.journal", addedApp());
              fs::create_symlink(slot.root / "elsewhere.journal", journal);
          }},
+        // Taken for the install's own, the damaged journal would have this update go
+        // forward over it, its records reaching the file outside.
+        {"a second name of a damaged journal elsewhere",
+         [&] {
+             TestFolder::Write(slot.root / "elsewhere.journal",
+                               Journal({"R" + Field("bin/app.so") + Field("bin/app.so.freshet-old1-0") +
+                                        Field("bin/app.so.freshet-new1-0") + Field("1.1.1")}));
+             fs::create_hard_link(slot.root / "elsewhere.journal", journal);
+         }},
+        {"a journal of the earlier format naming a file outside",
+         [&] {
+             TestFolder::Write(journal, std::string(CMoveJournal::kEarlierHeader) + "\nA" + Field("../outside.so") +
+                                            Field("t") + "\n");
+         }},
         {"over 64 MB, the rest a record never ended",
          [&] {
              TestFolder::Write(journal, addedApp());
@@ -1589,6 +1717,8 @@ TEST_F(CutShortTest, AJournalThisProgramWouldNotWriteStopsTheUpdateAndIsLeftAlon
         c.plant();
         const auto installed = Snapshot(slot.Install());
         const auto unpacked = Snapshot(slot.Unpacked());
+        const fs::path elsewhere = slot.root / "elsewhere.journal";
+        const std::string outside = fs::exists(elsewhere) ? TestFolder::Read(elsewhere) : "";
         const std::vector<std::string> env =
             c.shortRead ? CallOrderEnv(slot.root / "calls.log",
                                        {"FRESHET_JOURNAL_READ_BYTES=" + std::to_string(addedApp().size())})
@@ -1599,6 +1729,7 @@ TEST_F(CutShortTest, AJournalThisProgramWouldNotWriteStopsTheUpdateAndIsLeftAlon
         EXPECT_NE(log.find("left alone; nothing is moved"), std::string::npos) << log;
         EXPECT_EQ(Snapshot(slot.Install()), installed);
         EXPECT_EQ(Snapshot(slot.Unpacked()), unpacked);
+        EXPECT_EQ(fs::exists(elsewhere) ? TestFolder::Read(elsewhere) : "", outside);
     }
 }
 
@@ -1643,6 +1774,110 @@ TEST_F(CutShortTest, EveryRecordIsSyncedBeforeItsChangeAndTheCommitAfterTheInsta
     EXPECT_TRUE(committed);
     // The folders plugins and plugins/extra, bin/app.so's backup and move, lib.so, both lists.
     EXPECT_GE(changes, 7) << TestFolder::Read(calls);
+}
+
+// What recovery logs is what it did: a take-back the disk refuses (the rename that puts
+// the old file back fails here as a failing disk does) is told as failed, never as taken
+// back, and its journal stays; the next start takes the update back.
+TEST_F(CutShortTest, RecoveryTellsItsOutcomeOnceItIsKnown)
+{
+    Prepare(false);
+    const Slot slot{folder / "slot"};
+    Reset(slot);
+    {
+        SecondStage run(slot.Switches(), slot.Log(), CutAfter(5));
+        ASSERT_EQ(run.Ending(), "killed by signal 9");
+    }
+    ASSERT_EQ(TestFolder::Read(slot.Install() / "bin" / "app.so"), "new app");
+    // As the first stage leaves it: the unpack folder gone.
+    fs::remove_all(slot.Unpacked());
+    const auto cut = Snapshot(slot.Install());
+    const fs::path next = slot.root / "next.log";
+    {
+        SecondStage failing(slot.Switches(), next,
+                            CallOrderEnv(slot.root / "calls.log", {"FRESHET_FAIL_RENAME_TO=/bin/app.so"}));
+        EXPECT_EQ(failing.Ending(), "exit 1");
+    }
+    std::string log = TestFolder::Read(next);
+    EXPECT_NE(log.find("bin/app.so cannot be put back (Input/output error)"), std::string::npos) << log;
+    EXPECT_NE(log.find("was cut short after 1 recorded changes; finishing it failed, its journal stays"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("taken back"), std::string::npos) << log;
+    EXPECT_EQ(Snapshot(slot.Install()), cut);
+    {
+        SecondStage again(slot.Switches(), next);
+        EXPECT_EQ(again.Ending(), "exit 1");
+    }
+    log = TestFolder::Read(next);
+    EXPECT_NE(log.find("was cut short after 1 recorded changes; it is taken back"), std::string::npos) << log;
+    EXPECT_EQ(Snapshot(slot.Install()), m_old);
+}
+
+// A journal an earlier version of this program wrote (its records without identities).
+// Committed: the update stands and the journal goes; its backup, which nothing tells from
+// another file, stays and is named. Cut short: the install is damaged, the files it
+// replaced named, and the update that carries them goes forward over it (cut short in
+// turn, it leaves the install as damaged as before).
+TEST_F(CutShortTest, AJournalOfTheEarlierFormatIsFinishedForward)
+{
+    Prepare(false);
+    const Slot slot{folder / "slot"};
+    const std::string backup = "bin/app.so.freshet-old77-0";
+    // As the earlier version leaves an update cut short after bin/app.so and a folder.
+    const auto plant = [&](bool committed) {
+        Reset(slot);
+        fs::remove_all(slot.Unpacked());
+        Put(slot.Install() / backup, "old app");
+        Put(slot.Install() / "bin" / "app.so", "new app");
+        fs::create_directories(slot.Install() / "plugins");
+        TestFolder::Write(slot.Install() / CMoveJournal::kFileName,
+                          std::string(CMoveJournal::kEarlierHeader) + "\nR" + Field("bin/app.so") + Field(backup) +
+                              Field("bin/app.so.freshet-new77-0") + "\nF" + Field("plugins") + "\n" +
+                              (committed ? "C\n" : ""));
+        return Snapshot(slot.Install());
+    };
+    const fs::path next = slot.root / "next.log";
+    const auto start = [&](const std::vector<std::string>& env = {}) {
+        SecondStage run(slot.Switches(), next, env);
+        return run.Ending();
+    };
+
+    auto planted = plant(true);
+    EXPECT_EQ(start(), "exit 1");  // nothing unpacked to install
+    std::string log = TestFolder::Read(next);
+    EXPECT_NE(log.find("was cut short after 2 recorded changes; it is kept"), std::string::npos) << log;
+    EXPECT_NE(log.find(backup + " is not what the update made, left alone"), std::string::npos) << log;
+    planted.erase(CMoveJournal::kFileName);
+    EXPECT_EQ(Snapshot(slot.Install()), planted);
+
+    planted = plant(false);
+    EXPECT_EQ(start(), "exit 1");
+    log = TestFolder::Read(next);
+    EXPECT_NE(log.find("is damaged: an update of an earlier version of this program was cut short, and its journal "
+                       "cannot tell its files from others (bin/app.so)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Snapshot(slot.Install()), planted);
+
+    // Going forward, cut after the new journal, the record of bin/app.so and its backup.
+    fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
+    EXPECT_EQ(start(CutAfter(3)), "killed by signal 9");
+    fs::remove_all(slot.Unpacked());
+    EXPECT_EQ(start(), "exit 1");
+    log = TestFolder::Read(next);
+    EXPECT_NE(log.find("its old files cannot all come back (bin/app.so)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("taken back"), std::string::npos) << log;
+    auto damaged = Snapshot(slot.Install());
+    damaged.erase(CMoveJournal::kFileName);
+    planted.erase(CMoveJournal::kFileName);
+    EXPECT_EQ(damaged, planted);
+
+    fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
+    EXPECT_EQ(start(), "exit 0") << TestFolder::Read(next);
+    auto updated = m_new;
+    updated[backup] = "file:old app";
+    EXPECT_EQ(Snapshot(slot.Install()), updated);
 }
 
 // An update cut short whose backups are then removed (as a disk cleaner might): its old

@@ -5,10 +5,15 @@
 // every file its lists name in place.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <functional>
+#include <future>
 #include <map>
 
 #include "freshet/Base64.h"
+#include "freshet/MoveJournal.h"
 #include "freshet/StringTable.h"
 #include "freshet/tests/FreshetFixture.h"
 #include "freshet/tests/UpdatePeers.h"
@@ -16,6 +21,10 @@
 #include "freshet/XmlFileList.h"
 #include "platform/ProgramLaunch.h"
 #include "testing/HttpServer.h"
+#include "testing/PollUntil.h"
+#include "testing/XvfbServer.h"
+// Last: Xlib's macros (None, Bool, Status).
+#include "testing/XTestInput.h"
 
 namespace {
 
@@ -237,7 +246,7 @@ TEST_F(UpdateRun, ListedFileNotInPlaceAfterTheMoveFailsTheUpdate)
     std::string log = RunUpdate();
     EXPECT_NE(log.find("without an answerer: " + platform::ToUtf8(FreshetString(210)) + "\n (7-1)"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("app.so of Prod.xml is not in place with the archive's size"), std::string::npos) << log;
+    EXPECT_NE(log.find("app.so of Prod.xml is no longer the file the update put in place"), std::string::npos) << log;
     EXPECT_EQ(Snapshot(install.InstallDir()), installed) << "the old file is back; the lists are the old ones";
     EXPECT_TRUE(fs::exists(archive)) << "kept for the next try";
     EXPECT_FALSE(fs::exists(install.ArgsFile())) << "a failed update does not start the product";
@@ -308,4 +317,125 @@ TEST_F(UpdateRun, AnUpdateCutShortIsFinishedBeforeTheInstallIsUsed)
     updated["config/Prod.xml"] = "file:" + product;
     EXPECT_EQ(Snapshot(install.InstallDir()), updated);
     EXPECT_FALSE(install.ProductArgs().empty()) << log;
+}
+
+// A damaged install (an update cut short whose old files cannot all come back, or a
+// journal of the earlier format) is repaired from the launch that reports it: the
+// update's launch says so in its box and goes forward over it; the whole update is in,
+// the journal gone and the product started.
+TEST_F(UpdateRun, ADamagedInstallIsFinishedByTheUpdateItsLaunchStarts)
+{
+    const std::string master = List("2.0", {{"master_7.xml", "config"}});
+    const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}});
+    const fs::path journal = install.InstallDir() / CMoveJournal::kFileName;
+    const auto field = [](const std::string& text) { return " " + std::to_string(text.size()) + ":" + text; };
+    const auto identity = [&](const fs::path& file) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(file.c_str(), &info), 0) << file;
+        return field(std::to_string(info.st_dev) + "." + std::to_string(info.st_ino) + "." +
+                     std::to_string(info.st_size));
+    };
+    const std::string replaced = "R" + field("bin/app.so") + field("bin/app.so.freshet-old9-0") +
+                                 field("bin/app.so.freshet-new9-0");
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::map<std::string, std::string> left;  // files the repair leaves beside the update's
+    } cases[] = {
+        {"an update whose backup was removed", [&] {
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
+             TestFolder::Write(journal, std::string(CMoveJournal::kHeader) + "\n" + replaced + field("1.1.1") + "\n");
+         }, {}},
+        {"a file the update did not make where the old one would come back", [&] {
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so.freshet-old9-0", "old app");
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so", "someone else's app");
+             TestFolder::Write(journal, std::string(CMoveJournal::kHeader) + "\n" + replaced +
+                                            identity(install.InstallDir() / "bin" / "app.so.freshet-old9-0") + "\n");
+         }, {}},
+        // Nothing tells the earlier version's backup from another file: it stays.
+        {"a journal of the earlier format", [&] {
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so.freshet-old9-0", "old app");
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
+             TestFolder::Write(journal, std::string(CMoveJournal::kEarlierHeader) + "\n" + replaced + "\n");
+         }, {{"bin/app.so.freshet-old9-0", "file:old app"}}},
+    };
+    MakeZip(web.Root() / "pkg" / "update.zip", {{"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(install.InstallDir());
+        InstallOldVersion();
+        c.plant();
+        auto expected = Snapshot(install.InstallDir());
+        const std::string log = RunUpdate();
+        EXPECT_NE(log.find("answered 1 without an answerer: " + platform::ToUtf8(FreshetString(220)) +
+                           "\nthe install " + install.InstallDir().string() + " is damaged"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("(bin/app.so); the next update goes forward over it"), std::string::npos) << log;
+        EXPECT_EQ(log.find("without an answerer: " + platform::ToUtf8(FreshetString(210))), std::string::npos) << log;
+        for (auto item = expected.begin(); item != expected.end();)
+            item = item->first.rfind("bin/app.so", 0) == 0 || item->first == CMoveJournal::kFileName ? expected.erase(item)
+                                                                                                    : std::next(item);
+        expected["bin/app.so"] = "file:new app";
+        expected["config/master_7.xml"] = "file:" + master;
+        expected["config/Prod.xml"] = "file:" + product;
+        expected.insert(c.left.begin(), c.left.end());
+        EXPECT_EQ(Snapshot(install.InstallDir()), expected);
+        EXPECT_FALSE(install.ProductArgs().empty()) << log;
+    }
+
+    // With no update for it (the server says the install is up to date) the run cannot
+    // finish it: the product does not start, and the box says why.
+    server.Control("patch -");
+    fs::remove_all(install.InstallDir());
+    InstallOldVersion();
+    cases[0].plant();
+    const auto damaged = Snapshot(install.InstallDir());
+    const std::string log = RunUpdate();
+    EXPECT_NE(log.find("answered 1 without an answerer: " + platform::ToUtf8(FreshetString(222))), std::string::npos)
+        << log;
+    EXPECT_EQ(Snapshot(install.InstallDir()), damaged);
+    EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over the damaged install";
+}
+
+// Over a damaged install a launch that only starts the product asks the person whether to
+// update now. At a real X server the person answers Yes (Return on the box: its first
+// button, Yes, is the default): the update runs and goes forward over the damage, then
+// the product starts.
+TEST_F(UpdateRun, APersonAskedOverADamagedInstallUpdatesItAndTheProductStarts)
+{
+    XvfbServer xvfb(1024, 768);
+    ASSERT_TRUE(xvfb.Running());
+    XTestInput person(xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    const std::string master = List("2.0", {{"master_7.xml", "config"}});
+    const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}});
+    MakeZip(web.Root() / "pkg" / "update.zip", {{"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}});
+    TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
+    TestFolder::Write(install.InstallDir() / CMoveJournal::kFileName,
+                      std::string(CMoveJournal::kHeader) +
+                          "\nR 10:bin/app.so 25:bin/app.so.freshet-old9-0 25:bin/app.so.freshet-new9-0 5:1.1.1\n");
+    fs::remove(install.ArgsFile());
+
+    ::setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const fs::path log = install.folder / "freshet.log";
+    auto launched = std::async(std::launch::async, [&] { return RunFreshet({UpdateUri(2)}, log, 120000); });
+    const auto box = person.WaitForWindow("Demo", std::chrono::seconds(60));
+    ASSERT_TRUE(box.has_value()) << TestFolder::Read(log);
+    EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over the damaged install";
+    ASSERT_TRUE(PollUntil([&] { return person.HasFocus(box->id); }, std::chrono::seconds(30)))
+        << "the box did not take the keyboard";
+    person.Key(XK_Return);
+    EXPECT_EQ(launched.get(), 0);
+    ::unsetenv("DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string text = TestFolder::Read(log);
+    EXPECT_NE(text.find("(bin/app.so); the next update goes forward over it; it is updated now"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app");
+    EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
+    EXPECT_FALSE(fs::exists(install.InstallDir() / CMoveJournal::kFileName));
+    EXPECT_FALSE(install.ProductArgs().empty()) << text;
 }
