@@ -614,7 +614,7 @@ TEST_F(ConvertTest, ConversionsAtOnceShareOneAllowanceOnASmallDisk)
     EXPECT_LE(peak.load(), bound + (std::uint64_t{64} << 12))
         << "the conversions at once took " << (peak >> 20) << " MB of a " << (bound >> 20) << " MB allowance";
     EXPECT_EQ(disk.Used(), usedBefore) << "a conversion left files behind";
-    const ConversionShare next(platform::FromUtf8(small.string()));
+    const docrender::ConversionShare next(small.string());
     EXPECT_EQ(next.Bound(), bound);
     EXPECT_EQ(next.Left(), next.Bound());
 }
@@ -624,7 +624,7 @@ TEST_F(ConvertTest, ConversionsAtOnceShareOneAllowanceOnASmallDisk)
 TEST_F(ConvertTest, FilesRemovedGiveTheirBytesBackAndPagesKeptStayCounted)
 {
     setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(std::uint64_t{10} << 20).c_str(), 1);
-    const ConversionShare running(platform::FromUtf8(Work().string()));
+    const docrender::ConversionShare running(Work().string());
     unsetenv("VARSK_PDF_OUTPUT_BYTES");
     ASSERT_TRUE(WriteNoisePagesPdf(In("eight.pdf").string(), 8));
     ASSERT_TRUE(WriteNoisePagesPdf(In("two.pdf").string(), 2));
@@ -673,7 +673,7 @@ TEST_F(ConvertTest, TheAllowanceIsHalfTheFreeSpaceAndAtMostTwoGiB)
             GTEST_SKIP() << disk.Why();
         TestFolder::Write(folder / "filled", std::string(c.filledBytes, 'x'));
         const std::uint64_t expected = c.twoGiB ? std::uint64_t{2} << 30 : disk.Available() / 2;
-        EXPECT_EQ(ConversionShare(platform::FromUtf8(folder.string())).Bound(), expected);
+        EXPECT_EQ(docrender::ConversionShare(folder.string()).Bound(), expected);
         if (c.twoGiB)
             continue;
         // Twenty-four pages of about 2 MB: more than the allowance of this disk.
