@@ -382,7 +382,8 @@ bool DiskAllowance::Change(const std::function<bool(DiskLedger&)>& change)
             ledger = DiskLedger{};
         }
         // A share whose lock is free ended without closing: its bytes come back.
-        std::erase_if(ledger->shares, [this](const auto& entry) { return entry.first != m_slot && !SlotLive(entry.first); });
+        std::erase_if(ledger->shares,
+                      [this](const auto& entry) { return entry.first != m_slot && !SlotLive(entry.first); });
         done = change(*ledger);
         if (ledger->open)
             m_bound = ledger->bound;

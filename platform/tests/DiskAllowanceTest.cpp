@@ -160,7 +160,8 @@ TEST_F(DiskAllowanceTest, AChildHandedTheShareTakesIntoItAndKeepsItLive)
     auto parent = Program({"take:100", "child:take:200,take:800,left,hold", "hold"});
     std::vector<std::string> lines = Lines(*parent, 9);
     ASSERT_EQ(lines.size(), 9u);
-    const auto child = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("child ", 0) == 0; });
+    const auto child =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("child ", 0) == 0; });
     ASSERT_NE(child, lines.end());
     const pid_t childPid = std::stoi(child->substr(6));
     ASSERT_GT(childPid, 0);
