@@ -53,13 +53,23 @@ protected:
     }
 
     // The share program (DiskAllowanceShare.cpp) with these steps, measuring 5000 bytes
-    // when it opens the allowance.
-    std::unique_ptr<ChildProcess> Program(std::vector<std::string> steps) const
+    // when it opens the allowance; as the user `uid` when given, for the disk of `folder`
+    // when given.
+    std::unique_ptr<ChildProcess> Program(std::vector<std::string> steps, int uid = -1,
+                                          const fs::path& folder = {}) const
     {
-        std::vector<std::string> args{platform::ProgramFolder() + "/disk_allowance_share", "open", Ledgers().string(),
-                                      Disk().string(), "5000"};
+        std::vector<std::string> args = AsUser(uid);
+        args.insert(args.end(), {platform::ProgramFolder() + "/disk_allowance_share", "open", Ledgers().string(),
+                                 (folder.empty() ? Disk() : folder).string(), "5000"});
         args.insert(args.end(), steps.begin(), steps.end());
         return std::make_unique<ChildProcess>(std::move(args));
+    }
+    static std::vector<std::string> AsUser(int uid)
+    {
+        if (uid < 0)
+            return {};
+        return {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
+                "--clear-groups"};
     }
 
     // The next `count` lines a program printed, in the order it printed them.
@@ -148,6 +158,43 @@ TEST_F(DiskAllowanceTest, ProgramsOnOneDiskTakeFromOneAllowance)
     ASSERT_TRUE(next);
     EXPECT_EQ(next->Bound(), 2000u);
     EXPECT_EQ(next->Left(), 2000u);
+}
+
+// Programs of different users (the boards of two people on one machine) take from the
+// one allowance of their disk: the first one makes the ledgers' folder and the ledger for
+// every user, and a share of the other is refused past what is left.
+TEST_F(DiskAllowanceTest, ProgramsOfTwoUsersTakeFromOneAllowance)
+{
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "running programs as other users needs root and setpriv";
+    // The folder of the ledgers' folder is writable by every user, as the data folder
+    // shared by all users is.
+    fs::permissions(m_folder.Path(), fs::perms::all);
+    ASSERT_FALSE(fs::exists(Ledgers()));
+    constexpr int kFirstUser = 65534;
+    constexpr int kSecondUser = 65533;
+    auto first = Program({"take:3000", "hold"}, kFirstUser);
+    EXPECT_EQ(Lines(*first, 3), (Strings{"bound 5000", "took 3000 1", "holding"}));
+    auto second = Program({"take:2500", "take:2000", "left", "hold"}, kSecondUser);
+    EXPECT_EQ(Lines(*second, 5), (Strings{"bound 5000", "took 2500 0", "took 2000 1", "left 0", "holding"}));
+    auto own = Share(1000);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->Bound(), 5000u);
+    EXPECT_EQ(own->Left(), 0u);
+    first->Stop(std::chrono::milliseconds(0));
+    EXPECT_EQ(own->Left(), 3000u);
+    // The second user makes the ledger of another disk in the folder the first one made,
+    // and cannot remove the first one's ledger.
+    auto elsewhere = Program({}, kSecondUser, "/proc");
+    EXPECT_EQ(Lines(*elsewhere, 1), (Strings{"bound 5000"}));
+    std::vector<std::string> remove = AsUser(kSecondUser);
+    remove.insert(remove.end(), {"/bin/rm", "-f", LedgerFile().string()});
+    ChildProcess remover(remove);
+    ASSERT_TRUE(Ends(remover));
+    EXPECT_TRUE(fs::exists(LedgerFile())) << "another user removed the ledger";
+    struct stat ledger{};
+    ASSERT_EQ(::stat(LedgerFile().c_str(), &ledger), 0);
+    EXPECT_EQ(ledger.st_uid, static_cast<uid_t>(kFirstUser));
 }
 
 // A child handed the share's descriptor (a renderer writing for a conversion) takes
