@@ -4,6 +4,10 @@
 #include <QFileInfo>
 #include <QProgressBar>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
 #include "common/filetransfer/DlgFileTransfer.h"
 #include "common/filetransfer/TransferProgressBar.h"
 #include "hwp/wordmill/Wordmill.h"
@@ -13,6 +17,7 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "quillpad/QuillpadModule.h"
+#include "uikit/Language.h"
 
 using namespace kits;
 
@@ -27,6 +32,8 @@ constexpr wchar_t kCaption[] = L"논술자료 제출";
 constexpr wchar_t kConverting[] = L"자료 변환 중입니다... 잠시만 기다려 주세요.";
 constexpr wchar_t kUploading[] = L"자료 업로드 중입니다... 잠시만 기다려 주세요.";
 constexpr wchar_t kConversionError[] = L"파일 변환 에러";
+// The pages would take more than the conversions may write on that disk ("%s": megabytes).
+constexpr UINT kOutputLimitText = 1841;
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
@@ -241,7 +248,15 @@ void CContentUploadDlg::ReceivedHWPPacket(int command, const std::wstring& text)
         UploadNextFile();
         return;
     }
-    platform::MessageBox(this, kConversionError, L"", MB_OK);
+    // A conversion refused because its pages would pass what the conversions on that
+    // disk may write names that allowance, as the board's converter does (text 1841).
+    if (const std::optional<std::uint64_t> limit = WordmillOverLimit(platform::ToUtf8(text))) {
+        const std::wstring megabytes = std::to_wstring(std::max<std::uint64_t>(1, *limit >> 20));
+        platform::MessageBox(this, platform::FormatW(LangText(kOutputLimitText).c_str(), megabytes.c_str()), L"",
+                             MB_OK);
+    } else {
+        platform::MessageBox(this, kConversionError, L"", MB_OK);
+    }
     Finish(1);
 }
 

@@ -2,14 +2,20 @@
 
 #include <sys/stat.h>
 
+#include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include "hwp/wordmill/CTokenSplitter.h"
 #include "hwp/wordmill/Wordmill.h"
+#include "kits/docrender/ConversionAllowance.h"
 #include "kits/docrender/DocRender.h"
 #include "platform/Format.h"
 #include "platform/SpecialFolders.h"
@@ -50,6 +56,29 @@ std::string JpegPathOf(const std::string& bitmap)
 std::string BitmapPath(const std::string& folder, const std::string& base, int pageNumber)
 {
     return platform::FormatA("%s/%s-%04d.bmp", folder.c_str(), base.c_str(), pageNumber);
+}
+
+// The image as a file of `format` would hold it (quality -1: the format's default);
+// empty when it cannot be encoded.
+QByteArray Encoded(const QImage& image, const char* format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return {};
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+// A new file of exactly these bytes (replacing one of that name).
+bool WriteFile(const std::string& path, const QByteArray& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return file.error() == QFileDevice::NoError;
 }
 
 }  // namespace
@@ -120,6 +149,7 @@ void CWordmillDlg::Report(int command, const std::string& text)
 
 int CWordmillDlg::ConvertDocument()
 {
+    m_overLimitBytes = 0;
     const std::string base = std::to_string(platform::GetTickCount());
     // The document becomes a PDF in a private folder first, so the output folder only
     // ever receives page images.
@@ -127,11 +157,21 @@ int CWordmillDlg::ConvertDocument()
     if (!mkdtemp(work.data()))
         return 0;
     const std::string pdf = work + "/document.pdf";
-    const auto batch = docrender::ConvertDocuments({{m_source, pdf}});
-    bool converted = batch.AllConverted() && ConvertPdf(pdf, base);
+    const docrender::OfficePdf made = docrender::ConvertToPdfWithin(m_source, pdf, work, {});
+    if (made.overLimit)
+        m_overLimitBytes = made.limitBytes;
+    const bool converted = made.written && ConvertPdf(pdf, base);
+    // The PDF goes before its share does.
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
     return converted ? 1 : 0;
+}
+
+std::string CWordmillDlg::ResultText(int result) const
+{
+    if (result != 1 && m_overLimitBytes > 0)
+        return WordmillOverLimitResult(m_overLimitBytes);
+    return platform::FormatA("%d", result);
 }
 
 bool CWordmillDlg::ConvertPdf(const std::string& pdf, const std::string& base)
@@ -140,28 +180,61 @@ bool CWordmillDlg::ConvertPdf(const std::string& pdf, const std::string& base)
     const int count = docrender::PdfPageCount(pdf);
     if (count < 1)
         return false;
+    // The pages take their bytes from the allowance of their folder's disk before they
+    // are written; once one does not fit, no more are written and those written go.
+    docrender::ConversionShare share(m_folder);
+    if (!share.Open())
+        return false;
+    std::atomic<bool> overLimit{false};
+    std::mutex writtenMutex;
+    std::vector<std::string> written;
+    std::uint64_t writtenBytes = 0;
     std::vector<std::string> jpegs(static_cast<std::size_t>(count));
     docrender::RenderOptions options;
     options.dpiX = options.dpiY = kPageDpi;
     const int pages = docrender::RenderPdfPages(
         pdf, options,
         [&](int page, const QImage& image) {
-            if (image.isNull())
+            if (image.isNull() || overLimit)
                 return false;
-            const std::string bitmap = BitmapPath(m_folder, base, page + 1);
-            if (!image.save(QString::fromStdString(bitmap), "BMP"))
+            const QByteArray bitmap = Encoded(image, "BMP", -1);
+            const QByteArray jpeg = Encoded(image, "jpeg", kJpegQuality);
+            if (bitmap.isEmpty() || jpeg.isEmpty())
                 return false;
-            const std::string jpeg = JpegPathOf(bitmap);
-            QImageWriter writer(QString::fromStdString(jpeg), "jpeg");
-            writer.setQuality(kJpegQuality);
-            if (!writer.write(image))
+            const std::uint64_t bytes = std::uint64_t(bitmap.size()) + std::uint64_t(jpeg.size());
+            if (!share.Take(bytes)) {
+                overLimit = true;
                 return false;
-            jpegs[static_cast<std::size_t>(page)] = jpeg;
+            }
+            const std::string bitmapPath = BitmapPath(m_folder, base, page + 1);
+            const std::string jpegPath = JpegPathOf(bitmapPath);
+            if (!WriteFile(bitmapPath, bitmap) || !WriteFile(jpegPath, jpeg)) {
+                std::error_code ec;
+                std::filesystem::remove(bitmapPath, ec);
+                std::filesystem::remove(jpegPath, ec);
+                share.GiveBack(bytes);
+                return false;
+            }
+            {
+                std::lock_guard lock(writtenMutex);
+                written.push_back(bitmapPath);
+                written.push_back(jpegPath);
+                writtenBytes += bytes;
+            }
+            jpegs[static_cast<std::size_t>(page)] = jpegPath;
             return true;
         },
         [&](int page, bool done) {
-            if (done)
+            if (done && !overLimit)
                 Report(stHWP_PACKETtag::kPage, platform::FormatA("%s", jpegs[static_cast<std::size_t>(page)].c_str()));
         });
+    if (overLimit) {
+        std::error_code ec;
+        for (const std::string& file : written)
+            std::filesystem::remove(file, ec);
+        share.GiveBack(writtenBytes);
+        m_overLimitBytes = share.Bound();
+        return false;
+    }
     return pages > 0;
 }

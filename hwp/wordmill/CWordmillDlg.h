@@ -2,6 +2,7 @@
 // The work of one Wordmill run: read the argument line, create the output folder,
 // turn the document into page images and report them. The program has no window of
 // its own: the reports go to the notify window over the copy-data channel.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,13 @@ public:
     // Creates the output folder and its missing parents, at most 10 attempts.
     void CreateOutputFolder() const;
 
-    // Converts the document (reporting each page) and returns 1 or 0.
+    // Converts the document (reporting each page) and returns 1 or 0. The PDF and the
+    // pages take their bytes from the allowance of the conversions on their disks
+    // (kits/docrender/ConversionAllowance.h) before they are written.
     int ConvertDocument();
+    // The result to report for ConvertDocument's `result`: "1", "0", or the over-limit
+    // result when the conversion's files reached that allowance.
+    std::string ResultText(int result) const;
 
     // Sends one report block; after a report that could not be delivered the
     // listener is given up and nothing more is sent.
@@ -34,6 +40,7 @@ private:
     std::string m_source;
     std::string m_folder;
     bool m_listenerGone = false;
+    std::uint64_t m_overLimitBytes = 0;  // the allowance the conversion reached; 0: none
 };
 
 // Creates `folder` and its missing parents as Wordmill does; returns the attempts made.

@@ -1,6 +1,30 @@
+#include <charconv>
 #include <cstring>
 
 #include "hwp/wordmill/Wordmill.h"
+
+namespace {
+
+constexpr std::string_view kOverLimit = "0 over-limit ";
+
+}  // namespace
+
+std::string WordmillOverLimitResult(std::uint64_t limitBytes)
+{
+    return std::string(kOverLimit) + std::to_string(limitBytes);
+}
+
+std::optional<std::uint64_t> WordmillOverLimit(std::string_view result)
+{
+    if (result.substr(0, kOverLimit.size()) != kOverLimit)
+        return std::nullopt;
+    const std::string_view number = result.substr(kOverLimit.size());
+    std::uint64_t bytes = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), bytes);
+    if (number.empty() || error != std::errc() || end != number.data() + number.size())
+        return std::nullopt;
+    return bytes;
+}
 
 std::optional<std::array<std::uint8_t, stHWP_PACKETtag::kSize>> stHWP_PACKETtag::Build() const
 {

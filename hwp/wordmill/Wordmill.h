@@ -14,6 +14,14 @@ constexpr unsigned long HWP_PACKET_ID = 420000009;
 constexpr const char* kWordmillProgram = "Wordmill";
 constexpr const wchar_t* kWordmillParameters = L"%d,%d,%s,%s,";
 
+// The result text of a conversion refused because its files would pass what the
+// conversions at once may write on that disk (kits/docrender/ConversionAllowance.h):
+// "0 over-limit " and that allowance in bytes. Its files are removed, the pages reported
+// before it too. A starter that reads only "1" and "0" takes it as a failure.
+std::string WordmillOverLimitResult(std::uint64_t limitBytes);
+// The allowance such a result names; empty for any other text.
+std::optional<std::uint64_t> WordmillOverLimit(std::string_view result);
+
 // The report block, 1028 bytes: command (1 byte: 1 = final result, 2 = one page
 // image), 0, the text's length in bytes (unsigned 16-bit, little-endian), then the
 // text (UTF-8, zero-terminated, at most 1023 bytes): the JPEG path for command 2,

@@ -6,7 +6,6 @@
 
 #include "hwp/wordmill/CWordmillDlg.h"
 #include "hwp/wordmill/Wordmill.h"
-#include "platform/Format.h"
 
 int main(int argc, char** argv)
 {
@@ -23,6 +22,6 @@ int main(int argc, char** argv)
         return 2;
     job.CreateOutputFolder();
     const int result = job.ConvertDocument();
-    job.Report(stHWP_PACKETtag::kResult, platform::FormatA("%d", result));
+    job.Report(stHWP_PACKETtag::kResult, job.ResultText(result));
     return result == 1 ? 0 : 1;
 }

@@ -94,7 +94,7 @@ bool OutputAllowance::Take(std::uint64_t bytes)
         m_spent = true;
         return false;
     }
-    if (m_shared && !TakeFrom(*m_shared, bytes)) {
+    if (m_shared.take && !m_shared.take(m_shared.context, bytes)) {
         m_left += bytes;
         m_spent = true;
         return false;
@@ -105,8 +105,8 @@ bool OutputAllowance::Take(std::uint64_t bytes)
 void OutputAllowance::GiveBack(std::uint64_t bytes)
 {
     m_left += bytes;
-    if (m_shared)
-        *m_shared += bytes;
+    if (m_shared.giveBack)
+        m_shared.giveBack(m_shared.context, bytes);
 }
 
 bool JpegPageWriter::Write(const PageRows& rows, const std::string& path, int quality, OutputAllowance* allowance)

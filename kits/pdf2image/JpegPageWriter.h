@@ -29,14 +29,21 @@ struct PageRows {
     const unsigned char* coverage = nullptr;
 };
 
+// An allowance that others take from too (that of every conversion writing on the
+// disk): `take` answers whether `bytes` more fit and takes them when they do.
+struct SharedOutputAllowance {
+    int (*take)(void* context, unsigned long long bytes) = nullptr;
+    void (*giveBack)(void* context, unsigned long long bytes) = nullptr;
+    void* context = nullptr;
+};
+
 // The bytes the page files of one conversion may take together, shared by the threads
-// that write them, and also taken from `shared` when given (the allowance of every
-// conversion its program runs at once, in memory shared with that program). Bytes are
-// taken as the encoder hands them over, before they reach the file: the files never
-// hold more than either allowance, even for a moment.
+// that write them, and also taken from `shared` when given. Bytes are taken as the
+// encoder hands them over, before they reach the file: the files never hold more than
+// either allowance, even for a moment.
 class OutputAllowance {
 public:
-    explicit OutputAllowance(std::uint64_t bytes, std::atomic<std::uint64_t>* shared = nullptr)
+    explicit OutputAllowance(std::uint64_t bytes, SharedOutputAllowance shared = {})
         : m_bytes(bytes), m_left(bytes), m_shared(shared)
     {
     }
@@ -52,7 +59,7 @@ private:
     static bool TakeFrom(std::atomic<std::uint64_t>& left, std::uint64_t bytes);
     const std::uint64_t m_bytes;
     std::atomic<std::uint64_t> m_left;
-    std::atomic<std::uint64_t>* m_shared;
+    const SharedOutputAllowance m_shared;
     std::atomic<bool> m_spent{false};
 };
 

@@ -102,7 +102,8 @@ void KeepPageBuffersInHeap()
 // The bytes the page files of one conversion may take; 0: no limit.
 std::atomic<unsigned long long> g_outputLimit{0};
 // The allowance shared with other processes, when one was given.
-std::atomic<std::atomic<std::uint64_t>*> g_sharedAllowance{nullptr};
+std::mutex g_sharedMutex;
+pdf2image::SharedOutputAllowance g_sharedAllowance;
 // What the last conversion's page files hold of its limit.
 std::atomic<unsigned long long> g_outputHeld{0};
 
@@ -236,7 +237,12 @@ extern "C" {
 
 void PDFToImageSetOutputLimit(unsigned long long bytes) { g_outputLimit = bytes; }
 
-void PDFToImageShareOutputAllowance(void* left) { g_sharedAllowance = static_cast<std::atomic<std::uint64_t>*>(left); }
+void PDFToImageShareOutputAllowance(PDFToImageTake take, PDFToImageGiveBack giveBack, void* context)
+{
+    std::lock_guard lock(g_sharedMutex);
+    g_sharedAllowance = take && giveBack ? pdf2image::SharedOutputAllowance{take, giveBack, context}
+                                         : pdf2image::SharedOutputAllowance{};
+}
 
 unsigned long long PDFToImageOutputHeld() { return g_outputHeld; }
 
@@ -264,8 +270,10 @@ int PDFToImageConverter2(const char* inputPath, const char* outputPath, const ch
         return -2;
     const int count = document->getNumPages();
     std::optional<pdf2image::OutputAllowance> allowance;
-    if (const unsigned long long limit = g_outputLimit; limit > 0)
-        allowance.emplace(limit, g_sharedAllowance.load());
+    if (const unsigned long long limit = g_outputLimit; limit > 0) {
+        std::lock_guard lock(g_sharedMutex);
+        allowance.emplace(limit, g_sharedAllowance);
+    }
     Job job{inputPath,
             key,
             outputPath,

@@ -1,15 +1,29 @@
 // pdf2image_render PDF OUTPUT [BYTES [QUALITY [PAGES [SHARED]]]]: the PDF-to-image library in a process of
 // its own (kits/pdf2image/RenderProgram.h). Also the measured process of the library's
 // benchmark: it loads the library and nothing else.
-#include <sys/mman.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "kits/pdf2image/RenderProgram.h"
 #include "kits/pdf2image/pdf2image.h"
+#include "platform/DiskAllowance.h"
 #include "platform/Module.h"
+
+namespace {
+
+int TakeShared(void* share, unsigned long long bytes)
+{
+    return static_cast<platform::DiskAllowance*>(share)->Take(bytes) ? 1 : 0;
+}
+
+void GiveBackShared(void* share, unsigned long long bytes)
+{
+    static_cast<platform::DiskAllowance*>(share)->GiveBack(bytes);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,21 +34,19 @@ int main(int argc, char** argv)
     const int most = argc > 5 ? std::atoi(argv[5]) : pdf2image::kRenderMostPages;
     if (quality < 1 || quality > 100 || most < 1)
         return 2;
-    // The allowance this run shares with the other runs of the program that started it;
-    // a run that was given one and cannot reach it writes nothing.
-    pdf2image::SharedAllowance* shared = nullptr;
+    // The share of the disk's allowance this run writes for, handed over by the program
+    // that started it; a run that was given one and cannot reach it writes nothing.
+    std::unique_ptr<platform::DiskAllowance> shared;
     if (argc > 6) {
-        void* mapped = ::mmap(nullptr, sizeof(pdf2image::SharedAllowance), PROT_READ | PROT_WRITE, MAP_SHARED,
-                              std::atoi(argv[6]), 0);
-        if (limit == 0 || mapped == MAP_FAILED)
+        shared = platform::DiskAllowance::Join(std::atoi(argv[6]));
+        if (limit == 0 || !shared)
             return 2;
-        shared = static_cast<pdf2image::SharedAllowance*>(mapped);
     }
     using PageCountFn = int (*)(const char*);
     using ConvertFn = int (*)(const char*, const char*, const char*, int, int, int, int, int, int, int, int, int,
                               int);
     using LimitFn = void (*)(unsigned long long);
-    using ShareFn = void (*)(void*);
+    using ShareFn = void (*)(PDFToImageTake, PDFToImageGiveBack, void*);
     using HeldFn = unsigned long long (*)();
     errno = 0;
     const auto library = platform::Module::Load("pdf2image");
@@ -55,7 +67,7 @@ int main(int argc, char** argv)
     if (setLimit)
         setLimit(limit);
     if (shared)
-        share(&shared->left);
+        share(&TakeShared, &GiveBackShared, shared.get());
     const int last = std::min({pages, most, pdf2image::kRenderMostPages});
     const int written = convert(argv[1], argv[2], nullptr, 0, 100, 100, 24, kPdfToImageJpeg, quality, 0, 1, 1, last);
     if (written == -4)

@@ -10,17 +10,17 @@
 // library loaded by name: the first PAGES pages (all when it is not given), never more
 // than kRenderMostPages, which is all four-digit names can number; JPEG quality QUALITY
 // (100 when not given); the page files together never more than BYTES (0 or not given:
-// no limit). SHARED, when given, is the number of an open descriptor of a memory file
-// that holds a SharedAllowance: the allowance of every run of the program that starts
-// it, which this run's page files take their bytes from as they are written, besides
-// BYTES. It prints what happened on its standard output, one line each: "pages N"
-// (the document's page count, less than 1 when the PDF cannot be read), "over-limit 1"
-// when the page files reached BYTES or the shared allowance (the conversion stopped
-// there), then "written N" after the conversion and "held N", the bytes its page files
-// took and still hold; or "load-error E" (the system's error number) when the library
-// cannot be loaded. It exits with 0 when every page it was to convert was written.
+// no limit). SHARED, when given, is the number of an open descriptor that holds a share
+// of the disk's allowance (platform::DiskAllowance::Descriptor()): the allowance of every
+// conversion on that disk, which this run's page files take their bytes from as they
+// are written, into that share, besides BYTES. It prints what happened on its standard
+// output, one line each: "pages N" (the document's page count, less than 1 when the PDF
+// cannot be read), "over-limit 1" when the page files reached BYTES or the shared
+// allowance (the conversion stopped there), then "written N" after the conversion and
+// "held N", the bytes its page files took and still hold; or "load-error E" (the
+// system's error number) when the library cannot be loaded. It exits with 0 when every
+// page it was to convert was written.
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -37,13 +37,6 @@ constexpr int kRenderMostPages = 9999;
 // reserves, and kPdfToImagePagesAtOnce pages at the pixel cap (64 MB each) with
 // poppler's own buffers beside them; six poster pages at the cap need 280 MB.
 constexpr std::uint64_t kRenderAddressSpaceBytes = std::uint64_t{1} << 30;
-
-// The bytes left of an allowance shared by the runs of one program, in a memory file
-// mapped by that program and by each run it gives it to (SHARED).
-struct SharedAllowance {
-    std::atomic<std::uint64_t> left;
-};
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "shared between processes");
 
 struct RenderReport {
     int pages = 0;       // 0 also when the program said nothing

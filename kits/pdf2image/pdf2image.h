@@ -37,10 +37,14 @@ SUITE_EXPORT int PDFToImageConverter2(const char* inputPath, const char* outputP
 // started and the conversion returns -4.
 SUITE_EXPORT void PDFToImageSetOutputLimit(unsigned long long bytes);
 
-// An allowance shared with other processes (a std::atomic<std::uint64_t> of the bytes
-// left, in shared memory; null: none) that the page files of each later conversion with
-// an output limit also take their bytes from, and give back when a page is not kept.
-SUITE_EXPORT void PDFToImageShareOutputAllowance(void* left);
+// An allowance shared with other processes that the page files of each later conversion
+// with an output limit also take their bytes from, as they are written, and give back
+// when a page is not kept: `take` returns 1 when `bytes` more fit and takes them, 0 (and
+// takes nothing) when they do not. Both may be called from several threads at once.
+// Null functions: none.
+typedef int (*PDFToImageTake)(void* context, unsigned long long bytes);
+typedef void (*PDFToImageGiveBack)(void* context, unsigned long long bytes);
+SUITE_EXPORT void PDFToImageShareOutputAllowance(PDFToImageTake take, PDFToImageGiveBack giveBack, void* context);
 
 // The bytes the page files of the last conversion took from its limit and still hold.
 SUITE_EXPORT unsigned long long PDFToImageOutputHeld();

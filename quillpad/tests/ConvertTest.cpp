@@ -9,12 +9,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
+#include "kits/docrender/ConversionAllowance.h"
 #include "platform/Clock.h"
+#include "platform/Format.h"
 #include "platform/SessionTimings.h"
+#include "platform/TextCodec.h"
 #include "quillpad/ContentUploadDlg.h"
+#include "quillpad/QuillpadModule.h"
 #include "quillpad/tests/QuillpadTestSupport.h"
 #include "testing/FakeOffice.h"
+#include "testing/PdfFixture.h"
+#include "uikit/Language.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -123,6 +130,32 @@ TEST_F(ConvertTest, UnreadableDocumentFailsWithTheConversionError)
     EXPECT_EQ(UploadEssayFile(nullptr, W(Essay("not an hwp"))), IDCANCEL);
     EXPECT_EQ(answers.boxes, std::vector<std::wstring>{L"파일 변환 에러"});
     EXPECT_TRUE(Uploaded().empty());
+}
+
+// The converter's pages take from the allowance of the conversions on their disk: an
+// essay whose pages pass it is refused with that allowance named, as the board's
+// converter names it, and nothing of it is uploaded or kept.
+TEST_F(ConvertTest, AnEssayPastTheDisksAllowanceIsRefusedWithIt)
+{
+    TestFolder office;
+    ASSERT_TRUE(WritePdfFixture((office / "three.pdf").string(), 3));  // bitmaps of about 4 MB a page
+    ScopedEnv soffice("VARSK_SOFFICE", WriteFakeOffice(office.Path()));
+    ScopedEnv mode("FAKE_OFFICE_MODE", "copy");
+    ScopedEnv pdf("FAKE_OFFICE_PDF", (office / "three.pdf").string());
+    const std::string work = platform::ToUtf8(GetBoardTempFolder());
+    ASSERT_FALSE(work.empty());
+    std::unique_ptr<docrender::ConversionShare> open;
+    {
+        ScopedEnv bound("VARSK_PDF_OUTPUT_BYTES", std::to_string(std::uint64_t{6} << 20));
+        open = std::make_unique<docrender::ConversionShare>(work);
+    }
+    ASSERT_TRUE(open->Open());
+    EXPECT_EQ(UploadEssayFile(nullptr, W(Essay("x"))), IDCANCEL);
+    EXPECT_EQ(answers.boxes, std::vector<std::wstring>{platform::FormatW(LangText(1841).c_str(), L"6")});
+    EXPECT_TRUE(Uploaded().empty());
+    for (const auto& entry : fs::directory_iterator(work))
+        EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
+    EXPECT_EQ(open->Left(), open->Bound());
 }
 
 TEST_F(ConvertTest, MissingOrSilentConverterFailsTheSubmission)

@@ -8,13 +8,16 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <set>
 
 #include "hwp/wordmill/CTokenSplitter.h"
 #include "hwp/wordmill/CWordmillDlg.h"
 #include "hwp/wordmill/Wordmill.h"
+#include "kits/docrender/ConversionAllowance.h"
 #include "platform/ui/Window.h"
 #include "testing/FakeOffice.h"
 #include "testing/PdfFixture.h"
@@ -23,6 +26,18 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The data shared by all users, where the conversions' allowance has its ledgers: a
+// folder of this run's own, which the programs it starts inherit.
+class PrivateCommonFolder : public ::testing::Environment {
+public:
+    void SetUp() override { setenv("VARSK_COMMON_APPDATA", (m_folder / "common").c_str(), 1); }
+    void TearDown() override { unsetenv("VARSK_COMMON_APPDATA"); }
+
+private:
+    TestFolder m_folder;
+};
+::testing::Environment* const g_commonFolder = ::testing::AddGlobalTestEnvironment(new PrivateCommonFolder);
 
 // The starter's window: keeps every HWP packet it is sent.
 class ListenerWindow : public QWidget, public platform::MessageWindow {
@@ -331,4 +346,53 @@ TEST(Wordmill, WithoutAListenerOrWithOneThatNeverAnswersTheProgramStillEnds)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_LT(run.ms, 10000);
     EXPECT_EQ(FilesIn(t / "deaf").size(), 4u);
+}
+
+// The pages take their bytes from the allowance of the conversions on their disk before
+// they are written: past it the result names the allowance, and no page is left (those
+// reported before it included) nor counted.
+TEST(Wordmill, PagesPastTheDisksAllowanceEndInAResultThatNamesItAndLeaveNothing)
+{
+    TestFolder t;
+    const QString fake = QString::fromStdString(WriteFakeOffice(t.Path()));
+    ASSERT_TRUE(WritePdfFixture((t / "three.pdf").string(), 3));  // bitmaps of about 4 MB a page
+    TestFolder::Write(t / "doc.hwp", "x");
+    const fs::path out = t / "out";
+    fs::create_directories(out);
+    constexpr std::uint64_t kAllowance = std::uint64_t{6} << 20;
+    setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(kAllowance).c_str(), 1);
+    const docrender::ConversionShare open(out.string());
+    unsetenv("VARSK_PDF_OUTPUT_BYTES");
+    ASSERT_TRUE(open.Open());
+    ASSERT_EQ(open.Bound(), kAllowance);
+
+    ListenerWindow listener;
+    const WordmillRun run =
+        RunWordmill(listener.GetSafeHwnd(), (t / "doc.hwp").string(), out.string(),
+                    {{"VARSK_SOFFICE", fake}, {"FAKE_OFFICE_PDF", QString::fromStdString((t / "three.pdf").string())}});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_FALSE(listener.packets.empty());
+    EXPECT_EQ(listener.packets.back().command, stHWP_PACKETtag::kResult);
+    EXPECT_EQ(listener.packets.back().text, WordmillOverLimitResult(kAllowance));
+    EXPECT_TRUE(FilesIn(out).empty());
+    EXPECT_EQ(open.Left(), kAllowance);
+
+    // The result a starter reads: the allowance, from that text alone.
+    const struct {
+        std::string text;
+        std::optional<std::uint64_t> limit;
+    } results[] = {
+        {WordmillOverLimitResult(kAllowance), kAllowance},
+        {"0 over-limit 1", 1},
+        {"0", std::nullopt},
+        {"1", std::nullopt},
+        {"0 over-limit ", std::nullopt},
+        {"0 over-limit -5", std::nullopt},
+        {"0 over-limit 12x", std::nullopt},
+        {"0 over-limit 18446744073709551616", std::nullopt},
+        {"1 over-limit 5", std::nullopt},
+    };
+    for (const auto& r : results)
+        EXPECT_EQ(WordmillOverLimit(r.text), r.limit) << r.text;
 }

@@ -80,11 +80,15 @@ int CConvObj::RefuseOverLimit(HWND notify, std::uint64_t limitBytes)
     if (m_cancelled && m_cancelled())
         return 0;
     // This box says why; the dialog then ends without the general one.
-    ShowWorkerMessage(m_notify, kOutputLimitText, std::to_wstring(std::max<std::uint64_t>(1, limitBytes >> 20)),
-                      kConverterBoxStyle);
+    ShowWorkerMessage(m_notify, kOutputLimitText, OutputLimitMegabytes(limitBytes), kConverterBoxStyle);
     if (platform::IsWindow(notify))
         platform::PostMessage(notify, WM_CONV_NOPAGES, 0, 0);
     return 1;
+}
+
+std::wstring OutputLimitMegabytes(std::uint64_t limitBytes)
+{
+    return std::to_wstring(std::max<std::uint64_t>(1, limitBytes >> 20));
 }
 
 std::wstring CConvObj::CommonStart(HWND notify, const std::wstring& source)

@@ -32,6 +32,8 @@ constexpr UINT WM_CONV_PROGRAM_ENDED = 0x0400 + 1951;
 constexpr UINT kConverterBoxStyle = 0x40040;
 // The page files of a conversion reached what one conversion may write ("%s": megabytes).
 constexpr UINT kOutputLimitText = 1841;
+// The argument of text 1841: the allowance in whole megabytes, at least 1.
+std::wstring OutputLimitMegabytes(std::uint64_t limitBytes);
 
 struct WorkerMessage {
     // A language text, looked up on the dialog's thread (in its language), with `text`

@@ -263,7 +263,8 @@ int Slidehand_ConvToImage(const wchar_t* folder, const wchar_t* source, int, int
     // LibreOffice's PDF counts against what the conversion may write, with the pages.
     docrender::OfficeOptions office;
     office.cancelled = t_cancelled;
-    const OfficePdf made = ConvertToPdfWithin(platform::ToUtf8(source), pdf.string(), folder, office);
+    const docrender::OfficePdf made =
+        docrender::ConvertToPdfWithin(platform::ToUtf8(source), pdf.string(), out.string(), office);
     if (made.overLimit)
         t_overLimitBytes = made.limitBytes;
     if (!made.written)

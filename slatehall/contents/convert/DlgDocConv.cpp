@@ -200,6 +200,18 @@ void CDlgDocConv::Fail(UINT textId, const std::wstring& caption)
     EndOnce(IDCANCEL);
 }
 
+void CDlgDocConv::RefuseOverLimit(std::uint64_t limitBytes)
+{
+    if (m_ended)
+        return;
+    // The converter program removed the pages it had reported: none is kept.
+    m_pages.clear();
+    const std::wstring text =
+        platform::FormatW(LangText(kOutputLimitText).c_str(), OutputLimitMegabytes(limitBytes).c_str());
+    platform::MessageBox(this, text, L"", kConverterBoxStyle);
+    EndOnce(IDCANCEL);
+}
+
 BOOL CDlgDocConv::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
@@ -280,6 +292,8 @@ void CDlgDocConv::OnConverterMessage(const void* data, std::size_t size)
         m_hwpResult = true;
         if (std::atoi(packet->text.c_str()) == 1)
             EndOnce(IDOK);
+        else if (const std::optional<std::uint64_t> limit = WordmillOverLimit(packet->text))
+            RefuseOverLimit(*limit);
         else
             Fail(1024, L"");
     } else if (packet->command == stHWP_PACKETtag::kPage) {

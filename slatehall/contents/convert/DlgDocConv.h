@@ -6,6 +6,7 @@
 // the pages, all in the board work folder, unless the no-pages flag is set.
 #include <QProgressBar>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,7 @@ private:
     void OnConverterMessage(const void* data, std::size_t size);
     void OnPrinterReport(const void* data, std::size_t size);
     void Fail(UINT textId, const std::wstring& caption);
+    void RefuseOverLimit(std::uint64_t limitBytes);
     void EndOnce(int result);
     void StopWorker();
 

@@ -1,9 +1,6 @@
 // PDF pages through the kit's renderer program (see PdfPages.h).
 #include "slatehall/contents/convert/PdfPages.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <mutex>
 
 #include "kits/docrender/BoundedRun.h"
 #include "kits/pdf2image/RenderProgram.h"
@@ -26,10 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// What the page files of one conversion may take at most: about ninety pages at the
-// pixel cap, thousands of ordinary ones.
-constexpr std::uint64_t kConversionBytes = std::uint64_t{2} << 30;
 
 // The first few KB of a file that a child wrote; empty when there is none.
 std::string ReadReport(const fs::path& file)
@@ -100,113 +91,15 @@ RenderRun Render(const std::string& input, const std::string& output, const CPdf
 
 }  // namespace
 
-struct ConversionPool {
-    std::uint64_t bound = 0;
-    int fd = -1;  // the memory file that holds `allowance`; -1: it lives in this process only
-    pdf2image::SharedAllowance* allowance = nullptr;
-    pdf2image::SharedAllowance own{};
-
-    explicit ConversionPool(const std::string& folder)
-    {
-        bound = kConversionBytes;
-        if (const char* v = std::getenv("VARSK_PDF_OUTPUT_BYTES"); v && *v) {
-            bound = std::strtoull(v, nullptr, 10);
-        } else if (struct statvfs disk{}; ::statvfs(folder.c_str(), &disk) == 0) {
-            const std::uint64_t available = std::uint64_t(disk.f_bavail) * disk.f_frsize;
-            bound = std::min(kConversionBytes, available / 2);
-        }
-        fd = ::memfd_create("conversion-allowance", MFD_CLOEXEC);
-        if (fd >= 0 && ::ftruncate(fd, sizeof(pdf2image::SharedAllowance)) == 0) {
-            void* mapped =
-                ::mmap(nullptr, sizeof(pdf2image::SharedAllowance), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            if (mapped != MAP_FAILED)
-                allowance = static_cast<pdf2image::SharedAllowance*>(mapped);
-        }
-        if (!allowance) {
-            if (fd >= 0)
-                ::close(fd);
-            fd = -1;
-            allowance = &own;
-        }
-        allowance->left = bound;
-    }
-    ~ConversionPool()
-    {
-        if (allowance != &own)
-            ::munmap(allowance, sizeof(pdf2image::SharedAllowance));
-        if (fd >= 0)
-            ::close(fd);
-    }
-    ConversionPool(const ConversionPool&) = delete;
-    ConversionPool& operator=(const ConversionPool&) = delete;
-
-    bool Take(std::uint64_t bytes)
-    {
-        std::uint64_t left = allowance->left.load();
-        do {
-            if (left < bytes)
-                return false;
-        } while (!allowance->left.compare_exchange_weak(left, left - bytes));
-        return true;
-    }
-    // Never more than the bound comes back, whatever was given back before.
-    void GiveBack(std::uint64_t bytes)
-    {
-        std::uint64_t left = allowance->left.load();
-        while (!allowance->left.compare_exchange_weak(left, std::min(bound, left + bytes))) {
-        }
-    }
-};
-
-namespace {
-
-// The allowances open now, one per disk: each lives while a share of it does.
-std::mutex g_poolsMutex;
-std::map<dev_t, std::weak_ptr<ConversionPool>> g_pools;
-
-}  // namespace
-
-ConversionShare::ConversionShare(const std::wstring& folder)
-{
-    const std::string path = platform::ToUtf8(folder);
-    struct stat info{};
-    const dev_t device = ::stat(path.c_str(), &info) == 0 ? info.st_dev : 0;
-    std::lock_guard lock(g_poolsMutex);
-    std::erase_if(g_pools, [](const auto& entry) { return entry.second.expired(); });
-    std::weak_ptr<ConversionPool>& open = g_pools[device];
-    m_pool = open.lock();
-    if (!m_pool) {
-        m_pool = std::make_shared<ConversionPool>(path);
-        open = m_pool;
-    }
-}
-
-ConversionShare::~ConversionShare() { m_pool->GiveBack(m_held); }
-
-std::uint64_t ConversionShare::Bound() const { return m_pool->bound; }
-
-std::uint64_t ConversionShare::Left() const { return m_pool->allowance->left; }
-
-bool ConversionShare::Hold(std::uint64_t bytes)
-{
-    if (bytes > m_held && !m_pool->Take(bytes - m_held))
-        return false;
-    if (bytes < m_held)
-        m_pool->GiveBack(m_held - bytes);
-    m_held = bytes;
-    return true;
-}
-
-void ConversionShare::GiveBack(std::uint64_t bytes) { m_pool->GiveBack(bytes); }
-
-int ConversionShare::Descriptor() const { return m_pool->fd; }
-
 CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent)), m_share(request.share)
 {
     if (m_folder.empty())
         return;
     if (!m_share)
-        m_share = std::make_shared<ConversionShare>(platform::FromUtf8(m_folder));
+        m_share = std::make_shared<docrender::ConversionShare>(m_folder);
+    // Without a share of the disk's allowance nothing is written.
+    if (!m_share->Open())
+        return;
     limitBytes = m_share->Bound();
     std::uint64_t left = m_share->Left();
     if (left == 0) {
@@ -302,36 +195,6 @@ bool CPdfPages::MovePage(std::size_t index, const std::wstring& to)
         return false;
     files[index].clear();
     return true;
-}
-
-OfficePdf ConvertToPdfWithin(const std::string& document, const std::string& pdf, const std::wstring& folder,
-                             docrender::OfficeOptions office)
-{
-    OfficePdf made;
-    made.share = std::make_shared<ConversionShare>(folder);
-    ConversionShare& share = *made.share;
-    made.limitBytes = share.Bound();
-    office.outputBytes = share.Left();
-    if (office.outputBytes == 0) {
-        made.overLimit = true;
-        return made;
-    }
-    // What LibreOffice writes is held as it grows, within what the others leave.
-    office.outputFits = [&share](std::uint64_t bytes) { return share.Hold(bytes); };
-    const docrender::BatchResult converted = docrender::ConvertDocuments({{document, pdf}}, office);
-    made.overLimit = converted.overLimit;
-    made.written = converted.AllConverted();
-    std::error_code ec;
-    const std::uintmax_t size = made.written ? fs::file_size(pdf, ec) : 0;
-    made.bytes = ec ? 0 : size;
-    // From here on the share holds the PDF alone.
-    if (!share.Hold(made.bytes)) {
-        made.written = false;
-        made.overLimit = true;
-        fs::remove(pdf, ec);
-        share.Hold(0);
-    }
-    return made;
 }
 
 std::wstring PageNumbersText(const std::vector<int>& numbers)

@@ -15,45 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "kits/docrender/ConversionAllowance.h"
 #include "kits/docrender/DocRender.h"
-
-// What the conversions the program runs at once may write on one disk, together: a fixed
-// share, never more than half the space left on that disk when the first of them starts,
-// so conversions never fill the disk that holds the person's files, however many run at
-// once. VARSK_PDF_OUTPUT_BYTES sets it (the tests' seam).
-//
-// A conversion holds a share while it runs. Its files take their bytes from the
-// allowance before they are written (a renderer takes its page files' bytes itself, from
-// memory it shares with this program), and give them back when they are removed. Pages
-// kept stay counted until no conversion runs; the next one then measures the disk again.
-struct ConversionPool;
-class ConversionShare {
-public:
-    // A share of the allowance of the disk that holds `folder`.
-    explicit ConversionShare(const std::wstring& folder);
-    // Gives back what its own files still hold: they are gone by then.
-    ~ConversionShare();
-    ConversionShare(const ConversionShare&) = delete;
-    ConversionShare& operator=(const ConversionShare&) = delete;
-
-    // What the conversions running at once may write together, and what is left of it.
-    std::uint64_t Bound() const;
-    std::uint64_t Left() const;
-    // The conversion's own files (LibreOffice's PDF) now take `bytes`: true when the
-    // allowance had room for the growth (nothing is taken when it had not).
-    bool Hold(std::uint64_t bytes);
-    std::uint64_t Held() const { return m_held; }
-    // Bytes that a renderer of this conversion took, given back as its files are removed.
-    void GiveBack(std::uint64_t bytes);
-    // The memory file that holds the allowance (pdf2image::SharedAllowance) for a
-    // renderer; -1 when there is none (the renderer is then held to what is left when it
-    // starts).
-    int Descriptor() const;
-
-private:
-    std::shared_ptr<ConversionPool> m_pool;
-    std::uint64_t m_held = 0;
-};
 
 class CPdfPages {
 public:
@@ -70,10 +33,10 @@ public:
         std::function<bool()> cancelled;
         int quality = 100;    // JPEG quality
         int mostPages = 0;    // only the first pages (the others are not left out); 0: all
-        // The conversion's share of the allowance, which holds what it wrote already
-        // (LibreOffice's PDF): the page files take what is left of it. None: the run
-        // takes a share of its own in `parent`.
-        std::shared_ptr<ConversionShare> share;
+        // The conversion's share of the disk's allowance (kits/docrender/ConversionAllowance.h),
+        // which holds what it wrote already (LibreOffice's PDF): the page files take what
+        // is left of it. None: the run takes a share of its own in `parent`.
+        std::shared_ptr<docrender::ConversionShare> share;
     };
 
     explicit CPdfPages(const Request& request);
@@ -95,23 +58,9 @@ public:
 
 private:
     std::string m_folder;  // the run's own folder; empty when none could be made
-    std::shared_ptr<ConversionShare> m_share;
+    std::shared_ptr<docrender::ConversionShare> m_share;
     std::uint64_t m_held = 0;  // what the renderer's page files took of the allowance
 };
-
-// LibreOffice's PDF of an Office document, written to `pdf` within a new share of the
-// allowance of `folder`'s disk (`office`'s own bound is replaced). The pages drawn from
-// it then take what is left: give `share` to their request, and remove the PDF before
-// the share goes.
-struct OfficePdf {
-    bool written = false;
-    bool overLimit = false;        // LibreOffice's output passed what was left of the allowance
-    std::uint64_t limitBytes = 0;  // the allowance it was held to (its bound)
-    std::uint64_t bytes = 0;       // the PDF's size, when written
-    std::shared_ptr<ConversionShare> share;  // holds the PDF
-};
-OfficePdf ConvertToPdfWithin(const std::string& document, const std::string& pdf, const std::wstring& folder,
-                             docrender::OfficeOptions office);
 
 // Page numbers as a person reads them: runs of numbers as ranges, the first twenty runs
 // ("3, 7-9, 10000-12000"; ", ..." after the twentieth).

@@ -156,14 +156,14 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     // counts against what the conversion may write, with the pages drawn from it.
     fs::path pdf = source;
     const fs::path spool = outFolder / (job + ".pdf");
-    std::shared_ptr<ConversionShare> share;
+    std::shared_ptr<docrender::ConversionShare> share;
     if (!EqualsExt(source, ".pdf")) {
         docrender::OfficeOptions office;
         office.cancelled = options.cancelled;
         if (options.firstSheetOnly)
             office.target = kFirstSheetTarget;
-        const OfficePdf made =
-            ConvertToPdfWithin(source.string(), spool.string(), platform::FromUtf8(outFolder.string()), office);
+        const docrender::OfficePdf made =
+            docrender::ConvertToPdfWithin(source.string(), spool.string(), outFolder.string(), office);
         if (made.overLimit && options.overLimit)
             options.overLimit(made.limitBytes);
         if (!made.written)

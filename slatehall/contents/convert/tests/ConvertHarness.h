@@ -19,12 +19,15 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/ModalService.h"
 #include "slatehall/contents/convert/ConvObj.h"
 #include "slatehall/contents/convert/DlgDocConv.h"
+#include "testing/ChildProcess.h"
 #include "testing/PdfFixture.h"
 #include "testing/TestFolder.h"
 #include "uikit/Language.h"
@@ -209,3 +212,56 @@ inline bool WriteNoisePagesPdf(const std::string& path, int pages, int sidePt = 
                           "] /Resources << /Shading << /S 4 0 R >> >> /Contents 3 0 R >>");
     return WritePdfObjects(path, objects);
 }
+
+// A board converting one document in a program of its own (ConvertProgram.cpp), with the
+// special folders and programs of this test's environment, and what it said when it
+// ended.
+class BoardProgram {
+public:
+    struct Outcome {
+        bool ended = false;  // it said all and ended
+        int result = -1;
+        std::vector<std::wstring> boxes;
+        std::vector<fs::path> pages;
+    };
+
+    // It starts converting once `start` exists.
+    BoardProgram(const fs::path& document, const fs::path& work, const fs::path& start)
+        : m_program({platform::ProgramFolder() + "/convert_board_program", document.string(), work.string(),
+                     start.string()})
+    {
+    }
+
+    bool Ready() { return m_program.ReadLine(std::chrono::minutes(1)) == "ready"; }
+
+    // Waits for its end (`limit` at most).
+    Outcome Wait(std::chrono::milliseconds limit)
+    {
+        Outcome outcome;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
+            const std::string line = left.count() > 0 ? m_program.ReadLine(left) : std::string();
+            if (line.empty())
+                break;
+            if (line.rfind("box ", 0) == 0)
+                outcome.boxes.push_back(platform::FromUtf8(line.substr(4)));
+            else if (line.rfind("result ", 0) == 0)
+                outcome.result = std::atoi(line.c_str() + 7);
+            else if (line.rfind("page ", 0) == 0)
+                outcome.pages.emplace_back(line.substr(5));
+        }
+        while (!m_program.Ended() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        outcome.ended = m_program.Ended() && outcome.result >= 0;
+        return outcome;
+    }
+
+    // Killed with its process group at once (what it started in groups of its own goes
+    // with it as it would with a board that is killed).
+    void Kill() { m_program.Stop(std::chrono::milliseconds(0)); }
+
+private:
+    ChildProcess m_program;
+};

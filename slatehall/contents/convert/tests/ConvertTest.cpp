@@ -505,6 +505,28 @@ TEST_F(ConvertTest, WordmillPagesAndResults)
     ASSERT_EQ(nothing.boxes.size(), 1u);
 }
 
+// The HWP converter program's pages take from the disk's allowance before they are
+// written: a document whose pages pass it is refused with the allowance named, as the
+// board's own conversions are, and none of its pages is kept or counted.
+TEST_F(ConvertTest, TheConverterProgramIsRefusedWithTheAllowanceNamed)
+{
+    FakeOffice(3);  // pages of about 4 MB each as the program's bitmaps
+    TestFolder::Write(Folder() / hwp::kHwpFilterLibrary, "");
+    TestFolder::Write(In("essay.hwp"), "hwp");
+    setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(std::uint64_t{6} << 20).c_str(), 1);
+    const docrender::ConversionShare open(Work().string());
+    unsetenv("VARSK_PDF_OUTPUT_BYTES");
+    ASSERT_TRUE(open.Open());
+    const Outcome out = Convert(In("essay.hwp"));
+    EXPECT_EQ(out.result, IDCANCEL);
+    EXPECT_TRUE(out.pages.empty());
+    ASSERT_EQ(out.boxes.size(), 1u);
+    EXPECT_EQ(out.boxes[0].text, platform::FormatW(LangText(kOutputLimitText).c_str(), L"6"));
+    EXPECT_TRUE(WorkFiles(".jpg").empty());
+    EXPECT_TRUE(WorkFiles(".bmp").empty());
+    EXPECT_EQ(open.Left(), open.Bound());
+}
+
 // A fresh profile where LibreOffice with its HWP filter is installed: the HWP check
 // finds it without anything in the settings store, and the converter program makes the
 // pages.
@@ -614,7 +636,7 @@ TEST_F(ConvertTest, ConversionsAtOnceShareOneAllowanceOnASmallDisk)
     EXPECT_LE(peak.load(), bound + (std::uint64_t{64} << 12))
         << "the conversions at once took " << (peak >> 20) << " MB of a " << (bound >> 20) << " MB allowance";
     EXPECT_EQ(disk.Used(), usedBefore) << "a conversion left files behind";
-    const ConversionShare next(platform::FromUtf8(small.string()));
+    const docrender::ConversionShare next(small.string());
     EXPECT_EQ(next.Bound(), bound);
     EXPECT_EQ(next.Left(), next.Bound());
 }
@@ -624,7 +646,7 @@ TEST_F(ConvertTest, ConversionsAtOnceShareOneAllowanceOnASmallDisk)
 TEST_F(ConvertTest, FilesRemovedGiveTheirBytesBackAndPagesKeptStayCounted)
 {
     setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(std::uint64_t{10} << 20).c_str(), 1);
-    const ConversionShare running(platform::FromUtf8(Work().string()));
+    const docrender::ConversionShare running(Work().string());
     unsetenv("VARSK_PDF_OUTPUT_BYTES");
     ASSERT_TRUE(WriteNoisePagesPdf(In("eight.pdf").string(), 8));
     ASSERT_TRUE(WriteNoisePagesPdf(In("two.pdf").string(), 2));
@@ -646,6 +668,147 @@ TEST_F(ConvertTest, FilesRemovedGiveTheirBytesBackAndPagesKeptStayCounted)
         ASSERT_TRUE(drawn.MovePage(0, platform::FromUtf8(kept.string())));
     }
     EXPECT_EQ(running.Left(), running.Bound() - fs::file_size(kept));
+}
+
+// The bytes of the page files (JPEG, and the bitmaps the HWP converter program leaves
+// beside them) under `folder`.
+std::uint64_t PageFileBytes(const fs::path& folder)
+{
+    std::uint64_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && (entry.path().extension() == ".jpg" || entry.path().extension() == ".bmp"))
+            bytes += entry.file_size();
+    return bytes;
+}
+
+// Boards converting at once in programs of their own on a disk of 64 MB, without the
+// tests' seam, the HWP converter program among them: their files together never take
+// more than the one allowance of that disk (half its free space), whichever program
+// writes them; those that reach it are refused with the allowance named and keep no
+// page; none ends with pages missing. Pages kept stay counted, and nothing else: what
+// the refused ones took came back.
+TEST_F(ConvertTest, ProgramsConvertingAtOnceOnASmallDiskShareOneAllowance)
+{
+    const fs::path small = Folder() / "small";
+    SmallDisk disk(small, std::uint64_t{64} << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    // Twelve noise pages of about 2 MB, and an HWP document that LibreOffice (a stand-in
+    // here) makes three such pages of, which the converter program writes as bitmaps
+    // and JPEGs at 122 dots per inch: about 7 MB a page. Each fits the allowance alone;
+    // no two do together.
+    ASSERT_TRUE(WriteNoisePagesPdf(In("twelve.pdf").string(), 12));
+    ASSERT_TRUE(WriteNoisePagesPdf(In("three.pdf").string(), 3));
+    FakeOffice(1);
+    setenv("FAKE_OFFICE_PDF", In("three.pdf").c_str(), 1);
+    TestFolder::Write(Folder() / hwp::kHwpFilterLibrary, "");  // beside the stand-in: HWP is there
+    TestFolder::Write(In("essay.hwp"), "hwp");
+    const struct {
+        const char* name;
+        std::vector<std::string> documents;
+    } cases[] = {
+        {"two programs", {"twelve.pdf", "twelve.pdf"}},
+        {"three programs, one through the HWP converter program", {"twelve.pdf", "essay.hwp", "twelve.pdf"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path round = small / std::to_string(&c - cases);
+        const fs::path start = Folder() / ("start-" + std::to_string(&c - cases));
+        // This share keeps the allowance open while the programs run: its bound is the
+        // one they all take from.
+        const docrender::ConversionShare open(small.string());
+        ASSERT_TRUE(open.Open());
+        const std::uint64_t bound = open.Bound();
+        const std::uint64_t usedBefore = disk.Used();
+        std::vector<std::unique_ptr<BoardProgram>> programs;
+        for (std::size_t i = 0; i < c.documents.size(); ++i) {
+            fs::create_directories(round / std::to_string(i));
+            programs.push_back(std::make_unique<BoardProgram>(In(c.documents[i]), round / std::to_string(i), start));
+        }
+        for (const auto& program : programs)
+            ASSERT_TRUE(program->Ready());
+        std::atomic<bool> converting{true};
+        std::atomic<std::uint64_t> peak{0};
+        std::thread watch([&] {
+            while (converting) {
+                peak = std::max<std::uint64_t>(peak, disk.Used() - usedBefore);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        TestFolder::Write(start, "");
+        std::vector<BoardProgram::Outcome> outcomes;
+        for (const auto& program : programs)
+            outcomes.push_back(program->Wait(std::chrono::minutes(4)));
+        converting = false;
+        watch.join();
+
+        const std::wstring refusal =
+            platform::FormatW(LangText(kOutputLimitText).c_str(), std::to_wstring(bound >> 20).c_str());
+        int refused = 0;
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            SCOPED_TRACE(c.documents[i]);
+            const BoardProgram::Outcome& out = outcomes[i];
+            ASSERT_TRUE(out.ended);
+            if (out.result == IDOK) {
+                EXPECT_TRUE(out.boxes.empty()) << Utf8(out.boxes.front());
+                EXPECT_EQ(out.pages.size(), c.documents[i] == "essay.hwp" ? 3u : 12u) << "pages missing";
+                for (const fs::path& page : out.pages)
+                    EXPECT_TRUE(fs::is_regular_file(page)) << page;
+                continue;
+            }
+            ++refused;
+            EXPECT_EQ(out.result, IDCANCEL);
+            EXPECT_TRUE(out.pages.empty());
+            ASSERT_EQ(out.boxes.size(), 1u);
+            EXPECT_EQ(out.boxes[0], refusal);
+        }
+        EXPECT_GE(refused, static_cast<int>(outcomes.size()) - 1)
+            << "conversions at once wrote more than one allowance holds";
+        // The disk counts whole 4 KB pages per file: a few of those over the bytes at most.
+        EXPECT_LE(peak.load(), bound + (std::uint64_t{64} << 12))
+            << "the programs at once took " << (peak >> 20) << " MB of a " << (bound >> 20) << " MB allowance";
+        EXPECT_EQ(open.Left(), bound - PageFileBytes(round)) << "the allowance lost or kept other bytes";
+        fs::remove_all(round);
+    }
+}
+
+// A board killed while it converts gives its share of the allowance back, with the
+// renderer that wrote for it; the next conversion on that disk has the allowance whole.
+TEST_F(ConvertTest, AKilledBoardsShareOfTheAllowanceComesBack)
+{
+    const fs::path small = Folder() / "small";
+    SmallDisk disk(small, std::uint64_t{64} << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    ASSERT_TRUE(WriteNoisePagesPdf(In("twelve.pdf").string(), 12));
+    const docrender::ConversionShare open(small.string());
+    ASSERT_TRUE(open.Open());
+    const std::uint64_t bound = open.Bound();
+    fs::create_directories(small / "killed");
+    BoardProgram killed(In("twelve.pdf"), small / "killed", Folder() / "start");
+    ASSERT_TRUE(killed.Ready());
+    TestFolder::Write(Folder() / "start", "");
+    // Killed once its renderer has taken bytes for the pages it writes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (open.Left() == bound && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_LT(open.Left(), bound) << "the board took nothing from the allowance";
+    killed.Kill();
+    // The renderer dies with the board's thread that ran it; the share is the renderer's
+    // too until then.
+    const auto given = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (open.Left() != bound && std::chrono::steady_clock::now() < given)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(open.Left(), bound) << "the killed board's share was not given back";
+
+    fs::create_directories(small / "next");
+    BoardProgram next(In("twelve.pdf"), small / "next", Folder() / "start");
+    ASSERT_TRUE(next.Ready());
+    const BoardProgram::Outcome out = next.Wait(std::chrono::minutes(4));
+    ASSERT_TRUE(out.ended);
+    EXPECT_EQ(out.result, IDOK);
+    EXPECT_TRUE(out.boxes.empty()) << Utf8(out.boxes.front());
+    EXPECT_EQ(out.pages.size(), 12u);
 }
 
 // The allowance without the tests' seam: half the free space of the disk the pages go
@@ -673,7 +836,7 @@ TEST_F(ConvertTest, TheAllowanceIsHalfTheFreeSpaceAndAtMostTwoGiB)
             GTEST_SKIP() << disk.Why();
         TestFolder::Write(folder / "filled", std::string(c.filledBytes, 'x'));
         const std::uint64_t expected = c.twoGiB ? std::uint64_t{2} << 30 : disk.Available() / 2;
-        EXPECT_EQ(ConversionShare(platform::FromUtf8(folder.string())).Bound(), expected);
+        EXPECT_EQ(docrender::ConversionShare(folder.string()).Bound(), expected);
         if (c.twoGiB)
             continue;
         // Twenty-four pages of about 2 MB: more than the allowance of this disk.

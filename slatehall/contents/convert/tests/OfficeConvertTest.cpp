@@ -6,11 +6,12 @@
 
 #include <atomic>
 #include <fstream>
-
+#include <memory>
 #include <regex>
 #include <set>
 #include <thread>
 
+#include "kits/docrender/ConversionAllowance.h"
 #include "kits/docrender/DocRender.h"
 #include "kits/pdf2image/pdf2image.h"
 #include "platform/Format.h"
@@ -219,6 +220,76 @@ TEST_F(OfficeConvertTest, LibreOfficesPdfCountsAgainstWhatAConversionMayWrite)
         EXPECT_TRUE(cut.pages.empty());
         EXPECT_EQ(files(), before);
     }
+}
+
+// Office documents converted at once by boards in programs of their own, through the
+// real LibreOffice: LibreOffice's PDFs and the pages of all of them take from the one
+// allowance of their disk. With an allowance that one whole conversion fits and the
+// pages of two do not, those that reach it are refused with the allowance named and keep
+// nothing; none ends with pages missing; the pages kept are all the allowance still
+// counts.
+TEST_F(OfficeConvertTest, OfficeConversionsAtOnceTakeFromOneAllowance)
+{
+    ASSERT_TRUE(fs::exists(Fixture("noise.pptx")));
+    const fs::path pdf = In("noise.pdf");
+    std::atomic<bool> pdfMade{false};
+    std::thread pdfRun([&] {
+        pdfMade = docrender::ConvertDocuments({{Fixture("noise.pptx").string(), pdf.string()}}).AllConverted();
+    });
+    const Outcome whole = Convert(Fixture("noise.pptx"));
+    pdfRun.join();
+    ASSERT_EQ(whole.result, IDOK);
+    ASSERT_FALSE(whole.pages.empty());
+    ASSERT_TRUE(pdfMade);
+    std::uint64_t pages = 0;
+    for (const std::wstring& page : whole.pages)
+        pages += fs::file_size(Utf8(page));
+    // One conversion holds its PDF and its pages at most, and gives the PDF back when
+    // its pages are drawn: the pages of a second do not fit beside the first's, at once
+    // or after it.
+    const std::uint64_t allowance = fs::file_size(pdf) + pages + pages / 2;
+
+    setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(allowance).c_str(), 1);
+    // This share opens the allowance and keeps it open while the programs run.
+    const docrender::ConversionShare open(Work().string());
+    unsetenv("VARSK_PDF_OUTPUT_BYTES");
+    ASSERT_TRUE(open.Open());
+    ASSERT_EQ(open.Bound(), allowance);
+    constexpr int kPrograms = 3;
+    std::vector<std::unique_ptr<BoardProgram>> programs;
+    for (int i = 0; i < kPrograms; ++i) {
+        fs::create_directories(Work() / std::to_string(i));
+        programs.push_back(
+            std::make_unique<BoardProgram>(Fixture("noise.pptx"), Work() / std::to_string(i), Folder() / "start"));
+    }
+    for (const auto& program : programs)
+        ASSERT_TRUE(program->Ready());
+    TestFolder::Write(Folder() / "start", "");
+    int refused = 0;
+    std::uint64_t kept = 0;
+    for (int i = 0; i < kPrograms; ++i) {
+        SCOPED_TRACE(i);
+        const BoardProgram::Outcome out = programs[static_cast<std::size_t>(i)]->Wait(std::chrono::minutes(10));
+        ASSERT_TRUE(out.ended);
+        for (const auto& e : fs::recursive_directory_iterator(Work() / std::to_string(i))) {
+            EXPECT_NE(e.path().extension(), ".pdf") << e.path();
+            if (e.path().extension() == ".jpg")
+                kept += e.file_size();
+        }
+        if (out.result == IDOK) {
+            EXPECT_TRUE(out.boxes.empty()) << Utf8(out.boxes.front());
+            EXPECT_EQ(out.pages.size(), whole.pages.size()) << "pages missing";
+            continue;
+        }
+        ++refused;
+        EXPECT_TRUE(out.pages.empty());
+        ASSERT_EQ(out.boxes.size(), 1u);
+        const std::wstring megabytes = std::to_wstring(std::max<std::uint64_t>(1, allowance >> 20));
+        EXPECT_EQ(out.boxes[0], platform::FormatW(LangText(1841).c_str(), megabytes.c_str()));
+    }
+    EXPECT_GE(refused, kPrograms - 1) << "Office conversions at once wrote more than one allowance holds";
+    EXPECT_LE(kept, allowance);
+    EXPECT_EQ(open.Left(), allowance - kept) << "the allowance lost or kept other bytes";
 }
 
 TEST_F(OfficeConvertTest, CorruptDocxFailsWithTextAndNoPages)

@@ -1,0 +1,110 @@
+// The conversions' shared allowance (ConversionAllowance.h).
+#include "kits/docrender/ConversionAllowance.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/ModuleLog.h"
+#include "platform/SpecialFolders.h"
+
+namespace docrender {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the files of the conversions at once may take at most: about ninety pages at the
+// pixel cap, thousands of ordinary ones.
+constexpr std::uint64_t kConversionBytes = std::uint64_t{2} << 30;
+
+std::uint64_t MeasureAllowance(std::uint64_t available)
+{
+    if (const char* v = std::getenv("VARSK_PDF_OUTPUT_BYTES"); v && *v)
+        return std::strtoull(v, nullptr, 10);
+    return std::min(kConversionBytes, available / 2);
+}
+
+}  // namespace
+
+ConversionShare::ConversionShare(const std::string& folder)
+    : m_allowance(platform::DiskAllowance::Open(
+          platform::SpecialFolder(platform::Folder::CommonAppData) + "/ConversionAllowance", folder,
+          MeasureAllowance))
+{
+    if (!m_allowance)
+        platform::LogWriteln(TRUE, L"ConversionShare: no share of the conversions' allowance for %hs", folder.c_str());
+}
+
+ConversionShare::~ConversionShare()
+{
+    if (m_allowance)
+        m_allowance->GiveBack(m_held);
+}
+
+std::uint64_t ConversionShare::Bound() const { return m_allowance ? m_allowance->Bound() : 0; }
+
+std::uint64_t ConversionShare::Left() const { return m_allowance ? m_allowance->Left() : 0; }
+
+bool ConversionShare::Hold(std::uint64_t bytes)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_allowance)
+        return false;
+    if (bytes > m_held && !m_allowance->Take(bytes - m_held))
+        return false;
+    if (bytes < m_held)
+        m_allowance->GiveBack(m_held - bytes);
+    m_held = bytes;
+    return true;
+}
+
+std::uint64_t ConversionShare::Held() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_held;
+}
+
+bool ConversionShare::Take(std::uint64_t bytes) { return m_allowance && m_allowance->Take(bytes); }
+
+void ConversionShare::GiveBack(std::uint64_t bytes)
+{
+    if (m_allowance)
+        m_allowance->GiveBack(bytes);
+}
+
+int ConversionShare::Descriptor() const { return m_allowance ? m_allowance->Descriptor() : -1; }
+
+OfficePdf ConvertToPdfWithin(const std::string& document, const std::string& pdf, const std::string& folder,
+                             OfficeOptions office)
+{
+    OfficePdf made;
+    made.share = std::make_shared<ConversionShare>(folder);
+    ConversionShare& share = *made.share;
+    if (!share.Open())
+        return made;
+    made.limitBytes = share.Bound();
+    office.outputBytes = share.Left();
+    if (office.outputBytes == 0) {
+        made.overLimit = true;
+        return made;
+    }
+    // What LibreOffice writes is held as it grows, within what the others leave.
+    office.outputFits = [&share](std::uint64_t bytes) { return share.Hold(bytes); };
+    const BatchResult converted = ConvertDocuments({{document, pdf}}, office);
+    made.overLimit = converted.overLimit;
+    made.written = converted.AllConverted();
+    std::error_code ec;
+    const std::uintmax_t size = made.written ? fs::file_size(pdf, ec) : 0;
+    made.bytes = ec ? 0 : size;
+    // From here on the share holds the PDF alone.
+    if (!share.Hold(made.bytes)) {
+        made.written = false;
+        made.overLimit = true;
+        fs::remove(pdf, ec);
+        share.Hold(0);
+    }
+    return made;
+}
+
+}  // namespace docrender

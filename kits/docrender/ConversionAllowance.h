@@ -1,0 +1,71 @@
+#pragma once
+// What the document conversions that run at once on one disk may write there together,
+// whichever program runs them (the boards of every user, the HWP converter program): a
+// fixed share, never more than half the space left on that disk when the first of them
+// starts, so conversions never fill the disk that holds the person's files, however many
+// run at once. VARSK_PDF_OUTPUT_BYTES sets it (the tests' seam). The allowance's ledger
+// is one file per disk in the folder "ConversionAllowance" of the data shared by all
+// users (platform::DiskAllowance).
+//
+// A conversion holds a share while it runs. Its files take their bytes from the
+// allowance before they are written (a renderer takes its page files' bytes itself, into
+// the share it is handed), and give them back when they are removed. Pages kept stay
+// counted until no conversion on that disk runs; the next one then measures the disk
+// again. A program that is killed gives its share back.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "kits/docrender/DocRender.h"
+#include "platform/DiskAllowance.h"
+
+namespace docrender {
+
+class ConversionShare {
+public:
+    // A share of the allowance of the disk that holds `folder`.
+    explicit ConversionShare(const std::string& folder);
+    // Gives back what its own files still hold: they are gone by then.
+    ~ConversionShare();
+    ConversionShare(const ConversionShare&) = delete;
+    ConversionShare& operator=(const ConversionShare&) = delete;
+
+    // False when no share could be had (the ledger cannot be used): the conversion then
+    // writes nothing.
+    bool Open() const { return m_allowance != nullptr; }
+    // What the conversions running at once may write together, and what is left of it.
+    std::uint64_t Bound() const;
+    std::uint64_t Left() const;
+    // The conversion's own files (LibreOffice's PDF) now take `bytes`: true when the
+    // allowance had room for the growth (nothing is taken when it had not).
+    bool Hold(std::uint64_t bytes);
+    std::uint64_t Held() const;
+    // Bytes taken for files of this conversion, outside Hold (a renderer's, a page's).
+    bool Take(std::uint64_t bytes);
+    // Bytes taken for files of this conversion, given back as its files are removed.
+    void GiveBack(std::uint64_t bytes);
+    // The descriptor that holds the share, for a renderer (it is closed on exec unless
+    // handed over); -1 when there is none.
+    int Descriptor() const;
+
+private:
+    std::unique_ptr<platform::DiskAllowance> m_allowance;
+    mutable std::mutex m_mutex;  // m_held
+    std::uint64_t m_held = 0;
+};
+
+// LibreOffice's PDF of an Office document, written to `pdf` within a new share of the
+// allowance of `folder`'s disk (`office`'s own bound is replaced). The pages drawn from
+// it then take what is left: give them `share`, and remove the PDF before the share goes.
+struct OfficePdf {
+    bool written = false;
+    bool overLimit = false;        // LibreOffice's output passed what was left of the allowance
+    std::uint64_t limitBytes = 0;  // the allowance it was held to (its bound)
+    std::uint64_t bytes = 0;       // the PDF's size, when written
+    std::shared_ptr<ConversionShare> share;  // holds the PDF
+};
+OfficePdf ConvertToPdfWithin(const std::string& document, const std::string& pdf, const std::string& folder,
+                             OfficeOptions office);
+
+}  // namespace docrender

@@ -1,0 +1,444 @@
+#include "platform/DiskAllowance.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/FileOps.h"
+#include "platform/ModuleLog.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kFirstLine = "disk-allowance 1";
+
+// The ledger's own lock is byte 0 of its file; entry n's is byte n + 1.
+constexpr off_t kLedgerByte = 0;
+off_t SlotByte(int slot) { return 1 + static_cast<off_t>(slot); }
+
+// A holder of the ledger's lock lets go within microseconds; one that does not (a
+// stopped program) costs the change, never the caller's thread.
+constexpr auto kMostLockWait = std::chrono::seconds(10);
+
+struct flock ByteLock(short type, off_t byte)
+{
+    struct flock lock{};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    return lock;
+}
+
+bool LockByte(int fd, off_t byte)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kMostLockWait;
+    auto pause = std::chrono::microseconds(50);
+    for (;;) {
+        struct flock lock = ByteLock(F_WRLCK, byte);
+        if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+            return true;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    }
+}
+
+bool TryLockByte(int fd, off_t byte)
+{
+    struct flock lock = ByteLock(F_WRLCK, byte);
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+void UnlockByte(int fd, off_t byte)
+{
+    struct flock lock = ByteLock(F_UNLCK, byte);
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// A decimal number of 64 bits: digits only, no leading zero.
+std::optional<std::uint64_t> Number(std::string_view text)
+{
+    if (text.empty() || (text.size() > 1 && text[0] == '0'))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// "<key> <number>" exactly; the number when `line` is that.
+std::optional<std::uint64_t> KeyedNumber(std::string_view line, std::string_view key)
+{
+    if (line.size() <= key.size() + 1 || line.substr(0, key.size()) != key || line[key.size()] != ' ')
+        return std::nullopt;
+    return Number(line.substr(key.size() + 1));
+}
+
+// The whole file, or empty when it holds more than a ledger can.
+std::optional<std::string> ReadLedger(int fd)
+{
+    std::string text(DiskLedger::kMostBytes + 1, '\0');
+    std::size_t have = 0;
+    while (have < text.size()) {
+        const ssize_t got = ::pread(fd, text.data() + have, text.size() - have, static_cast<off_t>(have));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        have += static_cast<std::size_t>(got);
+    }
+    // A file longer than a ledger keeps one byte too many: it does not read as one.
+    text.resize(have);
+    return text;
+}
+
+bool WriteLedger(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+}
+
+// A plain file of one name, opened read-write without following a link; created (for
+// every user) when there is none.
+int OpenLedgerFile(const std::string& path)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Opened first without O_CREAT: in a folder shared by users with the sticky bit,
+        // the system refuses O_CREAT on another user's file (protected_regular).
+        int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            if (fd >= 0)
+                ::fchmod(fd, 0666);
+        }
+        if (fd < 0)
+            return -1;
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    return -1;
+}
+
+// Another open file description of the file `fd` is open on: one that locks apart from
+// it. -1 when it cannot be had or is not that file.
+int OwnDescription(int fd)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int own = ::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (own < 0)
+        return -1;
+    struct stat a{};
+    struct stat b{};
+    if (::fstat(fd, &a) != 0 || ::fstat(own, &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino ||
+        !S_ISREG(b.st_mode)) {
+        ::close(own);
+        return -1;
+    }
+    return own;
+}
+
+// The folder of the ledgers: made when missing, writable by every user and sticky (one
+// user's ledger cannot be removed or replaced by another), never a link.
+bool LedgerFolder(const std::string& folder)
+{
+    const std::size_t slash = folder.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !CreateFolderChain(folder.substr(0, slash)))
+        return false;
+    if (::mkdir(folder.c_str(), 0700) == 0)
+        ::chmod(folder.c_str(), 01777);
+    struct stat st{};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::uint64_t AvailableBytes(const std::string& folder)
+{
+    struct statvfs disk{};
+    if (::statvfs(folder.c_str(), &disk) != 0)
+        return 0;
+    return std::uint64_t(disk.f_bavail) * disk.f_frsize;
+}
+
+}  // namespace
+
+std::uint64_t DiskLedger::Used() const
+{
+    std::uint64_t used = kept;
+    for (const auto& [slot, bytes] : shares)
+        used += bytes;
+    return used;
+}
+
+std::optional<DiskLedger> DiskLedger::Parse(std::string_view text)
+{
+    DiskLedger ledger;
+    if (text.empty())
+        return ledger;
+    if (text.size() > kMostBytes || text.back() != '\n')
+        return std::nullopt;
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.size() < 4 || lines[0] != kFirstLine)
+        return std::nullopt;
+    const auto disk = KeyedNumber(lines[1], "disk");
+    const auto bound = KeyedNumber(lines[2], "bound");
+    const auto kept = KeyedNumber(lines[3], "kept");
+    if (!disk || !bound || !kept || *kept > *bound)
+        return std::nullopt;
+    ledger.open = true;
+    ledger.disk = *disk;
+    ledger.bound = *bound;
+    ledger.kept = *kept;
+    std::uint64_t used = *kept;
+    int last = -1;
+    for (std::size_t i = 4; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        constexpr std::string_view key = "share ";
+        if (line.substr(0, key.size()) != key)
+            return std::nullopt;
+        const std::string_view rest = line.substr(key.size());
+        const std::size_t space = rest.find(' ');
+        if (space == std::string_view::npos)
+            return std::nullopt;
+        const auto slot = Number(rest.substr(0, space));
+        const auto bytes = Number(rest.substr(space + 1));
+        if (!slot || !bytes || *slot >= static_cast<std::uint64_t>(kMostShares) || static_cast<int>(*slot) <= last)
+            return std::nullopt;
+        // Held together never more than the bound: checked a term at a time, so the sum
+        // cannot wrap.
+        if (*bytes > *bound - used)
+            return std::nullopt;
+        used += *bytes;
+        last = static_cast<int>(*slot);
+        ledger.shares[last] = *bytes;
+    }
+    return ledger;
+}
+
+std::string DiskLedger::Text() const
+{
+    if (!open)
+        return {};
+    std::string text(kFirstLine);
+    text += "\ndisk " + std::to_string(disk) + "\nbound " + std::to_string(bound) + "\nkept " +
+            std::to_string(kept) + "\n";
+    for (const auto& [slot, bytes] : shares)
+        text += "share " + std::to_string(slot) + " " + std::to_string(bytes) + "\n";
+    return text;
+}
+
+std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, const std::string& folder,
+                                                   const Measure& measure)
+{
+    struct stat place{};
+    if (::stat(folder.c_str(), &place) != 0 || !LedgerFolder(ledgers))
+        return nullptr;
+    std::unique_ptr<DiskAllowance> share(new DiskAllowance);
+    share->m_owner = true;
+    share->m_disk = static_cast<std::uint64_t>(place.st_dev);
+    share->m_share = OpenLedgerFile(ledgers + "/disk-" + std::to_string(share->m_disk));
+    if (share->m_share < 0)
+        return nullptr;
+    share->m_ledger = OwnDescription(share->m_share);
+    if (share->m_ledger < 0)
+        return nullptr;
+    const bool opened = share->Change([&](DiskLedger& ledger) {
+        // No live share: the allowance opens now, measured now.
+        if (!ledger.open || ledger.shares.empty()) {
+            ledger = DiskLedger{};
+            ledger.open = true;
+            ledger.disk = share->m_disk;
+            ledger.bound = measure(AvailableBytes(folder));
+        }
+        for (int slot = 0; slot < DiskLedger::kMostShares; ++slot) {
+            // An entry the ledger lost (started afresh) may still be held by its share.
+            if (ledger.shares.count(slot) || !TryLockByte(share->m_share, SlotByte(slot)))
+                continue;
+            share->m_slot = slot;
+            ledger.shares[slot] = 0;
+            share->m_bound = ledger.bound;
+            return true;
+        }
+        return false;
+    });
+    if (!opened) {
+        LogWriteln(TRUE, L"DiskAllowance: no share of the allowance of %hs", folder.c_str());
+        return nullptr;
+    }
+    return share;
+}
+
+std::unique_ptr<DiskAllowance> DiskAllowance::Join(int descriptor)
+{
+    if (descriptor < 0)
+        return nullptr;
+    std::unique_ptr<DiskAllowance> share(new DiskAllowance);
+    share->m_ledger = OwnDescription(descriptor);
+    if (share->m_ledger < 0)
+        return nullptr;
+    // The share's entry is the one whose lock the handed description holds: locked as
+    // this description sees it, free as the handed one does.
+    const auto held = [&](int slot) {
+        struct flock own = ByteLock(F_WRLCK, SlotByte(slot));
+        return ::fcntl(descriptor, F_OFD_GETLK, &own) == 0 && own.l_type == F_UNLCK && share->SlotLive(slot);
+    };
+    for (int slot = 0; slot < DiskLedger::kMostShares && share->m_slot < 0; ++slot)
+        if (held(slot))
+            share->m_slot = slot;
+    if (share->m_slot < 0)
+        return nullptr;
+    share->m_share = descriptor;
+    const bool read = share->Change([&](DiskLedger& ledger) {
+        if (!ledger.open || !ledger.shares.count(share->m_slot))
+            return false;
+        share->m_disk = ledger.disk;
+        share->m_bound = ledger.bound;
+        return true;
+    });
+    return read ? std::move(share) : nullptr;
+}
+
+DiskAllowance::~DiskAllowance()
+{
+    if (m_owner && m_slot >= 0) {
+        Change([this](DiskLedger& ledger) {
+            if (const auto entry = ledger.shares.find(m_slot); entry != ledger.shares.end()) {
+                ledger.kept += entry->second;
+                ledger.shares.erase(entry);
+            }
+            // The last share closes the allowance.
+            if (ledger.shares.empty())
+                ledger = DiskLedger{};
+            return true;
+        });
+    }
+    if (m_ledger >= 0)
+        ::close(m_ledger);
+    // The entry's lock goes with the last descriptor of its description.
+    if (m_owner && m_share >= 0)
+        ::close(m_share);
+}
+
+bool DiskAllowance::SlotLive(int slot) const
+{
+    struct flock probe = ByteLock(F_WRLCK, SlotByte(slot));
+    // A lock that cannot be asked about is taken as held: its bytes stay counted.
+    return ::fcntl(m_ledger, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+}
+
+void DiskAllowance::Restore(DiskLedger& ledger) const
+{
+    if (!ledger.open) {
+        ledger.open = true;
+        ledger.disk = m_disk;
+        ledger.bound = m_bound;
+    }
+    ledger.shares.emplace(m_slot, 0);
+}
+
+bool DiskAllowance::Change(const std::function<bool(DiskLedger&)>& change)
+{
+    std::lock_guard guard(m_mutex);
+    if (!LockByte(m_ledger, kLedgerByte))
+        return false;
+    bool done = false;
+    if (const std::optional<std::string> text = ReadLedger(m_ledger)) {
+        std::optional<DiskLedger> ledger = DiskLedger::Parse(*text);
+        if (!ledger || (ledger->open && m_disk != 0 && ledger->disk != m_disk)) {
+            LogWriteln(TRUE, L"DiskAllowance: the ledger of disk %llu is damaged; started afresh",
+                       static_cast<unsigned long long>(m_disk));
+            ledger = DiskLedger{};
+        }
+        // A share whose lock is free ended without closing: its bytes come back.
+        std::erase_if(ledger->shares,
+                      [this](const auto& entry) { return entry.first != m_slot && !SlotLive(entry.first); });
+        done = change(*ledger);
+        if (ledger->open)
+            m_bound = ledger->bound;
+        done = WriteLedger(m_ledger, ledger->Text()) && done;
+    }
+    UnlockByte(m_ledger, kLedgerByte);
+    return done;
+}
+
+bool DiskAllowance::Take(std::uint64_t bytes)
+{
+    return Change([&](DiskLedger& ledger) {
+        Restore(ledger);
+        const std::uint64_t used = ledger.Used();
+        const std::uint64_t left = used < ledger.bound ? ledger.bound - used : 0;
+        if (left < bytes)
+            return false;
+        ledger.shares[m_slot] += bytes;
+        return true;
+    });
+}
+
+void DiskAllowance::GiveBack(std::uint64_t bytes)
+{
+    Change([&](DiskLedger& ledger) {
+        Restore(ledger);
+        std::uint64_t& held = ledger.shares[m_slot];
+        held -= std::min(held, bytes);
+        return true;
+    });
+}
+
+std::uint64_t DiskAllowance::Bound() const { return m_bound; }
+
+std::uint64_t DiskAllowance::Left()
+{
+    std::uint64_t left = 0;
+    Change([&](DiskLedger& ledger) {
+        Restore(ledger);
+        const std::uint64_t used = ledger.Used();
+        left = used < ledger.bound ? ledger.bound - used : 0;
+        return true;
+    });
+    return left;
+}
+
+std::uint64_t DiskAllowance::Held()
+{
+    std::uint64_t held = 0;
+    Change([&](DiskLedger& ledger) {
+        Restore(ledger);
+        held = ledger.shares[m_slot];
+        return true;
+    });
+    return held;
+}
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+#pragma once
+// An allowance of bytes that every program writing on one disk takes from, whichever
+// user runs it: a ledger file for that disk (named after the disk's device number, which
+// it also records) in a folder those programs share, read and rewritten under a lock for
+// each change.
+//
+// Each share is an entry of the ledger, kept live by a lock of its own on one byte of the
+// ledger file. The lock belongs to an open file description, so it lasts while any
+// descriptor of that description is open (a child the share is handed to holds it too)
+// and goes when the last one closes, also when its programs are killed: an entry whose
+// lock is free belongs to a share that ended without closing, and its bytes are given
+// back. Nothing is ever told apart by a name or a process number.
+//
+// The allowance opens with the first live share, measured then, and closes with the last
+// one. Bytes a share took and did not give back when it closed (files kept) stay counted
+// while the allowance is open; the next allowance measures the disk again.
+//
+// The ledger is read as outside input: a file that is not a plain file of one name is not
+// used, and one that does not read as a ledger (or names another disk) is started afresh
+// under the lock.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/WinTypes.h"
+
+namespace platform {
+
+// What a ledger holds. An empty ledger file holds no open allowance.
+struct SUITE_EXPORT DiskLedger {
+    // The entries a ledger can hold, and the most bytes it is read as.
+    static constexpr int kMostShares = 256;
+    static constexpr std::size_t kMostBytes = 16 * 1024;
+
+    bool open = false;
+    std::uint64_t disk = 0;   // the device number of the disk it counts
+    std::uint64_t bound = 0;  // what the shares may hold together
+    std::uint64_t kept = 0;   // what shares that closed left counted
+    std::map<int, std::uint64_t> shares;  // entry number -> bytes it holds
+
+    std::uint64_t Used() const;
+    // Strict: the lines of Text() and nothing else, entries in rising order, no number
+    // past what 64 bits hold, no more used than the bound. Empty when it does not read so.
+    static std::optional<DiskLedger> Parse(std::string_view text);
+    std::string Text() const;
+};
+
+class SUITE_EXPORT DiskAllowance {
+public:
+    // The allowance's bytes when it opens, from the bytes the disk has free for a program.
+    using Measure = std::function<std::uint64_t(std::uint64_t available)>;
+
+    // A new share of the allowance of the disk that holds `folder`, its ledger in the
+    // folder `ledgers` (made, for every user, when missing). Null when there is none to
+    // have: no such folder, no ledger that can be used, every entry taken.
+    static std::unique_ptr<DiskAllowance> Open(const std::string& ledgers, const std::string& folder,
+                                               const Measure& measure);
+    // The share whose descriptor (Descriptor()) this process was handed by the program
+    // that holds it: what it takes goes to that share. Null when the descriptor holds no
+    // share of a ledger.
+    static std::unique_ptr<DiskAllowance> Join(int descriptor);
+
+    // A share opened here ends: what it still holds stays counted while the allowance is
+    // open. A joined one only lets go of the ledger.
+    ~DiskAllowance();
+    DiskAllowance(const DiskAllowance&) = delete;
+    DiskAllowance& operator=(const DiskAllowance&) = delete;
+
+    // False, and nothing taken, when fewer than `bytes` are left of the allowance (or
+    // the ledger cannot be read and written now).
+    bool Take(std::uint64_t bytes);
+    // Never more than the share holds comes back.
+    void GiveBack(std::uint64_t bytes);
+    // The allowance's bound as the share last saw it.
+    std::uint64_t Bound() const;
+    // What is left of the allowance now, and what this share holds of it.
+    std::uint64_t Left();
+    std::uint64_t Held();
+    // The descriptor that holds the share, for a child that writes for it (Join): it is
+    // closed on exec unless the child is handed it.
+    int Descriptor() const { return m_share; }
+
+private:
+    DiskAllowance() = default;
+    // Runs `change` on the ledger under its lock and writes what it leaves; false when
+    // the ledger could not be locked, read or written, or `change` says so.
+    bool Change(const std::function<bool(DiskLedger&)>& change);
+    bool SlotLive(int slot) const;
+    // The ledger as this share needs it: open, with its own entry.
+    void Restore(DiskLedger& ledger) const;
+
+    int m_share = -1;   // the description that holds the share's lock
+    int m_ledger = -1;  // this object's own description of the ledger: its lock, reads, writes
+    bool m_owner = false;
+    int m_slot = -1;
+    std::uint64_t m_disk = 0;
+    std::atomic<std::uint64_t> m_bound{0};
+    std::mutex m_mutex;  // one change at a time from this object (its lock is its description's)
+};
+
+}  // namespace platform

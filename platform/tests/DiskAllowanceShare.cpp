@@ -1,0 +1,106 @@
+// A program that holds a share of a disk's allowance, for the allowance's tests:
+//
+//     disk_allowance_share open LEDGERS FOLDER MEASURED STEP...
+//     disk_allowance_share join DESCRIPTOR STEP...
+//
+// opens a share of the allowance of FOLDER's disk (MEASURED: the bytes it opens with when
+// no share is open) or joins the share whose descriptor it was handed, prints "bound N",
+// then runs the steps in order, printing one line for each: "take:N" ("took N 1" or
+// "took N 0"), "give:N" ("gave N"), "left" ("left N"), "pid" ("pid N", its process
+// id), "child:STEP,STEP..." (starts this
+// program joining its share with those steps; "child PID"), "hold" ("holding", then
+// waits until it is killed). It ends normally after the last step. "none" when it gets
+// no share.
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/DiskAllowance.h"
+
+extern char** environ;
+
+namespace {
+
+void Say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// This program joining `descriptor` with the steps `steps` (separated by commas).
+pid_t StartChild(int descriptor, const std::string& steps)
+{
+    std::vector<std::string> args{"/proc/self/exe", "join", std::to_string(descriptor)};
+    for (std::size_t start = 0; start <= steps.size();) {
+        const std::size_t comma = std::min(steps.find(',', start), steps.size());
+        args.push_back(steps.substr(start, comma - start));
+        start = comma + 1;
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The share's descriptor is closed on exec: the child gets it under its own number.
+    posix_spawn_file_actions_adddup2(&actions, descriptor, descriptor);
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return started ? pid : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    const std::string how = argv[1];
+    std::unique_ptr<platform::DiskAllowance> share;
+    int first = 0;
+    if (how == "open" && argc >= 5) {
+        const std::uint64_t measured = std::strtoull(argv[4], nullptr, 10);
+        share = platform::DiskAllowance::Open(argv[2], argv[3], [measured](std::uint64_t) { return measured; });
+        first = 5;
+    } else if (how == "join") {
+        share = platform::DiskAllowance::Join(std::atoi(argv[2]));
+        first = 3;
+    } else {
+        return 2;
+    }
+    if (!share) {
+        Say("none");
+        return 1;
+    }
+    Say("bound " + std::to_string(share->Bound()));
+    for (int i = first; i < argc; ++i) {
+        const std::string step = argv[i];
+        if (step.rfind("take:", 0) == 0) {
+            const std::uint64_t bytes = std::strtoull(step.c_str() + 5, nullptr, 10);
+            Say("took " + std::to_string(bytes) + (share->Take(bytes) ? " 1" : " 0"));
+        } else if (step.rfind("give:", 0) == 0) {
+            const std::uint64_t bytes = std::strtoull(step.c_str() + 5, nullptr, 10);
+            share->GiveBack(bytes);
+            Say("gave " + std::to_string(bytes));
+        } else if (step == "pid") {
+            Say("pid " + std::to_string(::getpid()));
+        } else if (step == "left") {
+            Say("left " + std::to_string(share->Left()));
+        } else if (step.rfind("child:", 0) == 0) {
+            Say("child " + std::to_string(StartChild(share->Descriptor(), step.substr(6))));
+        } else if (step == "hold") {
+            Say("holding");
+            for (;;)
+                ::pause();
+        } else {
+            return 2;
+        }
+    }
+    return 0;
+}

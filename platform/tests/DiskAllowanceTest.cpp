@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/DiskAllowance.h"
+#include "platform/SpecialFolders.h"
+#include "testing/ChildProcess.h"
+#include "testing/TestFolder.h"
+
+namespace fs = std::filesystem;
+using platform::DiskAllowance;
+using platform::DiskLedger;
+
+namespace {
+
+constexpr auto kLineWait = std::chrono::seconds(30);
+
+class DiskAllowanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(Disk());
+        fs::create_directories(m_folder / "other");
+    }
+
+    fs::path Ledgers() const { return m_folder / "ledgers"; }
+    fs::path Disk() const { return m_folder / "disk"; }
+    fs::path LedgerFile() const
+    {
+        struct stat st{};
+        EXPECT_EQ(::stat(Disk().c_str(), &st), 0);
+        return Ledgers() / ("disk-" + std::to_string(st.st_dev));
+    }
+
+    // A share of this process whose allowance, when it opens, is `measured` bytes.
+    std::unique_ptr<DiskAllowance> Share(std::uint64_t measured, const fs::path& folder = {}) const
+    {
+        return DiskAllowance::Open(Ledgers().string(), (folder.empty() ? Disk() : folder).string(),
+                                   [measured](std::uint64_t) { return measured; });
+    }
+
+    // The share program (DiskAllowanceShare.cpp) with these steps, measuring 5000 bytes
+    // when it opens the allowance; as the user `uid` when given, for the disk of `folder`
+    // when given.
+    std::unique_ptr<ChildProcess> Program(std::vector<std::string> steps, int uid = -1,
+                                          const fs::path& folder = {}) const
+    {
+        std::vector<std::string> args = AsUser(uid);
+        args.insert(args.end(), {platform::ProgramFolder() + "/disk_allowance_share", "open", Ledgers().string(),
+                                 (folder.empty() ? Disk() : folder).string(), "5000"});
+        args.insert(args.end(), steps.begin(), steps.end());
+        return std::make_unique<ChildProcess>(std::move(args));
+    }
+    static std::vector<std::string> AsUser(int uid)
+    {
+        if (uid < 0)
+            return {};
+        return {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
+                "--clear-groups"};
+    }
+
+    // The next `count` lines a program printed, in the order it printed them.
+    static std::vector<std::string> Lines(ChildProcess& program, std::size_t count)
+    {
+        std::vector<std::string> lines;
+        while (lines.size() < count) {
+            std::string line = program.ReadLine(kLineWait);
+            if (line.empty())
+                break;
+            lines.push_back(std::move(line));
+        }
+        return lines;
+    }
+
+    TestFolder m_folder;
+};
+
+// Waits until the process `pid` (not a child of this one) is gone or a zombie.
+bool Gone(pid_t pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::kill(pid, 0) != 0 || TestFolder::Read("/proc/" + std::to_string(pid) + "/stat").find(") Z ") !=
+                                       std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Waits until the program ends by itself.
+bool Ends(ChildProcess& program)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!program.Ended()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+using Strings = std::vector<std::string>;
+
+}  // namespace
+
+// Programs that write on one disk take from one allowance: a share that would pass it is
+// refused and takes nothing; a killed program's share comes back to the others; what a
+// share that closed normally kept stays counted until the last share closes, and the
+// next allowance is measured anew.
+TEST_F(DiskAllowanceTest, ProgramsOnOneDiskTakeFromOneAllowance)
+{
+    auto own = Share(1000);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->Bound(), 1000u);
+
+    auto first = Program({"take:600", "hold"});
+    EXPECT_EQ(Lines(*first, 3), (Strings{"bound 1000", "took 600 1", "holding"}))
+        << "the second opener measures nothing: the allowance is open";
+    auto second = Program({"take:500", "take:400", "left", "hold"});
+    EXPECT_EQ(Lines(*second, 5), (Strings{"bound 1000", "took 500 0", "took 400 1", "left 0", "holding"}));
+    EXPECT_EQ(own->Left(), 0u);
+    EXPECT_FALSE(own->Take(1));
+    EXPECT_EQ(own->Held(), 0u);
+
+    first->Stop(std::chrono::milliseconds(0));  // killed: it closes nothing itself
+    EXPECT_EQ(own->Left(), 600u);
+
+    auto third = Program({"take:300"});
+    EXPECT_EQ(Lines(*third, 2), (Strings{"bound 1000", "took 300 1"}));
+    ASSERT_TRUE(Ends(*third)) << "the program did not end after its steps";
+    EXPECT_EQ(own->Left(), 300u) << "what a share kept when it closed stays counted";
+
+    second->Stop(std::chrono::milliseconds(0));
+    EXPECT_EQ(own->Left(), 700u);
+    ASSERT_TRUE(own->Take(700));
+    own->GiveBack(200);
+    EXPECT_EQ(own->Held(), 500u);
+    own->GiveBack(1000);
+    EXPECT_EQ(own->Held(), 0u) << "no more than a share holds comes back";
+    EXPECT_EQ(own->Left(), 700u);
+    own.reset();
+
+    auto next = Share(2000);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->Bound(), 2000u);
+    EXPECT_EQ(next->Left(), 2000u);
+}
+
+// Programs of different users (the boards of two people on one machine) take from the
+// one allowance of their disk: the first one makes the ledgers' folder and the ledger for
+// every user, and a share of the other is refused past what is left.
+TEST_F(DiskAllowanceTest, ProgramsOfTwoUsersTakeFromOneAllowance)
+{
+    if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "running programs as other users needs root and setpriv";
+    // The folder of the ledgers' folder is writable by every user, as the data folder
+    // shared by all users is.
+    fs::permissions(m_folder.Path(), fs::perms::all);
+    ASSERT_FALSE(fs::exists(Ledgers()));
+    constexpr int kFirstUser = 65534;
+    constexpr int kSecondUser = 65533;
+    auto first = Program({"take:3000", "hold"}, kFirstUser);
+    EXPECT_EQ(Lines(*first, 3), (Strings{"bound 5000", "took 3000 1", "holding"}));
+    auto second = Program({"take:2500", "take:2000", "left", "hold"}, kSecondUser);
+    EXPECT_EQ(Lines(*second, 5), (Strings{"bound 5000", "took 2500 0", "took 2000 1", "left 0", "holding"}));
+    auto own = Share(1000);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->Bound(), 5000u);
+    EXPECT_EQ(own->Left(), 0u);
+    first->Stop(std::chrono::milliseconds(0));
+    EXPECT_EQ(own->Left(), 3000u);
+    // The second user makes the ledger of another disk in the folder the first one made,
+    // and cannot remove the first one's ledger.
+    auto elsewhere = Program({}, kSecondUser, "/proc");
+    EXPECT_EQ(Lines(*elsewhere, 1), (Strings{"bound 5000"}));
+    std::vector<std::string> remove = AsUser(kSecondUser);
+    remove.insert(remove.end(), {"/bin/rm", "-f", LedgerFile().string()});
+    ChildProcess remover(remove);
+    ASSERT_TRUE(Ends(remover));
+    EXPECT_TRUE(fs::exists(LedgerFile())) << "another user removed the ledger";
+    struct stat ledger{};
+    ASSERT_EQ(::stat(LedgerFile().c_str(), &ledger), 0);
+    EXPECT_EQ(ledger.st_uid, static_cast<uid_t>(kFirstUser));
+}
+
+// A child handed the share's descriptor (a renderer writing for a conversion) takes
+// into that share; the share lives while any of the two holds it, whichever is killed
+// first, and comes back when both are gone.
+TEST_F(DiskAllowanceTest, AChildHandedTheShareTakesIntoItAndKeepsItLive)
+{
+    auto own = Share(1000);
+    ASSERT_TRUE(own);
+    auto parent = Program({"take:100", "child:take:200,take:800,left,hold", "hold"});
+    std::vector<std::string> lines = Lines(*parent, 9);
+    ASSERT_EQ(lines.size(), 9u);
+    const auto child =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("child ", 0) == 0; });
+    ASSERT_NE(child, lines.end());
+    const pid_t childPid = std::stoi(child->substr(6));
+    ASSERT_GT(childPid, 0);
+    lines.erase(child);
+    // The two programs' lines, each in its own order.
+    const Strings parentLines{"bound 1000", "took 100 1", "holding"};
+    const Strings childLines{"bound 1000", "took 200 1", "took 800 0", "left 700", "holding"};
+    Strings fromParent;
+    Strings rest = lines;
+    for (const std::string& line : parentLines)
+        if (const auto at = std::find(rest.begin(), rest.end(), line); at != rest.end()) {
+            fromParent.push_back(line);
+            rest.erase(at);
+        }
+    EXPECT_EQ(fromParent, parentLines);
+    EXPECT_EQ(rest, childLines);
+    EXPECT_EQ(own->Left(), 700u);
+
+    // The child ends: what it wrote belongs to the share, which its program still holds.
+    ASSERT_EQ(::kill(childPid, SIGKILL), 0);
+    ASSERT_TRUE(Gone(childPid));
+    EXPECT_EQ(own->Left(), 700u);
+    parent->Stop(std::chrono::milliseconds(0));
+    EXPECT_EQ(own->Left(), 1000u);
+
+    // The program is killed while its child still writes: the share lives on in the
+    // child, and comes back when the child is gone too.
+    auto orphaning = Program({"pid", "take:100", "child:take:200,hold", "hold"});
+    lines = Lines(*orphaning, 8);
+    ASSERT_EQ(lines.size(), 8u);
+    pid_t programPid = -1;
+    pid_t orphanPid = -1;
+    for (const std::string& line : lines) {
+        if (line.rfind("pid ", 0) == 0)
+            programPid = std::stoi(line.substr(4));
+        if (line.rfind("child ", 0) == 0)
+            orphanPid = std::stoi(line.substr(6));
+    }
+    ASSERT_GT(programPid, 0);
+    ASSERT_GT(orphanPid, 0);
+    EXPECT_EQ(own->Left(), 700u);
+    ASSERT_EQ(::kill(programPid, SIGKILL), 0);
+    ASSERT_TRUE(Gone(programPid));
+    EXPECT_EQ(own->Left(), 700u) << "the share went while its child still held it";
+    ASSERT_EQ(::kill(orphanPid, SIGKILL), 0);
+    ASSERT_TRUE(Gone(orphanPid));
+    EXPECT_EQ(own->Left(), 1000u);
+    orphaning->Stop(std::chrono::milliseconds(0));
+
+    // A descriptor that holds no share is joined to nothing.
+    EXPECT_FALSE(DiskAllowance::Join(-1));
+    EXPECT_FALSE(DiskAllowance::Join(STDIN_FILENO));
+    const int plain = ::open(LedgerFile().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(plain, 0);
+    EXPECT_FALSE(DiskAllowance::Join(plain)) << "the ledger itself without a share's lock";
+    ::close(plain);
+}
+
+// The ledger is read as outside input. A text that does not read as a ledger, strictly,
+// is no ledger; what reads as one is written back the same.
+TEST(DiskLedger, OnlyTheLedgersOwnLinesReadAsOne)
+{
+    const std::string good = "disk-allowance 1\ndisk 2049\nbound 1000\nkept 100\nshare 0 300\nshare 7 600\n";
+    const std::optional<DiskLedger> ledger = DiskLedger::Parse(good);
+    ASSERT_TRUE(ledger);
+    EXPECT_TRUE(ledger->open);
+    EXPECT_EQ(ledger->disk, 2049u);
+    EXPECT_EQ(ledger->bound, 1000u);
+    EXPECT_EQ(ledger->Used(), 1000u);
+    EXPECT_EQ(ledger->shares.size(), 2u);
+    EXPECT_EQ(ledger->Text(), good);
+    const std::optional<DiskLedger> none = DiskLedger::Parse("");
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->open) << "an empty ledger holds no open allowance";
+    EXPECT_EQ(none->Text(), "");
+
+    const std::string head = "disk-allowance 1\ndisk 2049\nbound 1000\nkept 0\n";
+    const struct {
+        const char* why;
+        std::string text;
+    } bad[] = {
+        {"another version", "disk-allowance 2\ndisk 2049\nbound 1000\nkept 0\n"},
+        {"no line end", head + "share 0 1"},
+        {"lines out of order", "disk-allowance 1\nbound 1000\ndisk 2049\nkept 0\n"},
+        {"a line missing", "disk-allowance 1\ndisk 2049\nbound 1000\n"},
+        {"kept past the bound", "disk-allowance 1\ndisk 2049\nbound 1000\nkept 1001\n"},
+        {"held past the bound", head + "share 0 600\nshare 1 401\n"},
+        {"held past the bound by wrapping", head + "share 0 18446744073709551615\nshare 1 2\n"},
+        {"a number past 64 bits", "disk-allowance 1\ndisk 18446744073709551616\nbound 1000\nkept 0\n"},
+        {"a sign", head + "share 0 +5\n"},
+        {"a negative number", head + "share 0 -5\n"},
+        {"a leading zero", head + "share 0 05\n"},
+        {"a blank too many", head + "share 0  5\n"},
+        {"a blank at the end", head + "share 0 5 \n"},
+        {"an entry twice", head + "share 3 5\nshare 3 5\n"},
+        {"entries out of order", head + "share 4 5\nshare 3 5\n"},
+        {"an entry past the last", head + "share 256 5\n"},
+        {"another line", head + "note hello\n"},
+        {"an empty line", head + "\n"},
+        {"a carriage return", "disk-allowance 1\r\ndisk 2049\r\nbound 1000\r\nkept 0\r\n"},
+        {"a nul", head + std::string("share 0 5\0\n", 11)},
+        {"longer than a ledger", head + std::string(DiskLedger::kMostBytes, '#') + "\n"},
+    };
+    for (const auto& c : bad)
+        EXPECT_FALSE(DiskLedger::Parse(c.text)) << c.why;
+}
+
+// A file at the ledger's name that is not a plain file of one name (a link, another
+// file's second name, a folder, a pipe) is never used, nor written through: the share is
+// refused. A damaged ledger is not trusted: it is started afresh under the lock.
+TEST_F(DiskAllowanceTest, ALedgerThatIsNotAPlainFileOrDoesNotReadAsOneIsNotTrusted)
+{
+    ASSERT_TRUE(Share(1000));  // makes the ledgers' folder
+    fs::remove(LedgerFile());
+    const fs::path target = m_folder / "other" / "file";
+    const std::string content = "disk-allowance 1\n";  // the start of a ledger: not a ledger
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a link to a file", [&] { fs::create_symlink(target, LedgerFile()); }},
+        {"a link to nowhere", [&] { fs::create_symlink(m_folder / "other" / "missing", LedgerFile()); }},
+        {"a second name of a file", [&] { fs::create_hard_link(target, LedgerFile()); }},
+        {"a folder", [&] { fs::create_directory(LedgerFile()); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(LedgerFile().c_str(), 0666), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder::Write(target, content);
+        c.make();
+        EXPECT_FALSE(Share(1000));
+        EXPECT_EQ(TestFolder::Read(target), content);
+        EXPECT_FALSE(fs::exists(m_folder / "other" / "missing"));
+        fs::remove(LedgerFile());
+    }
+
+    // Damaged with no share open: the next share opens the allowance afresh.
+    TestFolder::Write(LedgerFile(), "disk-allowance 1\ngarbage\n");
+    {
+        auto share = Share(1000);
+        ASSERT_TRUE(share);
+        EXPECT_EQ(share->Bound(), 1000u);
+        EXPECT_EQ(share->Left(), 1000u);
+        EXPECT_TRUE(DiskLedger::Parse(TestFolder::Read(LedgerFile())));
+    }
+    // Damaged while a share is open, into a ledger that would allow more (of another disk,
+    // or holding past its bound): the share goes on with the allowance it had.
+    const struct {
+        const char* why;
+        std::string text;
+    } damaged[] = {
+        {"another disk", "disk-allowance 1\ndisk 1\nbound 1000000\nkept 0\n"},
+        {"cut short", "disk-allowance 1\ndisk"},
+        {"held past its bound", "disk-allowance 1\ndisk 1\nbound 1000000\nkept 2000000\n"},
+        {"no allowance open", ""},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.why);
+        auto share = Share(1000);
+        ASSERT_TRUE(share);
+        ASSERT_TRUE(share->Take(400));
+        auto other = Share(1000);
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(other->Take(100));
+        TestFolder::Write(LedgerFile(), c.text);
+        EXPECT_FALSE(share->Take(1001)) << "the damaged ledger's bound was taken";
+        EXPECT_TRUE(share->Take(1000)) << "afresh: what the entries held is not known";
+        EXPECT_EQ(share->Bound(), 1000u);
+        EXPECT_EQ(share->Left(), 0u);
+        // The other share is back in the ledger with its next change.
+        EXPECT_EQ(other->Left(), 0u);
+        EXPECT_TRUE(other->Take(0));
+        const std::optional<DiskLedger> now = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->shares.size(), 2u);
+    }
+}
+
+// Every entry of a ledger taken: the next share is refused until one ends.
+TEST_F(DiskAllowanceTest, AShareIsRefusedWhenEveryEntryIsTaken)
+{
+    std::vector<std::unique_ptr<DiskAllowance>> shares;
+    for (int i = 0; i < DiskLedger::kMostShares; ++i) {
+        shares.push_back(Share(1000));
+        ASSERT_TRUE(shares.back()) << i;
+    }
+    EXPECT_FALSE(Share(1000));
+    shares.erase(shares.begin() + 17);
+    auto again = Share(1000);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->Take(1000));
+}
