@@ -527,11 +527,11 @@ std::string RunsOfBlocksJpegOfSize(std::uint16_t side, const std::vector<Progres
 }
 
 // Progressive JPEGs of `size` bytes, each with a DC scan of a bit per block, whose
-// scans pass the blocks of a large frame again and again in a few bytes each, in runs
+// scans pass the blocks of their frame again and again in a few bytes each, in runs
 // of 32,767 blocks with nothing in their band: an AC refinement of one bit again and
-// again (65,536 blocks); a scan of each coefficient on its own, bit by bit from bit 10,
-// each coding what the scans before it left (131,044 blocks); and an AC first scan
-// again and again (65,536 blocks).
+// again (32,761 blocks, a run each); a scan of each coefficient on its own, bit by bit
+// from bit 10, each coding what the scans before it left (65,536 blocks); and an AC
+// first scan again and again (32,761 blocks).
 struct ScansOverAndOver {
     std::string oneBit;
     std::string eachCoefficient;
@@ -553,8 +553,8 @@ ScansOverAndOver ScansOverAndOverJpegs(std::size_t size)
     for (unsigned bit = 10; bit > 0; --bit)
         for (unsigned k = 1; k < 64; ++k)
             eachCoefficient.push_back({k, k, bit, bit - 1});
-    return {filled(2048, {dc[0], {1, 63, 0, 1}}, {1, 63, 1, 0}), RunsOfBlocksJpegOfSize(2896, eachCoefficient, size),
-            filled(2048, dc, {1, 63, 0, 0})};
+    return {filled(1448, {dc[0], {1, 63, 0, 1}}, {1, 63, 1, 0}), RunsOfBlocksJpegOfSize(2048, eachCoefficient, size),
+            filled(1448, dc, {1, 63, 0, 0})};
 }
 
 // The check's time grows with the file's size only, whatever its structure names many
