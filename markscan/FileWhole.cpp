@@ -323,10 +323,10 @@ public:
     std::size_t At() const { return m_at; }
 
     // False when the coded data ended before the last bit.
-    bool Skip(unsigned bits)
+    bool Skip(std::uint64_t bits)
     {
         while (bits > 0) {
-            const unsigned now = std::min(bits, 32u);
+            const unsigned now = static_cast<unsigned>(std::min<std::uint64_t>(bits, 32));
             if (!Fill(now))
                 return false;
             m_count -= now;
@@ -508,6 +508,17 @@ bool JpegScanWhole(std::string_view b, std::size_t& at, const JpegTables& tables
 // blocks of grey at a byte a pixel, or of four components at four bytes a pixel. A
 // larger frame could not be shown and is not told whole.
 constexpr std::uint64_t kMaxProgressiveBlocks = 4u << 20;
+// The blocks that the walk through a progressive JPEG's scans may pass in all, per byte
+// of the file, 32 per bit: a frame's scans pass all of its blocks again and again, each
+// one of a run in a refinement with no bit of its own where none of its coefficients
+// is non-zero yet, so that a few bytes of scan may stand for a pass over millions of
+// blocks. A whole picture codes each block's DC coefficient in a bit at least, so that
+// this lets its scans pass each block 32 times; a writer's pass it far fewer: the
+// library's own script 3 to 6 times, a script that codes the AC coefficients in two
+// bands bit by bit from bit 10 (the most it allows) 21 times. Scans that pass the
+// blocks more often, as refinements of one bit again and again or of each coefficient
+// on its own, are no picture a writer makes, and the file is not told whole.
+constexpr std::uint64_t kProgressiveBlocksPerByte = 256;
 
 // A progressive scan's header: its components and units, and what it codes of their
 // coefficients: those from `first` to `last` in zigzag order, from their top bit (in a
@@ -633,9 +644,13 @@ private:
 // values, or a run of blocks with nothing more in the band; a refinement also a
 // correction bit for each coefficient of the band that is non-zero already, in the
 // blocks that a run passes over too. No picture is made: what is kept is which
-// coefficients of each block are non-zero. False too where a table it needs is missing.
+// coefficients of each block are non-zero. Each block the scan passes (a DC scan's,
+// an AC first scan's block or run of blocks read at once, each block of a refinement)
+// is taken from `blocksLeft`; false once none are left, and too where a table it needs
+// is missing.
 bool JpegProgressiveScanWhole(std::string_view b, std::size_t& at, const JpegTables& tables,
-                              const JpegProgressiveScan& scan, JpegCoverage& coverage, Work& work)
+                              const JpegProgressiveScan& scan, JpegCoverage& coverage, std::uint64_t& blocksLeft,
+                              Work& work)
 {
     const JpegScanUnits& units = scan.units;
     const bool dc = scan.first == 0;
@@ -650,6 +665,18 @@ bool JpegProgressiveScanWhole(std::string_view b, std::size_t& at, const JpegTab
     const std::uint64_t interval = tables.restartInterval;
     JpegBits bits(b, at);
     std::uint64_t blocksWithNothingMore = 0;  // the run of blocks an end of band names
+    std::uint64_t unitBlocks = 0;
+    for (const unsigned blocks : units.blocks)
+        unitBlocks += blocks;
+    // Takes `blocks` passed from what the file's scans may still pass.
+    const auto pass = [&blocksLeft](std::uint64_t blocks) {
+        if (blocks > blocksLeft)
+            return false;
+        blocksLeft -= blocks;
+        return true;
+    };
+    // The band's coefficients in a block's 64 bits.
+    const std::uint64_t band = (~std::uint64_t{0} >> (63 - scan.last)) & (~std::uint64_t{0} << scan.first);
     for (std::uint64_t unit = 0; unit < units.units;) {
         if (!work.Step(bits.At() - at + 1))
             return false;
@@ -659,6 +686,27 @@ bool JpegProgressiveScanWhole(std::string_view b, std::size_t& at, const JpegTab
                 return false;
             blocksWithNothingMore = 0;  // a run ends with its interval
         }
+        if (!dc && refinement && blocksWithNothingMore > 0) {
+            // The blocks of a run up to its end or the interval's, each with nothing
+            // more in its band but the correction bits of its coefficients non-zero.
+            const std::uint64_t intervalEnd = interval > 0 ? (unit / interval + 1) * interval : units.units;
+            const std::uint64_t end = std::min({unit + blocksWithNothingMore, intervalEnd, units.units});
+            if (!pass(end - unit) || !work.Step(end - unit))
+                return false;
+            const std::uint64_t* block = nonZero->data() + unit;
+            const std::uint64_t* const last = nonZero->data() + end;
+            std::uint64_t correctionBits = 0;
+            for (; block != last; ++block)
+                if ((*block & band) != 0)
+                    correctionBits += static_cast<std::uint64_t>(std::popcount(*block & band));
+            if (!bits.Skip(correctionBits))
+                return false;
+            blocksWithNothingMore -= end - unit;
+            unit = end;
+            continue;
+        }
+        if (!pass(dc ? unitBlocks : 1))
+            return false;
         if (dc) {
             for (std::size_t component = 0; component < units.blocks.size(); ++component) {
                 for (unsigned block = 0; block < units.blocks[component]; ++block) {
@@ -748,7 +796,7 @@ bool JpegProgressiveScanWhole(std::string_view b, std::size_t& at, const JpegTab
         }
         if (refinement && blocksWithNothingMore > 0 && k <= scan.last) {
             // Nothing more in this block's band but the correction bits of the rest.
-            const std::uint64_t rest = (~std::uint64_t{0} >> (63 - scan.last)) & (~std::uint64_t{0} << k);
+            const std::uint64_t rest = band & (~std::uint64_t{0} << k);
             if (!bits.Skip(static_cast<unsigned>(std::popcount(coded & rest))))
                 return false;
         }
@@ -771,6 +819,7 @@ bool JpegWhole(std::string_view b, Work& work)
 {
     JpegTables tables;
     JpegCoverage coverage;
+    std::uint64_t blocksLeft = kProgressiveBlocksPerByte * b.size();
     std::size_t at = 2;
     while (at + 2 <= b.size() && work.Step(4)) {
         if (static_cast<unsigned char>(b[at]) != 0xFF)
@@ -810,7 +859,7 @@ bool JpegWhole(std::string_view b, Work& work)
             // not followed block by block.
             if (tables.frame == 0xC2 &&
                 (coverage.Blocks() > std::min<std::uint64_t>(kMaxProgressiveBlocks, std::uint64_t{8} * b.size()) ||
-                 !JpegProgressiveScanWhole(b, at, tables, *progressive, coverage, work)))
+                 !JpegProgressiveScanWhole(b, at, tables, *progressive, coverage, blocksLeft, work)))
                 return false;
             coverage.Coded(*progressive);
         } else if (scan) {

@@ -17,8 +17,10 @@ namespace markscan {
 // stream's sectors inside the file) and a ZIP container such as HWPX, DOCX or PPTX
 // (its end record, the directory it names and the entries that directory names). Any
 // other kind cannot be told whole and gives false. The check's time grows with the
-// size of the bytes only, but for a progressive JPEG's, which like a decoder's grows
-// with its blocks (that its size bounds) times its scans. `passed`, when given, is
+// size of the bytes only: a progressive JPEG's scans, which pass its blocks again and
+// again, may pass 256 blocks per byte of the file in all (32 per bit; a block's DC
+// coefficient takes a bit at least, and a writer's scans pass each block 3 to 21
+// times), and a file whose scans pass more is not whole. `passed`, when given, is
 // asked before the check and again after each 256 KiB or so of work (bytes read, a
 // picture's blocks passed): once it says true (a transfer's deadline passed) the
 // check gives up with false.

@@ -55,15 +55,19 @@ std::vector<std::size_t> CutPoints(const std::string& bytes)
 
 // A JPEG made by the system's JPEG library, as a scanner's or a camera's software
 // writes one: a page of soft shading with lines of dark strokes on it, like a printed
-// exam page, in colour (4:2:0) or grey, sequential or progressive (the library's own
-// script: 10 scans for colour, 6 for grey, first and refining scans of the DC and AC
-// coefficients), with a restart marker after every `restartInterval` units (0: none).
+// exam page (or white paper, written on in its upper half or blank), in colour (4:2:0)
+// or grey, sequential or progressive (the library's own script: 10 scans for colour, 6
+// for grey, first and refining scans of the DC and AC coefficients; or `script`), with
+// a restart marker after every `restartInterval` units (0: none).
+enum class Paper { kShaded, kHalfWritten, kBlank };
 struct LibJpegPicture {
     unsigned width;
     unsigned height;
     bool colour;
     bool progressive;
     unsigned restartInterval;
+    Paper paper = Paper::kShaded;
+    std::vector<jpeg_scan_info> script = {};
 };
 std::string LibJpeg(const LibJpegPicture& picture)
 {
@@ -83,19 +87,29 @@ std::string LibJpeg(const LibJpegPicture& picture)
     jpeg_set_quality(&compress, 85, TRUE);
     if (picture.progressive)
         jpeg_simple_progression(&compress);
+    if (!picture.script.empty()) {
+        compress.scan_info = picture.script.data();
+        compress.num_scans = static_cast<int>(picture.script.size());
+    }
     compress.restart_interval = picture.restartInterval;
     jpeg_start_compress(&compress, TRUE);
     std::vector<JSAMPLE> row(std::size_t{picture.width} * components);
     while (compress.next_scanline < picture.height) {
         const unsigned y = compress.next_scanline;
-        for (unsigned x = 0; x < picture.width; ++x) {
+        const bool written = picture.paper == Paper::kShaded ||
+                             (picture.paper == Paper::kHalfWritten && y < picture.height / 2);
+        if (!written)
+            std::fill(row.begin(), row.end(), JSAMPLE{255});
+        for (unsigned x = 0; written && x < picture.width; ++x) {
             // Lines of strokes 12 rows high, one every 40 rows: a stroke is 4 pixels
             // wide, some with a gap in the middle row.
             std::uint32_t stroke = (y / 40 * 1000 + x / 4) * 2654435761u;
             stroke ^= stroke >> 15;
             const bool ink = y % 40 >= 22 && y % 40 < 34 && stroke % 16 < 5 && !(y % 40 == 28 && (stroke & 64));
             for (int c = 0; c < components; ++c) {
-                const int shade = 200 + static_cast<int>(x * (3 + c) / 50 + y / (9 + c)) % 40;
+                const int shade = picture.paper != Paper::kShaded
+                                      ? 255
+                                      : 200 + static_cast<int>(x * (3 + c) / 50 + y / (9 + c)) % 40;
                 row[std::size_t{x} * components + c] = static_cast<JSAMPLE>(ink ? 30 + 20 * c : shade);
             }
         }
@@ -342,6 +356,53 @@ TEST(FileWhole, ProgressiveJpegsWithoutOneOfTheirScansAreNotWhole)
     }
 }
 
+// A script of progressive scans as a writer may choose one: the DC coefficients of
+// all components in one scan, then each component's AC coefficients in `bands`, first
+// down to bit `fromBit`, then refined bit by bit.
+std::vector<jpeg_scan_info> BitByBitScript(bool colour, int fromBit, const std::vector<std::pair<int, int>>& bands)
+{
+    std::vector<jpeg_scan_info> script{colour ? jpeg_scan_info{3, {0, 1, 2, 0}, 0, 0, 0, 0}
+                                              : jpeg_scan_info{1, {0}, 0, 0, 0, 0}};
+    for (int component = 0; component < (colour ? 3 : 1); ++component) {
+        for (int bit = fromBit; bit >= 0; --bit)
+            for (const auto& [first, last] : bands)
+                script.push_back({1, {component}, first, last, bit == fromBit ? 0 : bit + 1, bit});
+    }
+    return script;
+}
+
+// Scanned pages of A4 at 300 dpi (2480 x 3508 pixels, 136,000 blocks of grey), in grey
+// and in colour, half written by the library's own script, and blank by it and by
+// scripts that refine the AC coefficients bit by bit: from bit 3, from bit 10 (the
+// most the library allows for 8-bit samples), and from bit 10 in two bands. A blank
+// page's scans pass each of its blocks up to 21 times in a bit or two of coded data
+// per block. Each page reads whole; cut in its last scan, with an end mark after the
+// cut, it does not.
+TEST(FileWhole, LargeScannedPagesReadWholeWhateverTheirScanScript)
+{
+    for (const bool colour : {false, true}) {
+        const struct {
+            const char* kind;
+            Paper paper;
+            std::vector<jpeg_scan_info> script;
+        } cases[] = {
+            {"half written", Paper::kHalfWritten, {}},
+            {"blank", Paper::kBlank, {}},
+            {"blank, from bit 3", Paper::kBlank, BitByBitScript(colour, 3, {{1, 63}})},
+            {"blank, from bit 10", Paper::kBlank, BitByBitScript(colour, 10, {{1, 63}})},
+            {"blank, from bit 10 in two bands", Paper::kBlank, BitByBitScript(colour, 10, {{1, 5}, {6, 63}})},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(colour ? "colour, " : "grey, ") + c.kind);
+            const std::string jpeg = LibJpeg({2480, 3508, colour, true, 0, c.paper, c.script});
+            EXPECT_TRUE(markscan::ReadsWhole(jpeg)) << jpeg.size() << " bytes";
+            const std::size_t lastScan = ScanStarts(jpeg).back();
+            const std::size_t data = lastScan + 2 + paperfiles::Be16Of(jpeg, lastScan + 2);
+            EXPECT_FALSE(markscan::ReadsWhole(jpeg.substr(0, data + (jpeg.size() - 2 - data) / 2) + "\xFF\xD9"));
+        }
+    }
+}
+
 TEST(FileWhole, KindsWhoseEndCannotBeToldNeverReadWhole)
 {
     for (const std::string& bytes : {std::string("plain text paper\n"), std::string(), std::string("%PDF"),
@@ -389,14 +450,126 @@ std::string PdfOfEntriesBehindOneBlank(std::size_t entries, std::size_t blank)
            std::to_string(xref) + "\n%%EOF\n";
 }
 
+// What a progressive scan codes: coefficients `first` to `last`, from bit `high` (0: a
+// first scan) down to bit `low`.
+struct ProgressiveBand {
+    unsigned first;
+    unsigned last;
+    unsigned high;
+    unsigned low;
+};
+
+// The bits of `bits` ('0' and '1', padded with ones) as coded data, each 0xFF stuffed.
+std::string CodedBits(std::string bits)
+{
+    bits.resize((bits.size() + 7) / 8 * 8, '1');
+    std::string data;
+    for (std::size_t at = 0; at < bits.size(); at += 8) {
+        const char byte = static_cast<char>(std::stoi(bits.substr(at, 8), nullptr, 2));
+        data += byte;
+        if (byte == '\xFF')
+            data += '\0';
+    }
+    return data;
+}
+
+// `jpeg` with application segments of filler after its start, `padding` bytes in all
+// (none, or at least 4).
+std::string Padded(const std::string& jpeg, std::size_t padding)
+{
+    std::string segments;
+    for (std::size_t left = padding; left > 0;) {
+        std::size_t now = std::min<std::size_t>(left, 65000);
+        if (left - now > 0 && left - now < 4)
+            now -= 4;  // what is left makes a segment of its own
+        segments += JpegSegment(0xE2, Filler(now - 4, static_cast<int>(left)));
+        left -= now;
+    }
+    return jpeg.substr(0, 2) + segments + jpeg.substr(2);
+}
+
+// A progressive JPEG of `side` x `side` grey pixels made by hand whose `scans` code
+// nothing but zeros: a DC scan a bit per block, an AC scan `runs` runs of 32,767 blocks
+// with nothing in their band (15 bits each; by default as many as the frame's blocks
+// take). `padding` bytes of application segments come first.
+std::string RunsOfBlocksJpeg(std::uint16_t side, const std::vector<ProgressiveBand>& scans, std::size_t padding = 0,
+                             std::size_t runs = 0)
+{
+    const std::string size{static_cast<char>(side >> 8), static_cast<char>(side)};
+    const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0');  // one code, "0"
+    std::string jpeg = std::string("\xFF\xD8", 2) +
+                       JpegSegment(0xC2, "\x08" + size + size + std::string("\x01\x01\x11\x00", 4)) +
+                       JpegSegment(0xC4, std::string("\x00", 1) + oneCode + std::string("\x00", 1)) +  // DC: size 0
+                       JpegSegment(0xC4, "\x10" + oneCode + "\xE0");  // AC: a run of 2^14 and 14 bits more
+    const std::uint64_t blocks = std::uint64_t{(side + 7u) / 8} * ((side + 7u) / 8);
+    std::string runBits;
+    for (std::size_t run = 0; runs > 0 ? run < runs : run * 32767 < blocks; ++run)
+        runBits += "0" + std::string(14, '1');
+    const std::string runData = CodedBits(runBits);
+    const std::string dcData(static_cast<std::size_t>((blocks + 7) / 8), '\0');
+    for (const ProgressiveBand& scan : scans) {
+        jpeg += JpegSegment(0xDA, std::string("\x01\x01\x00", 3) + static_cast<char>(scan.first) +
+                                      static_cast<char>(scan.last) + static_cast<char>(scan.high << 4 | scan.low));
+        jpeg += scan.first == 0 ? dcData : runData;
+    }
+    return Padded(jpeg + "\xFF\xD9", padding);
+}
+
+// The same with application segments that make it `size` bytes long.
+std::string RunsOfBlocksJpegOfSize(std::uint16_t side, const std::vector<ProgressiveBand>& scans, std::size_t size)
+{
+    const std::size_t bare = RunsOfBlocksJpeg(side, scans).size();
+    if (size < bare + 4) {
+        ADD_FAILURE() << "the scans take " << bare << " bytes, more than " << size;
+        return {};
+    }
+    return RunsOfBlocksJpeg(side, scans, size - bare);
+}
+
+// Progressive JPEGs of `size` bytes, each with a DC scan of a bit per block, whose
+// scans pass the blocks of their frame again and again in a few bytes each, in runs
+// of 32,767 blocks with nothing in their band: an AC refinement of one bit again and
+// again (32,761 blocks, a run each); a scan of each coefficient on its own, bit by bit
+// from bit 10, each coding what the scans before it left (65,536 blocks); and an AC
+// first scan again and again (32,761 blocks).
+struct ScansOverAndOver {
+    std::string oneBit;
+    std::string eachCoefficient;
+    std::string firstScans;
+};
+ScansOverAndOver ScansOverAndOverJpegs(std::size_t size)
+{
+    const std::vector<ProgressiveBand> dc{{0, 0, 0, 0}};
+    // The scans, then `again` as often as it fits.
+    const auto filled = [&](std::uint16_t side, std::vector<ProgressiveBand> scans, const ProgressiveBand& again) {
+        const std::size_t bare = RunsOfBlocksJpeg(side, scans).size();
+        const std::size_t each = RunsOfBlocksJpeg(side, {again}).size() - RunsOfBlocksJpeg(side, {}).size();
+        scans.insert(scans.end(), (size - std::min(size, bare + 4)) / each, again);
+        return RunsOfBlocksJpegOfSize(side, scans, size);
+    };
+    std::vector<ProgressiveBand> eachCoefficient = dc;
+    for (unsigned k = 1; k < 64; ++k)
+        eachCoefficient.push_back({k, k, 0, 10});
+    for (unsigned bit = 10; bit > 0; --bit)
+        for (unsigned k = 1; k < 64; ++k)
+            eachCoefficient.push_back({k, k, bit, bit - 1});
+    return {filled(1448, {dc[0], {1, 63, 0, 1}}, {1, 63, 1, 0}), RunsOfBlocksJpegOfSize(2048, eachCoefficient, size),
+            filled(1448, dc, {1, 63, 0, 0})};
+}
+
 // The check's time grows with the file's size only, whatever its structure names many
 // times: each file is checked in a few times the time of a plain file of its size and
 // kind. A compound document's 27,000 entries all naming one chain (each sector is
-// followed once), a PDF's 4,000 entries all naming one object behind 256 KiB of spaces.
+// followed once), a PDF's 4,000 entries all naming one object behind 256 KiB of spaces,
+// progressive JPEGs whose scans pass their blocks over and over (those that pass them
+// more often than a writer's scans would are not whole) against a page of A5 scanned
+// at 100 dpi.
 TEST(FileWhole, TheCheckTakesTimeThatGrowsWithTheFileSizeOnly)
 {
     const SharedAndOwnChains compounds = CompoundsOfOneSize();
     const std::string pdf = PdfOfEntriesBehindOneBlank(4000, 256 << 10);
+    const std::string page = LibJpeg({583, 827, false, true, 0});
+    const ScansOverAndOver jpegs = ScansOverAndOverJpegs(page.size());
     struct Case {
         const char* kind;
         const std::string& bytes;
@@ -405,6 +578,9 @@ TEST(FileWhole, TheCheckTakesTimeThatGrowsWithTheFileSizeOnly)
     } cases[] = {
         {"compound document", compounds.shared, true, compounds.own},
         {"PDF", pdf, false, paperfiles::WholePdf(pdf.size())},
+        {"progressive JPEG refining one bit again and again", jpegs.oneBit, false, page},
+        {"progressive JPEG refining each coefficient on its own", jpegs.eachCoefficient, false, page},
+        {"progressive JPEG of first scans again and again", jpegs.firstScans, true, page},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -462,37 +638,6 @@ TEST(FileWhole, TheCheckEndsOnceItsDeadlinePassed)
     EXPECT_FALSE(markscan::ReadsWhole(bytes, [&] { return passed.Passed(); }));
 }
 
-// A progressive JPEG of `side` x `side` grey pixels whose `scans` scans each refine
-// coefficients of blocks, in `runs` runs of 32,767 blocks that say nothing more (15
-// bits each), then end. `padding` bytes of application segments come first.
-std::string RunsOfBlocksJpeg(std::uint16_t side, std::size_t padding, int scans, int runs)
-{
-    std::string jpeg("\xFF\xD8", 2);
-    for (std::size_t left = padding; left > 0;) {
-        const std::size_t now = std::min<std::size_t>(left, 65000);
-        jpeg += JpegSegment(0xE2, Filler(now, static_cast<int>(left)));
-        left -= now;
-    }
-    const std::string size{static_cast<char>(side >> 8), static_cast<char>(side)};
-    jpeg += JpegSegment(0xC2, "\x08" + size + size + std::string("\x01\x01\x11\x00", 4));
-    // One AC code, "0": a run of blocks of 2^14 and the next 14 bits more.
-    jpeg += JpegSegment(0xC4, std::string("\x10\x01", 2) + std::string(15, '\0') + "\xE0");
-    std::string bits;
-    for (int run = 0; run < runs; ++run)
-        bits += "0" + std::string(14, '1');
-    bits.resize((bits.size() + 7) / 8 * 8, '1');
-    std::string data;
-    for (std::size_t at = 0; at < bits.size(); at += 8) {
-        const char byte = static_cast<char>(std::stoi(bits.substr(at, 8), nullptr, 2));
-        data += byte;
-        if (byte == '\xFF')
-            data += '\0';
-    }
-    for (int scan = 0; scan < scans; ++scan)
-        jpeg += JpegSegment(0xDA, std::string("\x01\x01\x00\x01\x3F\x10", 6)) + data;
-    return jpeg + "\xFF\xD9";
-}
-
 // A frame of more blocks than its file has bits (16,000 x 16,000 pixels: 4 million
 // blocks, in 300 bytes) cannot be all there; one of 65,535 x 65,535 pixels (67 million
 // blocks) in a file of 9 MB could, but is larger than any picture the board shows.
@@ -506,7 +651,7 @@ TEST(FileWhole, AProgressiveFrameOfMoreBlocksThanCanBeThereOrBeShownTakesNoMemor
     } cases[] = {{16000, 0}, {65535, std::size_t{9} << 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.side);
-        const std::string jpeg = RunsOfBlocksJpeg(c.side, c.padding, 1, 9);
+        const std::string jpeg = RunsOfBlocksJpeg(c.side, {{1, 63, 1, 0}}, c.padding, 9);
         const std::size_t before = HeapInUse();
         std::size_t most = 0;
         EXPECT_FALSE(markscan::ReadsWhole(jpeg, [&] {
@@ -523,7 +668,7 @@ TEST(FileWhole, AProgressiveFrameOfMoreBlocksThanCanBeThereOrBeShownTakesNoMemor
 // 3 million blocks in all in 40 KB, ask it at least once per 256 Ki blocks.
 TEST(FileWhole, TheCheckOfAProgressiveJpegEndsOnceItsDeadlinePassed)
 {
-    const std::string jpeg = RunsOfBlocksJpeg(4000, 40000, 12, 8);
+    const std::string jpeg = RunsOfBlocksJpeg(4000, std::vector<ProgressiveBand>(12, {1, 63, 1, 0}), 40000);
     int asked = 0;
     EXPECT_FALSE(markscan::ReadsWhole(jpeg, [&asked] {
         ++asked;
