@@ -196,21 +196,33 @@ TEST_F(ScnLibTest, ThreeSecondsWithOneSecondPausedMakeTwoSecondsOfH264AndAac)
     ScnLib_SetLogoPosition(8, 0, 0);
     ScnLib_SetVideoPathW(file.wstring().c_str());
 
+    // What was recorded is timed around the calls, not taken from the sleeps: on a busy
+    // machine a sleep of a second can end half a second late.
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const auto started = Clock::now();
     ASSERT_TRUE(ScnLib_StartRecording());
     EXPECT_TRUE(ScnLib_IsRecording());
     EXPECT_FALSE(ScnLib_StartRecording());  // one recording at a time
     RecordFor(std::chrono::seconds(1));
     ASSERT_TRUE(ScnLib_PauseRecording());
+    const auto paused = Clock::now();
     EXPECT_TRUE(ScnLib_IsRecording());
     EXPECT_TRUE(ScnLib_IsPaused());
     EXPECT_FALSE(ScnLib_PauseRecording());
     EXPECT_FALSE(ScnLib_StartRecording());
     RecordFor(std::chrono::seconds(1));
+    const auto resumed = Clock::now();
     ASSERT_TRUE(ScnLib_ResumeRecording());
     EXPECT_FALSE(ScnLib_IsPaused());
     RecordFor(std::chrono::seconds(1));
+    const auto stopping = Clock::now();
     ASSERT_TRUE(ScnLib_StopRecording());
     EXPECT_FALSE(ScnLib_IsRecording());
+    // At most the two stretches recorded, with a frame's time and the stop call's own
+    // delay: the second spent paused is not in the file.
+    const double recorded = seconds(paused - started) + seconds(stopping - resumed) + 0.25;
+    ASSERT_LT(recorded, seconds(stopping - started) - 0.5) << "the pause was too short to tell";
 
     const MediaInfo info = ProbeMedia(file);
     ASSERT_TRUE(info.readable) << file;
@@ -222,9 +234,9 @@ TEST_F(ScnLibTest, ThreeSecondsWithOneSecondPausedMakeTwoSecondsOfH264AndAac)
     EXPECT_EQ(video->height, 240);
     EXPECT_EQ(audio->codec, "aac");
     EXPECT_GT(info.duration, 1.6);
-    EXPECT_LT(info.duration, 2.6);
+    EXPECT_LT(info.duration, recorded);
     EXPECT_GT(video->frames, 38);
-    EXPECT_LT(video->frames, 62);
+    EXPECT_LT(video->frames, recorded * 25.0);
     EXPECT_GT(Rms(DecodeAudio(file, 8000, 1)), 1000.0);  // the sine, not silence
     // Every frame has a decode time of its own on the frame grid, a frame's time after
     // the one before: a player that counts in frames (ffmpeg warns of "non
