@@ -446,6 +446,27 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
         {"a construction beginning with a byte-order mark", document("\xEF\xBB\xBF" + pagetest::PointsXml(2)), true},
         {"a construction beginning with two byte-order marks",
          document("\xEF\xBB\xBF\xEF\xBB\xBF" + pagetest::PointsXml(2)), false},
+        {"a text whose letter carries 4 accents, a soft hyphen and 4 accents",
+         document(pagetest::TextsXml(pagetest::MarkedLetter(4) + "\xC2\xAD" + pagetest::MarkedLetter(4).substr(1), 1)), true},
+        {"a text whose letter carries 4 accents, a soft hyphen and 5 accents",
+         document(pagetest::TextsXml(pagetest::MarkedLetter(4) + "\xC2\xAD" + pagetest::MarkedLetter(5).substr(1), 1)), false},
+        {"a text whose letter carries 4 accents, a word joiner written as a reference and 5 accents",
+         document(pagetest::TextsXml(pagetest::MarkedLetter(4) + "&#x2060;" + pagetest::MarkedLetter(5).substr(1), 1)), false},
+        // Latin letters carrying a Thai tone mark: two changes of script each but the first.
+        {"a text changing its script 1,000 times",
+         document(pagetest::TextsXml(pagetest::Repeat(pagetest::Utf8Of({'a', 0x0E49}), 500) + "a", 1)), true},
+        {"a text changing its script 1,001 times",
+         document(pagetest::TextsXml(pagetest::Repeat(pagetest::Utf8Of({'a', 0x0E49}), 501), 1)), false},
+        {"a construction ending in a cut character", document(pagetest::PointsXml(2) + "\xE2\x82"), false},
+        {"a construction declaring an unknown encoding",
+         document("<?xml version=\"1.0\" encoding=\"bogus-9\"?>\n" + pagetest::PointsXml(2).substr(pagetest::PointsXml(2).find('\n') + 1)),
+         false},
+        {"U+FEFF right after the declaration", [] {
+             std::string xml = pagetest::PointsXml(2);
+             return pagetest::Zip({{"geogebra.xml", xml.insert(xml.find('\n'), "\xEF\xBB\xBF")}});
+         }(), false},
+        {"an element name of 300 characters",
+         document(pagetest::ConstructionWith("<e" + std::string(299, 'x') + "/>\n")), false},
         {"20 texts of 5,000 characters with their quotes", document(pagetest::TextsXml(std::string(4998, 'x'), 20)), true},
         {"20 texts of 5,001 characters with their quotes", document(pagetest::TextsXml(std::string(4999, 'x'), 20)), false},
         {"an entry of more than 4 MiB", Directory({{4 * mib, 4 * mib + 1}}), false},
