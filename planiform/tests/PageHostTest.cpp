@@ -338,6 +338,7 @@ std::vector<GeneratedDocument> GeneratedDocuments()
         {"Thai letters and unassigned code points in turn", {0x0E01, 0x0378}},
         {"Latin letters carrying a Khmer mark", {'a', 0x17C6}},
         {"Latin letters and Devanagari dandas in turn", {'a', 0x0964}},
+        {"Bengali and Devanagari letters in turn with dandas between", {0x0995, 0x0964, 0x0926, 0x0964}},
         {"Hangul and Han in turn", {0xD55C, 0x6F22}},
         {"Latin letters and emoji in turn", {'a', 0x1F600}},
         {"Latin letters and keycaps in turn", {'a', '1', 0xFE0F, 0x20E3}},
@@ -372,9 +373,11 @@ std::vector<GeneratedDocument> GeneratedDocuments()
                                  verdict});
         }
     }
-    // Scripts that readers lay out in one run, and a text of a Korean lesson.
+    // Characters that readers lay out in one run.
     documents.push_back({"a text of Hiragana and Katakana in turn",
                          TextXml("&quot;" + Repeat(Utf8Of({0x304B, 0x30AB}), 4000) + "&quot;"), Verdict::kAccepted});
+    documents.push_back({"a text of Bengali letters and dandas in turn",
+                         TextXml("&quot;" + Repeat(Utf8Of({0x0995, 0x0964}), 4000) + "&quot;"), Verdict::kAccepted});
     documents.push_back({"a text of Latin letters and accents in turn",
                          TextXml("&quot;" + Repeat(MarkedLetter(1), 4000) + "&quot;"), Verdict::kAccepted});
 
