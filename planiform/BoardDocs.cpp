@@ -235,10 +235,13 @@ char32_t LowOf(const ggbrules::CodeRange& range) { return range.low; }
 char32_t HighOf(const ggbrules::CodeRange& range) { return range.high; }
 
 // The range of the rules' table (ascending and apart) that holds the code point, if one
-// does.
+// does. Most characters of a construction lie below the first range of marks: they are
+// answered at once.
 template <typename Range, std::size_t N>
 const Range* RangeOf(const std::array<Range, N>& ranges, char32_t code)
 {
+    if (code < LowOf(ranges.front()))
+        return nullptr;
     const auto after = std::upper_bound(ranges.begin(), ranges.end(), code,
                                         [](char32_t c, const Range& range) { return c < LowOf(range); });
     return after != ranges.begin() && code <= HighOf(*std::prev(after)) ? &*std::prev(after) : nullptr;
@@ -349,8 +352,15 @@ std::optional<CharacterReference> ReferenceAt(QStringView text, qsizetype at)
 // reads it the same way.
 bool MarksWithinBound(QStringView text)
 {
+    // Below this no character is a mark or an ignorable: most of a construction's text.
+    constexpr char32_t kFirst = std::min(ggbrules::kMarks.front().first, ggbrules::kIgnorables.front().first);
     long long run = 0;
     for (qsizetype i = 0; i < text.size();) {
+        if (text[i].unicode() < kFirst && text[i] != u'&') {
+            run = 0;
+            ++i;
+            continue;
+        }
         auto [code, next] = CodePointAt(text, i);
         if (code == u'&') {
             if (const std::optional<CharacterReference> reference = ReferenceAt(text, i)) {
