@@ -206,17 +206,21 @@ bool TagsWithinBounds(const QString& text)
             end += skip->end.size() - 1;
         } else {
             long long own = 0;
-            QChar quote;
+            // A quoted value is passed in one step (to the end of the text when it is
+            // never closed).
+            const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
             for (end = at + 1; end < length; ++end) {
-                const QChar c = text[end];
-                if (!quote.isNull()) {
-                    if (c == quote)
-                        quote = QChar();
-                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                    quote = c;
-                } else if (c == QLatin1Char('=')) {
+                const char16_t c = units[end];
+                if (c == u'"' || c == u'\'') {
+                    const qsizetype close = text.indexOf(QChar(c), end + 1);
+                    if (close < 0) {
+                        end = length;
+                        break;
+                    }
+                    end = close;
+                } else if (c == u'=') {
                     ++own;
-                } else if (c == QLatin1Char('>')) {
+                } else if (c == u'>') {
                     break;
                 }
             }
@@ -354,9 +358,10 @@ bool MarksWithinBound(QStringView text)
 {
     // Below this no character is a mark or an ignorable: most of a construction's text.
     constexpr char32_t kFirst = std::min(ggbrules::kMarks.front().first, ggbrules::kIgnorables.front().first);
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
     long long run = 0;
     for (qsizetype i = 0; i < text.size();) {
-        if (text[i].unicode() < kFirst && text[i] != u'&') {
+        if (units[i] < kFirst && units[i] != u'&') {
             run = 0;
             ++i;
             continue;
