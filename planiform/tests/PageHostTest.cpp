@@ -249,7 +249,8 @@ std::vector<GeneratedDocument> GeneratedDocuments()
     for (const std::string whole : {"\xE2\x82\xAC", "\xC3\xA9", "\xF0\x9F\x98\x80"})
         documents.push_back({"a construction ending in a comment holding " + whole, PointsXml(2) + "<!-- " + whole + " -->",
                              Verdict::kAccepted});
-    // U+FEFF anywhere but first: a reader takes only the first for a byte-order mark.
+    // U+FEFF outside the root but first: a reader takes only the first for a byte-order
+    // mark, and drops or refuses another.
     const std::string feff = "\xEF\xBB\xBF";
     const std::string declared = PointsXml(2).substr(0, PointsXml(2).find('\n') + 1);
     for (const auto& [what, xml, verdict] : std::vector<std::tuple<std::string, std::string, Verdict>>{
@@ -1348,8 +1349,9 @@ TEST(GeometryPage, TextsOfManyScriptsAreDrawnWithinAFewTimesTextsOfOne)
     const auto texts = [](const std::string& unit, std::size_t unitChars, std::size_t units) {
         return TextsXml(Repeat(unit, units) + Repeat(MarkedLetter(1), (9998 - unitChars * units) / 2), 10);
     };
-    // Each text changes its script or direction 100 times (99 for the eight scripts): its
-    // units twice each but for the first character, and the letters after them once.
+    // The ten texts change their script or direction as often as the rules allow (the
+    // eight scripts a few times less): each its units twice each but for the first
+    // character, and the letters after them once.
     const std::size_t changes = static_cast<std::size_t>(ggbrules::kTextRuns) / 10;
     std::string eight = "a";
     for (const char32_t mark : kMarksOfEightScripts)
