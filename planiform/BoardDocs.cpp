@@ -206,17 +206,21 @@ bool TagsWithinBounds(const QString& text)
             end += skip->end.size() - 1;
         } else {
             long long own = 0;
-            QChar quote;
+            // A quoted value is passed in one step (to the end of the text when it is
+            // never closed).
+            const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
             for (end = at + 1; end < length; ++end) {
-                const QChar c = text[end];
-                if (!quote.isNull()) {
-                    if (c == quote)
-                        quote = QChar();
-                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                    quote = c;
-                } else if (c == QLatin1Char('=')) {
+                const char16_t c = units[end];
+                if (c == u'"' || c == u'\'') {
+                    const qsizetype close = text.indexOf(QChar(c), end + 1);
+                    if (close < 0) {
+                        end = length;
+                        break;
+                    }
+                    end = close;
+                } else if (c == u'=') {
                     ++own;
-                } else if (c == QLatin1Char('>')) {
+                } else if (c == u'>') {
                     break;
                 }
             }
@@ -229,15 +233,86 @@ bool TagsWithinBounds(const QString& text)
     return true;
 }
 
-// Whether the code point is a mark of the rules' table (combining marks and joiners).
-bool IsMark(char32_t code)
+char32_t LowOf(const std::pair<char32_t, char32_t>& range) { return range.first; }
+char32_t HighOf(const std::pair<char32_t, char32_t>& range) { return range.second; }
+char32_t LowOf(const ggbrules::CodeRange& range) { return range.low; }
+char32_t HighOf(const ggbrules::CodeRange& range) { return range.high; }
+
+// The range of the rules' table (ascending and apart) that holds the code point, if one
+// does. Most characters of a construction lie below the first range of marks: they are
+// answered at once.
+template <typename Range, std::size_t N>
+const Range* RangeOf(const std::array<Range, N>& ranges, char32_t code)
 {
-    const auto& marks = ggbrules::kMarks;
-    if (code < marks.front().first)
-        return false;
-    const auto after = std::upper_bound(marks.begin(), marks.end(), code,
-                                        [](char32_t c, const std::pair<char32_t, char32_t>& range) { return c < range.first; });
-    return after != marks.begin() && code <= std::prev(after)->second;
+    if (code < LowOf(ranges.front()))
+        return nullptr;
+    const auto after = std::upper_bound(ranges.begin(), ranges.end(), code,
+                                        [](char32_t c, const Range& range) { return c < LowOf(range); });
+    return after != ranges.begin() && code <= HighOf(*std::prev(after)) ? &*std::prev(after) : nullptr;
+}
+
+// Whether the code point is a mark of the rules' table (combining marks and joiners).
+bool IsMark(char32_t code) { return RangeOf(ggbrules::kMarks, code) != nullptr; }
+
+// Whether a run of marks goes on through the code point (the rules' ignorables).
+bool IsIgnorable(char32_t code) { return RangeOf(ggbrules::kIgnorables, code) != nullptr; }
+
+// The code point at `at` (a pair of surrogates read as one) and the index after it.
+std::pair<char32_t, qsizetype> CodePointAt(QStringView text, qsizetype at)
+{
+    const QChar unit = text[at];
+    if (unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        return {QChar::surrogateToUcs4(unit, text[at + 1]), at + 2};
+    return {unit.unicode(), at + 1};
+}
+
+// How often the text changes its script or its direction, as the rules' textRuns counts
+// it: each change starts a run that a reader lays out on its own, looking for a font that
+// draws it. A run keeps the scripts it shares with each character of a script (those of
+// no script go with every run); a character sharing none starts the next run. Numbers
+// after letters, letters after numbers, a strong direction after the other and every
+// embedding or isolate control start one too. The page counts the same way.
+long long RunChanges(QStringView text)
+{
+    ggbrules::ScriptSet scripts{};
+    bool scripted = false;
+    int direction = 0;
+    long long changes = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const auto [code, next] = CodePointAt(text, i);
+        i = next;
+        bool change = false;
+        if (const ggbrules::CodeRange* range = RangeOf(ggbrules::kScripts, code)) {
+            const ggbrules::ScriptSet& own = ggbrules::kScriptSets[static_cast<std::size_t>(range->value)];
+            ggbrules::ScriptSet shared{};
+            bool sharing = false;
+            for (std::size_t word = 0; word < shared.size(); ++word) {
+                shared[word] = scripts[word] & own[word];
+                sharing = sharing || shared[word] != 0;
+            }
+            change = scripted && !sharing;
+            scripts = sharing ? shared : own;
+            scripted = true;
+        }
+        const ggbrules::CodeRange* directed = RangeOf(ggbrules::kDirections, code);
+        int towards = directed ? directed->value : 0;
+        if (towards == ggbrules::kDirectionX) {
+            change = true;
+        } else {
+            // A European number after right-to-left letters is laid out as a number of its
+            // own, as an Arabic one always is; after left-to-right letters it is one of them.
+            if (towards == ggbrules::kDirectionEN)
+                towards = direction == ggbrules::kDirectionR || direction == ggbrules::kDirectionAN
+                              ? ggbrules::kDirectionAN
+                              : 0;
+            if (towards != 0) {
+                change = change || (direction != 0 && towards != direction);
+                direction = towards;
+            }
+        }
+        changes += change ? 1 : 0;
+    }
+    return changes;
 }
 
 // A numeric character reference ("&#x301;", "&#769;"): the code point it stands for
@@ -276,24 +351,29 @@ std::optional<CharacterReference> ReferenceAt(QStringView text, qsizetype at)
 
 // Whether no run of marks in the construction's text, read with its character
 // references (a reader lays out "&#x301;" as U+0301), is longer than the rules allow:
-// such a run is one character that takes long to lay out. One pass over the text; the
-// page reads it the same way.
+// such a run is one character that takes long to lay out, also where ignorables (a soft
+// hyphen, a zero-width space) stand between its marks. One pass over the text; the page
+// reads it the same way.
 bool MarksWithinBound(QStringView text)
 {
+    // Below this no character is a mark or an ignorable: most of a construction's text.
+    constexpr char32_t kFirst = std::min(ggbrules::kMarks.front().first, ggbrules::kIgnorables.front().first);
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
     long long run = 0;
     for (qsizetype i = 0; i < text.size();) {
-        char32_t code = text[i].unicode();
-        qsizetype next = i + 1;
+        if (units[i] < kFirst && units[i] != u'&') {
+            run = 0;
+            ++i;
+            continue;
+        }
+        auto [code, next] = CodePointAt(text, i);
         if (code == u'&') {
             if (const std::optional<CharacterReference> reference = ReferenceAt(text, i)) {
                 code = reference->code;
                 next = reference->end;
             }
-        } else if (QChar::isHighSurrogate(code) && next < text.size() && text[next].isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(text[i], text[next]);
-            ++next;
         }
-        run = IsMark(code) ? run + 1 : 0;
+        run = IsMark(code) ? run + 1 : IsIgnorable(code) ? run : 0;
         if (run > ggbrules::kTextMarks)
             return false;
         i = next;
@@ -301,23 +381,26 @@ bool MarksWithinBound(QStringView text)
     return true;
 }
 
-// Whether the construction is one the page shows: UTF-8 text beginning with at most one
-// byte-order mark, declaring no document type or entities and no XML version but 1.0,
-// holding no processing instruction whose target is no plain name, at most
+// Whether the construction is one the page shows: UTF-8 text to its last byte beginning
+// with at most one byte-order mark and holding no other U+FEFF before its root,
+// declaring no document type or entities, no XML version but 1.0 and no encoding but
+// UTF-8, holding no processing instruction whose target is no plain name, at most
 // kMaxGgbElements element tags and as many command tags, tags and attributes within
 // their bounds, no longer run of marks than the rules allow (also of marks written as
 // character references), a well-formed document under a "geogebra" root nested at most
 // kMaxGgbDepth deep with plain names and namespaces, and every expression and command
 // input data (also the namespaces an input declares, which the page reads among its
-// attributes), their characters together within the rules' bound.
+// attributes), their characters and their changes of script or direction together
+// within the rules' bounds.
 // The patterns are each thread's own: the documents the page hands back are checked on
 // a thread of their own.
 bool ConstructionAcceptable(const QByteArray& bytes)
 {
     // The byte-order marks are kept to be counted: the one a reader takes is no part of
     // the text, a second is a character before the document, which readers take
-    // differently.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // differently. Stateless: a sequence cut short at the end is an error, where a decoder
+    // that keeps its state would wait for the rest of it.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
     if (utf8.hasError())
         return false;
@@ -331,7 +414,10 @@ bool ConstructionAcceptable(const QByteArray& bytes)
                                                 QRegularExpression::CaseInsensitiveOption);
     thread_local const QRegularExpression otherVersion(QString::fromLatin1(ggbrules::kOtherVersion));
     thread_local const QRegularExpression oddTarget(QString::fromLatin1(ggbrules::kOddTarget));
-    if (text.contains(declaration) || text.contains(otherVersion) || text.contains(oddTarget))
+    thread_local const QRegularExpression otherEncoding(QString::fromLatin1(ggbrules::kOtherEncoding));
+    thread_local const QRegularExpression prologMark(QString::fromLatin1(ggbrules::kPrologMark));
+    if (text.contains(declaration) || text.contains(otherVersion) || text.contains(otherEncoding) ||
+        text.contains(prologMark) || text.contains(oddTarget))
         return false;
     // The elements, commands, tags and attributes are counted in the text, before it is
     // parsed, as the page counts them.
@@ -344,8 +430,10 @@ bool ConstructionAcceptable(const QByteArray& bytes)
     bool root = true;
     long long depth = 0;
     QSet<QString> plain;
-    // The characters of all expressions together, the texts the page lays out among them.
+    // The characters of all expressions together, the texts the page lays out among them,
+    // and how often they change their script or direction.
     long long textChars = 0;
+    long long textRuns = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
@@ -364,6 +452,9 @@ bool ConstructionAcceptable(const QByteArray& bytes)
             const QString value = reader.attributes().value(QLatin1String("exp")).toString();
             textChars += value.size();
             if (!IsDataValue(value) || textChars > ggbrules::kTextChars)
+                return false;
+            textRuns += RunChanges(value);
+            if (textRuns > ggbrules::kTextRuns)
                 return false;
         }
         if (name == QLatin1String("input")) {

@@ -82,12 +82,14 @@ inline constexpr int kMaxGgbDepth = ggbrules::kDepth;
 // an archive whose directory declares more than the limits allow, an entry declaring
 // more packed bytes than deflate makes of its size, entries sharing bytes, a damaged
 // directory, a construction or script that does not unpack to its declared size and
-// CRC; no construction (geogebra.xml), or one that is not UTF-8, begins with more than
-// one byte-order mark, declares a document type or entities (geometry documents carry
-// none, and entities expand without bound in a parser) or an XML version other than
-// 1.0, is not a well-formed GeoGebra document, holds more than kMaxGgbElements elements
-// or as many commands, more tags or attributes (in all or on one tag) or a longer run of
-// marks (also written as character references) or more characters of expressions than
+// CRC; no construction (geogebra.xml), or one that is not UTF-8 to its last byte, begins
+// with more than one byte-order mark or holds another U+FEFF before its root, declares a
+// document type or entities (geometry documents carry none, and entities expand without
+// bound in a parser), an XML version other than 1.0 or an encoding other than UTF-8, is
+// not a well-formed GeoGebra document, holds more than kMaxGgbElements elements or as
+// many commands, more tags or attributes (in all or on one tag), a longer name or run of
+// marks (also written as character references, and through the ignorables between
+// them), or more characters of expressions or changes of their script or direction than
 // the rules allow, nests elements deeper than kMaxGgbDepth, or holds an expression or
 // command input that is not data (numbers, names, arithmetic, or one quoted text) or
 // longer than kMaxGgbExpressionChars. Nothing of the document is ever run.

@@ -46,7 +46,9 @@
   // parsed: a parser compares a tag's attributes with each other, at the cost of their
   // square. A long run of combining marks is one character that takes long to lay out,
   // and every character of a text costs its layout: the expressions of a document, its
-  // texts among them, hold at most `textChars` characters together.
+  // texts among them, hold at most `textChars` characters together, and change their
+  // script or direction at most `textRuns` times (each change is a run laid out on its
+  // own, with a search for a font that draws it).
   // The view is kept within what a screen shows: the board draws its grid and axes line
   // by line across it.
   var RULES = global.GgbRules;
@@ -80,7 +82,17 @@
   // and apart, from the rules' table, not from this engine's own Unicode tables, so the
   // program counts the same marks.
   var MARKS = RULES.marks;
+  var IGNORABLES = RULES.ignorables;
   var MAX_MARKS = RULES.textMarks;
+  // How often the texts of a document may change their script or direction, from the
+  // rules' tables of scripts (each range with a set of scripts) and directions.
+  var SCRIPTS = RULES.scripts;
+  var SCRIPT_SETS = RULES.scriptSets;
+  var DIRECTIONS = RULES.directions;
+  var DIRECTION = RULES.directionCodes;
+  var MAX_TEXT_RUNS = RULES.textRuns;
+  var OTHER_ENCODING = new RegExp(RULES.otherEncoding);
+  var PROLOG_MARK = new RegExp(RULES.prologMark);
   var BYTE_ORDER_MARK = 0xfeff;
   var MAX_BYTE_ORDER_MARKS = RULES.byteOrderMarks;
 
@@ -653,11 +665,15 @@
   function checkExpressions(xml) {
     var expressions = xml.getElementsByTagName("expression");
     var chars = 0;
+    var runs = 0;
     for (var i = 0; i < expressions.length; i++) {
       var value = expressions[i].getAttribute("exp") || "";
       if (!isData(value)) throw new Refused("expression not data");
       chars += value.length;
       if (chars > MAX_TEXT_CHARS) throw new Refused("more than " + MAX_TEXT_CHARS + " characters of texts");
+      runs += runChanges(value);
+      if (runs > MAX_TEXT_RUNS)
+        throw new Refused("texts changing their script or direction more than " + MAX_TEXT_RUNS + " times");
     }
     var inputs = xml.getElementsByTagName("input");
     for (var n = 0; n < inputs.length; n++)
@@ -685,16 +701,73 @@
     }
   }
 
-  function isMark(code) {
-    if (code < MARKS[0][0]) return false;
+  // The range of the rules' table (ascending and apart) that holds the code point, or
+  // null.
+  function rangeOf(ranges, code) {
+    if (code < ranges[0][0]) return null;
     var low = 0;
-    var high = MARKS.length - 1;
+    var high = ranges.length - 1;
     while (low < high) {
       var middle = (low + high + 1) >> 1;
-      if (MARKS[middle][0] <= code) low = middle;
+      if (ranges[middle][0] <= code) low = middle;
       else high = middle - 1;
     }
-    return code <= MARKS[low][1];
+    return code <= ranges[low][1] ? ranges[low] : null;
+  }
+
+  function isMark(code) {
+    return rangeOf(MARKS, code) !== null;
+  }
+
+  // Whether a run of marks goes on through the code point (the rules' ignorables).
+  function isIgnorable(code) {
+    return rangeOf(IGNORABLES, code) !== null;
+  }
+
+  // How often the text changes its script or its direction, as the rules' textRuns counts
+  // it: each change starts a run that a reader lays out on its own, looking for a font
+  // that draws it. A run keeps the scripts it shares with each character of a script
+  // (those of no script go with every run); a character sharing none starts the next
+  // run. Numbers after letters, letters after numbers, a strong direction after the other
+  // and every embedding or isolate control start one too. The program counts the same
+  // way.
+  function runChanges(text) {
+    var scripts = null;
+    var direction = 0;
+    var changes = 0;
+    for (var i = 0; i < text.length;) {
+      var code = text.codePointAt(i);
+      i += code > 0xffff ? 2 : 1;
+      var change = false;
+      var range = rangeOf(SCRIPTS, code);
+      if (range) {
+        var own = SCRIPT_SETS[range[2]];
+        var shared = [];
+        var sharing = false;
+        for (var word = 0; word < own.length; word++) {
+          shared.push(scripts ? (scripts[word] & own[word]) >>> 0 : 0);
+          sharing = sharing || shared[word] !== 0;
+        }
+        change = scripts !== null && !sharing;
+        scripts = sharing ? shared : own;
+      }
+      var directed = rangeOf(DIRECTIONS, code);
+      var towards = directed ? directed[2] : 0;
+      if (towards === DIRECTION.X) {
+        change = true;
+      } else {
+        // A European number after right-to-left letters is laid out as a number of its
+        // own, as an Arabic one always is; after left-to-right letters it is one of them.
+        if (towards === DIRECTION.EN)
+          towards = direction === DIRECTION.R || direction === DIRECTION.AN ? DIRECTION.AN : 0;
+        if (towards !== 0) {
+          change = change || (direction !== 0 && towards !== direction);
+          direction = towards;
+        }
+      }
+      if (change) changes++;
+    }
+    return changes;
   }
 
   function digitOf(unit, hex) {
@@ -725,7 +798,8 @@
   }
 
   // Whether no run of marks in the text is longer than the rules allow: such a run is one
-  // character that takes long to lay out. A construction's text is read with its
+  // character that takes long to lay out, also where ignorables (a soft hyphen, a
+  // zero-width space) stand between its marks. A construction's text is read with its
   // character references (a reader lays out "&#x301;" as U+0301); a text typed into the
   // page is read as it stands. One pass over the text; the program reads it the same way.
   function marksWithinBound(text, references) {
@@ -740,7 +814,7 @@
           next = reference.end;
         }
       }
-      run = isMark(code) ? run + 1 : 0;
+      run = isMark(code) ? run + 1 : isIgnorable(code) ? run : 0;
       if (run > MAX_MARKS) return false;
       i = next;
     }
@@ -803,11 +877,12 @@
   }
 
   // The parsed construction text, or Refused: one that begins with more than one
-  // byte-order mark, that declares a document type or entities or an XML version other
-  // than 1.0, that is no GeoGebra document, that holds more elements or commands than the
-  // page draws or nests them too deep, more tags or attributes than the rules allow or a
-  // longer run of marks (also written as character references), or whose expressions are
-  // not data.
+  // byte-order mark or holds another U+FEFF before its root, that declares a document
+  // type or entities, an XML version other than 1.0 or an encoding other than UTF-8, that
+  // is no GeoGebra document, that holds more elements or commands than the page draws or
+  // nests them too deep, more tags or attributes than the rules allow or a longer run of
+  // marks (also written as character references), or whose expressions are not data or
+  // hold more characters or changes of script or direction than the rules allow.
   function parseConstructionText(text) {
     // The byte-order mark a reader takes is no part of the text; a second is a character
     // before the document, which readers take differently.
@@ -817,6 +892,8 @@
     text = text.slice(marks);
     if (DECLARATION.test(text)) throw new Refused("document type declared");
     if (OTHER_VERSION.test(text)) throw new Refused("XML version other than 1.0");
+    if (OTHER_ENCODING.test(text)) throw new Refused("an encoding other than UTF-8 declared");
+    if (PROLOG_MARK.test(text)) throw new Refused("U+FEFF before the root element");
     if (ODD_TARGET.test(text)) throw new Refused("processing instruction without a plain name");
     // The elements and commands are counted in the text, before it is parsed: a
     // document far past the bound costs no parse.

@@ -13,6 +13,7 @@
 import base64
 import io
 import json
+import re
 import sys
 import zipfile
 
@@ -46,25 +47,73 @@ def cpp_string(text):
     return '"%s"' % text.replace('\\', '\\\\').replace('"', '\\"')
 
 
-# The table's marks ("0300-036F", ...) as pairs of code points, ascending and apart, so
-# that a reader finds a code point's range by halving.
-def mark_ranges(written):
+# A table of ranges of code points ("0300-036F", or "0041-005A Latn" with what the range
+# holds after it) as [low, high, what...], ascending and apart, so that a reader finds a
+# code point's range by halving.
+def code_ranges(key, written):
     ranges = []
     for text in written:
-        low, high = (int(part, 16) for part in text.split('-'))
+        span, *values = text.split()
+        low, high = (int(part, 16) for part in span.split('-'))
         if low > high or high > 0x10FFFF or (ranges and low <= ranges[-1][1]):
-            raise SystemExit('marks: %s is not a range above the one before' % text)
-        ranges.append([low, high])
+            raise SystemExit('%s: %s is not a range above the one before' % (key, text))
+        ranges.append([low, high] + values)
     if not ranges:
-        raise SystemExit('marks: none listed')
+        raise SystemExit('%s: none listed' % key)
     return ranges
+
+
+# The directions a range of the table may give, as the numbers both readers use.
+DIRECTIONS = {'L': 1, 'R': 2, 'EN': 3, 'AN': 4, 'X': 5}
+
+
+# The scripts' table as [low, high, set] and the sets, each the bits of its scripts (by
+# the scripts' codes in order) in 32-bit words: a run keeps the scripts it shares with a
+# character, a word at a time.
+def script_sets(written):
+    ranges = code_ranges('scripts', written)
+    names = sorted({name for r in ranges for name in r[2:]})
+    words = (len(names) + 31) // 32
+    sets = []
+    index = {}
+    for r in ranges:
+        if len(r) < 3:
+            raise SystemExit('scripts: %s names no script' % r)
+        key = tuple(sorted(set(r[2:])))
+        if key not in index:
+            bits = [0] * words
+            for name in key:
+                at = names.index(name)
+                bits[at // 32] |= 1 << (at % 32)
+            index[key] = len(sets)
+            sets.append(bits)
+        r[2:] = [index[key]]
+    return ranges, sets
+
+
+# A pattern for the program's matcher: it writes a character as \x{XXXX} where the page
+# writes \uXXXX.
+def cpp_pattern(pattern):
+    return re.sub(r'\\u([0-9A-Fa-f]{4})', r'\\x{\1}', pattern)
 
 
 def make_rules(out_js, out_h, source):
     with open(source, encoding='utf-8') as f:
         rules = json.load(f)
     rules.pop('comment', None)
-    rules['marks'] = mark_ranges(rules['marks'])
+    rules['marks'] = code_ranges('marks', rules['marks'])
+    rules['ignorables'] = code_ranges('ignorables', rules['ignorables'])
+    rules['scripts'], rules['scriptSets'] = script_sets(rules['scripts'])
+    rules['directions'] = code_ranges('directions', rules['directions'])
+    for r in rules['directions']:
+        if len(r) != 3 or r[2] not in DIRECTIONS:
+            raise SystemExit('directions: %s gives no direction of %s' % (r, sorted(DIRECTIONS)))
+        r[2] = DIRECTIONS[r[2]]
+    rules['directionCodes'] = DIRECTIONS
+    # The name bound is written into the patterns that match names.
+    longest = int(rules['nameChars'])
+    if '{1,%d}' % longest not in rules['name'] or '{0,%d}' % (longest - 1) not in rules['oddTarget']:
+        raise SystemExit('nameChars: name and oddTarget do not bound names to %d characters' % longest)
     with open(out_js, 'w', encoding='utf-8') as f:
         f.write('// Made by make_ggb.py from %s.\n' % source.rsplit('/', 1)[-1])
         f.write('window.GgbRules = Object.freeze(%s);\n' % json.dumps(rules, sort_keys=True))
@@ -72,9 +121,10 @@ def make_rules(out_js, out_h, source):
              'packingRatio': 'kPackingRatio', 'inflatedBytes': 'kInflatedBytes', 'entries': 'kEntries',
              'elements': 'kElements', 'expressionChars': 'kExpressionChars', 'depth': 'kDepth'}
     lines = ['#pragma once', '// Made by planiform/page/make_ggb.py from %s.' % source.rsplit('/', 1)[-1],
-             '#include <array>', '#include <utility>', '', 'namespace ggbrules {', '']
+             '#include <array>', '#include <cstdint>', '#include <utility>', '', 'namespace ggbrules {', '']
     names.update({'tags': 'kTags', 'attributes': 'kAttributes', 'tagAttributes': 'kTagAttributes',
-                  'textMarks': 'kTextMarks', 'textChars': 'kTextChars', 'byteOrderMarks': 'kByteOrderMarks'})
+                  'textMarks': 'kTextMarks', 'textChars': 'kTextChars', 'byteOrderMarks': 'kByteOrderMarks',
+                  'textRuns': 'kTextRuns', 'nameChars': 'kNameChars'})
     for key, name in names.items():
         lines.append('inline constexpr long long %s = %d;' % (name, int(rules[key])))
     lines.append('inline constexpr const char kConstructionEntry[] = %s;' % cpp_string(rules['constructionEntry']))
@@ -84,14 +134,24 @@ def make_rules(out_js, out_h, source):
     lines.append('inline constexpr const char kCommandTag[] = %s;' % cpp_string(rules['commandTag']))
     lines.append('// Case-insensitive.')
     lines.append('inline constexpr const char kDeclaration[] = %s;' % cpp_string(rules['declaration']))
-    lines.append('inline constexpr const char kExpression[] = %s;' % cpp_string(rules['expression']))
-    lines.append('inline constexpr const char kOtherVersion[] = %s;' % cpp_string(rules['otherVersion']))
-    lines.append('inline constexpr const char kName[] = %s;' % cpp_string(rules['name']))
-    lines.append('inline constexpr const char kOddTarget[] = %s;' % cpp_string(rules['oddTarget']))
-    lines.append('inline constexpr const char kNamespace[] = %s;' % cpp_string(rules['namespace']))
-    marks = ', '.join('{0x%X, 0x%X}' % (low, high) for low, high in rules['marks'])
+    for key in ('expression', 'otherVersion', 'otherEncoding', 'prologMark', 'name', 'oddTarget', 'namespace'):
+        lines.append('inline constexpr const char k%s%s[] = %s;' % (key[0].upper(), key[1:], cpp_string(cpp_pattern(rules[key]))))
     lines.append('// Ranges of code points, ascending and apart.')
-    lines.append('inline constexpr std::array<std::pair<char32_t, char32_t>, %d> kMarks{{%s}};' % (len(rules['marks']), marks))
+    for key, name in (('marks', 'kMarks'), ('ignorables', 'kIgnorables')):
+        pairs = ', '.join('{0x%X, 0x%X}' % (low, high) for low, high in rules[key])
+        lines.append('inline constexpr std::array<std::pair<char32_t, char32_t>, %d> %s{{%s}};' % (len(rules[key]), name, pairs))
+    lines.append('// A range of code points and what it gives: a set of kScriptSets, a direction.')
+    lines.append('struct CodeRange {\n    char32_t low;\n    char32_t high;\n    int value;\n};')
+    for key, name in (('scripts', 'kScripts'), ('directions', 'kDirections')):
+        ranges = ', '.join('{0x%X, 0x%X, %d}' % tuple(r) for r in rules[key])
+        lines.append('inline constexpr std::array<CodeRange, %d> %s{{%s}};' % (len(rules[key]), name, ranges))
+    words = len(rules['scriptSets'][0])
+    sets = ', '.join('{%s}' % ', '.join('0x%X' % w for w in bits) for bits in rules['scriptSets'])
+    lines.append('// The scripts of each set, a bit for each.')
+    lines.append('using ScriptSet = std::array<std::uint32_t, %d>;' % words)
+    lines.append('inline constexpr std::array<ScriptSet, %d> kScriptSets{{%s}};' % (len(rules['scriptSets']), sets))
+    for code, number in sorted(DIRECTIONS.items(), key=lambda item: item[1]):
+        lines.append('inline constexpr int kDirection%s = %d;' % (code, number))
     lines += ['', '}  // namespace ggbrules', '']
     with open(out_h, 'w', encoding='ascii') as f:
         f.write('\n'.join(lines))

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -229,6 +230,24 @@ inline constexpr char32_t kUnicode15Marks[] = {0x0CF3,  0x10EFD, 0x10EFE, 0x1124
 
 inline std::string Utf8Of(char32_t code) { return platform::ToUtf8(std::wstring(1, static_cast<wchar_t>(code))); }
 
+// The code points as UTF-8, one after the other.
+inline std::string Utf8Of(std::initializer_list<char32_t> codes)
+{
+    std::string text;
+    for (const char32_t code : codes)
+        text += Utf8Of(code);
+    return text;
+}
+
+inline std::string Repeat(const std::string& piece, std::size_t times)
+{
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
 // A letter followed by `marks` combining acute accents (U+0301, as UTF-8), or as many
 // of another mark as it is written in a construction (say "&#x301;").
 inline std::string MarkedLetter(int marks, const std::string& mark = "\xCC\x81")
@@ -271,6 +290,45 @@ inline std::string TextsXml(const std::string& text, int count)
     return ConstructionWith(texts);
 }
 
+// Eight marks of eight scripts (Thai, Khmer, Myanmar, Devanagari, Hebrew, Cyrillic,
+// Bengali, Oriya), each a script other than a Latin letter's.
+inline constexpr char32_t kMarksOfEightScripts[] = {0x0E49, 0x17C6, 0x1037, 0x093E, 0x05B0, 0x0483, 0x09BE, 0x0B3E};
+
+// Constructions of ten texts of 9,998 characters (10,000 with their quotes, 100,000 in
+// all: within the characters' bounds) that each cost a reader seconds to lay out where the
+// same characters in one script cost it a fraction of one: letters carrying a mark of
+// another script, or marks of eight, letters of two scripts in turn, digits between
+// Hebrew letters, keycaps between letters (each a run of its own, for which a reader looks
+// for a font), and letters with long runs of accents split by soft hyphens, zero-width
+// spaces or word joiners (each one long character).
+inline std::vector<HostileArchive> ScriptRunArchives()
+{
+    const auto texts = [](const std::string& unit, std::size_t unitChars) {
+        return TextsXml(Repeat(unit, 9998 / unitChars), 10);
+    };
+    const auto split = [](char32_t by) {
+        return TextsXml("a" + Repeat(MarkedLetter(8).substr(1) + Utf8Of(by), 1110) + "a", 10);
+    };
+    std::string eight = "a";
+    for (const char32_t mark : kMarksOfEightScripts)
+        eight += Utf8Of(mark);
+    return {
+        {"ten texts of Latin letters carrying a Thai tone mark", Zip({{"geogebra.xml", texts(Utf8Of({'a', 0x0E49}), 2)}})},
+        {"the same, beside a picture",
+         Zip({{"geogebra.xml", texts(Utf8Of({'a', 0x0E49}), 2)}, {"picture.png", "not a picture"}})},
+        {"ten texts of Latin letters carrying a Khmer mark", Zip({{"geogebra.xml", texts(Utf8Of({'a', 0x17C6}), 2)}})},
+        {"ten texts of Latin letters carrying a Myanmar mark", Zip({{"geogebra.xml", texts(Utf8Of({'a', 0x1037}), 2)}})},
+        {"ten texts of Latin letters carrying eight marks of eight scripts", Zip({{"geogebra.xml", texts(eight, 9)}})},
+        {"ten texts of Latin and Thai letters in turn", Zip({{"geogebra.xml", texts(Utf8Of({'a', 0x0E01}), 2)}})},
+        {"ten texts of Hebrew letters and digits in turn", Zip({{"geogebra.xml", texts(Utf8Of({0x05D0, '1'}), 2)}})},
+        {"ten texts of Latin letters and keycaps in turn",
+         Zip({{"geogebra.xml", texts(Utf8Of({'a', '1', 0xFE0F, 0x20E3}), 4)}})},
+        {"ten texts of a letter and runs of 8 accents split by soft hyphens", Zip({{"geogebra.xml", split(0x00AD)}})},
+        {"ten texts of a letter and runs of 8 accents split by zero-width spaces", Zip({{"geogebra.xml", split(0x200B)}})},
+        {"ten texts of a letter and runs of 8 accents split by word joiners", Zip({{"geogebra.xml", split(0x2060)}})},
+    };
+}
+
 inline std::vector<HostileArchive> ScriptedArchives()
 {
     const auto document = [](const std::string& extra) { return Zip({{"geogebra.xml", ConstructionWith(extra)}}); };
@@ -297,7 +355,7 @@ inline std::vector<HostileArchive> ScriptedArchives()
 // and ratio bounds whose stream inflates to 900 MB (only the bound on what an entry
 // inflates to stops it), and more elements than a reader draws beside an entry that
 // leaves the document read-only; and documents within those bounds that cost a reader
-// seconds for their commands, attributes or texts.
+// seconds for their commands, attributes or texts (ScriptRunArchives among them).
 inline std::vector<HostileArchive> CostlyArchives()
 {
     const std::string small = PointsXml(3);
@@ -353,6 +411,8 @@ inline std::vector<HostileArchive> CostlyArchives()
                         Zip({{"geogebra.xml", referenced}})});
     archives.push_back({"ten texts of a letter and 9,997 accents written as references, beside a picture",
                         Zip({{"geogebra.xml", referenced}, {"picture.png", "not a picture"}})});
+    for (HostileArchive& runs : ScriptRunArchives())
+        archives.push_back(std::move(runs));
     return archives;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "planiform/BoardDocs.h"
@@ -84,21 +85,17 @@ QImage ReadBmp(const fs::path& file)
     return QImage::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), "BMP");
 }
 
-std::string Repeat(const std::string& piece, std::size_t times)
+// A text `label` whose expression is `exp` (as written in the attribute), and a
+// construction of two points with it.
+std::string TextElement(const std::string& exp, const std::string& label)
 {
-    std::string out;
-    out.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i)
-        out += piece;
-    return out;
+    return "<expression label=\"" + label + "\" exp=\"" + exp + "\"/>\n<element type=\"text\" label=\"" + label + "\">\n" +
+           kLooks + "\t<startPoint x=\"1\" y=\"1\" z=\"1\"/>\n</element>\n";
 }
 
-// A construction of two points with a text `label` whose expression is `exp` (as written
-// in the attribute).
 std::string TextXml(const std::string& exp, const std::string& label = "t")
 {
-    return ConstructionWith("<expression label=\"" + label + "\" exp=\"" + exp + "\"/>\n<element type=\"text\" label=\"" +
-                            label + "\">\n" + kLooks + "\t<startPoint x=\"1\" y=\"1\" z=\"1\"/>\n</element>\n");
+    return ConstructionWith(TextElement(exp, label));
 }
 
 enum class Verdict { kEither, kAccepted, kRefused };
@@ -170,6 +167,15 @@ std::vector<GeneratedDocument> GeneratedDocuments()
         {"in a processing instruction's target", [&](const std::string& x) { return point("<?p" + x + " i?>"); }},
         {"in a namespace prefix", [&](const std::string& x) { return point("<e xmlns:p" + x + "=\"urn:x\"/>"); }},
         {"in an xml:space", [&](const std::string& x) { return point("<e xml:space=\"" + x + "\"/>"); }},
+        {"right after the declaration", [](const std::string& x) {
+             std::string xml = PointsXml(2);
+             return xml.insert(xml.find('\n'), x);
+         }},
+        {"between the declaration and the root", [](const std::string& x) {
+             std::string xml = PointsXml(2);
+             return xml.insert(xml.find('\n') + 1, x);
+         }},
+        {"after the root", [](const std::string& x) { return PointsXml(2) + x; }},
     };
     std::vector<GeneratedDocument> documents;
     for (const auto& [where, make] : places)
@@ -214,6 +220,76 @@ std::vector<GeneratedDocument> GeneratedDocuments()
          })
         documents.push_back({"the declaration " + (declaration.empty() ? "none" : declaration.substr(0, declaration.find('\n'))),
                              declaration + body, verdict});
+    // Encodings a declaration names: the construction is read as UTF-8 whatever it names.
+    for (const auto& [label, verdict] : std::vector<std::pair<std::string, Verdict>>{
+             {"utf-8", Verdict::kAccepted}, {"UTF-8", Verdict::kAccepted}, {"Utf-8", Verdict::kAccepted},
+             {"utf8", Verdict::kRefused}, {"UTF8", Verdict::kRefused}, {"bogus-9", Verdict::kRefused},
+             {"x", Verdict::kRefused}, {"us-ascii", Verdict::kRefused}, {"ISO-8859-1", Verdict::kRefused},
+             {"UTF-16", Verdict::kRefused}, {" utf-8", Verdict::kRefused}, {"utf-8 ", Verdict::kRefused},
+             {"", Verdict::kRefused}})
+        for (const char quote : {'"', '\''})
+            documents.push_back({std::string("the encoding ") + quote + label + quote,
+                                 "<?xml version=\"1.0\" encoding=" + std::string(1, quote) + label + quote + "?>\n" + body,
+                                 verdict});
+    documents.push_back({"the encoding bogus-9 after a standalone",
+                         "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"bogus-9\"?>\n" + body, Verdict::kRefused});
+    // A construction whose last character is cut short, after its root or in a comment
+    // after it; and the same characters whole.
+    for (const std::string cut : {"\xE2", "\xE2\x82", "\xC3", "\xF0", "\xF0\x9F", "\xF0\x9F\x98"}) {
+        std::string hex;
+        for (const char c : cut) {
+            char byte[4];
+            std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned char>(c));
+            hex += hex.empty() ? byte : std::string(" ") + byte;
+        }
+        documents.push_back({"a construction ending in " + hex, PointsXml(2) + cut, Verdict::kRefused});
+        documents.push_back({"a construction ending in a comment cut at " + hex, PointsXml(2) + "<!-- a" + cut,
+                             Verdict::kRefused});
+    }
+    for (const std::string whole : {"\xE2\x82\xAC", "\xC3\xA9", "\xF0\x9F\x98\x80"})
+        documents.push_back({"a construction ending in a comment holding " + whole, PointsXml(2) + "<!-- " + whole + " -->",
+                             Verdict::kAccepted});
+    // U+FEFF outside the root but first: a reader takes only the first for a byte-order
+    // mark, and drops or refuses another.
+    const std::string feff = "\xEF\xBB\xBF";
+    const std::string declared = PointsXml(2).substr(0, PointsXml(2).find('\n') + 1);
+    for (const auto& [what, xml, verdict] : std::vector<std::tuple<std::string, std::string, Verdict>>{
+             {"U+FEFF between the declaration and the root", declared + feff + body, Verdict::kRefused},
+             {"U+FEFF and a space between the declaration and the root", declared + " " + feff + "\n" + body,
+              Verdict::kRefused},
+             {"U+FEFF in a comment between the declaration and the root", declared + "<!--" + feff + "-->" + body,
+              Verdict::kRefused},
+             {"a byte-order mark, the declaration and U+FEFF", feff + declared + feff + body, Verdict::kRefused},
+             {"U+FEFF after the root", PointsXml(2) + feff, Verdict::kRefused},
+             {"U+FEFF right after the declaration", declared.substr(0, declared.size() - 1) + feff + "\n" + body,
+              Verdict::kRefused},
+             {"U+FEFF right after the declaration, before the root", declared.substr(0, declared.size() - 1) + feff + body,
+              Verdict::kRefused},
+         })
+        documents.push_back({what, xml, verdict});
+    // Names at their bound (a prefix with "xmlns:" or ":a") and past it, and at the
+    // lengths one reader fails on.
+    const auto most = static_cast<std::size_t>(ggbrules::kNameChars);
+    for (const std::size_t length : {most - 6, most - 5, most, most + 1, std::size_t{4095}, std::size_t{5000}}) {
+        const std::string name = "n" + std::string(length - 1, 'x');
+        const std::string n = std::to_string(length);
+        const Verdict verdict = length <= most ? Verdict::kAccepted : Verdict::kRefused;
+        documents.push_back({"an element name of " + n + " characters", point("<" + name + "/>"), verdict});
+        documents.push_back({"an element name of " + n + " characters with its end tag",
+                             point("<" + name + "></" + name + ">"), verdict});
+        documents.push_back({"an attribute name of " + n + " characters", point("<e " + name + "=\"1\"/>"), verdict});
+        documents.push_back({"a prefix of " + n + " characters declared",
+                             point("<e xmlns:" + name + "=\"urn:x\"/>"),
+                             6 + length <= most ? Verdict::kAccepted : Verdict::kRefused});
+        documents.push_back({"a prefix of " + n + " characters on an element",
+                             point("<" + name + ":e xmlns:" + name + "=\"urn:x\"/>"),
+                             6 + length <= most ? Verdict::kAccepted : Verdict::kRefused});
+        documents.push_back({"a processing instruction's target of " + n + " characters", point("<?" + name + " i?>"),
+                             verdict});
+        documents.push_back({"a processing instruction's target of " + n + " characters alone", point("<?" + name + "?>"),
+                             verdict});
+    }
+
     // Byte-order marks before a construction without a declaration: a reader takes one.
     for (const int marks : {1, 2})
         documents.push_back({std::to_string(marks) + " byte-order marks and no declaration",
@@ -233,6 +309,78 @@ std::vector<GeneratedDocument> GeneratedDocuments()
         documents.push_back({"a text whose letter carries " + std::to_string(marks) + " accents written as references",
                              TextXml("&quot;" + MarkedLetter(marks, "&#x301;") + "&quot;"),
                              marks <= ggbrules::kTextMarks ? Verdict::kAccepted : Verdict::kRefused});
+
+    // Runs of marks go on through every kind of ignorable between them.
+    for (const auto& [first, last] : ggbrules::kIgnorables) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(first));
+        for (const int after : {4, 5}) {
+            const int marks = 4 + after;
+            documents.push_back({"a text whose letter carries 4 accents, " + std::string(code) + " and " +
+                                     std::to_string(after) + " accents",
+                                 TextXml("&quot;" + MarkedLetter(4) + Utf8Of(first) + MarkedLetter(after).substr(1) + "&quot;"),
+                                 marks <= ggbrules::kTextMarks ? Verdict::kAccepted : Verdict::kRefused});
+        }
+    }
+    documents.push_back({"texts of letters carrying 8 accents and a soft hyphen each",
+                         TextXml("&quot;" + Repeat(MarkedLetter(8) + "\xC2\xAD", 900) + "&quot;"), Verdict::kAccepted});
+
+    // Changes of script or direction at their bound and past it, in one text and in two:
+    // each unit changes twice (the first character of a text changes nothing), or once
+    // where it says.
+    const auto runs = static_cast<std::size_t>(ggbrules::kTextRuns);
+    const struct {
+        const char* what;
+        std::vector<char32_t> unit;
+        std::size_t changes = 2;
+    } kinds[] = {
+        {"Latin letters carrying a Thai tone mark", {'a', 0x0E49}},
+        {"Latin and Thai letters in turn", {'a', 0x0E01}},
+        {"Thai letters and unassigned code points in turn", {0x0E01, 0x0378}},
+        {"Latin letters carrying a Khmer mark", {'a', 0x17C6}},
+        {"Latin letters and Devanagari dandas in turn", {'a', 0x0964}},
+        {"Bengali and Devanagari letters in turn with dandas between", {0x0995, 0x0964, 0x0926, 0x0964}},
+        {"Hangul and Han in turn", {0xD55C, 0x6F22}},
+        {"Latin letters and emoji in turn", {'a', 0x1F600}},
+        {"Latin letters and keycaps in turn", {'a', '1', 0xFE0F, 0x20E3}},
+        {"Latin letters and arrows shown as emoji in turn", {'a', 0x2194, 0xFE0F}},
+        {"Hebrew letters and digits in turn", {0x05D0, '1'}},
+        {"Arabic letters and Arabic-Indic digits in turn", {0x0628, 0x0660}},
+        {"Latin letters and right-to-left marks in turn", {'a', 0x200F}},
+        {"Hebrew letters and left-to-right marks in turn", {0x05D0, 0x200E}},
+        {"Latin letters and right-to-left overrides in turn", {'a', 0x202E}, 1},
+        {"Latin letters and first-strong isolates in turn", {'a', 0x2068}, 1},
+    };
+    for (const auto& kind : kinds) {
+        std::string unit;
+        for (const char32_t code : kind.unit)
+            unit += Utf8Of(code);
+        const std::string first = Utf8Of(kind.unit.front());
+        // A text changing `changes` times: units, and the first character of one more
+        // where that makes the last change.
+        const auto text = [&](std::size_t changes) {
+            if (kind.changes == 1)
+                return Repeat(unit, changes);
+            return Repeat(unit, (changes + 1) / 2) + (changes % 2 == 0 ? first : std::string());
+        };
+        for (const std::size_t changes : {runs, runs + 1}) {
+            const Verdict verdict = changes <= runs ? Verdict::kAccepted : Verdict::kRefused;
+            const std::string n = std::to_string(changes);
+            documents.push_back({"a text changing " + n + " times: " + kind.what,
+                                 TextXml("&quot;" + text(changes) + "&quot;"), verdict});
+            documents.push_back({"two texts changing " + n + " times together: " + kind.what,
+                                 ConstructionWith(TextElement("&quot;" + text(changes / 2) + "&quot;", "t") +
+                                                  TextElement("&quot;" + text(changes - changes / 2) + "&quot;", "u")),
+                                 verdict});
+        }
+    }
+    // Characters that readers lay out in one run.
+    documents.push_back({"a text of Hiragana and Katakana in turn",
+                         TextXml("&quot;" + Repeat(Utf8Of({0x304B, 0x30AB}), 4000) + "&quot;"), Verdict::kAccepted});
+    documents.push_back({"a text of Bengali letters and dandas in turn",
+                         TextXml("&quot;" + Repeat(Utf8Of({0x0995, 0x0964}), 4000) + "&quot;"), Verdict::kAccepted});
+    documents.push_back({"a text of Latin letters and accents in turn",
+                         TextXml("&quot;" + Repeat(MarkedLetter(1), 4000) + "&quot;"), Verdict::kAccepted});
 
     // Nesting: the construction is at depth 2, so k elements inside it reach depth 2 + k.
     for (const int depth : {kMaxGgbDepth, kMaxGgbDepth + 1, 5000, 5100}) {
@@ -1162,4 +1310,98 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
         << qPrintable(state.value(QStringLiteral("note")).toString());
     ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typed(8)}));
     EXPECT_EQ(PageState(*host).toMap().value(QStringLiteral("items")).toList().size(), 3);
+
+    // So do runs of marks split by a soft hyphen, and the changes of script of all texts
+    // together: a text that would change its script once more than they allow is not
+    // taken, one that reaches the bound is.
+    const auto typedText = [](const std::string& text) {
+        return L"Text(\"" + QString::fromStdString(text).toStdWString() + L"\", (1, 1))";
+    };
+    const auto shown = [&] { return PageState(*host).toMap().value(QStringLiteral("items")).toList().size(); };
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(MarkedLetter(4) + "\xC2\xAD" + MarkedLetter(5).substr(1))}));
+    EXPECT_EQ(shown(), 3);
+    EXPECT_TRUE(PageState(*host).toMap().value(QStringLiteral("note")).toString().contains(QStringLiteral("8 marks")));
+    const std::string thai = Utf8Of({'a', 0x0E01});
+    const auto runs = static_cast<std::size_t>(ggbrules::kTextRuns);
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(Repeat(thai, runs / 2 + 1))}));
+    EXPECT_EQ(shown(), 3);
+    const QString note = PageState(*host).toMap().value(QStringLiteral("note")).toString();
+    EXPECT_TRUE(note.contains(QString::number(runs)) && note.contains(QStringLiteral("script"))) << qPrintable(note);
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(Repeat(thai, runs / 2) + "a")}));
+    EXPECT_EQ(shown(), 4);
+    EXPECT_TRUE(IsGgbDocumentText(host->GetCurrentDataEx())) << "the program keeps what the page gives";
+}
+
+// A text that changes its script or direction costs a reader a run each, laid out on its
+// own with a search for a font that draws it (a few hundred microseconds where none
+// does), and marks split by ignorables one long character. Up to the rules' bounds, ten
+// texts of 9,998 characters of the costliest kinds found are drawn within four times
+// what as many Latin letters with an accent each take, measured in the same run (the
+// best of three draws of each, in turn), editable and read-only, and the program adds
+// them; the same kinds past the bounds (ScriptRunArchives) are refused by both, the page
+// within the same time.
+TEST(GeometryPage, TextsOfManyScriptsAreDrawnWithinAFewTimesTextsOfOne)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    // Ten texts of 9,998 characters: `units` of the unit, then Latin letters with an
+    // accent each.
+    const auto texts = [](const std::string& unit, std::size_t unitChars, std::size_t units) {
+        return TextsXml(Repeat(unit, units) + Repeat(MarkedLetter(1), (9998 - unitChars * units) / 2), 10);
+    };
+    // The ten texts change their script or direction as often as the rules allow (the
+    // eight scripts a few times less): each its units twice each but for the first
+    // character, and the letters after them once.
+    const std::size_t changes = static_cast<std::size_t>(ggbrules::kTextRuns) / 10;
+    std::string eight = "a";
+    for (const char32_t mark : kMarksOfEightScripts)
+        eight += Utf8Of(mark);
+    const struct {
+        const char* what;
+        std::string xml;
+    } cases[] = {
+        {"Thai letters and unassigned code points in turn", texts(Utf8Of({0x0E01, 0x0378}), 2, changes / 2)},
+        {"Latin letters carrying a Thai tone mark", texts(Utf8Of({'a', 0x0E49}), 2, changes / 2)},
+        {"Latin letters carrying eight marks of eight scripts", texts(eight, 9, changes / 9)},
+        {"Latin letters and keycaps in turn", texts(Utf8Of({'a', '1', 0xFE0F, 0x20E3}), 4, changes / 2)},
+        {"Hebrew letters and digits in turn", texts(Utf8Of({0x05D0, '1'}), 2, changes / 2)},
+        {"letters carrying 8 accents and a soft hyphen each", texts(MarkedLetter(8) + "\xC2\xAD", 10, 999)},
+    };
+    const std::string control = texts(MarkedLetter(1), 2, 0);
+    const auto archive = [](const std::string& xml, bool readOnly) {
+        std::vector<ZipEntry> entries{{"geogebra.xml", xml}};
+        if (readOnly)
+            entries.push_back({"picture.png", "not a picture"});
+        return Zip(entries);
+    };
+    double slowestControl = 0;
+    for (const auto& c : cases)
+        for (const bool readOnly : {false, true}) {
+            const std::string what = std::string(c.what) + (readOnly ? ", read-only" : "");
+            const std::string bytes = archive(c.xml, readOnly);
+            EXPECT_TRUE(GgbArchiveWithinLimits(QByteArray::fromStdString(bytes))) << what << ": the program adds it";
+            const std::wstring text = Base64(bytes);
+            const std::wstring controlText = Base64(archive(control, readOnly));
+            double best = std::numeric_limits<double>::max();
+            double bestControl = best;
+            for (int round = 0; round < 3; ++round) {
+                const QVariant controlSpent = TimedDraw(*host, controlText);
+                const QVariant spent = TimedDraw(*host, text);
+                ASSERT_TRUE(controlSpent.isValid() && spent.isValid()) << what << ": the page answers";
+                bestControl = std::min(bestControl, controlSpent.toDouble());
+                best = std::min(best, spent.toDouble());
+            }
+            slowestControl = std::max(slowestControl, bestControl);
+            const QVariantMap state = PageState(*host).toMap();
+            EXPECT_FALSE(state.value(QStringLiteral("refused")).toBool()) << what;
+            EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), readOnly) << what;
+            EXPECT_LT(best, 4 * bestControl) << what << ": " << best << " ms, the control " << bestControl << " ms";
+        }
+    for (const HostileArchive& past : ScriptRunArchives()) {
+        EXPECT_FALSE(GgbArchiveWithinLimits(QByteArray::fromStdString(past.bytes))) << past.what << ": the program refuses it";
+        const QVariant spent = TimedDraw(*host, Base64(past.bytes));
+        ASSERT_TRUE(spent.isValid()) << past.what << ": the page answers";
+        EXPECT_TRUE(PageState(*host).toMap().value(QStringLiteral("refused")).toBool()) << past.what;
+        EXPECT_LT(spent.toDouble(), 4 * slowestControl) << past.what << " (the control took " << slowestControl << " ms)";
+    }
 }
