@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "freshet/Param.h"
 #include "freshet/ShellRun.h"
 #include "freshet/Timing.h"
+#include "freshet/tests/ZipFixture.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 #include "testing/PollUntil.h"
@@ -119,6 +121,49 @@ public:
 
     TestFolder folder;
 };
+
+// Everything below a folder: relative path -> kind and content; links are not followed.
+inline std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> items;
+    if (!fs::exists(fs::symlink_status(folder)))
+        return items;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string rel = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink())
+            items[rel] = "link:" + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            items[rel] = "dir";
+        else if (entry.is_regular_file())
+            items[rel] = "file:" + TestFolder::Read(entry.path());
+        else
+            items[rel] = "other";  // a FIFO is never opened: that would wait for a writer
+    }
+    return items;
+}
+
+// The product list of the tests' update: version 5.0, adding bin/lib.so.
+inline std::string LibUpdateProductList()
+{
+    return FreshetInstall::ListXml("5.0", {{"Prod.xml", "config"}, {"lib.so", "bin"}});
+}
+
+// The tests' update of the installed product (master list 2.0, the product list above,
+// bin/lib.so "new lib") as its archive `archive` and unpacked beside it into `update/`,
+// where the first stage leaves it for "/CopyFile"; an earlier unpack there is replaced.
+inline void WriteLibUpdate(const fs::path& archive)
+{
+    const std::string master = FreshetInstall::ListXml("2.0", {{"master_7.xml", "config"}});
+    const std::string product = LibUpdateProductList();
+    const fs::path unpacked = archive.parent_path() / "update";
+    fs::remove_all(unpacked);
+    fs::create_directories(unpacked);
+    TestFolder::Write(unpacked / "master_7.xml", master);
+    TestFolder::Write(unpacked / "Prod.xml", product);
+    TestFolder::Write(unpacked / "lib.so", "new lib");
+    ziptest::MakeZip(archive, {ziptest::File("master_7.xml", master), ziptest::File("Prod.xml", product),
+                               ziptest::File("lib.so", "new lib")});
+}
 
 #include <fcntl.h>
 #include <signal.h>

@@ -369,17 +369,7 @@ TEST_F(LaunchRun, AnUpdateUnderWayIsWaitedForAndAnUnfinishedInstallIsToldNotStar
 {
     const fs::path archive = install.folder / "upgrade" / "update.zip";
     const fs::path unpacked = install.folder / "upgrade" / "update";
-    const std::string master = FreshetInstall::ListXml("2.0", {{"master_7.xml", "config"}});
-    const std::string product = FreshetInstall::ListXml("5.0", {{"Prod.xml", "config"}, {"lib.so", "bin"}});
-    const auto unpack = [&] {
-        fs::remove_all(unpacked);
-        fs::create_directories(unpacked);
-        TestFolder::Write(unpacked / "master_7.xml", master);
-        TestFolder::Write(unpacked / "Prod.xml", product);
-        TestFolder::Write(unpacked / "lib.so", "new lib");
-        ziptest::MakeZip(archive, {ziptest::File("master_7.xml", master), ziptest::File("Prod.xml", product),
-                                   ziptest::File("lib.so", "new lib")});
-    };
+    const auto unpack = [&] { WriteLibUpdate(archive); };
     const fs::path stageLog = install.folder / "second-stage.log";
     const auto launch = [&] {
         return std::async(std::launch::async,
@@ -400,7 +390,7 @@ TEST_F(LaunchRun, AnUpdateUnderWayIsWaitedForAndAnUnfinishedInstallIsToldNotStar
         EXPECT_EQ(update.Exit(), 0) << TestFolder::Read(stageLog);
         EXPECT_EQ(launched.get(), 0) << Log();
         EXPECT_EQ(install.ProductArgs(), Golden()) << Log();
-        EXPECT_EQ(TestFolder::Read(install.InstallDir() / "config" / "Prod.xml"), product);
+        EXPECT_EQ(TestFolder::Read(install.InstallDir() / "config" / "Prod.xml"), LibUpdateProductList());
         EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "lib.so"), "new lib");
     }
 
@@ -457,21 +447,6 @@ TEST_F(LaunchRun, AnUpdateUnderWayIsWaitedForAndAnUnfinishedInstallIsToldNotStar
     }
 }
 
-namespace {
-
-// Everything below a folder (links followed at the top only): relative path -> content
-// ("dir" for a folder).
-std::map<std::string, std::string> Snapshot(const fs::path& folder)
-{
-    std::map<std::string, std::string> items;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        items[fs::relative(entry.path(), folder).string()] =
-            entry.is_directory() ? "dir" : "file:" + TestFolder::Read(entry.path());
-    return items;
-}
-
-}  // namespace
-
 // A launch waits for an update (A) of its install that stopped itself mid-way. Meanwhile
 // the install is given another folder: renamed away and a new install made at its path,
 // or, where the install path is a link, the link re-pointed to a new install. An update
@@ -481,17 +456,10 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
 // updated install.
 TEST_F(LaunchRun, ALaunchThatWaitedNeverActsOnTheUpdateOfAFolderPutInItsPlace)
 {
-    const std::string master = FreshetInstall::ListXml("2.0", {{"master_7.xml", "config"}});
-    const std::string product = FreshetInstall::ListXml("5.0", {{"Prod.xml", "config"}, {"lib.so", "bin"}});
     // An update unpacked for one run, in a folder of its own.
     const auto unpack = [&](const std::string& name) {
         const fs::path archive = install.folder / name / "update.zip";
-        fs::create_directories(archive.parent_path() / "update");
-        TestFolder::Write(archive.parent_path() / "update" / "master_7.xml", master);
-        TestFolder::Write(archive.parent_path() / "update" / "Prod.xml", product);
-        TestFolder::Write(archive.parent_path() / "update" / "lib.so", "new lib");
-        ziptest::MakeZip(archive, {ziptest::File("master_7.xml", master), ziptest::File("Prod.xml", product),
-                                   ziptest::File("lib.so", "new lib")});
+        WriteLibUpdate(archive);
         return archive;
     };
     const fs::path varsk = install.InstallDir().parent_path();
@@ -545,7 +513,7 @@ TEST_F(LaunchRun, ALaunchThatWaitedNeverActsOnTheUpdateOfAFolderPutInItsPlace)
         EXPECT_EQ(updateC.Exit(), 0) << TestFolder::Read(install.folder / "c.log");
         EXPECT_EQ(launched.get(), 0) << Log();
         EXPECT_EQ(install.ProductArgs(), Golden()) << Log();
-        EXPECT_EQ(TestFolder::Read(second / "config" / "Prod.xml"), product);
+        EXPECT_EQ(TestFolder::Read(second / "config" / "Prod.xml"), LibUpdateProductList());
         EXPECT_EQ(TestFolder::Read(second / "bin" / "lib.so"), "new lib");
         EXPECT_FALSE(fs::exists(second / CMoveJournal::kFileName));
         EXPECT_EQ(Snapshot(first), leftByA);
@@ -559,15 +527,8 @@ TEST_F(LaunchRun, ALaunchThatWaitedNeverActsOnTheUpdateOfAFolderPutInItsPlace)
 // product.
 TEST_F(LaunchRun, AnUpdateThatBeginsWhileTheProductStartsWaitsForTheStart)
 {
-    const std::string master = FreshetInstall::ListXml("2.0", {{"master_7.xml", "config"}});
-    const std::string product = FreshetInstall::ListXml("5.0", {{"Prod.xml", "config"}, {"lib.so", "bin"}});
     const fs::path archive = install.folder / "upgrade" / "update.zip";
-    fs::create_directories(archive.parent_path() / "update");
-    TestFolder::Write(archive.parent_path() / "update" / "master_7.xml", master);
-    TestFolder::Write(archive.parent_path() / "update" / "Prod.xml", product);
-    TestFolder::Write(archive.parent_path() / "update" / "lib.so", "new lib");
-    ziptest::MakeZip(archive, {ziptest::File("master_7.xml", master), ziptest::File("Prod.xml", product),
-                               ziptest::File("lib.so", "new lib")});
+    WriteLibUpdate(archive);
     server.Rule(620, "delay 1500");
     auto launched = std::async(std::launch::async, [&] {
         return RunFreshet({UriArg(Payload("&RTP=2"))}, install.folder / "freshet.log", 120000);

@@ -267,14 +267,7 @@ TEST_F(LoaderService, StartOnlyWaitsForAnUpdateAndStartsNothingOverADamagedInsta
     QDBusInterface loader = Loader();
     ASSERT_TRUE(loader.isValid()) << bus.Log();
     const fs::path archive = install.folder / "upgrade" / "update.zip";
-    const std::string master = FreshetInstall::ListXml("2.0", {{"master_7.xml", "config"}});
-    const std::string product = FreshetInstall::ListXml("5.0", {{"Prod.xml", "config"}, {"lib.so", "bin"}});
-    fs::create_directories(archive.parent_path() / "update");
-    TestFolder::Write(archive.parent_path() / "update" / "master_7.xml", master);
-    TestFolder::Write(archive.parent_path() / "update" / "Prod.xml", product);
-    TestFolder::Write(archive.parent_path() / "update" / "lib.so", "new lib");
-    ziptest::MakeZip(archive, {ziptest::File("master_7.xml", master), ziptest::File("Prod.xml", product),
-                               ziptest::File("lib.so", "new lib")});
+    WriteLibUpdate(archive);
     {
         SCOPED_TRACE("an update under way");
         CopyFileRun update(archive, install.InstallDir(), install.folder / "stage.log",

@@ -27,6 +27,7 @@
 #include "freshet/ShellRun.h"
 #include "freshet/UnzipMove.h"
 #include "freshet/XmlFileList.h"
+#include "freshet/tests/FreshetFixture.h"
 #include "freshet/tests/ZipFixture.h"
 #include "platform/ModuleLog.h"
 #include "platform/ProgramLaunch.h"
@@ -82,25 +83,6 @@ std::vector<ZipEntry> Listed(std::vector<ZipEntry> entries)
     return entries;
 }
 
-// Everything below a folder: relative path -> kind and content; links are not followed.
-std::map<std::string, std::string> Snapshot(const fs::path& folder)
-{
-    std::map<std::string, std::string> items;
-    if (!fs::exists(fs::symlink_status(folder)))
-        return items;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string rel = fs::relative(entry.path(), folder).string();
-        if (entry.is_symlink())
-            items[rel] = "link:" + fs::read_symlink(entry.path()).string();
-        else if (entry.is_directory())
-            items[rel] = "dir";
-        else if (entry.is_regular_file())
-            items[rel] = "file:" + TestFolder::Read(entry.path());
-        else
-            items[rel] = "other";  // a FIFO is never opened: that would wait for a writer
-    }
-    return items;
-}
 
 // Sets or clears the immutable flag of a file or folder (chattr +i / -i); false when the
 // file system or the caller's rights refuse it.

@@ -37,15 +37,6 @@ std::int64_t NowSeconds()
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// Everything below a folder: relative path -> content ("dir" for a folder).
-std::map<std::string, std::string> Snapshot(const fs::path& folder)
-{
-    std::map<std::string, std::string> items;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        items[fs::relative(entry.path(), folder).string()] =
-            entry.is_directory() ? "dir" : "file:" + TestFolder::Read(entry.path());
-    return items;
-}
 
 }  // namespace
 
