@@ -59,10 +59,29 @@ protected:
                                           const fs::path& folder = {}) const
     {
         std::vector<std::string> args = AsUser(uid);
-        args.insert(args.end(), {platform::ProgramFolder() + "/disk_allowance_share", "open", Ledgers().string(),
+        args.insert(args.end(), {ShareProgram(uid).string(), "open", Ledgers().string(),
                                  (folder.empty() ? Disk() : folder).string(), "5000"});
         args.insert(args.end(), steps.begin(), steps.end());
         return std::make_unique<ChildProcess>(std::move(args));
+    }
+    // The share program for the user `uid`. Another user may not reach the build folder
+    // (a checkout in a folder of root's own), so that user runs a copy that lies beside
+    // the library it loads ($ORIGIN) in a folder every user reaches.
+    fs::path ShareProgram(int uid) const
+    {
+        const fs::path built = platform::ProgramFolder();
+        if (uid < 0)
+            return built / "disk_allowance_share";
+        const fs::path copies = m_folder / "programs";
+        if (!fs::exists(copies)) {
+            fs::create_directories(copies);
+            for (const char* name : {"disk_allowance_share", "libplatform.so"})
+                fs::copy_file(built / name, copies / name);
+            fs::permissions(m_folder.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add);
+            fs::permissions(copies, fs::perms(0755));
+        }
+        return copies / "disk_allowance_share";
     }
     static std::vector<std::string> AsUser(int uid)
     {
