@@ -14,7 +14,7 @@ constexpr std::uint32_t kPlaybackAhead = 4 * kBufferBytes;
 
 pa_simple* OpenFixedFormatStream(bool record, const std::string& device)
 {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, 1};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, kSampleRate, 1};
     pa_buffer_attr attr{kServerChooses, kServerChooses, kServerChooses, kServerChooses, kServerChooses};
     if (record)
         attr.fragsize = kBufferBytes;
@@ -22,7 +22,7 @@ pa_simple* OpenFixedFormatStream(bool record, const std::string& device)
         attr.tlength = kPlaybackAhead;
     int error = 0;
     return pa_simple_new(nullptr, "Gearnook", record ? PA_STREAM_RECORD : PA_STREAM_PLAYBACK, device.c_str(),
-                         record ? "microphone test" : "speaker test", &spec, nullptr, &attr, &error);
+                         record ? "microphone test" : "speaker test", &format, nullptr, &attr, &error);
 }
 
 void StreamOpen::Reset()

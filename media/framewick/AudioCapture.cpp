@@ -149,9 +149,9 @@ void AudioCapture::Run()
     const std::size_t blocks = static_cast<std::size_t>(m_setup.bufferBytes / kGsmBlockBytes);
     const std::size_t bufferBytes =
         gsm ? blocks * kGsmSamplesPerBlock * 2 : static_cast<std::size_t>(m_setup.bufferBytes);
-    const pa_sample_spec spec = *pa_stream_get_sample_spec(stream);
-    const double bytesPerSecond = static_cast<double>(pa_bytes_per_second(&spec));
-    const std::uint8_t silence = spec.format == PA_SAMPLE_U8 ? 0x80 : 0;
+    const pa_sample_spec streamFormat = *pa_stream_get_sample_spec(stream);
+    const double bytesPerSecond = static_cast<double>(pa_bytes_per_second(&streamFormat));
+    const std::uint8_t silence = streamFormat.format == PA_SAMPLE_U8 ? 0x80 : 0;
     StreamClock clock;
     std::uint64_t read = 0;  // the stream's bytes taken from it, holes included
     // What the stream gave that is not handed on yet.
