@@ -11,7 +11,6 @@ void SoundTimeline::Start(Clock::time_point at)
     m_pausedFor = {};
     m_pausedAt.reset();
     m_stoppedAt.reset();
-    m_placed = 0;
     m_runPlaced = false;
 }
 

@@ -34,6 +34,9 @@ public:
 
     explicit SoundTimeline(double blocksPerSecond = 1) : m_blocksPerSecond(blocksPerSecond) {}
 
+    // The recording's time begins at `at`. Sound placed before (heard before this later
+    // start, and already on its way to the file) stays: what follows goes after it, where
+    // its time says, so the track never holds one stretch twice.
     void Start(Clock::time_point at);
     void Pause(Clock::time_point at);
     void Resume(Clock::time_point at);

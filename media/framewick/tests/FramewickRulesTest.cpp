@@ -251,6 +251,25 @@ TEST(FramewickSoundTimeline, PausedTimeAndSoundHeardThenAreLeftOut)
     EXPECT_EQ(timeline.PadTo(900).silence, 0u);
 }
 
+// The recorder starts the time again when the picture's pacing begins: a buffer placed
+// before that is already queued for the file, so the track goes on after it and the
+// sound heard from then on takes its place by its time.
+TEST(FramewickSoundTimeline, AStartAgainGoesOnAfterWhatWasPlaced)
+{
+    framewick::SoundTimeline timeline(1000);
+    timeline.Start(At(0));
+    EXPECT_EQ(timeline.Place(At(0), 60).keep, 60u);
+    timeline.Start(At(0.05));
+    auto p = timeline.Place(At(0.07), 60);
+    EXPECT_EQ(p.at, 60u) << "the start again placed sound over what was queued";
+    EXPECT_EQ(p.skip, 40u);
+    EXPECT_EQ(p.keep, 20u);
+    p = timeline.Place(At(0.13), 60);
+    EXPECT_EQ(p.at, 80u);
+    EXPECT_EQ(p.silence + p.skip, 0u);
+    EXPECT_EQ(timeline.BlocksAt(At(0.25)), 200u);
+}
+
 TEST(FramewickRules, LogoPlaces)
 {
     const struct {
