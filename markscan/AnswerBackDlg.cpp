@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <vector>
 
 #include <QImage>
 #include <QPainter>
@@ -95,7 +96,6 @@ void CAnswerBackDlg::CreateControls()
         m_submit.setFont(*font);
     m_submit.SetTextColors(kBlack, kDisabledText);
     m_submit.SetTextMargins(kSubmitTextMargin, 0, kSubmitTextMargin, 0);
-    m_submit.SizeToImage();
 
     m_viewHost = new CDFVCtrl(
         [this] {
@@ -153,8 +153,9 @@ void CAnswerBackDlg::FitSubmitFace(int width, int height)
         QSize(width, height) == m_submitFaceSize)
         return;
     m_submitFaceSize = QSize(width, height);
-    const int frameWidth = m_submitFace->width() / m_submitFrames;
-    const int frameHeight = m_submitFace->height();
+    const std::vector<QImage> frames = SplitStrip(*m_submitFace, m_submitFrames);
+    const int frameWidth = frames.front().width();
+    const int frameHeight = frames.front().height();
     const int corner = std::min({kSubmitFaceCorner, frameWidth / 3, frameHeight / 3});
     const int right = frameWidth - corner;
     const int bottom = frameHeight - corner;
@@ -167,11 +168,10 @@ void CAnswerBackDlg::FitSubmitFace(int width, int height)
     strip.fill(Qt::transparent);
     QPainter painter(&strip);
     for (int frame = 0; frame < m_submitFrames; ++frame) {
-        const QImage picture = m_submitFace->copy(frame * frameWidth, 0, frameWidth, frameHeight);
         painter.save();
         painter.translate(frame * width, 0);
         painter.setClipRect(0, 0, width, height);
-        DrawNineGrid(painter, picture, cells, width, height);
+        DrawNineGrid(painter, frames[static_cast<std::size_t>(frame)], cells, width, height);
         painter.restore();
     }
     painter.end();

@@ -461,6 +461,26 @@ std::optional<JpegScanUnits> ScanUnits(const JpegTables& tables, std::string_vie
     return scan;
 }
 
+// The start of unit `unit` of a scan whose coded data `bits` reads from `at`, with a
+// restart marker after each `interval` units (0: none): what was read since `at` is
+// counted as work and `at` moves past it, and a unit that starts an interval after the
+// first has its marker before it. False when the check is to stop or the marker is
+// not there.
+bool JpegUnitStart(JpegBits& bits, std::size_t& at, std::uint64_t unit, std::uint64_t interval, Work& work)
+{
+    if (!work.Step(bits.At() - at + 1))
+        return false;
+    at = bits.At();
+    return unit == 0 || interval == 0 || unit % interval != 0 || bits.Restart(static_cast<unsigned>(unit / interval - 1));
+}
+
+// Reads a DC difference: the code of its size in `table`, and that many bits.
+bool SkipJpegDifference(JpegBits& bits, const JpegTables::Huffman& table)
+{
+    const auto size = bits.Symbol(table);
+    return size && *size <= 16 && bits.Skip(*size);
+}
+
 // Whether the coded data from `at` holds every unit of a sequential Huffman-coded scan
 // (each block's DC difference and AC run), with a restart marker after each interval;
 // `at` moves past what was read. A JPEG cut in its coded data ends early even where an
@@ -472,16 +492,11 @@ bool JpegScanWhole(std::string_view b, std::size_t& at, const JpegTables& tables
             return true;
     JpegBits bits(b, at);
     for (std::uint64_t unit = 0; unit < scan.units; ++unit) {
-        if (!work.Step(bits.At() - at + 1))
-            return false;
-        at = bits.At();
-        if (unit > 0 && tables.restartInterval > 0 && unit % tables.restartInterval == 0 &&
-            !bits.Restart(static_cast<unsigned>(unit / tables.restartInterval - 1)))
+        if (!JpegUnitStart(bits, at, unit, tables.restartInterval, work))
             return false;
         for (std::size_t component = 0; component < scan.blocks.size(); ++component) {
             for (unsigned block = 0; block < scan.blocks[component]; ++block) {
-                const auto dc = bits.Symbol(tables.huffman[scan.dc[component]]);
-                if (!dc || *dc > 16 || !bits.Skip(*dc))
+                if (!SkipJpegDifference(bits, tables.huffman[scan.dc[component]]))
                     return false;
                 for (unsigned k = 1; k < 64;) {
                     const auto ac = bits.Symbol(tables.huffman[4 + scan.ac[component]]);
@@ -678,29 +693,31 @@ bool JpegProgressiveScanWhole(std::string_view b, std::size_t& at, const JpegTab
     // The band's coefficients in a block's 64 bits.
     const std::uint64_t band = (~std::uint64_t{0} >> (63 - scan.last)) & (~std::uint64_t{0} << scan.first);
     for (std::uint64_t unit = 0; unit < units.units;) {
-        if (!work.Step(bits.At() - at + 1))
+        if (!JpegUnitStart(bits, at, unit, interval, work))
             return false;
-        at = bits.At();
-        if (unit > 0 && interval > 0 && unit % interval == 0) {
-            if (!bits.Restart(static_cast<unsigned>(unit / interval - 1)))
-                return false;
+        if (interval > 0 && unit % interval == 0)
             blocksWithNothingMore = 0;  // a run ends with its interval
-        }
-        if (!dc && refinement && blocksWithNothingMore > 0) {
-            // The blocks of a run up to its end or the interval's, each with nothing
-            // more in its band but the correction bits of its coefficients non-zero.
+        if (!dc && blocksWithNothingMore > 0) {
+            // The blocks of a run up to its end, the interval's or the scan's, at once:
+            // in a first scan they read nothing (and pass as one), in a refinement each
+            // has nothing more in its band but the correction bits of its coefficients
+            // non-zero.
             const std::uint64_t intervalEnd = interval > 0 ? (unit / interval + 1) * interval : units.units;
             const std::uint64_t end = std::min({unit + blocksWithNothingMore, intervalEnd, units.units});
-            if (!pass(end - unit) || !work.Step(end - unit))
+            if (!pass(refinement ? end - unit : 1))
                 return false;
-            const std::uint64_t* block = nonZero->data() + unit;
-            const std::uint64_t* const last = nonZero->data() + end;
-            std::uint64_t correctionBits = 0;
-            for (; block != last; ++block)
-                if ((*block & band) != 0)
-                    correctionBits += static_cast<std::uint64_t>(std::popcount(*block & band));
-            if (!bits.Skip(correctionBits))
-                return false;
+            if (refinement) {
+                if (!work.Step(end - unit))
+                    return false;
+                const std::uint64_t* block = nonZero->data() + unit;
+                const std::uint64_t* const last = nonZero->data() + end;
+                std::uint64_t correctionBits = 0;
+                for (; block != last; ++block)
+                    if ((*block & band) != 0)
+                        correctionBits += static_cast<std::uint64_t>(std::popcount(*block & band));
+                if (!bits.Skip(correctionBits))
+                    return false;
+            }
             blocksWithNothingMore -= end - unit;
             unit = end;
             continue;
@@ -708,31 +725,19 @@ bool JpegProgressiveScanWhole(std::string_view b, std::size_t& at, const JpegTab
         if (!pass(dc ? unitBlocks : 1))
             return false;
         if (dc) {
-            for (std::size_t component = 0; component < units.blocks.size(); ++component) {
-                for (unsigned block = 0; block < units.blocks[component]; ++block) {
-                    if (refinement) {
-                        if (!bits.Skip(1))
+            if (refinement) {
+                if (!bits.Skip(unitBlocks))  // a bit per block
+                    return false;
+            } else {
+                for (std::size_t component = 0; component < units.blocks.size(); ++component)
+                    for (unsigned block = 0; block < units.blocks[component]; ++block)
+                        if (!SkipJpegDifference(bits, tables.huffman[units.dc[component]]))
                             return false;
-                        continue;
-                    }
-                    const auto size = bits.Symbol(tables.huffman[units.dc[component]]);
-                    if (!size || *size > 16 || !bits.Skip(*size))
-                        return false;
-                }
             }
             ++unit;
             continue;
         }
         const JpegTables::Huffman& table = tables.huffman[4 + units.ac[0]];
-        if (!refinement && blocksWithNothingMore > 0) {
-            // The blocks of the run up to the interval's end, at once: they read nothing.
-            const std::uint64_t end =
-                interval > 0 ? std::min(units.units, (unit / interval + 1) * interval) : units.units;
-            const std::uint64_t passed = std::min(blocksWithNothingMore, end - unit);
-            blocksWithNothingMore -= passed;
-            unit += passed;
-            continue;
-        }
         std::uint64_t& coded = (*nonZero)[static_cast<std::size_t>(unit)];
         // The coefficient `k` is non-zero from now on; a decoder takes one past 63 for 63.
         const auto nowNonZero = [&coded](unsigned k) { coded |= std::uint64_t{1} << std::min(k, 63u); };
@@ -765,7 +770,7 @@ bool JpegProgressiveScanWhole(std::string_view b, std::size_t& at, const JpegTab
                     break;
                 }
             }
-        } else if (blocksWithNothingMore == 0) {
+        } else {
             for (; k <= scan.last; ++k) {
                 const auto symbol = bits.Symbol(table);
                 if (!symbol)

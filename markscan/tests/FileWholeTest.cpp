@@ -21,6 +21,8 @@
 
 namespace {
 
+using paperfiles::JpegSegment;
+
 // A long pattern that is no structure of any kind.
 std::string Filler(std::size_t size, int seed)
 {
@@ -132,21 +134,32 @@ std::vector<std::size_t> ScanStarts(const std::string& jpeg)
     return starts;
 }
 
+// Where the JPEG segment whose marker is at `at` ends: for a scan, where its coded data
+// starts.
+std::size_t SegmentEnd(const std::string& jpeg, std::size_t at) { return at + 2 + paperfiles::Be16Of(jpeg, at + 2); }
+
 // The same JPEG without its scan number `index`: its header and coded data.
 std::string WithoutScan(const std::string& jpeg, std::size_t index)
 {
     const std::size_t start = ScanStarts(jpeg)[index];
-    std::size_t end = start + 2 + paperfiles::Be16Of(jpeg, start + 2);
+    std::size_t end = SegmentEnd(jpeg, start);
     while (jpeg[end] != '\xFF' || jpeg[end + 1] == '\0' || (jpeg[end + 1] >= '\xD0' && jpeg[end + 1] <= '\xD7'))
         ++end;
     return jpeg.substr(0, start) + jpeg.substr(end);
 }
 
-// A JPEG segment: its marker, its length and `body`.
-std::string JpegSegment(unsigned char marker, const std::string& body)
+// The start of a progressive grey JPEG of `width` x `height` pixels made by hand: its
+// frame, and tables of one code each ("0"): for the DC coefficients a difference of
+// size 0, for the AC coefficients an end of band that names a run of 2^14 blocks and
+// 14 bits more.
+std::string RunsOfBlocksJpegStart(std::uint16_t width, std::uint16_t height)
 {
-    const std::uint16_t length = static_cast<std::uint16_t>(body.size() + 2);
-    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} + body;
+    const auto be16 = [](std::uint16_t v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v)}; };
+    const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0');
+    return std::string("\xFF\xD8", 2) +
+           JpegSegment(0xC2, "\x08" + be16(height) + be16(width) + std::string("\x01\x01\x11\x00", 4)) +
+           JpegSegment(0xC4, std::string("\x00", 1) + oneCode + std::string("\x00", 1)) +
+           JpegSegment(0xC4, "\x10" + oneCode + "\xE0");
 }
 
 // A progressive grey JPEG of 64 x 8 pixels (8 blocks) made by hand, with a restart
@@ -156,12 +169,7 @@ std::string JpegSegment(unsigned char marker, const std::string& body)
 // next interval's run after the marker.
 std::string RunsPastRestartsJpeg()
 {
-    const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0');  // one code, "0"
-    std::string jpeg = std::string("\xFF\xD8", 2) +
-                       JpegSegment(0xC2, std::string("\x08\x00\x08\x00\x40\x01\x01\x11\x00", 9)) +
-                       JpegSegment(0xC4, std::string("\x00", 1) + oneCode + std::string("\x00", 1)) +  // DC: size 0
-                       JpegSegment(0xC4, "\x10" + oneCode + "\xE0") +  // AC: a run of 2^14 and 14 bits more
-                       JpegSegment(0xDD, std::string("\x00\x02", 2));
+    std::string jpeg = RunsOfBlocksJpegStart(64, 8) + JpegSegment(0xDD, std::string("\x00\x02", 2));
     const auto scan = [&](const std::string& header, const std::string& interval) {
         jpeg += JpegSegment(0xDA, header);
         for (int i = 0; i < 4; ++i)
@@ -261,7 +269,7 @@ TEST(FileWhole, StructureThatNamesWhatIsNotThereIsNoWholePaper)
     // Cut in the middle of the coded data, and an end mark put after the cut.
     const auto cutInScan = [](const std::string& jpeg) {
         const std::size_t scan = jpeg.find("\xFF\xDA");
-        const std::size_t data = scan + 2 + paperfiles::Be16Of(jpeg, scan + 2);
+        const std::size_t data = SegmentEnd(jpeg, scan);
         return jpeg.substr(0, data + (jpeg.size() - data) / 2) + "\xFF\xD9";
     };
     const std::string jpegWithRestarts = paperfiles::CodedJpeg(67, 45, {{2, 2}, {1, 1}, {1, 1}}, 3);
@@ -326,11 +334,11 @@ TEST(FileWhole, JpegsCutAnywhereWithAnEndMarkAfterTheCutNeverReadWhole)
             cuts.push_back(end * i / 120);
         for (std::size_t i = 0; i < 40; ++i)
             cuts.push_back(scans.back() + (end - scans.back()) * i / 40);
-        for (std::size_t segment = 2; segment < scans.front(); segment += 2 + paperfiles::Be16Of(c.bytes, segment + 2))
+        for (std::size_t segment = 2; segment < scans.front(); segment = SegmentEnd(c.bytes, segment))
             cuts.push_back(segment);
         for (const std::size_t scan : scans) {
             cuts.push_back(scan);
-            cuts.push_back(scan + 2 + paperfiles::Be16Of(c.bytes, scan + 2));
+            cuts.push_back(SegmentEnd(c.bytes, scan));
         }
         cuts.push_back(end - 1);
         std::vector<std::size_t> passed;
@@ -397,7 +405,7 @@ TEST(FileWhole, LargeScannedPagesReadWholeWhateverTheirScanScript)
             const std::string jpeg = LibJpeg({2480, 3508, colour, true, 0, c.paper, c.script});
             EXPECT_TRUE(markscan::ReadsWhole(jpeg)) << jpeg.size() << " bytes";
             const std::size_t lastScan = ScanStarts(jpeg).back();
-            const std::size_t data = lastScan + 2 + paperfiles::Be16Of(jpeg, lastScan + 2);
+            const std::size_t data = SegmentEnd(jpeg, lastScan);
             EXPECT_FALSE(markscan::ReadsWhole(jpeg.substr(0, data + (jpeg.size() - 2 - data) / 2) + "\xFF\xD9"));
         }
     }
@@ -495,12 +503,7 @@ std::string Padded(const std::string& jpeg, std::size_t padding)
 std::string RunsOfBlocksJpeg(std::uint16_t side, const std::vector<ProgressiveBand>& scans, std::size_t padding = 0,
                              std::size_t runs = 0)
 {
-    const std::string size{static_cast<char>(side >> 8), static_cast<char>(side)};
-    const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0');  // one code, "0"
-    std::string jpeg = std::string("\xFF\xD8", 2) +
-                       JpegSegment(0xC2, "\x08" + size + size + std::string("\x01\x01\x11\x00", 4)) +
-                       JpegSegment(0xC4, std::string("\x00", 1) + oneCode + std::string("\x00", 1)) +  // DC: size 0
-                       JpegSegment(0xC4, "\x10" + oneCode + "\xE0");  // AC: a run of 2^14 and 14 bits more
+    std::string jpeg = RunsOfBlocksJpegStart(side, side);
     const std::uint64_t blocks = std::uint64_t{(side + 7u) / 8} * ((side + 7u) / 8);
     std::string runBits;
     for (std::size_t run = 0; runs > 0 ? run < runs : run * 32767 < blocks; ++run)

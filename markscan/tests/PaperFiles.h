@@ -131,25 +131,28 @@ inline std::string Gif(int frames)
     return gif + ";";
 }
 
+// A JPEG segment: its marker, its length and `body`.
+inline std::string JpegSegment(unsigned char marker, const std::string& body)
+{
+    const std::uint16_t length = static_cast<std::uint16_t>(body.size() + 2);
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} +
+           body;
+}
+
 // A JPEG's structure around coded data that is no real picture: an EXIF segment
 // holding a thumbnail (with its own end mark), tables, a frame, and a scan whose data
 // holds stuffed bytes and restart markers, then the end mark.
 inline std::string JpegWithThumbnail()
 {
-    const auto segment = [](unsigned char marker, const std::string& body) {
-        const std::uint16_t length = static_cast<std::uint16_t>(body.size() + 2);
-        return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} +
-               body;
-    };
-    const std::string thumbnail = std::string("\xFF\xD8", 2) + segment(0xDB, std::string(65, '\x01')) +
-                                  segment(0xDA, std::string(10, '\x02')) + std::string(300, 't') + "\xFF\xD9";
+    const std::string thumbnail = std::string("\xFF\xD8", 2) + JpegSegment(0xDB, std::string(65, '\x01')) +
+                                  JpegSegment(0xDA, std::string(10, '\x02')) + std::string(300, 't') + "\xFF\xD9";
     std::string scan;
     for (int i = 0; i < 40; ++i)
         scan += std::string(97, static_cast<char>('A' + i % 20)) + std::string("\xFF\x00", 2) +
                 std::string{'\xFF', static_cast<char>(0xD0 + i % 8)};
-    return std::string("\xFF\xD8", 2) + segment(0xE1, std::string("Exif\0\0", 6) + thumbnail) +
-           segment(0xDB, std::string(65, '\x01')) + segment(0xC0, std::string(15, '\x03')) +
-           segment(0xDA, std::string(10, '\x02')) + scan + "\xFF\xD9";
+    return std::string("\xFF\xD8", 2) + JpegSegment(0xE1, std::string("Exif\0\0", 6) + thumbnail) +
+           JpegSegment(0xDB, std::string(65, '\x01')) + JpegSegment(0xC0, std::string(15, '\x03')) +
+           JpegSegment(0xDA, std::string(10, '\x02')) + scan + "\xFF\xD9";
 }
 
 // A baseline JPEG of `width` x `height` pixels whose components are sampled as given
@@ -164,11 +167,6 @@ struct JpegSampling {
 inline std::string CodedJpeg(unsigned width, unsigned height, const std::vector<JpegSampling>& sampling,
                              unsigned restartInterval, bool progressive = false)
 {
-    const auto segment = [](unsigned char marker, const std::string& body) {
-        const std::uint16_t length = static_cast<std::uint16_t>(body.size() + 2);
-        return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8), static_cast<char>(length)} +
-               body;
-    };
     const auto be16 = [](unsigned v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v)}; };
     // Both tables: three codes of 2 bits (00, 01, 10) and one of 3 (110).
     const std::string counts = std::string("\x00\x03\x01", 3) + std::string(13, '\0');
@@ -184,13 +182,13 @@ inline std::string CodedJpeg(unsigned width, unsigned height, const std::vector<
         scanHeader += std::string{static_cast<char>(i + 1), '\0'};
     }
     scanHeader += std::string{'\0', progressive ? '\0' : '\x3F', '\0'};  // the coefficients it holds
-    std::string jpeg = std::string("\xFF\xD8", 2) + segment(0xDB, std::string(65, '\x01')) +
-                       segment(progressive ? 0xC2 : 0xC0, frame) +
-                       segment(0xC4, std::string(1, '\x00') + counts + dcSymbols) +
-                       segment(0xC4, std::string(1, '\x10') + counts + acSymbols);
+    std::string jpeg = std::string("\xFF\xD8", 2) + JpegSegment(0xDB, std::string(65, '\x01')) +
+                       JpegSegment(progressive ? 0xC2 : 0xC0, frame) +
+                       JpegSegment(0xC4, std::string(1, '\x00') + counts + dcSymbols) +
+                       JpegSegment(0xC4, std::string(1, '\x10') + counts + acSymbols);
     if (restartInterval > 0)
-        jpeg += segment(0xDD, be16(restartInterval));
-    jpeg += segment(0xDA, scanHeader);
+        jpeg += JpegSegment(0xDD, be16(restartInterval));
+    jpeg += JpegSegment(0xDA, scanHeader);
 
     std::string data;
     std::uint32_t pending = 0;
