@@ -131,9 +131,7 @@ void CAnswerBackDlg::Layout(int cx, int cy)
 {
     if (m_submit.IsWindowCreated()) {
         const int width = std::max(1, cx);
-        const RECT area{0, 0, std::max(1, width - 2 * kSubmitTextMargin), 0};
-        const RECT caption = CalcTextRect(m_submit.font(), m_submit.text(), area, kSubmitTextFormat);
-        m_submitBand = std::max(kSubmitBand, caption.Height() + 2 * kSubmitTextPadding);
+        m_submitBand = SubmitBandFor(width);
         FitSubmitFace(width, m_submitBand);
         m_submit.setGeometry(0, cy - m_submitBand, width, m_submitBand);
     }
@@ -143,6 +141,13 @@ void CAnswerBackDlg::Layout(int cx, int cy)
         m_viewHost->setGeometry(1, kViewTop, std::max(0, cx - 2), std::max(0, cy - kViewTop - m_submitBand));
         m_viewHost->update();
     }
+}
+
+int CAnswerBackDlg::SubmitBandFor(int width) const
+{
+    const RECT area{0, 0, std::max(1, width - 2 * kSubmitTextMargin), 0};
+    const RECT caption = CalcTextRect(m_submit.font(), m_submit.text(), area, kSubmitTextFormat);
+    return std::max(kSubmitBand, caption.Height() + 2 * kSubmitTextPadding);
 }
 
 // The skin's face of the submit button, each of its frames drawn over the button's size
@@ -183,7 +188,10 @@ void CAnswerBackDlg::SetSubmitCaption(const QString& caption)
     if (!m_submit.IsWindowCreated())
         return;
     m_submit.SetWindowText(caption);
-    Layout(width(), height());
+    // Only a caption that needs another height moves the rows above the button: the
+    // countdown's tick each second repaints the button alone.
+    if (SubmitBandFor(std::max(1, width())) != m_submitBand)
+        Layout(width(), height());
 }
 
 LRESULT CAnswerBackDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -70,6 +70,8 @@ private:
     void CreateControls();
     void Layout(int cx, int cy);
     void FitSubmitFace(int width, int height);
+    // The button's height for its caption at the sheet's `width`.
+    int SubmitBandFor(int width) const;
     // The submit button's caption, the button fitted to it.
     void SetSubmitCaption(const QString& caption);
     void StopCountdown();
