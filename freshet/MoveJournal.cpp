@@ -115,7 +115,6 @@ public:
     State Where() const { return m_state; }
     int Folder() const { return m_fd; }
     const char* Leaf() const { return m_leaf.c_str(); }
-    const std::string& LeafName() const { return m_leaf; }
     // The file there, not followed; false when there is none (or the way is not usable).
     bool Look(struct stat& info) const
     {
@@ -209,7 +208,6 @@ public:
         return CMoveJournal::Identity{static_cast<dev_t>(parts[0]), static_cast<ino_t>(parts[1]),
                                       static_cast<off_t>(parts[2])};
     }
-    std::size_t At() const { return m_at; }
     bool End()
     {
         if (m_text.substr(m_at, 1) != "\n")
@@ -494,14 +492,14 @@ bool CMoveJournal::Replace(const std::string& relative,
         return Fail(relative + " is a folder", EISDIR);
     Step step{exists ? Change::Replaced : Change::Added, relative, {}, {}, IdentityOf(info), {}};
     std::string tempSuffix, backupSuffix;
-    if (!FreeName(place.Folder(), place.LeafName(), ".freshet-new", tempSuffix) ||
-        (exists && !FreeName(place.Folder(), place.LeafName(), ".freshet-old", backupSuffix)))
+    if (!FreeName(place.Folder(), place.Leaf(), ".freshet-new", tempSuffix) ||
+        (exists && !FreeName(place.Folder(), place.Leaf(), ".freshet-old", backupSuffix)))
         return false;
     step.temp = relative + tempSuffix;
     if (exists)
         step.backup = relative + backupSuffix;
-    const std::string temp = place.LeafName() + tempSuffix;
-    const std::string backup = place.LeafName() + backupSuffix;
+    const std::string temp = place.Leaf() + tempSuffix;
+    const std::string backup = place.Leaf() + backupSuffix;
     if (!Note(exists ? "R" + Field(relative) + Field(step.backup) + Field(step.temp) + Field(IdentityText(step.old))
                      : "A" + Field(relative) + Field(step.temp)))
         return false;
