@@ -432,47 +432,34 @@ bool CMoveJournal::MakeFolders(const std::string& relative)
         if (!platform::IsContainedPath(std::string_view(segment)))
             return Fail(relative + " leaves the install folder", EINVAL);
     }
-    int at = Duplicate(m_folder);
-    if (at < 0)
-        return Fail("the install folder cannot be reached", errno);
-    bool ok = true;
     std::string level;
     for (const std::string& segment : segments) {
         level += (level.empty() ? "" : "/") + segment;
-        const auto open = [&] { return ::openat(at, segment.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); };
-        int next = open();
-        if (next < 0 && errno == ENOENT) {
-            struct stat info {};
-            if (!Note("F" + Field(level))) {
-                ok = false;
-                break;
-            }
-            m_steps.push_back({Change::Folder, level, {}, {}, {}, {}});
-            if (::mkdirat(at, segment.c_str(), 0755) != 0) {
-                ok = Fail("the folder " + level + " cannot be made", errno);
-                break;
-            }
-            if (::fstatat(at, segment.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                ok = Fail("the folder " + level + " cannot be looked at", errno);
-                break;
-            }
-            if (!NoteMade(info)) {
-                ok = false;
-                break;
-            }
-            next = open();
-        }
-        if (next < 0) {
+        const Place place(m_folder, level);
+        struct stat info {};
+        if (place.Look(info)) {
             // A link on the way is not a folder: it could lead anywhere.
-            ok = errno == ENOTDIR || errno == ELOOP ? Fail(level + " is not a folder", ENOTDIR)
-                                                    : Fail(level + " cannot be looked at", errno);
-            break;
+            if (!S_ISDIR(info.st_mode))
+                return Fail(level + " is not a folder", ENOTDIR);
+            continue;
         }
-        ::close(at);
-        at = next;
+        // Only when a folder above was changed meanwhile.
+        if (place.Where() != Place::State::Open)
+            return Fail(level + " cannot be reached below the install folder without a link",
+                        place.Where() == Place::State::Absent ? ENOENT : ENOTDIR);
+        if (errno != ENOENT)
+            return Fail(level + " cannot be looked at", errno);
+        if (!Note("F" + Field(level)))
+            return false;
+        m_steps.push_back({Change::Folder, level, {}, {}, {}, {}});
+        if (::mkdirat(place.Folder(), place.Leaf(), 0755) != 0)
+            return Fail("the folder " + level + " cannot be made", errno);
+        if (::fstatat(place.Folder(), place.Leaf(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return Fail("the folder " + level + " cannot be looked at", errno);
+        if (!NoteMade(info))
+            return false;
     }
-    ::close(at);
-    return ok;
+    return true;
 }
 
 bool CMoveJournal::Replace(const std::string& relative,
