@@ -59,6 +59,16 @@ bool Is(const struct stat& info, const CMoveJournal::Identity& id, bool withSize
     return info.st_dev == id.dev && info.st_ino == id.ino && (!withSize || info.st_size == id.size);
 }
 
+// Whether `info` is one of `ids` (Is).
+bool IsOneOf(const struct stat& info, const std::vector<CMoveJournal::Identity>& ids, bool withSize)
+{
+    for (const CMoveJournal::Identity& id : ids) {
+        if (Is(info, id, withSize))
+            return true;
+    }
+    return false;
+}
+
 // Syncs the names in the open folder `folder`.
 bool SyncFolder(int folder)
 {
@@ -144,10 +154,7 @@ Back OldFile(const Step& step, const Place& path, const Place& backup)
         return Back::Gone;
     // The old file comes back only over the file the update put there, or where nothing
     // is.
-    bool made = !there;
-    for (const CMoveJournal::Identity& id : step.made)
-        made = made || Is(now, id, true);
-    return made ? Back::Kept : Back::Blocked;
+    return !there || IsOneOf(now, step.made, true) ? Back::Kept : Back::Blocked;
 }
 
 // Reads the records after the header line. A record without its line end was cut short
@@ -291,9 +298,8 @@ CMoveJournal::Lock CMoveJournal::TakeLock(unsigned waitMs)
         // install, whose update may be under way now. The folder the path names now is
         // locked instead.
         struct stat locked {}, named {};
-        const bool same = ::fstat(folder, &locked) == 0 && ::stat(m_install.c_str(), &named) == 0 &&
-                          locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
-        if (same) {
+        if (::fstat(folder, &locked) == 0 && ::stat(m_install.c_str(), &named) == 0 &&
+            Is(named, IdentityOf(locked), false)) {
             m_folder = folder;
             return Lock::Held;
         }
@@ -580,10 +586,7 @@ bool CMoveJournal::RemoveMade(const std::string& relative, const std::vector<Ide
     }
     if (!place.Look(info))
         return true;  // not there (any more)
-    bool made = false;
-    for (const Identity& id : ids)
-        made = made || Is(info, id, withSize);
-    if (!made) {
+    if (!IsOneOf(info, ids, withSize)) {
         platform::LogWriteln(TRUE, L"CMoveJournal : %hs is not what the update made, left alone", relative.c_str());
         return true;
     }
