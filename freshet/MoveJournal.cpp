@@ -75,6 +75,15 @@ bool SyncFolder(int folder)
     return ::fsync(folder) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
 }
 
+// The names of `files`, separated by commas, for a message.
+std::string Listed(const std::vector<std::string>& files)
+{
+    std::string names;
+    for (const std::string& file : files)
+        names += (names.empty() ? "" : ", ") + file;
+    return names;
+}
+
 bool WriteAll(int fd, const std::string& text) { return platform::WriteAll(fd, text.data(), text.size()); }
 
 // A second descriptor of the open folder `folder`.
@@ -688,11 +697,8 @@ bool CMoveJournal::Finish(bool keep)
         // the install is damaged until an update goes forward over it.
         m_damaged = Lost();
         if (!m_damaged.empty()) {
-            std::string names;
-            for (const std::string& file : m_damaged)
-                names += (names.empty() ? "" : ", ") + file;
             platform::LogWriteln(TRUE, L"CMoveJournal : the old files cannot all come back (%hs); nothing moves back",
-                                 names.c_str());
+                                 Listed(m_damaged).c_str());
             return false;
         }
         for (std::size_t k = m_steps.size(); k > m_adopted; --k)
@@ -867,9 +873,7 @@ CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
                 m_adopted = 0;
                 m_damaged = Lost();
             }
-            std::string names;
-            for (const std::string& file : m_damaged)
-                names += (names.empty() ? "" : ", ") + file;
+            const std::string names = Listed(m_damaged);
             m_error = m_earlier ? "the install " + m_install + " is damaged: an update of an earlier version of this "
                                   "program was cut short, and its journal cannot tell its files from others (" + names +
                                       "); the next update goes forward over it"
