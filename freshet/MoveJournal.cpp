@@ -833,8 +833,9 @@ CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
     struct stat info {};
     if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxJournalBytes)
         return refuse("is not a journal of this program");
-    // A journal with a second name is not one this program made: what is written to it
-    // would reach that name too, wherever it lies.
+    // A journal with a second name is not one this program made (it makes its journal
+    // under this name alone, and writes a new one rather than into one it read): what it
+    // says may come from wherever that other name lies.
     if (info.st_nlink != 1)
         return refuse("has another name (a hard link), not a journal of this program");
     std::string text(static_cast<std::size_t>(info.st_size), '\0');
