@@ -59,10 +59,29 @@ bool Is(const struct stat& info, const CMoveJournal::Identity& id, bool withSize
     return info.st_dev == id.dev && info.st_ino == id.ino && (!withSize || info.st_size == id.size);
 }
 
+// Whether `info` is one of `ids` (Is).
+bool IsOneOf(const struct stat& info, const std::vector<CMoveJournal::Identity>& ids, bool withSize)
+{
+    for (const CMoveJournal::Identity& id : ids) {
+        if (Is(info, id, withSize))
+            return true;
+    }
+    return false;
+}
+
 // Syncs the names in the open folder `folder`.
 bool SyncFolder(int folder)
 {
     return ::fsync(folder) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
+}
+
+// The names of `files`, separated by commas, for a message.
+std::string Listed(const std::vector<std::string>& files)
+{
+    std::string names;
+    for (const std::string& file : files)
+        names += (names.empty() ? "" : ", ") + file;
+    return names;
 }
 
 bool WriteAll(int fd, const std::string& text) { return platform::WriteAll(fd, text.data(), text.size()); }
@@ -115,7 +134,6 @@ public:
     State Where() const { return m_state; }
     int Folder() const { return m_fd; }
     const char* Leaf() const { return m_leaf.c_str(); }
-    const std::string& LeafName() const { return m_leaf; }
     // The file there, not followed; false when there is none (or the way is not usable).
     bool Look(struct stat& info) const
     {
@@ -145,10 +163,7 @@ Back OldFile(const Step& step, const Place& path, const Place& backup)
         return Back::Gone;
     // The old file comes back only over the file the update put there, or where nothing
     // is.
-    bool made = !there;
-    for (const CMoveJournal::Identity& id : step.made)
-        made = made || Is(now, id, true);
-    return made ? Back::Kept : Back::Blocked;
+    return !there || IsOneOf(now, step.made, true) ? Back::Kept : Back::Blocked;
 }
 
 // Reads the records after the header line. A record without its line end was cut short
@@ -209,7 +224,6 @@ public:
         return CMoveJournal::Identity{static_cast<dev_t>(parts[0]), static_cast<ino_t>(parts[1]),
                                       static_cast<off_t>(parts[2])};
     }
-    std::size_t At() const { return m_at; }
     bool End()
     {
         if (m_text.substr(m_at, 1) != "\n")
@@ -293,9 +307,8 @@ CMoveJournal::Lock CMoveJournal::TakeLock(unsigned waitMs)
         // install, whose update may be under way now. The folder the path names now is
         // locked instead.
         struct stat locked {}, named {};
-        const bool same = ::fstat(folder, &locked) == 0 && ::stat(m_install.c_str(), &named) == 0 &&
-                          locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
-        if (same) {
+        if (::fstat(folder, &locked) == 0 && ::stat(m_install.c_str(), &named) == 0 &&
+            Is(named, IdentityOf(locked), false)) {
             m_folder = folder;
             return Lock::Held;
         }
@@ -434,47 +447,34 @@ bool CMoveJournal::MakeFolders(const std::string& relative)
         if (!platform::IsContainedPath(std::string_view(segment)))
             return Fail(relative + " leaves the install folder", EINVAL);
     }
-    int at = Duplicate(m_folder);
-    if (at < 0)
-        return Fail("the install folder cannot be reached", errno);
-    bool ok = true;
     std::string level;
     for (const std::string& segment : segments) {
         level += (level.empty() ? "" : "/") + segment;
-        const auto open = [&] { return ::openat(at, segment.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); };
-        int next = open();
-        if (next < 0 && errno == ENOENT) {
-            struct stat info {};
-            if (!Note("F" + Field(level))) {
-                ok = false;
-                break;
-            }
-            m_steps.push_back({Change::Folder, level, {}, {}, {}, {}});
-            if (::mkdirat(at, segment.c_str(), 0755) != 0) {
-                ok = Fail("the folder " + level + " cannot be made", errno);
-                break;
-            }
-            if (::fstatat(at, segment.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                ok = Fail("the folder " + level + " cannot be looked at", errno);
-                break;
-            }
-            if (!NoteMade(info)) {
-                ok = false;
-                break;
-            }
-            next = open();
-        }
-        if (next < 0) {
+        const Place place(m_folder, level);
+        struct stat info {};
+        if (place.Look(info)) {
             // A link on the way is not a folder: it could lead anywhere.
-            ok = errno == ENOTDIR || errno == ELOOP ? Fail(level + " is not a folder", ENOTDIR)
-                                                    : Fail(level + " cannot be looked at", errno);
-            break;
+            if (!S_ISDIR(info.st_mode))
+                return Fail(level + " is not a folder", ENOTDIR);
+            continue;
         }
-        ::close(at);
-        at = next;
+        // Only when a folder above was changed meanwhile.
+        if (place.Where() != Place::State::Open)
+            return Fail(level + " cannot be reached below the install folder without a link",
+                        place.Where() == Place::State::Absent ? ENOENT : ENOTDIR);
+        if (errno != ENOENT)
+            return Fail(level + " cannot be looked at", errno);
+        if (!Note("F" + Field(level)))
+            return false;
+        m_steps.push_back({Change::Folder, level, {}, {}, {}, {}});
+        if (::mkdirat(place.Folder(), place.Leaf(), 0755) != 0)
+            return Fail("the folder " + level + " cannot be made", errno);
+        if (::fstatat(place.Folder(), place.Leaf(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return Fail("the folder " + level + " cannot be looked at", errno);
+        if (!NoteMade(info))
+            return false;
     }
-    ::close(at);
-    return ok;
+    return true;
 }
 
 bool CMoveJournal::Replace(const std::string& relative,
@@ -494,14 +494,14 @@ bool CMoveJournal::Replace(const std::string& relative,
         return Fail(relative + " is a folder", EISDIR);
     Step step{exists ? Change::Replaced : Change::Added, relative, {}, {}, IdentityOf(info), {}};
     std::string tempSuffix, backupSuffix;
-    if (!FreeName(place.Folder(), place.LeafName(), ".freshet-new", tempSuffix) ||
-        (exists && !FreeName(place.Folder(), place.LeafName(), ".freshet-old", backupSuffix)))
+    if (!FreeName(place.Folder(), place.Leaf(), ".freshet-new", tempSuffix) ||
+        (exists && !FreeName(place.Folder(), place.Leaf(), ".freshet-old", backupSuffix)))
         return false;
     step.temp = relative + tempSuffix;
     if (exists)
         step.backup = relative + backupSuffix;
-    const std::string temp = place.LeafName() + tempSuffix;
-    const std::string backup = place.LeafName() + backupSuffix;
+    const std::string temp = place.Leaf() + tempSuffix;
+    const std::string backup = place.Leaf() + backupSuffix;
     if (!Note(exists ? "R" + Field(relative) + Field(step.backup) + Field(step.temp) + Field(IdentityText(step.old))
                      : "A" + Field(relative) + Field(step.temp)))
         return false;
@@ -595,10 +595,7 @@ bool CMoveJournal::RemoveMade(const std::string& relative, const std::vector<Ide
     }
     if (!place.Look(info))
         return true;  // not there (any more)
-    bool made = false;
-    for (const Identity& id : ids)
-        made = made || Is(info, id, withSize);
-    if (!made) {
+    if (!IsOneOf(info, ids, withSize)) {
         platform::LogWriteln(TRUE, L"CMoveJournal : %hs is not what the update made, left alone", relative.c_str());
         return true;
     }
@@ -700,11 +697,8 @@ bool CMoveJournal::Finish(bool keep)
         // the install is damaged until an update goes forward over it.
         m_damaged = Lost();
         if (!m_damaged.empty()) {
-            std::string names;
-            for (const std::string& file : m_damaged)
-                names += (names.empty() ? "" : ", ") + file;
             platform::LogWriteln(TRUE, L"CMoveJournal : the old files cannot all come back (%hs); nothing moves back",
-                                 names.c_str());
+                                 Listed(m_damaged).c_str());
             return false;
         }
         for (std::size_t k = m_steps.size(); k > m_adopted; --k)
@@ -839,8 +833,9 @@ CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
     struct stat info {};
     if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxJournalBytes)
         return refuse("is not a journal of this program");
-    // A journal with a second name is not one this program made: what is written to it
-    // would reach that name too, wherever it lies.
+    // A journal with a second name is not one this program made (it makes its journal
+    // under this name alone, and writes a new one rather than into one it read): what it
+    // says may come from wherever that other name lies.
     if (info.st_nlink != 1)
         return refuse("has another name (a hard link), not a journal of this program");
     std::string text(static_cast<std::size_t>(info.st_size), '\0');
@@ -879,9 +874,7 @@ CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
                 m_adopted = 0;
                 m_damaged = Lost();
             }
-            std::string names;
-            for (const std::string& file : m_damaged)
-                names += (names.empty() ? "" : ", ") + file;
+            const std::string names = Listed(m_damaged);
             m_error = m_earlier ? "the install " + m_install + " is damaged: an update of an earlier version of this "
                                   "program was cut short, and its journal cannot tell its files from others (" + names +
                                       "); the next update goes forward over it"

@@ -3,9 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace freshet {
 
+namespace {
+
+// Calls `visit` with the path of each level of `relative` ('/' or '\' between segments,
+// empty ones skipped) below `base`, the highest first, until it returns false. False
+// when it did.
 bool WalkDown(const std::string& base, std::string_view relative, const std::function<bool(const std::string&)>& visit)
 {
     std::string path = base;
@@ -25,6 +31,8 @@ bool WalkDown(const std::string& base, std::string_view relative, const std::fun
     }
     return true;
 }
+
+}  // namespace
 
 bool LeadsThroughLink(const std::string& base, std::string_view relative)
 {

@@ -1,15 +1,9 @@
 #pragma once
 // Where a file taken from outside input (an archive entry, a file list) may be written.
-#include <functional>
 #include <string>
 #include <string_view>
 
 namespace freshet {
-
-// Calls `visit` with the path of each level of `relative` ('/' or '\' between segments,
-// empty ones skipped) below `base`, the highest first, until it returns false. False
-// when it did.
-bool WalkDown(const std::string& base, std::string_view relative, const std::function<bool(const std::string&)>& visit);
 
 // True when an existing component of `base`/`relative` below `base` (the last one
 // included) is a symbolic link. Writing there could land outside `base`.

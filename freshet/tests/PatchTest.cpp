@@ -1660,8 +1660,8 @@ TEST_F(CutShortTest, AJournalThisProgramWouldNotWriteStopsTheUpdateAndIsLeftAlon
              TestFolder::Write(slot.root / "elsewhere.journal", addedApp());
              fs::create_symlink(slot.root / "elsewhere.journal", journal);
          }},
-        // Taken for the install's own, the damaged journal would have this update go
-        // forward over it, its records reaching the file outside.
+        // Taken for the install's own, the file outside would have this update go forward
+        // over the damage its records tell of.
         {"a second name of a damaged journal elsewhere",
          [&] {
              TestFolder::Write(slot.root / "elsewhere.journal",
