@@ -219,10 +219,10 @@ void CCustMessageBox::LayOut()
 
     // The text is as wide as its longest line while that fits the screen; a wider one
     // wraps at the room's width, between words where it can and anywhere in a word (a
-    // path) where it must. It is measured as it is drawn: with the font's leading.
+    // path) where it must.
     const QString text = m_text ? QString::fromWCharArray(m_text) : QString();
     const QFont font = GetSkinFont(m_skin.font).font.value_or(m_textCtrl.font());
-    const UINT format = (m_skin.measureFormat | DT_EXTERNALLEADING) & ~DT_WORDBREAK;
+    const UINT format = m_skin.measureFormat & ~DT_WORDBREAK;
     RECT t = CalcTextRect(font, text, RECT{}, format);
     if (roomWidth > 0 && t.Width() > roomWidth) {
         t = CalcTextRect(font, text, RECT{0, 0, roomWidth, 0}, format | DT_WORDBREAK | DT_EDITCONTROL);

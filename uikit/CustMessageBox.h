@@ -40,8 +40,7 @@ struct MessageBoxSkin {
     int font = 0;            // skin font of the text and the buttons
     int textGap = 10;        // between the icon and the text, and in the minimum width
     int bottomSpace = 42;    // added below the text beside the button height
-    // How the text is measured (the line height always counts the font's leading, as
-    // the text is drawn with it; a text wider than the screen allows is wrapped).
+    // How the text is measured (a text wider than the screen allows is wrapped).
     UINT measureFormat = DT_CALCRECT | DT_EDITCONTROL;
     std::optional<std::pair<COLORREF, COLORREF>> captionColours;  // instead of the dialog row's
     CBaseDlg::FrameSkin frame{kSkinCommonBoxBg, 0, 5};

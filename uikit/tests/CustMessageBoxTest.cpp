@@ -168,8 +168,7 @@ TEST_F(CustMessageBoxTest, TheBoxGrowsWithItsText)
 {
     const QFont font = *GetSkinFont(0).font;
     const auto measure = [&](const wchar_t* text) {
-        return CalcTextRect(font, QString::fromWCharArray(text), RECT{},
-                            DT_CALCRECT | DT_EDITCONTROL | DT_EXTERNALLEADING);
+        return CalcTextRect(font, QString::fromWCharArray(text), RECT{}, DT_CALCRECT | DT_EDITCONTROL);
     };
 
     // No icon, one button, a short line: the minimum width, the text at (18, 50).
@@ -195,7 +194,7 @@ TEST_F(CustMessageBoxTest, TheBoxGrowsWithItsText)
     const std::wstring longText(200, L'가');
     ASSERT_GT(measure(longText.c_str()).Width(), room);
     const RECT wrapped = CalcTextRect(font, QString::fromStdWString(longText), RECT{0, 0, room, 0},
-                                      DT_CALCRECT | DT_EDITCONTROL | DT_EXTERNALLEADING | DT_WORDBREAK);
+                                      DT_CALCRECT | DT_EDITCONTROL | DT_WORDBREAK);
     Show(MB_OKCANCEL, longText.c_str(), seen, [](QWidget*) {});
     EXPECT_EQ(seen.size.width(), area.width() - 2 * CCustMessageBox::kScreenMargin);
     EXPECT_EQ(seen.textAt, QRect(18, 50, room, wrapped.Height()));
