@@ -13,6 +13,17 @@ constexpr int kFieldInset = 2;
 
 }  // namespace
 
+QString MiddleElided(const QFont& font, const QString& text, int width)
+{
+    // The ellipsis is placed by the font's fractional widths; rounded up to whole pixels
+    // the result can pass `width` by one, so the room shrinks until it does not.
+    const QFontMetrics metrics(font);
+    QString fitted = metrics.elidedText(text, Qt::ElideMiddle, width);
+    for (int room = width - 1; room > 0 && metrics.horizontalAdvance(fitted) > width; --room)
+        fitted = metrics.elidedText(text, Qt::ElideMiddle, room);
+    return fitted;
+}
+
 CMiddleElidedCombo::CMiddleElidedCombo(QWidget* parent) : QComboBox(parent)
 {
     connect(this, &QComboBox::currentTextChanged, this, [this](const QString& text) { setToolTip(text); });
@@ -36,7 +47,7 @@ int CMiddleElidedCombo::TextFieldWidth() const
 
 QString CMiddleElidedCombo::ShownText() const
 {
-    return QFontMetrics(font()).elidedText(currentText(), Qt::ElideMiddle, TextFieldWidth());
+    return MiddleElided(font(), currentText(), TextFieldWidth());
 }
 
 void CMiddleElidedCombo::paintEvent(QPaintEvent*)

@@ -6,7 +6,12 @@
 #include <QComboBox>
 #include <QString>
 
+class QFont;
 class QStyleOptionComboBox;
+
+// `text` whole when it fits `width` pixels in `font`, else its start and its end around
+// an ellipsis, as wide as fits: the width measured in whole pixels never exceeds `width`.
+QString MiddleElided(const QFont& font, const QString& text, int width);
 
 class CMiddleElidedCombo : public QComboBox {
 public:
