@@ -231,6 +231,12 @@ TEST(MiddleElidedComboTest, AnEntryShowsWholeOrItsStartAndEndWithTheWholeAsToolt
                                             << shown.toStdString());
             EXPECT_EQ(combo.toolTip(), entries[i]);
             EXPECT_LE(QFontMetrics(combo.font()).horizontalAdvance(shown), combo.TextFieldWidth());
+            // The box draws that text: a plain box holding it paints the same pixels.
+            QComboBox plain;
+            plain.setFont(combo.font());
+            plain.resize(combo.size());
+            plain.addItem(shown);
+            EXPECT_EQ(Render(combo), Render(plain));
             if (shown == entries[i]) {
                 ++whole;
                 continue;
