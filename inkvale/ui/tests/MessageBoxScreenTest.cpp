@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 
 constexpr int kLanguages[] = {1042, 1033, 1041, 2052};
 // The texts of each table a test shows: its longest ones once filled in.
-constexpr std::size_t kLongestPerTable = 3;
+constexpr std::size_t kLongestPerTable = 6;
 
 // The values a text's placeholders take: the longest a person meets. A hand-in names a
 // student's folder on the server and the recording kept on the PC.
