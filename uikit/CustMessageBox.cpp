@@ -1,5 +1,11 @@
 #include "uikit/CustMessageBox.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
+
 #include "platform/ui/RectConvert.h"
 
 #include "uikit/Language.h"
@@ -109,6 +115,7 @@ void CCustMessageBox::PreInitDialog()
     CreateControls();
     LayOut();
     CenterWindow();
+    KeepOnScreen();
     CCommonBox::PreInitDialog();
 }
 
@@ -116,6 +123,7 @@ BOOL CCustMessageBox::OnInitDialog()
 {
     CCommonBox::OnInitDialog();
     CenterWindow();
+    KeepOnScreen();
     return TRUE;
 }
 
@@ -170,45 +178,94 @@ void CCustMessageBox::CreateControls()
         m_first.setFocus();
 }
 
+QRect CCustMessageBox::ScreenArea() const
+{
+    const QScreen* screen = nullptr;
+    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
+        screen = owner->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
 void CCustMessageBox::LayOut()
 {
     RECT client{0, 0, width(), height()};
     const SkinLayoutItem& iconRow = GetSkinLayout(m_skin.iconRow);
     const SkinLayoutItem& textRow = GetSkinLayout(m_skin.textRow);
+    const SkinLayoutItem& firstRow = GetSkinLayout(m_skin.firstRow);
     const bool hasIcon = m_icon.IsWindowCreated();
     if (hasIcon)
         PlaceAt(m_icon, client, iconRow);
 
-    // The text is measured unwrapped: as wide as its longest line.
-    const QString text = m_text ? QString::fromWCharArray(m_text) : QString();
-    const QFont font = GetSkinFont(m_skin.font).font.value_or(m_textCtrl.font());
-    RECT t = CalcTextRect(font, text, RECT{}, m_skin.measureFormat & ~DT_WORDBREAK);
     int left = 0;
     int top = 0;
     if (hasIcon) {
         const QRect icon = m_icon.geometry();
         left = icon.x() + icon.width() + m_skin.textGap;
         top = icon.y();
-        const int iconBottom = icon.y() + icon.height();
-        if (top + t.Height() < iconBottom)
-            top += (iconBottom - (top + t.Height())) / 2;
     } else {
         const RECT at = CalcAnchoredRect(client, textRow);
         left = at.left;
         top = at.top;
     }
-    t = RECT{left, top, left + t.Width(), top + t.Height()};
-    m_textCtrl.setGeometry(platform::ToQRect(t));
-    m_textCtrl.show();
 
-    const SkinLayoutItem& firstRow = GetSkinLayout(m_skin.firstRow);
+    // The room the screen leaves for the text: the box's own margins and the buttons'
+    // band come off the free area, less a margin at each edge.
+    const QRect area = ScreenArea();
+    const int roomWidth = area.isValid() ? area.width() - 2 * kScreenMargin - left - textRow.offsetLeft : 0;
+    const int roomHeight =
+        area.isValid() ? area.height() - 2 * kScreenMargin - top - firstRow.cy - m_skin.bottomSpace : 0;
+
+    // The text is as wide as its longest line while that fits the screen; a wider one
+    // wraps at the room's width, between words where it can and anywhere in a word (a
+    // path) where it must.
+    const QString text = m_text ? QString::fromWCharArray(m_text) : QString();
+    const QFont font = GetSkinFont(m_skin.font).font.value_or(m_textCtrl.font());
+    const UINT format = m_skin.measureFormat & ~DT_WORDBREAK;
+    RECT t = CalcTextRect(font, text, RECT{}, format);
+    if (roomWidth > 0 && t.Width() > roomWidth) {
+        t = CalcTextRect(font, text, RECT{0, 0, roomWidth, 0}, format | DT_WORDBREAK | DT_EDITCONTROL);
+        t.right = roomWidth;  // drawn wrapped at the same width
+    }
+
+    // A text taller than the room scrolls in a pane of the room's height.
+    const bool scrolls = roomHeight > 0 && t.Height() > roomHeight;
+    const int shownHeight = scrolls ? roomHeight : t.Height();
+    if (hasIcon) {
+        const QRect icon = m_icon.geometry();
+        const int iconBottom = icon.y() + icon.height();
+        if (top + shownHeight < iconBottom)
+            top += (iconBottom - (top + shownHeight)) / 2;
+    }
+    int textRight = left + t.Width();
+    if (scrolls) {
+        m_textScroll.setParent(this);
+        m_textScroll.setFrameShape(QFrame::NoFrame);
+        m_textScroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_textScroll.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_textScroll.setAutoFillBackground(false);
+        m_textScroll.viewport()->setAutoFillBackground(false);
+        m_textScroll.setFocusPolicy(Qt::NoFocus);
+        m_textCtrl.resize(t.Width(), t.Height());
+        m_textScroll.setWidget(&m_textCtrl);
+        m_textCtrl.show();
+        const int bar = m_textScroll.verticalScrollBar()->sizeHint().width();
+        m_textScroll.setGeometry(left, top, t.Width() + bar, shownHeight);
+        m_textScroll.show();
+        textRight += bar;
+    } else {
+        m_textCtrl.setGeometry(left, top, t.Width(), t.Height());
+        m_textCtrl.show();
+    }
+
     int minimum = ButtonWidth(firstRow, m_skin) + 2 * textRow.offsetLeft + m_skin.textGap;
     if (HasSecondButton())
         minimum += ButtonWidth(GetSkinLayout(m_skin.secondRow), m_skin);
     if (hasIcon)
         minimum += iconRow.cx;
-    const int boxWidth = std::max(static_cast<int>(t.right) + textRow.offsetLeft, minimum);
-    const int boxHeight = t.bottom + firstRow.cy + m_skin.bottomSpace;
+    const int boxWidth = std::max(textRight + textRow.offsetLeft, minimum);
+    const int boxHeight = top + shownHeight + firstRow.cy + m_skin.bottomSpace;
     resize(boxWidth, boxHeight);
     client = RECT{0, 0, width(), height()};
 
@@ -218,6 +275,22 @@ void CCustMessageBox::LayOut()
     PlaceAt(m_first, client, GetSkinLayout(HasSecondButton() ? m_skin.firstRow : m_skin.secondRow));
     if (m_second.IsWindowCreated())
         PlaceAt(m_second, client, GetSkinLayout(m_skin.secondRow));
+}
+
+// Centred on its owner, the box can reach past the screen's edge when the owner does;
+// it is then moved back inside, its top left corner first.
+void CCustMessageBox::KeepOnScreen()
+{
+    const QRect area = ScreenArea();
+    if (!area.isValid())
+        return;
+    const QRect frame = frameGeometry();
+    int x = std::min(frame.x(), area.right() + 1 - frame.width());
+    int y = std::min(frame.y(), area.bottom() + 1 - frame.height());
+    x = std::max(x, area.left());
+    y = std::max(y, area.top());
+    if (x != frame.x() || y != frame.y())
+        move(pos() + QPoint(x - frame.x(), y - frame.y()));
 }
 
 void CCustMessageBox::OnOK()
@@ -262,5 +335,7 @@ void CCustMessageBox::OnDestroy()
     CCommonBox::OnDestroy();
     for (CGdipButtonStyle* button : {&m_icon, &m_help, &m_close, &m_first, &m_second})
         button->DestroyWindow();
+    if (m_textScroll.widget() == &m_textCtrl)
+        m_textScroll.takeWidget();
     m_textCtrl.DestroyWindow();
 }

@@ -3,13 +3,16 @@
 // message box (the button set in the low four bits, the icon in the next four, a help
 // button with MB_HELP, the second button focused with MB_DEFBUTTON2; every other bit
 // has no effect), builds its icon, text and buttons from the module's layout rows,
-// grows to fit its text (which is never wrapped) and returns the standard button ids.
+// grows to fit its text and returns the standard button ids. The box never grows past
+// its screen's free area: a text wider than that wraps (at word boundaries, a long path
+// anywhere), and a text taller than that scrolls, so the buttons always stay in view.
 // It runs through the modal service as a message box, so tests answer it.
 //
 //   CCustMessageBox box(this, L"저장할까요?", L"판서", MB_YESNO | MB_ICONQUESTION);
 //   if (box.DoModal() == IDYES) ...
 //
 // The texts are not copied: they must outlive the box.
+#include <QScrollArea>
 #include <QSize>
 
 #include <optional>
@@ -37,7 +40,8 @@ struct MessageBoxSkin {
     int font = 0;            // skin font of the text and the buttons
     int textGap = 10;        // between the icon and the text, and in the minimum width
     int bottomSpace = 42;    // added below the text beside the button height
-    UINT measureFormat = DT_CALCRECT | DT_EDITCONTROL;  // how the text is measured (never wrapped)
+    // How the text is measured (a text wider than the screen allows is wrapped).
+    UINT measureFormat = DT_CALCRECT | DT_EDITCONTROL;
     std::optional<std::pair<COLORREF, COLORREF>> captionColours;  // instead of the dialog row's
     CBaseDlg::FrameSkin frame{kSkinCommonBoxBg, 0, 5};
     // The size of a button whose picture did not load (a box shown before the skin is
@@ -50,6 +54,8 @@ class CCustMessageBox : public CCommonBox {
 public:
     static constexpr UINT kTemplateId = 129;
     static constexpr UINT kTextControlId = 0xFFFF;
+    // Kept free between the box and each edge of its screen's free area.
+    static constexpr int kScreenMargin = 16;
 
     CCustMessageBox(QWidget* parent, const wchar_t* text, const wchar_t* caption, UINT style);
     CCustMessageBox(const wchar_t* text, const wchar_t* caption, UINT style);
@@ -83,6 +89,10 @@ private:
     UINT ButtonSet() const { return m_style & 0xF; }
     void CreateControls();
     void LayOut();
+    // The free area of the screen the box shows on (its owner's, else the primary one).
+    QRect ScreenArea() const;
+    // Moves the box into its screen's free area where centring put it partly outside.
+    void KeepOnScreen();
 
     const wchar_t* m_text;
     const wchar_t* m_caption;
@@ -91,6 +101,9 @@ private:
     UINT m_style;
     MessageBoxSkin m_skin;
     CGdipButtonStyle m_icon;
+    // Holds the text when it is taller than the screen allows; declared before the text
+    // so that the text, its child then, goes first.
+    QScrollArea m_textScroll;
     CStaticColorEx m_textCtrl;
     CGdipButtonStyle m_help;
     CGdipButtonStyle m_close;

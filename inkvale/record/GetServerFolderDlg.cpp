@@ -9,6 +9,7 @@
 #include "common/filetransfer/ServerFolderNames.h"
 #include "common/filetransfer/Thousands.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
+#include "inkvale/ui/MiddleElidedCombo.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -196,7 +197,9 @@ void CGetServerFolderDlg::PreInitDialog()
     m_close.SetToolTipText(LangQString(kCloseTip));
     place(m_ok, kOkId, Q(TextOr(kOkText, L"확인")));
     place(m_cancel, kCancelId, Q(TextOr(kCancelText, L"취소")));
-    m_pathLabel.Create(QStringLiteral("Folder"), WS_CHILD | SS_OWNERDRAW, RECT{22, 40, 480, 60}, this, kPathLabelId);
+    // SS_NOTIFY: the label takes the pointer, so a cut path shows whole as its tooltip.
+    m_pathLabel.Create(QStringLiteral("Folder"), WS_CHILD | SS_OWNERDRAW | SS_NOTIFY, RECT{22, 40, 480, 60}, this,
+                       kPathLabelId);
     m_pathLabel.SetTextAlign(0);
     m_pathLabel.show();
     m_list.setGeometry(22, 65, 460, popup.cy - 85);
@@ -216,6 +219,8 @@ BOOL CGetServerFolderDlg::OnInitDialog()
         m_list.setColumnWidth(static_cast<int>(i), kColumns[i].width);
     }
     m_list.setHeaderLabels(headers);
+    // A name wider than the list can show keeps its start and its end (a student's id).
+    m_list.setTextElideMode(Qt::ElideMiddle);
     m_list.show();
     if (CreateClient()) {
         m_openTimer.start(kOpenDelayMs);
@@ -372,16 +377,39 @@ void CGetServerFolderDlg::RefreshServerList()
     m_listingFolder = m_strCurrentFolder;
 }
 
+// The label names the folder shown from the root's own name down, so that the root
+// itself is named too, with the ids of its owner, user and chosen member taken off the
+// folders' names. A path wider than the label keeps its start and its end and shows
+// whole as the label's tooltip.
 void CGetServerFolderDlg::UpdatePathLabel()
 {
-    std::wstring shown = m_strCurrentFolder;
-    if (shown.rfind(m_strRootFolder, 0) == 0)
-        shown.erase(0, m_strRootFolder.size());
+    std::wstring root = m_strRootFolder;
+    while (!root.empty() && root.back() == L'\\')
+        root.pop_back();
+    std::wstring shown = root.substr(root.rfind(L'\\') == std::wstring::npos ? 0 : root.rfind(L'\\') + 1);
+    std::wstring below = m_strCurrentFolder;
+    if (below.rfind(m_strRootFolder, 0) == 0)
+        below.erase(0, m_strRootFolder.size());
+    while (!below.empty() && below.back() == L'\\')
+        below.pop_back();
+    if (!below.empty())
+        shown += L"\\" + below;
     RemoveAll(shown, L"_" + m_account.userId);
     RemoveAll(shown, L"_" + m_account.ownerId);
     if (IsOwnerUser() && !m_strMemberId.empty())
         RemoveAll(shown, L"_" + m_strMemberId);
-    m_pathLabel.SetWindowText(Q(LangText(kFolderLabelText) + L" : " + shown));
+    const QString whole = Q(TextOr(kFolderLabelText, L"Folder") + L" : " + shown);
+    const QString fitted = MiddleElided(m_pathLabel.font(), whole, m_pathLabel.width());
+    m_pathLabel.SetWindowText(fitted);
+    m_pathLabel.setToolTip(fitted == whole ? QString() : whole);
+}
+
+// The name column grows to its widest name, up to the list's visible width.
+void CGetServerFolderDlg::FitNameColumn()
+{
+    const int wanted = static_cast<const QAbstractItemView&>(m_list).sizeHintForColumn(kColName);
+    const int room = std::max(m_list.viewport()->width(), kColumns[kColName].width);
+    m_list.setColumnWidth(kColName, std::clamp(wanted, kColumns[kColName].width, room));
 }
 
 void CGetServerFolderDlg::AddListItem(const kits::FileClientArgs& args)
@@ -401,6 +429,7 @@ void CGetServerFolderDlg::AddListItem(const kits::FileClientArgs& args)
         return;
     auto* item = new QTreeWidgetItem;
     item->setText(kColName, Q(display));
+    item->setToolTip(kColName, Q(display));
     item->setData(kColName, kKindRole, folder ? kKindFolder : kKindFile);
     if (folder) {
         item->setText(kColSize, QStringLiteral("  "));
@@ -444,6 +473,7 @@ void CGetServerFolderDlg::SortRows()
     });
     for (QTreeWidgetItem* row : rows)
         m_list.addTopLevelItem(row);
+    FitNameColumn();
 }
 
 void CGetServerFolderDlg::OpenRow(int row)

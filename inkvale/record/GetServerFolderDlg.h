@@ -96,6 +96,7 @@ private:
     void OpenSessionOnce();
     void RefreshServerList();
     void UpdatePathLabel();
+    void FitNameColumn();
     void AddListItem(const kits::FileClientArgs& args);
     void AddParentRow();
     void SortRows();

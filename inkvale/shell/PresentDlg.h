@@ -13,6 +13,7 @@
 
 #include "inkvale/ui/GdipColorButton.h"
 #include "inkvale/ui/GdipComboStyle.h"
+#include "inkvale/ui/MiddleElidedCombo.h"
 #include "uikit/BaseDlg.h"
 #include "uikit/GdipButtonStyle.h"
 
@@ -52,7 +53,7 @@ public:
     CGdipButtonStyle& Button(int id);
     CGdipComboStyle& Drop(int id);
     CGdipColorButton& ColorButton() { return m_color; }
-    QComboBox& PageList() { return m_pages; }
+    CMiddleElidedCombo& PageList() { return m_pages; }
     QComboBox& ZoomList() { return m_zoom; }
 
 protected:
@@ -93,6 +94,7 @@ private:
     CGdipComboStyle m_pen;
     CGdipComboStyle m_shape;
     CGdipComboStyle m_eraser;
-    QComboBox m_pages;
+    // The document's page entries: a long one shows its start and end, whole as a tooltip.
+    CMiddleElidedCombo m_pages;
     QComboBox m_zoom;
 };

@@ -1,5 +1,10 @@
 #include "inkvale/shell/ZephaMainControl.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <ctime>
+
 #include "inkvale/shell/ShellContext.h"
 #include "inkvale/ui/InkvaleSkinTables.h"
 #include "net/portreeve/Portreeve.h"
@@ -13,6 +18,8 @@ constexpr COLORREF kMenuText = RGB(255, 255, 255);
 constexpr COLORREF kMenuTextDisabled = 0x343434;
 constexpr COLORREF kClockText = 0x333333;
 constexpr UINT kClockControlId = 0xFFFF;
+// Kept free on either side of the clock's widest text.
+constexpr int kClockTextPadding = 2;
 
 enum class Window { None, Shown, Hidden };
 
@@ -84,6 +91,36 @@ void CreateTitleButton(CGdipButtonStyle& button, const TitleButtonEntry& entry, 
         button.SetToolTipText(QString::fromWCharArray(entry.toolTip));
 }
 
+// The widest text the server clock can show in `font`, in the process's locale: each
+// weekday in either half of the day (the weekday's and the half-day marker's names are
+// the locale's), each digit the font's widest.
+int WidestClockText(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    QChar widestDigit = QLatin1Char('0');
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = QChar(digit);
+    }
+    int widest = 0;
+    for (int day = 0; day < 7; ++day) {
+        for (const int hour : {10, 22}) {
+            std::tm fields{};
+            fields.tm_year = 2026 - 1900;
+            fields.tm_mday = 4 + day;  // 4 January 2026 is a Sunday
+            fields.tm_hour = hour;
+            fields.tm_isdst = -1;
+            QString text = QString::fromStdWString(FormatClockText(std::mktime(&fields)));
+            for (QChar& c : text) {
+                if (c.isDigit())
+                    c = widestDigit;
+            }
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        }
+    }
+    return widest;
+}
+
 void CreateClockText(CStaticColorEx& text, int rowId, const QString& initial, QWidget* parent)
 {
     const RECT rect = CalcAnchoredRect(ClientRect(parent), GetSkinLayout(rowId));
@@ -111,6 +148,7 @@ void CZephaMainControl::CreateClockTexts(QWidget* parent)
     CreateClockText(m_recordTime, ID_TITLE_RECORD_TIME, QStringLiteral("00:00:00"), parent);
     m_recordTime.SetTextAlign(0);
     CreateClockText(m_serverClockText, ID_TITLE_SERVER_CLOCK, QString(), parent);
+    PlaceClockTexts(parent);
 }
 
 void CZephaMainControl::PlaceTitleBarControls(QWidget* parent)
@@ -130,7 +168,15 @@ void CZephaMainControl::PlaceClockTexts(QWidget* parent)
     for (auto [text, rowId] : {std::pair{&m_recordTime, ID_TITLE_RECORD_TIME},
                                std::pair{&m_serverClockText, ID_TITLE_SERVER_CLOCK}}) {
         if (text->IsWindowCreated()) {
-            const RECT r = CalcAnchoredRect(client, GetSkinLayout(rowId));
+            RECT r = CalcAnchoredRect(client, GetSkinLayout(rowId));
+            if (text == &m_serverClockText) {
+                // The clock's row is narrower than a long weekday's clock text: the clock
+                // grows to the left, up to the status strip's start, until its widest
+                // text fits.
+                const int needed = WidestClockText(text->font()) + 2 * kClockTextPadding;
+                const int leftmost = CalcAnchoredRect(client, GetSkinLayout(ID_TITLE_STATUS_TEXT)).left;
+                r.left = std::max(std::min<int>(r.left, r.right - needed), std::min<int>(leftmost, r.left));
+            }
             text->setGeometry(r.left, r.top, r.Width(), r.Height());
         }
     }

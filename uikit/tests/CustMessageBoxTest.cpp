@@ -2,6 +2,11 @@
 // text, where its controls go, and how it runs through the modal service.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <functional>
 
 #include "KitTestSupport.h"
@@ -175,13 +180,25 @@ TEST_F(CustMessageBoxTest, TheBoxGrowsWithItsText)
     EXPECT_EQ(seen.size, QSize(std::max(18 + t.Width() + 18, 78 + 2 * 18 + 10), 50 + t.Height() + 23 + 42));
     EXPECT_EQ(seen.text, QStringLiteral("예"));
 
-    // A long line widens the box past the buttons; it is never wrapped.
-    const std::wstring longText(120, L'가');
-    t = measure(longText.c_str());
-    Show(MB_OKCANCEL, longText.c_str(), seen, [](QWidget*) {});
+    // A long line widens the box past the buttons, as far as the screen's free width
+    // allows less a margin at each edge; there it wraps.
+    const std::wstring longerThanButtons(30, L'가');
+    t = measure(longerThanButtons.c_str());
+    Show(MB_OKCANCEL, longerThanButtons.c_str(), seen, [](QWidget*) {});
     EXPECT_EQ(seen.size.width(), 18 + t.Width() + 18);
-    EXPECT_GT(seen.size.width(), 1000);
+    EXPECT_GT(seen.size.width(), 78 + 78 + 2 * 18 + 10);
     EXPECT_EQ(seen.textAt.height(), t.Height()) << "one line";
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int room = area.width() - 2 * CCustMessageBox::kScreenMargin - 18 - 18;
+    const std::wstring longText(200, L'가');
+    ASSERT_GT(measure(longText.c_str()).Width(), room);
+    const RECT wrapped = CalcTextRect(font, QString::fromStdWString(longText), RECT{0, 0, room, 0},
+                                      DT_CALCRECT | DT_EDITCONTROL | DT_WORDBREAK);
+    Show(MB_OKCANCEL, longText.c_str(), seen, [](QWidget*) {});
+    EXPECT_EQ(seen.size.width(), area.width() - 2 * CCustMessageBox::kScreenMargin);
+    EXPECT_EQ(seen.textAt, QRect(18, 50, room, wrapped.Height()));
+    EXPECT_GE(wrapped.Height(), 3 * t.Height()) << "wrapped into several lines";
 
     // Next to an icon a single line is centred on the icon's height...
     const wchar_t* oneLine = L"파일을 열 수 없습니다.";
@@ -241,4 +258,74 @@ TEST_F(CustMessageBoxTest, MissingSkinPicturesGiveImagelessButtons)
     EXPECT_EQ(seen.firstAt.size(), QSize(0, 0));
     EXPECT_EQ(seen.first, QStringLiteral("OK"));
     EXPECT_GT(seen.size.width(), 0);
+}
+
+// Whatever its text, the box stays inside its screen's free area with its buttons: a long
+// path wraps anywhere, a text taller than the screen scrolls over all of its lines, and a
+// box centred on an owner that reaches past the screen's edge is moved back inside.
+TEST_F(CustMessageBoxTest, TheBoxStaysOnTheScreenWithItsButtonsAndItsWholeText)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    std::wstring path = L"/home/hanbit-t01/.local/share/Inkvale/Record/";
+    for (int i = 0; i < 6; ++i)
+        path += L"[1학년 3반]박서연(HANBIT-S02)_HANBIT-T01/";
+    path += L"lesson.mp4";
+    std::wstring tall = L"다음 파일을 올리지 못했습니다.";
+    for (int i = 1; i <= 120; ++i)
+        tall += L"\nDocFiles\\_NOTE_\\HANBIT-T01\\수업-" + std::to_wstring(i) + L".mp4";
+
+    QWidget owner;
+    owner.setGeometry(area.right() - 100, area.bottom() - 80, 400, 300);  // mostly off the screen
+    const struct {
+        const char* name;
+        const std::wstring& text;
+        QWidget* parent;
+        bool scrolls;
+    } cases[] = {
+        {"path", path, nullptr, false},
+        {"tall", tall, nullptr, true},
+        {"owner off the screen", path, &owner, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRect frame;
+        QRect first;
+        QRect second;
+        QString scrolled;
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            QWidget* box = request.dialog;
+            frame = box->frameGeometry();
+            first = QRect(Button(box, kFirst)->mapToGlobal(QPoint(0, 0)), Button(box, kFirst)->size());
+            second = QRect(Button(box, kSecond)->mapToGlobal(QPoint(0, 0)), Button(box, kSecond)->size());
+            CStaticColorEx* label = nullptr;  // the kit's controls have no meta-object of their own
+            for (QWidget* child : box->findChildren<QWidget*>())
+                label = label ? label : dynamic_cast<CStaticColorEx*>(child);
+            if (!label) {
+                ADD_FAILURE() << "no text control";
+                return IDCANCEL;
+            }
+            EXPECT_EQ(label->GetWindowText(), QString::fromStdWString(c.text));
+            const RECT drawn = CalcTextRect(label->font(), label->GetWindowText(), RECT{0, 0, label->width(), 0},
+                                            DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_EXTERNALLEADING);
+            EXPECT_LE(drawn.Height(), label->height()) << "every line inside the text's rectangle";
+            auto* pane = box->findChild<QScrollArea*>();
+            const bool scrolls = pane && pane->isVisible();
+            EXPECT_EQ(scrolls, c.scrolls);
+            if (scrolls) {
+                EXPECT_TRUE(box->rect().contains(pane->geometry()));
+                EXPECT_EQ(pane->verticalScrollBar()->maximum(), label->height() - pane->viewport()->height())
+                    << "the pane scrolls over the whole text";
+                EXPECT_LE(label->width(), pane->viewport()->width());
+            } else {
+                EXPECT_TRUE(box->rect().contains(label->geometry()));
+            }
+            Key(box, Qt::Key_Return);
+            return -1;
+        });
+        CCustMessageBox box(c.parent, c.text.c_str(), L"판서", MB_OKCANCEL | MB_ICONWARNING);
+        EXPECT_EQ(box.DoModal(), IDOK);
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height();
+        EXPECT_TRUE(frame.contains(first) && frame.contains(second));
+    }
 }

@@ -3,6 +3,7 @@
 // changes, the drag band and the recording time.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QScreen>
 #include <QTest>
 #include <signal.h>
@@ -236,7 +237,12 @@ TEST_F(MainDialogTest, ControlsFollowTheSizeAndMaximiseRestores)
     dlg->resize(1300, 900);
     CGdipButtonStyle* close = dlg->GetTitleButton(4298);
     ASSERT_TRUE(inktest::WaitFor([&] { return close->pos() == QPoint(1300 - 25, 9); }));
-    EXPECT_EQ(dlg->ServerClockText().geometry(), QRect(1300 - 200, 900 - 27, 191, 19));
+    // The clock keeps its row's right and bottom edges; it is at least the row's width.
+    const QRect clock = dlg->ServerClockText().geometry();
+    EXPECT_EQ(clock.x() + clock.width(), 1300 - 9);
+    EXPECT_EQ(clock.y(), 900 - 27);
+    EXPECT_EQ(clock.height(), 19);
+    EXPECT_GE(clock.width(), 191);
     EXPECT_EQ(dlg->RecordTimeText().geometry(), QRect(130, 45, 50, 13));
     EXPECT_EQ(dlg->GetTitleButton(4296)->pos(), QPoint(1300 - 59, 9));
 
@@ -253,6 +259,33 @@ TEST_F(MainDialogTest, ControlsFollowTheSizeAndMaximiseRestores)
 
     dlg->OnTitleButton(4296);
     EXPECT_TRUE(inktest::WaitFor([&] { return dlg->isMinimized(); }));
+}
+
+// On a screen 1024 or 1600 px wide the server clock shows its text whole on every day of
+// the week, in the morning and in the afternoon.
+TEST_F(MainDialogTest, TheServerClockShowsItsWholeTextOnEveryDay)
+{
+    InkvaleRun run(TutorSwitches(Server().Port()));
+    CInkvaleDlg* dlg = run.Dialog();
+    ASSERT_NE(dlg, nullptr);
+    for (const auto& screen : {QSize(1024, 768), QSize(1600, 1000)}) {
+        const int width = screen.width();
+        dlg->resize(screen);
+        CStaticColorEx& clock = dlg->ServerClockText();
+        ASSERT_TRUE(inktest::WaitFor([&] { return clock.geometry().x() + clock.width() == width - 9; })) << width;
+        EXPECT_GT(clock.geometry().x(), 230) << "right of the status strip's start";
+        const QFontMetrics metrics(clock.font());
+        for (WORD day = 0; day < 7; ++day) {
+            for (const WORD hour : {4, 16}) {
+                // 13 December 2026 is a Sunday.
+                dlg->ServerClock().Start(SYSTEMTIME{2026, 12, day, static_cast<WORD>(13 + day), hour, 43, 18, 0});
+                dlg->OnTitleBarTimer(kServerClockTimer);
+                const QString text = clock.GetWindowText();
+                EXPECT_TRUE(text.startsWith(QStringLiteral("2026-12-%1").arg(13 + day))) << text.toStdString();
+                EXPECT_LE(metrics.horizontalAdvance(text), clock.width()) << width << ": " << text.toStdString();
+            }
+        }
+    }
 }
 
 // A press in the top band drags the window, one pixel lower it does not, and nothing

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -210,7 +211,7 @@ TEST_F(PresentDlgTest, PagesZoomAndToolsDriveTheBoard)
     present = std::make_unique<CPresentDlg>(context, view.get());
     present->Create();
     EXPECT_EQ(context.presentDlg, present.get());
-    QComboBox& list = present->PageList();
+    CMiddleElidedCombo& list = present->PageList();
     ASSERT_EQ(list.count(), static_cast<int>(pages.entries.size()));
     EXPECT_EQ(list.currentIndex(), pages.current);
     EXPECT_EQ(present->windowTitle(), list.itemText(pages.current)) << "the caption shows the page";
@@ -221,6 +222,24 @@ TEST_F(PresentDlgTest, PagesZoomAndToolsDriveTheBoard)
         longest = entry.size() > longest.size() ? entry : longest;
     const RECT extent = CalcTextRect(list.font(), longest, RECT{}, DT_CALCRECT | DT_EDITCONTROL | DT_EXTERNALLEADING);
     EXPECT_EQ(list.view()->minimumWidth(), extent.right + CPresentDlg::kPageListExtraWidth);
+
+    // The box shows each page's entry whole, or its start and its end around an
+    // ellipsis with the whole entry as its tooltip.
+    for (int i = 0; i < list.count(); ++i) {
+        list.setCurrentIndex(i);
+        const QString whole = list.itemText(i);
+        const QString shown = list.ShownText();
+        SCOPED_TRACE(whole.toStdString() + " shown as " + shown.toStdString());
+        EXPECT_GT(list.TextFieldWidth(), 0);
+        EXPECT_LE(QFontMetrics(list.font()).horizontalAdvance(shown), list.TextFieldWidth());
+        if (shown == whole)
+            continue;
+        const qsizetype dots = shown.indexOf(QChar(0x2026));
+        ASSERT_GE(dots, 0);
+        EXPECT_TRUE(whole.startsWith(shown.left(dots)));
+        EXPECT_TRUE(whole.endsWith(shown.mid(dots + 1)));
+        EXPECT_EQ(list.toolTip(), whole);
+    }
 
     // Previous on the first page and next on the last send the same page again.
     present->EnableControls();

@@ -1,6 +1,7 @@
 // The bitmap-skinned dialog's border resizing, the image slider and the coloured edits.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "InkvaleTestSupport.h"
 #include "inkvale/ui/DlgSkin.h"
 #include "inkvale/ui/EditColorEx.h"
+#include "inkvale/ui/MiddleElidedCombo.h"
 #include "uikit/SliderCtrlEx.h"
 
 using namespace inktest;
@@ -202,4 +204,48 @@ TEST_F(ControlsTest, ColouredEditsAndTheInputMethod)
     QApplication::sendEvent(&edit, &focus);
     EXPECT_EQ(edit.property("typeshiftMode").toUInt(), 8u) << "Typeshift switched the input method";
     EXPECT_EQ(edit.property("typeshiftOpen").toInt(), 0);
+}
+
+// A drop-down list's box at the presentation toolbar's size and wider: each entry shows
+// whole when it fits, else its start and its end around an ellipsis, the whole entry
+// the box's tooltip.
+TEST(MiddleElidedComboTest, AnEntryShowsWholeOrItsStartAndEndWithTheWholeAsTooltip)
+{
+    LoadInkvaleSkin(1033);
+    const QString entries[] = {
+        QStringLiteral("Włochy i Watykan — prezentacja dla klasy 3.pptx - Slajd 1 [1/12]"),
+        QStringLiteral("[1학년 3반] 과학 수업 자료.pdf - 1 [1/3]"),
+        QStringLiteral("A"),
+    };
+    for (const int width : {42, 400}) {
+        CMiddleElidedCombo combo;
+        combo.setFont(GetSkinFont(kInkFontNormal).font.value_or(QFont()));
+        combo.resize(width, 20);
+        for (const QString& entry : entries)
+            combo.addItem(entry);
+        int whole = 0;
+        for (int i = 0; i < combo.count(); ++i) {
+            combo.setCurrentIndex(i);
+            const QString shown = combo.ShownText();
+            SCOPED_TRACE(testing::Message() << width << " px: " << entries[i].toStdString() << " shown as "
+                                            << shown.toStdString());
+            EXPECT_EQ(combo.toolTip(), entries[i]);
+            EXPECT_LE(QFontMetrics(combo.font()).horizontalAdvance(shown), combo.TextFieldWidth());
+            // The box draws that text: a plain box holding it paints the same pixels.
+            QComboBox plain;
+            plain.setFont(combo.font());
+            plain.resize(combo.size());
+            plain.addItem(shown);
+            EXPECT_EQ(Render(combo), Render(plain));
+            if (shown == entries[i]) {
+                ++whole;
+                continue;
+            }
+            const qsizetype dots = shown.indexOf(QChar(0x2026));
+            ASSERT_GE(dots, 0);
+            EXPECT_TRUE(entries[i].startsWith(shown.left(dots)));
+            EXPECT_TRUE(entries[i].endsWith(shown.mid(dots + 1)));
+        }
+        EXPECT_GE(whole, width > 100 ? 2 : 0) << "the entries that fit show whole";
+    }
 }
