@@ -18,6 +18,7 @@
 #include "freshet/AnsiText.h"
 #include "freshet/Base64.h"
 #include "freshet/Freshet.h"
+#include "freshet/InstallNotice.h"
 #include "freshet/MoveJournal.h"
 #include "freshet/ProgressDlg.h"
 #include "freshet/ServerHandler.h"
@@ -385,7 +386,13 @@ InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskB
     check.lock = std::make_unique<CMoveJournal>(platform::ToUtf8(install));
     const CMoveJournal::Recovery recovery = check.lock->FinishEarlier(GetFreshetTiming().updateWaitMs);
     const std::string reason = check.lock->Error();
-    const std::wstring why = platform::FromUtf8(reason);
+    // The box says what happened, why, and what stays and what the person can do; the
+    // log says the same.
+    const std::wstring notice = InstallNotice(*check.lock, recovery, install);
+    const std::wstring why = platform::FromUtf8(reason) + (notice.empty() ? L"" : L"\n" + notice);
+    const std::wstring english = InstallNotice(*check.lock, recovery, install, kLogLanguage);
+    if (!english.empty())
+        platform::LogWriteln(TRUE, L"GateInstall : %s", english.c_str());
     switch (recovery) {
     case CMoveJournal::Recovery::Nothing:
     case CMoveJournal::Recovery::TakenBack:

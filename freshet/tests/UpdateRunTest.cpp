@@ -15,6 +15,7 @@
 #include "freshet/Base64.h"
 #include "freshet/MoveJournal.h"
 #include "freshet/StringTable.h"
+#include "platform/Format.h"
 #include "freshet/tests/FreshetFixture.h"
 #include "freshet/tests/UpdatePeers.h"
 #include "freshet/tests/ZipFixture.h"
@@ -383,7 +384,12 @@ TEST_F(UpdateRun, ADamagedInstallIsFinishedByTheUpdateItsLaunchStarts)
     cases[0].plant();
     const auto damaged = Snapshot(install.InstallDir());
     const std::string log = RunUpdate();
-    EXPECT_NE(log.find("answered 1 without an answerer: " + platform::ToUtf8(FreshetString(222))), std::string::npos)
+    EXPECT_NE(log.find("answered 1 without an answerer: " + platform::ToUtf8(FreshetString(222)) + "\nthe install " +
+                       install.InstallDir().string() + " is damaged"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("(bin/app.so); the next update goes forward over it\n" + platform::ToUtf8(FreshetString(224))),
+              std::string::npos)
         << log;
     EXPECT_EQ(Snapshot(install.InstallDir()), damaged);
     EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over the damaged install";
@@ -429,4 +435,102 @@ TEST_F(UpdateRun, APersonAskedOverADamagedInstallUpdatesItAndTheProductStarts)
     EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
     EXPECT_FALSE(fs::exists(install.InstallDir() / CMoveJournal::kFileName));
     EXPECT_FALSE(install.ProductArgs().empty()) << text;
+}
+
+// Every box that stops a start or an update over the install says what stays as it is
+// and what the person can do, and the log says the same in English: an install left
+// damaged (which files; no start until an update carries them; the school's
+// administrator), a journal with a second name (at every start), a take-back that cannot
+// be made now (the next start tries again), an install folder the update may not write
+// (the reason beside "(7-1)"). The update run's boxes, without a person to answer them.
+TEST_F(UpdateRun, EveryBoxThatStopsOverTheInstallSaysWhatThePersonCanDo)
+{
+    const std::string master = List("2.0", {{"master_7.xml", "config"}});
+    const fs::path journal = install.InstallDir() / CMoveJournal::kFileName;
+    const std::string damagedJournal =
+        std::string(CMoveJournal::kHeader) +
+        "\nR 10:bin/app.so 25:bin/app.so.freshet-old9-0 25:bin/app.so.freshet-new9-0 5:1.1.1\n";
+    const auto box = [](UINT header) { return "without an answerer: " + platform::ToUtf8(FreshetString(header)); };
+    const auto english = [](UINT id) { return platform::ToUtf8(FreshetString(id, LANGID{0x09})); };
+    const std::string path = install.InstallDir().string();
+    const std::string journalPath = path + "/" + CMoveJournal::kFileName;
+    const std::string damaged = "the install " + path + " is damaged: an update was cut short and its old files cannot "
+                                "all come back (bin/app.so); the next update goes forward over it";
+    const auto formatted = [](UINT id, const std::string& text, LANGID language) {
+        return platform::ToUtf8(platform::FormatW(FreshetString(id, language).c_str(), platform::FromUtf8(text).c_str()));
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // the offered update's product list
+        std::function<bool()> plant;                             // false: cannot be tried here
+        std::vector<std::string> told;                           // the boxes and lines of the log
+        int starts = 1;
+    } cases[] = {
+        {"a damaged install whose update does not carry the damaged file",
+         {{"Prod.xml", "config"}, {"lib.so", "plugins"}},
+         [&] {
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
+             TestFolder::Write(journal, damagedJournal);
+             return true;
+         },
+         {box(220) + "\n" + damaged + "\n" + platform::ToUtf8(FreshetString(224)), "GateInstall : " + english(224),
+          "the damaged file bin/app.so is not in this update",
+          box(210) + "\n (7-1)\n" + damaged + "\n" + platform::ToUtf8(FreshetString(224)),
+          "startPatchStep : " + damaged + "; " + english(224)}},
+        {"a journal with a second name, at every start", {{"Prod.xml", "config"}, {"app.so", "bin"}},
+         [&] {
+             TestFolder::Write(install.folder / "elsewhere.journal", damagedJournal);
+             fs::create_hard_link(install.folder / "elsewhere.journal", journal);
+             return true;
+         },
+         {box(210) + "\n" + journalPath + " has another name (a hard link), not a journal of this program, left alone\n" +
+              formatted(225, journalPath, platform::GetThreadUILanguage()),
+          "GateInstall : " + formatted(225, journalPath, LANGID{0x09})},
+         2},
+        {"a take-back that cannot be made now", {{"Prod.xml", "config"}, {"app.so", "bin"}},
+         [&] {
+             // The update's temporary lies behind a link where the install had a folder.
+             fs::create_directories(install.folder / "outside");
+             fs::create_directory_symlink(install.folder / "outside", install.InstallDir() / "lnk");
+             TestFolder::Write(journal, std::string(CMoveJournal::kHeader) + "\nA 9:bin/zz.so 9:lnk/zz.so\n");
+             return true;
+         },
+         {box(210) + "\nan update of " + path + " that was cut short could not be finished (lnk/zz.so cannot be reached",
+          "the next start tries again\n" + platform::ToUtf8(FreshetString(226)), "GateInstall : " + english(226)}},
+        {"an install folder the update may not write", {{"Prod.xml", "config"}, {"app.so", "bin"}},
+         [&] { return SetImmutable(install.InstallDir(), true); },
+         {box(210) + "\n (7-1)\n" + formatted(227, path, platform::GetThreadUILanguage()),
+          "startPatchStep : " + formatted(227, path, LANGID{0x09})}},
+    };
+    std::vector<std::string> untried;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetImmutable(install.InstallDir(), false);
+        fs::remove_all(install.InstallDir());
+        fs::remove_all(install.folder / "outside");
+        fs::remove(install.folder / "elsewhere.journal");
+        InstallOldVersion();
+        std::vector<ziptest::ZipEntry> entries = {{"master_7.xml", master}, {"Prod.xml", List("5.0", c.files)}};
+        for (const auto& [name, folder] : c.files) {
+            if (name != "Prod.xml")
+                entries.push_back({name, "new " + name});
+        }
+        MakeZip(web.Root() / "pkg" / "update.zip", entries);
+        if (!c.plant()) {
+            untried.push_back(c.what);
+            continue;
+        }
+        const auto before = Snapshot(install.InstallDir());
+        for (int start = 0; start < c.starts; ++start) {
+            const std::string log = RunUpdate();
+            for (const std::string& told : c.told)
+                EXPECT_NE(log.find(told), std::string::npos) << "not told: " << told << "\n" << log;
+            EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over the install";
+            EXPECT_EQ(Snapshot(install.InstallDir()), before);
+        }
+        SetImmutable(install.InstallDir(), false);
+    }
+    if (!untried.empty())
+        GTEST_SKIP() << "the file system of the test folder refuses the immutable flag: " << untried.front()
+                     << " not tried";
 }
