@@ -1985,6 +1985,11 @@ TEST_F(CutShortTest, AnUpdateWhoseBackupsWereRemovedIsReportedDamagedAndFinished
         EXPECT_NE(log.find("is damaged"), std::string::npos) << log;
         for (const std::string& file : replaced)
             EXPECT_NE(log.find(file), std::string::npos) << file << " not named:\n" << log;
+        // The message a box shows names the first ten.
+        if (replaced.size() > 10)
+            EXPECT_NE(log.find(" and " + std::to_string(replaced.size() - 10) + " more); the next update goes forward"),
+                      std::string::npos)
+                << log;
         EXPECT_EQ(log.find("taken back"), std::string::npos) << log;
         EXPECT_EQ(Snapshot(slot.Install()), damaged);
 
