@@ -369,7 +369,17 @@ CMoveJournal::Lock CMoveJournal::TakeLock(unsigned waitMs)
     }
 }
 
-bool CMoveJournal::Begin()
+namespace {
+
+// The record of an update's archive `archive` (a file name), or nothing without one.
+std::string ArchiveRecord(const std::string& archive)
+{
+    return archive.empty() ? std::string() : "Z" + Field(archive) + "\n";
+}
+
+}  // namespace
+
+bool CMoveJournal::Begin(const std::string& archive)
 {
     if (TakeLock(0) != Lock::Held)
         return false;
@@ -377,13 +387,16 @@ bool CMoveJournal::Begin()
     m_fd = ::openat(m_folder, kFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0)
         return Fail("the journal " + path + " cannot be made", errno);
-    if (!WriteAll(m_fd, std::string(kHeader) + "\n") || ::fsync(m_fd) != 0 || !SyncFolder(m_folder)) {
+    // The archive is named with the header, in the same write: it is no change.
+    if (!WriteAll(m_fd, std::string(kHeader) + "\n" + ArchiveRecord(archive)) || ::fsync(m_fd) != 0 ||
+        !SyncFolder(m_folder)) {
         const int error = errno;
         ::close(m_fd);
         m_fd = -1;
         ::unlinkat(m_folder, kFileName, 0);
         return Fail("the journal " + path + " cannot be written", error);
     }
+    m_archive = archive;
     Stepped();
     return true;
 }
@@ -407,7 +420,7 @@ std::string CMoveJournal::Records() const
     return text;
 }
 
-bool CMoveJournal::Adopt(const std::vector<std::string>& places)
+bool CMoveJournal::Adopt(const std::vector<std::string>& places, const std::string& archive)
 {
     if (m_folder < 0 || m_fd >= 0 || m_steps.empty())
         return Fail("no damaged update to go forward over", EINVAL);
@@ -430,7 +443,7 @@ bool CMoveJournal::Adopt(const std::vector<std::string>& places)
     if (fd < 0)
         return Fail("the journal " + m_install + "/" + name + " cannot be made", errno);
     // The earlier update's changes are never taken back from here on.
-    const std::string text = std::string(kHeader) + "\n" + Records() + "W\n";
+    const std::string text = std::string(kHeader) + "\n" + Records() + "W\n" + ArchiveRecord(archive);
     if (!WriteAll(fd, text) || ::fsync(fd) != 0 || ::renameat(m_folder, name.c_str(), m_folder, kFileName) != 0 ||
         !SyncFolder(m_folder)) {
         const int error = errno;
@@ -441,6 +454,7 @@ bool CMoveJournal::Adopt(const std::vector<std::string>& places)
     Stepped();
     m_fd = fd;
     m_adopted = m_steps.size();
+    m_archive = archive;
     m_earlier = false;
     return true;
 }
@@ -801,6 +815,7 @@ bool CMoveJournal::Read(const std::string& text, bool& committed)
     };
     m_steps.clear();
     m_adopted = 0;
+    m_archive.clear();
     m_earlier = reader.Line(kEarlierHeader);
     if (!m_earlier && !reader.Line(kHeader))
         return refuse("is not a journal of this program");
@@ -819,6 +834,7 @@ bool CMoveJournal::Read(const std::string& text, bool& committed)
         switch (kind.value_or('\0')) {
         case 'C': committed = read = reader.End(); break;
         case 'W': read = !m_earlier && reader.End(); break;
+        case 'Z': read = !m_earlier && (a = reader.Path()) && reader.End(); break;
         case 'F': read = (a = reader.Path()) && reader.End(); break;
         case 'D': read = !m_earlier && (a = reader.Path()) && reader.End(); break;
         case 'A': read = (a = reader.Path()) && (c = reader.Path()) && reader.End(); break;
@@ -838,6 +854,13 @@ bool CMoveJournal::Read(const std::string& text, bool& committed)
             break;
         if (*kind == 'W') {
             m_adopted = m_steps.size();
+            continue;
+        }
+        if (*kind == 'Z') {
+            // A file name in the download folder, nothing else.
+            if (a->empty() || a->find('/') != std::string::npos || *a == "." || *a == "..")
+                return refuse("names an archive outside the download folder");
+            m_archive = *a;
             continue;
         }
         if (*kind == 'I') {

@@ -284,7 +284,10 @@ bool CUnzipMove::MoveFiles(CMoveJournal& journal, bool overDamaged)
     }
     // An update left damaged is finished forward by this one when it puts a file in the
     // place of every damaged one; its changes are kept then, whatever this one does.
-    if (overDamaged ? !journal.Adopt(places) : !journal.Begin()) {
+    // The journal names the archive, so that a start that finds this update cut short
+    // over a damaged install can finish it forward from there.
+    const std::string archive = std::filesystem::path(platform::ToUtf8(m_archivePath)).filename().string();
+    if (overDamaged ? !journal.Adopt(places, archive) : !journal.Begin(archive)) {
         m_cannotWrite = Refused(journal.ErrorNumber());
         platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : nothing is moved: %hs", journal.Error().c_str());
         RemoveUnpackFolder();

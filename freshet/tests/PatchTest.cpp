@@ -1647,6 +1647,8 @@ TEST_F(CutShortTest, AJournalThisProgramWouldNotWriteStopsTheUpdateAndIsLeftAlon
         {"a name leaving the folder after a record that would be taken back",
          [&] { TestFolder::Write(journal, addedApp() + "A" + Field("../outside.so") + Field("t") + "\n"); }},
         {"an absolute name", [&] { TestFolder::Write(journal, addedApp() + "F" + Field("/tmp") + "\n"); }},
+        {"an archive outside the download folder",
+         [&] { TestFolder::Write(journal, addedApp() + "Z" + Field("../update.zip") + "\n"); }},
         {"a record of another kind", [&] { TestFolder::Write(journal, addedApp() + "X" + Field("bin") + "\n"); }},
         {"more records than an update writes",
          [&] {

@@ -534,3 +534,83 @@ TEST_F(UpdateRun, EveryBoxThatStopsOverTheInstallSaysWhatThePersonCanDo)
         GTEST_SKIP() << "the file system of the test folder refuses the immutable flag: " << untried.front()
                      << " not tried";
 }
+
+// An update cut short whose old file then went (its backup removed) leaves the install
+// damaged. While its archive is still in the download folder, where the update left it,
+// and unpacks whole, the next start finishes the update forward from it and starts the
+// product, asking nothing. With the archive gone or damaged, the start says so in its box
+// (beside which files stay damaged) and starts nothing.
+TEST_F(UpdateRun, ADamagedInstallIsFinishedForwardFromTheArchiveTheCutUpdateLeft)
+{
+    const std::string master = List("2.0", {{"master_7.xml", "config"}});
+    const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"lib.so", "plugins"}});
+    const std::vector<ziptest::ZipEntry> entries = {
+        {"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"lib.so", "new lib"}};
+    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
+    auto updated = Snapshot(install.InstallDir());
+    updated["bin/app.so"] = "file:new app";
+    updated["plugins"] = "dir";
+    updated["plugins/lib.so"] = "file:new lib";
+    updated["config/master_7.xml"] = "file:" + master;
+    updated["config/Prod.xml"] = "file:" + product;
+    struct Case {
+        const char* what;
+        bool archiveLeft;
+        std::function<void()> spoil;  // what befalls the archive
+        std::string told;
+    } cases[] = {
+        {"the archive is where the update left it", true, [] {}, ""},
+        {"the archive is gone", false, [&] { fs::remove(archive); },
+         "its archive " + archive.string() + " is not there any more (No such file or directory)."},
+        {"the archive is cut short", false, [&] { fs::resize_file(archive, fs::file_size(archive) / 2); },
+         "its archive " + archive.string() + " does not unpack whole."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool archiveLeft = c.archiveLeft;
+        fs::remove_all(install.InstallDir());
+        InstallOldVersion();
+        fs::remove_all(archive.parent_path());
+        // The second stage, as the first stage starts it, cut short once app.so is replaced.
+        MakeZip(archive, entries);
+        fs::create_directories(archive.parent_path() / "updatefile");
+        for (const ziptest::ZipEntry& e : entries)
+            TestFolder::Write(archive.parent_path() / "updatefile" / e.name, e.data);
+        ::setenv("VARSK_FRESHET_STOP_AFTER_STEP", "5", 1);
+        RunFreshet({"/CopyFile", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
+                    install.InstallDir().string()},
+                   install.folder / "second-stage.log");
+        ::unsetenv("VARSK_FRESHET_STOP_AFTER_STEP");
+        ASSERT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app")
+            << TestFolder::Read(install.folder / "second-stage.log");
+        for (const auto& entry : fs::directory_iterator(install.InstallDir() / "bin")) {
+            if (entry.path().filename().string().find(".freshet-old") != std::string::npos)
+                fs::remove(entry.path());
+        }
+        c.spoil();
+        const auto damaged = Snapshot(install.InstallDir());
+
+        fs::remove(install.ArgsFile());
+        const fs::path log = install.folder / "start.log";
+        EXPECT_EQ(RunFreshet({UpdateUri(2)}, log, 120000), 0);
+        const std::string text = TestFolder::Read(log);
+        if (archiveLeft) {
+            EXPECT_EQ(text.find("without an answerer"), std::string::npos) << text;
+            EXPECT_EQ(Snapshot(install.InstallDir()), updated) << text;
+            EXPECT_FALSE(install.ProductArgs().empty()) << text;
+            EXPECT_FALSE(fs::exists(archive)) << "an installed update's archive stays";
+        } else {
+            EXPECT_NE(text.find(platform::ToUtf8(FreshetString(221)) + "\nthe install " +
+                                install.InstallDir().string() + " is damaged"),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(text.find("(bin/app.so); the next update goes forward over it\n" +
+                                platform::ToUtf8(FreshetString(224)) +
+                                "\nIt cannot be finished from its download: " + c.told),
+                      std::string::npos)
+                << text;
+            EXPECT_EQ(Snapshot(install.InstallDir()), damaged);
+            EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over the damaged install";
+        }
+    }
+}
