@@ -70,6 +70,21 @@ bool IsOneOf(const struct stat& info, const std::vector<CMoveJournal::Identity>&
     return false;
 }
 
+// Whether `name` is one this program gives the backup of `path`: the path, its marker,
+// a process id and a number.
+bool IsBackupName(const std::string& path, const std::string& name)
+{
+    const std::string stem = path + ".freshet-old";
+    if (name.compare(0, stem.size(), stem) != 0)
+        return false;
+    const std::string rest = name.substr(stem.size());
+    const std::size_t dash = rest.find('-');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 20 && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return dash != std::string::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
+
 // Syncs the names in the open folder `folder`.
 bool SyncFolder(int folder)
 {
@@ -411,7 +426,14 @@ std::string CMoveJournal::Records() const
         case Change::Replaced:
             text += "R" + Field(step.path) + Field(step.backup) + Field(step.temp) + Field(IdentityText(step.old));
             break;
-        case Change::Unknown: text += "D" + Field(step.path); break;
+        case Change::Unknown:
+            text += "D" + Field(step.path);
+            // Its backup is known only by its name: kept to be removed once an update
+            // that goes forward over it commits, when it is named as this program names
+            // backups.
+            if (IsBackupName(step.path, step.backup))
+                text += "\nB" + Field(step.backup);
+            break;
         }
         text += "\n";
         for (const Identity& id : step.made)
@@ -684,6 +706,28 @@ bool CMoveJournal::RemoveMade(const std::string& relative, const std::vector<Ide
     return Unfinished(relative + " cannot be removed (" + std::strerror(errno) + ")");
 }
 
+bool CMoveJournal::RemoveLeftBackup(const std::string& relative)
+{
+    Place place(m_folder, relative);
+    struct stat info {};
+    switch (place.See(info)) {
+    case Place::Seen::Absent: return true;
+    case Place::Seen::Unreached: return Unfinished(place.Unreached(relative));
+    case Place::Seen::Found: break;
+    }
+    // Nothing identifies it but its name: a file with another name too is someone's.
+    if (!S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        platform::LogWriteln(TRUE, L"CMoveJournal : %hs is not a backup of the earlier update, left alone",
+                             relative.c_str());
+        return true;
+    }
+    if (::unlinkat(place.Folder(), place.Leaf(), 0) != 0 && errno != ENOENT)
+        return Unfinished(relative + " cannot be removed (" + std::strerror(errno) + ")");
+    platform::LogWriteln(TRUE, L"CMoveJournal : the backup %hs the earlier update left is removed", relative.c_str());
+    Stepped();
+    return true;
+}
+
 bool CMoveJournal::TakeBack(const Step& step)
 {
     switch (step.change) {
@@ -751,8 +795,15 @@ bool CMoveJournal::Finish(bool keep)
     m_error.clear();
     bool whole = true;
     if (keep) {
-        // Only what still is the old file or the step's own new file goes.
+        // Only what still is the old file or the step's own new file goes; and the
+        // backups an update of the earlier format left, once an update that went forward
+        // over it commits.
         for (const Step& step : m_steps) {
+            if (step.change == Change::Unknown && !m_earlier) {
+                if (!step.backup.empty())
+                    whole = RemoveLeftBackup(step.backup) && whole;
+                continue;
+            }
             if (!step.backup.empty())
                 whole = RemoveMade(step.backup, {step.old}, true) && whole;
             if (!step.temp.empty())
@@ -835,6 +886,11 @@ bool CMoveJournal::Read(const std::string& text, bool& committed)
         case 'C': committed = read = reader.End(); break;
         case 'W': read = !m_earlier && reader.End(); break;
         case 'Z': read = !m_earlier && (a = reader.Path()) && reader.End(); break;
+        case 'B':
+            read = !m_earlier && (a = reader.Path()) && reader.End() && !m_steps.empty() &&
+                   m_steps.back().change == Change::Unknown && m_steps.back().backup.empty() &&
+                   IsBackupName(m_steps.back().path, *a);
+            break;
         case 'F': read = (a = reader.Path()) && reader.End(); break;
         case 'D': read = !m_earlier && (a = reader.Path()) && reader.End(); break;
         case 'A': read = (a = reader.Path()) && (c = reader.Path()) && reader.End(); break;
@@ -854,6 +910,10 @@ bool CMoveJournal::Read(const std::string& text, bool& committed)
             break;
         if (*kind == 'W') {
             m_adopted = m_steps.size();
+            continue;
+        }
+        if (*kind == 'B') {
+            m_steps.back().backup = *a;
             continue;
         }
         if (*kind == 'Z') {

@@ -29,6 +29,9 @@
 //                                    cannot be told (an update of an earlier journal
 //                                    format went forward over it): damaged until an
 //                                    update commits
+//   B <backup>                       after D: the backup that earlier update left,
+//                                    known only by its name; removed once an update
+//                                    commits
 //   Z <name>                         the update's archive, by its file name in the
 //                                    updater's download folder: a start that finds
 //                                    the install damaged may finish forward from it
@@ -60,7 +63,9 @@
 // is read by its own rules. Committed, its update stands and the journal goes; its
 // backups and temporary files, which nothing identifies, stay and are logged. Cut short,
 // every file it replaced or added is damaged: the next update that carries them goes
-// forward over it.
+// forward over it, and its journal keeps the names of the earlier update's backups (B),
+// which go once that update commits: a file of that one name, named as this program
+// names backups.
 //
 // A made folder's identity is written right after it is made: a cut between the two
 // leaves that folder (empty) in place, logged, as it cannot be told from one made by
@@ -219,6 +224,9 @@ private:
     // at the first step it cannot make: only a name that is not there is nothing to do.
     bool Finish(bool keep);
     bool TakeBack(const Step& step);
+    // Removes `relative`, a backup an update of the earlier format left, when it is a
+    // file of that one name; true when it is not there or not such a file.
+    bool RemoveLeftBackup(const std::string& relative);
     // Removes the file `relative` of `step` when it still is one the step made (`ids`);
     // true when it is not there or not the step's. False when it cannot be reached or
     // removed.

@@ -1647,6 +1647,10 @@ TEST_F(CutShortTest, AJournalThisProgramWouldNotWriteStopsTheUpdateAndIsLeftAlon
         {"a name leaving the folder after a record that would be taken back",
          [&] { TestFolder::Write(journal, addedApp() + "A" + Field("../outside.so") + Field("t") + "\n"); }},
         {"an absolute name", [&] { TestFolder::Write(journal, addedApp() + "F" + Field("/tmp") + "\n"); }},
+        {"a backup of an earlier update not named as this program names one",
+         [&] {
+             TestFolder::Write(journal, addedApp() + "D" + Field("bin/lib.so") + "\nB" + Field("bin/app.so") + "\n");
+         }},
         {"an archive outside the download folder",
          [&] { TestFolder::Write(journal, addedApp() + "Z" + Field("../update.zip") + "\n"); }},
         {"a record of another kind", [&] { TestFolder::Write(journal, addedApp() + "X" + Field("bin") + "\n"); }},
@@ -1870,7 +1874,8 @@ TEST_F(CutShortTest, ATakeBackThatCannotReachAFolderFailsAndKeepsItsJournal)
 // Committed: the update stands and the journal goes; its backup, which nothing tells from
 // another file, stays and is named. Cut short: the install is damaged, the files it
 // replaced named, and the update that carries them goes forward over it (cut short in
-// turn, it leaves the install as damaged as before).
+// turn, it leaves the install as damaged as before); once that update commits, the
+// earlier update's backup goes.
 TEST_F(CutShortTest, AJournalOfTheEarlierFormatIsFinishedForward)
 {
     Prepare(false);
@@ -1925,11 +1930,13 @@ TEST_F(CutShortTest, AJournalOfTheEarlierFormatIsFinishedForward)
     planted.erase(CMoveJournal::kFileName);
     EXPECT_EQ(damaged, planted);
 
+    // Its commit removes the earlier update's backup, which the journal kept by its name
+    // through both updates that went forward over it.
     fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
     EXPECT_EQ(start(), "exit 0") << TestFolder::Read(next);
-    auto updated = m_new;
-    updated[backup] = "file:old app";
-    EXPECT_EQ(Snapshot(slot.Install()), updated);
+    log = TestFolder::Read(next);
+    EXPECT_NE(log.find("the backup " + backup + " the earlier update left is removed"), std::string::npos) << log;
+    EXPECT_EQ(Snapshot(slot.Install()), m_new);
 }
 
 // An update cut short whose backups are then removed (as a disk cleaner might): its old

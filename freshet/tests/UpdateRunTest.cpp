@@ -344,9 +344,18 @@ TEST_F(UpdateRun, ADamagedInstallIsFinishedByTheUpdateItsLaunchStarts)
              TestFolder::Write(journal, std::string(CMoveJournal::kHeader) + "\n" + replaced +
                                             identity(install.InstallDir() / "bin" / "app.so.freshet-old9-0") + "\n");
          }, {}},
-        // Nothing tells the earlier version's backup from another file: it stays.
+        // The earlier version's backup, known by its name alone, goes with the commit of
+        // the update that went forward over it; a file of that name with another name
+        // too is someone's and stays.
         {"a journal of the earlier format", [&] {
              TestFolder::Write(install.InstallDir() / "bin" / "app.so.freshet-old9-0", "old app");
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
+             TestFolder::Write(journal, std::string(CMoveJournal::kEarlierHeader) + "\n" + replaced + "\n");
+         }, {}},
+        {"a journal of the earlier format whose backup has another name", [&] {
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so.freshet-old9-0", "old app");
+             fs::create_hard_link(install.InstallDir() / "bin" / "app.so.freshet-old9-0",
+                                  install.InstallDir() / "kept.so");
              TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
              TestFolder::Write(journal, std::string(CMoveJournal::kEarlierHeader) + "\n" + replaced + "\n");
          }, {{"bin/app.so.freshet-old9-0", "file:old app"}}},
