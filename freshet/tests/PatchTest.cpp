@@ -1870,6 +1870,65 @@ TEST_F(CutShortTest, ATakeBackThatCannotReachAFolderFailsAndKeepsItsJournal)
     }
 }
 
+// An update that went forward over a damaged install and was cut short is taken back to
+// where it began at the next start. When a folder of its own changes does not open then
+// (EIO), that take-back stops and fails: the journal stays, the log says why, the install
+// is not reported as damaged over changes half taken back; the start after takes it back.
+TEST_F(CutShortTest, ATakeBackOfAnUpdateGoneForwardThatCannotReachAFolderFails)
+{
+    Prepare(false);
+    const Slot slot{folder / "slot"};
+    Reset(slot);
+    {
+        // Cut short once app.so is replaced; its backup then removed: damaged.
+        SecondStage cut(slot.Switches(), slot.Log(), CutAfter(5));
+        ASSERT_EQ(cut.Ending(), "killed by signal 9");
+    }
+    for (const auto& entry : fs::directory_iterator(slot.Install() / "bin")) {
+        if (entry.path().filename().string().find(".freshet-old") != std::string::npos)
+            fs::remove(entry.path());
+    }
+    const auto damaged = Snapshot(slot.Install());
+    {
+        // Going forward over it, cut short once lib.so is added.
+        fs::remove_all(slot.Unpacked());
+        fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
+        SecondStage forward(slot.Switches(), slot.Log(), CutAfter(12));
+        ASSERT_EQ(forward.Ending(), "killed by signal 9");
+        ASSERT_EQ(TestFolder::Read(slot.Install() / "plugins" / "extra" / "lib.so"), "new lib")
+            << TestFolder::Read(slot.Log());
+    }
+    fs::remove_all(slot.Unpacked());
+    const auto cut = Snapshot(slot.Install());
+    const fs::path log = slot.root / "take-back.log";
+    {
+        SecondStage failing(slot.Switches(), log,
+                            CallOrderEnv(slot.root / "calls.log", {"FRESHET_FAIL_OPEN=/slot/install/plugins/extra"}));
+        EXPECT_EQ(failing.Ending(), "exit 1");
+    }
+    std::string text = TestFolder::Read(log);
+    EXPECT_NE(text.find("finishing it failed, its journal stays for the next start: plugins/extra/lib.so cannot be "
+                        "reached (Input/output error)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("is damaged"), std::string::npos) << text;
+    // Nothing after the failed step moved: app.so is still the forward update's.
+    EXPECT_EQ(Snapshot(slot.Install()), cut);
+    {
+        SecondStage again(slot.Switches(), log);
+        EXPECT_EQ(again.Ending(), "exit 1");
+    }
+    text = TestFolder::Read(log);
+    EXPECT_NE(text.find("is damaged: an update was cut short and its old files cannot all come back (bin/app.so)"),
+              std::string::npos)
+        << text;
+    auto back = Snapshot(slot.Install());
+    back.erase(CMoveJournal::kFileName);
+    auto before = damaged;
+    before.erase(CMoveJournal::kFileName);
+    EXPECT_EQ(back, before);
+}
+
 // A journal an earlier version of this program wrote (its records without identities).
 // Committed: the update stands and the journal goes; its backup, which nothing tells from
 // another file, stays and is named. Cut short: the install is damaged, the files it
