@@ -17,6 +17,7 @@
 #include "freshet/StringTable.h"
 #include "platform/Format.h"
 #include "freshet/tests/FreshetFixture.h"
+#include "freshet/tests/ScreenReader.h"
 #include "freshet/tests/UpdatePeers.h"
 #include "freshet/tests/ZipFixture.h"
 #include "freshet/XmlFileList.h"
@@ -449,30 +450,39 @@ TEST_F(UpdateRun, APersonAskedOverADamagedInstallUpdatesItAndTheProductStarts)
 // Every box that stops a start or an update over the install says what stays as it is
 // and what the person can do, and the log says the same in English: an install left
 // damaged (which files; no start until an update carries them; the school's
-// administrator), a journal with a second name (at every start), a take-back that cannot
-// be made now (the next start tries again), an install folder the update may not write
-// (the reason beside "(7-1)"). The update run's boxes, without a person to answer them.
+// administrator), with an update that does not carry them or with none offered; a
+// journal with a second name (at every start); a take-back that cannot be made now (the
+// next start tries again); an install folder the update may not write (the reason beside
+// "(7-1)"). The update runs at a private X server; each box is read as a screen reader
+// reads it, and the person clicks its OK button.
 TEST_F(UpdateRun, EveryBoxThatStopsOverTheInstallSaysWhatThePersonCanDo)
 {
+    XvfbServer xvfb(1024, 768);
+    ASSERT_TRUE(xvfb.Running());
+    XTestInput person(xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    ScreenReader reader(install.folder / "reader");
     const std::string master = List("2.0", {{"master_7.xml", "config"}});
     const fs::path journal = install.InstallDir() / CMoveJournal::kFileName;
     const std::string damagedJournal =
         std::string(CMoveJournal::kHeader) +
         "\nR 10:bin/app.so 25:bin/app.so.freshet-old9-0 25:bin/app.so.freshet-new9-0 5:1.1.1\n";
-    const auto box = [](UINT header) { return "without an answerer: " + platform::ToUtf8(FreshetString(header)); };
+    const auto text = [](UINT id) { return platform::ToUtf8(FreshetString(id)); };
     const auto english = [](UINT id) { return platform::ToUtf8(FreshetString(id, LANGID{0x09})); };
     const std::string path = install.InstallDir().string();
     const std::string journalPath = path + "/" + CMoveJournal::kFileName;
     const std::string damaged = "the install " + path + " is damaged: an update was cut short and its old files cannot "
                                 "all come back (bin/app.so); the next update goes forward over it";
-    const auto formatted = [](UINT id, const std::string& text, LANGID language) {
-        return platform::ToUtf8(platform::FormatW(FreshetString(id, language).c_str(), platform::FromUtf8(text).c_str()));
+    const auto formatted = [](UINT id, const std::string& value, LANGID language) {
+        return platform::ToUtf8(platform::FormatW(FreshetString(id, language).c_str(), platform::FromUtf8(value).c_str()));
     };
+    const std::vector<std::pair<std::string, std::string>> carrying = {{"Prod.xml", "config"}, {"app.so", "bin"}};
     struct Case {
         const char* what;
-        std::vector<std::pair<std::string, std::string>> files;  // the offered update's product list
+        std::vector<std::pair<std::string, std::string>> files;  // the offered update's product list; none: no update
         std::function<bool()> plant;                             // false: cannot be tried here
-        std::vector<std::string> told;                           // the boxes and lines of the log
+        std::vector<std::string> boxes;                          // each box's text, in turn
+        std::vector<std::string> logged;                         // lines of the log
         int starts = 1;
     } cases[] = {
         {"a damaged install whose update does not carry the damaged file",
@@ -482,21 +492,28 @@ TEST_F(UpdateRun, EveryBoxThatStopsOverTheInstallSaysWhatThePersonCanDo)
              TestFolder::Write(journal, damagedJournal);
              return true;
          },
-         {box(220) + "\n" + damaged + "\n" + platform::ToUtf8(FreshetString(224)), "GateInstall : " + english(224),
-          "the damaged file bin/app.so is not in this update",
-          box(210) + "\n (7-1)\n" + damaged + "\n" + platform::ToUtf8(FreshetString(224)),
+         {text(220) + "\n" + damaged + "\n" + text(224), text(210) + "\n (7-1)\n" + damaged + "\n" + text(224)},
+         {"GateInstall : " + english(224), "the damaged file bin/app.so is not in this update",
           "startPatchStep : " + damaged + "; " + english(224)}},
-        {"a journal with a second name, at every start", {{"Prod.xml", "config"}, {"app.so", "bin"}},
+        {"a damaged install with no update offered", {},
+         [&] {
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
+             TestFolder::Write(journal, damagedJournal);
+             return true;
+         },
+         {text(220) + "\n" + damaged + "\n" + text(224), text(222) + "\n" + damaged + "\n" + text(224)},
+         {"GateInstall : " + english(224)}},
+        {"a journal with a second name, at every start", carrying,
          [&] {
              TestFolder::Write(install.folder / "elsewhere.journal", damagedJournal);
              fs::create_hard_link(install.folder / "elsewhere.journal", journal);
              return true;
          },
-         {box(210) + "\n" + journalPath + " has another name (a hard link), not a journal of this program, left alone\n" +
-              formatted(225, journalPath, platform::GetThreadUILanguage()),
-          "GateInstall : " + formatted(225, journalPath, LANGID{0x09})},
+         {text(210) + "\n" + journalPath + " has another name (a hard link), not a journal of this program, left alone\n" +
+          formatted(225, journalPath, platform::GetThreadUILanguage())},
+         {"GateInstall : " + formatted(225, journalPath, LANGID{0x09})},
          2},
-        {"a take-back that cannot be made now", {{"Prod.xml", "config"}, {"app.so", "bin"}},
+        {"a take-back that cannot be made now", carrying,
          [&] {
              // The update's temporary lies behind a link where the install had a folder.
              fs::create_directories(install.folder / "outside");
@@ -504,13 +521,19 @@ TEST_F(UpdateRun, EveryBoxThatStopsOverTheInstallSaysWhatThePersonCanDo)
              TestFolder::Write(journal, std::string(CMoveJournal::kHeader) + "\nA 9:bin/zz.so 9:lnk/zz.so\n");
              return true;
          },
-         {box(210) + "\nan update of " + path + " that was cut short could not be finished (lnk/zz.so cannot be reached",
-          "the next start tries again\n" + platform::ToUtf8(FreshetString(226)), "GateInstall : " + english(226)}},
-        {"an install folder the update may not write", {{"Prod.xml", "config"}, {"app.so", "bin"}},
+         {text(210) + "\nan update of " + path + " that was cut short could not be finished (lnk/zz.so cannot be reached: "
+          "a link or a file stands where a folder on its way was); its journal stays, and the next start tries again\n" +
+          text(226)},
+         {"GateInstall : " + english(226)}},
+        {"an install folder the update may not write", carrying,
          [&] { return SetImmutable(install.InstallDir(), true); },
-         {box(210) + "\n (7-1)\n" + formatted(227, path, platform::GetThreadUILanguage()),
-          "startPatchStep : " + formatted(227, path, LANGID{0x09})}},
+         {text(210) + "\n (7-1)\n" + formatted(227, path, platform::GetThreadUILanguage())},
+         {"startPatchStep : " + formatted(227, path, LANGID{0x09})}},
     };
+    ::setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    for (const auto& [name, value] : reader.Env())
+        ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<std::string> untried;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -519,6 +542,7 @@ TEST_F(UpdateRun, EveryBoxThatStopsOverTheInstallSaysWhatThePersonCanDo)
         fs::remove_all(install.folder / "outside");
         fs::remove(install.folder / "elsewhere.journal");
         InstallOldVersion();
+        server.Control(c.files.empty() ? "patch -" : "patch /pkg/update.zip");
         std::vector<ziptest::ZipEntry> entries = {{"master_7.xml", master}, {"Prod.xml", List("5.0", c.files)}};
         for (const auto& [name, folder] : c.files) {
             if (name != "Prod.xml")
@@ -531,14 +555,36 @@ TEST_F(UpdateRun, EveryBoxThatStopsOverTheInstallSaysWhatThePersonCanDo)
         }
         const auto before = Snapshot(install.InstallDir());
         for (int start = 0; start < c.starts; ++start) {
-            const std::string log = RunUpdate();
-            for (const std::string& told : c.told)
-                EXPECT_NE(log.find(told), std::string::npos) << "not told: " << told << "\n" << log;
+            fs::remove(install.ArgsFile());
+            const fs::path log = install.folder / "freshet.log";
+            auto launched = std::async(std::launch::async, [&] { return RunFreshet({UpdateUri()}, log, 120000); });
+            for (const std::string& box : c.boxes) {
+                const std::optional<ScreenReader::Item> label =
+                    reader.WaitFor("label", box, std::chrono::seconds(60));
+                EXPECT_TRUE(label.has_value()) << "not shown: " << box << "\n" << TestFolder::Read(log);
+                // The person presses the box's OK.
+                const std::optional<ScreenReader::Item> ok = reader.WaitFor("push button", "OK", std::chrono::seconds(10));
+                ASSERT_TRUE(ok.has_value()) << TestFolder::Read(log);
+                person.Click(ok->x + ok->width / 2, ok->y + ok->height / 2);
+                // The box goes before the next one is looked for.
+                EXPECT_TRUE(PollUntil([&] { return !reader.WaitFor("label", box, std::chrono::milliseconds(0)); },
+                                      std::chrono::seconds(30)))
+                    << "the click did not close: " << box;
+            }
+            EXPECT_EQ(launched.get(), 0);
+            const std::string text = TestFolder::Read(log);
+            for (const std::string& line : c.logged)
+                EXPECT_NE(text.find(line), std::string::npos) << "not logged: " << line << "\n" << text;
             EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over the install";
             EXPECT_EQ(Snapshot(install.InstallDir()), before);
         }
         SetImmutable(install.InstallDir(), false);
     }
+    for (const auto& [name, value] : reader.Env())
+        ::unsetenv(name.c_str());
+    ::unsetenv("DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    server.Control("patch /pkg/update.zip");
     if (!untried.empty())
         GTEST_SKIP() << "the file system of the test folder refuses the immutable flag: " << untried.front()
                      << " not tried";
