@@ -143,19 +143,27 @@ private:
     }
 
     // The accessibility bus, whose address the session bus's org.a11y.Bus gives.
+    // The launcher may not have started it yet: a connection that failed is dropped, so
+    // that the next look connects anew.
     QDBusConnection Accessibility()
     {
-        QDBusConnection a11y(QStringLiteral("screen-reader-a11y"));
+        const QString a11yName = QStringLiteral("screen-reader-a11y");
+        const QString sessionName = QStringLiteral("screen-reader-session");
+        QDBusConnection a11y(a11yName);
         if (a11y.isConnected())
             return a11y;
-        QDBusConnection session = QDBusConnection::connectToBus(QString::fromStdString(m_address),
-                                                                QStringLiteral("screen-reader-session"));
+        QDBusConnection::disconnectFromBus(a11yName);
+        QDBusConnection session(sessionName);
+        if (!session.isConnected()) {
+            QDBusConnection::disconnectFromBus(sessionName);
+            session = QDBusConnection::connectToBus(QString::fromStdString(m_address), sessionName);
+        }
         const QDBusMessage reply = session.call(QDBusMessage::createMethodCall(
             QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
             QStringLiteral("GetAddress")));
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return a11y;
-        return QDBusConnection::connectToBus(reply.arguments().front().toString(), QStringLiteral("screen-reader-a11y"));
+        return QDBusConnection::connectToBus(reply.arguments().front().toString(), a11yName);
     }
 
     static QDBusMessage Call(QDBusConnection& bus, const QString& name, const QString& path, const char* interface,
