@@ -800,7 +800,7 @@ bool CMoveJournal::Finish(bool keep)
         // over it commits.
         for (const Step& step : m_steps) {
             if (step.change == Change::Unknown && !m_earlier) {
-                if (!step.backup.empty())
+                if (IsBackupName(step.path, step.backup))
                     whole = RemoveLeftBackup(step.backup) && whole;
                 continue;
             }

@@ -132,10 +132,6 @@ bool MoveOver(const std::string& source, const CMoveJournal::Target& target, con
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether the system's error `error` refuses a change for want of the right to write.
 bool Refused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 

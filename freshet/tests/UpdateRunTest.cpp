@@ -360,6 +360,13 @@ TEST_F(UpdateRun, ADamagedInstallIsFinishedByTheUpdateItsLaunchStarts)
              TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
              TestFolder::Write(journal, std::string(CMoveJournal::kEarlierHeader) + "\n" + replaced + "\n");
          }, {{"bin/app.so.freshet-old9-0", "file:old app"}}},
+        // Only a name this program gives a backup is taken for one.
+        {"a journal of the earlier format naming another file as the backup", [&] {
+             TestFolder::Write(install.InstallDir() / "bin" / "other.so", "someone's");
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
+             TestFolder::Write(journal, std::string(CMoveJournal::kEarlierHeader) + "\nR" + field("bin/app.so") +
+                                            field("bin/other.so") + field("bin/app.so.freshet-new9-0") + "\n");
+         }, {{"bin/other.so", "file:someone's"}}},
     };
     MakeZip(web.Root() / "pkg" / "update.zip", {{"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}});
     for (const Case& c : cases) {
