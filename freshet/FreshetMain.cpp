@@ -6,6 +6,7 @@
 #include "freshet/MngrSocket.h"
 #include "freshet/MoveJournal.h"
 #include "freshet/ProgressDlg.h"
+#include "freshet/SecondStage.h"
 #include "freshet/Timing.h"
 #include "freshet/UnzipMove.h"
 #include "freshet/VarskLoader.h"
@@ -60,7 +61,7 @@ int FreshetMain(const std::wstring& commandLine, int /*showState*/)
         CMoveJournal::ArmStepSeam();
         CUnzipMove move;
         move.SetUpdateWait(GetFreshetTiming().updateWaitMs);
-        code = move.Run(text.substr(9).c_str()) ? 0 : 1;
+        code = move.Run(text.substr(9).c_str()) ? 0 : move.CannotWrite() ? kSecondStageCannotWrite : 1;
     } else if (text.find(kLaunchScheme) != std::wstring::npos) {
         RunLaunchUri(text, L"");
     } else if (text.find(L".varsk") != std::wstring::npos) {

@@ -17,7 +17,9 @@
 #include "common/NextField.h"
 #include "freshet/AnsiText.h"
 #include "freshet/Base64.h"
+#include "freshet/FinishForward.h"
 #include "freshet/Freshet.h"
+#include "freshet/InstallNotice.h"
 #include "freshet/MoveJournal.h"
 #include "freshet/ProgressDlg.h"
 #include "freshet/ServerHandler.h"
@@ -383,9 +385,19 @@ InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskB
     if (install.empty())
         return check;
     check.lock = std::make_unique<CMoveJournal>(platform::ToUtf8(install));
-    const CMoveJournal::Recovery recovery = check.lock->FinishEarlier(GetFreshetTiming().updateWaitMs);
+    // A damaged install is finished forward from the archive of the update that was cut
+    // short while that is still in the download folder; else the boxes say why not.
+    std::string forward;
+    const CMoveJournal::Recovery recovery = RecoverOrFinishForward(param, check.lock, forward);
     const std::string reason = check.lock->Error();
-    const std::wstring why = platform::FromUtf8(reason);
+    // The box says what happened, why, and what stays and what the person can do; the
+    // log says the same.
+    const std::wstring notice = InstallNotice(*check.lock, recovery, install);
+    const std::wstring why = platform::FromUtf8(reason) + (notice.empty() ? L"" : L"\n" + notice) +
+                             (forward.empty() ? L"" : L"\n" + platform::FromUtf8(forward));
+    const std::wstring english = InstallNotice(*check.lock, recovery, install, kLogLanguage);
+    if (!english.empty())
+        platform::LogWriteln(TRUE, L"GateInstall : %s", english.c_str());
     switch (recovery) {
     case CMoveJournal::Recovery::Nothing:
     case CMoveJournal::Recovery::TakenBack:

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -69,6 +70,21 @@ bool IsOneOf(const struct stat& info, const std::vector<CMoveJournal::Identity>&
     return false;
 }
 
+// Whether `name` is one this program gives the backup of `path`: the path, its marker,
+// a process id and a number.
+bool IsBackupName(const std::string& path, const std::string& name)
+{
+    const std::string stem = path + ".freshet-old";
+    if (name.compare(0, stem.size(), stem) != 0)
+        return false;
+    const std::string rest = name.substr(stem.size());
+    const std::size_t dash = rest.find('-');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 20 && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return dash != std::string::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
+
 // Syncs the names in the open folder `folder`.
 bool SyncFolder(int folder)
 {
@@ -76,13 +92,7 @@ bool SyncFolder(int folder)
 }
 
 // The names of `files`, separated by commas, for a message.
-std::string Listed(const std::vector<std::string>& files)
-{
-    std::string names;
-    for (const std::string& file : files)
-        names += (names.empty() ? "" : ", ") + file;
-    return names;
-}
+std::string Listed(const std::vector<std::string>& files) { return CMoveJournal::ListedNames(files, files.size()); }
 
 bool WriteAll(int fd, const std::string& text) { return platform::WriteAll(fd, text.data(), text.size()); }
 
@@ -95,10 +105,15 @@ int Duplicate(int folder) { return ::fcntl(folder, F_DUPFD_CLOEXEC, 0); }
 class Place {
 public:
     enum class State { Open, Absent, Unusable };
+    // What is at the last name: a file or folder, nothing (it or a folder on the way is
+    // not there), or what cannot be told (a link on the way, a name leaving the install
+    // folder, an error of the system: Error() says which).
+    enum class Seen { Found, Absent, Unreached };
     Place(int install, const std::string& relative)
     {
         if (!platform::IsContainedPath(std::string_view(relative)) || relative.find('\\') != std::string::npos) {
             m_state = State::Unusable;
+            m_error = EINVAL;
             return;
         }
         m_fd = Duplicate(install);
@@ -119,10 +134,16 @@ public:
             }
             start = slash + 1;
         }
-        if (m_fd < 0)
+        if (m_fd < 0) {
+            // Only a folder that is not there makes the name not there: a link or a file
+            // in a folder's place, or a folder that does not open (EIO, EACCES, EMFILE),
+            // leaves what lies behind it unknown.
+            m_error = errno;
             m_state = errno == ENOENT ? State::Absent : State::Unusable;
-        else if (m_leaf.empty())
+        } else if (m_leaf.empty()) {
             m_state = State::Unusable;
+            m_error = EINVAL;
+        }
     }
     ~Place()
     {
@@ -139,31 +160,59 @@ public:
     {
         return m_state == State::Open && ::fstatat(m_fd, Leaf(), &info, AT_SYMLINK_NOFOLLOW) == 0;
     }
+    // The file there, not followed, told apart from nothing there and from what cannot be
+    // told.
+    Seen See(struct stat& info)
+    {
+        if (m_state != State::Open)
+            return m_state == State::Absent ? Seen::Absent : Seen::Unreached;
+        if (::fstatat(m_fd, Leaf(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            return Seen::Found;
+        m_error = errno;
+        return errno == ENOENT ? Seen::Absent : Seen::Unreached;
+    }
+    // Why `relative` (this place) cannot be told, for a message.
+    std::string Unreached(const std::string& relative) const
+    {
+        if (m_error == EINVAL)
+            return relative + " leaves the install folder";
+        if (m_error == ELOOP || m_error == ENOTDIR)
+            return relative + " cannot be reached: a link or a file stands where a folder on its way was";
+        return relative + " cannot be reached (" + std::strerror(m_error) + ")";
+    }
 
 private:
     int m_fd = -1;
     std::string m_leaf;
     State m_state = State::Open;
+    int m_error = 0;
 };
 
 // How the old file of a replaced step stands: in its place; kept as the backup with
 // nothing or the update's own file in its place (it can come back); kept while a file the
 // update did not make holds its place (it cannot come back without taking that file's
-// place); gone.
-enum class Back { InPlace, Kept, Blocked, Gone };
+// place); gone; or not known, as its place or its backup cannot be reached.
+enum class Back { InPlace, Kept, Blocked, Gone, Unreached };
 
 template <class Step>
-Back OldFile(const Step& step, const Place& path, const Place& backup)
+Back OldFile(const Step& step, Place& path, Place& backup)
 {
     struct stat now {}, kept {};
-    const bool there = path.Look(now);
-    if (there && Is(now, step.old, true))
+    const Place::Seen there = path.See(now);
+    if (there == Place::Seen::Unreached)
+        return Back::Unreached;
+    if (there == Place::Seen::Found && Is(now, step.old, true))
         return Back::InPlace;
-    if (!backup.Look(kept) || !Is(kept, step.old, true))
+    switch (backup.See(kept)) {
+    case Place::Seen::Unreached: return Back::Unreached;
+    case Place::Seen::Absent: return Back::Gone;
+    case Place::Seen::Found: break;
+    }
+    if (!Is(kept, step.old, true))
         return Back::Gone;
     // The old file comes back only over the file the update put there, or where nothing
     // is.
-    return !there || IsOneOf(now, step.made, true) ? Back::Kept : Back::Blocked;
+    return there == Place::Seen::Absent || IsOneOf(now, step.made, true) ? Back::Kept : Back::Blocked;
 }
 
 // Reads the records after the header line. A record without its line end was cut short
@@ -239,6 +288,16 @@ private:
 
 }  // namespace
 
+std::string CMoveJournal::ListedNames(const std::vector<std::string>& files, std::size_t shown)
+{
+    std::string names;
+    for (std::size_t k = 0; k < files.size() && k < shown; ++k)
+        names += (names.empty() ? "" : ", ") + files[k];
+    if (files.size() > shown)
+        names += " and " + std::to_string(files.size() - shown) + " more";
+    return names;
+}
+
 void CMoveJournal::ArmStepSeam()
 {
     const char* stop = std::getenv("VARSK_FRESHET_STOP_AFTER_STEP");
@@ -263,6 +322,7 @@ CMoveJournal::~CMoveJournal()
 
 bool CMoveJournal::Fail(const std::string& what, int error)
 {
+    m_errno = error;
     m_error = what + ": " + std::strerror(error);
     return false;
 }
@@ -324,7 +384,17 @@ CMoveJournal::Lock CMoveJournal::TakeLock(unsigned waitMs)
     }
 }
 
-bool CMoveJournal::Begin()
+namespace {
+
+// The record of an update's archive `archive` (a file name), or nothing without one.
+std::string ArchiveRecord(const std::string& archive)
+{
+    return archive.empty() ? std::string() : "Z" + Field(archive) + "\n";
+}
+
+}  // namespace
+
+bool CMoveJournal::Begin(const std::string& archive)
 {
     if (TakeLock(0) != Lock::Held)
         return false;
@@ -332,13 +402,16 @@ bool CMoveJournal::Begin()
     m_fd = ::openat(m_folder, kFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0)
         return Fail("the journal " + path + " cannot be made", errno);
-    if (!WriteAll(m_fd, std::string(kHeader) + "\n") || ::fsync(m_fd) != 0 || !SyncFolder(m_folder)) {
+    // The archive is named with the header, in the same write: it is no change.
+    if (!WriteAll(m_fd, std::string(kHeader) + "\n" + ArchiveRecord(archive)) || ::fsync(m_fd) != 0 ||
+        !SyncFolder(m_folder)) {
         const int error = errno;
         ::close(m_fd);
         m_fd = -1;
         ::unlinkat(m_folder, kFileName, 0);
         return Fail("the journal " + path + " cannot be written", error);
     }
+    m_archive = archive;
     Stepped();
     return true;
 }
@@ -353,7 +426,14 @@ std::string CMoveJournal::Records() const
         case Change::Replaced:
             text += "R" + Field(step.path) + Field(step.backup) + Field(step.temp) + Field(IdentityText(step.old));
             break;
-        case Change::Unknown: text += "D" + Field(step.path); break;
+        case Change::Unknown:
+            text += "D" + Field(step.path);
+            // Its backup is known only by its name: kept to be removed once an update
+            // that goes forward over it commits, when it is named as this program names
+            // backups.
+            if (IsBackupName(step.path, step.backup))
+                text += "\nB" + Field(step.backup);
+            break;
         }
         text += "\n";
         for (const Identity& id : step.made)
@@ -362,7 +442,7 @@ std::string CMoveJournal::Records() const
     return text;
 }
 
-bool CMoveJournal::Adopt(const std::vector<std::string>& places)
+bool CMoveJournal::Adopt(const std::vector<std::string>& places, const std::string& archive)
 {
     if (m_folder < 0 || m_fd >= 0 || m_steps.empty())
         return Fail("no damaged update to go forward over", EINVAL);
@@ -385,7 +465,7 @@ bool CMoveJournal::Adopt(const std::vector<std::string>& places)
     if (fd < 0)
         return Fail("the journal " + m_install + "/" + name + " cannot be made", errno);
     // The earlier update's changes are never taken back from here on.
-    const std::string text = std::string(kHeader) + "\n" + Records() + "W\n";
+    const std::string text = std::string(kHeader) + "\n" + Records() + "W\n" + ArchiveRecord(archive);
     if (!WriteAll(fd, text) || ::fsync(fd) != 0 || ::renameat(m_folder, name.c_str(), m_folder, kFileName) != 0 ||
         !SyncFolder(m_folder)) {
         const int error = errno;
@@ -396,6 +476,7 @@ bool CMoveJournal::Adopt(const std::vector<std::string>& places)
     Stepped();
     m_fd = fd;
     m_adopted = m_steps.size();
+    m_archive = archive;
     m_earlier = false;
     return true;
 }
@@ -519,6 +600,7 @@ bool CMoveJournal::Replace(const std::string& relative,
                 return Fail(step.backup + " cannot be made", EEXIST);
             if (::renameat2(folder, place.Leaf(), folder, backup.c_str(), RENAME_NOREPLACE) != 0 &&
                 (errno != EINVAL || ::renameat(folder, place.Leaf(), folder, backup.c_str()) != 0)) {
+                m_errno = errno;
                 m_error = relative + " cannot be kept as a backup: a link is refused (" + std::strerror(linkError) +
                           "), a rename too (" + std::strerror(errno) + ")";
                 return false;
@@ -565,9 +647,16 @@ bool CMoveJournal::Commit()
     return Note("C");
 }
 
-std::vector<std::string> CMoveJournal::Lost() const
+bool CMoveJournal::Unfinished(const std::string& why)
 {
-    std::vector<std::string> lost;
+    m_error = why;
+    platform::LogWriteln(TRUE, L"CMoveJournal : %hs", why.c_str());
+    return false;
+}
+
+bool CMoveJournal::Lost(std::vector<std::string>& lost)
+{
+    lost.clear();
     for (std::size_t k = m_adopted; k < m_steps.size(); ++k) {
         const Step& step = m_steps[k];
         if (step.change == Change::Unknown) {
@@ -576,25 +665,32 @@ std::vector<std::string> CMoveJournal::Lost() const
         }
         if (step.change != Change::Replaced)
             continue;
-        const Place path(m_folder, step.path), backup(m_folder, step.backup);
-        const Back old = OldFile(step, path, backup);
-        if (old == Back::Gone || old == Back::Blocked)
-            lost.push_back(step.path);
+        Place path(m_folder, step.path), backup(m_folder, step.backup);
+        switch (OldFile(step, path, backup)) {
+        case Back::Gone:
+        case Back::Blocked: lost.push_back(step.path); break;
+        case Back::Unreached:
+            // Whether the old file can come back is not known: nothing is taken back
+            // on a guess, and the next start looks again.
+            lost.clear();
+            return Unfinished(path.Where() == Place::State::Unusable ? path.Unreached(step.path)
+                                                                     : backup.Unreached(step.backup));
+        case Back::InPlace:
+        case Back::Kept: break;
+        }
     }
-    return lost;
+    return true;
 }
 
 bool CMoveJournal::RemoveMade(const std::string& relative, const std::vector<Identity>& ids, bool withSize)
 {
-    const Place place(m_folder, relative);
+    Place place(m_folder, relative);
     struct stat info {};
-    if (place.Where() == Place::State::Unusable) {
-        platform::LogWriteln(TRUE, L"CMoveJournal : %hs leaves the install folder or leads through a link, left alone",
-                             relative.c_str());
-        return true;
+    switch (place.See(info)) {
+    case Place::Seen::Absent: return true;  // not there (any more)
+    case Place::Seen::Unreached: return Unfinished(place.Unreached(relative));
+    case Place::Seen::Found: break;
     }
-    if (!place.Look(info))
-        return true;  // not there (any more)
     if (!IsOneOf(info, ids, withSize)) {
         platform::LogWriteln(TRUE, L"CMoveJournal : %hs is not what the update made, left alone", relative.c_str());
         return true;
@@ -607,38 +703,57 @@ bool CMoveJournal::RemoveMade(const std::string& relative, const std::vector<Ide
     // A folder that has come to hold files of someone else stays with them.
     if (errno == ENOENT || (folder && (errno == ENOTEMPTY || errno == EEXIST)))
         return true;
-    platform::LogWriteln(TRUE, L"CMoveJournal : %hs cannot be removed (%hs)", relative.c_str(), std::strerror(errno));
-    return false;
+    return Unfinished(relative + " cannot be removed (" + std::strerror(errno) + ")");
+}
+
+bool CMoveJournal::RemoveLeftBackup(const std::string& relative)
+{
+    Place place(m_folder, relative);
+    struct stat info {};
+    switch (place.See(info)) {
+    case Place::Seen::Absent: return true;
+    case Place::Seen::Unreached: return Unfinished(place.Unreached(relative));
+    case Place::Seen::Found: break;
+    }
+    // Nothing identifies it but its name: a file with another name too is someone's.
+    if (!S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        platform::LogWriteln(TRUE, L"CMoveJournal : %hs is not a backup of the earlier update, left alone",
+                             relative.c_str());
+        return true;
+    }
+    if (::unlinkat(place.Folder(), place.Leaf(), 0) != 0 && errno != ENOENT)
+        return Unfinished(relative + " cannot be removed (" + std::strerror(errno) + ")");
+    platform::LogWriteln(TRUE, L"CMoveJournal : the backup %hs the earlier update left is removed", relative.c_str());
+    Stepped();
+    return true;
 }
 
 bool CMoveJournal::TakeBack(const Step& step)
 {
-    bool ok = true;
     switch (step.change) {
-    case Change::Folder:
-        ok = RemoveMade(step.path, step.made, false);
-        break;
+    case Change::Folder: return RemoveMade(step.path, step.made, false);
     case Change::Added:
-        ok = RemoveMade(step.path, step.made, true);
+        if (!RemoveMade(step.path, step.made, true))
+            return false;
         break;
-    case Change::Unknown:
-        platform::LogWriteln(TRUE, L"CMoveJournal : %hs cannot be told from another file, left alone", step.path.c_str());
-        return false;
+    case Change::Unknown: return Unfinished(step.path + " cannot be told from another file, left alone");
     case Change::Replaced: {
-        const Place path(m_folder, step.path), backup(m_folder, step.backup);
-        if (path.Where() == Place::State::Unusable || backup.Where() == Place::State::Unusable) {
-            platform::LogWriteln(TRUE, L"CMoveJournal : %hs or its backup leads through a link, left alone",
-                                 step.path.c_str());
-            break;
-        }
+        Place path(m_folder, step.path), backup(m_folder, step.backup);
+        bool ok = true;
         bool moved = false;
         switch (OldFile(step, path, backup)) {
         case Back::InPlace: {
             // The backup is a second link to the file still in place, or gone.
             struct stat kept {};
-            if (backup.Look(kept) && Is(kept, step.old, true)) {
-                ok = ::unlinkat(backup.Folder(), backup.Leaf(), 0) == 0;
-                moved = true;
+            switch (backup.See(kept)) {
+            case Place::Seen::Absent: break;
+            case Place::Seen::Unreached: return Unfinished(backup.Unreached(step.backup));
+            case Place::Seen::Found:
+                if (Is(kept, step.old, true)) {
+                    ok = ::unlinkat(backup.Folder(), backup.Leaf(), 0) == 0 || errno == ENOENT;
+                    moved = true;
+                }
+                break;
             }
             break;
         }
@@ -646,25 +761,19 @@ bool CMoveJournal::TakeBack(const Step& step)
             ok = ::renameat(backup.Folder(), backup.Leaf(), path.Folder(), path.Leaf()) == 0;
             moved = true;
             break;
-        case Back::Blocked:
-            platform::LogWriteln(TRUE, L"CMoveJournal : %hs is not what the update made, left alone", step.path.c_str());
-            return false;
-        case Back::Gone:
-            platform::LogWriteln(TRUE, L"CMoveJournal : the old %hs is gone", step.path.c_str());
-            return false;
+        case Back::Blocked: return Unfinished(step.path + " is not what the update made, left alone");
+        case Back::Gone: return Unfinished("the old " + step.path + " is gone");
+        case Back::Unreached:
+            return Unfinished(path.Where() == Place::State::Unusable ? path.Unreached(step.path)
+                                                                     : backup.Unreached(step.backup));
         }
-        if (!ok) {
-            platform::LogWriteln(TRUE, L"CMoveJournal : %hs cannot be put back (%hs)", step.path.c_str(),
-                                 std::strerror(errno));
-            return false;
-        }
+        if (!ok)
+            return Unfinished(step.path + " cannot be put back (" + std::strerror(errno) + ")");
         if (moved)
             Stepped();
         break;
     }
     }
-    if (!ok)
-        return false;
     return step.temp.empty() || RemoveMade(step.temp, step.made, true);
 }
 
@@ -683,10 +792,18 @@ bool CMoveJournal::RemoveJournal()
 
 bool CMoveJournal::Finish(bool keep)
 {
+    m_error.clear();
     bool whole = true;
     if (keep) {
-        // Only what still is the old file or the step's own new file goes.
+        // Only what still is the old file or the step's own new file goes; and the
+        // backups an update of the earlier format left, once an update that went forward
+        // over it commits.
         for (const Step& step : m_steps) {
+            if (step.change == Change::Unknown && !m_earlier) {
+                if (IsBackupName(step.path, step.backup))
+                    whole = RemoveLeftBackup(step.backup) && whole;
+                continue;
+            }
             if (!step.backup.empty())
                 whole = RemoveMade(step.backup, {step.old}, true) && whole;
             if (!step.temp.empty())
@@ -694,15 +811,23 @@ bool CMoveJournal::Finish(bool keep)
         }
     } else {
         // Taken back only whole: when a replaced file cannot come back, nothing moves and
-        // the install is damaged until an update goes forward over it.
-        m_damaged = Lost();
-        if (!m_damaged.empty()) {
-            platform::LogWriteln(TRUE, L"CMoveJournal : the old files cannot all come back (%hs); nothing moves back",
-                                 Listed(m_damaged).c_str());
+        // the install is damaged until an update goes forward over it. When it is not
+        // known (a name cannot be reached), nothing moves either.
+        if (!Lost(m_damaged)) {
+            platform::LogWriteln(TRUE, L"CMoveJournal : the take-back failed, nothing moves back: %hs", m_error.c_str());
             return false;
         }
-        for (std::size_t k = m_steps.size(); k > m_adopted; --k)
-            whole = TakeBack(m_steps[k - 1]) && whole;
+        if (!m_damaged.empty()) {
+            m_error = "the old files cannot all come back (" + Listed(m_damaged) + ")";
+            platform::LogWriteln(TRUE, L"CMoveJournal : %hs; nothing moves back", m_error.c_str());
+            return false;
+        }
+        // The last change first; a step that fails stops the take-back, as every step
+        // before it may hold what that one needs (a folder its file lies in).
+        for (std::size_t k = m_steps.size(); k > m_adopted && whole; --k)
+            whole = TakeBack(m_steps[k - 1]);
+        if (!whole)
+            platform::LogWriteln(TRUE, L"CMoveJournal : the take-back failed: %hs", m_error.c_str());
     }
     // What was changed reaches the disk before the journal that could take it back goes.
     if (m_folder >= 0)
@@ -718,7 +843,10 @@ bool CMoveJournal::Finish(bool keep)
                              kFileName);
         return false;
     }
-    return RemoveJournal();
+    if (!RemoveJournal())
+        return Unfinished("the journal " + m_install + "/" + kFileName + " cannot be removed (" + std::strerror(errno) +
+                          ")");
+    return true;
 }
 
 bool CMoveJournal::Undo() { return Finish(false); }
@@ -730,6 +858,7 @@ bool CMoveJournal::Read(const std::string& text, bool& committed)
     RecordReader reader(text);
     const std::string path = m_install + "/" + kFileName;
     const auto refuse = [&](const char* why) {
+        m_failure = Failure::Foreign;
         m_error = path + " " + why + ", left alone";
         platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs", m_error.c_str());
         m_steps.clear();
@@ -737,6 +866,7 @@ bool CMoveJournal::Read(const std::string& text, bool& committed)
     };
     m_steps.clear();
     m_adopted = 0;
+    m_archive.clear();
     m_earlier = reader.Line(kEarlierHeader);
     if (!m_earlier && !reader.Line(kHeader))
         return refuse("is not a journal of this program");
@@ -755,6 +885,12 @@ bool CMoveJournal::Read(const std::string& text, bool& committed)
         switch (kind.value_or('\0')) {
         case 'C': committed = read = reader.End(); break;
         case 'W': read = !m_earlier && reader.End(); break;
+        case 'Z': read = !m_earlier && (a = reader.Path()) && reader.End(); break;
+        case 'B':
+            read = !m_earlier && (a = reader.Path()) && reader.End() && !m_steps.empty() &&
+                   m_steps.back().change == Change::Unknown && m_steps.back().backup.empty() &&
+                   IsBackupName(m_steps.back().path, *a);
+            break;
         case 'F': read = (a = reader.Path()) && reader.End(); break;
         case 'D': read = !m_earlier && (a = reader.Path()) && reader.End(); break;
         case 'A': read = (a = reader.Path()) && (c = reader.Path()) && reader.End(); break;
@@ -774,6 +910,17 @@ bool CMoveJournal::Read(const std::string& text, bool& committed)
             break;
         if (*kind == 'W') {
             m_adopted = m_steps.size();
+            continue;
+        }
+        if (*kind == 'B') {
+            m_steps.back().backup = *a;
+            continue;
+        }
+        if (*kind == 'Z') {
+            // A file name in the download folder, nothing else.
+            if (a->empty() || a->find('/') != std::string::npos || *a == "." || *a == "..")
+                return refuse("names an archive outside the download folder");
+            m_archive = *a;
             continue;
         }
         if (*kind == 'I') {
@@ -801,6 +948,7 @@ bool CMoveJournal::Read(const std::string& text, bool& committed)
 CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
 {
     m_damaged.clear();
+    m_failure = Failure::Folder;
     struct stat folder {};
     if (::lstat(m_install.c_str(), &folder) != 0 && errno == ENOENT)
         return Recovery::Nothing;  // not installed: nothing to finish
@@ -814,7 +962,8 @@ CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
         return Recovery::Failed;
     }
     const std::string path = m_install + "/" + kFileName;
-    const auto refuse = [&](const std::string& why) {
+    const auto refuse = [&](const std::string& why, Failure failure) {
+        m_failure = failure;
         m_error = path + " " + why + ", left alone";
         platform::LogWriteln(TRUE, L"CMoveJournal::Recover : %hs", m_error.c_str());
         if (m_fd >= 0)
@@ -827,17 +976,17 @@ CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
         if (errno == ENOENT)
             return Recovery::Nothing;
         if (errno == ELOOP)
-            return refuse("is a link, not a journal of this program");
-        return refuse(std::string("does not open (") + std::strerror(errno) + ")");
+            return refuse("is a link, not a journal of this program", Failure::Foreign);
+        return refuse(std::string("does not open (") + std::strerror(errno) + ")", Failure::Unfinished);
     }
     struct stat info {};
     if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxJournalBytes)
-        return refuse("is not a journal of this program");
+        return refuse("is not a journal of this program", Failure::Foreign);
     // A journal with a second name is not one this program made (it makes its journal
     // under this name alone, and writes a new one rather than into one it read): what it
     // says may come from wherever that other name lies.
     if (info.st_nlink != 1)
-        return refuse("has another name (a hard link), not a journal of this program");
+        return refuse("has another name (a hard link), not a journal of this program", Failure::Foreign);
     std::string text(static_cast<std::size_t>(info.st_size), '\0');
     std::size_t done = 0;
     while (done < text.size()) {
@@ -851,30 +1000,61 @@ CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
     ::close(m_fd);
     m_fd = -1;
     if (done != text.size())
-        return refuse("does not read whole");
+        return refuse("does not read whole", Failure::Unfinished);
     for (const char* first : {kHeader, kEarlierHeader}) {
         const std::string header = std::string(first) + "\n";
         if (text.size() < header.size() && header.compare(0, text.size(), text) == 0) {
             // Cut short while its first line was written, before anything moved.
-            return RemoveJournal() ? Recovery::TakenBack : Recovery::Failed;
+            if (RemoveJournal())
+                return Recovery::TakenBack;
+            m_failure = Failure::Unfinished;
+            m_error = path + " cannot be removed (" + std::strerror(errno) + ")";
+            return Recovery::Failed;
         }
     }
     bool committed = false;
     if (!Read(text, committed))
         return Recovery::Failed;
+    const int changes = static_cast<int>(m_steps.size());
+    // A take-back that could not be made whole (a name that cannot be reached, a change
+    // the disk refuses) leaves the journal for the next start, which tries again.
+    const auto unfinished = [&] {
+        m_failure = Failure::Unfinished;
+        platform::LogWriteln(TRUE, L"CMoveJournal::Recover : an update of %hs was cut short after %d recorded changes; "
+                                   L"finishing it failed, its journal stays for the next start: %hs",
+                             m_install.c_str(), changes, m_error.c_str());
+        m_error = "an update of " + m_install + " that was cut short could not be finished (" + m_error +
+                  "); its journal stays, and the next start tries again";
+        return Recovery::Failed;
+    };
     if (!committed) {
         // Taken back only when every old file can come back; an update already gone
         // forward over a damaged one never goes back past that point.
-        m_damaged = Lost();
+        if (!Lost(m_damaged))
+            return unfinished();
         if (m_adopted > 0 || !m_damaged.empty()) {
             if (m_adopted > 0) {
-                // The update that went forward over it is taken back to where it began.
-                for (std::size_t k = m_steps.size(); k > m_adopted; --k)
-                    TakeBack(m_steps[k - 1]);
+                // The update that went forward over it is taken back to where it began;
+                // its files whose old copies cannot come back stay, damaged with the rest.
+                for (std::size_t k = m_steps.size(); k > m_adopted; --k) {
+                    const Step& step = m_steps[k - 1];
+                    if (std::find(m_damaged.begin(), m_damaged.end(), step.path) == m_damaged.end() &&
+                        !TakeBack(step)) {
+                        ::syncfs(m_folder);
+                        return unfinished();
+                    }
+                }
+                ::syncfs(m_folder);
                 m_adopted = 0;
-                m_damaged = Lost();
+                if (!Lost(m_damaged))
+                    return unfinished();
             }
-            const std::string names = Listed(m_damaged);
+            // The message (and the box it goes into) names the first files; the log
+            // names them all.
+            if (m_damaged.size() > 10)
+                platform::LogWriteln(TRUE, L"CMoveJournal::Recover : the damaged files of %hs: %hs", m_install.c_str(),
+                                     Listed(m_damaged).c_str());
+            const std::string names = ListedNames(m_damaged);
             m_error = m_earlier ? "the install " + m_install + " is damaged: an update of an earlier version of this "
                                   "program was cut short, and its journal cannot tell its files from others (" + names +
                                       "); the next update goes forward over it"
@@ -885,14 +1065,8 @@ CMoveJournal::Recovery CMoveJournal::FinishEarlier(unsigned waitMs)
         }
     }
     // The outcome is told once it is known.
-    const int changes = static_cast<int>(m_steps.size());
-    if (!Finish(committed)) {
-        m_error = "an update of " + m_install + " cut short could not be finished (see the log)";
-        platform::LogWriteln(TRUE, L"CMoveJournal::Recover : an update of %hs was cut short after %d recorded changes; "
-                                   L"finishing it failed, its journal stays for the next start",
-                             m_install.c_str(), changes);
-        return Recovery::Failed;
-    }
+    if (!Finish(committed))
+        return unfinished();
     platform::LogWriteln(TRUE, L"CMoveJournal::Recover : an update of %hs was cut short after %d recorded changes; it is %hs",
                          m_install.c_str(), changes, committed ? "kept" : "taken back");
     return committed ? Recovery::Kept : Recovery::TakenBack;

@@ -29,6 +29,13 @@
 //                                    cannot be told (an update of an earlier journal
 //                                    format went forward over it): damaged until an
 //                                    update commits
+//   B <backup>                       after D: the backup that earlier update left,
+//                                    known only by its name; removed once an update
+//                                    commits
+//   Z <name>                         the update's archive, by its file name in the
+//                                    updater's download folder: a start that finds
+//                                    the install damaged may finish forward from it
+//                                    (written with the header, or after W)
 //   C                                every file is in place: the update stands
 //   W                                the changes above are never taken back: this
 //                                    update goes forward over a damaged one (Adopt)
@@ -39,7 +46,10 @@
 // Recovery trusts no name and no file: every name of a record must stay inside the
 // install folder and lead through no link, and a file or folder is removed or moved back
 // only while it still is the one the record identifies. Anything else stays and is
-// logged. With a commit record the update is kept (the backups and temporary files go);
+// logged. Only a name that is not there is nothing to do: a name that cannot be reached
+// (a link or a file where a folder was, a folder that does not open: EIO, EACCES,
+// EMFILE) or a change the disk refuses stops the take-back there; the journal stays, the
+// failure and its reason are logged, and the next start tries again. With a commit record the update is kept (the backups and temporary files go);
 // without one it is taken back, the last change first, but only when every replaced file
 // can come back: when an old file is gone (its backup removed or no longer the old file)
 // or a file the update did not make holds its place, nothing is taken back, the install
@@ -53,7 +63,9 @@
 // is read by its own rules. Committed, its update stands and the journal goes; its
 // backups and temporary files, which nothing identifies, stay and are logged. Cut short,
 // every file it replaced or added is damaged: the next update that carries them goes
-// forward over it.
+// forward over it, and its journal keeps the names of the earlier update's backups (B),
+// which go once that update commits: a file of that one name, named as this program
+// names backups.
 //
 // A made folder's identity is written right after it is made: a cut between the two
 // leaves that folder (empty) in place, logged, as it cannot be told from one made by
@@ -105,15 +117,16 @@ public:
 
     // Writes a new journal, synced with the install folder, before anything moves. Takes
     // the lock without waiting when it is not held. False when the lock is another's, the
-    // journal cannot be written or a journal is there already (Recover first).
-    bool Begin();
+    // journal cannot be written or a journal is there already (Recover first). `archive`:
+    // the file name of the update's archive in the download folder, or empty.
+    bool Begin(const std::string& archive = {});
     // After Recover answered Damaged (the lock still held): this update goes forward over
     // the damaged one, whose changes are kept. False unless every file named damaged is
     // one of `places` (paths relative to the install folder) and the journal takes the
     // mark. The journal is written anew (what was read, then the mark) and replaces the
     // old one in one rename. From here on a cut leaves the install damaged until an update
     // commits.
-    bool Adopt(const std::vector<std::string>& places);
+    bool Adopt(const std::vector<std::string>& places, const std::string& archive = {});
     // Makes every missing folder of `relative` (segments separated by '/') below the
     // install folder. False when a name on the way is held by something not a folder (a
     // link included) or a folder cannot be made.
@@ -144,12 +157,15 @@ public:
     // Takes every change back, the last first, then removes the journal (an adopted
     // update: only its own changes, and the journal stays). Nothing is taken back when a
     // replaced file could not come back (Damaged() names it). False when the install is
-    // not as it was before the update (the journal stays for the next start).
+    // not as it was before the update (the journal stays for the next start); Error()
+    // then says why, and is empty when only the damaged update gone forward over stays.
     bool Undo();
     // After Commit: the backups go, then the journal.
     void Keep();
     // Why the last failed call failed, with the system's reason.
     const std::string& Error() const { return m_error; }
+    // The system's error number of the last failed Begin, Adopt, MakeFolders or Replace.
+    int ErrorNumber() const { return m_errno; }
 
     enum class Recovery { Nothing, TakenBack, Kept, Failed, Damaged, UnderWay };
     // Finishes an update that an earlier run left unfinished, with the lock taken first
@@ -160,6 +176,18 @@ public:
     Recovery FinishEarlier(unsigned waitMs);
     // The files an unfinished update left neither old nor new (after Damaged).
     const std::vector<std::string>& Damaged() const { return m_damaged; }
+    // The file name of the unfinished update's archive in the download folder, as its
+    // journal names it (after Damaged); empty when it names none.
+    const std::string& Archive() const { return m_archive; }
+    // Why FinishEarlier answered Failed: the install folder could not be opened or
+    // locked; a journal this program would not write is there (left alone until someone
+    // removes it); or the journal could not be read or its update finished (it stays, and
+    // the next start tries again).
+    enum class Failure { Folder, Foreign, Unfinished };
+    Failure FailedFor() const { return m_failure; }
+    // The names of `files` for a message, separated by commas: the first `shown`, and
+    // how many more there are.
+    static std::string ListedNames(const std::vector<std::string>& files, std::size_t shown = 10);
     // FinishEarlier on `installFolder`, the lock dropped afterwards; `reason` gets
     // Error() when it is given.
     static Recovery Recover(const std::string& installFolder, unsigned waitMs = kDefaultWaitMs,
@@ -183,14 +211,25 @@ private:
     bool Note(const std::string& record);
     bool NoteMade(const struct stat& made);
     bool Fail(const std::string& what, int error);
-    // The files whose take-back would not be whole: an old file gone, or kept while a
-    // file the update did not make holds its place; a file whose copies cannot be told.
-    std::vector<std::string> Lost() const;
+    // A change of a take-back (or of the end of a kept update) that could not be made:
+    // `why` is logged and becomes Error(); false.
+    bool Unfinished(const std::string& why);
+    // The files whose take-back would not be whole, into `lost`: an old file gone, or
+    // kept while a file the update did not make holds its place; a file whose copies
+    // cannot be told. False (Error() says why) when a place or backup cannot be reached:
+    // then whether the take-back would be whole is not known.
+    bool Lost(std::vector<std::string>& lost);
     // Takes back (or with `keep`, keeps) every step, then removes the journal unless a
-    // change could not be taken back. False in that case.
+    // change could not be made. False in that case (Error() says why). A take-back stops
+    // at the first step it cannot make: only a name that is not there is nothing to do.
     bool Finish(bool keep);
     bool TakeBack(const Step& step);
-    // Removes the file `relative` of `step` when it still is one the step made (`ids`).
+    // Removes `relative`, a backup an update of the earlier format left, when it is a
+    // file of that one name; true when it is not there or not such a file.
+    bool RemoveLeftBackup(const std::string& relative);
+    // Removes the file `relative` of `step` when it still is one the step made (`ids`);
+    // true when it is not there or not the step's. False when it cannot be reached or
+    // removed.
     bool RemoveMade(const std::string& relative, const std::vector<Identity>& ids, bool withSize);
     bool RemoveJournal();
     // Reads the records of `text`; false when the journal is refused (logged).
@@ -206,8 +245,12 @@ private:
     std::vector<Step> m_steps;
     // Steps before this index belong to a damaged update this one went forward over.
     std::size_t m_adopted = 0;
+    // The update's archive (Z), the last named.
+    std::string m_archive;
     // The journal read was of the earlier format.
     bool m_earlier = false;
     std::vector<std::string> m_damaged;
+    Failure m_failure = Failure::Folder;
     std::string m_error;
+    int m_errno = 0;
 };

@@ -51,7 +51,7 @@ std::wstring OwnProgramPath()
 }
 
 bool startPatch(const wchar_t* className, const std::wstring& program, const std::wstring& line,
-                const UpdateSettings& settings)
+                const UpdateSettings& settings, int* exitCode)
 {
     platform::LogWriteln(TRUE, L"%s::startPatch() param.c_str()=%s", className, line.c_str());
     std::vector<std::wstring> argv;
@@ -65,7 +65,9 @@ bool startPatch(const wchar_t* className, const std::wstring& program, const std
         platform::LogWriteln(TRUE, L"%s::RunEx failed", className);
         return false;
     }
-    freshet::WaitForProgram(pid);
+    const int code = freshet::WaitForProgram(pid);
+    if (exitCode)
+        *exitCode = code;
     return true;
 }
 

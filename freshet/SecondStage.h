@@ -16,9 +16,14 @@ bool BuildSecondStageLine(const std::wstring& downloadPath, WORD productType, co
 // (the running program's own file) with `line` through the settings' elevation program
 // when one is named, and waits for it while the wait pump runs (ShellRun.h). False,
 // with the log line "<className>::RunEx failed", when it cannot be started; the caller
-// then shows failure code " (6)".
+// then shows failure code " (6)". `exitCode`, when given, gets the second stage's exit
+// code (-1 when it did not end normally).
 bool startPatch(const wchar_t* className, const std::wstring& program, const std::wstring& line,
-                const UpdateSettings& settings);
+                const UpdateSettings& settings, int* exitCode = nullptr);
+
+// The second stage's exit code: 0 the update is installed; 1 it is not;
+// kSecondStageCannotWrite it is not, as this user may not write into the install folder.
+constexpr int kSecondStageCannotWrite = 2;
 
 // The path of the running program.
 std::wstring OwnProgramPath();

@@ -132,6 +132,9 @@ bool MoveOver(const std::string& source, const CMoveJournal::Target& target, con
     return true;
 }
 
+// Whether the system's error `error` refuses a change for want of the right to write.
+bool Refused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
 }  // namespace
 
 std::wstring UnpackFolderOf(const std::wstring& archive)
@@ -277,7 +280,11 @@ bool CUnzipMove::MoveFiles(CMoveJournal& journal, bool overDamaged)
     }
     // An update left damaged is finished forward by this one when it puts a file in the
     // place of every damaged one; its changes are kept then, whatever this one does.
-    if (overDamaged ? !journal.Adopt(places) : !journal.Begin()) {
+    // The journal names the archive, so that a start that finds this update cut short
+    // over a damaged install can finish it forward from there.
+    const std::string archive = std::filesystem::path(platform::ToUtf8(m_archivePath)).filename().string();
+    if (overDamaged ? !journal.Adopt(places, archive) : !journal.Begin(archive)) {
+        m_cannotWrite = Refused(journal.ErrorNumber());
         platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : nothing is moved: %hs", journal.Error().c_str());
         RemoveUnpackFolder();
         return false;
@@ -340,9 +347,13 @@ bool CUnzipMove::MoveFiles(CMoveJournal& journal, bool overDamaged)
         // on the install as it was.
         if (journal.Undo())
             platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the update is taken back, the install stays as it was");
+        else if (overDamaged && journal.Error().empty())
+            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the changes of this update are taken back; the "
+                                       L"install stays damaged until an update that carries its damaged files commits");
         else
-            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : the update cannot be taken back whole; its journal "
-                                       L"stays for the next start");
+            platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : taking the update back failed (%hs); its journal "
+                                       L"stays for the next start, which tries again",
+                                 journal.Error().c_str());
     } else {
         journal.Keep();
         ::unlink(platform::ToUtf8(m_archivePath).c_str());
@@ -427,7 +438,9 @@ bool CUnzipMove::PlaceFile(const std::wstring& destFolder, const std::wstring& n
                         journal.Replace(place, [&](const CMoveJournal::Target& target, const CMoveJournal::NoteIdentity& note) {
         return keepSource ? CopyOver(from, target, note) : MoveOver(from, target, note);
     });
-    if (!placed)
+    if (!placed) {
         m_placeError = journal.Error();
+        m_cannotWrite = m_cannotWrite || Refused(journal.ErrorNumber());
+    }
     return placed;
 }

@@ -69,6 +69,9 @@ public:
     const std::wstring& GetUnpackFolder() const { return m_unpackFolder; }
     // The entries taken from the lists so far, in list order.
     std::vector<FileListEntry> GetEntries() const;
+    // Whether Run failed as this user may not write into the install folder (the
+    // system refused a change for want of permission, or the file system is read-only).
+    bool CannotWrite() const { return m_cannotWrite; }
 
 private:
     // Every listed name and both lists held once as files by the archive, their sizes;
@@ -97,4 +100,5 @@ private:
     bool m_incomplete = false;
     // Why the last PlaceFile failed.
     std::string m_placeError;
+    bool m_cannotWrite = false;
 };

@@ -6,6 +6,7 @@
 
 #include "freshet/ComeExeWareUtil.h"
 #include "freshet/Freshet.h"
+#include "freshet/InstallNotice.h"
 #include "freshet/MoveJournal.h"
 #include "freshet/ShellRun.h"
 #include "freshet/StringTable.h"
@@ -257,7 +258,9 @@ void CUpdateWorkflow::ShowFailureBox(bool lineBreak)
 {
     if (m_cancelled)
         return;
-    m_host.Ask(FreshetString(210) + (lineBreak ? L"\n" : L"") + m_failure, MB_OK);
+    m_host.Ask(FreshetString(210) + (lineBreak ? L"\n" : L"") + m_failure +
+                   (m_failureNotice.empty() ? L"" : L"\n" + m_failureNotice),
+               MB_OK);
 }
 
 void CUpdateWorkflow::ShowProxyRetryBox()
@@ -472,15 +475,36 @@ void CUpdateWorkflow::startPatchStep()
     m_patched = true;
     std::wstring line;
     const std::wstring program = g_secondStageProgram.empty() ? OwnProgramPath() : g_secondStageProgram;
-    const bool moved = BuildSecondStageLine(archive, m_pParam->GetProductType(), m_pParam->GetProductID(),
-                                            m_pParam->GetInstallPath(), line) &&
-                       startPatch(m_className, program, line, Settings());
+    const std::wstring install = m_pParam->GetInstallPath();
+    int ended = -1;
+    const bool moved = BuildSecondStageLine(archive, m_pParam->GetProductType(), m_pParam->GetProductID(), install,
+                                            line) &&
+                       startPatch(m_className, program, line, Settings(), &ended);
     // The second stage has taken what it moves; nothing left in the folder is used again.
     RemoveUnpackFolder(archive);
     // A second stage that ended before its update was whole (killed, crashed) left its
-    // journal: the update is finished here, before its versions are checked.
-    if (moved)
-        CMoveJournal::Recover(platform::ToUtf8(m_pParam->GetInstallPath()), GetFreshetTiming().updateWaitMs);
+    // journal: the update is finished here, before its versions are checked. When the
+    // versions then fail, the box says what stays and what the person can do: the
+    // install left damaged (this update did not carry its damaged files), an unfinished
+    // update that could not be taken back, an install folder this user may not write.
+    m_failureNotice.clear();
+    if (moved) {
+        CMoveJournal journal(platform::ToUtf8(install));
+        const CMoveJournal::Recovery recovery = journal.FinishEarlier(GetFreshetTiming().updateWaitMs);
+        std::wstring notice = InstallNotice(journal, recovery, install);
+        std::wstring logged = InstallNotice(journal, recovery, install, kLogLanguage);
+        if (!notice.empty()) {
+            notice = platform::FromUtf8(journal.Error()) + L"\n" + notice;
+            logged = platform::FromUtf8(journal.Error()) + L"; " + logged;
+        }
+        if (ended == kSecondStageCannotWrite) {
+            notice = WriteRefusedNotice(install) + (notice.empty() ? L"" : L"\n" + notice);
+            logged = WriteRefusedNotice(install, kLogLanguage) + (logged.empty() ? L"" : L" " + logged);
+        }
+        if (!logged.empty())
+            platform::LogWriteln(TRUE, L"%s::startPatchStep : %s", m_className, logged.c_str());
+        m_failureNotice = notice;
+    }
     if (!moved) {
         m_failure = L" (6)";
         SetStepTimer(107);

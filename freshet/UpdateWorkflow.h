@@ -135,6 +135,9 @@ private:
     CDownloaderEx m_downloader;
     CPatcher m_patcher;
     std::wstring m_failure;
+    // What the failure box says after the code when the second stage left the install
+    // damaged or could not write into it: why, and what the person can do.
+    std::wstring m_failureNotice;
     bool m_cancelled = false;
     bool m_stopped = false;
     ListVersions m_update;

@@ -3,7 +3,9 @@
 // given relative to an open folder), in the order the calls are made, to the file named
 // by FRESHET_CALL_LOG. With FRESHET_JOURNAL_READ_BYTES=N, reading the
 // journal gives at most N bytes and then fails as a failing disk does (EIO); with
-// FRESHET_FAIL_RENAME_TO=TEXT, a rename to a path that ends with TEXT fails the same way.
+// FRESHET_FAIL_RENAME_TO=TEXT, a rename to a path that ends with TEXT fails the same way;
+// with FRESHET_FAIL_OPEN=TEXT, so does an open of a path that ends with TEXT (while the
+// file FRESHET_FAIL_OPEN_WHILE names exists, when that is set: a test arms it mid-run).
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -57,6 +59,20 @@ static int Opened(const char* path, int fd)
 
 #define NEXT(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
+// Whether an open of `path` is to fail (with EIO, as a failing disk does).
+static int FailingOpen(const char* path)
+{
+    const char* ending = getenv("FRESHET_FAIL_OPEN");
+    const size_t length = ending ? strlen(ending) : 0, size = strlen(path);
+    if (length == 0 || size < length || strcmp(path + size - length, ending) != 0)
+        return 0;
+    const char* armed = getenv("FRESHET_FAIL_OPEN_WHILE");
+    if (armed && syscall(SYS_faccessat, AT_FDCWD, armed, F_OK) != 0)
+        return 0;
+    errno = EIO;
+    return 1;
+}
+
 // The path of `name` given relative to the open folder `folder`, into `path`.
 static const char* Whole(int folder, const char* name, char* path, size_t size)
 {
@@ -79,6 +95,8 @@ static const char* Whole(int folder, const char* name, char* path, size_t size)
         va_start(args, flags);                                                     \
         const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0; \
         va_end(args);                                                              \
+        if (FailingOpen(path))                                                     \
+            return -1;                                                             \
         return Opened(path, NEXT(name)(path, flags, mode));                        \
     }
 OPEN(open)
@@ -91,6 +109,9 @@ OPEN(open64)
         va_start(args, flags);                                                     \
         const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0; \
         va_end(args);                                                              \
+        char whole[4096];                                                          \
+        if (getenv("FRESHET_FAIL_OPEN") && FailingOpen(Whole(folder, path, whole, sizeof whole))) \
+            return -1;                                                             \
         return Opened(path, NEXT(name)(folder, path, flags, mode));                \
     }
 OPENAT(openat)

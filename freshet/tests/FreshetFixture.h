@@ -166,9 +166,48 @@ inline void WriteLibUpdate(const fs::path& archive)
 }
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// Sets or clears the immutable flag of a file or folder (chattr +i / -i); false when the
+// file system or the caller's rights refuse it.
+inline bool SetImmutable(const fs::path& path, bool on)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The immutable flag on `path` while this lives (or until Clear), so that the test folder
+// can always be removed afterwards.
+class Immutable {
+public:
+    explicit Immutable(fs::path path) : m_path(std::move(path)), m_set(SetImmutable(m_path, true)) {}
+    ~Immutable() { Clear(); }
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+    bool IsSet() const { return m_set; }
+    void Clear()
+    {
+        if (m_set)
+            m_set = !SetImmutable(m_path, false);
+    }
+
+private:
+    fs::path m_path;
+    bool m_set;
+};
 
 // Runs the Freshet program with `args` (environment inherited), standard output and
 // error into `log`; the exit code, or -1 when it had to be killed after `timeoutMs`.

@@ -84,43 +84,6 @@ std::vector<ZipEntry> Listed(std::vector<ZipEntry> entries)
 }
 
 
-// Sets or clears the immutable flag of a file or folder (chattr +i / -i); false when the
-// file system or the caller's rights refuse it.
-bool SetImmutable(const fs::path& path, bool on)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
-
-// The immutable flag on `path` while this lives (or until Clear), so that the test folder
-// can always be removed afterwards.
-class Immutable {
-public:
-    explicit Immutable(fs::path path) : m_path(std::move(path)), m_set(SetImmutable(m_path, true)) {}
-    ~Immutable() { Clear(); }
-    Immutable(const Immutable&) = delete;
-    Immutable& operator=(const Immutable&) = delete;
-    bool IsSet() const { return m_set; }
-    void Clear()
-    {
-        if (m_set)
-            m_set = !SetImmutable(m_path, false);
-    }
-
-private:
-    fs::path m_path;
-    bool m_set;
-};
-
 std::string Console(const std::function<void()>& run)
 {
     using UseConsoleFn = void (*)(BOOL, short, short);
@@ -1565,14 +1528,14 @@ TEST(PlantedJournal, RecoveryChangesNothingOutsideTheInstallNorAnythingTheUpdate
     } cases[] = {
         {"a temporary through a link to a folder outside",
          [&] { return std::vector<std::string>{"A" + Field("bin/zz.so") + Field("lnk/v3t"), "I" + IdField(outside / "v3t")}; },
-         R::TakenBack, "lnk/v3t leaves the install folder or leads through a link, left alone"},
+         R::Failed, "lnk/v3t cannot be reached: a link or a file stands where a folder on its way was"},
         {"a backup through a link to a folder outside",
          [&] {
              return std::vector<std::string>{
                  "R" + Field("bin/a.so") + Field("lnk/v3b") + Field("lnk/v3t") + IdField(outside / "v3b"),
                  "I" + IdField(install / "bin" / "a.so")};
          },
-         R::Damaged, "(bin/a.so)"},
+         R::Failed, "lnk/v3b cannot be reached: a link or a file stands where a folder on its way was"},
         {"an added file that was there before",
          [&] { return std::vector<std::string>{"A" + Field("bin/d.so") + Field("bin/d.so.freshet-new1-0")}; },
          R::TakenBack, "bin/d.so is not what the update made, left alone"},
@@ -1619,7 +1582,7 @@ TEST(PlantedJournal, RecoveryChangesNothingOutsideTheInstallNorAnythingTheUpdate
         EXPECT_EQ(static_cast<int>(result), static_cast<int>(c.result)) << log;
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         EXPECT_EQ(log.find("taken back") != std::string::npos, c.result == R::TakenBack) << log;
-        if (c.result != R::Damaged)
+        if (c.result == R::TakenBack || c.result == R::Kept)
             installed.erase(CMoveJournal::kFileName);
         EXPECT_EQ(Snapshot(install), installed);
         EXPECT_EQ(Snapshot(outside), outsideBefore);
@@ -1684,6 +1647,12 @@ TEST_F(CutShortTest, AJournalThisProgramWouldNotWriteStopsTheUpdateAndIsLeftAlon
         {"a name leaving the folder after a record that would be taken back",
          [&] { TestFolder::Write(journal, addedApp() + "A" + Field("../outside.so") + Field("t") + "\n"); }},
         {"an absolute name", [&] { TestFolder::Write(journal, addedApp() + "F" + Field("/tmp") + "\n"); }},
+        {"a backup of an earlier update not named as this program names one",
+         [&] {
+             TestFolder::Write(journal, addedApp() + "D" + Field("bin/lib.so") + "\nB" + Field("bin/app.so") + "\n");
+         }},
+        {"an archive outside the download folder",
+         [&] { TestFolder::Write(journal, addedApp() + "Z" + Field("../update.zip") + "\n"); }},
         {"a record of another kind", [&] { TestFolder::Write(journal, addedApp() + "X" + Field("bin") + "\n"); }},
         {"more records than an update writes",
          [&] {
@@ -1796,11 +1765,176 @@ TEST_F(CutShortTest, RecoveryTellsItsOutcomeOnceItIsKnown)
     EXPECT_EQ(Snapshot(slot.Install()), m_old);
 }
 
+// A take-back that cannot reach a folder it must change is a failure, never "nothing to
+// do": the opening of bin/ fails as a failing disk does (EIO, held from the start or
+// from the middle of the take-back), or bin/ is put back as a link while the take-back
+// is paused. The take-back stops there: its journal stays, the log says that it failed
+// and why, nothing behind the link is touched; once bin/ opens again, the next start
+// takes the update back whole. Both the recovery of an update cut short and the update's
+// own take-back (an update that fails on its last file) are tried.
+TEST_F(CutShortTest, ATakeBackThatCannotReachAFolderFailsAndKeepsItsJournal)
+{
+    enum class Disturb { HeldError, ErrorMidWay, Link };
+    struct Case {
+        const char* what;
+        bool own;  // the failing update's own take-back, else the next start's recovery
+        Disturb disturb;
+        const char* reason;
+        const char* folder = "bin";  // the folder that does not open
+    } cases[] = {
+        {"recovery, bin/ does not open (EIO)", false, Disturb::HeldError,
+         "bin/app.so cannot be reached (Input/output error)"},
+        // The first step taken back fails: none after it is taken (app.so stays new).
+        {"recovery, plugins/extra/ does not open (EIO)", false, Disturb::HeldError,
+         "plugins/extra/lib.so cannot be reached (Input/output error)", "plugins/extra"},
+        {"recovery, bin/ stops opening after the first step taken back", false, Disturb::ErrorMidWay,
+         "bin/app.so cannot be reached (Input/output error)"},
+        {"recovery, bin/ put back as a link while the recovery is paused", false, Disturb::Link,
+         "bin/app.so cannot be reached: a link or a file stands where a folder on its way was"},
+        {"own take-back, bin/ stops opening after the first step taken back", true, Disturb::ErrorMidWay,
+         "bin/app.so cannot be reached (Input/output error)"},
+        {"own take-back, bin/ put back as a link while it is paused", true, Disturb::Link,
+         "bin/app.so cannot be reached: a link or a file stands where a folder on its way was"},
+    };
+    const Slot slot{folder / "slot"};
+    const fs::path armed = folder / "fail-open", away = folder / "bin-away";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare(c.own);
+        Reset(slot);
+        fs::remove(armed);
+        fs::remove_all(away);
+        const fs::path bin = slot.Install() / "bin";
+        const fs::path journal = slot.Install() / CMoveJournal::kFileName;
+        if (!c.own) {
+            // Cut short once lib.so is added: the recovery's first step removes it.
+            SecondStage cut(slot.Switches(), slot.Log(), CutAfter(12));
+            ASSERT_EQ(cut.Ending(), "killed by signal 9");
+            fs::remove_all(slot.Unpacked());
+        }
+        if (c.disturb == Disturb::HeldError)
+            TestFolder::Write(armed, "");
+        std::vector<std::string> env = CallOrderEnv(slot.root / "calls.log",
+                                                    {"FRESHET_FAIL_OPEN=/slot/install/" + std::string(c.folder),
+                                                     "FRESHET_FAIL_OPEN_WHILE=" + armed.string()});
+        // The own take-back's first step is the 13th of the run: the journal, app.so (its
+        // record, backup, identity, move), both folders (a record and an identity each),
+        // lib.so (record, identity, move), then lib.so removed.
+        if (c.disturb != Disturb::HeldError)
+            env.push_back("VARSK_FRESHET_PAUSE_AFTER_STEP=" + std::string(c.own ? "13" : "1"));
+        const fs::path log = slot.root / "take-back.log";
+        {
+            SecondStage run(slot.Switches(), log, env);
+            if (c.disturb != Disturb::HeldError) {
+                ASSERT_TRUE(run.WaitStopped()) << TestFolder::Read(log);
+                ASSERT_FALSE(fs::exists(slot.Install() / "plugins" / "extra" / "lib.so")) << "paused too early";
+                ASSERT_EQ(TestFolder::Read(bin / "app.so"), "new app") << "paused too late";
+                if (c.disturb == Disturb::ErrorMidWay) {
+                    TestFolder::Write(armed, "");
+                } else {
+                    fs::rename(bin, away);
+                    fs::create_directory_symlink(away, bin);
+                }
+                ::kill(run.Pid(), SIGCONT);
+            }
+            EXPECT_EQ(run.Ending(), "exit 1");
+        }
+        const std::string text = TestFolder::Read(log);
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_NE(text.find(c.own ? "taking the update back failed (" : "finishing it failed, its journal stays"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("it is taken back"), std::string::npos) << text;
+        EXPECT_EQ(text.find("the update is taken back"), std::string::npos) << text;
+        EXPECT_TRUE(fs::exists(journal)) << "the journal went over a take-back that failed";
+        // bin/app.so, the first change, is the last taken back: never past a failed step.
+        EXPECT_EQ(TestFolder::Read((c.disturb == Disturb::Link ? away : bin) / "app.so"), "new app");
+        if (c.disturb == Disturb::Link) {
+            // Nothing behind the link moved: the new file and the backup are as they were.
+            std::size_t backups = 0;
+            for (const auto& entry : fs::directory_iterator(away))
+                backups += entry.path().filename().string().find(".freshet-old") != std::string::npos;
+            EXPECT_EQ(backups, 1u);
+            fs::remove(bin);
+            fs::rename(away, bin);
+        }
+        fs::remove(armed);
+        fs::remove_all(slot.Unpacked());
+        {
+            SecondStage again(slot.Switches(), log);
+            EXPECT_EQ(again.Ending(), "exit 1");
+        }
+        const std::string after = TestFolder::Read(log);
+        EXPECT_NE(after.find("recorded changes; it is taken back"), std::string::npos) << after;
+        EXPECT_EQ(Snapshot(slot.Install()), m_old);
+    }
+}
+
+// An update that went forward over a damaged install and was cut short is taken back to
+// where it began at the next start. When a folder of its own changes does not open then
+// (EIO), that take-back stops and fails: the journal stays, the log says why, the install
+// is not reported as damaged over changes half taken back; the start after takes it back.
+TEST_F(CutShortTest, ATakeBackOfAnUpdateGoneForwardThatCannotReachAFolderFails)
+{
+    Prepare(false);
+    const Slot slot{folder / "slot"};
+    Reset(slot);
+    {
+        // Cut short once app.so is replaced; its backup then removed: damaged.
+        SecondStage cut(slot.Switches(), slot.Log(), CutAfter(5));
+        ASSERT_EQ(cut.Ending(), "killed by signal 9");
+    }
+    for (const auto& entry : fs::directory_iterator(slot.Install() / "bin")) {
+        if (entry.path().filename().string().find(".freshet-old") != std::string::npos)
+            fs::remove(entry.path());
+    }
+    const auto damaged = Snapshot(slot.Install());
+    {
+        // Going forward over it, cut short once lib.so is added.
+        fs::remove_all(slot.Unpacked());
+        fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
+        SecondStage forward(slot.Switches(), slot.Log(), CutAfter(12));
+        ASSERT_EQ(forward.Ending(), "killed by signal 9");
+        ASSERT_EQ(TestFolder::Read(slot.Install() / "plugins" / "extra" / "lib.so"), "new lib")
+            << TestFolder::Read(slot.Log());
+    }
+    fs::remove_all(slot.Unpacked());
+    const auto cut = Snapshot(slot.Install());
+    const fs::path log = slot.root / "take-back.log";
+    {
+        SecondStage failing(slot.Switches(), log,
+                            CallOrderEnv(slot.root / "calls.log", {"FRESHET_FAIL_OPEN=/slot/install/plugins/extra"}));
+        EXPECT_EQ(failing.Ending(), "exit 1");
+    }
+    std::string text = TestFolder::Read(log);
+    EXPECT_NE(text.find("finishing it failed, its journal stays for the next start: plugins/extra/lib.so cannot be "
+                        "reached (Input/output error)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("is damaged"), std::string::npos) << text;
+    // Nothing after the failed step moved: app.so is still the forward update's.
+    EXPECT_EQ(Snapshot(slot.Install()), cut);
+    {
+        SecondStage again(slot.Switches(), log);
+        EXPECT_EQ(again.Ending(), "exit 1");
+    }
+    text = TestFolder::Read(log);
+    EXPECT_NE(text.find("is damaged: an update was cut short and its old files cannot all come back (bin/app.so)"),
+              std::string::npos)
+        << text;
+    auto back = Snapshot(slot.Install());
+    back.erase(CMoveJournal::kFileName);
+    auto before = damaged;
+    before.erase(CMoveJournal::kFileName);
+    EXPECT_EQ(back, before);
+}
+
 // A journal an earlier version of this program wrote (its records without identities).
 // Committed: the update stands and the journal goes; its backup, which nothing tells from
 // another file, stays and is named. Cut short: the install is damaged, the files it
 // replaced named, and the update that carries them goes forward over it (cut short in
-// turn, it leaves the install as damaged as before).
+// turn, it leaves the install as damaged as before); once that update commits, the
+// earlier update's backup goes.
 TEST_F(CutShortTest, AJournalOfTheEarlierFormatIsFinishedForward)
 {
     Prepare(false);
@@ -1855,11 +1989,13 @@ TEST_F(CutShortTest, AJournalOfTheEarlierFormatIsFinishedForward)
     planted.erase(CMoveJournal::kFileName);
     EXPECT_EQ(damaged, planted);
 
+    // Its commit removes the earlier update's backup, which the journal kept by its name
+    // through both updates that went forward over it.
     fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
     EXPECT_EQ(start(), "exit 0") << TestFolder::Read(next);
-    auto updated = m_new;
-    updated[backup] = "file:old app";
-    EXPECT_EQ(Snapshot(slot.Install()), updated);
+    log = TestFolder::Read(next);
+    EXPECT_NE(log.find("the backup " + backup + " the earlier update left is removed"), std::string::npos) << log;
+    EXPECT_EQ(Snapshot(slot.Install()), m_new);
 }
 
 // An update cut short whose backups are then removed (as a disk cleaner might): its old
@@ -1917,6 +2053,11 @@ TEST_F(CutShortTest, AnUpdateWhoseBackupsWereRemovedIsReportedDamagedAndFinished
         EXPECT_NE(log.find("is damaged"), std::string::npos) << log;
         for (const std::string& file : replaced)
             EXPECT_NE(log.find(file), std::string::npos) << file << " not named:\n" << log;
+        // The message a box shows names the first ten.
+        if (replaced.size() > 10)
+            EXPECT_NE(log.find(" and " + std::to_string(replaced.size() - 10) + " more); the next update goes forward"),
+                      std::string::npos)
+                << log;
         EXPECT_EQ(log.find("taken back"), std::string::npos) << log;
         EXPECT_EQ(Snapshot(slot.Install()), damaged);
 
@@ -1989,7 +2130,8 @@ TEST_F(MoveTest, UpdatesInstallWhereHardLinksAreRefused)
         const char* logged;
     } cases[] = {
         {"an update of replaced and new files", false, "exit 0", ""},
-        {"a file that cannot be kept as a backup", true, "exit 1",
+        // The exit code tells the first stage that this user may not write there.
+        {"a file that cannot be kept as a backup", true, "exit 2",
          "stuck.so of Prod.xml cannot be put in place: locked/stuck.so cannot be kept as a backup: a link is refused "
          "(Operation not permitted), a rename too (Permission denied)"},
     };

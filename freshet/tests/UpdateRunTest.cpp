@@ -15,7 +15,9 @@
 #include "freshet/Base64.h"
 #include "freshet/MoveJournal.h"
 #include "freshet/StringTable.h"
+#include "platform/Format.h"
 #include "freshet/tests/FreshetFixture.h"
+#include "freshet/tests/ScreenReader.h"
 #include "freshet/tests/UpdatePeers.h"
 #include "freshet/tests/ZipFixture.h"
 #include "freshet/XmlFileList.h"
@@ -343,12 +345,28 @@ TEST_F(UpdateRun, ADamagedInstallIsFinishedByTheUpdateItsLaunchStarts)
              TestFolder::Write(journal, std::string(CMoveJournal::kHeader) + "\n" + replaced +
                                             identity(install.InstallDir() / "bin" / "app.so.freshet-old9-0") + "\n");
          }, {}},
-        // Nothing tells the earlier version's backup from another file: it stays.
+        // The earlier version's backup, known by its name alone, goes with the commit of
+        // the update that went forward over it; a file of that name with another name
+        // too is someone's and stays.
         {"a journal of the earlier format", [&] {
              TestFolder::Write(install.InstallDir() / "bin" / "app.so.freshet-old9-0", "old app");
              TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
              TestFolder::Write(journal, std::string(CMoveJournal::kEarlierHeader) + "\n" + replaced + "\n");
+         }, {}},
+        {"a journal of the earlier format whose backup has another name", [&] {
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so.freshet-old9-0", "old app");
+             fs::create_hard_link(install.InstallDir() / "bin" / "app.so.freshet-old9-0",
+                                  install.InstallDir() / "kept.so");
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
+             TestFolder::Write(journal, std::string(CMoveJournal::kEarlierHeader) + "\n" + replaced + "\n");
          }, {{"bin/app.so.freshet-old9-0", "file:old app"}}},
+        // Only a name this program gives a backup is taken for one.
+        {"a journal of the earlier format naming another file as the backup", [&] {
+             TestFolder::Write(install.InstallDir() / "bin" / "other.so", "someone's");
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
+             TestFolder::Write(journal, std::string(CMoveJournal::kEarlierHeader) + "\nR" + field("bin/app.so") +
+                                            field("bin/other.so") + field("bin/app.so.freshet-new9-0") + "\n");
+         }, {{"bin/other.so", "file:someone's"}}},
     };
     MakeZip(web.Root() / "pkg" / "update.zip", {{"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}});
     for (const Case& c : cases) {
@@ -383,7 +401,12 @@ TEST_F(UpdateRun, ADamagedInstallIsFinishedByTheUpdateItsLaunchStarts)
     cases[0].plant();
     const auto damaged = Snapshot(install.InstallDir());
     const std::string log = RunUpdate();
-    EXPECT_NE(log.find("answered 1 without an answerer: " + platform::ToUtf8(FreshetString(222))), std::string::npos)
+    EXPECT_NE(log.find("answered 1 without an answerer: " + platform::ToUtf8(FreshetString(222)) + "\nthe install " +
+                       install.InstallDir().string() + " is damaged"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("(bin/app.so); the next update goes forward over it\n" + platform::ToUtf8(FreshetString(224))),
+              std::string::npos)
         << log;
     EXPECT_EQ(Snapshot(install.InstallDir()), damaged);
     EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over the damaged install";
@@ -429,4 +452,227 @@ TEST_F(UpdateRun, APersonAskedOverADamagedInstallUpdatesItAndTheProductStarts)
     EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
     EXPECT_FALSE(fs::exists(install.InstallDir() / CMoveJournal::kFileName));
     EXPECT_FALSE(install.ProductArgs().empty()) << text;
+}
+
+// Every box that stops a start or an update over the install says what stays as it is
+// and what the person can do, and the log says the same in English: an install left
+// damaged (which files; no start until an update carries them; the school's
+// administrator), with an update that does not carry them or with none offered; a
+// journal with a second name (at every start); a take-back that cannot be made now (the
+// next start tries again); an install folder the update may not write (the reason beside
+// "(7-1)"). The update runs at a private X server; each box is read as a screen reader
+// reads it, and the person clicks its OK button.
+TEST_F(UpdateRun, EveryBoxThatStopsOverTheInstallSaysWhatThePersonCanDo)
+{
+    XvfbServer xvfb(1024, 768);
+    ASSERT_TRUE(xvfb.Running());
+    XTestInput person(xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    ScreenReader reader(install.folder / "reader");
+    const std::string master = List("2.0", {{"master_7.xml", "config"}});
+    const fs::path journal = install.InstallDir() / CMoveJournal::kFileName;
+    const std::string damagedJournal =
+        std::string(CMoveJournal::kHeader) +
+        "\nR 10:bin/app.so 25:bin/app.so.freshet-old9-0 25:bin/app.so.freshet-new9-0 5:1.1.1\n";
+    const auto text = [](UINT id) { return platform::ToUtf8(FreshetString(id)); };
+    const auto english = [](UINT id) { return platform::ToUtf8(FreshetString(id, LANGID{0x09})); };
+    const std::string path = install.InstallDir().string();
+    const std::string journalPath = path + "/" + CMoveJournal::kFileName;
+    const std::string damaged = "the install " + path + " is damaged: an update was cut short and its old files cannot "
+                                "all come back (bin/app.so); the next update goes forward over it";
+    const auto formatted = [](UINT id, const std::string& value, LANGID language) {
+        return platform::ToUtf8(platform::FormatW(FreshetString(id, language).c_str(), platform::FromUtf8(value).c_str()));
+    };
+    const std::vector<std::pair<std::string, std::string>> carrying = {{"Prod.xml", "config"}, {"app.so", "bin"}};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // the offered update's product list; none: no update
+        std::function<bool()> plant;                             // false: cannot be tried here
+        std::vector<std::string> boxes;                          // each box's text, in turn
+        std::vector<std::string> logged;                         // lines of the log
+        int starts = 1;
+    } cases[] = {
+        {"a damaged install whose update does not carry the damaged file",
+         {{"Prod.xml", "config"}, {"lib.so", "plugins"}},
+         [&] {
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
+             TestFolder::Write(journal, damagedJournal);
+             return true;
+         },
+         {text(220) + "\n" + damaged + "\n" + text(224), text(210) + "\n (7-1)\n" + damaged + "\n" + text(224)},
+         {"GateInstall : " + english(224), "the damaged file bin/app.so is not in this update",
+          "startPatchStep : " + damaged + "; " + english(224)}},
+        {"a damaged install with no update offered", {},
+         [&] {
+             TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
+             TestFolder::Write(journal, damagedJournal);
+             return true;
+         },
+         {text(220) + "\n" + damaged + "\n" + text(224), text(222) + "\n" + damaged + "\n" + text(224)},
+         {"GateInstall : " + english(224)}},
+        {"a journal with a second name, at every start", carrying,
+         [&] {
+             TestFolder::Write(install.folder / "elsewhere.journal", damagedJournal);
+             fs::create_hard_link(install.folder / "elsewhere.journal", journal);
+             return true;
+         },
+         {text(210) + "\n" + journalPath + " has another name (a hard link), not a journal of this program, left alone\n" +
+          formatted(225, journalPath, platform::GetThreadUILanguage())},
+         {"GateInstall : " + formatted(225, journalPath, LANGID{0x09})},
+         2},
+        {"a take-back that cannot be made now", carrying,
+         [&] {
+             // The update's temporary lies behind a link where the install had a folder.
+             fs::create_directories(install.folder / "outside");
+             fs::create_directory_symlink(install.folder / "outside", install.InstallDir() / "lnk");
+             TestFolder::Write(journal, std::string(CMoveJournal::kHeader) + "\nA 9:bin/zz.so 9:lnk/zz.so\n");
+             return true;
+         },
+         {text(210) + "\nan update of " + path + " that was cut short could not be finished (lnk/zz.so cannot be reached: "
+          "a link or a file stands where a folder on its way was); its journal stays, and the next start tries again\n" +
+          text(226)},
+         {"GateInstall : " + english(226)}},
+        {"an install folder the update may not write", carrying,
+         [&] { return SetImmutable(install.InstallDir(), true); },
+         {text(210) + "\n (7-1)\n" + formatted(227, path, platform::GetThreadUILanguage())},
+         {"startPatchStep : " + formatted(227, path, LANGID{0x09})}},
+    };
+    ::setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    for (const auto& [name, value] : reader.Env())
+        ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<std::string> untried;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetImmutable(install.InstallDir(), false);
+        fs::remove_all(install.InstallDir());
+        fs::remove_all(install.folder / "outside");
+        fs::remove(install.folder / "elsewhere.journal");
+        InstallOldVersion();
+        server.Control(c.files.empty() ? "patch -" : "patch /pkg/update.zip");
+        std::vector<ziptest::ZipEntry> entries = {{"master_7.xml", master}, {"Prod.xml", List("5.0", c.files)}};
+        for (const auto& [name, folder] : c.files) {
+            if (name != "Prod.xml")
+                entries.push_back({name, "new " + name});
+        }
+        MakeZip(web.Root() / "pkg" / "update.zip", entries);
+        if (!c.plant()) {
+            untried.push_back(c.what);
+            continue;
+        }
+        const auto before = Snapshot(install.InstallDir());
+        for (int start = 0; start < c.starts; ++start) {
+            fs::remove(install.ArgsFile());
+            const fs::path log = install.folder / "freshet.log";
+            auto launched = std::async(std::launch::async, [&] { return RunFreshet({UpdateUri()}, log, 120000); });
+            for (const std::string& box : c.boxes) {
+                const std::optional<ScreenReader::Item> label =
+                    reader.WaitFor("label", box, std::chrono::seconds(60));
+                EXPECT_TRUE(label.has_value()) << "not shown: " << box << "\n" << TestFolder::Read(log);
+                // The person presses the box's OK.
+                const std::optional<ScreenReader::Item> ok = reader.WaitFor("push button", "OK", std::chrono::seconds(10));
+                ASSERT_TRUE(ok.has_value()) << TestFolder::Read(log);
+                person.Click(ok->x + ok->width / 2, ok->y + ok->height / 2);
+                // The box goes before the next one is looked for.
+                EXPECT_TRUE(PollUntil([&] { return !reader.WaitFor("label", box, std::chrono::milliseconds(0)); },
+                                      std::chrono::seconds(30)))
+                    << "the click did not close: " << box;
+            }
+            EXPECT_EQ(launched.get(), 0);
+            const std::string text = TestFolder::Read(log);
+            for (const std::string& line : c.logged)
+                EXPECT_NE(text.find(line), std::string::npos) << "not logged: " << line << "\n" << text;
+            EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over the install";
+            EXPECT_EQ(Snapshot(install.InstallDir()), before);
+        }
+        SetImmutable(install.InstallDir(), false);
+    }
+    for (const auto& [name, value] : reader.Env())
+        ::unsetenv(name.c_str());
+    ::unsetenv("DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    server.Control("patch /pkg/update.zip");
+    if (!untried.empty())
+        GTEST_SKIP() << "the file system of the test folder refuses the immutable flag: " << untried.front()
+                     << " not tried";
+}
+
+// An update cut short whose old file then went (its backup removed) leaves the install
+// damaged. While its archive is still in the download folder, where the update left it,
+// and unpacks whole, the next start finishes the update forward from it and starts the
+// product, asking nothing. With the archive gone or damaged, the start says so in its box
+// (beside which files stay damaged) and starts nothing.
+TEST_F(UpdateRun, ADamagedInstallIsFinishedForwardFromTheArchiveTheCutUpdateLeft)
+{
+    const std::string master = List("2.0", {{"master_7.xml", "config"}});
+    const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"lib.so", "plugins"}});
+    const std::vector<ziptest::ZipEntry> entries = {
+        {"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"lib.so", "new lib"}};
+    const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
+    auto updated = Snapshot(install.InstallDir());
+    updated["bin/app.so"] = "file:new app";
+    updated["plugins"] = "dir";
+    updated["plugins/lib.so"] = "file:new lib";
+    updated["config/master_7.xml"] = "file:" + master;
+    updated["config/Prod.xml"] = "file:" + product;
+    struct Case {
+        const char* what;
+        bool archiveLeft;
+        std::function<void()> spoil;  // what befalls the archive
+        std::string told;
+    } cases[] = {
+        {"the archive is where the update left it", true, [] {}, ""},
+        {"the archive is gone", false, [&] { fs::remove(archive); },
+         "its archive " + archive.string() + " is not there any more (No such file or directory)."},
+        {"the archive is cut short", false, [&] { fs::resize_file(archive, fs::file_size(archive) / 2); },
+         "its archive " + archive.string() + " does not unpack whole."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool archiveLeft = c.archiveLeft;
+        fs::remove_all(install.InstallDir());
+        InstallOldVersion();
+        fs::remove_all(archive.parent_path());
+        // The second stage, as the first stage starts it, cut short once app.so is replaced.
+        MakeZip(archive, entries);
+        fs::create_directories(archive.parent_path() / "updatefile");
+        for (const ziptest::ZipEntry& e : entries)
+            TestFolder::Write(archive.parent_path() / "updatefile" / e.name, e.data);
+        ::setenv("VARSK_FRESHET_STOP_AFTER_STEP", "5", 1);
+        RunFreshet({"/CopyFile", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
+                    install.InstallDir().string()},
+                   install.folder / "second-stage.log");
+        ::unsetenv("VARSK_FRESHET_STOP_AFTER_STEP");
+        ASSERT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app")
+            << TestFolder::Read(install.folder / "second-stage.log");
+        for (const auto& entry : fs::directory_iterator(install.InstallDir() / "bin")) {
+            if (entry.path().filename().string().find(".freshet-old") != std::string::npos)
+                fs::remove(entry.path());
+        }
+        c.spoil();
+        const auto damaged = Snapshot(install.InstallDir());
+
+        fs::remove(install.ArgsFile());
+        const fs::path log = install.folder / "start.log";
+        EXPECT_EQ(RunFreshet({UpdateUri(2)}, log, 120000), 0);
+        const std::string text = TestFolder::Read(log);
+        if (archiveLeft) {
+            EXPECT_EQ(text.find("without an answerer"), std::string::npos) << text;
+            EXPECT_EQ(Snapshot(install.InstallDir()), updated) << text;
+            EXPECT_FALSE(install.ProductArgs().empty()) << text;
+            EXPECT_FALSE(fs::exists(archive)) << "an installed update's archive stays";
+        } else {
+            EXPECT_NE(text.find(platform::ToUtf8(FreshetString(221)) + "\nthe install " +
+                                install.InstallDir().string() + " is damaged"),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(text.find("(bin/app.so); the next update goes forward over it\n" +
+                                platform::ToUtf8(FreshetString(224)) +
+                                "\nIt cannot be finished from its download: " + c.told),
+                      std::string::npos)
+                << text;
+            EXPECT_EQ(Snapshot(install.InstallDir()), damaged);
+            EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over the damaged install";
+        }
+    }
 }
