@@ -452,12 +452,19 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
          document(pagetest::TextsXml(pagetest::MarkedLetter(4) + "\xC2\xAD" + pagetest::MarkedLetter(5).substr(1), 1)), false},
         {"a text whose letter carries 4 accents, a word joiner written as a reference and 5 accents",
          document(pagetest::TextsXml(pagetest::MarkedLetter(4) + "&#x2060;" + pagetest::MarkedLetter(5).substr(1), 1)), false},
-        // Latin letters carrying a Thai tone mark: two changes of script each but the first.
-        {"a text changing its script as often as the rules allow",
-         document(pagetest::TextsXml(pagetest::Repeat(pagetest::Utf8Of({'a', 0x0E49}), ggbrules::kTextRuns / 2) + "a", 1)),
-         true},
-        {"a text changing its script once more",
-         document(pagetest::TextsXml(pagetest::Repeat(pagetest::Utf8Of({'a', 0x0E49}), ggbrules::kTextRuns / 2 + 1), 1)),
+        // Latin letters carrying a Thai tone mark: a run of a script no installed font draws
+        // and one of Latin each but the first.
+        {"a text whose runs cost as much as the rules allow",
+         document(pagetest::TextsXml(pagetest::Repeat(pagetest::Utf8Of({'a', 0x0E49}), pagetest::kThaiMarks) + "a", 1)), true},
+        {"a text whose runs cost one such pair more",
+         document(pagetest::TextsXml(pagetest::Repeat(pagetest::Utf8Of({'a', 0x0E49}), pagetest::kThaiMarks + 1), 1)), false},
+        // A worksheet in Hangul with Latin point names: runs of scripts the fonts draw.
+        {"a worksheet of 400 problems", document(pagetest::WorksheetXml(400)), true},
+        // Hebrew letters each followed by NEL: a paragraph each, ordered right to left.
+        {"a text of Hebrew letters each followed by NEL, as many as the rules allow",
+         document(pagetest::TextsXml(pagetest::Repeat(pagetest::Utf8Of({0x05D0, 0x85}), pagetest::kRightToLeftParagraphs), 1)), true},
+        {"a text of Hebrew letters each followed by NEL, one more",
+         document(pagetest::TextsXml(pagetest::Repeat(pagetest::Utf8Of({0x05D0, 0x85}), pagetest::kRightToLeftParagraphs + 1), 1)),
          false},
         {"a construction ending in a cut character", document(pagetest::PointsXml(2) + "\xE2\x82"), false},
         {"a construction declaring an unknown encoding",

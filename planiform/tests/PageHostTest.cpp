@@ -325,53 +325,83 @@ std::vector<GeneratedDocument> GeneratedDocuments()
     documents.push_back({"texts of letters carrying 8 accents and a soft hyphen each",
                          TextXml("&quot;" + Repeat(MarkedLetter(8) + "\xC2\xAD", 900) + "&quot;"), Verdict::kAccepted});
 
-    // Changes of script or direction at their bound and past it, in one text and in two:
-    // each unit changes twice (the first character of a text changes nothing), or once
-    // where it says.
-    const auto runs = static_cast<std::size_t>(ggbrules::kTextRuns);
+    // Runs of scripts, directions and paragraphs whose costs reach the budget and pass it,
+    // in one text and in two: each text is units of the kind (each costing `cost`, the
+    // first character of a text changing nothing) and the first character of one more,
+    // which makes the last unit's change. A kind whose units cannot reach the budget
+    // within the characters a text holds is taken at the longest text of it.
+    using namespace ggbrules;
+    const long long budget = kTextRunBudget;
+    const long long undrawn = kRunCostUndrawn;
+    const long long drawn = kRunCostDrawn;
+    const long long turn = kRunCostDirection;
+    // `lead`: what a text costs beside its units: a first run of a character the installed
+    // fonts do not draw, and the closing quote after the last one.
     const struct {
         const char* what;
         std::vector<char32_t> unit;
-        std::size_t changes = 2;
+        long long cost;
+        long long lead = 0;
     } kinds[] = {
-        {"Latin letters carrying a Thai tone mark", {'a', 0x0E49}},
-        {"Latin and Thai letters in turn", {'a', 0x0E01}},
-        {"Thai letters and unassigned code points in turn", {0x0E01, 0x0378}},
-        {"Latin letters carrying a Khmer mark", {'a', 0x17C6}},
-        {"Latin letters and Devanagari dandas in turn", {'a', 0x0964}},
-        {"Bengali and Devanagari letters in turn with dandas between", {0x0995, 0x0964, 0x0926, 0x0964}},
-        {"Hangul and Han in turn", {0xD55C, 0x6F22}},
-        {"Latin letters and emoji in turn", {'a', 0x1F600}},
-        {"Latin letters and keycaps in turn", {'a', '1', 0xFE0F, 0x20E3}},
-        {"Latin letters and arrows shown as emoji in turn", {'a', 0x2194, 0xFE0F}},
-        {"Hebrew letters and digits in turn", {0x05D0, '1'}},
-        {"Arabic letters and Arabic-Indic digits in turn", {0x0628, 0x0660}},
-        {"Latin letters and right-to-left marks in turn", {'a', 0x200F}},
-        {"Hebrew letters and left-to-right marks in turn", {0x05D0, 0x200E}},
-        {"Latin letters and right-to-left overrides in turn", {'a', 0x202E}, 1},
-        {"Latin letters and first-strong isolates in turn", {'a', 0x2068}, 1},
+        {"Latin letters carrying a Thai tone mark", {'a', 0x0E49}, undrawn + drawn},
+        {"Latin and Thai letters in turn", {'a', 0x0E01}, undrawn + drawn},
+        {"Thai letters and unassigned code points in turn", {0x0E01, 0x0378}, 2 * undrawn, undrawn + drawn},
+        {"Latin letters carrying a Khmer mark", {'a', 0x17C6}, undrawn + drawn},
+        {"Latin letters and Devanagari dandas in turn", {'a', 0x0964}, undrawn + drawn},
+        {"Bengali and Devanagari letters in turn with dandas between", {0x0995, 0x0964, 0x0926, 0x0964}, 2 * undrawn,
+         undrawn + drawn},
+        {"Hangul and Han in turn", {0xD55C, 0x6F22}, 2 * drawn},
+        {"Hangul and Latin in turn", {0xD55C, 'a'}, 2 * drawn},
+        {"Hangul, Latin and Greek in turn", {0xD55C, 'a', 0x03B1}, 3 * drawn},
+        {"Latin letters and emoji in turn", {'a', 0x1F600}, 2 * drawn},
+        {"Latin letters and keycaps in turn", {'a', '1', 0xFE0F, 0x20E3}, undrawn + 2 * drawn},
+        {"Latin letters and arrows shown as emoji in turn", {'a', 0x2194, 0xFE0F}, 2 * drawn},
+        {"Hebrew letters and digits in turn", {0x05D0, '1'}, 2 * turn},
+        {"Arabic letters and Arabic-Indic digits in turn", {0x0628, 0x0660}, 2 * turn},
+        {"Latin letters and right-to-left marks in turn", {'a', 0x200F}, 2 * turn},
+        {"Hebrew letters and left-to-right marks in turn", {0x05D0, 0x200E}, 2 * turn},
+        {"Latin letters and right-to-left overrides in turn", {'a', 0x202E}, turn},
+        {"Latin letters and first-strong isolates in turn", {'a', 0x2068}, turn},
+        {"Hebrew letters and Latin letters in turn", {0x05D0, 'a'}, 2 * (drawn + turn)},
+        {"Hebrew letters each followed by NEL", {0x05D0, 0x85}, SeparatorCost(0x85, true)},
+        {"Arabic letters each followed by NEL", {0x0628, 0x85}, SeparatorCost(0x85, true)},
+        {"Hebrew letters each followed by U+2029", {0x05D0, 0x2029}, SeparatorCost(0x2029, true)},
+        {"Arabic letters each followed by U+2029", {0x0628, 0x2029}, SeparatorCost(0x2029, true)},
+        {"Hebrew letters each followed by U+2028", {0x05D0, 0x2028}, SeparatorCost(0x2028, true)},
+        {"Latin letters each followed by NEL", {'a', 0x85}, SeparatorCost(0x85, false)},
+        {"Latin letters each followed by U+2029", {'a', 0x2029}, SeparatorCost(0x2029, false)},
     };
+    // The characters of the units of a text, within what one expression holds.
+    const std::size_t room = static_cast<std::size_t>(kMaxGgbExpressionChars) - 8;
     for (const auto& kind : kinds) {
         std::string unit;
-        for (const char32_t code : kind.unit)
+        std::size_t unitChars = 0;
+        for (const char32_t code : kind.unit) {
             unit += Utf8Of(code);
+            unitChars += code > 0xFFFF ? 2 : 1;
+        }
         const std::string first = Utf8Of(kind.unit.front());
-        // A text changing `changes` times: units, and the first character of one more
-        // where that makes the last change.
-        const auto text = [&](std::size_t changes) {
-            if (kind.changes == 1)
-                return Repeat(unit, changes);
-            return Repeat(unit, (changes + 1) / 2) + (changes % 2 == 0 ? first : std::string());
-        };
-        for (const std::size_t changes : {runs, runs + 1}) {
-            const Verdict verdict = changes <= runs ? Verdict::kAccepted : Verdict::kRefused;
-            const std::string n = std::to_string(changes);
-            documents.push_back({"a text changing " + n + " times: " + kind.what,
-                                 TextXml("&quot;" + text(changes) + "&quot;"), verdict});
-            documents.push_back({"two texts changing " + n + " times together: " + kind.what,
-                                 ConstructionWith(TextElement("&quot;" + text(changes / 2) + "&quot;", "t") +
-                                                  TextElement("&quot;" + text(changes - changes / 2) + "&quot;", "u")),
-                                 verdict});
+        const auto text = [&](std::size_t units) { return Repeat(unit, units) + first; };
+        const std::size_t most =
+            kind.cost > 0 ? static_cast<std::size_t>((budget - 2 * kind.lead) / kind.cost) : room;
+        if ((most + 1) * unitChars >= 2 * room) {
+            documents.push_back({std::string("a text of the most units it holds: ") + kind.what,
+                                 TextXml("&quot;" + text(room / unitChars) + "&quot;"), Verdict::kAccepted});
+            continue;
+        }
+        // One text of the units costs a lead less than two (past the bound either way).
+        for (const std::size_t units : {most, most + 1}) {
+            const long long cost = static_cast<long long>(units) * kind.cost;
+            const Verdict one = cost + kind.lead <= budget ? Verdict::kAccepted : Verdict::kRefused;
+            const Verdict two = cost + 2 * kind.lead <= budget ? Verdict::kAccepted : Verdict::kRefused;
+            const std::string n = std::to_string(units);
+            if (units * unitChars < room)
+                documents.push_back({"a text of " + n + " units: " + kind.what, TextXml("&quot;" + text(units) + "&quot;"),
+                                     one});
+            documents.push_back({"two texts of " + n + " units together: " + kind.what,
+                                 ConstructionWith(TextElement("&quot;" + text(units / 2) + "&quot;", "t") +
+                                                  TextElement("&quot;" + text(units - units / 2) + "&quot;", "u")),
+                                 two});
         }
     }
     // Characters that readers lay out in one run.
@@ -1322,12 +1352,12 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
     EXPECT_EQ(shown(), 3);
     EXPECT_TRUE(PageState(*host).toMap().value(QStringLiteral("note")).toString().contains(QStringLiteral("8 marks")));
     const std::string thai = Utf8Of({'a', 0x0E01});
-    const auto runs = static_cast<std::size_t>(ggbrules::kTextRuns);
-    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(Repeat(thai, runs / 2 + 1))}));
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(Repeat(thai, kThaiMarks + 1))}));
     EXPECT_EQ(shown(), 3);
     const QString note = PageState(*host).toMap().value(QStringLiteral("note")).toString();
-    EXPECT_TRUE(note.contains(QString::number(runs)) && note.contains(QStringLiteral("script"))) << qPrintable(note);
-    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(Repeat(thai, runs / 2) + "a")}));
+    EXPECT_TRUE(note.contains(QStringLiteral("change their writing")) && note.contains(QStringLiteral("more often than this board draws")))
+        << qPrintable(note);
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(Repeat(thai, kThaiMarks) + "a")}));
     EXPECT_EQ(shown(), 4);
     EXPECT_TRUE(IsGgbDocumentText(host->GetCurrentDataEx())) << "the program keeps what the page gives";
 }
@@ -1349,22 +1379,38 @@ TEST(GeometryPage, TextsOfManyScriptsAreDrawnWithinAFewTimesTextsOfOne)
     const auto texts = [](const std::string& unit, std::size_t unitChars, std::size_t units) {
         return TextsXml(Repeat(unit, units) + Repeat(MarkedLetter(1), (9998 - unitChars * units) / 2), 10);
     };
-    // The ten texts change their script or direction as often as the rules allow (the
-    // eight scripts a few times less): each its units twice each but for the first
-    // character, and the letters after them once.
-    const std::size_t changes = static_cast<std::size_t>(ggbrules::kTextRuns) / 10;
+    // The ten texts' runs cost as much as the rules allow together (the eight scripts a
+    // little less), or hold as many units as their characters allow where that costs less:
+    // each text as many units as a tenth of the budget pays for, each unit costing `cost`.
+    using namespace ggbrules;
+    // Beside its units a text may cost a first run the fonts do not draw and the runs of
+    // script and direction into the letters after them.
+    const auto units = [](long long cost, std::size_t unitChars) {
+        const std::size_t fit = (9998 - 2) / unitChars;
+        const long long rest = kTextRunBudget / 10 - kRunCostUndrawn - kRunCostDrawn - kRunCostDirection;
+        return cost > 0 ? std::min<std::size_t>(fit, static_cast<std::size_t>(rest / cost)) : fit;
+    };
     std::string eight = "a";
     for (const char32_t mark : kMarksOfEightScripts)
         eight += Utf8Of(mark);
+    const long long pair = kRunCostUndrawn + kRunCostDrawn;
     const struct {
         const char* what;
         std::string xml;
     } cases[] = {
-        {"Thai letters and unassigned code points in turn", texts(Utf8Of({0x0E01, 0x0378}), 2, changes / 2)},
-        {"Latin letters carrying a Thai tone mark", texts(Utf8Of({'a', 0x0E49}), 2, changes / 2)},
-        {"Latin letters carrying eight marks of eight scripts", texts(eight, 9, changes / 9)},
-        {"Latin letters and keycaps in turn", texts(Utf8Of({'a', '1', 0xFE0F, 0x20E3}), 4, changes / 2)},
-        {"Hebrew letters and digits in turn", texts(Utf8Of({0x05D0, '1'}), 2, changes / 2)},
+        {"Thai letters and unassigned code points in turn",
+         texts(Utf8Of({0x0E01, 0x0378}), 2, units(2 * kRunCostUndrawn, 2))},
+        {"Latin letters carrying a Thai tone mark", texts(Utf8Of({'a', 0x0E49}), 2, units(pair, 2))},
+        {"Latin letters carrying eight marks of eight scripts", texts(eight, 9, units(8 * kRunCostUndrawn + kRunCostDrawn, 9))},
+        {"Latin letters and keycaps in turn", texts(Utf8Of({'a', '1', 0xFE0F, 0x20E3}), 4, units(pair + kRunCostDrawn, 4))},
+        {"Hebrew letters and digits in turn", texts(Utf8Of({0x05D0, '1'}), 2, units(2 * kRunCostDirection, 2))},
+        {"Hebrew letters each followed by NEL", texts(Utf8Of({0x05D0, 0x85}), 2, units(SeparatorCost(0x85, true), 2))},
+        {"Arabic letters each followed by NEL", texts(Utf8Of({0x0628, 0x85}), 2, units(SeparatorCost(0x85, true), 2))},
+        {"Hebrew letters each followed by U+2029", texts(Utf8Of({0x05D0, 0x2029}), 2, units(SeparatorCost(0x2029, true), 2))},
+        {"Arabic letters each followed by U+2029", texts(Utf8Of({0x0628, 0x2029}), 2, units(SeparatorCost(0x2029, true), 2))},
+        {"Latin letters each followed by NEL", texts(Utf8Of({'a', 0x85}), 2, units(SeparatorCost(0x85, false), 2))},
+        {"Latin letters each followed by U+2029", texts(Utf8Of({'a', 0x2029}), 2, units(SeparatorCost(0x2029, false), 2))},
+        {"Hangul and Latin letters in turn", texts(Utf8Of({0xD55C, 'a'}), 2, units(2 * kRunCostDrawn, 2))},
         {"letters carrying 8 accents and a soft hyphen each", texts(MarkedLetter(8) + "\xC2\xAD", 10, 999)},
     };
     const std::string control = texts(MarkedLetter(1), 2, 0);
