@@ -668,8 +668,9 @@
   };
 
   // A document past what the page draws, with the bound it passed (shown to the user):
-  // more `elements` than it draws, more `characters` of texts than it lays out, or texts
-  // whose changes of `writing` (script, direction, paragraph) cost more to lay out.
+  // more `elements` than it draws, more `characters` of texts than it lays out, a letter
+  // carrying more `marks`, or texts whose changes of `writing` (script, font, direction,
+  // paragraph) cost more to lay out.
   function PastBound(past, bound) {
     Refused.call(this, past + " past " + bound);
     this.past = past;
@@ -977,7 +978,7 @@
     // document far past the bound costs no parse.
     countTags(ELEMENT_TAG, text);
     countTags(COMMAND_TAG, text);
-    if (!marksWithinBound(text, true)) throw new Refused("a run of combining marks");
+    if (!marksWithinBound(text, true)) throw new PastBound("marks", MAX_MARKS);
     checkTags(text);
     // The page's XML reader stops without a word at a name it cannot take, leaving the
     // document cut short there: a mark after the text shows that it was read to the end.

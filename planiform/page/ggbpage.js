@@ -63,10 +63,11 @@
   // every text still to come is shown in a plain form that costs little whatever it
   // holds: its first PLAIN_CHARS characters on one line, left to right, with what the
   // installed fonts do not draw as U+FFFD (GgbDocument.plainText). The note says so.
-  var LAYOUT_MILLIS = GgbRules.layoutMillis;
+  var layoutMillis = GgbRules.layoutMillis;
   var PLAIN_CHARS = 40;
   var PLAIN_COLOUR = "#757575";
   var layout = null;  // { start, plain } while a document's texts are laid out
+  var shownPlainCount = 0;  // of the document shown
 
   function beginLayout() {
     layout = { start: performance.now(), plain: 0 };
@@ -74,7 +75,7 @@
 
   // Whether the next text is shown plain, counting it.
   function shownPlain() {
-    if (!layout || performance.now() - layout.start <= LAYOUT_MILLIS) return false;
+    if (!layout || performance.now() - layout.start <= layoutMillis) return false;
     layout.plain++;
     return true;
   }
@@ -83,6 +84,7 @@
   function endLayout() {
     var plain = layout ? layout.plain : 0;
     layout = null;
+    shownPlainCount = plain;
     return plain ? plain + (plain === 1 ? " text takes" : " texts take") + " longer to lay out than this board waits;" +
                    " shown plain (its first " + PLAIN_CHARS + " characters)." : "";
   }
@@ -289,6 +291,7 @@
     current = null;
     original = text;
     refused = opened.refused;
+    shownPlainCount = 0;
     setReadOnly(true);
     makeBoard(opened.view || { xZero: 400, yZero: 300, scale: 50, yScale: 50, axes: false, grid: false });
     if (refused) {
@@ -308,6 +311,7 @@
   function pastWords(past, bound) {
     if (past === "elements") return "more than " + bound + " elements, more than this board draws";
     if (past === "characters") return "more than " + bound + " characters of texts, more than this board draws";
+    if (past === "marks") return "a letter carrying more than " + bound + " marks, more than this board draws";
     return "texts that change their writing (script, direction or line) more often than this board draws";
   }
 
@@ -355,8 +359,7 @@
   // document's rules hold for it before it is added.
   function typedTextRefusal(text) {
     if (!GgbDocument.textFits(text)) return TEXT_TOO_LONG;
-    if (!GgbDocument.textWithinMarks(text)) return "A letter of this text carries more than " + GgbRules.textMarks + " marks.";
-    var past = current.textPast(text);
+    var past = GgbDocument.textWithinMarks(text) ? current.textPast(text) : { past: "marks", bound: GgbRules.textMarks };
     return past ? "Not added: the document would hold " + pastWords(past.past, past.bound) + "." : null;
   }
 
@@ -503,6 +506,12 @@
     changed();
   };
 
+  // The layout budget of the documents shown next (milliseconds), for the tests of the
+  // plain form: the host's seam, which no document reaches.
+  window.setLayoutMillis = function (millis) {
+    layoutMillis = Number(millis) >= 0 ? Number(millis) : GgbRules.layoutMillis;
+  };
+
   // What the page shows, for its tests and for a person checking a document.
   window.ggbPageState = function () {
     return {
@@ -521,7 +530,9 @@
       origin: board ? [board.origin.scrCoords[1], board.origin.scrCoords[2]] : [],
       fitted: !!board && board.canvasWidth === $("board").clientWidth && board.canvasHeight === $("board").clientHeight,
       tool: tool,
-      picked: picked.length
+      picked: picked.length,
+      // The texts shown plain, past the layout budget.
+      plain: shownPlainCount
     };
   };
 

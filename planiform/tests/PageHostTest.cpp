@@ -3,7 +3,10 @@
 // tools, its documents and the capture.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +16,7 @@
 
 #include <signal.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -1300,16 +1304,19 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
         bool refused;
         bool editable;
         bool onlyPoints = false;  // drawn read-only: the two points and nothing more
+        const char* said = nullptr;  // in the note of a refused document: the bound it passed
     } cases[] = {
         {"1,000 lines between two points", readOnly(CommandsXml("Line", 1000)), false, false, true},
-        {"1,001 lines between two points", readOnly(CommandsXml("Line", 1001)), true, false},
+        {"1,001 lines between two points", readOnly(CommandsXml("Line", 1001)), true, false, false,
+         "more than 1000 elements, more than this board draws"},
         {"a point whose tag holds 1,000 attributes", editable(PointsWithAttributesXml(1, 998)), false, true},
         {"a point whose tag holds 1,001 attributes", editable(PointsWithAttributesXml(1, 999)), true, false},
         {"a text whose letter carries 8 marks", editable(TextsXml(MarkedLetter(8), 1)), false, true},
         {"a text whose letter carries 9 marks", editable(TextsXml(MarkedLetter(9), 1)), true, false},
         {"20 texts of 4,998 letters carrying 8 marks or none", editable(TextsXml(marked, 20)), false, true},
         {"the same, read-only", readOnly(TextsXml(marked, 20)), false, false},
-        {"20 texts of 4,999 letters", editable(TextsXml(std::string(4999, 'x'), 20)), true, false},
+        {"20 texts of 4,999 letters", editable(TextsXml(std::string(4999, 'x'), 20)), true, false, false,
+         "more than 100000 characters of texts, more than this board draws"},
     };
     // What the two points draw read-only: the lines without elements draw nothing more.
     host->SetGGBPageValue(readOnly(ConstructionWith("")));
@@ -1326,6 +1333,10 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
             EXPECT_EQ(state.value(QStringLiteral("shapes")).toInt(), points) << c.what;
         if (!c.editable)
             EXPECT_EQ(host->GetCurrentDataEx(), c.text) << c.what << ": kept as it came";
+        const QString note = state.value(QStringLiteral("note")).toString();
+        if (c.said)
+            EXPECT_TRUE(note.contains(QLatin1String(c.said)) && !note.contains(QStringLiteral("damaged")))
+                << c.what << ": " << qPrintable(note);
     }
 
     // A text typed into the page keeps the same bound, and the person is told.
@@ -1447,7 +1458,214 @@ TEST(GeometryPage, TextsOfManyScriptsAreDrawnWithinAFewTimesTextsOfOne)
         EXPECT_FALSE(GgbArchiveWithinLimits(QByteArray::fromStdString(past.bytes))) << past.what << ": the program refuses it";
         const QVariant spent = TimedDraw(*host, Base64(past.bytes));
         ASSERT_TRUE(spent.isValid()) << past.what << ": the page answers";
-        EXPECT_TRUE(PageState(*host).toMap().value(QStringLiteral("refused")).toBool()) << past.what;
+        const QVariantMap state = PageState(*host).toMap();
+        EXPECT_TRUE(state.value(QStringLiteral("refused")).toBool()) << past.what;
+        // Refused for what the board draws, not as damaged: runs of marks for the letter
+        // they make, the rest for their changes of writing.
+        const QString note = state.value(QStringLiteral("note")).toString();
+        const bool marks = QString::fromLatin1(past.what).contains(QStringLiteral("accents"));
+        EXPECT_TRUE(note.contains(marks ? QStringLiteral("a letter carrying more than 8 marks, more than this board draws")
+                                        : QStringLiteral("change their writing (script, direction or line) more often "
+                                                         "than this board draws")) &&
+                    !note.contains(QStringLiteral("damaged")))
+            << past.what << ": " << qPrintable(note);
         EXPECT_LT(spent.toDouble(), 4 * slowestControl) << past.what << " (the control took " << slowestControl << " ms)";
     }
+}
+
+// The best of three draws of the document and of its control, drawn in turn (so that
+// both meet the same load): [document, control], in milliseconds.
+std::pair<double, double> DrawnInTurn(CGGBHtmlViewerDlg& host, const std::wstring& text, const std::wstring& control)
+{
+    double best = std::numeric_limits<double>::max();
+    double bestControl = best;
+    for (int round = 0; round < 3; ++round) {
+        const QVariant controlSpent = TimedDraw(host, control);
+        const QVariant spent = TimedDraw(host, text);
+        if (!controlSpent.isValid() || !spent.isValid())
+            return {std::numeric_limits<double>::infinity(), 0};
+        bestControl = std::min(bestControl, controlSpent.toDouble());
+        best = std::min(best, spent.toDouble());
+    }
+    return {best, bestControl};
+}
+
+// Worksheets as every Korean mathematics class writes them (Hangul with Latin point
+// names, numbers, formulas and Greek angles; 42 problems, the first count that the old
+// bound on changes of script refused, and 50, 200 and 400) are added by the program,
+// drawn by the page within twice what the same worksheet written in Hangul alone takes,
+// editable and read-only, and take a problem more, typed with the text tool; the
+// document the page gives back is one the program keeps and opens again as it was.
+TEST(GeometryPage, WorksheetsOfEveryClassOpenDrawTakeTypingAndComeBack)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    QWidget* surface = host->Browser()->Widget()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    const auto state = [&] { return PageState(*host).toMap(); };
+    for (const int problems : {42, 50, 200, 400})
+        for (const bool readOnly : {false, true}) {
+            const std::string what = std::to_string(problems) + " problems" + (readOnly ? ", read-only" : "");
+            std::vector<ZipEntry> entries{{"geogebra.xml", WorksheetXml(problems)}};
+            std::vector<ZipEntry> hangul{{"geogebra.xml", WorksheetXml(problems, true)}};
+            if (readOnly) {
+                entries.push_back({"picture.png", "not a picture"});
+                hangul.push_back({"picture.png", "not a picture"});
+            }
+            const std::string bytes = Zip(entries);
+            EXPECT_TRUE(GgbArchiveWithinLimits(QByteArray::fromStdString(bytes))) << what << ": the program adds it";
+            EXPECT_TRUE(GgbArchiveWithinLimits(QByteArray::fromStdString(Zip(hangul)))) << what << " in Hangul alone";
+            const auto [best, control] = DrawnInTurn(*host, Base64(bytes), Base64(Zip(hangul)));
+            ASSERT_TRUE(std::isfinite(best)) << what << ": the page answers";
+            EXPECT_LT(best, 2 * control) << what << ": " << best << " ms, in Hangul alone " << control << " ms";
+            const QVariantMap shown = state();
+            EXPECT_FALSE(shown.value(QStringLiteral("refused")).toBool()) << what;
+            EXPECT_EQ(shown.value(QStringLiteral("readOnly")).toBool(), readOnly) << what;
+            if (problems <= 50)
+                EXPECT_EQ(shown.value(QStringLiteral("plain")).toInt(), 0) << what << ": every text laid out as it stands";
+            if (readOnly) {
+                EXPECT_GE(shown.value(QStringLiteral("shapes")).toInt(), problems) << what;
+                continue;
+            }
+            ASSERT_EQ(shown.value(QStringLiteral("items")).toList().size(), problems + 2) << what;
+
+            // The teacher types the next problem with the text tool.
+            const QString typed = QString::fromUtf8("%1. \xEC\x82\xBC\xEA\xB0\x81\xED\x98\x95 ABC\xEC\x97\x90\xEC\x84\x9C "
+                                                    "\xE2\x88\xA0" "A = 40\xC2\xB0, \xE2\x88\xA0" "B = \xCE\xB1\xEC\x9D\xBC "
+                                                    "\xEB\x95\x8C \xCE\xB1\xEB\xA5\xBC \xEA\xB5\xAC\xED\x95\x98\xEC\x8B\x9C"
+                                                    "\xEC\x98\xA4.")
+                                      .arg(problems + 1);
+            Evaluate(*host, QStringLiteral("document.querySelector('[data-tool=\"text\"]').click()"));
+            QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(200, 500));
+            ASSERT_TRUE(PumpUntil([&] { return Evaluate(*host, QStringLiteral("document.activeElement.id")).toString() ==
+                                               QStringLiteral("textentry"); }, kPageWait)) << what;
+            // Hangul is typed through the input method: each character committed as it is made.
+            for (const QChar c : typed) {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QApplication::sendEvent(surface, &commit);
+            }
+            ASSERT_TRUE(PumpUntil([&] { return Evaluate(*host, QStringLiteral("document.getElementById('textentry').value"))
+                                                   .toString() == typed; }, kPageWait)) << what << ": the entry shows what was typed";
+            QTest::keyClick(surface, Qt::Key_Return);
+            ASSERT_TRUE(PumpUntil([&] { return state().value(QStringLiteral("items")).toList().size() == problems + 3; },
+                                  kPageWait))
+                << what << ": " << qPrintable(state().value(QStringLiteral("note")).toString());
+            EXPECT_EQ(state().value(QStringLiteral("note")).toString(), QString()) << what;
+            EXPECT_EQ(state().value(QStringLiteral("items")).toList().back().toMap().value(QStringLiteral("text")).toString(),
+                      typed) << what;
+            Evaluate(*host, QStringLiteral("document.querySelector('[data-tool=\"move\"]').click()"));
+
+            // Saved and opened again as it was.
+            const QString items = Items(*host);
+            const std::wstring saved = host->GetCurrentDataEx();
+            EXPECT_TRUE(IsGgbDocumentText(saved)) << what << ": the program keeps what the page gives";
+            host->SetGGBPageValue(saved);
+            EXPECT_FALSE(ReadOnly(*host)) << what;
+            EXPECT_EQ(Items(*host), items) << what << ": opened again as it was saved";
+        }
+}
+
+// Whatever the rules let through, the page keeps answering: it lays a document's texts
+// out one at a time within its layout budget and shows the rest plain (their first
+// characters, left to right), and says so. With no budget every text is shown plain, the
+// document keeps its texts as they were and is given back as it came; with a budget a
+// little of the way through a worksheet, the texts before are laid out and the rest
+// plain; and a person typing into the page while it draws the costliest documents the
+// rules let through is answered at once.
+TEST(GeometryPage, PastTheLayoutBudgetTextsAreShownPlainAndThePageAnswers)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const double atOnce = AtOnce(*host);
+    const auto state = [&] { return PageState(*host).toMap(); };
+    const std::string worksheet = WorksheetXml(50);
+    const struct {
+        const char* what;
+        std::string archive;
+        bool readOnly;
+    } documents[] = {
+        {"a worksheet of 50 problems", Zip({{"geogebra.xml", worksheet}}), false},
+        {"a worksheet of 50 problems, read-only", Zip({{"geogebra.xml", worksheet}, {"picture.png", "not a picture"}}), true},
+    };
+    const QString plainTexts = QStringLiteral(
+        "Array.prototype.filter.call(document.querySelectorAll('#board text'),"
+        "  function (t) { return t.getAttribute('unicode-bidi') === 'bidi-override'; }).length");
+    for (const auto& d : documents) {
+        const std::wstring text = Base64(d.archive);
+        Evaluate(*host, QStringLiteral("setLayoutMillis(0); 1"));
+        host->SetGGBPageValue(text);
+        QVariantMap shown = state();
+        EXPECT_EQ(shown.value(QStringLiteral("readOnly")).toBool(), d.readOnly) << d.what;
+        EXPECT_EQ(shown.value(QStringLiteral("plain")).toInt(), 50) << d.what;
+        EXPECT_EQ(Evaluate(*host, plainTexts).toInt(), 50) << d.what << ": drawn plain";
+        EXPECT_TRUE(shown.value(QStringLiteral("note")).toString().contains(QStringLiteral("shown plain")))
+            << d.what << ": " << qPrintable(shown.value(QStringLiteral("note")).toString());
+        if (d.readOnly) {
+            EXPECT_EQ(host->GetCurrentDataEx(), text) << d.what << ": kept as it came";
+        } else {
+            const QString items = Items(*host);
+            EXPECT_TRUE(items.contains(QString::fromUtf8("\xEC\x82\xBC\xEA\xB0\x81\xED\x98\x95 ABC"))) << d.what;
+            Evaluate(*host, QStringLiteral("setLayoutMillis(-1); 1"));
+            host->SetGGBPageValue(host->GetCurrentDataEx());
+            EXPECT_EQ(Items(*host), items) << d.what << ": the texts are kept as they stand";
+            EXPECT_EQ(state().value(QStringLiteral("plain")).toInt(), 0) << d.what;
+        }
+        Evaluate(*host, QStringLiteral("setLayoutMillis(-1); 1"));
+    }
+
+    // A budget a little of the way through: the first texts as they stand, the rest plain.
+    const std::wstring large = Base64(Zip({{"geogebra.xml", WorksheetXml(400)}}));
+    const double whole = TimedDraw(*host, large).toDouble();
+    Evaluate(*host, QStringLiteral("setLayoutMillis(%1); 1").arg(whole / 4));
+    host->SetGGBPageValue(large);
+    const int plain = state().value(QStringLiteral("plain")).toInt();
+    EXPECT_GT(plain, 0);
+    EXPECT_LT(plain, 400);
+    EXPECT_EQ(Evaluate(*host, plainTexts).toInt(), plain);
+    Evaluate(*host, QStringLiteral("setLayoutMillis(-1); 1"));
+
+    // Typing while the page draws the costliest documents the rules let through: the keys
+    // reach the input box at once.
+    QWidget* surface = host->Browser()->Widget()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    const std::string hebrew = Repeat(Utf8Of({0x05D0, 0x85}), kRightToLeftParagraphs / 10 - 1);
+    const std::string thai = Repeat(Utf8Of({'a', 0x0E49}), kThaiMarks / 10 - 1);
+    const struct {
+        const char* what;
+        std::string xml;
+    } costly[] = {
+        {"ten texts of Hebrew letters each followed by NEL, at the bound", TextsXml(hebrew + Repeat(MarkedLetter(1), 4000), 10)},
+        {"ten texts of Latin letters carrying a Thai tone mark, at the bound", TextsXml(thai + Repeat(MarkedLetter(1), 4000), 10)},
+        {"a worksheet of 400 problems", WorksheetXml(400)},
+    };
+    int round = 0;
+    for (const auto& c : costly)
+        for (const bool readOnly : {false, true}) {
+            const std::string what = std::string(c.what) + (readOnly ? ", read-only" : "");
+            std::vector<ZipEntry> entries{{"geogebra.xml", c.xml}};
+            if (readOnly)
+                entries.push_back({"picture.png", "not a picture"});
+            const std::string bytes = Zip(entries);
+            ASSERT_TRUE(GgbArchiveWithinLimits(QByteArray::fromStdString(bytes))) << what;
+            // An editable document to type into, then the costly one drawn as the key comes:
+            // the page takes note of each key it is given (a read-only document leaves the
+            // input box closed, the page answers all the same).
+            host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", PointsXml(2)}})));
+            Evaluate(*host, QStringLiteral("window.keysSeen = ''; if (!window.keysHeard) { window.keysHeard = true;"
+                                           "  window.addEventListener('keydown', function (e) { window.keysSeen += e.key; }, true); }"
+                                           "document.getElementById('inputbox').focus(); 1"));
+            const QString key = QString(QChar(u'a' + round++ % 26));
+            Evaluate(*host, QStringLiteral("setTimeout(function () { setBase64Value('%1'); }, 0); 1")
+                                .arg(QString::fromStdWString(Base64(bytes))));
+            QElapsedTimer clock;
+            clock.start();
+            QTest::keyClicks(surface, key);
+            ASSERT_TRUE(PumpUntil([&] { return Evaluate(*host, QStringLiteral("window.keysSeen")).toString() == key; },
+                                  kPageWait)) << what << ": the key arrives";
+            EXPECT_LT(clock.elapsed(), atOnce) << what << ": the key answered within " << atOnce << " ms";
+            ASSERT_TRUE(PumpUntil([&] { return !state().value(QStringLiteral("refused")).toBool() &&
+                                               state().value(QStringLiteral("readOnly")).toBool() == readOnly; }, kPageWait))
+                << what << ": drawn";
+        }
 }
