@@ -70,12 +70,15 @@
   var shownPlainCount = 0;  // of the document shown
 
   function beginLayout() {
-    layout = { start: performance.now(), plain: 0 };
+    layout = { start: null, plain: 0 };
   }
 
-  // Whether the next text is shown plain, counting it.
+  // Whether the next text is shown plain, counting it. The budget's clock starts at the
+  // first text.
   function shownPlain() {
-    if (!layout || performance.now() - layout.start <= layoutMillis) return false;
+    if (!layout) return false;
+    if (layout.start === null) layout.start = performance.now();
+    if (performance.now() - layout.start <= layoutMillis) return false;
     layout.plain++;
     return true;
   }

@@ -1567,9 +1567,10 @@ TEST(GeometryPage, WorksheetsOfEveryClassOpenDrawTakeTypingAndComeBack)
 }
 
 // Whatever the rules let through, the page keeps answering: it lays a document's texts
-// out one at a time within its layout budget and shows the rest plain (their first
-// characters, left to right), and says so. With no budget every text is shown plain, the
-// document keeps its texts as they were and is given back as it came; with a budget a
+// out one at a time within its layout budget (its clock starting at the first text) and
+// shows the rest plain (their first characters, left to right), and says so. With no
+// budget every text but the first is shown plain, the document keeps its texts as they
+// were and is given back as it came; with a budget a
 // little of the way through a worksheet, the texts before are laid out and the rest
 // plain; and a person typing into the page while it draws the costliest documents the
 // rules let through is answered at once.
@@ -1597,8 +1598,8 @@ TEST(GeometryPage, PastTheLayoutBudgetTextsAreShownPlainAndThePageAnswers)
         host->SetGGBPageValue(text);
         QVariantMap shown = state();
         EXPECT_EQ(shown.value(QStringLiteral("readOnly")).toBool(), d.readOnly) << d.what;
-        EXPECT_EQ(shown.value(QStringLiteral("plain")).toInt(), 50) << d.what;
-        EXPECT_EQ(Evaluate(*host, plainTexts).toInt(), 50) << d.what << ": drawn plain";
+        EXPECT_EQ(shown.value(QStringLiteral("plain")).toInt(), 49) << d.what;
+        EXPECT_EQ(Evaluate(*host, plainTexts).toInt(), 49) << d.what << ": drawn plain";
         EXPECT_TRUE(shown.value(QStringLiteral("note")).toString().contains(QStringLiteral("shown plain")))
             << d.what << ": " << qPrintable(shown.value(QStringLiteral("note")).toString());
         if (d.readOnly) {
@@ -1612,6 +1613,20 @@ TEST(GeometryPage, PastTheLayoutBudgetTextsAreShownPlainAndThePageAnswers)
             EXPECT_EQ(state().value(QStringLiteral("plain")).toInt(), 0) << d.what;
         }
         Evaluate(*host, QStringLiteral("setLayoutMillis(-1); 1"));
+    }
+
+    // Each text is laid out as it is drawn, so its layout counts: with a budget of 1 ms, of
+    // ten texts of 9,998 Hangul syllables (each some milliseconds to lay out) the first is
+    // laid out as it stands and the rest are shown plain.
+    const std::string syllables = TextsXml(Repeat("\xEA\xB0\x80", 9998), 10);
+    for (const bool readOnly : {false, true}) {
+        std::vector<ZipEntry> entries{{"geogebra.xml", syllables}};
+        if (readOnly)
+            entries.push_back({"picture.png", "not a picture"});
+        Evaluate(*host, QStringLiteral("setLayoutMillis(1); 1"));
+        host->SetGGBPageValue(Base64(Zip(entries)));
+        EXPECT_FALSE(state().value(QStringLiteral("refused")).toBool());
+        EXPECT_EQ(state().value(QStringLiteral("plain")).toInt(), 9) << (readOnly ? "read-only" : "editable");
     }
 
     // A budget a little of the way through: the first texts as they stand, the rest plain.
