@@ -74,11 +74,14 @@
   }
 
   // Whether the next text is shown plain, counting it. The budget's clock starts at the
-  // first text.
+  // first text, which is always laid out as it stands.
   function shownPlain() {
     if (!layout) return false;
-    if (layout.start === null) layout.start = performance.now();
-    if (performance.now() - layout.start <= layoutMillis) return false;
+    if (layout.start === null) {
+      layout.start = performance.now();
+      return false;
+    }
+    if (performance.now() - layout.start < layoutMillis) return false;
     layout.plain++;
     return true;
   }
