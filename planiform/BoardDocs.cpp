@@ -275,7 +275,8 @@ std::pair<char32_t, qsizetype> CodePointAt(QStringView text, qsizetype at)
 // resolves again. A run keeps the scripts it shares with each character of a script
 // (those of no script go with every run); a character sharing none starts the next run. A
 // run costs little where the fonts draw its first character (kDrawn) and a search through
-// every font of the system where they do not (also the first run of a text). Numbers
+// every font of the system where they do not (also the first run of a text), more again
+// where that character is a mark on a letter before it. Numbers
 // after letters, letters after numbers, a strong direction after the other and every
 // embedding or isolate control start a run of another direction; a character that starts
 // both costs both. A separator costs what the rules give it in a text left to right, or in
@@ -316,7 +317,9 @@ long long RunCost(QStringView text)
         if (!separator && code >= 0x20 && (code < 0x7F || code >= 0xA0) && !IsIgnorable(code)) {
             const bool glyph = RangeOf(ggbrules::kDrawn, code) != nullptr;
             if (newRun || glyph != drawn)
-                cost += glyph ? ggbrules::kRunCostDrawn : ggbrules::kRunCostUndrawn;
+                cost += glyph            ? ggbrules::kRunCostDrawn
+                        : IsMark(code) ? ggbrules::kRunCostUndrawnMark
+                                       : ggbrules::kRunCostUndrawn;
             drawn = glyph;
         } else if (newRun) {
             cost += drawn ? ggbrules::kRunCostDrawn : ggbrules::kRunCostUndrawn;

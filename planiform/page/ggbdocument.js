@@ -764,7 +764,7 @@
   // character of a script (those of no script go with every run); a character sharing
   // none starts the next run. A run costs little where the fonts draw its first character
   // (`drawn`) and a search through every font of the system where they do not (also the
-  // first run of a text). Numbers after letters, letters after numbers, a strong
+  // first run of a text), more again where that character is a mark on a letter before it. Numbers after letters, letters after numbers, a strong
   // direction after the other and every embedding or isolate control start a run of
   // another direction; a character that starts both costs both. A separator costs what
   // the rules give it in a text left to right, or in one holding anything right to left,
@@ -802,7 +802,8 @@
       }
       if (!separator && code >= 0x20 && (code < 0x7f || code >= 0xa0) && !isIgnorable(code)) {
         var glyph = rangeOf(DRAWN, code) !== null;
-        if (newRun || glyph !== drawn) cost += glyph ? RUN_COSTS.drawn : RUN_COSTS.undrawn;
+        if (newRun || glyph !== drawn)
+          cost += glyph ? RUN_COSTS.drawn : isMark(code) ? RUN_COSTS.undrawnMark : RUN_COSTS.undrawn;
         drawn = glyph;
       } else if (newRun) {
         cost += drawn ? RUN_COSTS.drawn : RUN_COSTS.undrawn;

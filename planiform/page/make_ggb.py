@@ -71,7 +71,8 @@ DIRECTIONS = {'L': 1, 'R': 2, 'EN': 3, 'AN': 4, 'X': 5}
 
 # The kinds of run a text's layout costs, each with its measured cost (textRunCosts), as
 # the program's constants.
-RUN_COSTS = {'drawn': 'kRunCostDrawn', 'undrawn': 'kRunCostUndrawn', 'direction': 'kRunCostDirection'}
+RUN_COSTS = {'drawn': 'kRunCostDrawn', 'undrawn': 'kRunCostUndrawn', 'undrawnMark': 'kRunCostUndrawnMark',
+             'direction': 'kRunCostDirection'}
 
 
 # The scripts' table as [low, high, set] and the sets, each the bits of its scripts (by

@@ -304,7 +304,8 @@ inline constexpr long long SeparatorCost(char32_t code, bool rightToLeft)
     return 0;
 }
 
-inline constexpr std::size_t kThaiMarks = ggbrules::kTextRunBudget / (ggbrules::kRunCostUndrawn + ggbrules::kRunCostDrawn);
+inline constexpr std::size_t kThaiMarks =
+    ggbrules::kTextRunBudget / (ggbrules::kRunCostUndrawnMark + ggbrules::kRunCostDrawn);
 inline constexpr std::size_t kRightToLeftParagraphs = ggbrules::kTextRunBudget / SeparatorCost(0x85, true);
 
 // A worksheet of `problems` problems as a mathematics class writes them, one text each:

@@ -347,10 +347,10 @@ std::vector<GeneratedDocument> GeneratedDocuments()
         long long cost;
         long long lead = 0;
     } kinds[] = {
-        {"Latin letters carrying a Thai tone mark", {'a', 0x0E49}, undrawn + drawn},
+        {"Latin letters carrying a Thai tone mark", {'a', 0x0E49}, kRunCostUndrawnMark + drawn},
         {"Latin and Thai letters in turn", {'a', 0x0E01}, undrawn + drawn},
         {"Thai letters and unassigned code points in turn", {0x0E01, 0x0378}, 2 * undrawn, undrawn + drawn},
-        {"Latin letters carrying a Khmer mark", {'a', 0x17C6}, undrawn + drawn},
+        {"Latin letters carrying a Khmer mark", {'a', 0x17C6}, kRunCostUndrawnMark + drawn},
         {"Latin letters and Devanagari dandas in turn", {'a', 0x0964}, undrawn + drawn},
         {"Bengali and Devanagari letters in turn with dandas between", {0x0995, 0x0964, 0x0926, 0x0964}, 2 * undrawn,
          undrawn + drawn},
@@ -358,7 +358,7 @@ std::vector<GeneratedDocument> GeneratedDocuments()
         {"Hangul and Latin in turn", {0xD55C, 'a'}, 2 * drawn},
         {"Hangul, Latin and Greek in turn", {0xD55C, 'a', 0x03B1}, 3 * drawn},
         {"Latin letters and emoji in turn", {'a', 0x1F600}, 2 * drawn},
-        {"Latin letters and keycaps in turn", {'a', '1', 0xFE0F, 0x20E3}, undrawn + 2 * drawn},
+        {"Latin letters and keycaps in turn", {'a', '1', 0xFE0F, 0x20E3}, kRunCostUndrawnMark + 2 * drawn},
         {"Latin letters and arrows shown as emoji in turn", {'a', 0x2194, 0xFE0F}, 2 * drawn},
         {"Hebrew letters and digits in turn", {0x05D0, '1'}, 2 * turn},
         {"Arabic letters and Arabic-Indic digits in turn", {0x0628, 0x0660}, 2 * turn},
@@ -1362,7 +1362,7 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
     ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(MarkedLetter(4) + "\xC2\xAD" + MarkedLetter(5).substr(1))}));
     EXPECT_EQ(shown(), 3);
     EXPECT_TRUE(PageState(*host).toMap().value(QStringLiteral("note")).toString().contains(QStringLiteral("8 marks")));
-    const std::string thai = Utf8Of({'a', 0x0E01});
+    const std::string thai = Utf8Of({'a', 0x0E49});
     ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(Repeat(thai, kThaiMarks + 1))}));
     EXPECT_EQ(shown(), 3);
     const QString note = PageState(*host).toMap().value(QStringLiteral("note")).toString();
@@ -1404,7 +1404,7 @@ TEST(GeometryPage, TextsOfManyScriptsAreDrawnWithinAFewTimesTextsOfOne)
     std::string eight = "a";
     for (const char32_t mark : kMarksOfEightScripts)
         eight += Utf8Of(mark);
-    const long long pair = kRunCostUndrawn + kRunCostDrawn;
+    const long long pair = kRunCostUndrawnMark + kRunCostDrawn;
     const struct {
         const char* what;
         std::string xml;
@@ -1412,7 +1412,8 @@ TEST(GeometryPage, TextsOfManyScriptsAreDrawnWithinAFewTimesTextsOfOne)
         {"Thai letters and unassigned code points in turn",
          texts(Utf8Of({0x0E01, 0x0378}), 2, units(2 * kRunCostUndrawn, 2))},
         {"Latin letters carrying a Thai tone mark", texts(Utf8Of({'a', 0x0E49}), 2, units(pair, 2))},
-        {"Latin letters carrying eight marks of eight scripts", texts(eight, 9, units(8 * kRunCostUndrawn + kRunCostDrawn, 9))},
+        {"Latin letters carrying eight marks of eight scripts",
+         texts(eight, 9, units(8 * kRunCostUndrawnMark + kRunCostDrawn, 9))},
         {"Latin letters and keycaps in turn", texts(Utf8Of({'a', '1', 0xFE0F, 0x20E3}), 4, units(pair + kRunCostDrawn, 4))},
         {"Hebrew letters and digits in turn", texts(Utf8Of({0x05D0, '1'}), 2, units(2 * kRunCostDirection, 2))},
         {"Hebrew letters each followed by NEL", texts(Utf8Of({0x05D0, 0x85}), 2, units(SeparatorCost(0x85, true), 2))},
@@ -1640,8 +1641,8 @@ TEST(GeometryPage, PastTheLayoutBudgetTextsAreShownPlainAndThePageAnswers)
     EXPECT_EQ(Evaluate(*host, plainTexts).toInt(), plain);
     Evaluate(*host, QStringLiteral("setLayoutMillis(-1); 1"));
 
-    // Typing while the page draws the costliest documents the rules let through: the keys
-    // reach the input box at once.
+    // Typing while the page draws the costliest documents the rules let through, and the
+    // documents past them (which it refuses): the key is answered at once.
     QWidget* surface = host->Browser()->Widget()->focusProxy();
     ASSERT_NE(surface, nullptr);
     const std::string hebrew = Repeat(Utf8Of({0x05D0, 0x85}), kRightToLeftParagraphs / 10 - 1);
@@ -1654,33 +1655,46 @@ TEST(GeometryPage, PastTheLayoutBudgetTextsAreShownPlainAndThePageAnswers)
         {"ten texts of Latin letters carrying a Thai tone mark, at the bound", TextsXml(thai + Repeat(MarkedLetter(1), 4000), 10)},
         {"a worksheet of 400 problems", WorksheetXml(400)},
     };
-    int round = 0;
+    struct Typed {
+        std::string what;
+        std::string bytes;
+        bool readOnly;
+        bool refused;
+    };
+    std::vector<Typed> typing;
     for (const auto& c : costly)
         for (const bool readOnly : {false, true}) {
-            const std::string what = std::string(c.what) + (readOnly ? ", read-only" : "");
             std::vector<ZipEntry> entries{{"geogebra.xml", c.xml}};
             if (readOnly)
                 entries.push_back({"picture.png", "not a picture"});
-            const std::string bytes = Zip(entries);
-            ASSERT_TRUE(GgbArchiveWithinLimits(QByteArray::fromStdString(bytes))) << what;
-            // An editable document to type into, then the costly one drawn as the key comes:
-            // the page takes note of each key it is given (a read-only document leaves the
-            // input box closed, the page answers all the same).
-            host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", PointsXml(2)}})));
-            Evaluate(*host, QStringLiteral("window.keysSeen = ''; if (!window.keysHeard) { window.keysHeard = true;"
-                                           "  window.addEventListener('keydown', function (e) { window.keysSeen += e.key; }, true); }"
-                                           "document.getElementById('inputbox').focus(); 1"));
-            const QString key = QString(QChar(u'a' + round++ % 26));
-            Evaluate(*host, QStringLiteral("setTimeout(function () { setBase64Value('%1'); }, 0); 1")
-                                .arg(QString::fromStdWString(Base64(bytes))));
-            QElapsedTimer clock;
-            clock.start();
-            QTest::keyClicks(surface, key);
-            ASSERT_TRUE(PumpUntil([&] { return Evaluate(*host, QStringLiteral("window.keysSeen")).toString() == key; },
-                                  kPageWait)) << what << ": the key arrives";
-            EXPECT_LT(clock.elapsed(), atOnce) << what << ": the key answered within " << atOnce << " ms";
-            ASSERT_TRUE(PumpUntil([&] { return !state().value(QStringLiteral("refused")).toBool() &&
-                                               state().value(QStringLiteral("readOnly")).toBool() == readOnly; }, kPageWait))
-                << what << ": drawn";
+            typing.push_back({std::string(c.what) + (readOnly ? ", read-only" : ""), Zip(entries), readOnly, false});
         }
+    for (HostileArchive& past : ScriptRunArchives())
+        typing.push_back({past.what, std::move(past.bytes), true, true});
+    int round = 0;
+    for (const Typed& t : typing) {
+        const std::string& what = t.what;
+        const std::string& bytes = t.bytes;
+        const bool readOnly = t.readOnly;
+        EXPECT_EQ(GgbArchiveWithinLimits(QByteArray::fromStdString(bytes)), !t.refused) << what;
+        // An editable document to type into, then the costly one drawn as the key comes:
+        // the page takes note of each key it is given (a read-only document leaves the
+        // input box closed, the page answers all the same).
+        host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", PointsXml(2)}})));
+        Evaluate(*host, QStringLiteral("window.keysSeen = ''; if (!window.keysHeard) { window.keysHeard = true;"
+                                       "  window.addEventListener('keydown', function (e) { window.keysSeen += e.key; }, true); }"
+                                       "document.getElementById('inputbox').focus(); 1"));
+        const QString key = QString(QChar(u'a' + round++ % 26));
+        Evaluate(*host, QStringLiteral("setTimeout(function () { setBase64Value('%1'); }, 0); 1")
+                            .arg(QString::fromStdWString(Base64(bytes))));
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClicks(surface, key);
+        ASSERT_TRUE(PumpUntil([&] { return Evaluate(*host, QStringLiteral("window.keysSeen")).toString() == key; },
+                              kPageWait)) << what << ": the key arrives";
+        EXPECT_LT(clock.elapsed(), atOnce) << what << ": the key answered within " << atOnce << " ms";
+        ASSERT_TRUE(PumpUntil([&] { return state().value(QStringLiteral("refused")).toBool() == t.refused &&
+                                           state().value(QStringLiteral("readOnly")).toBool() == readOnly; }, kPageWait))
+            << what << (t.refused ? ": refused" : ": drawn");
+    }
 }
