@@ -1422,6 +1422,8 @@ TEST(GeometryPage, TextsOfManyScriptsAreDrawnWithinAFewTimesTextsOfOne)
         {"Arabic letters each followed by U+2029", texts(Utf8Of({0x0628, 0x2029}), 2, units(SeparatorCost(0x2029, true), 2))},
         {"Latin letters each followed by NEL", texts(Utf8Of({'a', 0x85}), 2, units(SeparatorCost(0x85, false), 2))},
         {"Latin letters each followed by U+2029", texts(Utf8Of({'a', 0x2029}), 2, units(SeparatorCost(0x2029, false), 2))},
+        {"Hebrew letters each followed by U+2028", texts(Utf8Of({0x05D0, 0x2028}), 2, units(SeparatorCost(0x2028, true), 2))},
+        {"Latin letters each followed by U+2028", texts(Utf8Of({'a', 0x2028}), 2, units(SeparatorCost(0x2028, false), 2))},
         {"Hangul and Latin letters in turn", texts(Utf8Of({0xD55C, 'a'}), 2, units(2 * kRunCostDrawn, 2))},
         {"letters carrying 8 accents and a soft hyphen each", texts(MarkedLetter(8) + "\xC2\xAD", 10, 999)},
     };
