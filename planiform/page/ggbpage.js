@@ -9,6 +9,8 @@
     "ggbvalue"                reads "GGBInit" once the page is ready
     "UpdatedUIView"           the share button; clicked after each change, with the
                               document's base64 text in "ggbvalue"
+    setLayoutMillis(ms)       the layout budget of the documents shown next (a negative
+                              value: the rules' own), for the host's tests
 
   A document the page cannot edit is drawn read-only from its elements, read as data
   (GgbDocument.open), and given back exactly as it came. No text of a document is ever
@@ -91,8 +93,11 @@
     var plain = layout ? layout.plain : 0;
     layout = null;
     shownPlainCount = plain;
-    return plain ? plain + (plain === 1 ? " text takes" : " texts take") + " longer to lay out than this board waits;" +
-                   " shown plain (its first " + PLAIN_CHARS + " characters)." : "";
+    if (!plain) return "";
+    return plain === 1 ? "1 text takes longer to lay out than this board waits; it is shown plain (its first " +
+                         PLAIN_CHARS + " characters)."
+                       : plain + " texts take longer to lay out than this board waits; they are shown plain (their first " +
+                         PLAIN_CHARS + " characters).";
   }
 
   // A text node is laid out now, so that its cost falls within the budget.

@@ -4,8 +4,10 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 #include <QUrl>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -519,4 +521,43 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
                       Utf16Le(QByteArray::fromStdString(Directory({{1, 4 * mib + 1}})).toBase64().toStdString()));
     std::wstring text;
     EXPECT_FALSE(ReadBoardDocContent(docs.front(), text));
+}
+
+// The rules weigh a run by whether the page's fonts draw its first character: their
+// table (`drawn`) is what the fonts the product installs draw, read from the fonts the
+// page names as the system finds them now (NanumGothic, DejaVu Sans) by the table's own
+// tool.
+TEST(GgbRules, TheDrawnCharactersAreWhatThePageFontsDraw)
+{
+    const char* source = std::getenv("SUITE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    QStringList fonts;
+    for (const QString family : {QStringLiteral("NanumGothic"), QStringLiteral("DejaVu Sans")}) {
+        QProcess match;
+        match.start(QStringLiteral("fc-match"), {QStringLiteral("--format=%{family[0]}\n%{file}"), family});
+        ASSERT_TRUE(match.waitForFinished(30000)) << family.toStdString();
+        const QStringList found = QString::fromUtf8(match.readAllStandardOutput()).split(QLatin1Char('\n'));
+        ASSERT_EQ(found.size(), 2) << family.toStdString();
+        EXPECT_EQ(found[0], family) << "the page's font is installed";
+        fonts << found[1];
+    }
+    QProcess tool;
+    tool.start(QStringLiteral("python3"),
+               QStringList{QString::fromUtf8(source) + QStringLiteral("/planiform/page/make_ggb.py"), QStringLiteral("drawn")} +
+                   fonts);
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    std::string made;
+    for (const QString& part : QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char(','))) {
+        const QString range = part.trimmed().remove(QLatin1Char('"'));
+        if (!range.isEmpty())
+            made += range.toStdString() + " ";
+    }
+    std::string table;
+    for (const auto& [low, high] : ggbrules::kDrawn) {
+        char range[32];
+        std::snprintf(range, sizeof range, "%04X-%04X ", static_cast<unsigned>(low), static_cast<unsigned>(high));
+        table += range;
+    }
+    EXPECT_EQ(made, table);
 }
