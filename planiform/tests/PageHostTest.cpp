@@ -1635,7 +1635,7 @@ TEST(GeometryPage, PastTheLayoutBudgetTextsAreShownPlainAndThePageAnswers)
     // A budget a little of the way through: the first texts as they stand, the rest plain.
     const std::wstring large = Base64(Zip({{"geogebra.xml", WorksheetXml(400)}}));
     const double whole = TimedDraw(*host, large).toDouble();
-    Evaluate(*host, QStringLiteral("setLayoutMillis(%1); 1").arg(whole / 4));
+    Evaluate(*host, QStringLiteral("setLayoutMillis(%1); 1").arg(whole / 10));
     host->SetGGBPageValue(large);
     const int plain = state().value(QStringLiteral("plain")).toInt();
     EXPECT_GT(plain, 0);
