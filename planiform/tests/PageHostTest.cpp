@@ -1526,6 +1526,13 @@ TEST(GeometryPage, WorksheetsOfEveryClassOpenDrawTakeTypingAndComeBack)
             EXPECT_EQ(shown.value(QStringLiteral("readOnly")).toBool(), readOnly) << what;
             if (problems <= 50)
                 EXPECT_EQ(shown.value(QStringLiteral("plain")).toInt(), 0) << what << ": every text laid out as it stands";
+            // In the page's fonts, whose characters the rules weigh as drawn.
+            EXPECT_EQ(Evaluate(*host, QStringLiteral("Array.prototype.every.call(document.querySelectorAll('#board text'),"
+                                                     "  function (t) { return getComputedStyle(t).fontFamily.indexOf("
+                                                     "    'NanumGothic, \\\"DejaVu Sans\\\"') === 0; })"))
+                          .toBool(),
+                      true)
+                << what;
             if (readOnly) {
                 EXPECT_GE(shown.value(QStringLiteral("shapes")).toInt(), problems) << what;
                 continue;
