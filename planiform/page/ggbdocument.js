@@ -764,9 +764,10 @@
   // character of a script (those of no script go with every run); a character sharing
   // none starts the next run. A run costs little where the fonts draw its first character
   // (`drawn`) and a search through every font of the system where they do not (also the
-  // first run of a text), more again where that character is a mark on a letter before it. Numbers after letters, letters after numbers, a strong
-  // direction after the other and every embedding or isolate control start a run of
-  // another direction; a character that starts both costs both. A separator costs what
+  // first run of a text), more again where that character is a mark on a letter before
+  // it. Numbers after letters, letters after numbers, a strong direction after the other
+  // and every embedding or isolate control start a run of another direction; a character
+  // that starts both costs both. A separator costs what
   // the rules give it in a text left to right, or in one holding anything right to left,
   // whose every paragraph a reader then orders by the bidirectional algorithm. Controls,
   // separators and ignorables need no glyph and start no run of fonts. The program
@@ -885,8 +886,8 @@
 
   // The plain form of a text, which costs little to lay out whatever it holds: its first
   // `most` characters (and an ellipsis when there are more) on one line, each separator
-  // or control a space, each character of a script the installed fonts do not draw (and
-  // each mark or ignorable, which would join another) U+FFFD.
+  // or control a space, each character the installed fonts do not draw (and each mark or
+  // ignorable, which would join another) U+FFFD.
   function plainText(text, most) {
     var out = "";
     var count = 0;
@@ -894,7 +895,8 @@
       var code = text.codePointAt(i);
       var size = code > 0xffff ? 2 : 1;
       var control = rangeOf(DIRECTIONS, code);
-      if (code < 0x20 || (code >= 0x7f && code < 0xa0) || rangeOf(SEPARATORS, code) || (control && control[2] === DIRECTION.X))
+      if (code < 0x20 || (code >= 0x7f && code < 0xa0) || rangeOf(SEPARATORS, code) ||
+          (control && control[2] === DIRECTION.X))
         out += " ";
       else if (!rangeOf(DRAWN, code) || isMark(code) || isIgnorable(code))
         out += "\ufffd";
