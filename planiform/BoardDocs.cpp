@@ -237,6 +237,8 @@ char32_t LowOf(const std::pair<char32_t, char32_t>& range) { return range.first;
 char32_t HighOf(const std::pair<char32_t, char32_t>& range) { return range.second; }
 char32_t LowOf(const ggbrules::CodeRange& range) { return range.low; }
 char32_t HighOf(const ggbrules::CodeRange& range) { return range.high; }
+char32_t LowOf(const ggbrules::Separator& range) { return range.low; }
+char32_t HighOf(const ggbrules::Separator& range) { return range.high; }
 
 // The range of the rules' table (ascending and apart) that holds the code point, if one
 // does. Most characters of a construction lie below the first range of marks: they are
@@ -266,22 +268,40 @@ std::pair<char32_t, qsizetype> CodePointAt(QStringView text, qsizetype at)
     return {unit.unicode(), at + 1};
 }
 
-// How often the text changes its script or its direction, as the rules' textRuns counts
-// it: each change starts a run that a reader lays out on its own, looking for a font that
-// draws it. A run keeps the scripts it shares with each character of a script (those of
-// no script go with every run); a character sharing none starts the next run. Numbers
+// What laying the text out costs in runs, as the rules weigh them (microseconds, measured
+// on the page): each change of script, of direction or between a character the installed
+// fonts draw and one they do not starts a run that a reader lays out on its own, and each
+// paragraph or line separator may start a paragraph of its own, whose directions a reader
+// resolves again. A run keeps the scripts it shares with each character of a script
+// (those of no script go with every run); a character sharing none starts the next run. A
+// run costs little where the fonts draw its first character (kDrawn) and a search through
+// every font of the system where they do not (also the first run of a text), more again
+// where that character is a mark on a letter before it. Numbers
 // after letters, letters after numbers, a strong direction after the other and every
-// embedding or isolate control start one too. The page counts the same way.
-long long RunChanges(QStringView text)
+// embedding or isolate control start a run of another direction; a character that starts
+// both costs both. A separator costs what the rules give it in a text left to right, or in
+// one holding anything right to left, whose every paragraph a reader then orders by the
+// bidirectional algorithm. Controls, separators and ignorables need no glyph and start no
+// run of fonts. The page weighs the same way.
+long long RunCost(QStringView text)
 {
     ggbrules::ScriptSet scripts{};
     bool scripted = false;
     int direction = 0;
-    long long changes = 0;
+    bool drawn = true;
+    long long cost = 0;
+    long long leftToRight = 0;
+    long long rightToLeft = 0;
+    bool anyRightToLeft = false;
     for (qsizetype i = 0; i < text.size();) {
         const auto [code, next] = CodePointAt(text, i);
         i = next;
-        bool change = false;
+        const ggbrules::Separator* separator = RangeOf(ggbrules::kSeparators, code);
+        if (separator) {
+            leftToRight += separator->leftToRight;
+            rightToLeft += separator->rightToLeft;
+        }
+        bool newRun = false;
         if (const ggbrules::CodeRange* range = RangeOf(ggbrules::kScripts, code)) {
             const ggbrules::ScriptSet& own = ggbrules::kScriptSets[static_cast<std::size_t>(range->value)];
             ggbrules::ScriptSet shared{};
@@ -290,14 +310,25 @@ long long RunChanges(QStringView text)
                 shared[word] = scripts[word] & own[word];
                 sharing = sharing || shared[word] != 0;
             }
-            change = scripted && !sharing;
+            newRun = scripted && !sharing;
             scripts = sharing ? shared : own;
             scripted = true;
+        }
+        if (!separator && code >= 0x20 && (code < 0x7F || code >= 0xA0) && !IsIgnorable(code)) {
+            const bool glyph = RangeOf(ggbrules::kDrawn, code) != nullptr;
+            if (newRun || glyph != drawn)
+                cost += glyph            ? ggbrules::kRunCostDrawn
+                        : IsMark(code) ? ggbrules::kRunCostUndrawnMark
+                                       : ggbrules::kRunCostUndrawn;
+            drawn = glyph;
+        } else if (newRun) {
+            cost += drawn ? ggbrules::kRunCostDrawn : ggbrules::kRunCostUndrawn;
         }
         const ggbrules::CodeRange* directed = RangeOf(ggbrules::kDirections, code);
         int towards = directed ? directed->value : 0;
         if (towards == ggbrules::kDirectionX) {
-            change = true;
+            cost += ggbrules::kRunCostDirection;
+            anyRightToLeft = true;
         } else {
             // A European number after right-to-left letters is laid out as a number of its
             // own, as an Arabic one always is; after left-to-right letters it is one of them.
@@ -306,13 +337,14 @@ long long RunChanges(QStringView text)
                               ? ggbrules::kDirectionAN
                               : 0;
             if (towards != 0) {
-                change = change || (direction != 0 && towards != direction);
+                if (direction != 0 && towards != direction)
+                    cost += ggbrules::kRunCostDirection;
                 direction = towards;
+                anyRightToLeft = anyRightToLeft || towards != ggbrules::kDirectionL;
             }
         }
-        changes += change ? 1 : 0;
     }
-    return changes;
+    return cost + (anyRightToLeft ? rightToLeft : leftToRight);
 }
 
 // A numeric character reference ("&#x301;", "&#769;"): the code point it stands for
@@ -390,8 +422,8 @@ bool MarksWithinBound(QStringView text)
 // character references), a well-formed document under a "geogebra" root nested at most
 // kMaxGgbDepth deep with plain names and namespaces, and every expression and command
 // input data (also the namespaces an input declares, which the page reads among its
-// attributes), their characters and their changes of script or direction together
-// within the rules' bounds.
+// attributes), their characters and what their runs cost to lay out together within
+// the rules' bounds.
 // The patterns are each thread's own: the documents the page hands back are checked on
 // a thread of their own.
 bool ConstructionAcceptable(const QByteArray& bytes)
@@ -431,9 +463,9 @@ bool ConstructionAcceptable(const QByteArray& bytes)
     long long depth = 0;
     QSet<QString> plain;
     // The characters of all expressions together, the texts the page lays out among them,
-    // and how often they change their script or direction.
+    // and what their runs of scripts, directions and paragraphs cost to lay out.
     long long textChars = 0;
-    long long textRuns = 0;
+    long long textRunCost = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
@@ -453,8 +485,8 @@ bool ConstructionAcceptable(const QByteArray& bytes)
             textChars += value.size();
             if (!IsDataValue(value) || textChars > ggbrules::kTextChars)
                 return false;
-            textRuns += RunChanges(value);
-            if (textRuns > ggbrules::kTextRuns)
+            textRunCost += RunCost(value);
+            if (textRunCost > ggbrules::kTextRunBudget)
                 return false;
         }
         if (name == QLatin1String("input")) {

@@ -46,9 +46,9 @@
   // parsed: a parser compares a tag's attributes with each other, at the cost of their
   // square. A long run of combining marks is one character that takes long to lay out,
   // and every character of a text costs its layout: the expressions of a document, its
-  // texts among them, hold at most `textChars` characters together, and change their
-  // script or direction at most `textRuns` times (each change is a run laid out on its
-  // own, with a search for a font that draws it).
+  // texts among them, hold at most `textChars` characters together, and their runs of
+  // scripts, fonts, directions and paragraphs cost at most `textRunBudget` to lay out,
+  // each kind weighed by what it was measured to cost (runCost).
   // The view is kept within what a screen shows: the board draws its grid and axes line
   // by line across it.
   var RULES = global.GgbRules;
@@ -84,13 +84,18 @@
   var MARKS = RULES.marks;
   var IGNORABLES = RULES.ignorables;
   var MAX_MARKS = RULES.textMarks;
-  // How often the texts of a document may change their script or direction, from the
-  // rules' tables of scripts (each range with a set of scripts) and directions.
+  // What the runs of the texts of a document may cost to lay out together, from the
+  // rules' tables of scripts (each range with a set of scripts), of what the installed
+  // fonts draw, of directions and of separators, each kind of run weighed by its
+  // measured cost.
   var SCRIPTS = RULES.scripts;
   var SCRIPT_SETS = RULES.scriptSets;
   var DIRECTIONS = RULES.directions;
   var DIRECTION = RULES.directionCodes;
-  var MAX_TEXT_RUNS = RULES.textRuns;
+  var DRAWN = RULES.drawn;
+  var SEPARATORS = RULES.separators;
+  var RUN_COSTS = RULES.textRunCosts;
+  var RUN_BUDGET = RULES.textRunBudget;
   var OTHER_ENCODING = new RegExp(RULES.otherEncoding);
   var PROLOG_MARK = new RegExp(RULES.prologMark);
   var BYTE_ORDER_MARK = 0xfeff;
@@ -570,11 +575,27 @@
     return this.addCurve("circle", center, through, label);
   };
 
-  // Whether a text fits beside the document's texts (its only expressions).
+  // The bound of what the page draws that the text would pass beside the document's
+  // texts (its only expressions), as { past, bound }, or null: their characters together,
+  // and what their runs cost to lay out together, counted as a document's are.
+  GgbDocument.prototype.textPast = function (text) {
+    var literal = escapeLiteral(String(text));
+    var chars = literal.length;
+    var cost = runCost(literal);
+    this.items.forEach(function (item) {
+      if (item.kind !== "text") return;
+      var other = escapeLiteral(item.text);
+      chars += other.length;
+      cost += runCost(other);
+    });
+    if (chars > MAX_TEXT_CHARS) return { past: "characters", bound: MAX_TEXT_CHARS };
+    if (cost > RUN_BUDGET) return { past: "writing", bound: RUN_BUDGET };
+    return null;
+  };
+
+  // Whether a text fits beside the document's texts.
   GgbDocument.prototype.textFitsBeside = function (text) {
-    var chars = escapeLiteral(String(text)).length;
-    this.items.forEach(function (item) { if (item.kind === "text") chars += escapeLiteral(item.text).length; });
-    return chars <= MAX_TEXT_CHARS && textWithinMarks(String(text));
+    return !this.textPast(text) && textWithinMarks(String(text));
   };
 
   GgbDocument.prototype.addText = function (text, x, y, label) {
@@ -626,15 +647,17 @@
   };
 
   // Why the document as it now stands is one the page would not open (and the program
-  // would not keep): the reason, or null when it is one.
+  // would not keep): { reason, past, bound } (`past` names the bound of what the page
+  // draws that it passed, if it is one), or null when it is one.
   GgbDocument.prototype.refusal = function () {
     var text = this.toXml();
-    if (new TextEncoder().encode(text).length > ENTRY_LIMIT) return "too large";
+    if (new TextEncoder().encode(text).length > ENTRY_LIMIT) return { reason: "too large", past: null, bound: 0 };
     try {
       parseConstructionText(text);
       return null;
     } catch (e) {
-      if (e instanceof Unsupported) return e.reason;
+      if (e instanceof PastBound) return { reason: e.reason, past: e.past, bound: e.bound };
+      if (e instanceof Unsupported) return { reason: e.reason, past: null, bound: 0 };
       throw e;
     }
   };
@@ -644,12 +667,22 @@
     return bytesToBase64(storeArchive([{ name: XML_ENTRY, bytes: bytes }]));
   };
 
-  // A document the page refuses, with the bound it passed (shown to the user).
-  function TooMany() {
-    Refused.call(this, "more than " + MAX_ELEMENTS + " elements");
-    this.bound = MAX_ELEMENTS;
+  // A document past what the page draws, with the bound it passed (shown to the user):
+  // more `elements` than it draws, more `characters` of texts than it lays out, a letter
+  // carrying more `marks`, or texts whose changes of `writing` (script, font, direction,
+  // paragraph) cost more to lay out.
+  function PastBound(past, bound) {
+    Refused.call(this, past + " past " + bound);
+    this.past = past;
+    this.bound = bound;
   }
-  TooMany.prototype = Object.create(Refused.prototype);
+  PastBound.prototype = Object.create(Refused.prototype);
+  PastBound.prototype.constructor = PastBound;
+
+  function TooMany() {
+    PastBound.call(this, "elements", MAX_ELEMENTS);
+  }
+  TooMany.prototype = Object.create(PastBound.prototype);
   TooMany.prototype.constructor = TooMany;
 
   // Whether an expression or command input is data, and no longer than the program's
@@ -665,15 +698,14 @@
   function checkExpressions(xml) {
     var expressions = xml.getElementsByTagName("expression");
     var chars = 0;
-    var runs = 0;
+    var cost = 0;
     for (var i = 0; i < expressions.length; i++) {
       var value = expressions[i].getAttribute("exp") || "";
       if (!isData(value)) throw new Refused("expression not data");
       chars += value.length;
-      if (chars > MAX_TEXT_CHARS) throw new Refused("more than " + MAX_TEXT_CHARS + " characters of texts");
-      runs += runChanges(value);
-      if (runs > MAX_TEXT_RUNS)
-        throw new Refused("texts changing their script or direction more than " + MAX_TEXT_RUNS + " times");
+      if (chars > MAX_TEXT_CHARS) throw new PastBound("characters", MAX_TEXT_CHARS);
+      cost += runCost(value);
+      if (cost > RUN_BUDGET) throw new PastBound("writing", RUN_BUDGET);
     }
     var inputs = xml.getElementsByTagName("input");
     for (var n = 0; n < inputs.length; n++)
@@ -724,21 +756,39 @@
     return rangeOf(IGNORABLES, code) !== null;
   }
 
-  // How often the text changes its script or its direction, as the rules' textRuns counts
-  // it: each change starts a run that a reader lays out on its own, looking for a font
-  // that draws it. A run keeps the scripts it shares with each character of a script
-  // (those of no script go with every run); a character sharing none starts the next
-  // run. Numbers after letters, letters after numbers, a strong direction after the other
-  // and every embedding or isolate control start one too. The program counts the same
-  // way.
-  function runChanges(text) {
+  // What laying the text out costs in runs, as the rules weigh them (microseconds,
+  // measured on the page): each change of script, of direction or between a character the
+  // installed fonts draw and one they do not starts a run that a reader lays out on its
+  // own, and each paragraph or line separator may start a paragraph of its own, whose
+  // directions a reader resolves again. A run keeps the scripts it shares with each
+  // character of a script (those of no script go with every run); a character sharing
+  // none starts the next run. A run costs little where the fonts draw its first character
+  // (`drawn`) and a search through every font of the system where they do not (also the
+  // first run of a text), more again where that character is a mark on a letter before
+  // it. Numbers after letters, letters after numbers, a strong direction after the other
+  // and every embedding or isolate control start a run of another direction; a character
+  // that starts both costs both. A separator costs what
+  // the rules give it in a text left to right, or in one holding anything right to left,
+  // whose every paragraph a reader then orders by the bidirectional algorithm. Controls,
+  // separators and ignorables need no glyph and start no run of fonts. The program
+  // weighs the same way.
+  function runCost(text) {
     var scripts = null;
     var direction = 0;
-    var changes = 0;
+    var drawn = true;
+    var cost = 0;
+    var leftToRight = 0;
+    var rightToLeft = 0;
+    var anyRightToLeft = false;
     for (var i = 0; i < text.length;) {
       var code = text.codePointAt(i);
       i += code > 0xffff ? 2 : 1;
-      var change = false;
+      var separator = rangeOf(SEPARATORS, code);
+      if (separator) {
+        leftToRight += separator[2];
+        rightToLeft += separator[3];
+      }
+      var newRun = false;
       var range = rangeOf(SCRIPTS, code);
       if (range) {
         var own = SCRIPT_SETS[range[2]];
@@ -748,26 +798,35 @@
           shared.push(scripts ? (scripts[word] & own[word]) >>> 0 : 0);
           sharing = sharing || shared[word] !== 0;
         }
-        change = scripts !== null && !sharing;
+        newRun = scripts !== null && !sharing;
         scripts = sharing ? shared : own;
+      }
+      if (!separator && code >= 0x20 && (code < 0x7f || code >= 0xa0) && !isIgnorable(code)) {
+        var glyph = rangeOf(DRAWN, code) !== null;
+        if (newRun || glyph !== drawn)
+          cost += glyph ? RUN_COSTS.drawn : isMark(code) ? RUN_COSTS.undrawnMark : RUN_COSTS.undrawn;
+        drawn = glyph;
+      } else if (newRun) {
+        cost += drawn ? RUN_COSTS.drawn : RUN_COSTS.undrawn;
       }
       var directed = rangeOf(DIRECTIONS, code);
       var towards = directed ? directed[2] : 0;
       if (towards === DIRECTION.X) {
-        change = true;
+        cost += RUN_COSTS.direction;
+        anyRightToLeft = true;
       } else {
         // A European number after right-to-left letters is laid out as a number of its
         // own, as an Arabic one always is; after left-to-right letters it is one of them.
         if (towards === DIRECTION.EN)
           towards = direction === DIRECTION.R || direction === DIRECTION.AN ? DIRECTION.AN : 0;
         if (towards !== 0) {
-          change = change || (direction !== 0 && towards !== direction);
+          if (direction !== 0 && towards !== direction) cost += RUN_COSTS.direction;
           direction = towards;
+          anyRightToLeft = anyRightToLeft || towards !== DIRECTION.L;
         }
       }
-      if (change) changes++;
     }
-    return changes;
+    return cost + (anyRightToLeft ? rightToLeft : leftToRight);
   }
 
   function digitOf(unit, hex) {
@@ -823,6 +882,29 @@
 
   function textWithinMarks(text) {
     return marksWithinBound(text, false);
+  }
+
+  // The plain form of a text, which costs little to lay out whatever it holds: its first
+  // `most` characters (and an ellipsis when there are more) on one line, each separator
+  // or control a space, each character the installed fonts do not draw (and each mark or
+  // ignorable, which would join another) U+FFFD.
+  function plainText(text, most) {
+    var out = "";
+    var count = 0;
+    for (var i = 0; i < text.length && count < most; count++) {
+      var code = text.codePointAt(i);
+      var size = code > 0xffff ? 2 : 1;
+      var control = rangeOf(DIRECTIONS, code);
+      if (code < 0x20 || (code >= 0x7f && code < 0xa0) || rangeOf(SEPARATORS, code) ||
+          (control && control[2] === DIRECTION.X))
+        out += " ";
+      else if (!rangeOf(DRAWN, code) || isMark(code) || isIgnorable(code))
+        out += "\ufffd";
+      else
+        out += text.substr(i, size);
+      i += size;
+    }
+    return i < text.length ? out + "\u2026" : out;
   }
 
   function countTags(pattern, text) {
@@ -899,7 +981,7 @@
     // document far past the bound costs no parse.
     countTags(ELEMENT_TAG, text);
     countTags(COMMAND_TAG, text);
-    if (!marksWithinBound(text, true)) throw new Refused("a run of combining marks");
+    if (!marksWithinBound(text, true)) throw new PastBound("marks", MAX_MARKS);
     checkTags(text);
     // The page's XML reader stops without a word at a name it cannot take, leaving the
     // document cut short there: a mark after the text shows that it was read to the end.
@@ -1059,7 +1141,8 @@
     } catch (e) {
       var reason = e instanceof Unsupported ? e.reason : String(e && e.message ? e.message : e);
       var refused = !xml || e instanceof Refused || !(e instanceof Unsupported);
-      return { reason: reason, refused: refused, bound: e instanceof TooMany ? e.bound : 0,
+      return { reason: reason, refused: refused, past: e instanceof PastBound ? e.past : null,
+               bound: e instanceof PastBound ? e.bound : 0,
                view: refused ? null : readView(xml.documentElement), drawing: refused ? [] : readDrawing(xml) };
     }
   }
@@ -1072,6 +1155,7 @@
     maxTextChars: MAX_EXPRESSION - 2,
     textFits: textFits,
     textWithinMarks: textWithinMarks,
+    plainText: plainText,
     readArchive: readArchive,
     storeArchive: storeArchive,
     base64ToBytes: base64ToBytes,

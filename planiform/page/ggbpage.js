@@ -9,6 +9,8 @@
     "ggbvalue"                reads "GGBInit" once the page is ready
     "UpdatedUIView"           the share button; clicked after each change, with the
                               document's base64 text in "ggbvalue"
+    setLayoutMillis(ms)       the layout budget of the documents shown next (a negative
+                              value: the rules' own), for the host's tests
 
   A document the page cannot edit is drawn read-only from its elements, read as data
   (GgbDocument.open), and given back exactly as it came. No text of a document is ever
@@ -54,6 +56,54 @@
   JXG.Options.label.parse = false;
   JXG.Options.label.display = "internal";
   JXG.Options.jc.compile = false;
+
+  // ---- the layout of texts
+
+  // Whatever the rules let through, the page keeps answering: a document's texts are
+  // laid out one at a time as they are drawn, against one budget of time for the whole
+  // document (the rules' layoutMillis, on the page's own clock), and once it is spent
+  // every text still to come is shown in a plain form that costs little whatever it
+  // holds: its first PLAIN_CHARS characters on one line, left to right, with what the
+  // installed fonts do not draw as U+FFFD (GgbDocument.plainText). The note says so.
+  var layoutMillis = GgbRules.layoutMillis;
+  var PLAIN_CHARS = 40;
+  var PLAIN_COLOUR = "#757575";
+  var layout = null;  // { start, plain } while a document's texts are laid out
+  var shownPlainCount = 0;  // of the document shown
+
+  function beginLayout() {
+    layout = { start: null, plain: 0 };
+  }
+
+  // Whether the next text is shown plain, counting it. The budget's clock starts at the
+  // first text, which is always laid out as it stands.
+  function shownPlain() {
+    if (!layout) return false;
+    if (layout.start === null) {
+      layout.start = performance.now();
+      return false;
+    }
+    if (performance.now() - layout.start < layoutMillis) return false;
+    layout.plain++;
+    return true;
+  }
+
+  // What the note says of the texts shown plain, or "".
+  function endLayout() {
+    var plain = layout ? layout.plain : 0;
+    layout = null;
+    shownPlainCount = plain;
+    if (!plain) return "";
+    return plain === 1 ? "1 text takes longer to lay out than this board waits; it is shown plain (its first " +
+                         PLAIN_CHARS + " characters)."
+                       : plain + " texts take longer to lay out than this board waits; they are shown plain (their first " +
+                         PLAIN_CHARS + " characters).";
+  }
+
+  // A text node is laid out now, so that its cost falls within the budget.
+  function layOut(node) {
+    if (layout && node && node.getBBox) node.getBBox();
+  }
 
   // ---- the board
 
@@ -130,10 +180,14 @@
       }));
     } else {
       // A function gives the text as it stands (JSXGraph parses a string).
-      var text = String(item.text);
+      var plain = shownPlain();
+      var text = plain ? GgbDocument.plainText(String(item.text), PLAIN_CHARS) : String(item.text);
       shape = board.create("text", [item.x, item.y, function () { return text; }], JXG.merge(common, {
-        display: "internal", parse: false, fontSize: 16, strokeColor: colourOf(item, "#000000"), withLabel: false
+        display: "internal", parse: false, fontSize: 16, withLabel: false,
+        strokeColor: plain ? PLAIN_COLOUR : colourOf(item, "#000000")
       }));
+      if (plain) plainNode(shape.rendNode);
+      layOut(shape.rendNode);
     }
     shapes.set(item.label, shape);
     return shape;
@@ -145,6 +199,13 @@
   // Lines and rays reach this far past their points, beyond any board.
   var FAR = 100000;
 
+  // A plain text is laid out left to right whatever it holds.
+  function plainNode(node) {
+    if (!node) return;
+    node.setAttribute("direction", "ltr");
+    node.setAttribute("unicode-bidi", "bidi-override");
+  }
+
   function svgNode(name, attributes, parent) {
     var node = document.createElementNS(SVG, name);
     Object.keys(attributes).forEach(function (a) { node.setAttribute(a, String(attributes[a])); });
@@ -155,13 +216,15 @@
   // A read-only document is a picture: its shapes (GgbDocument.open's drawing) are drawn
   // straight into a layer over the board, each once, at the place the board's fixed
   // origin and scales give it, so drawing costs the same for every shape. Texts are
-  // text nodes, shown as they stand.
+  // text nodes, shown as they stand, laid out one at a time after the rest (within the
+  // layout budget, else plain).
   function drawPicture(drawing) {
     // Filled before it is put on the page: the page lays it out once.
     var layer = svgNode("svg", { "class": "picture" }, document.createDocumentFragment());
     var lines = svgNode("g", { "class": "lines" }, layer);
     var dots = svgNode("g", { "class": "points" }, layer);
     var at = new Map();
+    var texts = [];
     function screen(x, y) {
       return [view.xZero + x * view.scale, view.yZero - y * view.yScale];
     }
@@ -199,12 +262,19 @@
         var corners = shape.points.map(function (label) { return at.get(label).join(","); }).join(" ");
         svgNode("polygon", JXG.merge(line, { points: corners, fill: stroke, "fill-opacity": 0.1 }), lines);
       } else {
-        var q = screen(shape.x, shape.y);
-        svgNode("text", { x: q[0], y: q[1], fill: colourOf(shape, "#000000"), "font-size": 16, "class": "shape" }, dots)
-          .textContent = String(shape.text);
+        texts.push(shape);
       }
     });
     $("board").appendChild(layer);
+    texts.forEach(function (shape) {
+      var q = screen(shape.x, shape.y);
+      var plain = shownPlain();
+      var node = svgNode("text", { x: q[0], y: q[1], fill: plain ? PLAIN_COLOUR : colourOf(shape, "#000000"),
+                                   "font-size": 16, "class": "shape" }, dots);
+      if (plain) plainNode(node);
+      node.textContent = plain ? GgbDocument.plainText(String(shape.text), PLAIN_CHARS) : String(shape.text);
+      layOut(node);
+    });
   }
 
   function setReadOnly(on) {
@@ -218,10 +288,11 @@
     refused = false;
     setReadOnly(false);
     makeBoard(doc.view);
+    beginLayout();
     board.suspendUpdate();
     doc.items.forEach(draw);
     board.unsuspendUpdate();
-    note("");
+    note(endLayout());
   }
 
   // A document the page cannot edit: drawn from its elements (GgbDocument.open read
@@ -231,16 +302,28 @@
     current = null;
     original = text;
     refused = opened.refused;
+    shownPlainCount = 0;
     setReadOnly(true);
     makeBoard(opened.view || { xZero: 400, yZero: 300, scale: 50, yScale: 50, axes: false, grid: false });
     if (refused) {
-      note(opened.bound ? "This document has more than " + opened.bound + " elements, more than this page shows; it is kept as it is."
-                        : "This document is damaged, too large or not a geometry document; it is kept as it is.");
+      note(opened.past ? "This document holds " + pastWords(opened.past, opened.bound) + "; it is kept as it is."
+                       : "This document is damaged, too large or not a geometry document; it is kept as it is.");
     } else {
+      beginLayout();
       drawPicture(opened.drawing);
-      note("Read-only: this document holds parts this page cannot edit.");
+      var plain = endLayout();
+      note("Read-only: this document holds parts this page cannot edit." + (plain ? " " + plain : ""));
     }
     console.log("read-only document: " + opened.reason);
+  }
+
+  // What a document or a text is past, in the words the person reads: a bound of what
+  // the board draws, not damage.
+  function pastWords(past, bound) {
+    if (past === "elements") return "more than " + bound + " elements, more than this board draws";
+    if (past === "characters") return "more than " + bound + " characters of texts, more than this board draws";
+    if (past === "marks") return "a letter carrying more than " + bound + " marks, more than this board draws";
+    return "texts that change their writing (script, direction or line) more often than this board draws";
   }
 
   // ---- changes
@@ -273,7 +356,8 @@
     var why = current.refusal();
     if (why) {
       current.takeBack(item);
-      return "Not added: the document would no longer open (" + why + ").";
+      return why.past ? "Not added: the document would hold " + pastWords(why.past, why.bound) + "."
+                      : "Not added: the document would no longer open (" + why.reason + ").";
     }
     draw(item);
     return null;
@@ -281,6 +365,14 @@
 
   var TEXT_TOO_LONG = "A text holds at most " + GgbDocument.maxTextChars +
                       " characters (a quote or a backslash counts as two); it was not added.";
+
+  // Why a typed text is not taken, in the words a refused document gets, or null: the
+  // document's rules hold for it before it is added.
+  function typedTextRefusal(text) {
+    if (!GgbDocument.textFits(text)) return TEXT_TOO_LONG;
+    var past = GgbDocument.textWithinMarks(text) ? current.textPast(text) : { past: "marks", bound: GgbRules.textMarks };
+    return past ? "Not added: the document would hold " + pastWords(past.past, past.bound) + "." : null;
+  }
 
   // The label of a new point at the place, or null when the document cannot take it.
   function newPoint(x, y) {
@@ -355,16 +447,9 @@
     if (entry.style.display !== "block") return;
     entry.style.display = "none";
     if (!take || !entry.value || !current) return;
-    if (!GgbDocument.textFits(entry.value)) {
-      note(TEXT_TOO_LONG);
-      return;
-    }
-    if (!GgbDocument.textWithinMarks(entry.value)) {
-      note("A letter of this text carries more than " + GgbRules.textMarks + " marks.");
-      return;
-    }
-    if (!current.textFitsBeside(entry.value)) {
-      note("The texts of a document hold at most " + GgbRules.textChars + " characters together.");
+    var refusal = typedTextRefusal(entry.value);
+    if (refusal) {
+      note(refusal);
       return;
     }
     var item = current.addText(entry.value, Number(entry.dataset.x), Number(entry.dataset.y));
@@ -397,11 +482,8 @@
       if (!item) return "Name two different points.";
     } else if ((m = TEXT_FORM.exec(body))) {
       var text = m[1].replace(/\\([\s\S])/g, "$1");
-      if (!GgbDocument.textFits(text)) return TEXT_TOO_LONG;
-      if (!GgbDocument.textWithinMarks(text))
-        return "A letter of this text carries more than " + GgbRules.textMarks + " marks.";
-      if (!current.textFitsBeside(text))
-        return "The texts of a document hold at most " + GgbRules.textChars + " characters together.";
+      var refusal = typedTextRefusal(text);
+      if (refusal) return refusal;
       item = current.addText(text, Number(m[2]), Number(m[3]), label);
       if (!item) return "Give the text.";
     } else {
@@ -435,6 +517,12 @@
     changed();
   };
 
+  // The layout budget of the documents shown next (milliseconds), for the tests of the
+  // plain form: the host's seam, which no document reaches.
+  window.setLayoutMillis = function (millis) {
+    layoutMillis = Number(millis) >= 0 ? Number(millis) : GgbRules.layoutMillis;
+  };
+
   // What the page shows, for its tests and for a person checking a document.
   window.ggbPageState = function () {
     return {
@@ -453,7 +541,9 @@
       origin: board ? [board.origin.scrCoords[1], board.origin.scrCoords[2]] : [],
       fitted: !!board && board.canvasWidth === $("board").clientWidth && board.canvasHeight === $("board").clientHeight,
       tool: tool,
-      picked: picked.length
+      picked: picked.length,
+      // The texts shown plain, past the layout budget.
+      plain: shownPlainCount
     };
   };
 

@@ -9,6 +9,8 @@
   make_ggb.py rules OUT.js OUT.h RULES  the document rules of RULES (JSON) as the page's
                                   window.GgbRules and as the program's constants in
                                   namespace ggbrules, so both check the same
+  make_ggb.py drawn FONT...       the code points the fonts draw, as the ranges of the
+                                  rules' `drawn` (with fc-query)
 """
 import base64
 import io
@@ -67,6 +69,12 @@ def code_ranges(key, written):
 DIRECTIONS = {'L': 1, 'R': 2, 'EN': 3, 'AN': 4, 'X': 5}
 
 
+# The kinds of run a text's layout costs, each with its measured cost (textRunCosts), as
+# the program's constants.
+RUN_COSTS = {'drawn': 'kRunCostDrawn', 'undrawn': 'kRunCostUndrawn', 'undrawnMark': 'kRunCostUndrawnMark',
+             'direction': 'kRunCostDirection'}
+
+
 # The scripts' table as [low, high, set] and the sets, each the bits of its scripts (by
 # the scripts' codes in order) in 32-bit words: a run keeps the scripts it shares with a
 # character, a word at a time.
@@ -74,6 +82,14 @@ def script_sets(written):
     ranges = code_ranges('scripts', written)
     names = sorted({name for r in ranges for name in r[2:]})
     words = (len(names) + 31) // 32
+
+    def bits_of(key):
+        bits = [0] * words
+        for name in key:
+            at = names.index(name)
+            bits[at // 32] |= 1 << (at % 32)
+        return bits
+
     sets = []
     index = {}
     for r in ranges:
@@ -81,12 +97,8 @@ def script_sets(written):
             raise SystemExit('scripts: %s names no script' % r)
         key = tuple(sorted(set(r[2:])))
         if key not in index:
-            bits = [0] * words
-            for name in key:
-                at = names.index(name)
-                bits[at // 32] |= 1 << (at % 32)
             index[key] = len(sets)
-            sets.append(bits)
+            sets.append(bits_of(key))
         r[2:] = [index[key]]
     return ranges, sets
 
@@ -103,7 +115,16 @@ def make_rules(out_js, out_h, source):
     rules.pop('comment', None)
     rules['marks'] = code_ranges('marks', rules['marks'])
     rules['ignorables'] = code_ranges('ignorables', rules['ignorables'])
+    rules['drawn'] = code_ranges('drawn', rules['drawn'])
+    rules['separators'] = code_ranges('separators', rules['separators'])
+    for r in rules['separators']:
+        if len(r) != 4 or not all(value.isdigit() for value in r[2:]):
+            raise SystemExit('separators: %s gives no cost left to right and right to left' % r)
+        r[2:] = [int(value) for value in r[2:]]
     rules['scripts'], rules['scriptSets'] = script_sets(rules['scripts'])
+    costs = rules['textRunCosts']
+    if sorted(costs) != sorted(RUN_COSTS) or any(not isinstance(v, int) or v < 0 for v in costs.values()):
+        raise SystemExit('textRunCosts: give %s, each a whole number of microseconds' % ', '.join(sorted(RUN_COSTS)))
     rules['directions'] = code_ranges('directions', rules['directions'])
     for r in rules['directions']:
         if len(r) != 3 or r[2] not in DIRECTIONS:
@@ -124,9 +145,12 @@ def make_rules(out_js, out_h, source):
              '#include <array>', '#include <cstdint>', '#include <utility>', '', 'namespace ggbrules {', '']
     names.update({'tags': 'kTags', 'attributes': 'kAttributes', 'tagAttributes': 'kTagAttributes',
                   'textMarks': 'kTextMarks', 'textChars': 'kTextChars', 'byteOrderMarks': 'kByteOrderMarks',
-                  'textRuns': 'kTextRuns', 'nameChars': 'kNameChars'})
+                  'textRunBudget': 'kTextRunBudget', 'nameChars': 'kNameChars'})
     for key, name in names.items():
         lines.append('inline constexpr long long %s = %d;' % (name, int(rules[key])))
+    lines.append('// What a run of each kind costs to lay out (microseconds), against kTextRunBudget.')
+    for key, name in RUN_COSTS.items():
+        lines.append('inline constexpr long long %s = %d;' % (name, rules['textRunCosts'][key]))
     lines.append('inline constexpr const char kConstructionEntry[] = %s;' % cpp_string(rules['constructionEntry']))
     entries = ', '.join(cpp_string(e) for e in rules['readEntries'])
     lines.append('inline constexpr std::array<const char*, %d> kReadEntries{%s};' % (len(rules['readEntries']), entries))
@@ -137,7 +161,7 @@ def make_rules(out_js, out_h, source):
     for key in ('expression', 'otherVersion', 'otherEncoding', 'prologMark', 'name', 'oddTarget', 'namespace'):
         lines.append('inline constexpr const char k%s%s[] = %s;' % (key[0].upper(), key[1:], cpp_string(cpp_pattern(rules[key]))))
     lines.append('// Ranges of code points, ascending and apart.')
-    for key, name in (('marks', 'kMarks'), ('ignorables', 'kIgnorables')):
+    for key, name in (('marks', 'kMarks'), ('ignorables', 'kIgnorables'), ('drawn', 'kDrawn')):
         pairs = ', '.join('{0x%X, 0x%X}' % (low, high) for low, high in rules[key])
         lines.append('inline constexpr std::array<std::pair<char32_t, char32_t>, %d> %s{{%s}};' % (len(rules[key]), name, pairs))
     lines.append('// A range of code points and what it gives: a set of kScriptSets, a direction.')
@@ -150,11 +174,38 @@ def make_rules(out_js, out_h, source):
     lines.append('// The scripts of each set, a bit for each.')
     lines.append('using ScriptSet = std::array<std::uint32_t, %d>;' % words)
     lines.append('inline constexpr std::array<ScriptSet, %d> kScriptSets{{%s}};' % (len(rules['scriptSets']), sets))
+    lines.append('// A separator and what it costs to lay out (microseconds) in a text left to right and in one')
+    lines.append('// holding anything right to left.')
+    lines.append('struct Separator {\n    char32_t low;\n    char32_t high;\n    long long leftToRight;\n    long long rightToLeft;\n};')
+    separators = ', '.join('{0x%X, 0x%X, %d, %d}' % tuple(r) for r in rules['separators'])
+    lines.append('inline constexpr std::array<Separator, %d> kSeparators{{%s}};' % (len(rules['separators']), separators))
     for code, number in sorted(DIRECTIONS.items(), key=lambda item: item[1]):
         lines.append('inline constexpr int kDirection%s = %d;' % (code, number))
     lines += ['', '}  // namespace ggbrules', '']
     with open(out_h, 'w', encoding='ascii') as f:
         f.write('\n'.join(lines))
+
+
+# The code points the fonts draw, as ranges for the rules' table (`drawn`), read from
+# the fonts' character sets (fc-query).
+def drawn_ranges(fonts):
+    import subprocess
+    codes = set()
+    for font in fonts:
+        charset = subprocess.run(['fc-query', '--format=%{charset}', font], check=True, capture_output=True,
+                                 text=True).stdout
+        for part in charset.split():
+            low, _, high = part.partition('-')
+            codes.update(range(int(low, 16), int(high or low, 16) + 1))
+    ranges = []
+    for code in sorted(codes):
+        if ranges and ranges[-1][1] == code - 1:
+            ranges[-1][1] = code
+        else:
+            ranges.append([code, code])
+    texts = ['"%04X-%04X"' % (low, high) for low, high in ranges]
+    for at in range(0, len(texts), 10):
+        print('    ' + ', '.join(texts[at:at + 10]) + (',' if at + 10 < len(texts) else ''))
 
 
 def main(args):
@@ -166,6 +217,8 @@ def main(args):
         make_cpp(args[1], args[2], args[3])
     elif len(args) == 4 and args[0] == 'rules':
         make_rules(args[1], args[2], args[3])
+    elif len(args) >= 2 and args[0] == 'drawn':
+        drawn_ranges(args[1:])
     else:
         sys.exit(__doc__)
 

@@ -4,8 +4,10 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 #include <QUrl>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -452,12 +454,19 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
          document(pagetest::TextsXml(pagetest::MarkedLetter(4) + "\xC2\xAD" + pagetest::MarkedLetter(5).substr(1), 1)), false},
         {"a text whose letter carries 4 accents, a word joiner written as a reference and 5 accents",
          document(pagetest::TextsXml(pagetest::MarkedLetter(4) + "&#x2060;" + pagetest::MarkedLetter(5).substr(1), 1)), false},
-        // Latin letters carrying a Thai tone mark: two changes of script each but the first.
-        {"a text changing its script as often as the rules allow",
-         document(pagetest::TextsXml(pagetest::Repeat(pagetest::Utf8Of({'a', 0x0E49}), ggbrules::kTextRuns / 2) + "a", 1)),
-         true},
-        {"a text changing its script once more",
-         document(pagetest::TextsXml(pagetest::Repeat(pagetest::Utf8Of({'a', 0x0E49}), ggbrules::kTextRuns / 2 + 1), 1)),
+        // Latin letters carrying a Thai tone mark: a run of a script no installed font draws
+        // and one of Latin each but the first.
+        {"a text whose runs cost as much as the rules allow",
+         document(pagetest::TextsXml(pagetest::Repeat(pagetest::Utf8Of({'a', 0x0E49}), pagetest::kThaiMarks) + "a", 1)), true},
+        {"a text whose runs cost one such pair more",
+         document(pagetest::TextsXml(pagetest::Repeat(pagetest::Utf8Of({'a', 0x0E49}), pagetest::kThaiMarks + 1), 1)), false},
+        // A worksheet in Hangul with Latin point names: runs of scripts the fonts draw.
+        {"a worksheet of 400 problems", document(pagetest::WorksheetXml(400)), true},
+        // Hebrew letters each followed by NEL: a paragraph each, ordered right to left.
+        {"a text of Hebrew letters each followed by NEL, as many as the rules allow",
+         document(pagetest::TextsXml(pagetest::Repeat(pagetest::Utf8Of({0x05D0, 0x85}), pagetest::kRightToLeftParagraphs), 1)), true},
+        {"a text of Hebrew letters each followed by NEL, one more",
+         document(pagetest::TextsXml(pagetest::Repeat(pagetest::Utf8Of({0x05D0, 0x85}), pagetest::kRightToLeftParagraphs + 1), 1)),
          false},
         {"a construction ending in a cut character", document(pagetest::PointsXml(2) + "\xE2\x82"), false},
         {"a construction declaring an unknown encoding",
@@ -512,4 +521,43 @@ TEST_F(BoardDocuments, ArchivesPastTheLimitsAreRefused)
                       Utf16Le(QByteArray::fromStdString(Directory({{1, 4 * mib + 1}})).toBase64().toStdString()));
     std::wstring text;
     EXPECT_FALSE(ReadBoardDocContent(docs.front(), text));
+}
+
+// The rules weigh a run by whether the page's fonts draw its first character: their
+// table (`drawn`) is what the fonts the product installs draw, read from the fonts the
+// page names as the system finds them now (NanumGothic, DejaVu Sans) by the table's own
+// tool.
+TEST(GgbRules, TheDrawnCharactersAreWhatThePageFontsDraw)
+{
+    const char* source = std::getenv("SUITE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    QStringList fonts;
+    for (const QString family : {QStringLiteral("NanumGothic"), QStringLiteral("DejaVu Sans")}) {
+        QProcess match;
+        match.start(QStringLiteral("fc-match"), {QStringLiteral("--format=%{family[0]}\n%{file}"), family});
+        ASSERT_TRUE(match.waitForFinished(30000)) << family.toStdString();
+        const QStringList found = QString::fromUtf8(match.readAllStandardOutput()).split(QLatin1Char('\n'));
+        ASSERT_EQ(found.size(), 2) << family.toStdString();
+        EXPECT_EQ(found[0], family) << "the page's font is installed";
+        fonts << found[1];
+    }
+    QProcess tool;
+    tool.start(QStringLiteral("python3"),
+               QStringList{QString::fromUtf8(source) + QStringLiteral("/planiform/page/make_ggb.py"), QStringLiteral("drawn")} +
+                   fonts);
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    std::string made;
+    for (const QString& part : QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char(','))) {
+        const QString range = part.trimmed().remove(QLatin1Char('"'));
+        if (!range.isEmpty())
+            made += range.toStdString() + " ";
+    }
+    std::string table;
+    for (const auto& [low, high] : ggbrules::kDrawn) {
+        char range[32];
+        std::snprintf(range, sizeof range, "%04X-%04X ", static_cast<unsigned>(low), static_cast<unsigned>(high));
+        table += range;
+    }
+    EXPECT_EQ(made, table);
 }

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "planiform/GgbRules.h"
 #include "platform/TextCodec.h"
 
 namespace pagetest {
@@ -290,6 +292,109 @@ inline std::string TextsXml(const std::string& text, int count)
     return ConstructionWith(texts);
 }
 
+// How many Latin letters carrying a Thai tone mark the texts of a document may hold
+// together (each a run the installed fonts do not draw and one of Latin after it), and
+// how many letters each followed by NEL in a right-to-left text.
+// What a separator costs in a text left to right or in one holding anything right to left.
+inline constexpr long long SeparatorCost(char32_t code, bool rightToLeft)
+{
+    for (const ggbrules::Separator& separator : ggbrules::kSeparators)
+        if (code >= separator.low && code <= separator.high)
+            return rightToLeft ? separator.rightToLeft : separator.leftToRight;
+    return 0;
+}
+
+inline constexpr std::size_t kThaiMarks =
+    ggbrules::kTextRunBudget / (ggbrules::kRunCostUndrawnMark + ggbrules::kRunCostDrawn);
+inline constexpr std::size_t kRightToLeftParagraphs = ggbrules::kTextRunBudget / SeparatorCost(0x85, true);
+
+// A worksheet of `problems` problems as a mathematics class writes them, one text each:
+// Korean sentences with Latin point names, numbers, formulas ("\u2220ABC = 60\u00B0",
+// "x\u00B2 + 2x + 1 = 0") and Greek angles, ten shapes of problem in turn with their
+// names and numbers varied. `hangulAlone` writes the same worksheet with every Latin and
+// Greek letter a Hangul syllable: as many characters, in one script.
+inline std::string WorksheetXml(int problems, bool hangulAlone = false)
+{
+    static const char* const kShapes[] = {
+        "\uC0BC\uAC01\uD615 {P}{Q}{R}\uC5D0\uC11C \uBCC0 {P}{Q}\uC640 \uBCC0 {Q}{R}\uC758 \uAE38\uC774\uAC00 "
+        "\uAC19\uACE0, \uC810 {S}\uB294 \uBCC0 {P}{R} \uC704\uC758 \uC810\uC774\uB2E4. \uAC01 {P}{Q}{S}\uC758 "
+        "\uD06C\uAE30\uB97C \uAD6C\uD558\uC2DC\uC624.",
+        "\u2220{P}{Q}{R} = {a}\u00B0\uC774\uACE0 \u2220{Q}{R}{P} = {b}\u00B0\uC77C \uB54C, \u2220{R}{P}{Q}\uC758 "
+        "\uD06C\uAE30 \u03B8\uB97C \uAD6C\uD558\uC2DC\uC624.",
+        "\uC774\uCC28\uBC29\uC815\uC2DD x\u00B2 + {c}x + {d} = 0\uC758 \uB450 \uADFC\uC744 \u03B1, \u03B2\uB77C "
+        "\uD560 \uB54C, \u03B1 + \u03B2\uC640 \u03B1\u03B2\uC758 \uAC12\uC744 \uAD6C\uD558\uC2DC\uC624.",
+        "\uC6D0 {O}\uC758 \uBC18\uC9C0\uB984\uC774 {a} cm\uC774\uACE0 \uD604 {P}{Q}\uC758 \uAE38\uC774\uAC00 "
+        "{b} cm\uC77C \uB54C, \uC911\uC2EC {O}\uC5D0\uC11C \uD604 {P}{Q}\uAE4C\uC9C0\uC758 \uAC70\uB9AC\uB97C "
+        "\uAD6C\uD558\uC2DC\uC624.",
+        "\uB450 \uAC01 \u03B1, \u03B2\uC5D0 \uB300\uD558\uC5EC \u03B1 + \u03B2 = {a}\u00B0\uC774\uACE0 "
+        "\u03B1 \u2212 \u03B2 = {b}\u00B0\uC77C \uB54C, \u03B1\uC640 \u03B2\uC758 \uD06C\uAE30\uB97C "
+        "\uAC01\uAC01 \uAD6C\uD558\uC2DC\uC624.",
+        "\uC810 {P}({c}, {d})\uC640 \uC9C1\uC120 y = {c}x \u2212 {d} \uC0AC\uC774\uC758 \uAC70\uB9AC\uB97C "
+        "\uAD6C\uD558\uC2DC\uC624.",
+        "\uD3C9\uD589\uC0AC\uBCC0\uD615 {P}{Q}{R}{S}\uC5D0\uC11C \u2220{P} = {a}\u00B0\uC77C \uB54C, "
+        "\u2220{Q}\uC640 \u2220{R}\uC758 \uD06C\uAE30\uB97C \uAD6C\uD558\uC2DC\uC624. (\uB2E8, "
+        "{P}{Q} \u2225 {S}{R})",
+        "\uC9C1\uAC01\uC0BC\uAC01\uD615 {P}{Q}{R}\uC5D0\uC11C \u2220{Q} = 90\u00B0, {P}{Q} = {c}, {Q}{R} = {d}"
+        "\uC77C \uB54C, sin \u03B8\uC640 cos \u03B8\uC758 \uAC12\uC744 \uAD6C\uD558\uC2DC\uC624.",
+        "\uB450 \uC810 {P}(\u2212{c}, {d}), {Q}({d}, {c})\uB97C \uC787\uB294 \uC120\uBD84 {P}{Q}\uB97C "
+        "2 : 1\uB85C \uB0B4\uBD84\uD558\uB294 \uC810 {S}\uC758 \uC88C\uD45C\uB97C \uAD6C\uD558\uC2DC\uC624.",
+        "f(x) = x\u00B2 \u2212 {c}x + {d}\uC758 \uADF8\uB798\uD504\uC640 x\uCD95\uC774 \uB9CC\uB098\uB294 "
+        "\uB450 \uC810\uC744 {P}, {Q}\uB77C \uD560 \uB54C, \uC120\uBD84 {P}{Q}\uC758 \uAE38\uC774\uB97C "
+        "\uAD6C\uD558\uC2DC\uC624. (\u221A{d} \u2248 {c}.{a})",
+    };
+    const auto hangul = [](char32_t code) {
+        // A Latin or Greek letter as a syllable of its own, the rest as it stands.
+        if ((code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z'))
+            return static_cast<char32_t>(0xAC00 + (code - 'A') * 28);
+        if (code >= 0x0391 && code <= 0x03C9)
+            return static_cast<char32_t>(0xB098 + (code - 0x0391) * 28);
+        return code;
+    };
+    std::string texts;
+    for (int n = 0; n < problems; ++n) {
+        const std::string shape = kShapes[n % std::size(kShapes)];
+        std::string problem = std::to_string(n + 1) + ". ";
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            if (shape[i] != '{') {
+                problem += shape[i];
+                continue;
+            }
+            const char key = shape[i + 1];
+            i += 2;
+            const int k = n / static_cast<int>(std::size(kShapes));
+            switch (key) {
+            case 'P': case 'Q': case 'R': case 'S':
+                problem += static_cast<char>('A' + (key - 'P' + k) % 26);
+                break;
+            case 'O':
+                problem += 'O';
+                break;
+            case 'a':
+                problem += std::to_string(30 + (n * 7) % 60);
+                break;
+            case 'b':
+                problem += std::to_string(20 + (n * 11) % 50);
+                break;
+            case 'c':
+                problem += std::to_string(2 + n % 7);
+                break;
+            default:
+                problem += std::to_string(1 + (n * 3) % 9);
+            }
+        }
+        if (hangulAlone) {
+            std::wstring wide = platform::FromUtf8(problem);
+            for (wchar_t& c : wide)
+                c = static_cast<wchar_t>(hangul(static_cast<char32_t>(c)));
+            problem = platform::ToUtf8(wide);
+        }
+        const std::string label = "q_" + std::to_string(n + 1);
+        texts += "<expression label=\"" + label + "\" exp=\"&quot;" + problem + "&quot;\"/>\n<element type=\"text\" label=\"" +
+                 label + "\">\n" + kLooks + "\t<startPoint x=\"-7\" y=\"" + std::to_string(5 - n) + "\" z=\"1\"/>\n</element>\n";
+    }
+    return ConstructionWith(texts);
+}
+
 // Eight marks of eight scripts (Thai, Khmer, Myanmar, Devanagari, Hebrew, Cyrillic,
 // Bengali, Oriya), each a script other than a Latin letter's.
 inline constexpr char32_t kMarksOfEightScripts[] = {0x0E49, 0x17C6, 0x1037, 0x093E, 0x05B0, 0x0483, 0x09BE, 0x0B3E};
@@ -299,8 +404,9 @@ inline constexpr char32_t kMarksOfEightScripts[] = {0x0E49, 0x17C6, 0x1037, 0x09
 // same characters in one script cost it a fraction of one: letters carrying a mark of
 // another script, or marks of eight, letters of two scripts in turn, digits between
 // Hebrew letters, keycaps between letters (each a run of its own, for which a reader looks
-// for a font), and letters with long runs of accents split by soft hyphens, zero-width
-// spaces or word joiners (each one long character).
+// for a font), letters with long runs of accents split by soft hyphens, zero-width
+// spaces or word joiners (each one long character), and Hebrew or Arabic letters each
+// followed by a paragraph separator (NEL, U+2029: each a paragraph ordered on its own).
 inline std::vector<HostileArchive> ScriptRunArchives()
 {
     const auto texts = [](const std::string& unit, std::size_t unitChars) {
@@ -326,6 +432,19 @@ inline std::vector<HostileArchive> ScriptRunArchives()
         {"ten texts of a letter and runs of 8 accents split by soft hyphens", Zip({{"geogebra.xml", split(0x00AD)}})},
         {"ten texts of a letter and runs of 8 accents split by zero-width spaces", Zip({{"geogebra.xml", split(0x200B)}})},
         {"ten texts of a letter and runs of 8 accents split by word joiners", Zip({{"geogebra.xml", split(0x2060)}})},
+        // A paragraph for every letter of a right-to-left text, each ordered on its own.
+        {"ten texts of Hebrew letters each followed by NEL", Zip({{"geogebra.xml", texts(Utf8Of({0x05D0, 0x85}), 2)}})},
+        {"the same, beside a picture",
+         Zip({{"geogebra.xml", texts(Utf8Of({0x05D0, 0x85}), 2)}, {"picture.png", "not a picture"}})},
+        {"ten texts of Arabic letters each followed by NEL", Zip({{"geogebra.xml", texts(Utf8Of({0x0628, 0x85}), 2)}})},
+        {"the same, beside a picture",
+         Zip({{"geogebra.xml", texts(Utf8Of({0x0628, 0x85}), 2)}, {"picture.png", "not a picture"}})},
+        {"ten texts of Hebrew letters each followed by U+2029", Zip({{"geogebra.xml", texts(Utf8Of({0x05D0, 0x2029}), 2)}})},
+        {"the same, beside a picture",
+         Zip({{"geogebra.xml", texts(Utf8Of({0x05D0, 0x2029}), 2)}, {"picture.png", "not a picture"}})},
+        {"ten texts of Arabic letters each followed by U+2029", Zip({{"geogebra.xml", texts(Utf8Of({0x0628, 0x2029}), 2)}})},
+        {"the same, beside a picture",
+         Zip({{"geogebra.xml", texts(Utf8Of({0x0628, 0x2029}), 2)}, {"picture.png", "not a picture"}})},
     };
 }
 

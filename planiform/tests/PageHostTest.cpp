@@ -3,7 +3,10 @@
 // tools, its documents and the capture.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +16,7 @@
 
 #include <signal.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -325,53 +329,83 @@ std::vector<GeneratedDocument> GeneratedDocuments()
     documents.push_back({"texts of letters carrying 8 accents and a soft hyphen each",
                          TextXml("&quot;" + Repeat(MarkedLetter(8) + "\xC2\xAD", 900) + "&quot;"), Verdict::kAccepted});
 
-    // Changes of script or direction at their bound and past it, in one text and in two:
-    // each unit changes twice (the first character of a text changes nothing), or once
-    // where it says.
-    const auto runs = static_cast<std::size_t>(ggbrules::kTextRuns);
+    // Runs of scripts, directions and paragraphs whose costs reach the budget and pass it,
+    // in one text and in two: each text is units of the kind (each costing `cost`, the
+    // first character of a text changing nothing) and the first character of one more,
+    // which makes the last unit's change. A kind whose units cannot reach the budget
+    // within the characters a text holds is taken at the longest text of it.
+    using namespace ggbrules;
+    const long long budget = kTextRunBudget;
+    const long long undrawn = kRunCostUndrawn;
+    const long long drawn = kRunCostDrawn;
+    const long long turn = kRunCostDirection;
+    // `lead`: what a text costs beside its units: a first run of a character the installed
+    // fonts do not draw, and the closing quote after the last one.
     const struct {
         const char* what;
         std::vector<char32_t> unit;
-        std::size_t changes = 2;
+        long long cost;
+        long long lead = 0;
     } kinds[] = {
-        {"Latin letters carrying a Thai tone mark", {'a', 0x0E49}},
-        {"Latin and Thai letters in turn", {'a', 0x0E01}},
-        {"Thai letters and unassigned code points in turn", {0x0E01, 0x0378}},
-        {"Latin letters carrying a Khmer mark", {'a', 0x17C6}},
-        {"Latin letters and Devanagari dandas in turn", {'a', 0x0964}},
-        {"Bengali and Devanagari letters in turn with dandas between", {0x0995, 0x0964, 0x0926, 0x0964}},
-        {"Hangul and Han in turn", {0xD55C, 0x6F22}},
-        {"Latin letters and emoji in turn", {'a', 0x1F600}},
-        {"Latin letters and keycaps in turn", {'a', '1', 0xFE0F, 0x20E3}},
-        {"Latin letters and arrows shown as emoji in turn", {'a', 0x2194, 0xFE0F}},
-        {"Hebrew letters and digits in turn", {0x05D0, '1'}},
-        {"Arabic letters and Arabic-Indic digits in turn", {0x0628, 0x0660}},
-        {"Latin letters and right-to-left marks in turn", {'a', 0x200F}},
-        {"Hebrew letters and left-to-right marks in turn", {0x05D0, 0x200E}},
-        {"Latin letters and right-to-left overrides in turn", {'a', 0x202E}, 1},
-        {"Latin letters and first-strong isolates in turn", {'a', 0x2068}, 1},
+        {"Latin letters carrying a Thai tone mark", {'a', 0x0E49}, kRunCostUndrawnMark + drawn},
+        {"Latin and Thai letters in turn", {'a', 0x0E01}, undrawn + drawn},
+        {"Thai letters and unassigned code points in turn", {0x0E01, 0x0378}, 2 * undrawn, undrawn + drawn},
+        {"Latin letters carrying a Khmer mark", {'a', 0x17C6}, kRunCostUndrawnMark + drawn},
+        {"Latin letters and Devanagari dandas in turn", {'a', 0x0964}, undrawn + drawn},
+        {"Bengali and Devanagari letters in turn with dandas between", {0x0995, 0x0964, 0x0926, 0x0964}, 2 * undrawn,
+         undrawn + drawn},
+        {"Hangul and Han in turn", {0xD55C, 0x6F22}, 2 * drawn},
+        {"Hangul and Latin in turn", {0xD55C, 'a'}, 2 * drawn},
+        {"Hangul, Latin and Greek in turn", {0xD55C, 'a', 0x03B1}, 3 * drawn},
+        {"Latin letters and emoji in turn", {'a', 0x1F600}, 2 * drawn},
+        {"Latin letters and keycaps in turn", {'a', '1', 0xFE0F, 0x20E3}, kRunCostUndrawnMark + 2 * drawn},
+        {"Latin letters and arrows shown as emoji in turn", {'a', 0x2194, 0xFE0F}, 2 * drawn},
+        {"Hebrew letters and digits in turn", {0x05D0, '1'}, 2 * turn},
+        {"Arabic letters and Arabic-Indic digits in turn", {0x0628, 0x0660}, 2 * turn},
+        {"Latin letters and right-to-left marks in turn", {'a', 0x200F}, 2 * turn},
+        {"Hebrew letters and left-to-right marks in turn", {0x05D0, 0x200E}, 2 * turn},
+        {"Latin letters and right-to-left overrides in turn", {'a', 0x202E}, turn},
+        {"Latin letters and first-strong isolates in turn", {'a', 0x2068}, turn},
+        {"Hebrew letters and Latin letters in turn", {0x05D0, 'a'}, 2 * (drawn + turn)},
+        {"Hebrew letters each followed by NEL", {0x05D0, 0x85}, SeparatorCost(0x85, true)},
+        {"Arabic letters each followed by NEL", {0x0628, 0x85}, SeparatorCost(0x85, true)},
+        {"Hebrew letters each followed by U+2029", {0x05D0, 0x2029}, SeparatorCost(0x2029, true)},
+        {"Arabic letters each followed by U+2029", {0x0628, 0x2029}, SeparatorCost(0x2029, true)},
+        {"Hebrew letters each followed by U+2028", {0x05D0, 0x2028}, SeparatorCost(0x2028, true)},
+        {"Latin letters each followed by NEL", {'a', 0x85}, SeparatorCost(0x85, false)},
+        {"Latin letters each followed by U+2029", {'a', 0x2029}, SeparatorCost(0x2029, false)},
     };
+    // The characters of the units of a text, within what one expression holds.
+    const std::size_t room = static_cast<std::size_t>(kMaxGgbExpressionChars) - 8;
     for (const auto& kind : kinds) {
         std::string unit;
-        for (const char32_t code : kind.unit)
+        std::size_t unitChars = 0;
+        for (const char32_t code : kind.unit) {
             unit += Utf8Of(code);
+            unitChars += code > 0xFFFF ? 2 : 1;
+        }
         const std::string first = Utf8Of(kind.unit.front());
-        // A text changing `changes` times: units, and the first character of one more
-        // where that makes the last change.
-        const auto text = [&](std::size_t changes) {
-            if (kind.changes == 1)
-                return Repeat(unit, changes);
-            return Repeat(unit, (changes + 1) / 2) + (changes % 2 == 0 ? first : std::string());
-        };
-        for (const std::size_t changes : {runs, runs + 1}) {
-            const Verdict verdict = changes <= runs ? Verdict::kAccepted : Verdict::kRefused;
-            const std::string n = std::to_string(changes);
-            documents.push_back({"a text changing " + n + " times: " + kind.what,
-                                 TextXml("&quot;" + text(changes) + "&quot;"), verdict});
-            documents.push_back({"two texts changing " + n + " times together: " + kind.what,
-                                 ConstructionWith(TextElement("&quot;" + text(changes / 2) + "&quot;", "t") +
-                                                  TextElement("&quot;" + text(changes - changes / 2) + "&quot;", "u")),
-                                 verdict});
+        const auto text = [&](std::size_t units) { return Repeat(unit, units) + first; };
+        const std::size_t most =
+            kind.cost > 0 ? static_cast<std::size_t>((budget - 2 * kind.lead) / kind.cost) : room;
+        if ((most + 1) * unitChars >= 2 * room) {
+            documents.push_back({std::string("a text of the most units it holds: ") + kind.what,
+                                 TextXml("&quot;" + text(room / unitChars) + "&quot;"), Verdict::kAccepted});
+            continue;
+        }
+        // One text of the units costs a lead less than two (past the bound either way).
+        for (const std::size_t units : {most, most + 1}) {
+            const long long cost = static_cast<long long>(units) * kind.cost;
+            const Verdict one = cost + kind.lead <= budget ? Verdict::kAccepted : Verdict::kRefused;
+            const Verdict two = cost + 2 * kind.lead <= budget ? Verdict::kAccepted : Verdict::kRefused;
+            const std::string n = std::to_string(units);
+            if (units * unitChars < room)
+                documents.push_back({"a text of " + n + " units: " + kind.what, TextXml("&quot;" + text(units) + "&quot;"),
+                                     one});
+            documents.push_back({"two texts of " + n + " units together: " + kind.what,
+                                 ConstructionWith(TextElement("&quot;" + text(units / 2) + "&quot;", "t") +
+                                                  TextElement("&quot;" + text(units - units / 2) + "&quot;", "u")),
+                                 two});
         }
     }
     // Characters that readers lay out in one run.
@@ -1270,16 +1304,19 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
         bool refused;
         bool editable;
         bool onlyPoints = false;  // drawn read-only: the two points and nothing more
+        const char* said = nullptr;  // in the note of a refused document: the bound it passed
     } cases[] = {
         {"1,000 lines between two points", readOnly(CommandsXml("Line", 1000)), false, false, true},
-        {"1,001 lines between two points", readOnly(CommandsXml("Line", 1001)), true, false},
+        {"1,001 lines between two points", readOnly(CommandsXml("Line", 1001)), true, false, false,
+         "more than 1000 elements, more than this board draws"},
         {"a point whose tag holds 1,000 attributes", editable(PointsWithAttributesXml(1, 998)), false, true},
         {"a point whose tag holds 1,001 attributes", editable(PointsWithAttributesXml(1, 999)), true, false},
         {"a text whose letter carries 8 marks", editable(TextsXml(MarkedLetter(8), 1)), false, true},
         {"a text whose letter carries 9 marks", editable(TextsXml(MarkedLetter(9), 1)), true, false},
         {"20 texts of 4,998 letters carrying 8 marks or none", editable(TextsXml(marked, 20)), false, true},
         {"the same, read-only", readOnly(TextsXml(marked, 20)), false, false},
-        {"20 texts of 4,999 letters", editable(TextsXml(std::string(4999, 'x'), 20)), true, false},
+        {"20 texts of 4,999 letters", editable(TextsXml(std::string(4999, 'x'), 20)), true, false, false,
+         "more than 100000 characters of texts, more than this board draws"},
     };
     // What the two points draw read-only: the lines without elements draw nothing more.
     host->SetGGBPageValue(readOnly(ConstructionWith("")));
@@ -1296,6 +1333,10 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
             EXPECT_EQ(state.value(QStringLiteral("shapes")).toInt(), points) << c.what;
         if (!c.editable)
             EXPECT_EQ(host->GetCurrentDataEx(), c.text) << c.what << ": kept as it came";
+        const QString note = state.value(QStringLiteral("note")).toString();
+        if (c.said)
+            EXPECT_TRUE(note.contains(QLatin1String(c.said)) && !note.contains(QStringLiteral("damaged")))
+                << c.what << ": " << qPrintable(note);
     }
 
     // A text typed into the page keeps the same bound, and the person is told.
@@ -1321,13 +1362,13 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
     ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(MarkedLetter(4) + "\xC2\xAD" + MarkedLetter(5).substr(1))}));
     EXPECT_EQ(shown(), 3);
     EXPECT_TRUE(PageState(*host).toMap().value(QStringLiteral("note")).toString().contains(QStringLiteral("8 marks")));
-    const std::string thai = Utf8Of({'a', 0x0E01});
-    const auto runs = static_cast<std::size_t>(ggbrules::kTextRuns);
-    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(Repeat(thai, runs / 2 + 1))}));
+    const std::string thai = Utf8Of({'a', 0x0E49});
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(Repeat(thai, kThaiMarks + 1))}));
     EXPECT_EQ(shown(), 3);
     const QString note = PageState(*host).toMap().value(QStringLiteral("note")).toString();
-    EXPECT_TRUE(note.contains(QString::number(runs)) && note.contains(QStringLiteral("script"))) << qPrintable(note);
-    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(Repeat(thai, runs / 2) + "a")}));
+    EXPECT_TRUE(note.contains(QStringLiteral("change their writing")) && note.contains(QStringLiteral("more often than this board draws")))
+        << qPrintable(note);
+    ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(Repeat(thai, kThaiMarks) + "a")}));
     EXPECT_EQ(shown(), 4);
     EXPECT_TRUE(IsGgbDocumentText(host->GetCurrentDataEx())) << "the program keeps what the page gives";
 }
@@ -1349,22 +1390,41 @@ TEST(GeometryPage, TextsOfManyScriptsAreDrawnWithinAFewTimesTextsOfOne)
     const auto texts = [](const std::string& unit, std::size_t unitChars, std::size_t units) {
         return TextsXml(Repeat(unit, units) + Repeat(MarkedLetter(1), (9998 - unitChars * units) / 2), 10);
     };
-    // The ten texts change their script or direction as often as the rules allow (the
-    // eight scripts a few times less): each its units twice each but for the first
-    // character, and the letters after them once.
-    const std::size_t changes = static_cast<std::size_t>(ggbrules::kTextRuns) / 10;
+    // The ten texts' runs cost as much as the rules allow together (the eight scripts a
+    // little less), or hold as many units as their characters allow where that costs less:
+    // each text as many units as a tenth of the budget pays for, each unit costing `cost`.
+    using namespace ggbrules;
+    // Beside its units a text may cost a first run the fonts do not draw and the runs of
+    // script and direction into the letters after them.
+    const auto units = [](long long cost, std::size_t unitChars) {
+        const std::size_t fit = (9998 - 2) / unitChars;
+        const long long rest = kTextRunBudget / 10 - kRunCostUndrawn - kRunCostDrawn - kRunCostDirection;
+        return cost > 0 ? std::min<std::size_t>(fit, static_cast<std::size_t>(rest / cost)) : fit;
+    };
     std::string eight = "a";
     for (const char32_t mark : kMarksOfEightScripts)
         eight += Utf8Of(mark);
+    const long long pair = kRunCostUndrawnMark + kRunCostDrawn;
     const struct {
         const char* what;
         std::string xml;
     } cases[] = {
-        {"Thai letters and unassigned code points in turn", texts(Utf8Of({0x0E01, 0x0378}), 2, changes / 2)},
-        {"Latin letters carrying a Thai tone mark", texts(Utf8Of({'a', 0x0E49}), 2, changes / 2)},
-        {"Latin letters carrying eight marks of eight scripts", texts(eight, 9, changes / 9)},
-        {"Latin letters and keycaps in turn", texts(Utf8Of({'a', '1', 0xFE0F, 0x20E3}), 4, changes / 2)},
-        {"Hebrew letters and digits in turn", texts(Utf8Of({0x05D0, '1'}), 2, changes / 2)},
+        {"Thai letters and unassigned code points in turn",
+         texts(Utf8Of({0x0E01, 0x0378}), 2, units(2 * kRunCostUndrawn, 2))},
+        {"Latin letters carrying a Thai tone mark", texts(Utf8Of({'a', 0x0E49}), 2, units(pair, 2))},
+        {"Latin letters carrying eight marks of eight scripts",
+         texts(eight, 9, units(8 * kRunCostUndrawnMark + kRunCostDrawn, 9))},
+        {"Latin letters and keycaps in turn", texts(Utf8Of({'a', '1', 0xFE0F, 0x20E3}), 4, units(pair + kRunCostDrawn, 4))},
+        {"Hebrew letters and digits in turn", texts(Utf8Of({0x05D0, '1'}), 2, units(2 * kRunCostDirection, 2))},
+        {"Hebrew letters each followed by NEL", texts(Utf8Of({0x05D0, 0x85}), 2, units(SeparatorCost(0x85, true), 2))},
+        {"Arabic letters each followed by NEL", texts(Utf8Of({0x0628, 0x85}), 2, units(SeparatorCost(0x85, true), 2))},
+        {"Hebrew letters each followed by U+2029", texts(Utf8Of({0x05D0, 0x2029}), 2, units(SeparatorCost(0x2029, true), 2))},
+        {"Arabic letters each followed by U+2029", texts(Utf8Of({0x0628, 0x2029}), 2, units(SeparatorCost(0x2029, true), 2))},
+        {"Latin letters each followed by NEL", texts(Utf8Of({'a', 0x85}), 2, units(SeparatorCost(0x85, false), 2))},
+        {"Latin letters each followed by U+2029", texts(Utf8Of({'a', 0x2029}), 2, units(SeparatorCost(0x2029, false), 2))},
+        {"Hebrew letters each followed by U+2028", texts(Utf8Of({0x05D0, 0x2028}), 2, units(SeparatorCost(0x2028, true), 2))},
+        {"Latin letters each followed by U+2028", texts(Utf8Of({'a', 0x2028}), 2, units(SeparatorCost(0x2028, false), 2))},
+        {"Hangul and Latin letters in turn", texts(Utf8Of({0xD55C, 'a'}), 2, units(2 * kRunCostDrawn, 2))},
         {"letters carrying 8 accents and a soft hyphen each", texts(MarkedLetter(8) + "\xC2\xAD", 10, 999)},
     };
     const std::string control = texts(MarkedLetter(1), 2, 0);
@@ -1401,7 +1461,249 @@ TEST(GeometryPage, TextsOfManyScriptsAreDrawnWithinAFewTimesTextsOfOne)
         EXPECT_FALSE(GgbArchiveWithinLimits(QByteArray::fromStdString(past.bytes))) << past.what << ": the program refuses it";
         const QVariant spent = TimedDraw(*host, Base64(past.bytes));
         ASSERT_TRUE(spent.isValid()) << past.what << ": the page answers";
-        EXPECT_TRUE(PageState(*host).toMap().value(QStringLiteral("refused")).toBool()) << past.what;
+        const QVariantMap state = PageState(*host).toMap();
+        EXPECT_TRUE(state.value(QStringLiteral("refused")).toBool()) << past.what;
+        // Refused for what the board draws, not as damaged: runs of marks for the letter
+        // they make, the rest for their changes of writing.
+        const QString note = state.value(QStringLiteral("note")).toString();
+        const bool marks = QString::fromLatin1(past.what).contains(QStringLiteral("accents"));
+        EXPECT_TRUE(note.contains(marks ? QStringLiteral("a letter carrying more than 8 marks, more than this board draws")
+                                        : QStringLiteral("change their writing (script, direction or line) more often "
+                                                         "than this board draws")) &&
+                    !note.contains(QStringLiteral("damaged")))
+            << past.what << ": " << qPrintable(note);
         EXPECT_LT(spent.toDouble(), 4 * slowestControl) << past.what << " (the control took " << slowestControl << " ms)";
+    }
+}
+
+// The best of three draws of the document and of its control, drawn in turn (so that
+// both meet the same load): [document, control], in milliseconds.
+std::pair<double, double> DrawnInTurn(CGGBHtmlViewerDlg& host, const std::wstring& text, const std::wstring& control)
+{
+    double best = std::numeric_limits<double>::max();
+    double bestControl = best;
+    for (int round = 0; round < 3; ++round) {
+        const QVariant controlSpent = TimedDraw(host, control);
+        const QVariant spent = TimedDraw(host, text);
+        if (!controlSpent.isValid() || !spent.isValid())
+            return {std::numeric_limits<double>::infinity(), 0};
+        bestControl = std::min(bestControl, controlSpent.toDouble());
+        best = std::min(best, spent.toDouble());
+    }
+    return {best, bestControl};
+}
+
+// Worksheets as every Korean mathematics class writes them (Hangul with Latin point
+// names, numbers, formulas and Greek angles; 42 problems, the first count that the old
+// bound on changes of script refused, and 50, 200 and 400) are added by the program,
+// drawn by the page within twice what the same worksheet written in Hangul alone takes,
+// editable and read-only, and take a problem more, typed with the text tool; the
+// document the page gives back is one the program keeps and opens again as it was.
+TEST(GeometryPage, WorksheetsOfEveryClassOpenDrawTakeTypingAndComeBack)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    QWidget* surface = host->Browser()->Widget()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    const auto state = [&] { return PageState(*host).toMap(); };
+    for (const int problems : {42, 50, 200, 400})
+        for (const bool readOnly : {false, true}) {
+            const std::string what = std::to_string(problems) + " problems" + (readOnly ? ", read-only" : "");
+            std::vector<ZipEntry> entries{{"geogebra.xml", WorksheetXml(problems)}};
+            std::vector<ZipEntry> hangul{{"geogebra.xml", WorksheetXml(problems, true)}};
+            if (readOnly) {
+                entries.push_back({"picture.png", "not a picture"});
+                hangul.push_back({"picture.png", "not a picture"});
+            }
+            const std::string bytes = Zip(entries);
+            EXPECT_TRUE(GgbArchiveWithinLimits(QByteArray::fromStdString(bytes))) << what << ": the program adds it";
+            EXPECT_TRUE(GgbArchiveWithinLimits(QByteArray::fromStdString(Zip(hangul)))) << what << " in Hangul alone";
+            const auto [best, control] = DrawnInTurn(*host, Base64(bytes), Base64(Zip(hangul)));
+            ASSERT_TRUE(std::isfinite(best)) << what << ": the page answers";
+            EXPECT_LT(best, 2 * control) << what << ": " << best << " ms, in Hangul alone " << control << " ms";
+            const QVariantMap shown = state();
+            EXPECT_FALSE(shown.value(QStringLiteral("refused")).toBool()) << what;
+            EXPECT_EQ(shown.value(QStringLiteral("readOnly")).toBool(), readOnly) << what;
+            if (problems <= 50)
+                EXPECT_EQ(shown.value(QStringLiteral("plain")).toInt(), 0) << what << ": every text laid out as it stands";
+            // In the page's fonts, whose characters the rules weigh as drawn.
+            EXPECT_EQ(Evaluate(*host, QStringLiteral("Array.prototype.every.call(document.querySelectorAll('#board text'),"
+                                                     "  function (t) { return getComputedStyle(t).fontFamily.indexOf("
+                                                     "    'NanumGothic, \\\"DejaVu Sans\\\"') === 0; })"))
+                          .toBool(),
+                      true)
+                << what;
+            if (readOnly) {
+                EXPECT_GE(shown.value(QStringLiteral("shapes")).toInt(), problems) << what;
+                continue;
+            }
+            ASSERT_EQ(shown.value(QStringLiteral("items")).toList().size(), problems + 2) << what;
+
+            // The teacher types the next problem with the text tool.
+            const QString typed = QString::fromUtf8("%1. \xEC\x82\xBC\xEA\xB0\x81\xED\x98\x95 ABC\xEC\x97\x90\xEC\x84\x9C "
+                                                    "\xE2\x88\xA0" "A = 40\xC2\xB0, \xE2\x88\xA0" "B = \xCE\xB1\xEC\x9D\xBC "
+                                                    "\xEB\x95\x8C \xCE\xB1\xEB\xA5\xBC \xEA\xB5\xAC\xED\x95\x98\xEC\x8B\x9C"
+                                                    "\xEC\x98\xA4.")
+                                      .arg(problems + 1);
+            Evaluate(*host, QStringLiteral("document.querySelector('[data-tool=\"text\"]').click()"));
+            QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(200, 500));
+            ASSERT_TRUE(PumpUntil([&] { return Evaluate(*host, QStringLiteral("document.activeElement.id")).toString() ==
+                                               QStringLiteral("textentry"); }, kPageWait)) << what;
+            // Hangul is typed through the input method: each character committed as it is made.
+            for (const QChar c : typed) {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QApplication::sendEvent(surface, &commit);
+            }
+            ASSERT_TRUE(PumpUntil([&] { return Evaluate(*host, QStringLiteral("document.getElementById('textentry').value"))
+                                                   .toString() == typed; }, kPageWait)) << what << ": the entry shows what was typed";
+            QTest::keyClick(surface, Qt::Key_Return);
+            ASSERT_TRUE(PumpUntil([&] { return state().value(QStringLiteral("items")).toList().size() == problems + 3; },
+                                  kPageWait))
+                << what << ": " << qPrintable(state().value(QStringLiteral("note")).toString());
+            EXPECT_EQ(state().value(QStringLiteral("note")).toString(), QString()) << what;
+            EXPECT_EQ(state().value(QStringLiteral("items")).toList().back().toMap().value(QStringLiteral("text")).toString(),
+                      typed) << what;
+            Evaluate(*host, QStringLiteral("document.querySelector('[data-tool=\"move\"]').click()"));
+
+            // Saved and opened again as it was.
+            const QString items = Items(*host);
+            const std::wstring saved = host->GetCurrentDataEx();
+            EXPECT_TRUE(IsGgbDocumentText(saved)) << what << ": the program keeps what the page gives";
+            host->SetGGBPageValue(saved);
+            EXPECT_FALSE(ReadOnly(*host)) << what;
+            EXPECT_EQ(Items(*host), items) << what << ": opened again as it was saved";
+        }
+}
+
+// Whatever the rules let through, the page keeps answering: it lays a document's texts
+// out one at a time within its layout budget (its clock starting at the first text) and
+// shows the rest plain (their first characters, left to right), and says so. With no
+// budget every text but the first is shown plain, the document keeps its texts as they
+// were and is given back as it came; with a budget a
+// little of the way through a worksheet, the texts before are laid out and the rest
+// plain; and a person typing into the page while it draws the costliest documents the
+// rules let through is answered at once.
+TEST(GeometryPage, PastTheLayoutBudgetTextsAreShownPlainAndThePageAnswers)
+{
+    auto host = HostWithGeometryPage();
+    ASSERT_TRUE(host);
+    const double atOnce = AtOnce(*host);
+    const auto state = [&] { return PageState(*host).toMap(); };
+    const std::string worksheet = WorksheetXml(50);
+    const struct {
+        const char* what;
+        std::string archive;
+        bool readOnly;
+    } documents[] = {
+        {"a worksheet of 50 problems", Zip({{"geogebra.xml", worksheet}}), false},
+        {"a worksheet of 50 problems, read-only", Zip({{"geogebra.xml", worksheet}, {"picture.png", "not a picture"}}), true},
+    };
+    const QString plainTexts = QStringLiteral(
+        "Array.prototype.filter.call(document.querySelectorAll('#board text'),"
+        "  function (t) { return t.getAttribute('unicode-bidi') === 'bidi-override'; }).length");
+    for (const auto& d : documents) {
+        const std::wstring text = Base64(d.archive);
+        Evaluate(*host, QStringLiteral("setLayoutMillis(0); 1"));
+        host->SetGGBPageValue(text);
+        QVariantMap shown = state();
+        EXPECT_EQ(shown.value(QStringLiteral("readOnly")).toBool(), d.readOnly) << d.what;
+        EXPECT_EQ(shown.value(QStringLiteral("plain")).toInt(), 49) << d.what;
+        EXPECT_EQ(Evaluate(*host, plainTexts).toInt(), 49) << d.what << ": drawn plain";
+        EXPECT_TRUE(shown.value(QStringLiteral("note")).toString().contains(QStringLiteral("shown plain")))
+            << d.what << ": " << qPrintable(shown.value(QStringLiteral("note")).toString());
+        if (d.readOnly) {
+            EXPECT_EQ(host->GetCurrentDataEx(), text) << d.what << ": kept as it came";
+        } else {
+            const QString items = Items(*host);
+            EXPECT_TRUE(items.contains(QString::fromUtf8("\xEC\x82\xBC\xEA\xB0\x81\xED\x98\x95 ABC"))) << d.what;
+            Evaluate(*host, QStringLiteral("setLayoutMillis(-1); 1"));
+            host->SetGGBPageValue(host->GetCurrentDataEx());
+            EXPECT_EQ(Items(*host), items) << d.what << ": the texts are kept as they stand";
+            EXPECT_EQ(state().value(QStringLiteral("plain")).toInt(), 0) << d.what;
+        }
+        Evaluate(*host, QStringLiteral("setLayoutMillis(-1); 1"));
+    }
+
+    // Each text is laid out as it is drawn, so its layout counts: with a budget of 1 ms, of
+    // ten texts of 9,998 Hangul syllables (each some milliseconds to lay out) the first is
+    // laid out as it stands and the rest are shown plain.
+    const std::string syllables = TextsXml(Repeat("\xEA\xB0\x80", 9998), 10);
+    for (const bool readOnly : {false, true}) {
+        std::vector<ZipEntry> entries{{"geogebra.xml", syllables}};
+        if (readOnly)
+            entries.push_back({"picture.png", "not a picture"});
+        Evaluate(*host, QStringLiteral("setLayoutMillis(1); 1"));
+        host->SetGGBPageValue(Base64(Zip(entries)));
+        EXPECT_FALSE(state().value(QStringLiteral("refused")).toBool());
+        EXPECT_EQ(state().value(QStringLiteral("plain")).toInt(), 9) << (readOnly ? "read-only" : "editable");
+    }
+
+    // A budget a little of the way through: the first texts as they stand, the rest plain.
+    const std::wstring large = Base64(Zip({{"geogebra.xml", WorksheetXml(400)}}));
+    const double whole = TimedDraw(*host, large).toDouble();
+    Evaluate(*host, QStringLiteral("setLayoutMillis(%1); 1").arg(whole / 10));
+    host->SetGGBPageValue(large);
+    const int plain = state().value(QStringLiteral("plain")).toInt();
+    EXPECT_GT(plain, 0);
+    EXPECT_LT(plain, 400);
+    EXPECT_EQ(Evaluate(*host, plainTexts).toInt(), plain);
+    Evaluate(*host, QStringLiteral("setLayoutMillis(-1); 1"));
+
+    // Typing while the page draws the costliest documents the rules let through, and the
+    // documents past them (which it refuses): the key is answered at once.
+    QWidget* surface = host->Browser()->Widget()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    const std::string hebrew = Repeat(Utf8Of({0x05D0, 0x85}), kRightToLeftParagraphs / 10 - 1);
+    const std::string thai = Repeat(Utf8Of({'a', 0x0E49}), kThaiMarks / 10 - 1);
+    const struct {
+        const char* what;
+        std::string xml;
+    } costly[] = {
+        {"ten texts of Hebrew letters each followed by NEL, at the bound", TextsXml(hebrew + Repeat(MarkedLetter(1), 4000), 10)},
+        {"ten texts of Latin letters carrying a Thai tone mark, at the bound", TextsXml(thai + Repeat(MarkedLetter(1), 4000), 10)},
+        {"a worksheet of 400 problems", WorksheetXml(400)},
+    };
+    struct Typed {
+        std::string what;
+        std::string bytes;
+        bool readOnly;
+        bool refused;
+    };
+    std::vector<Typed> typing;
+    for (const auto& c : costly)
+        for (const bool readOnly : {false, true}) {
+            std::vector<ZipEntry> entries{{"geogebra.xml", c.xml}};
+            if (readOnly)
+                entries.push_back({"picture.png", "not a picture"});
+            typing.push_back({std::string(c.what) + (readOnly ? ", read-only" : ""), Zip(entries), readOnly, false});
+        }
+    for (HostileArchive& past : ScriptRunArchives())
+        typing.push_back({past.what, std::move(past.bytes), true, true});
+    int round = 0;
+    for (const Typed& t : typing) {
+        const std::string& what = t.what;
+        const std::string& bytes = t.bytes;
+        const bool readOnly = t.readOnly;
+        EXPECT_EQ(GgbArchiveWithinLimits(QByteArray::fromStdString(bytes)), !t.refused) << what;
+        // An editable document to type into, then the costly one drawn as the key comes:
+        // the page takes note of each key it is given (a read-only document leaves the
+        // input box closed, the page answers all the same).
+        host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", PointsXml(2)}})));
+        Evaluate(*host, QStringLiteral("window.keysSeen = ''; if (!window.keysHeard) { window.keysHeard = true;"
+                                       "  window.addEventListener('keydown', function (e) { window.keysSeen += e.key; }, true); }"
+                                       "document.getElementById('inputbox').focus(); 1"));
+        const QString key = QString(QChar(u'a' + round++ % 26));
+        Evaluate(*host, QStringLiteral("setTimeout(function () { setBase64Value('%1'); }, 0); 1")
+                            .arg(QString::fromStdWString(Base64(bytes))));
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClicks(surface, key);
+        ASSERT_TRUE(PumpUntil([&] { return Evaluate(*host, QStringLiteral("window.keysSeen")).toString() == key; },
+                              kPageWait)) << what << ": the key arrives";
+        EXPECT_LT(clock.elapsed(), atOnce) << what << ": the key answered within " << atOnce << " ms";
+        ASSERT_TRUE(PumpUntil([&] { return state().value(QStringLiteral("refused")).toBool() == t.refused &&
+                                           state().value(QStringLiteral("readOnly")).toBool() == readOnly; }, kPageWait))
+            << what << (t.refused ? ": refused" : ": drawn");
     }
 }
