@@ -334,26 +334,25 @@ bool OpenWebPage(const std::wstring& url)
     return QDesktopServices::openUrl(QUrl(QString::fromStdWString(url)));
 }
 
-std::wstring RunnableProductFile(const CParam& param)
+bool StartLockedProduct(const CMoveJournal* lock, const CParam& param, const wchar_t* who)
 {
     const std::wstring file = param.GetFilePath();
-    const std::wstring install = param.GetInstallPath();
-    if (file.empty() || install.empty() || file == install)
-        return {};
-    char fileReal[PATH_MAX];
-    char installReal[PATH_MAX];
-    if (!::realpath(platform::ToUtf8(file).c_str(), fileReal) ||
-        !::realpath(platform::ToUtf8(install).c_str(), installReal))
-        return {};
-    const std::string folder = std::string(installReal) + "/";
-    struct stat st {};
-    if (std::string(fileReal).rfind(folder, 0) != 0 || ::stat(fileReal, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::access(fileReal, X_OK) != 0)
-        return {};
-    return file;
+    if (!lock || lock->Folder() < 0 || file.empty() || !param.GetFileName()[0])
+        return false;
+    std::wstring line;
+    param.BuildRunParams(line);
+    platform::LogWriteln(FALSE, L"%s lpFilePath=%s lpParam=%s", who, file.c_str(), line.c_str());
+    // Started through the locked folder, not by its path: the path may lead to another
+    // folder by now (renamed into its place, a link re-pointed), one whose update may be
+    // under way.
+    std::string error;
+    if (RunProgramInFolder(lock->Folder(), platform::ToUtf8(param.GetFileName()), file.c_str(), line.c_str(), error))
+        return true;
+    platform::LogWriteln(TRUE, L"%s : %hs", who, error.c_str());
+    return false;
 }
 
-bool RunProduct(QWidget* /*owner*/, CParam& param)
+bool RunProduct(QWidget* /*owner*/, CParam& param, const CMoveJournal* lock)
 {
     bool found = false;
     {
@@ -367,23 +366,17 @@ bool RunProduct(QWidget* /*owner*/, CParam& param)
     }
     if (!found)
         return false;
-    const std::wstring file = RunnableProductFile(param);
-    if (file.empty())
-        return false;
-    std::wstring line;
-    param.BuildRunParams(line);
-    platform::LogWriteln(FALSE, L"RunProduct lpFilePath=%s lpParam=%s", file.c_str(), line.c_str());
-    return RunProgram(file.c_str(), line.c_str());
+    return StartLockedProduct(lock, param, L"RunProduct");
 }
 
-InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask)
+namespace {
+
+// What the gate does with the result of finishing an earlier update in the install folder.
+InstallCheck Judge(std::unique_ptr<CMoveJournal> lock, CMoveJournal::Recovery recovery, DamagedInstall damaged,
+                   const AskBox& ask)
 {
     InstallCheck check;
-    const std::wstring install = param.GetInstallPath();
-    if (install.empty())
-        return check;
-    check.lock = std::make_unique<CMoveJournal>(platform::ToUtf8(install));
-    const CMoveJournal::Recovery recovery = check.lock->FinishEarlier(GetFreshetTiming().updateWaitMs);
+    check.lock = std::move(lock);
     const std::string reason = check.lock->Error();
     const std::wstring why = platform::FromUtf8(reason);
     switch (recovery) {
@@ -426,6 +419,48 @@ InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskB
     return check;
 }
 
+}  // namespace
+
+InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask)
+{
+    const std::wstring install = param.GetInstallPath();
+    if (install.empty())
+        return {};
+    auto lock = std::make_unique<CMoveJournal>(platform::ToUtf8(install));
+    const CMoveJournal::Recovery recovery = lock->FinishEarlier(GetFreshetTiming().updateWaitMs);
+    return Judge(std::move(lock), recovery, damaged, ask);
+}
+
+std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask,
+                                           bool waitMore)
+{
+    const std::wstring install = param.GetInstallPath();
+    if (install.empty())
+        return InstallCheck{};
+    // Each try opens the folder the path names now: a folder put in the install's place
+    // while this start waited is the one it checks.
+    auto lock = std::make_unique<CMoveJournal>(platform::ToUtf8(install));
+    const CMoveJournal::Recovery recovery = lock->FinishEarlier(0);
+    if (recovery == CMoveJournal::Recovery::UnderWay && waitMore)
+        return std::nullopt;
+    return Judge(std::move(lock), recovery, damaged, ask);
+}
+
+CGateWait::CGateWait() : m_ends(std::chrono::steady_clock::now() + std::chrono::milliseconds(GetFreshetTiming().updateWaitMs))
+{
+}
+
+std::optional<InstallCheck> CGateWait::Try(const CParam& param, DamagedInstall damaged, const AskBox& ask)
+{
+    std::optional<InstallCheck> check = TryGateInstall(param, damaged, ask, std::chrono::steady_clock::now() < m_ends);
+    if (!check && !m_told) {
+        m_told = true;
+        platform::LogWriteln(TRUE, L"GateInstall : an update of %s is under way; waiting up to %u ms for it to end",
+                             param.GetInstallPath().c_str(), static_cast<unsigned>(GetFreshetTiming().updateWaitMs));
+    }
+    return check;
+}
+
 namespace {
 
 // Runs the request's dialog or road by its run type; a dialog is owned by the active
@@ -438,10 +473,22 @@ void RunByType(CParam& param)
     // An update cut short in the install folder is finished before anything there is
     // read or started; one under way is waited for. Over a damaged install the update
     // runs (asked first where the request was not for one) and finishes it forward.
-    InstallCheck check = GateInstall(param, type == 0 ? DamagedInstall::GoForward : DamagedInstall::Ask,
-                                     [&](const std::wstring& text, UINT style) {
+    const DamagedInstall damaged = type == 0 ? DamagedInstall::GoForward : DamagedInstall::Ask;
+    const AskBox ask = [&](const std::wstring& text, UINT style) {
         return platform::MessageBox(nullptr, text, param.GetWindowTitle(), style);
-    });
+    };
+    InstallCheck check;
+    std::optional<DamagedInstall> gateFirst;
+    if (type == 2) {
+        // The start-only road has no window: it waits here.
+        check = GateInstall(param, damaged, ask);
+    } else if (std::optional<InstallCheck> tried = TryGateInstall(param, damaged, ask, true)) {
+        check = std::move(*tried);
+    } else {
+        // An update under way: the run's dialog opens at once and waits for it, saying
+        // so, with its cancel button.
+        gateFirst = damaged;
+    }
     if (check.gate == InstallGate::Stop)
         return;
     if (check.gate == InstallGate::Update)
@@ -453,19 +500,25 @@ void RunByType(CParam& param)
     switch (type) {
     case 0: {
         CVarskUpdaterDlg dialog(&param);
+        if (gateFirst)
+            dialog.GateFirst(*gateFirst);
         dialog.DoModal(owner);
         break;
     }
     case 1: {
         CVarskSetupDlg dialog(&param);
+        if (gateFirst)
+            dialog.GateFirst(*gateFirst);
         dialog.DoModal(owner);
         break;
     }
     case 2:
-        RunProduct(nullptr, param);
+        RunProduct(nullptr, param, check.lock.get());
         break;
     case 3: {
         CVarskSetupExDlg dialog(&param);
+        if (gateFirst)
+            dialog.GateFirst(*gateFirst);
         dialog.DoModal(owner);
         break;
     }

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cwchar>
+#include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -164,23 +166,29 @@ int CVarskLoader::RunDialog(const wchar_t* name, DialogKind kind)
         ShowBox(FreshetString(211));
         return 1;
     }
-    // An update cut short is finished and one under way waited for before the run
-    // starts; over a damaged install the update runs (asked first for a setup).
-    InstallCheck check = GateInstall(m_param, kind == UPDATE || kind == JUST_UPDATE ? DamagedInstall::GoForward
-                                                                                     : DamagedInstall::Ask,
-                                     [this](const std::wstring& text, UINT style) { return Box(text, style); });
-    check.lock.reset();
-    if (check.gate == InstallGate::Stop)
+    // An update cut short is finished before the run starts; over a damaged install the
+    // update runs (asked first for a setup). An update under way is waited for beside
+    // the caller: the dialog opens at once and waits (it says so, and can be cancelled),
+    // so the call is answered within the bus's time-out.
+    const DamagedInstall damaged = kind == UPDATE || kind == JUST_UPDATE ? DamagedInstall::GoForward : DamagedInstall::Ask;
+    std::optional<InstallCheck> check =
+        TryGateInstall(m_param, damaged, [this](const std::wstring& text, UINT style) { return Box(text, style); }, true);
+    if (!check)
+        return OpenDialog(kind, damaged);
+    check->lock.reset();
+    if (check->gate == InstallGate::Stop)
         return 1;
-    return OpenDialog(check.gate == InstallGate::Update && kind != JUST_UPDATE ? UPDATE : kind);
+    return OpenDialog(check->gate == InstallGate::Update && kind != JUST_UPDATE ? UPDATE : kind);
 }
 
 bool CVarskLoader::DialogFree(DialogKind kind) const
 {
-    return CVarskProgressDlg::OpenDialogs() == 0 && (!m_dialogs[kind] || m_dialogs[kind]->Ended());
+    return !m_startWait && CVarskProgressDlg::OpenDialogs() == 0 && (!m_dialogs[kind] || m_dialogs[kind]->Ended());
 }
 
-int CVarskLoader::OpenDialog(DialogKind kind)
+bool CVarskLoader::Busy() const { return m_startWait || CVarskProgressDlg::OpenDialogs() != 0; }
+
+int CVarskLoader::OpenDialog(DialogKind kind, std::optional<DamagedInstall> gate)
 {
     if (kind == SETUP || kind == SETUP_EX)
         platform::LogWriteln(FALSE, L"CreateSetupDlg");
@@ -192,6 +200,8 @@ int CVarskLoader::OpenDialog(DialogKind kind)
     case JUST_UPDATE: dialog = new CVarskJustUpdaterDlg(&m_param); break;
     }
     m_dialogs[kind] = dialog;
+    if (gate)
+        dialog->GateFirst(*gate);
     dialog->CreateModeless();
     return 0;
 }
@@ -201,23 +211,57 @@ int CVarskLoader::Only_Run()
     platform::LogWriteln(FALSE, L"CVarskLoader::Only_Run");
     if (ProductRunning())
         return 1;
+    if (m_startWait) {
+        ShowBox(FreshetString(211));
+        return 1;
+    }
     // The same gate as every start: the product never starts during an update or over
     // an install that is not whole; over a damaged one the person may start the update.
-    InstallCheck check = GateInstall(m_param, DamagedInstall::Ask,
-                                     [this](const std::wstring& text, UINT style) { return Box(text, style); });
-    if (check.gate == InstallGate::Stop)
+    // The call is answered before the start's round trip, and before an update under way
+    // has ended: the start waits beside the bus.
+    auto wait = std::make_unique<CGateWait>();
+    std::optional<InstallCheck> check = wait->Try(m_param, DamagedInstall::Ask, [this](const std::wstring& text, UINT style) {
+        return Box(text, style);
+    });
+    if (check && check->gate == InstallGate::Stop)
         return 1;
+    m_startWait = new QTimer(this);
+    m_startWait->setSingleShot(true);
+    auto pending = std::make_shared<std::optional<InstallCheck>>(std::move(check));
+    QObject::connect(m_startWait, &QTimer::timeout, this, [this, pending, gate = std::shared_ptr<CGateWait>(std::move(wait))] {
+        if (!*pending)
+            *pending = gate->Try(m_param, DamagedInstall::Ask,
+                                 [this](const std::wstring& text, UINT style) { return Box(text, style); });
+        if (!*pending) {
+            m_startWait->start(CGateWait::kPollMs);
+            return;
+        }
+        m_startWait->deleteLater();
+        m_startWait = nullptr;
+        Touch();
+        StartChecked(std::move(**pending));
+        pending->reset();
+    });
+    m_startWait->start(0);
+    return 0;
+}
+
+void CVarskLoader::StartChecked(InstallCheck check)
+{
+    if (check.gate == InstallGate::Stop)
+        return;
     if (check.gate == InstallGate::Update) {
         check.lock.reset();
         if (!DialogFree(UPDATE)) {
             ShowBox(FreshetString(211));
-            return 1;
+            return;
         }
-        return OpenDialog(UPDATE);
+        OpenDialog(UPDATE);
+        return;
     }
-    if (!RunProduct(nullptr, m_param))
+    // The lock is held until the product has started.
+    if (!RunProduct(nullptr, m_param, check.lock.get()))
         ShowBox(FreshetString(215));
-    return 0;
 }
 
 int CVarskLoader::RunEx(const QString& option)
@@ -263,7 +307,7 @@ int RunLoaderService()
     QTimer idle;
     const qint64 idleMs = GetFreshetTiming().loaderIdleMs;
     QObject::connect(&idle, &QTimer::timeout, [&] {
-        if (CVarskProgressDlg::OpenDialogs() == 0 && lastCall.elapsed() >= idleMs)
+        if (!loader.Busy() && lastCall.elapsed() >= idleMs)
             QCoreApplication::quit();
     });
     idle.start(1000);
