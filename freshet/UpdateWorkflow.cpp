@@ -110,6 +110,7 @@ void CUpdateWorkflow::TryGate()
     if (!check) {
         if (!m_gateShown) {
             m_gateShown = true;
+            platform::LogWriteln(FALSE, L"%s : waits for the update under way", m_className);
             m_host.ShowStatus(230);
         }
         SetStepTimer(120, CGateWait::kPollMs);

@@ -648,3 +648,28 @@ TEST_F(LaunchRun, TheProductThatStartsIsTheOneOfTheFolderTheStartLocked)
         }
     }
 }
+
+// A launch whose run has a dialog (run type 0) while an update of the install is under
+// way: the dialog opens and waits for it, asking no server anything meanwhile, and the
+// run goes on once the update has ended.
+TEST_F(LaunchRun, ARunWithADialogWaitsForAnUpdateUnderWay)
+{
+    const fs::path archive = install.folder / "upgrade" / "update.zip";
+    WriteLibUpdate(archive);
+    CopyFileRun update(archive, install.InstallDir(), install.folder / "stage.log", {"VARSK_FRESHET_PAUSE_AFTER_STEP=3"});
+    ASSERT_TRUE(update.Stopped()) << TestFolder::Read(install.folder / "stage.log");
+    auto launched = std::async(std::launch::async, [&] {
+        return RunFreshet({UriArg(Payload("&RTP=0"))}, install.folder / "freshet.log", 120000);
+    });
+    ASSERT_TRUE(PollUntil([&] { return Log().find("is under way; waiting") != std::string::npos; },
+                          std::chrono::seconds(60)))
+        << Log();
+    EXPECT_TRUE(PollUntil([&] { return Log().find("CVarskUpdaterDlg : waits for the update under way") != std::string::npos; },
+                          std::chrono::seconds(60)))
+        << "no dialog waits\n" << Log();
+    EXPECT_EQ(Connections(), 0) << "the run went on during the update";
+    update.Continue();
+    EXPECT_EQ(update.Exit(), 0) << TestFolder::Read(install.folder / "stage.log");
+    EXPECT_EQ(launched.get(), 0) << Log();
+    EXPECT_GT(Connections(), 0) << Log();
+}
