@@ -88,7 +88,9 @@ public:
     void InstallProduct(const std::string& masterVersion = "1.0", const std::string& productVersion = "4.0")
     {
         fs::create_directories(InstallDir() / "config");
-        fs::copy_file(BinDir() / "freshet_product_standin", InstallDir() / "product", fs::copy_options::overwrite_existing);
+        // A product an earlier start left running keeps its file: a new one takes its name.
+        fs::remove(InstallDir() / "product");
+        fs::copy_file(BinDir() / "freshet_product_standin", InstallDir() / "product");
         fs::permissions(InstallDir() / "product", fs::perms(0755));
         TestFolder::Write(InstallDir() / "config" / "master_7.xml",
                           ListXml(masterVersion, {{"master_7.xml", "config"}}));
