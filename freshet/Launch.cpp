@@ -482,11 +482,10 @@ void RunByType(CParam& param)
     if (type == 2) {
         // The start-only road has no window: it waits here.
         check = GateInstall(param, damaged, ask);
-    } else if (std::optional<InstallCheck> tried = TryGateInstall(param, damaged, ask, true)) {
-        check = std::move(*tried);
     } else {
-        // An update under way: the run's dialog opens at once and waits for it, saying
-        // so, with its cancel button.
+        // The run's dialog goes through the gate first: it opens at once, its boxes belong
+        // to it, and it waits for an update under way beside its window, saying so, with
+        // its cancel button.
         gateFirst = damaged;
     }
     if (check.gate == InstallGate::Stop)

@@ -66,7 +66,9 @@ void CUpdateWorkflow::Start(std::optional<DamagedInstall> gate)
         FirstStep();
         return;
     }
-    GateThen(*gate, [this](InstallCheck check) {
+    // The dialog is shown first: the gate's boxes and its wait belong to it.
+    m_host.ShowStatus(IsUpdateFamily() ? 201 : 202);
+    GateThen(*gate, false, [this](InstallCheck check) {
         // Nothing is started here: the lock goes before anything updates.
         check.lock.reset();
         if (check.gate == InstallGate::Stop) {
@@ -85,13 +87,16 @@ void CUpdateWorkflow::FirstStep()
     SetStepTimer(100, IsUpdateFamily() ? 500 : 300);
 }
 
-void CUpdateWorkflow::GateThen(DamagedInstall damaged, std::function<void(InstallCheck)> then)
+void CUpdateWorkflow::GateThen(DamagedInstall damaged, bool now, std::function<void(InstallCheck)> then)
 {
     m_gate.emplace();
     m_gateShown = false;
     m_gateDamaged = damaged;
     m_gateThen = std::move(then);
-    TryGate();
+    if (now)
+        TryGate();
+    else
+        SetStepTimer(120, 0);
 }
 
 void CUpdateWorkflow::TryGate()
@@ -288,7 +293,7 @@ void CUpdateWorkflow::ExecuteAsync()
     // did not finish (no update for it, or a setup run) is refused, and the box says so.
     // The lock is held until the product has started, and the product starts from the
     // folder it locks.
-    GateThen(DamagedInstall::Refuse, [this](InstallCheck check) {
+    GateThen(DamagedInstall::Refuse, true, [this](InstallCheck check) {
         if (check.gate == InstallGate::Go)
             StartLockedProduct(check.lock.get(), *m_pParam, L"ExecuteAsync");
         EndRun();

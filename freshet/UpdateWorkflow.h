@@ -91,10 +91,11 @@ private:
     int ProxyTimer() const { return IsUpdateFamily() ? 108 : 107; }
 
     // Steps of both families.
-    // Tries the install gate now and, while an update of the install is under way, again
-    // on step 120 (status 230 shown; a cancel ends the wait), then calls `then` with the
-    // result. The host's thread stays free meanwhile.
-    void GateThen(DamagedInstall damaged, std::function<void(InstallCheck)> then);
+    // Tries the install gate (`now`, or on step 120 once the host runs its steps) and,
+    // while an update of the install is under way, again on step 120 (status 230 shown; a
+    // cancel ends the wait), then calls `then` with the result. The host's thread stays
+    // free meanwhile.
+    void GateThen(DamagedInstall damaged, bool now, std::function<void(InstallCheck)> then);
     void TryGate();
     void FirstStep();
 

@@ -166,19 +166,12 @@ int CVarskLoader::RunDialog(const wchar_t* name, DialogKind kind)
         ShowBox(FreshetString(211));
         return 1;
     }
-    // An update cut short is finished before the run starts; over a damaged install the
-    // update runs (asked first for a setup). An update under way is waited for beside
-    // the caller: the dialog opens at once and waits (it says so, and can be cancelled),
-    // so the call is answered within the bus's time-out.
-    const DamagedInstall damaged = kind == UPDATE || kind == JUST_UPDATE ? DamagedInstall::GoForward : DamagedInstall::Ask;
-    std::optional<InstallCheck> check =
-        TryGateInstall(m_param, damaged, [this](const std::wstring& text, UINT style) { return Box(text, style); }, true);
-    if (!check)
-        return OpenDialog(kind, damaged);
-    check->lock.reset();
-    if (check->gate == InstallGate::Stop)
-        return 1;
-    return OpenDialog(check->gate == InstallGate::Update && kind != JUST_UPDATE ? UPDATE : kind);
+    // The run's dialog opens at once and goes through the gate first: an update cut short
+    // is finished before the run starts, one under way is waited for beside the dialog
+    // (it says so, and can be cancelled), and over a damaged install the update runs
+    // (asked first for a setup). Its boxes belong to the dialog, and the call is answered
+    // at once, within the caller's time-out.
+    return OpenDialog(kind, kind == UPDATE || kind == JUST_UPDATE ? DamagedInstall::GoForward : DamagedInstall::Ask);
 }
 
 bool CVarskLoader::DialogFree(DialogKind kind) const
@@ -217,30 +210,23 @@ int CVarskLoader::Only_Run()
     }
     // The same gate as every start: the product never starts during an update or over
     // an install that is not whole; over a damaged one the person may start the update.
-    // The call is answered before the start's round trip, and before an update under way
-    // has ended: the start waits beside the bus.
-    auto wait = std::make_unique<CGateWait>();
-    std::optional<InstallCheck> check = wait->Try(m_param, DamagedInstall::Ask, [this](const std::wstring& text, UINT style) {
-        return Box(text, style);
-    });
-    if (check && check->gate == InstallGate::Stop)
-        return 1;
+    // The call is answered first, within the caller's time-out; the gate (its boxes, its
+    // wait for an update under way) and the start's round trip follow beside the bus.
     m_startWait = new QTimer(this);
     m_startWait->setSingleShot(true);
-    auto pending = std::make_shared<std::optional<InstallCheck>>(std::move(check));
-    QObject::connect(m_startWait, &QTimer::timeout, this, [this, pending, gate = std::shared_ptr<CGateWait>(std::move(wait))] {
-        if (!*pending)
-            *pending = gate->Try(m_param, DamagedInstall::Ask,
-                                 [this](const std::wstring& text, UINT style) { return Box(text, style); });
-        if (!*pending) {
+    auto gate = std::make_shared<CGateWait>();
+    QObject::connect(m_startWait, &QTimer::timeout, this, [this, gate] {
+        std::optional<InstallCheck> check = gate->Try(m_param, DamagedInstall::Ask, [this](const std::wstring& text, UINT style) {
+            return Box(text, style);
+        });
+        if (!check) {
             m_startWait->start(CGateWait::kPollMs);
             return;
         }
         m_startWait->deleteLater();
         m_startWait = nullptr;
         Touch();
-        StartChecked(std::move(**pending));
-        pending->reset();
+        StartChecked(std::move(*check));
     });
     m_startWait->start(0);
     return 0;

@@ -258,8 +258,8 @@ TEST_F(LoaderService, RunTypesWithoutADialog)
     EXPECT_TRUE(WaitFor([&] { return bus.Log().find(Boxed(215)) != std::string::npos; })) << bus.Log();
 }
 
-// The start-only run goes through the same gate as every start: with an update of the
-// install under way it waits for it, beside the bus (the call is answered at once), and
+// The start-only run goes through the same gate as every start, after the call is
+// answered: with an update of the install under way it waits for it beside the bus and
 // starts the product once it has ended; over a damaged install it starts nothing and
 // asks whether to update (no answer here: No).
 TEST_F(LoaderService, StartOnlyWaitsForAnUpdateAndStartsNothingOverADamagedInstall)
@@ -299,8 +299,8 @@ TEST_F(LoaderService, StartOnlyWaitsForAnUpdateAndStartsNothingOverADamagedInsta
         const int connections = std::stoi(server.Control("connections"));
         TestFolder::Write(install.InstallDir() / CMoveJournal::kFileName,
                           std::string(CMoveJournal::kHeader) + "\nR 7:product 12:product.gone 12:product.temp 5:1.1.1\n");
-        EXPECT_EQ(RunEx(loader), 1);
-        EXPECT_NE(bus.Log().find("answered 7 " + Boxed(221)), std::string::npos) << bus.Log();
+        EXPECT_EQ(RunEx(loader), 0) << "the call is answered before the person is asked";
+        EXPECT_TRUE(WaitFor([&] { return bus.Log().find("answered 7 " + Boxed(221)) != std::string::npos; })) << bus.Log();
         EXPECT_NE(bus.Log().find("its old files cannot all come back (product)"), std::string::npos) << bus.Log();
         EXPECT_EQ(std::stoi(server.Control("connections")), connections);
         EXPECT_FALSE(fs::exists(install.ArgsFile()));
@@ -350,11 +350,12 @@ TEST_F(LoaderService, StartOnlyStartsTheProductOfTheFolderItLocked)
     }
 }
 
-// The runs with a dialog (run types 0, 1, 3 and 4) go through the gate too. Over a
-// damaged install an update run tells the person it goes forward (220) and updates; a
-// setup run asks (221; no answer here: No) and runs nothing. With an update of the
-// install under way the call is answered at once and the run's dialog waits for it: no
-// server is asked anything until that update has ended, then the run goes on.
+// The runs with a dialog (run types 0, 1, 3 and 4) go through the gate too, in their
+// dialog, which opens at once: the call is answered within its time-out. Over a damaged
+// install an update run tells the person it goes forward (220) and updates; a setup run
+// asks (221; no answer here: No) and ends without asking a server anything. With an
+// update of the install under way the dialog waits for it: no server is asked anything
+// until that update has ended, then the run goes on.
 TEST_F(LoaderService, RunsWithADialogGoThroughTheGate)
 {
     install.InstallProduct();
@@ -371,8 +372,8 @@ TEST_F(LoaderService, RunsWithADialogGoThroughTheGate)
     struct Kind {
         uint runType;
         UINT told;  // over a damaged install
-        int result;
-    } kinds[] = {{0, 220, 0}, {1, 221, 1}, {3, 221, 1}, {4, 220, 0}};
+        bool updates;
+    } kinds[] = {{0, 220, true}, {1, 221, false}, {3, 221, false}, {4, 220, true}};
     for (const Kind& kind : kinds) {
         SCOPED_TRACE("run type " + std::to_string(kind.runType) + " over a damaged install");
         install.InstallProduct();
@@ -382,14 +383,13 @@ TEST_F(LoaderService, RunsWithADialogGoThroughTheGate)
         const int told = count(Boxed(kind.told));
         const int ended = count("OnDestroy");
         const int before = connections();
-        EXPECT_EQ(RunEx(loader), kind.result);
+        EXPECT_EQ(RunEx(loader), 0);
+        EXPECT_TRUE(WaitFor([&] { return count("OnDestroy") == ended + 1; })) << bus.Log();
         EXPECT_EQ(count(Boxed(kind.told)), told + 1) << bus.Log();
-        if (kind.result == 0) {
-            EXPECT_TRUE(WaitFor([&] { return count("OnDestroy") == ended + 1; })) << bus.Log();
+        if (kind.updates)
             EXPECT_GT(connections(), before) << "the update runs";
-        } else {
+        else
             EXPECT_EQ(connections(), before) << "nothing runs";
-        }
         fs::remove(install.InstallDir() / CMoveJournal::kFileName);
     }
     const fs::path archive = install.folder / "upgrade" / "update.zip";

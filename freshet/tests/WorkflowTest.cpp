@@ -188,13 +188,14 @@ TEST_F(WorkflowRun, ARunThatWaitsForTheGateFirst)
         EXPECT_TRUE(startsWith(host.asked[0].text, 221));
         if (answer == IDYES) {
             EXPECT_TRUE(workflow.IsUpdateFamily());
-            ASSERT_FALSE(host.statuses.empty());
-            EXPECT_EQ(host.statuses.front(), 201u) << "the update's first status";
+            ASSERT_GE(host.statuses.size(), 2u);
+            EXPECT_EQ(host.statuses[0], 202u) << "the setup's first status, while the gate is asked";
+            EXPECT_EQ(host.statuses[1], 201u) << "the update's first status";
             EXPECT_EQ(server.Count(2004), 0) << "no setup query";
             EXPECT_GT(connections(), before);
         } else {
             EXPECT_FALSE(workflow.IsUpdateFamily());
-            EXPECT_TRUE(host.statuses.empty());
+            EXPECT_EQ(host.statuses, (std::vector<UINT>{202}));
             EXPECT_EQ(host.asked.size(), 1u);
             EXPECT_EQ(connections(), before);
         }
@@ -212,7 +213,7 @@ TEST_F(WorkflowRun, ARunThatWaitsForTheGateFirst)
         RecordingHost host;
         CUpdateWorkflow workflow(&param, UpdateRun::Update, L"CVarskUpdaterDlg", host);
         ASSERT_TRUE(host.RunToEnd(workflow, std::chrono::seconds(30), DamagedInstall::GoForward));
-        EXPECT_EQ(host.statuses, (std::vector<UINT>{230}));
+        EXPECT_EQ(host.statuses, (std::vector<UINT>{201, 230}));
         ASSERT_EQ(host.asked.size(), 1u);
         EXPECT_TRUE(startsWith(host.asked[0].text, 223));
         EXPECT_EQ(connections(), before);
