@@ -101,15 +101,8 @@ void CUpdateWorkflow::GateThen(DamagedInstall damaged, bool now, std::function<v
 
 void CUpdateWorkflow::TryGate()
 {
-    if (!m_gate || m_stopped)
+    if (!m_gate || m_stopped || m_cancelled)
         return;
-    if (m_cancelled) {
-        // The cancel ends the run (its own step); nothing waits any more.
-        platform::LogWriteln(TRUE, L"%s : the wait for the update under way was cancelled; nothing is started", m_className);
-        m_gate.reset();
-        m_gateThen = nullptr;
-        return;
-    }
     std::optional<InstallCheck> check =
         m_gate->Try(*m_pParam, m_gateDamaged, [this](const std::wstring& text, UINT style) { return m_host.Ask(text, style); });
     if (!check) {
@@ -336,6 +329,12 @@ void CUpdateWorkflow::ShowProxyRetryBox()
 void CUpdateWorkflow::Cancel()
 {
     m_cancelled = true;
+    if (m_gate) {
+        // The cancel ends the run (its own step); nothing waits any more.
+        platform::LogWriteln(TRUE, L"%s : the wait for the update under way was cancelled; nothing is started", m_className);
+        m_gate.reset();
+        m_gateThen = nullptr;
+    }
     platform::LogWriteln(FALSE, L"SetDownStop");
     m_downloader.SetDownStop();
     if (IsUpdateFamily()) {

@@ -5,7 +5,8 @@
 // by one and calls RunEx, which runs one of five run modes, showing a progress dialog
 // without owner inside this process. Every run mode goes through the install gate of
 // Freshet.h first (an update cut short finished, one under way waited for, nothing run
-// over an install that is not whole). Calls from another user are refused.
+// over an install that is not whole), after the call is answered: a run with a dialog
+// in its dialog, the start-only run beside the bus. Calls from another user are refused.
 #include <QDBusContext>
 #include <QObject>
 #include <QPointer>
