@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <optional>

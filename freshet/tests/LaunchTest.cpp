@@ -360,6 +360,18 @@ TEST_F(LaunchRun, ProductMustBeARegularExecutableInsideTheInstallFolder)
         EXPECT_EQ(install.ProductWhere(), FreshetInstall::Where(install.InstallDir()));
         EXPECT_FALSE(StartLockedProduct(nullptr, param, L"test")) << "no start without the lock";
     }
+    {
+        // A script runs too: its interpreter reads it through the descriptor it started from.
+        fs::remove(install.ArgsFile());
+        fs::remove(product);
+        TestFolder::Write(product, "#!/bin/sh\nexec " + (FreshetInstall::BinDir() / "freshet_product_standin").string() +
+                                       " \"$@\"\n");
+        fs::permissions(product, fs::perms(0755));
+        CMoveJournal lock(install.InstallDir().string());
+        ASSERT_EQ(lock.TakeLock(0), CMoveJournal::Lock::Held);
+        EXPECT_TRUE(StartLockedProduct(&lock, param, L"test"));
+        EXPECT_FALSE(install.ProductArgs().empty());
+    }
     struct Case {
         const char* what;
         std::function<void()> plant;
