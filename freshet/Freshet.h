@@ -114,17 +114,25 @@ std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall d
                                            bool waitMore);
 // A wait for the gate beside a window or a bus: tried again and again by its owner (a
 // timer of its thread), each try without waiting, until the install is free or the
-// bound (UpdateWaitMs from the wait's start) has passed. The first try that finds an
-// update under way logs that the start waits.
+// bound (UpdateWaitMs from the wait's start) has passed. Like a waiting lock, it waits
+// for the update of the folder it found busy, then takes the gate of the folder the
+// install path names by then (logged when that is another). The first try that finds
+// an update under way logs that the start waits.
 class CGateWait {
 public:
     static constexpr int kPollMs = 50;
     CGateWait();
+    ~CGateWait();
+    CGateWait(const CGateWait&) = delete;
+    CGateWait& operator=(const CGateWait&) = delete;
     std::optional<InstallCheck> Try(const CParam& param, DamagedInstall damaged, const AskBox& ask);
 
 private:
     std::chrono::steady_clock::time_point m_ends;
     bool m_told = false;
+    // The folder found busy, open: tried (its lock taken and dropped at once) until its
+    // update has ended.
+    int m_watch = -1;
 };
 
 // Checks and runs one launch request.

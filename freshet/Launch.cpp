@@ -1,5 +1,7 @@
 // Launch requests: the payload of a launch URI or launch file, its checks, and the
 // runs it asks for.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -449,13 +451,43 @@ CGateWait::CGateWait() : m_ends(std::chrono::steady_clock::now() + std::chrono::
 {
 }
 
+CGateWait::~CGateWait()
+{
+    if (m_watch >= 0)
+        ::close(m_watch);
+}
+
 std::optional<InstallCheck> CGateWait::Try(const CParam& param, DamagedInstall damaged, const AskBox& ask)
 {
+    const std::wstring install = param.GetInstallPath();
+    if (m_watch >= 0) {
+        // The wait is for the update of the folder found busy, as a waiting lock is: the
+        // install path is not looked at again until that update has ended.
+        if (::flock(m_watch, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno == EWOULDBLOCK || errno == EINTR) && std::chrono::steady_clock::now() < m_ends)
+                return std::nullopt;
+        } else {
+            ::flock(m_watch, LOCK_UN);
+        }
+        // The gate takes the lock of the folder the path names now, which may be another
+        // one (renamed into its place, a link re-pointed) whose update may be under way.
+        struct stat watched {}, named {};
+        if (::fstat(m_watch, &watched) == 0 && ::stat(platform::ToUtf8(install).c_str(), &named) == 0 &&
+            (watched.st_dev != named.st_dev || watched.st_ino != named.st_ino))
+            platform::LogWriteln(TRUE, L"GateInstall : the install folder %s was replaced while this start waited; it "
+                                       L"waits for the folder the path names now",
+                                 install.c_str());
+        ::close(m_watch);
+        m_watch = -1;
+    }
     std::optional<InstallCheck> check = TryGateInstall(param, damaged, ask, std::chrono::steady_clock::now() < m_ends);
-    if (!check && !m_told) {
-        m_told = true;
-        platform::LogWriteln(TRUE, L"GateInstall : an update of %s is under way; waiting up to %u ms for it to end",
-                             param.GetInstallPath().c_str(), static_cast<unsigned>(GetFreshetTiming().updateWaitMs));
+    if (!check) {
+        m_watch = ::open(platform::ToUtf8(install).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (!m_told) {
+            m_told = true;
+            platform::LogWriteln(TRUE, L"GateInstall : an update of %s is under way; waiting up to %u ms for it to end",
+                                 install.c_str(), static_cast<unsigned>(GetFreshetTiming().updateWaitMs));
+        }
     }
     return check;
 }
@@ -479,8 +511,17 @@ void RunByType(CParam& param)
     InstallCheck check;
     std::optional<DamagedInstall> gateFirst;
     if (type == 2) {
-        // The start-only road has no window: it waits here.
-        check = GateInstall(param, damaged, ask);
+        // The start-only road has no dialog of its own: while an update of the install is
+        // under way a dialog says so, with its cancel button, until that update has ended.
+        std::optional<InstallCheck> tried = TryGateInstall(param, damaged, ask, true);
+        if (!tried) {
+            CVarskUpdaterDlg wait(&param);
+            wait.GateOnly(damaged, [&](InstallCheck answer) { tried = std::move(answer); });
+            wait.DoModal(QApplication::activeWindow());
+            if (!tried)
+                return;  // cancelled
+        }
+        check = std::move(*tried);
     } else {
         // The run's dialog goes through the gate first: it opens at once, its boxes belong
         // to it, and it waits for an update under way beside its window, saying so, with

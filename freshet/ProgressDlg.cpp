@@ -50,6 +50,12 @@ int CVarskProgressDlg::DoModal(QWidget* owner)
 
 void CVarskProgressDlg::GateFirst(DamagedInstall damaged) { m_gateFirst = damaged; }
 
+void CVarskProgressDlg::GateOnly(DamagedInstall damaged, std::function<void(InstallCheck)> then)
+{
+    m_gateFirst = damaged;
+    m_gateOnly = std::move(then);
+}
+
 void CVarskProgressDlg::CreateModeless()
 {
     m_modal = false;
@@ -100,7 +106,10 @@ void CVarskProgressDlg::OnInitDialog()
     m_status->show();
     m_cancel->show();
     SetShellWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
-    m_workflow.Start(m_gateFirst);
+    if (m_gateOnly)
+        m_workflow.WaitForGate(*m_gateFirst, m_gateOnly);
+    else
+        m_workflow.Start(m_gateFirst);
     CenterAndRaise();
 }
 

@@ -32,6 +32,10 @@ public:
     // which says what it waits for and can be cancelled meanwhile (an update of the
     // install under way when the run was asked for).
     void GateFirst(DamagedInstall damaged);
+    // Before it is shown: instead of its run the dialog only waits for the install gate
+    // of a start that has no dialog of its own, saying what it waits for, and can be
+    // cancelled; `then` gets the gate's answer (never after a cancel), then it ends.
+    void GateOnly(DamagedInstall damaged, std::function<void(InstallCheck)> then);
 
     // Open progress dialogs of the process.
     static int OpenDialogs();
@@ -88,6 +92,7 @@ private:
     bool m_modal = false;
     bool m_destroyed = false;
     std::optional<DamagedInstall> m_gateFirst;
+    std::function<void(InstallCheck)> m_gateOnly;
     std::map<int, QTimer*> m_timers;
 };
 

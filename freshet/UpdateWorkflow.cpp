@@ -81,6 +81,16 @@ void CUpdateWorkflow::Start(std::optional<DamagedInstall> gate)
     });
 }
 
+void CUpdateWorkflow::WaitForGate(DamagedInstall damaged, std::function<void(InstallCheck)> then)
+{
+    m_cancelled = false;
+    m_host.ShowStatus(230);
+    GateThen(damaged, false, [this, then = std::move(then)](InstallCheck check) {
+        then(std::move(check));
+        EndRun();
+    });
+}
+
 void CUpdateWorkflow::FirstStep()
 {
     m_host.ShowStatus(IsUpdateFamily() ? 201 : 202);

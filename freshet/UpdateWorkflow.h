@@ -73,6 +73,10 @@ public:
     // a whole install, ends when the gate stops it, and over a damaged install becomes
     // an update (a setup run included).
     void Start(std::optional<DamagedInstall> gate = std::nullopt);
+    // Instead of a run: waits for the install gate of a start that has no dialog of its
+    // own (status 230, the cancel button answers), then calls `then` with the result
+    // (not after a cancel) and ends.
+    void WaitForGate(DamagedInstall damaged, std::function<void(InstallCheck)> then);
     // Runs step `id`, the one its timer was set for.
     void OnStep(int id);
     // The user's cancel: the workers stop and the run ends without a failure box.

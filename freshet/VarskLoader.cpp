@@ -204,29 +204,35 @@ int CVarskLoader::Only_Run()
     platform::LogWriteln(FALSE, L"CVarskLoader::Only_Run");
     if (ProductRunning())
         return 1;
-    if (m_startWait) {
+    if (m_startWait || !DialogFree(UPDATE)) {
         ShowBox(FreshetString(211));
         return 1;
     }
     // The same gate as every start: the product never starts during an update or over
     // an install that is not whole; over a damaged one the person may start the update.
-    // The call is answered first, within the caller's time-out; the gate (its boxes, its
-    // wait for an update under way) and the start's round trip follow beside the bus.
+    // The call is answered first, within the caller's time-out; the gate (its boxes) and
+    // the start's round trip follow beside the bus, and while an update of the install is
+    // under way a dialog says so, with its cancel button, until that update has ended.
     m_startWait = new QTimer(this);
     m_startWait->setSingleShot(true);
-    auto gate = std::make_shared<CGateWait>();
-    QObject::connect(m_startWait, &QTimer::timeout, this, [this, gate] {
-        std::optional<InstallCheck> check = gate->Try(m_param, DamagedInstall::Ask, [this](const std::wstring& text, UINT style) {
-            return Box(text, style);
-        });
-        if (!check) {
-            m_startWait->start(CGateWait::kPollMs);
-            return;
-        }
+    QObject::connect(m_startWait, &QTimer::timeout, this, [this] {
         m_startWait->deleteLater();
         m_startWait = nullptr;
         Touch();
-        StartChecked(std::move(*check));
+        std::optional<InstallCheck> check = TryGateInstall(
+            m_param, DamagedInstall::Ask, [this](const std::wstring& text, UINT style) { return Box(text, style); }, true);
+        if (check) {
+            StartChecked(std::move(*check));
+            return;
+        }
+        auto* wait = new CVarskUpdaterDlg(&m_param);
+        m_dialogs[UPDATE] = wait;
+        wait->GateOnly(DamagedInstall::Ask, [this](InstallCheck answer) {
+            // After the dialog has ended: the update dialog may open then.
+            auto held = std::make_shared<InstallCheck>(std::move(answer));
+            QTimer::singleShot(0, this, [this, held] { StartChecked(std::move(*held)); });
+        });
+        wait->CreateModeless();
     });
     m_startWait->start(0);
     return 0;
