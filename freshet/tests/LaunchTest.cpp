@@ -685,3 +685,29 @@ TEST_F(LaunchRun, ARunWithADialogWaitsForAnUpdateUnderWay)
     EXPECT_EQ(launched.get(), 0) << Log();
     EXPECT_GT(Connections(), 0) << Log();
 }
+
+// A launch waits for the update it found under way, as a waiting lock does, also when
+// another folder is put at the install path meanwhile (the install renamed away and a new
+// one made in its place, bit by bit): nothing starts until that update has ended; then the
+// launch checks the folder the path names and starts the product there.
+TEST_F(LaunchRun, ALaunchWaitsForTheUpdateItFoundWhenAnotherFolderTakesItsPlace)
+{
+    const fs::path archive = install.folder / "a" / "update.zip";
+    WriteLibUpdate(archive);
+    CopyFileRun update(archive, install.InstallDir(), install.folder / "a.log", {"VARSK_FRESHET_PAUSE_AFTER_STEP=3"});
+    ASSERT_TRUE(update.Stopped()) << TestFolder::Read(install.folder / "a.log");
+    auto launched = std::async(std::launch::async, [&] {
+        return RunFreshet({UriArg(Payload("&RTP=2"))}, install.folder / "freshet.log", 120000);
+    });
+    ASSERT_TRUE(PollUntil([&] { return Log().find("is under way; waiting") != std::string::npos; },
+                          std::chrono::seconds(60)))
+        << Log();
+    const fs::path away = install.InstallDir().parent_path() / "away";
+    fs::rename(install.InstallDir(), away);
+    install.InstallProduct();
+    EXPECT_TRUE(install.ProductArgs(1000).empty()) << "a product started while the update the launch found ran";
+    update.Kill();
+    EXPECT_EQ(launched.get(), 0) << Log();
+    EXPECT_NE(Log().find("was replaced while this start waited"), std::string::npos) << Log();
+    EXPECT_EQ(install.ProductWhere(), FreshetInstall::Where(install.InstallDir())) << Log();
+}
