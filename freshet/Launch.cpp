@@ -422,16 +422,6 @@ InstallCheck Judge(std::unique_ptr<CMoveJournal> lock, CMoveJournal::Recovery re
 
 }  // namespace
 
-InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask)
-{
-    const std::wstring install = param.GetInstallPath();
-    if (install.empty())
-        return {};
-    auto lock = std::make_unique<CMoveJournal>(platform::ToUtf8(install));
-    const CMoveJournal::Recovery recovery = lock->FinishEarlier(GetFreshetTiming().updateWaitMs);
-    return Judge(std::move(lock), recovery, damaged, ask);
-}
-
 std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask,
                                            bool waitMore)
 {
