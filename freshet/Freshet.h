@@ -104,10 +104,14 @@ struct InstallCheck {
 };
 // Shows a message box with the run's caption; the button's ID* answer.
 using AskBox = std::function<int(const std::wstring& text, UINT style)>;
-// The gate for the install folder of `param` tried once, without waiting; the boxes
-// through `ask`. None while an update of the install is under way and `waitMore` (the
-// caller tries again later, its thread free meanwhile; CGateWait); with an update still
-// under way otherwise: Stop, the person told.
+// The gate for the install folder of `param`; the boxes through `ask`. Waits for an
+// update under way on the calling thread (a caller beside a window or the bus tries
+// TryGateInstall instead).
+InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask);
+// The gate tried once, without waiting for an update under way: none while one holds the
+// install and `waitMore` (the caller tries again later, its thread free meanwhile;
+// CGateWait); with one under way otherwise: Stop, the person told. Once none is under
+// way, GateInstall.
 std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask,
                                            bool waitMore);
 // A wait for the gate beside a window or a bus: tried again and again by its owner (a

@@ -370,14 +370,14 @@ bool RunProduct(QWidget* /*owner*/, CParam& param, const CMoveJournal* lock)
     return StartLockedProduct(lock, param, L"RunProduct");
 }
 
-namespace {
-
-// What the gate does with the result of finishing an earlier update in the install folder.
-InstallCheck Judge(std::unique_ptr<CMoveJournal> lock, CMoveJournal::Recovery recovery, DamagedInstall damaged,
-                   const AskBox& ask)
+InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask)
 {
     InstallCheck check;
-    check.lock = std::move(lock);
+    const std::wstring install = param.GetInstallPath();
+    if (install.empty())
+        return check;
+    check.lock = std::make_unique<CMoveJournal>(platform::ToUtf8(install));
+    const CMoveJournal::Recovery recovery = check.lock->FinishEarlier(GetFreshetTiming().updateWaitMs);
     const std::string reason = check.lock->Error();
     const std::wstring why = platform::FromUtf8(reason);
     switch (recovery) {
@@ -420,6 +420,21 @@ InstallCheck Judge(std::unique_ptr<CMoveJournal> lock, CMoveJournal::Recovery re
     return check;
 }
 
+namespace {
+
+// Whether an update of the folder `folder` (open) holds its lock now: the lock is taken
+// without waiting and dropped at once.
+bool UpdateHolds(int folder)
+{
+    int result;
+    while ((result = ::flock(folder, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (result != 0)
+        return errno == EWOULDBLOCK;
+    ::flock(folder, LOCK_UN);
+    return false;
+}
+
 }  // namespace
 
 std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask,
@@ -428,13 +443,22 @@ std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall d
     const std::wstring install = param.GetInstallPath();
     if (install.empty())
         return InstallCheck{};
-    // Each try opens the folder the path names now: a folder put in the install's place
-    // while this start waited is the one it checks.
-    auto lock = std::make_unique<CMoveJournal>(platform::ToUtf8(install));
-    const CMoveJournal::Recovery recovery = lock->FinishEarlier(0);
-    if (recovery == CMoveJournal::Recovery::UnderWay && waitMore)
+    // The gate itself waits for an update under way; it is taken only once none is.
+    const int folder = ::open(platform::ToUtf8(install).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool underWay = folder >= 0 && UpdateHolds(folder);
+    if (folder >= 0)
+        ::close(folder);
+    if (!underWay)
+        return GateInstall(param, damaged, ask);
+    if (waitMore)
         return std::nullopt;
-    return Judge(std::move(lock), recovery, damaged, ask);
+    // Past the bound: nothing runs, and the person is told why.
+    const std::string reason = "an update of " + platform::ToUtf8(install) + " is under way";
+    platform::LogWriteln(TRUE, L"GateInstall : nothing is started: %hs", reason.c_str());
+    ask(FreshetString(223) + L"\n" + platform::FromUtf8(reason), MB_OK | MB_ICONSTOP);
+    InstallCheck check;
+    check.gate = InstallGate::Stop;
+    return check;
 }
 
 CGateWait::CGateWait() : m_ends(std::chrono::steady_clock::now() + std::chrono::milliseconds(GetFreshetTiming().updateWaitMs))
@@ -453,12 +477,8 @@ std::optional<InstallCheck> CGateWait::Try(const CParam& param, DamagedInstall d
     if (m_watch >= 0) {
         // The wait is for the update of the folder found busy, as a waiting lock is: the
         // install path is not looked at again until that update has ended.
-        if (::flock(m_watch, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno == EWOULDBLOCK || errno == EINTR) && std::chrono::steady_clock::now() < m_ends)
-                return std::nullopt;
-        } else {
-            ::flock(m_watch, LOCK_UN);
-        }
+        if (UpdateHolds(m_watch) && std::chrono::steady_clock::now() < m_ends)
+            return std::nullopt;
         // The gate takes the lock of the folder the path names now, which may be another
         // one (renamed into its place, a link re-pointed) whose update may be under way.
         struct stat watched {}, named {};
