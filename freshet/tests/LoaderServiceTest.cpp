@@ -401,7 +401,7 @@ TEST_F(LoaderService, RunsWithADialogGoThroughTheGate)
                            {"VARSK_FRESHET_PAUSE_AFTER_STEP=3"});
         ASSERT_TRUE(update.Stopped()) << TestFolder::Read(install.folder / "stage.log");
         SetValues(loader, kind.runType);
-        const int waited = count("is under way; waiting");
+        const int waited = count(" : waits for the update under way");
         const int ended = count("OnDestroy");
         const int before = connections();
         QDBusPendingCall run = loader.asyncCall(QStringLiteral("RunEx"), QStringLiteral("/FOO:1"));
@@ -409,7 +409,12 @@ TEST_F(LoaderService, RunsWithADialogGoThroughTheGate)
         const QDBusPendingReply<int> reply = run;
         EXPECT_TRUE(reply.isValid()) << reply.error().message().toStdString();
         EXPECT_EQ(reply.value(), 0);
-        EXPECT_TRUE(WaitFor([&] { return count("is under way; waiting") == waited + 1; })) << bus.Log();
+        EXPECT_TRUE(WaitFor([&] { return count(" : waits for the update under way") == waited + 1; })) << bus.Log();
+        // The service answers meanwhile: its dialog waits beside it.
+        loader.setTimeout(10000);
+        const QDBusReply<uint> version = loader.call(QStringLiteral("GetCurVer"));
+        EXPECT_TRUE(version.isValid()) << "the service does not answer while its dialog waits";
+        loader.setTimeout(-1);
         EXPECT_EQ(connections(), before) << "the run went on during the update";
         EXPECT_EQ(count("OnDestroy"), ended) << "the dialog ended during the update";
         update.Continue();
