@@ -16,8 +16,10 @@
 // (a program that shows the proxy settings). The hosts a launch request may name are
 // those of the installed configuration file and of "freshet_hosts.txt" beside the
 // program (one host a line, '#' starts a comment).
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,8 +104,38 @@ struct InstallCheck {
 };
 // Shows a message box with the run's caption; the button's ID* answer.
 using AskBox = std::function<int(const std::wstring& text, UINT style)>;
-// The gate for the install folder of `param`; the boxes through `ask`.
+// The gate for the install folder of `param`; the boxes through `ask`. Waits for an
+// update under way on the calling thread (a caller beside a window or the bus tries
+// TryGateInstall instead).
 InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask);
+// The gate tried once, without waiting for an update under way: none while one holds the
+// install and `waitMore` (the caller tries again later, its thread free meanwhile;
+// CGateWait); with one under way otherwise: Stop, the person told. Once none is under
+// way, GateInstall.
+std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask,
+                                           bool waitMore);
+// A wait for the gate beside a window or a bus: tried again and again by its owner (a
+// timer of its thread), each try without waiting, until the install is free or the
+// bound (UpdateWaitMs from the wait's start) has passed. Like a waiting lock, it waits
+// for the update of the folder it found busy, then takes the gate of the folder the
+// install path names by then (logged when that is another). The first try that finds
+// an update under way logs that the start waits.
+class CGateWait {
+public:
+    static constexpr int kPollMs = 50;
+    CGateWait();
+    ~CGateWait();
+    CGateWait(const CGateWait&) = delete;
+    CGateWait& operator=(const CGateWait&) = delete;
+    std::optional<InstallCheck> Try(const CParam& param, DamagedInstall damaged, const AskBox& ask);
+
+private:
+    std::chrono::steady_clock::time_point m_ends;
+    bool m_told = false;
+    // The folder found busy, open: tried (its lock taken and dropped at once) until its
+    // update has ended.
+    int m_watch = -1;
+};
 
 // Checks and runs one launch request.
 void RunLaunchUri(const std::wstring& launchText, const std::wstring& launchFile);
@@ -114,11 +146,14 @@ void RunLoader();
 bool RestartElevated(QWidget* owner, const std::wstring& parameters);
 // True when the process runs with the rights of the system's administrator.
 bool IsElevated();
-// The start-only road: lookup, then the product with its switch line.
-bool RunProduct(QWidget* owner, CParam& param);
-// The product file of `param` when it is a regular executable inside the install
-// folder; empty otherwise.
-std::wstring RunnableProductFile(const CParam& param);
+// The start-only road: lookup, then the product with its switch line, started from the
+// install folder that `lock` (the gate's) holds locked.
+bool RunProduct(QWidget* owner, CParam& param, const CMoveJournal* lock);
+// Starts the product of `param` with its switch line from the install folder `lock`
+// holds locked (the program file there, never a link, with that folder as its working
+// directory), whatever the install path names by now; returns once it runs. Logs
+// "<who> lpFilePath=%s lpParam=%s", and why it did not start. False without a lock.
+bool StartLockedProduct(const CMoveJournal* lock, const CParam& param, const wchar_t* who);
 
 // The program named under section "Programs" of "freshet.ini" (empty when none).
 std::wstring FreshetProgramSetting(const wchar_t* key);

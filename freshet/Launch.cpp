@@ -1,5 +1,7 @@
 // Launch requests: the payload of a launch URI or launch file, its checks, and the
 // runs it asks for.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <QUrl>
 
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -336,26 +337,25 @@ bool OpenWebPage(const std::wstring& url)
     return QDesktopServices::openUrl(QUrl(QString::fromStdWString(url)));
 }
 
-std::wstring RunnableProductFile(const CParam& param)
+bool StartLockedProduct(const CMoveJournal* lock, const CParam& param, const wchar_t* who)
 {
     const std::wstring file = param.GetFilePath();
-    const std::wstring install = param.GetInstallPath();
-    if (file.empty() || install.empty() || file == install)
-        return {};
-    char fileReal[PATH_MAX];
-    char installReal[PATH_MAX];
-    if (!::realpath(platform::ToUtf8(file).c_str(), fileReal) ||
-        !::realpath(platform::ToUtf8(install).c_str(), installReal))
-        return {};
-    const std::string folder = std::string(installReal) + "/";
-    struct stat st {};
-    if (std::string(fileReal).rfind(folder, 0) != 0 || ::stat(fileReal, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::access(fileReal, X_OK) != 0)
-        return {};
-    return file;
+    if (!lock || lock->Folder() < 0 || file.empty() || !param.GetFileName()[0])
+        return false;
+    std::wstring line;
+    param.BuildRunParams(line);
+    platform::LogWriteln(FALSE, L"%s lpFilePath=%s lpParam=%s", who, file.c_str(), line.c_str());
+    // Started through the locked folder, not by its path: the path may lead to another
+    // folder by now (renamed into its place, a link re-pointed), one whose update may be
+    // under way.
+    std::string error;
+    if (RunProgramInFolder(lock->Folder(), platform::ToUtf8(param.GetFileName()), file.c_str(), line.c_str(), error))
+        return true;
+    platform::LogWriteln(TRUE, L"%s : %hs", who, error.c_str());
+    return false;
 }
 
-bool RunProduct(QWidget* /*owner*/, CParam& param)
+bool RunProduct(QWidget* /*owner*/, CParam& param, const CMoveJournal* lock)
 {
     bool found = false;
     {
@@ -369,13 +369,7 @@ bool RunProduct(QWidget* /*owner*/, CParam& param)
     }
     if (!found)
         return false;
-    const std::wstring file = RunnableProductFile(param);
-    if (file.empty())
-        return false;
-    std::wstring line;
-    param.BuildRunParams(line);
-    platform::LogWriteln(FALSE, L"RunProduct lpFilePath=%s lpParam=%s", file.c_str(), line.c_str());
-    return RunProgram(file.c_str(), line.c_str());
+    return StartLockedProduct(lock, param, L"RunProduct");
 }
 
 InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask)
@@ -440,6 +434,88 @@ InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskB
 
 namespace {
 
+// Whether an update of the folder `folder` (open) holds its lock now: the lock is taken
+// without waiting and dropped at once.
+bool UpdateHolds(int folder)
+{
+    int result;
+    while ((result = ::flock(folder, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (result != 0)
+        return errno == EWOULDBLOCK;
+    ::flock(folder, LOCK_UN);
+    return false;
+}
+
+}  // namespace
+
+std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask,
+                                           bool waitMore)
+{
+    const std::wstring install = param.GetInstallPath();
+    if (install.empty())
+        return InstallCheck{};
+    // The gate itself waits for an update under way; it is taken only once none is.
+    const int folder = ::open(platform::ToUtf8(install).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool underWay = folder >= 0 && UpdateHolds(folder);
+    if (folder >= 0)
+        ::close(folder);
+    if (!underWay)
+        return GateInstall(param, damaged, ask);
+    if (waitMore)
+        return std::nullopt;
+    // Past the bound: nothing runs, and the person is told why.
+    const std::string reason = "an update of " + platform::ToUtf8(install) + " is under way";
+    platform::LogWriteln(TRUE, L"GateInstall : nothing is started: %hs", reason.c_str());
+    ask(FreshetString(223) + L"\n" + platform::FromUtf8(reason), MB_OK | MB_ICONSTOP);
+    InstallCheck check;
+    check.gate = InstallGate::Stop;
+    return check;
+}
+
+CGateWait::CGateWait() : m_ends(std::chrono::steady_clock::now() + std::chrono::milliseconds(GetFreshetTiming().updateWaitMs))
+{
+}
+
+CGateWait::~CGateWait()
+{
+    if (m_watch >= 0)
+        ::close(m_watch);
+}
+
+std::optional<InstallCheck> CGateWait::Try(const CParam& param, DamagedInstall damaged, const AskBox& ask)
+{
+    const std::wstring install = param.GetInstallPath();
+    if (m_watch >= 0) {
+        // The wait is for the update of the folder found busy, as a waiting lock is: the
+        // install path is not looked at again until that update has ended.
+        if (UpdateHolds(m_watch) && std::chrono::steady_clock::now() < m_ends)
+            return std::nullopt;
+        // The gate takes the lock of the folder the path names now, which may be another
+        // one (renamed into its place, a link re-pointed) whose update may be under way.
+        struct stat watched {}, named {};
+        if (::fstat(m_watch, &watched) == 0 && ::stat(platform::ToUtf8(install).c_str(), &named) == 0 &&
+            (watched.st_dev != named.st_dev || watched.st_ino != named.st_ino))
+            platform::LogWriteln(TRUE, L"GateInstall : the install folder %s was replaced while this start waited; it "
+                                       L"waits for the folder the path names now",
+                                 install.c_str());
+        ::close(m_watch);
+        m_watch = -1;
+    }
+    std::optional<InstallCheck> check = TryGateInstall(param, damaged, ask, std::chrono::steady_clock::now() < m_ends);
+    if (!check) {
+        m_watch = ::open(platform::ToUtf8(install).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (!m_told) {
+            m_told = true;
+            platform::LogWriteln(TRUE, L"GateInstall : an update of %s is under way; waiting up to %u ms for it to end",
+                                 install.c_str(), static_cast<unsigned>(GetFreshetTiming().updateWaitMs));
+        }
+    }
+    return check;
+}
+
+namespace {
+
 // Runs the request's dialog or road by its run type; a dialog is owned by the active
 // window.
 void RunByType(CParam& param)
@@ -450,10 +526,30 @@ void RunByType(CParam& param)
     // An update cut short in the install folder is finished before anything there is
     // read or started; one under way is waited for. Over a damaged install the update
     // runs (asked first where the request was not for one) and finishes it forward.
-    InstallCheck check = GateInstall(param, type == 0 ? DamagedInstall::GoForward : DamagedInstall::Ask,
-                                     [&](const std::wstring& text, UINT style) {
+    const DamagedInstall damaged = type == 0 ? DamagedInstall::GoForward : DamagedInstall::Ask;
+    const AskBox ask = [&](const std::wstring& text, UINT style) {
         return platform::MessageBox(nullptr, text, param.GetWindowTitle(), style);
-    });
+    };
+    InstallCheck check;
+    std::optional<DamagedInstall> gateFirst;
+    if (type == 2) {
+        // The start-only road has no dialog of its own: while an update of the install is
+        // under way a dialog says so, with its cancel button, until that update has ended.
+        std::optional<InstallCheck> tried = TryGateInstall(param, damaged, ask, true);
+        if (!tried) {
+            CVarskUpdaterDlg wait(&param);
+            wait.GateOnly(damaged, [&](InstallCheck answer) { tried = std::move(answer); });
+            wait.DoModal(QApplication::activeWindow());
+            if (!tried)
+                return;  // cancelled
+        }
+        check = std::move(*tried);
+    } else {
+        // The run's dialog goes through the gate first: it opens at once, its boxes belong
+        // to it, and it waits for an update under way beside its window, saying so, with
+        // its cancel button.
+        gateFirst = damaged;
+    }
     if (check.gate == InstallGate::Stop)
         return;
     if (check.gate == InstallGate::Update)
@@ -465,19 +561,25 @@ void RunByType(CParam& param)
     switch (type) {
     case 0: {
         CVarskUpdaterDlg dialog(&param);
+        if (gateFirst)
+            dialog.GateFirst(*gateFirst);
         dialog.DoModal(owner);
         break;
     }
     case 1: {
         CVarskSetupDlg dialog(&param);
+        if (gateFirst)
+            dialog.GateFirst(*gateFirst);
         dialog.DoModal(owner);
         break;
     }
     case 2:
-        RunProduct(nullptr, param);
+        RunProduct(nullptr, param, check.lock.get());
         break;
     case 3: {
         CVarskSetupExDlg dialog(&param);
+        if (gateFirst)
+            dialog.GateFirst(*gateFirst);
         dialog.DoModal(owner);
         break;
     }

@@ -114,6 +114,8 @@ public:
     // way to end. Held until this object goes, on the folder the path named when the
     // lock was taken.
     Lock TakeLock(unsigned waitMs);
+    // The install folder the lock is held on, open; -1 before the lock is taken.
+    int Folder() const { return m_folder; }
 
     // Writes a new journal, synced with the install folder, before anything moves. Takes
     // the lock without waiting when it is not held. False when the lock is another's, the

@@ -48,6 +48,14 @@ int CVarskProgressDlg::DoModal(QWidget* owner)
     return exec();
 }
 
+void CVarskProgressDlg::GateFirst(DamagedInstall damaged) { m_gateFirst = damaged; }
+
+void CVarskProgressDlg::GateOnly(DamagedInstall damaged, std::function<void(InstallCheck)> then)
+{
+    m_gateFirst = damaged;
+    m_gateOnly = std::move(then);
+}
+
 void CVarskProgressDlg::CreateModeless()
 {
     m_modal = false;
@@ -68,8 +76,7 @@ void CVarskProgressDlg::OnInitDialog()
     setFixedSize(400, 185);
     ApplyDefaultSkin();
 
-    const UINT titleId = m_workflow.IsUpdateFamily() ? 200 : 217;
-    setWindowTitle(QString::fromStdWString(platform::FormatW(FreshetString(titleId).c_str(), m_pParam->GetTitle())));
+    SetRunTitle();
 
     m_status = new CAtlGdipStatic(this);
     platform::SetDlgCtrlID(m_status, IDC_STATUS);
@@ -99,8 +106,19 @@ void CVarskProgressDlg::OnInitDialog()
     m_status->show();
     m_cancel->show();
     SetShellWaitPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
-    m_workflow.Start();
+    if (m_gateOnly)
+        m_workflow.WaitForGate(*m_gateFirst, m_gateOnly);
+    else
+        m_workflow.Start(m_gateFirst);
     CenterAndRaise();
+}
+
+void CVarskProgressDlg::SetRunTitle()
+{
+    const UINT titleId = m_workflow.IsUpdateFamily() ? 200 : 217;
+    const QString title = QString::fromStdWString(platform::FormatW(FreshetString(titleId).c_str(), m_pParam->GetTitle()));
+    if (windowTitle() != title)
+        setWindowTitle(title);
 }
 
 void CVarskProgressDlg::PlaceControls()
@@ -122,8 +140,10 @@ void CVarskProgressDlg::ShowStatus(UINT id)
 {
     m_statusId = id;
     std::wstring text = FreshetString(id);
-    if (id == 209 || id == 216)
+    if (id == 209 || id == 216 || id == 230)
         text = platform::FormatW(text.c_str(), m_pParam->GetTitle());
+    // A setup run that the install gate turned into an update says so in its caption.
+    SetRunTitle();
     int height = 125;
     bool bar1 = false, bar2 = false;
     if (id == 204 || id == 206) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "freshet/AtlGdip.h"
@@ -27,6 +28,14 @@ public:
     int DoModal(QWidget* owner);
     // Shows the dialog without owner (loader service); it deletes itself at its end.
     void CreateModeless();
+    // Before it is shown: the run waits for the install gate first, beside the dialog,
+    // which says what it waits for and can be cancelled meanwhile (an update of the
+    // install under way when the run was asked for).
+    void GateFirst(DamagedInstall damaged);
+    // Before it is shown: instead of its run the dialog only waits for the install gate
+    // of a start that has no dialog of its own, saying what it waits for, and can be
+    // cancelled; `then` gets the gate's answer (never after a cancel), then it ends.
+    void GateOnly(DamagedInstall damaged, std::function<void(InstallCheck)> then);
 
     // Open progress dialogs of the process.
     static int OpenDialogs();
@@ -70,6 +79,7 @@ private:
     void OnTimer(int id);
     void OnDestroy();
     void PlaceControls();
+    void SetRunTitle();
 
     CParam* m_pParam;
     const wchar_t* m_className;
@@ -81,6 +91,8 @@ private:
     UINT m_statusId = 0;
     bool m_modal = false;
     bool m_destroyed = false;
+    std::optional<DamagedInstall> m_gateFirst;
+    std::function<void(InstallCheck)> m_gateOnly;
     std::map<int, QTimer*> m_timers;
 };
 

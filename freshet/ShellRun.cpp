@@ -1,15 +1,23 @@
 #include "freshet/ShellRun.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/ModuleLog.h"
 #include "platform/ProgramLaunch.h"
+#include "platform/TextCodec.h"
+
+extern char** environ;
 
 namespace {
 
@@ -61,3 +69,95 @@ bool ExecuteSync(HWND /*owner*/, const wchar_t* file, const wchar_t* parameters)
 }
 
 bool RunProgram(const wchar_t* file, const wchar_t* parameters) { return platform::StartDetached(file, parameters); }
+
+namespace {
+
+std::string Reason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+}  // namespace
+
+bool RunProgramInFolder(int folder, const std::string& name, const wchar_t* shownFile, const wchar_t* parameters,
+                        std::string& error)
+{
+    if (folder < 0 || name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+        error = "no program " + name + " to start in the folder";
+        return false;
+    }
+    // The program is opened once, without following a link: the file checked here is the
+    // file that runs, whatever is renamed or re-pointed meanwhile.
+    const int file = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0) {
+        error = Reason("the program " + name + " does not open", errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) {
+        error = "the program " + name + " is not an executable file";
+        ::close(file);
+        return false;
+    }
+    // Everything the child needs is made before the fork: after it, in a process with
+    // threads, the child calls only what is safe there.
+    std::vector<std::string> args;
+    for (const std::wstring& a : platform::ProgramArguments(shownFile, parameters))
+        args.push_back(platform::ToUtf8(a));
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Closed by a successful exec: the parent learns that the program runs, or reads why
+    // it does not.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        error = Reason("no pipe to start " + name, errno);
+        ::close(file);
+        return false;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        int failure = 0;
+        if (::fchdir(folder) != 0) {
+            failure = errno;
+        } else {
+            ::execveat(file, "", argv.data(), environ, AT_EMPTY_PATH);
+            failure = errno;
+            if (failure == ENOENT) {
+                // A script: its interpreter reads it through the descriptor, which must
+                // stay open across the exec.
+                ::fcntl(file, F_SETFD, 0);
+                ::execveat(file, "", argv.data(), environ, AT_EMPTY_PATH);
+                failure = errno;
+            }
+        }
+        [[maybe_unused]] const ssize_t written = ::write(report[1], &failure, sizeof failure);
+        ::_exit(127);
+    }
+    const int forkError = errno;
+    ::close(report[1]);
+    ::close(file);
+    if (pid < 0) {
+        ::close(report[0]);
+        error = Reason("the program " + name + " cannot be started", forkError);
+        return false;
+    }
+    int failure = 0;
+    ssize_t got;
+    do
+        got = ::read(report[0], &failure, sizeof failure);
+    while (got < 0 && errno == EINTR);
+    const int readError = errno;
+    ::close(report[0]);
+    if (got == sizeof failure) {
+        ::waitpid(pid, nullptr, 0);  // it ends at once
+        error = Reason("the program " + name + " cannot be started", failure);
+        return false;
+    }
+    // Nobody waits for the program; a thread reaps it so that it leaves no zombie.
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    if (got != 0) {
+        error = Reason("whether the program " + name + " started cannot be told", got < 0 ? readError : EIO);
+        return false;
+    }
+    return true;
+}

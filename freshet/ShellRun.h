@@ -21,6 +21,14 @@ bool ExecuteSync(HWND owner, const wchar_t* file, const wchar_t* parameters);
 // Starts `file` with `parameters` without waiting. True when it started.
 bool RunProgram(const wchar_t* file, const wchar_t* parameters);
 
+// Starts the program `name` of the open folder `folder` (the file itself, never a link
+// there) with `parameters`, without waiting; its working directory is that folder. The
+// folder is the one that was opened, whatever its path names now. `shownFile` is the
+// program's first argument, as a start by path gives it. Returns once the program runs
+// (or has failed to): true when it was started. `error` gets why not.
+bool RunProgramInFolder(int folder, const std::string& name, const wchar_t* shownFile, const wchar_t* parameters,
+                        std::string& error);
+
 namespace freshet {
 
 // Waits for the process, calling the wait pump meanwhile. The exit code, or -1 when

@@ -23,6 +23,7 @@ const StringRow kStrings[] = {
     {210, L"Program installation and/or updates have been failed. ", L"프로그램 설치 또는 업그레이드를 실패했습니다.", L"プログラムのインストールもしくは更新に失敗しました。"},
     {211, L"It seems program has been running already.", L"업데이터가 이미 실행 중입니다.", L"既にアップデートが実行中です。"},
     {212, L"Cancel", L"취소", L"キャンセル"},
+    {230, L"Another update of '%s' is under way. This run goes on once it has ended; press Cancel to stop waiting.", L"'%s'의 다른 업데이트가 진행 중입니다. 그 업데이트가 끝나면 계속 진행합니다. 기다리지 않으려면 '취소'를 누르십시오.", L"'%s'の別の更新が実行中です。その更新が終わると続行します。待たない場合は'キャンセル'を押してください。"},
     {213, L"It seems '%s' has been running already.\nIf not, it is probably still alive internally due to abnormal close at the previous run.\nPlease check it through [Windows Task Manager].", L"'%s'가 이미 실행 중이거나 정상 종료되지 않았습니다.\n[윈도우즈 작업관리자]를 통하여 확인하시기 바랍니다.", L"既に'%s'が実行中です。もしくは正常終了されておりません。\n[タスクマネジャー]から確認してください。"},
     {214, L"No response from upgrade server.\nIf you want to cancel, please press 'Cancel'. Click 'Try Again' to try upgrading again.\nOtherwise, please click 'Continue' to proceed without upgrading.", L"업그레이드 서버로 부터 응답이 없습니다.\n실행을 중지하려면 '취소' 버튼을, 업데이트를 계속 진행하려면 '다시 시도' 버튼을,\n업데이트를 확인하지 않고 진행하려면 '계속' 버튼을 클릭하여 주십시오.", L"更新サーバーからの応答がありません。\n実行をキャンセルする場合は'キャンセル'ボタンを、更新を続く場合は'リトライ'ボタンを、\n変更情報を確認せず進行する場合は'継続'ボタンを押してください。"},
     {215, L"Programs is not installed or can not be executed. Please check the installation program.", L"프로그램이 설치되어 있지 않거나 실행할 수 없습니다. 프로그램 설치를 확인하여 주십시오.", L"プログラムがインストールされていないか、実行することはできません。インストールプログラムを確認してください。"},

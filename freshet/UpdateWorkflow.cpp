@@ -53,9 +53,8 @@ CUpdateWorkflow::~CUpdateWorkflow() { Stop(); }
 
 void CUpdateWorkflow::SetSecondStageProgram(const std::wstring& program) { g_secondStageProgram = program; }
 
-void CUpdateWorkflow::Start()
+void CUpdateWorkflow::Start(std::optional<DamagedInstall> gate)
 {
-    m_host.ShowStatus(IsUpdateFamily() ? 201 : 202);
     m_cancelled = false;
     m_patched = false;
     m_failure.clear();
@@ -64,7 +63,72 @@ void CUpdateWorkflow::Start()
     m_downloader.SetErrorCallback(&callballDownError, this);
     m_downloader.SetCredentialsCallback(&CredentialsThunk, this);
     m_patcher.SetCallback(&UnzipThunk, this);
+    if (!gate) {
+        FirstStep();
+        return;
+    }
+    // The dialog is shown first: the gate's boxes and its wait belong to it.
+    m_host.ShowStatus(IsUpdateFamily() ? 201 : 202);
+    GateThen(*gate, false, [this](InstallCheck check) {
+        // Nothing is started here: the lock goes before anything updates.
+        check.lock.reset();
+        if (check.gate == InstallGate::Stop) {
+            EndRun();
+            return;
+        }
+        if (check.gate == InstallGate::Update && m_run != UpdateRun::JustUpdate)
+            m_run = UpdateRun::Update;
+        FirstStep();
+    });
+}
+
+void CUpdateWorkflow::WaitForGate(DamagedInstall damaged, std::function<void(InstallCheck)> then)
+{
+    m_cancelled = false;
+    m_host.ShowStatus(230);
+    GateThen(damaged, false, [this, then = std::move(then)](InstallCheck check) {
+        then(std::move(check));
+        EndRun();
+    });
+}
+
+void CUpdateWorkflow::FirstStep()
+{
+    m_host.ShowStatus(IsUpdateFamily() ? 201 : 202);
     SetStepTimer(100, IsUpdateFamily() ? 500 : 300);
+}
+
+void CUpdateWorkflow::GateThen(DamagedInstall damaged, bool now, std::function<void(InstallCheck)> then)
+{
+    m_gate.emplace();
+    m_gateShown = false;
+    m_gateDamaged = damaged;
+    m_gateThen = std::move(then);
+    if (now)
+        TryGate();
+    else
+        SetStepTimer(120, 0);
+}
+
+void CUpdateWorkflow::TryGate()
+{
+    if (!m_gate || m_stopped || m_cancelled)
+        return;
+    std::optional<InstallCheck> check =
+        m_gate->Try(*m_pParam, m_gateDamaged, [this](const std::wstring& text, UINT style) { return m_host.Ask(text, style); });
+    if (!check) {
+        if (!m_gateShown) {
+            m_gateShown = true;
+            platform::LogWriteln(FALSE, L"%s : waits for the update under way", m_className);
+            m_host.ShowStatus(230);
+        }
+        SetStepTimer(120, CGateWait::kPollMs);
+        return;
+    }
+    m_gate.reset();
+    const std::function<void(InstallCheck)> then = std::move(m_gateThen);
+    m_gateThen = nullptr;
+    then(std::move(*check));
 }
 
 void CUpdateWorkflow::Stop()
@@ -92,6 +156,7 @@ void CUpdateWorkflow::Stop()
 void CUpdateWorkflow::OnStep(int id)
 {
     switch (id) {
+    case 120: TryGate(); return;
     case 100: initInfo(); return;
     case 101: getUpgradeInfo(); return;
     case 102: startDownload(); return;
@@ -223,24 +288,20 @@ void CUpdateWorkflow::startDownload()
 void CUpdateWorkflow::ExecuteAsync()
 {
     m_host.ShowStatus(IsUpdateFamily() ? 209 : 216);
+    // Values the update changed take effect; read before the gate, so that the install
+    // folder it locks is the one the product starts from.
+    if (m_pParam->GetLoaderMode())
+        CParam::LoadConfigFile(*m_pParam);
     // The product starts only over a whole install: an update cut short is finished
-    // first and one under way waited for; a damaged install this run did not finish (no
-    // update for it, or a setup run) is refused, and the box says so. The lock is held
-    // until the product has started.
-    const InstallCheck check = GateInstall(*m_pParam, DamagedInstall::Refuse, [this](const std::wstring& text, UINT style) {
-        return m_host.Ask(text, style);
+    // first and one under way waited for, beside the window; a damaged install this run
+    // did not finish (no update for it, or a setup run) is refused, and the box says so.
+    // The lock is held until the product has started, and the product starts from the
+    // folder it locks.
+    GateThen(DamagedInstall::Refuse, true, [this](InstallCheck check) {
+        if (check.gate == InstallGate::Go)
+            StartLockedProduct(check.lock.get(), *m_pParam, L"ExecuteAsync");
+        EndRun();
     });
-    if (check.gate == InstallGate::Go && !RunnableProductFile(*m_pParam).empty()) {
-        if (m_pParam->GetLoaderMode())
-            CParam::LoadConfigFile(*m_pParam);
-        const std::wstring file = RunnableProductFile(*m_pParam);
-        std::wstring line;
-        m_pParam->BuildRunParams(line);
-        platform::LogWriteln(FALSE, L"ExecuteAsync lpFilePath=%s lpParam=%s", file.c_str(), line.c_str());
-        if (!file.empty())
-            RunProgram(file.c_str(), line.c_str());
-    }
-    EndRun();
 }
 
 void CUpdateWorkflow::Finish()
@@ -281,6 +342,12 @@ void CUpdateWorkflow::ShowProxyRetryBox()
 void CUpdateWorkflow::Cancel()
 {
     m_cancelled = true;
+    if (m_gate) {
+        // The cancel ends the run (its own step); nothing waits any more.
+        platform::LogWriteln(TRUE, L"%s : the wait for the update under way was cancelled; nothing is started", m_className);
+        m_gate.reset();
+        m_gateThen = nullptr;
+    }
     platform::LogWriteln(FALSE, L"SetDownStop");
     m_downloader.SetDownStop();
     if (IsUpdateFamily()) {

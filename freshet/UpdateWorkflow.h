@@ -12,9 +12,11 @@
 //   SetupEx     ask the server whether to install, start the product
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "freshet/DownloaderEx.h"
+#include "freshet/Freshet.h"
 #include "freshet/Param.h"
 #include "freshet/Patcher.h"
 #include "freshet/SecondStage.h"
@@ -65,8 +67,16 @@ public:
     static void SetSecondStageProgram(const std::wstring& program);
 
     bool IsUpdateFamily() const { return m_run == UpdateRun::Update || m_run == UpdateRun::JustUpdate; }
-    // Shows the first status, hooks up the workers and sets the first step.
-    void Start();
+    // Shows the first status, hooks up the workers and sets the first step. With `gate`
+    // the install gate comes first, waited for beside the host while an update of the
+    // install is under way (status 230, the cancel button answers): the run goes on over
+    // a whole install, ends when the gate stops it, and over a damaged install becomes
+    // an update (a setup run included).
+    void Start(std::optional<DamagedInstall> gate = std::nullopt);
+    // Instead of a run: waits for the install gate of a start that has no dialog of its
+    // own (status 230, the cancel button answers), then calls `then` with the result
+    // (not after a cancel) and ends.
+    void WaitForGate(DamagedInstall damaged, std::function<void(InstallCheck)> then);
     // Runs step `id`, the one its timer was set for.
     void OnStep(int id);
     // The user's cancel: the workers stop and the run ends without a failure box.
@@ -85,6 +95,14 @@ private:
     int ProxyTimer() const { return IsUpdateFamily() ? 108 : 107; }
 
     // Steps of both families.
+    // Tries the install gate (`now`, or on step 120 once the host runs its steps) and,
+    // while an update of the install is under way, again on step 120 (status 230 shown; a
+    // cancel ends the wait), then calls `then` with the result. The host's thread stays
+    // free meanwhile.
+    void GateThen(DamagedInstall damaged, bool now, std::function<void(InstallCheck)> then);
+    void TryGate();
+    void FirstStep();
+
     void initInfo();
     void startDownload();
     void ExecuteAsync();
@@ -127,7 +145,8 @@ private:
                                                              std::wstring& password, void* user);
 
     CParam* m_pParam;
-    const UpdateRun m_run;
+    // A setup run becomes an update when the gate finds the install damaged.
+    UpdateRun m_run;
     const wchar_t* m_className;
     IUpdateWorkflowHost& m_host;
     CServerHandler m_upgrade;
@@ -144,4 +163,9 @@ private:
     // Whether this run moved an update into place: only then are the installed lists
     // checked against the update's versions (an up-to-date product has nothing to check).
     bool m_patched = false;
+    // The gate this run waits for (step 120), and what follows it.
+    std::optional<CGateWait> m_gate;
+    DamagedInstall m_gateDamaged = DamagedInstall::Refuse;
+    bool m_gateShown = false;
+    std::function<void(InstallCheck)> m_gateThen;
 };

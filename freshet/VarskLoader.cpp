@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cwchar>
+#include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -164,23 +166,22 @@ int CVarskLoader::RunDialog(const wchar_t* name, DialogKind kind)
         ShowBox(FreshetString(211));
         return 1;
     }
-    // An update cut short is finished and one under way waited for before the run
-    // starts; over a damaged install the update runs (asked first for a setup).
-    InstallCheck check = GateInstall(m_param, kind == UPDATE || kind == JUST_UPDATE ? DamagedInstall::GoForward
-                                                                                     : DamagedInstall::Ask,
-                                     [this](const std::wstring& text, UINT style) { return Box(text, style); });
-    check.lock.reset();
-    if (check.gate == InstallGate::Stop)
-        return 1;
-    return OpenDialog(check.gate == InstallGate::Update && kind != JUST_UPDATE ? UPDATE : kind);
+    // The run's dialog opens at once and goes through the gate first: an update cut short
+    // is finished before the run starts, one under way is waited for beside the dialog
+    // (it says so, and can be cancelled), and over a damaged install the update runs
+    // (asked first for a setup). Its boxes belong to the dialog, and the call is answered
+    // at once, within the caller's time-out.
+    return OpenDialog(kind, kind == UPDATE || kind == JUST_UPDATE ? DamagedInstall::GoForward : DamagedInstall::Ask);
 }
 
 bool CVarskLoader::DialogFree(DialogKind kind) const
 {
-    return CVarskProgressDlg::OpenDialogs() == 0 && (!m_dialogs[kind] || m_dialogs[kind]->Ended());
+    return !m_startWait && CVarskProgressDlg::OpenDialogs() == 0 && (!m_dialogs[kind] || m_dialogs[kind]->Ended());
 }
 
-int CVarskLoader::OpenDialog(DialogKind kind)
+bool CVarskLoader::Busy() const { return m_startWait || CVarskProgressDlg::OpenDialogs() != 0; }
+
+int CVarskLoader::OpenDialog(DialogKind kind, std::optional<DamagedInstall> gate)
 {
     if (kind == SETUP || kind == SETUP_EX)
         platform::LogWriteln(FALSE, L"CreateSetupDlg");
@@ -192,6 +193,8 @@ int CVarskLoader::OpenDialog(DialogKind kind)
     case JUST_UPDATE: dialog = new CVarskJustUpdaterDlg(&m_param); break;
     }
     m_dialogs[kind] = dialog;
+    if (gate)
+        dialog->GateFirst(*gate);
     dialog->CreateModeless();
     return 0;
 }
@@ -201,23 +204,56 @@ int CVarskLoader::Only_Run()
     platform::LogWriteln(FALSE, L"CVarskLoader::Only_Run");
     if (ProductRunning())
         return 1;
+    if (m_startWait || !DialogFree(UPDATE)) {
+        ShowBox(FreshetString(211));
+        return 1;
+    }
     // The same gate as every start: the product never starts during an update or over
     // an install that is not whole; over a damaged one the person may start the update.
-    InstallCheck check = GateInstall(m_param, DamagedInstall::Ask,
-                                     [this](const std::wstring& text, UINT style) { return Box(text, style); });
+    // The call is answered first, within the caller's time-out; the gate (its boxes) and
+    // the start's round trip follow beside the bus, and while an update of the install is
+    // under way a dialog says so, with its cancel button, until that update has ended.
+    m_startWait = new QTimer(this);
+    m_startWait->setSingleShot(true);
+    QObject::connect(m_startWait, &QTimer::timeout, this, [this] {
+        m_startWait->deleteLater();
+        m_startWait = nullptr;
+        Touch();
+        std::optional<InstallCheck> check = TryGateInstall(
+            m_param, DamagedInstall::Ask, [this](const std::wstring& text, UINT style) { return Box(text, style); }, true);
+        if (check) {
+            StartChecked(std::move(*check));
+            return;
+        }
+        auto* wait = new CVarskUpdaterDlg(&m_param);
+        m_dialogs[UPDATE] = wait;
+        wait->GateOnly(DamagedInstall::Ask, [this](InstallCheck answer) {
+            // After the dialog has ended: the update dialog may open then.
+            auto held = std::make_shared<InstallCheck>(std::move(answer));
+            QTimer::singleShot(0, this, [this, held] { StartChecked(std::move(*held)); });
+        });
+        wait->CreateModeless();
+    });
+    m_startWait->start(0);
+    return 0;
+}
+
+void CVarskLoader::StartChecked(InstallCheck check)
+{
     if (check.gate == InstallGate::Stop)
-        return 1;
+        return;
     if (check.gate == InstallGate::Update) {
         check.lock.reset();
         if (!DialogFree(UPDATE)) {
             ShowBox(FreshetString(211));
-            return 1;
+            return;
         }
-        return OpenDialog(UPDATE);
+        OpenDialog(UPDATE);
+        return;
     }
-    if (!RunProduct(nullptr, m_param))
+    // The lock is held until the product has started.
+    if (!RunProduct(nullptr, m_param, check.lock.get()))
         ShowBox(FreshetString(215));
-    return 0;
 }
 
 int CVarskLoader::RunEx(const QString& option)
@@ -263,7 +299,7 @@ int RunLoaderService()
     QTimer idle;
     const qint64 idleMs = GetFreshetTiming().loaderIdleMs;
     QObject::connect(&idle, &QTimer::timeout, [&] {
-        if (CVarskProgressDlg::OpenDialogs() == 0 && lastCall.elapsed() >= idleMs)
+        if (!loader.Busy() && lastCall.elapsed() >= idleMs)
             QCoreApplication::quit();
     });
     idle.start(1000);

@@ -5,7 +5,8 @@
 // by one and calls RunEx, which runs one of five run modes, showing a progress dialog
 // without owner inside this process. Every run mode goes through the install gate of
 // Freshet.h first (an update cut short finished, one under way waited for, nothing run
-// over an install that is not whole). Calls from another user are refused.
+// over an install that is not whole), after the call is answered: a run with a dialog
+// in its dialog, the start-only run beside the bus. Calls from another user are refused.
 #include <QDBusContext>
 #include <QObject>
 #include <QPointer>
@@ -13,6 +14,9 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
+
+#include "freshet/Freshet.h"
 
 #include "freshet/Param.h"
 #include "freshet/ProgressDlg.h"
@@ -30,6 +34,8 @@ public:
     ~CVarskLoader() override;
 
     CParam& Param() { return m_param; }
+    // A dialog is open, or a start waits for an update under way.
+    bool Busy() const;
     // The version of the updater as one number: major << 24 | minor << 16 | build << 8 | revision.
     static uint VersionValue();
 
@@ -72,14 +78,20 @@ private:
     int RunDialog(const wchar_t* name, DialogKind kind);
     // No progress dialog is open, and this object's dialog of `kind` has ended.
     bool DialogFree(DialogKind kind) const;
-    // Creates the dialog of `kind` without owner and shows it; 0.
-    int OpenDialog(DialogKind kind);
+    // Creates the dialog of `kind` without owner and shows it; 0. With `gate` it waits
+    // for the install gate first.
+    int OpenDialog(DialogKind kind, std::optional<DamagedInstall> gate = std::nullopt);
     int Only_Run();
+    // The start-only run once the gate has answered.
+    void StartChecked(InstallCheck check);
     void ShowBox(const std::wstring& text);
     int Box(const std::wstring& text, UINT style);
 
     CParam m_param;
     QPointer<CVarskProgressDlg> m_dialogs[4];
+    // A start-only run that has answered its call and not yet started (the gate's wait,
+    // the lookup).
+    QTimer* m_startWait = nullptr;
 };
 
 // Registers the object on the session bus and runs until it has been idle (no dialog

@@ -39,6 +39,7 @@ public:
         setenv("VARSK_COMMON_APPDATA", (folder / "common").c_str(), 1);
         setenv("VARSK_RUNTIME_DIR", (folder / "run").c_str(), 1);
         setenv("FRESHET_STANDIN_OUT", ArgsFile().c_str(), 1);
+        setenv("FRESHET_STANDIN_WHERE", WhereFile().c_str(), 1);
         TestFolder::Write(ProgramDir() / "freshet.ini", "[Timing]\nReplyWaitMs=3000\nRequestDelayMs=1\n"
                                                         "LookupSettleMs=1\nWorkerStartMs=10\nConnectWaitMs=2000\n");
         std::error_code ec;
@@ -53,7 +54,8 @@ public:
     }
     ~FreshetInstall()
     {
-        for (const char* name : {"VARSK_PROGRAM_DIR", "VARSK_PROGRAM_FILES", "VARSK_COMMON_APPDATA", "FRESHET_STANDIN_OUT"})
+        for (const char* name : {"VARSK_PROGRAM_DIR", "VARSK_PROGRAM_FILES", "VARSK_COMMON_APPDATA", "FRESHET_STANDIN_OUT",
+                                 "FRESHET_STANDIN_WHERE"})
             unsetenv(name);
     }
 
@@ -61,6 +63,18 @@ public:
     fs::path ProgramDir() const { return folder / "prog"; }
     fs::path InstallDir() const { return folder / "pf" / "Varsk" / "Prod"; }
     fs::path ArgsFile() const { return folder / "args.txt"; }
+    // Where the product stand-in ran from: "exe=<its file>\ncwd=<its working directory>\n".
+    fs::path WhereFile() const { return folder / "where.txt"; }
+    // The stand-in's record of where it ran, once written (empty after `waitMs`).
+    std::string ProductWhere(int waitMs = 10000) const
+    {
+        PollUntil([&] { return fs::exists(WhereFile()); }, std::chrono::milliseconds(waitMs));
+        return fs::exists(WhereFile()) ? TestFolder::Read(WhereFile()) : std::string();
+    }
+    static std::string Where(const fs::path& folder)
+    {
+        return "exe=" + (folder / "product").string() + "\ncwd=" + folder.string() + "\n";
+    }
 
     static std::string ListXml(const std::string& version, const std::vector<std::pair<std::string, std::string>>& files)
     {
@@ -74,7 +88,9 @@ public:
     void InstallProduct(const std::string& masterVersion = "1.0", const std::string& productVersion = "4.0")
     {
         fs::create_directories(InstallDir() / "config");
-        fs::copy_file(BinDir() / "freshet_product_standin", InstallDir() / "product", fs::copy_options::overwrite_existing);
+        // A product an earlier start left running keeps its file: a new one takes its name.
+        fs::remove(InstallDir() / "product");
+        fs::copy_file(BinDir() / "freshet_product_standin", InstallDir() / "product");
         fs::permissions(InstallDir() / "product", fs::perms(0755));
         TestFolder::Write(InstallDir() / "config" / "master_7.xml",
                           ListXml(masterVersion, {{"master_7.xml", "config"}}));
@@ -164,6 +180,38 @@ inline void WriteLibUpdate(const fs::path& archive)
     ziptest::MakeZip(archive, {ziptest::File("master_7.xml", master), ziptest::File("Prod.xml", product),
                                ziptest::File("lib.so", "new lib")});
 }
+
+
+// An install folder given another folder in its place while a start holds its lock: the
+// folder renamed away and a copy of it made at its path, or, where the install path is a
+// link, a copy made and the link re-pointed to it (in one rename).
+class MovedInstall {
+public:
+    MovedInstall(fs::path path, bool link)
+        : path(std::move(path)), link(link), first(this->path.parent_path() / (link ? "first" : "away")),
+          second(link ? this->path.parent_path() / "second" : this->path)
+    {
+        if (link) {
+            fs::rename(this->path, first);
+            fs::create_directory_symlink(first, this->path);
+        }
+    }
+    void Move() const
+    {
+        if (link) {
+            fs::copy(first, second, fs::copy_options::recursive);
+            fs::create_directory_symlink(second, path.parent_path() / "relink");
+            fs::rename(path.parent_path() / "relink", path);
+        } else {
+            fs::rename(path, first);
+            fs::copy(first, path, fs::copy_options::recursive);
+        }
+    }
+    const fs::path path;
+    const bool link;
+    const fs::path first;   // the folder the start locked
+    const fs::path second;  // the folder the path names afterwards
+};
 
 #include <fcntl.h>
 #include <linux/fs.h>

@@ -344,19 +344,64 @@ TEST_F(LaunchRun, LoaderSwitchInLowerCaseReadsTheConfigurationFile)
     EXPECT_EQ(install.ProductArgs(), Golden()) << Log();
 }
 
+// The product starts from the locked install folder: only its own regular executable file
+// there, never a link (not even to a file of the same folder); a file that does not run
+// is a failure, not a start.
 TEST_F(LaunchRun, ProductMustBeARegularExecutableInsideTheInstallFolder)
 {
     CParam param;
     Decode(Payload("&RTP=2"), param);
-    EXPECT_EQ(RunnableProductFile(param), (install.InstallDir() / "product").wstring());
-    fs::permissions(install.InstallDir() / "product", fs::perms(0644));
-    EXPECT_EQ(RunnableProductFile(param), L"");
-    fs::remove(install.InstallDir() / "product");
-    fs::create_symlink("/bin/true", install.InstallDir() / "product");
-    EXPECT_EQ(RunnableProductFile(param), L"");
-    fs::remove(install.InstallDir() / "product");
-    fs::create_directory(install.InstallDir() / "product");
-    EXPECT_EQ(RunnableProductFile(param), L"");
+    const fs::path product = install.InstallDir() / "product";
+    {
+        CMoveJournal lock(install.InstallDir().string());
+        ASSERT_EQ(lock.TakeLock(0), CMoveJournal::Lock::Held);
+        EXPECT_TRUE(StartLockedProduct(&lock, param, L"test"));
+        EXPECT_FALSE(install.ProductArgs().empty());
+        EXPECT_EQ(install.ProductWhere(), FreshetInstall::Where(install.InstallDir()));
+        EXPECT_FALSE(StartLockedProduct(nullptr, param, L"test")) << "no start without the lock";
+    }
+    {
+        // A script runs too: its interpreter reads it through the descriptor it started from.
+        fs::remove(install.ArgsFile());
+        fs::remove(product);
+        TestFolder::Write(product, "#!/bin/sh\nexec " + (FreshetInstall::BinDir() / "freshet_product_standin").string() +
+                                       " \"$@\"\n");
+        fs::permissions(product, fs::perms(0755));
+        CMoveJournal lock(install.InstallDir().string());
+        ASSERT_EQ(lock.TakeLock(0), CMoveJournal::Lock::Held);
+        EXPECT_TRUE(StartLockedProduct(&lock, param, L"test"));
+        EXPECT_FALSE(install.ProductArgs().empty());
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    } refused[] = {
+        {"not executable", [&] { fs::permissions(product, fs::perms(0644)); }},
+        {"a link out of the folder", [&] { fs::create_symlink("/bin/true", product); }},
+        {"a link to a program of the folder", [&] {
+             fs::copy_file(FreshetInstall::BinDir() / "freshet_product_standin", install.InstallDir() / "real");
+             fs::create_symlink("real", product);
+         }},
+        {"a folder", [&] { fs::create_directory(product); }},
+        {"a file that is no program", [&] {
+             TestFolder::Write(product, "no program\n");
+             fs::permissions(product, fs::perms(0755));
+         }},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(install.InstallDir());
+        install.InstallProduct();
+        fs::remove(install.ArgsFile());
+        fs::remove(install.WhereFile());
+        if (std::string(c.what) != "not executable")
+            fs::remove(product);
+        c.plant();
+        CMoveJournal lock(install.InstallDir().string());
+        ASSERT_EQ(lock.TakeLock(0), CMoveJournal::Lock::Held);
+        EXPECT_FALSE(StartLockedProduct(&lock, param, L"test"));
+        EXPECT_TRUE(install.ProductArgs(300).empty());
+    }
 }
 
 // ---- a launch while an update is under way, or over an install an update left unfinished ----
@@ -545,4 +590,124 @@ TEST_F(LaunchRun, AnUpdateThatBeginsWhileTheProductStartsWaitsForTheStart)
     EXPECT_EQ(install.ProductArgs(), Golden()) << Log();
     EXPECT_EQ(update.Exit(), 0) << TestFolder::Read(stageLog);
     EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "lib.so"), "new lib");
+}
+
+// A start-only launch holds the lock of the install folder it checked while it looks the
+// company server up (held here until the test lets it go). Meanwhile the install is given
+// another folder (renamed away and a copy made at its path, or the link re-pointed to a
+// copy) and an update (C) of that folder runs and stops itself mid-way. The product that
+// starts is the one of the locked folder, with that folder as its working directory:
+// never the one of the folder under C's update. Both roads that start only: a launch of
+// run type 2 and "/Loader".
+TEST_F(LaunchRun, TheProductThatStartsIsTheOneOfTheFolderTheStartLocked)
+{
+    // The lookup's answer is held for as long as the test needs; the launch waits that long.
+    const fs::path ini = install.ProgramDir() / "freshet.ini";
+    std::string settings = TestFolder::Read(ini);
+    settings.replace(settings.find("ReplyWaitMs=3000"), 16, "ReplyWaitMs=60000");
+    TestFolder::Write(ini, settings);
+    const fs::path c = install.folder / "c" / "update.zip";
+    struct Road {
+        const char* what;
+        fs::path install;
+        std::vector<std::string> args;
+    } roads[] = {
+        {"a launch of run type 2", install.InstallDir(), {UriArg(Payload("&RTP=2"))}},
+        {"/Loader", install.ProgramDir() / "Varsk", {"/Loader"}},
+    };
+    fs::create_directories(install.ProgramDir() / "config");
+    TestFolder::Write(install.ProgramDir() / "config" / "yolclient.yol",
+                      "[PRODUCT]\nLID=18\nPID=Prod\nPTP=7\nCAP=Demo\nGRP=Varsk\nFNM=product\nDIP=127.0.0.1\nMSP=" +
+                          std::to_string(server.LookupPort()) + "\nDID=ACME\nUID=Kim\nALS=Kim Min\nOPT=/FOO:1\nRTP=2\n");
+    for (const Road& road : roads) {
+        for (const bool link : {false, true}) {
+            SCOPED_TRACE(std::string(road.what) + (link ? ", the link re-pointed" : ", the folder renamed away"));
+            server.Clear();
+            server.Control("company ACME 10.1.2.3 1.0");
+            server.Rule(620, "hold");
+            fs::remove(install.ArgsFile());
+            fs::remove(install.WhereFile());
+            fs::remove(install.folder / "freshet.log");
+            fs::remove_all(install.ProgramDir() / "Varsk");
+            fs::remove_all(install.InstallDir().parent_path());
+            fs::create_directories(road.install.parent_path());
+            install.InstallProduct();
+            if (road.install != install.InstallDir())
+                fs::copy(install.InstallDir(), road.install, fs::copy_options::recursive);
+            const MovedInstall placed(road.install, link);
+            WriteLibUpdate(c);
+
+            auto launched = std::async(std::launch::async,
+                                       [&] { return RunFreshet(road.args, install.folder / "freshet.log", 120000); });
+            ASSERT_TRUE(PollUntil([&] { return server.Count(620) == 1; }, std::chrono::seconds(60))) << Log();
+            placed.Move();
+            CopyFileRun updateC(c, road.install, install.folder / "c.log", {"VARSK_FRESHET_PAUSE_AFTER_STEP=6"});
+            ASSERT_TRUE(updateC.Stopped()) << TestFolder::Read(install.folder / "c.log");
+            const auto duringC = Snapshot(placed.second);
+            ASSERT_EQ(duringC.at("bin/lib.so"), "file:new lib");
+            server.Control("release 620");
+
+            EXPECT_EQ(launched.get(), 0) << Log();
+            EXPECT_EQ(install.ProductArgs(), Golden()) << Log();
+            EXPECT_EQ(install.ProductWhere(), FreshetInstall::Where(placed.first)) << Log();
+            EXPECT_EQ(Snapshot(placed.second), duringC) << "the launch acted while C's update was under way";
+            updateC.Continue();
+            EXPECT_EQ(updateC.Exit(), 0) << TestFolder::Read(install.folder / "c.log");
+            EXPECT_EQ(TestFolder::Read(placed.second / "bin" / "lib.so"), "new lib");
+            fs::remove_all(placed.first);
+            fs::remove_all(placed.second);
+            fs::remove(road.install);
+        }
+    }
+}
+
+// A launch whose run has a dialog (run type 0) while an update of the install is under
+// way: the dialog opens and waits for it, asking no server anything meanwhile, and the
+// run goes on once the update has ended.
+TEST_F(LaunchRun, ARunWithADialogWaitsForAnUpdateUnderWay)
+{
+    const fs::path archive = install.folder / "upgrade" / "update.zip";
+    WriteLibUpdate(archive);
+    CopyFileRun update(archive, install.InstallDir(), install.folder / "stage.log", {"VARSK_FRESHET_PAUSE_AFTER_STEP=3"});
+    ASSERT_TRUE(update.Stopped()) << TestFolder::Read(install.folder / "stage.log");
+    auto launched = std::async(std::launch::async, [&] {
+        return RunFreshet({UriArg(Payload("&RTP=0"))}, install.folder / "freshet.log", 120000);
+    });
+    ASSERT_TRUE(PollUntil([&] { return Log().find("is under way; waiting") != std::string::npos; },
+                          std::chrono::seconds(60)))
+        << Log();
+    EXPECT_TRUE(PollUntil([&] { return Log().find("CVarskUpdaterDlg : waits for the update under way") != std::string::npos; },
+                          std::chrono::seconds(60)))
+        << "no dialog waits\n" << Log();
+    EXPECT_EQ(Connections(), 0) << "the run went on during the update";
+    update.Continue();
+    EXPECT_EQ(update.Exit(), 0) << TestFolder::Read(install.folder / "stage.log");
+    EXPECT_EQ(launched.get(), 0) << Log();
+    EXPECT_GT(Connections(), 0) << Log();
+}
+
+// A launch waits for the update it found under way, as a waiting lock does, also when
+// another folder is put at the install path meanwhile (the install renamed away and a new
+// one made in its place, bit by bit): nothing starts until that update has ended; then the
+// launch checks the folder the path names and starts the product there.
+TEST_F(LaunchRun, ALaunchWaitsForTheUpdateItFoundWhenAnotherFolderTakesItsPlace)
+{
+    const fs::path archive = install.folder / "a" / "update.zip";
+    WriteLibUpdate(archive);
+    CopyFileRun update(archive, install.InstallDir(), install.folder / "a.log", {"VARSK_FRESHET_PAUSE_AFTER_STEP=3"});
+    ASSERT_TRUE(update.Stopped()) << TestFolder::Read(install.folder / "a.log");
+    auto launched = std::async(std::launch::async, [&] {
+        return RunFreshet({UriArg(Payload("&RTP=2"))}, install.folder / "freshet.log", 120000);
+    });
+    ASSERT_TRUE(PollUntil([&] { return Log().find("is under way; waiting") != std::string::npos; },
+                          std::chrono::seconds(60)))
+        << Log();
+    const fs::path away = install.InstallDir().parent_path() / "away";
+    fs::rename(install.InstallDir(), away);
+    install.InstallProduct();
+    EXPECT_TRUE(install.ProductArgs(1000).empty()) << "a product started while the update the launch found ran";
+    update.Kill();
+    EXPECT_EQ(launched.get(), 0) << Log();
+    EXPECT_NE(Log().find("was replaced while this start waited"), std::string::npos) << Log();
+    EXPECT_EQ(install.ProductWhere(), FreshetInstall::Where(install.InstallDir())) << Log();
 }

@@ -252,15 +252,16 @@ TEST_F(LoaderService, RunTypesWithoutADialog)
                                         "/MSP:" + std::to_string(server.LookupPort()), "/FSP:7085", "/UID:Kim",
                                         "/ALS:Kim Min", "/MAX:2", "/SIP:10.1.2.3", "/FOO:1"}));
 
-    // Without the product: string 215.
+    // Without the product: string 215, once the call is answered.
     fs::remove(install.InstallDir() / "product");
     EXPECT_EQ(RunEx(loader), 0);
-    EXPECT_NE(bus.Log().find(Boxed(215)), std::string::npos) << bus.Log();
+    EXPECT_TRUE(WaitFor([&] { return bus.Log().find(Boxed(215)) != std::string::npos; })) << bus.Log();
 }
 
-// The start-only run goes through the same gate as every start: with an update of the
-// install under way it waits for it and starts the product once it has ended; over a
-// damaged install it starts nothing and asks whether to update (no answer here: No).
+// The start-only run goes through the same gate as every start, after the call is
+// answered: with an update of the install under way it waits for it beside the bus and
+// starts the product once it has ended; over a damaged install it starts nothing and
+// asks whether to update (no answer here: No).
 TEST_F(LoaderService, StartOnlyWaitsForAnUpdateAndStartsNothingOverADamagedInstall)
 {
     install.InstallProduct();
@@ -276,13 +277,19 @@ TEST_F(LoaderService, StartOnlyWaitsForAnUpdateAndStartsNothingOverADamagedInsta
         SetValues(loader, 2);
         QDBusPendingCall run = loader.asyncCall(QStringLiteral("RunEx"), QStringLiteral("/FOO:1"));
         EXPECT_TRUE(WaitFor([&] { return bus.Log().find("is under way; waiting") != std::string::npos; })) << bus.Log();
-        EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started during the update";
-        update.Continue();
-        EXPECT_EQ(update.Exit(), 0) << TestFolder::Read(install.folder / "stage.log");
-        EXPECT_TRUE(WaitFor([&] { return run.isFinished(); }));
+        // Answered while the update still stands stopped, well within the caller's time-out.
+        EXPECT_TRUE(WaitFor([&] { return run.isFinished(); }, 10000));
         const QDBusPendingReply<int> reply = run;
         EXPECT_TRUE(reply.isValid()) << reply.error().message().toStdString();
         EXPECT_EQ(reply.value(), 0);
+        // The service answers other calls meanwhile, and a second start is refused.
+        const QDBusReply<uint> version = loader.call(QStringLiteral("GetCurVer"));
+        EXPECT_TRUE(version.isValid());
+        EXPECT_EQ(RunEx(loader), 1);
+        EXPECT_NE(bus.Log().find(Boxed(211)), std::string::npos) << bus.Log();
+        EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started during the update";
+        update.Continue();
+        EXPECT_EQ(update.Exit(), 0) << TestFolder::Read(install.folder / "stage.log");
         EXPECT_FALSE(install.ProductArgs().empty()) << bus.Log();
         EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "lib.so"), "new lib");
     }
@@ -292,11 +299,128 @@ TEST_F(LoaderService, StartOnlyWaitsForAnUpdateAndStartsNothingOverADamagedInsta
         const int connections = std::stoi(server.Control("connections"));
         TestFolder::Write(install.InstallDir() / CMoveJournal::kFileName,
                           std::string(CMoveJournal::kHeader) + "\nR 7:product 12:product.gone 12:product.temp 5:1.1.1\n");
-        EXPECT_EQ(RunEx(loader), 1);
-        EXPECT_NE(bus.Log().find("answered 7 " + Boxed(221)), std::string::npos) << bus.Log();
+        EXPECT_EQ(RunEx(loader), 0) << "the call is answered before the person is asked";
+        EXPECT_TRUE(WaitFor([&] { return bus.Log().find("answered 7 " + Boxed(221)) != std::string::npos; })) << bus.Log();
         EXPECT_NE(bus.Log().find("its old files cannot all come back (product)"), std::string::npos) << bus.Log();
         EXPECT_EQ(std::stoi(server.Control("connections")), connections);
         EXPECT_FALSE(fs::exists(install.ArgsFile()));
+    }
+}
+
+// While the start-only call looks the company server up (its answer held here until the
+// test lets it go), the install folder it locked is given another folder in its place
+// and an update (C) of that one runs and stops itself mid-way. The product that starts
+// is the locked folder's, from that folder; C's folder is not touched.
+TEST_F(LoaderService, StartOnlyStartsTheProductOfTheFolderItLocked)
+{
+    // The lookup's answer is held for as long as the test needs; the call waits that long.
+    const fs::path ini = install.ProgramDir() / "freshet.ini";
+    std::string settings = TestFolder::Read(ini);
+    settings.replace(settings.find("ReplyWaitMs=3000"), 16, "ReplyWaitMs=60000");
+    TestFolder::Write(ini, settings);
+    QDBusInterface loader = Loader();
+    ASSERT_TRUE(loader.isValid()) << bus.Log();
+    const fs::path c = install.folder / "c" / "update.zip";
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "the link re-pointed" : "the folder renamed away");
+        fs::remove_all(install.InstallDir().parent_path());
+        fs::remove(install.ArgsFile());
+        fs::remove(install.WhereFile());
+        install.InstallProduct();
+        const MovedInstall placed(install.InstallDir(), link);
+        WriteLibUpdate(c);
+        server.Clear();
+        server.Control("company ACME 10.1.2.3 1.0");
+        server.Rule(620, "hold");
+        SetValues(loader, 2);
+        EXPECT_EQ(RunEx(loader), 0);
+        ASSERT_TRUE(WaitFor([&] { return server.Count(620) == 1; }, 60000)) << bus.Log();
+        placed.Move();
+        CopyFileRun updateC(c, install.InstallDir(), install.folder / "c.log", {"VARSK_FRESHET_PAUSE_AFTER_STEP=6"});
+        ASSERT_TRUE(updateC.Stopped()) << TestFolder::Read(install.folder / "c.log");
+        const auto duringC = Snapshot(placed.second);
+        server.Control("release 620");
+
+        EXPECT_FALSE(install.ProductArgs().empty()) << bus.Log();
+        EXPECT_EQ(install.ProductWhere(), FreshetInstall::Where(placed.first)) << bus.Log();
+        EXPECT_EQ(Snapshot(placed.second), duringC) << "the start acted while C's update was under way";
+        updateC.Continue();
+        EXPECT_EQ(updateC.Exit(), 0) << TestFolder::Read(install.folder / "c.log");
+        EXPECT_EQ(TestFolder::Read(placed.second / "bin" / "lib.so"), "new lib");
+    }
+}
+
+// The runs with a dialog (run types 0, 1, 3 and 4) go through the gate too, in their
+// dialog, which opens at once: the call is answered within its time-out. Over a damaged
+// install an update run tells the person it goes forward (220) and updates; a setup run
+// asks (221; no answer here: No) and ends without asking a server anything. With an
+// update of the install under way the dialog waits for it: no server is asked anything
+// until that update has ended, then the run goes on.
+TEST_F(LoaderService, RunsWithADialogGoThroughTheGate)
+{
+    install.InstallProduct();
+    QDBusInterface loader = Loader();
+    ASSERT_TRUE(loader.isValid()) << bus.Log();
+    const auto count = [&](const std::string& text) {
+        const std::string log = bus.Log();
+        int n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    const auto connections = [&] { return std::stoi(server.Control("connections")); };
+    struct Kind {
+        uint runType;
+        UINT told;  // over a damaged install
+        bool updates;
+    } kinds[] = {{0, 220, true}, {1, 221, false}, {3, 221, false}, {4, 220, true}};
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE("run type " + std::to_string(kind.runType) + " over a damaged install");
+        install.InstallProduct();
+        TestFolder::Write(install.InstallDir() / CMoveJournal::kFileName,
+                          std::string(CMoveJournal::kHeader) + "\nR 7:product 12:product.gone 12:product.temp 5:1.1.1\n");
+        SetValues(loader, kind.runType);
+        const int told = count(Boxed(kind.told));
+        const int ended = count("OnDestroy");
+        const int before = connections();
+        EXPECT_EQ(RunEx(loader), 0);
+        EXPECT_TRUE(WaitFor([&] { return count("OnDestroy") == ended + 1; })) << bus.Log();
+        EXPECT_EQ(count(Boxed(kind.told)), told + 1) << bus.Log();
+        if (kind.updates)
+            EXPECT_GT(connections(), before) << "the update runs";
+        else
+            EXPECT_EQ(connections(), before) << "nothing runs";
+        fs::remove(install.InstallDir() / CMoveJournal::kFileName);
+    }
+    const fs::path archive = install.folder / "upgrade" / "update.zip";
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE("run type " + std::to_string(kind.runType) + " during an update");
+        install.InstallProduct();
+        WriteLibUpdate(archive);
+        CopyFileRun update(archive, install.InstallDir(), install.folder / "stage.log",
+                           {"VARSK_FRESHET_PAUSE_AFTER_STEP=3"});
+        ASSERT_TRUE(update.Stopped()) << TestFolder::Read(install.folder / "stage.log");
+        SetValues(loader, kind.runType);
+        const int waited = count(" : waits for the update under way");
+        const int ended = count("OnDestroy");
+        const int before = connections();
+        QDBusPendingCall run = loader.asyncCall(QStringLiteral("RunEx"), QStringLiteral("/FOO:1"));
+        ASSERT_TRUE(WaitFor([&] { return run.isFinished(); }, 10000)) << "the call waited for the update";
+        const QDBusPendingReply<int> reply = run;
+        EXPECT_TRUE(reply.isValid()) << reply.error().message().toStdString();
+        EXPECT_EQ(reply.value(), 0);
+        EXPECT_TRUE(WaitFor([&] { return count(" : waits for the update under way") == waited + 1; })) << bus.Log();
+        // The service answers meanwhile: its dialog waits beside it.
+        loader.setTimeout(10000);
+        const QDBusReply<uint> version = loader.call(QStringLiteral("GetCurVer"));
+        EXPECT_TRUE(version.isValid()) << "the service does not answer while its dialog waits";
+        loader.setTimeout(-1);
+        EXPECT_EQ(connections(), before) << "the run went on during the update";
+        EXPECT_EQ(count("OnDestroy"), ended) << "the dialog ended during the update";
+        update.Continue();
+        EXPECT_EQ(update.Exit(), 0) << TestFolder::Read(install.folder / "stage.log");
+        EXPECT_TRUE(WaitFor([&] { return count("OnDestroy") == ended + 1; })) << bus.Log();
+        EXPECT_GT(connections(), before) << "the run goes on once the update has ended";
     }
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <optional>
 
 #include "freshet/Base64.h"
 #include "freshet/MoveJournal.h"
@@ -253,6 +254,148 @@ TEST_F(UpdateRun, ListedFileNotInPlaceAfterTheMoveFailsTheUpdate)
     EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
     EXPECT_FALSE(fs::exists(archive));
     EXPECT_FALSE(install.ProductArgs().empty()) << log;
+}
+
+namespace {
+
+// The dark pixels of text in a grabbed area, as the rows that hold some: the number of
+// text lines (runs of such rows).
+int TextLines(const XTestInput::Shot& shot)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int row = 0; row < shot.height; ++row) {
+        bool dark = false;
+        for (int col = 0; col < shot.width && !dark; ++col) {
+            const std::uint32_t p = shot.pixels[static_cast<std::size_t>(row) * shot.width + col];
+            dark = ((p >> 16) & 0xFF) < 120 && ((p >> 8) & 0xFF) < 120 && (p & 0xFF) < 120;
+        }
+        lines += dark && !inLine;
+        inLine = dark;
+    }
+    return lines;
+}
+
+std::size_t RedPixels(const XTestInput::Shot& shot)
+{
+    std::size_t n = 0;
+    for (const std::uint32_t p : shot.pixels)
+        n += p == 0xFF0000u;
+    return n;
+}
+
+}  // namespace
+
+// A start that finds another update of the install under way waits for it beside its
+// window, on both roads that show one: an update run whose product start finds it (the
+// update began while the run looked the company server up), and a launch that only
+// starts the product. At a real X server the dialog shows what it waits for and keeps
+// painting: covered by another window and uncovered, it draws itself again. Its Cancel
+// button, clicked, ends the run at once: nothing starts, and the other update goes on
+// untouched.
+TEST_F(UpdateRun, ADialogWaitingForAnotherUpdatePaintsAndCancels)
+{
+    XvfbServer xvfb(1024, 768);
+    ASSERT_TRUE(xvfb.Running());
+    XTestInput person(xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    // The lookup's answer may be held as long as the test needs.
+    const fs::path ini = install.ProgramDir() / "freshet.ini";
+    std::string settings = TestFolder::Read(ini);
+    settings.replace(settings.find("ReplyWaitMs=3000"), 16, "ReplyWaitMs=60000");
+    TestFolder::Write(ini, settings);
+    const fs::path archive = install.folder / "other" / "update.zip";
+    ::setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    for (const int runType : {0, 2}) {
+        SCOPED_TRACE(runType == 0 ? "the product start of an update run" : "a launch that only starts the product");
+        InstallOldVersion();
+        WriteLibUpdate(archive);
+        fs::remove(install.ArgsFile());
+        server.Clear();
+        server.Control("company ACME 10.1.2.3 1.0");
+        server.Control("patch -");  // up to date: the run goes straight to the product's start
+        const fs::path log = install.folder / "freshet.log";
+        fs::remove(log);
+        std::optional<CopyFileRun> other;
+        const auto startOther = [&] {
+            other.emplace(archive, install.InstallDir(), install.folder / "other.log",
+                          std::vector<std::string>{"VARSK_FRESHET_PAUSE_AFTER_STEP=3"});
+            return other->Stopped();
+        };
+        if (runType == 0)
+            server.Rule(620, "hold");  // the other update begins while the run looks up
+        else
+            ASSERT_TRUE(startOther()) << TestFolder::Read(install.folder / "other.log");
+        auto launched = std::async(std::launch::async, [&] { return RunFreshet({UpdateUri(runType)}, log, 120000); });
+        const auto dialog = person.WaitForWindow("Demo", std::chrono::seconds(60));
+        ASSERT_TRUE(dialog.has_value()) << TestFolder::Read(log);
+        // The status area: 20 pixels in from the sides, from 45 to 80 down.
+        const auto status = [&] { return person.Grab(dialog->x + 20, dialog->y + 45, dialog->width - 40, 35); };
+        XTestInput::Shot before;
+        if (runType == 0) {
+            ASSERT_TRUE(PollUntil([&] { return server.Count(620) == 1; }, std::chrono::seconds(60)))
+                << TestFolder::Read(log);
+            before = status();
+            ASSERT_TRUE(startOther()) << TestFolder::Read(install.folder / "other.log");
+            server.Control("release 620");
+        }
+        ASSERT_TRUE(PollUntil([&] { return TestFolder::Read(log).find("is under way; waiting") != std::string::npos; },
+                              std::chrono::seconds(60)))
+            << TestFolder::Read(log);
+        // The waiting text: another text than the lookup's, over two lines.
+        XTestInput::Shot waiting;
+        const bool shown = PollUntil([&] {
+            waiting = status();
+            return waiting.pixels != before.pixels && TextLines(waiting) >= 2;
+        }, std::chrono::seconds(30));
+        if (!shown)
+            waiting.SavePpm((install.folder / "waiting.ppm").string());
+        EXPECT_TRUE(shown) << "the dialog does not show the wait (waiting.ppm)";
+
+        // Covered by a window of another program and uncovered, it paints itself again.
+        Display* otherProgram = XOpenDisplay(xvfb.Display().c_str());
+        ASSERT_NE(otherProgram, nullptr);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0xFF0000;
+        const Window cover = XCreateWindow(otherProgram, DefaultRootWindow(otherProgram), dialog->x, dialog->y,
+                                           static_cast<unsigned>(dialog->width), static_cast<unsigned>(dialog->height),
+                                           0, CopyFromParent, InputOutput, CopyFromParent,
+                                           CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(otherProgram, cover);
+        XSync(otherProgram, False);
+        EXPECT_TRUE(PollUntil([&] { return RedPixels(status()) == waiting.pixels.size(); }, std::chrono::seconds(30)));
+        XUnmapWindow(otherProgram, cover);
+        XSync(otherProgram, False);
+        XTestInput::Shot again;
+        const bool painted = PollUntil([&] {
+            again = status();
+            return again.pixels == waiting.pixels;
+        }, std::chrono::seconds(30));
+        if (!painted)
+            again.SavePpm((install.folder / "again.ppm").string());
+        EXPECT_TRUE(painted) << "the dialog did not paint itself again (again.ppm)";
+        XDestroyWindow(otherProgram, cover);
+        XCloseDisplay(otherProgram);
+
+        // The Cancel button: 115 pixels in from the right edge and 40 up from the bottom.
+        person.Click(dialog->x + dialog->width - 115 + 47, dialog->y + dialog->height - 40 + 13);
+        ASSERT_EQ(launched.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+            << "the cancel did not end the run";
+        EXPECT_EQ(launched.get(), 0);
+        const std::string text = TestFolder::Read(log);
+        EXPECT_NE(text.find("the wait for the update under way was cancelled; nothing is started"), std::string::npos)
+            << text;
+        EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started";
+        other->Continue();
+        EXPECT_EQ(other->Exit(), 0) << TestFolder::Read(install.folder / "other.log");
+        EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "lib.so"), "new lib");
+        // Nothing is left waiting for a window.
+        EXPECT_TRUE(PollUntil([&] { return person.Windows("Demo").empty(); }, std::chrono::seconds(30)));
+    }
+    ::unsetenv("DISPLAY");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 // An update cut short as by kill -9 leaves the journal of its moves in the install

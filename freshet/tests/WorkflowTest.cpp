@@ -8,9 +8,11 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "freshet/MoveJournal.h"
 #include "freshet/StringTable.h"
 #include "freshet/UpdateWorkflow.h"
 #include "freshet/tests/FreshetFixture.h"
@@ -62,10 +64,11 @@ public:
 
     // Runs the workflow's steps (each as soon as it is set) and the workers' callbacks
     // in arrival order until the run ends; false when it has not ended in `limit`.
-    bool RunToEnd(CUpdateWorkflow& workflow, std::chrono::seconds limit)
+    bool RunToEnd(CUpdateWorkflow& workflow, std::chrono::seconds limit,
+                  std::optional<DamagedInstall> gate = std::nullopt)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        workflow.Start();
+        workflow.Start(gate);
         while (!ended) {
             std::unique_lock lock(m_mutex);
             if (m_posted.empty() && !m_steps.empty()) {
@@ -158,5 +161,61 @@ TEST_F(WorkflowRun, FailuresAskString210WithTheirCode)
         EXPECT_EQ(host.asked[0].text, c.text) << c.what;
         EXPECT_EQ(host.asked[0].style & MB_TYPEMASK, MB_OK) << c.what;
         EXPECT_FALSE(fs::exists(install.ArgsFile())) << c.what;
+    }
+}
+
+// A run that waits for the install gate first (it was asked for while an update of the
+// install was under way). Over a damaged install a setup run asks: Yes makes it an update
+// run, No ends it before any server is asked. An update still under way past the bound
+// ends the run with string 223, and nothing is asked of a server.
+TEST_F(WorkflowRun, ARunThatWaitsForTheGateFirst)
+{
+    install.InstallProduct();
+    server.Control("patch -");
+    const fs::path journal = install.InstallDir() / CMoveJournal::kFileName;
+    const auto startsWith = [](const std::wstring& text, UINT id) { return text.rfind(FreshetString(id), 0) == 0; };
+    const auto connections = [&] { return std::stoi(server.Control("connections")); };
+    for (const int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "a damaged install, updated" : "a damaged install, not updated");
+        TestFolder::Write(journal, std::string(CMoveJournal::kHeader) +
+                                       "\nR 7:product 12:product.gone 12:product.temp 5:1.1.1\n");
+        const int before = connections();
+        RecordingHost host;
+        host.answer = answer;
+        CUpdateWorkflow workflow(&param, UpdateRun::Setup, L"CVarskSetupDlg", host);
+        ASSERT_TRUE(host.RunToEnd(workflow, std::chrono::seconds(30), DamagedInstall::Ask));
+        ASSERT_FALSE(host.asked.empty());
+        EXPECT_TRUE(startsWith(host.asked[0].text, 221));
+        if (answer == IDYES) {
+            EXPECT_TRUE(workflow.IsUpdateFamily());
+            ASSERT_GE(host.statuses.size(), 2u);
+            EXPECT_EQ(host.statuses[0], 202u) << "the setup's first status, while the gate is asked";
+            EXPECT_EQ(host.statuses[1], 201u) << "the update's first status";
+            EXPECT_EQ(server.Count(2004), 0) << "no setup query";
+            EXPECT_GT(connections(), before);
+        } else {
+            EXPECT_FALSE(workflow.IsUpdateFamily());
+            EXPECT_EQ(host.statuses, (std::vector<UINT>{202}));
+            EXPECT_EQ(host.asked.size(), 1u);
+            EXPECT_EQ(connections(), before);
+        }
+        EXPECT_TRUE(install.ProductArgs(300).empty()) << "the product started over a damaged install";
+        fs::remove(journal);
+    }
+    {
+        SCOPED_TRACE("an update under way past the bound");
+        FreshetTiming timing = GetFreshetTiming();
+        timing.updateWaitMs = 300;
+        SetFreshetTiming(timing);
+        CMoveJournal other(install.InstallDir().string());
+        ASSERT_EQ(other.TakeLock(0), CMoveJournal::Lock::Held);
+        const int before = connections();
+        RecordingHost host;
+        CUpdateWorkflow workflow(&param, UpdateRun::Update, L"CVarskUpdaterDlg", host);
+        ASSERT_TRUE(host.RunToEnd(workflow, std::chrono::seconds(30), DamagedInstall::GoForward));
+        EXPECT_EQ(host.statuses, (std::vector<UINT>{201, 230}));
+        ASSERT_EQ(host.asked.size(), 1u);
+        EXPECT_TRUE(startsWith(host.asked[0].text, 223));
+        EXPECT_EQ(connections(), before);
     }
 }

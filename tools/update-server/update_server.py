@@ -66,6 +66,8 @@ rule CMD raw HEX              send the bytes HEX instead of the reply
 rule CMD silent               never answer CMD
 rule CMD close                close the connection instead of answering CMD
 rule CMD delay MS             hold the reply to CMD for MS milliseconds
+rule CMD hold                 hold the replies to CMD until "release CMD" (at most 120 s)
+release CMD                   lets the held replies to CMD go
 clear                         forget rules, answers and the request log
 count CMD                     -> OK <requests with CMD>
 last CMD                      -> OK <hex of the last request body with CMD, - when empty>
@@ -131,6 +133,14 @@ class State:
             self.setup_ex = STATUS_OK
             self.rules = {}
             self.requests = []
+            # Released on clear, so that no reply stays held for a rule that is gone.
+            for held in getattr(self, "held", {}).values():
+                held.set()
+            self.held = {}
+
+    def held_event(self, command):
+        with self.lock:
+            return self.held.setdefault(command, threading.Event())
 
     def record(self, port, command, status, reserved, body, raw):
         entry = {"time": round(time.time(), 3), "port": port, "command": command, "status": status,
@@ -179,6 +189,8 @@ class ClientHandler(socketserver.BaseRequestHandler):
             rule = dict(self.state.rules.get(command, {}))
         if "delay" in rule:
             time.sleep(rule["delay"] / 1000.0)
+        if rule.get("hold"):
+            self.state.held_event(command).wait(120)
         if rule.get("silent"):
             return True
         if rule.get("close"):
@@ -266,6 +278,9 @@ class ControlHandler(socketserver.StreamRequestHandler):
         if op == "clear":
             state.clear()
             return ""
+        if op == "release":
+            state.held_event(int(words[1])).set()
+            return ""
         if op == "company":
             with state.lock:
                 state.companies[words[1]] = (words[2], words[3])
@@ -289,7 +304,7 @@ class ControlHandler(socketserver.StreamRequestHandler):
                     rule["before"] = (int(words[3]), int(words[4]), unhex(words[5]))
                 elif kind == "raw":
                     rule["raw"] = unhex(words[3])
-                elif kind in ("silent", "close"):
+                elif kind in ("silent", "close", "hold"):
                     rule[kind] = True
                 elif kind == "delay":
                     rule["delay"] = int(words[3])
