@@ -144,11 +144,10 @@ TEST_F(ConvertTest, AnEssayPastTheDisksAllowanceIsRefusedWithIt)
     ScopedEnv pdf("FAKE_OFFICE_PDF", (office / "three.pdf").string());
     const std::string work = platform::ToUtf8(GetBoardTempFolder());
     ASSERT_FALSE(work.empty());
-    std::unique_ptr<docrender::ConversionShare> open;
-    {
-        ScopedEnv bound("VARSK_PDF_OUTPUT_BYTES", std::to_string(std::uint64_t{6} << 20));
-        open = std::make_unique<docrender::ConversionShare>(work);
-    }
+    // The seam is the allowance of every share, the converter program's too (each one
+    // measures the disk as it opens).
+    ScopedEnv bound("VARSK_PDF_OUTPUT_BYTES", std::to_string(std::uint64_t{6} << 20));
+    const auto open = std::make_unique<docrender::ConversionShare>(work);
     ASSERT_TRUE(open->Open());
     EXPECT_EQ(UploadEssayFile(nullptr, W(Essay("x"))), IDCANCEL);
     EXPECT_EQ(answers.boxes, std::vector<std::wstring>{platform::FormatW(LangText(1841).c_str(), L"6")});

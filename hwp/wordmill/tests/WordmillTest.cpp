@@ -360,9 +360,10 @@ TEST(Wordmill, PagesPastTheDisksAllowanceEndInAResultThatNamesItAndLeaveNothing)
     const fs::path out = t / "out";
     fs::create_directories(out);
     constexpr std::uint64_t kAllowance = std::uint64_t{6} << 20;
+    // The seam is the allowance of every share, the program's too (each one measures the
+    // disk as it opens).
     setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(kAllowance).c_str(), 1);
     const docrender::ConversionShare open(out.string());
-    unsetenv("VARSK_PDF_OUTPUT_BYTES");
     ASSERT_TRUE(open.Open());
     ASSERT_EQ(open.Bound(), kAllowance);
 
@@ -377,6 +378,7 @@ TEST(Wordmill, PagesPastTheDisksAllowanceEndInAResultThatNamesItAndLeaveNothing)
     EXPECT_EQ(listener.packets.back().text, WordmillOverLimitResult(kAllowance));
     EXPECT_TRUE(FilesIn(out).empty());
     EXPECT_EQ(open.Left(), kAllowance);
+    unsetenv("VARSK_PDF_OUTPUT_BYTES");
 
     // The result a starter reads: the allowance, from that text alone.
     const struct {
