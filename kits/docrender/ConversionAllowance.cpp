@@ -38,8 +38,8 @@ std::string AllowanceLedgerFolder()
     const char* common = std::getenv("VARSK_COMMON_APPDATA");
     const std::string shared = std::string(common && *common ? common : "/var/lib/varsk") + kLedgerFolderName;
     struct stat st{};
-    if (::lstat(shared.c_str(), &st) == 0 || errno != ENOENT)
-        return shared;  // there: whatever it is, the allowance checks it before use
+    if (::lstat(shared.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
+        return shared;  // there (or not to be looked into): the allowance checks it and says why
     // Missing: made here when the shared data folder lets this user (root, or a private
     // folder of the tests and runs), else the user's own.
     std::error_code ec;
