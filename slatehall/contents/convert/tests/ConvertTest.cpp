@@ -690,7 +690,8 @@ std::uint64_t PageFileBytes(const fs::path& folder)
 }
 
 // Boards converting at once in programs of their own on a disk of 64 MB, without the
-// tests' seam, the HWP converter program among them: their files together never take
+// tests' seam, the HWP converter program among them, and those of two users of the
+// machine (as root only): their files together never take
 // more than the one allowance of that disk (half its free space), whichever program
 // writes them; those that fit are drawn (one that does not fit waits for the bytes of
 // another that gives way), and the others are refused with the allowance named and keep
@@ -713,17 +714,31 @@ TEST_F(ConvertTest, ProgramsConvertingAtOnceOnASmallDiskShareOneAllowance)
     setenv("FAKE_OFFICE_PDF", In("three.pdf").c_str(), 1);
     TestFolder::Write(Folder() / hwp::kHwpFilterLibrary, "");  // beside the stand-in: HWP is there
     TestFolder::Write(In("essay.hwp"), "hwp");
+    // Another user's board reaches the documents, the programs and the shared data, and
+    // writes in its own folders.
+    constexpr int kOtherUser = 65534;
+    const bool twoUsers = ::geteuid() == 0 && fs::exists("/usr/bin/setpriv");
+    if (twoUsers) {
+        fs::permissions(Folder().Path(), fs::perms(0755));
+        for (const char* open : {"local", "tmp"})
+            fs::permissions(Folder() / open, fs::perms(01777));
+        fs::permissions(small, fs::perms(0755));
+    }
     const struct {
         const char* name;
         std::vector<std::string> documents;
-        int fit;  // how many fit together
+        int fit;                // how many fit together
+        int otherUsersProgram;  // the program (from 0) that runs as another user; -1: none
     } cases[] = {
-        {"two programs", {"twelve.pdf", "twelve.pdf"}, 1},
-        {"three programs, one through the HWP converter program", {"twelve.pdf", "essay.hwp", "twelve.pdf"}, 1},
-        {"three programs, two of which fit together", {"six.pdf", "six.pdf", "six.pdf"}, 2},
+        {"two programs", {"twelve.pdf", "twelve.pdf"}, 1, -1},
+        {"three programs, one through the HWP converter program", {"twelve.pdf", "essay.hwp", "twelve.pdf"}, 1, -1},
+        {"three programs, two of which fit together", {"six.pdf", "six.pdf", "six.pdf"}, 2, -1},
+        {"two users' three programs, two of which fit together", {"six.pdf", "six.pdf", "six.pdf"}, 2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.otherUsersProgram >= 0 && !twoUsers)
+            continue;  // only root runs programs as another user
         const fs::path round = small / std::to_string(&c - cases);
         const fs::path start = Folder() / ("start-" + std::to_string(&c - cases));
         // This share keeps the allowance open while the programs run: its bound is the
@@ -735,7 +750,13 @@ TEST_F(ConvertTest, ProgramsConvertingAtOnceOnASmallDiskShareOneAllowance)
         std::vector<std::unique_ptr<BoardProgram>> programs;
         for (std::size_t i = 0; i < c.documents.size(); ++i) {
             fs::create_directories(round / std::to_string(i));
-            programs.push_back(std::make_unique<BoardProgram>(In(c.documents[i]), round / std::to_string(i), start));
+            const bool other = static_cast<int>(i) == c.otherUsersProgram;
+            if (other) {
+                fs::permissions(round, fs::perms(0755));
+                ASSERT_EQ(::chown((round / std::to_string(i)).c_str(), kOtherUser, kOtherUser), 0);
+            }
+            programs.push_back(std::make_unique<BoardProgram>(In(c.documents[i]), round / std::to_string(i), start,
+                                                              other ? kOtherUser : -1));
         }
         for (const auto& program : programs)
             ASSERT_TRUE(program->Ready());
@@ -765,8 +786,12 @@ TEST_F(ConvertTest, ProgramsConvertingAtOnceOnASmallDiskShareOneAllowance)
                 EXPECT_TRUE(out.boxes.empty()) << Utf8(out.boxes.front());
                 EXPECT_EQ(out.pages.size(), c.documents[i] == "essay.hwp" ? 3u : c.documents[i] == "six.pdf" ? 6u : 12u)
                     << "pages missing";
-                for (const fs::path& page : out.pages)
+                for (const fs::path& page : out.pages) {
                     EXPECT_TRUE(fs::is_regular_file(page)) << page;
+                    struct stat st{};
+                    if (static_cast<int>(i) == c.otherUsersProgram && ::stat(page.c_str(), &st) == 0)
+                        EXPECT_EQ(st.st_uid, static_cast<uid_t>(kOtherUser)) << "not the other user's page: " << page;
+                }
                 continue;
             }
             ++refused;
