@@ -28,9 +28,8 @@ constexpr std::string_view kFirstLine = "disk-allowance 1";
 constexpr off_t kLedgerByte = 0;
 off_t SlotByte(int slot) { return 1 + static_cast<off_t>(slot); }
 
-// The ledger's lock, one byte past the last entry's, that a share waiting for the
-// allowance holds while it waits.
-constexpr off_t kWaiterByte = DiskLedger::kWaiterByte;
+// The lock a share holds while it waits for the allowance.
+off_t WaitByte(int slot) { return DiskLedger::kFirstWaitByte + static_cast<off_t>(slot); }
 
 // A wait in milliseconds from the environment (the tests' seam), or `fallback`.
 std::chrono::milliseconds WaitFromEnvironment(const char* name, std::chrono::milliseconds fallback)
@@ -457,6 +456,12 @@ DiskAllowance::~DiskAllowance()
         ::close(m_share);
 }
 
+bool DiskAllowance::SlotWaiting(int slot) const
+{
+    struct flock probe = ByteLock(F_WRLCK, WaitByte(slot));
+    return ::fcntl(m_ledger, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
 bool DiskAllowance::SlotLive(int slot) const
 {
     struct flock probe = ByteLock(F_WRLCK, SlotByte(slot));
@@ -551,19 +556,23 @@ bool DiskAllowance::Take(std::uint64_t bytes)
             // What the other live shares hold may come back (a conversion refused removes
             // its files); what shares that closed kept does not.
             const std::uint64_t others = used - ledger.kept - ledger.shares[m_slot];
-            outcome = bytes - left <= others ? Outcome::Wait : Outcome::Refused;
+            if (bytes - left > others)
+                return true;
+            // Waiting is worth it while a share that holds bytes still works: when every
+            // one of them waits too, this one gives way. Decided and marked under the
+            // ledger's lock, so that two shares never both count on the other.
+            const bool someoneWorks = std::any_of(ledger.shares.begin(), ledger.shares.end(), [&](const auto& e) {
+                return e.first != m_slot && e.second > 0 && !SlotWaiting(e.first);
+            });
+            if (someoneWorks && (waiting || (waiting = TryLockByte(m_ledger, WaitByte(m_slot)))))
+                outcome = Outcome::Wait;
             return true;
         });
-        if (!changed)
-            outcome = Outcome::Refused;
-        // One share waits at a time; another one that does not fit meanwhile gives way.
-        if (outcome == Outcome::Wait && !waiting)
-            waiting = TryLockByte(m_ledger, kWaiterByte);
-        if (outcome == Outcome::Wait && (!waiting || std::chrono::steady_clock::now() >= deadline))
-            outcome = Outcome::Refused;
+        if (!changed || std::chrono::steady_clock::now() >= deadline)
+            outcome = outcome == Outcome::Taken ? Outcome::Taken : Outcome::Refused;
         if (outcome != Outcome::Wait) {
             if (waiting)
-                UnlockByte(m_ledger, kWaiterByte);
+                UnlockByte(m_ledger, WaitByte(m_slot));
             return outcome == Outcome::Taken;
         }
         std::this_thread::sleep_for(pause);

@@ -26,9 +26,10 @@
 // raises a bound lower than its own measure of the disk's free space now.
 //
 // A share that does not fit while other shares hold bytes that would make room waits for
-// them (VARSK_ALLOWANCE_WAIT_MS, 30 s), one share at a time: a share that does not fit
-// while another one waits gives way (is refused at once), so that its bytes come back to
-// the one waiting and two shares never wait for each other. A share that could not fit
+// them (VARSK_ALLOWANCE_WAIT_MS, 30 s) as long as one of those shares is not waiting
+// itself (it may end, or give way): a share that does not fit while every other share
+// that holds bytes waits gives way (is refused at once), so that its bytes come back to
+// those waiting and the shares never all wait for each other. A share that could not fit
 // even if every other gave back is refused at once. The ledger's lock is waited for at
 // most VARSK_ALLOWANCE_LOCK_MS (2 s): a holder lets go within microseconds.
 #include <atomic>
@@ -50,9 +51,10 @@ struct SUITE_EXPORT DiskLedger {
     // The entries a ledger can hold, and the most bytes it is read as.
     static constexpr int kMostShares = 256;
     static constexpr std::size_t kMostBytes = 16 * 1024;
-    // The byte of the ledger file locked by the ledger's changes (0), by each entry's
-    // share (1 + entry) and by the share that waits for the allowance (kWaiterByte).
-    static constexpr int kWaiterByte = 1 + kMostShares;
+    // The bytes of the ledger file locked by the ledger's changes (0), by each entry's
+    // share (1 + entry) and by each entry's share while it waits for the allowance
+    // (kFirstWaitByte + entry).
+    static constexpr int kFirstWaitByte = 1 + kMostShares;
 
     bool open = false;
     std::uint64_t disk = 0;   // the device number of the disk it counts
@@ -118,6 +120,9 @@ private:
     // the ledger could not be locked, read or written, or `change` says so.
     bool Change(const std::function<bool(DiskLedger&)>& change);
     bool SlotLive(int slot) const;
+    // Whether the share of that entry waits for the allowance now (as another description
+    // than this object's sees it).
+    bool SlotWaiting(int slot) const;
     // The ledger as this share needs it: open, with its own entry.
     void Restore(DiskLedger& ledger) const;
 

@@ -543,46 +543,59 @@ TEST_F(DiskAllowanceTest, ABoundWrittenLowerThanTheDiskAllowsIsMeasuredAgain)
 }
 
 // Shares that start together and do not all fit take turns. One that does not fit while
-// others hold bytes waits for them; another that does not fit meanwhile gives way at
-// once (its bytes come back to the one waiting), so two never wait for each other; and
-// one that could not fit even if every other gave back is refused at once.
-TEST_F(DiskAllowanceTest, AShareThatDoesNotFitWaitsForTheOthersOneAtATime)
+// others hold bytes waits for them as long as one of those still works; one that does
+// not fit while every other holder waits gives way at once (its bytes come back to those
+// waiting), so they never all wait for each other; one that could not fit even if every
+// other gave back is refused at once. The waiting ones take the bytes that come back.
+TEST_F(DiskAllowanceTest, AShareThatDoesNotFitWaitsWhileAnotherWorksAndGivesWayWhenAllWait)
 {
     ::setenv("VARSK_ALLOWANCE_WAIT_MS", "60000", 1);
     auto own = Share(1000);
     ASSERT_TRUE(own);
     ASSERT_TRUE(own->Take(600));
-    auto waiting = Program({"take:500", "left"}, -1, {}, 1000);
-    ASSERT_EQ(Lines(*waiting, 1), (Strings{"bound 1000"}));
-    // Its wait shows as the waiter's lock of the ledger.
+    // How many shares wait now, as their locks of the ledger show.
     const int probe = ::open(LedgerFile().c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(probe, 0);
-    const auto waiterHeld = [&] {
-        struct flock lock{};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = DiskLedger::kWaiterByte;
-        lock.l_len = 1;
-        return ::fcntl(probe, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    const auto waitingShares = [&] {
+        int count = 0;
+        for (int entry = 0; entry < DiskLedger::kMostShares; ++entry) {
+            struct flock lock{};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = DiskLedger::kFirstWaitByte + entry;
+            lock.l_len = 1;
+            count += ::fcntl(probe, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        }
+        return count;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!waiterHeld() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(waiterHeld()) << "the program did not wait";
+    const auto waitFor = [&](int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitingShares() != count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return waitingShares() == count;
+    };
+    // The first waits for this share's 600 (it works); the second takes 300 and then
+    // waits too.
+    auto first = Program({"take:500", "left", "hold"}, -1, {}, 1000);
+    ASSERT_EQ(Lines(*first, 1), (Strings{"bound 1000"}));
+    ASSERT_TRUE(waitFor(1)) << "the first program did not wait";
+    auto second = Program({"take:300", "take:200", "left", "hold"}, -1, {}, 1000);
+    ASSERT_EQ(Lines(*second, 2), (Strings{"bound 1000", "took 300 1"}));
+    ASSERT_TRUE(waitFor(2)) << "the second program did not wait while this share works";
+
+    // Every other holder waits now: this share gives way at once, as does one that never
+    // could fit.
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_FALSE(own->Take(300));
+    EXPECT_FALSE(own->Take(2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10)) << "a share waited on waiters";
     ::close(probe);
 
-    // Another share that does not fit gives way at once, as does one that never could.
-    auto other = Share(1000);
-    ASSERT_TRUE(other);
-    ASSERT_TRUE(other->Take(100));
-    const auto asked = std::chrono::steady_clock::now();
-    EXPECT_FALSE(other->Take(400));
-    EXPECT_FALSE(own->Take(2000));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10)) << "a second share waited";
-    other.reset();  // its 100 stay counted as kept: not enough for the one waiting
-
-    // The bytes come back: the waiting share takes them.
+    // Its bytes come back: both waiting programs take theirs.
     own->GiveBack(600);
-    EXPECT_EQ(Lines(*waiting, 2), (Strings{"took 500 1", "left 400"}));
-    ASSERT_TRUE(Ends(*waiting));
+    const Strings firstLines = Lines(*first, 3);
+    const Strings secondLines = Lines(*second, 3);
+    EXPECT_EQ(firstLines[0], "took 500 1");
+    EXPECT_EQ(secondLines[0], "took 200 1");
+    EXPECT_EQ(own->Left(), 0u);
 }
