@@ -397,4 +397,18 @@ TEST(Wordmill, PagesPastTheDisksAllowanceEndInAResultThatNamesItAndLeaveNothing)
     };
     for (const auto& r : results)
         EXPECT_EQ(WordmillOverLimit(r.text), r.limit) << r.text;
+
+    // A ledger that cannot be used: where and why, from that text alone, cut to what a
+    // report holds without splitting a character.
+    const std::string trouble = "'/var/lib/varsk/ConversionAllowance/disk-2049' is a pipe, not a plain file";
+    EXPECT_EQ(WordmillNoAllowance(WordmillNoAllowanceResult(trouble)), trouble);
+    EXPECT_EQ(WordmillOverLimit(WordmillNoAllowanceResult(trouble)), std::nullopt);
+    EXPECT_EQ(WordmillNoAllowance(WordmillOverLimitResult(kAllowance)), std::nullopt);
+    EXPECT_EQ(WordmillNoAllowance("0 no-allowance "), std::nullopt);
+    std::string folder;
+    for (int i = 0; i < 700; ++i)
+        folder += "\xEA\xB0\x80";  // a Hangul syllable, three bytes
+    const std::string longer = WordmillNoAllowanceResult("'/" + folder + "' is a pipe, not a plain file");
+    EXPECT_LT(longer.size(), stHWP_PACKETtag::kTextSize);
+    EXPECT_TRUE(QString::fromUtf8(longer.data(), static_cast<int>(longer.size())).toUtf8().toStdString() == longer);
 }
