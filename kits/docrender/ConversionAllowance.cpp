@@ -48,13 +48,14 @@ std::string AllowanceLedgerFolder()
         ::chmod(shared.c_str(), 01777);
         return shared;
     }
-    if (errno == EEXIST)
+    const int error = errno;
+    if (error == EEXIST)
         return shared;
     const std::string own = platform::SpecialFolder(platform::Folder::LocalAppData) + kLedgerFolderName;
     platform::LogWriteln(TRUE,
                          L"ConversionShare: %hs is missing and cannot be made (%hs): this user's conversions count "
                          L"alone in %hs; the install step (scripts/install-shared) makes it for every user",
-                         shared.c_str(), std::strerror(errno), own.c_str());
+                         shared.c_str(), std::strerror(error), own.c_str());
     return own;
 }
 

@@ -99,19 +99,19 @@ CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent
         m_share = std::make_shared<docrender::ConversionShare>(m_folder);
     // Without a share of the disk's allowance nothing is written, and the person is told
     // what keeps the allowance's ledger from use.
-    const auto refused = [this] {
+    const auto refused = [this](End otherwise) {
         const std::string trouble = m_share->LedgerTrouble();
-        end = trouble.empty() ? End::OverLimit : End::NoAllowance;
+        end = trouble.empty() ? otherwise : End::NoAllowance;
         subject = platform::FromUtf8(trouble);
     };
     if (!m_share->Open()) {
-        refused();
+        refused(End::Refused);
         return;
     }
     limitBytes = m_share->Bound();
     std::uint64_t left = m_share->Left();
     if (left == 0) {
-        refused();
+        refused(End::OverLimit);
         return;
     }
     const std::string output = m_folder + "/page.jpg";
@@ -125,7 +125,7 @@ CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent
         const std::uint64_t held = m_share->Held();
         const std::uintmax_t size = fs::file_size(input, ec);
         if (!ec && !m_share->Hold(held + size)) {
-            refused();
+            refused(End::OverLimit);
             return;
         }
         if (!ec && fs::copy_file(input, copy, ec)) {
@@ -148,7 +148,7 @@ CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent
     if (run.report.overLimit) {
         // The renderer's own share could not have reached the ledger either: asked again.
         m_share->Left();
-        refused();
+        refused(End::OverLimit);
         return;
     }
     // Killed at its limits, on the deadline or on cancel, or crashed: nothing of it is kept.
