@@ -1091,11 +1091,14 @@ TEST_F(ConvertTest, HwpPacketsInOrderThenResult)
 // A ledger of the disk's allowance that another user planted or holds (a pipe, a link or
 // a folder at its name, its lock held and never let go) refuses the conversion with a box
 // that names the ledger and what is wrong with it, not the general text, within seconds:
-// the board's own conversion and the HWP converter program's alike. A bound written into
-// the ledger as 1 byte is measured again, and the documents are drawn.
+// the board's own conversion of a PDF, a printed document and the HWP converter
+// program's alike. A bound written into the ledger as 1 byte is measured again, and the
+// documents are drawn.
 TEST_F(ConvertTest, APlantedLedgerIsNamedInTheRefusalAndABoundWrittenLowIsMeasuredAgain)
 {
     FakeOffice(3);
+    UsersPrinter();
+    TestFolder::Write(In("letter.docx"), "not read by the stand-in");
     TestFolder::Write(Folder() / hwp::kHwpFilterLibrary, "");  // beside the stand-in: HWP is there
     TestFolder::Write(In("essay.hwp"), "hwp");
     ASSERT_TRUE(WritePdfFixture(In("two.pdf").string(), 2));
@@ -1135,7 +1138,7 @@ TEST_F(ConvertTest, APlantedLedgerIsNamedInTheRefusalAndABoundWrittenLowIsMeasur
         c.plant();
         const std::wstring refusal = platform::FormatW(LangText(kLedgerTroubleText).c_str(),
                                                        platform::FromUtf8("'" + ledger.string() + "' " + c.said).c_str());
-        for (const char* document : {"two.pdf", "essay.hwp"}) {
+        for (const char* document : {"two.pdf", "letter.docx", "essay.hwp"}) {
             SCOPED_TRACE(document);
             const auto started = std::chrono::steady_clock::now();
             const Outcome out = Convert(In(document));
@@ -1157,7 +1160,8 @@ TEST_F(ConvertTest, APlantedLedgerIsNamedInTheRefusalAndABoundWrittenLowIsMeasur
     ASSERT_TRUE(planted && planted->open);
     planted->bound = 1;
     TestFolder::Write(ledger, planted->Text());
-    for (const auto& [document, pages] : {std::pair{"two.pdf", 2u}, std::pair{"essay.hwp", 3u}}) {
+    for (const auto& [document, pages] :
+         {std::pair{"two.pdf", 2u}, std::pair{"letter.docx", 3u}, std::pair{"essay.hwp", 3u}}) {
         SCOPED_TRACE(document);
         const Outcome out = Convert(In(document));
         EXPECT_EQ(out.result, IDOK);
