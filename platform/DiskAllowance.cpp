@@ -5,9 +5,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -24,9 +28,54 @@ constexpr std::string_view kFirstLine = "disk-allowance 1";
 constexpr off_t kLedgerByte = 0;
 off_t SlotByte(int slot) { return 1 + static_cast<off_t>(slot); }
 
+// The lock a share holds while it waits for the allowance.
+off_t WaitByte(int slot) { return DiskLedger::kFirstWaitByte + static_cast<off_t>(slot); }
+
+// A wait in milliseconds from the environment (the tests' seam), or `fallback`.
+std::chrono::milliseconds WaitFromEnvironment(const char* name, std::chrono::milliseconds fallback)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        return fallback;
+    char* end = nullptr;
+    const unsigned long long ms = std::strtoull(value, &end, 10);
+    return end && *end == '\0' ? std::chrono::milliseconds(std::min<unsigned long long>(ms, 3600000)) : fallback;
+}
+
 // A holder of the ledger's lock lets go within microseconds; one that does not (a
-// stopped program) costs the change, never the caller's thread.
-constexpr auto kMostLockWait = std::chrono::seconds(10);
+// stopped program, or one that holds it on purpose) costs the change, said as such,
+// within two seconds.
+std::chrono::milliseconds LockWait()
+{
+    return WaitFromEnvironment("VARSK_ALLOWANCE_LOCK_MS", std::chrono::milliseconds(2000));
+}
+
+// How long a share that does not fit waits for other shares' bytes to come back.
+std::chrono::milliseconds AllowanceWait()
+{
+    return WaitFromEnvironment("VARSK_ALLOWANCE_WAIT_MS", std::chrono::milliseconds(30000));
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+// What a name that is not a plain file of one name is, for a person.
+std::string KindOf(const std::string& path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0)
+        return ErrorText(errno);
+    if (S_ISLNK(st.st_mode))
+        return "is a symbolic link, not a plain file";
+    if (S_ISDIR(st.st_mode))
+        return "is a folder, not a plain file";
+    if (S_ISFIFO(st.st_mode))
+        return "is a pipe, not a plain file";
+    if (!S_ISREG(st.st_mode))
+        return "is a device or a socket, not a plain file";
+    if (st.st_nlink != 1)
+        return "is a plain file with another name too (a hard link)";
+    return "cannot be used";
+}
 
 struct flock ByteLock(short type, off_t byte)
 {
@@ -40,7 +89,7 @@ struct flock ByteLock(short type, off_t byte)
 
 bool LockByte(int fd, off_t byte)
 {
-    const auto deadline = std::chrono::steady_clock::now() + kMostLockWait;
+    const auto deadline = std::chrono::steady_clock::now() + LockWait();
     auto pause = std::chrono::microseconds(50);
     for (;;) {
         struct flock lock = ByteLock(F_WRLCK, byte);
@@ -122,9 +171,10 @@ bool WriteLedger(int fd, const std::string& text)
 }
 
 // A plain file of one name, opened read-write without following a link; created (for
-// every user) when there is none.
-int OpenLedgerFile(const std::string& path)
+// every user) when there is none. -1, with what is wrong in `trouble`, otherwise.
+int OpenLedgerFile(const std::string& path, LedgerTrouble& trouble)
 {
+    trouble = LedgerTrouble{path, "could not be made in its folder"};
     for (int attempt = 0; attempt < 3; ++attempt) {
         // Opened first without O_CREAT: in a folder shared by users with the sticky bit,
         // the system refuses O_CREAT on another user's file (protected_regular).
@@ -136,13 +186,18 @@ int OpenLedgerFile(const std::string& path)
             if (fd >= 0)
                 ::fchmod(fd, 0666);
         }
-        if (fd < 0)
+        if (fd < 0) {
+            const int error = errno;
+            trouble.reason = error == ELOOP || error == EISDIR || error == ENXIO ? KindOf(path) : ErrorText(error);
             return -1;
+        }
         struct stat st{};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
             ::close(fd);
+            trouble.reason = KindOf(path);
             return -1;
         }
+        trouble = {};
         return fd;
     }
     return -1;
@@ -167,16 +222,42 @@ int OwnDescription(int fd)
 }
 
 // The folder of the ledgers: made when missing, writable by every user and sticky (one
-// user's ledger cannot be removed or replaced by another), never a link.
-bool LedgerFolder(const std::string& folder)
+// user's ledger cannot be removed or replaced by another), never a link. A folder that is
+// there is used only when it is root's or this user's, and sticky when others may write
+// in it: the owner of a folder may remove and replace any file in it.
+bool LedgerFolder(const std::string& folder, LedgerTrouble& trouble)
 {
+    trouble = LedgerTrouble{folder, {}};
     const std::size_t slash = folder.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !CreateFolderChain(folder.substr(0, slash)))
+    if (slash != std::string::npos && slash > 0 && !CreateFolderChain(folder.substr(0, slash))) {
+        trouble.reason = "cannot be made: " + ErrorText(errno);
         return false;
+    }
     if (::mkdir(folder.c_str(), 0700) == 0)
         ::chmod(folder.c_str(), 01777);
+    else if (errno != EEXIST) {
+        trouble.reason = "cannot be made: " + ErrorText(errno);
+        return false;
+    }
     struct stat st{};
-    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::lstat(folder.c_str(), &st) != 0) {
+        trouble.reason = ErrorText(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        trouble.reason = S_ISLNK(st.st_mode) ? "is a symbolic link, not a folder" : "is not a folder";
+        return false;
+    }
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+        trouble.reason = "belongs to another user (uid " + std::to_string(st.st_uid) + "), not to root";
+        return false;
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+        trouble.reason = "is writable by other users without the sticky bit (mode 1777 is needed)";
+        return false;
+    }
+    trouble = {};
+    return true;
 }
 
 std::uint64_t AvailableBytes(const std::string& folder)
@@ -260,20 +341,37 @@ std::string DiskLedger::Text() const
 }
 
 std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, const std::string& folder,
-                                                   const Measure& measure)
+                                                   const Measure& measure, LedgerTrouble* trouble)
 {
+    LedgerTrouble ignored;
+    LedgerTrouble& why = trouble ? *trouble : ignored;
+    why = {};
     struct stat place{};
-    if (::stat(folder.c_str(), &place) != 0 || !LedgerFolder(ledgers))
+    if (::stat(folder.c_str(), &place) != 0) {
+        why = {folder, ErrorText(errno)};
         return nullptr;
+    }
+    if (!LedgerFolder(ledgers, why)) {
+        LogWriteln(TRUE, L"DiskAllowance: the ledgers' folder %hs %hs", why.path.c_str(), why.reason.c_str());
+        return nullptr;
+    }
     std::unique_ptr<DiskAllowance> share(new DiskAllowance);
     share->m_owner = true;
     share->m_disk = static_cast<std::uint64_t>(place.st_dev);
-    share->m_share = OpenLedgerFile(ledgers + "/disk-" + std::to_string(share->m_disk));
-    if (share->m_share < 0)
+    share->m_path = ledgers + "/disk-" + std::to_string(share->m_disk);
+    share->m_folder = folder;
+    share->m_measure = measure;
+    share->m_share = OpenLedgerFile(share->m_path, why);
+    if (share->m_share < 0) {
+        LogWriteln(TRUE, L"DiskAllowance: the ledger %hs %hs", why.path.c_str(), why.reason.c_str());
         return nullptr;
+    }
     share->m_ledger = OwnDescription(share->m_share);
-    if (share->m_ledger < 0)
+    if (share->m_ledger < 0) {
+        why = {share->m_path, "cannot be opened again: " + ErrorText(errno)};
         return nullptr;
+    }
+    bool full = false;
     const bool opened = share->Change([&](DiskLedger& ledger) {
         // No live share: the allowance opens now, measured now.
         if (!ledger.open || ledger.shares.empty()) {
@@ -291,10 +389,15 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Open(const std::string& ledgers, c
             share->m_bound = ledger.bound;
             return true;
         }
+        full = true;
         return false;
     });
     if (!opened) {
-        LogWriteln(TRUE, L"DiskAllowance: no share of the allowance of %hs", folder.c_str());
+        why = full ? LedgerTrouble{share->m_path, "has every one of its " + std::to_string(DiskLedger::kMostShares) +
+                                                      " entries taken"}
+                   : share->Trouble();
+        LogWriteln(TRUE, L"DiskAllowance: no share of the allowance of %hs: %hs %hs", folder.c_str(),
+                   why.path.c_str(), why.reason.c_str());
         return nullptr;
     }
     return share;
@@ -320,6 +423,8 @@ std::unique_ptr<DiskAllowance> DiskAllowance::Join(int descriptor)
     if (share->m_slot < 0)
         return nullptr;
     share->m_share = descriptor;
+    std::error_code ignored;
+    share->m_path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), ignored).string();
     const bool read = share->Change([&](DiskLedger& ledger) {
         if (!ledger.open || !ledger.shares.count(share->m_slot))
             return false;
@@ -351,6 +456,12 @@ DiskAllowance::~DiskAllowance()
         ::close(m_share);
 }
 
+bool DiskAllowance::SlotWaiting(int slot) const
+{
+    struct flock probe = ByteLock(F_WRLCK, WaitByte(slot));
+    return ::fcntl(m_ledger, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
 bool DiskAllowance::SlotLive(int slot) const
 {
     struct flock probe = ByteLock(F_WRLCK, SlotByte(slot));
@@ -371,9 +482,18 @@ void DiskAllowance::Restore(DiskLedger& ledger) const
 bool DiskAllowance::Change(const std::function<bool(DiskLedger&)>& change)
 {
     std::lock_guard guard(m_mutex);
-    if (!LockByte(m_ledger, kLedgerByte))
+    if (!LockByte(m_ledger, kLedgerByte)) {
+        const int error = errno;
+        m_trouble = {m_path.empty() ? "/proc/self/fd/" + std::to_string(m_ledger) : m_path,
+                     error == EAGAIN || error == EACCES || error == EINTR
+                         ? "is held locked by another program for more than " +
+                               std::to_string(LockWait().count()) + " ms"
+                         : "cannot be locked: " + ErrorText(error)};
+        LogWriteln(TRUE, L"DiskAllowance: the ledger %hs %hs", m_trouble.path.c_str(), m_trouble.reason.c_str());
         return false;
+    }
     bool done = false;
+    bool written = false;
     if (const std::optional<std::string> text = ReadLedger(m_ledger)) {
         std::optional<DiskLedger> ledger = DiskLedger::Parse(*text);
         if (!ledger || (ledger->open && m_disk != 0 && ledger->disk != m_disk)) {
@@ -384,26 +504,80 @@ bool DiskAllowance::Change(const std::function<bool(DiskLedger&)>& change)
         // A share whose lock is free ended without closing: its bytes come back.
         std::erase_if(ledger->shares,
                       [this](const auto& entry) { return entry.first != m_slot && !SlotLive(entry.first); });
+        // The bound is what the disk allows, not what the file says: one lower than this
+        // share's measure of the disk now (written so by anyone) is raised to it.
+        if (ledger->open && m_measure) {
+            const std::uint64_t measured = m_measure(AvailableBytes(m_folder));
+            if (ledger->bound < measured) {
+                LogWriteln(TRUE, L"DiskAllowance: the ledger %hs holds a bound of %llu bytes; the disk allows %llu",
+                           m_path.c_str(), static_cast<unsigned long long>(ledger->bound),
+                           static_cast<unsigned long long>(measured));
+                ledger->bound = measured;
+            }
+        }
         done = change(*ledger);
         if (ledger->open)
             m_bound = ledger->bound;
-        done = WriteLedger(m_ledger, ledger->Text()) && done;
+        written = WriteLedger(m_ledger, ledger->Text());
+        if (!written)
+            m_trouble = {m_path, "cannot be written: " + ErrorText(errno)};
+    } else {
+        m_trouble = {m_path, "cannot be read: " + ErrorText(errno)};
     }
+    if (written)
+        m_trouble = {};
     UnlockByte(m_ledger, kLedgerByte);
-    return done;
+    return done && written;
+}
+
+LedgerTrouble DiskAllowance::Trouble() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_trouble;
 }
 
 bool DiskAllowance::Take(std::uint64_t bytes)
 {
-    return Change([&](DiskLedger& ledger) {
-        Restore(ledger);
-        const std::uint64_t used = ledger.Used();
-        const std::uint64_t left = used < ledger.bound ? ledger.bound - used : 0;
-        if (left < bytes)
-            return false;
-        ledger.shares[m_slot] += bytes;
-        return true;
-    });
+    enum class Outcome { Taken, Wait, Refused };
+    const auto deadline = std::chrono::steady_clock::now() + AllowanceWait();
+    bool waiting = false;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        Outcome outcome = Outcome::Refused;
+        const bool changed = Change([&](DiskLedger& ledger) {
+            Restore(ledger);
+            const std::uint64_t used = ledger.Used();
+            const std::uint64_t left = used < ledger.bound ? ledger.bound - used : 0;
+            if (bytes <= left) {
+                ledger.shares[m_slot] += bytes;
+                outcome = Outcome::Taken;
+                return true;
+            }
+            // What the other live shares hold may come back (a conversion refused removes
+            // its files); what shares that closed kept does not.
+            const std::uint64_t others = used - ledger.kept - ledger.shares[m_slot];
+            if (bytes - left > others)
+                return true;
+            // Waiting is worth it while a share that holds bytes still works: when every
+            // one of them waits too, this one gives way. Decided and marked under the
+            // ledger's lock, so that two shares never both count on the other.
+            const bool someoneWorks = std::any_of(ledger.shares.begin(), ledger.shares.end(), [&](const auto& e) {
+                return e.first != m_slot && e.second > 0 && !SlotWaiting(e.first);
+            });
+            if (someoneWorks && (waiting || (waiting = TryLockByte(m_ledger, WaitByte(m_slot)))))
+                outcome = Outcome::Wait;
+            return true;
+        });
+        if (!changed || std::chrono::steady_clock::now() >= deadline)
+            outcome = outcome == Outcome::Taken ? Outcome::Taken : Outcome::Refused;
+        if (outcome != Outcome::Wait) {
+            if (waiting)
+                UnlockByte(m_ledger, WaitByte(m_slot));
+            return outcome == Outcome::Taken;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
 }
 
 void DiskAllowance::GiveBack(std::uint64_t bytes)

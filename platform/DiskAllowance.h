@@ -17,7 +17,21 @@
 //
 // The ledger is read as outside input: a file that is not a plain file of one name is not
 // used, and one that does not read as a ledger (or names another disk) is started afresh
-// under the lock.
+// under the lock. The folder of the ledgers is used only when it is a folder of root's or
+// of this user's, and sticky when other users may write in it (no other user can then
+// remove or replace a ledger). Whatever keeps a share from the ledger is told
+// (LedgerTrouble): the file or folder and what is wrong with it.
+//
+// The bound in the ledger is not taken on trust: a share that measures the disk (Open)
+// raises a bound lower than its own measure of the disk's free space now.
+//
+// A share that does not fit while other shares hold bytes that would make room waits for
+// them (VARSK_ALLOWANCE_WAIT_MS, 30 s) as long as one of those shares is not waiting
+// itself (it may end, or give way): a share that does not fit while every other share
+// that holds bytes waits gives way (is refused at once), so that its bytes come back to
+// those waiting and the shares never all wait for each other. A share that could not fit
+// even if every other gave back is refused at once. The ledger's lock is waited for at
+// most VARSK_ALLOWANCE_LOCK_MS (2 s): a holder lets go within microseconds.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -37,6 +51,10 @@ struct SUITE_EXPORT DiskLedger {
     // The entries a ledger can hold, and the most bytes it is read as.
     static constexpr int kMostShares = 256;
     static constexpr std::size_t kMostBytes = 16 * 1024;
+    // The bytes of the ledger file locked by the ledger's changes (0), by each entry's
+    // share (1 + entry) and by each entry's share while it waits for the allowance
+    // (kFirstWaitByte + entry).
+    static constexpr int kFirstWaitByte = 1 + kMostShares;
 
     bool open = false;
     std::uint64_t disk = 0;   // the device number of the disk it counts
@@ -51,6 +69,13 @@ struct SUITE_EXPORT DiskLedger {
     std::string Text() const;
 };
 
+// Why the ledger could not be used: the file or folder, and what is wrong with it.
+struct SUITE_EXPORT LedgerTrouble {
+    std::string path;
+    std::string reason;
+    bool Any() const { return !path.empty(); }
+};
+
 class SUITE_EXPORT DiskAllowance {
 public:
     // The allowance's bytes when it opens, from the bytes the disk has free for a program.
@@ -59,8 +84,9 @@ public:
     // A new share of the allowance of the disk that holds `folder`, its ledger in the
     // folder `ledgers` (made, for every user, when missing). Null when there is none to
     // have: no such folder, no ledger that can be used, every entry taken.
+    // `trouble`, when given, says why there is none.
     static std::unique_ptr<DiskAllowance> Open(const std::string& ledgers, const std::string& folder,
-                                               const Measure& measure);
+                                               const Measure& measure, LedgerTrouble* trouble = nullptr);
     // The share whose descriptor (Descriptor()) this process was handed by the program
     // that holds it: what it takes goes to that share. Null when the descriptor holds no
     // share of a ledger.
@@ -72,9 +98,11 @@ public:
     DiskAllowance(const DiskAllowance&) = delete;
     DiskAllowance& operator=(const DiskAllowance&) = delete;
 
-    // False, and nothing taken, when fewer than `bytes` are left of the allowance (or
-    // the ledger cannot be read and written now).
+    // False, and nothing taken, when fewer than `bytes` are left of the allowance after
+    // the wait above (or the ledger cannot be read and written now: Trouble()).
     bool Take(std::uint64_t bytes);
+    // Why the last change of the ledger could not be made; none after one that was.
+    LedgerTrouble Trouble() const;
     // Never more than the share holds comes back.
     void GiveBack(std::uint64_t bytes);
     // The allowance's bound as the share last saw it.
@@ -92,6 +120,9 @@ private:
     // the ledger could not be locked, read or written, or `change` says so.
     bool Change(const std::function<bool(DiskLedger&)>& change);
     bool SlotLive(int slot) const;
+    // Whether the share of that entry waits for the allowance now (as another description
+    // than this object's sees it).
+    bool SlotWaiting(int slot) const;
     // The ledger as this share needs it: open, with its own entry.
     void Restore(DiskLedger& ledger) const;
 
@@ -99,9 +130,13 @@ private:
     int m_ledger = -1;  // this object's own description of the ledger: its lock, reads, writes
     bool m_owner = false;
     int m_slot = -1;
+    std::string m_path;       // the ledger's path
+    std::string m_folder;     // the folder whose disk it counts (a share that measures)
+    Measure m_measure;        // empty for a joined share
+    LedgerTrouble m_trouble;  // of the last change (m_mutex)
     std::uint64_t m_disk = 0;
     std::atomic<std::uint64_t> m_bound{0};
-    std::mutex m_mutex;  // one change at a time from this object (its lock is its description's)
+    mutable std::mutex m_mutex;  // one change at a time from this object (its lock is its description's)
 };
 
 }  // namespace platform

@@ -34,6 +34,7 @@ constexpr wchar_t kUploading[] = L"자료 업로드 중입니다... 잠시만 �
 constexpr wchar_t kConversionError[] = L"파일 변환 에러";
 // The pages would take more than the conversions may write on that disk ("%s": megabytes).
 constexpr UINT kOutputLimitText = 1841;
+constexpr UINT kLedgerTroubleText = 1842;
 
 QString Q(const std::wstring& text) { return QString::fromStdWString(text); }
 
@@ -254,6 +255,12 @@ void CContentUploadDlg::ReceivedHWPPacket(int command, const std::wstring& text)
         const std::wstring megabytes = std::to_wstring(std::max<std::uint64_t>(1, *limit >> 20));
         platform::MessageBox(this, platform::FormatW(LangText(kOutputLimitText).c_str(), megabytes.c_str()), L"",
                              MB_OK);
+    } else if (const std::optional<std::string> trouble = WordmillNoAllowance(platform::ToUtf8(text))) {
+        // The allowance's ledger could not be used: where and why (text 1842).
+        platform::MessageBox(this,
+                             platform::FormatW(LangText(kLedgerTroubleText).c_str(),
+                                               platform::FromUtf8(*trouble).c_str()),
+                             L"", MB_OK);
     } else {
         platform::MessageBox(this, kConversionError, L"", MB_OK);
     }

@@ -38,6 +38,7 @@ constexpr wchar_t kBadEssay[] = L"잘못된 논술자료 입니다.";
 constexpr wchar_t kSaveCaption[] = L"논술자료 저장";
 constexpr wchar_t kSaving[] = L"논술자료 저장 중입니다. 잠시만 기다려 주세요...";
 constexpr wchar_t kSaveFailed[] = L"논술자료 저장 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
+constexpr wchar_t kNothingToSave[] = L"저장할 논술자료가 없습니다. 논술자료를 새로 만들거나 연 다음 저장하십시오.";
 constexpr wchar_t kSubmitFailed[] = L"논술자료 제출 실패\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
 constexpr wchar_t kHwpFilter[] = L"한글 문서(*.hwp)|*.hwp||";
 constexpr wchar_t kNoTemplate[] = L"문서 양식 파일이 없습니다.\n%s\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
@@ -348,7 +349,15 @@ int CDlgBoardContainer::DoDocControlCommand(int command)
     switch (command) {
     case WRITING_TOOL_NEW_ESSAY: CreateNewEssay(); break;
     case WRITING_TOOL_OPEN_SERVER: OpenEssayFromServer(); break;
-    case WRITING_TOOL_SAVE: SaveCurrentEssay(); break;
+    case WRITING_TOOL_SAVE:
+        // A save the person asks for with no essay open would do nothing: it is said, and
+        // the command answers that it did not run.
+        if (!EssayOpen()) {
+            ShowQuillpadBox(this, kNothingToSave);
+            return 0;
+        }
+        SaveCurrentEssay();
+        break;
     case WRITING_TOOL_NEW_LOCAL: NewLocalDocument(); break;
     case WRITING_TOOL_OPEN_LOCAL: OpenLocalEssay(); break;
     case WRITING_TOOL_SUBMIT: SubmitEssay(); break;
@@ -356,6 +365,14 @@ int CDlgBoardContainer::DoDocControlCommand(int command)
     default: break;
     }
     return 1;
+}
+
+bool CDlgBoardContainer::EssayOpen() const
+{
+    if (!PaperMode())
+        return Sheetwell_IsOpened() != 0;
+    const CPaperBack* paper = Paper();
+    return paper && paper->IsOpen();
 }
 
 std::wstring CDlgBoardContainer::NewEssayPath(const std::wstring& title, int paperType) const

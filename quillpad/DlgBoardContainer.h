@@ -40,8 +40,11 @@ public:
     void ShowHwpWindow();
     RECT ScreenRect() const;
 
-    // Runs a writing command; other values do nothing. 1.
+    // Runs a writing command; other values do nothing. 1, or 0 for a save with no essay
+    // open (which says so).
     int DoDocControlCommand(int command);
+    // Whether an essay (a document in HWP mode) is open on the board.
+    bool EssayOpen() const;
     // Lists and opens a document (0 board essay, 1 local document).
     void AddEssayDocument(const std::wstring& path, int documentType);
     // A double click in the contents list: opens the listed document of that file name.

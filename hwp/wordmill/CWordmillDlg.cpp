@@ -150,6 +150,7 @@ void CWordmillDlg::Report(int command, const std::string& text)
 int CWordmillDlg::ConvertDocument()
 {
     m_overLimitBytes = 0;
+    m_ledgerTrouble.clear();
     const std::string base = std::to_string(platform::GetTickCount());
     // The document becomes a PDF in a private folder first, so the output folder only
     // ever receives page images.
@@ -160,6 +161,7 @@ int CWordmillDlg::ConvertDocument()
     const docrender::OfficePdf made = docrender::ConvertToPdfWithin(m_source, pdf, work, {});
     if (made.overLimit)
         m_overLimitBytes = made.limitBytes;
+    m_ledgerTrouble = made.ledgerTrouble;
     const bool converted = made.written && ConvertPdf(pdf, base);
     // The PDF goes before its share does.
     std::error_code ec;
@@ -169,6 +171,8 @@ int CWordmillDlg::ConvertDocument()
 
 std::string CWordmillDlg::ResultText(int result) const
 {
+    if (result != 1 && !m_ledgerTrouble.empty())
+        return WordmillNoAllowanceResult(m_ledgerTrouble);
     if (result != 1 && m_overLimitBytes > 0)
         return WordmillOverLimitResult(m_overLimitBytes);
     return platform::FormatA("%d", result);
@@ -183,8 +187,10 @@ bool CWordmillDlg::ConvertPdf(const std::string& pdf, const std::string& base)
     // The pages take their bytes from the allowance of their folder's disk before they
     // are written; once one does not fit, no more are written and those written go.
     docrender::ConversionShare share(m_folder);
-    if (!share.Open())
+    if (!share.Open()) {
+        m_ledgerTrouble = share.LedgerTrouble();
         return false;
+    }
     std::atomic<bool> overLimit{false};
     std::mutex writtenMutex;
     std::vector<std::string> written;
@@ -233,7 +239,9 @@ bool CWordmillDlg::ConvertPdf(const std::string& pdf, const std::string& base)
         for (const std::string& file : written)
             std::filesystem::remove(file, ec);
         share.GiveBack(writtenBytes);
-        m_overLimitBytes = share.Bound();
+        m_ledgerTrouble = share.LedgerTrouble();
+        if (m_ledgerTrouble.empty())
+            m_overLimitBytes = share.Bound();
         return false;
     }
     return pages > 0;

@@ -41,6 +41,7 @@ private:
     std::string m_folder;
     bool m_listenerGone = false;
     std::uint64_t m_overLimitBytes = 0;  // the allowance the conversion reached; 0: none
+    std::string m_ledgerTrouble;         // why the allowance's ledger could not be used; empty: none
 };
 
 // Creates `folder` and its missing parents as Wordmill does; returns the attempts made.

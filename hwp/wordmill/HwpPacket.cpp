@@ -6,6 +6,7 @@
 namespace {
 
 constexpr std::string_view kOverLimit = "0 over-limit ";
+constexpr std::string_view kNoAllowance = "0 no-allowance ";
 
 }  // namespace
 
@@ -24,6 +25,27 @@ std::optional<std::uint64_t> WordmillOverLimit(std::string_view result)
     if (number.empty() || error != std::errc() || end != number.data() + number.size())
         return std::nullopt;
     return bytes;
+}
+
+std::string WordmillNoAllowanceResult(const std::string& trouble)
+{
+    std::string text = std::string(kNoAllowance) + trouble;
+    // A report's text holds fewer bytes; the cut never splits a UTF-8 character.
+    if (text.size() >= stHWP_PACKETtag::kTextSize) {
+        text.resize(stHWP_PACKETtag::kTextSize - 1);
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+            text.pop_back();
+        if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0x80) != 0)
+            text.pop_back();
+    }
+    return text;
+}
+
+std::optional<std::string> WordmillNoAllowance(std::string_view result)
+{
+    if (result.substr(0, kNoAllowance.size()) != kNoAllowance || result.size() == kNoAllowance.size())
+        return std::nullopt;
+    return std::string(result.substr(kNoAllowance.size()));
 }
 
 std::optional<std::array<std::uint8_t, stHWP_PACKETtag::kSize>> stHWP_PACKETtag::Build() const

@@ -21,6 +21,12 @@ constexpr const wchar_t* kWordmillParameters = L"%d,%d,%s,%s,";
 std::string WordmillOverLimitResult(std::uint64_t limitBytes);
 // The allowance such a result names; empty for any other text.
 std::optional<std::uint64_t> WordmillOverLimit(std::string_view result);
+// The result text of a conversion refused because the allowance's ledger cannot be used:
+// "0 no-allowance " and where and why (ConversionShare::LedgerTrouble), cut to what a
+// report holds.
+std::string WordmillNoAllowanceResult(const std::string& trouble);
+// The trouble such a result names; empty for any other text.
+std::optional<std::string> WordmillNoAllowance(std::string_view result);
 
 // The report block, 1028 bytes: command (1 byte: 1 = final result, 2 = one page
 // image), 0, the text's length in bytes (unsigned 16-bit, little-endian), then the

@@ -27,7 +27,6 @@ constexpr const wchar_t* kCaptionDefault = L"과제 폴더 선택";
 constexpr UINT kCloseTip = 286;
 constexpr UINT kOkText = 272;
 constexpr UINT kCancelText = 254;
-constexpr UINT kRejectedText = 1671;
 constexpr UINT kRootRefusedText = 1711;
 constexpr UINT kFolderLabelText = 594;
 constexpr UINT kNoKitCaption = 1014;
@@ -320,13 +319,15 @@ void CGetServerFolderDlg::OnTransferEvent(int dispId, const kits::FileClientArgs
 {
     CFileTransferAgent::OnTransferEvent(dispId, args);
     switch (dispId) {
-    case kits::fcevent::OnSessionRejected: {
-        const std::wstring text = LangText(kRejectedText);
-        CCustMessageBox box(this, text.c_str(), L"", MB_ICONINFORMATION);
-        box.DoModal();
+    case kits::fcevent::OnSessionRejected:
+        // The caller names the server, the reason and what became of the work in one box.
+        platform::LogWriteln(FALSE, L"CGetServerFolderDlg => session rejected (%lld) : %s:%d",
+                             static_cast<long long>(kits::ArgNumber(args, 0)), m_account.address.c_str(),
+                             m_account.port);
+        m_ending = Ending::SessionRejected;
+        m_rejectedCode = kits::ArgNumber(args, 0);
         platform::PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
         break;
-    }
     case kits::fcevent::OnSessionOpen:
         RefreshServerList();
         break;

@@ -51,10 +51,13 @@ public:
     static constexpr int kKindFile = 101;
     static constexpr int kKindParent = 102;
 
-    // How the browser ended: by the person, or by itself for a member without a folder
-    // in the owner's folder that the file server lists (a name that a server path cannot
-    // carry, such as one with a '\', is not listed).
-    enum class Ending { Person, NoMemberFolder };
+    // How the browser ended: by the person, by itself for a member without a folder in
+    // the owner's folder that the file server lists (a name that a server path cannot
+    // carry, such as one with a '\', is not listed), or by itself when the file server
+    // refused the session (not reached, or the account refused: RejectedCode()). The
+    // browser says nothing of its own ends: the caller tells the person what became of
+    // the work the browser was opened for.
+    enum class Ending { Person, NoMemberFolder, SessionRejected };
 
     CGetServerFolderDlg(std::wstring rootFolder, ServerFolderAccount account, QWidget* parent = nullptr);
     ~CGetServerFolderDlg() override;
@@ -67,6 +70,8 @@ public:
     const std::wstring& ChosenMemberId() const { return m_strMemberId; }
     const std::wstring& CurrentFolder() const { return m_strCurrentFolder; }
     Ending EndedBy() const { return m_ending; }
+    // The kit's code of a refused session (kits::fcerror); 0 when none was refused.
+    std::int64_t RejectedCode() const { return m_rejectedCode; }
     CListCtrlContents& List() { return m_list; }
     const CStaticColorEx& PathLabel() const { return m_pathLabel; }
 
@@ -117,6 +122,7 @@ private:
     bool m_acceptWhenListed = false;
     bool m_findingMemberFolder = false;  // a member's browser before its first listing ended
     Ending m_ending = Ending::Person;
+    std::int64_t m_rejectedCode = 0;
     std::wstring m_strMemberId;
     std::wstring m_strMemberName;
     ServerFolderAccount m_account;

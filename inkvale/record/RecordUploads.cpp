@@ -13,6 +13,7 @@
 #include "inkvale/shell/ShellHelpers.h"
 #include "inkvale/shell/UploaderLines.h"
 #include "inkvale/ui/AlarmMessageDlg.h"
+#include "kits/fileclient/FileClient.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -59,6 +60,12 @@ constexpr UINT kResultLostText = 1873;
 // "... '%s' holds a video numbered so high that no number can follow it ..." with the
 // server folder, and the recording.
 constexpr UINT kNoNumberLeftText = 1874;
+// "... the file server %s could not be reached ..." with the server's address, and the
+// recording.
+constexpr UINT kServerUnreachedText = 1875;
+// "... the file server %s refused this program's account ..." with the server's address,
+// and the recording.
+constexpr UINT kAccountRefusedText = 1876;
 
 // The uploader keeps at most this many characters of a path or a server folder it is
 // given; a longer one would be cut to another file or another folder.
@@ -254,11 +261,19 @@ void UploadRecordedVideo(QWidget* window, const wchar_t* path, const std::functi
                                                     config->m_szUserId.str(), config->m_szOwnerId.str()},
                                 window);
     if (folders.DoModal() != IDOK) {
+        // The person's Cancel needs no word; every end the browser came to by itself does.
         // The file server lists no name that a server path cannot carry: a folder made with
         // such a name of the student's may be there, but is never found.
         if (folders.EndedBy() == CGetServerFolderDlg::Ending::NoMemberFolder)
             ShowNotHandedIn(window, NoPathCarries(config->m_szUserName.str()) ? kUnreachableFolderText : kNoFolderText,
                             AssignmentRootFolder(*config), source);
+        else if (folders.EndedBy() == CGetServerFolderDlg::Ending::SessionRejected)
+            ShowNotHandedIn(window,
+                            folders.RejectedCode() == kits::fcerror::AccessDenied ? kAccountRefusedText
+                                                                                 : kServerUnreachedText,
+                            platform::FormatW(L"%s:%d", config->m_szFileServerAddr.c_str(),
+                                              config->m_nFileServerPort),
+                            source);
         return;
     }
     // The chosen name becomes a local file name.

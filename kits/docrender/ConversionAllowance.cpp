@@ -1,8 +1,12 @@
 // The conversions' shared allowance (ConversionAllowance.h).
 #include "kits/docrender/ConversionAllowance.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/ModuleLog.h"
@@ -25,15 +29,48 @@ std::uint64_t MeasureAllowance(std::uint64_t available)
     return std::min(kConversionBytes, available / 2);
 }
 
+constexpr const char* kLedgerFolderName = "/ConversionAllowance";
+
 }  // namespace
 
+std::string AllowanceLedgerFolder()
+{
+    const char* common = std::getenv("VARSK_COMMON_APPDATA");
+    const std::string shared = std::string(common && *common ? common : "/var/lib/varsk") + kLedgerFolderName;
+    struct stat st{};
+    if (::lstat(shared.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
+        return shared;  // there (or not to be looked into): the allowance checks it and says why
+    // Missing: made here when the shared data folder lets this user (root, or a private
+    // folder of the tests and runs), else the user's own.
+    std::error_code ec;
+    fs::create_directories(fs::path(shared).parent_path(), ec);
+    if (::mkdir(shared.c_str(), 0700) == 0) {
+        ::chmod(shared.c_str(), 01777);
+        return shared;
+    }
+    const int error = errno;
+    if (error == EEXIST)
+        return shared;
+    const std::string own = platform::SpecialFolder(platform::Folder::LocalAppData) + kLedgerFolderName;
+    platform::LogWriteln(TRUE,
+                         L"ConversionShare: %hs is missing and cannot be made (%hs): this user's conversions count "
+                         L"alone in %hs; the install step (scripts/install-shared) makes it for every user",
+                         shared.c_str(), std::strerror(error), own.c_str());
+    return own;
+}
+
 ConversionShare::ConversionShare(const std::string& folder)
-    : m_allowance(platform::DiskAllowance::Open(
-          platform::SpecialFolder(platform::Folder::CommonAppData) + "/ConversionAllowance", folder,
-          MeasureAllowance))
+    : m_allowance(platform::DiskAllowance::Open(AllowanceLedgerFolder(), folder, MeasureAllowance, &m_openTrouble))
 {
     if (!m_allowance)
-        platform::LogWriteln(TRUE, L"ConversionShare: no share of the conversions' allowance for %hs", folder.c_str());
+        platform::LogWriteln(TRUE, L"ConversionShare: no share of the conversions' allowance for %hs: %hs %hs",
+                             folder.c_str(), m_openTrouble.path.c_str(), m_openTrouble.reason.c_str());
+}
+
+std::string ConversionShare::LedgerTrouble() const
+{
+    const platform::LedgerTrouble trouble = m_allowance ? m_allowance->Trouble() : m_openTrouble;
+    return trouble.Any() ? "'" + trouble.path + "' " + trouble.reason : std::string();
 }
 
 ConversionShare::~ConversionShare()
@@ -81,12 +118,15 @@ OfficePdf ConvertToPdfWithin(const std::string& document, const std::string& pdf
     OfficePdf made;
     made.share = std::make_shared<ConversionShare>(folder);
     ConversionShare& share = *made.share;
-    if (!share.Open())
+    if (!share.Open()) {
+        made.ledgerTrouble = share.LedgerTrouble();
         return made;
+    }
     made.limitBytes = share.Bound();
     office.outputBytes = share.Left();
     if (office.outputBytes == 0) {
-        made.overLimit = true;
+        made.ledgerTrouble = share.LedgerTrouble();
+        made.overLimit = made.ledgerTrouble.empty();
         return made;
     }
     // What LibreOffice writes is held as it grows, within what the others leave.
@@ -94,13 +134,18 @@ OfficePdf ConvertToPdfWithin(const std::string& document, const std::string& pdf
     const BatchResult converted = ConvertDocuments({{document, pdf}}, office);
     made.overLimit = converted.overLimit;
     made.written = converted.AllConverted();
+    // LibreOffice's output refused because the ledger could not be changed is no
+    // document past the allowance.
+    if (made.overLimit && !(made.ledgerTrouble = share.LedgerTrouble()).empty())
+        made.overLimit = false;
     std::error_code ec;
     const std::uintmax_t size = made.written ? fs::file_size(pdf, ec) : 0;
     made.bytes = ec ? 0 : size;
     // From here on the share holds the PDF alone.
     if (!share.Hold(made.bytes)) {
         made.written = false;
-        made.overLimit = true;
+        made.ledgerTrouble = share.LedgerTrouble();
+        made.overLimit = made.ledgerTrouble.empty();
         fs::remove(pdf, ec);
         share.Hold(0);
     }

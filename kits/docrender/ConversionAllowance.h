@@ -5,7 +5,12 @@
 // starts, so conversions never fill the disk that holds the person's files, however many
 // run at once. VARSK_PDF_OUTPUT_BYTES sets it (the tests' seam). The allowance's ledger
 // is one file per disk in the folder "ConversionAllowance" of the data shared by all
-// users (platform::DiskAllowance).
+// users (platform::DiskAllowance): VARSK_COMMON_APPDATA, else /var/lib/varsk, where the
+// install step (scripts/install-shared) makes it for every user (root's, mode 1777). It
+// is used there whether or not the shared data folder itself is writable. Where it is
+// missing and cannot be made, the user's own data folder holds the ledgers, and the
+// log says that this user's conversions count alone. A ledger or folder there that
+// cannot be used refuses the conversion with what is wrong and where (LedgerTrouble).
 //
 // A conversion holds a share while it runs. Its files take their bytes from the
 // allowance before they are written (a renderer takes its page files' bytes itself, into
@@ -34,6 +39,9 @@ public:
     // False when no share could be had (the ledger cannot be used): the conversion then
     // writes nothing.
     bool Open() const { return m_allowance != nullptr; }
+    // Why the ledger could not be used, for a person ("<path> <what is wrong>"): when no
+    // share could be had, or the last change of an open one failed. Empty otherwise.
+    std::string LedgerTrouble() const;
     // What the conversions running at once may write together, and what is left of it.
     std::uint64_t Bound() const;
     std::uint64_t Left() const;
@@ -50,6 +58,7 @@ public:
     int Descriptor() const;
 
 private:
+    platform::LedgerTrouble m_openTrouble;  // before m_allowance: its opening fills it
     std::unique_ptr<platform::DiskAllowance> m_allowance;
     mutable std::mutex m_mutex;  // m_held
     std::uint64_t m_held = 0;
@@ -63,8 +72,12 @@ struct OfficePdf {
     bool overLimit = false;        // LibreOffice's output passed what was left of the allowance
     std::uint64_t limitBytes = 0;  // the allowance it was held to (its bound)
     std::uint64_t bytes = 0;       // the PDF's size, when written
+    std::string ledgerTrouble;     // not written: the allowance's ledger cannot be used (LedgerTrouble)
     std::shared_ptr<ConversionShare> share;  // holds the PDF
 };
+// The folder of the ledgers (above), made when it can be.
+std::string AllowanceLedgerFolder();
+
 OfficePdf ConvertToPdfWithin(const std::string& document, const std::string& pdf, const std::string& folder,
                              OfficeOptions office);
 

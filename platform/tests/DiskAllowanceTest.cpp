@@ -34,6 +34,13 @@ protected:
     {
         fs::create_directories(Disk());
         fs::create_directories(m_folder / "other");
+        // A share that does not fit is refused at once unless a test lets it wait.
+        ::setenv("VARSK_ALLOWANCE_WAIT_MS", "0", 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("VARSK_ALLOWANCE_WAIT_MS");
+        ::unsetenv("VARSK_ALLOWANCE_LOCK_MS");
     }
 
     fs::path Ledgers() const { return m_folder / "ledgers"; }
@@ -46,21 +53,21 @@ protected:
     }
 
     // A share of this process whose allowance, when it opens, is `measured` bytes.
-    std::unique_ptr<DiskAllowance> Share(std::uint64_t measured, const fs::path& folder = {}) const
+    std::unique_ptr<DiskAllowance> Share(std::uint64_t measured, const fs::path& folder = {},
+                                         platform::LedgerTrouble* trouble = nullptr) const
     {
         return DiskAllowance::Open(Ledgers().string(), (folder.empty() ? Disk() : folder).string(),
-                                   [measured](std::uint64_t) { return measured; });
+                                   [measured](std::uint64_t) { return measured; }, trouble);
     }
 
-    // The share program (DiskAllowanceShare.cpp) with these steps, measuring 5000 bytes
-    // when it opens the allowance; as the user `uid` when given, for the disk of `folder`
-    // when given.
+    // The share program (DiskAllowanceShare.cpp) with these steps, measuring `measured`
+    // bytes; as the user `uid` when given, for the disk of `folder` when given.
     std::unique_ptr<ChildProcess> Program(std::vector<std::string> steps, int uid = -1,
-                                          const fs::path& folder = {}) const
+                                          const fs::path& folder = {}, std::uint64_t measured = 5000) const
     {
         std::vector<std::string> args = AsUser(uid);
         args.insert(args.end(), {ShareProgram(uid).string(), "open", Ledgers().string(),
-                                 (folder.empty() ? Disk() : folder).string(), "5000"});
+                                 (folder.empty() ? Disk() : folder).string(), std::to_string(measured)});
         args.insert(args.end(), steps.begin(), steps.end());
         return std::make_unique<ChildProcess>(std::move(args));
     }
@@ -146,10 +153,9 @@ TEST_F(DiskAllowanceTest, ProgramsOnOneDiskTakeFromOneAllowance)
     ASSERT_TRUE(own);
     EXPECT_EQ(own->Bound(), 1000u);
 
-    auto first = Program({"take:600", "hold"});
-    EXPECT_EQ(Lines(*first, 3), (Strings{"bound 1000", "took 600 1", "holding"}))
-        << "the second opener measures nothing: the allowance is open";
-    auto second = Program({"take:500", "take:400", "left", "hold"});
+    auto first = Program({"take:600", "hold"}, -1, {}, 1000);
+    EXPECT_EQ(Lines(*first, 3), (Strings{"bound 1000", "took 600 1", "holding"}));
+    auto second = Program({"take:500", "take:400", "left", "hold"}, -1, {}, 1000);
     EXPECT_EQ(Lines(*second, 5), (Strings{"bound 1000", "took 500 0", "took 400 1", "left 0", "holding"}));
     EXPECT_EQ(own->Left(), 0u);
     EXPECT_FALSE(own->Take(1));
@@ -158,7 +164,7 @@ TEST_F(DiskAllowanceTest, ProgramsOnOneDiskTakeFromOneAllowance)
     first->Stop(std::chrono::milliseconds(0));  // killed: it closes nothing itself
     EXPECT_EQ(own->Left(), 600u);
 
-    auto third = Program({"take:300"});
+    auto third = Program({"take:300"}, -1, {}, 1000);
     EXPECT_EQ(Lines(*third, 2), (Strings{"bound 1000", "took 300 1"}));
     ASSERT_TRUE(Ends(*third)) << "the program did not end after its steps";
     EXPECT_EQ(own->Left(), 300u) << "what a share kept when it closed stays counted";
@@ -180,16 +186,16 @@ TEST_F(DiskAllowanceTest, ProgramsOnOneDiskTakeFromOneAllowance)
 }
 
 // Programs of different users (the boards of two people on one machine) take from the
-// one allowance of their disk: the first one makes the ledgers' folder and the ledger for
-// every user, and a share of the other is refused past what is left.
+// one allowance of their disk in the ledgers' folder the install step made (root's,
+// sticky, writable by every user): the first one makes the ledger for every user, and a
+// share of the other is refused past what is left.
 TEST_F(DiskAllowanceTest, ProgramsOfTwoUsersTakeFromOneAllowance)
 {
     if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
         GTEST_SKIP() << "running programs as other users needs root and setpriv";
-    // The folder of the ledgers' folder is writable by every user, as the data folder
-    // shared by all users is.
-    fs::permissions(m_folder.Path(), fs::perms::all);
-    ASSERT_FALSE(fs::exists(Ledgers()));
+    fs::permissions(m_folder.Path(), fs::perms(0755));
+    fs::create_directory(Ledgers());
+    fs::permissions(Ledgers(), fs::perms(01777));
     constexpr int kFirstUser = 65534;
     constexpr int kSecondUser = 65533;
     auto first = Program({"take:3000", "hold"}, kFirstUser);
@@ -202,8 +208,8 @@ TEST_F(DiskAllowanceTest, ProgramsOfTwoUsersTakeFromOneAllowance)
     EXPECT_EQ(own->Left(), 0u);
     first->Stop(std::chrono::milliseconds(0));
     EXPECT_EQ(own->Left(), 3000u);
-    // The second user makes the ledger of another disk in the folder the first one made,
-    // and cannot remove the first one's ledger.
+    // The second user makes the ledger of another disk in the shared folder, and cannot
+    // remove the first one's ledger.
     auto elsewhere = Program({}, kSecondUser, "/proc");
     EXPECT_EQ(Lines(*elsewhere, 1), (Strings{"bound 5000"}));
     std::vector<std::string> remove = AsUser(kSecondUser);
@@ -223,7 +229,7 @@ TEST_F(DiskAllowanceTest, AChildHandedTheShareTakesIntoItAndKeepsItLive)
 {
     auto own = Share(1000);
     ASSERT_TRUE(own);
-    auto parent = Program({"take:100", "child:take:200,take:800,left,hold", "hold"});
+    auto parent = Program({"take:100", "child:take:200,take:800,left,hold", "hold"}, -1, {}, 1000);
     std::vector<std::string> lines = Lines(*parent, 9);
     ASSERT_EQ(lines.size(), 9u);
     const auto child =
@@ -255,7 +261,7 @@ TEST_F(DiskAllowanceTest, AChildHandedTheShareTakesIntoItAndKeepsItLive)
 
     // The program is killed while its child still writes: the share lives on in the
     // child, and comes back when the child is gone too.
-    auto orphaning = Program({"pid", "take:100", "child:take:200,hold", "hold"});
+    auto orphaning = Program({"pid", "take:100", "child:take:200,hold", "hold"}, -1, {}, 1000);
     lines = Lines(*orphaning, 8);
     ASSERT_EQ(lines.size(), 8u);
     pid_t programPid = -1;
@@ -347,18 +353,23 @@ TEST_F(DiskAllowanceTest, ALedgerThatIsNotAPlainFileOrDoesNotReadAsOneIsNotTrust
     const struct {
         const char* name;
         std::function<void()> make;
+        const char* said;  // what the refusal says is wrong with it
     } cases[] = {
-        {"a link to a file", [&] { fs::create_symlink(target, LedgerFile()); }},
-        {"a link to nowhere", [&] { fs::create_symlink(m_folder / "other" / "missing", LedgerFile()); }},
-        {"a second name of a file", [&] { fs::create_hard_link(target, LedgerFile()); }},
-        {"a folder", [&] { fs::create_directory(LedgerFile()); }},
-        {"a pipe", [&] { ASSERT_EQ(::mkfifo(LedgerFile().c_str(), 0666), 0); }},
+        {"a link to a file", [&] { fs::create_symlink(target, LedgerFile()); }, "is a symbolic link"},
+        {"a link to nowhere", [&] { fs::create_symlink(m_folder / "other" / "missing", LedgerFile()); },
+         "is a symbolic link"},
+        {"a second name of a file", [&] { fs::create_hard_link(target, LedgerFile()); }, "another name too"},
+        {"a folder", [&] { fs::create_directory(LedgerFile()); }, "is a folder"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(LedgerFile().c_str(), 0666), 0); }, "is a pipe"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestFolder::Write(target, content);
         c.make();
-        EXPECT_FALSE(Share(1000));
+        platform::LedgerTrouble why;
+        EXPECT_FALSE(Share(1000, {}, &why));
+        EXPECT_EQ(why.path, LedgerFile().string());
+        EXPECT_NE(why.reason.find(c.said), std::string::npos) << why.reason;
         EXPECT_EQ(TestFolder::Read(target), content);
         EXPECT_FALSE(fs::exists(m_folder / "other" / "missing"));
         fs::remove(LedgerFile());
@@ -419,4 +430,172 @@ TEST_F(DiskAllowanceTest, AShareIsRefusedWhenEveryEntryIsTaken)
     auto again = Share(1000);
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->Take(1000));
+}
+
+// A ledgers' folder that another user could empty or fill (one of another user's, one that
+// others may write in without the sticky bit, a link) is not used: the share is refused,
+// and the refusal names the folder and what is wrong with it.
+TEST_F(DiskAllowanceTest, AFolderOfLedgersThatAnotherUserControlsIsRefusedAloud)
+{
+    const fs::path real = m_folder / "other" / "ledgers";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* said;
+    } cases[] = {
+        {"writable by every user without the sticky bit",
+         [&] {
+             fs::create_directory(Ledgers());
+             fs::permissions(Ledgers(), fs::perms(0777));
+         },
+         "without the sticky bit"},
+        {"a link to a folder",
+         [&] {
+             fs::create_directory(real);
+             fs::create_directory_symlink(real, Ledgers());
+         },
+         "is a symbolic link"},
+        {"another user's",
+         [&] {
+             fs::create_directory(Ledgers());
+             fs::permissions(Ledgers(), fs::perms(01777));
+             ASSERT_EQ(::chown(Ledgers().c_str(), 65534, 65534), 0);
+         },
+         "belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "another user's" && ::geteuid() != 0)
+            continue;  // only root gives a folder away
+        c.make();
+        platform::LedgerTrouble why;
+        EXPECT_FALSE(Share(1000, {}, &why));
+        EXPECT_EQ(why.path, Ledgers().string());
+        EXPECT_NE(why.reason.find(c.said), std::string::npos) << why.reason;
+        EXPECT_TRUE(fs::is_empty(fs::is_symlink(Ledgers()) ? real : Ledgers())) << "a ledger was made in it";
+        fs::remove(Ledgers());
+        fs::remove_all(real);
+    }
+    // The folder as the install step makes it is used.
+    fs::create_directory(Ledgers());
+    fs::permissions(Ledgers(), fs::perms(01777));
+    EXPECT_TRUE(Share(1000));
+}
+
+// A ledger whose lock another program holds and does not let go (stopped, or holding it
+// on purpose): opening a share and changing an open one are refused within the lock's
+// wait (2 s), saying that the ledger is held and where, and work again once it is free.
+TEST_F(DiskAllowanceTest, ALedgerHeldLockedIsRefusedAloudWithinTheLockWait)
+{
+    auto open = Share(1000);
+    ASSERT_TRUE(open);
+    const int holder = ::open(LedgerFile().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+
+    const auto started = std::chrono::steady_clock::now();
+    platform::LedgerTrouble why;
+    EXPECT_FALSE(Share(1000, {}, &why));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(why.path, LedgerFile().string());
+    EXPECT_NE(why.reason.find("held locked by another program"), std::string::npos) << why.reason;
+    EXPECT_GE(waited, std::chrono::milliseconds(1900)) << "a holder that lets go soon is not waited for";
+    EXPECT_LT(waited, std::chrono::seconds(8)) << "the lock was waited for as long as before";
+
+    EXPECT_FALSE(open->Take(10));
+    EXPECT_EQ(open->Trouble().path, LedgerFile().string());
+    EXPECT_NE(open->Trouble().reason.find("held locked"), std::string::npos) << open->Trouble().reason;
+
+    ::close(holder);
+    EXPECT_TRUE(open->Take(10));
+    EXPECT_FALSE(open->Trouble().Any());
+    EXPECT_TRUE(Share(1000));
+}
+
+// A bound in the ledger lower than what the disk allows (written so by another user while
+// a share is open) is not taken: a share that measures the disk raises it.
+TEST_F(DiskAllowanceTest, ABoundWrittenLowerThanTheDiskAllowsIsMeasuredAgain)
+{
+    auto holding = Program({"hold"});
+    ASSERT_EQ(Lines(*holding, 2), (Strings{"bound 5000", "holding"}));
+    std::optional<DiskLedger> planted = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
+    ASSERT_TRUE(planted && planted->open && planted->shares.size() == 1u);
+    planted->bound = 1;
+    TestFolder::Write(LedgerFile(), planted->Text());
+
+    auto share = Share(5000);
+    ASSERT_TRUE(share);
+    EXPECT_EQ(share->Bound(), 5000u);
+    EXPECT_TRUE(share->Take(3000));
+    EXPECT_EQ(share->Left(), 2000u);
+    // Written low again while the share is open: its next change measures again.
+    planted = DiskLedger::Parse(TestFolder::Read(LedgerFile()));
+    ASSERT_TRUE(planted);
+    planted->bound = 3000;
+    TestFolder::Write(LedgerFile(), planted->Text());
+    EXPECT_TRUE(share->Take(2000));
+    EXPECT_EQ(share->Bound(), 5000u);
+}
+
+// Shares that start together and do not all fit take turns. One that does not fit while
+// others hold bytes waits for them as long as one of those still works; one that does
+// not fit while every other holder waits gives way at once (its bytes come back to those
+// waiting), so they never all wait for each other; one that could not fit even if every
+// other gave back is refused at once. The waiting ones take the bytes that come back.
+TEST_F(DiskAllowanceTest, AShareThatDoesNotFitWaitsWhileAnotherWorksAndGivesWayWhenAllWait)
+{
+    ::setenv("VARSK_ALLOWANCE_WAIT_MS", "60000", 1);
+    auto own = Share(1000);
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(own->Take(600));
+    // How many shares wait now, as their locks of the ledger show.
+    const int probe = ::open(LedgerFile().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    const auto waitingShares = [&] {
+        int count = 0;
+        for (int entry = 0; entry < DiskLedger::kMostShares; ++entry) {
+            struct flock lock{};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = DiskLedger::kFirstWaitByte + entry;
+            lock.l_len = 1;
+            count += ::fcntl(probe, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        }
+        return count;
+    };
+    const auto waitFor = [&](int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitingShares() != count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return waitingShares() == count;
+    };
+    // The first waits for this share's 600 (it works); the second takes 300 and then
+    // waits too.
+    auto first = Program({"take:500", "left", "hold"}, -1, {}, 1000);
+    ASSERT_EQ(Lines(*first, 1), (Strings{"bound 1000"}));
+    ASSERT_TRUE(waitFor(1)) << "the first program did not wait";
+    auto second = Program({"take:300", "take:200", "left", "hold"}, -1, {}, 1000);
+    ASSERT_EQ(Lines(*second, 2), (Strings{"bound 1000", "took 300 1"}));
+    ASSERT_TRUE(waitFor(2)) << "the second program did not wait while this share works";
+
+    // Every other holder waits now: this share gives way at once, as does one that never
+    // could fit.
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_FALSE(own->Take(300));
+    EXPECT_FALSE(own->Take(2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10)) << "a share waited on waiters";
+    ::close(probe);
+
+    // Its bytes come back: both waiting programs take theirs.
+    own->GiveBack(600);
+    const Strings firstLines = Lines(*first, 3);
+    const Strings secondLines = Lines(*second, 3);
+    EXPECT_EQ(firstLines[0], "took 500 1");
+    EXPECT_EQ(secondLines[0], "took 200 1");
+    EXPECT_EQ(own->Left(), 0u);
 }

@@ -144,11 +144,10 @@ TEST_F(ConvertTest, AnEssayPastTheDisksAllowanceIsRefusedWithIt)
     ScopedEnv pdf("FAKE_OFFICE_PDF", (office / "three.pdf").string());
     const std::string work = platform::ToUtf8(GetBoardTempFolder());
     ASSERT_FALSE(work.empty());
-    std::unique_ptr<docrender::ConversionShare> open;
-    {
-        ScopedEnv bound("VARSK_PDF_OUTPUT_BYTES", std::to_string(std::uint64_t{6} << 20));
-        open = std::make_unique<docrender::ConversionShare>(work);
-    }
+    // The seam is the allowance of every share, the converter program's too (each one
+    // measures the disk as it opens).
+    ScopedEnv bound("VARSK_PDF_OUTPUT_BYTES", std::to_string(std::uint64_t{6} << 20));
+    const auto open = std::make_unique<docrender::ConversionShare>(work);
     ASSERT_TRUE(open->Open());
     EXPECT_EQ(UploadEssayFile(nullptr, W(Essay("x"))), IDCANCEL);
     EXPECT_EQ(answers.boxes, std::vector<std::wstring>{platform::FormatW(LangText(1841).c_str(), L"6")});
@@ -156,6 +155,31 @@ TEST_F(ConvertTest, AnEssayPastTheDisksAllowanceIsRefusedWithIt)
     for (const auto& entry : fs::directory_iterator(work))
         EXPECT_NE(entry.path().extension(), ".bmp") << entry.path();
     EXPECT_EQ(open->Left(), open->Bound());
+}
+
+// A ledger of the allowance that another user planted (a pipe at its name) refuses the
+// essay with a box that names the ledger and what is wrong with it, not the general
+// conversion error; nothing is uploaded.
+TEST_F(ConvertTest, AnEssayWhoseAllowanceLedgerIsPlantedIsRefusedNamingIt)
+{
+    TestFolder office;
+    ASSERT_TRUE(WritePdfFixture((office / "three.pdf").string(), 3));
+    ScopedEnv soffice("VARSK_SOFFICE", WriteFakeOffice(office.Path()));
+    ScopedEnv mode("FAKE_OFFICE_MODE", "copy");
+    ScopedEnv pdf("FAKE_OFFICE_PDF", (office / "three.pdf").string());
+    const std::string work = platform::ToUtf8(GetBoardTempFolder());
+    ASSERT_FALSE(work.empty());
+    struct stat disk{};
+    ASSERT_EQ(::stat(work.c_str(), &disk), 0);
+    const fs::path ledger = fs::path(docrender::AllowanceLedgerFolder()) / ("disk-" + std::to_string(disk.st_dev));
+    fs::remove(ledger);
+    ASSERT_EQ(::mkfifo(ledger.c_str(), 0666), 0);
+    EXPECT_EQ(UploadEssayFile(nullptr, W(Essay("x"))), IDCANCEL);
+    const std::string trouble = "'" + ledger.string() + "' is a pipe, not a plain file";
+    EXPECT_EQ(answers.boxes,
+              std::vector<std::wstring>{platform::FormatW(LangText(1842).c_str(), platform::FromUtf8(trouble).c_str())});
+    EXPECT_TRUE(Uploaded().empty());
+    fs::remove(ledger);
 }
 
 TEST_F(ConvertTest, MissingOrSilentConverterFailsTheSubmission)

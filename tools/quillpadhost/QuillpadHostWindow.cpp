@@ -44,9 +44,11 @@ constexpr int kFirstPaperId = 10001;
 constexpr int kEssayListId = 1128;
 constexpr int kEssayOpenId = 4110;
 constexpr auto kDialogLimit = std::chrono::seconds(120);
-// Why the new HWP document command is greyed and refused: the main program greys its
-// HWP entries the same way while the board does not run in HWP mode.
+// Why the HWP document commands (new and open) are greyed and refused: the main program
+// greys its HWP entries the same way while the board does not run in HWP mode.
 constexpr const char* kNoHwpEditing = "HWP editing is not available: the board writes on manuscript paper";
+
+bool IsHwpCommand(int command) { return command == WRITING_TOOL_NEW_LOCAL || command == WRITING_TOOL_OPEN_LOCAL; }
 
 RECT RectOf(const QWidget* widget) { return {0, 0, widget->width(), widget->height()}; }
 
@@ -91,9 +93,11 @@ bool QuillpadHostWindow::HwpEditing() const { return m_initialised && QUILLPAD_I
 
 void QuillpadHostWindow::UpdateCommandButtons()
 {
-    QPushButton* newHwp = m_buttons[WRITING_TOOL_NEW_LOCAL];
-    newHwp->setEnabled(HwpEditing());
-    newHwp->setToolTip(HwpEditing() ? QString() : QString::fromLatin1(kNoHwpEditing));
+    for (const int command : {WRITING_TOOL_NEW_LOCAL, WRITING_TOOL_OPEN_LOCAL}) {
+        QPushButton* button = m_buttons[static_cast<std::size_t>(command)];
+        button->setEnabled(HwpEditing());
+        button->setToolTip(HwpEditing() ? QString() : QString::fromLatin1(kNoHwpEditing));
+    }
 }
 
 void QuillpadHostWindow::AnswerDialogsFromScript()
@@ -247,9 +251,10 @@ void QuillpadHostWindow::StartWatch()
 
 void QuillpadHostWindow::Command(int command)
 {
-    // Without HWP editing a new HWP document would do nothing: the command is refused
-    // with 0, the board's answer for a command it did not run, and says why.
-    if (command == WRITING_TOOL_NEW_LOCAL && !HwpEditing()) {
+    // Without HWP editing there is no HWP document to make or open (the paper refuses an
+    // HWP file): the command is refused with 0, the board's answer for a command it did
+    // not run, and says why.
+    if (IsHwpCommand(command) && !HwpEditing()) {
         std::printf("command %d -> 0 (%s)\n", command, kNoHwpEditing);
         std::fflush(stdout);
         return;
@@ -331,13 +336,14 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
         m_initialised = false;
         UpdateCommandButtons();
     } else if (command == "buttons") {
-        // buttons: each command button's place on the screen and whether it is enabled,
-        // "button N X Y WIDTH HEIGHT ENABLED", for a test that clicks them as a person does.
+        // buttons: each command button's place on the screen, whether it is enabled and its
+        // tooltip, "button N X Y WIDTH HEIGHT ENABLED TOOLTIP", for a test that clicks them
+        // as a person does.
         for (int number = 1; number < static_cast<int>(m_buttons.size()); ++number) {
             const QPushButton* button = m_buttons[static_cast<std::size_t>(number)];
             const QPoint at = button->mapToGlobal(QPoint(0, 0));
-            std::printf("button %d %d %d %d %d %d\n", number, at.x(), at.y(), button->width(), button->height(),
-                        button->isEnabled() ? 1 : 0);
+            std::printf("button %d %d %d %d %d %d %s\n", number, at.x(), at.y(), button->width(), button->height(),
+                        button->isEnabled() ? 1 : 0, button->toolTip().toStdString().c_str());
         }
     } else if (command == "command") {
         int number = 0;
@@ -360,14 +366,22 @@ bool QuillpadHostWindow::RunLine(const std::string& line, std::string& error)
         if (!CommandAnswered(2, answer, "the essay list did not come", error))
             return false;
     } else if (command == "open-local") {
-        // open-local FILE: command 5, choosing FILE in its file prompt.
+        // open-local FILE: the board's own command 5, choosing FILE in its file prompt, in
+        // either mode: on the paper it opens an RTF essay from the disk, which the window
+        // offers no button for (its "한글 문서 열기" and "command 5" want HWP editing).
         PendingAnswer answer;
         answer.kind = PendingAnswer::Kind::OpenFile;
         std::string path;
         std::getline(in >> std::ws, path);
         answer.title = QString::fromStdString(path);
-        if (!CommandAnswered(5, answer, "the file prompt did not come", error))
+        m_pending.push_back(answer);
+        const int result = QUILLPAD_DocControlCommand(WRITING_TOOL_OPEN_LOCAL, nullptr);
+        std::printf("open-local -> %d\n", result);
+        if (!m_pending.empty()) {
+            m_pending.clear();
+            error = "the file prompt did not come";
             return false;
+        }
     } else if (command == "watch") {
         // watch: from now on, the longest time the window's event loop stood still.
         StartWatch();

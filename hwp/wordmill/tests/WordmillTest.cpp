@@ -360,9 +360,10 @@ TEST(Wordmill, PagesPastTheDisksAllowanceEndInAResultThatNamesItAndLeaveNothing)
     const fs::path out = t / "out";
     fs::create_directories(out);
     constexpr std::uint64_t kAllowance = std::uint64_t{6} << 20;
+    // The seam is the allowance of every share, the program's too (each one measures the
+    // disk as it opens).
     setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(kAllowance).c_str(), 1);
     const docrender::ConversionShare open(out.string());
-    unsetenv("VARSK_PDF_OUTPUT_BYTES");
     ASSERT_TRUE(open.Open());
     ASSERT_EQ(open.Bound(), kAllowance);
 
@@ -377,6 +378,7 @@ TEST(Wordmill, PagesPastTheDisksAllowanceEndInAResultThatNamesItAndLeaveNothing)
     EXPECT_EQ(listener.packets.back().text, WordmillOverLimitResult(kAllowance));
     EXPECT_TRUE(FilesIn(out).empty());
     EXPECT_EQ(open.Left(), kAllowance);
+    unsetenv("VARSK_PDF_OUTPUT_BYTES");
 
     // The result a starter reads: the allowance, from that text alone.
     const struct {
@@ -395,4 +397,18 @@ TEST(Wordmill, PagesPastTheDisksAllowanceEndInAResultThatNamesItAndLeaveNothing)
     };
     for (const auto& r : results)
         EXPECT_EQ(WordmillOverLimit(r.text), r.limit) << r.text;
+
+    // A ledger that cannot be used: where and why, from that text alone, cut to what a
+    // report holds without splitting a character.
+    const std::string trouble = "'/var/lib/varsk/ConversionAllowance/disk-2049' is a pipe, not a plain file";
+    EXPECT_EQ(WordmillNoAllowance(WordmillNoAllowanceResult(trouble)), trouble);
+    EXPECT_EQ(WordmillOverLimit(WordmillNoAllowanceResult(trouble)), std::nullopt);
+    EXPECT_EQ(WordmillNoAllowance(WordmillOverLimitResult(kAllowance)), std::nullopt);
+    EXPECT_EQ(WordmillNoAllowance("0 no-allowance "), std::nullopt);
+    std::string folder;
+    for (int i = 0; i < 700; ++i)
+        folder += "\xEA\xB0\x80";  // a Hangul syllable, three bytes
+    const std::string longer = WordmillNoAllowanceResult("'/" + folder + "' is a pipe, not a plain file");
+    EXPECT_LT(longer.size(), stHWP_PACKETtag::kTextSize);
+    EXPECT_TRUE(QString::fromUtf8(longer.data(), static_cast<int>(longer.size())).toUtf8().toStdString() == longer);
 }

@@ -599,6 +599,46 @@ TEST_F(UploadTest, AnUploadTheServerRefusesNamesTheFolderAndTheRecording)
     EXPECT_EQ(TestFolder::Read(program / "lesson.mp4"), "recorded");
 }
 
+// "Yes" to the question with the file server down, and with the account's password
+// refused: the one box after it says that the video is not handed in, why, which server,
+// and where the recording stays. Nothing is copied and the uploader does not start.
+TEST_F(UploadTest, AFileServerThatIsDownOrRefusesTheAccountNamesTheServerAndTheRecording)
+{
+    UseTheRealUploader();
+    const std::wstring recording = platform::FromUtf8((program / "lesson.mp4").string());
+    int downPort = 0;
+    {
+        FtpServer gone;
+        ASSERT_TRUE(gone.Running()) << gone.Error();
+        downPort = gone.Port();
+    }
+    struct Case {
+        const char* what;
+        int port;
+        std::string password;
+        UINT text;
+    };
+    const Case cases[] = {
+        {"the server down", downPort, server.Password(), 1875},
+        {"the password refused", server.Port(), "not-" + server.Password(), 1876},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        account.Set(server.User(), c.password);
+        config.m_nFileServerPort = c.port;
+        CTapewright::Initialize(config);
+        const std::vector<std::wstring> boxes = UploadAnswering(program / "lesson.mp4", 4, std::chrono::seconds(20));
+        ASSERT_FALSE(LangText(c.text).empty());
+        const std::wstring where = L"127.0.0.1:" + std::to_wstring(c.port);
+        EXPECT_EQ(boxes, (std::vector<std::wstring>{
+                             LangText(1587), platform::FormatW(LangText(c.text).c_str(), where.c_str(),
+                                                               recording.c_str())}));
+        EXPECT_FALSE(fs::exists(Copy())) << "a copy was made";
+        EXPECT_EQ(std::distance(fs::directory_iterator(member), fs::directory_iterator()), 4) << "a file was stored";
+    }
+    EXPECT_EQ(TestFolder::Read(program / "lesson.mp4"), "recorded");
+}
+
 // The student's folder holds a hand-in numbered at or past the largest signed 32-bit
 // number (as an earlier program named them, or a person did): every later hand-in gets a
 // name of its own, numbered on from the highest, and none overwrites another. Past the

@@ -65,6 +65,7 @@ int CConvObj::ConvertToImage(HWND notify, const std::wstring& source)
     m_source = source;
     m_pages.clear();
     m_overLimitBytes = 0;
+    m_ledgerTrouble.clear();
     return 0;
 }
 
@@ -72,7 +73,20 @@ int CConvObj::EndOfPrint(HWND notify, bool printed)
 {
     if (printed)
         return 1;
+    if (!m_ledgerTrouble.empty())
+        return RefuseNoAllowance(notify, m_ledgerTrouble);
     return m_overLimitBytes ? RefuseOverLimit(notify, m_overLimitBytes) : 0;
+}
+
+int CConvObj::RefuseNoAllowance(HWND notify, const std::wstring& trouble)
+{
+    if (m_cancelled && m_cancelled())
+        return 0;
+    // This box says why; the dialog then ends without the general one.
+    ShowWorkerMessage(m_notify, kLedgerTroubleText, trouble, kConverterBoxStyle);
+    if (platform::IsWindow(notify))
+        platform::PostMessage(notify, WM_CONV_NOPAGES, 0, 0);
+    return 1;
 }
 
 int CConvObj::RefuseOverLimit(HWND notify, std::uint64_t limitBytes)

@@ -34,6 +34,8 @@ constexpr UINT kConverterBoxStyle = 0x40040;
 constexpr UINT kOutputLimitText = 1841;
 // The argument of text 1841: the allowance in whole megabytes, at least 1.
 std::wstring OutputLimitMegabytes(std::uint64_t limitBytes);
+// The allowance's ledger cannot be used ("%s": the ledger or its folder and what is wrong).
+constexpr UINT kLedgerTroubleText = 1842;
 
 struct WorkerMessage {
     // A language text, looked up on the dialog's thread (in its language), with `text`
@@ -89,6 +91,9 @@ protected:
     // A conversion that reached what it may write ends without pages, telling the user
     // why (text 1841 with the allowance in megabytes); 0 when it was given up instead.
     int RefuseOverLimit(HWND notify, std::uint64_t limitBytes);
+    // A conversion whose allowance's ledger cannot be used ends without pages, telling the
+    // user where and why (text 1842); 0 when it was given up instead.
+    int RefuseNoAllowance(HWND notify, const std::wstring& trouble);
     // The end of a print: 1 when it printed; one past what the conversion may write is
     // refused as above; 0 otherwise.
     int EndOfPrint(HWND notify, bool printed);
@@ -103,8 +108,10 @@ protected:
     std::vector<std::wstring> m_pages;
     std::atomic<pid_t> m_reportingProgram{-1};
     std::function<bool()> m_cancelled;
-    // Set when a print of this conversion reached what it may write (the allowance).
+    // Set when a print of this conversion reached what it may write (the allowance), or
+    // found the allowance's ledger unusable (where and why).
     std::uint64_t m_overLimitBytes = 0;
+    std::wstring m_ledgerTrouble;
 };
 
 // The registry in construction order (the order of the table in Converters.cpp).

@@ -90,14 +90,15 @@ BOOL FindOfficeApp(std::wstring_view extension, std::initializer_list<const wcha
 }
 
 // A print's options; a print past what the conversion may write notes the allowance in
-// `overLimitBytes`.
+// `overLimitBytes`, one whose allowance's ledger cannot be used notes why in `ledgerTrouble`.
 printstandin::PrintOptions PrintOptionsWith(const std::function<bool()>& cancelled, std::uint64_t& overLimitBytes,
-                                            bool firstSheetOnly = false)
+                                            std::wstring& ledgerTrouble, bool firstSheetOnly = false)
 {
     printstandin::PrintOptions options;
     options.cancelled = cancelled;
     options.firstSheetOnly = firstSheetOnly;
     options.overLimit = [&overLimitBytes](std::uint64_t bytes) { overLimitBytes = bytes; };
+    options.noAllowance = [&ledgerTrouble](const std::wstring& trouble) { ledgerTrouble = trouble; };
     return options;
 }
 
@@ -117,6 +118,8 @@ thread_local std::function<bool()> t_cancelled;
 thread_local std::vector<int> t_leftOut;
 // What the presentation module's stand-in could write, when its conversion reached it.
 thread_local std::uint64_t t_overLimitBytes = 0;
+// Why the presentation module's stand-in could not use the allowance's ledger.
+thread_local std::wstring t_ledgerTrouble;
 
 // The slide images GetConvImage looks for.
 constexpr int kMostSlides = 512;
@@ -190,7 +193,7 @@ int CConvTxt::ConvertToImage(HWND notify, const std::wstring& source)
     std::wstring wordPad;
     if (!FindWordPadApp(GetFileExt(working), wordPad))
         return 0;
-    return EndOfPrint(notify, printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes)));
+    return EndOfPrint(notify, printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble)));
 }
 
 // --- presentations ------------------------------------------------------------------
@@ -206,8 +209,11 @@ int CConvPpt::ConvertToImage(HWND notify, const std::wstring& source)
     int count = 0;
     t_cancelled = m_cancelled;
     t_overLimitBytes = 0;
+    t_ledgerTrouble.clear();
     const int saved = Slidehand_ConvToImage(BoardWorkFolder().c_str(), working.c_str(), 17, &count);
     t_cancelled = {};
+    if (!t_ledgerTrouble.empty())
+        return RefuseNoAllowance(notify, t_ledgerTrouble);
     if (t_overLimitBytes)
         return RefuseOverLimit(notify, t_overLimitBytes);
     if (saved && GetConvImage()) {
@@ -227,7 +233,7 @@ int CConvPpt::ConvertToImage(HWND notify, const std::wstring& source)
     std::wstring powerPoint;
     if (FindPowerPointApp(GetFileExt(working), powerPoint))
         return EndOfPrint(notify,
-                          printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes)));
+                          printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble)));
     return 0;
 }
 
@@ -267,6 +273,8 @@ int Slidehand_ConvToImage(const wchar_t* folder, const wchar_t* source, int, int
         docrender::ConvertToPdfWithin(platform::ToUtf8(source), pdf.string(), out.string(), office);
     if (made.overLimit)
         t_overLimitBytes = made.limitBytes;
+    if (!made.ledgerTrouble.empty())
+        t_ledgerTrouble = platform::FromUtf8(made.ledgerTrouble);
     if (!made.written)
         return 0;
     // LibreOffice's PDF is drawn by the renderer program, as any PDF is.
@@ -282,6 +290,8 @@ int Slidehand_ConvToImage(const wchar_t* folder, const wchar_t* source, int, int
     fs::remove(pdf, ec);
     if (drawn.end == CPdfPages::End::OverLimit)
         t_overLimitBytes = drawn.limitBytes;
+    if (drawn.end == CPdfPages::End::NoAllowance)
+        t_ledgerTrouble = drawn.subject;
     if (drawn.end != CPdfPages::End::Drawn)
         return 0;
     int written = 0;
@@ -319,7 +329,7 @@ int CConvHwp::ConvertToImage(HWND notify, const std::wstring& source)
     if (!printstandin::PrinterExists(printstandin::kVirtualPrinter) || !CDocPrinter::WriteSettings())
         return 0;
     return EndOfPrint(notify, printstandin::PrintDocumentOn(printstandin::kVirtualPrinter, working,
-                                                            PrintOptionsWith(m_cancelled, m_overLimitBytes)));
+                                                            PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble)));
 }
 
 BOOL CConvHwp::StartWordmill(const std::wstring& workingPath)
@@ -376,6 +386,7 @@ int CConvPdf::ConvertToImage(HWND notify, const std::wstring& source)
                           L"Error", 0);
         return 0;
     case CPdfPages::End::OverLimit: return RefuseOverLimit(notify, drawn.limitBytes);
+    case CPdfPages::End::NoAllowance: return RefuseNoAllowance(notify, drawn.subject);
     case CPdfPages::End::Refused: return 0;
     }
     const std::wstring tick = TickText();
@@ -446,7 +457,7 @@ int CConvDoc::ConvertToImage(HWND notify, const std::wstring& source)
         return 0;
     std::wstring word;
     if (FindWordApp(extension, word) || platform::EqualNoCase(extension, L"rtf"))
-        return EndOfPrint(notify, printstandin::PrintDocument(copy, PrintOptionsWith(m_cancelled, m_overLimitBytes)));
+        return EndOfPrint(notify, printstandin::PrintDocument(copy, PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble)));
     return 0;
 }
 
@@ -463,7 +474,7 @@ int CConvXls::ConvertToImage(HWND notify, const std::wstring& source)
     if (!FindExcelApp(GetFileExt(working), excel))
         return 0;
     return EndOfPrint(notify,
-                      printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes, true)));
+                      printstandin::PrintDocument(working, PrintOptionsWith(m_cancelled, m_overLimitBytes, m_ledgerTrouble, true)));
 }
 
 // --- symbols and Flash --------------------------------------------------------------

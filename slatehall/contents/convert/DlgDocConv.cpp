@@ -212,6 +212,16 @@ void CDlgDocConv::RefuseOverLimit(std::uint64_t limitBytes)
     EndOnce(IDCANCEL);
 }
 
+void CDlgDocConv::RefuseNoAllowance(const std::wstring& trouble)
+{
+    if (m_ended)
+        return;
+    m_pages.clear();
+    platform::MessageBox(this, platform::FormatW(LangText(kLedgerTroubleText).c_str(), trouble.c_str()), L"",
+                         kConverterBoxStyle);
+    EndOnce(IDCANCEL);
+}
+
 BOOL CDlgDocConv::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
@@ -294,6 +304,8 @@ void CDlgDocConv::OnConverterMessage(const void* data, std::size_t size)
             EndOnce(IDOK);
         else if (const std::optional<std::uint64_t> limit = WordmillOverLimit(packet->text))
             RefuseOverLimit(*limit);
+        else if (const std::optional<std::string> trouble = WordmillNoAllowance(packet->text))
+            RefuseNoAllowance(platform::FromUtf8(*trouble));
         else
             Fail(1024, L"");
     } else if (packet->command == stHWP_PACKETtag::kPage) {

@@ -53,6 +53,8 @@ private:
     void OnPrinterReport(const void* data, std::size_t size);
     void Fail(UINT textId, const std::wstring& caption);
     void RefuseOverLimit(std::uint64_t limitBytes);
+    // The converter program could not use the allowance's ledger: where and why (text 1842).
+    void RefuseNoAllowance(const std::wstring& trouble);
     void EndOnce(int result);
     void StopWorker();
 

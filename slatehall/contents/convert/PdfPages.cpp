@@ -97,13 +97,21 @@ CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent
         return;
     if (!m_share)
         m_share = std::make_shared<docrender::ConversionShare>(m_folder);
-    // Without a share of the disk's allowance nothing is written.
-    if (!m_share->Open())
+    // Without a share of the disk's allowance nothing is written, and the person is told
+    // what keeps the allowance's ledger from use.
+    const auto refused = [this](End otherwise) {
+        const std::string trouble = m_share->LedgerTrouble();
+        end = trouble.empty() ? otherwise : End::NoAllowance;
+        subject = platform::FromUtf8(trouble);
+    };
+    if (!m_share->Open()) {
+        refused(End::Refused);
         return;
+    }
     limitBytes = m_share->Bound();
     std::uint64_t left = m_share->Left();
     if (left == 0) {
-        end = End::OverLimit;
+        refused(End::OverLimit);
         return;
     }
     const std::string output = m_folder + "/page.jpg";
@@ -117,7 +125,7 @@ CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent
         const std::uint64_t held = m_share->Held();
         const std::uintmax_t size = fs::file_size(input, ec);
         if (!ec && !m_share->Hold(held + size)) {
-            end = End::OverLimit;
+            refused(End::OverLimit);
             return;
         }
         if (!ec && fs::copy_file(input, copy, ec)) {
@@ -138,7 +146,9 @@ CPdfPages::CPdfPages(const Request& request) : m_folder(OwnFolder(request.parent
         return;
     }
     if (run.report.overLimit) {
-        end = End::OverLimit;
+        // The renderer's own share could not have reached the ledger either: asked again.
+        m_share->Left();
+        refused(End::OverLimit);
         return;
     }
     // Killed at its limits, on the deadline or on cancel, or crashed: nothing of it is kept.

@@ -25,6 +25,7 @@ public:
         Refused,     // unreadable, past its memory or time, cancelled, or crashed: no pages
         OverLimit,   // the page files reached what `limitBytes` left them: no pages
         NoRenderer,  // the renderer could not be started or could not load its library
+        NoAllowance, // the disk allowance's ledger cannot be used: `subject` says where and why
     };
     struct Request {
         std::wstring pdf;
@@ -54,7 +55,7 @@ public:
     std::vector<int> leftOut;         // numbers (from 1) of the pages not drawn, those past the last file included
     std::uint64_t limitBytes = 0;     // what the conversions at once could write (for text 1841)
     int error = 0;                    // NoRenderer: the system's error number,
-    std::wstring subject;             // and the file that could not be run or loaded
+    std::wstring subject;             // and the file that could not be run or loaded; NoAllowance: the ledger's trouble
 
 private:
     std::string m_folder;  // the run's own folder; empty when none could be made

@@ -166,6 +166,8 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
             docrender::ConvertToPdfWithin(source.string(), spool.string(), outFolder.string(), office);
         if (made.overLimit && options.overLimit)
             options.overLimit(made.limitBytes);
+        if (!made.ledgerTrouble.empty() && options.noAllowance)
+            options.noAllowance(platform::FromUtf8(made.ledgerTrouble));
         if (!made.written)
             return false;
         pdf = spool;
@@ -187,6 +189,8 @@ bool PrintDocument(const std::wstring& document, const PrintOptions& options)
     fs::remove(spool, ec);
     if (drawn.end == CPdfPages::End::OverLimit && options.overLimit)
         options.overLimit(drawn.limitBytes);
+    if (drawn.end == CPdfPages::End::NoAllowance && options.noAllowance)
+        options.noAllowance(drawn.subject);
     std::vector<std::string> files;
     std::vector<int> leftOut = drawn.leftOut;
     for (std::size_t i = 0; i < drawn.files.size(); ++i) {

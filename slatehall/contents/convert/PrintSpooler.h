@@ -50,6 +50,8 @@ struct PrintOptions {
     // Told (with the allowance in bytes) when LibreOffice's PDF and the pages together
     // reached what the conversions at once may write (ConversionShare); the print fails.
     std::function<void(std::uint64_t)> overLimit;
+    // Told (with where and why) when the allowance's ledger cannot be used; the print fails.
+    std::function<void(const std::wstring&)> noAllowance;
 };
 
 // Prints the document on the default printer. True when the virtual printer printed it

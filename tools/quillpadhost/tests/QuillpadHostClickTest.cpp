@@ -1,7 +1,9 @@
 // The writing host's command buttons clicked on a private X server, as a person clicks
 // them: without HWP editing (the board writes on manuscript paper, also when HWP mode was
-// asked for and no HWP program is found) the new HWP document button is greyed and a
-// click on it runs nothing, and the command itself is refused with 0 and its reason.
+// asked for and no HWP program is found) both HWP document buttons (new and open) are
+// greyed with the reason as their tooltip and a click on them runs nothing, and their
+// commands are refused with 0 and the reason. Save with no essay open answers 0 and says
+// there is nothing to save.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,7 +27,9 @@ namespace {
 
 constexpr std::chrono::seconds kStepBound{60};
 constexpr int kNewHwpDocument = 4;
+constexpr int kOpenHwpDocument = 5;
 constexpr int kSave = 3;
+constexpr const char* kNoHwpEditing = "HWP editing is not available: the board writes on manuscript paper";
 
 struct ButtonPlace {
     int x = 0;
@@ -33,6 +37,7 @@ struct ButtonPlace {
     int width = 0;
     int height = 0;
     bool enabled = false;
+    std::string tooltip;
 };
 
 // The host on the private server, running `script` and staying; its output is read by line.
@@ -68,7 +73,7 @@ std::unique_ptr<ChildProcess> StartHost(const XvfbServer& xvfb, const TestFolder
 
 }  // namespace
 
-TEST(QuillpadHostClick, WithoutHwpEditingTheNewHwpDocumentButtonIsGreyedAndItsCommandRefused)
+TEST(QuillpadHostClick, WithoutHwpEditingTheHwpButtonsAreGreyedAndTheirCommandsAndAnEmptySaveRefused)
 {
     XvfbServer xvfb(1280, 900);
     ASSERT_TRUE(xvfb.Running());
@@ -78,7 +83,7 @@ TEST(QuillpadHostClick, WithoutHwpEditingTheNewHwpDocumentButtonIsGreyedAndItsCo
     for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"--hwp"}}) {
         SCOPED_TRACE(options.empty() ? "paper" : "--hwp");
         TestFolder folder;
-        std::unique_ptr<ChildProcess> host = StartHost(xvfb, folder, "init\ncommand 4\nbuttons\n", options);
+        std::unique_ptr<ChildProcess> host = StartHost(xvfb, folder, "init\ncommand 4\ncommand 5\nbuttons\n", options);
         // Everything the host printed, line by line, until `wanted` starts a line.
         std::vector<std::string> said;
         const auto waitFor = [&](const std::string& wanted) {
@@ -110,19 +115,27 @@ TEST(QuillpadHostClick, WithoutHwpEditingTheNewHwpDocumentButtonIsGreyedAndItsCo
             if (in >> word >> number >> place.x >> place.y >> place.width >> place.height >> enabled &&
                 word == "button") {
                 place.enabled = enabled != 0;
+                std::getline(in >> std::ws, place.tooltip);
                 buttons[number] = place;
             }
         }
         ASSERT_EQ(buttons.size(), 7u) << saidText();
-        // The script's command is refused with the board's 0 and why; the export is not called.
-        const std::string refused =
-            "command 4 -> 0 (HWP editing is not available: the board writes on manuscript paper)";
-        EXPECT_NE(saidText().find(refused), std::string::npos) << saidText();
-        EXPECT_FALSE(buttons[kNewHwpDocument].enabled) << "the new HWP document button is not greyed";
+        // The script's commands are refused with the board's 0 and why; the export is not
+        // called (it would prompt for a file and refuse it with a box).
+        for (const int command : {kNewHwpDocument, kOpenHwpDocument}) {
+            const std::string refused = "command " + std::to_string(command) + " -> 0 (" + kNoHwpEditing + ")";
+            EXPECT_NE(saidText().find(refused), std::string::npos) << saidText();
+            EXPECT_FALSE(buttons[command].enabled) << "button " << command << " is not greyed";
+            EXPECT_EQ(buttons[command].tooltip, kNoHwpEditing) << "button " << command;
+        }
+        EXPECT_EQ(saidText().find("box:"), std::string::npos) << "a refused command reached the board:\n"
+                                                              << saidText();
         EXPECT_TRUE(buttons[kSave].enabled);
+        EXPECT_EQ(buttons[kSave].tooltip, "");
 
-        // The person clicks the new HWP document button, then Save: once Save has answered,
-        // the click before it has been handled, and it ran nothing.
+        // The person clicks both HWP document buttons, then Save: once Save has answered,
+        // the clicks before it have been handled, and they ran nothing. No essay is open:
+        // Save answers 0 and says there is nothing to save.
         ASSERT_TRUE(person.WaitForWindow("Writing board host", kStepBound)) << "the host's window did not show";
         const auto click = [&](int number) {
             const ButtonPlace& b = buttons[number];
@@ -130,9 +143,13 @@ TEST(QuillpadHostClick, WithoutHwpEditingTheNewHwpDocumentButtonIsGreyedAndItsCo
         };
         said.clear();
         click(kNewHwpDocument);
+        click(kOpenHwpDocument);
         click(kSave);
         ASSERT_TRUE(waitFor("command 3 -> ")) << "the click on Save was not taken:\n" << saidText();
-        EXPECT_EQ(saidText().find("command 4"), std::string::npos) << "the greyed button ran its command:\n"
+        EXPECT_EQ(said.back(), "command 3 -> 0") << saidText();
+        EXPECT_NE(saidText().find("box: 저장할 논술자료가 없습니다."), std::string::npos) << saidText();
+        for (const char* command : {"command 4", "command 5"})
+            EXPECT_EQ(saidText().find(command), std::string::npos) << "a greyed button ran its command:\n"
                                                                    << saidText();
         host->Stop();
     }

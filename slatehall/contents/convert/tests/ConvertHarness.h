@@ -225,10 +225,10 @@ public:
         std::vector<fs::path> pages;
     };
 
-    // It starts converting once `start` exists.
-    BoardProgram(const fs::path& document, const fs::path& work, const fs::path& start)
-        : m_program({platform::ProgramFolder() + "/convert_board_program", document.string(), work.string(),
-                     start.string()})
+    // It starts converting once `start` exists; as the user `uid` when given (the test
+    // runs as root), whose folders the test makes reachable.
+    BoardProgram(const fs::path& document, const fs::path& work, const fs::path& start, int uid = -1)
+        : m_program(Arguments(document, work, start, uid))
     {
     }
 
@@ -263,5 +263,18 @@ public:
     void Kill() { m_program.Stop(std::chrono::milliseconds(0)); }
 
 private:
+    static std::vector<std::string> Arguments(const fs::path& document, const fs::path& work, const fs::path& start,
+                                              int uid)
+    {
+        std::vector<std::string> args;
+        if (uid >= 0)
+            args = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
+                    "--clear-groups"};
+        for (const std::string& arg : {platform::ProgramFolder() + "/convert_board_program", document.string(),
+                                       work.string(), start.string()})
+            args.push_back(arg);
+        return args;
+    }
+
     ChildProcess m_program;
 };

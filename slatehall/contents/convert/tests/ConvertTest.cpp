@@ -4,8 +4,13 @@
 #include <QImage>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <regex>
 #include <thread>
@@ -513,11 +518,13 @@ TEST_F(ConvertTest, TheConverterProgramIsRefusedWithTheAllowanceNamed)
     FakeOffice(3);  // pages of about 4 MB each as the program's bitmaps
     TestFolder::Write(Folder() / hwp::kHwpFilterLibrary, "");
     TestFolder::Write(In("essay.hwp"), "hwp");
+    // The seam is the allowance of every share, the converter program's too: each one
+    // measures the disk as it opens.
     setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(std::uint64_t{6} << 20).c_str(), 1);
     const docrender::ConversionShare open(Work().string());
-    unsetenv("VARSK_PDF_OUTPUT_BYTES");
     ASSERT_TRUE(open.Open());
     const Outcome out = Convert(In("essay.hwp"));
+    unsetenv("VARSK_PDF_OUTPUT_BYTES");
     EXPECT_EQ(out.result, IDCANCEL);
     EXPECT_TRUE(out.pages.empty());
     ASSERT_EQ(out.boxes.size(), 1u);
@@ -568,10 +575,12 @@ TEST_F(ConvertTest, HwpPrintFallbackUsesTheVirtualPrinterForThatPrintOnly)
 }
 
 // Four documents of noise pages converted at once on a disk of 64 MB, without the
-// tests' seam: each fits the allowance alone, the four together do not. Their files
-// together never take more than the one allowance (half the disk's free space when the
-// first starts), the conversions that reach it are refused, and once none runs the whole
-// allowance is there again for the next.
+// tests' seam: each takes over a third of the allowance, so two fit together and three
+// do not. Their files together never take more than the one allowance (half the disk's
+// free space when the first starts); at least the two that fit are drawn (one that does
+// not fit waits for the bytes of one that gives way, or of one whose pages are removed
+// once drawn), and the others are refused; once none runs the whole allowance is there
+// again for the next.
 TEST_F(ConvertTest, ConversionsAtOnceShareOneAllowanceOnASmallDisk)
 {
     SmallDisk disk(Folder() / "small", std::uint64_t{64} << 20);
@@ -580,8 +589,8 @@ TEST_F(ConvertTest, ConversionsAtOnceShareOneAllowanceOnASmallDisk)
     const fs::path small = Folder() / "small";
     const std::uint64_t bound = disk.Available() / 2;
     const std::uint64_t usedBefore = disk.Used();
-    // Eight pages of about 2 MB each: half the allowance.
-    ASSERT_TRUE(WriteNoisePagesPdf(In("noise.pdf").string(), 8));
+    // Six pages of about 2 MB each: over a third of the allowance.
+    ASSERT_TRUE(WriteNoisePagesPdf(In("noise.pdf").string(), 6));
     constexpr int kConversions = 4;
     std::atomic<bool> converting{true};
     std::atomic<std::uint64_t> peak{0};
@@ -621,17 +630,15 @@ TEST_F(ConvertTest, ConversionsAtOnceShareOneAllowanceOnASmallDisk)
         conversion.join();
     converting = false;
     watch.join();
-    int refused = 0;
-    std::uint64_t drawnBytes = 0;
+    int drawn = 0;
     for (const Result& result : results) {
         EXPECT_EQ(result.limit, bound);
         EXPECT_TRUE(result.end == CPdfPages::End::Drawn || result.end == CPdfPages::End::OverLimit)
             << static_cast<int>(result.end);
-        refused += result.end == CPdfPages::End::OverLimit;
-        drawnBytes += result.pageBytes;
+        drawn += result.end == CPdfPages::End::Drawn;
+        EXPECT_LE(result.pageBytes, bound);
     }
-    EXPECT_GE(refused, 1) << "four conversions wrote more than one allowance holds";
-    EXPECT_LE(drawnBytes, bound);
+    EXPECT_GE(drawn, 2) << "four conversions, of which two fit together, did not draw two";
     // The disk counts whole 4 KB pages per file: a few of those over the bytes at most.
     EXPECT_LE(peak.load(), bound + (std::uint64_t{64} << 12))
         << "the conversions at once took " << (peak >> 20) << " MB of a " << (bound >> 20) << " MB allowance";
@@ -645,9 +652,9 @@ TEST_F(ConvertTest, ConversionsAtOnceShareOneAllowanceOnASmallDisk)
 // allowance, and the pages it keeps stay counted.
 TEST_F(ConvertTest, FilesRemovedGiveTheirBytesBackAndPagesKeptStayCounted)
 {
+    // The seam is the allowance of every share here (each one measures as it opens).
     setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(std::uint64_t{10} << 20).c_str(), 1);
     const docrender::ConversionShare running(Work().string());
-    unsetenv("VARSK_PDF_OUTPUT_BYTES");
     ASSERT_TRUE(WriteNoisePagesPdf(In("eight.pdf").string(), 8));
     ASSERT_TRUE(WriteNoisePagesPdf(In("two.pdf").string(), 2));
     CPdfPages::Request request;
@@ -668,6 +675,7 @@ TEST_F(ConvertTest, FilesRemovedGiveTheirBytesBackAndPagesKeptStayCounted)
         ASSERT_TRUE(drawn.MovePage(0, platform::FromUtf8(kept.string())));
     }
     EXPECT_EQ(running.Left(), running.Bound() - fs::file_size(kept));
+    unsetenv("VARSK_PDF_OUTPUT_BYTES");
 }
 
 // The bytes of the page files (JPEG, and the bitmaps the HWP converter program leaves
@@ -682,10 +690,12 @@ std::uint64_t PageFileBytes(const fs::path& folder)
 }
 
 // Boards converting at once in programs of their own on a disk of 64 MB, without the
-// tests' seam, the HWP converter program among them: their files together never take
+// tests' seam, the HWP converter program among them, and those of two users of the
+// machine (as root only): their files together never take
 // more than the one allowance of that disk (half its free space), whichever program
-// writes them; those that reach it are refused with the allowance named and keep no
-// page; none ends with pages missing. Pages kept stay counted, and nothing else: what
+// writes them; those that fit are drawn (one that does not fit waits for the bytes of
+// another that gives way), and the others are refused with the allowance named and keep
+// no page; none ends with pages missing. Pages kept stay counted, and nothing else: what
 // the refused ones took came back.
 TEST_F(ConvertTest, ProgramsConvertingAtOnceOnASmallDiskShareOneAllowance)
 {
@@ -696,22 +706,39 @@ TEST_F(ConvertTest, ProgramsConvertingAtOnceOnASmallDiskShareOneAllowance)
     // Twelve noise pages of about 2 MB, and an HWP document that LibreOffice (a stand-in
     // here) makes three such pages of, which the converter program writes as bitmaps
     // and JPEGs at 122 dots per inch: about 7 MB a page. Each fits the allowance alone;
-    // no two do together.
+    // no two do together. Six such pages: two fit together, three do not.
     ASSERT_TRUE(WriteNoisePagesPdf(In("twelve.pdf").string(), 12));
+    ASSERT_TRUE(WriteNoisePagesPdf(In("six.pdf").string(), 6));
     ASSERT_TRUE(WriteNoisePagesPdf(In("three.pdf").string(), 3));
     FakeOffice(1);
     setenv("FAKE_OFFICE_PDF", In("three.pdf").c_str(), 1);
     TestFolder::Write(Folder() / hwp::kHwpFilterLibrary, "");  // beside the stand-in: HWP is there
     TestFolder::Write(In("essay.hwp"), "hwp");
+    // Another user's board reaches the documents, the programs and the shared data, and
+    // writes in its own folders.
+    constexpr int kOtherUser = 65534;
+    const bool twoUsers = ::geteuid() == 0 && fs::exists("/usr/bin/setpriv");
+    if (twoUsers) {
+        fs::permissions(Folder().Path(), fs::perms(0755));
+        for (const char* open : {"local", "tmp"})
+            fs::permissions(Folder() / open, fs::perms(01777));
+        fs::permissions(small, fs::perms(0755));
+    }
     const struct {
         const char* name;
         std::vector<std::string> documents;
+        int fit;                // how many fit together
+        int otherUsersProgram;  // the program (from 0) that runs as another user; -1: none
     } cases[] = {
-        {"two programs", {"twelve.pdf", "twelve.pdf"}},
-        {"three programs, one through the HWP converter program", {"twelve.pdf", "essay.hwp", "twelve.pdf"}},
+        {"two programs", {"twelve.pdf", "twelve.pdf"}, 1, -1},
+        {"three programs, one through the HWP converter program", {"twelve.pdf", "essay.hwp", "twelve.pdf"}, 1, -1},
+        {"three programs, two of which fit together", {"six.pdf", "six.pdf", "six.pdf"}, 2, -1},
+        {"two users' three programs, two of which fit together", {"six.pdf", "six.pdf", "six.pdf"}, 2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.otherUsersProgram >= 0 && !twoUsers)
+            continue;  // only root runs programs as another user
         const fs::path round = small / std::to_string(&c - cases);
         const fs::path start = Folder() / ("start-" + std::to_string(&c - cases));
         // This share keeps the allowance open while the programs run: its bound is the
@@ -723,7 +750,13 @@ TEST_F(ConvertTest, ProgramsConvertingAtOnceOnASmallDiskShareOneAllowance)
         std::vector<std::unique_ptr<BoardProgram>> programs;
         for (std::size_t i = 0; i < c.documents.size(); ++i) {
             fs::create_directories(round / std::to_string(i));
-            programs.push_back(std::make_unique<BoardProgram>(In(c.documents[i]), round / std::to_string(i), start));
+            const bool other = static_cast<int>(i) == c.otherUsersProgram;
+            if (other) {
+                fs::permissions(round, fs::perms(0755));
+                ASSERT_EQ(::chown((round / std::to_string(i)).c_str(), kOtherUser, kOtherUser), 0);
+            }
+            programs.push_back(std::make_unique<BoardProgram>(In(c.documents[i]), round / std::to_string(i), start,
+                                                              other ? kOtherUser : -1));
         }
         for (const auto& program : programs)
             ASSERT_TRUE(program->Ready());
@@ -751,9 +784,14 @@ TEST_F(ConvertTest, ProgramsConvertingAtOnceOnASmallDiskShareOneAllowance)
             ASSERT_TRUE(out.ended);
             if (out.result == IDOK) {
                 EXPECT_TRUE(out.boxes.empty()) << Utf8(out.boxes.front());
-                EXPECT_EQ(out.pages.size(), c.documents[i] == "essay.hwp" ? 3u : 12u) << "pages missing";
-                for (const fs::path& page : out.pages)
+                EXPECT_EQ(out.pages.size(), c.documents[i] == "essay.hwp" ? 3u : c.documents[i] == "six.pdf" ? 6u : 12u)
+                    << "pages missing";
+                for (const fs::path& page : out.pages) {
                     EXPECT_TRUE(fs::is_regular_file(page)) << page;
+                    struct stat st{};
+                    if (static_cast<int>(i) == c.otherUsersProgram && ::stat(page.c_str(), &st) == 0)
+                        EXPECT_EQ(st.st_uid, static_cast<uid_t>(kOtherUser)) << "not the other user's page: " << page;
+                }
                 continue;
             }
             ++refused;
@@ -762,8 +800,8 @@ TEST_F(ConvertTest, ProgramsConvertingAtOnceOnASmallDiskShareOneAllowance)
             ASSERT_EQ(out.boxes.size(), 1u);
             EXPECT_EQ(out.boxes[0], refusal);
         }
-        EXPECT_GE(refused, static_cast<int>(outcomes.size()) - 1)
-            << "conversions at once wrote more than one allowance holds";
+        EXPECT_EQ(static_cast<int>(outcomes.size()) - refused, c.fit)
+            << "the conversions at once that fit were not all drawn, or more were";
         // The disk counts whole 4 KB pages per file: a few of those over the bytes at most.
         EXPECT_LE(peak.load(), bound + (std::uint64_t{64} << 12))
             << "the programs at once took " << (peak >> 20) << " MB of a " << (bound >> 20) << " MB allowance";
@@ -1049,3 +1087,85 @@ TEST_F(ConvertTest, HwpPacketsInOrderThenResult)
 }
 
 }  // namespace
+
+// A ledger of the disk's allowance that another user planted or holds (a pipe, a link or
+// a folder at its name, its lock held and never let go) refuses the conversion with a box
+// that names the ledger and what is wrong with it, not the general text, within seconds:
+// the board's own conversion of a PDF, a printed document and the HWP converter
+// program's alike. A bound written into the ledger as 1 byte is measured again, and the
+// documents are drawn.
+TEST_F(ConvertTest, APlantedLedgerIsNamedInTheRefusalAndABoundWrittenLowIsMeasuredAgain)
+{
+    FakeOffice(3);
+    UsersPrinter();
+    TestFolder::Write(In("letter.docx"), "not read by the stand-in");
+    TestFolder::Write(Folder() / hwp::kHwpFilterLibrary, "");  // beside the stand-in: HWP is there
+    TestFolder::Write(In("essay.hwp"), "hwp");
+    ASSERT_TRUE(WritePdfFixture(In("two.pdf").string(), 2));
+    struct stat work{};
+    ASSERT_EQ(::stat(Work().c_str(), &work), 0);
+    const fs::path ledger = Folder() / "common" / "ConversionAllowance" / ("disk-" + std::to_string(work.st_dev));
+    {
+        const docrender::ConversionShare first(Work().string());  // makes the folder and the ledger
+        ASSERT_TRUE(first.Open());
+    }
+    ASSERT_TRUE(fs::is_regular_file(ledger));
+    int holder = -1;
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        std::string said;
+    } cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(ledger.c_str(), 0666), 0); }, "is a pipe, not a plain file"},
+        {"a link", [&] { fs::create_symlink(Folder() / "elsewhere", ledger); }, "is a symbolic link, not a plain file"},
+        {"a folder", [&] { fs::create_directory(ledger); }, "is a folder, not a plain file"},
+        {"its lock held",
+         [&] {
+             TestFolder::Write(ledger, "");
+             holder = ::open(ledger.c_str(), O_RDWR | O_CLOEXEC);
+             ASSERT_GE(holder, 0);
+             struct flock lock{};
+             lock.l_type = F_WRLCK;
+             lock.l_whence = SEEK_SET;
+             lock.l_len = 1;
+             ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+         },
+         "is held locked by another program for more than 2000 ms"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(ledger);
+        c.plant();
+        const std::wstring refusal = platform::FormatW(LangText(kLedgerTroubleText).c_str(),
+                                                       platform::FromUtf8("'" + ledger.string() + "' " + c.said).c_str());
+        for (const char* document : {"two.pdf", "letter.docx", "essay.hwp"}) {
+            SCOPED_TRACE(document);
+            const auto started = std::chrono::steady_clock::now();
+            const Outcome out = Convert(In(document));
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8)) << "the refusal hung";
+            EXPECT_EQ(out.result, IDCANCEL);
+            EXPECT_TRUE(out.pages.empty());
+            ASSERT_EQ(out.boxes.size(), 1u);
+            EXPECT_EQ(out.boxes[0].text, refusal);
+        }
+        if (holder >= 0)
+            ::close(holder);
+        holder = -1;
+    }
+
+    fs::remove_all(ledger);
+    const docrender::ConversionShare open(Work().string());
+    ASSERT_TRUE(open.Open());
+    std::optional<platform::DiskLedger> planted = platform::DiskLedger::Parse(TestFolder::Read(ledger));
+    ASSERT_TRUE(planted && planted->open);
+    planted->bound = 1;
+    TestFolder::Write(ledger, planted->Text());
+    for (const auto& [document, pages] :
+         {std::pair{"two.pdf", 2u}, std::pair{"letter.docx", 3u}, std::pair{"essay.hwp", 3u}}) {
+        SCOPED_TRACE(document);
+        const Outcome out = Convert(In(document));
+        EXPECT_EQ(out.result, IDOK);
+        EXPECT_TRUE(out.boxes.empty()) << Utf8(out.boxes.front().text);
+        EXPECT_EQ(out.pages.size(), pages);
+    }
+}

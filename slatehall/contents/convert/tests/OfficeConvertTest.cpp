@@ -249,10 +249,10 @@ TEST_F(OfficeConvertTest, OfficeConversionsAtOnceTakeFromOneAllowance)
     // or after it.
     const std::uint64_t allowance = fs::file_size(pdf) + pages + pages / 2;
 
+    // The seam is the allowance of every share, the programs' too (each one measures as
+    // it opens). This share opens the allowance and keeps it open while the programs run.
     setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(allowance).c_str(), 1);
-    // This share opens the allowance and keeps it open while the programs run.
     const docrender::ConversionShare open(Work().string());
-    unsetenv("VARSK_PDF_OUTPUT_BYTES");
     ASSERT_TRUE(open.Open());
     ASSERT_EQ(open.Bound(), allowance);
     constexpr int kPrograms = 3;
@@ -290,6 +290,7 @@ TEST_F(OfficeConvertTest, OfficeConversionsAtOnceTakeFromOneAllowance)
     EXPECT_GE(refused, kPrograms - 1) << "Office conversions at once wrote more than one allowance holds";
     EXPECT_LE(kept, allowance);
     EXPECT_EQ(open.Left(), allowance - kept) << "the allowance lost or kept other bytes";
+    unsetenv("VARSK_PDF_OUTPUT_BYTES");
 }
 
 TEST_F(OfficeConvertTest, CorruptDocxFailsWithTextAndNoPages)
