@@ -10,7 +10,6 @@
 #include "freshet/Freshet.h"
 #include "freshet/Patcher.h"
 #include "freshet/SecondStage.h"
-#include "freshet/Timing.h"
 #include "freshet/UnzipMove.h"
 #include "platform/Format.h"
 #include "platform/ModuleLog.h"
@@ -96,10 +95,9 @@ bool FinishForwardFromArchive(const CParam& param, const std::string& name, std:
 }
 
 CMoveJournal::Recovery RecoverOrFinishForward(const CParam& param, std::unique_ptr<CMoveJournal>& lock,
-                                              std::string& forward)
+                                              std::string& forward, unsigned waitMs)
 {
     forward.clear();
-    const unsigned waitMs = GetFreshetTiming().updateWaitMs;
     CMoveJournal::Recovery recovery = lock->FinishEarlier(waitMs);
     if (recovery != CMoveJournal::Recovery::Damaged)
         return recovery;

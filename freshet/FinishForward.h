@@ -15,9 +15,10 @@
 // (also logged).
 bool FinishForwardFromArchive(const CParam& param, const std::string& archive, std::string& why);
 
-// FinishEarlier on `lock` (waiting for an update under way as a start does); over a
-// damaged install FinishForwardFromArchive, then FinishEarlier again on a new `lock`.
+// FinishEarlier on `lock`, waiting up to `waitMs` for an update under way (0: not at
+// all, UnderWay at once); over a damaged install FinishForwardFromArchive, then
+// FinishEarlier again on a new `lock`, with the same wait.
 // `forward` gets, when the install stays damaged, the sentence that says why it was not
 // finished from its download; else it is emptied.
 CMoveJournal::Recovery RecoverOrFinishForward(const CParam& param, std::unique_ptr<CMoveJournal>& lock,
-                                              std::string& forward);
+                                              std::string& forward, unsigned waitMs);

@@ -104,14 +104,16 @@ struct InstallCheck {
 };
 // Shows a message box with the run's caption; the button's ID* answer.
 using AskBox = std::function<int(const std::wstring& text, UINT style)>;
-// The gate for the install folder of `param`; the boxes through `ask`. Waits for an
-// update under way on the calling thread (a caller beside a window or the bus tries
-// TryGateInstall instead).
-InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask);
+// The gate for the install folder of `param`; the boxes through `ask`. It never waits
+// on its caller's thread (a window's or the bus's): the lock is taken without waiting,
+// and an update that holds it at that moment (one may take it at any time) answers
+// none when `waitMore` (busy: the caller tries again later; CGateWait), Stop with the
+// person told otherwise.
+std::optional<InstallCheck> GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask, bool waitMore);
 // The gate tried once, without waiting for an update under way: none while one holds the
 // install and `waitMore` (the caller tries again later, its thread free meanwhile;
 // CGateWait); with one under way otherwise: Stop, the person told. Once none is under
-// way, GateInstall.
+// way, GateInstall, which answers the same for an update that takes the lock just then.
 std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask,
                                            bool waitMore);
 // A wait for the gate beside a window or a bus: tried again and again by its owner (a

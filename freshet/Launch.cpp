@@ -372,7 +372,7 @@ bool RunProduct(QWidget* /*owner*/, CParam& param, const CMoveJournal* lock)
     return StartLockedProduct(lock, param, L"RunProduct");
 }
 
-InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask)
+std::optional<InstallCheck> GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask, bool waitMore)
 {
     InstallCheck check;
     const std::wstring install = param.GetInstallPath();
@@ -382,7 +382,11 @@ InstallCheck GateInstall(const CParam& param, DamagedInstall damaged, const AskB
     // A damaged install is finished forward from the archive of the update that was cut
     // short while that is still in the download folder; else the boxes say why not.
     std::string forward;
-    const CMoveJournal::Recovery recovery = RecoverOrFinishForward(param, check.lock, forward);
+    // The lock is taken without waiting: an update may have taken it since the caller
+    // found the install free, and a wait here would hold the caller's window or bus.
+    const CMoveJournal::Recovery recovery = RecoverOrFinishForward(param, check.lock, forward, 0);
+    if (recovery == CMoveJournal::Recovery::UnderWay && waitMore)
+        return std::nullopt;
     const std::string reason = check.lock->Error();
     // The box says what happened, why, and what stays and what the person can do; the
     // log says the same.
@@ -461,7 +465,7 @@ std::optional<InstallCheck> TryGateInstall(const CParam& param, DamagedInstall d
     if (folder >= 0)
         ::close(folder);
     if (!underWay)
-        return GateInstall(param, damaged, ask);
+        return GateInstall(param, damaged, ask, waitMore);
     if (waitMore)
         return std::nullopt;
     // Past the bound: nothing runs, and the person is told why.

@@ -728,6 +728,123 @@ bool CMoveJournal::RemoveLeftBackup(const std::string& relative)
     return true;
 }
 
+bool CMoveJournal::ReadLeft(LeftBackups& left)
+{
+    left.clear();
+    const std::string path = m_install + "/" + kLeftFileName;
+    const auto refuse = [&](const std::string& why) {
+        left.clear();
+        platform::LogWriteln(TRUE, L"CMoveJournal : %hs %hs, left alone", path.c_str(), why.c_str());
+        return false;
+    };
+    const int fd = ::openat(m_folder, kLeftFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        return refuse(std::string("does not open (") + std::strerror(errno) + ")");
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_size > kMaxJournalBytes) {
+        ::close(fd);
+        return refuse("is not a list of this program");
+    }
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    const int error = errno;
+    ::close(fd);
+    if (done != text.size())
+        return refuse(std::string("does not read whole (") + std::strerror(error) + ")");
+    RecordReader reader(text);
+    if (!reader.Line(kLeftHeader))
+        return refuse("is not a list of this program");
+    std::optional<char> kind;
+    while ((kind = reader.Kind())) {
+        std::optional<std::string> file, backup;
+        // Only names inside the install folder, named as this program names backups.
+        if (*kind != 'B' || !(file = reader.Path()) || !(backup = reader.Path()) || !reader.End() ||
+            !platform::IsContainedPath(std::string_view(*backup)) || backup->find('\\') != std::string::npos ||
+            !IsBackupName(*file, *backup))
+            return refuse("holds a line this program does not write");
+        left.emplace_back(std::move(*file), std::move(*backup));
+    }
+    return true;
+}
+
+void CMoveJournal::RecordLeft(const LeftBackups& found)
+{
+    if (found.empty())
+        return;
+    std::string names;
+    for (const auto& [file, backup] : found)
+        names += (names.empty() ? "" : ", ") + backup;
+    LeftBackups left;
+    std::string suffix;
+    const auto notKept = [&](const std::string& why, int error) {
+        platform::LogWriteln(TRUE, L"CMoveJournal : the backups the earlier update left stay (%hs): %hs/%hs %hs (%hs)",
+                             names.c_str(), m_install.c_str(), kLeftFileName, why.c_str(), std::strerror(error));
+    };
+    if (!ReadLeft(left))
+        return notKept("cannot list them", EINVAL);
+    for (const auto& entry : found) {
+        if (std::find(left.begin(), left.end(), entry) == left.end())
+            left.push_back(entry);
+    }
+    std::string text = std::string(kLeftHeader) + "\n";
+    for (const auto& [file, backup] : left)
+        text += "B" + Field(file) + Field(backup) + "\n";
+    if (!FreeName(m_folder, kLeftFileName, ".freshet-new", suffix))
+        return notKept("cannot be written", m_errno);
+    const std::string name = std::string(kLeftFileName) + suffix;
+    const int fd = ::openat(m_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return notKept("cannot be made", errno);
+    // Written whole beside the list and renamed over it: a cut leaves the old list or the
+    // new one.
+    if (!WriteAll(fd, text) || ::fsync(fd) != 0 || ::renameat(m_folder, name.c_str(), m_folder, kLeftFileName) != 0 ||
+        !SyncFolder(m_folder)) {
+        const int error = errno;
+        ::close(fd);
+        ::unlinkat(m_folder, name.c_str(), 0);
+        return notKept("cannot be written", error);
+    }
+    ::close(fd);
+    Stepped();
+    platform::LogWriteln(TRUE, L"CMoveJournal : the backups the earlier update left (%hs) stay until the next update "
+                               L"commits",
+                         names.c_str());
+}
+
+void CMoveJournal::RemoveLeft()
+{
+    LeftBackups left;
+    if (!ReadLeft(left) || left.empty())
+        return;
+    // The update stands whatever happens here: a failure is logged, never its own.
+    const std::string error = m_error;
+    bool whole = true;
+    for (const auto& [file, backup] : left)
+        whole = RemoveLeftBackup(backup) && whole;
+    if (!whole) {
+        platform::LogWriteln(TRUE, L"CMoveJournal : the list %hs/%hs stays for the next update's commit: %hs",
+                             m_install.c_str(), kLeftFileName, m_error.c_str());
+    } else if (::unlinkat(m_folder, kLeftFileName, 0) != 0 && errno != ENOENT) {
+        platform::LogWriteln(TRUE, L"CMoveJournal : the list %hs/%hs cannot be removed (%hs)", m_install.c_str(),
+                             kLeftFileName, std::strerror(errno));
+    } else {
+        Stepped();
+        SyncFolder(m_folder);
+    }
+    m_error = error;
+}
+
 bool CMoveJournal::TakeBack(const Step& step)
 {
     switch (step.change) {
@@ -798,17 +915,43 @@ bool CMoveJournal::Finish(bool keep)
         // Only what still is the old file or the step's own new file goes; and the
         // backups an update of the earlier format left, once an update that went forward
         // over it commits.
+        // A committed update of the earlier format keeps its backups by name until the
+        // next update commits.
+        LeftBackups found;
         for (const Step& step : m_steps) {
             if (step.change == Change::Unknown && !m_earlier) {
                 if (IsBackupName(step.path, step.backup))
                     whole = RemoveLeftBackup(step.backup) && whole;
                 continue;
             }
-            if (!step.backup.empty())
+            if (step.change == Change::Unknown && IsBackupName(step.path, step.backup)) {
+                Place place(m_folder, step.backup);
+                struct stat info {};
+                switch (place.See(info)) {
+                case Place::Seen::Absent: break;
+                case Place::Seen::Unreached:
+                    platform::LogWriteln(TRUE, L"CMoveJournal : %hs, left alone", place.Unreached(step.backup).c_str());
+                    break;
+                case Place::Seen::Found:
+                    // Nothing identifies it but its name: a file with another name too is
+                    // someone's.
+                    if (S_ISREG(info.st_mode) && info.st_nlink == 1)
+                        found.emplace_back(step.path, step.backup);
+                    else
+                        platform::LogWriteln(TRUE, L"CMoveJournal : %hs is not a backup of the earlier update, left alone",
+                                             step.backup.c_str());
+                    break;
+                }
+            } else if (!step.backup.empty()) {
                 whole = RemoveMade(step.backup, {step.old}, true) && whole;
+            }
             if (!step.temp.empty())
                 whole = RemoveMade(step.temp, step.made, true) && whole;
         }
+        if (m_earlier)
+            RecordLeft(found);
+        else
+            RemoveLeft();
     } else {
         // Taken back only whole: when a replaced file cannot come back, nothing moves and
         // the install is damaged until an update goes forward over it. When it is not

@@ -61,7 +61,13 @@
 //
 // A journal of the earlier format (kEarlierHeader: the same records without identities)
 // is read by its own rules. Committed, its update stands and the journal goes; its
-// backups and temporary files, which nothing identifies, stay and are logged. Cut short,
+// temporary files, which nothing identifies, stay and are logged, and so do its backups
+// until the next update commits: before the journal goes, the names of its backups (a
+// regular file of that one name, named as this program names backups) are kept in the
+// list kLeftFileName beside it, which that commit (Keep, or the recovery of a committed
+// journal) reads, removing each name that still is such a file, and then the list. The
+// list is no journal: it never makes the install damaged nor stops an update from
+// beginning, and a list this program would not write is left alone (logged). Cut short,
 // every file it replaced or added is damaged: the next update that carries them goes
 // forward over it, and its journal keeps the names of the earlier update's backups (B),
 // which go once that update commits: a file of that one name, named as this program
@@ -83,6 +89,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CMoveJournal {
@@ -91,6 +98,11 @@ public:
     static constexpr const char* kHeader = "freshet update journal 2";
     // The first line of a journal an earlier version of this program wrote.
     static constexpr const char* kEarlierHeader = "freshet update journal 1";
+    // The names of the backups a committed update of the earlier format left, removed
+    // once the next update commits; its first line is kLeftHeader, then one line per
+    // backup: B <path> <backup>.
+    static constexpr const char* kLeftFileName = ".freshet-update.left";
+    static constexpr const char* kLeftHeader = "freshet left backups 1";
     // How long a start waits for an update under way to end, unless told otherwise.
     static constexpr unsigned kDefaultWaitMs = 120000;
 
@@ -229,6 +241,17 @@ private:
     // Removes `relative`, a backup an update of the earlier format left, when it is a
     // file of that one name; true when it is not there or not such a file.
     bool RemoveLeftBackup(const std::string& relative);
+    // The backups of the list kLeftFileName (path, backup), into `left`: true when the
+    // list is not there (none) or is read whole and names only backups as this program
+    // names them; false (logged, the list left alone) otherwise.
+    using LeftBackups = std::vector<std::pair<std::string, std::string>>;
+    bool ReadLeft(LeftBackups& left);
+    // Adds the backups `found` to the list (written anew beside it and renamed over it);
+    // when it cannot, they stay unlisted and the log says so.
+    void RecordLeft(const LeftBackups& found);
+    // The update that follows has committed: the listed backups go, then the list (it
+    // stays, logged, while one of them cannot be removed).
+    void RemoveLeft();
     // Removes the file `relative` of `step` when it still is one the step made (`ids`);
     // true when it is not there or not the step's. False when it cannot be reached or
     // removed.

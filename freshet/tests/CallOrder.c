@@ -6,14 +6,20 @@
 // FRESHET_FAIL_RENAME_TO=TEXT, a rename to a path that ends with TEXT fails the same way;
 // with FRESHET_FAIL_OPEN=TEXT, so does an open of a path that ends with TEXT (while the
 // file FRESHET_FAIL_OPEN_WHILE names exists, when that is set: a test arms it mid-run).
+// With FRESHET_STOP_AT_UNLOCK=PATH, the first unlock (flock LOCK_UN) of the folder PATH
+// (its whole path, links resolved) logs "stopped-at-unlock <pid>" and stops the process
+// (SIGSTOP) right after, until a SIGCONT: a start that found the install free is held
+// there, before it takes the install's lock for its gate.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -231,4 +237,25 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
     if (Failing(path))
         return -1;
     return NEXT(renameat2)(fromFolder, from, toFolder, to, flags);
+}
+
+int flock(int fd, int operation)
+{
+    static int stopped = 0;
+    const int result = NEXT(flock)(fd, operation);
+    const char* folder = getenv("FRESHET_STOP_AT_UNLOCK");
+    if (result == 0 && (operation & LOCK_UN) && folder && !stopped) {
+        char link[64], path[4096];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = readlink(link, path, sizeof path - 1);
+        if (n > 0) {
+            path[n] = '\0';
+            if (strcmp(path, folder) == 0) {
+                stopped = 1;
+                Logged("stopped-at-unlock %ld\n", (long)getpid());
+                kill(getpid(), SIGSTOP);
+            }
+        }
+    }
+    return result;
 }

@@ -257,9 +257,11 @@ private:
     bool m_set;
 };
 
-// Runs the Freshet program with `args` (environment inherited), standard output and
-// error into `log`; the exit code, or -1 when it had to be killed after `timeoutMs`.
-inline int RunFreshet(const std::vector<std::string>& args, const fs::path& log, int timeoutMs = 30000)
+// Runs the Freshet program with `args` (environment inherited, `env` added), standard
+// output and error into `log`; the exit code, or -1 when it had to be killed after
+// `timeoutMs`.
+inline int RunFreshet(const std::vector<std::string>& args, const fs::path& log, int timeoutMs = 30000,
+                      const std::vector<std::string>& env = {})
 {
     std::vector<std::string> all = {(FreshetInstall::BinDir() / "Freshet").string()};
     all.insert(all.end(), args.begin(), args.end());
@@ -272,6 +274,8 @@ inline int RunFreshet(const std::vector<std::string>& args, const fs::path& log,
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 1);
         dup2(fd, 2);
+        for (const std::string& e : env)
+            putenv(const_cast<char*>(e.c_str()));
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -686,6 +686,65 @@ TEST_F(LaunchRun, ARunWithADialogWaitsForAnUpdateUnderWay)
     EXPECT_GT(Connections(), 0) << Log();
 }
 
+// A start that found the install free takes the gate's lock a moment later; an update
+// that takes the lock in between (the start held there by the preloaded library, the
+// update stopped mid-way) is waited for beside the window as any update under way: the
+// dialog opens and says so, nothing waits on its thread, and the start goes on once the
+// update has ended. Both roads: the start-only run and a run with its own dialog.
+TEST_F(LaunchRun, AnUpdateThatTakesTheLockRightAfterTheStartsCheckIsWaitedForBesideTheWindow)
+{
+    const fs::path archive = install.folder / "upgrade" / "update.zip";
+    const fs::path calls = install.folder / "calls.log";
+    for (const char* runType : {"2", "0"}) {
+        SCOPED_TRACE(std::string("run type ") + runType);
+        install.InstallProduct();
+        fs::remove(install.ArgsFile());
+        fs::remove(calls);
+        WriteLibUpdate(archive);
+        const int connections = Connections();
+        const std::vector<std::string> env = {
+            "LD_PRELOAD=" + (FreshetInstall::BinDir() / "libfreshet_call_order.so").string(),
+            "FRESHET_CALL_LOG=" + calls.string(), "FRESHET_STOP_AT_UNLOCK=" + fs::canonical(install.InstallDir()).string()};
+        auto launched = std::async(std::launch::async, [&] {
+            return RunFreshet({UriArg(Payload(std::string("&RTP=") + runType))}, install.folder / "freshet.log", 180000,
+                              env);
+        });
+        // The start found no update and stands stopped right after that check.
+        pid_t start = 0;
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                const std::string log = TestFolder::Read(calls);
+                const std::size_t at = log.find("stopped-at-unlock ");
+                if (at == std::string::npos)
+                    return false;
+                start = static_cast<pid_t>(std::stol(log.substr(at + 18)));
+                const std::string stat = TestFolder::Read("/proc/" + std::to_string(start) + "/stat");
+                const std::size_t state = stat.rfind(") ");
+                return state != std::string::npos && stat.compare(state + 2, 1, "T") == 0;
+            },
+            std::chrono::seconds(60)))
+            << Log();
+        CopyFileRun update(archive, install.InstallDir(), install.folder / "stage.log", {"VARSK_FRESHET_PAUSE_AFTER_STEP=3"});
+        ASSERT_TRUE(update.Stopped()) << TestFolder::Read(install.folder / "stage.log");
+        kill(start, SIGCONT);
+        EXPECT_TRUE(PollUntil([&] { return Log().find("CVarskUpdaterDlg : waits for the update under way") != std::string::npos; },
+                              std::chrono::seconds(60)))
+            << "no dialog waits\n" << Log();
+        EXPECT_EQ(Log().find("CMoveJournal : an update of"), std::string::npos) << "the gate waited on its caller's thread\n"
+                                                                               << Log();
+        EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started during the update";
+        EXPECT_EQ(Connections(), connections) << "the run went on during the update";
+        update.Continue();
+        EXPECT_EQ(update.Exit(), 0) << TestFolder::Read(install.folder / "stage.log");
+        EXPECT_EQ(launched.get(), 0) << Log();
+        EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "lib.so"), "new lib");
+        if (std::string(runType) == "2")
+            EXPECT_EQ(install.ProductArgs(), Golden()) << Log();
+        else
+            EXPECT_GT(Connections(), connections) << Log();
+    }
+}
+
 // A launch waits for the update it found under way, as a waiting lock does, also when
 // another folder is put at the install path meanwhile (the install renamed away and a new
 // one made in its place, bit by bit): nothing starts until that update has ended; then the

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDBusReply>
@@ -305,6 +306,72 @@ TEST_F(LoaderService, StartOnlyWaitsForAnUpdateAndStartsNothingOverADamagedInsta
         EXPECT_EQ(std::stoi(server.Control("connections")), connections);
         EXPECT_FALSE(fs::exists(install.ArgsFile()));
     }
+}
+
+// An update that takes the install's lock right after the start-only call found the
+// install free (the service held there by the preloaded library, the update stopped
+// mid-way) is waited for beside the bus as any update under way: the service answers
+// its callers meanwhile, and the product starts once the update has ended.
+TEST_F(LoaderService, AnUpdateThatTakesTheLockRightAfterTheStartsCheckIsWaitedForBesideTheBus)
+{
+    install.InstallProduct();
+    const fs::path calls = install.folder / "calls.log";
+    // The service, started by the bus, is started with the preloaded library.
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QDBusMessage environment =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+    const QMap<QString, QString> preload = {
+        {QStringLiteral("LD_PRELOAD"), QString::fromStdString((FreshetInstall::BinDir() / "libfreshet_call_order.so").string())},
+        {QStringLiteral("FRESHET_CALL_LOG"), QString::fromStdString(calls.string())},
+        {QStringLiteral("FRESHET_STOP_AT_UNLOCK"), QString::fromStdString(fs::canonical(install.InstallDir()).string())}};
+    environment << QVariant::fromValue(preload);
+    const QDBusMessage set = bus.Connection().call(environment);
+    ASSERT_NE(set.type(), QDBusMessage::ErrorMessage) << set.errorMessage().toStdString();
+    QDBusInterface loader = Loader();
+    ASSERT_TRUE(loader.isValid()) << bus.Log();
+    const fs::path archive = install.folder / "upgrade" / "update.zip";
+    WriteLibUpdate(archive);
+    SetValues(loader, 2);
+    // The call is answered before the gate is tried; the answer may leave the service
+    // only once it goes on.
+    QDBusPendingCall run = loader.asyncCall(QStringLiteral("RunEx"), QStringLiteral("/FOO:1"));
+    // The start found no update and stands stopped right after that check.
+    pid_t start = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string log = TestFolder::Read(calls);
+            const std::size_t at = log.find("stopped-at-unlock ");
+            if (at == std::string::npos)
+                return false;
+            start = static_cast<pid_t>(std::stol(log.substr(at + 18)));
+            const std::string stat = TestFolder::Read("/proc/" + std::to_string(start) + "/stat");
+            const std::size_t state = stat.rfind(") ");
+            return state != std::string::npos && stat.compare(state + 2, 1, "T") == 0;
+        },
+        60000))
+        << bus.Log();
+    CopyFileRun update(archive, install.InstallDir(), install.folder / "stage.log", {"VARSK_FRESHET_PAUSE_AFTER_STEP=3"});
+    ASSERT_TRUE(update.Stopped()) << TestFolder::Read(install.folder / "stage.log");
+    kill(start, SIGCONT);
+    EXPECT_TRUE(WaitFor([&] { return run.isFinished(); }, 10000)) << "the call is not answered";
+    const QDBusPendingReply<int> reply = run;
+    EXPECT_TRUE(reply.isValid()) << reply.error().message().toStdString();
+    EXPECT_EQ(reply.value(), 0);
+    EXPECT_TRUE(WaitFor([&] { return bus.Log().find("CVarskUpdaterDlg : waits for the update under way") != std::string::npos; },
+                        60000))
+        << bus.Log();
+    loader.setTimeout(10000);
+    const QDBusReply<uint> version = loader.call(QStringLiteral("GetCurVer"));
+    EXPECT_TRUE(version.isValid()) << "the service does not answer while the start waits";
+    loader.setTimeout(-1);
+    EXPECT_EQ(bus.Log().find("CMoveJournal : an update of"), std::string::npos) << "the gate waited on the bus's thread\n"
+                                                                                << bus.Log();
+    EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started during the update";
+    update.Continue();
+    EXPECT_EQ(update.Exit(), 0) << TestFolder::Read(install.folder / "stage.log");
+    EXPECT_FALSE(install.ProductArgs().empty()) << bus.Log();
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "lib.so"), "new lib");
 }
 
 // While the start-only call looks the company server up (its answer held here until the

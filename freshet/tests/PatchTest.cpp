@@ -1931,7 +1931,7 @@ TEST_F(CutShortTest, ATakeBackOfAnUpdateGoneForwardThatCannotReachAFolderFails)
 
 // A journal an earlier version of this program wrote (its records without identities).
 // Committed: the update stands and the journal goes; its backup, which nothing tells from
-// another file, stays and is named. Cut short: the install is damaged, the files it
+// another file, stays, listed by its name until the next update commits. Cut short: the install is damaged, the files it
 // replaced named, and the update that carries them goes forward over it (cut short in
 // turn, it leaves the install as damaged as before); once that update commits, the
 // earlier update's backup goes.
@@ -1963,8 +1963,12 @@ TEST_F(CutShortTest, AJournalOfTheEarlierFormatIsFinishedForward)
     EXPECT_EQ(start(), "exit 1");  // nothing unpacked to install
     std::string log = TestFolder::Read(next);
     EXPECT_NE(log.find("was cut short after 2 recorded changes; it is kept"), std::string::npos) << log;
-    EXPECT_NE(log.find(backup + " is not what the update made, left alone"), std::string::npos) << log;
+    EXPECT_NE(log.find("the backups the earlier update left (" + backup + ") stay until the next update commits"),
+              std::string::npos)
+        << log;
     planted.erase(CMoveJournal::kFileName);
+    planted[CMoveJournal::kLeftFileName] =
+        "file:" + std::string(CMoveJournal::kLeftHeader) + "\nB" + Field("bin/app.so") + Field(backup) + "\n";
     EXPECT_EQ(Snapshot(slot.Install()), planted);
 
     planted = plant(false);
@@ -1996,6 +2000,86 @@ TEST_F(CutShortTest, AJournalOfTheEarlierFormatIsFinishedForward)
     log = TestFolder::Read(next);
     EXPECT_NE(log.find("the backup " + backup + " the earlier update left is removed"), std::string::npos) << log;
     EXPECT_EQ(Snapshot(slot.Install()), m_new);
+}
+
+// The backups a committed journal of the earlier format left are listed by name beside
+// the install (only a regular file of one name, named as this program names backups).
+// The list makes nothing damaged and stops no update: the next update, cut short and
+// taken back, leaves them listed; its commit removes them and the list. A file that has
+// another name too, or is not named as a backup, stays.
+TEST_F(CutShortTest, TheBackupsOfACommittedJournalOfTheEarlierFormatGoOnceTheNextUpdateCommits)
+{
+    Prepare(false);
+    const Slot slot{folder / "slot"};
+    Reset(slot);
+    fs::remove_all(slot.Unpacked());
+    const std::string backup = "bin/app.so.freshet-old77-0";
+    const std::string linked = "config/Prod.xml.freshet-old77-1";  // a second name of someone's file
+    const std::string other = "bin/old.so.kept";                   // not named as a backup
+    Put(slot.Install() / backup, "old app");
+    Put(slot.Install() / "bin" / "app.so", "new app");
+    Put(slot.Install() / "someone", "someone's");
+    fs::create_hard_link(slot.Install() / "someone", slot.Install() / linked);
+    Put(slot.Install() / other, "old old");
+    TestFolder::Write(slot.Install() / CMoveJournal::kFileName,
+                      std::string(CMoveJournal::kEarlierHeader) + "\nR" + Field("bin/app.so") + Field(backup) +
+                          Field("bin/app.so.freshet-new77-0") + "\nR" + Field("config/Prod.xml") + Field(linked) +
+                          Field("config/Prod.xml.freshet-new77-1") + "\nR" + Field("bin/old.so") + Field(other) +
+                          Field("bin/old.so.freshet-new77-2") + "\nC\n");
+    auto planted = Snapshot(slot.Install());
+    planted.erase(CMoveJournal::kFileName);
+    const fs::path next = slot.root / "next.log";
+    const auto start = [&](const std::vector<std::string>& env = {}) {
+        SecondStage run(slot.Switches(), next, env);
+        return run.Ending();
+    };
+
+    EXPECT_EQ(start(), "exit 1");  // nothing unpacked to install
+    std::string log = TestFolder::Read(next);
+    EXPECT_NE(log.find("it is kept"), std::string::npos) << log;
+    EXPECT_NE(log.find("the backups the earlier update left (" + backup + ") stay until the next update commits"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(linked + " is not a backup of the earlier update, left alone"), std::string::npos) << log;
+    planted[CMoveJournal::kLeftFileName] =
+        "file:" + std::string(CMoveJournal::kLeftHeader) + "\nB" + Field("bin/app.so") + Field(backup) + "\n";
+    EXPECT_EQ(Snapshot(slot.Install()), planted);
+
+    // The next update, cut short after its journal and its first changes, is taken back:
+    // the install is not damaged, and the backup stays listed.
+    fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
+    EXPECT_EQ(start(CutAfter(3)), "killed by signal 9");
+    fs::remove_all(slot.Unpacked());
+    EXPECT_EQ(start(), "exit 1");
+    log = TestFolder::Read(next);
+    EXPECT_NE(log.find("it is taken back"), std::string::npos) << log;
+    EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
+    EXPECT_EQ(Snapshot(slot.Install()), planted);
+
+    // Its commit removes the listed backup, then the list; the files of someone else stay.
+    fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
+    EXPECT_EQ(start(), "exit 0") << TestFolder::Read(next);
+    log = TestFolder::Read(next);
+    EXPECT_NE(log.find("the backup " + backup + " the earlier update left is removed"), std::string::npos) << log;
+    auto expected = m_new;
+    expected["someone"] = expected[linked] = "file:someone's";
+    expected[other] = "file:old old";
+    EXPECT_EQ(Snapshot(slot.Install()), expected);
+
+    // A list that names a file not named as a backup is not this program's: it is left
+    // alone, and so is every file it names, while the update commits.
+    const std::string foreign =
+        std::string(CMoveJournal::kLeftHeader) + "\nB" + Field("bin/old.so") + Field(other) + "\n";
+    TestFolder::Write(slot.Install() / CMoveJournal::kLeftFileName, foreign);
+    fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
+    fs::copy_file(Archive(), slot.Archive(), fs::copy_options::overwrite_existing);
+    EXPECT_EQ(start(), "exit 0") << TestFolder::Read(next);
+    log = TestFolder::Read(next);
+    EXPECT_NE(log.find(std::string(CMoveJournal::kLeftFileName) + " holds a line this program does not write, left alone"),
+              std::string::npos)
+        << log;
+    expected[CMoveJournal::kLeftFileName] = "file:" + foreign;
+    EXPECT_EQ(Snapshot(slot.Install()), expected);
 }
 
 // An update cut short whose backups are then removed (as a disk cleaner might): its old

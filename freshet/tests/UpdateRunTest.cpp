@@ -83,6 +83,56 @@ protected:
         return TestFolder::Read(log);
     }
 
+    // Runs the program with `args` at a private X server; each box of `boxes` in turn is
+    // read as a screen reader reads it (its label's whole text, in `read`) and answered
+    // as a person answers it: a click on its button of that caption. The log.
+    struct Box {
+        std::string text;
+        std::string button;
+    };
+    std::string AnswerBoxes(const std::vector<std::string>& args, const std::vector<Box>& boxes,
+                            std::vector<std::string>& read)
+    {
+        read.clear();
+        XvfbServer xvfb(1024, 768);
+        EXPECT_TRUE(xvfb.Running());
+        XTestInput person(xvfb.Display());
+        EXPECT_TRUE(person.Connected());
+        ScreenReader reader(install.folder / ("reader-" + std::to_string(++m_readers)));
+        ::setenv("DISPLAY", xvfb.Display().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        for (const auto& [name, value] : reader.Env())
+            ::setenv(name.c_str(), value.c_str(), 1);
+        const fs::path log = install.folder / "freshet.log";
+        auto launched = std::async(std::launch::async, [&] { return RunFreshet(args, log, 120000); });
+        for (const Box& box : boxes) {
+            // A box's text starts with its string; the whole of it is what the person reads.
+            const std::optional<ScreenReader::Item> label =
+                reader.WaitFor("label", box.text.substr(0, box.text.find('\n')), std::chrono::seconds(60));
+            if (!label) {
+                ADD_FAILURE() << "not shown: " << box.text << "\n" << TestFolder::Read(log);
+                break;
+            }
+            read.push_back(label->name);
+            const std::optional<ScreenReader::Item> button =
+                reader.WaitFor("push button", box.button, std::chrono::seconds(10));
+            if (!button) {
+                ADD_FAILURE() << "no button " << box.button << "\n" << TestFolder::Read(log);
+                break;
+            }
+            person.Click(button->x + button->width / 2, button->y + button->height / 2);
+            EXPECT_TRUE(PollUntil([&] { return !reader.WaitFor("label", label->name, std::chrono::milliseconds(0)); },
+                                  std::chrono::seconds(30)))
+                << "the click did not close: " << box.text;
+        }
+        EXPECT_EQ(launched.get(), 0);
+        for (const auto& [name, value] : reader.Env())
+            ::unsetenv(name.c_str());
+        ::unsetenv("DISPLAY");
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return TestFolder::Read(log);
+    }
+
     static std::string List(const std::string& version, const std::vector<std::pair<std::string, std::string>>& files)
     {
         return FreshetInstall::ListXml(version, files);
@@ -91,6 +141,7 @@ protected:
     FreshetInstall install;
     peers::UpdateServer server{install.folder.Path()};
     HttpServer web;
+    int m_readers = 0;
 };
 
 TEST_F(UpdateRun, ArchiveThatCannotBeInstalledAsItsListsSayIsAFailedUpdate)
@@ -537,19 +588,28 @@ TEST_F(UpdateRun, ADamagedInstallIsFinishedByTheUpdateItsLaunchStarts)
     }
 
     // With no update for it (the server says the install is up to date) the run cannot
-    // finish it: the product does not start, and the box says why.
+    // finish it: the product does not start, and the box, read from the window, says why,
+    // which file stays damaged, that the product does not start until an update carries
+    // it, and whom to ask.
     server.Control("patch -");
     fs::remove_all(install.InstallDir());
     InstallOldVersion();
     cases[0].plant();
     const auto damaged = Snapshot(install.InstallDir());
-    const std::string log = RunUpdate();
-    EXPECT_NE(log.find("answered 1 without an answerer: " + platform::ToUtf8(FreshetString(222)) + "\nthe install " +
-                       install.InstallDir().string() + " is damaged"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("(bin/app.so); the next update goes forward over it\n" + platform::ToUtf8(FreshetString(224))),
-              std::string::npos)
+    fs::remove(install.ArgsFile());
+    const std::string told = "the install " + install.InstallDir().string() +
+                             " is damaged: an update was cut short and its old files cannot all come back "
+                             "(bin/app.so); the next update goes forward over it\n" +
+                             platform::ToUtf8(FreshetString(224)) +
+                             "\nIt cannot be finished from its download: the journal of the update that was cut short "
+                             "names no archive.";
+    std::vector<std::string> read;
+    const std::string log = AnswerBoxes({UpdateUri()},
+                                        {{platform::ToUtf8(FreshetString(220)) + "\n" + told, "OK"},
+                                         {platform::ToUtf8(FreshetString(222)) + "\n" + told, "OK"}},
+                                        read);
+    EXPECT_EQ(read, (std::vector<std::string>{platform::ToUtf8(FreshetString(220)) + "\n" + told,
+                                              platform::ToUtf8(FreshetString(222)) + "\n" + told}))
         << log;
     EXPECT_EQ(Snapshot(install.InstallDir()), damaged);
     EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over the damaged install";
@@ -797,25 +857,30 @@ TEST_F(UpdateRun, ADamagedInstallIsFinishedForwardFromTheArchiveTheCutUpdateLeft
 
         fs::remove(install.ArgsFile());
         const fs::path log = install.folder / "start.log";
-        EXPECT_EQ(RunFreshet({UpdateUri(2)}, log, 120000), 0);
-        const std::string text = TestFolder::Read(log);
-        if (archiveLeft) {
-            EXPECT_EQ(text.find("without an answerer"), std::string::npos) << text;
-            EXPECT_EQ(Snapshot(install.InstallDir()), updated) << text;
-            EXPECT_FALSE(install.ProductArgs().empty()) << text;
-            EXPECT_FALSE(fs::exists(archive)) << "an installed update's archive stays";
-        } else {
-            EXPECT_NE(text.find(platform::ToUtf8(FreshetString(221)) + "\nthe install " +
-                                install.InstallDir().string() + " is damaged"),
-                      std::string::npos)
-                << text;
-            EXPECT_NE(text.find("(bin/app.so); the next update goes forward over it\n" +
-                                platform::ToUtf8(FreshetString(224)) +
-                                "\nIt cannot be finished from its download: " + c.told),
-                      std::string::npos)
-                << text;
+        if (!archiveLeft) {
+            // The person is asked whether to update now, the box read from the window: which
+            // file stays damaged, that the product does not start until an update carries
+            // it, whom to ask, and why the download cannot finish it. The person says No.
+            const std::string asked = platform::ToUtf8(FreshetString(221)) + "\nthe install " +
+                                      install.InstallDir().string() +
+                                      " is damaged: an update was cut short and its old files cannot all come back "
+                                      "(bin/app.so); the next update goes forward over it\n" +
+                                      platform::ToUtf8(FreshetString(224)) +
+                                      "\nIt cannot be finished from its download: " + c.told;
+            std::vector<std::string> read;
+            const std::string text = AnswerBoxes({UpdateUri(2)}, {{asked, "No"}}, read);
+            EXPECT_EQ(read, std::vector<std::string>{asked}) << text;
+            EXPECT_NE(text.find("nothing is started"), std::string::npos) << text;
             EXPECT_EQ(Snapshot(install.InstallDir()), damaged);
             EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over the damaged install";
+            continue;
         }
+        // Finished forward from the archive, asking nothing.
+        EXPECT_EQ(RunFreshet({UpdateUri(2)}, log, 120000), 0);
+        const std::string text = TestFolder::Read(log);
+        EXPECT_EQ(text.find("without an answerer"), std::string::npos) << text;
+        EXPECT_EQ(Snapshot(install.InstallDir()), updated) << text;
+        EXPECT_FALSE(install.ProductArgs().empty()) << text;
+        EXPECT_FALSE(fs::exists(archive)) << "an installed update's archive stays";
     }
 }
