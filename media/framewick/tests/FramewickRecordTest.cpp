@@ -211,9 +211,15 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     const auto file = m_folder / "silent.avi";
     void* ctx = SmallCapture(file);
     ASSERT_TRUE(ctx);
+    MicrophoneCopy control;
+    ASSERT_TRUE(control.Running());
     ASSERT_EQ(FramewickStart(ctx), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const double zero = Seconds(Clock::now());  // about where the recording's time began
+    // The microphone gives its tone for a second of the recording, then falls silent.
+    const double heardAtStart = control.SecondsHeard();
+    ASSERT_TRUE(PollUntil([&] { return control.SecondsHeard() >= heardAtStart + 1.0; }, std::chrono::seconds(30)));
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
+    const double silentFrom = Seconds(Clock::now()) - zero;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     auto stop = std::async(std::launch::async, [ctx] { return FramewickStop(ctx); });
     const bool ended = stop.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
@@ -234,9 +240,13 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
     const double soundSeconds = static_cast<double>(sound.size()) / 8000.0;
     ExpectSoundInStep(soundSeconds, video->duration);
-    ASSERT_GT(sound.size(), 2u * 8000);
-    EXPECT_GT(Rms({sound.begin() + 800, sound.begin() + 7200}), 1000.0);  // the tone first
-    EXPECT_LT(Rms({sound.end() - 8000, sound.end() - 800}), 100.0);     // then silence
+    ASSERT_GT(soundSeconds, silentFrom + 1.0);
+    // The tone where the second reader heard it, up to the suspend; then silence.
+    const auto second = [&](double at) { return sound.begin() + static_cast<std::ptrdiff_t>(at * 8000); };
+    const double toneFrom = std::max(0.1, control.HeardAt(0) - zero + 0.1);
+    ASSERT_LT(toneFrom + 0.3, silentFrom - 0.1) << "the tone came late";
+    EXPECT_GT(Rms({second(toneFrom), second(silentFrom - 0.1)}), 1000.0);  // the tone first
+    EXPECT_LT(Rms({sound.end() - 8000, sound.end() - 800}), 100.0);      // then silence
 }
 
 // The microphone is suspended for 1.5 s mid-recording and then resumed: that time is
@@ -332,46 +342,56 @@ TEST_F(FramewickRecordTest, GsmRecordingReads)
     ExpectSoundInStep(static_cast<double>(sound.size()) / 8000.0, video->duration);
 }
 
-// Every write to the disk takes 100 ms longer, slower than the recording comes.
-// The recorder's sound thread only hands the sound on to the writer: it still reads
-// the microphone at the pace of a second reader that writes nothing, so the sound
-// server keeps nothing back for it.
+// A disk that falls behind: every write takes 100 ms longer, slower than the recording
+// comes, or one write of sound stalls for 4 s. The recorder's sound thread only hands
+// the sound on to the writer, and the writer writes it outside the lock the sound
+// thread queues under: the sound thread still reads the microphone at the pace of a
+// second reader that writes nothing, so the sound server keeps nothing back for it.
 TEST_F(FramewickRecordTest, ASlowDiskDoesNotHoldUpTheSoundThread)
 {
-    const auto file = m_folder / "slow.avi";
-    void* ctx = SmallCapture(file);
-    ASSERT_TRUE(ctx);
-    const ThreadIds before = TaskIds();
-    MicrophoneCopy copy;
-    ASSERT_TRUE(copy.Running());
-    ThreadIds copyThreads;
-    ASSERT_TRUE(PollUntil([&] { return !(copyThreads = ThreadsNamed(NewTaskIds(before), "fw-sound")).empty(); },
-                          std::chrono::seconds(10)));
-    const ThreadIds beforeRecording = TaskIds();
-    ::setenv("VARSK_FRAMEWICK_WRITE_DELAY_MS", "100", 1);
-    const int started = FramewickStart(ctx);
-    ::unsetenv("VARSK_FRAMEWICK_WRITE_DELAY_MS");
-    ASSERT_EQ(started, 1);
-    ThreadIds recorderThreads;
-    ASSERT_TRUE(PollUntil(
-        [&] { return !(recorderThreads = ThreadsNamed(NewTaskIds(beforeRecording), "fw-sound")).empty(); },
-        std::chrono::seconds(10)));
-    ASSERT_EQ(copyThreads.size(), 1u);
-    ASSERT_EQ(recorderThreads.size(), 1u);
-    // Over 3 s of the microphone, once the writer has fallen behind.
-    ASSERT_TRUE(PollUntil([&] { return copy.SecondsHeard() >= 1.0; }, std::chrono::seconds(30)));
-    const long long copyBefore = Switches(copyThreads), recorderBefore = Switches(recorderThreads);
-    const double heardBefore = copy.SecondsHeard();
-    ASSERT_TRUE(PollUntil([&] { return copy.SecondsHeard() >= heardBefore + 3.0; }, std::chrono::seconds(30)));
-    const long long copyWakes = Switches(copyThreads) - copyBefore;
-    const long long recorderWakes = Switches(recorderThreads) - recorderBefore;
-    EXPECT_EQ(FramewickGetCaptureState(ctx), 2);
-    EXPECT_EQ(FramewickStop(ctx), 1);
-    EXPECT_EQ(FramewickGetLastError(ctx), 0);
-    FramewickDestroyCapture(ctx);
-    EXPECT_GE(copyWakes, 3000 / 60) << "a buffer of the microphone every 60 ms";
-    EXPECT_GE(recorderWakes * 2, copyWakes) << "the recorder's sound thread woke " << recorderWakes
-                                            << " times, the second reader's " << copyWakes;
+    const struct {
+        const char* seam;
+        const char* value;
+    } disks[] = {{"VARSK_FRAMEWICK_WRITE_DELAY_MS", "100"}, {"VARSK_FRAMEWICK_WRITE_STALL_MS", "4000"}};
+    for (const auto& disk : disks) {
+        SCOPED_TRACE(disk.seam);
+        const auto file = m_folder / "slow.avi";
+        void* ctx = SmallCapture(file);
+        ASSERT_TRUE(ctx);
+        const ThreadIds before = TaskIds();
+        MicrophoneCopy copy;
+        ASSERT_TRUE(copy.Running());
+        ThreadIds copyThreads;
+        ASSERT_TRUE(PollUntil([&] { return !(copyThreads = ThreadsNamed(NewTaskIds(before), "fw-sound")).empty(); },
+                              std::chrono::seconds(10)));
+        const ThreadIds beforeRecording = TaskIds();
+        ::setenv(disk.seam, disk.value, 1);
+        const int started = FramewickStart(ctx);
+        ::unsetenv(disk.seam);
+        ASSERT_EQ(started, 1);
+        const double heardAtStart = copy.SecondsHeard();
+        ThreadIds recorderThreads;
+        ASSERT_TRUE(PollUntil(
+            [&] { return !(recorderThreads = ThreadsNamed(NewTaskIds(beforeRecording), "fw-sound")).empty(); },
+            std::chrono::seconds(10)));
+        ASSERT_EQ(copyThreads.size(), 1u);
+        ASSERT_EQ(recorderThreads.size(), 1u);
+        // Over 2.5 s of the microphone, once the writer has fallen behind (the stall
+        // begins with the first write of sound once the file is a second old).
+        ASSERT_TRUE(PollUntil([&] { return copy.SecondsHeard() >= heardAtStart + 1.3; }, std::chrono::seconds(30)));
+        const long long copyBefore = Switches(copyThreads), recorderBefore = Switches(recorderThreads);
+        const double heardBefore = copy.SecondsHeard();
+        ASSERT_TRUE(PollUntil([&] { return copy.SecondsHeard() >= heardBefore + 2.5; }, std::chrono::seconds(30)));
+        const long long copyWakes = Switches(copyThreads) - copyBefore;
+        const long long recorderWakes = Switches(recorderThreads) - recorderBefore;
+        EXPECT_EQ(FramewickGetCaptureState(ctx), 2);
+        EXPECT_EQ(FramewickStop(ctx), 1);
+        EXPECT_EQ(FramewickGetLastError(ctx), 0);
+        FramewickDestroyCapture(ctx);
+        EXPECT_GE(copyWakes, 2500 / 60) << "a buffer of the microphone every 60 ms";
+        EXPECT_GE(recorderWakes * 2, copyWakes) << "the recorder's sound thread woke " << recorderWakes
+                                                << " times, the second reader's " << copyWakes;
+    }
 }
 
 }  // namespace
