@@ -178,12 +178,8 @@ void CaptureContext::WriterLoop()
             if (!late && (!m_encoder->Encode(buffer->data.data(), sample, key) ||
                           !m_writer->WriteVideo(buffer->index, sample.data(), sample.size(), key)))
                 FailWrite(kVideoWrite);  // a full disk: the file keeps what was written
-            {
-                std::lock_guard lock(m_freeMutex);
-                m_free.push_back(std::move(buffer));
-            }
-            // The sound does not wait for a batch of frames on a slow disk.
-            WriteQueuedSound();
+            std::lock_guard lock(m_freeMutex);
+            m_free.push_back(std::move(buffer));
         }
         if (batch.empty() && !running)
             return;

@@ -65,10 +65,12 @@ SoundTimeline::Placement SoundTimeline::Place(Clock::time_point heard, std::uint
     p.at = m_placed;
     if (blocks == 0)
         return p;
-    // The first run that the buffer reaches into; none: it was all heard while paused
+    // The first run that the buffer reaches into by half a block at least (the moments
+    // of blocks are rounded to the clock's ticks); none: it was all heard while paused
     // or after the stop.
+    const Clock::duration halfBlock = Span(1) / 2;
     std::size_t run = 0;
-    while (run < m_runs.size() && m_runs[run].end && *m_runs[run].end <= heard)
+    while (run < m_runs.size() && m_runs[run].end && *m_runs[run].end - heard < halfBlock)
         ++run;
     if (run == m_runs.size()) {
         p.skip = blocks;
@@ -87,7 +89,7 @@ SoundTimeline::Placement SoundTimeline::Place(Clock::time_point heard, std::uint
         // The blocks that begin before the run's end are its; the others are placed
         // again, by the run after (or left out).
         const double left = std::chrono::duration<double>(*r.end - heard).count();
-        inRun = std::min(inRun, static_cast<std::uint64_t>(std::max(0.0, std::ceil(left * m_blocksPerSecond))));
+        inRun = std::min(inRun, static_cast<std::uint64_t>(std::max(1L, std::lround(left * m_blocksPerSecond))));
         p.rest = blocks - p.skip - inRun;
     }
     const auto due = static_cast<std::int64_t>(BlocksAt(heard));

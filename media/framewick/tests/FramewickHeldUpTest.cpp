@@ -180,6 +180,9 @@ std::vector<double> ExpectEveryClickInTheFile(const MicrophoneCopy& copy, const 
     std::ostringstream seen;
     for (const double t : found)
         seen << " " << t;
+    seen << "; heard:";
+    for (const double t : heard)
+        seen << " " << t;
     EXPECT_GE(due.size(), fewestDue) << "the reader's clicks in the picture; the file's:" << seen.str();
     const double within = kFrame + run.spread;
     for (const double t : due)
@@ -187,7 +190,8 @@ std::vector<double> ExpectEveryClickInTheFile(const MicrophoneCopy& copy, const 
             << "the click heard at " << t << " s of the picture; the file's clicks:" << seen.str();
     for (const double t : found)
         if (t > 2 * kFrame)
-            EXPECT_NEAR(Nearest(heard, t), t, within) << "a click in the file that was not heard then";
+            EXPECT_NEAR(Nearest(heard, t), t, within) << "a click in the file that was not heard then; the file's:"
+                                                      << seen.str();
     return due;
 }
 
@@ -245,8 +249,8 @@ TEST_F(FramewickHeldUpTest, SoundStaysInStepWhenTheRecorderIsHeldUp)
     ExpectEveryClickInTheFile(copy, run, file, 6);
 }
 
-// Held up for 2 s just before a pause or the stop: the sound heard in those 2 s was
-// heard before the pause or the stop, and is in the file.
+// Held up for 2.5 s just before a pause or the stop: the sound heard then was heard
+// before the pause or the stop, and is in the file.
 TEST_F(FramewickHeldUpTest, SoundHeardBeforeAPauseOrTheStopIsKept)
 {
     const struct {
@@ -255,7 +259,7 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeAPauseOrTheStopIsKept)
         std::optional<std::pair<double, double>> pause;
         double holdFrom, holdTo;
     } cases[] = {
-        {"held up, then paused", 12, std::pair{6.0, 2.0}, 4.0, 6.0},
+        {"held up, then paused", 12, std::pair{6.0, 2.0}, 3.5, 6.0},
         {"held up, then stopped", 10, std::nullopt, 7.5, 10.0},
     };
     for (const auto& c : cases) {
@@ -374,26 +378,36 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
 }
 
 // Every write to the disk takes 100 or 500 ms longer, far slower than the recording
-// comes. The sound heard is all in the file, the stop costs a few writes, and the
-// result says how many frames were lost.
+// comes, or one write of sound stalls for 14 s, past the stop, while the sound waiting
+// for it grows past the 10 s the recorder queues. The sound heard is all in the file,
+// the stop costs a few writes (after the stall), and the result says how many frames
+// were lost.
 TEST_F(FramewickHeldUpTest, ASlowDiskLosesNoSoundAndDoesNotHoldTheStop)
 {
-    for (const int delayMs : {100, 500}) {
-        SCOPED_TRACE(delayMs);
+    const struct {
+        std::string seam;
+        double seconds;
+        double writes;  // what the writes at the stop may cost, in seconds
+    } disks[] = {
+        {"VARSK_FRAMEWICK_WRITE_DELAY_MS=100", 8, 8 * 0.1},
+        {"VARSK_FRAMEWICK_WRITE_DELAY_MS=500", 8, 8 * 0.5},
+        {"VARSK_FRAMEWICK_WRITE_STALL_MS=14000", 14, 2.0},  // the stall's end, a second past the stop
+    };
+    for (const auto& disk : disks) {
+        SCOPED_TRACE(disk.seam);
         MicrophoneCopy copy;
         ASSERT_TRUE(copy.Running());
         const auto file = m_folder / "slow.avi";
-        RecorderProcess recorder(file, 8, m_folder / "recorder.log",
-                                 {"VARSK_FRAMEWICK_WRITE_DELAY_MS=" + std::to_string(delayMs)});
+        RecorderProcess recorder(file, disk.seconds, m_folder / "recorder.log", {disk.seam});
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
         copy.StopCounting();
         EXPECT_EQ(run.error, 0);
-        ExpectEveryClickInTheFile(copy, run, file, 2);
+        ExpectEveryClickInTheFile(copy, run, file, static_cast<std::size_t>(disk.seconds / 2) - 2);
         // The frames still queued get 3 s, the sound a second to come in; then a few
         // writes: the sound, the frames missing at the end, the close.
-        EXPECT_LT(run.stopped - run.stopping, 4.0 + 8 * delayMs / 1000.0) << "the stop took too long";
+        EXPECT_LT(run.stopped - run.stopping, 4.0 + disk.writes) << "the stop took too long";
         // The frames without a picture of their own, as a player finds them: the
         // picture's entries (its length) less the pictures it reads.
         const MediaInfo info = ProbeMedia(file);
