@@ -22,6 +22,8 @@ using Clock = AudioCapture::Clock;
 // A reader that wakes this much later than the last time it dated sound was held up:
 // what it finds waiting is dated by the server's count, not by its late arrival.
 constexpr auto kHeldUp = std::chrono::milliseconds(250);
+// How long connecting again may take.
+constexpr auto kOpenWait = std::chrono::seconds(3);
 
 void Wake(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
 void ContextChanged(pa_context*, void* loop) { Wake(loop); }
@@ -103,7 +105,9 @@ struct AudioCapture::Pulse {
 
     // Connects to the server and opens the record stream of input `device` (empty: the
     // default one), reading. Null with the server's reason in `error` when it cannot.
-    static std::unique_ptr<Pulse> Open(const StreamShape& shape, const std::string& device, bool spawn,
+    // Connecting again (`again`), no server is started and the wait for it is bounded:
+    // a server that accepts and never answers does not hold the reader, nor its stop.
+    static std::unique_ptr<Pulse> Open(const StreamShape& shape, const std::string& device, bool again,
                                        std::string& error)
     {
         auto pulse = std::make_unique<Pulse>();
@@ -118,7 +122,7 @@ struct AudioCapture::Pulse {
             return nullptr;
         }
         pa_context_set_state_callback(pulse->context, ContextChanged, pulse->loop);
-        if (pa_context_connect(pulse->context, nullptr, spawn ? PA_CONTEXT_NOFLAGS : PA_CONTEXT_NOAUTOSPAWN, nullptr) <
+        if (pa_context_connect(pulse->context, nullptr, again ? PA_CONTEXT_NOAUTOSPAWN : PA_CONTEXT_NOFLAGS, nullptr) <
             0) {
             error = pulse->Error();
             return nullptr;
@@ -131,10 +135,25 @@ struct AudioCapture::Pulse {
         };
         if (pa_threaded_mainloop_start(pulse->loop) < 0)
             return fail();
-        for (pa_context_state_t s; (s = pa_context_get_state(pulse->context)) != PA_CONTEXT_READY;) {
-            if (!PA_CONTEXT_IS_GOOD(s))
-                return fail();
+        const Clock::time_point deadline = Clock::now() + kOpenWait;
+        const auto wait = [&] {
+            if (!again) {
+                pa_threaded_mainloop_wait(pulse->loop);
+                return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            pa_time_event* timer = pa_context_rttime_new(pulse->context, pa_rtclock_now() + left.count(), TimerFired,
+                                                         pulse->loop);
             pa_threaded_mainloop_wait(pulse->loop);
+            if (timer)
+                pa_threaded_mainloop_get_api(pulse->loop)->time_free(timer);
+            return true;
+        };
+        for (pa_context_state_t s; (s = pa_context_get_state(pulse->context)) != PA_CONTEXT_READY;) {
+            if (!PA_CONTEXT_IS_GOOD(s) || !wait())
+                return fail();
         }
         pulse->stream = pa_stream_new(pulse->context, "record", &shape.format, nullptr);
         if (!pulse->stream)
@@ -151,9 +170,8 @@ struct AudioCapture::Pulse {
                                      PA_STREAM_ADJUST_LATENCY) < 0)
             return fail();
         for (pa_stream_state_t s; (s = pa_stream_get_state(pulse->stream)) != PA_STREAM_READY;) {
-            if (!PA_STREAM_IS_GOOD(s))
+            if (!PA_STREAM_IS_GOOD(s) || !wait())
                 return fail();
-            pa_threaded_mainloop_wait(pulse->loop);
         }
         pa_threaded_mainloop_unlock(pulse->loop);
         return pulse;
@@ -196,7 +214,7 @@ std::unique_ptr<AudioCapture> AudioCapture::Start(const AudioSetup& setup, int d
     capture->m_sink = std::move(sink);
     capture->m_notice = std::move(notice);
     capture->m_device = device >= 0 ? platform::AudioDeviceServerName(true, device) : std::string();
-    capture->m_pulse = Pulse::Open(shape, capture->m_device, true, error);
+    capture->m_pulse = Pulse::Open(shape, capture->m_device, false, error);
     if (!capture->m_pulse)
         return nullptr;
     capture->m_thread = std::thread([c = capture.get()] { c->Run(); });
@@ -255,9 +273,9 @@ void AudioCapture::Run()
         }
         std::string why;
         // Never start a server of our own here: the one the recording used is wanted.
-        std::unique_ptr<Pulse> fresh = Pulse::Open(shape, m_device, false, why);
+        std::unique_ptr<Pulse> fresh = Pulse::Open(shape, m_device, true, why);
         if (!fresh && !m_device.empty())
-            fresh = Pulse::Open(shape, std::string(), false, why);  // the input is gone: the default one
+            fresh = Pulse::Open(shape, std::string(), true, why);  // the input is gone: the default one
         if (!fresh)
             continue;
         std::lock_guard lock(m_mutex);

@@ -387,11 +387,12 @@ TEST_F(FramewickHeldUpTest, ASlowDiskLosesNoSoundAndDoesNotHoldTheStop)
     const struct {
         std::string seam;
         double seconds;
-        double writes;  // what the writes at the stop may cost, in seconds
+        double writes;     // what the writes at the stop may cost, in seconds
+        bool losesFrames;  // the pool of 30 frames cannot bridge it
     } disks[] = {
-        {"VARSK_FRAMEWICK_WRITE_DELAY_MS=100", 8, 8 * 0.1},
-        {"VARSK_FRAMEWICK_WRITE_DELAY_MS=500", 8, 8 * 0.5},
-        {"VARSK_FRAMEWICK_WRITE_STALL_MS=14000", 14, 2.0},  // the stall's end, a second past the stop
+        {"VARSK_FRAMEWICK_WRITE_DELAY_MS=100", 8, 8 * 0.1, false},
+        {"VARSK_FRAMEWICK_WRITE_DELAY_MS=500", 8, 8 * 0.5, true},
+        {"VARSK_FRAMEWICK_WRITE_STALL_MS=14000", 14, 2.0, true},  // the stall's end, a second past the stop
     };
     for (const auto& disk : disks) {
         SCOPED_TRACE(disk.seam);
@@ -414,7 +415,8 @@ TEST_F(FramewickHeldUpTest, ASlowDiskLosesNoSoundAndDoesNotHoldTheStop)
         const MediaStream* video = info.Find("video");
         ASSERT_TRUE(video);
         const auto entries = static_cast<long>(std::lround(video->duration / kFrame));
-        EXPECT_GT(run.dropped, 0) << "the disk could not keep up: frames were lost";
+        if (disk.losesFrames)
+            EXPECT_GT(run.dropped, 0) << "the disk could not keep up: frames were lost";
         EXPECT_EQ(run.dropped, entries - video->frames - 1)
             << entries << " entries, " << video->frames << " pictures; the first grab writes none by design";
     }
