@@ -10,6 +10,9 @@
 #include <QApplication>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +142,14 @@ private:
     std::unique_ptr<ChildProcess> m_process;
 };
 
+// The second reader stops counting once it has heard past `t` (steady seconds) by a
+// good margin: a click heard just before the stop reaches it a little later.
+void StopCountingAfter(MicrophoneCopy& copy, double t)
+{
+    PollUntil([&] { return copy.HeardAt(copy.SecondsHeard()) >= t + 0.5; }, std::chrono::seconds(10));
+    copy.StopCounting();
+}
+
 double Nearest(const std::vector<double>& among, double t)
 {
     double best = 1e9;
@@ -195,6 +206,36 @@ std::vector<double> ExpectEveryClickInTheFile(const MicrophoneCopy& copy, const 
     return due;
 }
 
+// A socket at a sound server's path that takes connections (the kernel queues them)
+// and never answers, as a server that hangs.
+class MuteSocket {
+public:
+    ~MuteSocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
+    }
+    bool Listen(const std::string& path)
+    {
+        ::unlink(path.c_str());
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (m_fd < 0 || path.size() >= sizeof(address.sun_path))
+            return false;
+        std::copy(path.begin(), path.end(), address.sun_path);
+        m_path = path;
+        return ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+               ::listen(m_fd, 64) == 0;
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};
+
 class FramewickHeldUpTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -242,7 +283,7 @@ TEST_F(FramewickHeldUpTest, SoundStaysInStepWhenTheRecorderIsHeldUp)
             ASSERT_TRUE(recorder.Hold(run, at, at + forMs / 1000.0));
     }
     ASSERT_TRUE(recorder.Stopped(run)) << Log();
-    copy.StopCounting();
+    StopCountingAfter(copy, run.stopping);
     EXPECT_EQ(run.error, 0);
     // The reading code dates the second reader's sound as its arrivals do.
     EXPECT_NEAR(copy.DatedAt(0), copy.HeardAt(0), kFrame);
@@ -272,7 +313,7 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeAPauseOrTheStopIsKept)
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         ASSERT_TRUE(recorder.Hold(run, c.holdFrom, c.holdTo));
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
-        copy.StopCounting();
+        StopCountingAfter(copy, run.stopping);
         EXPECT_EQ(run.error, 0);
         EXPECT_EQ(run.soundLostMs, 0);
         const std::vector<double> due = ExpectEveryClickInTheFile(copy, run, file, 3);
@@ -317,7 +358,7 @@ TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
         ASSERT_TRUE(recorder.Hold(run, c.holdFrom, c.holdTo));
         suspender.get();
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
-        copy.StopCounting();
+        StopCountingAfter(copy, run.stopping);
         EXPECT_EQ(run.error, 0);
         const std::vector<double> due =
             ExpectEveryClickInTheFile(copy, run, file, static_cast<std::size_t>(c.seconds / 2) - 2);
@@ -329,11 +370,15 @@ TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
 // The test's sound server exits 4 s into the recording: started again a second later
 // (a new microphone, the default input), the recorder reads it again and every click
 // heard is in the file; never started again, the recording goes on without sound, and
-// its result says where the sound stopped and how much is missing.
+// its result says where the sound stopped and how much is missing. In its place may
+// come a socket that takes connections and never answers: the tries to connect again
+// give up on it, and the stop ends all the same.
 TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
 {
-    for (const bool restart : {true, false}) {
-        SCOPED_TRACE(restart ? "started again" : "gone for good");
+    enum class After { Restarted, Gone, Mute };
+    for (const After after : {After::Restarted, After::Gone, After::Mute}) {
+        const bool restart = after == After::Restarted;
+        SCOPED_TRACE(restart ? "started again" : after == After::Gone ? "gone for good" : "a mute socket in its place");
         if (!m_pulse->Running() || m_pulse->Ended()) {
             m_clicks.reset();
             m_pulse->Restart();
@@ -352,6 +397,7 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
         m_pulse->Pactl({"exit"});
         ASSERT_TRUE(PollUntil([&] { return m_pulse->Ended(); }, std::chrono::seconds(10)));
         double backAt = 0;
+        MuteSocket mute;
         if (restart) {
             m_clicks.reset();
             ASSERT_TRUE(PollUntil([&] { return Seconds(Clock::now()) >= exitAt + 1.0; }, std::chrono::seconds(60)));
@@ -359,10 +405,13 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
             ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
             StartClicking();
             backAt = Seconds(Clock::now());
+        } else if (after == After::Mute) {
+            ASSERT_TRUE(mute.Listen(m_pulse->Server().substr(5)));
         }
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
-        copy.StopCounting();
+        StopCountingAfter(copy, run.stopping);
         EXPECT_EQ(run.error, 0);
+        EXPECT_LT(run.stopped - run.stopping, 5.0) << "the stop waited for the sound server";
         const double exitPicture = *run.PictureTime(exitAt);
         const double stop = *run.PictureTime(run.stopping);
         ExpectEveryClickInTheFile(copy, run, file, restart ? 3 : 1);
@@ -403,7 +452,7 @@ TEST_F(FramewickHeldUpTest, ASlowDiskLosesNoSoundAndDoesNotHoldTheStop)
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
-        copy.StopCounting();
+        StopCountingAfter(copy, run.stopping);
         EXPECT_EQ(run.error, 0);
         ExpectEveryClickInTheFile(copy, run, file, static_cast<std::size_t>(disk.seconds / 2) - 2);
         // The frames still queued get 3 s, the sound a second to come in; then a few
