@@ -142,6 +142,17 @@ private:
     std::unique_ptr<ChildProcess> m_process;
 };
 
+// The second reader runs and hears the microphone click: a microphone made moments
+// ago on a loaded machine may take a while to give its first sound.
+::testing::AssertionResult Clicking(const MicrophoneCopy& copy)
+{
+    if (!copy.Running())
+        return ::testing::AssertionFailure() << "the second reader did not start";
+    if (!PollUntil([&] { return !Clicks(copy.Samples(), 8000).empty(); }, std::chrono::seconds(15)))
+        return ::testing::AssertionFailure() << "the microphone gave no click in 15 s";
+    return ::testing::AssertionSuccess();
+}
+
 // The second reader stops counting once it has heard past `t` (steady seconds) by a
 // good margin: a click heard just before the stop reaches it a little later.
 void StopCountingAfter(MicrophoneCopy& copy, double t)
@@ -269,7 +280,7 @@ protected:
 TEST_F(FramewickHeldUpTest, SoundStaysInStepWhenTheRecorderIsHeldUp)
 {
     MicrophoneCopy copy;
-    ASSERT_TRUE(copy.Running());
+    ASSERT_TRUE(Clicking(copy));
     const auto file = m_folder / "held.avi";
     RecorderProcess recorder(file, 16, m_folder / "recorder.log", {"VARSK_FRAMEWICK_WRITE_DELAY_MS=20"});
     RecorderRun run;
@@ -306,7 +317,7 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeAPauseOrTheStopIsKept)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MicrophoneCopy copy;
-        ASSERT_TRUE(copy.Running());
+        ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "before.avi";
         RecorderProcess recorder(file, c.seconds, m_folder / "recorder.log", {}, c.pause);
         RecorderRun run;
@@ -340,7 +351,7 @@ TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MicrophoneCopy copy;
-        ASSERT_TRUE(copy.Running());
+        ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "fresh.avi";
         RecorderProcess recorder(file, c.seconds, m_folder / "recorder.log");
         RecorderRun run;
@@ -386,7 +397,7 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
             StartClicking();
         }
         MicrophoneCopy copy;
-        ASSERT_TRUE(copy.Running());
+        ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "server.avi";
         RecorderProcess recorder(file, 10, m_folder / "recorder.log");
         RecorderRun run;
@@ -446,7 +457,7 @@ TEST_F(FramewickHeldUpTest, ASlowDiskLosesNoSoundAndDoesNotHoldTheStop)
     for (const auto& disk : disks) {
         SCOPED_TRACE(disk.seam);
         MicrophoneCopy copy;
-        ASSERT_TRUE(copy.Running());
+        ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "slow.avi";
         RecorderProcess recorder(file, disk.seconds, m_folder / "recorder.log", {disk.seam});
         RecorderRun run;
