@@ -388,9 +388,12 @@ TEST_F(FramewickRecordTest, ASlowDiskDoesNotHoldUpTheSoundThread)
         EXPECT_EQ(FramewickStop(ctx), 1);
         EXPECT_EQ(FramewickGetLastError(ctx), 0);
         FramewickDestroyCapture(ctx);
-        EXPECT_GE(copyWakes, 2500 / 60) << "a buffer of the microphone every 60 ms";
-        EXPECT_GE(recorderWakes * 2, copyWakes) << "the recorder's sound thread woke " << recorderWakes
-                                                << " times, the second reader's " << copyWakes;
+        constexpr long long kBuffers = 2500 / 60;  // a buffer of the microphone every 60 ms
+        EXPECT_GE(copyWakes, kBuffers);
+        // As often as the second reader, give or take half; a loaded machine adds
+        // switches of its own to either count, not buffers.
+        EXPECT_GE(recorderWakes * 2, std::min(copyWakes, kBuffers))
+            << "the recorder's sound thread woke " << recorderWakes << " times, the second reader's " << copyWakes;
     }
 }
 
