@@ -43,6 +43,19 @@ public:
     // Points the PulseAudio clients of this process (and its children) at the daemon.
     void UseInThisProcess() const { ::setenv("PULSE_SERVER", Server().c_str(), 1); }
 
+    // Whether the daemon's process has ended (`pactl exit`).
+    bool Ended() const { return !m_process || m_process->Ended(); }
+    // Starts the daemon again in its folder, on the same socket, after it ended or
+    // ending it first: clients that connect again find it where it was.
+    void Restart()
+    {
+        if (m_process)
+            m_process->Stop(std::chrono::seconds(5));
+        m_process.reset();
+        m_error.clear();
+        Start();
+    }
+
     // Runs `pactl` against the daemon; its output without the final line break, or
     // nullopt when it failed.
     std::optional<std::string> Pactl(std::vector<std::string> args) const

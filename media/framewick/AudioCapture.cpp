@@ -1,8 +1,10 @@
 #include "media/framewick/AudioCapture.h"
 
 #include <pulse/error.h>
-#include <pulse/thread-mainloop.h>
+#include <pulse/rtclock.h>
 #include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
 
 #include <vector>
 
@@ -15,10 +17,46 @@ namespace framewick {
 
 namespace {
 
+using Clock = AudioCapture::Clock;
+
+// A reader that wakes this much later than the last time it dated sound was held up:
+// what it finds waiting is dated by the server's count, not by its late arrival.
+constexpr auto kHeldUp = std::chrono::milliseconds(250);
+// How long connecting again may take.
+constexpr auto kOpenWait = std::chrono::seconds(3);
+
 void Wake(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
 void ContextChanged(pa_context*, void* loop) { Wake(loop); }
 void StreamChanged(pa_stream*, void* loop) { Wake(loop); }
 void Readable(pa_stream*, std::size_t, void* loop) { Wake(loop); }
+void TimerFired(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) { Wake(loop); }
+
+Clock::duration Seconds(double seconds)
+{
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// The stream's format for a setup, and the bytes the server sends at a time (a buffer's
+// worth); an invalid format when the setup has none the server takes.
+struct StreamShape {
+    pa_sample_spec format{};
+    std::size_t bufferBytes = 0;
+};
+
+StreamShape ShapeOf(const AudioSetup& setup)
+{
+    StreamShape shape;
+    const bool gsm = setup.wave.formatTag == kGsmTag;
+    if (gsm) {
+        shape.format = {PA_SAMPLE_S16LE, setup.wave.samplesPerSec, 1};
+        shape.bufferBytes = static_cast<std::size_t>(setup.bufferBytes / kGsmBlockBytes) * kGsmSamplesPerBlock * 2;
+    } else if (setup.wave.bitsPerSample == 16 || setup.wave.bitsPerSample == 8) {
+        shape.format = {setup.wave.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE, setup.wave.samplesPerSec,
+                        static_cast<std::uint8_t>(setup.wave.channels)};
+        shape.bufferBytes = static_cast<std::size_t>(std::max(0, setup.bufferBytes));
+    }
+    return shape;
+}
 
 }  // namespace
 
@@ -29,11 +67,23 @@ struct AudioCapture::Pulse {
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     bool broken = false;  // the device was suspended or resumed, or the stream moved
+    // The last answer to a request for the stream's timing: when it came.
+    bool timingAnswered = false;
+    bool timingGood = false;
+    Clock::time_point timingAt;
 
     static void Broken(pa_stream*, void* self)
     {
         auto* pulse = static_cast<Pulse*>(self);
         pulse->broken = true;
+        Wake(pulse->loop);
+    }
+    static void TimingAnswered(pa_stream*, int success, void* self)
+    {
+        auto* pulse = static_cast<Pulse*>(self);
+        pulse->timingAt = Clock::now();
+        pulse->timingGood = success != 0;
+        pulse->timingAnswered = true;
         Wake(pulse->loop);
     }
 
@@ -51,19 +101,110 @@ struct AudioCapture::Pulse {
             pa_threaded_mainloop_free(loop);
     }
     std::string Error() const { return pa_strerror(context ? pa_context_errno(context) : PA_ERR_INTERNAL); }
+    bool Ready() const { return pa_stream_get_state(stream) == PA_STREAM_READY; }
+
+    // Connects to the server and opens the record stream of input `device` (empty: the
+    // default one), reading. Null with the server's reason in `error` when it cannot.
+    // Connecting again (`again`), no server is started and the wait for it is bounded:
+    // a server that accepts and never answers does not hold the reader, nor its stop.
+    static std::unique_ptr<Pulse> Open(const StreamShape& shape, const std::string& device, bool again,
+                                       std::string& error)
+    {
+        auto pulse = std::make_unique<Pulse>();
+        pulse->loop = pa_threaded_mainloop_new();
+        if (!pulse->loop) {
+            error = pa_strerror(PA_ERR_INTERNAL);
+            return nullptr;
+        }
+        pulse->context = pa_context_new(pa_threaded_mainloop_get_api(pulse->loop), "Framewick");
+        if (!pulse->context) {
+            error = pa_strerror(PA_ERR_INTERNAL);
+            return nullptr;
+        }
+        pa_context_set_state_callback(pulse->context, ContextChanged, pulse->loop);
+        if (pa_context_connect(pulse->context, nullptr, again ? PA_CONTEXT_NOAUTOSPAWN : PA_CONTEXT_NOFLAGS, nullptr) <
+            0) {
+            error = pulse->Error();
+            return nullptr;
+        }
+        pa_threaded_mainloop_lock(pulse->loop);
+        const auto fail = [&] {
+            error = pulse->Error();
+            pa_threaded_mainloop_unlock(pulse->loop);
+            return nullptr;
+        };
+        if (pa_threaded_mainloop_start(pulse->loop) < 0)
+            return fail();
+        const Clock::time_point deadline = Clock::now() + kOpenWait;
+        const auto wait = [&] {
+            if (!again) {
+                pa_threaded_mainloop_wait(pulse->loop);
+                return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            pa_time_event* timer = pa_context_rttime_new(pulse->context, pa_rtclock_now() + left.count(), TimerFired,
+                                                         pulse->loop);
+            pa_threaded_mainloop_wait(pulse->loop);
+            if (timer)
+                pa_threaded_mainloop_get_api(pulse->loop)->time_free(timer);
+            return true;
+        };
+        for (pa_context_state_t s; (s = pa_context_get_state(pulse->context)) != PA_CONTEXT_READY;) {
+            if (!PA_CONTEXT_IS_GOOD(s) || !wait())
+                return fail();
+        }
+        pulse->stream = pa_stream_new(pulse->context, "record", &shape.format, nullptr);
+        if (!pulse->stream)
+            return fail();
+        pa_stream_set_state_callback(pulse->stream, StreamChanged, pulse->loop);
+        pa_stream_set_read_callback(pulse->stream, Readable, pulse->loop);
+        pa_stream_set_suspended_callback(pulse->stream, Broken, pulse.get());
+        pa_stream_set_moved_callback(pulse->stream, Broken, pulse.get());
+        // The server sends a buffer's worth at a time.
+        pa_buffer_attr attr{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
+                            static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
+                            static_cast<std::uint32_t>(shape.bufferBytes)};
+        if (pa_stream_connect_record(pulse->stream, device.empty() ? nullptr : device.c_str(), &attr,
+                                     PA_STREAM_ADJUST_LATENCY) < 0)
+            return fail();
+        for (pa_stream_state_t s; (s = pa_stream_get_state(pulse->stream)) != PA_STREAM_READY;) {
+            if (!PA_STREAM_IS_GOOD(s) || !wait())
+                return fail();
+        }
+        pa_threaded_mainloop_unlock(pulse->loop);
+        return pulse;
+    }
+
+    // Asks the server how far it has recorded into the stream and marks `clock` with
+    // it. Called with the main loop's lock held; waits for the answer, or for the
+    // stream or the connection to fail.
+    void MarkFromServer(StreamClock& clock, double bytesPerSecond)
+    {
+        timingAnswered = false;
+        pa_operation* asked = pa_stream_update_timing_info(stream, TimingAnswered, this);
+        if (!asked)
+            return;
+        while (!timingAnswered && pa_operation_get_state(asked) == PA_OPERATION_RUNNING && Ready())
+            pa_threaded_mainloop_wait(loop);
+        pa_operation_unref(asked);
+        const pa_timing_info* timing = timingAnswered && timingGood ? pa_stream_get_timing_info(stream) : nullptr;
+        if (!timing || timing->write_index_corrupt || timing->write_index < 0)
+            return;
+        // The last sample the server had put in the stream was heard the source's
+        // latency before the answer.
+        clock.Mark(timingAt - std::chrono::microseconds(timing->source_usec),
+                   static_cast<double>(timing->write_index) / bytesPerSecond);
+    }
 };
 
-std::unique_ptr<AudioCapture> AudioCapture::Start(const AudioSetup& setup, int device, Sink sink, std::string& error)
+std::unique_ptr<AudioCapture> AudioCapture::Start(const AudioSetup& setup, int device, Sink sink, std::string& error,
+                                                  Notice notice)
 {
+    const StreamShape shape = ShapeOf(setup);
     const bool gsm = setup.wave.formatTag == kGsmTag;
-    pa_sample_spec format{};
-    if (gsm) {
-        format = {PA_SAMPLE_S16LE, setup.wave.samplesPerSec, 1};
-    } else if (setup.wave.bitsPerSample == 16 || setup.wave.bitsPerSample == 8) {
-        format = {setup.wave.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE, setup.wave.samplesPerSec,
-                static_cast<std::uint8_t>(setup.wave.channels)};
-    }
-    if (!pa_sample_spec_valid(&format) || setup.bufferBytes <= 0 ||
+    if (!pa_sample_spec_valid(&shape.format) || setup.bufferBytes <= 0 ||
         (gsm && setup.bufferBytes < kGsmBlockBytes)) {
         error = "the audio format is not supported";
         return nullptr;
@@ -71,103 +212,186 @@ std::unique_ptr<AudioCapture> AudioCapture::Start(const AudioSetup& setup, int d
     std::unique_ptr<AudioCapture> capture(new AudioCapture);
     capture->m_setup = setup;
     capture->m_sink = std::move(sink);
-    capture->m_pulse = std::make_unique<Pulse>();
-    Pulse& pulse = *capture->m_pulse;
-    pulse.loop = pa_threaded_mainloop_new();
-    if (!pulse.loop) {
-        error = pa_strerror(PA_ERR_INTERNAL);
+    capture->m_notice = std::move(notice);
+    capture->m_device = device >= 0 ? platform::AudioDeviceServerName(true, device) : std::string();
+    capture->m_pulse = Pulse::Open(shape, capture->m_device, false, error);
+    if (!capture->m_pulse)
         return nullptr;
-    }
-    pulse.context = pa_context_new(pa_threaded_mainloop_get_api(pulse.loop), "Framewick");
-    if (!pulse.context) {
-        error = pa_strerror(PA_ERR_INTERNAL);
-        return nullptr;
-    }
-    pa_context_set_state_callback(pulse.context, ContextChanged, pulse.loop);
-    if (pa_context_connect(pulse.context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-        error = pulse.Error();
-        return nullptr;
-    }
-    pa_threaded_mainloop_lock(pulse.loop);
-    const auto fail = [&] {
-        error = pulse.Error();
-        pa_threaded_mainloop_unlock(pulse.loop);
-        return nullptr;
-    };
-    if (pa_threaded_mainloop_start(pulse.loop) < 0)
-        return fail();
-    for (pa_context_state_t s; (s = pa_context_get_state(pulse.context)) != PA_CONTEXT_READY;) {
-        if (!PA_CONTEXT_IS_GOOD(s))
-            return fail();
-        pa_threaded_mainloop_wait(pulse.loop);
-    }
-    pulse.stream = pa_stream_new(pulse.context, "record", &format, nullptr);
-    if (!pulse.stream)
-        return fail();
-    pa_stream_set_state_callback(pulse.stream, StreamChanged, pulse.loop);
-    pa_stream_set_read_callback(pulse.stream, Readable, pulse.loop);
-    pa_stream_set_suspended_callback(pulse.stream, Pulse::Broken, &pulse);
-    pa_stream_set_moved_callback(pulse.stream, Pulse::Broken, &pulse);
-    // The server sends a buffer's worth at a time.
-    const std::size_t readBytes =
-        gsm ? static_cast<std::size_t>(setup.bufferBytes / kGsmBlockBytes) * kGsmSamplesPerBlock * 2
-            : static_cast<std::size_t>(setup.bufferBytes);
-    pa_buffer_attr attr{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
-                        static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(readBytes)};
-    const std::string name = device >= 0 ? platform::AudioDeviceServerName(true, device) : std::string();
-    const auto flags = PA_STREAM_ADJUST_LATENCY;
-    if (pa_stream_connect_record(pulse.stream, name.empty() ? nullptr : name.c_str(), &attr, flags) < 0)
-        return fail();
-    for (pa_stream_state_t s; (s = pa_stream_get_state(pulse.stream)) != PA_STREAM_READY;) {
-        if (!PA_STREAM_IS_GOOD(s))
-            return fail();
-        pa_threaded_mainloop_wait(pulse.loop);
-    }
-    pa_threaded_mainloop_unlock(pulse.loop);
     capture->m_thread = std::thread([c = capture.get()] { c->Run(); });
     return capture;
 }
 
-AudioCapture::~AudioCapture()
+void AudioCapture::Stop(std::optional<Finishing> finishing)
 {
-    if (m_thread.joinable()) {
-        pa_threaded_mainloop_lock(m_pulse->loop);
-        m_stopping = true;
-        pa_threaded_mainloop_signal(m_pulse->loop, 0);
-        pa_threaded_mainloop_unlock(m_pulse->loop);
-        m_thread.join();
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_pulse)
+            pa_threaded_mainloop_lock(m_pulse->loop);
+        if (finishing)
+            m_finishing = finishing;
+        else
+            m_stopping = true;
+        if (m_pulse) {
+            pa_threaded_mainloop_signal(m_pulse->loop, 0);
+            pa_threaded_mainloop_unlock(m_pulse->loop);
+        }
     }
+    m_wake.notify_all();
+    m_thread.join();
 }
+
+void AudioCapture::Finish(Clock::time_point until, Clock::duration idle) { Stop(Finishing{until, idle}); }
+
+AudioCapture::~AudioCapture() { Stop(std::nullopt); }
 
 void AudioCapture::Run()
 {
     platform::NameCurrentThread("fw-sound");
     platform::RaiseCurrentThreadPriority();
-    pa_threaded_mainloop* loop = m_pulse->loop;
-    pa_stream* stream = m_pulse->stream;
+    const StreamShape shape = ShapeOf(m_setup);
+    for (;;) {
+        Pulse* pulse = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            pulse = m_pulse.get();
+        }
+        if (pulse) {
+            bool heardAny = false;
+            if (Read(*pulse, heardAny) == Ended::Stopped)
+                return;
+            std::unique_ptr<Pulse> gone;
+            std::lock_guard lock(m_mutex);
+            gone = std::move(m_pulse);
+        }
+        // Gone: connect again until it works or the reader is stopped.
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_wake.wait_for(lock, kReconnectEvery, [this] { return m_stopping || m_finishing; }))
+                return;
+        }
+        std::string why;
+        // Never start a server of our own here: the one the recording used is wanted.
+        std::unique_ptr<Pulse> fresh = Pulse::Open(shape, m_device, true, why);
+        if (!fresh && !m_device.empty())
+            fresh = Pulse::Open(shape, std::string(), true, why);  // the input is gone: the default one
+        if (!fresh)
+            continue;
+        std::lock_guard lock(m_mutex);
+        if (m_stopping || m_finishing)
+            return;
+        m_pulse = std::move(fresh);
+    }
+}
+
+AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
+{
+    pa_threaded_mainloop* loop = pulse.loop;
+    pa_stream* stream = pulse.stream;
     const bool gsm = m_setup.wave.formatTag == kGsmTag;
-    const std::size_t blocks = static_cast<std::size_t>(m_setup.bufferBytes / kGsmBlockBytes);
-    const std::size_t bufferBytes =
-        gsm ? blocks * kGsmSamplesPerBlock * 2 : static_cast<std::size_t>(m_setup.bufferBytes);
+    const std::size_t bufferBytes = ShapeOf(m_setup).bufferBytes;
     const pa_sample_spec streamFormat = *pa_stream_get_sample_spec(stream);
     const double bytesPerSecond = static_cast<double>(pa_bytes_per_second(&streamFormat));
+    const std::size_t frameBytes = pa_frame_size(&streamFormat);
+    // GSM is encoded in whole blocks of samples.
+    const std::size_t unitBytes = gsm ? kGsmSamplesPerBlock * 2 : frameBytes;
     const std::uint8_t silence = streamFormat.format == PA_SAMPLE_U8 ? 0x80 : 0;
     StreamClock clock;
     std::uint64_t read = 0;  // the stream's bytes taken from it, holes included
     // What the stream gave that is not handed on yet.
     std::vector<std::uint8_t> pending;
-    std::vector<std::uint8_t> pcm(bufferBytes), encoded;
+    std::vector<std::uint8_t> pcm, encoded;
     GsmEncoder encoder;
+    bool askServer = true;  // the next dating asks the server how far it recorded first
+    Clock::time_point lastDated = Clock::now();
+    Clock::time_point lastData = lastDated;
+    Clock::time_point heardTo{};  // when the end of the sound handed on was heard
+    bool finished = false;
+
+    // The moment the sample at `position` bytes was heard.
+    const auto date = [&](std::uint64_t position) {
+        if (pulse.broken) {
+            clock.Restart();
+            pulse.broken = false;
+            askServer = true;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now - lastDated > kHeldUp)
+            askServer = true;
+        if (askServer) {
+            pulse.MarkFromServer(clock, bytesPerSecond);
+            askServer = false;
+        }
+        lastDated = Clock::now();
+        // The newest sound the client library has came at the latest now.
+        const double received = static_cast<double>(read + pa_stream_readable_size(stream)) / bytesPerSecond;
+        return clock.Heard(lastDated, received, static_cast<double>(position) / bytesPerSecond);
+    };
+    // Hands on the first `bytes` of the pending sound (whole units, filled up with
+    // silence), heard at `heard`.
+    const auto handOn = [&](std::size_t bytes, Clock::time_point heard) {
+        pcm.assign(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(bytes));
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(bytes));
+        pcm.resize((pcm.size() + unitBytes - 1) / unitBytes * unitBytes, silence);
+        heardTo = heard + Seconds(static_cast<double>(bytes) / bytesPerSecond);
+        if (!heardAny && m_notice) {
+            pa_threaded_mainloop_unlock(loop);
+            m_notice(false, heard, std::string());
+            pa_threaded_mainloop_lock(loop);
+        }
+        heardAny = true;
+        pa_threaded_mainloop_unlock(loop);
+        if (gsm) {
+            encoded.clear();
+            encoder.Encode(reinterpret_cast<const std::int16_t*>(pcm.data()), pcm.size() / 2, encoded);
+            m_sink(encoded.data(), encoded.size(), heard);
+        } else {
+            m_sink(pcm.data(), pcm.size(), heard);
+        }
+        pa_threaded_mainloop_lock(loop);
+    };
+    // Finishing: whether the sound heard up to the moment asked for has all been read,
+    // or the stream has nothing more to give; else when to look again.
+    const auto readEnough = [&](Clock::time_point& lookAgain) {
+        const Finishing& f = *m_finishing;
+        if (pa_stream_is_suspended(stream) == 1)
+            return true;
+        if (date(read) >= f.until)
+            return true;
+        lookAgain = lastData + f.idle;
+        return Clock::now() >= lookAgain;
+    };
+
     pa_threaded_mainloop_lock(loop);
-    while (!m_stopping && pa_stream_get_state(stream) == PA_STREAM_READY) {
+    bool sawFinishing = false;
+    while (!m_stopping && !finished && pulse.Ready()) {
+        if (m_finishing && !sawFinishing) {
+            sawFinishing = true;
+            lastData = Clock::now();  // the wait for sound counts from the asking
+        }
         const void* data = nullptr;
         std::size_t size = 0;
         if (pa_stream_peek(stream, &data, &size) < 0)
             break;
         if (size == 0) {
+            Clock::time_point lookAgain{};
+            if (m_finishing && readEnough(lookAgain)) {
+                finished = true;
+                break;
+            }
+            pa_time_event* timer = nullptr;
+            if (m_finishing) {
+                const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(lookAgain - Clock::now());
+                timer = pa_context_rttime_new(pulse.context, pa_rtclock_now() + std::max<pa_usec_t>(1, wait.count()),
+                                              TimerFired, loop);
+            }
             pa_threaded_mainloop_wait(loop);
+            if (timer)
+                pa_threaded_mainloop_get_api(loop)->time_free(timer);
             continue;
         }
+        lastData = Clock::now();
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         if (bytes)
             pending.insert(pending.end(), bytes, bytes + size);
@@ -175,30 +399,29 @@ void AudioCapture::Run()
             pending.insert(pending.end(), size, silence);  // a hole: the server has no sound for it
         pa_stream_drop(stream);
         read += size;
-        while (pending.size() >= bufferBytes && !m_stopping) {
-            if (m_pulse->broken) {
-                clock.Restart();
-                m_pulse->broken = false;
-            }
-            // The newest sound the client library has came at the latest now.
-            const Clock::time_point now = Clock::now();
-            const double received = static_cast<double>(read + pa_stream_readable_size(stream)) / bytesPerSecond;
-            const double first = static_cast<double>(read - pending.size()) / bytesPerSecond;
-            const Clock::time_point heard = clock.Heard(now, received, first);
-            std::copy(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(bufferBytes), pcm.begin());
-            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(bufferBytes));
-            pa_threaded_mainloop_unlock(loop);
-            if (gsm) {
-                encoded.clear();
-                encoder.Encode(reinterpret_cast<const std::int16_t*>(pcm.data()), pcm.size() / 2, encoded);
-                m_sink(encoded.data(), encoded.size(), heard);
+        while (pending.size() >= bufferBytes && !m_stopping && !finished) {
+            const Clock::time_point heard = date(read - pending.size());
+            // Finishing: sound heard after the moment asked for is not wanted.
+            if (m_finishing && heard >= m_finishing->until) {
+                finished = true;
+                pending.clear();
             } else {
-                m_sink(pcm.data(), pcm.size(), heard);
+                handOn(bufferBytes, heard);
             }
-            pa_threaded_mainloop_lock(loop);
         }
     }
+    const bool lost = !m_stopping && !finished && !m_finishing;
+    // What was read and not handed on yet was heard too (up to the stop asked for, or
+    // before the server went away).
+    if (!m_stopping && !pending.empty() && (m_finishing || lost))
+        handOn(pending.size(), date(read - pending.size()));
+    std::string why = pulse.Error();
     pa_threaded_mainloop_unlock(loop);
+    if (!lost)
+        return Ended::Stopped;
+    if (m_notice)
+        m_notice(true, heardAny ? heardTo : Clock::now(), why);
+    return Ended::Lost;
 }
 
 }  // namespace framewick

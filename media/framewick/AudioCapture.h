@@ -7,11 +7,21 @@
 // buffer was read: the server keeps the sound while the reader is held up (a busy
 // machine, a stalled process), and what came late keeps its place. A hole the server
 // reports in the stream is silence in the buffers, in its place; a device that was
-// suspended or a stream that moved starts the stream's clock afresh.
+// suspended or a stream that moved starts the stream's clock afresh, and the server's
+// own count of what it recorded dates the sound after it.
+//
+// When the sound server goes away the reader says so (Notice) and connects again, as
+// often as kReconnectEvery, until it reads again (a restarted server; the device
+// chosen, or the default one when that is gone) or it is stopped; the sound after a
+// new connection has a clock of its own.
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -23,9 +33,20 @@ class AudioCapture {
 public:
     using Clock = std::chrono::steady_clock;
     using Sink = std::function<void(const std::uint8_t* data, std::size_t size, Clock::time_point heard)>;
+    // The sound stopped (`lost`: the server went away; `at` the moment the last sound
+    // read was heard) or came again (`at` the moment its first sound was heard), with
+    // the server's words. Called on the reading thread, between buffers.
+    using Notice = std::function<void(bool lost, Clock::time_point at, const std::string& why)>;
+    static constexpr auto kReconnectEvery = std::chrono::milliseconds(500);
+
     // Opens the input (`device` a position in the audio inputs; below 0 the default)
     // and starts reading; null with the server's reason in `error` when it cannot.
-    static std::unique_ptr<AudioCapture> Start(const AudioSetup& setup, int device, Sink sink, std::string& error);
+    static std::unique_ptr<AudioCapture> Start(const AudioSetup& setup, int device, Sink sink, std::string& error,
+                                               Notice notice = {});
+    // Reads on until the sound heard up to `until` has been handed on, the last buffer
+    // short, then stops. It gives up sooner when the stream has nothing to give: its
+    // device suspended, the server gone, or nothing came for `idle`.
+    void Finish(Clock::time_point until, Clock::duration idle);
     // Stops reading: no sound is handed on once it returns. The reading thread waits on
     // the stream's events, so a device that has gone silent does not hold the stop.
     ~AudioCapture();
@@ -34,13 +55,27 @@ public:
 
 private:
     struct Pulse;
+    struct Finishing {
+        Clock::time_point until;
+        Clock::duration idle;
+    };
+    enum class Ended { Stopped, Lost };
+
     AudioCapture() = default;
     void Run();
+    // Reads the connected stream until it is stopped or finished, or the stream fails.
+    Ended Read(Pulse& pulse, bool& heardAny);
+    void Stop(std::optional<Finishing> finishing);
 
-    std::unique_ptr<Pulse> m_pulse;
     AudioSetup m_setup;
+    std::string m_device;  // the server's name of the input; empty for the default
     Sink m_sink;
-    bool m_stopping = false;  // under the main loop's lock
+    Notice m_notice;
+    std::mutex m_mutex;              // guards m_pulse's replacement and the flags below
+    std::condition_variable m_wake;  // for a reader that waits to connect again
+    std::unique_ptr<Pulse> m_pulse;
+    std::atomic<bool> m_stopping{false};
+    std::optional<Finishing> m_finishing;  // under m_mutex and the main loop's lock
     std::thread m_thread;
 };
 

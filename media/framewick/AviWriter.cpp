@@ -63,6 +63,8 @@ std::unique_ptr<AviWriter> AviWriter::Create(const std::string& path, const AviV
     std::unique_ptr<AviWriter> writer(new AviWriter(file, limits));
     if (const char* delay = std::getenv("VARSK_FRAMEWICK_WRITE_DELAY_MS"); delay && std::atoi(delay) > 0)
         writer->m_writeDelay = std::chrono::milliseconds(std::atoi(delay));
+    if (const char* stall = std::getenv("VARSK_FRAMEWICK_WRITE_STALL_MS"); stall && std::atoi(stall) > 0)
+        writer->m_writeStall = std::chrono::milliseconds(std::atoi(stall));
     if (!writer->WriteHeaders(video, audio) || !writer->BeginPiece() || !writer->Checkpoint())
         return nullptr;
     return writer;
@@ -289,8 +291,7 @@ bool AviWriter::WriteChunk(Stream& stream, const void* data, std::uint32_t size,
     // Each chunk goes to the file at once: what the file holds is known to the chunk.
     if (!ok || std::fflush(m_file) != 0)
         return false;
-    if (m_writeDelay.count() > 0)
-        std::this_thread::sleep_for(m_writeDelay);
+    Delay(&stream != &m_video);
     m_goodEnd = Tell(m_file);
     stream.piece.push_back(Entry{at, size, key});
     stream.maxChunk = std::max(stream.maxChunk, size);
@@ -302,18 +303,70 @@ bool AviWriter::WriteChunk(Stream& stream, const void* data, std::uint32_t size,
     return ok;
 }
 
+void AviWriter::Delay(bool sound)
+{
+    if (m_writeDelay.count() > 0)
+        std::this_thread::sleep_for(m_writeDelay);
+    if (sound && m_writeStall.count() > 0 && std::chrono::steady_clock::now() - m_created >= std::chrono::seconds(1)) {
+        std::this_thread::sleep_for(m_writeStall);
+        m_writeStall = {};
+    }
+}
+
+bool AviWriter::WriteEmptyChunks(Stream& stream, std::uint64_t count)
+{
+    while (count > 0) {
+        const std::size_t entries = m_video.piece.size() + (m_audio ? m_audio->piece.size() : 0);
+        const std::uint64_t indexes =
+            2 * (8 + kIndexHeadBytes) + 8 * (entries + count) + (m_pieces == 1 ? m_idx1.size() + 8 + 16 * count : 0);
+        if (count == 1 || entries == 0 || Tell(m_file) - m_riffAt + 8 * count + indexes > m_pieceLimit) {
+            // The last one, or the piece ends among them: one at a time, as WriteChunk
+            // begins the next piece.
+            if (!WriteChunk(stream, nullptr, 0, false))
+                return false;
+            ++stream.length;
+            ++m_emptyFrames;
+            --count;
+            continue;
+        }
+        const std::uint64_t at = Tell(m_file);
+        Bytes heads;
+        for (std::uint64_t i = 0; i < count; ++i)
+            heads.U32(stream.chunkId).U32(0);
+        if (!Put(m_file, heads) || std::fflush(m_file) != 0)
+            return false;
+        Delay(false);
+        m_goodEnd = Tell(m_file);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            stream.piece.push_back(Entry{at + 8 * i, 0, false});
+            if (m_pieces == 1) {
+                Bytes e;
+                e.U32(stream.chunkId).U32(0).U32(static_cast<std::uint32_t>(at + 8 * i - (m_moviAt + 8))).U32(0);
+                m_idx1.insert(m_idx1.end(), e.Data().begin(), e.Data().end());
+            }
+        }
+        stream.length += count;
+        m_emptyFrames += static_cast<std::int64_t>(count);
+        count = 0;
+    }
+    return true;
+}
+
 bool AviWriter::WriteVideo(std::int64_t index, const void* data, std::size_t size, bool keyFrame)
 {
     std::lock_guard lock(m_mutex);
     if (m_closed || m_failed || index < static_cast<std::int64_t>(m_video.length) || size > 0x7FFFFFFF)
         return false;
-    // Skipped indexes keep their place as empty entries.
-    while (!m_failed && static_cast<std::int64_t>(m_video.length) < index) {
-        m_failed = !WriteChunk(m_video, nullptr, 0, false);
+    // Skipped indexes keep their place as empty entries, written together: a disk
+    // that has fallen behind pays one write for them, not one each.
+    const auto gap = static_cast<std::uint64_t>(index - static_cast<std::int64_t>(m_video.length));
+    if (size == 0) {
+        m_failed = !WriteEmptyChunks(m_video, gap + 1);
+    } else {
+        m_failed = gap > 0 && !WriteEmptyChunks(m_video, gap);
+        m_failed = m_failed || !WriteChunk(m_video, data, static_cast<std::uint32_t>(size), keyFrame);
         m_video.length += m_failed ? 0 : 1;
     }
-    m_failed = m_failed || !WriteChunk(m_video, data, static_cast<std::uint32_t>(size), keyFrame);
-    m_video.length += m_failed ? 0 : 1;
     if (!m_failed && CheckpointDue())
         m_failed = !Checkpoint();
     return !m_failed;
@@ -333,6 +386,12 @@ std::int64_t AviWriter::VideoFrames() const
 {
     std::lock_guard lock(m_mutex);
     return static_cast<std::int64_t>(m_video.length);
+}
+
+std::int64_t AviWriter::EmptyFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_emptyFrames;
 }
 
 bool AviWriter::PatchHeaders()

@@ -20,8 +20,10 @@
 // a failed write (a full disk) Close goes back to that point when the file cannot be
 // finished otherwise, and completes it there.
 //
-// For tests, VARSK_FRAMEWICK_WRITE_DELAY_MS makes each chunk's write take that many
-// milliseconds longer, as on a slow disk.
+// For tests, VARSK_FRAMEWICK_WRITE_DELAY_MS makes each write of chunks take that many
+// milliseconds longer, as on a slow disk, and VARSK_FRAMEWICK_WRITE_STALL_MS makes the
+// first write of sound once the file is a second old take that much longer, as a disk
+// that stalls once.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -91,6 +93,8 @@ public:
     bool Close();
 
     std::int64_t VideoFrames() const;
+    // Video entries without a picture of their own (a player shows the one before).
+    std::int64_t EmptyFrames() const;
 
 private:
     struct Entry {
@@ -121,6 +125,10 @@ private:
     }
     bool WriteHeaders(const AviVideoFormat& video, const std::optional<AviAudioFormat>& audio);
     bool WriteChunk(Stream& stream, const void* data, std::uint32_t size, bool key);
+    // `count` empty video chunks (frames), in one write where the piece has room for them.
+    bool WriteEmptyChunks(Stream& stream, std::uint64_t count);
+    // What a write (of sound or not) costs on the slow disk of the tests.
+    void Delay(bool sound);
     bool BeginPiece();
     bool EndPiece(IndexAt when);
     // A standard index of the piece's chunks from `first` on, entered in the super index.
@@ -174,6 +182,9 @@ private:
     bool m_failed = false;
     bool m_closed = false;
     std::chrono::milliseconds m_writeDelay{0};
+    std::chrono::milliseconds m_writeStall{0};
+    std::chrono::steady_clock::time_point m_created = std::chrono::steady_clock::now();
+    std::int64_t m_emptyFrames = 0;
 };
 
 }  // namespace framewick

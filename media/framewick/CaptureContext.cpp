@@ -11,6 +11,7 @@
 #include "media/framewick/AviWriter.h"
 #include "media/framewick/FrameEncoder.h"
 #include "media/framewick/ScreenGrabber.h"
+#include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 #include "platform/ThreadName.h"
 #include "platform/ThreadPriority.h"
@@ -31,6 +32,12 @@ constexpr int kFrameBits = 32;
 // waits for room, looking at the state this often).
 constexpr std::size_t kSoundQueueSeconds = 10;
 constexpr auto kSoundRoomWait = std::chrono::milliseconds(50);
+// At the stop the sound is read on until what was heard up to the stop is in; a stream
+// that gives nothing for this long has no more (a silent device, a server gone).
+constexpr auto kSoundStopIdle = std::chrono::milliseconds(1000);
+// From the stop on, the sound is written in stretches of up to this many seconds: the
+// stop costs a few writes however far the disk fell behind.
+constexpr std::uint64_t kStopSoundWriteSeconds = 30;
 
 // Blocks of a sound format in a second: sample frames for PCM, 320 samples for GSM.
 double BlocksPerSecond(const WaveFormat& wave)
@@ -155,20 +162,14 @@ void CaptureContext::WriterLoop()
     std::vector<std::uint8_t> sample;
     for (;;) {
         std::deque<std::unique_ptr<FrameBuffer>> batch;
-        std::vector<SoundChunk> sound;
         bool running = true;
         {
             std::unique_lock lock(m_queueMutex);
             m_queued.wait(lock, [&] { return !m_queue.empty() || !m_soundQueue.empty() || !m_writerRunning; });
             batch.swap(m_queue);
-            TakeSound(sound);
             running = m_writerRunning;
         }
-        if (!sound.empty())
-            m_soundRoom.notify_one();
-        for (const SoundChunk& chunk : sound)
-            if (!WriteSound(chunk))
-                FailWrite(kAudioWrite);
+        WriteQueuedSound();
         // Frames queued before a stop are still written, for as long as the stop waits.
         for (auto& buffer : batch) {
             const auto deadline = m_writerDeadline.load();
@@ -180,9 +181,28 @@ void CaptureContext::WriterLoop()
             std::lock_guard lock(m_freeMutex);
             m_free.push_back(std::move(buffer));
         }
-        if (batch.empty() && sound.empty() && !running)
+        if (batch.empty() && !running)
             return;
     }
+}
+
+void CaptureContext::WriteQueuedSound()
+{
+    const std::uint64_t most =
+        m_writerDeadline.load() != 0 ? SoundWriteBlocks() * kStopSoundWriteSeconds : SoundWriteBlocks();
+    std::vector<SoundChunk> sound;
+    {
+        std::lock_guard lock(m_queueMutex);
+        TakeSound(sound, most);
+    }
+    if (sound.empty())
+        return;
+    m_soundRoom.notify_one();
+    // Written outside the queue's lock: a write that stalls does not hold the sound
+    // thread, which queues under it.
+    for (const SoundChunk& chunk : sound)
+        if (!WriteSound(chunk, most))
+            FailWrite(kAudioWrite);
 }
 
 void CaptureContext::FailWrite(Error code)
@@ -196,15 +216,40 @@ void CaptureContext::FailWrite(Error code)
 
 void CaptureContext::OnSound(const std::uint8_t* data, std::size_t size, MonoClock::time_point heard)
 {
+    // Whether sound belongs to the recording is decided by when it was heard, not by
+    // the state when it comes: sound heard before a pause or the stop is kept however
+    // late the sound thread got to it.
     const std::size_t align = std::max<WORD>(1, audio.wave.blockAlign);
-    SoundTimeline::Placement placement;
-    {
-        std::lock_guard lock(m_soundMutex);
-        if (!IsState(m_state, CaptureState::Recording))
-            return;  // sound while paused is dropped
-        placement = m_timeline.Place(heard, size / align);
+    const std::uint64_t blocks = size / align;
+    const double perSecond = BlocksPerSecond(audio.wave);
+    for (std::uint64_t from = 0; from < blocks;) {
+        const MonoClock::time_point at = heard + std::chrono::duration_cast<MonoClock::duration>(
+                                                     std::chrono::duration<double>(static_cast<double>(from) / perSecond));
+        SoundTimeline::Placement placement;
+        {
+            std::lock_guard lock(m_soundMutex);
+            placement = m_timeline.Place(at, blocks - from);
+        }
+        placement.skip += from;
+        QueueSound(placement, data);
+        from = blocks - placement.rest;
     }
-    QueueSound(placement, data);
+}
+
+void CaptureContext::OnSoundNotice(bool lost, MonoClock::time_point at, const std::string& why)
+{
+    std::lock_guard lock(m_soundMutex);
+    const double seconds = std::chrono::duration<double>(m_timeline.TimeAt(at)).count();
+    if (lost && !m_soundGoneAt) {
+        m_soundGoneAt = at;
+        platform::LogWriteln(FALSE, L"Framewick: the sound stopped at %.1f s of the recording: the sound server went "
+                                    L"away (%s); connecting again",
+                             seconds, platform::FromUtf8(why).c_str());
+    } else if (!lost && m_soundGoneAt) {
+        m_soundGoneFor += m_timeline.TimeAt(at) - m_timeline.TimeAt(*m_soundGoneAt);
+        m_soundGoneAt.reset();
+        platform::LogWriteln(FALSE, L"Framewick: the sound came back at %.1f s of the recording", seconds);
+    }
 }
 
 void CaptureContext::QueueSound(const SoundTimeline::Placement& placement, const std::uint8_t* data)
@@ -224,12 +269,12 @@ void CaptureContext::QueueSound(const SoundTimeline::Placement& placement, const
         silence(placement.silence);
         const std::size_t bytes = static_cast<std::size_t>(placement.keep) * align;
         // A disk that has fallen this far behind holds the sound thread: the sound
-        // server keeps the sound meanwhile, and the stream's clock its time.
-        while (bytes > 0 && m_soundQueuedBytes + bytes > bound && m_writerRunning &&
-               IsState(m_state, CaptureState::Recording))
+        // server keeps the sound meanwhile, and the stream's clock its time. Paused or
+        // stopping, the writer still takes the sound heard before.
+        while (bytes > 0 && m_soundQueuedBytes + bytes > bound && m_writerRunning)
             m_soundRoom.wait_for(lock, kSoundRoomWait);
         if (bytes > 0 && m_soundQueuedBytes + bytes > bound) {
-            silence(placement.keep);  // paused or stopped meanwhile: only its place is kept
+            silence(placement.keep);  // the writer has ended: only its place is kept
         } else if (bytes > 0) {
             const std::uint8_t* from = data + static_cast<std::size_t>(placement.skip) * align;
             m_soundQueue.push_back(SoundChunk{placement.keep, std::vector<std::uint8_t>(from, from + bytes)});
@@ -239,9 +284,8 @@ void CaptureContext::QueueSound(const SoundTimeline::Placement& placement, const
     m_queued.notify_one();
 }
 
-void CaptureContext::TakeSound(std::vector<SoundChunk>& out)
+void CaptureContext::TakeSound(std::vector<SoundChunk>& out, std::uint64_t most)
 {
-    const std::uint64_t most = SoundWriteBlocks();
     for (SoundChunk& chunk : m_soundQueue) {
         SoundChunk* last = out.empty() ? nullptr : &out.back();
         if (last && last->data.empty() == chunk.data.empty() && last->blocks + chunk.blocks <= most) {
@@ -260,7 +304,7 @@ std::uint64_t CaptureContext::SoundWriteBlocks() const
     return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(BlocksPerSecond(audio.wave)));
 }
 
-bool CaptureContext::WriteSound(const SoundChunk& chunk)
+bool CaptureContext::WriteSound(const SoundChunk& chunk, std::uint64_t most)
 {
     if (!chunk.data.empty())
         return m_writer->WriteAudio(chunk.data.data(), chunk.data.size());
@@ -272,7 +316,6 @@ bool CaptureContext::WriteSound(const SoundChunk& chunk)
     }
     // 8-bit PCM is unsigned: its silence is the middle value.
     const std::size_t align = std::max<WORD>(1, audio.wave.blockAlign);
-    const std::uint64_t most = SoundWriteBlocks();
     std::vector<std::uint8_t> silence(static_cast<std::size_t>(std::min(chunk.blocks, most)) * align,
                                       !gsm && audio.wave.bitsPerSample == 8 ? 0x80 : 0);
     if (gsm)
@@ -364,7 +407,12 @@ bool CaptureContext::Start()
         std::lock_guard lock(m_soundMutex);
         m_timeline = SoundTimeline(BlocksPerSecond(audio.wave));
         m_timeline.Start(MonoClock::now());
+        m_soundGoneAt.reset();
+        m_soundGoneFor = {};
     }
+    m_droppedFrames = 0;
+    m_soundLostMs = 0;
+    m_soundEndedMs = -1;
     m_soundQueue.clear();
     m_soundQueuedBytes = 0;
     m_writerRunning = true;
@@ -373,7 +421,8 @@ bool CaptureContext::Start()
     std::string why;
     m_sound = AudioCapture::Start(
         audio, audioDevice,
-        [this](const std::uint8_t* d, std::size_t n, MonoClock::time_point heard) { OnSound(d, n, heard); }, why);
+        [this](const std::uint8_t* d, std::size_t n, MonoClock::time_point heard) { OnSound(d, n, heard); }, why,
+        [this](bool lost, MonoClock::time_point at, const std::string& reason) { OnSoundNotice(lost, at, reason); });
     if (!m_sound) {
         error = kAudioOpen;
         platform::MessageBox(nullptr, platform::FromUtf8(why), L"Audio Error", MB_OK | MB_ICONWARNING);
@@ -432,8 +481,12 @@ bool CaptureContext::Stop()
     const bool recorded = m_captureThread.joinable();
     if (m_captureThread.joinable())
         m_captureThread.join();
-    m_sound.reset();
     m_writerDeadline = (MonoClock::now() + kWriterStopWait).time_since_epoch().count();
+    // The sound heard up to the stop is read and queued, the sound server's backlog
+    // included, while the writer still runs.
+    if (m_sound)
+        m_sound->Finish(stoppedAt, kSoundStopIdle);
+    m_sound.reset();
     {
         // Under the queue's lock, so the writer cannot miss the wake-up between its
         // check and its wait.
@@ -446,7 +499,7 @@ bool CaptureContext::Stop()
     m_free.clear();
     // The picture lasts until the stop, as the sound does: frames the grabber did not
     // take at the end (it or the writer fell behind on a busy machine) stand as empty
-    // entries, which players show as the frame before.
+    // entries, which players show as the frame before; they are written together.
     if (m_writer && error == kNoError && fps > 0 && recorded) {
         MonoClock::duration time;
         {
@@ -458,13 +511,13 @@ bool CaptureContext::Stop()
         if (seconds > 0 && due > m_writer->VideoFrames() && !m_writer->WriteVideo(due - 1, nullptr, 0, false))
             error = kVideoWrite;
     }
-    // The sound ends with the picture: what is queued is written, and what the device
-    // had not delivered by the stop is silence. (Sound lies at most the timeline's slack
-    // past the moment it was heard, before the stop: it runs past the picture by no more.)
+    // The sound ends with the picture: what is queued is written (all that was heard
+    // up to the stop), and the picture's last frame is filled up with silence.
+    const std::uint64_t most = SoundWriteBlocks() * kStopSoundWriteSeconds;
     std::vector<SoundChunk> rest;
     {
         std::lock_guard lock(m_queueMutex);
-        TakeSound(rest);
+        TakeSound(rest, most);
     }
     if (m_writer && error == kNoError && fps > 0) {
         const auto pictureTime = std::chrono::duration_cast<MonoClock::duration>(
@@ -475,14 +528,41 @@ bool CaptureContext::Stop()
             rest.push_back(SoundChunk{pad.silence, {}});
     }
     for (const SoundChunk& chunk : rest)
-        if (m_writer && error == kNoError && !WriteSound(chunk))
+        if (m_writer && error == kNoError && !WriteSound(chunk, most))
             error = kAudioWrite;
+    if (m_writer && recorded)
+        ReportLosses(stoppedAt);
     if (m_writer && !m_writer->Close() && error == kNoError)
         error = kFileWrite;
     m_writer.reset();
     m_encoder.reset();
     m_state = static_cast<int>(CaptureState::Stopped);
     return true;
+}
+
+void CaptureContext::ReportLosses(MonoClock::time_point stoppedAt)
+{
+    // The first grab of a start writes nothing: its entry is no loss.
+    const auto dropped = std::max<std::int64_t>(0, m_writer->EmptyFrames() - 1);
+    const std::int64_t frames = m_writer->VideoFrames();
+    std::lock_guard lock(m_soundMutex);
+    MonoClock::duration gone = m_soundGoneFor;
+    if (m_soundGoneAt) {
+        gone += m_timeline.TimeAt(stoppedAt) - m_timeline.TimeAt(*m_soundGoneAt);
+        m_soundEndedMs = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_timeline.TimeAt(*m_soundGoneAt)).count());
+    }
+    m_droppedFrames = static_cast<int>(dropped);
+    m_soundLostMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(gone).count());
+    if (dropped > 0)
+        platform::LogWriteln(FALSE, L"Framewick: %I64d of %I64d frames were dropped (shown as the frame before)",
+                             static_cast<long long>(dropped), static_cast<long long>(frames));
+    if (m_soundEndedMs >= 0)
+        platform::LogWriteln(FALSE, L"Framewick: the sound stopped at %.1f s of the recording and did not come back",
+                             m_soundEndedMs / 1000.0);
+    if (m_soundLostMs > 0)
+        platform::LogWriteln(FALSE, L"Framewick: %.1f s of sound were lost while the sound server was away",
+                             m_soundLostMs / 1000.0);
 }
 
 }  // namespace framewick

@@ -79,6 +79,14 @@ public:
     int State() const { return m_state.load(); }
     int Frames() const { return m_framesGrabbed.load(); }
     int Duration() const { return m_duration.load(); }
+    // What the last recording lost, known once it has stopped: video entries without a
+    // picture of their own (the grabber or the disk fell behind), and the time its sound
+    // was missing because the sound server had gone away, in ms of the recording. When
+    // the sound never came back, SoundEndedMs is where it stopped (ms into the
+    // recording), else -1.
+    int DroppedFrames() const { return m_droppedFrames.load(); }
+    int SoundLostMs() const { return m_soundLostMs.load(); }
+    int SoundEndedMs() const { return m_soundEndedMs.load(); }
     SIZE CaptureSize() const { return SIZE{m_area.Width(), m_area.Height()}; }
 
     bool Start();
@@ -104,15 +112,22 @@ private:
     bool FillMemoryFrame();
     void WriterLoop();
     void OnSound(const std::uint8_t* data, std::size_t size, std::chrono::steady_clock::time_point heard);
+    // The sound server went away (`lost`) or the sound came again.
+    void OnSoundNotice(bool lost, std::chrono::steady_clock::time_point at, const std::string& why);
     // Queues what a placement puts in the track. Called on the sound thread only.
     void QueueSound(const SoundTimeline::Placement& placement, const std::uint8_t* data);
     // Moves the queued sound to `out`. Stretches of sound, or of silence, that follow
-    // each other go together up to SoundWriteBlocks, so that a writer that has fallen
+    // each other go together up to `most` blocks, so that a writer that has fallen
     // behind catches up in fewer, larger writes. Called with the queue's lock held.
-    void TakeSound(std::vector<SoundChunk>& out);
-    // The most blocks one write of the sound holds: a second's worth.
+    void TakeSound(std::vector<SoundChunk>& out, std::uint64_t most);
+    // The most blocks one write of the sound holds while recording: a second's worth.
     std::uint64_t SoundWriteBlocks() const;
-    bool WriteSound(const SoundChunk& chunk);
+    // Writes what the sound queue holds. Called on the writer thread only.
+    void WriteQueuedSound();
+    // Logs what the recording lost and keeps it for its result.
+    void ReportLosses(std::chrono::steady_clock::time_point stoppedAt);
+    // Writes a chunk, silence in writes of up to `most` blocks.
+    bool WriteSound(const SoundChunk& chunk, std::uint64_t most);
     // Ends the recording after a failed write; the file keeps what was written.
     void FailWrite(Error code);
     void FailStart(bool closeFile);
@@ -129,6 +144,9 @@ private:
     std::atomic<std::int64_t> m_frameIndex{0};
     std::atomic<int> m_framesGrabbed{0};
     std::atomic<int> m_duration{0};
+    std::atomic<int> m_droppedFrames{0};
+    std::atomic<int> m_soundLostMs{0};
+    std::atomic<int> m_soundEndedMs{-1};
     bool m_firstFrame = false;
 
     BITMAPINFOHEADER m_frameFormat{};
@@ -158,6 +176,10 @@ private:
     std::size_t m_soundQueuedBytes = 0;
     std::condition_variable m_soundRoom;  // the writer has taken sound from the queue
     std::vector<std::uint8_t> m_silentBlock;
+    // The sound server's absences (under m_soundMutex): since when it is gone (the
+    // moment the last sound was heard), and the recording's time it was gone before.
+    std::optional<std::chrono::steady_clock::time_point> m_soundGoneAt;
+    std::chrono::steady_clock::duration m_soundGoneFor{};
     std::thread m_captureThread;
 };
 

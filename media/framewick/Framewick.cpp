@@ -97,6 +97,9 @@ int FramewickSetCustomLogo(void* ctx, QImage* logo, unsigned position)
 int FramewickGetCaptureState(void* ctx) { return ctx ? Ctx(ctx)->State() : 0; }
 int FramewickGetCaptureFrames(void* ctx) { return ctx ? Ctx(ctx)->Frames() : 0; }
 int FramewickGetDuration(void* ctx) { return ctx ? Ctx(ctx)->Duration() : 0; }
+int FramewickGetDroppedFrames(void* ctx) { return ctx ? Ctx(ctx)->DroppedFrames() : 0; }
+int FramewickGetSoundLostMs(void* ctx) { return ctx ? Ctx(ctx)->SoundLostMs() : 0; }
+int FramewickGetSoundEndedMs(void* ctx) { return ctx ? Ctx(ctx)->SoundEndedMs() : -1; }
 int FramewickSetFileName(void* ctx, const wchar_t* path) { return ctx ? Done(Ctx(ctx)->SetFileName(path)) : 0; }
 
 int FramewickSetAviOptions(void* ctx, int fps, int quality, int keyFrames)

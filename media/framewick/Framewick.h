@@ -33,6 +33,14 @@ SUITE_EXPORT int FramewickSetCustomLogo(void* ctx, QImage* logo, unsigned positi
 SUITE_EXPORT int FramewickGetCaptureState(void* ctx);
 SUITE_EXPORT int FramewickGetCaptureFrames(void* ctx);
 SUITE_EXPORT int FramewickGetDuration(void* ctx);
+// What the last recording lost, once it has stopped (0 and -1 before): its frames
+// without a picture of their own (the grabber or the disk fell behind; players show
+// the frame before), the milliseconds without sound while the sound server was away,
+// and, when the sound never came back, where it stopped in ms of the recording (-1
+// when it lasted to the end). The stop logs each of them.
+SUITE_EXPORT int FramewickGetDroppedFrames(void* ctx);
+SUITE_EXPORT int FramewickGetSoundLostMs(void* ctx);
+SUITE_EXPORT int FramewickGetSoundEndedMs(void* ctx);
 // 0 for a null path or one of 260 characters or more.
 SUITE_EXPORT int FramewickSetFileName(void* ctx, const wchar_t* path);
 SUITE_EXPORT int FramewickSetAviOptions(void* ctx, int fps, int quality, int keyFrames);

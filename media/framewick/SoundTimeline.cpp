@@ -7,42 +7,44 @@ namespace framewick {
 
 void SoundTimeline::Start(Clock::time_point at)
 {
-    m_start = m_runStart = at;
-    m_pausedFor = {};
-    m_pausedAt.reset();
-    m_stoppedAt.reset();
-    m_runPlaced = false;
+    m_runs = {Run{at, std::nullopt, Clock::duration::zero()}};
+    m_stopped = false;
+    m_lastRun.reset();
 }
 
 void SoundTimeline::Pause(Clock::time_point at)
 {
-    if (!m_pausedAt)
-        m_pausedAt = at;
+    if (!m_runs.empty() && !m_runs.back().end)
+        m_runs.back().end = std::max(at, m_runs.back().begin);
 }
 
 void SoundTimeline::Resume(Clock::time_point at)
 {
-    if (!m_pausedAt)
+    if (m_stopped || m_runs.empty() || !m_runs.back().end)
         return;
-    m_pausedFor += at - *m_pausedAt;
-    m_pausedAt.reset();
-    m_runStart = at;
-    m_runPlaced = false;
+    const Run& last = m_runs.back();
+    m_runs.push_back(Run{std::max(at, *last.end), std::nullopt, last.time + (*last.end - last.begin)});
 }
 
 void SoundTimeline::Stop(Clock::time_point at)
 {
-    if (!m_stoppedAt)
-        m_stoppedAt = at;
+    Pause(at);
+    m_stopped = true;
+}
+
+std::optional<SoundTimeline::Clock::time_point> SoundTimeline::End() const
+{
+    if (m_runs.empty())
+        return std::nullopt;
+    return m_runs.back().end;
 }
 
 SoundTimeline::Clock::duration SoundTimeline::TimeAt(Clock::time_point at) const
 {
-    if (m_stoppedAt)
-        at = std::min(at, *m_stoppedAt);
-    if (m_pausedAt)
-        at = std::min(at, *m_pausedAt);
-    return std::max(Clock::duration::zero(), at - m_start - m_pausedFor);
+    for (auto run = m_runs.rbegin(); run != m_runs.rend(); ++run)
+        if (run->begin <= at)
+            return run->time + (std::min(at, run->end.value_or(at)) - run->begin);
+    return Clock::duration::zero();
 }
 
 std::uint64_t SoundTimeline::BlocksIn(Clock::duration time) const
@@ -51,30 +53,57 @@ std::uint64_t SoundTimeline::BlocksIn(Clock::duration time) const
     return seconds > 0 ? static_cast<std::uint64_t>(std::floor(seconds * m_blocksPerSecond)) : 0;
 }
 
+SoundTimeline::Clock::duration SoundTimeline::Span(std::uint64_t blocks) const
+{
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(blocks) / m_blocksPerSecond));
+}
+
 SoundTimeline::Placement SoundTimeline::Place(Clock::time_point heard, std::uint64_t blocks)
 {
     Placement p;
     p.at = m_placed;
     if (blocks == 0)
         return p;
-    if (heard < m_runStart) {
-        const double early = std::chrono::duration<double>(m_runStart - heard).count();
+    // The first run that the buffer reaches into by half a block at least (the moments
+    // of blocks are rounded to the clock's ticks); none: it was all heard while paused
+    // or after the stop.
+    const Clock::duration halfBlock = Span(1) / 2;
+    std::size_t run = 0;
+    while (run < m_runs.size() && m_runs[run].end && *m_runs[run].end - heard < halfBlock)
+        ++run;
+    if (run == m_runs.size()) {
+        p.skip = blocks;
+        return p;
+    }
+    const Run& r = m_runs[run];
+    if (heard < r.begin) {
+        const double early = std::chrono::duration<double>(r.begin - heard).count();
         p.skip = std::min(blocks, static_cast<std::uint64_t>(std::ceil(early * m_blocksPerSecond)));
         if (p.skip == blocks)
             return p;
-        heard += std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(static_cast<double>(p.skip) / m_blocksPerSecond));
+        heard += Span(p.skip);
+    }
+    std::uint64_t inRun = blocks - p.skip;
+    if (r.end) {
+        // The blocks that begin before the run's end are its; the others are placed
+        // again, by the run after (or left out).
+        const double left = std::chrono::duration<double>(*r.end - heard).count();
+        inRun = std::min(inRun, static_cast<std::uint64_t>(std::max(1L, std::lround(left * m_blocksPerSecond))));
+        p.rest = blocks - p.skip - inRun;
     }
     const auto due = static_cast<std::int64_t>(BlocksAt(heard));
     const auto lead = static_cast<std::int64_t>(m_placed) - due;  // ahead of its time when above 0
-    const auto slack = m_runPlaced ? static_cast<std::int64_t>(BlocksIn(kSlack)) : 0;
+    const auto slack = m_lastRun == run ? static_cast<std::int64_t>(BlocksIn(kSlack)) : 0;
+    std::uint64_t dropped = 0;
     if (lead < -slack)
         p.silence = static_cast<std::uint64_t>(-lead);
     else if (lead > slack)
-        p.skip = std::min(blocks, p.skip + static_cast<std::uint64_t>(lead));
-    p.keep = blocks - p.skip;
+        dropped = std::min(inRun, static_cast<std::uint64_t>(lead));
+    p.skip += dropped;
+    p.keep = inRun - dropped;
     m_placed += p.silence + p.keep;
-    m_runPlaced = true;
+    m_lastRun = run;
     return p;
 }
 

@@ -5,18 +5,24 @@
 //
 // A buffer is placed by when its first sample was heard, by the sound stream's own
 // clock (StreamClock.h), not by when it reached the recorder: a buffer that comes late,
-// because the recorder was held up, keeps its place. Between buffers the sound runs on
-// sample by sample; only where the stream's clock jumps ahead of the sound placed so
-// far (sound the server lost, a device that began late or was suspended) does silence
-// fill the gap, and where the sound has run ahead of that clock (the clock found to run
-// sooner, a device whose clock runs fast) its lead is dropped. The first buffer after
-// a start or a resume is placed exactly; later ones are left where the sound runs
-// while it stays within kSlack of their time, so that small steps of the clock do not
-// cut the sound up. Sound heard before the start or the last resume is dropped. So no
-// sound is placed more than kSlack past the moment it was heard.
+// because the recorder was held up, keeps its place. Whether sound belongs to the
+// recording is decided by that moment too: sound heard before a pause or a stop is
+// kept however late it comes, sound heard while paused, before the start or after the
+// stop is left out. The recording's runs (from the start or a resume to the next pause
+// or the stop) are kept for that.
+//
+// Between buffers the sound runs on sample by sample; only where the stream's clock
+// jumps ahead of the sound placed so far (sound the server lost, a device that began
+// late or was suspended) does silence fill the gap, and where the sound has run ahead
+// of that clock (the clock found to run sooner, a device whose clock runs fast) its
+// lead is dropped. The first buffer of each run is placed exactly; later ones are left
+// where the sound runs while it stays within kSlack of their time, so that small steps
+// of the clock do not cut the sound up. So no sound is placed more than kSlack past the
+// moment it was heard.
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace framewick {
 
@@ -25,11 +31,15 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr auto kSlack = std::chrono::milliseconds(20);
 
+    // What a buffer puts in the track: `silence`, then `keep` blocks of the buffer from
+    // block `skip` on. The `rest` blocks after them were heard past the end of a run:
+    // place them again, as a buffer heard that much later (another run may take them).
     struct Placement {
         std::uint64_t at = 0;       // where the silence begins, then the sound
         std::uint64_t silence = 0;  // blocks of silence before the sound
         std::uint64_t skip = 0;     // blocks dropped from the buffer's front
         std::uint64_t keep = 0;     // blocks of the buffer placed after the silence
+        std::uint64_t rest = 0;     // blocks after those, not placed yet
     };
 
     explicit SoundTimeline(double blocksPerSecond = 1) : m_blocksPerSecond(blocksPerSecond) {}
@@ -54,16 +64,23 @@ public:
     std::uint64_t BlocksIn(Clock::duration time) const;
     // Blocks placed so far, silence and sound.
     std::uint64_t Placed() const { return m_placed; }
+    // The moment the recording's time ended (its stop), or where it stands still now
+    // (a pause); none while it runs.
+    std::optional<Clock::time_point> End() const;
 
 private:
+    struct Run {
+        Clock::time_point begin;
+        std::optional<Clock::time_point> end;
+        Clock::duration time{};  // the recording's time at its begin
+    };
+    Clock::duration Span(std::uint64_t blocks) const;
+
     double m_blocksPerSecond;
-    Clock::time_point m_start;
-    Clock::time_point m_runStart;  // the start or the last resume
-    Clock::duration m_pausedFor{};  // pauses that have ended
-    std::optional<Clock::time_point> m_pausedAt;
-    std::optional<Clock::time_point> m_stoppedAt;
+    std::vector<Run> m_runs;  // since the start, in order
+    bool m_stopped = false;
     std::uint64_t m_placed = 0;
-    bool m_runPlaced = false;  // a buffer has been placed since the start or the last resume
+    std::optional<std::size_t> m_lastRun;  // the run of the last buffer placed
 };
 
 }  // namespace framewick

@@ -10,6 +10,11 @@
 // every sample comes later from then on, the mark follows once the window has passed.
 // A break the server reports (the device suspended, the stream moved) starts the clock
 // afresh.
+//
+// Arrivals are not the only marks: the server tells, when asked, how far it had
+// recorded into the stream at a moment (Mark). That mark does not depend on when the
+// reader got to the sound, so after a fresh start or a long hold-up, when every
+// arrival is late, the sound that was only late still keeps its time.
 #include <chrono>
 #include <deque>
 
@@ -23,16 +28,18 @@ public:
     // The moment the stream's sample at `position` seconds was heard, when by `now`
     // the reader had received `received` seconds of the stream.
     Clock::time_point Heard(Clock::time_point now, double received, double position);
+    // The stream's sample at `position` seconds had been heard by `at`.
+    void Mark(Clock::time_point at, double position);
     void Restart() { m_marks.clear(); }
 
 private:
-    struct Mark {
+    struct Entry {
         Clock::time_point at;      // when it was taken
         Clock::time_point origin;  // when the stream's first sample was heard, by it
     };
     // The marks of the window that no later one undercuts: their origins rise, the
     // first is the soonest.
-    std::deque<Mark> m_marks;
+    std::deque<Entry> m_marks;
 };
 
 }  // namespace framewick

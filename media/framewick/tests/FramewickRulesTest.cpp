@@ -184,6 +184,25 @@ TEST(FramewickStreamClock, ARestartTakesTheNextMark)
     EXPECT_NEAR(SecondsOf(clock.Heard(At(end + 1.5 + kPipe), end, end - kBuffer)), end - kBuffer + 1.5 + kPipe, 1e-6);
 }
 
+// A restart while the reader is held up: every arrival after it is late, as the reader
+// gets only what the client library had when it runs again. The server's count of what
+// it recorded dates the sound as it was heard; a late answer moves nothing.
+TEST(FramewickStreamClock, TheServersCountDatesLateSoundAfterARestart)
+{
+    framewick::StreamClock clock;
+    for (int i = 0; i < 20; ++i) {
+        const double end = kBuffer * (i + 1);
+        clock.Heard(At(end + kPipe), end, end - kBuffer);
+    }
+    clock.Restart();
+    // From here the stream's sound at p was heard at 1.5 + p. The reader runs again at
+    // 4.0 s, when the server has recorded 2.5 s of the stream but the reader has 1.5 s.
+    clock.Mark(At(4.0), 2.5);
+    EXPECT_NEAR(SecondsOf(clock.Heard(At(4.0), 1.5, 1.2)), 2.7, 1e-6);
+    clock.Mark(At(5.0), 2.6);  // an answer that came late
+    EXPECT_NEAR(SecondsOf(clock.Heard(At(5.0), 1.56, 1.26)), 2.76, 1e-6);
+}
+
 // Where buffers go in the sound track, at 1000 blocks a second (a block a millisecond),
 // for a recording that began at 0.
 TEST(FramewickSoundTimeline, BuffersArePlacedWhereTheyWereHeard)
@@ -249,6 +268,50 @@ TEST(FramewickSoundTimeline, PausedTimeAndSoundHeardThenAreLeftOut)
     EXPECT_EQ(p.at, 300u);
     EXPECT_EQ(p.silence, 700u);
     EXPECT_EQ(timeline.PadTo(900).silence, 0u);
+}
+
+// The recorder held up across a pause and across the stop: sound heard before either
+// comes after it and is placed where it was heard, the blocks of a buffer heard once
+// paused or stopped are left out (Placement::rest hands them back), and the run after a
+// resume takes what was heard in it.
+TEST(FramewickSoundTimeline, SoundHeardBeforeAPauseOrTheStopIsPlacedHoweverLateItComes)
+{
+    framewick::SoundTimeline timeline(1000);
+    timeline.Start(At(0));
+    timeline.Place(At(0), 60);
+    timeline.Pause(At(0.2));
+    // Heard before the pause, come after it.
+    auto p = timeline.Place(At(0.06), 60);
+    EXPECT_EQ(p.at, 60u);
+    EXPECT_EQ(p.silence + p.skip + p.rest, 0u);
+    EXPECT_EQ(p.keep, 60u);
+    timeline.Place(At(0.12), 60);
+    // Across the pause: its front is kept, the rest was heard while paused.
+    p = timeline.Place(At(0.18), 60);
+    EXPECT_EQ(p.at, 180u);
+    EXPECT_EQ(p.skip, 0u);
+    EXPECT_NEAR(static_cast<double>(p.keep), 20.0, 1.0);
+    EXPECT_EQ(p.keep + p.rest, 60u);
+    p = timeline.Place(At(0.18 + static_cast<double>(p.keep) / 1000.0), p.rest);
+    EXPECT_EQ(p.keep + p.rest, 0u);
+    EXPECT_EQ(timeline.Placed(), 200u);
+    timeline.Resume(At(1.2));
+    p = timeline.Place(At(1.18), 60);
+    EXPECT_EQ(p.at, 200u);
+    EXPECT_EQ(p.silence, 0u);
+    EXPECT_EQ(p.skip, 20u);
+    EXPECT_EQ(p.keep, 40u);
+    timeline.Stop(At(1.33));
+    EXPECT_EQ(timeline.BlocksAt(At(2.0)), 330u);
+    // Heard before the stop, come after it.
+    p = timeline.Place(At(1.24), 60);
+    EXPECT_EQ(p.at, 240u);
+    EXPECT_EQ(p.keep, 60u);
+    p = timeline.Place(At(1.30), 60);
+    EXPECT_EQ(p.at, 300u);
+    EXPECT_NEAR(static_cast<double>(p.keep), 30.0, 1.0);
+    EXPECT_EQ(p.keep + p.rest, 60u);
+    EXPECT_EQ(timeline.Place(At(1.36), 60).keep, 0u);
 }
 
 // The recorder starts the time again when the picture's pacing begins: a buffer placed

@@ -1,10 +1,15 @@
 // A recording in a process of its own, for the tests that hold the recorder up (stop
-// its process, slow its disk): a 160 × 120 area of the screen at 10 frames a second
-// with PCM sound from audio input DEVICE, into PATH, for SECONDS of wall time. Once it
-// records it prints "recording RETURNED RUNNING", the steady clock in nanoseconds when
-// the start returned and when the capture was seen running (the picture's time began
-// between them); at the end "stopped FRAMES ERROR".
-//   framewick_test_recorder PATH SECONDS DEVICE
+// its process, slow its disk, take its sound server away): a 160 × 120 area of the
+// screen at 10 frames a second with PCM sound from audio input DEVICE (below 0 the
+// default one), into PATH, for SECONDS of wall time; with PAUSE_AT and PAUSE_FOR it
+// pauses at PAUSE_AT seconds (or as soon as it runs again after that) for PAUSE_FOR.
+// It prints, the steady clock in nanoseconds:
+//   "recording RETURNED RUNNING" once it records: when the start returned and when the
+//       capture was seen running (the picture's time began between them);
+//   "paused BEFORE AFTER", "resumed BEFORE AFTER" around the pause and the resume;
+//   "stopping NOW" as it asks for the stop;
+//   "stopped FRAMES ERROR DROPPED SOUND_LOST_MS SOUND_ENDED_MS RETURNED" at the end.
+//   framewick_test_recorder PATH SECONDS DEVICE [PAUSE_AT PAUSE_FOR]
 #include <QApplication>
 #include <QString>
 
@@ -24,17 +29,30 @@ long long Now()
         .count();
 }
 
+std::chrono::steady_clock::duration Span(double seconds)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+void Say(const char* word, long long a, long long b)
+{
+    std::printf("%s %lld %lld\n", word, a, b);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: framewick_test_recorder PATH SECONDS DEVICE\n");
+    if (argc != 4 && argc != 6) {
+        std::fprintf(stderr, "usage: framewick_test_recorder PATH SECONDS DEVICE [PAUSE_AT PAUSE_FOR]\n");
         return 2;
     }
     QApplication app(argc, argv);
     const std::wstring path = QString::fromLocal8Bit(argv[1]).toStdWString();
-    const auto seconds = std::chrono::duration<double>(std::atof(argv[2]));
+    const double seconds = std::atof(argv[2]);
+    const double pauseAt = argc == 6 ? std::atof(argv[4]) : -1;
+    const double pauseFor = argc == 6 ? std::atof(argv[5]) : 0;
     void* ctx = FramewickCreateCapture(0, nullptr, nullptr, 640, 480);
     if (!ctx) {
         std::fprintf(stderr, "framewick_test_recorder: no capture context\n");
@@ -54,11 +72,25 @@ int main(int argc, char** argv)
     const auto startedAt = std::chrono::steady_clock::now();
     while (FramewickGetCaptureState(ctx) == 1)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-    std::printf("recording %lld %lld\n", returned, Now());
-    std::fflush(stdout);
-    std::this_thread::sleep_until(startedAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(seconds));
+    Say("recording", returned, Now());
+    if (pauseAt >= 0) {
+        std::this_thread::sleep_until(startedAt + Span(pauseAt));
+        const long long before = Now();
+        const bool paused = FramewickPause(ctx) == 1;
+        Say("paused", before, Now());
+        std::this_thread::sleep_for(Span(pauseFor));
+        const long long again = Now();
+        const bool resumed = FramewickResume(ctx) == 1;
+        Say("resumed", again, Now());
+        if (!paused || !resumed)
+            std::fprintf(stderr, "framewick_test_recorder: pause %d, resume %d\n", paused, resumed);
+    }
+    std::this_thread::sleep_until(startedAt + Span(seconds));
+    const long long stopping = Now();
+    Say("stopping", stopping, stopping);
     FramewickStop(ctx);
-    std::printf("stopped %d %d\n", FramewickGetCaptureFrames(ctx), FramewickGetLastError(ctx));
+    std::printf("stopped %d %d %d %d %d %lld\n", FramewickGetCaptureFrames(ctx), FramewickGetLastError(ctx),
+                FramewickGetDroppedFrames(ctx), FramewickGetSoundLostMs(ctx), FramewickGetSoundEndedMs(ctx), Now());
     std::fflush(stdout);
     FramewickDestroyCapture(ctx);
     return 0;

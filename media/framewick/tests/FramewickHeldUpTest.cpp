@@ -1,0 +1,498 @@
+// The recorder in a process of its own, held up as a busy or stalled machine holds it
+// up (its process stopped, its disk slow) or with its sound server taken away, while a
+// private PulseAudio's microphone clicks every 2 s and a second reader of it that
+// nothing holds up hears when each click came. Every click heard while the picture ran
+// is in the file, read back with ffmpeg as a player reads it, within a frame of the
+// picture's time the reader gives it, from the first to the last; and where the sound
+// was truly lost the recording's result says so.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+#include "media/framewick/tests/SoundCheck.h"
+#include "testing/ChildProcess.h"
+#include "testing/MediaProbe.h"
+#include "testing/PollUntil.h"
+#include "testing/PulseAudioServer.h"
+#include "testing/TestFolder.h"
+#include "testing/ToneMicrophone.h"
+#include "testing/XvfbServer.h"
+
+namespace {
+
+using namespace soundcheck;
+
+// A click is ten periods of 1 kHz: one heard this close to a pause or the stop may be
+// cut there.
+constexpr double kClick = 0.02;
+
+double Nanos(long long ns) { return static_cast<double>(ns) / 1e9; }
+
+// What the recorder process said of its recording (HeldUpRecorder.cpp), steady clock
+// moments in seconds.
+struct RecorderRun {
+    double zero = 0;    // the picture's time began about here
+    double spread = 0;  // ... give or take this
+    std::vector<std::pair<double, double>> pauses;
+    double stopping = 0;  // the stop was asked for
+    double stopped = 0;   // the stop had returned
+    int error = -1, dropped = -1, soundLostMs = -1, soundEndedMs = -2;
+
+    // The picture's time at steady moment `t`; none while paused.
+    std::optional<double> PictureTime(double t) const
+    {
+        double paused = 0;
+        for (const auto& [begin, end] : pauses) {
+            if (t >= end)
+                paused += end - begin;
+            else if (t >= begin)
+                return std::nullopt;
+        }
+        return t - zero - paused;
+    }
+};
+
+// framewick_test_recorder in a process of its own, with `env` before it (the slow-disk
+// seam), recording from the default input.
+class RecorderProcess {
+public:
+    RecorderProcess(const std::filesystem::path& file, double seconds, const std::filesystem::path& log,
+                    std::vector<std::string> env = {}, std::optional<std::pair<double, double>> pause = {})
+    {
+        const auto program =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "framewick_test_recorder";
+        std::vector<std::string> args = {"/usr/bin/env"};
+        args.insert(args.end(), env.begin(), env.end());
+        args.insert(args.end(), {program.string(), file.string(), std::to_string(seconds), "-1"});
+        if (pause)
+            args.insert(args.end(), {std::to_string(pause->first), std::to_string(pause->second)});
+        m_process = std::make_unique<ChildProcess>(std::move(args), log);
+    }
+    pid_t Pid() const { return m_process->Pid(); }
+
+    // Until the recorder records; false when it did not.
+    bool Recording(RecorderRun& run)
+    {
+        std::istringstream line(m_process->ReadLine(std::chrono::seconds(30)));
+        std::string word;
+        long long returned = 0, running = 0;
+        if (!(line >> word >> returned >> running) || word != "recording")
+            return false;
+        run.zero = Nanos(returned + running) / 2;
+        run.spread = Nanos(running - returned) / 2;
+        return true;
+    }
+    // Holds the recorder up (stops its process) from `from` to `to` seconds of the
+    // picture's time.
+    ::testing::AssertionResult Hold(const RecorderRun& run, double from, double to) const
+    {
+        const pid_t pid = m_process->Pid();
+        if (!PollUntil([&] { return Seconds(Clock::now()) >= run.zero + from; }, std::chrono::seconds(60),
+                       std::chrono::milliseconds(5)))
+            return ::testing::AssertionFailure() << "the hold at " << from << " s never came";
+        if (::kill(pid, SIGSTOP) != 0)
+            return ::testing::AssertionFailure() << "SIGSTOP failed";
+        PollUntil([&] { return Seconds(Clock::now()) >= run.zero + to; }, std::chrono::seconds(60),
+                  std::chrono::milliseconds(5));
+        ::kill(pid, SIGCONT);
+        return ::testing::AssertionSuccess();
+    }
+    // Until the recorder has stopped, with what it said on the way.
+    bool Stopped(RecorderRun& run)
+    {
+        for (;;) {
+            std::istringstream line(m_process->ReadLine(std::chrono::seconds(120)));
+            std::string word;
+            long long a = 0, b = 0;
+            if (!(line >> word))
+                return false;
+            if (word == "paused" && line >> a >> b) {
+                run.pauses.emplace_back(Nanos(a + b) / 2, 0);
+            } else if (word == "resumed" && line >> a >> b && !run.pauses.empty()) {
+                run.pauses.back().second = Nanos(a + b) / 2;
+            } else if (word == "stopping" && line >> a) {
+                run.stopping = Nanos(a);
+            } else if (word == "stopped") {
+                int frames = 0;
+                long long returned = 0;
+                if (!(line >> frames >> run.error >> run.dropped >> run.soundLostMs >> run.soundEndedMs >> returned))
+                    return false;
+                run.stopped = Nanos(returned);
+                return true;
+            }
+        }
+    }
+
+private:
+    std::unique_ptr<ChildProcess> m_process;
+};
+
+// The second reader runs and hears the microphone click: a microphone made moments
+// ago on a loaded machine may take a while to give its first sound.
+::testing::AssertionResult Clicking(const MicrophoneCopy& copy)
+{
+    if (!copy.Running())
+        return ::testing::AssertionFailure() << "the second reader did not start";
+    if (!PollUntil([&] { return !Clicks(copy.Samples(), 8000).empty(); }, std::chrono::seconds(15)))
+        return ::testing::AssertionFailure() << "the microphone gave no click in 15 s";
+    return ::testing::AssertionSuccess();
+}
+
+// The second reader stops counting once it has heard past `t` (steady seconds) by a
+// good margin: a click heard just before the stop reaches it a little later.
+void StopCountingAfter(MicrophoneCopy& copy, double t)
+{
+    PollUntil([&] { return copy.HeardAt(copy.SecondsHeard()) >= t + 0.5; }, std::chrono::seconds(10));
+    copy.StopCounting();
+}
+
+double Nearest(const std::vector<double>& among, double t)
+{
+    double best = 1e9;
+    for (const double c : among)
+        best = std::abs(c - t) < std::abs(best - t) ? c : best;
+    return best;
+}
+
+// Every click `copy` heard while the picture ran, up to the stop, is in `file` within a
+// frame of its picture time; every click in the file was heard then; sound and picture
+// end together. Returns the clicks that were due.
+std::vector<double> ExpectEveryClickInTheFile(const MicrophoneCopy& copy, const RecorderRun& run,
+                                              const std::filesystem::path& file, std::size_t fewestDue)
+{
+    const MediaInfo info = ProbeMedia(file);
+    EXPECT_TRUE(info.readable);
+    const MediaStream* video = info.Find("video");
+    EXPECT_TRUE(video);
+    if (!video)
+        return {};
+    const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
+    ExpectSoundInStep(static_cast<double>(sound.size()) / 8000.0, video->duration);
+    const double stop = run.PictureTime(run.stopping).value_or(0);
+    EXPECT_GT(video->duration, stop - kFrame);
+
+    std::vector<double> heard, due;
+    for (const double at : Clicks(copy.Samples(), 8000)) {
+        const double t = copy.HeardAt(at);
+        const std::optional<double> picture = run.PictureTime(t);
+        if (!picture)
+            continue;  // heard while paused
+        heard.push_back(*picture);
+        const bool byAPause = std::any_of(run.pauses.begin(), run.pauses.end(),
+                                          [&](const auto& p) { return std::abs(p.first - t) < kClick; });
+        if (*picture > kFrame && *picture < stop - kClick && !byAPause)
+            due.push_back(*picture);
+    }
+    const std::vector<double> found = Clicks(sound, 8000);
+    std::ostringstream seen;
+    for (const double t : found)
+        seen << " " << t;
+    seen << "; heard:";
+    for (const double t : heard)
+        seen << " " << t;
+    EXPECT_GE(due.size(), fewestDue) << "the reader's clicks in the picture; the file's:" << seen.str();
+    const double within = kFrame + run.spread;
+    for (const double t : due)
+        EXPECT_NEAR(Nearest(found, t), t, within)
+            << "the click heard at " << t << " s of the picture; the file's clicks:" << seen.str();
+    for (const double t : found)
+        if (t > 2 * kFrame)
+            EXPECT_NEAR(Nearest(heard, t), t, within) << "a click in the file that was not heard then; the file's:"
+                                                      << seen.str();
+    return due;
+}
+
+// A socket at a sound server's path that takes connections (the kernel queues them)
+// and never answers, as a server that hangs.
+class MuteSocket {
+public:
+    ~MuteSocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
+    }
+    bool Listen(const std::string& path)
+    {
+        ::unlink(path.c_str());
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (m_fd < 0 || path.size() >= sizeof(address.sun_path))
+            return false;
+        std::copy(path.begin(), path.end(), address.sun_path);
+        m_path = path;
+        return ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+               ::listen(m_fd, 64) == 0;
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};
+
+class FramewickHeldUpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pulse = std::make_unique<PulseAudioServer>();
+        ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
+        m_pulse->UseInThisProcess();
+        StartClicking();
+    }
+    void TearDown() override
+    {
+        m_clicks.reset();
+        m_pulse.reset();
+    }
+    // The clicking microphone, the server's default input.
+    void StartClicking()
+    {
+        m_clicks = std::make_unique<ToneMicrophone>(*m_pulse, "click_mic", 1000, std::chrono::milliseconds(2000));
+        ASSERT_TRUE(m_clicks->Running());
+        ASSERT_TRUE(m_pulse->Pactl({"set-default-source", "click_mic"}));
+    }
+    std::string Log() const { return TestFolder::Read(m_folder / "recorder.log"); }
+
+    TestFolder m_folder;
+    std::unique_ptr<PulseAudioServer> m_pulse;
+    std::unique_ptr<ToneMicrophone> m_clicks;
+};
+
+// The recorder is stopped four times, for 0.3 to 0.9 s, and every write to its disk
+// takes 20 ms longer.
+TEST_F(FramewickHeldUpTest, SoundStaysInStepWhenTheRecorderIsHeldUp)
+{
+    MicrophoneCopy copy;
+    ASSERT_TRUE(Clicking(copy));
+    const auto file = m_folder / "held.avi";
+    RecorderProcess recorder(file, 16, m_folder / "recorder.log", {"VARSK_FRAMEWICK_WRITE_DELAY_MS=20"});
+    RecorderRun run;
+    ASSERT_TRUE(recorder.Recording(run)) << Log();
+    {
+        struct GoOn {
+            pid_t pid;
+            ~GoOn() { ::kill(pid, SIGCONT); }
+        } goOn{recorder.Pid()};
+        for (const auto& [at, forMs] : {std::pair{2.5, 300}, {6.0, 600}, {9.5, 900}, {12.5, 500}})
+            ASSERT_TRUE(recorder.Hold(run, at, at + forMs / 1000.0));
+    }
+    ASSERT_TRUE(recorder.Stopped(run)) << Log();
+    StopCountingAfter(copy, run.stopping);
+    EXPECT_EQ(run.error, 0);
+    // The reading code dates the second reader's sound as its arrivals do.
+    EXPECT_NEAR(copy.DatedAt(0), copy.HeardAt(0), kFrame);
+    ExpectEveryClickInTheFile(copy, run, file, 6);
+}
+
+// Held up for 2.5 s just before a pause or the stop: the sound heard then was heard
+// before the pause or the stop, and is in the file.
+TEST_F(FramewickHeldUpTest, SoundHeardBeforeAPauseOrTheStopIsKept)
+{
+    const struct {
+        const char* name;
+        double seconds;
+        std::optional<std::pair<double, double>> pause;
+        double holdFrom, holdTo;
+    } cases[] = {
+        {"held up, then paused", 12, std::pair{6.0, 2.0}, 3.5, 6.0},
+        {"held up, then stopped", 10, std::nullopt, 7.5, 10.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MicrophoneCopy copy;
+        ASSERT_TRUE(Clicking(copy));
+        const auto file = m_folder / "before.avi";
+        RecorderProcess recorder(file, c.seconds, m_folder / "recorder.log", {}, c.pause);
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        ASSERT_TRUE(recorder.Hold(run, c.holdFrom, c.holdTo));
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        StopCountingAfter(copy, run.stopping);
+        EXPECT_EQ(run.error, 0);
+        EXPECT_EQ(run.soundLostMs, 0);
+        const std::vector<double> due = ExpectEveryClickInTheFile(copy, run, file, 3);
+        // One click at least was heard while the recorder was held up.
+        const double holdEnd = run.PictureTime(run.zero + c.holdTo - 0.05).value_or(0);
+        EXPECT_TRUE(std::any_of(due.begin(), due.end(), [&](double t) { return t > c.holdFrom && t < holdEnd; }))
+            << "no click was heard while the recorder was held up";
+    }
+}
+
+// The clock of the stream starts afresh while the recorder is held up: the microphone
+// suspended and back again meanwhile, or a hold longer than the clock's window of 10 s.
+// The sound that was only late keeps its place.
+TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
+{
+    const struct {
+        const char* name;
+        double seconds, holdFrom, holdTo;
+        bool suspend;  // the microphone is suspended for 1 s in the hold
+    } cases[] = {
+        {"suspended and back while held up", 10, 3.0, 7.0, true},
+        {"held up for 12 s", 20, 3.0, 15.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MicrophoneCopy copy;
+        ASSERT_TRUE(Clicking(copy));
+        const auto file = m_folder / "fresh.avi";
+        RecorderProcess recorder(file, c.seconds, m_folder / "recorder.log");
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        auto suspender = std::async(std::launch::async, [&] {
+            if (!c.suspend)
+                return;
+            PollUntil([&] { return Seconds(Clock::now()) >= run.zero + c.holdFrom + 0.3; }, std::chrono::seconds(60),
+                      std::chrono::milliseconds(5));
+            m_pulse->Pactl({"suspend-source", "click_mic", "1"});
+            PollUntil([&] { return Seconds(Clock::now()) >= run.zero + c.holdFrom + 1.3; }, std::chrono::seconds(60),
+                      std::chrono::milliseconds(5));
+            m_pulse->Pactl({"suspend-source", "click_mic", "0"});
+        });
+        ASSERT_TRUE(recorder.Hold(run, c.holdFrom, c.holdTo));
+        suspender.get();
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        StopCountingAfter(copy, run.stopping);
+        EXPECT_EQ(run.error, 0);
+        const std::vector<double> due =
+            ExpectEveryClickInTheFile(copy, run, file, static_cast<std::size_t>(c.seconds / 2) - 2);
+        EXPECT_TRUE(std::any_of(due.begin(), due.end(), [&](double t) { return t > c.holdFrom && t < c.holdTo; }))
+            << "no click was heard while the recorder was held up";
+    }
+}
+
+// The test's sound server exits 4 s into the recording: started again a second later
+// (a new microphone, the default input), the recorder reads it again and every click
+// heard is in the file; never started again, the recording goes on without sound, and
+// its result says where the sound stopped and how much is missing. In its place may
+// come a socket that takes connections and never answers: the tries to connect again
+// give up on it, and the stop ends all the same.
+TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
+{
+    enum class After { Restarted, Gone, Mute };
+    for (const After after : {After::Restarted, After::Gone, After::Mute}) {
+        const bool restart = after == After::Restarted;
+        SCOPED_TRACE(restart ? "started again" : after == After::Gone ? "gone for good" : "a mute socket in its place");
+        if (!m_pulse->Running() || m_pulse->Ended()) {
+            m_clicks.reset();
+            m_pulse->Restart();
+            ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
+            StartClicking();
+        }
+        MicrophoneCopy copy;
+        ASSERT_TRUE(Clicking(copy));
+        const auto file = m_folder / "server.avi";
+        RecorderProcess recorder(file, 10, m_folder / "recorder.log");
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        ASSERT_TRUE(PollUntil([&] { return Seconds(Clock::now()) >= run.zero + 4.0; }, std::chrono::seconds(60),
+                              std::chrono::milliseconds(5)));
+        const double exitAt = Seconds(Clock::now());
+        m_pulse->Pactl({"exit"});
+        ASSERT_TRUE(PollUntil([&] { return m_pulse->Ended(); }, std::chrono::seconds(10)));
+        double backAt = 0;
+        MuteSocket mute;
+        if (restart) {
+            m_clicks.reset();
+            ASSERT_TRUE(PollUntil([&] { return Seconds(Clock::now()) >= exitAt + 1.0; }, std::chrono::seconds(60)));
+            m_pulse->Restart();
+            ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
+            StartClicking();
+            backAt = Seconds(Clock::now());
+        } else if (after == After::Mute) {
+            ASSERT_TRUE(mute.Listen(m_pulse->Server().substr(5)));
+        }
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        StopCountingAfter(copy, run.stopping);
+        EXPECT_EQ(run.error, 0);
+        EXPECT_LT(run.stopped - run.stopping, 5.0) << "the stop waited for the sound server";
+        const double exitPicture = *run.PictureTime(exitAt);
+        const double stop = *run.PictureTime(run.stopping);
+        ExpectEveryClickInTheFile(copy, run, file, restart ? 3 : 1);
+        if (restart) {
+            EXPECT_EQ(run.soundEndedMs, -1) << "the sound came back";
+            EXPECT_GT(run.soundLostMs, 0) << "the time the server was away";
+            EXPECT_LT(run.soundLostMs / 1000.0, backAt - exitAt + 2.0) << "the sound came back late";
+        } else {
+            EXPECT_NEAR(run.soundEndedMs / 1000.0, exitPicture, kFrame + run.spread) << "where the sound stopped";
+            EXPECT_NEAR(run.soundLostMs / 1000.0, stop - exitPicture, kFrame + run.spread);
+        }
+    }
+}
+
+// Every write to the disk takes 100 or 500 ms longer, far slower than the recording
+// comes, or one write of sound stalls for 14 s, past the stop, while the sound waiting
+// for it grows past the 10 s the recorder queues. The sound heard is all in the file,
+// the stop costs a few writes (after the stall), and the result says how many frames
+// were lost.
+TEST_F(FramewickHeldUpTest, ASlowDiskLosesNoSoundAndDoesNotHoldTheStop)
+{
+    const struct {
+        std::string seam;
+        double seconds;
+        double writes;     // what the writes at the stop may cost, in seconds
+        bool losesFrames;  // the pool of 30 frames cannot bridge it
+    } disks[] = {
+        {"VARSK_FRAMEWICK_WRITE_DELAY_MS=100", 8, 8 * 0.1, false},
+        {"VARSK_FRAMEWICK_WRITE_DELAY_MS=500", 8, 8 * 0.5, true},
+        {"VARSK_FRAMEWICK_WRITE_STALL_MS=14000", 14, 2.0, true},  // the stall's end, a second past the stop
+    };
+    for (const auto& disk : disks) {
+        SCOPED_TRACE(disk.seam);
+        MicrophoneCopy copy;
+        ASSERT_TRUE(Clicking(copy));
+        const auto file = m_folder / "slow.avi";
+        RecorderProcess recorder(file, disk.seconds, m_folder / "recorder.log", {disk.seam});
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        StopCountingAfter(copy, run.stopping);
+        EXPECT_EQ(run.error, 0);
+        ExpectEveryClickInTheFile(copy, run, file, static_cast<std::size_t>(disk.seconds / 2) - 2);
+        // The frames still queued get 3 s, the sound a second to come in; then a few
+        // writes: the sound, the frames missing at the end, the close.
+        EXPECT_LT(run.stopped - run.stopping, 4.0 + disk.writes) << "the stop took too long";
+        // The frames without a picture of their own, as a player finds them: the
+        // picture's entries (its length) less the pictures it reads.
+        const MediaInfo info = ProbeMedia(file);
+        const MediaStream* video = info.Find("video");
+        ASSERT_TRUE(video);
+        const auto entries = static_cast<long>(std::lround(video->duration / kFrame));
+        if (disk.losesFrames)
+            EXPECT_GT(run.dropped, 0) << "the disk could not keep up: frames were lost";
+        EXPECT_EQ(run.dropped, entries - video->frames - 1)
+            << entries << " entries, " << video->frames << " pictures; the first grab writes none by design";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    XvfbServer xvfb(640, 480);
+    if (!xvfb.Running()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    xvfb.UseInThisProcess();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
