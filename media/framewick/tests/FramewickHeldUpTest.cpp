@@ -407,6 +407,9 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
         const double exitAt = Seconds(Clock::now());
         m_pulse->Pactl({"exit"});
         ASSERT_TRUE(PollUntil([&] { return m_pulse->Ended(); }, std::chrono::seconds(10)));
+        // The server hands out sound until it has really ended, which a busy machine
+        // may take a while to get to after the request.
+        const double endedAt = Seconds(Clock::now());
         double backAt = 0;
         MuteSocket mute;
         if (restart) {
@@ -431,8 +434,12 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
             EXPECT_GT(run.soundLostMs, 0) << "the time the server was away";
             EXPECT_LT(run.soundLostMs / 1000.0, backAt - exitAt + 2.0) << "the sound came back late";
         } else {
-            EXPECT_NEAR(run.soundEndedMs / 1000.0, exitPicture, kFrame + run.spread) << "where the sound stopped";
-            EXPECT_NEAR(run.soundLostMs / 1000.0, stop - exitPicture, kFrame + run.spread);
+            const double endedPicture = *run.PictureTime(endedAt);
+            const double tolerance = kFrame + run.spread;
+            const double endedMs = run.soundEndedMs / 1000.0;
+            EXPECT_GE(endedMs, exitPicture - tolerance) << "where the sound stopped";
+            EXPECT_LE(endedMs, endedPicture + tolerance) << "where the sound stopped";
+            EXPECT_NEAR(run.soundLostMs / 1000.0, stop - endedMs, tolerance) << "the time without sound";
         }
     }
 }
