@@ -453,7 +453,14 @@ TEST_F(FolderBrowserTest, AFolderOpenedDuringAListingIsListedWithoutTheOldRows)
         void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override
         {
             CGetServerFolderDlg::OnTransferEvent(dispId, args);
-            if (opened || dispId != kits::fcevent::OnHaveListItem)
+            // Once the folder is opened, no row of the owner's folder shows in it, not
+            // even while the old listing ends.
+            if (opened) {
+                for (int row = 0; row < List().topLevelItemCount(); ++row)
+                    oldRows += List().topLevelItem(row)->text(0).startsWith(QStringLiteral("Zed"));
+                return;
+            }
+            if (dispId != kits::fcevent::OnHaveListItem)
                 return;
             const QList<QTreeWidgetItem*> first =
                 List().findItems(QStringLiteral("Aaa(stu00)"), Qt::MatchExactly, 0);
@@ -465,6 +472,7 @@ TEST_F(FolderBrowserTest, AFolderOpenedDuringAListingIsListedWithoutTheOldRows)
         }
         bool opened = false;
         bool duringListing = false;
+        int oldRows = 0;
     };
     Browser dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
     platform::ScopedModalAnswerer answer([&](platform::ModalRequest&) {
@@ -477,6 +485,7 @@ TEST_F(FolderBrowserTest, AFolderOpenedDuringAListingIsListedWithoutTheOldRows)
         return IDCANCEL;
     });
     dialog.DoModal();
+    EXPECT_EQ(dialog.oldRows, 0) << "rows of the folder left showed in the folder opened";
     EXPECT_TRUE(dialog.duringListing) << "the folder was opened only after the listing: the case was not met";
 }
 
