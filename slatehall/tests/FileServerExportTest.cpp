@@ -743,20 +743,23 @@ TEST_F(FileServerExport, ARefusedPdfIsNeverDrawnInTheBoardsProcess)
                                        platform::FromUtf8(reader.string()));
     TestFolder::Write(folder / "print-spooler.ini",
                       "[Printers]\nActMask Virtual Printer=installed\n[Default]\nPrinter=ActMask Virtual Printer\n");
-    const fs::path pdf = local / "two.pdf";
-    ASSERT_TRUE(WritePdfFixture(pdf.string(), 2));
+    // A document the renderer cannot finish in its time however idle the machine: its one
+    // page takes hours. (A small document under a limit of a millisecond is no refusal: the
+    // renderer may draw it before the board looks at the clock again.)
+    const fs::path pdf = local / "forms.pdf";
+    ASSERT_TRUE(WriteDrawBombPdf(pdf.string(), 30));
     auto answer = AnswerBoxes();
     RECT rect{0, 0, 800, 600};
     ASSERT_EQ(SLATEHALL_Initialize(platform::HandleOf(&host), &rect, HWND(), nullptr, HWND(), nullptr), 1);
     const int count = Contents().second;
-    // The renderer is refused at once: no time for even one page.
-    setenv("VARSK_PDF_TIMEOUT_MS", "1", 1);
+    setenv("VARSK_PDF_TIMEOUT_MS", "1000", 1);
     std::wstring path = platform::FromUtf8(pdf.string());
     EXPECT_EQ(SLATEHALL_DocControlCommand(DOCTOOL_OPEN_FILE, path.data()), 1);
     unsetenv("VARSK_PDF_TIMEOUT_MS");
     ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, 60s)) << "no box";
     EXPECT_EQ(boxes, std::vector<std::wstring>{LangText(1024)});
     EXPECT_EQ(Contents().second, count);
+    EXPECT_TRUE(RendererChildren().empty()) << "a renderer outlived its conversion";
     EXPECT_FALSE(LibraryMapped("DocRenderPdf")) << "a PDF was drawn in the board's process";
     EXPECT_FALSE(LibraryMapped("poppler")) << "a PDF was drawn in the board's process";
     unsetenv("VARSK_COMMON_APPDATA");

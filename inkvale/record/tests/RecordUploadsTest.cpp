@@ -444,16 +444,40 @@ TEST_F(FolderBrowserTest, AFolderOpenedDuringAListingIsListedWithoutTheOldRows)
     for (int i = 0; i < 1500; ++i)
         fs::create_directories(owner / ("Zed" + std::to_string(i) + "(stu" + std::to_string(i) + ")_teacher01"));
     TestFolder::Write(owner / "Lesson-99.mp4_x", "video");
-    CGetServerFolderDlg dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
-    bool duringListing = false;
+    // The user opens the first folder as soon as its row is in, between two of the
+    // listing's rows: the rest of the listing and its end are still to come. (Waiting for
+    // the first row with the event loop may find the whole listing in: the kit posts its
+    // rows in batches right after one another, and a busy machine delivers them in one go.)
+    struct Browser : CGetServerFolderDlg {
+        using CGetServerFolderDlg::CGetServerFolderDlg;
+        void OnTransferEvent(int dispId, const kits::FileClientArgs& args) override
+        {
+            CGetServerFolderDlg::OnTransferEvent(dispId, args);
+            // Once the folder is opened, no row of the owner's folder shows in it, not
+            // even while the old listing ends.
+            if (opened) {
+                for (int row = 0; row < List().topLevelItemCount(); ++row)
+                    oldRows += List().topLevelItem(row)->text(0).startsWith(QStringLiteral("Zed"));
+                return;
+            }
+            if (dispId != kits::fcevent::OnHaveListItem)
+                return;
+            const QList<QTreeWidgetItem*> first =
+                List().findItems(QStringLiteral("Aaa(stu00)"), Qt::MatchExactly, 0);
+            if (first.isEmpty())
+                return;
+            opened = true;
+            duringListing = IsBusy() != 0;
+            OpenRow(List().indexOfTopLevelItem(first.front()));
+        }
+        bool opened = false;
+        bool duringListing = false;
+        int oldRows = 0;
+    };
+    Browser dialog(L"\\DocFiles\\_NOTE_\\teacher01\\", Account(L"TEACHER01"));
     platform::ScopedModalAnswerer answer([&](platform::ModalRequest&) {
-        // The first rows are in while the rest still arrive: the user opens the first.
-        EXPECT_TRUE(PumpUntil([&] { return dialog.List().topLevelItemCount() > 0; }));
-        duringListing = dialog.IsBusy() != 0;
-        EXPECT_EQ(dialog.List().topLevelItem(0)->text(0).toStdWString(), L"Aaa(stu00)");
-        dialog.OpenRow(0);
         EXPECT_TRUE(PumpUntil([&] {
-            return !dialog.IsBusy() && dialog.List().topLevelItemCount() == 1 &&
+            return dialog.opened && !dialog.IsBusy() && dialog.List().topLevelItemCount() == 1 &&
                    dialog.List().topLevelItem(0)->text(0) == QStringLiteral("..");
         })) << dialog.List().topLevelItemCount() << " rows";
         EXPECT_EQ(dialog.CurrentFolder(), L"\\DocFiles\\_NOTE_\\teacher01\\Aaa(stu00)_teacher01\\");
@@ -461,7 +485,8 @@ TEST_F(FolderBrowserTest, AFolderOpenedDuringAListingIsListedWithoutTheOldRows)
         return IDCANCEL;
     });
     dialog.DoModal();
-    EXPECT_TRUE(duringListing) << "the folder was opened only after the listing: the case was not met";
+    EXPECT_EQ(dialog.oldRows, 0) << "rows of the folder left showed in the folder opened";
+    EXPECT_TRUE(dialog.duringListing) << "the folder was opened only after the listing: the case was not met";
 }
 
 // The whole upload of a member's recording with a test Reelpost: its result decides the
