@@ -292,6 +292,20 @@ inline int RunFreshet(const std::vector<std::string>& args, const fs::path& log,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The process the call-order library stopped at its first unlock of a folder
+// (FRESHET_STOP_AT_UNLOCK), once it stands stopped; 0 until then.
+inline pid_t StoppedAtUnlock(const fs::path& calls)
+{
+    const std::string log = TestFolder::Read(calls);
+    const std::size_t at = log.find("stopped-at-unlock ");
+    if (at == std::string::npos)
+        return 0;
+    const auto pid = static_cast<pid_t>(std::stol(log.substr(at + 18)));
+    const std::string stat = TestFolder::Read("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t state = stat.rfind(") ");
+    return state != std::string::npos && stat.compare(state + 2, 1, "T") == 0 ? pid : 0;
+}
+
 // The updater's second stage on the test install, started as the first stage starts it,
 // with `env` added; killed if it still runs when the object goes.
 class CopyFileRun {

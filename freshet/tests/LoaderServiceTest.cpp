@@ -339,16 +339,7 @@ TEST_F(LoaderService, AnUpdateThatTakesTheLockRightAfterTheStartsCheckIsWaitedFo
     // The start found no update and stands stopped right after that check.
     pid_t start = 0;
     ASSERT_TRUE(WaitFor(
-        [&] {
-            const std::string log = TestFolder::Read(calls);
-            const std::size_t at = log.find("stopped-at-unlock ");
-            if (at == std::string::npos)
-                return false;
-            start = static_cast<pid_t>(std::stol(log.substr(at + 18)));
-            const std::string stat = TestFolder::Read("/proc/" + std::to_string(start) + "/stat");
-            const std::size_t state = stat.rfind(") ");
-            return state != std::string::npos && stat.compare(state + 2, 1, "T") == 0;
-        },
+        [&] { return (start = StoppedAtUnlock(calls)) != 0; },
         60000))
         << bus.Log();
     CopyFileRun update(archive, install.InstallDir(), install.folder / "stage.log", {"VARSK_FRESHET_PAUSE_AFTER_STEP=3"});
