@@ -15,6 +15,7 @@
 #include "kits/pdf2image/pdf2image.h"
 #include "platform/Format.h"
 #include "platform/Module.h"
+#include "platform/ModuleLog.h"
 #include "platform/SpecialFolders.h"
 #include "platform/TextCodec.h"
 
@@ -188,11 +189,21 @@ CPdfPages::~CPdfPages()
 {
     if (m_folder.empty())
         return;
-    // What the renderer took for the files removed now comes back to the allowance; the
-    // pages moved out stay counted while it is open.
-    m_share->GiveBack(std::min(m_held, docrender::FolderBytes(m_folder)));
+    // What the renderer took for the files still here comes back to the allowance once
+    // they are gone, never before: bytes given back while the files still stand may be
+    // taken and written at once by another conversion on that disk, which would then
+    // hold both. The pages moved out stay counted while it is open.
+    std::uint64_t bytes = std::min(m_held, docrender::FolderBytes(m_folder));
     std::error_code ec;
     fs::remove_all(m_folder, ec);
+    if (ec) {
+        // What could not be removed stays counted.
+        const std::uint64_t left = docrender::FolderBytes(m_folder);
+        platform::LogWriteln(TRUE, L"CPdfPages: %hs could not be removed (%hs); %llu bytes stay counted",
+                             m_folder.c_str(), ec.message().c_str(), static_cast<unsigned long long>(left));
+        bytes -= std::min(bytes, left);
+    }
+    m_share->GiveBack(bytes);
 }
 
 bool CPdfPages::MovePage(std::size_t index, const std::wstring& to)

@@ -66,7 +66,7 @@ protected:
         SetBoardWorkFolder(L"");
         for (const char* v : {"VARSK_SOFFICE", "FAKE_OFFICE_MODE", "FAKE_OFFICE_PDF", "FAKE_OFFICE_PIDFILE",
                               "VARSK_OFFICE_TIMEOUT_MS", "VARSK_IMGPRT_FAIL", "VARSK_IMGPRT_DELAY_MS", "VARSK_PRINTER_INSTALL_TIMEOUT_MS",
-                              "VARSK_PROGRAM_DIR"})
+                              "VARSK_PROGRAM_DIR", "VARSK_PDF_OUTPUT_BYTES", "VARSK_ALLOWANCE_LOCK_MS"})
             unsetenv(v);
     }
 

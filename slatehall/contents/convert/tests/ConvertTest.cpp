@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -676,6 +678,106 @@ TEST_F(ConvertTest, FilesRemovedGiveTheirBytesBackAndPagesKeptStayCounted)
     }
     EXPECT_EQ(running.Left(), running.Bound() - fs::file_size(kept));
     unsetenv("VARSK_PDF_OUTPUT_BYTES");
+}
+
+// A run's page files are removed before their bytes come back to the allowance: while the
+// give-back waits for the ledger (held locked here, as another program's change would),
+// the files are already gone, so no other conversion can take those bytes and write
+// them while the old files still stand.
+TEST_F(ConvertTest, ARunsFilesGoBeforeTheirBytesComeBack)
+{
+    setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(std::uint64_t{10} << 20).c_str(), 1);
+    // The give-back waits for the ledger as long as the test holds it.
+    setenv("VARSK_ALLOWANCE_LOCK_MS", "120000", 1);
+    const docrender::ConversionShare running(Work().string());
+    ASSERT_TRUE(running.Open());
+    ASSERT_TRUE(WriteNoisePagesPdf(In("two.pdf").string(), 2));
+    CPdfPages::Request request;
+    request.parent = platform::FromUtf8(Work().string());
+    request.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    request.pdf = platform::FromUtf8(In("two.pdf").string());
+    auto drawn = std::make_unique<CPdfPages>(request);
+    ASSERT_EQ(drawn->end, CPdfPages::End::Drawn);
+    ASSERT_FALSE(drawn->files.empty());
+    const fs::path runFolder = fs::path(Utf8(drawn->files.front())).parent_path();
+    ASSERT_TRUE(fs::is_directory(runFolder));
+    const std::uint64_t held = running.Bound() - running.Left();
+    ASSERT_GT(held, std::uint64_t{1} << 20) << "the pages took nothing";
+
+    // The ledger's own lock (its first byte), as any change of it takes it.
+    struct stat place{};
+    ASSERT_EQ(::stat(Work().c_str(), &place), 0);
+    const std::string ledger = docrender::AllowanceLedgerFolder() + "/disk-" + std::to_string(place.st_dev);
+    const int locked = ::open(ledger.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(locked, 0) << ledger;
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 1;
+    ASSERT_EQ(::fcntl(locked, F_OFD_SETLK, &lock), 0);
+    std::atomic<bool> ended{false};
+    std::thread end([&] {
+        drawn.reset();
+        ended = true;
+    });
+    // The files go while the ledger is held: their bytes have not come back yet.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fs::exists(runFolder) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool goneFirst = !fs::exists(runFolder);
+    EXPECT_TRUE(goneFirst) << "the run's page files still stand while their bytes are being given back";
+    EXPECT_FALSE(ended) << "the run ended without giving its bytes back through the ledger";
+    lock.l_type = F_UNLCK;
+    ::fcntl(locked, F_OFD_SETLK, &lock);
+    ::close(locked);
+    end.join();
+    EXPECT_FALSE(fs::exists(runFolder));
+    EXPECT_EQ(running.Left(), running.Bound()) << "the run's bytes did not come back";
+    unsetenv("VARSK_ALLOWANCE_LOCK_MS");
+    unsetenv("VARSK_PDF_OUTPUT_BYTES");
+}
+
+// A page file of a run that cannot be removed (made immutable here, as root) keeps its
+// bytes counted: only what is gone comes back to the allowance.
+TEST_F(ConvertTest, ARunsPageThatCannotBeRemovedStaysCounted)
+{
+    setenv("VARSK_PDF_OUTPUT_BYTES", std::to_string(std::uint64_t{10} << 20).c_str(), 1);
+    const docrender::ConversionShare running(Work().string());
+    ASSERT_TRUE(running.Open());
+    ASSERT_TRUE(WriteNoisePagesPdf(In("two.pdf").string(), 2));
+    CPdfPages::Request request;
+    request.parent = platform::FromUtf8(Work().string());
+    request.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    request.pdf = platform::FromUtf8(In("two.pdf").string());
+    auto drawn = std::make_unique<CPdfPages>(request);
+    ASSERT_EQ(drawn->end, CPdfPages::End::Drawn);
+    ASSERT_EQ(drawn->files.size(), 2u);
+    const fs::path stuck = Utf8(drawn->files[1]);
+    const std::uint64_t stuckBytes = fs::file_size(stuck);
+    const auto setImmutable = [&](bool on) {
+        const int fd = ::open(stuck.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return done;
+    };
+    if (!setImmutable(true))
+        GTEST_SKIP() << "this file system or user cannot make a file immutable";
+    drawn.reset();
+    // What still stands of the run (the removal may stop at the page it cannot remove).
+    std::uint64_t standing = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(stuck.parent_path()))
+        standing += entry.is_regular_file() ? entry.file_size() : 0;
+    const bool stood = fs::exists(stuck);
+    EXPECT_TRUE(setImmutable(false));
+    ASSERT_TRUE(stood);
+    EXPECT_GE(standing, stuckBytes);
+    EXPECT_EQ(running.Left(), running.Bound() - standing) << "bytes of page files that still stand came back";
+    fs::remove_all(stuck.parent_path());
 }
 
 // The bytes of the page files (JPEG, and the bitmaps the HWP converter program leaves
