@@ -4,8 +4,10 @@
 // dialog run to its end and records every message box.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -211,6 +213,21 @@ inline bool WriteNoisePagesPdf(const std::string& path, int pages, int sidePt = 
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + side + " " + side +
                           "] /Resources << /Shading << /S 4 0 R >> >> /Contents 3 0 R >>");
     return WritePdfObjects(path, objects);
+}
+
+// Whether the user `uid` can run the built board program: a checkout in a folder only its
+// owner may enter keeps other users away from the programs and their libraries.
+inline bool OtherUserRunsTheBoardProgram(uid_t uid)
+{
+    const std::string program = platform::ProgramFolder() + "/convert_board_program";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+            ::_exit(2);
+        ::_exit(::access(program.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A board converting one document in a program of its own (ConvertProgram.cpp), with the

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -819,7 +820,11 @@ TEST_F(ConvertTest, ProgramsConvertingAtOnceOnASmallDiskShareOneAllowance)
     // Another user's board reaches the documents, the programs and the shared data, and
     // writes in its own folders.
     constexpr int kOtherUser = 65534;
-    const bool twoUsers = ::geteuid() == 0 && fs::exists("/usr/bin/setpriv");
+    const bool twoUsers =
+        ::geteuid() == 0 && fs::exists("/usr/bin/setpriv") && OtherUserRunsTheBoardProgram(kOtherUser);
+    if (!twoUsers)
+        std::fprintf(stderr, "the case of two users is left out: it needs root, setpriv and a build that "
+                             "every user may run\n");
     if (twoUsers) {
         fs::permissions(Folder().Path(), fs::perms(0755));
         for (const char* open : {"local", "tmp"})
