@@ -40,6 +40,21 @@ std::int64_t NowSeconds()
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+// The second stage alone, as the first stage starts it, on the update `entries` unpacked
+// beside `archive` where the first stage puts it, cut short once app.so is replaced.
+void RunSecondStageCutAfterApp(const fs::path& archive, const std::vector<ziptest::ZipEntry>& entries,
+                               const fs::path& installDir, const fs::path& log)
+{
+    MakeZip(archive, entries);
+    fs::create_directories(archive.parent_path() / "updatefile");
+    for (const ziptest::ZipEntry& e : entries)
+        TestFolder::Write(archive.parent_path() / "updatefile" / e.name, e.data);
+    ::setenv("VARSK_FRESHET_STOP_AFTER_STEP", "5", 1);
+    RunFreshet({"/CopyFile", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP", installDir.string()},
+               log);
+    ::unsetenv("VARSK_FRESHET_STOP_AFTER_STEP");
+}
+
 
 }  // namespace
 
@@ -476,15 +491,7 @@ TEST_F(UpdateRun, AnUpdateCutShortIsFinishedBeforeTheInstallIsUsed)
     // Both stages gone: the second stage alone, cut short the same way, on an update
     // unpacked where the first stage puts it.
     const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
-    MakeZip(archive, entries);
-    fs::create_directories(archive.parent_path() / "updatefile");
-    for (const ziptest::ZipEntry& e : entries)
-        TestFolder::Write(archive.parent_path() / "updatefile" / e.name, e.data);
-    ::setenv("VARSK_FRESHET_STOP_AFTER_STEP", "5", 1);
-    RunFreshet({"/CopyFile", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
-                install.InstallDir().string()},
-               install.folder / "second-stage.log");
-    ::unsetenv("VARSK_FRESHET_STOP_AFTER_STEP");
+    RunSecondStageCutAfterApp(archive, entries, install.InstallDir(), install.folder / "second-stage.log");
     ASSERT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app")
         << "cut in the middle: " << TestFolder::Read(install.folder / "second-stage.log");
     ASSERT_NE(Snapshot(install.InstallDir()), installed);
@@ -837,15 +844,7 @@ TEST_F(UpdateRun, ADamagedInstallIsFinishedForwardFromTheArchiveTheCutUpdateLeft
         InstallOldVersion();
         fs::remove_all(archive.parent_path());
         // The second stage, as the first stage starts it, cut short once app.so is replaced.
-        MakeZip(archive, entries);
-        fs::create_directories(archive.parent_path() / "updatefile");
-        for (const ziptest::ZipEntry& e : entries)
-            TestFolder::Write(archive.parent_path() / "updatefile" / e.name, e.data);
-        ::setenv("VARSK_FRESHET_STOP_AFTER_STEP", "5", 1);
-        RunFreshet({"/CopyFile", "/DNP", archive.string(), "/MML", "master_7", "/PML", "Prod", "/SEP",
-                    install.InstallDir().string()},
-                   install.folder / "second-stage.log");
-        ::unsetenv("VARSK_FRESHET_STOP_AFTER_STEP");
+        RunSecondStageCutAfterApp(archive, entries, install.InstallDir(), install.folder / "second-stage.log");
         ASSERT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app")
             << TestFolder::Read(install.folder / "second-stage.log");
         for (const auto& entry : fs::directory_iterator(install.InstallDir() / "bin")) {

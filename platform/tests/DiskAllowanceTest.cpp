@@ -18,6 +18,7 @@
 #include "platform/DiskAllowance.h"
 #include "platform/SpecialFolders.h"
 #include "testing/ChildProcess.h"
+#include "testing/LedgerLock.h"
 #include "testing/TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -491,12 +492,7 @@ TEST_F(DiskAllowanceTest, ALedgerHeldLockedIsRefusedAloudWithinTheLockWait)
     ASSERT_TRUE(open);
     const int holder = ::open(LedgerFile().c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(holder, 0);
-    struct flock lock{};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 1;
-    ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+    ASSERT_TRUE(SetLedgerLock(holder, true));
 
     const auto started = std::chrono::steady_clock::now();
     platform::LedgerTrouble why;

@@ -33,6 +33,7 @@
 #include "slatehall/contents/convert/PrintSpooler.h"
 #include "slatehall/contents/convert/tests/ConvertHarness.h"
 #include "testing/FakeOffice.h"
+#include "testing/LedgerLock.h"
 #include "testing/PdfFixture.h"
 #include "testing/PumpEvents.h"
 
@@ -711,12 +712,7 @@ TEST_F(ConvertTest, ARunsFilesGoBeforeTheirBytesComeBack)
     const std::string ledger = docrender::AllowanceLedgerFolder() + "/disk-" + std::to_string(place.st_dev);
     const int locked = ::open(ledger.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(locked, 0) << ledger;
-    struct flock lock{};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 1;
-    ASSERT_EQ(::fcntl(locked, F_OFD_SETLK, &lock), 0);
+    ASSERT_TRUE(SetLedgerLock(locked, true));
     std::atomic<bool> ended{false};
     std::thread end([&] {
         drawn.reset();
@@ -729,8 +725,7 @@ TEST_F(ConvertTest, ARunsFilesGoBeforeTheirBytesComeBack)
     const bool goneFirst = !fs::exists(runFolder);
     EXPECT_TRUE(goneFirst) << "the run's page files still stand while their bytes are being given back";
     EXPECT_FALSE(ended) << "the run ended without giving its bytes back through the ledger";
-    lock.l_type = F_UNLCK;
-    ::fcntl(locked, F_OFD_SETLK, &lock);
+    SetLedgerLock(locked, false);
     ::close(locked);
     end.join();
     EXPECT_FALSE(fs::exists(runFolder));
@@ -1231,11 +1226,7 @@ TEST_F(ConvertTest, APlantedLedgerIsNamedInTheRefusalAndABoundWrittenLowIsMeasur
              TestFolder::Write(ledger, "");
              holder = ::open(ledger.c_str(), O_RDWR | O_CLOEXEC);
              ASSERT_GE(holder, 0);
-             struct flock lock{};
-             lock.l_type = F_WRLCK;
-             lock.l_whence = SEEK_SET;
-             lock.l_len = 1;
-             ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+             ASSERT_TRUE(SetLedgerLock(holder, true));
          },
          "is held locked by another program for more than 2000 ms"},
     };
