@@ -6,6 +6,7 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <deque>
 #include <vector>
 
 #include "media/framewick/StreamClock.h"
@@ -66,16 +67,29 @@ struct AudioCapture::Pulse {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
-    bool broken = false;  // the device was suspended or resumed, or the stream moved
+    std::uint64_t taken = 0;  // the stream's bytes the reader has taken from it
+    // Where the stream's sound starts again after a break (its device resumed, the
+    // stream moved), in bytes, in order: the sound before it was heard on the stream's
+    // old clock, however late it is read, and the sound after it on a clock of its own.
+    // The server sends the sound it recorded before the break ahead of the notice, so
+    // the bytes received by then are all from before it. A device being suspended is
+    // no break: the sound recorded up to it still comes, and keeps its time.
+    std::deque<std::uint64_t> breaks;
     // The last answer to a request for the stream's timing: when it came.
     bool timingAnswered = false;
     bool timingGood = false;
     Clock::time_point timingAt;
 
-    static void Broken(pa_stream*, void* self)
+    static void Suspended(pa_stream* stream, void* self)
+    {
+        if (pa_stream_is_suspended(stream) == 0)
+            Moved(stream, self);
+    }
+    static void Moved(pa_stream* stream, void* self)
     {
         auto* pulse = static_cast<Pulse*>(self);
-        pulse->broken = true;
+        const std::size_t readable = pa_stream_readable_size(stream);
+        pulse->breaks.push_back(pulse->taken + (readable == static_cast<std::size_t>(-1) ? 0 : readable));
         Wake(pulse->loop);
     }
     static void TimingAnswered(pa_stream*, int success, void* self)
@@ -160,8 +174,8 @@ struct AudioCapture::Pulse {
             return fail();
         pa_stream_set_state_callback(pulse->stream, StreamChanged, pulse->loop);
         pa_stream_set_read_callback(pulse->stream, Readable, pulse->loop);
-        pa_stream_set_suspended_callback(pulse->stream, Broken, pulse.get());
-        pa_stream_set_moved_callback(pulse->stream, Broken, pulse.get());
+        pa_stream_set_suspended_callback(pulse->stream, Suspended, pulse.get());
+        pa_stream_set_moved_callback(pulse->stream, Moved, pulse.get());
         // The server sends a buffer's worth at a time.
         pa_buffer_attr attr{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                             static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
@@ -298,7 +312,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
     const std::size_t unitBytes = gsm ? kGsmSamplesPerBlock * 2 : frameBytes;
     const std::uint8_t silence = streamFormat.format == PA_SAMPLE_U8 ? 0x80 : 0;
     StreamClock clock;
-    std::uint64_t read = 0;  // the stream's bytes taken from it, holes included
+    std::uint64_t& read = pulse.taken;  // the stream's bytes taken from it, holes included
     // What the stream gave that is not handed on yet.
     std::vector<std::uint8_t> pending;
     std::vector<std::uint8_t> pcm, encoded;
@@ -311,9 +325,9 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
 
     // The moment the sample at `position` bytes was heard.
     const auto date = [&](std::uint64_t position) {
-        if (pulse.broken) {
+        while (!pulse.breaks.empty() && position >= pulse.breaks.front()) {
+            pulse.breaks.pop_front();
             clock.Restart();
-            pulse.broken = false;
             askServer = true;
         }
         const Clock::time_point now = Clock::now();
@@ -351,6 +365,30 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         }
         pa_threaded_mainloop_lock(loop);
     };
+    // How much of the pending sound, `most` at the most, goes before the next break.
+    const auto upToBreak = [&](std::size_t most) {
+        const std::uint64_t first = read - pending.size();
+        if (!pulse.breaks.empty() && pulse.breaks.front() > first)
+            return static_cast<std::size_t>(std::min<std::uint64_t>(most, pulse.breaks.front() - first));
+        return most;
+    };
+    // Hands on the pending sound in buffers, each dated by its first sample; the one
+    // before a break ends there, short, so that no buffer is dated on both clocks.
+    const auto handOnBuffers = [&] {
+        while (!pending.empty() && !m_stopping && !finished) {
+            const std::size_t bytes = upToBreak(bufferBytes);
+            if (pending.size() < bytes)
+                return;
+            const Clock::time_point heard = date(read - pending.size());
+            // Finishing: sound heard after the moment asked for is not wanted.
+            if (m_finishing && heard >= m_finishing->until) {
+                finished = true;
+                pending.clear();
+            } else {
+                handOn(bytes, heard);
+            }
+        }
+    };
     // Finishing: whether the sound heard up to the moment asked for has all been read,
     // or the stream has nothing more to give; else when to look again.
     const auto readEnough = [&](Clock::time_point& lookAgain) {
@@ -375,6 +413,11 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         if (pa_stream_peek(stream, &data, &size) < 0)
             break;
         if (size == 0) {
+            // A break that came with no sound after it yet: the sound before it goes now,
+            // on its own clock.
+            handOnBuffers();
+            if (finished)
+                break;
             Clock::time_point lookAgain{};
             if (m_finishing && readEnough(lookAgain)) {
                 finished = true;
@@ -399,22 +442,15 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
             pending.insert(pending.end(), size, silence);  // a hole: the server has no sound for it
         pa_stream_drop(stream);
         read += size;
-        while (pending.size() >= bufferBytes && !m_stopping && !finished) {
-            const Clock::time_point heard = date(read - pending.size());
-            // Finishing: sound heard after the moment asked for is not wanted.
-            if (m_finishing && heard >= m_finishing->until) {
-                finished = true;
-                pending.clear();
-            } else {
-                handOn(bufferBytes, heard);
-            }
-        }
+        handOnBuffers();
     }
     const bool lost = !m_stopping && !finished && !m_finishing;
     // What was read and not handed on yet was heard too (up to the stop asked for, or
     // before the server went away).
-    if (!m_stopping && !pending.empty() && (m_finishing || lost))
-        handOn(pending.size(), date(read - pending.size()));
+    while (!m_stopping && !pending.empty() && (m_finishing || lost)) {
+        const std::size_t bytes = upToBreak(pending.size());
+        handOn(bytes, date(read - pending.size()));
+    }
     std::string why = pulse.Error();
     pa_threaded_mainloop_unlock(loop);
     if (!lost)

@@ -6,9 +6,10 @@
 // That moment comes from the stream's own position (StreamClock.h), not from when the
 // buffer was read: the server keeps the sound while the reader is held up (a busy
 // machine, a stalled process), and what came late keeps its place. A hole the server
-// reports in the stream is silence in the buffers, in its place; a device that was
-// suspended or a stream that moved starts the stream's clock afresh, and the server's
-// own count of what it recorded dates the sound after it.
+// reports in the stream is silence in the buffers, in its place. Where the device
+// comes back from being suspended, or the stream moves, the sound after that point has
+// a clock of its own, which the server's count of what it recorded starts; the sound
+// before it keeps the clock it was heard on, however late it is read.
 //
 // When the sound server goes away the reader says so (Notice) and connects again, as
 // often as kReconnectEvery, until it reads again (a restarted server; the device

@@ -378,6 +378,54 @@ TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
     }
 }
 
+// The microphone is suspended while the recorder is held up, 0.2 s after a click; it
+// comes back a second later, or stays suspended to the stop. The sound heard before
+// the suspend reaches the recorder only after it, and keeps its place: the click just
+// before it sits where it was heard, not where the sound after the suspend goes on.
+TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPlace)
+{
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back ? "suspended and back while held up" : "suspended to the stop");
+        MicrophoneCopy copy;
+        ASSERT_TRUE(Clicking(copy));
+        const auto file = m_folder / "suspended.avi";
+        RecorderProcess recorder(file, 9, m_folder / "recorder.log");
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        // Clicks come every 2 s: the first 3.5 s or more into the picture, by one the
+        // second reader heard once it had run a while.
+        double lastClick = 0;
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                const std::vector<double> clicks = Clicks(copy.Samples(), 8000);
+                lastClick = clicks.size() > 1 ? copy.HeardAt(clicks.back()) : 0;
+                return lastClick > run.zero;
+            },
+            std::chrono::seconds(15)));
+        const double click = lastClick + 2.0 * std::ceil((run.zero + 3.5 - lastClick) / 2.0);
+        auto suspender = std::async(std::launch::async, [&] {
+            PollUntil([&] { return Seconds(Clock::now()) >= click + 0.2; }, std::chrono::seconds(60),
+                      std::chrono::milliseconds(5));
+            m_pulse->Pactl({"suspend-source", "click_mic", "1"});
+            if (!back)
+                return;
+            PollUntil([&] { return Seconds(Clock::now()) >= click + 1.2; }, std::chrono::seconds(60),
+                      std::chrono::milliseconds(5));
+            m_pulse->Pactl({"suspend-source", "click_mic", "0"});
+        });
+        ASSERT_TRUE(recorder.Hold(run, click - 0.4 - run.zero, click + 1.6 - run.zero));
+        suspender.get();
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        StopCountingAfter(copy, run.stopping);
+        m_pulse->Pactl({"suspend-source", "click_mic", "0"});
+        EXPECT_EQ(run.error, 0);
+        const std::vector<double> due = ExpectEveryClickInTheFile(copy, run, file, back ? 3 : 1);
+        const double before = *run.PictureTime(click);
+        EXPECT_TRUE(std::any_of(due.begin(), due.end(), [&](double t) { return std::abs(t - before) < kFrame; }))
+            << "the click before the suspend, at " << before << " s of the picture, was not heard";
+    }
+}
+
 // The test's sound server exits 4 s into the recording: started again a second later
 // (a new microphone, the default input), the recorder reads it again and every click
 // heard is in the file; never started again, the recording goes on without sound, and
