@@ -246,7 +246,9 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     const double toneFrom = std::max(0.1, control.HeardAt(0) - zero + 0.1);
     ASSERT_LT(toneFrom + 0.3, silentFrom - 0.1) << "the tone came late";
     EXPECT_GT(Rms({second(toneFrom), second(silentFrom - 0.1)}), 1000.0);  // the tone first
-    EXPECT_LT(Rms({sound.end() - 8000, sound.end() - 800}), 100.0);      // then silence
+    // Then silence to the end: the last of the tone, read after the suspend, sits before
+    // it too (the recording's time may have begun a little before `zero`).
+    EXPECT_LT(Rms({second(silentFrom + 0.2), sound.end()}), 100.0);
 }
 
 // The microphone is suspended for 1.5 s mid-recording and then resumed: that time is
