@@ -67,6 +67,12 @@ struct RecorderRun {
     }
 };
 
+// Until the steady clock reaches `t` seconds, a moment of the test's own schedule.
+bool Reach(double t)
+{
+    return PollUntil([&] { return Seconds(Clock::now()) >= t; }, std::chrono::seconds(60), std::chrono::milliseconds(5));
+}
+
 // framewick_test_recorder in a process of its own, with `env` before it (the slow-disk
 // seam), recording from the default input.
 class RecorderProcess {
@@ -102,13 +108,11 @@ public:
     ::testing::AssertionResult Hold(const RecorderRun& run, double from, double to) const
     {
         const pid_t pid = m_process->Pid();
-        if (!PollUntil([&] { return Seconds(Clock::now()) >= run.zero + from; }, std::chrono::seconds(60),
-                       std::chrono::milliseconds(5)))
+        if (!Reach(run.zero + from))
             return ::testing::AssertionFailure() << "the hold at " << from << " s never came";
         if (::kill(pid, SIGSTOP) != 0)
             return ::testing::AssertionFailure() << "SIGSTOP failed";
-        PollUntil([&] { return Seconds(Clock::now()) >= run.zero + to; }, std::chrono::seconds(60),
-                  std::chrono::milliseconds(5));
+        Reach(run.zero + to);
         ::kill(pid, SIGCONT);
         return ::testing::AssertionSuccess();
     }
@@ -359,11 +363,9 @@ TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
         auto suspender = std::async(std::launch::async, [&] {
             if (!c.suspend)
                 return;
-            PollUntil([&] { return Seconds(Clock::now()) >= run.zero + c.holdFrom + 0.3; }, std::chrono::seconds(60),
-                      std::chrono::milliseconds(5));
+            Reach(run.zero + c.holdFrom + 0.3);
             m_pulse->Pactl({"suspend-source", "click_mic", "1"});
-            PollUntil([&] { return Seconds(Clock::now()) >= run.zero + c.holdFrom + 1.3; }, std::chrono::seconds(60),
-                      std::chrono::milliseconds(5));
+            Reach(run.zero + c.holdFrom + 1.3);
             m_pulse->Pactl({"suspend-source", "click_mic", "0"});
         });
         ASSERT_TRUE(recorder.Hold(run, c.holdFrom, c.holdTo));
@@ -404,13 +406,11 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPla
             std::chrono::seconds(15)));
         const double click = lastClick + 2.0 * std::ceil((run.zero + 3.5 - lastClick) / 2.0);
         auto suspender = std::async(std::launch::async, [&] {
-            PollUntil([&] { return Seconds(Clock::now()) >= click + 0.2; }, std::chrono::seconds(60),
-                      std::chrono::milliseconds(5));
+            Reach(click + 0.2);
             m_pulse->Pactl({"suspend-source", "click_mic", "1"});
             if (!back)
                 return;
-            PollUntil([&] { return Seconds(Clock::now()) >= click + 1.2; }, std::chrono::seconds(60),
-                      std::chrono::milliseconds(5));
+            Reach(click + 1.2);
             m_pulse->Pactl({"suspend-source", "click_mic", "0"});
         });
         ASSERT_TRUE(recorder.Hold(run, click - 0.4 - run.zero, click + 1.6 - run.zero));
@@ -450,8 +450,7 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
         RecorderProcess recorder(file, 10, m_folder / "recorder.log");
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
-        ASSERT_TRUE(PollUntil([&] { return Seconds(Clock::now()) >= run.zero + 4.0; }, std::chrono::seconds(60),
-                              std::chrono::milliseconds(5)));
+        ASSERT_TRUE(Reach(run.zero + 4.0));
         const double exitAt = Seconds(Clock::now());
         m_pulse->Pactl({"exit"});
         ASSERT_TRUE(PollUntil([&] { return m_pulse->Ended(); }, std::chrono::seconds(10)));
@@ -462,7 +461,7 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
         MuteSocket mute;
         if (restart) {
             m_clicks.reset();
-            ASSERT_TRUE(PollUntil([&] { return Seconds(Clock::now()) >= exitAt + 1.0; }, std::chrono::seconds(60)));
+            ASSERT_TRUE(Reach(exitAt + 1.0));
             m_pulse->Restart();
             ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
             StartClicking();
