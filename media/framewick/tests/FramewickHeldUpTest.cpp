@@ -7,8 +7,6 @@
 // was truly lost the recording's result says so.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -31,7 +29,6 @@
 #include "testing/PulseAudioServer.h"
 #include "testing/TestFolder.h"
 #include "testing/ToneMicrophone.h"
-#include "testing/XvfbServer.h"
 
 namespace {
 
@@ -537,16 +534,3 @@ TEST_F(FramewickHeldUpTest, ASlowDiskLosesNoSoundAndDoesNotHoldTheStop)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    XvfbServer xvfb(640, 480);
-    if (!xvfb.Running()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    xvfb.UseInThisProcess();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

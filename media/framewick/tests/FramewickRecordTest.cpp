@@ -5,8 +5,6 @@
 // waits for it. (The recorder held up in a process of its own: FramewickHeldUpTest.)
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -29,7 +27,6 @@
 #include "testing/TestFolder.h"
 #include "testing/ThreadStates.h"
 #include "testing/ToneMicrophone.h"
-#include "testing/XvfbServer.h"
 
 namespace {
 
@@ -400,16 +397,3 @@ TEST_F(FramewickRecordTest, ASlowDiskDoesNotHoldUpTheSoundThread)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    XvfbServer xvfb(640, 480);
-    if (!xvfb.Running()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    xvfb.UseInThisProcess();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}
