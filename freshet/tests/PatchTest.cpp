@@ -1258,6 +1258,22 @@ protected:
             return {};
         return {"VARSK_FRESHET_STOP_AFTER_STEP=" + std::to_string(step)};
     }
+    // How the second stage of `slot` ended, with `env` before it and its log in `log`.
+    static std::string Start(const Slot& slot, const fs::path& log, const std::vector<std::string>& env = {})
+    {
+        SecondStage run(slot.Switches(), log, env);
+        return run.Ending();
+    }
+    // The update unpacked into `slot` again and cut short after its journal and its
+    // first changes, then a start with nothing unpacked: that start's log.
+    std::string CutShortThenStart(const Slot& slot, const fs::path& log) const
+    {
+        fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
+        EXPECT_EQ(Start(slot, log, CutAfter(3)), "killed by signal 9");
+        fs::remove_all(slot.Unpacked());
+        EXPECT_EQ(Start(slot, log), "exit 1");
+        return TestFolder::Read(log);
+    }
     fs::path Old() const { return folder / "old"; }
     fs::path Update() const { return folder / "update"; }
 
@@ -1954,10 +1970,7 @@ TEST_F(CutShortTest, AJournalOfTheEarlierFormatIsFinishedForward)
         return Snapshot(slot.Install());
     };
     const fs::path next = slot.root / "next.log";
-    const auto start = [&](const std::vector<std::string>& env = {}) {
-        SecondStage run(slot.Switches(), next, env);
-        return run.Ending();
-    };
+    const auto start = [&] { return Start(slot, next); };
 
     auto planted = plant(true);
     EXPECT_EQ(start(), "exit 1");  // nothing unpacked to install
@@ -1981,11 +1994,7 @@ TEST_F(CutShortTest, AJournalOfTheEarlierFormatIsFinishedForward)
     EXPECT_EQ(Snapshot(slot.Install()), planted);
 
     // Going forward, cut after the new journal, the record of bin/app.so and its backup.
-    fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
-    EXPECT_EQ(start(CutAfter(3)), "killed by signal 9");
-    fs::remove_all(slot.Unpacked());
-    EXPECT_EQ(start(), "exit 1");
-    log = TestFolder::Read(next);
+    log = CutShortThenStart(slot, next);
     EXPECT_NE(log.find("its old files cannot all come back (bin/app.so)"), std::string::npos) << log;
     EXPECT_EQ(log.find("taken back"), std::string::npos) << log;
     auto damaged = Snapshot(slot.Install());
@@ -2029,10 +2038,7 @@ TEST_F(CutShortTest, TheBackupsOfACommittedJournalOfTheEarlierFormatGoOnceTheNex
     auto planted = Snapshot(slot.Install());
     planted.erase(CMoveJournal::kFileName);
     const fs::path next = slot.root / "next.log";
-    const auto start = [&](const std::vector<std::string>& env = {}) {
-        SecondStage run(slot.Switches(), next, env);
-        return run.Ending();
-    };
+    const auto start = [&] { return Start(slot, next); };
 
     EXPECT_EQ(start(), "exit 1");  // nothing unpacked to install
     std::string log = TestFolder::Read(next);
@@ -2047,11 +2053,7 @@ TEST_F(CutShortTest, TheBackupsOfACommittedJournalOfTheEarlierFormatGoOnceTheNex
 
     // The next update, cut short after its journal and its first changes, is taken back:
     // the install is not damaged, and the backup stays listed.
-    fs::copy(Update(), slot.Unpacked(), fs::copy_options::recursive);
-    EXPECT_EQ(start(CutAfter(3)), "killed by signal 9");
-    fs::remove_all(slot.Unpacked());
-    EXPECT_EQ(start(), "exit 1");
-    log = TestFolder::Read(next);
+    log = CutShortThenStart(slot, next);
     EXPECT_NE(log.find("it is taken back"), std::string::npos) << log;
     EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
     EXPECT_EQ(Snapshot(slot.Install()), planted);
