@@ -51,6 +51,16 @@ bool Gone(int pid)
     return false;
 }
 
+// A request to draw the pages of `pdf` into a run folder under `parent`, within 3 minutes.
+CPdfPages::Request PagesRequest(const fs::path& pdf, const fs::path& parent)
+{
+    CPdfPages::Request request;
+    request.pdf = platform::FromUtf8(pdf.string());
+    request.parent = platform::FromUtf8(parent.string());
+    request.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    return request;
+}
+
 class ConvertTest : public ConvertHarness {
 protected:
     // LibreOffice replaced by a script that hands out a PDF of `pages` pages.
@@ -616,10 +626,7 @@ TEST_F(ConvertTest, ConversionsAtOnceShareOneAllowanceOnASmallDisk)
         conversions.emplace_back([&, i] {
             const fs::path parent = small / std::to_string(i);
             fs::create_directories(parent);
-            CPdfPages::Request request;
-            request.pdf = platform::FromUtf8(In("noise.pdf").string());
-            request.parent = platform::FromUtf8(parent.string());
-            request.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+            const CPdfPages::Request request = PagesRequest(In("noise.pdf"), parent);
             ++started;
             while (started < kConversions)
                 std::this_thread::yield();
@@ -661,10 +668,7 @@ TEST_F(ConvertTest, FilesRemovedGiveTheirBytesBackAndPagesKeptStayCounted)
     const docrender::ConversionShare running(Work().string());
     ASSERT_TRUE(WriteNoisePagesPdf(In("eight.pdf").string(), 8));
     ASSERT_TRUE(WriteNoisePagesPdf(In("two.pdf").string(), 2));
-    CPdfPages::Request request;
-    request.parent = platform::FromUtf8(Work().string());
-    request.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    request.pdf = platform::FromUtf8(In("eight.pdf").string());
+    CPdfPages::Request request = PagesRequest(In("eight.pdf"), Work());
     {
         const CPdfPages refused(request);
         EXPECT_EQ(refused.end, CPdfPages::End::OverLimit);
@@ -694,11 +698,7 @@ TEST_F(ConvertTest, ARunsFilesGoBeforeTheirBytesComeBack)
     const docrender::ConversionShare running(Work().string());
     ASSERT_TRUE(running.Open());
     ASSERT_TRUE(WriteNoisePagesPdf(In("two.pdf").string(), 2));
-    CPdfPages::Request request;
-    request.parent = platform::FromUtf8(Work().string());
-    request.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    request.pdf = platform::FromUtf8(In("two.pdf").string());
-    auto drawn = std::make_unique<CPdfPages>(request);
+    auto drawn = std::make_unique<CPdfPages>(PagesRequest(In("two.pdf"), Work()));
     ASSERT_EQ(drawn->end, CPdfPages::End::Drawn);
     ASSERT_FALSE(drawn->files.empty());
     const fs::path runFolder = fs::path(Utf8(drawn->files.front())).parent_path();
@@ -742,11 +742,7 @@ TEST_F(ConvertTest, ARunsPageThatCannotBeRemovedStaysCounted)
     const docrender::ConversionShare running(Work().string());
     ASSERT_TRUE(running.Open());
     ASSERT_TRUE(WriteNoisePagesPdf(In("two.pdf").string(), 2));
-    CPdfPages::Request request;
-    request.parent = platform::FromUtf8(Work().string());
-    request.deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    request.pdf = platform::FromUtf8(In("two.pdf").string());
-    auto drawn = std::make_unique<CPdfPages>(request);
+    auto drawn = std::make_unique<CPdfPages>(PagesRequest(In("two.pdf"), Work()));
     ASSERT_EQ(drawn->end, CPdfPages::End::Drawn);
     ASSERT_EQ(drawn->files.size(), 2u);
     const fs::path stuck = Utf8(drawn->files[1]);
