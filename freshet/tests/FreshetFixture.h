@@ -59,6 +59,16 @@ public:
             unsetenv(name);
     }
 
+    // The program's wait for the company server's answer, 3 s as written above, becomes
+    // a minute: a test may hold the answer back that long.
+    void LetTheLookupWaitAMinute() const
+    {
+        const fs::path ini = ProgramDir() / "freshet.ini";
+        std::string settings = TestFolder::Read(ini);
+        settings.replace(settings.find("ReplyWaitMs=3000"), 16, "ReplyWaitMs=60000");
+        TestFolder::Write(ini, settings);
+    }
+
     static fs::path BinDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
     fs::path ProgramDir() const { return folder / "prog"; }
     fs::path InstallDir() const { return folder / "pf" / "Varsk" / "Prod"; }

@@ -602,10 +602,7 @@ TEST_F(LaunchRun, AnUpdateThatBeginsWhileTheProductStartsWaitsForTheStart)
 TEST_F(LaunchRun, TheProductThatStartsIsTheOneOfTheFolderTheStartLocked)
 {
     // The lookup's answer is held for as long as the test needs; the launch waits that long.
-    const fs::path ini = install.ProgramDir() / "freshet.ini";
-    std::string settings = TestFolder::Read(ini);
-    settings.replace(settings.find("ReplyWaitMs=3000"), 16, "ReplyWaitMs=60000");
-    TestFolder::Write(ini, settings);
+    install.LetTheLookupWaitAMinute();
     const fs::path c = install.folder / "c" / "update.zip";
     struct Road {
         const char* what;

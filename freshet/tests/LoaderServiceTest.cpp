@@ -372,10 +372,7 @@ TEST_F(LoaderService, AnUpdateThatTakesTheLockRightAfterTheStartsCheckIsWaitedFo
 TEST_F(LoaderService, StartOnlyStartsTheProductOfTheFolderItLocked)
 {
     // The lookup's answer is held for as long as the test needs; the call waits that long.
-    const fs::path ini = install.ProgramDir() / "freshet.ini";
-    std::string settings = TestFolder::Read(ini);
-    settings.replace(settings.find("ReplyWaitMs=3000"), 16, "ReplyWaitMs=60000");
-    TestFolder::Write(ini, settings);
+    install.LetTheLookupWaitAMinute();
     QDBusInterface loader = Loader();
     ASSERT_TRUE(loader.isValid()) << bus.Log();
     const fs::path c = install.folder / "c" / "update.zip";

@@ -366,10 +366,7 @@ TEST_F(UpdateRun, ADialogWaitingForAnotherUpdatePaintsAndCancels)
     XTestInput person(xvfb.Display());
     ASSERT_TRUE(person.Connected());
     // The lookup's answer may be held as long as the test needs.
-    const fs::path ini = install.ProgramDir() / "freshet.ini";
-    std::string settings = TestFolder::Read(ini);
-    settings.replace(settings.find("ReplyWaitMs=3000"), 16, "ReplyWaitMs=60000");
-    TestFolder::Write(ini, settings);
+    install.LetTheLookupWaitAMinute();
     const fs::path archive = install.folder / "other" / "update.zip";
     ::setenv("DISPLAY", xvfb.Display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
