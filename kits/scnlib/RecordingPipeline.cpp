@@ -1,5 +1,7 @@
 #include "kits/scnlib/RecordingPipeline.h"
 
+#include "kits/scnlib/SoundReader.h"
+
 #include <gst/app/gstappsrc.h>
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -22,6 +25,15 @@ constexpr auto kFirstFrameWait = std::chrono::seconds(5);
 constexpr GstClockTime kFinishWait = 60 * GST_SECOND;
 // Sound waits in its queue while the video encoder looks ahead.
 constexpr guint64 kAudioQueueNs = 10 * GST_SECOND;
+// Sound waits in its reader's queue (before the stack) for at most this long while the
+// stack is held up (a disk that does not keep up); what comes beyond it is dropped and
+// counted.
+constexpr GstClockTime kMostQueuedSound = 30 * GST_SECOND;
+// Sound from two sources is mixed once both have come, or this much after its time.
+constexpr guint64 kMixWaitNs = 3 * GST_SECOND;
+// Sound stamped within this much of where the stream's samples run is placed there, so
+// that small steps of the reader's clock do not cut the sound up.
+constexpr GstClockTime kSoundSlack = 20 * GST_MSECOND;
 // Gaps in the sound up to this long are left to the encoder; longer ones become silence.
 constexpr guint64 kAudioGapNs = 20 * GST_MSECOND;
 // An MP4 recording is written in pieces of this length (ms).
@@ -84,6 +96,24 @@ public:
             if (last >= end)
                 shift += end - start;
         return {last, last - shift};
+    }
+    // Where running time `t` lies on the file's time line: a moment while paused at the
+    // pause's start, one before the recording began at 0.
+    GstClockTime FileTime(GstClockTime t)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_awaitingStart)
+            return 0;
+        if (m_openStart && t > *m_openStart)
+            t = *m_openStart;
+        GstClockTime shift = 0;
+        for (const auto& [start, end] : m_closed) {
+            if (t >= end)
+                shift += end - start;
+            else if (t >= start)
+                t = start;
+        }
+        return t > shift ? t - shift : 0;
     }
     // The buffer's new time, or nullopt to drop it.
     std::optional<GstClockTime> Map(GstClockTime pts)
@@ -212,13 +242,19 @@ std::string AudioBranch(const RecordingSettings& s)
     const std::string queue = " ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=" + std::to_string(kAudioQueueNs);
     std::string desc;
     const bool mixed = s.audioSources.size() > 1;
-    for (std::size_t i = 0; i < s.audioSources.size(); ++i)
-        desc += "pulsesrc name=audio" + std::to_string(i) + queue + " ! audioconvert ! audioresample" +
-                (mixed ? " ! amix. " : " ");
-    if (mixed)
-        desc += "audiomixer name=amix ! audioconvert";
     const int channels = std::clamp(s.channels, 1, 2);
     const int rate = std::clamp(s.sampleRate, 8000, 96000);
+    // The sound is read by SoundReader and handed in, stamped with when it was heard.
+    const std::string format = "audio/x-raw,format=S16LE,layout=interleaved,rate=" + std::to_string(rate) +
+                               ",channels=" + std::to_string(channels);
+    for (std::size_t i = 0; i < s.audioSources.size(); ++i)
+        desc += "appsrc name=audio" + std::to_string(i) + " is-live=true format=time do-timestamp=false max-bytes=0" +
+                " block=false caps=" + format + queue + " ! audioconvert ! audioresample" +
+                (mixed ? " ! amix. " : " ");
+    // The mixer waits for sound that comes late (its reader held up) before it mixes
+    // without it.
+    if (mixed)
+        desc += "audiomixer name=amix latency=" + std::to_string(kMixWaitNs) + " ! audioconvert";
     desc += " ! audio/x-raw,rate=" + std::to_string(rate) + ",channels=" + std::to_string(channels);
     // A sound device that starts late or drops data would leave the sound ahead of the
     // picture: the time before its first sample and every gap are filled with silence.
@@ -297,7 +333,6 @@ struct RecordingPipeline::State {
     SIZE firstSize{};  // of the first frame the screen gave
     bool paused = false;
     bool stopped = false;
-    bool finished = false;  // what the stop found
 
     // Where the recording ends, set by the stop (under `mutex`): the running time of its
     // last moment, and the end of the file on its time line. The file ends on the frame
@@ -335,11 +370,28 @@ struct RecordingPipeline::State {
         // The last frame passed on (a reference the source's pool waits for).
         GstBuffer* lastFrame = nullptr;
         bool filled = false;  // the stream has been filled up to the end
+
+        // A sound source: its element (the pipeline keeps it) and the format handed in.
+        GstElement* appsrc = nullptr;
+        int rate = 0;
+        int frameBytes = 0;
+        // Where the sound handed in so far ends, in running time.
+        GstClockTime nextPts = GST_CLOCK_TIME_NONE;
+        // The sound server went away and has not come back: nothing more is on its way.
+        bool lost = false;
+        // The stretches of running time without sound for that; the last one open
+        // (GST_CLOCK_TIME_NONE) while the server is away.
+        std::vector<std::pair<GstClockTime, GstClockTime>> unheard;
+        GstClockTime dropped = 0;  // sound the stack could not take, in time
     };
     std::vector<std::unique_ptr<Source>> sources;
+    // The sound sources' readers, stopped before the stack (under `readersMutex`).
+    std::mutex readersMutex;
+    std::vector<std::unique_ptr<SoundReader>> readers;
 
     ~State()
     {
+        StopReaders();
         Release();
         if (pipeline) {
             GstBus* bus = gst_element_get_bus(pipeline);
@@ -354,6 +406,108 @@ struct RecordingPipeline::State {
     {
         std::lock_guard lock(mutex);
         return failure;
+    }
+
+    // A moment of the steady clock in the stack's running time; none before the stack
+    // ran. The stack runs on the system clock, the steady clock's own.
+    std::optional<GstClockTime> RunningTimeOf(SoundReader::Clock::time_point at) const
+    {
+        const GstClockTime base = gst_element_get_base_time(pipeline);
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+        if (base == 0 || ns < 0 || static_cast<GstClockTime>(ns) < base)
+            return std::nullopt;
+        return static_cast<GstClockTime>(ns) - base;
+    }
+
+    // Opens the readers of the sound sources, once the stack runs; false with the
+    // reason in `error` when one cannot be read.
+    bool StartReaders(const RecordingSettings& s, std::string& error)
+    {
+        for (auto& source : sources) {
+            if (source->video)
+                continue;
+            Source* src = source.get();
+            const std::size_t index = readers.size();
+            auto reader = SoundReader::Start(
+                index < s.audioSources.size() ? s.audioSources[index] : std::string(), src->rate,
+                src->frameBytes / 2,
+                [this, src](const std::uint8_t* data, std::size_t size, SoundReader::Clock::time_point heard) {
+                    OnSound(*src, data, size, heard);
+                },
+                [this, src](bool lost, SoundReader::Clock::time_point at, const std::string&) {
+                    OnSoundNotice(*src, lost, at);
+                },
+                error);
+            if (!reader)
+                return false;
+            std::lock_guard lock(readersMutex);
+            readers.push_back(std::move(reader));
+        }
+        return true;
+    }
+
+    void StopReaders()
+    {
+        std::vector<std::unique_ptr<SoundReader>> stopping;
+        {
+            std::lock_guard lock(readersMutex);
+            stopping.swap(readers);
+        }
+        stopping.clear();
+    }
+
+    // A piece of sound heard at `heard`: handed in at its time. Within kSoundSlack of
+    // where the source's sound runs it goes on from there, sample by sample.
+    void OnSound(Source& source, const std::uint8_t* data, std::size_t size, SoundReader::Clock::time_point heard)
+    {
+        const std::optional<GstClockTime> at = RunningTimeOf(heard);
+        if (!at || source.frameBytes <= 0)
+            return;  // heard before the stack ran
+        const std::size_t samples = size / static_cast<std::size_t>(source.frameBytes);
+        if (samples == 0)
+            return;
+        const GstClockTime duration = gst_util_uint64_scale(samples, GST_SECOND, source.rate);
+        GstClockTime pts = *at;
+        {
+            std::lock_guard lock(mutex);
+            if (released)
+                return;
+            if (GST_CLOCK_TIME_IS_VALID(source.nextPts) && pts + kSoundSlack >= source.nextPts &&
+                pts <= source.nextPts + kSoundSlack)
+                pts = source.nextPts;
+            source.nextPts = pts + duration;
+            // The stack does not take the sound (the file's disk stalls): it waits here
+            // up to a bound; beyond it the sound is dropped, and counted.
+            const guint64 queued = gst_app_src_get_current_level_bytes(GST_APP_SRC(source.appsrc));
+            if (queued > gst_util_uint64_scale(kMostQueuedSound, source.rate, GST_SECOND) * source.frameBytes) {
+                source.dropped += duration;
+                return;
+            }
+        }
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, samples * source.frameBytes, nullptr);
+        gst_buffer_fill(buffer, 0, data, samples * source.frameBytes);
+        GST_BUFFER_PTS(buffer) = pts;
+        GST_BUFFER_DURATION(buffer) = duration;
+        gst_app_src_push_buffer(GST_APP_SRC(source.appsrc), buffer);
+    }
+
+    // The source's sound server went away (`lost`), or its sound came again.
+    void OnSoundNotice(Source& source, bool lost, SoundReader::Clock::time_point at)
+    {
+        const GstClockTime running = RunningTimeOf(at).value_or(0);
+        {
+            std::lock_guard lock(mutex);
+            if (lost && !source.lost) {
+                source.lost = true;
+                source.unheard.emplace_back(running, GST_CLOCK_TIME_NONE);
+            } else if (!lost && source.lost) {
+                source.lost = false;
+                source.unheard.back().second = std::max(running, source.unheard.back().first);
+                // The sound that comes now is on the new stream's clock.
+                source.nextPts = GST_CLOCK_TIME_NONE;
+            }
+        }
+        endReached.notify_all();
     }
 
     GstClockTime RunningTime() const
@@ -411,9 +565,82 @@ struct RecordingPipeline::State {
         endSet.notify_all();
     }
 
+    // The stop's work: the streams are ended at the end of the recording and the file
+    // is finished. What it found.
+    RecordingResult Finish()
+    {
+        {
+            std::unique_lock lock(mutex);
+            // The streams end where the recording ends, not where each source happens
+            // to be when told: sound reaches the stack later than the picture, and on a
+            // busy machine either may lag. Woken by the last source that delivers past
+            // the stop.
+            SetEnd();
+            endReached.wait_for(lock, kEndWait, [&] { return failed || AllReached(); });
+        }
+        StopReaders();
+        // Each stream is ended where its source hands it on, not at the source: what
+        // the sources make after it is refused.
+        std::vector<GstPad*> ends;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& source : sources)
+                if (source->next)
+                    ends.push_back(GST_PAD(gst_object_ref(source->next)));
+        }
+        for (GstPad* pad : ends) {
+            gst_pad_send_event(pad, gst_event_new_eos());
+            gst_object_unref(pad);
+        }
+        GstBus* bus = gst_element_get_bus(pipeline);
+        GstMessage* msg =
+            gst_bus_timed_pop_filtered(bus, kFinishWait, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        const bool ended = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS && !failed;
+        if (msg)
+            gst_message_unref(msg);
+        gst_object_unref(bus);
+        Release();
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        RecordingResult result = Partial();
+        result.finished = ended && result.soundDropped == 0 && result.pictureDropped == 0;
+        if (!ended && result.failure.empty())
+            result.failure = "the file was not finished";
+        return result;
+    }
+
+    // What is known of the recording without its file: its length, the sound it lacks.
+    RecordingResult Partial()
+    {
+        RecordingResult result;
+        std::lock_guard lock(mutex);
+        result.failure = failure;
+        const GstClockTime endAt = end ? end->at : timeline.EndAt(RunningTime()).second;
+        const GstClockTime stopAt = end ? end->stopAt : RunningTime();
+        result.length = static_cast<double>(endAt) / GST_SECOND;
+        GstClockTime unheard = 0, dropped = 0;
+        std::optional<GstClockTime> firstLoss;
+        for (const auto& source : sources) {
+            dropped = std::max(dropped, source->dropped);
+            for (const auto& [from, to] : source->unheard) {
+                const GstClockTime a = std::min(timeline.FileTime(from), endAt);
+                const GstClockTime b = std::min(timeline.FileTime(GST_CLOCK_TIME_IS_VALID(to) ? to : stopAt), endAt);
+                if (a >= endAt)
+                    continue;  // lost after the end of the recording
+                unheard += b > a ? b - a : 0;
+                firstLoss = std::min(firstLoss.value_or(a), a);
+            }
+        }
+        if (firstLoss) {
+            result.soundLostAt = static_cast<double>(*firstLoss) / GST_SECOND;
+            result.soundLostFor = static_cast<double>(unheard) / GST_SECOND;
+        }
+        result.soundDropped = static_cast<double>(dropped) / GST_SECOND;
+        return result;
+    }
+
     bool AllReached() const
     {
-        return std::all_of(sources.begin(), sources.end(), [](const auto& s) { return s->reached; });
+        return std::all_of(sources.begin(), sources.end(), [](const auto& s) { return s->reached || s->lost; });
     }
 
     // Before the stack stops: the frames the sources keep go back (a screen source's
@@ -753,7 +980,7 @@ void ApplyOverlay(GstElement* pipeline, const OverlayText& overlay)
 
 }  // namespace
 
-RecordingPipeline::RecordingPipeline(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+RecordingPipeline::RecordingPipeline(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
 RecordingPipeline::~RecordingPipeline() { Stop(); }
 
@@ -782,7 +1009,7 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
             gst_object_unref(pipeline);
         return nullptr;
     }
-    auto state = std::make_unique<State>();
+    auto state = std::make_shared<State>();
     state->pipeline = pipeline;
     // The screen is paced by the system clock: a sound device's clock stops while its
     // data comes late, and the grabs would stop with it. The sound is timed against it.
@@ -790,9 +1017,6 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
     gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
     gst_object_unref(clock);
     SetOnElement(pipeline, "file", "location", settings.path.c_str());
-    for (std::size_t i = 0; i < settings.audioSources.size(); ++i)
-        if (!settings.audioSources[i].empty())
-            SetOnElement(pipeline, ("audio" + std::to_string(i)).c_str(), "device", settings.audioSources[i].c_str());
     if (settings.overlay)
         ApplyOverlay(pipeline, *settings.overlay);
     if (settings.frames) {
@@ -807,8 +1031,17 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
     }
     std::tie(state->fpsNum, state->fpsDen) = FrameRate(settings.fps);
     state->WatchSource("video", true, settings.frames.has_value());
-    for (std::size_t i = 0; i < settings.audioSources.size(); ++i)
-        state->WatchSource(("audio" + std::to_string(i)).c_str(), false, false);
+    for (std::size_t i = 0; i < settings.audioSources.size(); ++i) {
+        const std::string name = "audio" + std::to_string(i);
+        state->WatchSource(name.c_str(), false, false);
+        if (GstElement* appsrc = gst_bin_get_by_name(GST_BIN(pipeline), name.c_str())) {
+            State::Source& source = *state->sources.back();
+            source.appsrc = appsrc;
+            gst_object_unref(appsrc);  // the pipeline keeps it
+            source.rate = std::clamp(settings.sampleRate, 8000, 96000);
+            source.frameBytes = 2 * std::clamp(settings.channels, 1, 2);
+        }
+    }
     state->WatchOutput("vrate", &State::OnFramesOut);
     state->WatchOutput("afill", &State::OnSoundOut);
 
@@ -822,6 +1055,8 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
             error = "the recorder does not start";
         return nullptr;
     }
+    if (!state->StartReaders(settings, error))
+        return nullptr;
     if (!settings.frames) {
         // Woken by the first frame or by an error on the bus.
         std::unique_lock lock(state->mutex);
@@ -848,6 +1083,8 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
 
 void RecordingPipeline::Pause()
 {
+    if (!m_state)
+        return;
     std::lock_guard lock(m_state->mutex);
     if (m_state->stopped || m_state->paused)
         return;
@@ -857,6 +1094,8 @@ void RecordingPipeline::Pause()
 
 void RecordingPipeline::Resume()
 {
+    if (!m_state)
+        return;
     std::lock_guard lock(m_state->mutex);
     if (m_state->stopped || !m_state->paused)
         return;
@@ -866,17 +1105,19 @@ void RecordingPipeline::Resume()
 
 bool RecordingPipeline::Paused() const
 {
+    if (!m_state)
+        return false;
     std::lock_guard lock(m_state->mutex);
     return m_state->paused;
 }
 
-bool RecordingPipeline::Failed() const { return m_state->failed; }
+bool RecordingPipeline::Failed() const { return m_state ? m_state->failed.load() : !m_result.finished; }
 
-std::string RecordingPipeline::Failure() const { return m_state->Failure(); }
+std::string RecordingPipeline::Failure() const { return m_state ? m_state->Failure() : m_result.failure; }
 
 bool RecordingPipeline::PushFrame(const BYTE* data, std::size_t size)
 {
-    if (!m_state->appsrc || !data || size < m_state->frameBytes)
+    if (!m_state || !m_state->appsrc || !data || size < m_state->frameBytes)
         return false;
     {
         std::lock_guard lock(m_state->mutex);
@@ -888,47 +1129,54 @@ bool RecordingPipeline::PushFrame(const BYTE* data, std::size_t size)
     return gst_app_src_push_buffer(GST_APP_SRC(m_state->appsrc), buffer) == GST_FLOW_OK;
 }
 
+RecordingResult RecordingPipeline::Result() const { return m_result; }
+
 bool RecordingPipeline::Stop()
 {
+    if (!m_state)
+        return m_result.finished;
     {
         std::unique_lock lock(m_state->mutex);
         if (m_state->stopped)
-            return m_state->finished;
+            return m_result.finished;
         m_state->stopped = true;
-        // The streams end where the recording ends, not where each source happens to
-        // be when told: sound reaches the stack later than the picture, and on a busy
-        // machine either may lag. Woken by the last source that delivers past the stop.
-        m_state->SetEnd();
-        m_state->endReached.wait_for(lock, kEndWait, [&] { return m_state->failed || m_state->AllReached(); });
     }
-    // Each stream is ended where its source hands it on, not at the source: a sound
-    // source with nothing to read (a suspended microphone) holds its lock until sound
-    // comes, and an end of stream sent to it would wait as long. What the sources make
-    // after it is refused.
-    std::vector<GstPad*> ends;
-    {
-        std::lock_guard lock(m_state->mutex);
-        for (const auto& source : m_state->sources)
-            if (source->next)
-                ends.push_back(GST_PAD(gst_object_ref(source->next)));
+    // The stack finishes on a thread of its own: a stream held up where nothing bounds
+    // it (a write that does not return) must not hold the caller. When it has not
+    // finished by kStopWait, it is left to finish (or not) without the caller, and the
+    // file holds what was written by then.
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        RecordingResult result;
+    };
+    auto done = std::make_shared<Done>();
+    std::thread finishing([state = m_state, done] {
+        RecordingResult result = state->Finish();
+        std::lock_guard lock(done->mutex);
+        done->result = std::move(result);
+        done->done = true;
+        done->finished.notify_all();
+    });
+    std::unique_lock lock(done->mutex);
+    if (done->finished.wait_for(lock, kStopWait, [&] { return done->done; })) {
+        m_result = done->result;
+        lock.unlock();
+        finishing.join();
+        return m_result.finished;
     }
-    for (GstPad* pad : ends) {
-        gst_pad_send_event(pad, gst_event_new_eos());
-        gst_object_unref(pad);
-    }
-    GstElement* pipeline = m_state->pipeline;
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* msg =
-        gst_bus_timed_pop_filtered(bus, kFinishWait, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool finished = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS && !m_state->failed;
-    if (msg)
-        gst_message_unref(msg);
-    gst_object_unref(bus);
-    m_state->Release();
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    std::lock_guard lock(m_state->mutex);
-    m_state->finished = finished;
-    return finished;
+    lock.unlock();
+    finishing.detach();
+    // No sound is read for a stack that does not finish.
+    m_state->StopReaders();
+    m_result = m_state->Partial();
+    m_result.unfinished = true;
+    m_result.finished = false;
+    if (m_result.failure.empty())
+        m_result.failure = "the file could not be finished: the disk does not take what is written";
+    m_state.reset();
+    return false;
 }
 
 }  // namespace scnlib

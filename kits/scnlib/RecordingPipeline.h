@@ -8,6 +8,7 @@
 //   → mp4mux (fragmented) | avimux | asfmux → filesink
 // Pause keeps the pipeline running and drops what the sources make meanwhile; the time
 // paused is taken out of every later timestamp, so the file plays straight through.
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -76,6 +77,22 @@ struct RecordingSettings {
     std::string path;                   // UTF-8
 };
 
+// What a stop found, on the file's time line (seconds, paused time not counted).
+struct RecordingResult {
+    // The file was finished and holds the whole recording: nothing the disk could not
+    // take is missing. A sound server that went away does not make it false.
+    bool finished = false;
+    // The stop could not finish the file within kStopWait (a disk that does not take
+    // what is written): the file holds what was written by then, in fragments that play.
+    bool unfinished = false;
+    double length = 0;          // how long the recording ran
+    double soundLostAt = -1;    // where the sound first stopped (its server gone); -1 never
+    double soundLostFor = 0;    // how long the recording is without sound for that
+    double soundDropped = 0;    // sound the disk could not take, dropped
+    double pictureDropped = 0;  // picture the disk could not take, dropped
+    std::string failure;        // what failed, in the failing part's words
+};
+
 class RecordingPipeline {
 public:
     // Builds and starts the stack; for a screen source it returns once the first
@@ -88,6 +105,9 @@ public:
     void Pause();
     void Resume();
     bool Paused() const;
+    // The longest a stop takes: what the stack has not finished by then is left.
+    static constexpr auto kStopWait = std::chrono::seconds(15);
+
     // Ends the streams and finishes the file; true when the file was completed. False
     // after a failure: the file holds what was written before it. Picture and sound end
     // together at the last point of the frame grid not after the stop (or the pause the
@@ -95,6 +115,8 @@ public:
     // it, and fills what they did not deliver, the picture with its last frame and the
     // sound with silence.
     bool Stop();
+    // What the stop found; before it, all zero.
+    RecordingResult Result() const;
     // An element failed while recording (a full disk, a device gone): the streams have
     // stopped, and Stop will answer false. Noticed when it happens, on any thread.
     bool Failed() const;
@@ -107,8 +129,10 @@ public:
     struct State;
 
 private:
-    explicit RecordingPipeline(std::unique_ptr<State> state);
-    std::unique_ptr<State> m_state;
+    explicit RecordingPipeline(std::shared_ptr<State> state);
+    // Null once a stop gave up on the stack: its last steps go on without it.
+    std::shared_ptr<State> m_state;
+    RecordingResult m_result;
 };
 
 // GStreamer is set up once per process; false when it cannot be.

@@ -1,8 +1,12 @@
 #include "kits/scnlib/ScnLib.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "kits/scnlib/LogoFont.h"
 #include "kits/scnlib/RecordingPipeline.h"
@@ -26,7 +30,12 @@ struct Kit {
     std::optional<scnlib::OverlayText> logo;
     scnlib::OverlayAnchor anchor;
     std::string path;
-    std::unique_ptr<scnlib::RecordingPipeline> recording;
+    // The recording and the stop's state, under `mutex`: the stop runs beside the
+    // callers that ask about the state.
+    std::mutex mutex;
+    std::shared_ptr<scnlib::RecordingPipeline> recording;
+    bool stopping = false;
+    std::optional<scnlib::RecordingResult> last;  // what the last stop found
 };
 
 Kit& TheKit()
@@ -68,6 +77,13 @@ scnlib::RecordingSettings SettingsOf(const Kit& kit)
     return s;
 }
 
+std::shared_ptr<scnlib::RecordingPipeline> Running()
+{
+    Kit& kit = TheKit();
+    std::lock_guard lock(kit.mutex);
+    return kit.recording;
+}
+
 }  // namespace
 
 extern "C" {
@@ -80,19 +96,25 @@ BOOL ScnLib_Initialize()
 
 void ScnLib_Uninitialize()
 {
-    Kit& kit = TheKit();
-    kit.recording.reset();
-    kit.initialized = false;
+    ScnLib_StopRecording();
+    TheKit().initialized = false;
 }
 
 void ScnLib_EnableGPUAcceleration(BOOL) {}
 
-BOOL ScnLib_IsRecording() { return TheKit().recording ? TRUE : FALSE; }
+BOOL ScnLib_IsRecording() { return Running() ? TRUE : FALSE; }
 
 BOOL ScnLib_IsPaused()
 {
-    const Kit& kit = TheKit();
-    return kit.recording && kit.recording->Paused() ? TRUE : FALSE;
+    const auto recording = Running();
+    return recording && recording->Paused() ? TRUE : FALSE;
+}
+
+BOOL ScnLib_IsStopping()
+{
+    Kit& kit = TheKit();
+    std::lock_guard lock(kit.mutex);
+    return kit.stopping ? TRUE : FALSE;
 }
 
 void ScnLib_SetCaptureRegion(int left, int top, int right, int bottom)
@@ -145,44 +167,83 @@ void ScnLib_SetVideoPathW(const wchar_t* path) { TheKit().path = path ? platform
 BOOL ScnLib_StartRecording()
 {
     Kit& kit = TheKit();
-    if (!kit.initialized || kit.recording || kit.path.empty())
-        return FALSE;
+    {
+        std::lock_guard lock(kit.mutex);
+        if (!kit.initialized || kit.recording || kit.stopping || kit.path.empty())
+            return FALSE;
+    }
     std::string error;
-    kit.recording = scnlib::RecordingPipeline::Start(SettingsOf(kit), error);
-    return kit.recording ? TRUE : FALSE;
+    std::shared_ptr<scnlib::RecordingPipeline> recording = scnlib::RecordingPipeline::Start(SettingsOf(kit), error);
+    if (!recording)
+        return FALSE;
+    std::lock_guard lock(kit.mutex);
+    kit.recording = std::move(recording);
+    return TRUE;
 }
 
 BOOL ScnLib_PauseRecording()
 {
-    Kit& kit = TheKit();
-    if (!kit.recording || kit.recording->Paused())
+    const auto recording = Running();
+    if (!recording || recording->Paused())
         return FALSE;
-    kit.recording->Pause();
+    recording->Pause();
     return TRUE;
 }
 
 BOOL ScnLib_ResumeRecording()
 {
-    Kit& kit = TheKit();
-    if (!kit.recording || !kit.recording->Paused())
+    const auto recording = Running();
+    if (!recording || !recording->Paused())
         return FALSE;
-    kit.recording->Resume();
+    recording->Resume();
     return TRUE;
 }
 
 BOOL ScnLib_StopRecording()
 {
     Kit& kit = TheKit();
-    if (!kit.recording)
-        return FALSE;
-    const bool finished = kit.recording->Stop();
-    kit.recording.reset();
+    std::shared_ptr<scnlib::RecordingPipeline> recording;
+    {
+        std::lock_guard lock(kit.mutex);
+        if (!kit.recording || kit.stopping)
+            return FALSE;
+        recording = std::exchange(kit.recording, nullptr);
+        kit.stopping = true;
+    }
+    const bool finished = recording->Stop();
+    const scnlib::RecordingResult result = recording->Result();
+    recording.reset();
+    std::lock_guard lock(kit.mutex);
+    kit.stopping = false;
+    kit.last = result;
     return finished ? TRUE : FALSE;
+}
+
+BOOL ScnLib_GetLastRecordingLoss(int* soundLostAtMs, int* soundLostMs, int* soundDroppedMs, int* pictureDroppedMs,
+                                 BOOL* unfinished)
+{
+    Kit& kit = TheKit();
+    std::lock_guard lock(kit.mutex);
+    if (!kit.last)
+        return FALSE;
+    const auto ms = [](double seconds) { return static_cast<int>(std::lround(seconds * 1000)); };
+    const scnlib::RecordingResult& r = *kit.last;
+    if (soundLostAtMs)
+        *soundLostAtMs = r.soundLostAt < 0 ? -1 : ms(r.soundLostAt);
+    if (soundLostMs)
+        *soundLostMs = ms(r.soundLostFor);
+    if (soundDroppedMs)
+        *soundDroppedMs = ms(r.soundDropped);
+    if (pictureDroppedMs)
+        *pictureDroppedMs = ms(r.pictureDropped);
+    if (unfinished)
+        *unfinished = r.unfinished ? TRUE : FALSE;
+    return TRUE;
 }
 
 BOOL ScnLib_HasFailed()
 {
-    const Kit& kit = TheKit();
-    return kit.recording && kit.recording->Failed() ? TRUE : FALSE;
+    const auto recording = Running();
+    return recording && recording->Failed() ? TRUE : FALSE;
 }
 }

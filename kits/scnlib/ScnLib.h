@@ -1,6 +1,8 @@
 #pragma once
 // ScnLib: the screen-recorder kit the client shell records lectures with. Plain C
-// exports; one recording at a time per process, driven from one thread.
+// exports; one recording at a time per process. The stop may run on a thread of its own
+// while another thread asks the state: a recording that is stopping is no longer
+// recording, and no new one starts until its stop has returned (ScnLib_IsStopping).
 //
 // A recording takes the capture region of the screen at the frame rate, with the
 // chosen sound, into an MP4 file (H.264 and AAC). Quality is x264's constant rate
@@ -60,6 +62,16 @@ SUITE_EXPORT BOOL ScnLib_StartRecording();
 SUITE_EXPORT BOOL ScnLib_PauseRecording();
 SUITE_EXPORT BOOL ScnLib_ResumeRecording();
 SUITE_EXPORT BOOL ScnLib_StopRecording();
+// TRUE while a stop is finishing the file.
+SUITE_EXPORT BOOL ScnLib_IsStopping();
+// What the last stop found, in milliseconds of the recording (paused time not counted):
+// where its sound first stopped because the sound server went away (-1: it never did)
+// and how long the recording is without sound for that; the sound and the picture
+// the disk could not take (dropped); whether the stop had to give up on finishing the
+// file (TRUE: the file holds what was written up to then). Any pointer may be null.
+// FALSE before the first stop.
+SUITE_EXPORT BOOL ScnLib_GetLastRecordingLoss(int* soundLostAtMs, int* soundLostMs, int* soundDroppedMs,
+                                              int* pictureDroppedMs, BOOL* unfinished);
 // TRUE when the running recording failed part-way (the disk full, the sound device
 // gone): it records nothing more, stays "recording" until it is stopped, and the stop
 // answers FALSE. Noticed when it happens.

@@ -1,0 +1,77 @@
+#pragma once
+// The recording stack's sound: a thread that reads one PulseAudio source (16-bit PCM at
+// the recording's rate and channels) and hands each piece on with the moment its first
+// sample was heard.
+//
+// That moment comes from the stream's own count of samples, not from when the piece
+// was read: the server keeps what the source records while the reader is held up (a
+// busy machine, a stopped process), up to kBacklog, and sound read late keeps its
+// place. Within one stream the samples run on without gaps; the soonest any piece came,
+// against its position in the stream, marks the stream's clock (a sample reaches the
+// reader no sooner than it was heard, often later). The mark is the soonest over the
+// last kWindow, so that sound the server lost without saying so moves the clock once
+// the window has passed. Where the stream breaks off (its device resumed after a
+// suspend, the stream moved to another device) the sound after it has a clock of its
+// own; a hole the server reports is silence in its place.
+//
+// When the sound server goes away the reader says so (Notice) and connects again every
+// kReconnectEvery, to the chosen source and else to the default one, until it reads
+// again or is stopped. It never fails the recording: a recording without sound goes on.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace scnlib {
+
+class SoundReader {
+public:
+    using Clock = std::chrono::steady_clock;
+    // A piece of interleaved S16LE samples and when its first sample was heard.
+    using Sink = std::function<void(const std::uint8_t* data, std::size_t size, Clock::time_point heard)>;
+    // The sound stopped (`lost`; `at` when the last sound read had been heard) or came
+    // again (`at` when its first sound was heard). On the reading thread.
+    using Notice = std::function<void(bool lost, Clock::time_point at, const std::string& why)>;
+    static constexpr auto kReconnectEvery = std::chrono::milliseconds(500);
+    static constexpr auto kWindow = std::chrono::seconds(10);
+    static constexpr auto kBacklog = std::chrono::seconds(20);
+
+    // Connects and starts reading `source` ("" the server's default); null with the
+    // server's reason in `error` when no server answers or the source cannot be read.
+    static std::unique_ptr<SoundReader> Start(const std::string& source, int rate, int channels, Sink sink,
+                                              Notice notice, std::string& error);
+    // Stops reading: nothing is handed on once it returns. A silent source or a server
+    // that does not answer does not hold it.
+    ~SoundReader();
+    SoundReader(const SoundReader&) = delete;
+    SoundReader& operator=(const SoundReader&) = delete;
+
+    // Whether the reader is connected and reading now.
+    bool Reading() const { return m_reading; }
+
+private:
+    struct Pulse;
+    SoundReader() = default;
+    void Run();
+    // Reads the connected stream until it is stopped or the stream fails; true when stopped.
+    bool Read(Pulse& pulse);
+
+    std::string m_source;
+    int m_rate = 0;
+    int m_channels = 0;
+    Sink m_sink;
+    Notice m_notice;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::unique_ptr<Pulse> m_pulse;  // replaced under m_mutex
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_reading{false};
+    std::thread m_thread;
+};
+
+}  // namespace scnlib

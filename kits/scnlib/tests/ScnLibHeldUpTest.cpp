@@ -1,0 +1,354 @@
+// The kit recording in a process of its own, as the main program records a lecture,
+// held up as a busy or stalled machine holds it up (its process stopped) or with its
+// sound server taken away, while a private PulseAudio's microphone clicks every second
+// and a second reader of it that nothing holds up (parec) hears when each click came.
+// Every click heard while the picture ran is in the file, read back with ffmpeg as a
+// player reads it, at the picture's time the reader gives it, within a frame; where the
+// sound was truly lost the stop's result says where and for how long.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/ChildProcess.h"
+#include "testing/MediaProbe.h"
+#include "testing/MicrophoneTap.h"
+#include "testing/PollUntil.h"
+#include "testing/PulseAudioServer.h"
+#include "testing/TestFolder.h"
+#include "testing/ToneMicrophone.h"
+#include "testing/XvfbServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrame = 1.0 / 25;
+// A click is ten periods of 1 kHz: one heard this close to a pause or the stop may be cut
+// there, or fall either side of it.
+constexpr double kNearEdge = 0.06;
+
+double Seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
+double Nanos(long long ns) { return static_cast<double>(ns) / 1e9; }
+
+// Until the steady clock reaches `t` seconds, a moment of the test's own schedule.
+bool Reach(double t)
+{
+    return PollUntil([&] { return Seconds(Clock::now()) >= t; }, std::chrono::seconds(60), std::chrono::milliseconds(5));
+}
+
+// What the recording process said (RecordingChild.cpp), steady moments in seconds.
+struct RecorderRun {
+    double starting = 0;  // the start was asked for
+    double zero = 0;      // the start had returned: its first frame was taken just before
+    std::vector<std::pair<double, double>> pauses;
+    double stopping = 0;
+    double stopped = 0;
+    int finished = -1, lostAtMs = -2, lostMs = -1, soundDroppedMs = -1, pictureDroppedMs = -1, unfinished = -1;
+
+    // The picture's time at steady moment `t`; none while paused.
+    std::optional<double> PictureTime(double t) const
+    {
+        double paused = 0;
+        for (const auto& [begin, end] : pauses) {
+            if (t >= end)
+                paused += end - begin;
+            else if (t >= begin)
+                return std::nullopt;
+        }
+        return t - zero - paused;
+    }
+};
+
+class RecordingProcess {
+public:
+    RecordingProcess(const std::filesystem::path& file, double seconds, const std::filesystem::path& log,
+                     std::optional<std::pair<double, double>> pause = {}, std::vector<std::string> env = {})
+    {
+        const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "scnlib_recording_child";
+        std::vector<std::string> args = {"/usr/bin/env"};
+        args.insert(args.end(), env.begin(), env.end());
+        args.insert(args.end(), {program.string(), file.string(), std::to_string(seconds)});
+        if (pause)
+            args.insert(args.end(), {std::to_string(pause->first), std::to_string(pause->second)});
+        m_process = std::make_unique<ChildProcess>(std::move(args), log);
+    }
+    bool Recording(RecorderRun& run)
+    {
+        std::istringstream line(m_process->ReadLine(std::chrono::seconds(60)));
+        std::string word;
+        long long starting = 0, returned = 0;
+        if (!(line >> word >> starting >> returned) || word != "recording")
+            return false;
+        run.starting = Nanos(starting);
+        run.zero = Nanos(returned);
+        return true;
+    }
+    // Stops the recording process from `from` to `to` seconds after its start returned.
+    ::testing::AssertionResult Hold(const RecorderRun& run, double from, double to) const
+    {
+        if (!Reach(run.zero + from))
+            return ::testing::AssertionFailure() << "the hold at " << from << " s never came";
+        if (::kill(m_process->Pid(), SIGSTOP) != 0)
+            return ::testing::AssertionFailure() << "SIGSTOP failed";
+        Reach(run.zero + to);
+        ::kill(m_process->Pid(), SIGCONT);
+        return ::testing::AssertionSuccess();
+    }
+    bool Stopped(RecorderRun& run, std::chrono::seconds within = std::chrono::seconds(120))
+    {
+        for (;;) {
+            std::istringstream line(m_process->ReadLine(within));
+            std::string word;
+            long long a = 0, b = 0;
+            if (!(line >> word))
+                return false;
+            if (word == "paused" && line >> a >> b) {
+                run.pauses.emplace_back(Nanos(a + b) / 2, 0);
+            } else if (word == "resumed" && line >> a >> b && !run.pauses.empty()) {
+                run.pauses.back().second = Nanos(a + b) / 2;
+            } else if (word == "stopping" && line >> a) {
+                run.stopping = Nanos(a);
+            } else if (word == "stopped") {
+                long long returned = 0;
+                if (!(line >> run.finished >> run.lostAtMs >> run.lostMs >> run.soundDroppedMs >>
+                      run.pictureDroppedMs >> run.unfinished >> returned))
+                    return false;
+                run.stopped = Nanos(returned);
+                return true;
+            }
+        }
+    }
+
+private:
+    std::unique_ptr<ChildProcess> m_process;
+};
+
+double Nearest(const std::vector<double>& among, double t)
+{
+    double best = 1e9;
+    for (const double c : among)
+        best = std::abs(c - t) < std::abs(best - t) ? c : best;
+    return best;
+}
+
+// Every click the tap heard while the picture ran, up to the stop, is in the file, all
+// at one offset from their picture time within a frame (the start's first frame is
+// taken a moment before the start returns: that moment is the offset, a small one);
+// every click in the file was heard; sound and picture end together. The clicks due.
+std::vector<double> ExpectEveryClickInPlace(const std::vector<const MicrophoneTap*>& taps, const RecorderRun& run,
+                                            const std::filesystem::path& file, std::size_t fewestDue)
+{
+    const MediaInfo info = ProbeMedia(file);
+    EXPECT_TRUE(info.readable) << file;
+    const MediaStream* video = info.Find("video");
+    const MediaStream* audio = info.Find("audio");
+    EXPECT_TRUE(video && audio);
+    if (!video || !audio)
+        return {};
+    const double picture = static_cast<double>(video->frames) * kFrame;
+    EXPECT_NEAR(audio->duration, picture, kFrame) << "the sound against the picture";
+    const double stop = run.PictureTime(run.stopping).value_or(0);
+    EXPECT_GT(picture, stop - 0.2);
+
+    std::vector<double> heard, due;
+    std::vector<double> moments;
+    for (const MicrophoneTap* tap : taps)
+        for (const double at : Clicks(tap->Samples(), MicrophoneTap::kRate))
+            moments.push_back(tap->HeardAt(at));
+    for (const double t : moments) {
+        const std::optional<double> p = run.PictureTime(t);
+        if (!p)
+            continue;
+        heard.push_back(*p);
+        const bool byAPause = std::any_of(run.pauses.begin(), run.pauses.end(), [&](const auto& pause) {
+            return std::abs(pause.first - t) < kNearEdge;
+        });
+        if (*p > 0.2 && *p < stop - kNearEdge && !byAPause)
+            due.push_back(*p);
+    }
+    const std::vector<double> found = Clicks(DecodeAudio(file, 8000, 1), 8000);
+    std::ostringstream seen;
+    for (const double t : found)
+        seen << " " << t;
+    seen << "; heard:";
+    for (const double t : heard)
+        seen << " " << t;
+    EXPECT_GE(due.size(), fewestDue) << "the file's clicks:" << seen.str();
+    if (due.empty())
+        return due;
+    std::vector<double> offsets;
+    for (const double t : due)
+        offsets.push_back(Nearest(found, t) - t);
+    std::vector<double> sorted = offsets;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const double offset = sorted[sorted.size() / 2];
+    // The file's time runs from the first frame; the start returned after it.
+    EXPECT_NEAR(offset, 0.0, 0.15 + (run.zero - run.starting)) << "the file's clicks:" << seen.str();
+    for (std::size_t i = 0; i < due.size(); ++i)
+        EXPECT_NEAR(offsets[i], offset, kFrame)
+            << "the click heard at " << due[i] << " s of the picture; the file's clicks:" << seen.str();
+    for (const double t : found)
+        if (t > 0.2 && t < picture - kNearEdge)
+            EXPECT_NEAR(Nearest(heard, t - offset), t - offset, kFrame)
+                << "a click in the file at " << t << " s that was not heard then; the file's:" << seen.str();
+    return due;
+}
+
+class ScnLibHeldUpTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_xvfb = new XvfbServer(640, 480);
+        if (s_xvfb->Running())
+            s_xvfb->UseInThisProcess();
+    }
+    static void TearDownTestSuite() { delete s_xvfb; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_xvfb->Running());
+        m_pulse = std::make_unique<PulseAudioServer>();
+        ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
+        m_pulse->UseInThisProcess();
+        StartClicking();
+    }
+    void TearDown() override
+    {
+        m_clicks.reset();
+        m_pulse.reset();
+    }
+    // The clicking microphone, the server's default input.
+    void StartClicking()
+    {
+        m_clicks = std::make_unique<ToneMicrophone>(*m_pulse, "click_mic", 1000, std::chrono::milliseconds(1000));
+        ASSERT_TRUE(m_clicks->Running());
+        ASSERT_TRUE(m_pulse->Pactl({"set-default-source", "click_mic"}));
+    }
+    std::string Log() const { return TestFolder::Read(m_folder / "recorder.log"); }
+
+    static XvfbServer* s_xvfb;
+    TestFolder m_folder;
+    std::unique_ptr<PulseAudioServer> m_pulse;
+    std::unique_ptr<ToneMicrophone> m_clicks;
+};
+XvfbServer* ScnLibHeldUpTest::s_xvfb = nullptr;
+
+// Held up for half a second (three times, 1.3 s apart: one of them holds a click, which
+// come every second) and for two, alone, just before a pause and just before the stop:
+// the sound heard meanwhile waits at the sound server and keeps its place.
+TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
+{
+    using Holds = std::vector<std::pair<double, double>>;
+    const struct {
+        const char* name;
+        double seconds;
+        std::optional<std::pair<double, double>> pause;
+        Holds holds;
+    } cases[] = {
+        {"held up 0.5 s", 10, std::nullopt, Holds{{4.0, 4.5}, {5.3, 5.8}, {6.6, 7.1}}},
+        {"held up 2 s", 9, std::nullopt, Holds{{4.0, 6.0}}},
+        {"held up 2 s, then paused", 10, std::pair{6.0, 1.5}, Holds{{4.0, 6.0}}},
+        {"held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MicrophoneTap tap(*m_pulse, "click_mic");
+        ASSERT_TRUE(tap.HearsClicks());
+        const auto file = m_folder / "held.mp4";
+        RecordingProcess recorder(file, c.seconds, m_folder / "recorder.log", c.pause);
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        for (const auto& [from, to] : c.holds)
+            ASSERT_TRUE(recorder.Hold(run, from, to));
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        PollUntil([&] { return tap.HeardAt(tap.SecondsHeard()) > run.stopping + 0.5; }, std::chrono::seconds(10));
+        EXPECT_EQ(run.finished, 1);
+        EXPECT_EQ(run.lostAtMs, -1);
+        EXPECT_EQ(run.soundDroppedMs, 0);
+        const std::vector<double> due =
+            ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(c.seconds - (c.pause ? 4 : 2)));
+        // A click at least was heard while the recorder was held up.
+        EXPECT_TRUE(std::any_of(due.begin(), due.end(),
+                                [&](double t) {
+                                    return std::any_of(c.holds.begin(), c.holds.end(), [&](const auto& hold) {
+                                        return t > hold.first && t < hold.second - kNearEdge;
+                                    });
+                                }))
+            << "no click was heard while the recorder was held up";
+    }
+}
+
+// The sound server exits 4 s into the recording: started again 2 s later (a new
+// microphone, the default input), the recording reads it again and every click heard
+// is in the file; never started again, the recording goes on without sound. Either
+// way the file is finished, and the result says where the sound stopped and how long
+// the recording is without it.
+TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
+{
+    for (const bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "started again" : "gone for good");
+        if (m_pulse->Ended()) {
+            m_clicks.reset();
+            m_pulse->Restart();
+            ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
+            StartClicking();
+        }
+        auto tap = std::make_unique<MicrophoneTap>(*m_pulse, "click_mic");
+        ASSERT_TRUE(tap->HearsClicks());
+        const auto file = m_folder / "server.mp4";
+        RecordingProcess recorder(file, 10, m_folder / "recorder.log");
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        ASSERT_TRUE(Reach(run.zero + 4.0));
+        const double exitAt = Seconds(Clock::now());
+        m_pulse->Pactl({"exit"});
+        ASSERT_TRUE(PollUntil([&] { return m_pulse->Ended(); }, std::chrono::seconds(10)));
+        const double endedAt = Seconds(Clock::now());
+        double backAt = 0;
+        std::unique_ptr<MicrophoneTap> tapAgain;
+        if (restart) {
+            m_clicks.reset();
+            ASSERT_TRUE(Reach(exitAt + 2.0));
+            m_pulse->Restart();
+            ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
+            StartClicking();
+            backAt = Seconds(Clock::now());
+            tapAgain = std::make_unique<MicrophoneTap>(*m_pulse, "click_mic");
+        }
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        EXPECT_EQ(run.finished, 1) << "a recording without sound for a while is a recording";
+        EXPECT_EQ(run.unfinished, 0);
+        const double exitPicture = *run.PictureTime(exitAt);
+        const double endedPicture = *run.PictureTime(endedAt);
+        const double stop = *run.PictureTime(run.stopping);
+        const double lostAt = run.lostAtMs / 1000.0, lost = run.lostMs / 1000.0;
+        EXPECT_GE(lostAt, exitPicture - 0.3) << "where the sound stopped";
+        EXPECT_LE(lostAt, endedPicture + 0.3) << "where the sound stopped";
+        if (restart) {
+            // Back once the new server and its microphone ran; every click after that is
+            // in the file in its place.
+            EXPECT_GT(lost, 1.5);
+            EXPECT_LT(lostAt + lost, *run.PictureTime(backAt) + 1.5) << "the sound came back late";
+            PollUntil([&] { return tapAgain->HeardAt(tapAgain->SecondsHeard()) > run.stopping + 0.5; },
+                      std::chrono::seconds(10));
+            ExpectEveryClickInPlace({tap.get(), tapAgain.get()}, run, file, 5);
+        } else {
+            EXPECT_NEAR(lostAt + lost, stop, 0.3) << "without sound to the stop";
+            const MediaInfo info = ProbeMedia(file);
+            ASSERT_TRUE(info.readable);
+            ASSERT_TRUE(info.Find("video") && info.Find("audio"));
+            EXPECT_NEAR(info.Find("video")->frames * kFrame, stop, 0.3) << "the picture went on";
+            EXPECT_NEAR(info.Find("audio")->duration, info.Find("video")->frames * kFrame, kFrame);
+        }
+    }
+}
+
+}  // namespace
