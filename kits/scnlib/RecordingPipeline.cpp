@@ -6,7 +6,14 @@
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -45,7 +52,181 @@ constexpr auto kEndWait = std::chrono::seconds(1);
 // Silence is handed on in pieces of at most this length.
 constexpr GstClockTime kSilencePiece = GST_SECOND;
 
+// The muxer hands on a fragment at a time, in a burst of buffers: what comes within
+// kWriteEvery of the first waiting byte (or kWritePiece bytes) is written at once, a few
+// writes a second. While a write takes long (a slow disk), what comes meanwhile is
+// written next in one piece, so a disk that takes 20 to 500 ms a write keeps up; a kill
+// loses no more than what was not written yet.
+constexpr std::size_t kWritePiece = 1 << 20;
+constexpr auto kWriteEvery = std::chrono::milliseconds(50);
+// What waits to be written may grow to this much (a disk that stalls); beyond it the
+// muxer waits, and the picture and sound that come meanwhile are dropped and counted.
+constexpr std::size_t kMostUnwritten = 256u << 20;
+
 enum TextAlign { kLeft = 0, kCentre = 1, kRight = 2 };
+
+// The recording's file: what the muxer hands on is kept in memory and written by a
+// thread of its own in large pieces, so that the muxer never waits for the disk (up to
+// kMostUnwritten). The muxer's byte segments (it goes back to complete the header) move
+// where the following bytes go. The first write error is kept and ends the writing.
+class FileWriter {
+public:
+    using Failed = std::function<void(const std::string& why)>;
+
+    // Null with the reason in `error` when the file cannot be made.
+    static std::unique_ptr<FileWriter> Open(const std::string& path, Failed failed, std::string& error)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            error = "cannot create " + path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        std::unique_ptr<FileWriter> writer(new FileWriter(fd, std::move(failed)));
+        writer->m_thread = std::thread([w = writer.get()] { w->Run(); });
+        return writer;
+    }
+    ~FileWriter() { Close(std::chrono::steady_clock::time_point::max()); }
+
+    // Bytes for where the file stands; waits while too much waits to be written (the
+    // time waited is counted).
+    void Append(const std::uint8_t* data, std::size_t size)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_unwritten + size > kMostUnwritten && !m_closing && m_error.empty()) {
+            const auto from = std::chrono::steady_clock::now();
+            m_drained.wait(lock, [&] { return m_unwritten + size <= kMostUnwritten || m_closing || !m_error.empty(); });
+            m_waited += std::chrono::steady_clock::now() - from;
+        }
+        if (!m_error.empty())
+            return;
+        // The writer sleeps until something waits: it is woken by the first bytes, and
+        // then writes once they are kWriteEvery old or a piece is full.
+        const bool first = m_pending.empty();
+        if (m_pending.empty() || m_pending.back().at + m_pending.back().bytes.size() != m_at)
+            m_pending.push_back(Piece{m_at, {}, std::chrono::steady_clock::now()});
+        m_pending.back().bytes.insert(m_pending.back().bytes.end(), data, data + size);
+        m_at += size;
+        m_unwritten += size;
+        if (first || m_unwritten >= kWritePiece)
+            m_wake.notify_all();
+    }
+    void MoveTo(std::uint64_t at)
+    {
+        std::lock_guard lock(m_mutex);
+        m_at = at;
+    }
+    // Writes what waits and closes the file, waiting until `deadline` at most; true when
+    // everything was written.
+    bool Close(std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock lock(m_mutex);
+        m_closing = true;
+        m_wake.notify_all();
+        m_drained.notify_all();
+        if (!m_finished.wait_until(lock, deadline, [&] { return m_done; }))
+            return false;
+        lock.unlock();
+        if (m_thread.joinable())
+            m_thread.join();
+        lock.lock();
+        if (m_fd >= 0 && ::close(m_fd) != 0 && m_error.empty())
+            m_error = std::strerror(errno);
+        m_fd = -1;
+        return m_error.empty();
+    }
+    // How long the muxer waited for the disk.
+    std::chrono::steady_clock::duration Waited()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_waited;
+    }
+    std::uint64_t Writes()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_writes;
+    }
+
+private:
+    struct Piece {
+        std::uint64_t at = 0;
+        std::vector<std::uint8_t> bytes;
+        std::chrono::steady_clock::time_point since;
+    };
+    FileWriter(int fd, Failed failed) : m_fd(fd), m_failed(std::move(failed)) {}
+
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (m_pending.empty()) {
+                if (m_closing)
+                    break;
+                m_wake.wait(lock);
+                continue;
+            }
+            const auto due = m_pending.front().since + kWriteEvery;
+            if (!m_closing && m_unwritten < kWritePiece && std::chrono::steady_clock::now() < due) {
+                m_wake.wait_until(lock, due);
+                continue;
+            }
+            std::deque<Piece> pieces;
+            pieces.swap(m_pending);
+            lock.unlock();
+            std::string error;
+            std::size_t written = 0;
+            std::uint64_t writes = 0;
+            for (const Piece& piece : pieces) {
+                if (error.empty())
+                    error = WriteAll(piece, writes);
+                written += piece.bytes.size();
+            }
+            lock.lock();
+            m_unwritten -= written;
+            m_writes += writes;
+            m_drained.notify_all();
+            if (!error.empty() && m_error.empty()) {
+                m_error = error;
+                lock.unlock();
+                m_failed("file: " + error);
+                lock.lock();
+            }
+        }
+        m_done = true;
+        m_finished.notify_all();
+    }
+
+    std::string WriteAll(const Piece& piece, std::uint64_t& writes)
+    {
+        std::size_t done = 0;
+        while (done < piece.bytes.size()) {
+            const ssize_t n = ::pwrite(m_fd, piece.bytes.data() + done, piece.bytes.size() - done,
+                                       static_cast<off_t>(piece.at + done));
+            ++writes;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return std::strerror(n < 0 ? errno : ENOSPC);
+            done += static_cast<std::size_t>(n);
+        }
+        return {};
+    }
+
+    int m_fd = -1;
+    Failed m_failed;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_drained;
+    std::condition_variable m_finished;
+    std::deque<Piece> m_pending;
+    std::uint64_t m_at = 0;
+    std::size_t m_unwritten = 0;
+    std::uint64_t m_writes = 0;
+    std::chrono::steady_clock::duration m_waited{};
+    bool m_closing = false;
+    bool m_done = false;
+    std::string m_error;
+    std::thread m_thread;
+};
 enum TextVAlign { kBottom = 1, kTop = 2, kMiddle = 4 };
 
 // The stretches of running time spent paused. Every source's buffers pass through
@@ -282,8 +463,8 @@ std::string Describe(const RecordingSettings& s)
     std::string mux = s.container == Container::Mp4 ? "mp4mux fragment-duration=" + std::to_string(kFragmentMs)
                       : s.container == Container::Avi ? "avimux"
                                                       : "asfmux";
-    // What the muxer hands on goes to the file at once, not into a buffer a kill loses.
-    std::string desc = mux + " name=mux ! filesink name=file buffer-mode=unbuffered " + VideoBranch(s);
+    // What the muxer hands on is written by FileWriter, behind the sink.
+    std::string desc = mux + " name=mux ! fakesink name=file sync=false async=false " + VideoBranch(s);
     if (!s.audioSources.empty())
         desc += " " + AudioBranch(s);
     return desc;
@@ -385,6 +566,8 @@ struct RecordingPipeline::State {
         GstClockTime dropped = 0;  // sound the stack could not take, in time
     };
     std::vector<std::unique_ptr<Source>> sources;
+    // Writes the file; made before the stack runs, closed by the stop.
+    std::unique_ptr<FileWriter> writer;
     // The sound sources' readers, stopped before the stack (under `readersMutex`).
     std::mutex readersMutex;
     std::vector<std::unique_ptr<SoundReader>> readers;
@@ -530,18 +713,8 @@ struct RecordingPipeline::State {
         case GST_MESSAGE_ERROR: {
             GError* err = nullptr;
             gst_message_parse_error(msg, &err, nullptr);
-            {
-                std::lock_guard lock(self->mutex);
-                if (self->failure.empty())
-                    self->failure = std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(msg))) + ": " + (err ? err->message : "error");
-            }
+            self->Fail(std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(msg))) + ": " + (err ? err->message : "error"));
             g_clear_error(&err);
-            {
-                std::lock_guard lock(self->mutex);
-                self->failed = true;
-            }
-            self->firstFrame.notify_all();
-            self->endReached.notify_all();
             return GST_BUS_PASS;
         }
         case GST_MESSAGE_EOS:
@@ -550,6 +723,60 @@ struct RecordingPipeline::State {
             gst_message_unref(msg);
             return GST_BUS_DROP;
         }
+    }
+
+    // The first failure of any part (an element, the file's writes): noted at once.
+    void Fail(const std::string& why)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (failure.empty())
+                failure = why;
+            failed = true;
+        }
+        firstFrame.notify_all();
+        endReached.notify_all();
+    }
+
+    // What the muxer hands on goes to the writer; its byte segments move where the
+    // following bytes go, and it is told the file can be gone back over.
+    static GstPadProbeReturn ToFile(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* self = static_cast<State*>(data);
+        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM) {
+            GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+            if (GST_QUERY_TYPE(query) != GST_QUERY_SEEKING)
+                return GST_PAD_PROBE_OK;
+            GstFormat format = GST_FORMAT_UNDEFINED;
+            gst_query_parse_seeking(query, &format, nullptr, nullptr, nullptr);
+            gst_query_set_seeking(query, format, format == GST_FORMAT_BYTES, 0, -1);
+            return GST_PAD_PROBE_HANDLED;
+        }
+        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+            GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+            if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+                const GstSegment* segment = nullptr;
+                gst_event_parse_segment(event, &segment);
+                if (segment->format == GST_FORMAT_BYTES)
+                    self->writer->MoveTo(segment->start);
+            }
+            return GST_PAD_PROBE_OK;
+        }
+        const auto append = [self](GstBuffer* buffer) {
+            GstMapInfo map;
+            if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+                return;
+            self->writer->Append(map.data, map.size);
+            gst_buffer_unmap(buffer, &map);
+        };
+        if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER)) {
+            append(buffer);
+        } else if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+            GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+            for (guint i = 0; list && i < gst_buffer_list_length(list); ++i)
+                append(gst_buffer_list_get(list, i));
+        }
+        return GST_PAD_PROBE_DROP;
     }
 
     GstClockTime FrameDuration() const { return gst_util_uint64_scale(GST_SECOND, fpsDen, fpsNum); }
@@ -595,12 +822,14 @@ struct RecordingPipeline::State {
         GstBus* bus = gst_element_get_bus(pipeline);
         GstMessage* msg =
             gst_bus_timed_pop_filtered(bus, kFinishWait, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        const bool ended = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS && !failed;
+        bool ended = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS && !failed;
         if (msg)
             gst_message_unref(msg);
         gst_object_unref(bus);
         Release();
         gst_element_set_state(pipeline, GST_STATE_NULL);
+        // The last pieces of the file, and the header the muxer completed at the end.
+        ended = writer->Close(std::chrono::steady_clock::time_point::max()) && ended;
         RecordingResult result = Partial();
         result.finished = ended && result.soundDropped == 0 && result.pictureDropped == 0;
         if (!ended && result.failure.empty())
@@ -635,6 +864,11 @@ struct RecordingPipeline::State {
             result.soundLostFor = static_cast<double>(unheard) / GST_SECOND;
         }
         result.soundDropped = static_cast<double>(dropped) / GST_SECOND;
+        // While the muxer waited for the disk, the picture's queue dropped what came.
+        if (writer) {
+            const double waited = std::chrono::duration<double>(writer->Waited()).count();
+            result.pictureDropped = std::min(waited, result.length);
+        }
         return result;
     }
 
@@ -957,14 +1191,6 @@ struct RecordingPipeline::State {
 
 namespace {
 
-void SetOnElement(GstElement* pipeline, const char* name, const char* property, const char* value)
-{
-    if (GstElement* e = gst_bin_get_by_name(GST_BIN(pipeline), name)) {
-        g_object_set(e, property, value, nullptr);
-        gst_object_unref(e);
-    }
-}
-
 void ApplyOverlay(GstElement* pipeline, const OverlayText& overlay)
 {
     GstElement* e = gst_bin_get_by_name(GST_BIN(pipeline), "overlay");
@@ -1016,7 +1242,19 @@ std::unique_ptr<RecordingPipeline> RecordingPipeline::Start(const RecordingSetti
     GstClock* clock = gst_system_clock_obtain();
     gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
     gst_object_unref(clock);
-    SetOnElement(pipeline, "file", "location", settings.path.c_str());
+    state->writer = FileWriter::Open(settings.path, [s = state.get()](const std::string& why) { s->Fail(why); }, error);
+    if (!state->writer)
+        return nullptr;
+    if (GstElement* file = gst_bin_get_by_name(GST_BIN(pipeline), "file")) {
+        GstPad* pad = gst_element_get_static_pad(file, "sink");
+        gst_pad_add_probe(pad,
+                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
+                                                       GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                                       GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM),
+                          &State::ToFile, state.get(), nullptr);
+        gst_object_unref(pad);
+        gst_object_unref(file);
+    }
     if (settings.overlay)
         ApplyOverlay(pipeline, *settings.overlay);
     if (settings.frames) {

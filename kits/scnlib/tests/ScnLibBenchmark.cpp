@@ -2,7 +2,9 @@
 // picture at 25 frames a second, H.264 (x264, "veryfast", CRF 23, key frame every 2 s,
 // 4:2:0) and AAC from the microphone into MP4, then the same by `ffmpeg -f x11grab` +
 // libx264 on the same Xvfb. Reports the CPU time of each and the ratio (kit / ffmpeg;
-// the aim is 1.2 or less). Run by hand:
+// the aim is 1.2 or less), the kit's CPU time per recorded minute, and the write calls
+// the kit's process makes per recorded second (the file is written in large pieces).
+// Run by hand:
 //   build/bin/scnlib_benchmark            (SCNLIB_BENCH_SECONDS shortens the run)
 #include <benchmark/benchmark.h>
 
@@ -21,7 +23,15 @@ constexpr int kHeight = 1080;
 constexpr int kFps = 25;
 constexpr int kCrf = 23;
 
-double KitCpuSeconds(const std::string& path, int seconds)
+// The write calls this process has made so far (/proc/self/io "syscw").
+double WriteCalls()
+{
+    const std::string io = TestFolder::Read("/proc/self/io");
+    const std::size_t at = io.find("syscw:");
+    return at == std::string::npos ? 0 : std::atof(io.c_str() + at + 6);
+}
+
+double KitCpuSeconds(const std::string& path, int seconds, double& writes)
 {
     ScnLib_Initialize();
     ScnLib_SetCaptureRegion(0, 0, kWidth, kHeight);
@@ -31,11 +41,13 @@ double KitCpuSeconds(const std::string& path, int seconds)
     ScnLib_RecordAudioSource(FALSE, TRUE);
     ScnLib_SetVideoPathW(std::wstring(path.begin(), path.end()).c_str());
     const double start = ProcessCpuSeconds();
+    const double writesBefore = WriteCalls();
     if (!ScnLib_StartRecording())
         return -1;
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     ScnLib_StopRecording();
     const double used = ProcessCpuSeconds() - start;
+    writes = WriteCalls() - writesBefore;
     ScnLib_Uninitialize();
     return used;
 }
@@ -60,7 +72,8 @@ void BM_ScreenToMp4BesideFfmpeg(benchmark::State& state)
     TestFolder folder;
     const int seconds = BenchSeconds("SCNLIB_BENCH_SECONDS", 30);
     for (auto _ : state) {
-        const double kit = KitCpuSeconds((folder / "kit.mp4").string(), seconds);
+        double writes = 0;
+        const double kit = KitCpuSeconds((folder / "kit.mp4").string(), seconds, writes);
         const double reference = FfmpegCpuSeconds(bench.Display(), (folder / "ffmpeg.mp4").string(), seconds);
         if (kit < 0 || reference <= 0) {
             state.SkipWithError("a recording did not run");
@@ -69,6 +82,8 @@ void BM_ScreenToMp4BesideFfmpeg(benchmark::State& state)
         state.counters["kit_cpu_s"] = kit;
         state.counters["ffmpeg_cpu_s"] = reference;
         state.counters["cpu_ratio"] = kit / reference;
+        state.counters["kit_cpu_s_per_min"] = kit * 60.0 / seconds;
+        state.counters["kit_writes_per_s"] = writes / seconds;
     }
 }
 BENCHMARK(BM_ScreenToMp4BesideFfmpeg)->Iterations(1)->Unit(benchmark::kSecond);

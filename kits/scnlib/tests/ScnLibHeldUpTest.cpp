@@ -351,4 +351,35 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
     }
 }
 
+// Every write to the file takes 20, 100 or 500 ms longer (a network folder, a USB
+// stick): the recording keeps up, every click heard is in the file in its place, the
+// stop finishes the file within a few writes and nothing was dropped.
+TEST_F(ScnLibHeldUpTest, ASlowDiskKeepsUpAndLosesNothing)
+{
+    const struct {
+        int delayMs;
+        double seconds;
+    } disks[] = {{20, 30}, {100, 15}, {500, 15}};
+    const auto preload = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtesting_slow_writes.so";
+    for (const auto& disk : disks) {
+        SCOPED_TRACE(std::to_string(disk.delayMs) + " ms a write");
+        MicrophoneTap tap(*m_pulse, "click_mic");
+        ASSERT_TRUE(tap.HearsClicks());
+        const auto file = m_folder / "slow.mp4";
+        RecordingProcess recorder(file, disk.seconds, m_folder / "recorder.log", std::nullopt,
+                                  {"LD_PRELOAD=" + preload.string(),
+                                   "VARSK_TEST_WRITE_DELAY_MS=" + std::to_string(disk.delayMs)});
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        ASSERT_TRUE(recorder.Stopped(run)) << Log();
+        PollUntil([&] { return tap.HeardAt(tap.SecondsHeard()) > run.stopping + 0.5; }, std::chrono::seconds(10));
+        EXPECT_EQ(run.finished, 1);
+        EXPECT_EQ(run.soundDroppedMs, 0);
+        EXPECT_EQ(run.pictureDroppedMs, 0);
+        // The second the stop waits for the sources, then a few writes.
+        EXPECT_LT(run.stopped - run.stopping, 2.0 + 6 * disk.delayMs / 1000.0) << "the stop took too long";
+        ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(disk.seconds - 2));
+    }
+}
+
 }  // namespace
