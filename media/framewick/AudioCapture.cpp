@@ -6,6 +6,7 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -75,9 +76,11 @@ struct AudioCapture::Pulse {
     // the bytes received by then are all from before it. A device being suspended is
     // no break: the sound recorded up to it still comes, and keeps its time.
     std::deque<std::uint64_t> breaks;
-    // The last answer to a request for the stream's timing: when it came.
+    // The last request for the stream's timing: when it was sent, and when the server
+    // made its answer (by the answer's own timestamp).
     bool timingAnswered = false;
     bool timingGood = false;
+    Clock::time_point timingAsked;
     Clock::time_point timingAt;
 
     static void Suspended(pa_stream* stream, void* self)
@@ -92,11 +95,17 @@ struct AudioCapture::Pulse {
         pulse->breaks.push_back(pulse->taken + (readable == static_cast<std::size_t>(-1) ? 0 : readable));
         Wake(pulse->loop);
     }
-    static void TimingAnswered(pa_stream*, int success, void* self)
+    static void TimingAnswered(pa_stream* stream, int success, void* self)
     {
         auto* pulse = static_cast<Pulse*>(self);
-        pulse->timingAt = Clock::now();
+        const Clock::time_point processed = Clock::now();
+        pulse->timingAt = processed;
         pulse->timingGood = success != 0;
+        // The answer may wait behind the sound sent before it (a reader held up with a
+        // backlog): it is dated by the server's timestamp, not by when it came.
+        if (const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr)
+            pulse->timingAt = StreamClock::AnswerMade(pulse->timingAsked, processed,
+                                                      std::chrono::microseconds(pa_timeval_age(&timing->timestamp)));
         pulse->timingAnswered = true;
         Wake(pulse->loop);
     }
@@ -197,6 +206,7 @@ struct AudioCapture::Pulse {
     void MarkFromServer(StreamClock& clock, double bytesPerSecond)
     {
         timingAnswered = false;
+        timingAsked = Clock::now();
         pa_operation* asked = pa_stream_update_timing_info(stream, TimingAnswered, this);
         if (!asked)
             return;
@@ -207,7 +217,7 @@ struct AudioCapture::Pulse {
         if (!timing || timing->write_index_corrupt || timing->write_index < 0)
             return;
         // The last sample the server had put in the stream was heard the source's
-        // latency before the answer.
+        // latency before the server made its answer.
         clock.Mark(timingAt - std::chrono::microseconds(timing->source_usec),
                    static_cast<double>(timing->write_index) / bytesPerSecond);
     }
