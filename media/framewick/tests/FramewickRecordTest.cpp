@@ -248,8 +248,9 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     EXPECT_LT(Rms({second(silentFrom + 0.2), sound.end()}), 100.0);
 }
 
-// The microphone is suspended for 1.5 s mid-recording and then resumed: that time is
-// silence in the file, and the tone after it sits where the microphone heard it.
+// The microphone is suspended for a while mid-recording and then resumed: that time is
+// silence in the file, as long as a second reader of the microphone found it, and the
+// tone after it sits where the microphone heard it.
 TEST_F(FramewickRecordTest, SoundAfterASuspendedMicrophoneSitsWhereItWasHeard)
 {
     const auto file = m_folder / "resumed.avi";
@@ -261,8 +262,11 @@ TEST_F(FramewickRecordTest, SoundAfterASuspendedMicrophoneSitsWhereItWasHeard)
     const double zero = Seconds(Clock::now());  // about where the recording's time began
     ASSERT_TRUE(PollUntil([&] { return control.SecondsHeard() >= 1.0; }, std::chrono::seconds(30)));
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the microphone is silent this long
+    const double suspended = Seconds(Clock::now());
+    // The length of the suspend is the test's choice; what it was is measured below.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const double before = control.SecondsHeard();
+    const double resuming = Seconds(Clock::now());
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "0"}));
     EXPECT_TRUE(PollUntil([&] { return control.SecondsHeard() >= before + 1.5; }, std::chrono::seconds(30)));
     EXPECT_EQ(FramewickStop(ctx), 1);
@@ -291,7 +295,12 @@ TEST_F(FramewickRecordTest, SoundAfterASuspendedMicrophoneSitsWhereItWasHeard)
         }
         quiet = 0;
     }
-    EXPECT_NEAR(static_cast<double>(longest) / 8000.0, 1.5, 0.3) << "the silence in the file";
+    // The silence the second reader heard: from where its sound before the break was
+    // heard to end to where the sound after it began. The microphone was silent at
+    // least from the suspend's return to the resume's request.
+    const double silence = control.HeardAt(resumed + 0.01) - control.HeardAt(resumed - 0.01) - 0.02;
+    EXPECT_GE(silence, resuming - suspended - kFrame) << "the second reader's silence";
+    EXPECT_NEAR(static_cast<double>(longest) / 8000.0, silence, kFrame) << "the silence in the file";
     EXPECT_NEAR(static_cast<double>(back) / 8000.0, control.HeardAt(resumed) - zero, kFrame)
         << "where the tone comes back";
 }
