@@ -7,6 +7,7 @@
 // was truly lost the recording's result says so.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -71,17 +72,18 @@ bool Reach(double t)
 }
 
 // framewick_test_recorder in a process of its own, with `env` before it (the slow-disk
-// seam), recording from the default input.
+// seam), recording from audio input `device` (below 0 the default one).
 class RecorderProcess {
 public:
     RecorderProcess(const std::filesystem::path& file, double seconds, const std::filesystem::path& log,
-                    std::vector<std::string> env = {}, std::optional<std::pair<double, double>> pause = {})
+                    std::vector<std::string> env = {}, std::optional<std::pair<double, double>> pause = {},
+                    int device = -1)
     {
         const auto program =
             std::filesystem::read_symlink("/proc/self/exe").parent_path() / "framewick_test_recorder";
         std::vector<std::string> args = {"/usr/bin/env"};
         args.insert(args.end(), env.begin(), env.end());
-        args.insert(args.end(), {program.string(), file.string(), std::to_string(seconds), "-1"});
+        args.insert(args.end(), {program.string(), file.string(), std::to_string(seconds), std::to_string(device)});
         if (pause)
             args.insert(args.end(), {std::to_string(pause->first), std::to_string(pause->second)});
         m_process = std::make_unique<ChildProcess>(std::move(args), log);
@@ -252,10 +254,24 @@ class MuteSocket {
 public:
     ~MuteSocket()
     {
+        for (const int client : m_clients)
+            ::close(client);
         if (m_fd >= 0)
             ::close(m_fd);
         if (!m_path.empty())
             ::unlink(m_path.c_str());
+    }
+    // Until a client connects (it is taken and never answered); whether one did.
+    bool Connected(std::chrono::milliseconds timeout)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(timeout.count())) != 1)
+            return false;
+        const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return false;
+        m_clients.push_back(client);
+        return true;
     }
     bool Listen(const std::string& path)
     {
@@ -274,6 +290,7 @@ public:
 private:
     int m_fd = -1;
     std::string m_path;
+    std::vector<int> m_clients;
 };
 
 class FramewickHeldUpTest : public ::testing::Test {
@@ -449,14 +466,19 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPla
 // heard is in the file, up to a stop once the second reader has heard two clicks of
 // the new server; never started again, the recording goes on without sound, and its
 // result says where the sound stopped and how much is missing. In its place may come a
-// socket that takes connections and never answers: the tries to connect again give up
-// on it, and the stop ends all the same.
+// socket that takes connections and never answers, with an input chosen (which the
+// tries to connect again look for first, then the default one): a stop asked for just
+// as a try begins ends without waiting for either. A server that is stopped (SIGSTOP)
+// sends and answers nothing: it is as good as gone, and the stop does not wait for it.
 TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
 {
-    enum class After { Restarted, Gone, Mute };
-    for (const After after : {After::Restarted, After::Gone, After::Mute}) {
+    enum class After { Restarted, Gone, Mute, Frozen };
+    for (const After after : {After::Restarted, After::Gone, After::Mute, After::Frozen}) {
         const bool restart = after == After::Restarted;
-        SCOPED_TRACE(restart ? "started again" : after == After::Gone ? "gone for good" : "a mute socket in its place");
+        SCOPED_TRACE(restart                ? "started again"
+                     : after == After::Gone ? "gone for good"
+                     : after == After::Mute ? "a mute socket in its place"
+                                            : "stopped");
         if (!m_pulse->Running() || m_pulse->Ended()) {
             m_clicks.reset();
             m_pulse->Restart();
@@ -466,14 +488,31 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "server.avi";
-        // Started again, the recording lasts until the new server's clicks are heard.
-        RecorderProcess recorder(file, restart ? 120 : 10, m_folder / "recorder.log");
+        // Started again, or with a mute socket, the recording lasts until the test asks
+        // for the stop.
+        const int input = after == After::Mute ? InputNamed("click_mic") : -1;
+        ASSERT_TRUE(after != After::Mute || input >= 0);
+        RecorderProcess recorder(file, after == After::Restarted || after == After::Mute ? 120 : 10,
+                                 m_folder / "recorder.log", {}, std::nullopt, input);
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         ASSERT_TRUE(Reach(run.zero + 4.0));
         const double exitAt = Seconds(Clock::now());
-        m_pulse->Pactl({"exit"});
-        ASSERT_TRUE(PollUntil([&] { return m_pulse->Ended(); }, std::chrono::seconds(10)));
+        struct GoOn {
+            pid_t pid = 0;
+            ~GoOn()
+            {
+                if (pid > 0)
+                    ::kill(pid, SIGCONT);
+            }
+        } goOn;
+        if (after == After::Frozen) {
+            goOn.pid = m_pulse->Pid();
+            ASSERT_EQ(::kill(goOn.pid, SIGSTOP), 0);
+        } else {
+            m_pulse->Pactl({"exit"});
+            ASSERT_TRUE(PollUntil([&] { return m_pulse->Ended(); }, std::chrono::seconds(10)));
+        }
         // The server hands out sound until it has really ended, which a busy machine
         // may take a while to get to after the request.
         const double endedAt = Seconds(Clock::now());
@@ -496,11 +535,20 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
             ASSERT_TRUE(heard) << "the second reader heard no two clicks of the new server";
         } else if (after == After::Mute) {
             ASSERT_TRUE(mute.Listen(m_pulse->Server().substr(5)));
+            // A try to connect again has begun: the stop is asked for now.
+            const bool tried = mute.Connected(std::chrono::seconds(30));
+            recorder.StopNow();
+            ASSERT_TRUE(tried) << "the recorder did not try to connect again";
         }
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
-        StopCountingAfter(copy, run.stopping);
+        if (after == After::Frozen)
+            copy.StopCounting();  // it hears nothing more either
+        else
+            StopCountingAfter(copy, run.stopping);
         EXPECT_EQ(run.error, 0);
         EXPECT_LT(run.stopped - run.stopping, 5.0) << "the stop waited for the sound server";
+        if (after == After::Mute)
+            EXPECT_LT(run.stopped - run.stopping, 3.0) << "the stop waited for a try to connect again";
         const double exitPicture = *run.PictureTime(exitAt);
         const double stop = *run.PictureTime(run.stopping);
         ExpectEveryClickInTheFile(copy, run, file, restart ? 3 : 1);
