@@ -18,6 +18,7 @@
 
 #include "media/framewick/Framewick.h"
 #include "media/framewick/tests/SoundCheck.h"
+#include "platform/ModuleLog.h"
 #include "platform/audio/AudioEndpoints.h"
 #include "testing/ChildProcess.h"
 #include "testing/FileSizeLimit.h"
@@ -306,12 +307,19 @@ TEST_F(FramewickRecordTest, SoundAfterASuspendedMicrophoneSitsWhereItWasHeard)
 }
 
 // The disk fills up part-way: the recording stops itself (state 5, the write error),
-// and after the stop the file plays what was written before.
+// and after the stop the file plays what was written before. The log says so once,
+// with the first failure's code, which the recording keeps: the writes after it fail
+// too (of the picture or the sound, whichever comes), and do not replace it.
 TEST_F(FramewickRecordTest, AFullDiskStopsTheRecordingAndKeepsAWholeFile)
 {
+    using UseConsoleFn = void (*)(BOOL, short, short);
+    const auto useConsole = reinterpret_cast<UseConsoleFn>(platform::LoggerExport("Logger_UseConsole"));
+    ASSERT_NE(useConsole, nullptr) << "Logger is built beside the tests";
     const auto file = m_folder / "full.avi";
     void* ctx = SmallCapture(file);
     ASSERT_TRUE(ctx);
+    useConsole(TRUE, 200, 5000);
+    ::testing::internal::CaptureStderr();
     ASSERT_EQ(FramewickStart(ctx), 1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::filesystem::file_size(file) < 100000 && std::chrono::steady_clock::now() < deadline)
@@ -325,7 +333,17 @@ TEST_F(FramewickRecordTest, AFullDiskStopsTheRecordingAndKeepsAWholeFile)
         EXPECT_TRUE(error == 14 || error == 15) << error;
         EXPECT_EQ(FramewickStop(ctx), 1);
     }
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    useConsole(FALSE, 0, 0);
     EXPECT_EQ(FramewickGetCaptureState(ctx), 6);
+    std::vector<std::string> failures;
+    std::istringstream lines(console);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Framewick: writing") != std::string::npos)
+            failures.push_back(line);
+    ASSERT_EQ(failures.size(), 1u) << console;
+    EXPECT_NE(failures[0].find("error " + std::to_string(FramewickGetLastError(ctx)) + ")"), std::string::npos)
+        << failures[0];
     FramewickDestroyCapture(ctx);
     const MediaInfo info = ProbeMedia(file);
     ASSERT_TRUE(info.readable);
