@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +73,10 @@ public:
         return m_ended || m_pid <= 0;
     }
 
+    // ReadLine's time-out for a wait as long as the child keeps its output open (as
+    // long as it runs): the test's own time-out bounds it.
+    static constexpr std::chrono::milliseconds kWhileItRuns{-1};
+
     // One line of the child's standard output without its end; what came before the
     // time-out or the end of the output when no whole line came.
     std::string ReadLine(std::chrono::milliseconds timeout)
@@ -83,7 +88,9 @@ public:
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd p{m_out, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            const bool whileItRuns = timeout == kWhileItRuns;
+            if ((!whileItRuns && left.count() <= 0) ||
+                ::poll(&p, 1, whileItRuns ? -1 : static_cast<int>(std::min<long long>(left.count(), 1 << 30))) <= 0)
                 break;
             if (::read(m_out, &ch, 1) != 1 || ch == '\n')
                 break;

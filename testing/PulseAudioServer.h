@@ -43,6 +43,8 @@ public:
     // Points the PulseAudio clients of this process (and its children) at the daemon.
     void UseInThisProcess() const { ::setenv("PULSE_SERVER", Server().c_str(), 1); }
 
+    // The daemon's process id (a test may stop and continue it); 0 when none runs.
+    pid_t Pid() const { return m_process ? m_process->Pid() : 0; }
     // Whether the daemon's process has ended (`pactl exit`).
     bool Ended() const { return !m_process || m_process->Ended(); }
     // Starts the daemon again in its folder, on the same socket, after it ended or

@@ -6,6 +6,7 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -23,8 +24,16 @@ using Clock = AudioCapture::Clock;
 // A reader that wakes this much later than the last time it dated sound was held up:
 // what it finds waiting is dated by the server's count, not by its late arrival.
 constexpr auto kHeldUp = std::chrono::milliseconds(250);
-// How long connecting again may take.
+// How long connecting again may take; it looks this often whether the reader is
+// stopped meanwhile.
 constexpr auto kOpenWait = std::chrono::seconds(3);
+constexpr auto kLookAtTheStop = std::chrono::milliseconds(50);
+// A stream that gives nothing this long, its device not suspended, has its server
+// asked for its timing; a server that does not answer within kServerAnswer has
+// stopped (a hung or stopped process), as good as gone. The answer may wait behind
+// a backlog of sound (a reader that was held up), which takes a while on a busy machine.
+constexpr auto kServerSilent = std::chrono::seconds(2);
+constexpr auto kServerAnswer = std::chrono::seconds(3);
 
 void Wake(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
 void ContextChanged(pa_context*, void* loop) { Wake(loop); }
@@ -75,9 +84,11 @@ struct AudioCapture::Pulse {
     // the bytes received by then are all from before it. A device being suspended is
     // no break: the sound recorded up to it still comes, and keeps its time.
     std::deque<std::uint64_t> breaks;
-    // The last answer to a request for the stream's timing: when it came.
+    // The last request for the stream's timing: when it was sent, and when the server
+    // made its answer (by the answer's own timestamp).
     bool timingAnswered = false;
     bool timingGood = false;
+    Clock::time_point timingAsked;
     Clock::time_point timingAt;
 
     static void Suspended(pa_stream* stream, void* self)
@@ -92,11 +103,17 @@ struct AudioCapture::Pulse {
         pulse->breaks.push_back(pulse->taken + (readable == static_cast<std::size_t>(-1) ? 0 : readable));
         Wake(pulse->loop);
     }
-    static void TimingAnswered(pa_stream*, int success, void* self)
+    static void TimingAnswered(pa_stream* stream, int success, void* self)
     {
         auto* pulse = static_cast<Pulse*>(self);
-        pulse->timingAt = Clock::now();
+        const Clock::time_point processed = Clock::now();
+        pulse->timingAt = processed;
         pulse->timingGood = success != 0;
+        // The answer may wait behind the sound sent before it (a reader held up with a
+        // backlog): it is dated by the server's timestamp, not by when it came.
+        if (const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr)
+            pulse->timingAt = StreamClock::AnswerMade(pulse->timingAsked, processed,
+                                                      std::chrono::microseconds(pa_timeval_age(&timing->timestamp)));
         pulse->timingAnswered = true;
         Wake(pulse->loop);
     }
@@ -120,9 +137,10 @@ struct AudioCapture::Pulse {
     // Connects to the server and opens the record stream of input `device` (empty: the
     // default one), reading. Null with the server's reason in `error` when it cannot.
     // Connecting again (`again`), no server is started and the wait for it is bounded:
-    // a server that accepts and never answers does not hold the reader, nor its stop.
+    // a server that accepts and never answers does not hold the reader, nor its stop,
+    // which `stopAsked` tells of.
     static std::unique_ptr<Pulse> Open(const StreamShape& shape, const std::string& device, bool again,
-                                       std::string& error)
+                                       std::string& error, const std::function<bool()>& stopAsked = {})
     {
         auto pulse = std::make_unique<Pulse>();
         pulse->loop = pa_threaded_mainloop_new();
@@ -143,7 +161,8 @@ struct AudioCapture::Pulse {
         }
         pa_threaded_mainloop_lock(pulse->loop);
         const auto fail = [&] {
-            error = pulse->Error();
+            if (error.empty())
+                error = pulse->Error();
             pa_threaded_mainloop_unlock(pulse->loop);
             return nullptr;
         };
@@ -156,9 +175,12 @@ struct AudioCapture::Pulse {
                 return true;
             }
             const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
+            if (left.count() <= 0 || (stopAsked && stopAsked())) {
+                error = left.count() <= 0 ? "the sound server did not answer" : "stopped";
                 return false;
-            pa_time_event* timer = pa_context_rttime_new(pulse->context, pa_rtclock_now() + left.count(), TimerFired,
+            }
+            const auto slice = std::min<std::chrono::microseconds>(left, kLookAtTheStop);
+            pa_time_event* timer = pa_context_rttime_new(pulse->context, pa_rtclock_now() + slice.count(), TimerFired,
                                                          pulse->loop);
             pa_threaded_mainloop_wait(pulse->loop);
             if (timer)
@@ -192,24 +214,48 @@ struct AudioCapture::Pulse {
     }
 
     // Asks the server how far it has recorded into the stream and marks `clock` with
-    // it. Called with the main loop's lock held; waits for the answer, or for the
-    // stream or the connection to fail.
-    void MarkFromServer(StreamClock& clock, double bytesPerSecond)
+    // it. Called with the main loop's lock held; waits for the answer, for the stream
+    // or the connection to fail, or until `deadline()` (looked at again whenever the
+    // loop wakes: a stop may bring it nearer). Whether the server answered.
+    template <typename Deadline>
+    bool MarkFromServer(StreamClock& clock, double bytesPerSecond, Deadline deadline)
     {
-        timingAnswered = false;
-        pa_operation* asked = pa_stream_update_timing_info(stream, TimingAnswered, this);
-        if (!asked)
-            return;
-        while (!timingAnswered && pa_operation_get_state(asked) == PA_OPERATION_RUNNING && Ready())
-            pa_threaded_mainloop_wait(loop);
-        pa_operation_unref(asked);
-        const pa_timing_info* timing = timingAnswered && timingGood ? pa_stream_get_timing_info(stream) : nullptr;
+        const bool answered = AskTiming(deadline);
+        const pa_timing_info* timing = answered && timingGood ? pa_stream_get_timing_info(stream) : nullptr;
         if (!timing || timing->write_index_corrupt || timing->write_index < 0)
-            return;
+            return answered;
         // The last sample the server had put in the stream was heard the source's
-        // latency before the answer.
+        // latency before the server made its answer.
         clock.Mark(timingAt - std::chrono::microseconds(timing->source_usec),
                    static_cast<double>(timing->write_index) / bytesPerSecond);
+        return true;
+    }
+    // Asks the server for the stream's timing and waits as MarkFromServer does: whether
+    // it answered.
+    template <typename Deadline>
+    bool AskTiming(Deadline deadline)
+    {
+        timingAnswered = false;
+        timingAsked = Clock::now();
+        pa_operation* asked = pa_stream_update_timing_info(stream, TimingAnswered, this);
+        if (!asked)
+            return false;
+        for (;;) {
+            if (timingAnswered || pa_operation_get_state(asked) != PA_OPERATION_RUNNING || !Ready())
+                break;
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline() - Clock::now());
+            if (left.count() <= 0)
+                break;
+            pa_time_event* timer =
+                pa_context_rttime_new(context, pa_rtclock_now() + left.count(), TimerFired, loop);
+            pa_threaded_mainloop_wait(loop);
+            if (timer)
+                pa_threaded_mainloop_get_api(loop)->time_free(timer);
+        }
+        if (!timingAnswered)
+            pa_operation_cancel(asked);  // its answer, should it come, calls nothing
+        pa_operation_unref(asked);
+        return timingAnswered;
     }
 };
 
@@ -247,6 +293,7 @@ void AudioCapture::Stop(std::optional<Finishing> finishing)
             m_finishing = finishing;
         else
             m_stopping = true;
+        m_ending = true;
         if (m_pulse) {
             pa_threaded_mainloop_signal(m_pulse->loop, 0);
             pa_threaded_mainloop_unlock(m_pulse->loop);
@@ -287,9 +334,13 @@ void AudioCapture::Run()
         }
         std::string why;
         // Never start a server of our own here: the one the recording used is wanted.
-        std::unique_ptr<Pulse> fresh = Pulse::Open(shape, m_device, true, why);
-        if (!fresh && !m_device.empty())
-            fresh = Pulse::Open(shape, std::string(), true, why);  // the input is gone: the default one
+        // Each try, and the wait in it, ends when the reader is stopped.
+        const auto stopAsked = [this] { return m_ending.load(); };
+        std::unique_ptr<Pulse> fresh = Pulse::Open(shape, m_device, true, why, stopAsked);
+        if (!fresh && !m_device.empty() && !stopAsked()) {
+            why.clear();
+            fresh = Pulse::Open(shape, std::string(), true, why, stopAsked);  // the input is gone: the default one
+        }
         if (!fresh)
             continue;
         std::lock_guard lock(m_mutex);
@@ -319,9 +370,25 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
     GsmEncoder encoder;
     bool askServer = true;  // the next dating asks the server how far it recorded first
     Clock::time_point lastDated = Clock::now();
-    Clock::time_point lastData = lastDated;
+    Clock::time_point lastData = lastDated;  // when sound last came (or the finishing was asked)
+    Clock::time_point lastSound = lastDated;  // when sound last came
     Clock::time_point heardTo{};  // when the end of the sound handed on was heard
     bool finished = false;
+    bool serverSilent = false;  // the server stopped sending and answering
+    std::optional<Clock::time_point> finishingSince;
+
+    // When the reader first saw that it is finishing.
+    const auto finishingFrom = [&] {
+        if (!finishingSince)
+            finishingSince = Clock::now();
+        return *finishingSince;
+    };
+    // How long a request for the stream's timing asked now may wait: a stop waits no
+    // longer than it waits for sound.
+    const auto answerBy = [&] {
+        Clock::time_point by = Clock::now() + kServerAnswer;
+        return [&, by] { return m_finishing ? std::min(by, finishingFrom() + m_finishing->idle) : by; };
+    };
 
     // The moment the sample at `position` bytes was heard.
     const auto date = [&](std::uint64_t position) {
@@ -333,8 +400,8 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         const Clock::time_point now = Clock::now();
         if (now - lastDated > kHeldUp)
             askServer = true;
-        if (askServer) {
-            pulse.MarkFromServer(clock, bytesPerSecond);
+        if (askServer && !serverSilent) {
+            pulse.MarkFromServer(clock, bytesPerSecond, answerBy());
             askServer = false;
         }
         lastDated = Clock::now();
@@ -395,6 +462,10 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         const Finishing& f = *m_finishing;
         if (pa_stream_is_suspended(stream) == 1)
             return true;
+        if (Clock::now() - lastSound >= kServerSilent && !pulse.AskTiming(answerBy())) {
+            serverSilent = true;  // the sound stopped when the server did
+            return true;
+        }
         if (date(read) >= f.until)
             return true;
         lookAgain = lastData + f.idle;
@@ -406,7 +477,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
     while (!m_stopping && !finished && pulse.Ready()) {
         if (m_finishing && !sawFinishing) {
             sawFinishing = true;
-            lastData = Clock::now();  // the wait for sound counts from the asking
+            lastData = finishingFrom();  // the wait for sound counts from the asking
         }
         const void* data = nullptr;
         std::size_t size = 0;
@@ -423,8 +494,23 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
                 finished = true;
                 break;
             }
+            // Nothing for a while, the device not suspended: the server is asked whether
+            // it is there at all.
+            const bool suspended = pa_stream_is_suspended(stream) == 1;
+            if (!m_finishing && !suspended && Clock::now() - lastData >= kServerSilent) {
+                if (!pulse.AskTiming(answerBy())) {
+                    if (m_finishing)
+                        continue;  // the stop came meanwhile: it decides
+                    serverSilent = true;
+                    break;
+                }
+                lastData = Clock::now();
+                continue;
+            }
+            if (!m_finishing && !suspended)
+                lookAgain = lastData + kServerSilent;
             pa_time_event* timer = nullptr;
-            if (m_finishing) {
+            if (m_finishing || !suspended) {
                 const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(lookAgain - Clock::now());
                 timer = pa_context_rttime_new(pulse.context, pa_rtclock_now() + std::max<pa_usec_t>(1, wait.count()),
                                               TimerFired, loop);
@@ -434,7 +520,7 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
                 pa_threaded_mainloop_get_api(loop)->time_free(timer);
             continue;
         }
-        lastData = Clock::now();
+        lastData = lastSound = Clock::now();
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         if (bytes)
             pending.insert(pending.end(), bytes, bytes + size);
@@ -451,13 +537,13 @@ AudioCapture::Ended AudioCapture::Read(Pulse& pulse, bool& heardAny)
         const std::size_t bytes = upToBreak(pending.size());
         handOn(bytes, date(read - pending.size()));
     }
-    std::string why = pulse.Error();
+    std::string why = serverSilent ? "the sound server stopped answering" : pulse.Error();
     pa_threaded_mainloop_unlock(loop);
-    if (!lost)
-        return Ended::Stopped;
-    if (m_notice)
+    // A server that stopped answering is gone, at the stop too: the sound ended with
+    // the last that came.
+    if ((lost || serverSilent) && !m_stopping && m_notice)
         m_notice(true, heardAny ? heardTo : Clock::now(), why);
-    return Ended::Lost;
+    return lost ? Ended::Lost : Ended::Stopped;
 }
 
 }  // namespace framewick

@@ -13,8 +13,10 @@
 //
 // When the sound server goes away the reader says so (Notice) and connects again, as
 // often as kReconnectEvery, until it reads again (a restarted server; the device
-// chosen, or the default one when that is gone) or it is stopped; the sound after a
-// new connection has a clock of its own.
+// chosen, or the default one when that is gone) or it is stopped, which ends a try at
+// once; the sound after a new connection has a clock of its own. A server that sends
+// nothing for a while, its device not suspended, and does not answer when asked has
+// stopped (a hung or stopped process): it is as good as gone, at the stop too.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -46,7 +48,8 @@ public:
                                                Notice notice = {});
     // Reads on until the sound heard up to `until` has been handed on, the last buffer
     // short, then stops. It gives up sooner when the stream has nothing to give: its
-    // device suspended, the server gone, or nothing came for `idle`.
+    // device suspended, the server gone, or nothing came for `idle`; no wait for the
+    // server lasts longer than `idle` from here.
     void Finish(Clock::time_point until, Clock::duration idle);
     // Stops reading: no sound is handed on once it returns. The reading thread waits on
     // the stream's events, so a device that has gone silent does not hold the stop.
@@ -76,6 +79,7 @@ private:
     std::condition_variable m_wake;  // for a reader that waits to connect again
     std::unique_ptr<Pulse> m_pulse;
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_ending{false};  // stopped or finishing: for waits without the main loop's lock
     std::optional<Finishing> m_finishing;  // under m_mutex and the main loop's lock
     std::thread m_thread;
 };

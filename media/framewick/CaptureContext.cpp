@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -177,7 +178,7 @@ void CaptureContext::WriterLoop()
             bool key = false;
             if (!late && (!m_encoder->Encode(buffer->data.data(), sample, key) ||
                           !m_writer->WriteVideo(buffer->index, sample.data(), sample.size(), key)))
-                FailWrite(kVideoWrite);  // a full disk: the file keeps what was written
+                FailWrite(kVideoWrite, errno);  // a full disk: the file keeps what was written
             std::lock_guard lock(m_freeMutex);
             m_free.push_back(std::move(buffer));
         }
@@ -202,12 +203,26 @@ void CaptureContext::WriteQueuedSound()
     // thread, which queues under it.
     for (const SoundChunk& chunk : sound)
         if (!WriteSound(chunk, most))
-            FailWrite(kAudioWrite);
+            FailWrite(kAudioWrite, errno);
 }
 
-void CaptureContext::FailWrite(Error code)
+void CaptureContext::NoteWriteFailure(Error code, int why)
 {
+    // The first failure is the cause; the writes after it fail for it (the writer
+    // takes nothing more), and their codes would hide it.
+    if (m_writeFailed.exchange(true))
+        return;
     error = code;
+    platform::LogWriteln(FALSE, L"Framewick: writing %s to %s failed (%s, error %d): the recording stops, the file keeps "
+                                L"what was written before",
+                         code == kAudioWrite ? L"the sound" : code == kVideoWrite ? L"a frame" : L"the indexes",
+                         platform::FromUtf8(m_path).c_str(), platform::FromUtf8(std::strerror(why)).c_str(),
+                         static_cast<int>(code));
+}
+
+void CaptureContext::FailWrite(Error code, int why)
+{
+    NoteWriteFailure(code, why);
     int recording = static_cast<int>(CaptureState::Recording);
     int paused = static_cast<int>(CaptureState::Paused);
     if (!m_state.compare_exchange_strong(recording, static_cast<int>(CaptureState::Stopping)))
@@ -410,6 +425,7 @@ bool CaptureContext::Start()
         m_soundGoneAt.reset();
         m_soundGoneFor = {};
     }
+    m_writeFailed = false;
     m_droppedFrames = 0;
     m_soundLostMs = 0;
     m_soundEndedMs = -1;
@@ -509,7 +525,7 @@ bool CaptureContext::Stop()
         const double seconds = std::chrono::duration<double>(time).count();
         const auto due = static_cast<std::int64_t>(seconds * fps) + 1;  // the frame showing at the stop
         if (seconds > 0 && due > m_writer->VideoFrames() && !m_writer->WriteVideo(due - 1, nullptr, 0, false))
-            error = kVideoWrite;
+            NoteWriteFailure(kVideoWrite, errno);
     }
     // The sound ends with the picture: what is queued is written (all that was heard
     // up to the stop), and the picture's last frame is filled up with silence.
@@ -529,11 +545,11 @@ bool CaptureContext::Stop()
     }
     for (const SoundChunk& chunk : rest)
         if (m_writer && error == kNoError && !WriteSound(chunk, most))
-            error = kAudioWrite;
+            NoteWriteFailure(kAudioWrite, errno);
     if (m_writer && recorded)
         ReportLosses(stoppedAt);
     if (m_writer && !m_writer->Close() && error == kNoError)
-        error = kFileWrite;
+        NoteWriteFailure(kFileWrite, errno);
     m_writer.reset();
     m_encoder.reset();
     m_state = static_cast<int>(CaptureState::Stopped);

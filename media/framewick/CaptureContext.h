@@ -128,8 +128,10 @@ private:
     void ReportLosses(std::chrono::steady_clock::time_point stoppedAt);
     // Writes a chunk, silence in writes of up to `most` blocks.
     bool WriteSound(const SoundChunk& chunk, std::uint64_t most);
+    // Keeps and logs the first failed write of a recording (`why` its errno).
+    void NoteWriteFailure(Error code, int why);
     // Ends the recording after a failed write; the file keeps what was written.
-    void FailWrite(Error code);
+    void FailWrite(Error code, int why);
     void FailStart(bool closeFile);
 
     QImage* m_source;
@@ -147,6 +149,7 @@ private:
     std::atomic<int> m_droppedFrames{0};
     std::atomic<int> m_soundLostMs{0};
     std::atomic<int> m_soundEndedMs{-1};
+    std::atomic<bool> m_writeFailed{false};  // a write of this recording failed
     bool m_firstFrame = false;
 
     BITMAPINFOHEADER m_frameFormat{};

@@ -35,9 +35,10 @@ SUITE_EXPORT int FramewickGetCaptureFrames(void* ctx);
 SUITE_EXPORT int FramewickGetDuration(void* ctx);
 // What the last recording lost, once it has stopped (0 and -1 before): its frames
 // without a picture of their own (the grabber or the disk fell behind; players show
-// the frame before), the milliseconds without sound while the sound server was away,
-// and, when the sound never came back, where it stopped in ms of the recording (-1
-// when it lasted to the end). The stop logs each of them.
+// the frame before), the milliseconds without sound while the sound server was away
+// (gone, or stopped so that it neither sends nor answers), and, when the sound never
+// came back, where it stopped in ms of the recording (-1 when it lasted to the end).
+// The stop logs each of them; a failed write is logged when it happens.
 SUITE_EXPORT int FramewickGetDroppedFrames(void* ctx);
 SUITE_EXPORT int FramewickGetSoundLostMs(void* ctx);
 SUITE_EXPORT int FramewickGetSoundEndedMs(void* ctx);

@@ -8,6 +8,7 @@ namespace framewick {
 void SoundTimeline::Start(Clock::time_point at)
 {
     m_runs = {Run{at, std::nullopt, Clock::duration::zero()}};
+    m_placedBeforeStart = m_placed;
     m_stopped = false;
     m_lastRun.reset();
 }
@@ -95,11 +96,15 @@ SoundTimeline::Placement SoundTimeline::Place(Clock::time_point heard, std::uint
     const auto due = static_cast<std::int64_t>(BlocksAt(heard));
     const auto lead = static_cast<std::int64_t>(m_placed) - due;  // ahead of its time when above 0
     const auto slack = m_lastRun == run ? static_cast<std::int64_t>(BlocksIn(kSlack)) : 0;
+    // Sound placed before a start again stands where the time since that start puts
+    // what was heard after it: that much of this buffer has no place. No other lead
+    // drops heard sound.
+    const auto overStart = std::min(lead, static_cast<std::int64_t>(m_placedBeforeStart) - due);
     std::uint64_t dropped = 0;
     if (lead < -slack)
         p.silence = static_cast<std::uint64_t>(-lead);
-    else if (lead > slack)
-        dropped = std::min(inRun, static_cast<std::uint64_t>(lead));
+    else if (lead > slack && overStart > 0)
+        dropped = std::min(inRun, static_cast<std::uint64_t>(overStart));
     p.skip += dropped;
     p.keep = inRun - dropped;
     m_placed += p.silence + p.keep;

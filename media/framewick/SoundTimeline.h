@@ -13,12 +13,14 @@
 //
 // Between buffers the sound runs on sample by sample; only where the stream's clock
 // jumps ahead of the sound placed so far (sound the server lost, a device that began
-// late or was suspended) does silence fill the gap, and where the sound has run ahead
-// of that clock (the clock found to run sooner, a device whose clock runs fast) its
-// lead is dropped. The first buffer of each run is placed exactly; later ones are left
+// late or was suspended) does silence fill the gap. Where the sound has run ahead of
+// that clock (the clock found to run sooner, a device whose clock runs fast) no sound
+// heard is dropped: it goes on where the sound runs, and its lead is taken from the
+// next gap's silence. Only sound placed before a start again, which took the place of
+// what was heard after that start, makes the sound heard then go. The first buffer of
+// each run is placed exactly where nothing placed runs past it; later ones are left
 // where the sound runs while it stays within kSlack of their time, so that small steps
-// of the clock do not cut the sound up. So no sound is placed more than kSlack past the
-// moment it was heard.
+// of the clock do not cut the sound up.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -80,6 +82,7 @@ private:
     std::vector<Run> m_runs;  // since the start, in order
     bool m_stopped = false;
     std::uint64_t m_placed = 0;
+    std::uint64_t m_placedBeforeStart = 0;  // placed before the last start
     std::optional<std::size_t> m_lastRun;  // the run of the last buffer placed
 };
 

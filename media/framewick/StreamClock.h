@@ -15,6 +15,7 @@
 // recorded into the stream at a moment (Mark). That mark does not depend on when the
 // reader got to the sound, so after a fresh start or a long hold-up, when every
 // arrival is late, the sound that was only late still keeps its time.
+#include <algorithm>
 #include <chrono>
 #include <deque>
 
@@ -31,6 +32,14 @@ public:
     // The stream's sample at `position` seconds had been heard by `at`.
     void Mark(Clock::time_point at, double position);
     void Restart() { m_marks.clear(); }
+
+    // When the server made an answer that was processed here at `processed`, `age`
+    // after the server's own timestamp of it: an answer may wait behind the sound sent
+    // before it. No sooner than it was `asked` for, whatever a stepped wall clock says.
+    static Clock::time_point AnswerMade(Clock::time_point asked, Clock::time_point processed, Clock::duration age)
+    {
+        return processed - std::min(age, processed - asked);
+    }
 
 private:
     struct Entry {

@@ -7,6 +7,7 @@
 // was truly lost the recording's result says so.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -71,17 +72,18 @@ bool Reach(double t)
 }
 
 // framewick_test_recorder in a process of its own, with `env` before it (the slow-disk
-// seam), recording from the default input.
+// seam), recording from audio input `device` (below 0 the default one).
 class RecorderProcess {
 public:
     RecorderProcess(const std::filesystem::path& file, double seconds, const std::filesystem::path& log,
-                    std::vector<std::string> env = {}, std::optional<std::pair<double, double>> pause = {})
+                    std::vector<std::string> env = {}, std::optional<std::pair<double, double>> pause = {},
+                    int device = -1)
     {
         const auto program =
             std::filesystem::read_symlink("/proc/self/exe").parent_path() / "framewick_test_recorder";
         std::vector<std::string> args = {"/usr/bin/env"};
         args.insert(args.end(), env.begin(), env.end());
-        args.insert(args.end(), {program.string(), file.string(), std::to_string(seconds), "-1"});
+        args.insert(args.end(), {program.string(), file.string(), std::to_string(seconds), std::to_string(device)});
         if (pause)
             args.insert(args.end(), {std::to_string(pause->first), std::to_string(pause->second)});
         m_process = std::make_unique<ChildProcess>(std::move(args), log);
@@ -113,6 +115,8 @@ public:
         ::kill(pid, SIGCONT);
         return ::testing::AssertionSuccess();
     }
+    // Asks the recorder for its stop now, before the time it was given.
+    void StopNow() const { ::kill(m_process->Pid(), SIGUSR1); }
     // Until the recorder has stopped, with what it said on the way.
     bool Stopped(RecorderRun& run)
     {
@@ -160,6 +164,32 @@ void StopCountingAfter(MicrophoneCopy& copy, double t)
 {
     PollUntil([&] { return copy.HeardAt(copy.SecondsHeard()) >= t + 0.5; }, std::chrono::seconds(10));
     copy.StopCounting();
+}
+
+// The moments (steady seconds) the second reader heard the microphone click.
+std::vector<double> ClicksHeard(const MicrophoneCopy& copy)
+{
+    std::vector<double> heard;
+    for (const double at : Clicks(copy.Samples(), 8000))
+        heard.push_back(copy.HeardAt(at));
+    return heard;
+}
+
+// The microphone's first click at or after `t` (steady seconds), on its rhythm of one
+// every 2 s, by a click the second reader heard after `since`, once it had run a while;
+// 0 when it heard none in 15 s.
+double ClickOnOrAfter(const MicrophoneCopy& copy, double t, double since)
+{
+    double lastClick = 0;
+    if (!PollUntil(
+            [&] {
+                const std::vector<double> heard = ClicksHeard(copy);
+                lastClick = heard.size() > 1 ? heard.back() : 0;
+                return lastClick > since;
+            },
+            std::chrono::seconds(15)))
+        return 0;
+    return lastClick + 2.0 * std::ceil((t - lastClick) / 2.0);
 }
 
 double Nearest(const std::vector<double>& among, double t)
@@ -224,10 +254,24 @@ class MuteSocket {
 public:
     ~MuteSocket()
     {
+        for (const int client : m_clients)
+            ::close(client);
         if (m_fd >= 0)
             ::close(m_fd);
         if (!m_path.empty())
             ::unlink(m_path.c_str());
+    }
+    // Until a client connects (it is taken and never answered); whether one did.
+    bool Connected(std::chrono::milliseconds timeout)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(timeout.count())) != 1)
+            return false;
+        const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return false;
+        m_clients.push_back(client);
+        return true;
     }
     bool Listen(const std::string& path)
     {
@@ -246,6 +290,7 @@ public:
 private:
     int m_fd = -1;
     std::string m_path;
+    std::vector<int> m_clients;
 };
 
 class FramewickHeldUpTest : public ::testing::Test {
@@ -337,14 +382,15 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeAPauseOrTheStopIsKept)
 }
 
 // The clock of the stream starts afresh while the recorder is held up: the microphone
-// suspended and back again meanwhile, or a hold longer than the clock's window of 10 s.
-// The sound that was only late keeps its place.
+// suspended and back again meanwhile (half-way between its clicks, so that each click
+// falls clearly on one side of the suspend), or a hold longer than the clock's window
+// of 10 s. The sound that was only late keeps its place.
 TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
 {
     const struct {
         const char* name;
         double seconds, holdFrom, holdTo;
-        bool suspend;  // the microphone is suspended for 1 s in the hold
+        bool suspend;  // the microphone is suspended for 1 s in the hold, between two clicks
     } cases[] = {
         {"suspended and back while held up", 10, 3.0, 7.0, true},
         {"held up for 12 s", 20, 3.0, 15.0, false},
@@ -359,14 +405,14 @@ TEST_F(FramewickHeldUpTest, AFreshStartOfTheClockLosesNothing)
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         auto suspender = std::async(std::launch::async, [&] {
             if (!c.suspend)
-                return;
-            Reach(run.zero + c.holdFrom + 0.3);
-            m_pulse->Pactl({"suspend-source", "click_mic", "1"});
-            Reach(run.zero + c.holdFrom + 1.3);
-            m_pulse->Pactl({"suspend-source", "click_mic", "0"});
+                return true;
+            // The first click in the hold; the one after it comes 2 s later.
+            const double click = ClickOnOrAfter(copy, run.zero + c.holdFrom, run.zero);
+            return click > 0 && Reach(click + 0.5) && m_pulse->Pactl({"suspend-source", "click_mic", "1"}) &&
+                   Reach(click + 1.5) && m_pulse->Pactl({"suspend-source", "click_mic", "0"});
         });
         ASSERT_TRUE(recorder.Hold(run, c.holdFrom, c.holdTo));
-        suspender.get();
+        EXPECT_TRUE(suspender.get()) << "the suspend and the resume";
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
         StopCountingAfter(copy, run.stopping);
         EXPECT_EQ(run.error, 0);
@@ -391,17 +437,9 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPla
         RecorderProcess recorder(file, 9, m_folder / "recorder.log");
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
-        // Clicks come every 2 s: the first 3.5 s or more into the picture, by one the
-        // second reader heard once it had run a while.
-        double lastClick = 0;
-        ASSERT_TRUE(PollUntil(
-            [&] {
-                const std::vector<double> clicks = Clicks(copy.Samples(), 8000);
-                lastClick = clicks.size() > 1 ? copy.HeardAt(clicks.back()) : 0;
-                return lastClick > run.zero;
-            },
-            std::chrono::seconds(15)));
-        const double click = lastClick + 2.0 * std::ceil((run.zero + 3.5 - lastClick) / 2.0);
+        // The first click 3.5 s or more into the picture.
+        const double click = ClickOnOrAfter(copy, run.zero + 3.5, run.zero);
+        ASSERT_GT(click, 0) << "the second reader heard no click";
         auto suspender = std::async(std::launch::async, [&] {
             Reach(click + 0.2);
             m_pulse->Pactl({"suspend-source", "click_mic", "1"});
@@ -425,16 +463,22 @@ TEST_F(FramewickHeldUpTest, SoundHeardBeforeTheMicrophoneWasSuspendedKeepsItsPla
 
 // The test's sound server exits 4 s into the recording: started again a second later
 // (a new microphone, the default input), the recorder reads it again and every click
-// heard is in the file; never started again, the recording goes on without sound, and
-// its result says where the sound stopped and how much is missing. In its place may
-// come a socket that takes connections and never answers: the tries to connect again
-// give up on it, and the stop ends all the same.
+// heard is in the file, up to a stop once the second reader has heard two clicks of
+// the new server; never started again, the recording goes on without sound, and its
+// result says where the sound stopped and how much is missing. In its place may come a
+// socket that takes connections and never answers, with an input chosen (which the
+// tries to connect again look for first, then the default one): a stop asked for just
+// as a try begins ends without waiting for either. A server that is stopped (SIGSTOP)
+// sends and answers nothing: it is as good as gone, and the stop does not wait for it.
 TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
 {
-    enum class After { Restarted, Gone, Mute };
-    for (const After after : {After::Restarted, After::Gone, After::Mute}) {
+    enum class After { Restarted, Gone, Mute, Frozen };
+    for (const After after : {After::Restarted, After::Gone, After::Mute, After::Frozen}) {
         const bool restart = after == After::Restarted;
-        SCOPED_TRACE(restart ? "started again" : after == After::Gone ? "gone for good" : "a mute socket in its place");
+        SCOPED_TRACE(restart                ? "started again"
+                     : after == After::Gone ? "gone for good"
+                     : after == After::Mute ? "a mute socket in its place"
+                                            : "stopped");
         if (!m_pulse->Running() || m_pulse->Ended()) {
             m_clicks.reset();
             m_pulse->Restart();
@@ -444,13 +488,31 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
         MicrophoneCopy copy;
         ASSERT_TRUE(Clicking(copy));
         const auto file = m_folder / "server.avi";
-        RecorderProcess recorder(file, 10, m_folder / "recorder.log");
+        // Started again, or with a mute socket, the recording lasts until the test asks
+        // for the stop.
+        const int input = after == After::Mute ? InputNamed("click_mic") : -1;
+        ASSERT_TRUE(after != After::Mute || input >= 0);
+        RecorderProcess recorder(file, after == After::Restarted || after == After::Mute ? 120 : 10,
+                                 m_folder / "recorder.log", {}, std::nullopt, input);
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         ASSERT_TRUE(Reach(run.zero + 4.0));
         const double exitAt = Seconds(Clock::now());
-        m_pulse->Pactl({"exit"});
-        ASSERT_TRUE(PollUntil([&] { return m_pulse->Ended(); }, std::chrono::seconds(10)));
+        struct GoOn {
+            pid_t pid = 0;
+            ~GoOn()
+            {
+                if (pid > 0)
+                    ::kill(pid, SIGCONT);
+            }
+        } goOn;
+        if (after == After::Frozen) {
+            goOn.pid = m_pulse->Pid();
+            ASSERT_EQ(::kill(goOn.pid, SIGSTOP), 0);
+        } else {
+            m_pulse->Pactl({"exit"});
+            ASSERT_TRUE(PollUntil([&] { return m_pulse->Ended(); }, std::chrono::seconds(10)));
+        }
         // The server hands out sound until it has really ended, which a busy machine
         // may take a while to get to after the request.
         const double endedAt = Seconds(Clock::now());
@@ -463,13 +525,30 @@ TEST_F(FramewickHeldUpTest, ASoundServerThatGoesAwayIsFoundAgainOrReported)
             ASSERT_TRUE(m_pulse->Running()) << m_pulse->Error();
             StartClicking();
             backAt = Seconds(Clock::now());
+            const bool heard = PollUntil(
+                [&] {
+                    const std::vector<double> clicks = ClicksHeard(copy);
+                    return std::count_if(clicks.begin(), clicks.end(), [&](double t) { return t > exitAt; }) >= 2;
+                },
+                std::chrono::seconds(60));
+            recorder.StopNow();
+            ASSERT_TRUE(heard) << "the second reader heard no two clicks of the new server";
         } else if (after == After::Mute) {
             ASSERT_TRUE(mute.Listen(m_pulse->Server().substr(5)));
+            // A try to connect again has begun: the stop is asked for now.
+            const bool tried = mute.Connected(std::chrono::seconds(30));
+            recorder.StopNow();
+            ASSERT_TRUE(tried) << "the recorder did not try to connect again";
         }
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
-        StopCountingAfter(copy, run.stopping);
+        if (after == After::Frozen)
+            copy.StopCounting();  // it hears nothing more either
+        else
+            StopCountingAfter(copy, run.stopping);
         EXPECT_EQ(run.error, 0);
         EXPECT_LT(run.stopped - run.stopping, 5.0) << "the stop waited for the sound server";
+        if (after == After::Mute)
+            EXPECT_LT(run.stopped - run.stopping, 3.0) << "the stop waited for a try to connect again";
         const double exitPicture = *run.PictureTime(exitAt);
         const double stop = *run.PictureTime(run.stopping);
         ExpectEveryClickInTheFile(copy, run, file, restart ? 3 : 1);

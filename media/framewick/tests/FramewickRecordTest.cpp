@@ -18,6 +18,7 @@
 
 #include "media/framewick/Framewick.h"
 #include "media/framewick/tests/SoundCheck.h"
+#include "platform/ModuleLog.h"
 #include "platform/audio/AudioEndpoints.h"
 #include "testing/ChildProcess.h"
 #include "testing/FileSizeLimit.h"
@@ -248,8 +249,9 @@ TEST_F(FramewickRecordTest, AStopEndsWhenTheMicrophoneHasFallenSilent)
     EXPECT_LT(Rms({second(silentFrom + 0.2), sound.end()}), 100.0);
 }
 
-// The microphone is suspended for 1.5 s mid-recording and then resumed: that time is
-// silence in the file, and the tone after it sits where the microphone heard it.
+// The microphone is suspended for a while mid-recording and then resumed: that time is
+// silence in the file, as long as a second reader of the microphone found it, and the
+// tone after it sits where the microphone heard it.
 TEST_F(FramewickRecordTest, SoundAfterASuspendedMicrophoneSitsWhereItWasHeard)
 {
     const auto file = m_folder / "resumed.avi";
@@ -261,8 +263,11 @@ TEST_F(FramewickRecordTest, SoundAfterASuspendedMicrophoneSitsWhereItWasHeard)
     const double zero = Seconds(Clock::now());  // about where the recording's time began
     ASSERT_TRUE(PollUntil([&] { return control.SecondsHeard() >= 1.0; }, std::chrono::seconds(30)));
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "1"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the microphone is silent this long
+    const double suspended = Seconds(Clock::now());
+    // The length of the suspend is the test's choice; what it was is measured below.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const double before = control.SecondsHeard();
+    const double resuming = Seconds(Clock::now());
     ASSERT_TRUE(s_pulse->Pactl({"suspend-source", "suite_mic", "0"}));
     EXPECT_TRUE(PollUntil([&] { return control.SecondsHeard() >= before + 1.5; }, std::chrono::seconds(30)));
     EXPECT_EQ(FramewickStop(ctx), 1);
@@ -291,18 +296,30 @@ TEST_F(FramewickRecordTest, SoundAfterASuspendedMicrophoneSitsWhereItWasHeard)
         }
         quiet = 0;
     }
-    EXPECT_NEAR(static_cast<double>(longest) / 8000.0, 1.5, 0.3) << "the silence in the file";
+    // The silence the second reader heard: from where its sound before the break was
+    // heard to end to where the sound after it began. The microphone was silent at
+    // least from the suspend's return to the resume's request.
+    const double silence = control.HeardAt(resumed + 0.01) - control.HeardAt(resumed - 0.01) - 0.02;
+    EXPECT_GE(silence, resuming - suspended - kFrame) << "the second reader's silence";
+    EXPECT_NEAR(static_cast<double>(longest) / 8000.0, silence, kFrame) << "the silence in the file";
     EXPECT_NEAR(static_cast<double>(back) / 8000.0, control.HeardAt(resumed) - zero, kFrame)
         << "where the tone comes back";
 }
 
 // The disk fills up part-way: the recording stops itself (state 5, the write error),
-// and after the stop the file plays what was written before.
+// and after the stop the file plays what was written before. The log says so once,
+// with the first failure's code, which the recording keeps: the writes after it fail
+// too (of the picture or the sound, whichever comes), and do not replace it.
 TEST_F(FramewickRecordTest, AFullDiskStopsTheRecordingAndKeepsAWholeFile)
 {
+    using UseConsoleFn = void (*)(BOOL, short, short);
+    const auto useConsole = reinterpret_cast<UseConsoleFn>(platform::LoggerExport("Logger_UseConsole"));
+    ASSERT_NE(useConsole, nullptr) << "Logger is built beside the tests";
     const auto file = m_folder / "full.avi";
     void* ctx = SmallCapture(file);
     ASSERT_TRUE(ctx);
+    useConsole(TRUE, 200, 5000);
+    ::testing::internal::CaptureStderr();
     ASSERT_EQ(FramewickStart(ctx), 1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::filesystem::file_size(file) < 100000 && std::chrono::steady_clock::now() < deadline)
@@ -316,7 +333,17 @@ TEST_F(FramewickRecordTest, AFullDiskStopsTheRecordingAndKeepsAWholeFile)
         EXPECT_TRUE(error == 14 || error == 15) << error;
         EXPECT_EQ(FramewickStop(ctx), 1);
     }
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    useConsole(FALSE, 0, 0);
     EXPECT_EQ(FramewickGetCaptureState(ctx), 6);
+    std::vector<std::string> failures;
+    std::istringstream lines(console);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Framewick: writing") != std::string::npos)
+            failures.push_back(line);
+    ASSERT_EQ(failures.size(), 1u) << console;
+    EXPECT_NE(failures[0].find("error " + std::to_string(FramewickGetLastError(ctx)) + ")"), std::string::npos)
+        << failures[0];
     FramewickDestroyCapture(ctx);
     const MediaInfo info = ProbeMedia(file);
     ASSERT_TRUE(info.readable);

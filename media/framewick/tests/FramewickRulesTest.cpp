@@ -203,6 +203,22 @@ TEST(FramewickStreamClock, TheServersCountDatesLateSoundAfterARestart)
     EXPECT_NEAR(SecondsOf(clock.Heard(At(5.0), 1.56, 1.26)), 2.76, 1e-6);
 }
 
+// The server's answer to a request for the stream's timing is dated by its own
+// timestamp: one that waited 0.1 s behind a backlog of sound was made 0.1 s before it
+// came; a wall clock that stepped back or ahead cannot date it before the request.
+TEST(FramewickStreamClock, TheServersAnswerIsDatedByItsOwnTimestamp)
+{
+    const struct {
+        double asked, processed, age, made;
+    } answers[] = {{1.0, 1.2, 0.1, 1.1}, {1.0, 1.2, 0.0, 1.2}, {1.0, 1.2, 3600.0, 1.0}};
+    for (const auto& a : answers)
+        EXPECT_NEAR(SecondsOf(framewick::StreamClock::AnswerMade(
+                        At(a.asked), At(a.processed),
+                        std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(a.age)))),
+                    a.made, 1e-6)
+            << a.age;
+}
+
 // Where buffers go in the sound track, at 1000 blocks a second (a block a millisecond),
 // for a recording that began at 0.
 TEST(FramewickSoundTimeline, BuffersArePlacedWhereTheyWereHeard)
@@ -220,7 +236,8 @@ TEST(FramewickSoundTimeline, BuffersArePlacedWhereTheyWereHeard)
         {"a device that began late", {{1500, 1500, 0, 60}, {1560, 0, 0, 60}}},
         {"a gap in the stream's clock is silence", {{0, 0, 0, 60}, {60, 0, 0, 60}, {620, 500, 0, 60}}},
         {"steps within the slack are left alone", {{0, 0, 0, 60}, {75, 0, 0, 60}, {130, 0, 0, 60}, {165, 0, 0, 60}}},
-        {"a lead past the slack is dropped", {{0, 0, 0, 60}, {30, 0, 30, 30}, {90, 0, 0, 60}}},
+        {"a clock that moves back drops no sound: the next gap takes the lead",
+         {{0, 0, 0, 60}, {30, 0, 0, 60}, {90, 0, 0, 60}, {650, 470, 0, 60}}},
         {"sound heard before the start", {{-80, 0, 60, 0}, {-25, 0, 25, 35}, {35, 0, 0, 60}}},
     };
     for (const auto& c : cases) {

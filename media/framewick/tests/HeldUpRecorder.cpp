@@ -1,8 +1,9 @@
 // A recording in a process of its own, for the tests that hold the recorder up (stop
 // its process, slow its disk, take its sound server away): a 160 × 120 area of the
 // screen at 10 frames a second with PCM sound from audio input DEVICE (below 0 the
-// default one), into PATH, for SECONDS of wall time; with PAUSE_AT and PAUSE_FOR it
-// pauses at PAUSE_AT seconds (or as soon as it runs again after that) for PAUSE_FOR.
+// default one), into PATH, for SECONDS of wall time or until SIGUSR1 asks for the stop
+// sooner; with PAUSE_AT and PAUSE_FOR it pauses at PAUSE_AT seconds (or as soon as it
+// runs again after that) for PAUSE_FOR.
 // It prints, the steady clock in nanoseconds:
 //   "recording RETURNED RUNNING" once it records: when the start returned and when the
 //       capture was seen running (the picture's time began between them);
@@ -12,6 +13,8 @@
 //   framewick_test_recorder PATH SECONDS DEVICE [PAUSE_AT PAUSE_FOR]
 #include <QApplication>
 #include <QString>
+
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -48,6 +51,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: framewick_test_recorder PATH SECONDS DEVICE [PAUSE_AT PAUSE_FOR]\n");
         return 2;
     }
+    // SIGUSR1 is taken by the main thread alone, where it waits for the stop: every
+    // thread started from here on keeps it blocked.
+    sigset_t stopSignal;
+    sigemptyset(&stopSignal);
+    sigaddset(&stopSignal, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &stopSignal, nullptr);
     QApplication app(argc, argv);
     const std::wstring path = QString::fromLocal8Bit(argv[1]).toStdWString();
     const double seconds = std::atof(argv[2]);
@@ -85,7 +94,14 @@ int main(int argc, char** argv)
         if (!paused || !resumed)
             std::fprintf(stderr, "framewick_test_recorder: pause %d, resume %d\n", paused, resumed);
     }
-    std::this_thread::sleep_until(startedAt + Span(seconds));
+    for (const auto stopAt = startedAt + Span(seconds);;) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(stopAt - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        const timespec wait{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+        if (sigtimedwait(&stopSignal, nullptr, &wait) == SIGUSR1)
+            break;
+    }
     const long long stopping = Now();
     Say("stopping", stopping, stopping);
     FramewickStop(ctx);
