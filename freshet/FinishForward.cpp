@@ -2,56 +2,16 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "freshet/Freshet.h"
-#include "freshet/Patcher.h"
+#include "freshet/InstallNotice.h"
 #include "freshet/SecondStage.h"
-#include "freshet/UnzipMove.h"
-#include "platform/Format.h"
 #include "platform/ModuleLog.h"
 #include "platform/TextCodec.h"
 
-namespace {
-
-// The unpack folder beside `archive`, with whatever is in it.
-void RemoveUnpacked(const std::string& archive)
-{
-    const std::string folder = platform::ToUtf8(UnpackFolderOf(platform::FromUtf8(archive)));
-    std::error_code ec;
-    if (folder != archive && std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)))
-        std::filesystem::remove_all(folder, ec);
-}
-
-// Unpacks what the lists of `archive` name beside it, as an update run does; true when
-// all of it unpacked.
-bool UnpackListed(const CParam& param, const std::string& archive)
-{
-    std::atomic<int> outcome{0};  // 2 unpacked, 3 failed
-    CPatcher patcher;
-    patcher.SetCallback(
-        [](int kind, std::uint64_t, std::uint64_t, const char*, void* user) {
-            if (kind == 2 || kind == 3)
-                static_cast<std::atomic<int>*>(user)->store(kind);
-        },
-        &outcome);
-    // Its programs are never run: nothing says this download came from an allowed host.
-    patcher.SetProgramsAllowed(false);
-    patcher.SetFileLists({platform::FormatW(L"master_%d.xml", static_cast<int>(param.GetProductType())),
-                          std::wstring(param.GetProductID()) + L".xml"});
-    if (patcher.Patch(platform::FromUtf8(archive).c_str()) == 0)
-        return false;
-    // The worker always ends: at the end of the archive, or at its first failure.
-    patcher.DoneEvent().Wait(platform::kInfinite);
-    return outcome.load() == 2;
-}
-
-}  // namespace
-
-bool FinishForwardFromArchive(const CParam& param, const std::string& name, std::string& why)
+bool FinishForwardFromArchive(const CParam& param, const ArchiveSeal& recorded, std::string& why)
 {
     const std::string install = platform::ToUtf8(param.GetInstallPath());
     const std::string folder = platform::ToUtf8(param.GetUpgradePath());
@@ -61,37 +21,56 @@ bool FinishForwardFromArchive(const CParam& param, const std::string& name, std:
                              reason.c_str());
         return false;
     };
-    if (name.empty())
+    if (recorded.name.empty())
         return notDone("the journal of the update that was cut short names no archive");
     if (folder.empty())
         return notDone("there is no download folder");
-    const std::string archive = folder + "/" + name;
+    const std::string archive = folder + "/" + recorded.name;
+    // An archive the journal names alone (an earlier version wrote it) cannot be told from
+    // another one of that name: it is not used.
+    if (!recorded.Known())
+        return notDone("its journal, written by an earlier version of this program, does not record what its archive " +
+                       archive + " held, so that archive is not used");
+    // What can be told at once is told here; the second stage checks the archive whole
+    // (its digest) under the install's lock, and unpacks it there.
     struct stat info {};
     if (::lstat(archive.c_str(), &info) != 0)
         return notDone("its archive " + archive + " is not there any more (" + std::strerror(errno) + ")");
     if (!S_ISREG(info.st_mode))
         return notDone("its archive " + archive + " is not a file");
-    RemoveUnpacked(archive);
-    if (!UnpackListed(param, archive)) {
-        RemoveUnpacked(archive);
-        return notDone("its archive " + archive + " does not unpack whole");
-    }
+    if (static_cast<std::uint64_t>(info.st_size) != recorded.size)
+        return notDone("its archive " + archive + " is not the one the update downloaded: it holds " +
+                       std::to_string(info.st_size) + " bytes, the update downloaded " +
+                       std::to_string(recorded.size));
     platform::LogWriteln(TRUE, L"FinishForwardFromArchive : the damaged %hs goes forward from %hs", install.c_str(),
                          archive.c_str());
     std::wstring line;
     int ended = -1;
     UpdateSettings settings;
     settings.elevationProgram = FreshetProgramSetting(L"Elevation");
-    const bool started = BuildSecondStageLine(platform::FromUtf8(archive), param.GetProductType(),
-                                              param.GetProductID(), param.GetInstallPath(), line) &&
+    const bool started = BuildForwardLine(platform::FromUtf8(archive), param.GetProductType(), param.GetProductID(),
+                                          param.GetInstallPath(), line) &&
                          startPatch(L"FinishForwardFromArchive", OwnProgramPath(), line, settings, &ended);
-    RemoveUnpacked(archive);
     if (!started)
         return notDone("its second stage could not start");
-    if (ended != 0)
-        return notDone("its second stage did not go through (exit code " + std::to_string(ended) + ")");
-    platform::LogWriteln(TRUE, L"FinishForwardFromArchive : %hs is finished forward", install.c_str());
-    return true;
+    switch (ended) {
+    case 0:
+        platform::LogWriteln(TRUE, L"FinishForwardFromArchive : %hs is finished forward", install.c_str());
+        return true;
+    case kSecondStageCannotWrite:
+        // The box says it in the person's language, the log in English.
+        notDone(platform::ToUtf8(WriteRefusedNotice(param.GetInstallPath(), kLogLanguage)));
+        why = platform::ToUtf8(WriteRefusedNotice(param.GetInstallPath()));
+        return false;
+    case kSecondStageArchiveRefused:
+        return notDone("its archive " + archive + " is not the one the update downloaded (replaced, cut short or "
+                       "changed since)");
+    case kSecondStageArchiveDamaged: return notDone("its archive " + archive + " does not unpack whole");
+    default:
+        return notDone("its second stage did not go through (" +
+                       (ended < 0 ? std::string("it was ended from outside") : "exit code " + std::to_string(ended)) +
+                       ")");
+    }
 }
 
 CMoveJournal::Recovery RecoverOrFinishForward(const CParam& param, std::unique_ptr<CMoveJournal>& lock,
@@ -101,7 +80,7 @@ CMoveJournal::Recovery RecoverOrFinishForward(const CParam& param, std::unique_p
     CMoveJournal::Recovery recovery = lock->FinishEarlier(waitMs);
     if (recovery != CMoveJournal::Recovery::Damaged)
         return recovery;
-    const std::string archive = lock->Archive();
+    const ArchiveSeal archive = lock->Archive();
     // The lock goes with the object: the second stage takes it.
     lock = std::make_unique<CMoveJournal>(platform::ToUtf8(param.GetInstallPath()));
     std::string why;

@@ -8,12 +8,15 @@
 #include "freshet/Param.h"
 
 // After a recovery answered Damaged, with its lock dropped (the second stage takes it):
-// when the journal named its update's archive (`archive`, CMoveJournal::Archive), that
-// archive still lies in the download folder of `param` as a regular file and unpacks
-// whole (the lists and every file they name), the second stage goes forward over the
-// damage from it. True when it went through (exit code 0); otherwise `why` says why not
-// (also logged).
-bool FinishForwardFromArchive(const CParam& param, const std::string& archive, std::string& why);
+// when the journal recorded its update's archive (`archive`, CMoveJournal::Archive: its
+// name, size and SHA-256, and whether its programs may run) and that archive still lies
+// in the download folder of `param` as a regular file of that size, the second stage
+// ("/FWD") checks it is that very archive, unpacks it with the recorded modes and goes
+// forward over the damage from it, all under the install's lock. True when it went
+// through (exit code 0); otherwise `why` says why not (also logged): an archive the
+// journal names alone (an earlier version wrote it), gone, replaced, cut short or another
+// version, one that does not unpack whole, an install folder this user may not write.
+bool FinishForwardFromArchive(const CParam& param, const ArchiveSeal& archive, std::string& why);
 
 // FinishEarlier on `lock`, waiting up to `waitMs` for an update under way (0: not at
 // all, UnderWay at once); over a damaged install FinishForwardFromArchive, then

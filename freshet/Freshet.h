@@ -149,13 +149,18 @@ bool RestartElevated(QWidget* owner, const std::wstring& parameters);
 // True when the process runs with the rights of the system's administrator.
 bool IsElevated();
 // The start-only road: lookup, then the product with its switch line, started from the
-// install folder that `lock` (the gate's) holds locked.
-bool RunProduct(QWidget* owner, CParam& param, const CMoveJournal* lock);
+// install folder that `lock` (the gate's) holds locked. False when nothing started:
+// `why` says why (the lookup server that did not answer, or as StartLockedProduct).
+bool RunProduct(QWidget* owner, CParam& param, const CMoveJournal* lock, std::string& why);
 // Starts the product of `param` with its switch line from the install folder `lock`
 // holds locked (the program file there, never a link, with that folder as its working
 // directory), whatever the install path names by now; returns once it runs. Logs
-// "<who> lpFilePath=%s lpParam=%s", and why it did not start. False without a lock.
-bool StartLockedProduct(const CMoveJournal* lock, const CParam& param, const wchar_t* who);
+// "<who> lpFilePath=%s lpParam=%s". False when it did not start: `why` says why (the
+// program file and what is wrong with it).
+bool StartLockedProduct(const CMoveJournal* lock, const CParam& param, const wchar_t* who, std::string& why);
+// A start that could not start the product says so: box 215 with `why` through `ask`,
+// and the log line "<who> : the product does not start: <why>".
+void TellNotStarted(const AskBox& ask, const wchar_t* who, const std::string& why);
 
 // The program named under section "Programs" of "freshet.ini" (empty when none).
 std::wstring FreshetProgramSetting(const wchar_t* key);

@@ -61,7 +61,7 @@ int FreshetMain(const std::wstring& commandLine, int /*showState*/)
         CMoveJournal::ArmStepSeam();
         CUnzipMove move;
         move.SetUpdateWait(GetFreshetTiming().updateWaitMs);
-        code = move.Run(text.substr(9).c_str()) ? 0 : move.CannotWrite() ? kSecondStageCannotWrite : 1;
+        code = move.ExitCode(move.Run(text.substr(9).c_str()));
     } else if (text.find(kLaunchScheme) != std::wstring::npos) {
         RunLaunchUri(text, L"");
     } else if (text.find(L".varsk") != std::wstring::npos) {

@@ -337,11 +337,17 @@ bool OpenWebPage(const std::wstring& url)
     return QDesktopServices::openUrl(QUrl(QString::fromStdWString(url)));
 }
 
-bool StartLockedProduct(const CMoveJournal* lock, const CParam& param, const wchar_t* who)
+bool StartLockedProduct(const CMoveJournal* lock, const CParam& param, const wchar_t* who, std::string& why)
 {
     const std::wstring file = param.GetFilePath();
-    if (!lock || lock->Folder() < 0 || file.empty() || !param.GetFileName()[0])
+    if (file.empty() || !param.GetFileName()[0]) {
+        why = "no program to start is named";
         return false;
+    }
+    if (!lock || lock->Folder() < 0) {
+        why = "the install folder " + platform::ToUtf8(param.GetInstallPath()) + " is not open";
+        return false;
+    }
     std::wstring line;
     param.BuildRunParams(line);
     platform::LogWriteln(FALSE, L"%s lpFilePath=%s lpParam=%s", who, file.c_str(), line.c_str());
@@ -351,25 +357,53 @@ bool StartLockedProduct(const CMoveJournal* lock, const CParam& param, const wch
     std::string error;
     if (RunProgramInFolder(lock->Folder(), platform::ToUtf8(param.GetFileName()), file.c_str(), line.c_str(), error))
         return true;
-    platform::LogWriteln(TRUE, L"%s : %hs", who, error.c_str());
+    // The file by its place: the install folder the start locked.
+    why = platform::ToUtf8(file) + ": " + error;
     return false;
 }
 
-bool RunProduct(QWidget* /*owner*/, CParam& param, const CMoveJournal* lock)
+void TellNotStarted(const AskBox& ask, const wchar_t* who, const std::string& why)
 {
+    platform::LogWriteln(TRUE, L"%s : the product does not start: %hs", who, why.c_str());
+    ask(FreshetString(215) + L"\n" + platform::FromUtf8(why), MB_OK | MB_ICONSTOP);
+}
+
+namespace {
+
+// The lookup servers of `param`, for a message: "host:port", separated by commas.
+std::string LookupServers(const CParam& param)
+{
+    std::string names;
+    for (const std::wstring& host : param.GetDNSHosts())
+        names += (names.empty() ? "" : ", ") + platform::ToUtf8(host) + ":" + std::to_string(param.GetMSPort());
+    return names.empty() ? std::string("(none named)") : names;
+}
+
+}  // namespace
+
+bool RunProduct(QWidget* /*owner*/, CParam& param, const CMoveJournal* lock, std::string& why)
+{
+    bool connected = false;
     bool found = false;
     {
         CServerHandler lookup(&param, CServerHandler::MODE_LOOKUP);
-        const bool connected = lookup.IsLinkUp() || lookup.Connect();
+        connected = lookup.IsLinkUp() || lookup.Connect();
         std::this_thread::sleep_for(std::chrono::milliseconds(GetFreshetTiming().lookupSettleMs));
         if (connected) {
             found = lookup.GetCompanyServerInfo();
             lookup.Close();
         }
     }
-    if (!found)
+    if (!connected) {
+        why = "the classroom lookup server " + LookupServers(param) + " did not answer";
         return false;
-    return StartLockedProduct(lock, param, L"RunProduct");
+    }
+    if (!found) {
+        why = "the classroom lookup server " + LookupServers(param) + " gave no classroom server for " +
+              platform::ToUtf8(param.GetDNSCode());
+        return false;
+    }
+    return StartLockedProduct(lock, param, L"RunProduct", why);
 }
 
 std::optional<InstallCheck> GateInstall(const CParam& param, DamagedInstall damaged, const AskBox& ask, bool waitMore)
@@ -577,9 +611,15 @@ void RunByType(CParam& param)
         dialog.DoModal(owner);
         break;
     }
-    case 2:
-        RunProduct(nullptr, param, check.lock.get());
+    case 2: {
+        // The lock is held until the product has started; the box comes after it goes.
+        std::string why;
+        const bool started = RunProduct(nullptr, param, check.lock.get(), why);
+        check.lock.reset();
+        if (!started)
+            TellNotStarted(ask, L"RunProduct", why);
         break;
+    }
     case 3: {
         CVarskSetupExDlg dialog(&param);
         if (gateFirst)

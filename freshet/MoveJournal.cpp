@@ -386,15 +386,22 @@ CMoveJournal::Lock CMoveJournal::TakeLock(unsigned waitMs)
 
 namespace {
 
-// The record of an update's archive `archive` (a file name), or nothing without one.
-std::string ArchiveRecord(const std::string& archive)
+// The record of an update's archive `archive`, or nothing without one. An archive whose
+// digest is not known is named alone, as an earlier version wrote it: it is never used
+// again.
+std::string ArchiveRecord(const ArchiveSeal& archive)
 {
-    return archive.empty() ? std::string() : "Z" + Field(archive) + "\n";
+    if (archive.name.empty())
+        return {};
+    if (!archive.Known())
+        return "Z" + Field(archive.name) + "\n";
+    return "Z" + Field(archive.name) + Field(std::to_string(archive.size)) + Field(archive.sha256) +
+           Field(archive.programsAllowed ? "1" : "0") + "\n";
 }
 
 }  // namespace
 
-bool CMoveJournal::Begin(const std::string& archive)
+bool CMoveJournal::Begin(const ArchiveSeal& archive)
 {
     if (TakeLock(0) != Lock::Held)
         return false;
@@ -442,7 +449,7 @@ std::string CMoveJournal::Records() const
     return text;
 }
 
-bool CMoveJournal::Adopt(const std::vector<std::string>& places, const std::string& archive)
+bool CMoveJournal::Adopt(const std::vector<std::string>& places, const ArchiveSeal& archive)
 {
     if (m_folder < 0 || m_fd >= 0 || m_steps.empty())
         return Fail("no damaged update to go forward over", EINVAL);
@@ -1009,7 +1016,7 @@ bool CMoveJournal::Read(const std::string& text, bool& committed)
     };
     m_steps.clear();
     m_adopted = 0;
-    m_archive.clear();
+    m_archive = {};
     m_earlier = reader.Line(kEarlierHeader);
     if (!m_earlier && !reader.Line(kHeader))
         return refuse("is not a journal of this program");
@@ -1021,14 +1028,19 @@ bool CMoveJournal::Read(const std::string& text, bool& committed)
         if (reader.CutShort())
             break;  // nothing after the last whole record was acted on
         const std::optional<char> kind = reader.Kind();
-        std::optional<std::string> a, b, c;
+        std::optional<std::string> a, b, c, d;
         std::optional<Identity> id;
         bool read = false;
         // The earlier format: the same records without identities, and no W or D.
         switch (kind.value_or('\0')) {
         case 'C': committed = read = reader.End(); break;
         case 'W': read = !m_earlier && reader.End(); break;
-        case 'Z': read = !m_earlier && (a = reader.Path()) && reader.End(); break;
+        case 'Z':
+            // The archive's name, then (written by this version) its size, digest and
+            // whether its programs may run.
+            read = !m_earlier && (a = reader.Path()) &&
+                   (reader.End() || ((b = reader.Path()) && (c = reader.Path()) && (d = reader.Path()) && reader.End()));
+            break;
         case 'B':
             read = !m_earlier && (a = reader.Path()) && reader.End() && !m_steps.empty() &&
                    m_steps.back().change == Change::Unknown && m_steps.back().backup.empty() &&
@@ -1063,7 +1075,18 @@ bool CMoveJournal::Read(const std::string& text, bool& committed)
             // A file name in the download folder, nothing else.
             if (a->empty() || a->find('/') != std::string::npos || *a == "." || *a == "..")
                 return refuse("names an archive outside the download folder");
-            m_archive = *a;
+            ArchiveSeal archive;
+            archive.name = *a;
+            if (b) {
+                const bool digits = !b->empty() && b->size() <= 19 &&
+                                    b->find_first_not_of("0123456789") == std::string::npos;
+                if (!digits || !ArchiveSeal::IsSha256Text(*c) || (*d != "0" && *d != "1"))
+                    return refuse("holds a record this program does not write");
+                archive.size = std::stoull(*b);
+                archive.sha256 = *c;
+                archive.programsAllowed = *d == "1";
+            }
+            m_archive = archive;
             continue;
         }
         if (*kind == 'I') {

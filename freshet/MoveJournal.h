@@ -32,10 +32,16 @@
 //   B <backup>                       after D: the backup that earlier update left,
 //                                    known only by its name; removed once an update
 //                                    commits
-//   Z <name>                         the update's archive, by its file name in the
-//                                    updater's download folder: a start that finds
-//                                    the install damaged may finish forward from it
-//                                    (written with the header, or after W)
+//   Z <name> <size> <sha256> <run>   the update's archive, by its file name in the
+//                                    updater's download folder, with what the update
+//                                    decided when it was downloaded: its size, its
+//                                    SHA-256 and whether its programs may run (1 or
+//                                    0). A start that finds the install damaged may
+//                                    finish forward from that very archive, with those
+//                                    modes (written with the header, or after W). A
+//                                    journal of an earlier version names the archive
+//                                    alone (Z <name>): such an archive is never used
+//                                    again, as nothing tells it is the one downloaded.
 //   C                                every file is in place: the update stands
 //   W                                the changes above are never taken back: this
 //                                    update goes forward over a damaged one (Adopt)
@@ -88,6 +94,8 @@
 
 #include <functional>
 #include <optional>
+
+#include "freshet/ArchiveSeal.h"
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,15 +140,16 @@ public:
     // Writes a new journal, synced with the install folder, before anything moves. Takes
     // the lock without waiting when it is not held. False when the lock is another's, the
     // journal cannot be written or a journal is there already (Recover first). `archive`:
-    // the file name of the update's archive in the download folder, or empty.
-    bool Begin(const std::string& archive = {});
+    // the update's archive in the download folder as the update found it (its name
+    // empty: none).
+    bool Begin(const ArchiveSeal& archive = {});
     // After Recover answered Damaged (the lock still held): this update goes forward over
     // the damaged one, whose changes are kept. False unless every file named damaged is
     // one of `places` (paths relative to the install folder) and the journal takes the
     // mark. The journal is written anew (what was read, then the mark) and replaces the
     // old one in one rename. From here on a cut leaves the install damaged until an update
     // commits.
-    bool Adopt(const std::vector<std::string>& places, const std::string& archive = {});
+    bool Adopt(const std::vector<std::string>& places, const ArchiveSeal& archive = {});
     // Makes every missing folder of `relative` (segments separated by '/') below the
     // install folder. False when a name on the way is held by something not a folder (a
     // link included) or a folder cannot be made.
@@ -190,9 +199,9 @@ public:
     Recovery FinishEarlier(unsigned waitMs);
     // The files an unfinished update left neither old nor new (after Damaged).
     const std::vector<std::string>& Damaged() const { return m_damaged; }
-    // The file name of the unfinished update's archive in the download folder, as its
-    // journal names it (after Damaged); empty when it names none.
-    const std::string& Archive() const { return m_archive; }
+    // The unfinished update's archive in the download folder as its journal records it
+    // (after Damaged); its name is empty when the journal names none.
+    const ArchiveSeal& Archive() const { return m_archive; }
     // Why FinishEarlier answered Failed: the install folder could not be opened or
     // locked; a journal this program would not write is there (left alone until someone
     // removes it); or the journal could not be read or its update finished (it stays, and
@@ -271,7 +280,7 @@ private:
     // Steps before this index belong to a damaged update this one went forward over.
     std::size_t m_adopted = 0;
     // The update's archive (Z), the last named.
-    std::string m_archive;
+    ArchiveSeal m_archive;
     // The journal read was of the earlier format.
     bool m_earlier = false;
     std::vector<std::string> m_damaged;

@@ -1,12 +1,18 @@
 #include "freshet/Patcher.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <set>
 #include <algorithm>
 
 #include "freshet/ListedFiles.h"
+#include "freshet/UnzipMove.h"
 #include "freshet/XmlFileList.h"
 #include "platform/ModuleLog.h"
 #include "platform/PathText.h"
@@ -18,6 +24,7 @@ CPatcher::~CPatcher()
 {
     m_unzipper.SetStop(true);
     JoinWorker();
+    CloseArchive();
 }
 
 void CPatcher::JoinWorker()
@@ -34,16 +41,37 @@ void CPatcher::SetCallback(UnzipCallback callback, void* user)
 
 int CPatcher::Patch(const wchar_t* filePath)
 {
+    // The archive is opened once, not through a link: what is read for its digest is
+    // what is unpacked, whatever is renamed into its place meanwhile.
+    const std::string path = platform::ToUtf8(filePath ? filePath : L"");
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int count = Patch(fd, filePath);
+    if (fd >= 0)
+        ::close(fd);
+    return count;
+}
+
+int CPatcher::Patch(int fd, const wchar_t* filePath)
+{
     m_filePath = filePath ? filePath : L"";
     platform::LogWriteln(TRUE, L"CPatcher::Patch : lpFilePath=%s", m_filePath.c_str());
     // A worker of an earlier, stopped run must be gone before the unzipper is reused.
     m_unzipper.SetStop(true);
     JoinWorker();
+    CloseArchive();
+    m_seal = {};
+    m_refusal.clear();
     m_unzipper.SetCallback(m_callback, m_user);
     m_unzipper.SetKeepProgramBits(m_programsAllowed);
     m_unzipper.SetStop(false);
-    if (!m_unzipper.Open(platform::ToUtf8(m_filePath).c_str()))
+    m_archiveFd = fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    struct stat info {};
+    if (m_archiveFd < 0 || ::fstat(m_archiveFd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !m_unzipper.Open(("/proc/self/fd/" + std::to_string(m_archiveFd)).c_str())) {
+        CloseArchive();
         return 0;
+    }
+    m_unzipper.SetOutputFolder(m_outputFolder.empty() ? platform::ToUtf8(UnpackFolderOf(m_filePath)) : m_outputFolder);
     const int count = m_unzipper.GetFileCount();
     m_done.Reset();
     m_started.Reset();
@@ -194,11 +222,63 @@ bool CPatcher::UnzipListed()
     return true;
 }
 
+void CPatcher::CloseArchive()
+{
+    if (m_archiveFd >= 0)
+        ::close(m_archiveFd);
+    m_archiveFd = -1;
+}
+
+bool CPatcher::ReadSeal()
+{
+    struct stat before {};
+    ArchiveSeal seal;
+    seal.name = std::filesystem::path(platform::ToUtf8(m_filePath)).filename().string();
+    seal.programsAllowed = m_programsAllowed;
+    if (::fstat(m_archiveFd, &before) != 0 || !DigestOf(m_archiveFd, seal.size, seal.sha256)) {
+        m_refusal = std::string("it does not read (") + std::strerror(errno) + ")";
+        return false;
+    }
+    m_changed = before.st_ctim;
+    m_modified = before.st_mtim;
+    if (static_cast<std::uint64_t>(before.st_size) != seal.size || !Unchanged()) {
+        m_refusal = "it changed while it was read";
+        return false;
+    }
+    if (!m_expected.name.empty() && (seal.size != m_expected.size || seal.sha256 != m_expected.sha256)) {
+        m_refusal = "it is not the archive the update downloaded: " + std::to_string(seal.size) + " bytes of SHA-256 " +
+                    seal.sha256 + ", where the update recorded " + std::to_string(m_expected.size) +
+                    " bytes of SHA-256 " + m_expected.sha256;
+        return false;
+    }
+    m_seal = seal;
+    return true;
+}
+
+bool CPatcher::Unchanged() const
+{
+    struct stat now {};
+    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    return ::fstat(m_archiveFd, &now) == 0 && same(now.st_ctim, m_changed) && same(now.st_mtim, m_modified);
+}
+
 void CPatcher::ThreadUnzip()
 {
     platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : start");
     m_started.Set();
-    const bool ok = UnzipListed();
+    bool ok = ReadSeal();
+    if (!ok)
+        platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : the archive %s is refused: %hs", m_filePath.c_str(),
+                             m_refusal.c_str());
+    ok = ok && UnzipListed();
+    // What was unpacked is the archive whose digest was read only while the file stayed
+    // as it was.
+    if (ok && !m_unzipper.IsStopped() && !Unchanged()) {
+        m_refusal = "it changed while it was unpacked";
+        platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : the archive %s is refused: %hs", m_filePath.c_str(),
+                             m_refusal.c_str());
+        ok = false;
+    }
     const bool stopped = m_unzipper.IsStopped();
     const std::string folder = m_unzipper.GetOutputFolder();
     m_unzipper.Close();
@@ -212,6 +292,7 @@ void CPatcher::ThreadUnzip()
             m_callback(3, 0, 0, nullptr, m_user);
         platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : Kill Thread1");
     }
+    CloseArchive();
     m_unzipper.SetStop(false);
     platform::LogWriteln(TRUE, L"CPatcher::ThreadUnzip : Kill Thread2");
     m_running = false;

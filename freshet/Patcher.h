@@ -15,12 +15,20 @@
 // unpack folder's file system fails the run. The callback's kind 0 counts the entries
 // unpacked. When the run fails or is stopped, the unpack folder is removed with
 // everything in it.
+//
+// The archive is opened once: its size and SHA-256 are read from the file that is
+// unpacked (Seal), and a file changed while it is read fails the run. With an expected
+// seal (SetExpectedSeal) an archive of another size or digest is refused before anything
+// is written (Refusal says why).
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "freshet/ArchiveSeal.h"
 #include "freshet/Unzipper.h"
 #include "platform/Sync.h"
 
@@ -35,6 +43,9 @@ public:
     // Opens the archive and starts the worker. The number of entries; 0 when the
     // archive does not open (then no worker starts and no callback comes).
     int Patch(const wchar_t* filePath);
+    // The same for the archive open as `fd` (a second descriptor of it is kept), shown
+    // and named by `filePath`.
+    int Patch(int fd, const wchar_t* filePath);
     // Asks a running worker to stop after its current block.
     void SetPatchStop();
     void SetCallback(UnzipCallback callback, void* user);
@@ -48,6 +59,16 @@ public:
     // Whether files of the archive may keep their execute permission: true only when
     // the archive came from an allowed host (CDownloaderEx::CameFromAllowedHost).
     void SetProgramsAllowed(bool allowed) { m_programsAllowed = allowed; }
+    // The folder the archive unpacks into instead of the one beside it (UnpackFolderOf).
+    void SetOutputFolder(std::string folder) { m_outputFolder = std::move(folder); }
+    // The archive must be this one (its size and SHA-256), or nothing is unpacked.
+    void SetExpectedSeal(const ArchiveSeal& seal) { m_expected = seal; }
+    // After a run that unpacked: the archive as it was read (its file name, size and
+    // SHA-256) and whether its programs were allowed to run.
+    const ArchiveSeal& Seal() const { return m_seal; }
+    // After a failed run: why the archive was refused, when it was not the expected one
+    // or changed while it was read; else empty.
+    const std::string& Refusal() const { return m_refusal; }
     // Set when the worker has ended (manual reset).
     platform::Event& DoneEvent() { return m_done; }
     // Patch returns once its worker has started, after this long at the most.
@@ -71,6 +92,19 @@ private:
     void* m_user = nullptr;
     bool m_programsAllowed = false;
     std::vector<std::wstring> m_listNames;
+    std::string m_outputFolder;
+    // The archive, open while a worker runs; what it unpacks is read through it.
+    int m_archiveFd = -1;
+    ArchiveSeal m_expected;
+    ArchiveSeal m_seal;
+    std::string m_refusal;
+    // Reads the seal of the open archive (against the expected one); false refuses.
+    bool ReadSeal();
+    void CloseArchive();
+    // Whether the open archive is unchanged since ReadSeal.
+    bool Unchanged() const;
+    struct timespec m_changed {};
+    struct timespec m_modified {};
     platform::Event m_done{true, false};
     platform::Event m_started{true, false};
 };

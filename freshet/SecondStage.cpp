@@ -28,7 +28,7 @@ std::wstring MasterListName(WORD productType) { return platform::FormatW(L"maste
 }  // namespace
 
 bool BuildSecondStageLine(const std::wstring& downloadPath, WORD productType, const std::wstring& productId,
-                          const std::wstring& installFolder, std::wstring& line)
+                          const std::wstring& installFolder, std::wstring& line, const ArchiveSeal& seal)
 {
     if (!Carriable(downloadPath) || !Carriable(productId) || !Carriable(installFolder))
         return false;
@@ -37,6 +37,19 @@ bool BuildSecondStageLine(const std::wstring& downloadPath, WORD productType, co
     line += L" /MML \"" + MasterListName(productType) + L"\"";
     line += L" /PML \"" + productId + L"\" ";
     line += L" /SEP \"" + installFolder + L"\" ";
+    if (seal.Known()) {
+        line += L"/ASZ " + std::to_wstring(seal.size) + L" /ASH " + platform::FromUtf8(seal.sha256) + L" /AXR " +
+                (seal.programsAllowed ? L"1" : L"0");
+    }
+    return true;
+}
+
+bool BuildForwardLine(const std::wstring& downloadPath, WORD productType, const std::wstring& productId,
+                      const std::wstring& installFolder, std::wstring& line)
+{
+    if (!BuildSecondStageLine(downloadPath, productType, productId, installFolder, line))
+        return false;
+    line.insert(std::wstring(L"/CopyFile").size(), L" /FWD");
     return true;
 }
 

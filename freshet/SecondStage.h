@@ -3,14 +3,22 @@
 // it and waiting for it, and the verification of the installed file lists afterwards.
 #include <string>
 
+#include "freshet/ArchiveSeal.h"
 #include "freshet/UpdateSettings.h"
 #include "platform/WinTypes.h"
 
-// "/CopyFile /DNP "<download path>" /MML "master_<PTP>" /PML "<PID>"  /SEP "<install folder>" ".
-// False when a value holds a double quote or a control character: it would change
-// the switches of a program that writes into the install folder.
+// "/CopyFile /DNP "<download path>" /MML "master_<PTP>" /PML "<PID>"  /SEP "<install folder>" ",
+// then, when `seal` is known (what the first stage read of the archive it unpacked),
+// "/ASZ <size> /ASH <sha256> /AXR <1|0>" for the journal to record. False when a value
+// holds a double quote or a control character: it would change the switches of a
+// program that writes into the install folder.
 bool BuildSecondStageLine(const std::wstring& downloadPath, WORD productType, const std::wstring& productId,
-                          const std::wstring& installFolder, std::wstring& line);
+                          const std::wstring& installFolder, std::wstring& line, const ArchiveSeal& seal = {});
+// The line of the second stage that finishes a damaged install forward from the archive
+// its journal records: "/CopyFile /FWD /DNP ... /SEP ...". The second stage itself checks,
+// under the install's lock, that the archive is the recorded one, and unpacks it there.
+bool BuildForwardLine(const std::wstring& downloadPath, WORD productType, const std::wstring& productId,
+                      const std::wstring& installFolder, std::wstring& line);
 
 // startPatch: logs "<className>::startPatch() param.c_str()=%s", starts `program`
 // (the running program's own file) with `line` through the settings' elevation program
@@ -22,8 +30,13 @@ bool startPatch(const wchar_t* className, const std::wstring& program, const std
                 const UpdateSettings& settings, int* exitCode = nullptr);
 
 // The second stage's exit code: 0 the update is installed; 1 it is not;
-// kSecondStageCannotWrite it is not, as this user may not write into the install folder.
+// kSecondStageCannotWrite it is not, as this user may not write into the install folder;
+// finishing forward: kSecondStageArchiveRefused the archive is not the one the journal
+// records (replaced, cut short, changed or another version), or the journal records none
+// whole; kSecondStageArchiveDamaged it does not unpack whole.
 constexpr int kSecondStageCannotWrite = 2;
+constexpr int kSecondStageArchiveRefused = 3;
+constexpr int kSecondStageArchiveDamaged = 4;
 
 // The path of the running program.
 std::wstring OwnProgramPath();

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -91,10 +92,27 @@ bool RunProgramInFolder(int folder, const std::string& name, const wchar_t* show
         return false;
     }
     struct stat st {};
-    if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) {
-        error = "the program " + name + " is not an executable file";
+    if (::fstat(file, &st) != 0) {
+        error = Reason("the program " + name + " cannot be looked at", errno);
         ::close(file);
         return false;
+    }
+    // Only the file itself is started: a link there is refused, and said to be one.
+    const auto refuse = [&](const std::string& what) {
+        error = "the program " + name + " " + what;
+        ::close(file);
+        return false;
+    };
+    if (S_ISLNK(st.st_mode))
+        return refuse("is a link, not the program file itself");
+    if (S_ISDIR(st.st_mode))
+        return refuse("is a folder, not a file");
+    if (!S_ISREG(st.st_mode))
+        return refuse("is not a regular file");
+    if ((st.st_mode & 0111) == 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return refuse(std::string("is not executable (mode ") + mode + ")");
     }
     // Everything the child needs is made before the fork: after it, in a process with
     // threads, the child calls only what is safe there.

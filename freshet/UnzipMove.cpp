@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,7 +15,9 @@
 #include <optional>
 #include <thread>
 
+#include "freshet/Patcher.h"
 #include "freshet/SafeTarget.h"
+#include "freshet/SecondStage.h"
 #include "freshet/ShellRun.h"
 #include "freshet/Unzipper.h"
 #include "platform/CommandLine.h"
@@ -147,7 +151,12 @@ std::wstring UnpackFolderOf(const std::wstring& archive)
 }
 
 CUnzipMove::CUnzipMove() = default;
-CUnzipMove::~CUnzipMove() = default;
+
+CUnzipMove::~CUnzipMove()
+{
+    if (m_archiveFd >= 0)
+        ::close(m_archiveFd);
+}
 
 bool CUnzipMove::Run(const wchar_t* switchText)
 {
@@ -162,6 +171,15 @@ bool CUnzipMove::Run(const wchar_t* switchText)
         platform::LogWriteln(TRUE, L"CUnzipMove::Run : %hs; nothing is moved", journal.Error().c_str());
         return false;
     }
+    if (m_forward) {
+        if (earlier != CMoveJournal::Recovery::Damaged) {
+            platform::LogWriteln(TRUE, L"CUnzipMove::Run : %s is not damaged (any more): nothing to finish forward",
+                                 m_installFolder.c_str());
+            return true;
+        }
+        if (!UnpackRecorded(journal))
+            return false;
+    }
     // A list that does not read leaves its files unknown: nothing of the update is
     // moved, and the archive stays for the next try.
     for (const std::wstring* list : {&m_masterName, &m_productName}) {
@@ -171,7 +189,9 @@ bool CUnzipMove::Run(const wchar_t* switchText)
             break;
         }
     }
-    if (!m_incomplete && !CheckArchive())
+    // Finishing forward, the archive is the one file that was checked and unpacked.
+    if (!m_incomplete && !CheckArchive(m_archiveFd >= 0 ? "/proc/self/fd/" + std::to_string(m_archiveFd)
+                                                        : platform::ToUtf8(m_archivePath)))
         m_incomplete = true;
     if (m_incomplete) {
         platform::LogWriteln(TRUE, L"CUnzipMove::Run : the update is refused, nothing is moved");
@@ -184,6 +204,7 @@ bool CUnzipMove::Run(const wchar_t* switchText)
 bool CUnzipMove::ParseCommandLine(const wchar_t* switchText)
 {
     const std::vector<std::wstring> words = platform::SplitCommandLine(switchText ? switchText : L"");
+    std::wstring size, digest, programs;
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         std::wstring* target = nullptr;
         if (platform::EqualNoCase(words[i], L"/DNP"))
@@ -194,10 +215,33 @@ bool CUnzipMove::ParseCommandLine(const wchar_t* switchText)
             target = &m_productName;
         else if (platform::EqualNoCase(words[i], L"/SEP"))
             target = &m_installFolder;
+        if (platform::EqualNoCase(words[i], L"/FWD"))
+            m_forward = true;
+        std::wstring* number = nullptr;
+        if (platform::EqualNoCase(words[i], L"/ASZ"))
+            number = &size;
+        else if (platform::EqualNoCase(words[i], L"/ASH"))
+            number = &digest;
+        else if (platform::EqualNoCase(words[i], L"/AXR"))
+            number = &programs;
+        if (number) {
+            *number = words[i + 1];
+            ++i;
+        }
         if (target) {
             *target = words[i + 1];
             ++i;
         }
+    }
+    // The archive's size and digest are recorded only whole: a part alone says nothing.
+    m_seal = {};
+    m_seal.name = std::filesystem::path(platform::ToUtf8(m_archivePath)).filename().string();
+    const std::string sha = platform::ToUtf8(digest);
+    if (!size.empty() && size.size() <= 19 && size.find_first_not_of(L"0123456789") == std::wstring::npos &&
+        ArchiveSeal::IsSha256Text(sha) && (programs == L"0" || programs == L"1")) {
+        m_seal.size = std::stoull(size);
+        m_seal.sha256 = sha;
+        m_seal.programsAllowed = programs == L"1";
     }
     if (m_masterName.size() >= MAX_PATH)
         m_masterName.clear();
@@ -239,10 +283,10 @@ std::vector<FileListEntry> CUnzipMove::GetEntries() const
     return entries;
 }
 
-bool CUnzipMove::CheckArchive()
+bool CUnzipMove::CheckArchive(const std::string& path)
 {
     CUnzipper archive;
-    if (!archive.Open(platform::ToUtf8(m_archivePath).c_str())) {
+    if (!archive.Open(path.c_str())) {
         platform::LogWriteln(TRUE, L"CUnzipMove::CheckArchive : the archive %s does not open", m_archivePath.c_str());
         return false;
     }
@@ -282,8 +326,7 @@ bool CUnzipMove::MoveFiles(CMoveJournal& journal, bool overDamaged)
     // place of every damaged one; its changes are kept then, whatever this one does.
     // The journal names the archive, so that a start that finds this update cut short
     // over a damaged install can finish it forward from there.
-    const std::string archive = std::filesystem::path(platform::ToUtf8(m_archivePath)).filename().string();
-    if (overDamaged ? !journal.Adopt(places, archive) : !journal.Begin(archive)) {
+    if (overDamaged ? !journal.Adopt(places, m_seal) : !journal.Begin(m_seal)) {
         m_cannotWrite = Refused(journal.ErrorNumber());
         platform::LogWriteln(TRUE, L"CUnzipMove::MoveFiles : nothing is moved: %hs", journal.Error().c_str());
         RemoveUnpackFolder();
@@ -379,6 +422,76 @@ bool CUnzipMove::InPlace(const ListedFile& file, const CMoveJournal& journal) co
         return false;
     }
     return true;
+}
+
+int CUnzipMove::ExitCode(bool installed) const
+{
+    if (installed)
+        return 0;
+    if (m_archiveRefused)
+        return kSecondStageArchiveRefused;
+    if (m_archiveDamaged)
+        return kSecondStageArchiveDamaged;
+    return m_cannotWrite ? kSecondStageCannotWrite : 1;
+}
+
+bool CUnzipMove::UnpackRecorded(const CMoveJournal& journal)
+{
+    const ArchiveSeal& recorded = journal.Archive();
+    const auto refuse = [&](const std::string& why) {
+        m_archiveRefused = true;
+        platform::LogWriteln(TRUE, L"CUnzipMove::Run : %s is not finished forward: %hs", m_installFolder.c_str(),
+                             why.c_str());
+        return false;
+    };
+    if (recorded.name.empty() || recorded.name != m_seal.name)
+        return refuse("its journal does not name the archive " + platform::ToUtf8(m_archivePath));
+    if (!recorded.Known())
+        return refuse("its journal, written by an earlier version, does not record what the archive held");
+    // A folder of this run alone, beside the archive: no other run unpacks into it.
+    std::string folder = platform::ToUtf8(UnpackFolderOf(m_archivePath)) + ".forward-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        m_archiveDamaged = true;
+        platform::LogWriteln(TRUE, L"CUnzipMove::Run : no folder to unpack %s into (%hs)", m_archivePath.c_str(),
+                             std::strerror(errno));
+        return false;
+    }
+    m_unpackFolder = platform::FromUtf8(folder) + L"/";
+    std::atomic<int> outcome{0};  // 2 unpacked, 3 failed
+    CPatcher patcher;
+    patcher.SetCallback(
+        [](int kind, std::uint64_t, std::uint64_t, const char*, void* user) {
+            if (kind == 2 || kind == 3)
+                static_cast<std::atomic<int>*>(user)->store(kind);
+        },
+        &outcome);
+    // The modes the update decided when it was downloaded, for the archive it read then.
+    patcher.SetProgramsAllowed(recorded.programsAllowed);
+    patcher.SetExpectedSeal(recorded);
+    patcher.SetOutputFolder(folder);
+    patcher.SetFileLists({m_masterName + L".xml", m_productName + L".xml"});
+    // Opened once, not through a link: the file checked is the file unpacked and then
+    // checked against its lists.
+    m_archiveFd = ::open(platform::ToUtf8(m_archivePath).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_archiveFd >= 0 && patcher.Patch(m_archiveFd, m_archivePath.c_str()) != 0)
+        patcher.DoneEvent().Wait(platform::kInfinite);  // the worker always ends
+    if (outcome.load() == 2) {
+        platform::LogWriteln(TRUE, L"CUnzipMove::Run : the damaged %s goes forward from %s", m_installFolder.c_str(),
+                             m_archivePath.c_str());
+        // Recorded again: a start that finds this run cut short finishes it from there.
+        m_seal = recorded;
+        return true;
+    }
+    RemoveUnpackFolder();
+    if (!patcher.Refusal().empty())
+        return refuse("its archive " + platform::ToUtf8(m_archivePath) + " is refused: " + patcher.Refusal());
+    struct stat info {};
+    if (::lstat(platform::ToUtf8(m_archivePath).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return refuse("its archive " + platform::ToUtf8(m_archivePath) + " is not there as a file");
+    m_archiveDamaged = true;
+    platform::LogWriteln(TRUE, L"CUnzipMove::Run : %s is not finished forward: its archive %s does not unpack whole",
+                         m_installFolder.c_str(), m_archivePath.c_str());
+    return false;
 }
 
 void CUnzipMove::RemoveUnpackFolder() const

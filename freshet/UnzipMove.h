@@ -27,10 +27,21 @@
 //
 // The unpack folder is removed with everything left in it when the run ends, also
 // after a failure: nothing in it is used again.
+//
+// The journal records what the first stage read of the archive it unpacked ("/ASZ" size,
+// "/ASH" SHA-256, "/AXR" whether its programs may run; MoveJournal.h, the Z record).
+// With "/FWD" the run finishes a damaged install forward from that archive: under the
+// install's lock, held from the start of the run to its end, the journal must name this
+// archive with its size and digest (one of an earlier version, naming it alone, is
+// refused), the archive must still be that file, and it unpacks into a folder of this
+// run alone, with the modes recorded; then the update goes forward over the damage as
+// any update does. A run that finds the install whole (another start finished it) has
+// nothing to do.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "freshet/ArchiveSeal.h"
 #include "freshet/ListedFiles.h"
 #include "freshet/MoveJournal.h"
 #include "freshet/XmlFileList.h"
@@ -72,11 +83,13 @@ public:
     // Whether Run failed as this user may not write into the install folder (the
     // system refused a change for want of permission, or the file system is read-only).
     bool CannotWrite() const { return m_cannotWrite; }
+    // The exit code of the second stage for this run's outcome (SecondStage.h).
+    int ExitCode(bool installed) const;
 
 private:
     // Every listed name and both lists held once as files by the archive, their sizes;
     // both lists named for the folder of the installed lists.
-    bool CheckArchive();
+    bool CheckArchive(const std::string& archive);
     // Moves the files under `journal` (its lock held): a new journal, or with
     // `overDamaged` the damaged update's, which this one finishes forward.
     bool MoveFiles(CMoveJournal& journal, bool overDamaged);
@@ -88,6 +101,8 @@ private:
     // `journal` recorded) with the archive's size; logs why not.
     bool InPlace(const ListedFile& file, const CMoveJournal& journal) const;
     void RemoveUnpackFolder() const;
+    // "/FWD": unpacks the archive the journal records, checked, into a folder of this run.
+    bool UnpackRecorded(const CMoveJournal& journal);
 
     std::wstring m_archivePath;
     std::wstring m_masterName;
@@ -101,4 +116,14 @@ private:
     // Why the last PlaceFile failed.
     std::string m_placeError;
     bool m_cannotWrite = false;
+    // "/ASZ", "/ASH", "/AXR": the archive as the first stage read it.
+    ArchiveSeal m_seal;
+    bool m_forward = false;
+    // Finishing forward was refused: the archive is not the recorded one, or does not
+    // unpack whole.
+    bool m_archiveRefused = false;
+    bool m_archiveDamaged = false;
+    // Finishing forward: the archive, open once; its lists are checked against what it
+    // holds through this descriptor.
+    int m_archiveFd = -1;
 };

@@ -61,6 +61,8 @@ public:
     // default: only an archive from an allowed host may carry runnable files.
     void SetKeepProgramBits(bool keep) { m_keepProgramBits = keep; }
     const std::string& GetOutputFolder() const { return m_outputFolder; }
+    // Another output folder than the one Open chose, for the archive open now.
+    void SetOutputFolder(std::string folder) { m_outputFolder = std::move(folder); }
 
 private:
     void Notify(int kind, std::uint64_t a, std::uint64_t b, const char* name);

@@ -298,8 +298,15 @@ void CUpdateWorkflow::ExecuteAsync()
     // The lock is held until the product has started, and the product starts from the
     // folder it locks.
     GateThen(DamagedInstall::Refuse, true, [this](InstallCheck check) {
-        if (check.gate == InstallGate::Go)
-            StartLockedProduct(check.lock.get(), *m_pParam, L"ExecuteAsync");
+        if (check.gate == InstallGate::Go) {
+            std::string why;
+            const bool started = StartLockedProduct(check.lock.get(), *m_pParam, L"ExecuteAsync", why);
+            // The lock goes before the box: no update waits for the person.
+            check.lock.reset();
+            if (!started)
+                TellNotStarted([this](const std::wstring& text, UINT style) { return m_host.Ask(text, style); },
+                               m_className, why);
+        }
         EndRun();
     });
 }
@@ -544,8 +551,10 @@ void CUpdateWorkflow::startPatchStep()
     const std::wstring program = g_secondStageProgram.empty() ? OwnProgramPath() : g_secondStageProgram;
     const std::wstring install = m_pParam->GetInstallPath();
     int ended = -1;
+    // The journal records the archive as it was read for the unpack, and whether its
+    // programs may run, so that a start can finish this update forward from it alone.
     const bool moved = BuildSecondStageLine(archive, m_pParam->GetProductType(), m_pParam->GetProductID(), install,
-                                            line) &&
+                                            line, m_patcher.Seal()) &&
                        startPatch(m_className, program, line, Settings(), &ended);
     // The second stage has taken what it moves; nothing left in the folder is used again.
     RemoveUnpackFolder(archive);

@@ -252,8 +252,11 @@ void CVarskLoader::StartChecked(InstallCheck check)
         return;
     }
     // The lock is held until the product has started.
-    if (!RunProduct(nullptr, m_param, check.lock.get()))
-        ShowBox(FreshetString(215));
+    std::string why;
+    const bool started = RunProduct(nullptr, m_param, check.lock.get(), why);
+    check.lock.reset();
+    if (!started)
+        TellNotStarted([this](const std::wstring& text, UINT style) { return Box(text, style); }, L"CVarskLoader", why);
 }
 
 int CVarskLoader::RunEx(const QString& option)

@@ -355,10 +355,12 @@ TEST_F(LaunchRun, ProductMustBeARegularExecutableInsideTheInstallFolder)
     {
         CMoveJournal lock(install.InstallDir().string());
         ASSERT_EQ(lock.TakeLock(0), CMoveJournal::Lock::Held);
-        EXPECT_TRUE(StartLockedProduct(&lock, param, L"test"));
+        std::string why;
+        EXPECT_TRUE(StartLockedProduct(&lock, param, L"test", why)) << why;
         EXPECT_FALSE(install.ProductArgs().empty());
         EXPECT_EQ(install.ProductWhere(), FreshetInstall::Where(install.InstallDir()));
-        EXPECT_FALSE(StartLockedProduct(nullptr, param, L"test")) << "no start without the lock";
+        EXPECT_FALSE(StartLockedProduct(nullptr, param, L"test", why)) << "no start without the lock";
+        EXPECT_EQ(why, "the install folder " + install.InstallDir().string() + " is not open");
     }
     {
         // A script runs too: its interpreter reads it through the descriptor it started from.
@@ -369,24 +371,30 @@ TEST_F(LaunchRun, ProductMustBeARegularExecutableInsideTheInstallFolder)
         fs::permissions(product, fs::perms(0755));
         CMoveJournal lock(install.InstallDir().string());
         ASSERT_EQ(lock.TakeLock(0), CMoveJournal::Lock::Held);
-        EXPECT_TRUE(StartLockedProduct(&lock, param, L"test"));
+        std::string why;
+        EXPECT_TRUE(StartLockedProduct(&lock, param, L"test", why)) << why;
         EXPECT_FALSE(install.ProductArgs().empty());
     }
+    // Each refusal says which file and what is wrong with it.
+    const std::string file = product.string() + ": the program product ";
     struct Case {
         const char* what;
         std::function<void()> plant;
+        std::string why;
     } refused[] = {
-        {"not executable", [&] { fs::permissions(product, fs::perms(0644)); }},
-        {"a link out of the folder", [&] { fs::create_symlink("/bin/true", product); }},
+        {"not executable", [&] { fs::permissions(product, fs::perms(0644)); }, file + "is not executable (mode 0644)"},
+        {"missing", [] {}, file + "does not open: No such file or directory"},
+        {"a link out of the folder", [&] { fs::create_symlink("/bin/true", product); },
+         file + "is a link, not the program file itself"},
         {"a link to a program of the folder", [&] {
              fs::copy_file(FreshetInstall::BinDir() / "freshet_product_standin", install.InstallDir() / "real");
              fs::create_symlink("real", product);
-         }},
-        {"a folder", [&] { fs::create_directory(product); }},
+         }, file + "is a link, not the program file itself"},
+        {"a folder", [&] { fs::create_directory(product); }, file + "is a folder, not a file"},
         {"a file that is no program", [&] {
              TestFolder::Write(product, "no program\n");
              fs::permissions(product, fs::perms(0755));
-         }},
+         }, file + "cannot be started: Exec format error"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
@@ -399,7 +407,9 @@ TEST_F(LaunchRun, ProductMustBeARegularExecutableInsideTheInstallFolder)
         c.plant();
         CMoveJournal lock(install.InstallDir().string());
         ASSERT_EQ(lock.TakeLock(0), CMoveJournal::Lock::Held);
-        EXPECT_FALSE(StartLockedProduct(&lock, param, L"test"));
+        std::string why;
+        EXPECT_FALSE(StartLockedProduct(&lock, param, L"test", why));
+        EXPECT_EQ(why, c.why);
         EXPECT_TRUE(install.ProductArgs(300).empty());
     }
 }

@@ -804,79 +804,118 @@ TEST_F(UpdateRun, EveryBoxThatStopsOverTheInstallSaysWhatThePersonCanDo)
                      << " not tried";
 }
 
-// An update cut short whose old file then went (its backup removed) leaves the install
-// damaged. While its archive is still in the download folder, where the update left it,
-// and unpacks whole, the next start finishes the update forward from it and starts the
-// product, asking nothing. With the archive gone or damaged, the start says so in its box
-// (beside which files stay damaged) and starts nothing.
-TEST_F(UpdateRun, ADamagedInstallIsFinishedForwardFromTheArchiveTheCutUpdateLeft)
+// An update run goes forward over a damaged install (an update of the earlier version cut
+// short) and its second stage is killed there: the install stays damaged, the archive in
+// the download folder and the journal records it (its size and SHA-256, and that its
+// programs may run: it came from an allowed host). The next start finishes the update
+// forward from that very archive, with those modes, asking nothing: the install is whole
+// at the new version and its product, a program of the archive, starts. An archive gone,
+// cut short, replaced by an older one of the same size, or recorded by name alone (an
+// earlier version's journal), is never used: the start asks whether to update now, its
+// box read from the window saying why, and changes and starts nothing.
+TEST_F(UpdateRun, AnInstallFinishedForwardRunsFromTheArchiveItsUpdateRecorded)
 {
-    const std::string master = List("2.0", {{"master_7.xml", "config"}});
-    const std::string product = List("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}, {"lib.so", "plugins"}});
-    const std::vector<ziptest::ZipEntry> entries = {
-        {"master_7.xml", master}, {"Prod.xml", product}, {"app.so", "new app"}, {"lib.so", "new lib"}};
     const fs::path archive = install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip";
-    auto updated = Snapshot(install.InstallDir());
-    updated["bin/app.so"] = "file:new app";
-    updated["plugins"] = "dir";
-    updated["plugins/lib.so"] = "file:new lib";
-    updated["config/master_7.xml"] = "file:" + master;
-    updated["config/Prod.xml"] = "file:" + product;
+    const fs::path journal = install.InstallDir() / CMoveJournal::kFileName;
+    const std::string product = "#!/bin/sh\nexec " + (FreshetInstall::BinDir() / "freshet_product_standin").string() +
+                                " \"$@\"\n";
+    // Stored, so that an update of other texts of the same lengths makes an archive of the
+    // same size.
+    const auto update = [&](const std::string& version, const std::string& app) {
+        const std::string master = List("2.0", {{"master_7.xml", "config"}});
+        const std::string listed =
+            List(version, {{"Prod.xml", "config"}, {"product", ""}, {"app.so", "bin"}, {"lib.so", "plugins"}});
+        return std::vector<ziptest::ZipEntry>{ziptest::File("master_7.xml", master, 0644, true),
+                                              ziptest::File("Prod.xml", listed, 0644, true),
+                                              ziptest::File("product", product, 0755, true),
+                                              ziptest::File("app.so", app, 0644, true),
+                                              ziptest::File("lib.so", "new lib", 0644, true)};
+    };
+    MakeZip(web.Root() / "pkg" / "update.zip", update("5.0", "new app"));
     struct Case {
         const char* what;
-        bool archiveLeft;
-        std::function<void()> spoil;  // what befalls the archive
-        std::string told;
+        std::function<void()> spoil;  // what befalls the archive or the journal after the cut
+        std::string told;             // empty: finished forward
     } cases[] = {
-        {"the archive is where the update left it", true, [] {}, ""},
-        {"the archive is gone", false, [&] { fs::remove(archive); },
-         "its archive " + archive.string() + " is not there any more (No such file or directory)."},
-        {"the archive is cut short", false, [&] { fs::resize_file(archive, fs::file_size(archive) / 2); },
-         "its archive " + archive.string() + " does not unpack whole."},
+        {"the archive is where the update left it", [] {}, ""},
+        {"the archive is gone", [&] { fs::remove(archive); },
+         "its archive " + archive.string() + " is not there any more (No such file or directory)"},
+        {"the archive is cut short", [&] { fs::resize_file(archive, fs::file_size(archive) - 100); },
+         "its archive " + archive.string() + " is not the one the update downloaded: it holds " +
+             std::to_string(fs::file_size(web.Root() / "pkg" / "update.zip") - 100) + " bytes, the update downloaded " +
+             std::to_string(fs::file_size(web.Root() / "pkg" / "update.zip"))},
+        {"an older archive of the same size is put in its place", [&] {
+             const fs::path older = install.folder / "older.zip";
+             MakeZip(older, update("4.9", "mid app"));
+             ASSERT_EQ(fs::file_size(older), fs::file_size(archive));
+             fs::rename(older, archive);
+         },
+         "its archive " + archive.string() + " is not the one the update downloaded (replaced, cut short or changed "
+         "since)"},
+        {"the journal names the archive alone, as an earlier version wrote it", [&] {
+             std::string text = TestFolder::Read(journal);
+             const std::string named = "\nZ 14:updatefile.zip";
+             const std::size_t z = text.find(named + " ");
+             ASSERT_NE(z, std::string::npos) << text;
+             text.erase(z + named.size(), text.find('\n', z + 1) - (z + named.size()));
+             TestFolder::Write(journal, text);
+         },
+         "its journal, written by an earlier version of this program, does not record what its archive " +
+             archive.string() + " held, so that archive is not used"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool archiveLeft = c.archiveLeft;
         fs::remove_all(install.InstallDir());
         InstallOldVersion();
         fs::remove_all(archive.parent_path());
-        // The second stage, as the first stage starts it, cut short once app.so is replaced.
-        RunSecondStageCutAfterApp(archive, entries, install.InstallDir(), install.folder / "second-stage.log");
-        ASSERT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app")
-            << TestFolder::Read(install.folder / "second-stage.log");
-        for (const auto& entry : fs::directory_iterator(install.InstallDir() / "bin")) {
-            if (entry.path().filename().string().find(".freshet-old") != std::string::npos)
-                fs::remove(entry.path());
-        }
+        // The install damaged by an update of the earlier version cut short.
+        TestFolder::Write(install.InstallDir() / "bin" / "app.so", "half app");
+        TestFolder::Write(journal, std::string(CMoveJournal::kEarlierHeader) +
+                                       "\nR 10:bin/app.so 25:bin/app.so.freshet-old9-0 25:bin/app.so.freshet-new9-0\n");
+        // The update goes forward over it; its second stage is killed once the product is
+        // replaced.
+        ::setenv("VARSK_FRESHET_STOP_AFTER_STEP", "5", 1);
+        std::string log = RunUpdate();
+        ::unsetenv("VARSK_FRESHET_STOP_AFTER_STEP");
+        ASSERT_TRUE(fs::exists(archive)) << log;
+        ASSERT_NE(TestFolder::Read(journal).find("\nW\nZ 14:updatefile.zip "), std::string::npos) << log;
+        ASSERT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "half app") << log;
         c.spoil();
         const auto damaged = Snapshot(install.InstallDir());
 
         fs::remove(install.ArgsFile());
-        const fs::path log = install.folder / "start.log";
-        if (!archiveLeft) {
-            // The person is asked whether to update now, the box read from the window: which
-            // file stays damaged, that the product does not start until an update carries
-            // it, whom to ask, and why the download cannot finish it. The person says No.
+        if (!c.told.empty()) {
             const std::string asked = platform::ToUtf8(FreshetString(221)) + "\nthe install " +
                                       install.InstallDir().string() +
                                       " is damaged: an update was cut short and its old files cannot all come back "
                                       "(bin/app.so); the next update goes forward over it\n" +
                                       platform::ToUtf8(FreshetString(224)) +
-                                      "\nIt cannot be finished from its download: " + c.told;
+                                      "\nIt cannot be finished from its download: " + c.told + ".";
             std::vector<std::string> read;
             const std::string text = AnswerBoxes({UpdateUri(2)}, {{asked, "No"}}, read);
             EXPECT_EQ(read, std::vector<std::string>{asked}) << text;
-            EXPECT_NE(text.find("nothing is started"), std::string::npos) << text;
+            EXPECT_NE(text.find("is not finished forward: " + c.told), std::string::npos) << text;
             EXPECT_EQ(Snapshot(install.InstallDir()), damaged);
             EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started over the damaged install";
             continue;
         }
-        // Finished forward from the archive, asking nothing.
-        EXPECT_EQ(RunFreshet({UpdateUri(2)}, log, 120000), 0);
-        const std::string text = TestFolder::Read(log);
+        // Finished forward from the archive, asking nothing; the product of the archive runs.
+        EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+        const std::string text = TestFolder::Read(install.folder / "start.log");
+        EXPECT_NE(text.find("is finished forward"), std::string::npos) << text;
         EXPECT_EQ(text.find("without an answerer"), std::string::npos) << text;
-        EXPECT_EQ(Snapshot(install.InstallDir()), updated) << text;
+        EXPECT_TRUE(TestFolder::Read(install.InstallDir() / "product") == product) << "the product is the archive's";
+        EXPECT_EQ(fs::status(install.InstallDir() / "product").permissions() & fs::perms::owner_exec,
+                  fs::perms::owner_exec);
+        EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app");
+        EXPECT_EQ(TestFolder::Read(install.InstallDir() / "plugins" / "lib.so"), "new lib");
+        EXPECT_EQ(ReadListVersion((install.InstallDir() / "config" / "Prod.xml").string()), L"5.0");
+        EXPECT_FALSE(fs::exists(journal));
         EXPECT_FALSE(install.ProductArgs().empty()) << text;
         EXPECT_FALSE(fs::exists(archive)) << "an installed update's archive stays";
+        // Every later start starts it.
+        fs::remove(install.ArgsFile());
+        EXPECT_EQ(RunFreshet({UpdateUri(2)}, install.folder / "start.log", 120000), 0);
+        EXPECT_FALSE(install.ProductArgs().empty()) << TestFolder::Read(install.folder / "start.log");
     }
 }
