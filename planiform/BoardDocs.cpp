@@ -347,6 +347,14 @@ long long RunCost(QStringView text)
     return cost + (anyRightToLeft ? rightToLeft : leftToRight);
 }
 
+// What the runs of texts of `chars` characters together may cost: as much as an honest
+// worksheet of that size costs in the costliest writing a class uses (kTextRunPerChar a
+// character), and never less than kTextRunBudget. The page bounds them the same way.
+long long RunBudget(long long chars)
+{
+    return std::max<long long>(ggbrules::kTextRunBudget, chars * ggbrules::kTextRunPerChar);
+}
+
 // A numeric character reference ("&#x301;", "&#769;"): the code point it stands for
 // (0x110000 for one past Unicode, which stands for no character) and the index after it.
 struct CharacterReference {
@@ -486,8 +494,6 @@ bool ConstructionAcceptable(const QByteArray& bytes)
             if (!IsDataValue(value) || textChars > ggbrules::kTextChars)
                 return false;
             textRunCost += RunCost(value);
-            if (textRunCost > ggbrules::kTextRunBudget)
-                return false;
         }
         if (name == QLatin1String("input")) {
             for (const QXmlStreamAttribute& attribute : reader.attributes())
@@ -498,7 +504,7 @@ bool ConstructionAcceptable(const QByteArray& bytes)
                     return false;
         }
     }
-    return !reader.hasError() && !root;
+    return !reader.hasError() && !root && textRunCost <= RunBudget(textChars);
 }
 
 }  // namespace

@@ -68,9 +68,10 @@ protected:
     {
         return viewer.PageHost()->CallPageScript(L"applyInputBoxValue", {command});
     }
-    // The labels of what the page shows.
+    // The labels of what the page shows, once it has drawn the document it was given.
     static QString Items(CGGBViewerDlg& viewer)
     {
+        pagetest::WaitDrawn(*viewer.PageHost());
         return pagetest::Evaluate(
                    *viewer.PageHost(),
                    QStringLiteral("ggbPageState().items.map(function (i) { return i.label; }).join(',')"))
@@ -327,6 +328,7 @@ TEST_F(ViewerTest, ALongTextIsRefusedWithANoteAndWhatFollowsIsStored)
         return QByteArray::fromBase64(QByteArray::fromStdString(ContentOf(common, L"a.ggb")).replace('\0', ""));
     };
     const auto note = [&] {
+        pagetest::WaitDrawn(*viewer->PageHost());
         return pagetest::Evaluate(*viewer->PageHost(), QStringLiteral("ggbPageState().note")).toString();
     };
     const std::wstring text = L"Text(\"" + std::wstring(22000, L'x') + L"\", (1, 1))";
