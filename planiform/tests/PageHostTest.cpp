@@ -1573,3 +1573,40 @@ TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
         EXPECT_GE(shown.value(QStringLiteral("shapes")).toInt(), c.what.find("1,000 points") == 0 ? 1000 : 2) << c.what;
     }
 }
+
+// Every message of the page is read whole: the hint of the input box's forms and the
+// longest refusals wrap within the page at the sizes a board window takes, none cut.
+TEST(GeometryPage, EveryMessageIsShownWhole)
+{
+    const QString thai = QString::fromStdString(Repeat(Utf8Of({'a', 0x0E49}), kThaiMarks + 1));
+    const struct {
+        const char* what;
+        QString command;
+        QString words;
+    } messages[] = {
+        {"the forms of the input box", QStringLiteral("Nothing(1)"), QStringLiteral("or Text(\"...\", (x, y)).")},
+        {"a text of too many marks", QStringLiteral("Text(\"%1\", (1, 1))").arg(QString::fromStdString(MarkedLetter(9))),
+         QStringLiteral("more than 8 marks, more than this board draws.")},
+        {"a text changing its writing too often", QStringLiteral("Text(\"%1\", (1, 1))").arg(thai),
+         QStringLiteral("more often than any worksheet of their size, more than this board draws.")},
+    };
+    for (const QSize size : {QSize(800, 600), QSize(1024, 700)}) {
+        auto host = HostWithGeometryPage(size);
+        ASSERT_TRUE(host);
+        for (const auto& m : messages) {
+            const std::string what = std::string(m.what) + " at " + std::to_string(size.width()) + " pixels";
+            ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {m.command.toStdWString()})) << what;
+            const QVariantMap note =
+                Evaluate(*host, QStringLiteral("(function () { var n = document.getElementById('note');"
+                                               "  var r = n.getBoundingClientRect();"
+                                               "  return { text: n.textContent, clipped: n.scrollWidth > n.clientWidth ||"
+                                               "           n.scrollHeight > n.clientHeight, inside: r.left >= 0 && r.top >= 0 &&"
+                                               "           r.right <= innerWidth && r.bottom <= innerHeight }; })()"))
+                    .toMap();
+            EXPECT_TRUE(note.value(QStringLiteral("text")).toString().endsWith(m.words))
+                << what << ": " << qPrintable(note.value(QStringLiteral("text")).toString());
+            EXPECT_FALSE(note.value(QStringLiteral("clipped")).toBool()) << what;
+            EXPECT_TRUE(note.value(QStringLiteral("inside")).toBool()) << what;
+        }
+    }
+}
