@@ -347,6 +347,14 @@ long long RunCost(QStringView text)
     return cost + (anyRightToLeft ? rightToLeft : leftToRight);
 }
 
+// What the runs of texts of `chars` characters together may cost: as much as an honest
+// worksheet of that size costs in the costliest writing a class uses (kTextRunPerChar a
+// character), and never less than kTextRunBudget. The page bounds them the same way.
+long long RunBudget(long long chars)
+{
+    return std::max<long long>(ggbrules::kTextRunBudget, chars * ggbrules::kTextRunPerChar);
+}
+
 // A numeric character reference ("&#x301;", "&#769;"): the code point it stands for
 // (0x110000 for one past Unicode, which stands for no character) and the index after it.
 struct CharacterReference {
@@ -426,7 +434,13 @@ bool MarksWithinBound(QStringView text)
 // the rules' bounds.
 // The patterns are each thread's own: the documents the page hands back are checked on
 // a thread of their own.
-bool ConstructionAcceptable(const QByteArray& bytes)
+// The bound of what the board draws that a construction passed, as the page names it.
+struct BoundPassed {
+    const char* past = nullptr;  // "elements", "characters", "marks" or "writing"
+    long long bound = 0;
+};
+
+bool ConstructionAcceptable(const QByteArray& bytes, BoundPassed& passed)
 {
     // The byte-order marks are kept to be counted: the one a reader takes is no part of
     // the text, a second is a character before the document, which readers take
@@ -455,8 +469,15 @@ bool ConstructionAcceptable(const QByteArray& bytes)
     // parsed, as the page counts them.
     thread_local const QRegularExpression elementTag(QString::fromLatin1(ggbrules::kElementTag));
     thread_local const QRegularExpression commandTag(QString::fromLatin1(ggbrules::kCommandTag));
-    if (!AtMost(elementTag, text, kMaxGgbElements) || !AtMost(commandTag, text, kMaxGgbElements) ||
-        !MarksWithinBound(text) || !TagsWithinBounds(text))
+    if (!AtMost(elementTag, text, kMaxGgbElements) || !AtMost(commandTag, text, kMaxGgbElements)) {
+        passed = {"elements", kMaxGgbElements};
+        return false;
+    }
+    if (!MarksWithinBound(text)) {
+        passed = {"marks", ggbrules::kTextMarks};
+        return false;
+    }
+    if (!TagsWithinBounds(text))
         return false;
     QXmlStreamReader reader(text);
     bool root = true;
@@ -483,11 +504,13 @@ bool ConstructionAcceptable(const QByteArray& bytes)
         if (name == QLatin1String("expression")) {
             const QString value = reader.attributes().value(QLatin1String("exp")).toString();
             textChars += value.size();
-            if (!IsDataValue(value) || textChars > ggbrules::kTextChars)
+            if (!IsDataValue(value))
                 return false;
+            if (textChars > ggbrules::kTextChars) {
+                passed = {"characters", ggbrules::kTextChars};
+                return false;
+            }
             textRunCost += RunCost(value);
-            if (textRunCost > ggbrules::kTextRunBudget)
-                return false;
         }
         if (name == QLatin1String("input")) {
             for (const QXmlStreamAttribute& attribute : reader.attributes())
@@ -498,12 +521,18 @@ bool ConstructionAcceptable(const QByteArray& bytes)
                     return false;
         }
     }
-    return !reader.hasError() && !root;
+    if (reader.hasError() || root)
+        return false;
+    if (textRunCost > RunBudget(textChars)) {
+        passed = {"writing", RunBudget(textChars)};
+        return false;
+    }
+    return true;
 }
 
-}  // namespace
-
-bool GgbArchiveWithinLimits(const QByteArray& bytes)
+// Whether the archive is within the limits; a bound of what the board draws that its
+// construction passed in `passed`.
+bool ArchiveWithinLimits(const QByteArray& bytes, BoundPassed& passed)
 {
     // The end of the central directory: the last 22 bytes, or up to 64 KB of comment
     // before them.
@@ -580,12 +609,42 @@ bool GgbArchiveWithinLimits(const QByteArray& bytes)
         if (!content)
             return false;
         if (entry.name == ggbrules::kConstructionEntry) {
-            if (!ConstructionAcceptable(*content))
+            if (!ConstructionAcceptable(*content, passed))
                 return false;
             construction = true;
         }
     }
     return construction;
+}
+
+}  // namespace
+
+bool GgbArchiveWithinLimits(const QByteArray& bytes)
+{
+    BoundPassed passed;
+    return ArchiveWithinLimits(bytes, passed);
+}
+
+std::wstring GgbRefusalWords(const QByteArray& bytes)
+{
+    BoundPassed passed;
+    if (ArchiveWithinLimits(bytes, passed))
+        return {};
+    if (!passed.past)
+        return L"This document is damaged, too large or not a geometry document.";
+    const std::string past = passed.past;
+    const std::wstring bound = std::to_wstring(passed.bound);
+    std::wstring words;
+    if (past == "elements")
+        words = L"more than " + bound + L" elements, more than this board draws";
+    else if (past == "characters")
+        words = L"more than " + bound + L" characters of texts, more than this board draws";
+    else if (past == "marks")
+        words = L"a letter carrying more than " + bound + L" marks, more than this board draws";
+    else
+        words = L"texts that change their writing (script, direction or line) more often than any worksheet of their "
+                L"size, more than this board draws";
+    return L"This document holds " + words + L".";
 }
 
 bool IsGgbDocumentText(const std::wstring& text)
@@ -608,14 +667,29 @@ void EncodeBase64(const BYTE* bytes, std::size_t length, std::wstring& out)
     out.assign(encoded.begin(), encoded.end());
 }
 
-std::wstring ReadFileAsBase64(const std::wstring& path)
+std::wstring ReadFileAsBase64(const std::wstring& path, std::wstring* why)
 {
+    if (why)
+        why->clear();
     QFile file(ToQString(path));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxGgbFileBytes)
+    if (!file.open(QIODevice::ReadOnly))
         return {};
+    if (file.size() > kMaxGgbFileBytes) {
+        if (why)
+            *why = L"This document is damaged, too large or not a geometry document.";
+        return {};
+    }
     const QByteArray bytes = file.read(kMaxGgbFileBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxGgbFileBytes || !GgbArchiveWithinLimits(bytes))
+    if (file.error() != QFileDevice::NoError)
         return {};
+    const std::wstring refused = bytes.size() > kMaxGgbFileBytes
+                                     ? L"This document is damaged, too large or not a geometry document."
+                                     : GgbRefusalWords(bytes);
+    if (!refused.empty()) {
+        if (why)
+            *why = refused;
+        return {};
+    }
     std::wstring text;
     EncodeBase64(reinterpret_cast<const BYTE*>(bytes.constData()), static_cast<std::size_t>(bytes.size()), text);
     return text;
@@ -656,13 +730,15 @@ stGGB_DOC* SelectBoardDoc(GGBDocList& docs, const std::wstring& title)
 }
 
 BOOL AddBoardDocFromFile(std::wstring& title, GGBDocList& docs, const std::wstring& boardId,
-                         const std::wstring& path)
+                         const std::wstring& path, std::wstring* why)
 {
     title.clear();
+    if (why)
+        why->clear();
     const std::wstring newTitle(platform::FileNameOf(path));
     if (HasBoardDoc(newTitle, docs))
         return FALSE;
-    const std::wstring text = ReadFileAsBase64(path);
+    const std::wstring text = ReadFileAsBase64(path, why);
     if (text.empty())
         return FALSE;
     // Both go into a file name: neither may lead out of the board files folder.

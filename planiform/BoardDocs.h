@@ -37,9 +37,10 @@ using GGBDocList = std::deque<stGGB_DOC>;
 // the file's name, which must not be a title of the list already (in any letter case).
 // FALSE, with nothing written, for a duplicate title, a file that cannot be read or
 // is empty, a board id or title that cannot be part of a file name, or a content
-// file that cannot be written. `title` gets the new title on success, else empty.
+// file that cannot be written. `title` gets the new title on success, else empty; `why`,
+// when given, the words of a refusal of the document (GgbRefusalWords), else empty.
 BOOL AddBoardDocFromFile(std::wstring& title, GGBDocList& docs, const std::wstring& boardId,
-                         const std::wstring& path);
+                         const std::wstring& path, std::wstring* why = nullptr);
 // Marks the documents with that title selected and the others not; the last match.
 stGGB_DOC* SelectBoardDoc(GGBDocList& docs, const std::wstring& title);
 stGGB_DOC* FindBoardDoc(const std::wstring& title, GGBDocList& docs);
@@ -94,6 +95,11 @@ inline constexpr int kMaxGgbDepth = ggbrules::kDepth;
 // command input that is not data (numbers, names, arithmetic, or one quoted text) or
 // longer than kMaxGgbExpressionChars. Nothing of the document is ever run.
 bool GgbArchiveWithinLimits(const QByteArray& bytes);
+// Why the document is refused, in the page's words: the bound of what the board draws
+// that it passed ("This document holds more than 1000 elements, more than this board
+// draws."), or that it is damaged, too large or no geometry document; empty when it is
+// within the limits.
+std::wstring GgbRefusalWords(const QByteArray& bytes);
 // Whether the text is the standard base64 of a document within the limits above: what
 // the page gives back of a document, and all a content file may hold.
 bool IsGgbDocumentText(const std::wstring& text);
@@ -101,8 +107,9 @@ bool IsGgbDocumentText(const std::wstring& text);
 // Standard base64 (RFC 4648, "=" padding, no line breaks) of `length` bytes into `out`.
 void EncodeBase64(const BYTE* bytes, std::size_t length, std::wstring& out);
 // The file's bytes in base64; empty when it cannot be read, is larger than
-// kMaxGgbFileBytes or is an archive past the limits.
-std::wstring ReadFileAsBase64(const std::wstring& path);
+// kMaxGgbFileBytes or is an archive past the limits, with the refusal's words in `why`
+// when it is given (GgbRefusalWords; empty for a file that cannot be read).
+std::wstring ReadFileAsBase64(const std::wstring& path, std::wstring* why = nullptr);
 // "<local data>/VarskGGBBoard/BoardFiles", created when missing; empty when the local
 // data folder is unknown.
 std::wstring GetBoardFilesFolder();

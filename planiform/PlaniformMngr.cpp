@@ -206,8 +206,11 @@ int CPlaniformMngr::OpenGGBFile(const std::wstring& path)
             IDYES)
         return 0;
     std::wstring title;
-    if (!AddBoardDocFromFile(title, user->documents, Planiform().activeBoardId, path)) {
-        MessageBox(kOpenFailed, L"", MB_ICONINFORMATION);
+    std::wstring why;
+    if (!AddBoardDocFromFile(title, user->documents, Planiform().activeBoardId, path, &why)) {
+        // A refused document is named by the bound it passed, in the words the page uses.
+        MessageBox(why.empty() ? std::wstring(kOpenFailed) : std::wstring(kOpenFailed) + L"\n" + why, L"",
+                   MB_ICONINFORMATION);
         return 0;
     }
     SelectBoardDoc(user->documents, title);

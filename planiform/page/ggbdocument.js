@@ -96,10 +96,29 @@
   var SEPARATORS = RULES.separators;
   var RUN_COSTS = RULES.textRunCosts;
   var RUN_BUDGET = RULES.textRunBudget;
+  var RUN_PER_CHAR = RULES.textRunPerChar;
   var OTHER_ENCODING = new RegExp(RULES.otherEncoding);
   var PROLOG_MARK = new RegExp(RULES.prologMark);
   var BYTE_ORDER_MARK = 0xfeff;
   var MAX_BYTE_ORDER_MARKS = RULES.byteOrderMarks;
+
+  // ---- work in steps
+
+  // The long loops of reading a document are steps: each yields after a unit of work, so
+  // that the page can read its clock between units and answer a person between slices of
+  // them (GgbDocument.opening). A reader that wants the answer at once runs every step.
+  var STEP_UNITS = 65536;
+  // Base64 characters decoded in one step (whole groups of four), and packed bytes
+  // inflated in one step: a packed byte unpacks to at most about a thousand.
+  var BASE64_STEP = 1 << 20;
+  var INFLATE_STEP = 1024;
+
+  function runNow(steps) {
+    for (;;) {
+      var step = steps.next();
+      if (step.done) return step.value;
+    }
+  }
 
   // A document the page cannot edit (it may still be shown read-only).
   function Unsupported(reason) {
@@ -116,13 +135,21 @@
 
   // ---- bytes
 
-  function base64ToBytes(text) {
+  function* decodingBase64(text) {
     if (text.length > MAX_BASE64) throw new Refused("too large");
     if (text.length % 4 !== 0 || !/^[A-Za-z0-9+/]*={0,2}$/.test(text)) throw new Unsupported("not base64");
-    var binary = atob(text);
-    var bytes = new Uint8Array(binary.length);
-    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    var padding = text.endsWith("==") ? 2 : text.endsWith("=") ? 1 : 0;
+    var bytes = new Uint8Array(text.length / 4 * 3 - padding);
+    for (var at = 0, filled = 0; at < text.length; at += BASE64_STEP) {
+      yield;
+      var binary = atob(text.slice(at, at + BASE64_STEP));
+      for (var i = 0; i < binary.length; i++) bytes[filled++] = binary.charCodeAt(i);
+    }
     return bytes;
+  }
+
+  function base64ToBytes(text) {
+    return runNow(decodingBase64(text));
   }
 
   function bytesToBase64(bytes) {
@@ -140,6 +167,10 @@
 
   var crcTable = null;
   function crc32(bytes) {
+    return runNow(crc32Steps(bytes));
+  }
+
+  function* crc32Steps(bytes) {
     if (!crcTable) {
       crcTable = new Uint32Array(256);
       for (var n = 0; n < 256; n++) {
@@ -149,7 +180,10 @@
       }
     }
     var crc = 0xffffffff;
-    for (var i = 0; i < bytes.length; i++) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+    for (var i = 0; i < bytes.length; i++) {
+      crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+      if (i % STEP_UNITS === 0) yield;
+    }
     return (crc ^ 0xffffffff) >>> 0;
   }
 
@@ -183,7 +217,7 @@
   // Raw deflate (RFC 1951) of exactly the entry's packed bytes (pako) into at most its
   // declared size: the output stops, and the entry is refused, as soon as it would grow
   // past it.
-  function inflateEntry(data, size) {
+  function* inflatingEntry(data, size) {
     var out = null;
     var inflator = new global.pako.Inflate({ raw: true, chunkSize: size + 1 });
     inflator.onData = function (chunk) {
@@ -192,7 +226,12 @@
       if (out || chunk.length > size) throw new Refused("entry larger than declared");
       out = chunk;
     };
-    inflator.push(data, true);
+    // A packed piece at a time: inflating costs time for every packed byte.
+    for (var at = 0; at < data.length && !inflator.ended && !inflator.err; at += INFLATE_STEP) {
+      inflator.push(data.subarray(at, Math.min(at + INFLATE_STEP, data.length)), at + INFLATE_STEP >= data.length);
+      yield;
+    }
+    if (!data.length) inflator.push(data, true);
     if (!inflator.ended || inflator.err) throw new Refused("damaged entry");
     return out || new Uint8Array(0);
   }
@@ -203,6 +242,10 @@
   // entries share bytes, so the work of a read is bounded by the limits, not by how
   // often an entry's bytes are named.
   function readArchive(bytes) {
+    return runNow(readingArchive(bytes));
+  }
+
+  function* readingArchive(bytes) {
     var end = -1;
     for (var at = bytes.length - 22; at >= 0 && at >= bytes.length - 22 - 0xffff; at--) {
       if (u32(bytes, at) === 0x06054b50) {
@@ -252,16 +295,18 @@
     for (var i = 1; i < spans.length; i++)
       if (spans[i].local < spans[i - 1].start + spans[i - 1].packed) throw new Refused("entries share bytes");
     var entries = Object.create(null);
-    listed.forEach(function (entry) {
+    for (var e = 0; e < listed.length; e++) {
+      var entry = listed[e];
       if (!READ_ENTRIES.has(entry.name)) {
         entries[entry.name] = null;
-        return;
+        continue;
       }
       var data = bytes.subarray(entry.start, entry.start + entry.packed);
-      var content = entry.method === 0 ? data : inflateEntry(data, entry.size);
-      if (content.length !== entry.size || crc32(content) !== entry.crc) throw new Refused("damaged entry " + entry.name);
+      var content = entry.method === 0 ? data : yield* inflatingEntry(data, entry.size);
+      if (content.length !== entry.size || (yield* crc32Steps(content)) !== entry.crc)
+        throw new Refused("damaged entry " + entry.name);
       entries[entry.name] = content;
-    });
+    }
     return entries;
   }
 
@@ -589,7 +634,7 @@
       cost += runCost(other);
     });
     if (chars > MAX_TEXT_CHARS) return { past: "characters", bound: MAX_TEXT_CHARS };
-    if (cost > RUN_BUDGET) return { past: "writing", bound: RUN_BUDGET };
+    if (cost > runBudget(chars)) return { past: "writing", bound: runBudget(chars) };
     return null;
   };
 
@@ -695,7 +740,7 @@
   // arithmetic, or one quoted text. Nothing of it is ever run, and a document that holds
   // anything else (a statement, an assignment, a stray quote) is no geometry document.
   // Every attribute of an input counts, also one that declares a namespace.
-  function checkExpressions(xml) {
+  function* checkingExpressions(xml) {
     var expressions = xml.getElementsByTagName("expression");
     var chars = 0;
     var cost = 0;
@@ -705,8 +750,9 @@
       chars += value.length;
       if (chars > MAX_TEXT_CHARS) throw new PastBound("characters", MAX_TEXT_CHARS);
       cost += runCost(value);
-      if (cost > RUN_BUDGET) throw new PastBound("writing", RUN_BUDGET);
+      yield;
     }
+    if (cost > runBudget(chars)) throw new PastBound("writing", runBudget(chars));
     var inputs = xml.getElementsByTagName("input");
     for (var n = 0; n < inputs.length; n++)
       for (var a = 0; a < inputs[n].attributes.length; a++)
@@ -716,9 +762,10 @@
   // Elements nest at most MAX_DEPTH deep (the root is at depth 1), their names and their
   // attributes' names are names as GeoGebra writes them, and the namespaces they declare
   // plain URIs. The walk keeps its own stack: a deep document costs it no calls.
-  function checkTree(root) {
+  function* checkingTree(root) {
     var stack = [[root, 1]];
-    while (stack.length) {
+    for (var walked = 1; stack.length; walked++) {
+      if (walked % 1024 === 0) yield;
       var top = stack.pop();
       var node = top[0];
       if (top[1] > MAX_DEPTH) throw new Refused("nested too deep");
@@ -772,6 +819,13 @@
   // whose every paragraph a reader then orders by the bidirectional algorithm. Controls,
   // separators and ignorables need no glyph and start no run of fonts. The program
   // weighs the same way.
+  // What the runs of texts of `chars` characters together may cost: as much as an honest
+  // worksheet of that size costs in the costliest writing a class uses (textRunPerChar a
+  // character), and never less than textRunBudget.
+  function runBudget(chars) {
+    return Math.max(RUN_BUDGET, chars * RUN_PER_CHAR);
+  }
+
   function runCost(text) {
     var scripts = null;
     var direction = 0;
@@ -862,7 +916,12 @@
   // character references (a reader lays out "&#x301;" as U+0301); a text typed into the
   // page is read as it stands. One pass over the text; the program reads it the same way.
   function marksWithinBound(text, references) {
+    return runNow(checkingMarks(text, references));
+  }
+
+  function* checkingMarks(text, references) {
     var run = 0;
+    var units = 0;
     for (var i = 0; i < text.length;) {
       var code = text.codePointAt(i);
       var next = i + (code > 0xffff ? 2 : 1);
@@ -875,6 +934,7 @@
       }
       run = isMark(code) ? run + 1 : isIgnorable(code) ? run : 0;
       if (run > MAX_MARKS) return false;
+      if (++units % STEP_UNITS === 0) yield;
       i = next;
     }
     return true;
@@ -884,27 +944,59 @@
     return marksWithinBound(text, false);
   }
 
-  // The plain form of a text, which costs little to lay out whatever it holds: its first
-  // `most` characters (and an ellipsis when there are more) on one line, each separator
-  // or control a space, each character the installed fonts do not draw (and each mark or
-  // ignorable, which would join another) U+FFFD.
-  function plainText(text, most) {
-    var out = "";
+  // The lines a text is drawn in: its paragraph and line separators (the rules'
+  // separators, CR LF counting as one) shown as spaces, as the board draws a text on one
+  // line, and a line longer than `most` characters broken at its last space within them
+  // (else after them, and before a mark or an ignorable, which belong to the character
+  // before, only twice as far on). Each line is laid out on its own and holds no
+  // paragraphs of its own, so that what one costs stays within what a short text costs,
+  // whatever the document holds.
+  function textLines(text, most) {
+    var lines = [];
+    var line = "";
     var count = 0;
-    for (var i = 0; i < text.length && count < most; count++) {
+    var space = -1;  // where the line may break: after its last space, and its count there
+    var spaceCount = 0;
+    for (var i = 0; i < text.length;) {
       var code = text.codePointAt(i);
       var size = code > 0xffff ? 2 : 1;
-      var control = rangeOf(DIRECTIONS, code);
-      if (code < 0x20 || (code >= 0x7f && code < 0xa0) || rangeOf(SEPARATORS, code) ||
-          (control && control[2] === DIRECTION.X))
-        out += " ";
-      else if (!rangeOf(DRAWN, code) || isMark(code) || isIgnorable(code))
-        out += "\ufffd";
-      else
-        out += text.substr(i, size);
+      var shown = text.substr(i, size);
+      if (rangeOf(SEPARATORS, code)) {
+        if (code === 0x0d && text.charCodeAt(i + 1) === 0x0a) size = 2;
+        code = 0x20;
+        shown = " ";
+      }
+      if (count >= most && ((!isMark(code) && !isIgnorable(code)) || count >= 2 * most)) {
+        var cut = space > 0 ? space : line.length;
+        lines.push(line.slice(0, cut));
+        line = line.slice(cut);
+        count = space > 0 ? count - spaceCount : 0;
+        space = -1;
+      }
+      line += shown;
+      count++;
+      if (code === 0x20) {
+        space = line.length;
+        spaceCount = count;
+      }
       i += size;
     }
-    return i < text.length ? out + "\u2026" : out;
+    lines.push(line);
+    return lines;
+  }
+
+  // The direction of a text: that of its first letter of a strong direction (right to
+  // left for Hebrew or Arabic), left to right when it has none, as a reader takes a
+  // paragraph's.
+  function textDirection(text) {
+    for (var i = 0; i < text.length;) {
+      var code = text.codePointAt(i);
+      i += code > 0xffff ? 2 : 1;
+      var directed = rangeOf(DIRECTIONS, code);
+      if (directed && directed[2] === DIRECTION.L) return "ltr";
+      if (directed && directed[2] === DIRECTION.R) return "rtl";
+    }
+    return "ltr";
   }
 
   function countTags(pattern, text) {
@@ -918,7 +1010,7 @@
   // its start tags and their attributes, and the count costs one pass over the text.
   var TAG_MARK = /["'=>]/g;
 
-  function checkTags(text) {
+  function* checkingTags(text) {
     var tags = 0;
     var attributes = 0;
     var at = text.indexOf("<");
@@ -953,6 +1045,7 @@
         if (++tags > MAX_TAGS) throw new Refused("more than " + MAX_TAGS + " tags");
         attributes += own;
         if (own > MAX_TAG_ATTRIBUTES || attributes > MAX_ATTRIBUTES) throw new Refused("too many attributes");
+        if (tags % 256 === 0) yield;
       }
       at = text.indexOf("<", end + 1);
     }
@@ -966,23 +1059,34 @@
   // marks (also written as character references), or whose expressions are not data or
   // hold more characters or changes of script or direction than the rules allow.
   function parseConstructionText(text) {
+    return runNow(parsingConstructionText(text));
+  }
+
+  function* parsingConstructionText(text) {
     // The byte-order mark a reader takes is no part of the text; a second is a character
     // before the document, which readers take differently.
     var marks = 0;
     while (marks < text.length && text.charCodeAt(marks) === BYTE_ORDER_MARK) marks++;
     if (marks > MAX_BYTE_ORDER_MARKS) throw new Refused("more than " + MAX_BYTE_ORDER_MARKS + " byte-order mark");
     text = text.slice(marks);
+    yield;
     if (DECLARATION.test(text)) throw new Refused("document type declared");
     if (OTHER_VERSION.test(text)) throw new Refused("XML version other than 1.0");
     if (OTHER_ENCODING.test(text)) throw new Refused("an encoding other than UTF-8 declared");
+    yield;
     if (PROLOG_MARK.test(text)) throw new Refused("U+FEFF before the root element");
+    yield;
     if (ODD_TARGET.test(text)) throw new Refused("processing instruction without a plain name");
+    yield;
     // The elements and commands are counted in the text, before it is parsed: a
     // document far past the bound costs no parse.
     countTags(ELEMENT_TAG, text);
+    yield;
     countTags(COMMAND_TAG, text);
-    if (!marksWithinBound(text, true)) throw new PastBound("marks", MAX_MARKS);
-    checkTags(text);
+    yield;
+    if (!(yield* checkingMarks(text, true))) throw new PastBound("marks", MAX_MARKS);
+    yield* checkingTags(text);
+    yield;
     // The page's XML reader stops without a word at a name it cannot take, leaving the
     // document cut short there: a mark after the text shows that it was read to the end.
     var xml = new DOMParser().parseFromString(text + "<?" + END_MARK + "?>", "application/xml");
@@ -992,12 +1096,13 @@
         mark.nodeType !== Node.PROCESSING_INSTRUCTION_NODE || mark.target !== END_MARK)
       throw new Refused("not a GeoGebra document");
     xml.removeChild(mark);
-    checkTree(root);
-    checkExpressions(xml);
+    yield;
+    yield* checkingTree(root);
+    yield* checkingExpressions(xml);
     return xml;
   }
 
-  function parseConstruction(bytes) {
+  function* parsingConstruction(bytes) {
     if (!bytes) throw new Refused("no geogebra.xml");
     var text;
     try {
@@ -1006,7 +1111,8 @@
     } catch (e) {
       throw new Refused("geogebra.xml is not UTF-8");
     }
-    return parseConstructionText(text);
+    yield;
+    return yield* parsingConstructionText(text);
   }
 
   // An editable document of the parsed construction, or Unsupported.
@@ -1132,11 +1238,17 @@
   // view, drawing }: a refused document is not to be shown at all (`bound` names the
   // element bound it passed), any other one is drawn read-only from `drawing`.
   function open(base64) {
+    return runNow(opening(base64));
+  }
+
+  // The same in steps, for a reader that answers a person between them.
+  function* opening(base64) {
     var xml = null;
     try {
-      var entries = readArchive(base64ToBytes(base64));
-      xml = parseConstruction(entries[XML_ENTRY]);
+      var entries = yield* readingArchive(yield* decodingBase64(base64));
+      xml = yield* parsingConstruction(entries[XML_ENTRY]);
       checkEntries(entries);
+      yield;
       return { document: editable(xml) };
     } catch (e) {
       var reason = e instanceof Unsupported ? e.reason : String(e && e.message ? e.message : e);
@@ -1149,13 +1261,15 @@
 
   global.GgbDocument = {
     open: open,
+    opening: opening,
     fromXml: fromXml,
     maxElements: MAX_ELEMENTS,
     // The longest text a document holds, a quote or backslash counting as two.
     maxTextChars: MAX_EXPRESSION - 2,
     textFits: textFits,
     textWithinMarks: textWithinMarks,
-    plainText: plainText,
+    textLines: textLines,
+    textDirection: textDirection,
     readArchive: readArchive,
     storeArchive: storeArchive,
     base64ToBytes: base64ToBytes,

@@ -9,11 +9,13 @@
     "ggbvalue"                reads "GGBInit" once the page is ready
     "UpdatedUIView"           the share button; clicked after each change, with the
                               document's base64 text in "ggbvalue"
-    setLayoutMillis(ms)       the layout budget of the documents shown next (a negative
-                              value: the rules' own), for the host's tests
+    ggbPageState()            what the page shows, whether it is still drawing, and the
+                              keys it answered meanwhile
 
   A document the page cannot edit is drawn read-only from its elements, read as data
-  (GgbDocument.open), and given back exactly as it came. No text of a document is ever
+  (GgbDocument.opening), and given back exactly as it came. A document is checked and
+  drawn in slices across turns of the page's event loop, so the page answers a person
+  whatever the document holds. No text of a document is ever
   run: the page hands none to a reader that compiles it, JSXGraph shows texts and labels
   as they stand, and the page's policy allows no eval.
 */
@@ -57,52 +59,69 @@
   JXG.Options.label.display = "internal";
   JXG.Options.jc.compile = false;
 
-  // ---- the layout of texts
+  // ---- work in slices
 
-  // Whatever the rules let through, the page keeps answering: a document's texts are
-  // laid out one at a time as they are drawn, against one budget of time for the whole
-  // document (the rules' layoutMillis, on the page's own clock), and once it is spent
-  // every text still to come is shown in a plain form that costs little whatever it
-  // holds: its first PLAIN_CHARS characters on one line, left to right, with what the
-  // installed fonts do not draw as U+FFFD (GgbDocument.plainText). The note says so.
-  var layoutMillis = GgbRules.layoutMillis;
-  var PLAIN_CHARS = 40;
-  var PLAIN_COLOUR = "#757575";
-  var layout = null;  // { start, plain } while a document's texts are laid out
-  var shownPlainCount = 0;  // of the document shown
+  // Opening a document (the page's own check, GgbDocument.opening) and drawing it are
+  // units of work: a step of the check, one element, one line of a text. The page reads
+  // its clock after each unit, and once a slice has run SLICE_MILLIS it leaves the rest
+  // to a later turn of its event loop, where a key or a click waiting meanwhile is
+  // answered first. What one unit costs stays small by what it is: the check's steps are
+  // bounded pieces of work, and a text is laid out a line at a time (at most LINE_CHARS
+  // characters, GgbDocument.textLines), each line as it is drawn, so a slice ends soon
+  // after it has run its time whatever the document holds.
+  var SLICE_MILLIS = 30;
+  var LINE_CHARS = 160;
+  var LINE_PIXELS = 20;
+  var work = null;         // { steps, slices, longest, started, finished } while a document is drawn
+  var lastWork = { slices: 0, longest: 0, started: 0, finished: 0 };
+  var keysAnswered = [];   // { key, drawing, slices }: the keys the page answered, and when
+  var nextTurn = new MessageChannel();
+  nextTurn.port1.onmessage = function () {
+    if (work) runSlice(work);
+  };
 
-  function beginLayout() {
-    layout = { start: null, plain: 0 };
+  function startWork(steps) {
+    work = { steps: steps, slices: 0, longest: 0, started: performance.now(), finished: 0 };
+    runSlice(work);
   }
 
-  // Whether the next text is shown plain, counting it. The budget's clock starts at the
-  // first text, which is always laid out as it stands.
-  function shownPlain() {
-    if (!layout) return false;
-    if (layout.start === null) {
-      layout.start = performance.now();
-      return false;
+  function runSlice(job) {
+    var start = performance.now();
+    var done = false;
+    job.slices++;
+    try {
+      do {
+        done = job.steps.next().done;
+      } while (!done && performance.now() - start < SLICE_MILLIS);
+    } catch (e) {
+      done = true;
+      throw e;
+    } finally {
+      job.longest = Math.max(job.longest, performance.now() - start);
+      if (done && work === job) {
+        job.finished = performance.now();
+        work = null;
+        lastWork = job;
+      }
+      if (!done) nextTurn.port2.postMessage(0);
     }
-    if (performance.now() - layout.start < layoutMillis) return false;
-    layout.plain++;
-    return true;
   }
 
-  // What the note says of the texts shown plain, or "".
-  function endLayout() {
-    var plain = layout ? layout.plain : 0;
-    layout = null;
-    shownPlainCount = plain;
-    if (!plain) return "";
-    return plain === 1 ? "1 text takes longer to lay out than this board waits; it is shown plain (its first " +
-                         PLAIN_CHARS + " characters)."
-                       : plain + " texts take longer to lay out than this board waits; they are shown plain (their first " +
-                         PLAIN_CHARS + " characters).";
+  // The lines of a text as it is drawn.
+  function linesOf(text) {
+    return GgbDocument.textLines(String(text), LINE_CHARS);
   }
 
-  // A text node is laid out now, so that its cost falls within the budget.
-  function layOut(node) {
-    if (layout && node && node.getBBox) node.getBBox();
+  // A text node is laid out as it is drawn: its cost falls within the unit that drew it,
+  // and no later moment lays out many texts at once. A text right to left is laid out in
+  // its own direction, its left end kept at its place as a text left to right keeps it.
+  function layOut(node, direction) {
+    if (!node) return;
+    if (direction === "rtl") {
+      node.style.direction = "rtl";
+      node.style.textAnchor = "end";
+    }
+    if (node.getBBox) node.getBBox();
   }
 
   // ---- the board
@@ -139,6 +158,9 @@
 
   function makeBoard(shown) {
     if (board) JXG.JSXGraph.freeBoard(board);
+    Array.prototype.forEach.call(document.querySelectorAll("#board > svg.picture"), function (layer) {
+      layer.parentNode.removeChild(layer);
+    });
     shapes = new Map();
     picked = [];
     view = shown;
@@ -164,6 +186,19 @@
   }
 
   function draw(item) {
+    return runNow(drawing(item));
+  }
+
+  function runNow(steps) {
+    for (;;) {
+      var step = steps.next();
+      if (step.done) return step.value;
+    }
+  }
+
+  // Draws the item, a unit of work at a time: a text's first line is its shape (the one
+  // a person moves), each line after it follows the first.
+  function* drawing(item) {
     var shape;
     var common = { name: item.label, fixed: false, highlight: true };
     if (item.kind === "point") {
@@ -179,18 +214,30 @@
         strokeColor: colourOf(item, LINE_COLOUR), strokeWidth: 2, fillColor: "none", withLabel: false
       }));
     } else {
-      // A function gives the text as it stands (JSXGraph parses a string).
-      var plain = shownPlain();
-      var text = plain ? GgbDocument.plainText(String(item.text), PLAIN_CHARS) : String(item.text);
-      shape = board.create("text", [item.x, item.y, function () { return text; }], JXG.merge(common, {
-        display: "internal", parse: false, fontSize: 16, withLabel: false,
-        strokeColor: plain ? PLAIN_COLOUR : colourOf(item, "#000000")
-      }));
-      if (plain) plainNode(shape.rendNode);
-      layOut(shape.rendNode);
+      // A function gives each line as it stands (JSXGraph parses a string).
+      var lines = linesOf(item.text);
+      var direction = GgbDocument.textDirection(String(item.text));
+      var colour = colourOf(item, "#000000");
+      var looks = { display: "internal", parse: false, fontSize: 16, withLabel: false, strokeColor: colour };
+      var first = lines[0];
+      shape = board.create("text", [item.x, item.y, function () { return first; }], JXG.merge(common, looks));
+      layOut(shape.rendNode, direction);
+      shapes.set(item.label, shape);
+      for (var n = 1; n < lines.length; n++) {
+        yield;
+        layOut(followingLine(shape, n, lines[n], looks).rendNode, direction);
+      }
     }
     shapes.set(item.label, shape);
     return shape;
+  }
+
+  // The n-th line of a text after its first, which follows the first wherever it goes.
+  function followingLine(first, n, line, looks) {
+    return board.create("text", [function () { return first.X(); },
+                                 function () { return first.Y() - n * LINE_PIXELS / board.unitY; },
+                                 function () { return line; }],
+                        JXG.merge(looks, { fixed: true, highlight: false, name: "" }));
   }
 
   // ---- the picture of a read-only document
@@ -198,13 +245,6 @@
   var SVG = "http://www.w3.org/2000/svg";
   // Lines and rays reach this far past their points, beyond any board.
   var FAR = 100000;
-
-  // A plain text is laid out left to right whatever it holds.
-  function plainNode(node) {
-    if (!node) return;
-    node.setAttribute("direction", "ltr");
-    node.setAttribute("unicode-bidi", "bidi-override");
-  }
 
   function svgNode(name, attributes, parent) {
     var node = document.createElementNS(SVG, name);
@@ -215,12 +255,11 @@
 
   // A read-only document is a picture: its shapes (GgbDocument.open's drawing) are drawn
   // straight into a layer over the board, each once, at the place the board's fixed
-  // origin and scales give it, so drawing costs the same for every shape. Texts are
-  // text nodes, shown as they stand, laid out one at a time after the rest (within the
-  // layout budget, else plain).
-  function drawPicture(drawing) {
-    // Filled before it is put on the page: the page lays it out once.
-    var layer = svgNode("svg", { "class": "picture" }, document.createDocumentFragment());
+  // origin and scales give it, so drawing costs the same for every shape, a unit of work
+  // each. Texts are text nodes, shown as they stand, laid out a line at a time after the
+  // rest.
+  function* drawingPicture(drawing) {
+    var layer = svgNode("svg", { "class": "picture" }, $("board"));
     var lines = svgNode("g", { "class": "lines" }, layer);
     var dots = svgNode("g", { "class": "points" }, layer);
     var at = new Map();
@@ -232,7 +271,11 @@
       var dx = b[0] - a[0], dy = b[1] - a[1], d = Math.sqrt(dx * dx + dy * dy) || 1;
       return [a[0] + dx / d * length, a[1] + dy / d * length];
     }
-    drawing.forEach(function (shape) {
+    for (var s = 0; s < drawing.length; s++) {
+      if (s) yield;
+      drawShape(drawing[s]);
+    }
+    function drawShape(shape) {
       var show = shape.element && shape.element.getElementsByTagName("show")[0];
       var hidden = show && show.getAttribute("object") === "false";
       var stroke = colourOf(shape, LINE_COLOUR);
@@ -264,17 +307,20 @@
       } else {
         texts.push(shape);
       }
-    });
-    $("board").appendChild(layer);
-    texts.forEach(function (shape) {
+    }
+    for (var t = 0; t < texts.length; t++) {
+      var shape = texts[t];
       var q = screen(shape.x, shape.y);
-      var plain = shownPlain();
-      var node = svgNode("text", { x: q[0], y: q[1], fill: plain ? PLAIN_COLOUR : colourOf(shape, "#000000"),
-                                   "font-size": 16, "class": "shape" }, dots);
-      if (plain) plainNode(node);
-      node.textContent = plain ? GgbDocument.plainText(String(shape.text), PLAIN_CHARS) : String(shape.text);
-      layOut(node);
-    });
+      var lines = linesOf(shape.text);
+      var direction = GgbDocument.textDirection(String(shape.text));
+      for (var n = 0; n < lines.length; n++) {
+        yield;
+        var node = svgNode("text", { x: q[0], y: q[1] + n * LINE_PIXELS, fill: colourOf(shape, "#000000"),
+                                     "font-size": 16, "class": n ? "line" : "shape" }, dots);
+        node.textContent = lines[n];
+        layOut(node, direction);
+      }
+    }
   }
 
   function setReadOnly(on) {
@@ -282,37 +328,43 @@
     $("inputbox").disabled = on;
   }
 
-  function loadEditable(doc) {
+  // Opens the document's text and draws it, in units of work. Until it is drawn the page
+  // is read-only and gives the text back as it came.
+  function* showing(text) {
+    current = null;
+    original = text;
+    refused = false;
+    setReadOnly(true);
+    note("");
+    var opened = yield* GgbDocument.opening(text);
+    yield;
+    if (opened.document) yield* loadingEditable(opened.document);
+    else yield* loadingReadOnly(text, opened);
+  }
+
+  function* loadingEditable(doc) {
+    makeBoard(doc.view);
+    for (var i = 0; i < doc.items.length; i++) {
+      yield;
+      yield* drawing(doc.items[i]);
+    }
     current = doc;
     original = null;
-    refused = false;
     setReadOnly(false);
-    makeBoard(doc.view);
-    beginLayout();
-    board.suspendUpdate();
-    doc.items.forEach(draw);
-    board.unsuspendUpdate();
-    note(endLayout());
   }
 
   // A document the page cannot edit: drawn from its elements (GgbDocument.open read
   // them as data, within the page's bounds), or, when it was refused, not shown at
   // all. Either way it is given back exactly as it came.
-  function loadReadOnly(text, opened) {
-    current = null;
-    original = text;
+  function* loadingReadOnly(text, opened) {
     refused = opened.refused;
-    shownPlainCount = 0;
-    setReadOnly(true);
     makeBoard(opened.view || { xZero: 400, yZero: 300, scale: 50, yScale: 50, axes: false, grid: false });
     if (refused) {
       note(opened.past ? "This document holds " + pastWords(opened.past, opened.bound) + "; it is kept as it is."
                        : "This document is damaged, too large or not a geometry document; it is kept as it is.");
     } else {
-      beginLayout();
-      drawPicture(opened.drawing);
-      var plain = endLayout();
-      note("Read-only: this document holds parts this page cannot edit." + (plain ? " " + plain : ""));
+      yield* drawingPicture(opened.drawing);
+      note("Read-only: this document holds parts this page cannot edit.");
     }
     console.log("read-only document: " + opened.reason);
   }
@@ -323,7 +375,8 @@
     if (past === "elements") return "more than " + bound + " elements, more than this board draws";
     if (past === "characters") return "more than " + bound + " characters of texts, more than this board draws";
     if (past === "marks") return "a letter carrying more than " + bound + " marks, more than this board draws";
-    return "texts that change their writing (script, direction or line) more often than this board draws";
+    return "texts that change their writing (script, direction or line) more often than any worksheet of their " +
+           "size, more than this board draws";
   }
 
   // ---- changes
@@ -495,17 +548,26 @@
   // ---- the contract
 
   window.setBase64Value = function (text) {
-    text = text === undefined || text === null ? "" : String(text);
-    var opened = GgbDocument.open(text);
-    if (opened.document) loadEditable(opened.document);
-    else loadReadOnly(text, opened);
+    startWork(showing(text === undefined || text === null ? "" : String(text)));
   };
 
   window.getBase64Value = function () {
     $("ggbvalue").value = currentText();
   };
 
+  // The program's own input acts on the document it gave: one still being drawn is drawn
+  // to its end first.
+  function finishWork() {
+    var job = work;
+    if (!job) return;
+    runNow(job.steps);
+    job.finished = performance.now();
+    work = null;
+    lastWork = job;
+  }
+
   window.applyInputBoxValue = function (text) {
+    finishWork();
     if (!current) return;
     var box = $("inputbox");
     var command = (text ? String(text) : box.value).trim();
@@ -515,12 +577,6 @@
     if (error) return;
     if (!text) box.value = "";
     changed();
-  };
-
-  // The layout budget of the documents shown next (milliseconds), for the tests of the
-  // plain form: the host's seam, which no document reaches.
-  window.setLayoutMillis = function (millis) {
-    layoutMillis = Number(millis) >= 0 ? Number(millis) : GgbRules.layoutMillis;
   };
 
   // What the page shows, for its tests and for a person checking a document.
@@ -542,8 +598,14 @@
       fitted: !!board && board.canvasWidth === $("board").clientWidth && board.canvasHeight === $("board").clientHeight,
       tool: tool,
       picked: picked.length,
-      // The texts shown plain, past the layout budget.
-      plain: shownPlainCount
+      // Whether the page is still opening or drawing a document, the slices it took for
+      // the last one and the longest of them (milliseconds), and the keys it answered
+      // with whether it was drawing then and after how many slices.
+      drawing: !!work,
+      slices: (work || lastWork).slices,
+      longestSlice: (work || lastWork).longest,
+      drawnIn: work ? null : lastWork.finished - lastWork.started,
+      keys: keysAnswered.slice()
     };
   };
 
@@ -560,6 +622,11 @@
   }
 
   function start() {
+    // Every key the page answers, and whether a document was being drawn meanwhile.
+    window.addEventListener("keydown", function (event) {
+      keysAnswered.push({ key: event.key, drawing: !!work, slices: work ? work.slices : 0 });
+      if (keysAnswered.length > 100) keysAnswered.shift();
+    }, true);
     Array.prototype.forEach.call(document.querySelectorAll(".tool"), function (button) {
       button.addEventListener("click", function () { selectTool(button.dataset.tool); });
     });
@@ -577,7 +644,8 @@
     window.addEventListener("resize", fitBoard);
     if (window.ResizeObserver) new ResizeObserver(fitBoard).observe($("board"));
     selectTool("move");
-    loadEditable(GgbDocument.fromXml(window.GgbEmptyDocumentXml));
+    var empty = GgbDocument.fromXml(window.GgbEmptyDocumentXml);
+    runNow(loadingEditable(empty));
     $("ggbvalue").value = READY_VALUE;
   }
 

@@ -292,9 +292,6 @@ inline std::string TextsXml(const std::string& text, int count)
     return ConstructionWith(texts);
 }
 
-// How many Latin letters carrying a Thai tone mark the texts of a document may hold
-// together (each a run the installed fonts do not draw and one of Latin after it), and
-// how many letters each followed by NEL in a right-to-left text.
 // What a separator costs in a text left to right or in one holding anything right to left.
 inline constexpr long long SeparatorCost(char32_t code, bool rightToLeft)
 {
@@ -304,18 +301,40 @@ inline constexpr long long SeparatorCost(char32_t code, bool rightToLeft)
     return 0;
 }
 
+
+// What the runs of texts of `chars` characters together may cost to lay out, as the
+// rules weigh them (microseconds).
+inline constexpr long long RunBudget(long long chars)
+{
+    return std::max<long long>(ggbrules::kTextRunBudget, chars * ggbrules::kTextRunPerChar);
+}
+
+// The most units of a kind (each costing `unitCost` and `unitChars` characters) that a
+// text may hold beside `otherChars` characters costing `otherCost`.
+inline constexpr std::size_t MostUnits(long long unitCost, long long unitChars, long long otherChars, long long otherCost)
+{
+    long long units = 0;
+    while (units < 1000000 && (units + 1) * unitCost + otherCost <= RunBudget((units + 1) * unitChars + otherChars))
+        ++units;
+    return static_cast<std::size_t>(units);
+}
+
+// How many Latin letters carrying a Thai tone mark a text may hold (each a run the
+// installed fonts do not draw and one of Latin after it, a letter and its quotes after
+// them), and how many Hebrew letters each followed by NEL (a paragraph each, in a text
+// right to left).
 inline constexpr std::size_t kThaiMarks =
-    ggbrules::kTextRunBudget / (ggbrules::kRunCostUndrawnMark + ggbrules::kRunCostDrawn);
-inline constexpr std::size_t kRightToLeftParagraphs = ggbrules::kTextRunBudget / SeparatorCost(0x85, true);
+    MostUnits(ggbrules::kRunCostUndrawnMark + ggbrules::kRunCostDrawn, 2, 3, 0);
+inline constexpr std::size_t kRightToLeftParagraphs = MostUnits(SeparatorCost(0x85, true), 2, 2, 0);
 
 // A worksheet of `problems` problems as a mathematics class writes them, one text each:
 // Korean sentences with Latin point names, numbers, formulas ("\u2220ABC = 60\u00B0",
 // "x\u00B2 + 2x + 1 = 0") and Greek angles, ten shapes of problem in turn with their
 // names and numbers varied. `hangulAlone` writes the same worksheet with every Latin and
 // Greek letter a Hangul syllable: as many characters, in one script.
-inline std::string WorksheetXml(int problems, bool hangulAlone = false)
+inline const std::vector<std::string>& KoreanWorksheetShapes()
 {
-    static const char* const kShapes[] = {
+    static const std::vector<std::string> kShapes = {
         "\uC0BC\uAC01\uD615 {P}{Q}{R}\uC5D0\uC11C \uBCC0 {P}{Q}\uC640 \uBCC0 {Q}{R}\uC758 \uAE38\uC774\uAC00 "
         "\uAC19\uACE0, \uC810 {S}\uB294 \uBCC0 {P}{R} \uC704\uC758 \uC810\uC774\uB2E4. \uAC01 {P}{Q}{S}\uC758 "
         "\uD06C\uAE30\uB97C \uAD6C\uD558\uC2DC\uC624.",
@@ -342,6 +361,76 @@ inline std::string WorksheetXml(int problems, bool hangulAlone = false)
         "\uB450 \uC810\uC744 {P}, {Q}\uB77C \uD560 \uB54C, \uC120\uBD84 {P}{Q}\uC758 \uAE38\uC774\uB97C "
         "\uAD6C\uD558\uC2DC\uC624. (\u221A{d} \u2248 {c}.{a})",
     };
+    return kShapes;
+}
+
+// Worksheets of the same problems as classes write them in other languages, with Latin
+// point names, numbers and formulas: each language's shapes of problem.
+struct WorksheetLanguage {
+    const char* name;
+    std::vector<std::string> shapes;
+};
+
+inline const std::vector<WorksheetLanguage>& WorksheetLanguages()
+{
+    static const std::vector<WorksheetLanguage> kLanguages = {
+        {"Chinese",
+         {"在三角形{P}{Q}{R}中，{P}{Q} = {c} cm，{Q}{R} = {d} cm，∠{Q} = {a}°，求边{P}{R}的长度。",
+          "已知圆{O}的半径为{a} cm，弦{P}{Q}的长为{b} cm，求圆心{O}到弦{P}{Q}的距离。",
+          "设α、β是方程 x² + {c}x + {d} = 0 的两个根，求α + β与αβ的值。",
+          "在平行四边形{P}{Q}{R}{S}中，∠{P} = {a}°，求∠{Q}和∠{R}的度数。",
+          "点{P}({c}, {d})到直线 y = {c}x − {d} 的距离是多少？"}},
+        {"Japanese",
+         {"三角形{P}{Q}{R}において、{P}{Q} = {c} cm、{Q}{R} = {d} cm、∠{Q} = {a}°のとき、辺{P}{R}の長さを求めなさい。",
+          "円{O}の半径が{a} cmで、弦{P}{Q}の長さが{b} cmのとき、中心{O}から弦{P}{Q}までの距離を求めなさい。",
+          "二次方程式 x² + {c}x + {d} = 0 の2つの解をα、βとするとき、α + βとαβの値を求めなさい。",
+          "平行四辺形{P}{Q}{R}{S}で∠{P} = {a}°のとき、∠{Q}と∠{R}の大きさを求めなさい。",
+          "点{P}({c}, {d})と直線 y = {c}x − {d} との距離を求めなさい。"}},
+        {"Hindi",
+         {"त्रिभुज {P}{Q}{R} में {P}{Q} = {c} सेमी, {Q}{R} = {d} सेमी और ∠{Q} = {a}° है। भुजा {P}{R} की लंबाई ज्ञात कीजिए।",
+          "वृत्त {O} की त्रिज्या {a} सेमी है और जीवा {P}{Q} की लंबाई {b} सेमी है। केंद्र {O} से जीवा {P}{Q} की दूरी ज्ञात कीजिए।",
+          "द्विघात समीकरण x² + {c}x + {d} = 0 के मूल α और β हैं। α + β और αβ का मान ज्ञात कीजिए।",
+          "समांतर चतुर्भुज {P}{Q}{R}{S} में ∠{P} = {a}° है। ∠{Q} और ∠{R} ज्ञात कीजिए।",
+          "बिंदु {P}({c}, {d}) से रेखा y = {c}x − {d} की दूरी ज्ञात कीजिए।"}},
+        {"Thai",
+         {"ในรูปสามเหลี่ยม {P}{Q}{R} มี {P}{Q} = {c} ซม. {Q}{R} = {d} ซม. และมุม {Q} = {a}° จงหาความยาวของด้าน {P}{R}",
+          "วงกลม {O} มีรัศมี {a} ซม. และคอร์ด {P}{Q} ยาว {b} ซม. จงหาระยะทางจากจุดศูนย์กลาง {O} ถึงคอร์ด {P}{Q}",
+          "ให้ α และ β เป็นรากของสมการ x² + {c}x + {d} = 0 จงหาค่าของ α + β และ αβ",
+          "ในรูปสี่เหลี่ยมด้านขนาน {P}{Q}{R}{S} มุม {P} = {a}° จงหาขนาดของมุม {Q} และมุม {R}",
+          "จงหาระยะทางจากจุด {P}({c}, {d}) ถึงเส้นตรง y = {c}x − {d}"}},
+        {"Vietnamese",
+         {"Cho tam giác {P}{Q}{R} có {P}{Q} = {c} cm, {Q}{R} = {d} cm và góc {Q} = {a}°. Tính độ dài cạnh {P}{R}.",
+          "Cho đường tròn ({O}) bán kính {a} cm và dây {P}{Q} dài {b} cm. Tính khoảng cách từ tâm {O} đến dây {P}{Q}.",
+          "Gọi α, β là hai nghiệm của phương trình x² + {c}x + {d} = 0. Tính α + β và αβ.",
+          "Cho hình bình hành {P}{Q}{R}{S} có góc {P} = {a}°. Tính số đo các góc {Q} và {R}.",
+          "Tính khoảng cách từ điểm {P}({c}; {d}) đến đường thẳng y = {c}x − {d}."}},
+        {"Russian",
+         {"В треугольнике {P}{Q}{R} стороны {P}{Q} = {c} см, {Q}{R} = {d} см и ∠{Q} = {a}°. Найдите длину стороны {P}{R}.",
+          "Радиус окружности с центром {O} равен {a} см, хорда {P}{Q} равна {b} см. Найдите расстояние от центра {O} до хорды {P}{Q}.",
+          "Пусть α и β — корни уравнения x² + {c}x + {d} = 0. Найдите α + β и αβ.",
+          "В параллелограмме {P}{Q}{R}{S} угол {P} равен {a}°. Найдите углы {Q} и {R}.",
+          "Найдите расстояние от точки {P}({c}; {d}) до прямой y = {c}x − {d}."}},
+        {"Arabic",
+         {"في المثلث {P}{Q}{R}، إذا كان {P}{Q} = {c} سم و{Q}{R} = {d} سم والزاوية {Q} = {a}°، فأوجد طول الضلع {P}{R}.",
+          "دائرة مركزها {O} ونصف قطرها {a} سم، والوتر {P}{Q} طوله {b} سم. أوجد بعد المركز {O} عن الوتر {P}{Q}.",
+          "إذا كان α و β جذري المعادلة x² + {c}x + {d} = 0، فأوجد قيمة α + β و αβ.",
+          "في متوازي الأضلاع {P}{Q}{R}{S}، الزاوية {P} = {a}°. أوجد قياس الزاويتين {Q} و{R}.",
+          "أوجد البعد بين النقطة {P}({c}، {d}) والمستقيم y = {c}x − {d}."}},
+        {"Hebrew",
+         {"במשולש {P}{Q}{R} נתון {P}{Q} = {c} ס״מ, {Q}{R} = {d} ס״מ ו־∠{Q} = {a}°. חשבו את אורך הצלע {P}{R}.",
+          "במעגל שמרכזו {O} הרדיוס הוא {a} ס״מ והמיתר {P}{Q} באורך {b} ס״מ. חשבו את המרחק מהמרכז {O} אל המיתר {P}{Q}.",
+          "α ו־β הם שורשי המשוואה x² + {c}x + {d} = 0. חשבו את α + β ואת αβ.",
+          "במקבילית {P}{Q}{R}{S} נתון ∠{P} = {a}°. חשבו את הזוויות {Q} ו־{R}.",
+          "חשבו את המרחק בין הנקודה {P}({c}, {d}) לישר y = {c}x − {d}."}},
+    };
+    return kLanguages;
+}
+
+// The worksheet of `problems` problems of the shapes in turn ({P}, {Q}, {R}, {S} point
+// names, {O} a centre, {a}, {b}, {c}, {d} numbers). `hangulAlone` writes every Latin and
+// Greek letter a Hangul syllable.
+inline std::string WorksheetOf(int problems, const std::vector<std::string>& shapes, bool hangulAlone = false)
+{
     const auto hangul = [](char32_t code) {
         // A Latin or Greek letter as a syllable of its own, the rest as it stands.
         if ((code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z'))
@@ -352,7 +441,7 @@ inline std::string WorksheetXml(int problems, bool hangulAlone = false)
     };
     std::string texts;
     for (int n = 0; n < problems; ++n) {
-        const std::string shape = kShapes[n % std::size(kShapes)];
+        const std::string& shape = shapes[static_cast<std::size_t>(n) % shapes.size()];
         std::string problem = std::to_string(n + 1) + ". ";
         for (std::size_t i = 0; i < shape.size(); ++i) {
             if (shape[i] != '{') {
@@ -361,7 +450,7 @@ inline std::string WorksheetXml(int problems, bool hangulAlone = false)
             }
             const char key = shape[i + 1];
             i += 2;
-            const int k = n / static_cast<int>(std::size(kShapes));
+            const int k = n / static_cast<int>(shapes.size());
             switch (key) {
             case 'P': case 'Q': case 'R': case 'S':
                 problem += static_cast<char>('A' + (key - 'P' + k) % 26);
@@ -395,18 +484,23 @@ inline std::string WorksheetXml(int problems, bool hangulAlone = false)
     return ConstructionWith(texts);
 }
 
+inline std::string WorksheetXml(int problems, bool hangulAlone = false)
+{
+    return WorksheetOf(problems, KoreanWorksheetShapes(), hangulAlone);
+}
+
 // Eight marks of eight scripts (Thai, Khmer, Myanmar, Devanagari, Hebrew, Cyrillic,
 // Bengali, Oriya), each a script other than a Latin letter's.
 inline constexpr char32_t kMarksOfEightScripts[] = {0x0E49, 0x17C6, 0x1037, 0x093E, 0x05B0, 0x0483, 0x09BE, 0x0B3E};
 
 // Constructions of ten texts of 9,998 characters (10,000 with their quotes, 100,000 in
-// all: within the characters' bounds) that each cost a reader seconds to lay out where the
-// same characters in one script cost it a fraction of one: letters carrying a mark of
-// another script, or marks of eight, letters of two scripts in turn, digits between
-// Hebrew letters, keycaps between letters (each a run of its own, for which a reader looks
+// all: within the characters' bounds) that change their writing at nearly every
+// character, costing a reader more than any worksheet of their size: letters carrying a
+// mark of another script, or marks of eight, letters of two scripts in turn, keycaps
+// between letters (each a run of its own, for which a reader looks
 // for a font), letters with long runs of accents split by soft hyphens, zero-width
 // spaces or word joiners (each one long character), and Hebrew or Arabic letters each
-// followed by a paragraph separator (NEL, U+2029: each a paragraph ordered on its own).
+// followed by NEL (each a paragraph ordered on its own).
 inline std::vector<HostileArchive> ScriptRunArchives()
 {
     const auto texts = [](const std::string& unit, std::size_t unitChars) {
@@ -426,7 +520,6 @@ inline std::vector<HostileArchive> ScriptRunArchives()
         {"ten texts of Latin letters carrying a Myanmar mark", Zip({{"geogebra.xml", texts(Utf8Of({'a', 0x1037}), 2)}})},
         {"ten texts of Latin letters carrying eight marks of eight scripts", Zip({{"geogebra.xml", texts(eight, 9)}})},
         {"ten texts of Latin and Thai letters in turn", Zip({{"geogebra.xml", texts(Utf8Of({'a', 0x0E01}), 2)}})},
-        {"ten texts of Hebrew letters and digits in turn", Zip({{"geogebra.xml", texts(Utf8Of({0x05D0, '1'}), 2)}})},
         {"ten texts of Latin letters and keycaps in turn",
          Zip({{"geogebra.xml", texts(Utf8Of({'a', '1', 0xFE0F, 0x20E3}), 4)}})},
         {"ten texts of a letter and runs of 8 accents split by soft hyphens", Zip({{"geogebra.xml", split(0x00AD)}})},
@@ -439,12 +532,57 @@ inline std::vector<HostileArchive> ScriptRunArchives()
         {"ten texts of Arabic letters each followed by NEL", Zip({{"geogebra.xml", texts(Utf8Of({0x0628, 0x85}), 2)}})},
         {"the same, beside a picture",
          Zip({{"geogebra.xml", texts(Utf8Of({0x0628, 0x85}), 2)}, {"picture.png", "not a picture"}})},
-        {"ten texts of Hebrew letters each followed by U+2029", Zip({{"geogebra.xml", texts(Utf8Of({0x05D0, 0x2029}), 2)}})},
-        {"the same, beside a picture",
-         Zip({{"geogebra.xml", texts(Utf8Of({0x05D0, 0x2029}), 2)}, {"picture.png", "not a picture"}})},
-        {"ten texts of Arabic letters each followed by U+2029", Zip({{"geogebra.xml", texts(Utf8Of({0x0628, 0x2029}), 2)}})},
-        {"the same, beside a picture",
-         Zip({{"geogebra.xml", texts(Utf8Of({0x0628, 0x2029}), 2)}, {"picture.png", "not a picture"}})},
+    };
+}
+
+// Documents within every bound that still cost the page long to draw (seconds on a busy
+// machine): texts of paragraphs of a letter carrying a Hebrew point or beside an Arabic
+// comma, each paragraph after a NEL (alone, behind a comment of 3.5 MiB and behind 50
+// tags of 998 attributes), one text of Arabic and Latin letters in turn, of Latin letters
+// and a sign shown as an emoji in turn, ten of Hebrew letters and digits in turn, ten of
+// Hebrew or Arabic letters each followed by U+2029, 1,000 points, and 400 texts of a
+// worksheet's problems.
+struct CostlyDocument {
+    const char* what;
+    std::string xml;
+    bool picture = false;  // beside an entry the page cannot edit: drawn read-only
+};
+
+inline std::vector<CostlyDocument> CostlyDocuments()
+{
+    const auto texts = [](const std::string& unit, std::size_t unitChars, int count) {
+        return TextsXml(Repeat(unit, 9998 / unitChars), count);
+    };
+    const std::string pointed = texts(Utf8Of({'a', 0x05B0, 0x85}), 3, 3);
+    std::string commented = pointed;
+    commented.insert(commented.find("<construction"), "<!-- " + std::string(3670016, 'c') + " -->\n");
+    std::string attributed = pointed;
+    std::string tags;
+    for (int t = 0; t < 50; ++t) {
+        tags += "<extra";
+        for (int a = 0; a < 998; ++a)
+            tags += " a" + std::to_string(a) + "=\"0\"";
+        tags += "/>\n";
+    }
+    attributed.insert(attributed.find("<construction"), tags);
+    return {
+        {"three texts of paragraphs of a letter carrying a Hebrew point, each after a NEL", pointed},
+        {"the same, behind a comment of 3.5 MiB", commented},
+        {"the same, behind 50 tags of 998 attributes", attributed},
+        {"the same, beside a picture", pointed, true},
+        {"three texts of paragraphs of a letter beside an Arabic comma, each after a NEL",
+         texts(Utf8Of({'a', 0x060C, 0x85}), 3, 3)},
+        {"a text of Arabic and Latin letters in turn", texts(Utf8Of({0x0628, 'a'}), 2, 1)},
+        {"a text of Latin letters and a high-voltage sign in turn",
+         texts(Utf8Of({'a', 0x26A1}), 2, 1)},
+        {"ten texts of Hebrew letters and digits in turn", texts(Utf8Of({0x05D0, '1'}), 2, 10)},
+        {"ten texts of Hebrew letters each followed by U+2029",
+         texts(Utf8Of({0x05D0, 0x2029}), 2, 10), true},
+        {"ten texts of Arabic letters each followed by U+2029",
+         texts(Utf8Of({0x0628, 0x2029}), 2, 10)},
+        {"1,000 points", PointsXml(1000)},
+        {"1,000 points beside a picture", PointsXml(1000), true},
+        {"a worksheet of 400 problems", WorksheetXml(400)},
     };
 }
 

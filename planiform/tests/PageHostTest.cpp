@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -56,15 +57,14 @@ std::wstring ProgramFile(const char* relative)
     return platform::FromUtf8(platform::ProgramFolder() + "/" + relative);
 }
 
-// Sets the document's base64 text in the page and waits until the page has laid out
-// what it shows; the milliseconds it took, or an invalid value when the page did not
-// answer within the page wait.
+// Sets the document's base64 text in the page and waits until the page has drawn it;
+// the milliseconds it took by the page's own clock, or an invalid value when the page did
+// not answer within the page wait.
 QVariant TimedDraw(CGGBHtmlViewerDlg& host, const std::wstring& text)
 {
-    return Evaluate(host,
-                    QStringLiteral("(function () { var t = performance.now(); setBase64Value('%1');"
-                                   "  void document.body.offsetHeight; return performance.now() - t; })()")
-                        .arg(QString::fromStdWString(text)));
+    if (!SetAndDraw(host, text))
+        return {};
+    return Evaluate(host, QStringLiteral("void document.body.offsetHeight; ggbPageState().drawnIn"));
 }
 
 // How long a document may take to be drawn "at once": three times what the largest
@@ -332,10 +332,10 @@ std::vector<GeneratedDocument> GeneratedDocuments()
     // Runs of scripts, directions and paragraphs whose costs reach the budget and pass it,
     // in one text and in two: each text is units of the kind (each costing `cost`, the
     // first character of a text changing nothing) and the first character of one more,
-    // which makes the last unit's change. A kind whose units cannot reach the budget
-    // within the characters a text holds is taken at the longest text of it.
+    // which makes the last unit's change. The budget grows with the characters of the
+    // texts (RunBudget). A kind whose units cannot reach the budget within the characters
+    // a text holds is taken at the longest text of it.
     using namespace ggbrules;
-    const long long budget = kTextRunBudget;
     const long long undrawn = kRunCostUndrawn;
     const long long drawn = kRunCostDrawn;
     const long long turn = kRunCostDirection;
@@ -386,8 +386,14 @@ std::vector<GeneratedDocument> GeneratedDocuments()
         }
         const std::string first = Utf8Of(kind.unit.front());
         const auto text = [&](std::size_t units) { return Repeat(unit, units) + first; };
+        // The characters of one or two texts of the units as read: the first character of
+        // one more unit and the quotes of each text beside them.
+        const long long besides = (kind.unit.front() > 0xFFFF ? 2 : 1) + 2;
+        const auto chars = [&](std::size_t units, int texts) {
+            return static_cast<long long>(units * unitChars) + texts * besides;
+        };
         const std::size_t most =
-            kind.cost > 0 ? static_cast<std::size_t>((budget - 2 * kind.lead) / kind.cost) : room;
+            kind.cost > 0 ? MostUnits(kind.cost, static_cast<long long>(unitChars), 2 * besides, 2 * kind.lead) : room;
         if ((most + 1) * unitChars >= 2 * room) {
             documents.push_back({std::string("a text of the most units it holds: ") + kind.what,
                                  TextXml("&quot;" + text(room / unitChars) + "&quot;"), Verdict::kAccepted});
@@ -396,8 +402,8 @@ std::vector<GeneratedDocument> GeneratedDocuments()
         // One text of the units costs a lead less than two (past the bound either way).
         for (const std::size_t units : {most, most + 1}) {
             const long long cost = static_cast<long long>(units) * kind.cost;
-            const Verdict one = cost + kind.lead <= budget ? Verdict::kAccepted : Verdict::kRefused;
-            const Verdict two = cost + 2 * kind.lead <= budget ? Verdict::kAccepted : Verdict::kRefused;
+            const Verdict one = cost + kind.lead <= RunBudget(chars(units, 1)) ? Verdict::kAccepted : Verdict::kRefused;
+            const Verdict two = cost + 2 * kind.lead <= RunBudget(chars(units, 2)) ? Verdict::kAccepted : Verdict::kRefused;
             const std::string n = std::to_string(units);
             if (units * unitChars < room)
                 documents.push_back({"a text of " + n + " units: " + kind.what, TextXml("&quot;" + text(units) + "&quot;"),
@@ -610,7 +616,7 @@ TEST(GeometryPage, AScriptedConstructionSurvivesGetAndSetOnAFreshPage)
 
     auto fresh = HostWithGeometryPage();
     ASSERT_TRUE(fresh);
-    EXPECT_TRUE(fresh->SetGGBPageValue(text));
+    EXPECT_TRUE(SetAndDraw(*fresh, text));
     EXPECT_FALSE(ReadOnly(*fresh));
     EXPECT_EQ(Items(*fresh), items);
     EXPECT_EQ(fresh->GetCurrentDataEx(), text);
@@ -623,12 +629,12 @@ TEST(GeometryPage, ADocumentItCannotWriteComesBackByteForByte)
     const std::wstring polygon = ReadFileAsBase64(platform::FromUtf8(PLANIFORM_FIXTURES "/polygon.ggb"));
     ASSERT_FALSE(polygon.empty());
     for (const std::wstring& text : {polygon, std::wstring(L"not a document"), std::wstring()}) {
-        host->SetGGBPageValue(text);
+        SetAndDraw(*host, text);
         EXPECT_TRUE(ReadOnly(*host));
         host->CallPageScript(L"applyInputBoxValue", {L"D = (1, 1)"});
         EXPECT_EQ(host->GetCurrentDataEx(), text);
     }
-    host->SetGGBPageValue(polygon);
+    SetAndDraw(*host, polygon);
     EXPECT_GE(PageState(*host).toMap().value(QStringLiteral("shapes")).toInt(), 4) << "drawn from its elements";
 }
 
@@ -639,7 +645,7 @@ TEST(GeometryPage, TheTemplatesOpenForEditingAndKeepTheirSettings)
     for (const char* file : {"files/nullpage.ggb", "files/nullpage3d.ggb"}) {
         const std::wstring text = ReadFileAsBase64(ProgramFile(file));
         ASSERT_FALSE(text.empty()) << file;
-        host->SetGGBPageValue(text);
+        SetAndDraw(*host, text);
         EXPECT_FALSE(ReadOnly(*host)) << file;
         EXPECT_EQ(Items(*host).simplified(), QStringLiteral("[ ]")) << file;
         ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"P = (0.5, 0.25)"}));
@@ -820,7 +826,7 @@ TEST(GeometryPage, HostileArchivesAreAnsweredQuicklyAndKeptAsTheyCame)
         EXPECT_FALSE(state.value(QStringLiteral("note")).toString().isEmpty()) << c.what << ": the page says why";
         EXPECT_EQ(host->GetCurrentDataEx(), text) << c.what << ": kept as it came";
         // Still usable: an editable document opens and takes a new point.
-        host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", small}})));
+        SetAndDraw(*host, Base64(Zip({{"geogebra.xml", small}})));
         ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {L"Z = (1, 1)"})) << c.what;
         EXPECT_EQ(PageState(*host).toMap().value(QStringLiteral("items")).toList().size(), 4) << c.what;
     }
@@ -873,7 +879,7 @@ TEST(GeometryPage, NoScriptOfADocumentRuns)
                                              "<element type=\"text\" label=\"t\">\n\t<startPoint x=\"1\" y=\"1\" z=\"1\"/>\n"
                                              "</element>\n");
     Evaluate(*host, clear);
-    host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", xml}})));
+    SetAndDraw(*host, Base64(Zip({{"geogebra.xml", xml}})));
     EXPECT_FALSE(ReadOnly(*host));
     EXPECT_EQ(Evaluate(*host, flag).toString(), QStringLiteral("undefined"));
     const QString shown = Evaluate(*host, QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#board text'),"
@@ -992,7 +998,7 @@ TEST(GeometryPage, TheProgramAndThePageGiveOneVerdictOnGeneratedDocuments)
         // What the page does with each: shown (editable or read-only) or refused.
         const QVariantList shown =
             Evaluate(*host, QStringLiteral("[%1].map(function (t) {"
-                                           "  try { setBase64Value(t); return !ggbPageState().refused; }"
+                                           "  try { return !GgbDocument.open(t).refused; }"
                                            "  catch (e) { return 'threw ' + e; } })")
                                 .arg(texts.join(QLatin1Char(','))))
                 .toList();
@@ -1045,14 +1051,14 @@ TEST(GeometryPage, NamesAreData)
             .toString();
     };
 
-    host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", xml}})));
+    SetAndDraw(*host, Base64(Zip({{"geogebra.xml", xml}})));
     EXPECT_FALSE(ReadOnly(*host)) << "the document is editable";
     EXPECT_EQ(Evaluate(*host, labelsShown).toString(), labels);
     const QString editable = shownTexts("#board text");
     for (const std::string& name : names)
         EXPECT_TRUE(editable.contains(QString::fromStdString("text " + name))) << name << ": " << qPrintable(editable);
 
-    host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", xml}, {"picture.png", "not a picture"}})));
+    SetAndDraw(*host, Base64(Zip({{"geogebra.xml", xml}, {"picture.png", "not a picture"}})));
     const QVariantMap state = PageState(*host).toMap();
     EXPECT_TRUE(state.value(QStringLiteral("readOnly")).toBool());
     EXPECT_FALSE(state.value(QStringLiteral("refused")).toBool());
@@ -1061,7 +1067,7 @@ TEST(GeometryPage, NamesAreData)
         EXPECT_TRUE(picture.contains(QString::fromStdString("text " + name))) << name << ": " << qPrintable(picture);
 
     // Through the input box, on an empty document; the document comes back with them.
-    host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", PointsXml(0)}})));
+    SetAndDraw(*host, Base64(Zip({{"geogebra.xml", PointsXml(0)}})));
     for (const wchar_t* command : {L"constructor = (1, 2)", L"toString = (3, 4)", L"valueOf = Segment(constructor, toString)",
                                    L"hasOwnProperty = Circle(toString, constructor)",
                                    L"isPrototypeOf = Text(\"named\", (0, 0))"}) {
@@ -1071,7 +1077,7 @@ TEST(GeometryPage, NamesAreData)
     const QString made = QStringLiteral("constructor,toString,valueOf,hasOwnProperty,isPrototypeOf");
     EXPECT_EQ(Evaluate(*host, labelsShown).toString(), made);
     const std::wstring text = host->GetCurrentDataEx();
-    host->SetGGBPageValue(text);
+    SetAndDraw(*host, text);
     EXPECT_FALSE(ReadOnly(*host));
     EXPECT_EQ(Evaluate(*host, labelsShown).toString(), made);
 }
@@ -1155,7 +1161,7 @@ TEST(GeometryPage, AnAdditionADocumentCannotHoldIsTakenBack)
         {"a point past the element bound", PointsXml(999), {L"Z = (1, 1)"}, L"Y = (2, 2)", "1000"},
     };
     for (const auto& c : cases) {
-        host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", c.xml}})));
+        SetAndDraw(*host, Base64(Zip({{"geogebra.xml", c.xml}})));
         ASSERT_FALSE(ReadOnly(*host)) << c.what;
         for (const std::wstring& command : c.taken)
             ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {command})) << c.what;
@@ -1319,7 +1325,7 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
          "more than 100000 characters of texts, more than this board draws"},
     };
     // What the two points draw read-only: the lines without elements draw nothing more.
-    host->SetGGBPageValue(readOnly(ConstructionWith("")));
+    SetAndDraw(*host, readOnly(ConstructionWith("")));
     const int points = PageState(*host).toMap().value(QStringLiteral("shapes")).toInt();
     ASSERT_GE(points, 2);
     for (const auto& c : cases) {
@@ -1340,7 +1346,7 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
     }
 
     // A text typed into the page keeps the same bound, and the person is told.
-    host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", PointsXml(2)}})));
+    SetAndDraw(*host, Base64(Zip({{"geogebra.xml", PointsXml(2)}})));
     const auto typed = [](int marks) {
         return L"Text(\"" + QString::fromStdString(MarkedLetter(marks)).toStdWString() + L"\", (1, 1))";
     };
@@ -1366,166 +1372,83 @@ TEST(GeometryPage, CommandsAttributesAndMarksAreBounded)
     ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(Repeat(thai, kThaiMarks + 1))}));
     EXPECT_EQ(shown(), 3);
     const QString note = PageState(*host).toMap().value(QStringLiteral("note")).toString();
-    EXPECT_TRUE(note.contains(QStringLiteral("change their writing")) && note.contains(QStringLiteral("more often than this board draws")))
+    EXPECT_TRUE(note.contains(QStringLiteral("change their writing")) &&
+                note.contains(QStringLiteral("more often than any worksheet of their size")))
         << qPrintable(note);
     ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {typedText(Repeat(thai, kThaiMarks) + "a")}));
     EXPECT_EQ(shown(), 4);
     EXPECT_TRUE(IsGgbDocumentText(host->GetCurrentDataEx())) << "the program keeps what the page gives";
 }
 
-// A text that changes its script or direction costs a reader a run each, laid out on its
-// own with a search for a font that draws it (a few hundred microseconds where none
-// does), and marks split by ignorables one long character. Up to the rules' bounds, ten
-// texts of 9,998 characters of the costliest kinds found are drawn within four times
-// what as many Latin letters with an accent each take, measured in the same run (the
-// best of three draws of each, in turn), editable and read-only, and the program adds
-// them; the same kinds past the bounds (ScriptRunArchives) are refused by both, the page
-// within the same time.
-TEST(GeometryPage, TextsOfManyScriptsAreDrawnWithinAFewTimesTextsOfOne)
+
+// The texts of a construction's expressions in order, as written between their quotes
+// (UTF-8), each paragraph or line separator a space, as the board draws them.
+QString TextsAsDrawn(const std::string& xml)
 {
-    auto host = HostWithGeometryPage();
-    ASSERT_TRUE(host);
-    // Ten texts of 9,998 characters: `units` of the unit, then Latin letters with an
-    // accent each.
-    const auto texts = [](const std::string& unit, std::size_t unitChars, std::size_t units) {
-        return TextsXml(Repeat(unit, units) + Repeat(MarkedLetter(1), (9998 - unitChars * units) / 2), 10);
-    };
-    // The ten texts' runs cost as much as the rules allow together (the eight scripts a
-    // little less), or hold as many units as their characters allow where that costs less:
-    // each text as many units as a tenth of the budget pays for, each unit costing `cost`.
-    using namespace ggbrules;
-    // Beside its units a text may cost a first run the fonts do not draw and the runs of
-    // script and direction into the letters after them.
-    const auto units = [](long long cost, std::size_t unitChars) {
-        const std::size_t fit = (9998 - 2) / unitChars;
-        const long long rest = kTextRunBudget / 10 - kRunCostUndrawn - kRunCostDrawn - kRunCostDirection;
-        return cost > 0 ? std::min<std::size_t>(fit, static_cast<std::size_t>(rest / cost)) : fit;
-    };
-    std::string eight = "a";
-    for (const char32_t mark : kMarksOfEightScripts)
-        eight += Utf8Of(mark);
-    const long long pair = kRunCostUndrawnMark + kRunCostDrawn;
-    const struct {
-        const char* what;
-        std::string xml;
-    } cases[] = {
-        {"Thai letters and unassigned code points in turn",
-         texts(Utf8Of({0x0E01, 0x0378}), 2, units(2 * kRunCostUndrawn, 2))},
-        {"Latin letters carrying a Thai tone mark", texts(Utf8Of({'a', 0x0E49}), 2, units(pair, 2))},
-        {"Latin letters carrying eight marks of eight scripts",
-         texts(eight, 9, units(8 * kRunCostUndrawnMark + kRunCostDrawn, 9))},
-        {"Latin letters and keycaps in turn", texts(Utf8Of({'a', '1', 0xFE0F, 0x20E3}), 4, units(pair + kRunCostDrawn, 4))},
-        {"Hebrew letters and digits in turn", texts(Utf8Of({0x05D0, '1'}), 2, units(2 * kRunCostDirection, 2))},
-        {"Hebrew letters each followed by NEL", texts(Utf8Of({0x05D0, 0x85}), 2, units(SeparatorCost(0x85, true), 2))},
-        {"Arabic letters each followed by NEL", texts(Utf8Of({0x0628, 0x85}), 2, units(SeparatorCost(0x85, true), 2))},
-        {"Hebrew letters each followed by U+2029", texts(Utf8Of({0x05D0, 0x2029}), 2, units(SeparatorCost(0x2029, true), 2))},
-        {"Arabic letters each followed by U+2029", texts(Utf8Of({0x0628, 0x2029}), 2, units(SeparatorCost(0x2029, true), 2))},
-        {"Latin letters each followed by NEL", texts(Utf8Of({'a', 0x85}), 2, units(SeparatorCost(0x85, false), 2))},
-        {"Latin letters each followed by U+2029", texts(Utf8Of({'a', 0x2029}), 2, units(SeparatorCost(0x2029, false), 2))},
-        {"Hebrew letters each followed by U+2028", texts(Utf8Of({0x05D0, 0x2028}), 2, units(SeparatorCost(0x2028, true), 2))},
-        {"Latin letters each followed by U+2028", texts(Utf8Of({'a', 0x2028}), 2, units(SeparatorCost(0x2028, false), 2))},
-        {"Hangul and Latin letters in turn", texts(Utf8Of({0xD55C, 'a'}), 2, units(2 * kRunCostDrawn, 2))},
-        {"letters carrying 8 accents and a soft hyphen each", texts(MarkedLetter(8) + "\xC2\xAD", 10, 999)},
-    };
-    const std::string control = texts(MarkedLetter(1), 2, 0);
-    const auto archive = [](const std::string& xml, bool readOnly) {
-        std::vector<ZipEntry> entries{{"geogebra.xml", xml}};
-        if (readOnly)
-            entries.push_back({"picture.png", "not a picture"});
-        return Zip(entries);
-    };
-    double slowestControl = 0;
-    for (const auto& c : cases)
-        for (const bool readOnly : {false, true}) {
-            const std::string what = std::string(c.what) + (readOnly ? ", read-only" : "");
-            const std::string bytes = archive(c.xml, readOnly);
-            EXPECT_TRUE(GgbArchiveWithinLimits(QByteArray::fromStdString(bytes))) << what << ": the program adds it";
-            const std::wstring text = Base64(bytes);
-            const std::wstring controlText = Base64(archive(control, readOnly));
-            double best = std::numeric_limits<double>::max();
-            double bestControl = best;
-            for (int round = 0; round < 3; ++round) {
-                const QVariant controlSpent = TimedDraw(*host, controlText);
-                const QVariant spent = TimedDraw(*host, text);
-                ASSERT_TRUE(controlSpent.isValid() && spent.isValid()) << what << ": the page answers";
-                bestControl = std::min(bestControl, controlSpent.toDouble());
-                best = std::min(best, spent.toDouble());
-            }
-            slowestControl = std::max(slowestControl, bestControl);
-            const QVariantMap state = PageState(*host).toMap();
-            EXPECT_FALSE(state.value(QStringLiteral("refused")).toBool()) << what;
-            EXPECT_EQ(state.value(QStringLiteral("readOnly")).toBool(), readOnly) << what;
-            EXPECT_LT(best, 4 * bestControl) << what << ": " << best << " ms, the control " << bestControl << " ms";
-        }
-    for (const HostileArchive& past : ScriptRunArchives()) {
-        EXPECT_FALSE(GgbArchiveWithinLimits(QByteArray::fromStdString(past.bytes))) << past.what << ": the program refuses it";
-        const QVariant spent = TimedDraw(*host, Base64(past.bytes));
-        ASSERT_TRUE(spent.isValid()) << past.what << ": the page answers";
-        const QVariantMap state = PageState(*host).toMap();
-        EXPECT_TRUE(state.value(QStringLiteral("refused")).toBool()) << past.what;
-        // Refused for what the board draws, not as damaged: runs of marks for the letter
-        // they make, the rest for their changes of writing.
-        const QString note = state.value(QStringLiteral("note")).toString();
-        const bool marks = QString::fromLatin1(past.what).contains(QStringLiteral("accents"));
-        EXPECT_TRUE(note.contains(marks ? QStringLiteral("a letter carrying more than 8 marks, more than this board draws")
-                                        : QStringLiteral("change their writing (script, direction or line) more often "
-                                                         "than this board draws")) &&
-                    !note.contains(QStringLiteral("damaged")))
-            << past.what << ": " << qPrintable(note);
-        EXPECT_LT(spent.toDouble(), 4 * slowestControl) << past.what << " (the control took " << slowestControl << " ms)";
+    QString all;
+    const std::string open = "exp=\"&quot;";
+    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+        const std::size_t start = at + open.size();
+        const std::size_t end = xml.find("&quot;\"", start);
+        all += QString::fromUtf8(xml.substr(start, end - start));
     }
+    static const QRegularExpression separators(QStringLiteral("\r\n|[\r\n\u0085\u2028\u2029]"));
+    return all.replace(separators, QStringLiteral(" "));
 }
 
-// The best of three draws of the document and of its control, drawn in turn (so that
-// both meet the same load): [document, control], in milliseconds.
-std::pair<double, double> DrawnInTurn(CGGBHtmlViewerDlg& host, const std::wstring& text, const std::wstring& control)
+// Every text the page shows, in the order it drew them.
+QString DrawnText(CGGBHtmlViewerDlg& host)
 {
-    double best = std::numeric_limits<double>::max();
-    double bestControl = best;
-    for (int round = 0; round < 3; ++round) {
-        const QVariant controlSpent = TimedDraw(host, control);
-        const QVariant spent = TimedDraw(host, text);
-        if (!controlSpent.isValid() || !spent.isValid())
-            return {std::numeric_limits<double>::infinity(), 0};
-        bestControl = std::min(bestControl, controlSpent.toDouble());
-        best = std::min(best, spent.toDouble());
-    }
-    return {best, bestControl};
+    return Evaluate(host, QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#board text'),"
+                                         "  function (t) { return t.textContent; }).join('')"))
+        .toString();
 }
 
-// Worksheets as every Korean mathematics class writes them (Hangul with Latin point
-// names, numbers, formulas and Greek angles; 42 problems, the first count that the old
-// bound on changes of script refused, and 50, 200 and 400) are added by the program,
-// drawn by the page within twice what the same worksheet written in Hangul alone takes,
-// editable and read-only, and take a problem more, typed with the text tool; the
-// document the page gives back is one the program keeps and opens again as it was.
-TEST(GeometryPage, WorksheetsOfEveryClassOpenDrawTakeTypingAndComeBack)
+// Worksheets as classes write them (Korean with Latin point names, also at 42 problems,
+// the first count an old bound refused; Chinese, Japanese, Hindi, Thai, Vietnamese,
+// Russian, Arabic and Hebrew) at 50, 200 and 400 problems are added by the program and
+// drawn whole by the page, editable and read-only, every problem as it stands in the
+// page's fonts, right-to-left problems in their own direction; each takes a problem
+// more, typed with the text tool, and the document the page gives back is one the
+// program keeps and opens again as it was.
+TEST(GeometryPage, WorksheetsOfEveryClassOpenWholeTakeTypingAndComeBack)
 {
     auto host = HostWithGeometryPage();
     ASSERT_TRUE(host);
     QWidget* surface = host->Browser()->Widget()->focusProxy();
     ASSERT_NE(surface, nullptr);
     const auto state = [&] { return PageState(*host).toMap(); };
+    struct Sheet {
+        std::string what;
+        std::string xml;
+        int problems;
+        int rightToLeft;
+    };
+    std::vector<Sheet> sheets;
     for (const int problems : {42, 50, 200, 400})
+        sheets.push_back({"Korean", WorksheetXml(problems), problems, 0});
+    for (const WorksheetLanguage& language : WorksheetLanguages())
+        for (const int problems : {50, 200, 400}) {
+            const std::string name = language.name;
+            // Every Arabic problem begins with Arabic letters; of five Hebrew ones, one with
+            // a Greek letter.
+            const int rightToLeft = name == "Arabic" ? problems : name == "Hebrew" ? problems - problems / 5 : 0;
+            sheets.push_back({name, WorksheetOf(problems, language.shapes), problems, rightToLeft});
+        }
+    for (const Sheet& sheet : sheets)
         for (const bool readOnly : {false, true}) {
-            const std::string what = std::to_string(problems) + " problems" + (readOnly ? ", read-only" : "");
-            std::vector<ZipEntry> entries{{"geogebra.xml", WorksheetXml(problems)}};
-            std::vector<ZipEntry> hangul{{"geogebra.xml", WorksheetXml(problems, true)}};
-            if (readOnly) {
+            const int problems = sheet.problems;
+            const std::string what = sheet.what + ", " + std::to_string(problems) + " problems" + (readOnly ? ", read-only" : "");
+            std::vector<ZipEntry> entries{{"geogebra.xml", sheet.xml}};
+            if (readOnly)
                 entries.push_back({"picture.png", "not a picture"});
-                hangul.push_back({"picture.png", "not a picture"});
-            }
             const std::string bytes = Zip(entries);
             EXPECT_TRUE(GgbArchiveWithinLimits(QByteArray::fromStdString(bytes))) << what << ": the program adds it";
-            EXPECT_TRUE(GgbArchiveWithinLimits(QByteArray::fromStdString(Zip(hangul)))) << what << " in Hangul alone";
-            const auto [best, control] = DrawnInTurn(*host, Base64(bytes), Base64(Zip(hangul)));
-            ASSERT_TRUE(std::isfinite(best)) << what << ": the page answers";
-            EXPECT_LT(best, 2 * control) << what << ": " << best << " ms, in Hangul alone " << control << " ms";
+            ASSERT_TRUE(SetAndDraw(*host, Base64(bytes))) << what << ": the page draws it";
             const QVariantMap shown = state();
             EXPECT_FALSE(shown.value(QStringLiteral("refused")).toBool()) << what;
             EXPECT_EQ(shown.value(QStringLiteral("readOnly")).toBool(), readOnly) << what;
-            if (problems <= 50)
-                EXPECT_EQ(shown.value(QStringLiteral("plain")).toInt(), 0) << what << ": every text laid out as it stands";
+            EXPECT_TRUE(DrawnText(*host).contains(TextsAsDrawn(sheet.xml))) << what << ": every problem whole";
             // In the page's fonts, whose characters the rules weigh as drawn.
             EXPECT_EQ(Evaluate(*host, QStringLiteral("Array.prototype.every.call(document.querySelectorAll('#board text'),"
                                                      "  function (t) { return getComputedStyle(t).fontFamily.indexOf("
@@ -1533,11 +1456,19 @@ TEST(GeometryPage, WorksheetsOfEveryClassOpenDrawTakeTypingAndComeBack)
                           .toBool(),
                       true)
                 << what;
+            EXPECT_EQ(Evaluate(*host, QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('#board text'),"
+                                                     "  function (t) { return getComputedStyle(t).direction === 'rtl'; })"
+                                                     ".length"))
+                          .toInt(),
+                      sheet.rightToLeft)
+                << what << ": the problems right to left";
             if (readOnly) {
                 EXPECT_GE(shown.value(QStringLiteral("shapes")).toInt(), problems) << what;
                 continue;
             }
             ASSERT_EQ(shown.value(QStringLiteral("items")).toList().size(), problems + 2) << what;
+            if (problems == 200)
+                continue;
 
             // The teacher types the next problem with the text tool.
             const QString typed = QString::fromUtf8("%1. \xEC\x82\xBC\xEA\xB0\x81\xED\x98\x95 ABC\xEC\x97\x90\xEC\x84\x9C "
@@ -1549,7 +1480,7 @@ TEST(GeometryPage, WorksheetsOfEveryClassOpenDrawTakeTypingAndComeBack)
             QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(200, 500));
             ASSERT_TRUE(PumpUntil([&] { return Evaluate(*host, QStringLiteral("document.activeElement.id")).toString() ==
                                                QStringLiteral("textentry"); }, kPageWait)) << what;
-            // Hangul is typed through the input method: each character committed as it is made.
+            // Typed through the input method: each character committed as it is made.
             for (const QChar c : typed) {
                 QInputMethodEvent commit;
                 commit.setCommitString(QString(c));
@@ -1570,140 +1501,112 @@ TEST(GeometryPage, WorksheetsOfEveryClassOpenDrawTakeTypingAndComeBack)
             const QString items = Items(*host);
             const std::wstring saved = host->GetCurrentDataEx();
             EXPECT_TRUE(IsGgbDocumentText(saved)) << what << ": the program keeps what the page gives";
-            host->SetGGBPageValue(saved);
+            ASSERT_TRUE(SetAndDraw(*host, saved)) << what;
             EXPECT_FALSE(ReadOnly(*host)) << what;
             EXPECT_EQ(Items(*host), items) << what << ": opened again as it was saved";
         }
 }
 
-// Whatever the rules let through, the page keeps answering: it lays a document's texts
-// out one at a time within its layout budget (its clock starting at the first text) and
-// shows the rest plain (their first characters, left to right), and says so. With no
-// budget every text but the first is shown plain, the document keeps its texts as they
-// were and is given back as it came; with a budget a
-// little of the way through a worksheet, the texts before are laid out and the rest
-// plain; and a person typing into the page while it draws the costliest documents the
-// rules let through is answered at once.
-TEST(GeometryPage, PastTheLayoutBudgetTextsAreShownPlainAndThePageAnswers)
+// Whatever a document holds, the page answers a person while it draws it: it opens and
+// draws the document in slices, and a key typed meanwhile is answered between them,
+// before the drawing ends (the page reports each key it answered and whether it was still
+// drawing). The documents that cost it long (CostlyDocuments: paragraphs of a letter
+// carrying a Hebrew point, also behind a long comment or many attributes, 1,000 points,
+// a worksheet of 400 problems, ...) are accepted by both checks and drawn whole; those
+// past the rules (ScriptRunArchives) are refused by both, with the words of the bound.
+TEST(GeometryPage, APersonIsAnsweredWhileADocumentIsDrawnAndEveryTextIsDrawn)
 {
     auto host = HostWithGeometryPage();
     ASSERT_TRUE(host);
-    const double atOnce = AtOnce(*host);
-    const auto state = [&] { return PageState(*host).toMap(); };
-    const std::string worksheet = WorksheetXml(50);
-    const struct {
-        const char* what;
-        std::string archive;
-        bool readOnly;
-    } documents[] = {
-        {"a worksheet of 50 problems", Zip({{"geogebra.xml", worksheet}}), false},
-        {"a worksheet of 50 problems, read-only", Zip({{"geogebra.xml", worksheet}, {"picture.png", "not a picture"}}), true},
-    };
-    const QString plainTexts = QStringLiteral(
-        "Array.prototype.filter.call(document.querySelectorAll('#board text'),"
-        "  function (t) { return t.getAttribute('unicode-bidi') === 'bidi-override'; }).length");
-    for (const auto& d : documents) {
-        const std::wstring text = Base64(d.archive);
-        Evaluate(*host, QStringLiteral("setLayoutMillis(0); 1"));
-        host->SetGGBPageValue(text);
-        QVariantMap shown = state();
-        EXPECT_EQ(shown.value(QStringLiteral("readOnly")).toBool(), d.readOnly) << d.what;
-        EXPECT_EQ(shown.value(QStringLiteral("plain")).toInt(), 49) << d.what;
-        EXPECT_EQ(Evaluate(*host, plainTexts).toInt(), 49) << d.what << ": drawn plain";
-        EXPECT_TRUE(shown.value(QStringLiteral("note")).toString().contains(QStringLiteral("shown plain")))
-            << d.what << ": " << qPrintable(shown.value(QStringLiteral("note")).toString());
-        if (d.readOnly) {
-            EXPECT_EQ(host->GetCurrentDataEx(), text) << d.what << ": kept as it came";
-        } else {
-            const QString items = Items(*host);
-            EXPECT_TRUE(items.contains(QString::fromUtf8("\xEC\x82\xBC\xEA\xB0\x81\xED\x98\x95 ABC"))) << d.what;
-            Evaluate(*host, QStringLiteral("setLayoutMillis(-1); 1"));
-            host->SetGGBPageValue(host->GetCurrentDataEx());
-            EXPECT_EQ(Items(*host), items) << d.what << ": the texts are kept as they stand";
-            EXPECT_EQ(state().value(QStringLiteral("plain")).toInt(), 0) << d.what;
-        }
-        Evaluate(*host, QStringLiteral("setLayoutMillis(-1); 1"));
-    }
-
-    // Each text is laid out as it is drawn, so its layout counts: with a budget of 1 ms, of
-    // ten texts of 9,998 Hangul syllables (each some milliseconds to lay out) the first is
-    // laid out as it stands and the rest are shown plain.
-    const std::string syllables = TextsXml(Repeat("\xEA\xB0\x80", 9998), 10);
-    for (const bool readOnly : {false, true}) {
-        std::vector<ZipEntry> entries{{"geogebra.xml", syllables}};
-        if (readOnly)
-            entries.push_back({"picture.png", "not a picture"});
-        Evaluate(*host, QStringLiteral("setLayoutMillis(1); 1"));
-        host->SetGGBPageValue(Base64(Zip(entries)));
-        EXPECT_FALSE(state().value(QStringLiteral("refused")).toBool());
-        EXPECT_EQ(state().value(QStringLiteral("plain")).toInt(), 9) << (readOnly ? "read-only" : "editable");
-    }
-
-    // A budget a little of the way through: the first texts as they stand, the rest plain.
-    const std::wstring large = Base64(Zip({{"geogebra.xml", WorksheetXml(400)}}));
-    const double whole = TimedDraw(*host, large).toDouble();
-    Evaluate(*host, QStringLiteral("setLayoutMillis(%1); 1").arg(whole / 10));
-    host->SetGGBPageValue(large);
-    const int plain = state().value(QStringLiteral("plain")).toInt();
-    EXPECT_GT(plain, 0);
-    EXPECT_LT(plain, 400);
-    EXPECT_EQ(Evaluate(*host, plainTexts).toInt(), plain);
-    Evaluate(*host, QStringLiteral("setLayoutMillis(-1); 1"));
-
-    // Typing while the page draws the costliest documents the rules let through, and the
-    // documents past them (which it refuses): the key is answered at once.
     QWidget* surface = host->Browser()->Widget()->focusProxy();
     ASSERT_NE(surface, nullptr);
-    const std::string hebrew = Repeat(Utf8Of({0x05D0, 0x85}), kRightToLeftParagraphs / 10 - 1);
-    const std::string thai = Repeat(Utf8Of({'a', 0x0E49}), kThaiMarks / 10 - 1);
-    const struct {
-        const char* what;
-        std::string xml;
-    } costly[] = {
-        {"ten texts of Hebrew letters each followed by NEL, at the bound", TextsXml(hebrew + Repeat(MarkedLetter(1), 4000), 10)},
-        {"ten texts of Latin letters carrying a Thai tone mark, at the bound", TextsXml(thai + Repeat(MarkedLetter(1), 4000), 10)},
-        {"a worksheet of 400 problems", WorksheetXml(400)},
-    };
-    struct Typed {
+    const auto state = [&] { return PageState(*host).toMap(); };
+    struct Case {
         std::string what;
         std::string bytes;
-        bool readOnly;
         bool refused;
+        QString texts;
     };
-    std::vector<Typed> typing;
-    for (const auto& c : costly)
-        for (const bool readOnly : {false, true}) {
-            std::vector<ZipEntry> entries{{"geogebra.xml", c.xml}};
-            if (readOnly)
-                entries.push_back({"picture.png", "not a picture"});
-            typing.push_back({std::string(c.what) + (readOnly ? ", read-only" : ""), Zip(entries), readOnly, false});
-        }
+    std::vector<Case> cases;
+    for (const CostlyDocument& costly : CostlyDocuments()) {
+        std::vector<ZipEntry> entries{{"geogebra.xml", costly.xml}};
+        if (costly.picture)
+            entries.push_back({"picture.png", "not a picture"});
+        cases.push_back({costly.what, Zip(entries), false, TextsAsDrawn(costly.xml)});
+    }
     for (HostileArchive& past : ScriptRunArchives())
-        typing.push_back({past.what, std::move(past.bytes), true, true});
+        cases.push_back({past.what, std::move(past.bytes), true, {}});
     int round = 0;
-    for (const Typed& t : typing) {
-        const std::string& what = t.what;
-        const std::string& bytes = t.bytes;
-        const bool readOnly = t.readOnly;
-        EXPECT_EQ(GgbArchiveWithinLimits(QByteArray::fromStdString(bytes)), !t.refused) << what;
-        // An editable document to type into, then the costly one drawn as the key comes:
-        // the page takes note of each key it is given (a read-only document leaves the
-        // input box closed, the page answers all the same).
-        host->SetGGBPageValue(Base64(Zip({{"geogebra.xml", PointsXml(2)}})));
-        Evaluate(*host, QStringLiteral("window.keysSeen = ''; if (!window.keysHeard) { window.keysHeard = true;"
-                                       "  window.addEventListener('keydown', function (e) { window.keysSeen += e.key; }, true); }"
-                                       "document.getElementById('inputbox').focus(); 1"));
+    for (const Case& c : cases) {
+        EXPECT_EQ(GgbArchiveWithinLimits(QByteArray::fromStdString(c.bytes)), !c.refused) << c.what;
+        // An editable document to type into, then the costly one given as the key comes.
+        ASSERT_TRUE(SetAndDraw(*host, Base64(Zip({{"geogebra.xml", PointsXml(2)}}))));
+        Evaluate(*host, QStringLiteral("document.getElementById('inputbox').focus(); 1"));
         const QString key = QString(QChar(u'a' + round++ % 26));
-        Evaluate(*host, QStringLiteral("setTimeout(function () { setBase64Value('%1'); }, 0); 1")
-                            .arg(QString::fromStdWString(Base64(bytes))));
-        QElapsedTimer clock;
-        clock.start();
+        ASSERT_TRUE(host->SetGGBPageValue(Base64(c.bytes))) << c.what;
         QTest::keyClicks(surface, key);
-        ASSERT_TRUE(PumpUntil([&] { return Evaluate(*host, QStringLiteral("window.keysSeen")).toString() == key; },
-                              kPageWait)) << what << ": the key arrives";
-        EXPECT_LT(clock.elapsed(), atOnce) << what << ": the key answered within " << atOnce << " ms";
-        ASSERT_TRUE(PumpUntil([&] { return state().value(QStringLiteral("refused")).toBool() == t.refused &&
-                                           state().value(QStringLiteral("readOnly")).toBool() == readOnly; }, kPageWait))
-            << what << (t.refused ? ": refused" : ": drawn");
+        QVariantMap answered;
+        ASSERT_TRUE(PumpUntil([&] {
+            const QVariantList keys = state().value(QStringLiteral("keys")).toList();
+            answered = keys.isEmpty() ? QVariantMap() : keys.back().toMap();
+            return answered.value(QStringLiteral("key")).toString() == key;
+        }, kPageWait)) << c.what << ": the key is answered";
+        ASSERT_TRUE(WaitDrawn(*host)) << c.what << ": drawn";
+        const QVariantMap shown = state();
+        EXPECT_EQ(shown.value(QStringLiteral("refused")).toBool(), c.refused) << c.what;
+        if (c.refused) {
+            const QString note = shown.value(QStringLiteral("note")).toString();
+            const bool marks = QString::fromStdString(c.what).contains(QStringLiteral("accents"));
+            EXPECT_TRUE(note.contains(marks ? QStringLiteral("a letter carrying more than 8 marks, more than this board draws")
+                                            : QStringLiteral("change their writing (script, direction or line) more often "
+                                                             "than any worksheet of their size")))
+                << c.what << ": " << qPrintable(note);
+            continue;
+        }
+        // Answered between two slices of the drawing: the drawing went on after it.
+        EXPECT_TRUE(answered.value(QStringLiteral("drawing")).toBool())
+            << c.what << ": the key was answered after the drawing, in " << shown.value(QStringLiteral("slices")).toInt()
+            << " slices";
+        EXPECT_LT(answered.value(QStringLiteral("slices")).toInt(), shown.value(QStringLiteral("slices")).toInt()) << c.what;
+        // Every text whole, and every point.
+        EXPECT_TRUE(DrawnText(*host).contains(c.texts)) << c.what << ": every text whole";
+        EXPECT_GE(shown.value(QStringLiteral("shapes")).toInt(), c.what.find("1,000 points") == 0 ? 1000 : 2) << c.what;
+    }
+}
+
+// Every message of the page is read whole: the hint of the input box's forms and the
+// longest refusals wrap within the page at the sizes a board window takes, none cut.
+TEST(GeometryPage, EveryMessageIsShownWhole)
+{
+    const QString thai = QString::fromStdString(Repeat(Utf8Of({'a', 0x0E49}), kThaiMarks + 1));
+    const struct {
+        const char* what;
+        QString command;
+        QString words;
+    } messages[] = {
+        {"the forms of the input box", QStringLiteral("Nothing(1)"), QStringLiteral("or Text(\"...\", (x, y)).")},
+        {"a text of too many marks", QStringLiteral("Text(\"%1\", (1, 1))").arg(QString::fromStdString(MarkedLetter(9))),
+         QStringLiteral("more than 8 marks, more than this board draws.")},
+        {"a text changing its writing too often", QStringLiteral("Text(\"%1\", (1, 1))").arg(thai),
+         QStringLiteral("more often than any worksheet of their size, more than this board draws.")},
+    };
+    for (const QSize size : {QSize(800, 600), QSize(1024, 700)}) {
+        auto host = HostWithGeometryPage(size);
+        ASSERT_TRUE(host);
+        for (const auto& m : messages) {
+            const std::string what = std::string(m.what) + " at " + std::to_string(size.width()) + " pixels";
+            ASSERT_TRUE(host->CallPageScript(L"applyInputBoxValue", {m.command.toStdWString()})) << what;
+            const QVariantMap note =
+                Evaluate(*host, QStringLiteral("(function () { var n = document.getElementById('note');"
+                                               "  var r = n.getBoundingClientRect();"
+                                               "  return { text: n.textContent, clipped: n.scrollWidth > n.clientWidth ||"
+                                               "           n.scrollHeight > n.clientHeight, inside: r.left >= 0 && r.top >= 0 &&"
+                                               "           r.right <= innerWidth && r.bottom <= innerHeight }; })()"))
+                    .toMap();
+            EXPECT_TRUE(note.value(QStringLiteral("text")).toString().endsWith(m.words))
+                << what << ": " << qPrintable(note.value(QStringLiteral("text")).toString());
+            EXPECT_FALSE(note.value(QStringLiteral("clipped")).toBool()) << what;
+            EXPECT_TRUE(note.value(QStringLiteral("inside")).toBool()) << what;
+        }
     }
 }

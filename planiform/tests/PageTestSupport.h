@@ -90,6 +90,20 @@ inline std::unique_ptr<CGGBHtmlViewerDlg> HostWithGeometryPage(QSize size = {800
     return host;
 }
 
+// Waits until the page has opened and drawn the document it was given (it draws in
+// slices, answering meanwhile); false when it is still drawing after the page wait.
+inline bool WaitDrawn(CGGBHtmlViewerDlg& host)
+{
+    return PumpUntil([&] { return Evaluate(host, QStringLiteral("ggbPageState().drawing")) == QVariant(false); },
+                     kPageWait);
+}
+
+// Gives the page a document and waits until it is drawn.
+inline bool SetAndDraw(CGGBHtmlViewerDlg& host, const std::wstring& text)
+{
+    return host.SetGGBPageValue(text) && WaitDrawn(host);
+}
+
 // The review folder when one is named (testing/ReviewPictures.h), else this test
 // program's own temporary folder.
 inline QString ArtifactFolder()

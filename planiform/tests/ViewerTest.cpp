@@ -68,9 +68,10 @@ protected:
     {
         return viewer.PageHost()->CallPageScript(L"applyInputBoxValue", {command});
     }
-    // The labels of what the page shows.
+    // The labels of what the page shows, once it has drawn the document it was given.
     static QString Items(CGGBViewerDlg& viewer)
     {
+        pagetest::WaitDrawn(*viewer.PageHost());
         return pagetest::Evaluate(
                    *viewer.PageHost(),
                    QStringLiteral("ggbPageState().items.map(function (i) { return i.label; }).join(',')"))
@@ -327,6 +328,7 @@ TEST_F(ViewerTest, ALongTextIsRefusedWithANoteAndWhatFollowsIsStored)
         return QByteArray::fromBase64(QByteArray::fromStdString(ContentOf(common, L"a.ggb")).replace('\0', ""));
     };
     const auto note = [&] {
+        pagetest::WaitDrawn(*viewer->PageHost());
         return pagetest::Evaluate(*viewer->PageHost(), QStringLiteral("ggbPageState().note")).toString();
     };
     const std::wstring text = L"Text(\"" + std::wstring(22000, L'x') + L"\", (1, 1))";
@@ -370,6 +372,8 @@ TEST_F(ViewerTest, APageWhoseProcessDiesIsReportedAndReloadedWithTheStoredDocume
 
 // Hostile .ggb files opened as a person opens them (also documents whose expressions
 // carry script): each is refused by the program with its message at once (AtOnce),
+// which names the bound of what the board draws that the file passed in the words the
+// page uses (elements, marks on a letter, changes of writing) or says it is damaged,
 // nothing is added, and a good document opens right after.
 TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
 {
@@ -393,7 +397,18 @@ TEST_F(ViewerTest, HostileFilesAreRefusedAndTheBoardStaysUsable)
         timer.start();
         Planiform_OpenGGBFile(W(path).c_str());
         EXPECT_LT(timer.elapsed(), atOnce) << file.what;
-        EXPECT_EQ(answers.boxes, std::vector<std::wstring>{L"파일 열기 실패"}) << file.what;
+        const std::string what = file.what;
+        const std::wstring words =
+            what.find("accents") != std::string::npos ? L"This document holds a letter carrying more than 8 marks, more "
+                                                        L"than this board draws."
+            : what.find("5,000 points") != std::string::npos || what.find("000 segments") != std::string::npos ||
+                    what.find("000 circles") != std::string::npos
+                ? L"This document holds more than 1000 elements, more than this board draws."
+            : what.rfind("ten texts of", 0) == 0 || what == "the same, beside a picture"
+                ? L"This document holds texts that change their writing (script, direction or line) more often than "
+                  L"any worksheet of their size, more than this board draws."
+                : L"This document is damaged, too large or not a geometry document.";
+        EXPECT_EQ(answers.boxes, std::vector<std::wstring>{L"파일 열기 실패\n" + words}) << file.what;
         EXPECT_EQ(viewer->Selector()->count(), before + opened) << file.what << ": nothing added";
 
         const std::string good = "good" + std::to_string(++opened) + ".ggb";

@@ -107,9 +107,10 @@ int main(int argc, char** argv)
     if (!window.OpenPage())
         return 3;
     if (!options->openFile.empty()) {
-        const std::wstring text = ReadFileAsBase64(options->openFile);
+        std::wstring why;
+        const std::wstring text = ReadFileAsBase64(options->openFile, &why);
         if (text.empty()) {
-            std::fprintf(stderr, "cannot read %ls\n", options->openFile.c_str());
+            std::fprintf(stderr, "cannot read %ls%s%ls\n", options->openFile.c_str(), why.empty() ? "" : ": ", why.c_str());
             return 3;
         }
         window.PageHost()->SetGGBPageValue(text);

@@ -1,0 +1,95 @@
+// How long the geometry page takes to open and draw a document, by the page's own clock
+// (from the document given to its last unit of work drawn), and the longest slice of
+// that work between two turns of the page's event loop: worksheets as classes write them
+// in each language at 50, 200 and 400 problems beside the same Korean worksheet written
+// in Hangul alone, and the documents that cost the page most (CostlyDocuments). Run by
+// scripts/bench (its "geometry" rows, as ratios against Hangul alone), or by hand:
+//   build-bench/bin/planiform_page_bench
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "planiform/tests/GgbArchives.h"
+#include "planiform/tests/PageTestSupport.h"
+
+namespace {
+
+CGGBHtmlViewerDlg* Host()
+{
+    static const std::unique_ptr<CGGBHtmlViewerDlg> host = pagetest::HostWithGeometryPage();
+    return host.get();
+}
+
+// Kind 0: the Korean worksheet in Hangul alone; 1: in Hangul with Latin point names;
+// 2 on: the languages of WorksheetLanguages, in order.
+std::string Worksheet(int kind, int problems)
+{
+    if (kind <= 1)
+        return pagetest::WorksheetXml(problems, kind == 0);
+    return pagetest::WorksheetOf(problems, pagetest::WorksheetLanguages()[static_cast<std::size_t>(kind - 2)].shapes);
+}
+
+void Draw(benchmark::State& state, const std::wstring& text)
+{
+    CGGBHtmlViewerDlg* host = Host();
+    if (!host) {
+        state.SkipWithError("the page does not load");
+        return;
+    }
+    double longest = 0;
+    for (auto _ : state) {
+        if (!pagetest::SetAndDraw(*host, text)) {
+            state.SkipWithError("the page does not draw it");
+            return;
+        }
+        const QVariantMap shown = pagetest::Evaluate(*host, QStringLiteral("ggbPageState()")).toMap();
+        state.SetIterationTime(shown.value(QStringLiteral("drawnIn")).toDouble() / 1000);
+        longest = std::max(longest, shown.value(QStringLiteral("longestSlice")).toDouble());
+    }
+    state.counters["longest_slice_ms"] = longest;
+}
+
+void BM_Worksheet(benchmark::State& state)
+{
+    Draw(state, pagetest::Base64(pagetest::Zip(
+                    {{"geogebra.xml", Worksheet(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)))}})));
+}
+BENCHMARK(BM_Worksheet)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {50, 200, 400}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CostlyDocument(benchmark::State& state)
+{
+    const pagetest::CostlyDocument costly = pagetest::CostlyDocuments()[static_cast<std::size_t>(state.range(0))];
+    std::vector<pagetest::ZipEntry> entries{{"geogebra.xml", costly.xml}};
+    if (costly.picture)
+        entries.push_back({"picture.png", "not a picture"});
+    state.SetLabel(costly.what);
+    Draw(state, pagetest::Base64(pagetest::Zip(entries)));
+}
+BENCHMARK(BM_CostlyDocument)
+    ->DenseRange(0, static_cast<int>(pagetest::CostlyDocuments().size()) - 1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
