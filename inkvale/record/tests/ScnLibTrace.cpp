@@ -131,4 +131,19 @@ BOOL ScnLib_StopRecording()
     return TRUE;
 }
 
+// The traced kit stops at once and loses nothing.
+BOOL ScnLib_IsStopping() { return FALSE; }
+BOOL ScnLib_GetLastRecordingLoss(int* soundLostAtMs, int* soundLostMs, int* soundDroppedMs, int* pictureDroppedMs,
+                                 BOOL* unfinished)
+{
+    for (int* value : {soundLostMs, soundDroppedMs, pictureDroppedMs})
+        if (value)
+            *value = 0;
+    if (soundLostAtMs)
+        *soundLostAtMs = -1;
+    if (unfinished)
+        *unfinished = FALSE;
+    return TRUE;
+}
+
 }  // extern "C"
