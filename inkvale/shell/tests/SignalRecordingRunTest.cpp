@@ -8,7 +8,9 @@
 // window manager's close button): the box ends unanswered and the program ends cleanly,
 // keeping the recording whose hand-in was being asked about. And killed (SIGKILL) while it
 // records, and again while the next start asks about the hand-in: the recording stays
-// offered until its question is answered.
+// offered until its question is answered. And stopped, by Ctrl+F3 or the window's close,
+// while the recording's disk does not answer: the window answers meanwhile and the tutor
+// is told that the file could not be finished.
 #include <gtest/gtest.h>
 
 #include <signal.h>

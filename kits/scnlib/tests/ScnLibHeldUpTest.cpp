@@ -1,4 +1,5 @@
-// The kit recording in a process of its own, as the main program records a lecture,
+// The kit recording in a process of its own, as the main program records a lecture (and
+// the recorder facade's engine, which records through the same stack),
 // held up as a busy or stalled machine holds it up (its process stopped) or with its
 // sound server taken away, while a private PulseAudio's microphone clicks every second
 // and a second reader of it that nothing holds up (parec) hears when each click came.
@@ -35,6 +36,8 @@ constexpr double kFrame = 1.0 / 25;
 // A click is ten periods of 1 kHz: one heard this close to a pause or the stop may be cut
 // there, or fall either side of it.
 constexpr double kNearEdge = 0.06;
+// The recording process records through the recorder facade's engine instead of the kit.
+const std::string kVarsk = "RECORDING_CHILD_ENGINE=varsk";
 
 double Seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 double Nanos(long long ns) { return static_cast<double>(ns) / 1e9; }
@@ -252,18 +255,20 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
         double seconds;
         std::optional<std::pair<double, double>> pause;
         Holds holds;
+        std::vector<std::string> env;
     } cases[] = {
-        {"held up 0.5 s", 10, std::nullopt, Holds{{4.0, 4.5}, {5.3, 5.8}, {6.6, 7.1}}},
-        {"held up 2 s", 9, std::nullopt, Holds{{4.0, 6.0}}},
-        {"held up 2 s, then paused", 10, std::pair{6.0, 1.5}, Holds{{4.0, 6.0}}},
-        {"held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}},
+        {"held up 0.5 s", 10, std::nullopt, Holds{{4.0, 4.5}, {5.3, 5.8}, {6.6, 7.1}}, {}},
+        {"held up 2 s", 9, std::nullopt, Holds{{4.0, 6.0}}, {}},
+        {"held up 2 s, then paused", 10, std::pair{6.0, 1.5}, Holds{{4.0, 6.0}}, {}},
+        {"held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}, {}},
+        {"the facade's engine held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}, {kVarsk}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MicrophoneTap tap(*m_pulse, "click_mic");
         ASSERT_TRUE(tap.HearsClicks());
         const auto file = m_folder / "held.mp4";
-        RecordingProcess recorder(file, c.seconds, m_folder / "recorder.log", c.pause);
+        RecordingProcess recorder(file, c.seconds, m_folder / "recorder.log", c.pause, c.env);
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         for (const auto& [from, to] : c.holds)
@@ -293,8 +298,18 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
 // the recording is without it.
 TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
 {
-    for (const bool restart : {true, false}) {
-        SCOPED_TRACE(restart ? "started again" : "gone for good");
+    const struct {
+        bool restart;
+        std::vector<std::string> env;
+        const char* name;
+    } cases[] = {
+        {true, {}, "started again"},
+        {false, {}, "gone for good"},
+        {true, {kVarsk}, "the facade's engine, started again"},
+    };
+    for (const auto& c : cases) {
+        const bool restart = c.restart;
+        SCOPED_TRACE(c.name);
         if (m_pulse->Ended()) {
             m_clicks.reset();
             m_pulse->Restart();
@@ -304,7 +319,7 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
         auto tap = std::make_unique<MicrophoneTap>(*m_pulse, "click_mic");
         ASSERT_TRUE(tap->HearsClicks());
         const auto file = m_folder / "server.mp4";
-        RecordingProcess recorder(file, 10, m_folder / "recorder.log");
+        RecordingProcess recorder(file, 10, m_folder / "recorder.log", std::nullopt, c.env);
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         ASSERT_TRUE(Reach(run.zero + 4.0));
@@ -359,16 +374,17 @@ TEST_F(ScnLibHeldUpTest, ASlowDiskKeepsUpAndLosesNothing)
     const struct {
         int delayMs;
         double seconds;
-    } disks[] = {{20, 30}, {100, 15}, {500, 15}};
+        std::vector<std::string> env;
+    } disks[] = {{20, 30, {}}, {100, 15, {}}, {500, 15, {}}, {100, 15, {kVarsk}}};
     const auto preload = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtesting_slow_writes.so";
     for (const auto& disk : disks) {
-        SCOPED_TRACE(std::to_string(disk.delayMs) + " ms a write");
+        SCOPED_TRACE(std::to_string(disk.delayMs) + " ms a write" + (disk.env.empty() ? "" : ", the facade's engine"));
         MicrophoneTap tap(*m_pulse, "click_mic");
         ASSERT_TRUE(tap.HearsClicks());
         const auto file = m_folder / "slow.mp4";
-        RecordingProcess recorder(file, disk.seconds, m_folder / "recorder.log", std::nullopt,
-                                  {"LD_PRELOAD=" + preload.string(),
-                                   "VARSK_TEST_WRITE_DELAY_MS=" + std::to_string(disk.delayMs)});
+        std::vector<std::string> env = disk.env;
+        env.insert(env.end(), {"LD_PRELOAD=" + preload.string(), "VARSK_TEST_WRITE_DELAY_MS=" + std::to_string(disk.delayMs)});
+        RecordingProcess recorder(file, disk.seconds, m_folder / "recorder.log", std::nullopt, env);
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
