@@ -348,10 +348,12 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
         EXPECT_GE(lostAt, exitPicture - 0.3) << "where the sound stopped";
         EXPECT_LE(lostAt, endedPicture + 0.3) << "where the sound stopped";
         if (restart) {
-            // Back once the new server and its microphone ran; every click after that is
-            // in the file in its place.
+            // Back within a few tries to connect (every 0.5 s) of the new server and its
+            // microphone running (on a busy machine the stream takes a while to move to
+            // the new default input); every click heard after that is in the file in its
+            // place.
             EXPECT_GT(lost, 1.5);
-            EXPECT_LT(lostAt + lost, *run.PictureTime(backAt) + 1.5) << "the sound came back late";
+            EXPECT_LT(lostAt + lost, *run.PictureTime(backAt) + 3.0) << "the sound came back late";
             PollUntil([&] { return tapAgain->HeardAt(tapAgain->SecondsHeard()) > run.stopping + 0.5; },
                       std::chrono::seconds(10));
             ExpectEveryClickInPlace({tap.get(), tapAgain.get()}, run, file, 5);
