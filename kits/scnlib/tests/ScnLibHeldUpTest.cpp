@@ -400,4 +400,34 @@ TEST_F(ScnLibHeldUpTest, ASlowDiskKeepsUpAndLosesNothing)
     }
 }
 
+// The disk stops answering 3 s into a recording (no write returns): the stop gives up
+// within its bound and says that the file could not be finished, and the file plays
+// what was written before the disk stalled.
+TEST_F(ScnLibHeldUpTest, AStalledDiskEndsTheStopWithinItsBoundAndSaysSo)
+{
+    const auto preload = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtesting_slow_writes.so";
+    const auto stall = m_folder / "stall";
+    for (const auto& env : {std::vector<std::string>{}, std::vector<std::string>{kVarsk}}) {
+        SCOPED_TRACE(env.empty() ? "the kit" : "the facade's engine");
+        const auto file = m_folder / "stalled.mp4";
+        std::vector<std::string> seam = env;
+        seam.insert(seam.end(), {"LD_PRELOAD=" + preload.string(), "VARSK_TEST_STALL_WRITES=" + stall.string()});
+        RecordingProcess recorder(file, 6, m_folder / "recorder.log", std::nullopt, seam);
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        ASSERT_TRUE(Reach(run.zero + 3.0));
+        TestFolder::Write(stall, "");
+        const bool stopped = recorder.Stopped(run, std::chrono::seconds(60));
+        std::filesystem::remove(stall);
+        ASSERT_TRUE(stopped) << Log();
+        EXPECT_EQ(run.finished, 0);
+        EXPECT_EQ(run.unfinished, 1);
+        // The stop's bound (15 s), and no more than a second or two beyond it.
+        EXPECT_LT(run.stopped - run.stopping, 18.0) << "the stop was not bounded";
+        const MediaInfo info = ProbeMedia(file);
+        EXPECT_TRUE(info.readable) << file;
+        EXPECT_GT(info.duration, 1.5) << "what was written before the stall";
+    }
+}
+
 }  // namespace
