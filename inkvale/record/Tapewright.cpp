@@ -1,6 +1,10 @@
 #include "inkvale/record/Tapewright.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <array>
+#include <thread>
 
 #include "inkvale/record/AudioDeviceList.h"
 #include "inkvale/shell/ClientConfig.h"
@@ -19,6 +23,7 @@
 const CClientConfig* CTapewright::s_config = nullptr;
 std::wstring CTapewright::s_currentPath;
 std::wstring CTapewright::s_lastPath;
+bool CTapewright::s_stopping = false;
 
 namespace {
 
@@ -29,6 +34,14 @@ constexpr const wchar_t* kRecordExtension = L"mp4";
 constexpr const wchar_t* kFolderFailedText = L"녹화폴더 생성실패.";
 constexpr UINT kListNotSavedText = 1801;
 constexpr const wchar_t* kListNotSavedDefault = L"녹화 목록을 저장하지 못했습니다.";
+constexpr UINT kSoundLostText = 1803;
+constexpr const wchar_t* kSoundLostDefault =
+    L"녹화 중 %s부터 %d초 동안 소리가 녹음되지 않았습니다(소리 장치 연결이 끊어졌습니다). 나머지 녹화는 저장되었습니다.";
+constexpr UINT kDroppedText = 1804;
+constexpr const wchar_t* kDroppedDefault = L"디스크가 녹화를 따라가지 못해 소리 %d초, 화면 %d초가 빠졌습니다.";
+constexpr UINT kUnfinishedText = 1805;
+constexpr const wchar_t* kUnfinishedDefault =
+    L"디스크가 응답하지 않아 녹화 파일을 마무리하지 못했습니다.\n파일에는 그때까지 기록된 내용만 남아 있습니다.";
 
 // Overlay positions 1 to 9 in the kit's anchors and margins.
 constexpr std::array<LogoPlacement, 9> kLogoPlacements{{
@@ -89,10 +102,13 @@ void CTapewright::Uninitialize()
     s_config = nullptr;
 }
 
-int CTapewright::IsRecording() { return ::ScnLib_IsRecording() || ::ScnLib_IsPaused() ? 1 : 0; }
+int CTapewright::IsRecording() { return !s_stopping && (::ScnLib_IsRecording() || ::ScnLib_IsPaused()) ? 1 : 0; }
 
 BOOL CTapewright::ScnLib_StartRecording(HWND owner, int left, int top, int right, int bottom)
 {
+    // The last recording's file is still being finished.
+    if (Stopping())
+        return FALSE;
     if (::ScnLib_IsRecording() && !::ScnLib_IsPaused())
         return FALSE;
     if (::ScnLib_IsPaused()) {
@@ -119,12 +135,71 @@ bool CTapewright::ScnLib_StopRecording()
 {
     if (!IsRecording())
         return false;
-    const BOOL finished = ::ScnLib_StopRecording();
+    return File(::ScnLib_StopRecording(), s_currentPath);
+}
+
+void CTapewright::StopRecordingBeside(std::function<void(bool filed)> done)
+{
+    if (!IsRecording()) {
+        done(false);
+        return;
+    }
+    // The kit's stop finishes the file, which a slow or stalled disk can make take
+    // long: it runs on a thread of its own (the kit bounds it), and the window's thread
+    // files the recording and hears of it once it has returned.
+    // Stopping from here on, before the thread has reached the kit: a close asked now
+    // waits for the file.
+    s_stopping = true;
+    QObject* window = QCoreApplication::instance();
+    std::thread([window, path = s_currentPath, done = std::move(done)]() mutable {
+        const BOOL finished = ::ScnLib_StopRecording();
+        QMetaObject::invokeMethod(
+            window,
+            [finished, path, done = std::move(done)] {
+                s_stopping = false;
+                done(File(finished, path));
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+bool CTapewright::Stopping() { return s_stopping || ::ScnLib_IsStopping() != FALSE; }
+
+std::wstring CTapewright::LastStopLoss()
+{
+    int lostAtMs = -1, lostMs = 0, soundDroppedMs = 0, pictureDroppedMs = 0;
+    BOOL unfinished = FALSE;
+    if (!::ScnLib_GetLastRecordingLoss(&lostAtMs, &lostMs, &soundDroppedMs, &pictureDroppedMs, &unfinished))
+        return {};
+    const auto seconds = [](int ms) { return (ms + 999) / 1000; };
+    std::wstring text;
+    if (unfinished) {
+        text = kUnfinishedDefault;
+        LoadLangString(kUnfinishedText, text);
+    }
+    if (lostAtMs >= 0 && lostMs > 0) {
+        std::wstring format = kSoundLostDefault;
+        LoadLangString(kSoundLostText, format);
+        const int at = lostAtMs / 1000;
+        const std::wstring when = platform::FormatW(L"%02d:%02d:%02d", at / 3600, at / 60 % 60, at % 60);
+        text += (text.empty() ? L"" : L"\n") + platform::FormatW(format.c_str(), when.c_str(), seconds(lostMs));
+    }
+    if (soundDroppedMs > 0 || pictureDroppedMs > 0) {
+        std::wstring format = kDroppedDefault;
+        LoadLangString(kDroppedText, format);
+        text += (text.empty() ? L"" : L"\n") +
+                platform::FormatW(format.c_str(), seconds(soundDroppedMs), seconds(pictureDroppedMs));
+    }
+    return text;
+}
+
+bool CTapewright::File(BOOL finished, const std::wstring& path)
+{
     platform::LogWriteln(FALSE, L"CTapewright::ScnLib_StopRecording() : result : %d", finished);
     // A file that did not finish is listed nowhere and handed in nowhere.
     if (!finished)
         return false;
-    s_lastPath = s_currentPath;
+    s_lastPath = path;
     // The file itself is whole and is handed in; only its line in the media list is
     // missing, which the user is told, since the list would not show it after a restart.
     if (s_config && !Stowkeep_AddInfo(s_config->m_szUserId.c_str(), s_lastPath.c_str(), s_config->m_nRecResolution)) {

@@ -10,7 +10,9 @@
 // prompt), the area, 25 frames a second, the quality (51 minus "record.quality_mp4",
 // 28 for a value outside 0 to 51), the microphone, the overlay text and the path go
 // to the kit, which starts. Stop files a finished recording in the media list (Stowkeep).
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "inkvale/shell/RecorderControl.h"
 #include "platform/WinTypes.h"
@@ -50,6 +52,15 @@ public:
     // its file was finished and filed: a recording that failed (a full disk, a device
     // gone) is not filed, and the last recorded path stays as it was.
     static bool ScnLib_StopRecording();
+    // The same beside the window: the kit's stop on a thread of its own, the filing and
+    // `done` (with what ScnLib_StopRecording would answer) on the window's thread after
+    // it. Nothing is stopped, and `done` gets false, without a recording or while a stop
+    // runs.
+    static void StopRecordingBeside(std::function<void(bool filed)> done);
+    // A stop runs.
+    static bool Stopping();
+    // What the last stop lost, in the person's words (IRecorderControl::LastStopLoss).
+    static std::wstring LastStopLoss();
     // 1 while the kit records or is paused.
     static int IsRecording();
 
@@ -59,6 +70,8 @@ public:
     static const std::wstring& CurrentRecordingPath() { return s_currentPath; }
 
 private:
+    // Files a stopped recording: true when its file was finished and filed.
+    static bool File(BOOL finished, const std::wstring& path);
     static bool MakeRecordFilePath(HWND owner);
     static int GetMicrophoneIndex();
     static void ApplyLogoText();
@@ -66,6 +79,7 @@ private:
     static const CClientConfig* s_config;
     static std::wstring s_currentPath;
     static std::wstring s_lastPath;
+    static bool s_stopping;  // a stop beside the window has not returned yet
 };
 
 // The recorder as the main dialog and its title bar ask it.
@@ -75,4 +89,10 @@ public:
     bool IsPaused() const override;
     bool StopRecording() override { return CTapewright::ScnLib_StopRecording(); }
     bool Failed() const override;
+    void StopRecordingBeside(std::function<void(bool filed)> done) override
+    {
+        CTapewright::StopRecordingBeside(std::move(done));
+    }
+    bool Stopping() const override { return CTapewright::Stopping(); }
+    std::wstring LastStopLoss() const override { return CTapewright::LastStopLoss(); }
 };

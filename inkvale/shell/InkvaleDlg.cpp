@@ -326,6 +326,11 @@ void CInkvaleDlg::OnClose()
     // is filed and handed in, then the window closes.
     SLATEHALL_DocControlCommand(DOCTOOL_SAVE_NOTE_PAGES, nullptr);
     StopRecording();
+    // The file is finished beside the window; the window closes once it is.
+    if (m_context.Recorder().Stopping()) {
+        m_closeAfterStop = true;
+        return;
+    }
     m_context.PostCloseToMainWindow();
 }
 
@@ -344,6 +349,11 @@ void CInkvaleDlg::CloseOnSignal()
                                  (*handIn)->file.c_str());
     }
     SLATEHALL_DocControlCommand(DOCTOOL_SAVE_NOTE_PAGES, nullptr);
+    // A stop already finishing the file beside the window: the window closes after it.
+    if (m_context.Recorder().Stopping()) {
+        m_closeAfterStop = true;
+        return;
+    }
     if (m_context.Recorder().IsRecording()) {
         const std::optional<KeptHandIn> listed = std::exchange(m_recordingHandIn, std::nullopt);
         // A recording that failed is handed in nowhere, as after its stop.

@@ -137,6 +137,9 @@ private:
     // Stops an active recording and unlocks the window; true when its file was finished
     // and filed.
     bool FinishRecording();
+    // What follows a stop that ran beside the window: the window unlocked, the person
+    // told of a failure or of what the recording lacks, the hand-in, a close that waited.
+    void AfterRecordingStopped(bool filed);
     // Offers each recording kept for this user and task once (InkvaleDlgRecord.cpp).
     void OfferKeptHandIns();
     void EndHandInWait();
@@ -155,4 +158,7 @@ private:
     std::optional<KeptHandIn> m_recordingHandIn;
     // Asked to end by a signal: what waits for its hand-in stays listed.
     bool m_endingOnSignal = false;
+    // Asked to close while a recording was being stopped: the window closes once its
+    // file is finished.
+    bool m_closeAfterStop = false;
 };

@@ -1,6 +1,8 @@
 // The main dialog's recording: start, pause and stop with the title bar's buttons and
 // the window locks while a recording is active, what follows a stop, and the uploads
 // of the menu.
+#include <QPointer>
+
 #include <filesystem>
 #include <utility>
 
@@ -46,6 +48,8 @@ constexpr UINT kRecordingFailedText = 1800;
 constexpr const wchar_t* kRecordingFailedDefault =
     L"녹화 파일을 저장하지 못했습니다(디스크 공간 또는 장치를 확인해 주시기 바랍니다).\n"
     L"녹화가 중단되기 전까지의 내용만 파일에 남아 있습니다.";
+constexpr UINT kFinishingText = 1802;
+constexpr const wchar_t* kFinishingDefault = L"녹화 마무리 중";
 constexpr UINT kVideoFilesText = 1585;
 constexpr UINT kChooseVideoText = 1586;
 
@@ -128,33 +132,69 @@ bool CInkvaleDlg::FinishRecording()
 
 void CInkvaleDlg::StopRecording()
 {
-    if (!m_context.Recorder().IsRecording())
+    IRecorderControl& recorder = m_context.Recorder();
+    if (!recorder.IsRecording() || recorder.Stopping())
         return;
+    // The file is finished beside the window, which goes on answering: the recording
+    // time shows that it is finishing, and no button records, pauses or stops meanwhile.
+    platform::KillTimer(GetSafeHwnd(), kRecordTimeTimer);
+    if (RecordTimeText().IsWindowCreated()) {
+        std::wstring finishing = kFinishingDefault;
+        LoadLangString(kFinishingText, finishing);
+        RecordTimeText().SetWindowText(QString::fromStdWString(finishing));
+    }
+    for (const int id : {ID_TITLE_RECORD, ID_TITLE_PAUSE, ID_TITLE_STOP})
+        if (CGdipButtonStyle* button = GetTitleButton(id))
+            button->setEnabled(false);
+    // The recording stays listed for its hand-in until its stop has returned: a signal
+    // meanwhile keeps it for the next start.
+    recorder.StopRecordingBeside([dialog = QPointer<CInkvaleDlg>(this)](bool filed) {
+        if (dialog)
+            dialog->AfterRecordingStopped(filed);
+    });
+}
+
+void CInkvaleDlg::AfterRecordingStopped(bool filed)
+{
     const std::optional<KeptHandIn> listed = std::exchange(m_recordingHandIn, std::nullopt);
-    const bool filed = FinishRecording();
+    ResetRecordTime();
+    if (windowFlags() & Qt::WindowStaysOnTopHint) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        show();
+    }
+    LockWindowForRecording(false);
+    UpdateRecordButtons();
+    // What the recording lacks (its sound for a while, what the disk could not take, a
+    // file that could not be finished), in the person's words.
+    const std::wstring loss = m_context.Recorder().LastStopLoss();
     // A recording that failed is neither listed nor handed in: the user is told instead.
     if (!filed) {
         if (listed)
             ForgetHandIn(listed->file);
         std::wstring text = kRecordingFailedDefault;
         LoadLangString(kRecordingFailedText, text);
-        ShowInfoMessageBox(text.c_str(), m_context.Config().m_szCaption.c_str(), this);
-        return;
+        ShowInfoMessageBox((loss.empty() ? text : loss).c_str(), m_context.Config().m_szCaption.c_str(), this);
+    } else {
+        if (!loss.empty())
+            ShowInfoMessageBox(loss.c_str(), m_context.Config().m_szCaption.c_str(), this);
+        const AfterRecording after = AfterRecordingStops(m_context.Config());
+        if (after != AfterRecording::Nothing)
+            m_handInWaiting = HandInOf(m_context.Config(), CTapewright::LastRecordedPath(), m_strRecordTitle);
+        switch (after) {
+        case AfterRecording::TaskUpload:
+            LaunchNoteUploader(TRUE);
+            break;
+        case AfterRecording::AssignmentUpload:
+            UploadRecordedVideo(this, nullptr, [this] { EndHandInWait(); });
+            break;
+        case AfterRecording::Nothing:
+            break;
+        }
+        EndHandInWait();
     }
-    const AfterRecording after = AfterRecordingStops(m_context.Config());
-    if (after != AfterRecording::Nothing)
-        m_handInWaiting = HandInOf(m_context.Config(), CTapewright::LastRecordedPath(), m_strRecordTitle);
-    switch (after) {
-    case AfterRecording::TaskUpload:
-        LaunchNoteUploader(TRUE);
-        break;
-    case AfterRecording::AssignmentUpload:
-        UploadRecordedVideo(this, nullptr, [this] { EndHandInWait(); });
-        break;
-    case AfterRecording::Nothing:
-        break;
-    }
-    EndHandInWait();
+    // A close that waited for the file goes on.
+    if (std::exchange(m_closeAfterStop, false))
+        m_context.PostCloseToMainWindow();
 }
 
 // The hand-in asked about is under way (the uploader has its copy) or answered: the
@@ -203,7 +243,9 @@ void CInkvaleDlg::UpdateRecordButtons()
 {
     const bool recording = ::ScnLib_IsRecording() && !::ScnLib_IsPaused();
     const bool paused = ::ScnLib_IsPaused() != FALSE;
-    for (auto [id, enabled] : {std::pair{ID_TITLE_RECORD, !recording}, std::pair{ID_TITLE_PAUSE, recording},
+    // No new recording while the last one's file is being finished.
+    const bool stopping = m_context.Recorder().Stopping();
+    for (auto [id, enabled] : {std::pair{ID_TITLE_RECORD, !recording && !stopping}, std::pair{ID_TITLE_PAUSE, recording},
                                std::pair{ID_TITLE_STOP, recording || paused}}) {
         if (CGdipButtonStyle* button = GetTitleButton(id))
             button->setEnabled(enabled);

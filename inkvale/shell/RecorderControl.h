@@ -3,6 +3,9 @@
 // recording runs or is paused, and stopping it. The title bar's recording time runs
 // only while a recording runs and is not paused, the window cannot be dragged while a
 // recording runs or is paused, and closing the program stops the recording first.
+#include <functional>
+#include <string>
+
 class IRecorderControl {
 public:
     virtual ~IRecorderControl() = default;
@@ -18,4 +21,14 @@ public:
     // The running recording failed part-way (a full disk, a device gone) and records
     // nothing more; its stop will answer false.
     virtual bool Failed() const { return false; }
+    // Stops as StopRecording does, beside the window: the window goes on answering
+    // while the file is finished, and `done` gets what StopRecording would answer, on
+    // the window's thread, once the stop has returned (the recorder bounds it).
+    virtual void StopRecordingBeside(std::function<void(bool filed)> done) { done(StopRecording()); }
+    // A stop runs beside the window.
+    virtual bool Stopping() const { return false; }
+    // What the last stop lost that its answer does not say, for the person: where the
+    // sound stopped and for how long, what the disk could not take, a file the stop
+    // could not finish. Empty when nothing was lost.
+    virtual std::wstring LastStopLoss() const { return {}; }
 };

@@ -1,5 +1,6 @@
 #include "kits/scnlib/VarskRecorder.h"
 
+#include <cmath>
 #include <cwchar>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ struct Engine {
     SIZE outputSize{};
     std::optional<scnlib::OverlayText> overlay;
     std::unique_ptr<scnlib::RecordingPipeline> recording;
+    std::optional<scnlib::RecordingResult> last;  // what the last stop found
 };
 
 Engine& TheEngine()
@@ -164,7 +166,29 @@ int VARSKRECORDER_StopRecord()
 {
     Engine& e = TheEngine();
     const bool finished = e.recording && e.recording->Stop();
+    if (e.recording)
+        e.last = e.recording->Result();
     e.recording.reset();
     return finished ? 1 : 0;
+}
+
+int VARSKRECORDER_GetLastLoss(int* soundLostAtMs, int* soundLostMs, int* soundDroppedMs, int* pictureDroppedMs,
+                              int* unfinished)
+{
+    const Engine& e = TheEngine();
+    if (!e.last)
+        return 0;
+    const auto ms = [](double seconds) { return static_cast<int>(std::lround(seconds * 1000)); };
+    if (soundLostAtMs)
+        *soundLostAtMs = e.last->soundLostAt < 0 ? -1 : ms(e.last->soundLostAt);
+    if (soundLostMs)
+        *soundLostMs = ms(e.last->soundLostFor);
+    if (soundDroppedMs)
+        *soundDroppedMs = ms(e.last->soundDropped);
+    if (pictureDroppedMs)
+        *pictureDroppedMs = ms(e.last->pictureDropped);
+    if (unfinished)
+        *unfinished = e.last->unfinished ? 1 : 0;
+    return 1;
 }
 }

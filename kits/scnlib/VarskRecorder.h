@@ -34,4 +34,11 @@ SUITE_EXPORT void VARSKRECORDER_ResumeRecord();
 // Ends the recording; 1 when its file was finished, 0 without a recording or when the
 // recording failed part-way (the file holds what was written before the failure).
 SUITE_EXPORT int VARSKRECORDER_StopRecord();
+// What the last stop found, in milliseconds of the recording: where the sound first
+// stopped because its sound server went away (-1: never) and how long the recording is
+// without sound for that, the sound and the picture the disk could not take, and 1 in
+// `unfinished` when the stop gave up on finishing the file (it holds what was written).
+// Any pointer may be null; 0 before the first stop.
+SUITE_EXPORT int VARSKRECORDER_GetLastLoss(int* soundLostAtMs, int* soundLostMs, int* soundDroppedMs,
+                                           int* pictureDroppedMs, int* unfinished);
 }

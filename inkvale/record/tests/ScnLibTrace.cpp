@@ -11,6 +11,7 @@ enum class State { Idle, Recording, Paused };
 State g_state = State::Idle;
 bool g_startSucceeds = true;
 int g_quality = 23;
+int g_loss[5] = {-1, 0, 0, 0, 0};
 
 void Add(std::string line) { scnlib_trace::Trace().push_back(std::move(line)); }
 
@@ -37,6 +38,16 @@ void Reset()
     g_state = State::Idle;
     g_startSucceeds = true;
     g_quality = 23;
+    SetLoss(-1, 0, 0, 0, false);
+}
+
+void SetLoss(int soundLostAtMs, int soundLostMs, int soundDroppedMs, int pictureDroppedMs, bool unfinished)
+{
+    g_loss[0] = soundLostAtMs;
+    g_loss[1] = soundLostMs;
+    g_loss[2] = soundDroppedMs;
+    g_loss[3] = pictureDroppedMs;
+    g_loss[4] = unfinished ? 1 : 0;
 }
 
 void SetStartResult(bool succeeds) { g_startSucceeds = succeeds; }
@@ -128,6 +139,20 @@ BOOL ScnLib_StopRecording()
     if (g_state == State::Idle)
         return FALSE;
     g_state = State::Idle;
+    return TRUE;
+}
+
+// The traced kit stops at once and loses what the test set.
+BOOL ScnLib_IsStopping() { return FALSE; }
+BOOL ScnLib_GetLastRecordingLoss(int* soundLostAtMs, int* soundLostMs, int* soundDroppedMs, int* pictureDroppedMs,
+                                 BOOL* unfinished)
+{
+    int* out[] = {soundLostAtMs, soundLostMs, soundDroppedMs, pictureDroppedMs};
+    for (int i = 0; i < 4; ++i)
+        if (out[i])
+            *out[i] = g_loss[i];
+    if (unfinished)
+        *unfinished = g_loss[4] ? TRUE : FALSE;
     return TRUE;
 }
 

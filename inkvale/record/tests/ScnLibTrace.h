@@ -10,6 +10,8 @@ namespace scnlib_trace {
 std::vector<std::string>& Trace();
 void Reset();
 void SetStartResult(bool succeeds);
+// What ScnLib_GetLastRecordingLoss answers after the next stops (nothing lost until set).
+void SetLoss(int soundLostAtMs, int soundLostMs, int soundDroppedMs, int pictureDroppedMs, bool unfinished);
 // Lines of the trace that begin with `prefix`.
 std::vector<std::string> Lines(const std::string& prefix);
 

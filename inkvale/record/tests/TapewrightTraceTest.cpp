@@ -3,6 +3,7 @@
 // stored position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -156,6 +157,44 @@ TEST_F(TapewrightTraceTest, ARecordFolderThatCannotBeMadeStartsNothing)
     EXPECT_FALSE(Start());
     EXPECT_EQ(text, L"녹화폴더 생성실패.");
     EXPECT_TRUE(scnlib_trace::Trace().empty());
+}
+
+// What a stop lost, in the person's words: where the sound stopped (as the recording
+// time shows it) and for how long, what the disk dropped, a file not finished; whole
+// seconds rounded up, so that a loss is never told as none.
+TEST_F(TapewrightTraceTest, WhatAStopLostIsToldInWholeSeconds)
+{
+    const struct {
+        int lostAt, lost, soundDropped, pictureDropped;
+        bool unfinished;
+        std::vector<std::wstring> said;  // each in the text, in order
+        std::size_t lines;
+    } cases[] = {
+        {-1, 0, 0, 0, false, {}, 0},
+        {65000, 5400, 0, 0, false, {L"00:01:05", L" 6"}, 1},
+        {3723000, 200, 0, 0, false, {L"01:02:03", L" 1"}, 1},
+        {-1, 0, 7300, 11000, false, {L" 8", L" 11"}, 1},
+        {-1, 0, 0, 0, true, {}, 1},
+        {4000, 1000, 0, 0, true, {L"00:00:04"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lostAt);
+        ASSERT_TRUE(Start());
+        scnlib_trace::SetLoss(c.lostAt, c.lost, c.soundDropped, c.pictureDropped, c.unfinished);
+        CTapewright::ScnLib_StopRecording();
+        const std::wstring text = CTapewright::LastStopLoss();
+        EXPECT_EQ(text.empty(), c.lines == 0) << platform::ToUtf8(text);
+        std::size_t at = 0;
+        for (const std::wstring& part : c.said) {
+            const std::size_t found = text.find(part, at);
+            EXPECT_NE(found, std::wstring::npos) << platform::ToUtf8(part) << " in " << platform::ToUtf8(text);
+            at = found == std::wstring::npos ? at : found + part.size();
+        }
+        if (c.lines > 0)
+            EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), L'\n')) + 1,
+                      c.lines + (c.unfinished ? 1 : 0))
+                << platform::ToUtf8(text);
+    }
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ public:
         return !fails;
     }
     bool Failed() const override { return fails && recording; }
+    std::wstring LastStopLoss() const override { return loss; }
     bool recording = false;
+    std::wstring loss;  // what the stop lost, as the recorder words it
     bool paused = false;
     bool fails = false;  // the recording fails part-way: its stop answers false
     int stops = 0;
@@ -203,6 +205,41 @@ TEST_F(MainDialogTest, CloseAnsweredOkEndsTheRunInOrder)
         const std::size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << log;
         at = found + line.size();
+    }
+}
+
+// A stop whose recording lacks something (its sound stopped for a while, the disk
+// dropped a stretch) tells the person what, in the recorder's words, and the recording
+// goes on to its hand-in as any other; one that failed says what failed instead of the
+// general words.
+TEST_F(MainDialogTest, AStopTellsWhatTheRecordingLacks)
+{
+    const std::wstring lost = L"The recording has no sound from 00:00:10 for 5 s.";
+    const struct {
+        bool fails;
+        std::vector<std::wstring> told;
+    } cases[] = {
+        {false, {lost, LangText(1588)}},  // then the hand-in the stop button starts
+        {true, {lost}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fails ? "failed" : "finished");
+        InkvaleRun run(TutorSwitches(Server().Port()));
+        CInkvaleDlg* dlg = run.Dialog();
+        ASSERT_NE(dlg, nullptr);
+        ScriptedRecorder& recorder = UseScriptedRecorder(run.Context());
+        recorder.recording = true;
+        recorder.fails = c.fails;
+        recorder.loss = lost;
+        std::vector<std::wstring> asked;
+        platform::ScopedModalAnswerer answer([&](platform::ModalRequest& request) {
+            asked.push_back(request.text);
+            return IDNO;
+        });
+        dlg->OnTitleButton(ID_TITLE_STOP);
+        EXPECT_EQ(recorder.stops, 1);
+        EXPECT_EQ(asked, c.told);
+        EXPECT_TRUE(dlg->GetTitleButton(ID_TITLE_RECORD)->isEnabled());
     }
 }
 

@@ -8,7 +8,9 @@
 // window manager's close button): the box ends unanswered and the program ends cleanly,
 // keeping the recording whose hand-in was being asked about. And killed (SIGKILL) while it
 // records, and again while the next start asks about the hand-in: the recording stays
-// offered until its question is answered.
+// offered until its question is answered. And stopped, by Ctrl+F3 or the window's close,
+// while the recording's disk does not answer: the window answers meanwhile and the tutor
+// is told that the file could not be finished.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "inkvale/shell/tests/PrivateFolders.h"
@@ -349,6 +352,72 @@ TEST_F(SignalRecordingRun, ABoxOpenWhenAskedToEndEndsUnansweredAndTheProgramEnds
                 ExpectTheNextStartOffers(recording);
         }
         // Each case starts with nothing kept: a kept recording would be offered at the start.
+        std::error_code ignored;
+        fs::remove(m_folders.Local() / "Inkvale" / "handins.ini", ignored);
+        if (HasFatalFailure())
+            break;
+    }
+    ::unsetenv("QT_QPA_PLATFORM");
+}
+
+// The disk of the recording stops answering (its writes do not return) while a tutor
+// records, and the tutor stops the recording with Ctrl+F3, or closes the window (and
+// answers OK). The stop runs beside the window, which goes on answering while the
+// recorder tries to finish the file; the recorder gives up within its bound and the
+// tutor is told that the file could not be finished; the file plays what was written.
+TEST_F(SignalRecordingRun, AStopOnAStalledDiskLeavesTheWindowAnsweringAndSaysSo)
+{
+    RecordingRig rig(1280, 800);
+    ASSERT_TRUE(rig.Ready()) << rig.Error();
+    XDesk person(rig.xvfb.Display());
+    ASSERT_TRUE(person.Connected());
+    NameRecordingsAutomatically();
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const fs::path stall = m_folder / "stall";
+    const std::string told = "message box ended unanswered (1), the program is ending: "
+                             "The recording could not be finished because the disk does not respond.";
+    int run = 0;
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "the window closed" : "Ctrl+F3");
+        const fs::path errors = m_folder / ("stalled" + std::to_string(++run) + ".err");
+        const fs::path preload = fs::read_symlink("/proc/self/exe").parent_path() / "libtesting_slow_writes.so";
+        ::setenv("LD_PRELOAD", preload.c_str(), 1);
+        ::setenv("VARSK_TEST_STALL_WRITES", stall.c_str(), 1);
+        ProgramChild program("Inkvale", TutorSwitches(), errors);
+        ::unsetenv("LD_PRELOAD");
+        ::unsetenv("VARSK_TEST_STALL_WRITES");
+        ASSERT_TRUE(program.Spawned());
+        const auto window = person.WaitForWindow("Inkvale", 60s, IsMainWindow);
+        ASSERT_TRUE(window) << TestFolder::Read(errors);
+        const fs::path recording = StartRecordingWithTheHotkey(person);
+        ASSERT_FALSE(recording.empty()) << "Ctrl+F1 started no recording:\n" << TestFolder::Read(errors);
+        ASSERT_TRUE(Grows(recording, 100000)) << "the recording does not grow";
+
+        TestFolder::Write(stall, "");  // from here on no write to the file returns
+        if (close) {
+            person.AskToClose(window->id);
+            ASSERT_TRUE(QuestionShows(person, 30s)) << "no close question:\n" << TestFolder::Read(errors);
+            person.Key(XK_Return);
+        } else {
+            person.Key(XK_F3, {XK_Control_L});
+        }
+        // While the recorder tries to finish the file, the window answers.
+        for (const auto after : {2s, 5s}) {
+            std::this_thread::sleep_for(after == 2s ? 2s : 3s);
+            EXPECT_TRUE(person.Answers(window->id, 2s)) << "the window does not answer " << after.count()
+                                                         << " s into the stop";
+        }
+        // The tutor is told, once the recorder has given up.
+        ASSERT_TRUE(QuestionShows(person, 60s)) << "nothing tells of the stop:\n" << TestFolder::Read(errors);
+        program.Signal(SIGTERM);
+        EXPECT_NE(program.Wait(10s), -1) << "the program did not end within 10 s:\n" << TestFolder::Read(errors);
+        const std::string said = TestFolder::Read(errors);
+        EXPECT_NE(said.find(told), std::string::npos) << said;
+        fs::remove(stall);
+        // What was written before the disk stalled plays.
+        const MediaInfo info = ProbeMedia(recording);
+        EXPECT_TRUE(info.readable) << recording;
+        EXPECT_GE(info.duration, 1.0);
         std::error_code ignored;
         fs::remove(m_folders.Local() / "Inkvale" / "handins.ini", ignored);
         if (HasFatalFailure())

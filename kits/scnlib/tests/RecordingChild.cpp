@@ -10,6 +10,8 @@
 //         "paused BEFORE AFTER", "resumed BEFORE AFTER" around the pause and the resume;
 //         "stopping NOW" as it asks for the stop;
 //         "stopped FINISHED LOST_AT_MS LOST_MS SOUND_DROPPED_MS PICTURE_DROPPED_MS UNFINISHED RETURNED".
+// With RECORDING_CHILD_ENGINE=varsk in its environment it records through the recorder
+// facade's engine (VARSKRECORDER_*, MP4 with the default input) instead of the kit.
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include "kits/scnlib/ScnLib.h"
+#include "kits/scnlib/VarskRecorder.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -43,17 +46,66 @@ void Say(const char* word, long long a, long long b)
 
 }  // namespace
 
+// The calls of a recording through the kit or through the facade's engine.
+struct Recorder {
+    bool varsk = false;
+    bool Start(const char* path)
+    {
+        const std::wstring file = platform::FromUtf8(path);
+        if (varsk) {
+            if (!VARSKRECORDER_Init())
+                return false;
+            VARSKRECORDER_SetAudioDevice(-1);
+            VARSKRECORDER_SetOutput_MP4(2, 128000, 44100, 0);
+            return VARSKRECORDER_StartRecord(file.c_str(), 0, 0, 320, 240) == 1;
+        }
+        if (!ScnLib_Initialize())
+            return false;
+        ScnLib_SetCaptureRegion(0, 0, 320, 240);
+        ScnLib_SetVideoFrameRate(25.0);
+        ScnLib_RecordAudioSource(TRUE, FALSE);
+        ScnLib_RecordAudioSource(FALSE, TRUE);
+        ScnLib_SetVideoPathW(file.c_str());
+        return ScnLib_StartRecording() != FALSE;
+    }
+    bool Pause()
+    {
+        if (varsk)
+            VARSKRECORDER_PauseRecord();
+        return varsk || ScnLib_PauseRecording();
+    }
+    bool Resume()
+    {
+        if (varsk)
+            VARSKRECORDER_ResumeRecord();
+        return varsk || ScnLib_ResumeRecording();
+    }
+    // The stop's answer and what it lost: at, lost, sound dropped, picture dropped, unfinished.
+    bool Stop(int (&loss)[5])
+    {
+        if (varsk) {
+            const bool finished = VARSKRECORDER_StopRecord() == 1;
+            VARSKRECORDER_GetLastLoss(&loss[0], &loss[1], &loss[2], &loss[3], &loss[4]);
+            VARSKRECORDER_Release();
+            return finished;
+        }
+        const bool finished = ScnLib_StopRecording() != FALSE;
+        BOOL unfinished = FALSE;
+        ScnLib_GetLastRecordingLoss(&loss[0], &loss[1], &loss[2], &loss[3], &unfinished);
+        loss[4] = unfinished;
+        ScnLib_Uninitialize();
+        return finished;
+    }
+};
+
 int main(int argc, char** argv)
 {
-    if ((argc != 2 && argc != 3 && argc != 5) || !ScnLib_Initialize())
+    if (argc != 2 && argc != 3 && argc != 5)
         return 2;
-    ScnLib_SetCaptureRegion(0, 0, 320, 240);
-    ScnLib_SetVideoFrameRate(25.0);
-    ScnLib_RecordAudioSource(TRUE, FALSE);
-    ScnLib_RecordAudioSource(FALSE, TRUE);
-    ScnLib_SetVideoPathW(platform::FromUtf8(argv[1]).c_str());
+    const char* engine = std::getenv("RECORDING_CHILD_ENGINE");
+    Recorder recorder{engine && std::string(engine) == "varsk"};
     const long long starting = Now();
-    if (!ScnLib_StartRecording())
+    if (!recorder.Start(argv[1]))
         return 3;
     const long long returned = Now();
     if (argc == 2) {
@@ -67,24 +119,21 @@ int main(int argc, char** argv)
     if (argc == 5) {
         std::this_thread::sleep_until(started + Span(std::atof(argv[3])));
         long long before = Now();
-        const BOOL paused = ScnLib_PauseRecording();
+        const bool paused = recorder.Pause();
         Say("paused", before, Now());
         std::this_thread::sleep_for(Span(std::atof(argv[4])));
         before = Now();
-        const BOOL resumed = ScnLib_ResumeRecording();
+        const bool resumed = recorder.Resume();
         Say("resumed", before, Now());
         if (!paused || !resumed)
             std::fprintf(stderr, "scnlib_recording_child: pause %d, resume %d\n", paused, resumed);
     }
     std::this_thread::sleep_until(started + Span(std::atof(argv[2])));
     Say("stopping", Now(), Now());
-    const BOOL finished = ScnLib_StopRecording();
-    int lostAt = 0, lost = 0, soundDropped = 0, pictureDropped = 0;
-    BOOL unfinished = FALSE;
-    ScnLib_GetLastRecordingLoss(&lostAt, &lost, &soundDropped, &pictureDropped, &unfinished);
-    std::printf("stopped %d %d %d %d %d %d %lld\n", finished, lostAt, lost, soundDropped, pictureDropped, unfinished,
+    int loss[5] = {0, 0, 0, 0, 0};
+    const bool finished = recorder.Stop(loss);
+    std::printf("stopped %d %d %d %d %d %d %lld\n", finished ? 1 : 0, loss[0], loss[1], loss[2], loss[3], loss[4],
                 Now());
     std::fflush(stdout);
-    ScnLib_Uninitialize();
     return 0;
 }

@@ -1,4 +1,5 @@
-// The kit recording in a process of its own, as the main program records a lecture,
+// The kit recording in a process of its own, as the main program records a lecture (and
+// the recorder facade's engine, which records through the same stack),
 // held up as a busy or stalled machine holds it up (its process stopped) or with its
 // sound server taken away, while a private PulseAudio's microphone clicks every second
 // and a second reader of it that nothing holds up (parec) hears when each click came.
@@ -35,6 +36,8 @@ constexpr double kFrame = 1.0 / 25;
 // A click is ten periods of 1 kHz: one heard this close to a pause or the stop may be cut
 // there, or fall either side of it.
 constexpr double kNearEdge = 0.06;
+// The recording process records through the recorder facade's engine instead of the kit.
+const std::string kVarsk = "RECORDING_CHILD_ENGINE=varsk";
 
 double Seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 double Nanos(long long ns) { return static_cast<double>(ns) / 1e9; }
@@ -252,18 +255,20 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
         double seconds;
         std::optional<std::pair<double, double>> pause;
         Holds holds;
+        std::vector<std::string> env;
     } cases[] = {
-        {"held up 0.5 s", 10, std::nullopt, Holds{{4.0, 4.5}, {5.3, 5.8}, {6.6, 7.1}}},
-        {"held up 2 s", 9, std::nullopt, Holds{{4.0, 6.0}}},
-        {"held up 2 s, then paused", 10, std::pair{6.0, 1.5}, Holds{{4.0, 6.0}}},
-        {"held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}},
+        {"held up 0.5 s", 10, std::nullopt, Holds{{4.0, 4.5}, {5.3, 5.8}, {6.6, 7.1}}, {}},
+        {"held up 2 s", 9, std::nullopt, Holds{{4.0, 6.0}}, {}},
+        {"held up 2 s, then paused", 10, std::pair{6.0, 1.5}, Holds{{4.0, 6.0}}, {}},
+        {"held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}, {}},
+        {"the facade's engine held up 2 s, then stopped", 7, std::nullopt, Holds{{5.0, 7.0}}, {kVarsk}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MicrophoneTap tap(*m_pulse, "click_mic");
         ASSERT_TRUE(tap.HearsClicks());
         const auto file = m_folder / "held.mp4";
-        RecordingProcess recorder(file, c.seconds, m_folder / "recorder.log", c.pause);
+        RecordingProcess recorder(file, c.seconds, m_folder / "recorder.log", c.pause, c.env);
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         for (const auto& [from, to] : c.holds)
@@ -293,8 +298,18 @@ TEST_F(ScnLibHeldUpTest, SoundHeardWhileTheRecorderIsHeldUpKeepsItsPlace)
 // the recording is without it.
 TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
 {
-    for (const bool restart : {true, false}) {
-        SCOPED_TRACE(restart ? "started again" : "gone for good");
+    const struct {
+        bool restart;
+        std::vector<std::string> env;
+        const char* name;
+    } cases[] = {
+        {true, {}, "started again"},
+        {false, {}, "gone for good"},
+        {true, {kVarsk}, "the facade's engine, started again"},
+    };
+    for (const auto& c : cases) {
+        const bool restart = c.restart;
+        SCOPED_TRACE(c.name);
         if (m_pulse->Ended()) {
             m_clicks.reset();
             m_pulse->Restart();
@@ -304,7 +319,7 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
         auto tap = std::make_unique<MicrophoneTap>(*m_pulse, "click_mic");
         ASSERT_TRUE(tap->HearsClicks());
         const auto file = m_folder / "server.mp4";
-        RecordingProcess recorder(file, 10, m_folder / "recorder.log");
+        RecordingProcess recorder(file, 10, m_folder / "recorder.log", std::nullopt, c.env);
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         ASSERT_TRUE(Reach(run.zero + 4.0));
@@ -333,10 +348,12 @@ TEST_F(ScnLibHeldUpTest, ASoundServerThatGoesAwayStopsTheSoundNotTheRecording)
         EXPECT_GE(lostAt, exitPicture - 0.3) << "where the sound stopped";
         EXPECT_LE(lostAt, endedPicture + 0.3) << "where the sound stopped";
         if (restart) {
-            // Back once the new server and its microphone ran; every click after that is
-            // in the file in its place.
+            // Back within a few tries to connect (every 0.5 s) of the new server and its
+            // microphone running (on a busy machine the stream takes a while to move to
+            // the new default input); every click heard after that is in the file in its
+            // place.
             EXPECT_GT(lost, 1.5);
-            EXPECT_LT(lostAt + lost, *run.PictureTime(backAt) + 1.5) << "the sound came back late";
+            EXPECT_LT(lostAt + lost, *run.PictureTime(backAt) + 3.0) << "the sound came back late";
             PollUntil([&] { return tapAgain->HeardAt(tapAgain->SecondsHeard()) > run.stopping + 0.5; },
                       std::chrono::seconds(10));
             ExpectEveryClickInPlace({tap.get(), tapAgain.get()}, run, file, 5);
@@ -359,16 +376,17 @@ TEST_F(ScnLibHeldUpTest, ASlowDiskKeepsUpAndLosesNothing)
     const struct {
         int delayMs;
         double seconds;
-    } disks[] = {{20, 30}, {100, 15}, {500, 15}};
+        std::vector<std::string> env;
+    } disks[] = {{20, 30, {}}, {100, 15, {}}, {500, 15, {}}, {100, 15, {kVarsk}}};
     const auto preload = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtesting_slow_writes.so";
     for (const auto& disk : disks) {
-        SCOPED_TRACE(std::to_string(disk.delayMs) + " ms a write");
+        SCOPED_TRACE(std::to_string(disk.delayMs) + " ms a write" + (disk.env.empty() ? "" : ", the facade's engine"));
         MicrophoneTap tap(*m_pulse, "click_mic");
         ASSERT_TRUE(tap.HearsClicks());
         const auto file = m_folder / "slow.mp4";
-        RecordingProcess recorder(file, disk.seconds, m_folder / "recorder.log", std::nullopt,
-                                  {"LD_PRELOAD=" + preload.string(),
-                                   "VARSK_TEST_WRITE_DELAY_MS=" + std::to_string(disk.delayMs)});
+        std::vector<std::string> env = disk.env;
+        env.insert(env.end(), {"LD_PRELOAD=" + preload.string(), "VARSK_TEST_WRITE_DELAY_MS=" + std::to_string(disk.delayMs)});
+        RecordingProcess recorder(file, disk.seconds, m_folder / "recorder.log", std::nullopt, env);
         RecorderRun run;
         ASSERT_TRUE(recorder.Recording(run)) << Log();
         ASSERT_TRUE(recorder.Stopped(run)) << Log();
@@ -379,6 +397,36 @@ TEST_F(ScnLibHeldUpTest, ASlowDiskKeepsUpAndLosesNothing)
         // The second the stop waits for the sources, then a few writes.
         EXPECT_LT(run.stopped - run.stopping, 2.0 + 6 * disk.delayMs / 1000.0) << "the stop took too long";
         ExpectEveryClickInPlace({&tap}, run, file, static_cast<std::size_t>(disk.seconds - 2));
+    }
+}
+
+// The disk stops answering 3 s into a recording (no write returns): the stop gives up
+// within its bound and says that the file could not be finished, and the file plays
+// what was written before the disk stalled.
+TEST_F(ScnLibHeldUpTest, AStalledDiskEndsTheStopWithinItsBoundAndSaysSo)
+{
+    const auto preload = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libtesting_slow_writes.so";
+    const auto stall = m_folder / "stall";
+    for (const auto& env : {std::vector<std::string>{}, std::vector<std::string>{kVarsk}}) {
+        SCOPED_TRACE(env.empty() ? "the kit" : "the facade's engine");
+        const auto file = m_folder / "stalled.mp4";
+        std::vector<std::string> seam = env;
+        seam.insert(seam.end(), {"LD_PRELOAD=" + preload.string(), "VARSK_TEST_STALL_WRITES=" + stall.string()});
+        RecordingProcess recorder(file, 6, m_folder / "recorder.log", std::nullopt, seam);
+        RecorderRun run;
+        ASSERT_TRUE(recorder.Recording(run)) << Log();
+        ASSERT_TRUE(Reach(run.zero + 3.0));
+        TestFolder::Write(stall, "");
+        const bool stopped = recorder.Stopped(run, std::chrono::seconds(60));
+        std::filesystem::remove(stall);
+        ASSERT_TRUE(stopped) << Log();
+        EXPECT_EQ(run.finished, 0);
+        EXPECT_EQ(run.unfinished, 1);
+        // The stop's bound (15 s), and no more than a second or two beyond it.
+        EXPECT_LT(run.stopped - run.stopping, 18.0) << "the stop was not bounded";
+        const MediaInfo info = ProbeMedia(file);
+        EXPECT_TRUE(info.readable) << file;
+        EXPECT_GT(info.duration, 1.5) << "what was written before the stall";
     }
 }
 

@@ -58,8 +58,13 @@ public:
         if (!m_recording)
             return false;
         const bool finished = m_recording->Stop();
+        const scnlib::RecordingResult result = m_recording->Result();
         if (!finished)
-            std::fprintf(stderr, "YOLBufRecorder: the recording failed: %s\n", m_recording->Failure().c_str());
+            std::fprintf(stderr, "YOLBufRecorder: the recording failed: %s%s\n", result.failure.c_str(),
+                         result.unfinished ? " (the file holds what was written up to the stop)" : "");
+        if (result.pictureDropped > 0)
+            std::fprintf(stderr, "YOLBufRecorder: the disk could not keep up: %.1f s of picture dropped\n",
+                         result.pictureDropped);
         m_recording.reset();
         return finished;
     }
