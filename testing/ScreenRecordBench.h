@@ -5,10 +5,10 @@
 // are run with ProgramCpuSeconds (testing/RunProgram.h).
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testing/ChildProcess.h"
+#include "testing/PollUntil.h"
 #include "testing/PulseAudioServer.h"
 #include "testing/RunProgram.h"
 #include "testing/ToneMicrophone.h"
@@ -28,10 +28,13 @@ public:
         m_picture = std::make_unique<ChildProcess>(std::vector<std::string>{
             "/usr/bin/gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "pattern=smpte", "horizontal-speed=2", "!",
             caps, "!", "videoconvert", "!", "ximagesink", "sync=false"});
-        // Let the picture's window come up before anything is recorded.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // Nothing is recorded before the picture's window shows.
+        m_shows = PollUntil([&] { return m_xvfb.ShowsAWindow(); }, std::chrono::seconds(60));
     }
-    bool Ready() const { return m_xvfb.Running() && m_pulse.Running() && m_mic && m_mic->Running() && m_picture; }
+    bool Ready() const
+    {
+        return m_xvfb.Running() && m_pulse.Running() && m_mic && m_mic->Running() && m_picture && m_shows;
+    }
     const std::string& Display() const { return m_xvfb.Display(); }
 
 private:
@@ -39,4 +42,5 @@ private:
     PulseAudioServer m_pulse;
     std::unique_ptr<ToneMicrophone> m_mic;
     std::unique_ptr<ChildProcess> m_picture;
+    bool m_shows = false;
 };

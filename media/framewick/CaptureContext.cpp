@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -420,8 +421,10 @@ bool CaptureContext::Start()
     }
     {
         std::lock_guard lock(m_soundMutex);
+        // The recording's time begins with the picture's pacing (the capture thread
+        // starts it): the sound heard before, while the sound server is connected and
+        // the threads start, is not the recording's and has no place yet.
         m_timeline = SoundTimeline(BlocksPerSecond(audio.wave));
-        m_timeline.Start(MonoClock::now());
         m_soundGoneAt.reset();
         m_soundGoneFor = {};
     }
@@ -516,14 +519,22 @@ bool CaptureContext::Stop()
     // The picture lasts until the stop, as the sound does: frames the grabber did not
     // take at the end (it or the writer fell behind on a busy machine) stand as empty
     // entries, which players show as the frame before; they are written together.
+    // Sound that runs past its time (its clock was found to run sooner, and no heard
+    // sound is dropped for that) may run past the stop by more than the slack: the
+    // picture lasts as long, its last frame held.
     if (m_writer && error == kNoError && fps > 0 && recorded) {
         MonoClock::duration time;
+        double soundSeconds = 0;
         {
             std::lock_guard lock(m_soundMutex);
             time = m_timeline.TimeAt(stoppedAt);
+            const auto slack = static_cast<std::uint64_t>(m_timeline.BlocksIn(SoundTimeline::kSlack));
+            if (m_timeline.Placed() > m_timeline.BlocksIn(time) + slack)
+                soundSeconds = static_cast<double>(m_timeline.Placed()) / BlocksPerSecond(audio.wave);
         }
         const double seconds = std::chrono::duration<double>(time).count();
-        const auto due = static_cast<std::int64_t>(seconds * fps) + 1;  // the frame showing at the stop
+        const auto due = std::max(static_cast<std::int64_t>(seconds * fps) + 1,  // the frame showing at the stop
+                                  static_cast<std::int64_t>(std::ceil(soundSeconds * fps)));
         if (seconds > 0 && due > m_writer->VideoFrames() && !m_writer->WriteVideo(due - 1, nullptr, 0, false))
             NoteWriteFailure(kVideoWrite, errno);
     }

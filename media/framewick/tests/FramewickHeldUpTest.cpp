@@ -215,7 +215,8 @@ std::vector<double> ExpectEveryClickInTheFile(const MicrophoneCopy& copy, const 
     const std::vector<std::int16_t> sound = DecodeAudio(file, 8000, 1);
     ExpectSoundInStep(static_cast<double>(sound.size()) / 8000.0, video->duration);
     const double stop = run.PictureTime(run.stopping).value_or(0);
-    EXPECT_GT(video->duration, stop - kFrame);
+    // The picture's time began within the spread of the moment the test takes for it.
+    EXPECT_GT(video->duration, stop - kFrame - run.spread);
 
     std::vector<double> heard, due;
     for (const double at : Clicks(copy.Samples(), 8000)) {
