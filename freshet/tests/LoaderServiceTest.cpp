@@ -203,7 +203,8 @@ TEST_F(LoaderService, SecondRunWhileADialogIsOpenGives211)
     server.Control("setup -");
     EXPECT_EQ(RunEx(loader), 0);
     EXPECT_EQ(RunEx(loader), 1);
-    EXPECT_NE(bus.Log().find(Boxed(211)), std::string::npos) << bus.Log();
+    // The box comes once the call is answered.
+    EXPECT_TRUE(WaitFor([&] { return bus.Log().find(Boxed(211)) != std::string::npos; })) << bus.Log();
     // The first run ends with its failure box; then the object runs again.
     ASSERT_TRUE(WaitFor([&] { return bus.Log().find("OnDestroy") != std::string::npos; })) << bus.Log();
     EXPECT_NE(bus.Log().find(platform::ToUtf8(Korean(210)) + "\n (4)"), std::string::npos) << bus.Log();
@@ -227,7 +228,7 @@ TEST_F(LoaderService, RunningProductGives213AndStartsNothing)
             const auto before = bus.Log().size();
             EXPECT_EQ(RunEx(loader), 1) << lock;
             const std::string text = platform::ToUtf8(platform::FormatW(Korean(213).c_str(), L"Demo"));
-            EXPECT_NE(bus.Log().find(text, before), std::string::npos) << lock << bus.Log();
+            EXPECT_TRUE(WaitFor([&] { return bus.Log().find(text, before) != std::string::npos; })) << lock << bus.Log();
         }
     }
     EXPECT_EQ(std::stoi(server.Control("connections")), 0);
@@ -287,7 +288,8 @@ TEST_F(LoaderService, StartOnlyWaitsForAnUpdateAndStartsNothingOverADamagedInsta
         const QDBusReply<uint> version = loader.call(QStringLiteral("GetCurVer"));
         EXPECT_TRUE(version.isValid());
         EXPECT_EQ(RunEx(loader), 1);
-        EXPECT_NE(bus.Log().find(Boxed(211)), std::string::npos) << bus.Log();
+        // The box comes once the call is answered.
+        EXPECT_TRUE(WaitFor([&] { return bus.Log().find(Boxed(211)) != std::string::npos; })) << bus.Log();
         EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started during the update";
         update.Continue();
         EXPECT_EQ(update.Exit(), 0) << TestFolder::Read(install.folder / "stage.log");
