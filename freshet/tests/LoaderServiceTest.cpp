@@ -508,4 +508,44 @@ TEST_F(LoaderService, CallsFromAnotherUserAreRefused)
     EXPECT_TRUE(version.isValid());
 }
 
+// The start-only call over an install an update left damaged, whose archive its journal
+// records: the install is finished forward beside the bus. While its second stage works
+// (here stopped once it has taken the install), the service answers GetCurVer within two
+// seconds; once the finish has ended the product starts.
+TEST_F(LoaderService, FinishingForwardLeavesTheBusFree)
+{
+    // The service, started by the bus, passes the pause to the second stage it starts.
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QDBusInterface daemon(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                          QStringLiteral("org.freedesktop.DBus"), bus.Connection());
+    QMap<QString, QString> environment;
+    environment.insert(QStringLiteral("VARSK_FRESHET_PAUSE_AFTER_STEP"), QStringLiteral("1"));
+    const QDBusMessage updated =
+        daemon.call(QStringLiteral("UpdateActivationEnvironment"), QVariant::fromValue(environment));
+    ASSERT_NE(updated.type(), QDBusMessage::ErrorMessage) << updated.errorMessage().toStdString();
+    install.InstallProduct();
+    const std::vector<ziptest::ZipEntry> entries = {
+        {"master_7.xml", FreshetInstall::ListXml("2.0", {{"master_7.xml", "config"}})},
+        {"Prod.xml", FreshetInstall::ListXml("5.0", {{"Prod.xml", "config"}, {"app.so", "bin"}})},
+        {"app.so", "new app"}};
+    const fs::path made = install.folder / "made.zip";
+    ziptest::MakeZip(made, entries);
+    DamageUnderARecordedArchive(install, made, install.folder / "common" / "Prod" / "upgrade" / "updatefile.zip",
+                                entries);
+    ASSERT_FALSE(HasFatalFailure());
+    QDBusInterface loader = Loader();
+    ASSERT_TRUE(loader.isValid()) << bus.Log();
+    SetValues(loader, 2);
+    EXPECT_EQ(RunEx(loader), 0);
+    pid_t stage = 0;
+    ASSERT_TRUE(WaitFor([&] { return (stage = StoppedSecondStage(install.InstallDir())) != 0; }, 60000)) << bus.Log();
+    loader.setTimeout(2000);
+    const QDBusReply<uint> version = loader.call(QStringLiteral("GetCurVer"));
+    EXPECT_TRUE(version.isValid()) << version.error().message().toStdString();
+    EXPECT_FALSE(fs::exists(install.ArgsFile())) << "the product started before the install was whole";
+    ::kill(stage, SIGCONT);
+    EXPECT_FALSE(install.ProductArgs(60000).empty()) << bus.Log();
+    EXPECT_EQ(TestFolder::Read(install.InstallDir() / "bin" / "app.so"), "new app");
+}
+
 #include "LoaderServiceTest.moc"
